@@ -1,0 +1,190 @@
+# Project build functions. Folders are found automatically: a folder with a CMakeLists.txt is added, and a
+# library compiles every source below it except in subfolders that have their own CMakeLists.txt.
+
+set(ORN_WARNINGS -Wall -Wextra -Werror)
+
+# Targets that a mode does not run are left out of "all"; they still build when something needs them.
+if(ORN_MODE STREQUAL "asan")
+  set(ORN_LIB_EXCLUDE "")
+else()
+  set(ORN_LIB_EXCLUDE EXCLUDE_FROM_ALL)
+endif()
+
+# Adds DIR when it has a CMakeLists.txt, then every folder below it that has one (nested targets included).
+function(orn_add_subdirs dir)
+  set(abs "${CMAKE_SOURCE_DIR}/${dir}")
+  if(NOT IS_DIRECTORY "${abs}")
+    return()
+  endif()
+  if(EXISTS "${abs}/CMakeLists.txt")
+    add_subdirectory("${abs}" "${CMAKE_BINARY_DIR}/${dir}")
+  endif()
+  file(GLOB children LIST_DIRECTORIES true "${abs}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    get_filename_component(leaf "${child}" NAME)
+    if(IS_DIRECTORY "${child}" AND NOT leaf MATCHES "^(\\.|corpus|build)")
+      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${child}")
+      orn_add_subdirs("${rel}")
+    endif()
+  endforeach()
+endfunction()
+
+# Lists sources under the current folder, leaving out subfolders that are targets of their own.
+function(_orn_collect_sources out)
+  set(patterns ${ARGN})
+  set(globs "")
+  foreach(p IN LISTS patterns)
+    list(APPEND globs "${CMAKE_CURRENT_SOURCE_DIR}/${p}")
+  endforeach()
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${globs})
+  set(result "")
+  foreach(f IN LISTS all)
+    get_filename_component(d "${f}" DIRECTORY)
+    set(owned TRUE)
+    while(NOT d STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      if(EXISTS "${d}/CMakeLists.txt")
+        set(owned FALSE)
+        break()
+      endif()
+      get_filename_component(d "${d}" DIRECTORY)
+    endwhile()
+    if(owned)
+      list(APPEND result "${f}")
+    endif()
+  endforeach()
+  list(SORT result)
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(_orn_own_target t)
+  target_compile_options(${t} PRIVATE ${ORN_WARNINGS})
+  target_include_directories(${t} PUBLIC "${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# orn_library(<target> [DEPS <public deps...>] [PRIVATE_DEPS <deps...>])
+function(orn_library name)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  _orn_collect_sources(srcs "*.cpp" "*.c")
+  if(srcs)
+    add_library(${name} STATIC ${ORN_LIB_EXCLUDE} ${srcs})
+    _orn_own_target(${name})
+    target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${A_DEPS} ${A_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# orn_executable(<target> [DEPS <deps...>]): a program built in the asan and release modes.
+function(orn_executable name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  _orn_collect_sources(srcs "*.cpp")
+  if(ORN_MODE STREQUAL "asan" OR ORN_MODE STREQUAL "release")
+    add_executable(${name} ${srcs})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${srcs})
+  endif()
+  _orn_own_target(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+endfunction()
+
+# orn_proto_library(<target> PROTOS <files relative to this folder...>): protoc at build time. Files import each
+# other as "protocol/<name>.proto"; generated headers are included as "protocol/<name>.pb.h".
+function(orn_proto_library name)
+  cmake_parse_arguments(A "" "" "PROTOS;DEPS" ${ARGN})
+  file(RELATIVE_PATH reldir "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(gen_srcs "")
+  set(gen_hdrs "")
+  foreach(p IN LISTS A_PROTOS)
+    get_filename_component(stem "${p}" NAME_WE)
+    set(cc "${CMAKE_BINARY_DIR}/${reldir}/${stem}.pb.cc")
+    set(h "${CMAKE_BINARY_DIR}/${reldir}/${stem}.pb.h")
+    add_custom_command(
+      OUTPUT "${cc}" "${h}"
+      COMMAND protobuf::protoc --proto_path=${CMAKE_SOURCE_DIR} --cpp_out=${CMAKE_BINARY_DIR}
+              "${CMAKE_CURRENT_SOURCE_DIR}/${p}"
+      DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${p}" protobuf::protoc
+      COMMENT "protoc ${reldir}/${p}"
+      VERBATIM)
+    list(APPEND gen_srcs "${cc}")
+    list(APPEND gen_hdrs "${h}")
+  endforeach()
+  add_library(${name} STATIC ${ORN_LIB_EXCLUDE} ${gen_srcs} ${gen_hdrs})
+  target_include_directories(${name} SYSTEM PUBLIC "${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PUBLIC protobuf::libprotobuf ${A_DEPS})
+  # Generated code is not ours: no -Werror there.
+  target_compile_options(${name} PRIVATE -w)
+endfunction()
+
+# orn_test(<name> LABEL <area> [DEPS <deps...>]): GoogleTest executables from this folder's *Test.cpp
+# (label <area>) and *ThreadedTest.cpp (labels <area> and threaded). The tsan mode builds only the latter.
+include(GoogleTest)
+function(orn_test name)
+  cmake_parse_arguments(A "" "LABEL" "DEPS" ${ARGN})
+  file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  file(GLOB threaded CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*ThreadedTest.cpp")
+  set(plain ${all})
+  if(threaded)
+    list(REMOVE_ITEM plain ${threaded})
+  endif()
+  if(plain AND ORN_MODE STREQUAL "asan")
+    add_executable(${name} ${plain})
+    _orn_own_target(${name})
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${A_LABEL}")
+  endif()
+  if(threaded)
+    add_executable(${name}_threaded ${threaded})
+    _orn_own_target(${name}_threaded)
+    target_link_libraries(${name}_threaded PRIVATE ${A_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${name}_threaded DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${A_LABEL}")
+    # A discovered test takes one label through PROPERTIES; the second is set once discovery has listed them.
+    set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_labels.cmake")
+    file(WRITE "${labels_file}"
+         "if(DEFINED ${name}_threaded_TESTS)\n"
+         "  set_tests_properties(\${${name}_threaded_TESTS} PROPERTIES LABELS \"${A_LABEL};threaded\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+  endif()
+endfunction()
+
+# orn_smoke_test(<name> LABEL <area> COMMAND <cmd...>): a plain CTest test, asan mode only.
+function(orn_smoke_test name)
+  cmake_parse_arguments(A "" "LABEL" "COMMAND" ${ARGN})
+  if(ORN_MODE STREQUAL "asan")
+    add_test(NAME ${name} COMMAND ${A_COMMAND})
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}")
+  endif()
+endfunction()
+
+# orn_bench(<name> [DEPS <deps...>]): a Google Benchmark program with the project's main and allocation
+# counter; its smoke run is a CTest test labelled bench.
+function(orn_bench name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  _orn_collect_sources(srcs "*.cpp")
+  add_executable(${name} ${srcs})
+  _orn_own_target(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} orn_bench_main)
+  add_test(NAME bench_${name} COMMAND ${name} --benchmark_min_time=0.01)
+  set_tests_properties(bench_${name} PROPERTIES LABELS "bench")
+endfunction()
+
+# orn_fuzz(<name> [DEPS <deps...>]): a libFuzzer target run for ORN_FUZZ_SECONDS over its committed corpus.
+set(ORN_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in its CTest test")
+function(orn_fuzz name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  _orn_collect_sources(srcs "*.cpp")
+  add_executable(${name} ${srcs})
+  _orn_own_target(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # New inputs go to a scratch folder in the build tree, never into the committed corpus.
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/corpus-work")
+  file(MAKE_DIRECTORY "${work}")
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${ORN_FUZZ_SECONDS} -print_final_stats=1 -rss_limit_mb=4096
+                   "${work}" "${CMAKE_CURRENT_SOURCE_DIR}/corpus")
+  set_tests_properties(${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The whole suite: set-up, then the asan build with every test, the tsan build with the threaded tests, the
+# fuzz build with each fuzz target for a bounded time, and the release build with each benchmark in smoke mode.
+set -euo pipefail
+source "$(dirname "$0")/tools/setup.sh"
+cd "$ORN_ROOT"
+jobs=$(orn_jobs)
+
+orn_step "set-up" orn_install_packages
+
+orn_step "asan: build" orn_build asan
+orn_step "asan: all tests" ctest --test-dir build/asan -j "$jobs" --output-on-failure --no-tests=error
+
+orn_step "tsan: build" orn_build tsan
+orn_step "tsan: threaded tests" ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure --no-tests=ignore
+
+orn_step "fuzz: build" orn_build fuzz
+orn_step "fuzz: targets" ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure --no-tests=ignore
+
+orn_step "release: build" orn_build release
+orn_log "release: benchmarks (smoke)"
+ctest --test-dir build/release -L bench --output-on-failure --no-tests=ignore
