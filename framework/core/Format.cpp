@@ -98,6 +98,7 @@ bool TryFormatTo(std::string& out, std::string_view fmt, const FormatArg* args, 
 }
 
 void FormatArgsTo(std::string& out, std::string_view fmt, const FormatArg* args, std::size_t count) {
+    const std::size_t start = out.size();
     try {
         if (TryFormatTo(out, fmt, args, count)) return;
         out.append(fmt);
@@ -105,6 +106,7 @@ void FormatArgsTo(std::string& out, std::string_view fmt, const FormatArg* args,
     } catch (...) {
         // An argument's own text form failed (or memory ran out): keep the raw line.
         try {
+            out.resize(start);
             out.append(fmt);
             out.append(kBadFormatMark);
         } catch (...) {
