@@ -1,0 +1,107 @@
+#include "tests/server/ServerCli.h"
+
+#include "tests/server/TestServer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+
+namespace skarn::test {
+namespace {
+
+const char* const kUsage =
+    "usage: skarn-test-server [--config <file>] [--ports-out <file>]\n"
+    "  --config <file>     key=value lines (\"#\" starts a comment): secret, version\n"
+    "  --ports-out <file>  write {\"http\":<port>,\"https\":<port>} once listening\n"
+    "  --help              print this text\n"
+    "Serves the request API on 127.0.0.1 (ephemeral ports) until SIGINT or SIGTERM.\n";
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool ReadConfig(const std::string& path, TestServerConfig& conf) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = Trim(line.substr(0, eq));
+        std::string value = Trim(line.substr(eq + 1));
+        if (key == "secret") conf.secret = value;
+        if (key == "version") conf.version = value;
+    }
+    return true;
+}
+
+} // namespace
+
+int RunServerCli(int argc, char** argv) {
+    std::string configPath, portsOut;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if ((a == "--config" || a == "--ports-out") && i + 1 < argc) {
+            (a == "--config" ? configPath : portsOut) = argv[++i];
+            continue;
+        }
+        std::cerr << "unknown or incomplete option: " << a << "\n" << kUsage;
+        return 2;
+    }
+    TestServerConfig conf;
+    if (!configPath.empty() && !ReadConfig(configPath, conf)) {
+        std::cerr << "cannot read config file: " << configPath << "\n";
+        return 1;
+    }
+    if (conf.secret.empty()) {
+        std::cerr << "warning: no secret configured, signatures are not checked\n";
+    }
+
+    // Block the stop signals before any thread starts, so only sigwait below sees them.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    TestServer server(conf);
+    if (!server.Start()) {
+        std::cerr << "cannot start the server\n";
+        return 1;
+    }
+    nlohmann::json ports = {{"http", server.HttpPort()}, {"https", server.HttpsPort()}};
+    if (!portsOut.empty()) {
+        std::string tmp = portsOut + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::trunc);
+            out << ports.dump() << "\n";
+            if (!out) {
+                std::cerr << "cannot write ports file: " << portsOut << "\n";
+                return 1;
+            }
+        }
+        std::rename(tmp.c_str(), portsOut.c_str());
+    }
+    std::cout << "test server listening: " << ports.dump() << std::endl;
+    int sig = 0;
+    sigwait(&set, &sig);
+    std::cout << "test server stopping" << std::endl;
+    server.Stop();
+    return 0;
+}
+
+} // namespace skarn::test

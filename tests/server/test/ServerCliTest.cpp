@@ -1,0 +1,122 @@
+// Runs the skarn-test-server executable as a new user would.
+#include "tests/server/TestServer.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1; // read end of the child's stdout
+};
+
+Child Spawn(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    Child c;
+    if (posix_spawn(&c.pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) c.pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    c.out = fds[0];
+    return c;
+}
+
+// Reads the child's stdout up to the first line feed (blocking) or to its end.
+std::string ReadLine(int fd, bool all = false) {
+    std::string s;
+    char ch;
+    while (read(fd, &ch, 1) == 1) {
+        s += ch;
+        if (ch == '\n' && !all) break;
+    }
+    return s;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int32_t Code(const std::string& body) {
+    if (body.size() < 4) return -100;
+    auto b = reinterpret_cast<const unsigned char*>(body.data());
+    return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+}
+
+TEST(ServerCli, HelpPrintsUsage) {
+    Child c = Spawn({SKARN_TEST_SERVER_BIN, "--help"});
+    ASSERT_GT(c.pid, 0);
+    std::string out = ReadLine(c.out, true);
+    close(c.out);
+    EXPECT_EQ(0, Wait(c.pid));
+    EXPECT_NE(std::string::npos, out.find("usage: skarn-test-server"));
+    EXPECT_NE(std::string::npos, out.find("--ports-out"));
+}
+
+TEST(ServerCli, ServesSignedHeartbeatUntilTerminated) {
+    fs::path dir = fs::temp_directory_path() / ("skarn-cli-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string secret(48, 'c');
+    {
+        std::ofstream conf(dir / "server.conf");
+        conf << "# test server settings\nsecret=" << secret << "\nversion=0.0.1.0001\n";
+    }
+    Child c = Spawn({SKARN_TEST_SERVER_BIN, "--config", (dir / "server.conf").string(), "--ports-out",
+                     (dir / "ports.json").string()});
+    ASSERT_GT(c.pid, 0);
+    std::string line = ReadLine(c.out); // printed once the ports file is written
+    ASSERT_NE(std::string::npos, line.find("listening")) << line;
+    std::ifstream in(dir / "ports.json");
+    auto ports = nlohmann::json::parse(in);
+    int http = ports.at("http").get<int>();
+    EXPECT_GT(ports.at("https").get<int>(), 0);
+
+    httplib::Client cli("127.0.0.1", http);
+    std::map<std::string, std::string> q = {{"ts", "63900000000"}, {"nonce", "abc"}, {"ver", "0.0.1.0001"}};
+    std::string sig = skarn::test::ServerSign(secret, "POST", "/heartbeat", q, "");
+    auto ok = cli.Post(("/heartbeat?nonce=abc&sig=" + sig + "&ts=63900000000&ver=0.0.1.0001").c_str(), "",
+                       "application/octet-stream");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(std::string(4, '\0'), ok->body);
+    auto unsigned_ = cli.Post("/heartbeat", "", "application/octet-stream");
+    ASSERT_TRUE(unsigned_);
+    EXPECT_EQ(12, Code(unsigned_->body));
+
+    kill(c.pid, SIGTERM);
+    ReadLine(c.out, true);
+    close(c.out);
+    EXPECT_EQ(0, Wait(c.pid));
+    fs::remove_all(dir);
+}
+
+TEST(ServerCli, UnknownOptionFails) {
+    Child c = Spawn({SKARN_TEST_SERVER_BIN, "--bogus"});
+    ASSERT_GT(c.pid, 0);
+    ReadLine(c.out, true);
+    close(c.out);
+    EXPECT_EQ(2, Wait(c.pid));
+}
+
+} // namespace
