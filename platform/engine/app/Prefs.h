@@ -1,0 +1,66 @@
+#pragma once
+// Key-value preferences of the current host, stored at "<persistentDataPath>/prefs.json" as
+// {"key":{"t":"i"|"f"|"s","v":...}} in insertion order.
+// - Main thread only. Int is int32, Float is float, String is UTF-8 text; a get of the wrong type or of a
+//   missing key gives the default.
+// - Saved on Save() and at host shutdown, through a temporary file renamed over the old one.
+// - The file is outside input: over PREFS_MAX_FILE_BYTES, not valid JSON or not of the shape above, it
+//   gives empty prefs and a warning; entries of an unknown type are skipped with a warning.
+// - Keys and values are never used as paths.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+inline constexpr std::size_t PREFS_MAX_FILE_BYTES = 1024 * 1024;
+
+class Prefs {
+public:
+    enum class Type : std::uint8_t { Int, Float, String };
+    struct Entry {
+        std::string key;
+        Type type;
+        std::int32_t i = 0;
+        float f = 0;
+        std::string s;
+    };
+
+    // Static API over the current host's store.
+    static void SetInt(std::string_view key, std::int32_t v);
+    static std::int32_t GetInt(std::string_view key, std::int32_t def = 0);
+    static void SetFloat(std::string_view key, float v);
+    static float GetFloat(std::string_view key, float def = 0.0f);
+    static void SetString(std::string_view key, std::string_view v);
+    static std::string GetString(std::string_view key, std::string_view def = "");
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    static void Save();
+
+    // The store itself (the host owns one).
+    explicit Prefs(std::string filePath);
+    // Reads the file; a missing file is empty prefs without a warning. Warnings go to `warn`.
+    void Load(void (*warn)(std::string_view));
+    // Parses file content into the store (replacing it); false when it was refused as a whole.
+    bool Parse(std::string_view text, void (*warn)(std::string_view));
+    std::string Serialize() const;
+    bool SaveToFile() const; // false (and an error line) when the write failed
+    const std::vector<Entry>& entries() const { return entries_; }
+    const std::string& filePath() const { return path_; }
+
+    void Set(std::string_view key, Type t, std::int32_t i, float f, std::string_view s);
+    const Entry* FindEntry(std::string_view key) const;
+    void Delete(std::string_view key);
+    void Clear();
+
+private:
+    std::string path_;
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+} // namespace eng
