@@ -1,0 +1,432 @@
+#include "platform/engine/anim/Animator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <typeindex>
+
+#include "platform/engine/host/Host.h"
+#include "platform/engine/log/Log.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/time/Time.h"
+
+namespace eng {
+
+namespace {
+
+// Enabled animators of the host, ticked in the animation phase. Removals leave a null that is compacted
+// after the walk; additions during the walk wait for the next phase run.
+struct AnimatorRegistry : HostExtensionBase {
+    std::vector<Animator*> list;
+    bool walking = false;
+    bool dirty = false;
+
+    explicit AnimatorRegistry(Host& host)
+    {
+        list.reserve(64);
+        host.AddPhaseHook(Phase::Animation, [this] { TickAll(Time::deltaTime()); });
+    }
+
+    void Add(Animator* a) { list.push_back(a); }
+    void Remove(Animator* a)
+    {
+        auto it = std::find(list.begin(), list.end(), a);
+        if (it == list.end()) {
+            return;
+        }
+        if (walking) {
+            *it = nullptr;
+            dirty = true;
+        } else {
+            list.erase(it);
+        }
+    }
+    void TickAll(float dt)
+    {
+        walking = true;
+        const std::size_t n = list.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Animator* a = list[i];
+            if (a == nullptr) {
+                continue;
+            }
+            try {
+                a->AnimationTick(dt);
+            } catch (...) {
+                Host::Current().log().CurrentException();
+            }
+        }
+        walking = false;
+        if (dirty) {
+            std::erase(list, nullptr);
+            dirty = false;
+        }
+    }
+};
+
+AnimatorRegistry& Registry() { return Host::Current().Extension<AnimatorRegistry>(); }
+
+std::map<std::type_index, std::map<std::string, AnimationEvents::Call, std::less<>>>& EventTables()
+{
+    static std::map<std::type_index, std::map<std::string, AnimationEvents::Call, std::less<>>> tables;
+    return tables;
+}
+
+} // namespace
+
+std::int32_t Animator::StringToHash(std::string_view name)
+{
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return static_cast<std::int32_t>(h);
+}
+
+bool AnimatorStateInfo::IsName(std::string_view name) const { return Animator::StringToHash(name) == shortNameHash; }
+
+Animator::Animator() { calls_.reserve(16); }
+
+Animator::Animator(const Animator& o)
+    : Behaviour(o), parameters(o.parameters), cullingMode(o.cullingMode), speed(o.speed), script_(o.script_),
+      values_(o.values_), state_(o.state_), fired_(o.fired_)
+{
+}
+
+Animator::~Animator()
+{
+    if (registered_) {
+        if (auto* host = Host::CurrentOrNull()) {
+            if (auto* reg = host->FindExtension<AnimatorRegistry>()) {
+                reg->Remove(this);
+            }
+        }
+    }
+}
+
+void Animator::SetScript(std::shared_ptr<const AnimatorScript> script)
+{
+    script_ = std::move(script);
+    parameters.clear();
+    values_.clear();
+    state_ = -1;
+    if (script_) {
+        parameters = script_->parameters;
+        for (auto& p : parameters) {
+            p.nameHash = StringToHash(p.name);
+            Value v;
+            v.b = p.defaultBool;
+            v.f = p.defaultFloat;
+            v.i = p.defaultInt;
+            values_.push_back(v);
+        }
+        int s = script_->defaultState.empty() ? (script_->states.empty() ? -1 : 0) : FindState(script_->defaultState);
+        Enter(s);
+    }
+}
+
+int Animator::FindParam(std::string_view name) const
+{
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (parameters[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int Animator::FindState(std::string_view name) const
+{
+    if (!script_) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < script_->states.size(); ++i) {
+        if (script_->states[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void Animator::Record(std::string_view kind, std::string_view name, std::string_view value)
+{
+    std::string line;
+    line.reserve(kind.size() + name.size() + value.size() + 2);
+    line.append(kind).append(":").append(name);
+    if (!value.empty()) {
+        line.append("=").append(value);
+    }
+    calls_.push_back(std::move(line));
+}
+
+void Animator::SetTrigger(std::string_view name)
+{
+    Record("SetTrigger", name);
+    int p = FindParam(name);
+    if (p >= 0) {
+        values_[static_cast<std::size_t>(p)].b = true;
+    }
+}
+
+void Animator::ResetTrigger(std::string_view name)
+{
+    Record("ResetTrigger", name);
+    int p = FindParam(name);
+    if (p >= 0) {
+        values_[static_cast<std::size_t>(p)].b = false;
+    }
+}
+
+bool Animator::IsTriggerSet(std::string_view name) const
+{
+    int p = FindParam(name);
+    return p >= 0 && values_[static_cast<std::size_t>(p)].b;
+}
+
+void Animator::SetBool(std::string_view name, bool v)
+{
+    Record("SetBool", name, v ? "true" : "false");
+    int p = FindParam(name);
+    if (p >= 0) {
+        values_[static_cast<std::size_t>(p)].b = v;
+    }
+}
+
+bool Animator::GetBool(std::string_view name) const
+{
+    int p = FindParam(name);
+    return p >= 0 && values_[static_cast<std::size_t>(p)].b;
+}
+
+void Animator::SetFloat(std::string_view name, float v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    Record("SetFloat", name, buf);
+    int p = FindParam(name);
+    if (p >= 0) {
+        values_[static_cast<std::size_t>(p)].f = v;
+    }
+}
+
+float Animator::GetFloat(std::string_view name) const
+{
+    int p = FindParam(name);
+    return p >= 0 ? values_[static_cast<std::size_t>(p)].f : 0.0f;
+}
+
+void Animator::SetInteger(std::string_view name, int v)
+{
+    Record("SetInteger", name, std::to_string(v));
+    int p = FindParam(name);
+    if (p >= 0) {
+        values_[static_cast<std::size_t>(p)].i = v;
+    }
+}
+
+int Animator::GetInteger(std::string_view name) const
+{
+    int p = FindParam(name);
+    return p >= 0 ? values_[static_cast<std::size_t>(p)].i : 0;
+}
+
+void Animator::Play(std::string_view stateName)
+{
+    Record("Play", stateName);
+    int s = FindState(stateName);
+    if (s < 0) {
+        Host::Current().log().Warning("animator has no state: " + std::string(stateName));
+        return;
+    }
+    Enter(s);
+}
+
+void Animator::Evaluate(float dt)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(dt));
+    Record("Evaluate", buf);
+    Tick(dt, dt > 0.0f);
+}
+
+const std::string& Animator::currentStateName() const
+{
+    static const std::string empty;
+    if (!script_ || state_ < 0) {
+        return empty;
+    }
+    return script_->states[static_cast<std::size_t>(state_)].name;
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const
+{
+    AnimatorStateInfo info;
+    if (!script_ || state_ < 0) {
+        return info;
+    }
+    const auto& st = script_->states[static_cast<std::size_t>(state_)];
+    info.shortNameHash = StringToHash(st.name);
+    info.length = st.length;
+    info.loop = st.loop;
+    info.normalizedTime = st.length > 0.0f ? stateTime_ / st.length : 1.0f;
+    return info;
+}
+
+void Animator::Enter(int state)
+{
+    state_ = state;
+    stateTime_ = 0.0f;
+    stateFrames_ = 0;
+    fired_.clear();
+    if (script_ && state_ >= 0) {
+        fired_.resize(script_->states[static_cast<std::size_t>(state_)].events.size(), 0);
+    }
+}
+
+void Animator::AnimationTick(float dt)
+{
+    if (!isActiveAndEnabled()) {
+        return;
+    }
+    Tick(dt * speed, true);
+}
+
+void Animator::Tick(float dt, bool countFrame)
+{
+    if (!script_) {
+        return;
+    }
+    // Transitions: first match in script order; a consumed trigger resets.
+    const std::string& cur = currentStateName();
+    for (const auto& t : script_->transitions) {
+        if (!t.from.empty() && t.from != cur) {
+            continue;
+        }
+        bool fire = false;
+        if (!t.trigger.empty()) {
+            int p = FindParam(t.trigger);
+            if (p >= 0 && values_[static_cast<std::size_t>(p)].b) {
+                values_[static_cast<std::size_t>(p)].b = false;
+                fire = true;
+            }
+        } else if (!t.boolParam.empty()) {
+            int p = FindParam(t.boolParam);
+            fire = p >= 0 && values_[static_cast<std::size_t>(p)].b == t.boolValue && t.to != cur;
+        }
+        if (fire) {
+            int s = FindState(t.to);
+            if (s >= 0) {
+                Enter(s);
+            }
+            break;
+        }
+    }
+    if (state_ < 0) {
+        return;
+    }
+    if (countFrame) {
+        ++stateFrames_;
+    }
+    stateTime_ += dt;
+    // Events may change the state (Play from a receiver): stop when it does.
+    const int entered = state_;
+    const auto& st = script_->states[static_cast<std::size_t>(state_)];
+    for (std::size_t i = 0; i < st.events.size(); ++i) {
+        if (fired_[i]) {
+            continue;
+        }
+        const auto& e = st.events[i];
+        bool due = e.atFrame >= 1 ? stateFrames_ >= e.atFrame : (e.atTime >= 0.0f && stateTime_ >= e.atTime);
+        if (!due) {
+            continue;
+        }
+        fired_[i] = 1;
+        Raise(e);
+        if (state_ != entered) {
+            return;
+        }
+    }
+    if (!st.loop && st.length > 0.0f && stateTime_ >= st.length && !st.next.empty()) {
+        int s = FindState(st.next);
+        if (s >= 0) {
+            Enter(s);
+        }
+    } else if (st.loop && st.length > 0.0f && stateTime_ >= st.length) {
+        stateTime_ -= st.length * static_cast<float>(static_cast<int>(stateTime_ / st.length));
+        std::fill(fired_.begin(), fired_.end(), 0);
+    }
+}
+
+void Animator::Raise(const AnimatorScript::Event& e)
+{
+    SceneObject* so = sceneObject();
+    if (so == nullptr) {
+        return;
+    }
+    bool any = false;
+    Weak<Animator> self(this);
+    // Handles first: a receiver may destroy any component, this animator included.
+    std::vector<Weak<Component>> targets;
+    for (Component* c : so->GetComponents<Component>()) {
+        targets.emplace_back(c);
+    }
+    for (const auto& wc : targets) {
+        Component* c = wc.Get();
+        if (c == nullptr) {
+            continue;
+        }
+        const AnimationEvents::Call* call = AnimationEvents::Find(*c, e.function);
+        if (call == nullptr) {
+            continue;
+        }
+        any = true;
+        try {
+            (*call)(c, e.arg);
+        } catch (...) {
+            Host::Current().log().CurrentException();
+        }
+        if (!self) {
+            return;
+        }
+    }
+    if (!any) {
+        Host::Current().log().Warning("animation event has no receiver: " + e.function);
+    }
+}
+
+void Animator::OnEnable()
+{
+    if (!registered_) {
+        Registry().Add(this);
+        registered_ = true;
+    }
+}
+
+void Animator::OnDisable()
+{
+    if (registered_) {
+        Registry().Remove(this);
+        registered_ = false;
+    }
+}
+
+void Animator::OnDestroy() { OnDisable(); }
+
+const AnimationEvents::Call* AnimationEvents::Find(const Component& c, std::string_view name)
+{
+    auto& tables = EventTables();
+    auto t = tables.find(std::type_index(typeid(c)));
+    if (t == tables.end()) {
+        return nullptr;
+    }
+    auto m = t->second.find(name);
+    return m == t->second.end() ? nullptr : &m->second;
+}
+
+void AnimationEvents::Add(const std::type_info& type, std::string_view name, Call call)
+{
+    EventTables()[std::type_index(type)][std::string(name)] = std::move(call);
+}
+
+} // namespace eng
