@@ -1,0 +1,154 @@
+#include "framework/core/ReadStream.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/engine/host/Host.h"
+#include "platform/engine/log/Log.h"
+
+namespace orn {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// For a sequence starting with a byte >= 0x80: its length when it is well formed, else 0 with `bad` set to
+// the length of its maximal invalid subpart (which becomes one U+FFFD).
+std::size_t ValidSequence(const unsigned char* s, std::size_t avail, std::size_t& bad) {
+    unsigned char c = s[0];
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 3;
+        if (c == 0xE0) lo = 0xA0;      // overlong
+        else if (c == 0xED) hi = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 4;
+        if (c == 0xF0) lo = 0x90;      // overlong
+        else if (c == 0xF4) hi = 0x8F; // above U+10FFFF
+    } else {
+        bad = 1;
+        return 0;
+    }
+    std::size_t i = 1;
+    for (; i < need; ++i) {
+        if (i >= avail) break;
+        unsigned char b = s[i];
+        if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
+    }
+    if (i == need) return need;
+    bad = i; // the maximal subpart: lead plus the continuation bytes that were still acceptable
+    return 0;
+}
+
+} // namespace
+
+void AppendUtf8Sanitized(std::string& out, std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    std::size_t runStart = 0;
+    while (i < n) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t bad = 0;
+        std::size_t len = ValidSequence(s + i, n - i, bad);
+        if (len != 0) {
+            i += len;
+            continue;
+        }
+        out.append(bytes.data() + runStart, i - runStart);
+        out.append(kReplacement, 3);
+        i += bad;
+        runStart = i;
+    }
+    out.append(bytes.data() + runStart, n - runStart);
+}
+
+void ReadStream::Fail() {
+    failed = true;
+#ifndef NDEBUG
+    if (!reported) {
+        reported = true;
+        if (eng::Host* host = eng::Host::CurrentOrNull()) {
+            host->log().Write(eng::LogKind::Error, "assert failed:\nstream read out of bound");
+        }
+    }
+#endif
+}
+
+void ReadStream::LoadNumber(const std::uint8_t* src, std::size_t n, void* out) const {
+    constexpr bool hostLittle = std::endian::native == std::endian::little;
+    if (netOrder == hostLittle) {
+        auto* d = static_cast<std::uint8_t*>(out);
+        for (std::size_t k = 0; k < n; ++k) d[k] = src[n - 1 - k];
+    } else {
+        std::memcpy(out, src, n);
+    }
+}
+
+bool ReadStream::ReadBytes(std::span<std::uint8_t> dest) {
+    if (!Take(dest.size())) return false;
+    if (!dest.empty()) std::memcpy(dest.data(), buffer.data() + pos, dest.size());
+    pos += dest.size();
+    return true;
+}
+
+bool ReadStream::ReadBytes(std::span<std::uint8_t> dest, int start, int length) {
+    if (start < 0 || length < 0 || static_cast<std::size_t>(start) > dest.size() ||
+        static_cast<std::size_t>(length) > dest.size() - static_cast<std::size_t>(start)) {
+        Fail();
+        return false;
+    }
+    return ReadBytes(dest.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
+}
+
+std::uint8_t ReadStream::ReadByte() {
+    if (!Take(1)) return 0;
+    return buffer[pos++];
+}
+
+void ReadStream::ReadString(std::string& out) {
+    out.clear();
+    const std::int16_t len = ReadShort();
+    if (failed || len == 0) return;
+    if (len < 0) {
+        // The length bytes stay consumed: the record is corrupt anyway.
+        Fail();
+        return;
+    }
+    const auto n = static_cast<std::size_t>(len);
+    if (!Take(n)) return;
+    AppendUtf8Sanitized(out, std::string_view(reinterpret_cast<const char*>(buffer.data() + pos), n));
+    pos += n;
+}
+
+std::string ReadStream::ReadString() {
+    std::string s;
+    ReadString(s);
+    return s;
+}
+
+eng::Vector3 ReadStream::ReadVector3() {
+    // One bounds check for the whole vector, so a short read consumes nothing.
+    if (!Take(12)) return eng::Vector3::zero();
+    float x = ReadFloat();
+    float y = ReadFloat();
+    float z = ReadFloat();
+    return eng::Vector3(x, y, z);
+}
+
+eng::Quaternion ReadStream::ReadQuat() {
+    if (!Take(16)) return eng::Quaternion::identity();
+    float x = ReadFloat();
+    float y = ReadFloat();
+    float z = ReadFloat();
+    float w = ReadFloat();
+    return eng::Quaternion(x, y, z, w);
+}
+
+} // namespace orn

@@ -1,0 +1,91 @@
+#pragma once
+// Forward-only reader of numbers and strings from a byte buffer (data-table blobs, chat payloads).
+// - Multi-byte numbers are little-endian, or big-endian when created with netOrder.
+// - A string is a signed 16-bit length in the stream's order followed by that many UTF-8 bytes; malformed
+//   sequences decode to U+FFFD, so a string holds at most 32,767 bytes.
+// - A read that would pass the end consumes nothing, returns the default value (0, false, "", zero vector,
+//   identity rotation)
+//   and sets the sticky Failed() flag; every later read then returns the default too. The one exception is a
+//   negative string length, which fails after its 2 length bytes are consumed.
+// - Callers decode a whole record and check Failed() once at the end. Nothing past the buffer is read and
+//   nothing throws. Debug builds log "assert failed:\nstream read out of bound" once per stream.
+// - The buffer is neither copied nor changed and must outlive the reader. One reader at a time.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/math/Quaternion.h"
+#include "platform/engine/math/Vector.h"
+
+namespace orn {
+
+class ReadStream {
+public:
+    ReadStream() = default;
+    explicit ReadStream(std::span<const std::uint8_t> bytes, bool netOrder = false)
+        : buffer(bytes), netOrder(netOrder) {}
+    ReadStream(const void* data, std::size_t size, bool netOrder = false)
+        : buffer(static_cast<const std::uint8_t*>(data), data ? size : 0), netOrder(netOrder) {}
+
+    int Size() const { return static_cast<int>(buffer.size()); }
+    int Pos() const { return static_cast<int>(pos); }
+    bool NetOrder() const { return netOrder; }
+    // True once any read failed; never cleared.
+    bool Failed() const { return failed; }
+    int Remaining() const { return static_cast<int>(buffer.size() - pos); }
+
+    // Fills all of dest; false (dest untouched) when fewer bytes are left.
+    bool ReadBytes(std::span<std::uint8_t> dest);
+    // Fills dest[start, start + length); false when that range is outside dest or the stream.
+    bool ReadBytes(std::span<std::uint8_t> dest, int start, int length);
+
+    std::uint8_t ReadByte();
+    bool ReadBool() { return ReadByte() != 0; }
+    std::int16_t ReadShort() { return ReadNumber<std::int16_t>(); }
+    std::int32_t ReadInt() { return ReadNumber<std::int32_t>(); }
+    std::int64_t ReadLong() { return ReadNumber<std::int64_t>(); }
+    float ReadFloat() { return ReadNumber<float>(); }
+    double ReadDouble() { return ReadNumber<double>(); }
+
+    std::string ReadString();
+    // Same as ReadString but reuses out's storage (out is cleared on failure).
+    void ReadString(std::string& out);
+
+    // x, y, z.
+    eng::Vector3 ReadVector3();
+    // x, y, z, w.
+    eng::Quaternion ReadQuat();
+
+private:
+    template <typename T>
+    T ReadNumber() {
+        T v{};
+        if (Take(sizeof(T))) {
+            LoadNumber(buffer.data() + pos, sizeof(T), &v);
+            pos += sizeof(T);
+        }
+        return v;
+    }
+    // Checks that n more bytes exist; on failure marks the stream failed.
+    bool Take(std::size_t n) {
+        if (!failed && n <= buffer.size() - pos) return true;
+        Fail();
+        return false;
+    }
+    void Fail();
+    // Copies n bytes to out in host order, swapping when the stream's order differs from the host's.
+    void LoadNumber(const std::uint8_t* src, std::size_t n, void* out) const;
+
+    std::span<const std::uint8_t> buffer;
+    std::size_t pos = 0;
+    bool netOrder = false;
+    bool failed = false;
+    bool reported = false;
+};
+
+// Appends the UTF-8 bytes to out with every malformed sequence replaced by U+FFFD (one per maximal invalid
+// subpart).
+void AppendUtf8Sanitized(std::string& out, std::string_view bytes);
+
+} // namespace orn
