@@ -4,6 +4,8 @@
 #include <google/protobuf/message.h>
 
 #include <climits>
+#include <mutex>
+#include <unordered_map>
 #include <exception>
 
 #include "framework/core/Logger.h"
@@ -53,25 +55,78 @@ void SetZero(Message& msg, const Reflection* r, const FieldDescriptor* f) {
     }
 }
 
-void Strip(Message& msg) {
-    const Descriptor* d = msg.GetDescriptor();
-    const Reflection* r = msg.GetReflection();
-    const int count = d->field_count();
-    for (int i = 0; i < count; ++i) {
+enum class StripKind : std::uint8_t { RepeatedMessage, Message, Required, Scalar };
+
+} // namespace
+
+// What the strip pass looks at in one message type: the fields that can hold something to strip or to fill,
+// with the plan of each nested type. Built once per type and never changed, so any thread may read it.
+struct ProtoBufUtil::StripPlan {
+    struct Entry {
+        const FieldDescriptor* field;
+        StripKind kind;
+        const StripPlan* child;
+    };
+    const Reflection* reflection = nullptr;
+    std::vector<Entry> entries;
+};
+
+namespace {
+
+struct PlanRegistry {
+    std::mutex mutex;
+    std::unordered_map<const Descriptor*, std::unique_ptr<ProtoBufUtil::StripPlan>> plans;
+};
+
+PlanRegistry& Registry() {
+    static PlanRegistry registry;
+    return registry;
+}
+
+// Caller holds the registry lock. The plan is registered before its children are built, so a type that
+// contains itself refers to its own plan.
+const ProtoBufUtil::StripPlan* BuildPlan(PlanRegistry& reg, const Descriptor* d) {
+    auto it = reg.plans.find(d);
+    if (it != reg.plans.end()) return it->second.get();
+    auto owned = std::make_unique<ProtoBufUtil::StripPlan>();
+    ProtoBufUtil::StripPlan* plan = owned.get();
+    reg.plans.emplace(d, std::move(owned));
+    const Message* prototype = google::protobuf::MessageFactory::generated_factory()->GetPrototype(d);
+    plan->reflection = prototype->GetReflection();
+    for (int i = 0; i < d->field_count(); ++i) {
         const FieldDescriptor* f = d->field(i);
         const bool isMessage = f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE;
-        if (f->is_repeated()) {
-            if (isMessage) {
-                const int n = r->FieldSize(msg, f);
-                for (int k = 0; k < n; ++k) Strip(*r->MutableRepeatedMessage(&msg, f, k));
-            }
-        } else if (isMessage) {
-            if (r->HasField(msg, f)) Strip(*r->MutableMessage(&msg, f));
-        } else if (f->is_required()) {
+        if (isMessage) {
+            const auto kind = f->is_repeated() ? StripKind::RepeatedMessage : StripKind::Message;
+            plan->entries.push_back({f, kind, BuildPlan(reg, f->message_type())});
+        } else if (f->is_repeated() || f->type() == FieldDescriptor::TYPE_BYTES) {
+            // Repeated elements are never dropped and set bytes are kept even when empty.
+        } else {
+            plan->entries.push_back({f, f->is_required() ? StripKind::Required : StripKind::Scalar, nullptr});
+        }
+    }
+    return plan;
+}
+
+void StripWith(const ProtoBufUtil::StripPlan& plan, Message& msg) {
+    const Reflection* r = plan.reflection;
+    for (const auto& e : plan.entries) {
+        switch (e.kind) {
+        case StripKind::RepeatedMessage: {
+            const int n = r->FieldSize(msg, e.field);
+            for (int k = 0; k < n; ++k) StripWith(*e.child, *r->MutableRepeatedMessage(&msg, e.field, k));
+            break;
+        }
+        case StripKind::Message:
+            if (r->HasField(msg, e.field)) StripWith(*e.child, *r->MutableMessage(&msg, e.field));
+            break;
+        case StripKind::Required:
             // Required values always travel, 0 included.
-            if (!r->HasField(msg, f)) SetZero(msg, r, f);
-        } else if (f->type() != FieldDescriptor::TYPE_BYTES) {
-            if (r->HasField(msg, f) && IsDefaultScalar(msg, r, f)) r->ClearField(&msg, f);
+            if (!r->HasField(msg, e.field)) SetZero(msg, r, e.field);
+            break;
+        case StripKind::Scalar:
+            if (r->HasField(msg, e.field) && IsDefaultScalar(msg, r, e.field)) r->ClearField(&msg, e.field);
+            break;
         }
     }
 }
@@ -164,11 +219,30 @@ void AppendJson(std::string& out, const Message& msg) {
 
 } // namespace
 
-void ProtoBufUtil::StripDefaults(Message& msg) { Strip(msg); }
+const ProtoBufUtil::StripPlan* ProtoBufUtil::PlanFor(const google::protobuf::Descriptor* type) {
+    // A small per-thread cache keeps the lock off the per-frame path.
+    struct Slot {
+        const Descriptor* type;
+        const StripPlan* plan;
+    };
+    thread_local Slot cache[64] = {};
+    Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(type) >> 4) & 63];
+    if (slot.type == type) return slot.plan;
+    PlanRegistry& reg = Registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    slot = {type, BuildPlan(reg, type)};
+    return slot.plan;
+}
+
+void ProtoBufUtil::StripWithPlan(const StripPlan* plan, Message& msg) { StripWith(*plan, msg); }
+
+bool ProtoBufUtil::EncodeStripped(const Message& msg, Bytes& out) { return Encode(msg, out); }
+
+void ProtoBufUtil::StripDefaults(Message& msg) { StripWith(*PlanFor(msg.GetDescriptor()), msg); }
 
 ProtoBufUtil::Bytes ProtoBufUtil::Serialize(Message& msg) {
     Bytes out;
-    Strip(msg);
+    StripDefaults(msg);
     Encode(msg, out);
     return out;
 }
@@ -201,7 +275,7 @@ bool ProtoBufUtil::SerializeTo(Message* msg, Bytes& out) {
         out.clear();
         return false;
     }
-    Strip(*msg);
+    StripDefaults(*msg);
     return Encode(*msg, out);
 }
 

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,30 @@ public:
     static std::optional<Bytes> Serialize(const Message* msg);
     // Strips `msg` in place and encodes it into `out`, reusing its capacity. False only for a null message.
     static bool SerializeTo(Message* msg, Bytes& out);
+
+    // The same for a generated type known at compile time: the type's strip plan is looked up once, which
+    // keeps the per-frame operation messages cheap. Same bytes as the forms above.
+    template <typename T>
+        requires(std::is_base_of_v<Message, T> && !std::is_same_v<T, Message>)
+    static Bytes Serialize(T& msg) {
+        Bytes out;
+        SerializeTo(&msg, out);
+        return out;
+    }
+    template <typename T>
+        requires(std::is_base_of_v<Message, T> && !std::is_same_v<T, Message>)
+    static Bytes Serialize(const T& msg) {
+        T copy(msg);
+        return Serialize(copy);
+    }
+    template <typename T>
+        requires(std::is_base_of_v<Message, T> && !std::is_same_v<T, Message>)
+    static bool SerializeTo(T* msg, Bytes& out) {
+        if (msg == nullptr) return SerializeTo(static_cast<Message*>(nullptr), out);
+        static const StripPlan* const plan = PlanFor(T::descriptor());
+        StripWithPlan(plan, *msg);
+        return EncodeStripped(*msg, out);
+    }
 
     // The strip pass alone (see above).
     static void StripDefaults(Message& msg);
@@ -78,7 +103,12 @@ public:
     // The name without its first character when that is "_", otherwise unchanged.
     static std::string FieldNameFilter(std::string_view name);
 
+    struct StripPlan;
+
 private:
+    static const StripPlan* PlanFor(const google::protobuf::Descriptor* type);
+    static void StripWithPlan(const StripPlan* plan, Message& msg);
+    static bool EncodeStripped(const Message& msg, Bytes& out);
     static bool ParseInto(Message& msg, std::span<const std::uint8_t> bytes);
     static void LogNullInput();
 };

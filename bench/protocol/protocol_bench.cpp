@@ -1,0 +1,160 @@
+// Decode and encode costs of the wire entry against the raw library calls on the same bytes, each pair timed
+// in the same run. Counters: "ratio" is the entry's throughput over the raw call's (targets: decode >= 0.9,
+// encode >= 0.3), "allocs" the entry's allocations per operation.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocCounter.h"
+#include "framework/core/ProtoBufUtil.h"
+#include "protocol/stage_setup.pb.h"
+#include "protocol/stage_update.pb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A deterministic update of a six-tank match.
+proto::SCBattleUpdate MakeUpdate() {
+    proto::SCBattleUpdate u;
+    for (int i = 0; i < 6; ++i) {
+        auto* h = u.add_hurt();
+        h->set_actorid(i + 1);
+        h->set_srcid(6 - i);
+        h->set_totalhp(1000 - 37 * i);
+        auto* b = u.add_buffupdate();
+        b->set_buffid(100 + i);
+        b->set_inputoutput(i % 2);
+        b->set_buffstate(7 + i);
+        b->set_actorid(i + 1);
+        b->set_casterid(6 - i);
+        b->set_duration(1.5f + static_cast<float>(i));
+        auto* m = u.add_manaupdate();
+        m->set_actorid(i + 1);
+        m->set_mana(10 * i);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* r = u.add_tankrespawn();
+        r->set_actorid(i + 2);
+        r->set_position(1200 + i);
+        r->set_forward(0x7F807F);
+        r->set_hp(1000);
+    }
+    for (int i = 0; i < 30; ++i) {
+        auto* s = u.add_actorspawn();
+        s->set_casterid(i % 6 + 1);
+        s->set_actorid(1000 + i);
+        s->set_skillid(i % 4 + 1);
+        s->set_center(50000 + 97 * i);
+        s->set_dir(0x7F0000 + i);
+        s->set_castoffsetindex(i % 3);
+        s->set_length(2.5f);
+        s->set_lastround(i % 5 == 0);
+    }
+    for (int i = 0; i < 10; ++i) {
+        auto* e = u.add_effectupdate();
+        e->set_effectid(300 + i);
+        e->set_center(40000 + 13 * i);
+    }
+    for (int i = 0; i < 5; ++i) {
+        auto* c = u.add_mapchange();
+        c->set_actorid(500 + i);
+        c->set_hp(250.0f - 10.0f * static_cast<float>(i));
+        c->set_attackerid(i + 1);
+    }
+    auto* paint = u.mutable_paintmatch();
+    for (int i = 0; i < 100; ++i) {
+        auto* t = paint->add_tiles();
+        t->set_x(i % 20);
+        t->set_y(i / 20);
+        t->set_actor(i % 6 + 1);
+    }
+    paint->set_campa(52);
+    paint->set_campb(48);
+    std::string status(200, '\0');
+    for (int i = 0; i < 200; ++i) status[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+    u.set_movestatus(status);
+    return u;
+}
+
+void BM_DecodeBattleUpdate(benchmark::State& state) {
+    const proto::SCBattleUpdate fixture = MakeUpdate();
+    const orn::ProtoBufUtil::Bytes bytes = orn::ProtoBufUtil::Serialize(fixture);
+    Clock::duration raw{}, entry{};
+    std::uint64_t allocs = 0;
+    std::int64_t ops = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            proto::SCBattleUpdate m;
+            bool ok = m.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
+            benchmark::DoNotOptimize(ok);
+            benchmark::DoNotOptimize(m);
+        }
+        const auto t1 = Clock::now();
+        const auto a0 = orn_bench::Allocations();
+        {
+            auto m = orn::ProtoBufUtil::Deserialize<proto::SCBattleUpdate>(bytes);
+            benchmark::DoNotOptimize(m);
+        }
+        allocs += orn_bench::Allocations() - a0;
+        const auto t2 = Clock::now();
+        raw += t1 - t0;
+        entry += t2 - t1;
+        ++ops;
+    }
+    state.SetBytesProcessed(ops * static_cast<std::int64_t>(bytes.size()));
+    state.counters["ratio"] = entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0;
+    state.counters["allocs"] = ops > 0 ? static_cast<double>(allocs) / ops : 0.0;
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_DecodeBattleUpdate);
+
+void BM_EncodeMoveOperation(benchmark::State& state) {
+    proto::CSBattleActorMoveOperation stripped;
+    stripped.mutable_dir()->set_x(0.70710677f);
+    stripped.mutable_dir()->set_y(-0.70710677f);
+    orn::ProtoBufUtil::StripDefaults(stripped);
+    std::vector<std::uint8_t> rawOut(64);
+    proto::CSBattleActorMoveOperation op = stripped;
+    orn::ProtoBufUtil::Bytes out;
+    out.reserve(64);
+    Clock::duration raw{}, entry{};
+    std::uint64_t allocs = 0;
+    std::int64_t ops = 0;
+    float x = 0.0f;
+    // Batches, so that reading the clock does not dominate an operation of a few nanoseconds.
+    constexpr int kBatch = 64;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            const int size = static_cast<int>(stripped.ByteSizeLong());
+            bool ok = stripped.SerializeToArray(rawOut.data(), size);
+            benchmark::DoNotOptimize(ok);
+            benchmark::DoNotOptimize(rawOut.data());
+        }
+        const auto t1 = Clock::now();
+        const auto a0 = orn_bench::Allocations();
+        for (int i = 0; i < kBatch; ++i) {
+            // A frame's input: the direction changes, one component may be 0.
+            op.mutable_dir()->set_x(x);
+            x = x == 0.0f ? 0.5f : 0.0f;
+            bool ok = orn::ProtoBufUtil::SerializeTo(&op, out);
+            benchmark::DoNotOptimize(ok);
+            benchmark::DoNotOptimize(out.data());
+        }
+        allocs += orn_bench::Allocations() - a0;
+        const auto t2 = Clock::now();
+        raw += t1 - t0;
+        entry += t2 - t1;
+        ops += kBatch;
+    }
+    state.counters["ratio"] = entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0;
+    state.counters["allocs"] = ops > 0 ? static_cast<double>(allocs) / ops : 0.0;
+    if (allocs > 0) orn_bench::Fail(state, "encoding into a reused buffer allocated");
+}
+BENCHMARK(BM_EncodeMoveOperation);
+
+} // namespace
