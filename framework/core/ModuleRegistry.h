@@ -1,0 +1,61 @@
+#pragma once
+// One registry of the game manager: modules keyed by ID, in registration order, owned here.
+// Internal to GameMgr; main thread only.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace orn {
+
+template <typename T>
+class ModuleRegistry {
+public:
+    T* Find(std::string_view id) const {
+        auto it = index_.find(std::string(id));
+        return it == index_.end() ? nullptr : it->second;
+    }
+    template <typename U>
+    U* FindType() const {
+        for (const auto& m : items_) {
+            if (auto* u = dynamic_cast<U*>(m.get())) return u;
+        }
+        return nullptr;
+    }
+    void Insert(std::string id, std::unique_ptr<T> m) {
+        index_.emplace(std::move(id), m.get());
+        items_.push_back(std::move(m));
+    }
+    // Unregisters `m` and hands its ownership back.
+    std::unique_ptr<T> Take(T* m) {
+        for (auto it = items_.begin(); it != items_.end(); ++it) {
+            if (it->get() == m) {
+                std::unique_ptr<T> out = std::move(*it);
+                items_.erase(it);
+                for (auto i = index_.begin(); i != index_.end(); ++i) {
+                    if (i->second == m) {
+                        index_.erase(i);
+                        break;
+                    }
+                }
+                return out;
+            }
+        }
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<T>> TakeAll() {
+        index_.clear();
+        std::vector<std::unique_ptr<T>> out = std::move(items_);
+        items_.clear();
+        return out;
+    }
+    const std::vector<std::unique_ptr<T>>& Items() const { return items_; }
+    bool Empty() const { return items_.empty(); }
+
+private:
+    std::vector<std::unique_ptr<T>> items_;
+    std::unordered_map<std::string, T*> index_;
+};
+
+} // namespace orn
