@@ -257,7 +257,9 @@ TEST_F(ProtoBufUtilTest, StripInPlaceKeepsEveryValue) {
 
     const proto::BattlePlayer before = p;
     EXPECT_EQ(ToHex(ProtoBufUtil::Serialize(static_cast<const Message&>(p))), "18 02 42 00 5A 00");
-    EXPECT_TRUE(p.has_actorid()); // the const form leaves presence alone
+    const proto::BattlePlayer& typed = p;
+    EXPECT_EQ(ToHex(ProtoBufUtil::Serialize(typed)), "18 02 42 00 5A 00");
+    EXPECT_TRUE(p.has_actorid()); // the const forms leave presence alone
     EXPECT_EQ(ToHex(ProtoBufUtil::Serialize(p)), "18 02 42 00 5A 00");
     EXPECT_FALSE(p.has_actorid());
     EXPECT_FALSE(p.has_carid());
