@@ -21,6 +21,10 @@ enum class MonoOrStereoscopicEye : std::uint8_t { Left, Right, Mono };
 
 class Camera : public Behaviour {
 public:
+    Camera();
+    Camera(const Camera& o);
+    ~Camera() override;
+
     // First enabled camera tagged "MainCamera" on an active object, else null.
     static Camera* main();
     static std::vector<Camera*> allCameras(); // enabled, by depth then creation
@@ -58,8 +62,8 @@ public:
     Vector3 ViewportToScreenPoint(Vector3 p) const;
     Ray ViewportPointToRay(Vector3 p) const; // origin on the near plane
     Ray ScreenPointToRay(Vector3 p) const;
-    // Corners of the frustum section at distance z for a viewport sub-rect, in camera (view) space, in
-    // cyclic order from bottom-left: bottom-left, top-left, top-right, bottom-right.
+    // Corners of the frustum section at distance z for a viewport sub-rect, in the camera's local space
+    // (+z forward), in cyclic order from bottom-left: bottom-left, top-left, top-right, bottom-right.
     void CalculateFrustumCorners(Rect viewport, float z, MonoOrStereoscopicEye eye, Vector3 outCorners[4]) const;
 
 private:

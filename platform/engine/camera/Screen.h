@@ -1,5 +1,6 @@
 #pragma once
 // The configured screen of the current host (pixels). Main thread only; tests may resize it.
+#include <cstdint>
 #include "platform/engine/math/Rect.h"
 
 namespace eng {

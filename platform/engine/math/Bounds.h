@@ -28,7 +28,7 @@ struct Bounds {
     void Expand(float amount) { extents += Vector3(amount, amount, amount) * 0.5f; }
     bool Contains(Vector3 p) const; // closed box
     bool Intersects(const Bounds& o) const;
-    // Distance along the ray to the box; negative (minus the exit distance) when the origin is inside;
+    // Distance along the ray to where it enters the box; negative (the entry lies behind) when the origin is inside;
     // false when it misses.
     bool IntersectRay(const Ray& r, float& distance) const;
     bool IntersectRay(const Ray& r) const

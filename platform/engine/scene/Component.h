@@ -52,6 +52,8 @@ public:
 private:
     friend class SceneObject;
     friend class Behaviour;
+    friend class Host;
+    friend struct Cloner;
     friend struct HostImpl;
     SceneObject* owner_ = nullptr;
     CloneFn cloneFn_ = nullptr;

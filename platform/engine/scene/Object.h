@@ -149,6 +149,7 @@ public:
 private:
     friend class Host;
     friend struct HostImpl;
+    friend struct Cloner;
     int instanceId_;
     bool destroyPending_ = false;
     std::string name_;

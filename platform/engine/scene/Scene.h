@@ -29,6 +29,7 @@ private:
     friend class Transform;
     friend class SceneObject;
     friend struct HostImpl;
+    friend struct Cloner;
     std::string name_;
     int buildIndex_;
     bool loaded_ = true;

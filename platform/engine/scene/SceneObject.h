@@ -127,6 +127,7 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     SceneObject* ParentObject() const;
+    bool IsDying() const { return dying_; }
 
     // Internal: used by AddComponent and Instantiate.
     void Attach(std::unique_ptr<Component> c, std::uint32_t hooks, Component::CloneFn clone);
@@ -138,7 +139,7 @@ private:
     friend class Transform;
     friend class Scene;
     friend struct HostImpl;
-    friend SceneObject* InstantiateObject(const SceneObject&, Transform*, bool);
+    friend struct Cloner;
     explicit SceneObject(std::string_view name);
 
     // Calls fn(object) pre-order while it returns true.
@@ -167,6 +168,7 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
+    bool dying_ = false; // inside its destroy: no reparenting, no activation
 };
 
 // Deep clone of `original` and its subtree through each component's Clone() and VisitRefs: references into

@@ -84,6 +84,7 @@ private:
     friend class SceneObject;
     friend class Scene;
     friend struct HostImpl;
+    friend struct Cloner;
     void Invalidate() const;
     void UpdateWorld() const;
     void CopyLocalFrom(const Transform& o);

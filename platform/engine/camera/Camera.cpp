@@ -1,0 +1,143 @@
+#include "platform/engine/camera/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include "platform/engine/host/HostImpl.h"
+#include "platform/engine/math/Mathf.h"
+#include "platform/engine/scene/SceneObject.h"
+
+namespace eng {
+
+Camera::Camera() { CurrentImpl().cameras.push_back(this); }
+
+Camera::Camera(const Camera& o) : Behaviour(o), orthographic(o.orthographic), fieldOfView(o.fieldOfView),
+    orthographicSize(o.orthographicSize), nearClipPlane(o.nearClipPlane), farClipPlane(o.farClipPlane),
+    depth(o.depth), clearFlags(o.clearFlags), backgroundColor(o.backgroundColor), allowHDR(o.allowHDR),
+    cullingMask(o.cullingMask), rect_(o.rect_), aspect_(o.aspect_)
+{
+    CurrentImpl().cameras.push_back(this);
+}
+
+Camera::~Camera()
+{
+    if (Host* h = Host::CurrentOrNull())
+        std::erase(h->impl().cameras, this);
+}
+
+Camera* Camera::main()
+{
+    for (Camera* c : CurrentImpl().cameras)
+        if (c->isActiveAndEnabled() && c->CompareTag("MainCamera"))
+            return c;
+    return nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras()
+{
+    std::vector<Camera*> out;
+    for (Camera* c : CurrentImpl().cameras)
+        if (c->isActiveAndEnabled())
+            out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    return out;
+}
+
+Rect Camera::pixelRect() const
+{
+    const HostImpl& I = CurrentImpl();
+    const float w = static_cast<float>(I.screenW), h = static_cast<float>(I.screenH);
+    return {rect_.x * w, rect_.y * h, rect_.width * w, rect_.height * h};
+}
+
+void Camera::SetPixelRect(Rect r)
+{
+    const HostImpl& I = CurrentImpl();
+    const float w = static_cast<float>(I.screenW), h = static_cast<float>(I.screenH);
+    rect_ = {r.x / w, r.y / h, r.width / w, r.height / h};
+}
+
+float Camera::aspect() const
+{
+    if (aspect_ > 0)
+        return aspect_;
+    const Rect pr = pixelRect();
+    return pr.height > 0 ? pr.width / pr.height : 1.0f;
+}
+
+Matrix4x4 Camera::projectionMatrix() const
+{
+    const float a = aspect();
+    if (orthographic)
+        return Matrix4x4::Ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,
+                                nearClipPlane, farClipPlane);
+    return Matrix4x4::Perspective(fieldOfView, a, nearClipPlane, farClipPlane);
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const
+{
+    const Transform* t = transform();
+    const Matrix4x4 camToWorld = Matrix4x4::TRS(t->position(), t->rotation(), Vector3::one());
+    // Flip z: the world looks along +z, view space down -z.
+    return Matrix4x4::Scale({1, 1, -1}) * camToWorld.inverse();
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 p) const
+{
+    const Vector3 v = worldToCameraMatrix().MultiplyPoint3x4(p);
+    const Vector4 clip = projectionMatrix() * Vector4(v, 1.0f);
+    const float w = clip.w != 0 ? clip.w : 1e-20f;
+    return {(clip.x / w + 1.0f) * 0.5f, (clip.y / w + 1.0f) * 0.5f, -v.z};
+}
+
+namespace {
+// Camera-local point (+z forward) at viewport (x, y) and distance z.
+Vector3 LocalAt(const Camera& c, float x, float y, float z)
+{
+    const float nx = 2.0f * x - 1.0f, ny = 2.0f * y - 1.0f;
+    if (c.orthographic)
+        return {nx * c.orthographicSize * c.aspect(), ny * c.orthographicSize, z};
+    const float th = std::tan(c.fieldOfView * Mathf::Deg2Rad * 0.5f);
+    return {nx * z * th * c.aspect(), ny * z * th, z};
+}
+} // namespace
+
+Vector3 Camera::ViewportToWorldPoint(Vector3 p) const
+{
+    const Transform* t = transform();
+    return t->position() + t->rotation() * LocalAt(*this, p.x, p.y, p.z);
+}
+
+Vector3 Camera::ViewportToScreenPoint(Vector3 p) const
+{
+    const Rect pr = pixelRect();
+    return {pr.x + p.x * pr.width, pr.y + p.y * pr.height, p.z};
+}
+
+Vector3 Camera::ScreenToViewportPoint(Vector3 p) const
+{
+    const Rect pr = pixelRect();
+    return {pr.width != 0 ? (p.x - pr.x) / pr.width : 0.0f, pr.height != 0 ? (p.y - pr.y) / pr.height : 0.0f, p.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 p) const { return ViewportToScreenPoint(WorldToViewportPoint(p)); }
+Vector3 Camera::ScreenToWorldPoint(Vector3 p) const { return ViewportToWorldPoint(ScreenToViewportPoint(p)); }
+
+Ray Camera::ViewportPointToRay(Vector3 p) const
+{
+    const Vector3 origin = ViewportToWorldPoint({p.x, p.y, nearClipPlane});
+    if (orthographic)
+        return Ray(origin, transform()->forward());
+    return Ray(origin, origin - transform()->position());
+}
+
+Ray Camera::ScreenPointToRay(Vector3 p) const { return ViewportPointToRay(ScreenToViewportPoint(p)); }
+
+void Camera::CalculateFrustumCorners(Rect vp, float z, MonoOrStereoscopicEye, Vector3 out[4]) const
+{
+    out[0] = LocalAt(*this, vp.x, vp.y, z);
+    out[1] = LocalAt(*this, vp.x, vp.y + vp.height, z);
+    out[2] = LocalAt(*this, vp.x + vp.width, vp.y + vp.height, z);
+    out[3] = LocalAt(*this, vp.x + vp.width, vp.y, z);
+}
+
+} // namespace eng

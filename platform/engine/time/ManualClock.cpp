@@ -1,0 +1,68 @@
+#include "platform/engine/time/ManualClock.h"
+
+namespace eng {
+
+ManualClock::ManualClock(std::int64_t utcTicks, std::int64_t monotonicNs) : utc_(utcTicks), mono_(monotonicNs) {}
+
+std::int64_t ManualClock::UtcTicks() const
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    return utc_;
+}
+
+std::int64_t ManualClock::LocalOffsetTicks(std::int64_t utcTicks) const
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    std::int64_t off = offset_;
+    for (const Period& p : periods_)
+        if (utcTicks >= p.start && utcTicks < p.end)
+            off += p.extra;
+    return off;
+}
+
+std::int64_t ManualClock::MonotonicNs() const
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    return mono_;
+}
+
+void ManualClock::Advance(std::int64_t ns)
+{
+    if (ns < 0)
+        ns = 0; // monotonic never goes back
+    std::lock_guard<std::mutex> lk(mu_);
+    mono_ += ns;
+    utc_ += ns / 100;
+}
+
+void ManualClock::SetUtc(std::int64_t utcTicks)
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    utc_ = utcTicks;
+}
+
+void ManualClock::JumpWall(std::int64_t deltaTicks)
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    utc_ += deltaTicks;
+}
+
+void ManualClock::SetLocalOffsetMinutes(int minutes)
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    offset_ = static_cast<std::int64_t>(minutes) * 60 * TICKS_PER_SECOND;
+}
+
+void ManualClock::AddDaylightPeriod(std::int64_t startUtcTicks, std::int64_t endUtcTicks, int extraMinutes)
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    periods_.push_back({startUtcTicks, endUtcTicks, static_cast<std::int64_t>(extraMinutes) * 60 * TICKS_PER_SECOND});
+}
+
+void ManualClock::ClearDaylightPeriods()
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    periods_.clear();
+}
+
+} // namespace eng
