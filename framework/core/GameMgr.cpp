@@ -273,7 +273,6 @@ void GameMgr::FixedUpdate() {
 }
 
 void GameMgr::Shutdown() {
-    PassScope pass(*this);
     eventMgr_->Shutdown();
     ClearStates();
     ClearControlleres();

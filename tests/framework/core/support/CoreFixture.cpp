@@ -1,0 +1,30 @@
+#include "tests/framework/core/support/CoreFixture.h"
+
+#include "framework/core/App.h"
+#include "framework/core/CoroutineMgr.h"
+#include "framework/core/Logger.h"
+#include "framework/core/SysUtil.h"
+
+namespace orn::testing {
+
+void ResetCoreStatics() {
+    try {
+        App::Destroy();
+    } catch (...) {
+    }
+    CoroutineMgr::DeInit();
+    Logger::Reset();
+    SysUtil::Init(false);
+}
+
+CoreFixture::CoreFixture() {
+    ResetCoreStatics();
+    host_ = std::make_unique<eng::TestHost>();
+}
+
+CoreFixture::~CoreFixture() {
+    ResetCoreStatics();
+    host_.reset();
+}
+
+} // namespace orn::testing
