@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/core/Logger.h"
+#include "platform/engine/testing/TestHost.h"
 
 namespace orn_test {
 
@@ -34,7 +35,11 @@ public:
         return lines;
     }
 
+    eng::TestHost& Host() { return host; }
+
 private:
+    // The logger's lines reach listeners through the host's log sink.
+    eng::TestHost host;
     mutable std::mutex mu;
     std::vector<std::string> lines;
     orn::Logger::ListenerId id = 0;

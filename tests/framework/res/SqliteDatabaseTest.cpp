@@ -7,10 +7,13 @@
 #include <string>
 #include <type_traits>
 
+#include <zip.h>
+
 #include "framework/res/DataTable.h"
 #include "framework/res/DbBuilder.h"
 #include "framework/res/DbValue.h"
 #include "framework/res/SqliteDatabase.h"
+#include "platform/engine/testing/TestHost.h"
 #include "tests/framework/res/LogCapture.h"
 #include "tests/support/resdb/FixtureDb.h"
 
@@ -236,6 +239,29 @@ TEST_F(SqliteDatabaseTest, UrlSourceIsReadWholeThroughTheReader) {
     });
     EXPECT_FALSE(failing.Open());
     EXPECT_TRUE(log.Has("read source db failed:" + url + ",entry not found"));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("other/orn.db")));
+}
+
+TEST_F(SqliteDatabaseTest, PackageEntryIsCopiedThroughTheEngineWebRequest) {
+    // The installed package: a ZIP holding the database as "assets/orn.db".
+    const std::string pkg = dir.File("base.apk");
+    std::ifstream in(src, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int zerr = 0;
+    zip_t* z = zip_open(pkg.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+    ASSERT_NE(z, nullptr);
+    zip_source_t* s = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(z, "assets/orn.db", s, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(z), 0);
+
+    SqliteDatabase db(dbPath, "jar:file://" + pkg + "!/assets/orn.db");
+    ASSERT_TRUE(db.Open());
+    EXPECT_EQ(db.ExecuteQuery("SELECT * FROM METADATA").Columns().size(), 4u);
+
+    const std::string missing = "jar:file://" + pkg + "!/assets/none.db";
+    SqliteDatabase other(dir.File("other/orn.db"), missing);
+    EXPECT_FALSE(other.Open());
+    EXPECT_TRUE(log.Has("read source db failed:" + missing + ","));
     EXPECT_FALSE(std::filesystem::exists(dir.File("other/orn.db")));
 }
 

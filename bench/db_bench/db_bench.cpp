@@ -1,0 +1,112 @@
+// Database batches against the raw SQLite layer on the same fixture file, in the same run:
+// - 10,000 bound inserts queued in one frame through DB::Write, frames pumped until every callback ran,
+//   against the same inserts run directly through SqliteDatabase in one transaction (target >= 0.7x the rate);
+// - a read of 1,000 rows through DB::Read to its callback against direct ExecuteQuery (target >= 0.7x).
+// The ratios are reported as counters ("rate_ratio").
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "bench/support/AllocCounter.h"
+#include "framework/res/DB.h"
+#include "framework/res/SqliteDatabase.h"
+#include "tests/support/resdb/FixtureDb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kInserts = 10000;
+constexpr int kRows = 1000;
+
+struct Fixture {
+    orn_test::TempDir dir;
+    std::string path;
+    Fixture() {
+        std::string err;
+        const std::string src = orn_test::BuildFixtureDb(dir.Path(), err, "source.db");
+        path = dir.File("orn.db");
+        orn::SqliteDatabase db(path, src);
+        db.Open();
+        db.ExecuteScript("CREATE TABLE IF NOT EXISTS B(id INTEGER, v TEXT);"
+                         "CREATE TABLE IF NOT EXISTS R(id INTEGER, v TEXT, d REAL);");
+        db.BeginTransaction();
+        for (int i = 0; i < kRows; ++i) {
+            db.ExecuteNonQuery("INSERT INTO R(id, v, d) VALUES(?, ?, ?)", {i, "row text of some length", i * 0.5});
+        }
+        db.Commit();
+    }
+};
+
+void Pump(orn::DB& db, const int& answered, int expected) {
+    while (answered < expected) {
+        db.Update();
+        db.WaitForWorker();
+    }
+    db.Update();
+}
+
+void BM_WriteBatchVsDirect(benchmark::State& state) {
+    Fixture fx;
+    orn::DB db(fx.path, fx.path);
+    db.Start();
+    orn::SqliteDatabase direct(fx.path, fx.path);
+    direct.Open();
+    double dbSeconds = 0, directSeconds = 0;
+    for (auto _ : state) {
+        direct.ExecuteNonQuery("DELETE FROM B");
+        auto t0 = Clock::now();
+        int answered = 0;
+        for (int i = 0; i < kInserts; ++i) {
+            db.Write2("INSERT INTO B(id, v) VALUES(?, ?)", [&](const orn::SqliteException*, bool) { ++answered; },
+                      {i, "value"});
+        }
+        Pump(db, answered, kInserts);
+        auto t1 = Clock::now();
+        direct.ExecuteNonQuery("DELETE FROM B");
+        auto t2 = Clock::now();
+        direct.BeginTransaction();
+        for (int i = 0; i < kInserts; ++i) direct.ExecuteNonQuery("INSERT INTO B(id, v) VALUES(?, ?)", {i, "value"});
+        direct.Commit();
+        auto t3 = Clock::now();
+        dbSeconds += std::chrono::duration<double>(t1 - t0).count();
+        directSeconds += std::chrono::duration<double>(t3 - t2).count();
+    }
+    state.counters["rate_ratio"] = dbSeconds > 0 ? directSeconds / dbSeconds : 0;
+    state.counters["inserts"] = kInserts;
+    db.Shutdown();
+}
+BENCHMARK(BM_WriteBatchVsDirect)->Unit(benchmark::kMillisecond);
+
+void BM_ReadVsDirect(benchmark::State& state) {
+    Fixture fx;
+    orn::DB db(fx.path, fx.path);
+    db.Start();
+    orn::SqliteDatabase direct(fx.path, fx.path);
+    direct.Open();
+    double dbSeconds = 0, directSeconds = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        int answered = 0;
+        db.Read2("SELECT id, v, d FROM R", [&](const orn::SqliteException*, const orn::DataTable& t) {
+            rows = t.RowCount();
+            ++answered;
+        });
+        Pump(db, answered, 1);
+        auto t1 = Clock::now();
+        auto table = direct.ExecuteQuery("SELECT id, v, d FROM R");
+        benchmark::DoNotOptimize(table);
+        auto t2 = Clock::now();
+        dbSeconds += std::chrono::duration<double>(t1 - t0).count();
+        directSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    if (rows != static_cast<std::size_t>(kRows)) orn_bench::Fail(state, "read gave the wrong row count");
+    state.counters["rate_ratio"] = dbSeconds > 0 ? directSeconds / dbSeconds : 0;
+    db.Shutdown();
+}
+BENCHMARK(BM_ReadVsDirect)->Unit(benchmark::kMicrosecond);
+
+} // namespace
