@@ -16,6 +16,8 @@ using Entries = std::vector<std::string>;
 
 class AppTest : public CoreFixture {
 protected:
+    // The application must go before the journal and listener it writes to.
+    ~AppTest() override { App::Destroy(); }
     App::AppConfig Config(bool withListener = true) {
         App::AppConfig conf;
         conf.IsDebug = true;

@@ -146,8 +146,9 @@ TEST_F(LoggerTest, ThrowingListenerIsLoggedAndOthersStillHear) {
     Logger::AddLogWithoutStackListener(without.Cb());
     auto id = Logger::AddLogListener(withStack.Cb());
     EXPECT_NO_THROW(Logger::LogMsg("hello"));
-    ASSERT_FALSE(without.lines.empty());
-    EXPECT_EQ(without.lines[0].second, "msg:\nhello");
+    // The failure line comes first: the failing listener runs before the second one hears "hello".
+    ASSERT_EQ(without.lines.size(), 2u);
+    EXPECT_EQ(without.lines[1].second, "msg:\nhello");
     EXPECT_TRUE(th().HasLine(eng::LogKind::Exception, "log listener failed"));
     Logger::RemoveLogListener(id);
     withStack.lines.clear();
