@@ -1,0 +1,121 @@
+// Decoding a little-endian table blob with ReadStream against a memcpy plus a byte-sum scan of the same
+// bytes, both timed in the same run. Counters: "ratio" is the reader's throughput over the copy-and-scan
+// (target >= 0.3, reported only), "allocs" the reader's allocations per decode (target 0, checked: the
+// 8-byte strings fit in the small-string buffer).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocCounter.h"
+#include "framework/core/ReadStream.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 10000;
+constexpr int kColumns = 32;
+
+// Columns cycle int, float, 8-byte string.
+std::vector<std::uint8_t> MakeBlob() {
+    std::vector<std::uint8_t> b;
+    auto put = [&](const void* p, std::size_t n) {
+        const auto* c = static_cast<const std::uint8_t*>(p);
+        b.insert(b.end(), c, c + n);
+    };
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            switch (c % 3) {
+            case 0: {
+                const std::int32_t v = r * 31 + c;
+                put(&v, 4);
+                break;
+            }
+            case 1: {
+                const float v = static_cast<float>(r) * 0.5f + static_cast<float>(c);
+                put(&v, 4);
+                break;
+            }
+            default: {
+                const std::int16_t len = 8;
+                put(&len, 2);
+                char s[9];
+                std::snprintf(s, sizeof(s), "r%06dc", r % 1000000);
+                put(s, 8);
+                break;
+            }
+            }
+        }
+    }
+    return b;
+}
+
+// One full decode; returns a checksum so nothing is optimised away.
+std::int64_t Decode(const std::vector<std::uint8_t>& blob) {
+    orn::ReadStream s(blob);
+    std::int64_t sum = 0;
+    double fsum = 0;
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            switch (c % 3) {
+            case 0:
+                sum += s.ReadInt();
+                break;
+            case 1:
+                fsum += s.ReadFloat();
+                break;
+            default: {
+                std::string str = s.ReadString();
+                sum += static_cast<unsigned char>(str[0]) + static_cast<std::int64_t>(str.size());
+                break;
+            }
+            }
+        }
+    }
+    if (s.Failed()) return -1;
+    return sum + static_cast<std::int64_t>(fsum);
+}
+
+std::uint64_t CopyAndScan(const std::vector<std::uint8_t>& blob, std::vector<std::uint8_t>& scratch) {
+    std::memcpy(scratch.data(), blob.data(), blob.size());
+    benchmark::ClobberMemory();
+    std::uint64_t sum = 0;
+    for (std::uint8_t v : scratch) sum += v;
+    return sum;
+}
+
+void BM_ReadStreamTable(benchmark::State& state) {
+    const std::vector<std::uint8_t> blob = MakeBlob();
+    std::vector<std::uint8_t> scratch(blob.size());
+    Clock::duration raw{}, reader{};
+    std::uint64_t allocs = 0;
+    std::int64_t ops = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(CopyAndScan(blob, scratch));
+        const auto t1 = Clock::now();
+        const auto a0 = orn_bench::Allocations();
+        const std::int64_t check = Decode(blob);
+        allocs += orn_bench::Allocations() - a0;
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(check);
+        failed = failed || check < 0;
+        raw += t1 - t0;
+        reader += t2 - t1;
+        ++ops;
+    }
+    state.SetBytesProcessed(ops * static_cast<std::int64_t>(blob.size()));
+    state.counters["ratio"] = reader.count() > 0 ? static_cast<double>(raw.count()) / reader.count() : 0.0;
+    state.counters["allocs"] = ops > 0 ? static_cast<double>(allocs) / ops : 0.0;
+    state.counters["bytes"] = static_cast<double>(blob.size());
+    if (failed) orn_bench::Fail(state, "decode failed");
+    if (allocs != 0) orn_bench::Fail(state, "ReadStream allocated while decoding");
+}
+BENCHMARK(BM_ReadStreamTable)->Unit(benchmark::kMicrosecond);
+
+} // namespace
