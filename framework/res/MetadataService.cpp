@@ -1,6 +1,8 @@
 #include "framework/res/MetadataService.h"
 
+#include "framework/core/App.h"
 #include "framework/core/Logger.h"
+#include "framework/net/HttpMgr.h"
 #include "framework/net/HttpRequest.h"
 #include "framework/net/HttpResponse.h"
 #include "framework/net/HttpRouter.h"
@@ -14,11 +16,20 @@ MetadataService::MetadataService(MetadataServiceConfig config) : config(std::mov
 
 MetadataService::~MetadataService() { Clear(); }
 
-HttpRouter* MetadataService::Router() const { return config.Router ? config.Router() : nullptr; }
+HttpRouter* MetadataService::Router() const {
+    if (config.Router) return config.Router();
+    App* app = App::Instance();
+    auto* mgr = app ? dynamic_cast<HttpMgr*>(app->GetHttpMgr()) : nullptr;
+    return mgr ? &mgr->Router() : nullptr;
+}
 
 void MetadataService::OnStart() {
     AutoRefresh = true;
     Ready = true;
+    if (config.DB == nullptr) {
+        App* app = App::Instance();
+        config.DB = app ? dynamic_cast<orn::DB*>(app->GetDB()) : nullptr;
+    }
     IsDBOK = config.DB != nullptr && config.DB->Ready();
     if (IsDBOK) {
         // Runs before the blobs' reads of this frame: scripts go first in a batch.

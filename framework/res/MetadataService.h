@@ -33,9 +33,9 @@ struct MetadataServiceConfig {
     std::string Version;
     // Period in seconds of blobs created from the server's list.
     int DefaultPeriod = 300;
-    // The local database; none means no cache (IsDBOK false).
+    // The local database; none: the application's, when it has one (else no cache, IsDBOK false).
     orn::DB* DB = nullptr;
-    // The router requests go through (read at each request, so a router installed later is used).
+    // The router requests go through, read at each request; none: the application's HTTP manager's router.
     std::function<HttpRouter*()> Router;
 };
 
