@@ -1,0 +1,215 @@
+#include "platform/engine/ui/Graphic.h"
+
+#include <algorithm>
+
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/time/Time.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/TextMetric.h"
+#include "platform/engine/ui/Texture2D.h"
+#include "platform/engine/ui/UIRegistry.h"
+
+namespace eng {
+
+void VertexHelper::AddQuad(const UIVertex (&v)[4])
+{
+    int start = currentVertCount();
+    for (const UIVertex& x : v) {
+        AddVert(x);
+    }
+    AddTriangle(start, start + 1, start + 2);
+    AddTriangle(start + 2, start + 3, start);
+}
+
+Graphic::Graphic() = default;
+
+Graphic::Graphic(const Graphic& o)
+    : Behaviour(o), raycastTarget(o.raycastTarget), color_(o.color_), tint_(o.tint_)
+{
+}
+
+Graphic::~Graphic()
+{
+    if (registered_) {
+        if (auto* r = UIRegistry::Find()) {
+            r->RemoveGraphic(this);
+        }
+    }
+}
+
+void Graphic::SetColor(Color c)
+{
+    color_ = c;
+    SetVerticesDirty();
+}
+
+Color Graphic::canvasRendererColor() const
+{
+    return Color(color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a);
+}
+
+void Graphic::CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha)
+{
+    fadeFrom_ = tint_;
+    fadeTo_ = targetColor;
+    fadeRgb_ = true;
+    fadeAlpha_ = useAlpha;
+    fadeUnscaled_ = ignoreTimeScale;
+    fadeDuration_ = duration;
+    fadeElapsed_ = 0.0f;
+    if (!(duration > 0.0f)) {
+        tint_ = Color(targetColor.r, targetColor.g, targetColor.b, useAlpha ? targetColor.a : tint_.a);
+        fading_ = false;
+        return;
+    }
+    fading_ = true;
+}
+
+void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale)
+{
+    fadeFrom_ = tint_;
+    fadeTo_ = Color(tint_.r, tint_.g, tint_.b, alpha);
+    fadeRgb_ = false;
+    fadeAlpha_ = true;
+    fadeUnscaled_ = ignoreTimeScale;
+    fadeDuration_ = duration;
+    fadeElapsed_ = 0.0f;
+    if (!(duration > 0.0f)) {
+        tint_.a = alpha;
+        fading_ = false;
+        return;
+    }
+    fading_ = true;
+}
+
+void Graphic::Update()
+{
+    if (!fading_) {
+        return;
+    }
+    fadeElapsed_ += fadeUnscaled_ ? Time::unscaledDeltaTime() : Time::deltaTime();
+    float t = std::min(1.0f, fadeElapsed_ / fadeDuration_);
+    // Frame deltas are whole nanoseconds: a fade within 1 us of its end is done.
+    if (fadeDuration_ - fadeElapsed_ <= 1e-6f) {
+        t = 1.0f;
+    }
+    Color c = Color::LerpUnclamped(fadeFrom_, fadeTo_, t);
+    if (fadeRgb_) {
+        tint_.r = c.r;
+        tint_.g = c.g;
+        tint_.b = c.b;
+    }
+    if (fadeAlpha_) {
+        tint_.a = c.a;
+    }
+    if (t >= 1.0f) {
+        fading_ = false;
+    }
+}
+
+RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+
+Canvas* Graphic::canvas() const { return Canvas::Of(sceneObject()); }
+
+bool Graphic::Raycast(Vector2, const Camera*) const { return true; }
+
+void Graphic::SetVerticesDirty() { dirty_ = true; }
+
+void Graphic::Rebuild()
+{
+    dirty_ = false;
+    mesh_.Clear();
+    OnPopulateMesh(mesh_);
+    ++rebuildCount_;
+}
+
+void Graphic::OnPopulateMesh(VertexHelper& vh)
+{
+    RectTransform* rt = rectTransform();
+    if (rt == nullptr) {
+        return;
+    }
+    Rect r = rt->rect();
+    Color32 c = color_;
+    UIVertex q[4] = {
+        {{r.x, r.y, 0}, c, {0, 0}},
+        {{r.x, r.y + r.height, 0}, c, {0, 1}},
+        {{r.x + r.width, r.y + r.height, 0}, c, {1, 1}},
+        {{r.x + r.width, r.y, 0}, c, {1, 0}},
+    };
+    vh.AddQuad(q);
+}
+
+void Graphic::OnEnable()
+{
+    if (!registered_) {
+        UIRegistry::Get().AddGraphic(this);
+        registered_ = true;
+    }
+    SetVerticesDirty();
+}
+
+void Graphic::OnDisable()
+{
+    if (registered_) {
+        if (auto* r = UIRegistry::Find()) {
+            r->RemoveGraphic(this);
+        }
+        registered_ = false;
+    }
+}
+
+void Image::SetSprite(std::shared_ptr<Sprite> s)
+{
+    sprite = std::move(s);
+    SetVerticesDirty();
+}
+
+void Image::SetNativeSize()
+{
+    if (!sprite || rectTransform() == nullptr) {
+        return;
+    }
+    Rect r = sprite->rect();
+    rectTransform()->SetSizeDelta({r.width, r.height});
+}
+
+void RawImage::SetNativeSize()
+{
+    if (!texture || rectTransform() == nullptr) {
+        return;
+    }
+    rectTransform()->SetSizeDelta({static_cast<float>(texture->width()), static_cast<float>(texture->height())});
+}
+
+void Text::SetText(std::string_view t)
+{
+    if (t == text_) {
+        return;
+    }
+    text_ = t;
+    SetVerticesDirty();
+}
+
+float Text::preferredWidth() const
+{
+    return TextMetric::Measure(text_, fontSize, supportRichText, false, 0.0f).width;
+}
+
+float Text::preferredHeight() const
+{
+    RectTransform* rt = rectTransform();
+    bool wrap = horizontalOverflow == Wrap::Wrap && rt != nullptr;
+    float w = rt != nullptr ? rt->rect().width : 0.0f;
+    return TextMetric::Measure(text_, fontSize, supportRichText, wrap, w).height;
+}
+
+int Text::lineCount() const
+{
+    RectTransform* rt = rectTransform();
+    bool wrap = horizontalOverflow == Wrap::Wrap && rt != nullptr;
+    float w = rt != nullptr ? rt->rect().width : 0.0f;
+    return TextMetric::Measure(text_, fontSize, supportRichText, wrap, w).lines;
+}
+
+} // namespace eng

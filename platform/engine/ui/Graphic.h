@@ -1,0 +1,156 @@
+#pragma once
+// Graphics: what a canvas shows and what pointer hits land on. Nothing is drawn; meshes are built for tests.
+// - Main thread only. A graphic belongs to the nearest enabled canvas above it.
+// - Cross-fades tint the graphic over time (game or unscaled) toward a target; the tint is read through
+//   canvasRendererColor(). A fade reaches its target exactly at its duration.
+// - OnPopulateMesh(vh) is the mesh hook: SetVerticesDirty() asks for a rebuild in the render phase (or call
+//   Rebuild()); vh arrives cleared.
+// - raycastTarget off takes the graphic out of hit tests; a transparent one still catches.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "platform/engine/math/Color.h"
+#include "platform/engine/scene/Component.h"
+#include "platform/engine/ui/RectTransform.h"
+
+namespace eng {
+
+class Canvas;
+class Camera;
+class Sprite;
+class Texture2D;
+
+struct UIVertex {
+    Vector3 position;
+    Color32 color;
+    Vector2 uv0;
+};
+
+// Vertex builder handed to OnPopulateMesh.
+class VertexHelper {
+public:
+    void Clear()
+    {
+        verts_.clear();
+        indices_.clear();
+    }
+    int currentVertCount() const { return static_cast<int>(verts_.size()); }
+    int currentIndexCount() const { return static_cast<int>(indices_.size()); }
+    void AddVert(Vector3 pos, Color32 color, Vector2 uv) { verts_.push_back(UIVertex{pos, color, uv}); }
+    void AddVert(const UIVertex& v) { verts_.push_back(v); }
+    void AddTriangle(int a, int b, int c)
+    {
+        indices_.push_back(a);
+        indices_.push_back(b);
+        indices_.push_back(c);
+    }
+    // Two triangles over four new vertices (bl, tl, tr, br).
+    void AddQuad(const UIVertex (&v)[4]);
+    const std::vector<UIVertex>& vertices() const { return verts_; }
+    const std::vector<int>& indices() const { return indices_; }
+
+private:
+    std::vector<UIVertex> verts_;
+    std::vector<int> indices_;
+};
+
+class Graphic : public Behaviour {
+public:
+    bool raycastTarget = true;
+
+    Graphic();
+    Graphic(const Graphic& o);
+    ~Graphic() override;
+
+    Color color() const { return color_; }
+    void SetColor(Color c);
+    // color() times the current cross-fade tint.
+    Color canvasRendererColor() const;
+    Color tint() const { return tint_; }
+
+    // Fades the tint's rgb (and alpha when useAlpha) to targetColor over duration seconds.
+    void CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha);
+    void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+    bool isFading() const { return fading_; }
+
+    RectTransform* rectTransform() const;
+    Canvas* canvas() const;
+    // Extra hit rule of a graphic type; the rectangle test is done by the caller.
+    virtual bool Raycast(Vector2 screenPoint, const Camera* eventCamera) const;
+
+    void SetVerticesDirty();
+    bool verticesDirty() const { return dirty_; }
+    // Rebuilds the mesh now.
+    void Rebuild();
+    const VertexHelper& mesh() const { return mesh_; }
+    int rebuildCount() const { return rebuildCount_; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+protected:
+    virtual void OnPopulateMesh(VertexHelper& vh);
+
+private:
+    friend struct UIRegistry;
+    Color color_ = Color::white();
+    Color tint_ = Color::white();
+    Color fadeFrom_ = Color::white();
+    Color fadeTo_ = Color::white();
+    float fadeDuration_ = 0.0f;
+    float fadeElapsed_ = 0.0f;
+    bool fadeUnscaled_ = false;
+    bool fadeAlpha_ = false;
+    bool fadeRgb_ = false;
+    bool fading_ = false;
+    bool dirty_ = true;
+    bool registered_ = false;
+    int rebuildCount_ = 0;
+    VertexHelper mesh_;
+};
+
+class Image : public Graphic {
+public:
+    enum class Type : int { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+
+    std::shared_ptr<Sprite> sprite;
+    Type type = Type::Simple;
+    float fillAmount = 1.0f;
+    bool preserveAspect = false;
+
+    void SetSprite(std::shared_ptr<Sprite> s);
+    // Size delta becomes the sprite's pixel size (no sprite: unchanged).
+    void SetNativeSize();
+};
+
+class RawImage : public Graphic {
+public:
+    std::shared_ptr<Texture2D> texture;
+    Rect uvRect{0, 0, 1, 1};
+    void SetNativeSize();
+};
+
+class Text : public Graphic {
+public:
+    enum class Wrap : int { Wrap = 0, Overflow = 1 };
+
+    int fontSize = 14;
+    bool supportRichText = true;
+    Wrap horizontalOverflow = Wrap::Wrap;
+
+    const std::string& text() const { return text_; }
+    void SetText(std::string_view t);
+
+    // Unwrapped width; height for the current width when wrapping.
+    float preferredWidth() const;
+    float preferredHeight() const;
+    // Lines at the current width (wrapping on) or unwrapped.
+    int lineCount() const;
+
+private:
+    std::string text_;
+};
+
+} // namespace eng

@@ -1,0 +1,112 @@
+#include "platform/engine/ui/Texture2D.h"
+
+#include <algorithm>
+
+#include "platform/engine/ui/PngCodec.h"
+
+namespace eng {
+
+Texture2D::Texture2D(int width, int height) : width_(0), height_(0) { Reinitialize(width, height); }
+
+void Texture2D::Reinitialize(int width, int height)
+{
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    rgba_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4u, 0);
+}
+
+Color32 Texture2D::GetPixel32(int x, int y) const
+{
+    if (width_ == 0 || height_ == 0) {
+        return Color32{0, 0, 0, 0};
+    }
+    x = std::clamp(x, 0, width_ - 1);
+    y = std::clamp(y, 0, height_ - 1);
+    const std::uint8_t* p = &rgba_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                                    static_cast<std::size_t>(x)) * 4u];
+    return Color32{p[0], p[1], p[2], p[3]};
+}
+
+void Texture2D::SetPixel(int x, int y, Color c)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return;
+    }
+    Color32 v = c;
+    std::uint8_t* p = &rgba_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                              static_cast<std::size_t>(x)) * 4u];
+    p[0] = v.r;
+    p[1] = v.g;
+    p[2] = v.b;
+    p[3] = v.a;
+}
+
+std::vector<Color32> Texture2D::GetPixels32() const
+{
+    std::vector<Color32> out;
+    out.reserve(rgba_.size() / 4u);
+    for (std::size_t i = 0; i < rgba_.size(); i += 4) {
+        out.push_back(Color32{rgba_[i], rgba_[i + 1], rgba_[i + 2], rgba_[i + 3]});
+    }
+    return out;
+}
+
+void Texture2D::SetPixels32(std::span<const Color32> pixels)
+{
+    if (pixels.size() * 4u != rgba_.size()) {
+        return;
+    }
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        rgba_[i * 4] = pixels[i].r;
+        rgba_[i * 4 + 1] = pixels[i].g;
+        rgba_[i * 4 + 2] = pixels[i].b;
+        rgba_[i * 4 + 3] = pixels[i].a;
+    }
+}
+
+bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes)
+{
+    PngImage img;
+    if (!DecodePng(bytes, img)) {
+        return false;
+    }
+    // PNG rows run top to bottom; texture rows bottom to top.
+    const std::size_t rowBytes = static_cast<std::size_t>(img.width) * 4u;
+    std::vector<std::uint8_t> flipped(img.rgba.size());
+    for (int y = 0; y < img.height; ++y) {
+        std::copy_n(img.rgba.data() + static_cast<std::size_t>(img.height - 1 - y) * rowBytes, rowBytes,
+                    flipped.data() + static_cast<std::size_t>(y) * rowBytes);
+    }
+    width_ = img.width;
+    height_ = img.height;
+    rgba_ = std::move(flipped);
+    return true;
+}
+
+std::vector<std::uint8_t> Texture2D::EncodeToPNG() const
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4u;
+    std::vector<std::uint8_t> topDown(rgba_.size());
+    for (int y = 0; y < height_; ++y) {
+        std::copy_n(rgba_.data() + static_cast<std::size_t>(height_ - 1 - y) * rowBytes, rowBytes,
+                    topDown.data() + static_cast<std::size_t>(y) * rowBytes);
+    }
+    return EncodePng(width_, height_, topDown);
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot,
+                                       float pixelsPerUnit, std::uint32_t extrude, SpriteMeshType meshType,
+                                       Vector4 border)
+{
+    auto s = std::make_shared<Sprite>();
+    s->texture_ = std::move(texture);
+    s->rect_ = rect;
+    s->pivot_ = pivot;
+    s->pixelsPerUnit_ = pixelsPerUnit;
+    s->extrude_ = extrude;
+    s->meshType_ = meshType;
+    s->border_ = border;
+    return s;
+}
+
+} // namespace eng

@@ -1,0 +1,32 @@
+#pragma once
+// Per-host bookkeeping of the toolkit (internal): enabled canvases and graphics in enabling order, the
+// render-phase mesh rebuild and the sorting layers. Main thread only.
+#include <string>
+#include <vector>
+#include "platform/engine/host/Host.h"
+
+namespace eng {
+
+class Canvas;
+class Graphic;
+
+struct UIRegistry : HostExtensionBase {
+    explicit UIRegistry(Host& host);
+
+    std::vector<Canvas*> canvases;
+    std::vector<Graphic*> graphics;
+    std::vector<std::string> sortingLayers{"Default"};
+    bool walking = false;
+
+    void AddGraphic(Graphic* g);
+    void RemoveGraphic(Graphic* g);
+    void AddCanvas(Canvas* c);
+    void RemoveCanvas(Canvas* c);
+    void UpdateRootCanvases();
+    void RebuildDirty();
+
+    static UIRegistry& Get();
+    static UIRegistry* Find();
+};
+
+} // namespace eng

@@ -1,0 +1,189 @@
+#include "platform/engine/ui/tween/Tweener.h"
+
+#include <algorithm>
+
+#include "platform/engine/camera/Camera.h"
+#include "platform/engine/time/Time.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/Graphic.h"
+
+namespace eng {
+
+void Tweener::SetTweenFactor(float f)
+{
+    factor_ = std::clamp(f, 0.0f, 1.0f);
+    elapsed_ = static_cast<double>(delay) + static_cast<double>(factor_) * duration;
+    Sample(factor_, false);
+}
+
+void Tweener::Sample(float factor, bool isFinished)
+{
+    OnUpdate(Ease(method, std::clamp(factor, 0.0f, 1.0f)), isFinished);
+}
+
+void Tweener::PlayForward() { SetEnabled(true); }
+
+void Tweener::ResetToBeginning()
+{
+    factor_ = 0.0f;
+    elapsed_ = 0.0;
+    Sample(0.0f, false);
+}
+
+void Tweener::Update()
+{
+    const float dt = ignoreTimeScale ? Time::unscaledDeltaTime() : Time::deltaTime();
+    elapsed_ += dt;
+    const double run = elapsed_ - static_cast<double>(delay);
+    if (run < 0.0) {
+        return;
+    }
+    bool finished;
+    if (duration <= 0.0f) {
+        factor_ = 1.0f;
+        finished = true;
+    } else {
+        // Frame deltas are whole nanoseconds: within 1 us of the end counts as the end.
+        finished = run + 1e-6 >= static_cast<double>(duration);
+        factor_ = finished ? 1.0f : static_cast<float>(run / static_cast<double>(duration));
+    }
+    Sample(factor_, finished);
+    if (finished) {
+        SetEnabled(false);
+        onFinished_.Invoke();
+    }
+}
+
+// ---- TweenAlpha ----
+
+float TweenAlpha::value() const
+{
+    if (auto* g = GetComponent<CanvasGroup>()) {
+        return g->alpha;
+    }
+    if (auto* gr = GetComponent<Graphic>()) {
+        return gr->color().a;
+    }
+    return 1.0f;
+}
+
+void TweenAlpha::SetValue(float a)
+{
+    if (auto* g = GetComponent<CanvasGroup>()) {
+        g->alpha = a;
+        return;
+    }
+    if (auto* gr = GetComponent<Graphic>()) {
+        Color c = gr->color();
+        c.a = a;
+        gr->SetColor(c);
+    }
+}
+
+void TweenAlpha::OnUpdate(float f, bool) { SetValue(from + (to - from) * f); }
+
+TweenAlpha* TweenAlpha::Begin(SceneObject* obj, float duration, float alpha)
+{
+    TweenAlpha* t = Tweener::Begin<TweenAlpha>(obj, duration);
+    if (t != nullptr) {
+        t->from = t->value();
+        t->to = alpha;
+        if (duration <= 0.0f) {
+            t->Sample(1.0f, true);
+            t->SetEnabled(false);
+        }
+    }
+    return t;
+}
+
+// ---- TweenPosition ----
+
+Vector3 TweenPosition::value() const { return worldSpace ? transform()->position() : transform()->localPosition(); }
+
+void TweenPosition::SetValue(Vector3 v)
+{
+    if (worldSpace) {
+        transform()->SetPosition(v);
+    } else {
+        transform()->SetLocalPosition(v);
+    }
+}
+
+void TweenPosition::OnUpdate(float f, bool) { SetValue(Vector3::LerpUnclamped(from, to, f)); }
+
+TweenPosition* TweenPosition::Begin(SceneObject* obj, float duration, Vector3 pos, bool worldSpace)
+{
+    TweenPosition* t = Tweener::Begin<TweenPosition>(obj, duration);
+    if (t != nullptr) {
+        t->worldSpace = worldSpace;
+        t->from = t->value();
+        t->to = pos;
+        if (duration <= 0.0f) {
+            t->Sample(1.0f, true);
+            t->SetEnabled(false);
+        }
+    }
+    return t;
+}
+
+// ---- TweenScale ----
+
+Vector3 TweenScale::value() const { return transform()->localScale(); }
+void TweenScale::SetValue(Vector3 v) { transform()->SetLocalScale(v); }
+void TweenScale::OnUpdate(float f, bool) { SetValue(Vector3::LerpUnclamped(from, to, f)); }
+
+TweenScale* TweenScale::Begin(SceneObject* obj, float duration, Vector3 scale)
+{
+    TweenScale* t = Tweener::Begin<TweenScale>(obj, duration);
+    if (t != nullptr) {
+        t->from = t->value();
+        t->to = scale;
+        if (duration <= 0.0f) {
+            t->Sample(1.0f, true);
+            t->SetEnabled(false);
+        }
+    }
+    return t;
+}
+
+// ---- TweenFov ----
+
+float TweenFov::value() const
+{
+    const Camera* c = GetComponent<Camera>();
+    if (c == nullptr) {
+        return 0.0f;
+    }
+    return c->orthographic ? c->orthographicSize : c->fieldOfView;
+}
+
+void TweenFov::SetValue(float v)
+{
+    Camera* c = GetComponent<Camera>();
+    if (c == nullptr) {
+        return;
+    }
+    if (c->orthographic) {
+        c->orthographicSize = v;
+    } else {
+        c->fieldOfView = v;
+    }
+}
+
+void TweenFov::OnUpdate(float f, bool) { SetValue(from + (to - from) * f); }
+
+TweenFov* TweenFov::Begin(SceneObject* obj, float duration, float fov)
+{
+    TweenFov* t = Tweener::Begin<TweenFov>(obj, duration);
+    if (t != nullptr) {
+        t->from = t->value();
+        t->to = fov;
+        if (duration <= 0.0f) {
+            t->Sample(1.0f, true);
+            t->SetEnabled(false);
+        }
+    }
+    return t;
+}
+
+} // namespace eng

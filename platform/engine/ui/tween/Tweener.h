@@ -1,0 +1,143 @@
+#pragma once
+// Base tweener: drives a value from `from` to `to` over `duration` seconds after `delay`, eased by `method`.
+// - Main thread only. Enabled means running: each update advances the factor by the frame delta (game time,
+//   or unscaled with ignoreTimeScale) and calls OnUpdate(eased, finished); at the end it samples 1 with
+//   finished set, disables itself, then calls the finished callbacks once.
+// - Plays once forward. Disabling mid-run stops where it is and calls nothing.
+// - ResetToBeginning() applies `from` (factor 0, delay again); writing tweenFactor samples at once.
+// - Finished callbacks run over a snapshot; one may destroy the tween's object.
+// - A steady update allocates nothing.
+#include <type_traits>
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/event/Multicast.h"
+#include "platform/engine/ui/tween/Easing.h"
+
+namespace eng {
+
+class Tweener : public Behaviour {
+public:
+    TweenMethod method = TweenMethod::Linear;
+    float duration = 1.0f;
+    float delay = 0.0f;
+    bool ignoreTimeScale = false;
+
+    float tweenFactor() const { return factor_; }
+    void SetTweenFactor(float f);
+
+    // Eases `factor` and calls OnUpdate.
+    void Sample(float factor, bool isFinished);
+    void PlayForward();
+    void ResetToBeginning();
+
+    ListenerId AddOnFinished(Multicast<>::Fn fn) { return onFinished_.Add(std::move(fn)); }
+    ListenerId SetOnFinished(Multicast<>::Fn fn) { return onFinished_.Set(std::move(fn)); }
+    void RemoveOnFinished(ListenerId id) { onFinished_.Remove(id); }
+    void ClearOnFinished() { onFinished_.Clear(); }
+    std::size_t finishedCallbackCount() const { return onFinished_.Count(); }
+
+    virtual void SetStartToCurrentValue() {}
+    virtual void SetEndToCurrentValue() {}
+
+    void Update() override;
+
+    // Finds T on `obj` or adds it, sets the duration and prepares it to play from the start (enabled).
+    template <class T>
+    static T* Begin(SceneObject* obj, float duration)
+    {
+        static_assert(std::is_base_of_v<Tweener, T>);
+        if (obj == nullptr) {
+            return nullptr;
+        }
+        T* t = obj->GetComponent<T>();
+        if (t == nullptr) {
+            t = obj->AddComponent<T>();
+        }
+        t->duration = duration;
+        t->factor_ = 0.0f;
+        t->elapsed_ = 0.0;
+        t->SetEnabled(true);
+        return t;
+    }
+
+protected:
+    // One step: `factor` is eased, in [0, 1].
+    virtual void OnUpdate(float factor, bool isFinished)
+    {
+        (void)factor;
+        (void)isFinished;
+    }
+
+private:
+    Multicast<> onFinished_;
+    float factor_ = 0.0f;
+    double elapsed_ = 0.0; // seconds since the play began, delay included
+};
+
+class TweenAlpha : public Tweener {
+public:
+    float from = 1.0f;
+    float to = 1.0f;
+
+    // The object's CanvasGroup alpha, else its Graphic's colour alpha.
+    float value() const;
+    void SetValue(float a);
+    void SetStartToCurrentValue() override { from = value(); }
+    void SetEndToCurrentValue() override { to = value(); }
+
+    static TweenAlpha* Begin(SceneObject* obj, float duration, float alpha);
+
+protected:
+    void OnUpdate(float factor, bool isFinished) override;
+};
+
+class TweenPosition : public Tweener {
+public:
+    Vector3 from;
+    Vector3 to;
+    bool worldSpace = false;
+
+    Vector3 value() const;
+    void SetValue(Vector3 v);
+    void SetStartToCurrentValue() override { from = value(); }
+    void SetEndToCurrentValue() override { to = value(); }
+
+    static TweenPosition* Begin(SceneObject* obj, float duration, Vector3 pos, bool worldSpace = false);
+
+protected:
+    void OnUpdate(float factor, bool isFinished) override;
+};
+
+class TweenScale : public Tweener {
+public:
+    Vector3 from{1, 1, 1};
+    Vector3 to{1, 1, 1};
+
+    Vector3 value() const;
+    void SetValue(Vector3 v);
+    void SetStartToCurrentValue() override { from = value(); }
+    void SetEndToCurrentValue() override { to = value(); }
+
+    static TweenScale* Begin(SceneObject* obj, float duration, Vector3 scale);
+
+protected:
+    void OnUpdate(float factor, bool isFinished) override;
+};
+
+// Field of view of the object's camera (orthographic size when the camera is orthographic).
+class TweenFov : public Tweener {
+public:
+    float from = 60.0f;
+    float to = 60.0f;
+
+    float value() const;
+    void SetValue(float v);
+    void SetStartToCurrentValue() override { from = value(); }
+    void SetEndToCurrentValue() override { to = value(); }
+
+    static TweenFov* Begin(SceneObject* obj, float duration, float fov);
+
+protected:
+    void OnUpdate(float factor, bool isFinished) override;
+};
+
+} // namespace eng
