@@ -1,6 +1,5 @@
 #include "framework/core/ReadStream.h"
 
-#include <bit>
 #include <cstring>
 
 #include "platform/engine/host/Host.h"
@@ -49,6 +48,13 @@ void AppendUtf8Sanitized(std::string& out, std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
+    // Most table strings are ASCII: skip 8 bytes at a time while no byte has its high bit set.
+    while (i + 8 <= n) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s + i, 8);
+        if (chunk & 0x8080808080808080ULL) break;
+        i += 8;
+    }
     std::size_t runStart = 0;
     while (i < n) {
         if (s[i] < 0x80) {
@@ -79,16 +85,6 @@ void ReadStream::Fail() {
         }
     }
 #endif
-}
-
-void ReadStream::LoadNumber(const std::uint8_t* src, std::size_t n, void* out) const {
-    constexpr bool hostLittle = std::endian::native == std::endian::little;
-    if (netOrder == hostLittle) {
-        auto* d = static_cast<std::uint8_t*>(out);
-        for (std::size_t k = 0; k < n; ++k) d[k] = src[n - 1 - k];
-    } else {
-        std::memcpy(out, src, n);
-    }
 }
 
 bool ReadStream::ReadBytes(std::span<std::uint8_t> dest) {

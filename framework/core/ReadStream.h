@@ -10,10 +10,13 @@
 // - Callers decode a whole record and check Failed() once at the end. Nothing past the buffer is read and
 //   nothing throws. Debug builds log "assert failed:\nstream read out of bound" once per stream.
 // - The buffer is neither copied nor changed and must outlive the reader. One reader at a time.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/math/Vector.h"
@@ -60,13 +63,18 @@ public:
 private:
     template <typename T>
     T ReadNumber() {
-        T v{};
-        if (Take(sizeof(T))) {
-            LoadNumber(buffer.data() + pos, sizeof(T), &v);
-            pos += sizeof(T);
-        }
-        return v;
+        if (!Take(sizeof(T))) return T{};
+        using U = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                     std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+        U u;
+        std::memcpy(&u, buffer.data() + pos, sizeof(T));
+        if (netOrder != (std::endian::native == std::endian::big)) u = ByteSwap(u);
+        pos += sizeof(T);
+        return std::bit_cast<T>(u);
     }
+    static std::uint16_t ByteSwap(std::uint16_t v) { return __builtin_bswap16(v); }
+    static std::uint32_t ByteSwap(std::uint32_t v) { return __builtin_bswap32(v); }
+    static std::uint64_t ByteSwap(std::uint64_t v) { return __builtin_bswap64(v); }
     // Checks that n more bytes exist; on failure marks the stream failed.
     bool Take(std::size_t n) {
         if (!failed && n <= buffer.size() - pos) return true;
@@ -74,8 +82,6 @@ private:
         return false;
     }
     void Fail();
-    // Copies n bytes to out in host order, swapping when the stream's order differs from the host's.
-    void LoadNumber(const std::uint8_t* src, std::size_t n, void* out) const;
 
     std::span<const std::uint8_t> buffer;
     std::size_t pos = 0;
