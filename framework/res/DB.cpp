@@ -150,6 +150,7 @@ void DB::StartLoop() {
             batch = std::move(batches.front());
             batches.pop_front();
             busy = true;
+            ++batchesTaken;
         }
         try {
             RunBatch(batch);

@@ -61,6 +61,9 @@ public:
     // Handle*Result calls.
     void WaitForWorker();
 
+    // Batches the worker has taken so far (a diagnostic for tests and benchmarks).
+    std::uint64_t BatchesTaken() const { return batchesTaken.load(); }
+
     bool Ready() const { return db.Ready(); }
     SqliteDatabase& Connection() { return db; }
 
@@ -103,6 +106,7 @@ private:
     SqliteDatabase db;
     std::atomic<std::int64_t> running{0};
     std::atomic<bool> shut{false};
+    std::atomic<std::uint64_t> batchesTaken{0};
 
     // Work queued this frame (main thread).
     std::mutex pendingMutex;

@@ -190,12 +190,19 @@ TEST_F(DBThreadedTest, ShutdownFinishesTheCurrentBatchAndDropsLaterWork) {
     db->Start();
     db->ExecScript2("CREATE TABLE L(x INTEGER);", nullptr);
     Frame();
-    // A large batch is under way when Shutdown is called; it completes, then the connection closes.
+    const auto taken = db->BatchesTaken();
+    // A batch that starts with a slow script (it fails once computed: a script step must not give rows) and
+    // goes on with many writes is under way when Shutdown is called.
+    db->ExecScript2("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) "
+                    "SELECT count(*) FROM c;",
+                    nullptr);
     std::atomic<int> answered{0};
     for (int i = 0; i < 2000; ++i) db->Write2("INSERT INTO L VALUES(?)", [&](auto*, bool) { ++answered; }, {i});
     db->Update();
+    while (db->BatchesTaken() == taken) std::this_thread::yield();
     bool late = false;
     db->Write2("INSERT INTO L VALUES(-1)", [&](auto*, bool) { late = true; });
+    db->Update(); // handed over, but never taken: the worker stops after its current batch
     db->Shutdown();
     EXPECT_FALSE(db->Ready());
     bool afterShutdown = false;
@@ -208,11 +215,10 @@ TEST_F(DBThreadedTest, ShutdownFinishesTheCurrentBatchAndDropsLaterWork) {
     EXPECT_FALSE(p->Get().Finished);
     EXPECT_EQ(answered.load(), 0) << "no callback runs after shutdown";
 
-    // The batch that was handed over before Shutdown committed whole or not at all; later work never ran.
+    // The batch under way committed whole before the connection closed; later work never ran.
     orn::SqliteDatabase check(dir.File("db/orn.db"), src);
     ASSERT_TRUE(check.Open());
-    const auto n = *check.ExecuteQuery("SELECT count(*) AS n FROM L")[0].GetInt("n");
-    EXPECT_TRUE(n == 0 || n == 2000) << n;
+    EXPECT_EQ(*check.ExecuteQuery("SELECT count(*) AS n FROM L")[0].GetInt("n"), 2000);
     EXPECT_EQ(*check.ExecuteQuery("SELECT count(*) AS n FROM L WHERE x < 0")[0].GetInt("n"), 0);
 }
 
