@@ -1,6 +1,7 @@
 // Database batches against the raw SQLite layer on the same fixture file, in the same run:
 // - 10,000 bound inserts queued in one frame through DB::Write, frames pumped until every callback ran,
-//   against the same inserts run directly through SqliteDatabase in one transaction (target >= 0.7x the rate);
+//   against the same inserts run directly through SqliteDatabase in one transaction (target >= 0.7x the
+//   rate);
 // - a read of 1,000 rows through DB::Read to its callback against direct ExecuteQuery (target >= 0.7x).
 // The ratios are reported as counters ("rate_ratio").
 #include <benchmark/benchmark.h>
@@ -34,7 +35,8 @@ struct Fixture {
                          "CREATE TABLE IF NOT EXISTS R(id INTEGER, v TEXT, d REAL);");
         db.BeginTransaction();
         for (int i = 0; i < kRows; ++i) {
-            db.ExecuteNonQuery("INSERT INTO R(id, v, d) VALUES(?, ?, ?)", {i, "row text of some length", i * 0.5});
+            db.ExecuteNonQuery("INSERT INTO R(id, v, d) VALUES(?, ?, ?)",
+                               {i, "row text of some length", i * 0.5});
         }
         db.Commit();
     }
@@ -60,15 +62,16 @@ void BM_WriteBatchVsDirect(benchmark::State& state) {
         auto t0 = Clock::now();
         int answered = 0;
         for (int i = 0; i < kInserts; ++i) {
-            db.Write2("INSERT INTO B(id, v) VALUES(?, ?)", [&](const orn::SqliteException*, bool) { ++answered; },
-                      {i, "value"});
+            db.Write2("INSERT INTO B(id, v) VALUES(?, ?)",
+                      [&](const orn::SqliteException*, bool) { ++answered; }, {i, "value"});
         }
         Pump(db, answered, kInserts);
         auto t1 = Clock::now();
         direct.ExecuteNonQuery("DELETE FROM B");
         auto t2 = Clock::now();
         direct.BeginTransaction();
-        for (int i = 0; i < kInserts; ++i) direct.ExecuteNonQuery("INSERT INTO B(id, v) VALUES(?, ?)", {i, "value"});
+        for (int i = 0; i < kInserts; ++i)
+            direct.ExecuteNonQuery("INSERT INTO B(id, v) VALUES(?, ?)", {i, "value"});
         direct.Commit();
         auto t3 = Clock::now();
         dbSeconds += std::chrono::duration<double>(t1 - t0).count();

@@ -31,22 +31,24 @@ SqliteException CurrentError() {
     }
 }
 
-template <typename P>
-void RunAll(std::mutex& mu, std::vector<std::shared_ptr<P>>& queue) {
+template <typename P> void RunAll(std::mutex& mu, std::vector<std::shared_ptr<P>>& queue) {
     std::vector<std::shared_ptr<P>> out;
     {
         std::lock_guard<std::mutex> lk(mu);
         if (queue.empty()) return;
         out.swap(queue);
     }
-    for (auto& p : out) p->RunCallback();
+    for (auto& p : out)
+        p->RunCallback();
 }
 
 } // namespace
 
 DB::DB(std::string dbPath, std::string srcDBPath) : db(std::move(dbPath), std::move(srcDBPath)) {}
 
-DB::~DB() { Shutdown(); }
+DB::~DB() {
+    Shutdown();
+}
 
 void DB::Start() {
     if (worker.joinable() || shut.load()) return;
@@ -138,7 +140,9 @@ void DB::Write2(std::string sql, WriteCallback callback, DbArgs args) {
     Write(std::move(sql), std::move(callback), std::move(args));
 }
 
-void DB::ExecScript2(ConstSql sql, ExecCallback callback) { ExecScript(sql, std::move(callback)); }
+void DB::ExecScript2(ConstSql sql, ExecCallback callback) {
+    ExecScript(sql, std::move(callback));
+}
 
 void DB::StartLoop() {
     for (;;) {
@@ -195,7 +199,8 @@ void DB::DoExec(std::vector<ExecItem>& items) {
         }
     }
     std::lock_guard<std::mutex> lk(execResultMutex);
-    for (auto& it : items) execResultQueue.push_back(std::move(it.promise));
+    for (auto& it : items)
+        execResultQueue.push_back(std::move(it.promise));
 }
 
 void DB::DoWrite(std::vector<WriteItem>& items) {
@@ -203,7 +208,8 @@ void DB::DoWrite(std::vector<WriteItem>& items) {
     std::optional<SqliteException> error;
     try {
         db.BeginTransaction();
-        for (auto& it : items) db.ExecuteNonQuery(it.sql, it.op.args);
+        for (auto& it : items)
+            db.ExecuteNonQuery(it.sql, it.op.args);
         db.Commit();
     } catch (...) {
         error = CurrentError();
@@ -213,9 +219,11 @@ void DB::DoWrite(std::vector<WriteItem>& items) {
             // A failed BEGIN leaves nothing to roll back.
         }
     }
-    for (auto& it : items) it.op.promise->Set(!error, error);
+    for (auto& it : items)
+        it.op.promise->Set(!error, error);
     std::lock_guard<std::mutex> lk(writeResultMutex);
-    for (auto& it : items) writeResultQueue.push_back(std::move(it.op.promise));
+    for (auto& it : items)
+        writeResultQueue.push_back(std::move(it.op.promise));
 }
 
 void DB::DoRead(std::vector<ReadItem>& items) {
@@ -228,7 +236,8 @@ void DB::DoRead(std::vector<ReadItem>& items) {
         }
     }
     std::lock_guard<std::mutex> lk(readResultMutex);
-    for (auto& it : items) readResultQueue.push_back(std::move(it.promise));
+    for (auto& it : items)
+        readResultQueue.push_back(std::move(it.promise));
 }
 
 } // namespace orn

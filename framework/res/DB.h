@@ -6,9 +6,11 @@
 // - Per frame the owner calls HandleExecResult, HandleWriteResult, HandleReadResult (or Update): callbacks of
 //   finished work run there, on the calling (main) thread, scripts first, then writes, then reads. Callbacks
 //   run outside every queue lock and may queue more work, which joins the current frame's batch.
-// - A write reports true only when its whole batch committed; otherwise every write of the batch reports false
+// - A write reports true only when its whole batch committed; otherwise every write of the batch reports
+// false
 //   with the same error, and the database is unchanged.
-// - Work queued before Start waits for the worker. Shutdown lets the worker finish its current batch, joins it
+// - Work queued before Start waits for the worker. Shutdown lets the worker finish its current batch, joins
+// it
 //   and then closes the connection; work queued or left waiting after that never runs and is never answered.
 // - Statements take their values only as bound arguments; scripts are compile-time constants.
 #include <atomic>

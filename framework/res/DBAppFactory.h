@@ -1,6 +1,7 @@
 #pragma once
-// The application's database slot filled with the real DB. A composition root that combines several libraries'
-// factories derives from this one (or calls MakeDBSlot) in its own factory. App::DB() is defined beside it.
+// The application's database slot filled with the real DB. A composition root that combines several
+// libraries' factories derives from this one (or calls MakeDBSlot) in its own factory. App::DB() is defined
+// beside it.
 #include <memory>
 #include <string>
 

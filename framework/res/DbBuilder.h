@@ -1,6 +1,6 @@
 #pragma once
-// Builds a fresh database file from a trusted schema script (the committed schema, for the package and for test
-// fixtures). The file appears only once complete: it is built beside the target and renamed into place.
+// Builds a fresh database file from a trusted schema script (the committed schema, for the package and for
+// test fixtures). The file appears only once complete: it is built beside the target and renamed into place.
 // Gives false and an error text on failure, leaving no target file behind.
 #include <string>
 #include <string_view>

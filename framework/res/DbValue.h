@@ -1,10 +1,12 @@
 #pragma once
 // Values that cross the database boundary.
-// - `DbValue` is what a read gives for one column: none (NULL), a 64-bit integer, a double, UTF-8 text or bytes.
+// - `DbValue` is what a read gives for one column: none (NULL), a 64-bit integer, a double, UTF-8 text or
+// bytes.
 //   Integers are never narrowed.
 // - `DbArg` is one bound argument. It is built only from 16-, 32- or 64-bit integers, floating point, text or
 //   bytes; a bool does not compile (store "True"/"False" text or 0/1 explicitly).
-// - `ConstSql` is SQL text fixed at compile time (a string literal); runtime strings do not convert to it, so a
+// - `ConstSql` is SQL text fixed at compile time (a string literal); runtime strings do not convert to it, so
+// a
 //   script can never carry data.
 #include <cstddef>
 #include <cstdint>
@@ -84,8 +86,7 @@ using DbArgs = std::vector<DbArg>;
 
 class ConstSql {
 public:
-    template <std::size_t N>
-    consteval ConstSql(const char (&text)[N]) : text(text, N - 1) {}
+    template <std::size_t N> consteval ConstSql(const char (&text)[N]) : text(text, N - 1) {}
 
     std::string_view Text() const { return text; }
 

@@ -24,8 +24,8 @@ const char* const kSelectSql = "SELECT * FROM METADATA WHERE name=?";
 const char* const kSaveSql = "INSERT OR REPLACE INTO METADATA(name,hash,ts,data) VALUES(?,?,?,?)";
 
 bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
 }
 
 } // namespace
@@ -43,7 +43,9 @@ Metadata::Metadata(std::string name, int period, const proto::MetadataInfoResp* 
     if (serverInfo) serverMdInfo = std::make_unique<proto::MetadataInfoResp>(*serverInfo);
 }
 
-Metadata::~Metadata() { CoroutineMgr::ClearInterval(job); }
+Metadata::~Metadata() {
+    CoroutineMgr::ClearInterval(job);
+}
 
 std::string Metadata::PrefKey() const {
     const std::string appId = owner ? owner->Config().AppId : std::string();
@@ -64,7 +66,9 @@ void Metadata::OnStart() {
     LoadFromDB();
 }
 
-void Metadata::OnDestroy() { CoroutineMgr::ClearInterval(job); }
+void Metadata::OnDestroy() {
+    CoroutineMgr::ClearInterval(job);
+}
 
 void Metadata::AutoRefresh() {
     if (owner && owner->AutoRefresh) {
@@ -98,12 +102,11 @@ void Metadata::LoadFromDB() {
         return;
     }
     std::weak_ptr<Metadata> weak = weak_from_this();
-    db->Read2(
-        kSelectSql,
-        [weak](const SqliteException* error, const DataTable& table) {
-            if (auto self = weak.lock()) self->OnDBLoaded(error, table);
-        },
-        {name});
+    db->Read2(kSelectSql,
+              [weak](const SqliteException* error, const DataTable& table) {
+                  if (auto self = weak.lock()) self->OnDBLoaded(error, table);
+              },
+              {name});
 }
 
 void Metadata::OnDBLoaded(const SqliteException* error, const DataTable& table) {
@@ -167,21 +170,20 @@ void Metadata::SaveToDB() {
     const auto ts = static_cast<std::int64_t>(eng::DateTime::UtcNow().ToUnixSeconds());
     std::weak_ptr<Metadata> weak = weak_from_this();
     const std::string version = owner->Config().Version;
-    db->Write2(
-        kSaveSql,
-        [weak, version](const SqliteException* error, bool ok) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (!error && ok) {
-                eng::Prefs::SetString(self->PrefKey(), version);
-                eng::Prefs::Save();
-            } else if (error) {
-                Logger::LogExceptionAsError(*error, "save metadata to db err:{0}", self->name);
-            } else {
-                Logger::LogError("save metadata to db err:{0}", self->name);
-            }
-        },
-        {name, hash.value_or(""), ts, data.value_or(Bytes())});
+    db->Write2(kSaveSql,
+               [weak, version](const SqliteException* error, bool ok) {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   if (!error && ok) {
+                       eng::Prefs::SetString(self->PrefKey(), version);
+                       eng::Prefs::Save();
+                   } else if (error) {
+                       Logger::LogExceptionAsError(*error, "save metadata to db err:{0}", self->name);
+                   } else {
+                       Logger::LogError("save metadata to db err:{0}", self->name);
+                   }
+               },
+               {name, hash.value_or(""), ts, data.value_or(Bytes())});
 }
 
 void Metadata::RaiseUpdated(std::string_view source) {
@@ -258,7 +260,8 @@ void Metadata::Refresh(bool block, RefreshCb callback) {
                     Logger::LogError("refresh metadata failed:{0},{1},{2}", self->name, code, rsp.HttpCode);
                 }
             } else {
-                Logger::LogError("refresh metadata failed:{0},{1},{2}", self->name, rsp.ErrorCode, rsp.HttpCode);
+                Logger::LogError("refresh metadata failed:{0},{1},{2}", self->name, rsp.ErrorCode,
+                                 rsp.HttpCode);
             }
             // Cleared first, so a callback that throws cannot leave the blob marked open for good.
             self->inrefresh = false;

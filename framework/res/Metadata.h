@@ -66,8 +66,7 @@ public:
     // Data parsed as JSON; none without data or when it is not JSON.
     std::optional<nlohmann::json> JsonValue() const;
     // Data decoded as the message type; none without data or when it does not decode.
-    template <typename T>
-    std::optional<T> PbValue() const {
+    template <typename T> std::optional<T> PbValue() const {
         if (!data) return std::nullopt;
         return ProtoBufUtil::Deserialize<T>(std::span<const std::uint8_t>(*data));
     }

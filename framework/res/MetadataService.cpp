@@ -14,7 +14,9 @@ namespace orn {
 
 MetadataService::MetadataService(MetadataServiceConfig config) : config(std::move(config)) {}
 
-MetadataService::~MetadataService() { Clear(); }
+MetadataService::~MetadataService() {
+    Clear();
+}
 
 HttpRouter* MetadataService::Router() const {
     if (config.Router) return config.Router();
@@ -41,7 +43,9 @@ void MetadataService::OnStart() {
     }
 }
 
-void MetadataService::OnDestroy() { Clear(); }
+void MetadataService::OnDestroy() {
+    Clear();
+}
 
 void MetadataService::Clear() {
     for (auto& [name, md] : metadataDic) {
@@ -89,7 +93,8 @@ std::shared_ptr<Metadata> MetadataService::GetMetadata(std::string_view name) co
 std::vector<std::shared_ptr<Metadata>> MetadataService::Metadatas() const {
     std::vector<std::shared_ptr<Metadata>> out;
     out.reserve(metadataDic.size());
-    for (const auto& [name, md] : metadataDic) out.push_back(md);
+    for (const auto& [name, md] : metadataDic)
+        out.push_back(md);
     return out;
 }
 
@@ -141,7 +146,8 @@ void MetadataService::RefreshAll(bool block, RefreshAllMetadataCb callback) {
                     for (const auto& info : all->metadatalist()) {
                         auto md = GetMetadata(info.name());
                         if (!md) {
-                            Logger::LogWarning("unknown metadata with /metadata/refresh-all:{0}", info.name());
+                            Logger::LogWarning("unknown metadata with /metadata/refresh-all:{0}",
+                                               info.name());
                             continue;
                         }
                         md->InitWithServerMetadata(info);

@@ -1,6 +1,7 @@
 #pragma once
-// Holds every server metadata blob by name (insertion order), caches them in the local database and keeps them
-// in step with the server by hash: at start-up from the log-in answer, on demand, and on each blob's period.
+// Holds every server metadata blob by name (insertion order), caches them in the local database and keeps
+// them in step with the server by hash: at start-up from the log-in answer, on demand, and on each blob's
+// period.
 // - Main thread only; database answers arrive in the database's frame update, server answers in the router's
 //   dispatch.
 // - The cached row of a blob is trusted only when the preferences entry "<AppId>.metadata.version.<name>"

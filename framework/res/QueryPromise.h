@@ -1,6 +1,7 @@
 #pragma once
 // The pending answer of one database operation.
-// - The worker sets it once (Set); the main thread reads it (Get) and runs its callback (RunCallback). Get and
+// - The worker sets it once (Set); the main thread reads it (Get) and runs its callback (RunCallback). Get
+// and
 //   Set take the promise's own lock.
 // - RunCallback calls the callback at most once per call, only when the result is finished; an exception from
 //   the callback is logged as an error and reported as false, never raised.
@@ -19,8 +20,7 @@ namespace detail {
 void LogQueryCallbackException(const std::exception* ex);
 }
 
-template <typename T>
-class QueryPromise {
+template <typename T> class QueryPromise {
 public:
     struct Result {
         bool Finished = false;

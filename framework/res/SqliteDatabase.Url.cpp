@@ -4,7 +4,8 @@
 
 namespace orn {
 
-bool SqliteDatabase::ReadUrlBlocking(const std::string& url, std::vector<std::uint8_t>& out, std::string& err) {
+bool SqliteDatabase::ReadUrlBlocking(const std::string& url, std::vector<std::uint8_t>& out,
+                                     std::string& err) {
     eng::WebRequest::ReadResult r = eng::WebRequest::ReadBlocking(url);
     if (!r.ok) {
         err = r.error.empty() ? std::string("read failed") : r.error;

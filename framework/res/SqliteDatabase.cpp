@@ -38,7 +38,9 @@ private:
 
 const std::uint8_t kEmptyBlob = 0;
 
-void ThrowNotReady() { throw SqliteException("SQLite database is not ready.", -1); }
+void ThrowNotReady() {
+    throw SqliteException("SQLite database is not ready.", -1);
+}
 
 // Prepares the first statement of `sql`; refuses any further statement in the text.
 sqlite3_stmt* PrepareOne(sqlite3* db, std::string_view sql) {
@@ -68,10 +70,15 @@ void Bind(sqlite3_stmt* stmt, const DbArgs& args) {
         const int idx = static_cast<int>(i) + 1;
         int rc = SQLITE_OK;
         switch (a.GetKind()) {
-        case DbArg::Kind::Int: rc = sqlite3_bind_int64(stmt, idx, a.Int()); break;
-        case DbArg::Kind::Double: rc = sqlite3_bind_double(stmt, idx, a.Double()); break;
+        case DbArg::Kind::Int:
+            rc = sqlite3_bind_int64(stmt, idx, a.Int());
+            break;
+        case DbArg::Kind::Double:
+            rc = sqlite3_bind_double(stmt, idx, a.Double());
+            break;
         case DbArg::Kind::Text:
-            rc = sqlite3_bind_text(stmt, idx, a.Text().data(), static_cast<int>(a.Text().size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(stmt, idx, a.Text().data(), static_cast<int>(a.Text().size()),
+                                   SQLITE_TRANSIENT);
             break;
         case DbArg::Kind::Blob: {
             // A null pointer would bind NULL; an empty blob must stay a zero-byte blob.
@@ -86,8 +93,10 @@ void Bind(sqlite3_stmt* stmt, const DbArgs& args) {
 
 DbValue ReadColumn(sqlite3_stmt* stmt, int i) {
     switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return DbValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT: return DbValue(sqlite3_column_double(stmt, i));
+    case SQLITE_INTEGER:
+        return DbValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return DbValue(sqlite3_column_double(stmt, i));
     case SQLITE_TEXT: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
         const int n = sqlite3_column_bytes(stmt, i);
@@ -98,7 +107,8 @@ DbValue ReadColumn(sqlite3_stmt* stmt, int i) {
         const int n = sqlite3_column_bytes(stmt, i);
         return DbValue(p ? DbBytes(p, p + n) : DbBytes());
     }
-    default: return DbValue();
+    default:
+        return DbValue();
     }
 }
 
@@ -126,7 +136,9 @@ bool WriteWhole(const fs::path& dst, const std::uint8_t* bytes, std::size_t size
 SqliteDatabase::SqliteDatabase(std::string pathDB, std::string sourceDB)
     : pathDB(std::move(pathDB)), sourceDB(std::move(sourceDB)), urlReader(&SqliteDatabase::ReadUrlBlocking) {}
 
-SqliteDatabase::~SqliteDatabase() { Close(); }
+SqliteDatabase::~SqliteDatabase() {
+    Close();
+}
 
 bool SqliteDatabase::CopySource() {
     std::vector<std::uint8_t> bytes;
@@ -216,7 +228,8 @@ DataTable SqliteDatabase::ExecuteQuery(std::string_view sql, const DbArgs& args)
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         std::vector<DbValue> row;
         row.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) row.push_back(ReadColumn(stmt.get(), i));
+        for (int i = 0; i < n; ++i)
+            row.push_back(ReadColumn(stmt.get(), i));
         table.AddRow(std::move(row));
     }
     if (rc != SQLITE_DONE) {

@@ -4,8 +4,10 @@
 //   thread that owns the connection (the database worker).
 // - Values are always bound, never spliced into SQL text. A statement call runs exactly one statement: extra
 //   statements after the first are refused.
-// - Failures throw SqliteException; a closed connection fails with code -1 and "SQLite database is not ready.".
-// - Open copies the source to the database file only when the file is missing, through a temporary file that is
+// - Failures throw SqliteException; a closed connection fails with code -1 and "SQLite database is not
+// ready.".
+// - Open copies the source to the database file only when the file is missing, through a temporary file that
+// is
 //   renamed into place once complete, so an interrupted copy is never taken for a database.
 #include <atomic>
 #include <cstdint>
@@ -35,7 +37,8 @@ public:
     static constexpr int SQLITE_NULL = 5;
 
     // Reads a whole "://" source (a package URL). Gives false and an error text on failure.
-    using UrlReader = std::function<bool(const std::string& url, std::vector<std::uint8_t>& out, std::string& err)>;
+    using UrlReader =
+        std::function<bool(const std::string& url, std::vector<std::uint8_t>& out, std::string& err)>;
 
     SqliteDatabase(std::string pathDB, std::string sourceDB);
     ~SqliteDatabase();

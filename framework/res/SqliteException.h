@@ -8,7 +8,8 @@ namespace orn {
 
 class SqliteException : public std::runtime_error {
 public:
-    SqliteException(const std::string& message, int errcode) : std::runtime_error(message), errcode(errcode) {}
+    SqliteException(const std::string& message, int errcode)
+        : std::runtime_error(message), errcode(errcode) {}
     int errcode;
 };
 

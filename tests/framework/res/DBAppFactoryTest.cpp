@@ -33,9 +33,8 @@ TEST(DBAppFactoryTest, TheApplicationOwnsStartsAndDrivesTheDatabase) {
     EXPECT_TRUE(svc.IsDBOK);
 
     bool done = false;
-    db.Write2("INSERT INTO METADATA(name) VALUES(?)", [&](const orn::SqliteException* e, bool ok) {
-        done = !e && ok;
-    }, {"x"});
+    db.Write2("INSERT INTO METADATA(name) VALUES(?)",
+              [&](const orn::SqliteException* e, bool ok) { done = !e && ok; }, {"x"});
     for (int i = 0; i < 10 && !done; ++i) {
         orn::App::Instance()->Update();
         db.WaitForWorker();

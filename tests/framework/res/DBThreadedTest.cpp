@@ -58,10 +58,13 @@ TEST_F(DBThreadedTest, OneFrameRunsScriptsThenWritesThenReadsAndAnswersOnTheMain
         rowsSeen = static_cast<int>(t.RowCount());
         threads.push_back(std::this_thread::get_id());
     });
-    auto w = db->Write("INSERT INTO T(x) VALUES(?)", [&](const SqliteException* e, bool ok) {
-        order.push_back(e ? std::string("write failed: ") + e->what() : ok ? "write" : "write false");
-        threads.push_back(std::this_thread::get_id());
-    }, {7});
+    auto w = db->Write(
+        "INSERT INTO T(x) VALUES(?)",
+        [&](const SqliteException* e, bool ok) {
+            order.push_back(e ? std::string("write failed: ") + e->what() : ok ? "write" : "write false");
+            threads.push_back(std::this_thread::get_id());
+        },
+        {7});
     db->ExecScript2("CREATE TABLE T(x INTEGER);", [&](const SqliteException* e, bool ok) {
         order.push_back(e ? std::string("exec failed: ") + e->what() : ok ? "exec" : "exec false");
         threads.push_back(std::this_thread::get_id());
@@ -74,7 +77,8 @@ TEST_F(DBThreadedTest, OneFrameRunsScriptsThenWritesThenReadsAndAnswersOnTheMain
     db->Update();
     EXPECT_EQ(order, (std::vector<std::string>{"exec", "write", "read"}));
     EXPECT_EQ(rowsSeen, 1);
-    for (auto id : threads) EXPECT_EQ(id, mainId);
+    for (auto id : threads)
+        EXPECT_EQ(id, mainId);
 }
 
 TEST_F(DBThreadedTest, ResultsAreHandedOutScriptsFirstThenWritesThenReads) {
@@ -197,9 +201,11 @@ TEST_F(DBThreadedTest, ShutdownFinishesTheCurrentBatchAndDropsLaterWork) {
                     "SELECT count(*) FROM c;",
                     nullptr);
     std::atomic<int> answered{0};
-    for (int i = 0; i < 2000; ++i) db->Write2("INSERT INTO L VALUES(?)", [&](auto*, bool) { ++answered; }, {i});
+    for (int i = 0; i < 2000; ++i)
+        db->Write2("INSERT INTO L VALUES(?)", [&](auto*, bool) { ++answered; }, {i});
     db->Update();
-    while (db->BatchesTaken() == taken) std::this_thread::yield();
+    while (db->BatchesTaken() == taken)
+        std::this_thread::yield();
     bool late = false;
     db->Write2("INSERT INTO L VALUES(-1)", [&](auto*, bool) { late = true; });
     db->Update(); // handed over, but never taken: the worker stops after its current batch
@@ -237,12 +243,14 @@ TEST_F(DBThreadedTest, CallbacksMayQueueMoreWorkForTheSameFrame) {
 TEST_F(DBThreadedTest, ManyThreadsReadPromisesWhileTheWorkerSetsThem) {
     db->Start();
     std::vector<std::shared_ptr<DB::ReadPromise>> promises;
-    for (int i = 0; i < 200; ++i) promises.push_back(db->Read("SELECT ? AS v", nullptr, {i}));
+    for (int i = 0; i < 200; ++i)
+        promises.push_back(db->Read("SELECT ? AS v", nullptr, {i}));
     db->Update();
     std::atomic<bool> stop{false};
     std::thread poller([&] {
         while (!stop.load()) {
-            for (auto& p : promises) (void)p->Get();
+            for (auto& p : promises)
+                (void)p->Get();
         }
     });
     db->WaitForWorker();

@@ -26,7 +26,8 @@ public:
     std::size_t Count(std::string_view part) const {
         std::lock_guard<std::mutex> lk(mu);
         std::size_t n = 0;
-        for (const auto& l : lines) n += l.find(part) != std::string::npos;
+        for (const auto& l : lines)
+            n += l.find(part) != std::string::npos;
         return n;
     }
     bool Has(std::string_view part) const { return Count(part) > 0; }

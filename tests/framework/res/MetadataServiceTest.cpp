@@ -39,7 +39,8 @@ constexpr const char* kAppId = "com.test.orn";
 constexpr const char* kVersion = "1.2.3";
 const std::string kPrefKey = std::string(kAppId) + ".metadata.version.gds";
 
-proto::MetadataInfoResp Info(const std::string& name, const std::string& hash, const std::string* data = nullptr) {
+proto::MetadataInfoResp Info(const std::string& name, const std::string& hash,
+                             const std::string* data = nullptr) {
     proto::MetadataInfoResp info;
     info.set_name(name);
     info.set_hash(hash);
@@ -188,7 +189,8 @@ protected:
     }
     int Lines(eng::LogKind kind, const std::string& part) {
         int n = 0;
-        for (const auto& l : th.Lines()) n += l.kind == kind && l.text.find(part) != std::string::npos;
+        for (const auto& l : th.Lines())
+            n += l.kind == kind && l.text.find(part) != std::string::npos;
         return n;
     }
     bool Has(const std::string& part) {
@@ -332,7 +334,8 @@ TEST_F(MetadataServiceTest, RefreshFailuresAreLoggedAndLeaveTheContent) {
         c.blob->Refresh(false, [&](const std::string&, int got) { code = got; });
         ASSERT_TRUE(Settle([&] { return code != 99; }));
         EXPECT_EQ(code, c.expected);
-        EXPECT_TRUE(Has("refresh metadata failed:" + c.blob->Name() + "," + std::to_string(c.expected) + ",200"));
+        EXPECT_TRUE(
+            Has("refresh metadata failed:" + c.blob->Name() + "," + std::to_string(c.expected) + ",200"));
         EXPECT_FALSE(c.blob->Data().has_value());
         EXPECT_FALSE(c.blob->InRefresh());
     }
@@ -460,7 +463,8 @@ TEST(MetadataNameTest, OnlyPlainShortNamesAreLegal) {
         {"\xe5\x90\x8d", false},
         {std::string("a\0b", 3), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Metadata::IsLegalName(c.name), c.legal) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(Metadata::IsLegalName(c.name), c.legal) << c.name;
 }
 
 TEST_F(MetadataServiceTest, DescriptionsThatCannotBeAppliedChangeNothing) {
@@ -502,7 +506,8 @@ TEST_F(MetadataServiceTest, DuplicateAndNullCachedRowsGiveNoCachedContent) {
          "DROP TABLE METADATA; CREATE TABLE METADATA(name TEXT, hash TEXT, ts INTEGER, data BLOB);"
          "INSERT INTO METADATA VALUES('gds','h1',1,x'01'); INSERT INTO METADATA VALUES('gds','h2',2,x'02');",
          "duplicate metadata found:gds"},
-        {"a NULL data column", "INSERT INTO METADATA VALUES('gds','h1',1,NULL);", "no metadata data in db:gds"},
+        {"a NULL data column", "INSERT INTO METADATA VALUES('gds','h1',1,NULL);",
+         "no metadata data in db:gds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

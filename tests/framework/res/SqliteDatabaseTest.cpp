@@ -56,7 +56,8 @@ TEST_F(SqliteDatabaseTest, ValuesRoundTripWhole) {
         DbArg arg;
         DbValue expected;
     };
-    const std::string cjk = "\xe4\xb8\xad\xe6\x96\x87\xe6\xb5\x8b\xe8\xaf\x95 \xf0\x9f\x98\x80\xf0\x9f\x9a\x97";
+    const std::string cjk =
+        "\xe4\xb8\xad\xe6\x96\x87\xe6\xb5\x8b\xe8\xaf\x95 \xf0\x9f\x98\x80\xf0\x9f\x9a\x97";
     const Case cases[] = {
         {"2^32+5", std::int64_t{4294967301LL}, DbValue(std::int64_t{4294967301LL})},
         {"-1", -1, DbValue(std::int64_t{-1})},
@@ -120,7 +121,8 @@ TEST_F(SqliteDatabaseTest, ScriptsRunOnlyTheirStatements) {
 
     // The statements before a failing one stay done; the failure carries SQLite's code.
     try {
-        db.ExecuteScript("INSERT INTO S VALUES('d'); INSERT INTO Missing VALUES(1); INSERT INTO S VALUES('e');");
+        db.ExecuteScript(
+            "INSERT INTO S VALUES('d'); INSERT INTO Missing VALUES(1); INSERT INTO S VALUES('e');");
         FAIL() << "expected a failure";
     } catch (const SqliteException& ex) {
         EXPECT_NE(ex.errcode, 0);
@@ -153,7 +155,8 @@ TEST_F(SqliteDatabaseTest, StatementFailuresCarryTheirCodes) {
             db.ExecuteNonQuery(c.sql, c.args);
             ADD_FAILURE() << c.what << ": no failure";
         } catch (const SqliteException& ex) {
-            EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << c.what << ": " << ex.what();
+            EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos)
+                << c.what << ": " << ex.what();
             EXPECT_EQ(ex.errcode, c.code) << c.what;
         }
     }
@@ -219,7 +222,8 @@ TEST_F(SqliteDatabaseTest, MissingSourceLeavesTheDatabaseClosed) {
 
 TEST_F(SqliteDatabaseTest, UrlSourceIsReadWholeThroughTheReader) {
     std::ifstream in(src, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     const std::string url = "jar:file://" + dir.File("pkg.apk") + "!/assets/orn.db";
     std::string asked;
     SqliteDatabase db(dbPath, url);

@@ -1,6 +1,7 @@
 #pragma once
 // The test server's metadata routes over a scripted blob store of name -> (hash, bytes):
-// - GET "/metadata/refresh/<name>?hash=<h>": a stored name whose hash equals <h> is answered with {Name, Hash};
+// - GET "/metadata/refresh/<name>?hash=<h>": a stored name whose hash equals <h> is answered with {Name,
+// Hash};
 //   a different hash with {Name, Hash, Data}; a name not in the store with code 20 (WERR_METADATA_UNKNOWN).
 // - POST "/metadata/refresh-all" (a MetadataInfoAllReq): answered with a MetadataInfoAllResp describing every
 //   stored blob in store order, with Data only where the request's hash for that name differs or is missing.

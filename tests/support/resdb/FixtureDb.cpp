@@ -22,7 +22,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ec);
 }
 
-std::string SchemaPath() { return ORN_DB_SCHEMA_PATH; }
+std::string SchemaPath() {
+    return ORN_DB_SCHEMA_PATH;
+}
 
 std::string BuildFixtureDb(const std::filesystem::path& dir, std::string& err, const std::string& name) {
     const std::string out = (dir / name).string();

@@ -1,6 +1,6 @@
 #pragma once
-// Test fixtures for the local database: a temporary directory removed on destruction, and an orn.db built in it
-// from the committed schema script.
+// Test fixtures for the local database: a temporary directory removed on destruction, and an orn.db built in
+// it from the committed schema script.
 #include <filesystem>
 #include <string>
 
@@ -23,6 +23,7 @@ private:
 std::string SchemaPath();
 
 // Builds `name` in `dir` from the schema script; gives its path, or an empty string (with `err`) on failure.
-std::string BuildFixtureDb(const std::filesystem::path& dir, std::string& err, const std::string& name = "orn.db");
+std::string BuildFixtureDb(const std::filesystem::path& dir, std::string& err,
+                           const std::string& name = "orn.db");
 
 } // namespace orn_test
