@@ -82,13 +82,18 @@ void EventMgr::EmitEvent(const Event& e) {
         ~Hold() { EventMgr::Release(l); }
     } hold{list};
     const std::size_t n = list->handlers.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    const EventHandler* hs = list->handlers.data();
+    std::size_t i = 0;
+    // One guard around the loop; a failing handler is logged and delivery resumes after it.
+    while (i < n) {
         try {
-            list->handlers[i](e);
+            for (; i < n; ++i) hs[i](e);
         } catch (const std::exception& ex) {
             Logger::LogException(ex, "event handler failed: {0}", e.Name());
+            ++i;
         } catch (...) {
             Logger::LogError("event handler failed: {0}", e.Name());
+            ++i;
         }
     }
 }

@@ -53,6 +53,17 @@ public:
             };
         }
 
+        // The same delegate with the method fixed at compile time: one indirect call per delivery.
+        // Compares equal only to handlers made the same way.
+        template <auto Method, typename T>
+        static EventHandler Bind(T* target) {
+            EventHandler h;
+            h.target_ = target;
+            h.type_ = &typeid(T);
+            h.invoke_ = [](void* t, const unsigned char*, const Event& e) { (static_cast<T*>(t)->*Method)(e); };
+            return h;
+        }
+
         using PlainFn = void (*)(void* context, const Event& e);
         EventHandler(void* context, PlainFn fn) : target_(context), type_(&typeid(void)) {
             std::memcpy(method_, &fn, sizeof(fn));
