@@ -122,6 +122,7 @@ Host::~Host()
     }
     // Objects made by extension teardown.
     I.DestroyEverything();
+    I.FlushGraveyard();
     impl_.reset();
     g_current = nullptr;
 }

@@ -172,6 +172,7 @@ struct HostImpl {
     Scene* activeScene = nullptr;
     Scene* persistentScene = nullptr;
     std::vector<Weak<Object>> destroyQueue;
+    std::vector<Object*> graveyard; // dead (tokens killed) but not yet freed: freed in the destroy phase
     std::vector<DelayedDestroy> delayed;
     std::vector<Camera*> cameras;
     std::string layerNames[32];
@@ -220,6 +221,8 @@ struct HostImpl {
     void DestroyNow(Object* o);
     void DestroyTree(SceneObject* so);
     void DestroyComponent(Component* c);
+    void Bury(Object* o);
+    void FlushGraveyard();
 
     // routines
     RoutineHandle StartRoutine(Behaviour* owner, Routine r);

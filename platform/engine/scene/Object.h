@@ -145,6 +145,9 @@ public:
     virtual void SetName(std::string_view n) { name_ = n; }
     // True between Destroy and the destroy phase that frees it.
     bool IsDestroyPending() const { return destroyPending_; }
+    // Destroy of an object that is neither a scene object nor a component (assets and the like): their
+    // owner decides; the default ends liveness so handles read null.
+    virtual void OnDestroyRequested() { KillToken(); }
 
 private:
     friend class Host;
@@ -158,7 +161,8 @@ private:
 // Deferred to the destroy phase of this frame (or the first frame at or after `delaySeconds` of game time).
 // A scene object takes its subtree; a component only itself. Harmless twice; null is ignored.
 void Destroy(Object* obj, float delaySeconds = 0.0f);
-// Acts at once. Must not target an object whose own hook is running.
+// Acts at once: hooks run and handles read null on return; inside a frame the memory is freed in its
+// destroy phase, so an object may destroy itself from its own hook.
 void DestroyImmediate(Object* obj);
 
 // Strong-looking reference field that Instantiate remaps: a reference into the cloned subtree is pointed at

@@ -366,6 +366,7 @@ void HostImpl::ProcessDestroys()
             if (Object* o = w.Get())
                 DestroyNow(o);
     }
+    FlushGraveyard();
 }
 
 void HostImpl::DestroyNow(Object* o)
@@ -375,7 +376,7 @@ void HostImpl::DestroyNow(Object* o)
     else if (auto* c = dynamic_cast<Component*>(o))
         DestroyComponent(c);
     else
-        delete o; // other engine objects are owned by the host only when queued here
+        o->OnDestroyRequested(); // other engine objects belong to their owner (a cache, a registry)
 }
 
 void HostImpl::DestroyTree(SceneObject* so)
@@ -422,17 +423,40 @@ void HostImpl::DestroyTree(SceneObject* so)
         L->RemoveIf([](Behaviour* b) { return b->removed_; });
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         (*it)->transform_->children_.clear();
-        delete *it;
+        Bury(*it);
+    }
+}
+
+void HostImpl::Bury(Object* o)
+{
+    if (!inFrame || phase == Phase::Count) {
+        delete o;
+        return;
+    }
+    // Dead at once for every handle, freed in the destroy phase: a hook of this very object may still be
+    // on the stack.
+    o->KillToken();
+    if (auto* so = dynamic_cast<SceneObject*>(o))
+        for (auto& c : so->components_)
+            c->KillToken();
+    graveyard.push_back(o);
+}
+
+void HostImpl::FlushGraveyard()
+{
+    while (!graveyard.empty()) {
+        std::vector<Object*> dead;
+        dead.swap(graveyard);
+        for (Object* o : dead)
+            delete o;
     }
 }
 
 void HostImpl::DestroyComponent(Component* c)
 {
     SceneObject* so = c->owner_;
-    if (!so) {
-        delete c;
-        return;
-    }
+    if (!so)
+        return; // already detached (buried)
     if (so->dying_)
         return;
     if (c == so->transform_) {
@@ -454,8 +478,12 @@ void HostImpl::DestroyComponent(Component* c)
     }
     auto& v = so->components_;
     auto it = std::find_if(v.begin(), v.end(), [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
-    if (it != v.end())
+    if (it != v.end()) {
+        Component* dead = it->release();
         v.erase(it);
+        dead->owner_ = nullptr;
+        Bury(dead);
+    }
 }
 
 // ---------------------------------------------------------------- Instantiate
