@@ -11,6 +11,7 @@ namespace orn {
 template <typename T>
 class Stack {
 public:
+    using value_type = T;
     using const_iterator = typename std::vector<T>::const_iterator;
 
     void Push(T item) { items.push_back(std::move(item)); }
