@@ -202,10 +202,11 @@ void Selectable::OnPointerDown(PointerEvent& e)
     if (e.button != 0) {
         return;
     }
+    // Down first: the selection that follows must show as pressed, not selected.
+    pointerDown_ = true;
     if (IsInteractable()) {
         Select();
     }
-    pointerDown_ = true;
     EvaluateAndTransition(false);
 }
 
@@ -565,8 +566,10 @@ void ScrollArea::OnBeginDrag(PointerEvent& e)
     if (e.button != 0 || view == nullptr || c == nullptr || !isActiveAndEnabled()) {
         return;
     }
+    // From the press point, so the travel under the drag threshold moves the content too.
     Vector2 local;
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, e.position, e.pressEventCamera(), local)) {
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, e.pressPosition, e.pressEventCamera(),
+                                                                  local)) {
         return;
     }
     pointerStart_ = local;
