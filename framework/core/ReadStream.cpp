@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/engine/host/Host.h"
-#include "platform/engine/log/Log.h"
+#include "framework/core/SysUtil.h"
+#include "platform/engine/debug/Debug.h"
 
 namespace orn {
 
@@ -77,14 +77,12 @@ void AppendUtf8Sanitized(std::string& out, std::string_view bytes) {
 
 void ReadStream::Fail() {
     failed = true;
-#ifndef NDEBUG
-    if (!reported) {
+    // The assert line of SysUtil.Assert, once per stream and without its debugger pause: a corrupt blob
+    // should not stop a debug session at every field.
+    if (!reported && SysUtil::IsDebug()) {
         reported = true;
-        if (eng::Host* host = eng::Host::CurrentOrNull()) {
-            host->log().Write(eng::LogKind::Error, "assert failed:\nstream read out of bound");
-        }
+        eng::Debug::LogAssertion("assert failed:\nstream read out of bound");
     }
-#endif
 }
 
 bool ReadStream::ReadBytes(std::span<std::uint8_t> dest) {

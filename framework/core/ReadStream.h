@@ -8,7 +8,8 @@
 //   and sets the sticky Failed() flag; every later read then returns the default too. The one exception is a
 //   negative string length, which fails after its 2 length bytes are consumed.
 // - Callers decode a whole record and check Failed() once at the end. Nothing past the buffer is read and
-//   nothing throws. Debug builds log "assert failed:\nstream read out of bound" once per stream.
+//   nothing throws. While SysUtil::IsDebug(), the first failure of a stream logs the assert line
+//   "assert failed:\nstream read out of bound" (no debugger pause).
 // - The buffer is neither copied nor changed and must outlive the reader. One reader at a time.
 #include <bit>
 #include <cstdint>

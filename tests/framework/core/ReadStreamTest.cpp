@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/SysUtil.h"
+#include "platform/engine/debug/Debug.h"
 #include "platform/engine/log/Log.h"
 #include "platform/engine/testing/TestHost.h"
 
@@ -212,15 +214,21 @@ TEST(ReadStreamTest, MalformedUtf8BecomesReplacementCharacters) {
     }
 }
 
-#ifndef NDEBUG
-TEST(ReadStreamTest, DebugBuildLogsTheBoundAssertOncePerStream) {
+TEST(ReadStreamTest, DebugModeLogsTheBoundAssertOncePerStream) {
     eng::TestHost host;
     auto count = [&] {
         int n = 0;
         for (const eng::LogLine& l : host.Lines()) n += l.text == "assert failed:\nstream read out of bound";
         return n;
     };
+    const bool wasDebug = orn::SysUtil::IsDebug();
     Bytes b = {1};
+    orn::SysUtil::SetIsDebug(false);
+    orn::ReadStream quiet(b);
+    quiet.ReadInt();
+    EXPECT_EQ(count(), 0);
+
+    orn::SysUtil::SetIsDebug(true);
     orn::ReadStream s(b);
     s.ReadInt();
     s.ReadInt();
@@ -229,7 +237,8 @@ TEST(ReadStreamTest, DebugBuildLogsTheBoundAssertOncePerStream) {
     orn::ReadStream other(b);
     other.ReadLong();
     EXPECT_EQ(count(), 2);
+    EXPECT_EQ(eng::Debug::BreakCount(), 0); // logged without pausing
+    orn::SysUtil::SetIsDebug(wasDebug);
 }
-#endif
 
 } // namespace
