@@ -225,6 +225,10 @@ const ProtoBufUtil::StripPlan* ProtoBufUtil::PlanFor(const google::protobuf::Des
         const Descriptor* type;
         const StripPlan* plan;
     };
+    // Only generated types have plans; any other type is encoded as it is. Their descriptors may die, so
+    // they never enter a cache keyed by address.
+    static const StripPlan kNoPlan;
+    if (type->file()->pool() != google::protobuf::DescriptorPool::generated_pool()) return &kNoPlan;
     thread_local Slot cache[64] = {};
     Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(type) >> 4) & 63];
     if (slot.type == type) return slot.plan;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/message.h>
 
 #include <cmath>
@@ -475,6 +477,25 @@ TEST_F(ProtoBufUtilTest, UrlParamsText) {
     errors.clear();
     EXPECT_FALSE(ProtoBufUtil::ToUrlParams(static_cast<const Message*>(nullptr)).has_value());
     EXPECT_TRUE(Logged("Invalid arg!"));
+}
+
+TEST_F(ProtoBufUtilTest, TypesOutsideTheGeneratedSetEncodeAsTheyAre) {
+    google::protobuf::FileDescriptorProto file;
+    file.set_name("dyn.proto");
+    file.set_package("dyn");
+    auto* type = file.add_message_type();
+    type->set_name("D");
+    auto* field = type->add_field();
+    field->set_name("n");
+    field->set_number(1);
+    field->set_type(google::protobuf::FieldDescriptorProto::TYPE_INT32);
+    field->set_label(google::protobuf::FieldDescriptorProto::LABEL_OPTIONAL);
+    google::protobuf::DescriptorPool pool;
+    ASSERT_NE(pool.BuildFile(file), nullptr);
+    google::protobuf::DynamicMessageFactory factory(&pool);
+    std::unique_ptr<Message> m(factory.GetPrototype(pool.FindMessageTypeByName("dyn.D"))->New());
+    m->GetReflection()->SetInt32(m.get(), m->GetDescriptor()->field(0), 0);
+    EXPECT_EQ(ToHex(ProtoBufUtil::Serialize(*m)), "08 00");
 }
 
 TEST(ProtoBufUtilNames, FieldNameFilter) {
