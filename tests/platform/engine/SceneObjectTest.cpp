@@ -340,7 +340,8 @@ TEST_F(SceneObjectTest, ClonesGetCreateAndEnableAtOnceAndStartNextFrame)
     EXPECT_EQ(log, (std::vector<std::string>{"create", "enable"}));
     log.clear();
     th.Step();
-X
+    // The clone's Start in the start phase, then both Updates in creation order.
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "update", "update"}));
 }
 
 TEST_F(SceneObjectTest, ReplacingTheTransformKeepsTheHierarchy)
