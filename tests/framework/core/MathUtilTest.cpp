@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/math/Mathf.h"
+#include "platform/engine/testing/TestHost.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ TEST(MathUtilTest, BezierPoints) {
 }
 
 TEST(MathUtilTest, DimensionToBoundAnchors) {
+    eng::TestHost host;
     struct Case {
         MathUtil::BoundOriginType origin;
         Vector3 center;
@@ -157,6 +159,7 @@ TEST(MathUtilTest, DimensionToBoundAnchors) {
         EXPECT_EQ(b.center, c.center) << static_cast<int>(c.origin);
         EXPECT_EQ(b.extents, Vector3(1, 2, 3));
     }
+    EXPECT_TRUE(host.HasLine(eng::LogKind::Error, "invalid bound origin type"));
 }
 
 TEST(MathUtilTest, DegenerateBoxes) {
