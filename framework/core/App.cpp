@@ -113,6 +113,8 @@ App& App::Require() {
     return *app;
 }
 
+void App::ThrowMissing(const char* what) { throw NullReferenceError(std::string(what) + " is not installed"); }
+
 const App::AppConfig& App::Conf() { return Require().conf_; }
 
 template <typename T>

@@ -115,9 +115,19 @@ public:
 
     // For the libraries that define the typed accessors: the live instance or NullReferenceError.
     static App& Require();
+    // The slot as its real class, e.g. in framework/net:
+    //   orn::HttpMgr& App::HttpMgr() { return SlotAs<orn::HttpMgr>(Require().GetHttpMgr(), "HttpMgr"); }
+    // Throws NullReferenceError when the slot is gone or holds another class (a null object).
+    template <typename T, typename S>
+    static T& SlotAs(S* slot, const char* what) {
+        T* typed = dynamic_cast<T*>(slot);
+        if (typed == nullptr) ThrowMissing(what);
+        return *typed;
+    }
 
 private:
     class CallScope;
+    [[noreturn]] static void ThrowMissing(const char* what);
 
     bool pause_ = false;
     bool shutDown_ = false;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include "game/skarn/ProvisionalEntry.h"
 #include "platform/engine/host/Host.h"
 
 namespace {
@@ -80,10 +81,12 @@ int main(int argc, char** argv)
         cfg.realtime = realtime;
         cfg.echoLog = true;
         eng::Host host(cfg);
+        auto app = skarn::InstallProvisionalEntry();
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));
-        std::printf("application: none yet\n");
+        host.Quit(); // the entry shuts the application down
+        std::printf("%s\n", skarn::DescribeProvisionalEntry(*app).c_str());
         std::printf("test server: none yet\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "skarn: %s\n", e.what());
