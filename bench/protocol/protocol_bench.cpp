@@ -74,7 +74,8 @@ proto::SCBattleUpdate MakeUpdate() {
     paint->set_campa(52);
     paint->set_campb(48);
     std::string status(200, '\0');
-    for (int i = 0; i < 200; ++i) status[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+    for (int i = 0; i < 200; ++i)
+        status[i] = static_cast<char>((i * 31 + 7) & 0xFF);
     u.set_movestatus(status);
     return u;
 }

@@ -4,9 +4,9 @@
 #include <google/protobuf/message.h>
 
 #include <climits>
+#include <exception>
 #include <mutex>
 #include <unordered_map>
-#include <exception>
 
 #include "framework/core/Logger.h"
 #include "framework/core/ToText.h"
@@ -22,36 +22,65 @@ using google::protobuf::Reflection;
 
 bool IsDefaultScalar(const Message& msg, const Reflection* r, const FieldDescriptor* f) {
     switch (f->cpp_type()) {
-    case FieldDescriptor::CPPTYPE_INT32: return r->GetInt32(msg, f) == 0;
-    case FieldDescriptor::CPPTYPE_INT64: return r->GetInt64(msg, f) == 0;
-    case FieldDescriptor::CPPTYPE_UINT32: return r->GetUInt32(msg, f) == 0;
-    case FieldDescriptor::CPPTYPE_UINT64: return r->GetUInt64(msg, f) == 0;
+    case FieldDescriptor::CPPTYPE_INT32:
+        return r->GetInt32(msg, f) == 0;
+    case FieldDescriptor::CPPTYPE_INT64:
+        return r->GetInt64(msg, f) == 0;
+    case FieldDescriptor::CPPTYPE_UINT32:
+        return r->GetUInt32(msg, f) == 0;
+    case FieldDescriptor::CPPTYPE_UINT64:
+        return r->GetUInt64(msg, f) == 0;
     // == 0 also holds for -0.0, which is stripped; NaN compares unequal and is kept.
-    case FieldDescriptor::CPPTYPE_FLOAT: return r->GetFloat(msg, f) == 0.0f;
-    case FieldDescriptor::CPPTYPE_DOUBLE: return r->GetDouble(msg, f) == 0.0;
-    case FieldDescriptor::CPPTYPE_BOOL: return !r->GetBool(msg, f);
-    case FieldDescriptor::CPPTYPE_ENUM: return r->GetEnumValue(msg, f) == 0;
+    case FieldDescriptor::CPPTYPE_FLOAT:
+        return r->GetFloat(msg, f) == 0.0f;
+    case FieldDescriptor::CPPTYPE_DOUBLE:
+        return r->GetDouble(msg, f) == 0.0;
+    case FieldDescriptor::CPPTYPE_BOOL:
+        return !r->GetBool(msg, f);
+    case FieldDescriptor::CPPTYPE_ENUM:
+        return r->GetEnumValue(msg, f) == 0;
     case FieldDescriptor::CPPTYPE_STRING: {
         std::string scratch;
         return r->GetStringReference(msg, f, &scratch).empty();
     }
-    case FieldDescriptor::CPPTYPE_MESSAGE: return false;
+    case FieldDescriptor::CPPTYPE_MESSAGE:
+        return false;
     }
     return false;
 }
 
 void SetZero(Message& msg, const Reflection* r, const FieldDescriptor* f) {
     switch (f->cpp_type()) {
-    case FieldDescriptor::CPPTYPE_INT32: r->SetInt32(&msg, f, 0); break;
-    case FieldDescriptor::CPPTYPE_INT64: r->SetInt64(&msg, f, 0); break;
-    case FieldDescriptor::CPPTYPE_UINT32: r->SetUInt32(&msg, f, 0); break;
-    case FieldDescriptor::CPPTYPE_UINT64: r->SetUInt64(&msg, f, 0); break;
-    case FieldDescriptor::CPPTYPE_FLOAT: r->SetFloat(&msg, f, 0.0f); break;
-    case FieldDescriptor::CPPTYPE_DOUBLE: r->SetDouble(&msg, f, 0.0); break;
-    case FieldDescriptor::CPPTYPE_BOOL: r->SetBool(&msg, f, false); break;
-    case FieldDescriptor::CPPTYPE_ENUM: r->SetEnumValue(&msg, f, 0); break;
-    case FieldDescriptor::CPPTYPE_STRING: r->SetString(&msg, f, std::string()); break;
-    case FieldDescriptor::CPPTYPE_MESSAGE: r->MutableMessage(&msg, f); break;
+    case FieldDescriptor::CPPTYPE_INT32:
+        r->SetInt32(&msg, f, 0);
+        break;
+    case FieldDescriptor::CPPTYPE_INT64:
+        r->SetInt64(&msg, f, 0);
+        break;
+    case FieldDescriptor::CPPTYPE_UINT32:
+        r->SetUInt32(&msg, f, 0);
+        break;
+    case FieldDescriptor::CPPTYPE_UINT64:
+        r->SetUInt64(&msg, f, 0);
+        break;
+    case FieldDescriptor::CPPTYPE_FLOAT:
+        r->SetFloat(&msg, f, 0.0f);
+        break;
+    case FieldDescriptor::CPPTYPE_DOUBLE:
+        r->SetDouble(&msg, f, 0.0);
+        break;
+    case FieldDescriptor::CPPTYPE_BOOL:
+        r->SetBool(&msg, f, false);
+        break;
+    case FieldDescriptor::CPPTYPE_ENUM:
+        r->SetEnumValue(&msg, f, 0);
+        break;
+    case FieldDescriptor::CPPTYPE_STRING:
+        r->SetString(&msg, f, std::string());
+        break;
+    case FieldDescriptor::CPPTYPE_MESSAGE:
+        r->MutableMessage(&msg, f);
+        break;
     }
 }
 
@@ -114,7 +143,8 @@ void StripWith(const ProtoBufUtil::StripPlan& plan, Message& msg) {
         switch (e.kind) {
         case StripKind::RepeatedMessage: {
             const int n = r->FieldSize(msg, e.field);
-            for (int k = 0; k < n; ++k) StripWith(*e.child, *r->MutableRepeatedMessage(&msg, e.field, k));
+            for (int k = 0; k < n; ++k)
+                StripWith(*e.child, *r->MutableRepeatedMessage(&msg, e.field, k));
             break;
         }
         case StripKind::Message:
@@ -131,7 +161,9 @@ void StripWith(const ProtoBufUtil::StripPlan& plan, Message& msg) {
     }
 }
 
-void LogInvalidInput() { Logger::LogError("Invalid input data!"); }
+void LogInvalidInput() {
+    Logger::LogError("Invalid input data!");
+}
 
 bool Encode(const Message& msg, ProtoBufUtil::Bytes& out) {
     const std::size_t size = msg.ByteSizeLong();
@@ -145,32 +177,51 @@ bool Encode(const Message& msg, ProtoBufUtil::Bytes& out) {
     return true;
 }
 
-void AppendScalar(std::string& out, const Message& msg, const Reflection* r, const FieldDescriptor* f, int index) {
+void AppendScalar(std::string& out, const Message& msg, const Reflection* r, const FieldDescriptor* f,
+                  int index) {
     const bool rep = index >= 0;
     switch (f->cpp_type()) {
-    case FieldDescriptor::CPPTYPE_INT32: AppendText(out, rep ? r->GetRepeatedInt32(msg, f, index) : r->GetInt32(msg, f)); break;
-    case FieldDescriptor::CPPTYPE_INT64: AppendText(out, rep ? r->GetRepeatedInt64(msg, f, index) : r->GetInt64(msg, f)); break;
-    case FieldDescriptor::CPPTYPE_UINT32: AppendText(out, rep ? r->GetRepeatedUInt32(msg, f, index) : r->GetUInt32(msg, f)); break;
-    case FieldDescriptor::CPPTYPE_UINT64: AppendText(out, rep ? r->GetRepeatedUInt64(msg, f, index) : r->GetUInt64(msg, f)); break;
-    case FieldDescriptor::CPPTYPE_FLOAT: AppendText(out, rep ? r->GetRepeatedFloat(msg, f, index) : r->GetFloat(msg, f)); break;
-    case FieldDescriptor::CPPTYPE_DOUBLE: AppendText(out, rep ? r->GetRepeatedDouble(msg, f, index) : r->GetDouble(msg, f)); break;
-    case FieldDescriptor::CPPTYPE_BOOL: AppendText(out, rep ? r->GetRepeatedBool(msg, f, index) : r->GetBool(msg, f)); break;
-    case FieldDescriptor::CPPTYPE_ENUM: AppendText(out, rep ? r->GetRepeatedEnumValue(msg, f, index) : r->GetEnumValue(msg, f)); break;
+    case FieldDescriptor::CPPTYPE_INT32:
+        AppendText(out, rep ? r->GetRepeatedInt32(msg, f, index) : r->GetInt32(msg, f));
+        break;
+    case FieldDescriptor::CPPTYPE_INT64:
+        AppendText(out, rep ? r->GetRepeatedInt64(msg, f, index) : r->GetInt64(msg, f));
+        break;
+    case FieldDescriptor::CPPTYPE_UINT32:
+        AppendText(out, rep ? r->GetRepeatedUInt32(msg, f, index) : r->GetUInt32(msg, f));
+        break;
+    case FieldDescriptor::CPPTYPE_UINT64:
+        AppendText(out, rep ? r->GetRepeatedUInt64(msg, f, index) : r->GetUInt64(msg, f));
+        break;
+    case FieldDescriptor::CPPTYPE_FLOAT:
+        AppendText(out, rep ? r->GetRepeatedFloat(msg, f, index) : r->GetFloat(msg, f));
+        break;
+    case FieldDescriptor::CPPTYPE_DOUBLE:
+        AppendText(out, rep ? r->GetRepeatedDouble(msg, f, index) : r->GetDouble(msg, f));
+        break;
+    case FieldDescriptor::CPPTYPE_BOOL:
+        AppendText(out, rep ? r->GetRepeatedBool(msg, f, index) : r->GetBool(msg, f));
+        break;
+    case FieldDescriptor::CPPTYPE_ENUM:
+        AppendText(out, rep ? r->GetRepeatedEnumValue(msg, f, index) : r->GetEnumValue(msg, f));
+        break;
     case FieldDescriptor::CPPTYPE_STRING:
-    case FieldDescriptor::CPPTYPE_MESSAGE: break;
+    case FieldDescriptor::CPPTYPE_MESSAGE:
+        break;
     }
 }
 
 void AppendJson(std::string& out, const Message& msg);
 
-void AppendJsonValue(std::string& out, const Message& msg, const Reflection* r, const FieldDescriptor* f, int index) {
+void AppendJsonValue(std::string& out, const Message& msg, const Reflection* r, const FieldDescriptor* f,
+                     int index) {
     const bool rep = index >= 0;
     if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
         AppendJson(out, rep ? r->GetRepeatedMessage(msg, f, index) : r->GetMessage(msg, f));
     } else if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
         std::string scratch;
-        const std::string& s =
-            rep ? r->GetRepeatedStringReference(msg, f, index, &scratch) : r->GetStringReference(msg, f, &scratch);
+        const std::string& s = rep ? r->GetRepeatedStringReference(msg, f, index, &scratch)
+                                   : r->GetStringReference(msg, f, &scratch);
         if (f->type() == FieldDescriptor::TYPE_BYTES) {
             // A byte array is written as the list of its numbers.
             out.push_back('[');
@@ -207,7 +258,8 @@ void AppendJson(std::string& out, const Message& msg) {
                 AppendJsonValue(out, msg, r, f, k);
             }
             out.push_back(']');
-        } else if ((f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE || f->type() == FieldDescriptor::TYPE_BYTES) &&
+        } else if ((f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE ||
+                    f->type() == FieldDescriptor::TYPE_BYTES) &&
                    !r->HasField(msg, f)) {
             out.append("null");
         } else {
@@ -238,11 +290,17 @@ const ProtoBufUtil::StripPlan* ProtoBufUtil::PlanFor(const google::protobuf::Des
     return slot.plan;
 }
 
-void ProtoBufUtil::StripWithPlan(const StripPlan* plan, Message& msg) { StripWith(*plan, msg); }
+void ProtoBufUtil::StripWithPlan(const StripPlan* plan, Message& msg) {
+    StripWith(*plan, msg);
+}
 
-bool ProtoBufUtil::EncodeStripped(const Message& msg, Bytes& out) { return Encode(msg, out); }
+bool ProtoBufUtil::EncodeStripped(const Message& msg, Bytes& out) {
+    return Encode(msg, out);
+}
 
-void ProtoBufUtil::StripDefaults(Message& msg) { StripWith(*PlanFor(msg.GetDescriptor()), msg); }
+void ProtoBufUtil::StripDefaults(Message& msg) {
+    StripWith(*PlanFor(msg.GetDescriptor()), msg);
+}
 
 ProtoBufUtil::Bytes ProtoBufUtil::Serialize(Message& msg) {
     Bytes out;
@@ -288,7 +346,8 @@ bool ProtoBufUtil::ParseInto(Message& msg, std::span<const std::uint8_t> bytes) 
     bool ok = false;
     if (bytes.size() <= static_cast<std::size_t>(INT_MAX)) {
         try {
-            ok = msg.ParsePartialFromArray(bytes.empty() ? &kNoBytes : bytes.data(), static_cast<int>(bytes.size()));
+            ok = msg.ParsePartialFromArray(bytes.empty() ? &kNoBytes : bytes.data(),
+                                           static_cast<int>(bytes.size()));
         } catch (const std::exception& ex) {
             Logger::LogExceptionAsError(ex);
             ok = false;
@@ -298,7 +357,9 @@ bool ProtoBufUtil::ParseInto(Message& msg, std::span<const std::uint8_t> bytes) 
     return ok;
 }
 
-void ProtoBufUtil::LogNullInput() { Logger::LogError("input bytes is null!"); }
+void ProtoBufUtil::LogNullInput() {
+    Logger::LogError("input bytes is null!");
+}
 
 std::unique_ptr<Message> ProtoBufUtil::Deserialize(std::span<const std::uint8_t> bytes,
                                                    const google::protobuf::Descriptor* type) {
@@ -324,7 +385,9 @@ std::string ProtoBufUtil::ToJson(const Message& msg) {
     return out;
 }
 
-std::string ProtoBufUtil::ToJson(const Message* msg) { return msg == nullptr ? std::string("null") : ToJson(*msg); }
+std::string ProtoBufUtil::ToJson(const Message* msg) {
+    return msg == nullptr ? std::string("null") : ToJson(*msg);
+}
 
 std::optional<std::string> ProtoBufUtil::ToUrlParams(const Message& msg) {
     const Descriptor* d = msg.GetDescriptor();

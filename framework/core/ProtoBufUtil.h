@@ -43,21 +43,20 @@ public:
     // The same for a generated type known at compile time: the type's strip plan is looked up once, which
     // keeps the per-frame operation messages cheap. Same bytes as the forms above.
     template <typename T>
-        requires(std::is_base_of_v<Message, T> && !std::is_same_v<T, Message>)
-    static Bytes Serialize(T& msg) {
+    requires(std::is_base_of_v<Message, T> && !std::is_same_v<T, Message>) static Bytes Serialize(T& msg) {
         Bytes out;
         SerializeTo(&msg, out);
         return out;
     }
     template <typename T>
-        requires(std::is_base_of_v<Message, T> && !std::is_same_v<T, Message>)
-    static Bytes Serialize(const T& msg) {
+    requires(std::is_base_of_v<Message, T> && !std::is_same_v<T, Message>) static Bytes
+        Serialize(const T& msg) {
         T copy(msg);
         return Serialize(copy);
     }
     template <typename T>
-        requires(std::is_base_of_v<Message, T> && !std::is_same_v<T, Message>)
-    static bool SerializeTo(T* msg, Bytes& out) {
+    requires(std::is_base_of_v<Message, T> &&
+             !std::is_same_v<T, Message>) static bool SerializeTo(T* msg, Bytes& out) {
         if (msg == nullptr) return SerializeTo(static_cast<Message*>(nullptr), out);
         static const StripPlan* const plan = PlanFor(T::descriptor());
         StripWithPlan(plan, *msg);
@@ -68,14 +67,12 @@ public:
     static void StripDefaults(Message& msg);
 
     // A new message of type T decoded from all of `bytes`, or none when they are not a valid encoding.
-    template <typename T>
-    static std::optional<T> Deserialize(std::span<const std::uint8_t> bytes) {
+    template <typename T> static std::optional<T> Deserialize(std::span<const std::uint8_t> bytes) {
         std::optional<T> msg(std::in_place);
         if (!ParseInto(*msg, bytes)) return std::nullopt;
         return msg;
     }
-    template <typename T>
-    static std::optional<T> Deserialize(const Bytes* bytes) {
+    template <typename T> static std::optional<T> Deserialize(const Bytes* bytes) {
         if (bytes == nullptr) {
             LogNullInput();
             return std::nullopt;
@@ -85,7 +82,8 @@ public:
     // A new message of `type` (a generated type) decoded from `bytes`, or none.
     static std::unique_ptr<Message> Deserialize(std::span<const std::uint8_t> bytes,
                                                 const google::protobuf::Descriptor* type);
-    // Clears `msg` and decodes `bytes` into it; false (and `msg` in an unspecified but valid state) on failure.
+    // Clears `msg` and decodes `bytes` into it; false (and `msg` in an unspecified but valid state) on
+    // failure.
     static bool DeserializeInto(Message& msg, std::span<const std::uint8_t> bytes);
 
     // Display JSON: every field in declaration order, defaults included; an unset message or bytes field is

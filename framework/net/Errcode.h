@@ -113,11 +113,15 @@ inline constexpr CodeName kSysErrCodeNames[] = {ORN_SYS_ERRCODE_LIST(ORN_X)};
 inline constexpr CodeName kClientErrCodeNames[] = {ORN_CLIENT_ERRCODE_LIST(ORN_X)};
 #undef ORN_X
 
-constexpr std::string_view ErrcodeName(std::int32_t code) { return CodeTableName(kErrcodeNames, code); }
+constexpr std::string_view ErrcodeName(std::int32_t code) {
+    return CodeTableName(kErrcodeNames, code);
+}
 constexpr std::optional<std::int32_t> ErrcodeValue(std::string_view name) {
     return CodeTableValue(kErrcodeNames, name);
 }
-constexpr std::string_view SysErrCodeName(std::int32_t code) { return CodeTableName(kSysErrCodeNames, code); }
+constexpr std::string_view SysErrCodeName(std::int32_t code) {
+    return CodeTableName(kSysErrCodeNames, code);
+}
 constexpr std::optional<std::int32_t> SysErrCodeValue(std::string_view name) {
     return CodeTableValue(kSysErrCodeNames, name);
 }

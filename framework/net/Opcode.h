@@ -95,11 +95,15 @@ inline constexpr CodeName kOpcodeNames[] = {ORN_OPCODE_LIST(ORN_X)};
 inline constexpr CodeName kConnOpcodeNames[] = {ORN_CONN_OPCODE_LIST(ORN_X)};
 #undef ORN_X
 
-constexpr std::string_view OpcodeName(std::int32_t op) { return CodeTableName(kOpcodeNames, op); }
+constexpr std::string_view OpcodeName(std::int32_t op) {
+    return CodeTableName(kOpcodeNames, op);
+}
 constexpr std::optional<std::int32_t> OpcodeValue(std::string_view name) {
     return CodeTableValue(kOpcodeNames, name);
 }
-constexpr std::string_view ConnOpcodeName(std::int32_t op) { return CodeTableName(kConnOpcodeNames, op); }
+constexpr std::string_view ConnOpcodeName(std::int32_t op) {
+    return CodeTableName(kConnOpcodeNames, op);
+}
 constexpr std::optional<std::int32_t> ConnOpcodeValue(std::string_view name) {
     return CodeTableValue(kConnOpcodeNames, name);
 }

@@ -31,24 +31,33 @@ using google::protobuf::Descriptor;
 
 void Collect(const Descriptor* d, std::vector<const Descriptor*>& out) {
     out.push_back(d);
-    for (int i = 0; i < d->nested_type_count(); ++i) Collect(d->nested_type(i), out);
+    for (int i = 0; i < d->nested_type_count(); ++i)
+        Collect(d->nested_type(i), out);
 }
 
 const std::vector<const Descriptor*>& Types() {
     static const std::vector<const Descriptor*> types = [] {
         const Descriptor* anchors[] = {
-            proto::BattlePaint::descriptor(),       proto::SCBattleUpdate::descriptor(),
-            proto::SCBattleFetchMatchInfo::descriptor(), proto::SCChatToUser::descriptor(),
-            proto::GdsResp::descriptor(),           proto::Product::descriptor(),
-            proto::Vector3::descriptor(),           proto::Redeemer::descriptor(),
-            proto::CarInfo::descriptor(),           proto::UserProfile::descriptor(),
-            proto::UserAchievement::descriptor(),   proto::MatchInfo::descriptor(),
-            proto::DeviceProfile::descriptor(),     proto::AuthUserLoginResult::descriptor(),
+            proto::BattlePaint::descriptor(),
+            proto::SCBattleUpdate::descriptor(),
+            proto::SCBattleFetchMatchInfo::descriptor(),
+            proto::SCChatToUser::descriptor(),
+            proto::GdsResp::descriptor(),
+            proto::Product::descriptor(),
+            proto::Vector3::descriptor(),
+            proto::Redeemer::descriptor(),
+            proto::CarInfo::descriptor(),
+            proto::UserProfile::descriptor(),
+            proto::UserAchievement::descriptor(),
+            proto::MatchInfo::descriptor(),
+            proto::DeviceProfile::descriptor(),
+            proto::AuthUserLoginResult::descriptor(),
         };
         std::vector<const Descriptor*> out;
         for (const Descriptor* a : anchors) {
             const auto* file = a->file();
-            for (int i = 0; i < file->message_type_count(); ++i) Collect(file->message_type(i), out);
+            for (int i = 0; i < file->message_type_count(); ++i)
+                Collect(file->message_type(i), out);
         }
         orn::Logger::SetLevel(orn::Logger::LogLevel::None);
         return out;

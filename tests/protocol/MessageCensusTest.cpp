@@ -45,7 +45,11 @@ const std::vector<FileCase>& Files() {
     static const std::vector<FileCase> files = {
         {"stage_setup", proto::BattlePaint::descriptor(), 28, 62, {"match_room"}},
         {"stage_update", proto::SCBattleUpdate::descriptor(), 25, 104, {}},
-        {"stage_snapshot", proto::SCBattleFetchMatchInfo::descriptor(), 24, 96, {"stage_setup", "stage_update"}},
+        {"stage_snapshot",
+         proto::SCBattleFetchMatchInfo::descriptor(),
+         24,
+         96,
+         {"stage_setup", "stage_update"}},
         {"stream_push_chat", proto::SCChatToUser::descriptor(), 23, 44, {"item_store", "match_room"}},
         {"metadata_tables", proto::GdsResp::descriptor(), 11, 25, {"stage_setup"}},
         {"metadata_features", proto::Product::descriptor(), 25, 99, {"item_store"}},
@@ -56,23 +60,30 @@ const std::vector<FileCase>& Files() {
         {"social", proto::UserAchievement::descriptor(), 18, 53, {"item_store"}},
         {"match_room", proto::MatchInfo::descriptor(), 34, 106, {"car_chest", "item_store"}},
         {"device_report", proto::DeviceProfile::descriptor(), 11, 53, {}},
-        {"login", proto::AuthUserLoginResult::descriptor(), 16, 99,
+        {"login",
+         proto::AuthUserLoginResult::descriptor(),
+         16,
+         99,
          {"car_chest", "device_report", "item_store", "match_room", "social", "user"}},
     };
     return files;
 }
 
-std::string Path(const std::string& stem) { return "protocol/" + stem + ".proto"; }
+std::string Path(const std::string& stem) {
+    return "protocol/" + stem + ".proto";
+}
 
 void ForEachMessage(const Descriptor* d, const std::function<void(const Descriptor*)>& fn) {
     fn(d);
-    for (int i = 0; i < d->nested_type_count(); ++i) ForEachMessage(d->nested_type(i), fn);
+    for (int i = 0; i < d->nested_type_count(); ++i)
+        ForEachMessage(d->nested_type(i), fn);
 }
 
 void ForEachMessage(const std::function<void(const Descriptor*)>& fn) {
     for (const auto& f : Files()) {
         const FileDescriptor* file = f.anchor->file();
-        for (int i = 0; i < file->message_type_count(); ++i) ForEachMessage(file->message_type(i), fn);
+        for (int i = 0; i < file->message_type_count(); ++i)
+            ForEachMessage(file->message_type(i), fn);
     }
 }
 
@@ -94,9 +105,11 @@ TEST(MessageCensus, PerFileCountsAndImports) {
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(fields, c.fields);
         std::vector<std::string> imports;
-        for (int i = 0; i < file->dependency_count(); ++i) imports.push_back(file->dependency(i)->name());
+        for (int i = 0; i < file->dependency_count(); ++i)
+            imports.push_back(file->dependency(i)->name());
         std::vector<std::string> expected;
-        for (const auto& stem : c.imports) expected.push_back(Path(stem));
+        for (const auto& stem : c.imports)
+            expected.push_back(Path(stem));
         std::sort(imports.begin(), imports.end());
         EXPECT_EQ(imports, expected);
     }
@@ -131,9 +144,9 @@ TEST(MessageCensus, TotalsByRuleAndType) {
         }
     });
     EXPECT_EQ(top, 300);
-    EXPECT_EQ(nested, (std::set<std::string>{"proto.Product.ProductIDsByChannelEntry", "proto.UserAchievement.DataEntry",
-                                             "proto.UserAchievement.ClaimedEntry",
-                                             "proto.AuthUserLoginResult.TutorialEntry"}));
+    EXPECT_EQ(nested, (std::set<std::string>{
+                          "proto.Product.ProductIDsByChannelEntry", "proto.UserAchievement.DataEntry",
+                          "proto.UserAchievement.ClaimedEntry", "proto.AuthUserLoginResult.TutorialEntry"}));
     EXPECT_EQ(fields, 976);
     EXPECT_EQ(rules, (std::map<std::string, int>{{"optional", 845}, {"repeated", 126}, {"required", 5}}));
     EXPECT_EQ(required, (std::set<std::string>{"proto.Vector2.X", "proto.Vector2.Y", "proto.Vector3.X",
@@ -216,8 +229,8 @@ TEST(MessageCensus, MapEntriesAreRepeatedKeyValueMessages) {
 }
 
 TEST(MessageCensus, NamesKeptLetterForLetter) {
-    for (const char* m : {"CarSimapleInfo", "ChangeUserNickNameRespons", "GetusersProfileRes",
-                          "CSBattleActorChangeSKillDir"})
+    for (const char* m :
+         {"CarSimapleInfo", "ChangeUserNickNameRespons", "GetusersProfileRes", "CSBattleActorChangeSKillDir"})
         EXPECT_NE(Find(m), nullptr) << m;
 
     struct Case {

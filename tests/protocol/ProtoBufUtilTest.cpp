@@ -63,29 +63,39 @@ std::string ToHex(const Bytes& bytes) {
 
 // One message of each of the fourteen files; referencing them links every file's descriptors in.
 std::vector<const google::protobuf::FileDescriptor*> AllFiles() {
-    return {proto::BattlePaint::descriptor()->file(),       proto::SCBattleUpdate::descriptor()->file(),
-            proto::SCBattleFetchMatchInfo::descriptor()->file(), proto::SCChatToUser::descriptor()->file(),
-            proto::GdsResp::descriptor()->file(),           proto::Product::descriptor()->file(),
-            proto::Vector3::descriptor()->file(),           proto::Redeemer::descriptor()->file(),
-            proto::CarInfo::descriptor()->file(),           proto::UserProfile::descriptor()->file(),
-            proto::UserAchievement::descriptor()->file(),   proto::MatchInfo::descriptor()->file(),
-            proto::DeviceProfile::descriptor()->file(),     proto::AuthUserLoginResult::descriptor()->file()};
+    return {proto::BattlePaint::descriptor()->file(),
+            proto::SCBattleUpdate::descriptor()->file(),
+            proto::SCBattleFetchMatchInfo::descriptor()->file(),
+            proto::SCChatToUser::descriptor()->file(),
+            proto::GdsResp::descriptor()->file(),
+            proto::Product::descriptor()->file(),
+            proto::Vector3::descriptor()->file(),
+            proto::Redeemer::descriptor()->file(),
+            proto::CarInfo::descriptor()->file(),
+            proto::UserProfile::descriptor()->file(),
+            proto::UserAchievement::descriptor()->file(),
+            proto::MatchInfo::descriptor()->file(),
+            proto::DeviceProfile::descriptor()->file(),
+            proto::AuthUserLoginResult::descriptor()->file()};
 }
 
 void CollectMessages(const Descriptor* d, std::vector<const Descriptor*>& out) {
     out.push_back(d);
-    for (int i = 0; i < d->nested_type_count(); ++i) CollectMessages(d->nested_type(i), out);
+    for (int i = 0; i < d->nested_type_count(); ++i)
+        CollectMessages(d->nested_type(i), out);
 }
 
 std::vector<const Descriptor*> AllMessages() {
     std::vector<const Descriptor*> out;
     for (const auto* file : AllFiles())
-        for (int i = 0; i < file->message_type_count(); ++i) CollectMessages(file->message_type(i), out);
+        for (int i = 0; i < file->message_type_count(); ++i)
+            CollectMessages(file->message_type(i), out);
     return out;
 }
 
 std::unique_ptr<Message> NewOf(const Descriptor* d) {
-    return std::unique_ptr<Message>(google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
+    return std::unique_ptr<Message>(
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
 }
 
 // Captures the logger's lines for one test.
@@ -114,8 +124,7 @@ struct GoldenCase {
     const char* hex;
 };
 
-template <typename T>
-std::function<std::unique_ptr<Message>()> Make(std::function<void(T&)> fill) {
+template <typename T> std::function<std::unique_ptr<Message>()> Make(std::function<void(T&)> fill) {
     return [fill] {
         auto m = std::make_unique<T>();
         fill(*m);
@@ -126,7 +135,8 @@ std::function<std::unique_ptr<Message>()> Make(std::function<void(T&)> fill) {
 TEST_F(ProtoBufUtilTest, GoldenBytes) {
     const GoldenCase cases[] = {
         {"paint on tag 3", Make<proto::BattlePaint>([](auto& m) { m.set_paint("x"); }), "1A 01 78"},
-        {"negative int32 takes ten bytes", Make<proto::CSBattleActorStopSkill>([](auto& m) { m.set_skillid(-1); }),
+        {"negative int32 takes ten bytes",
+         Make<proto::CSBattleActorStopSkill>([](auto& m) { m.set_skillid(-1); }),
          "08 FF FF FF FF FF FF FF FF FF 01"},
         {"repeated never packed", Make<proto::CSBattleActorEndCastSkill>([](auto& m) {
              m.set_skillid(7);
@@ -144,7 +154,8 @@ TEST_F(ProtoBufUtilTest, GoldenBytes) {
          "0A 0A 0D 00 00 00 00 15 00 00 00 00"},
         {"new Vector2", Make<proto::Vector2>([](auto&) {}), "0D 00 00 00 00 15 00 00 00 00"},
         {"new Vector3", Make<proto::Vector3>([](auto&) {}), "0D 00 00 00 00 15 00 00 00 00 1D 00 00 00 00"},
-        {"set empty message", Make<proto::SCBattleMatchLogin>([](auto& m) { m.mutable_matchinfo(); }), "0A 00"},
+        {"set empty message", Make<proto::SCBattleMatchLogin>([](auto& m) { m.mutable_matchinfo(); }),
+         "0A 00"},
         {"set empty bytes", Make<proto::SCBattleUpdate>([](auto& m) { m.set_movestatus(""); }), "4A 00"},
         {"empty repeated element", Make<proto::SCBattleUpdate>([](auto& m) { m.add_hurt(); }), "2A 00"},
         {"repeated element stripped inside",
@@ -153,9 +164,7 @@ TEST_F(ProtoBufUtilTest, GoldenBytes) {
          Make<proto::SCBattleMatchLogin>([](auto& m) { m.mutable_matchinfo()->set_mapid(""); }), "0A 00"},
         {"zero element of a repeated kept",
          Make<proto::CSBattleActorEndCastSkill>([](auto& m) { m.add_targets(0); }), "20 00"},
-        {"empty string element kept", Make<proto::SyncRedeemerListReq>([](auto& m) {
-             m.add_redeemers("");
-         }),
+        {"empty string element kept", Make<proto::SyncRedeemerListReq>([](auto& m) { m.add_redeemers(""); }),
          "0A 00"},
         {"explicit false", Make<proto::MatchGroupUpdateRequest>([](auto& m) { m.set_ready(false); }), ""},
         {"explicit zero and empty", Make<proto::BattleSkill>([](auto& m) {
@@ -164,8 +173,8 @@ TEST_F(ProtoBufUtilTest, GoldenBytes) {
              m.set_skilllevel(0);
          }),
          ""},
-        {"negative zero is zero", Make<proto::CSBattleMatchLoading>([](auto& m) { m.set_loadingpercent(-0.0f); }),
-         ""},
+        {"negative zero is zero",
+         Make<proto::CSBattleMatchLoading>([](auto& m) { m.set_loadingpercent(-0.0f); }), ""},
         {"NaN is written", Make<proto::CSBattleMatchLoading>([](auto& m) {
              m.set_loadingpercent(std::numeric_limits<float>::quiet_NaN());
          }),
@@ -235,13 +244,25 @@ TEST_F(ProtoBufUtilTest, ZeroBytesReadAsInitialValues) {
             }
             EXPECT_FALSE(r->HasField(*m, f));
             switch (f->cpp_type()) {
-            case FieldDescriptor::CPPTYPE_INT32: EXPECT_EQ(r->GetInt32(*m, f), 0); break;
-            case FieldDescriptor::CPPTYPE_INT64: EXPECT_EQ(r->GetInt64(*m, f), 0); break;
-            case FieldDescriptor::CPPTYPE_FLOAT: EXPECT_EQ(r->GetFloat(*m, f), 0.0f); break;
-            case FieldDescriptor::CPPTYPE_BOOL: EXPECT_FALSE(r->GetBool(*m, f)); break;
-            case FieldDescriptor::CPPTYPE_STRING: EXPECT_EQ(r->GetString(*m, f), ""); break;
-            case FieldDescriptor::CPPTYPE_MESSAGE: break;
-            default: ADD_FAILURE() << "unexpected field type";
+            case FieldDescriptor::CPPTYPE_INT32:
+                EXPECT_EQ(r->GetInt32(*m, f), 0);
+                break;
+            case FieldDescriptor::CPPTYPE_INT64:
+                EXPECT_EQ(r->GetInt64(*m, f), 0);
+                break;
+            case FieldDescriptor::CPPTYPE_FLOAT:
+                EXPECT_EQ(r->GetFloat(*m, f), 0.0f);
+                break;
+            case FieldDescriptor::CPPTYPE_BOOL:
+                EXPECT_FALSE(r->GetBool(*m, f));
+                break;
+            case FieldDescriptor::CPPTYPE_STRING:
+                EXPECT_EQ(r->GetString(*m, f), "");
+                break;
+            case FieldDescriptor::CPPTYPE_MESSAGE:
+                break;
+            default:
+                ADD_FAILURE() << "unexpected field type";
             }
         }
     }
@@ -300,7 +321,8 @@ TEST_F(ProtoBufUtilTest, UnknownFieldsTravelAfterKnownOnes) {
 }
 
 TEST_F(ProtoBufUtilTest, MapsAreListsInWireOrder) {
-    auto a = ProtoBufUtil::Deserialize<proto::UserAchievement>(Hex("0A 05 0A 01 61 10 01 0A 05 0A 01 61 10 02"));
+    auto a =
+        ProtoBufUtil::Deserialize<proto::UserAchievement>(Hex("0A 05 0A 01 61 10 01 0A 05 0A 01 61 10 02"));
     ASSERT_TRUE(a.has_value());
     ASSERT_EQ(a->data_size(), 2);
     EXPECT_EQ(a->data(0).key(), "a");
@@ -362,7 +384,8 @@ TEST_F(ProtoBufUtilTest, DeserializeIntoReusesAndClears) {
 }
 
 TEST_F(ProtoBufUtilTest, NoInputAndNoMessage) {
-    EXPECT_FALSE(ProtoBufUtil::Deserialize<proto::BattlePaint>(static_cast<const Bytes*>(nullptr)).has_value());
+    EXPECT_FALSE(
+        ProtoBufUtil::Deserialize<proto::BattlePaint>(static_cast<const Bytes*>(nullptr)).has_value());
     EXPECT_TRUE(Logged("input bytes is null!"));
 
     errors.clear();
@@ -417,7 +440,8 @@ TEST_F(ProtoBufUtilTest, JsonText) {
          R"({"ActorId":-3,"CarId":"","Camp":0,"CampIndex":0,"SpawnCenter":0,"SpawnForward":0,"Uid":"a"b",)"
          R"("Skills":[{"SkillId":1,"SkillConfId":"","SkillLevel":0},{"SkillId":0,"SkillConfId":"","SkillLevel":0}],)"
          R"("IsAI":True,"skin":{"skin":"s"},"paint":null,"maxHp":0})"},
-        {"bytes unset", Make<proto::GdsInfo>([](auto& m) { m.set_name("tank"); }), R"({"Name":"tank","Data":null})"},
+        {"bytes unset", Make<proto::GdsInfo>([](auto& m) { m.set_name("tank"); }),
+         R"({"Name":"tank","Data":null})"},
         {"bytes set", Make<proto::GdsInfo>([](auto& m) { m.set_data(std::string("\x01\xff", 2)); }),
          R"({"Name":"","Data":[1,255]})"},
         {"floats", Make<proto::GridInfo>([](auto& m) {
@@ -464,7 +488,8 @@ TEST_F(ProtoBufUtilTest, UrlParamsText) {
         const char* log;
     };
     const Case unsupported[] = {
-        {proto::CSBattleActorMoveOperation::default_instance(), "Not supported! proto.CSBattleActorMoveOperation"},
+        {proto::CSBattleActorMoveOperation::default_instance(),
+         "Not supported! proto.CSBattleActorMoveOperation"},
         {proto::SyncRedeemerListReq::default_instance(), "Not supported! proto.SyncRedeemerListReq"},
         {proto::GdsInfo::default_instance(), "Not supported! proto.GdsInfo"},
     };
@@ -502,7 +527,8 @@ TEST(ProtoBufUtilNames, FieldNameFilter) {
     const std::pair<const char*, const char*> cases[] = {
         {"_id", "id"}, {"id", "id"}, {"_", ""}, {"", ""}, {"__x", "_x"}, {"a_b", "a_b"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(ProtoBufUtil::FieldNameFilter(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ProtoBufUtil::FieldNameFilter(in), out) << in;
 }
 
 } // namespace

@@ -37,13 +37,16 @@ TEST(ProtoBufUtilThreaded, ConcurrentEncodeAndDecodeGiveTheSameBytes) {
 
                 proto::AuthUserLoginResult login;
                 login.add_tutorial()->set_value(i % 2 == 0);
-                auto l = ProtoBufUtil::Deserialize<proto::AuthUserLoginResult>(ProtoBufUtil::Serialize(login));
+                auto l =
+                    ProtoBufUtil::Deserialize<proto::AuthUserLoginResult>(ProtoBufUtil::Serialize(login));
                 if (!l || l->tutorial_size() != 1) ++mismatches[t];
             }
         });
     }
-    for (auto& th : threads) th.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 } // namespace

@@ -34,17 +34,26 @@ TEST(Errcode, FeatureCodesStayInTheirRanges) {
     int counts[7] = {};
     for (const auto& e : orn::kErrcodeNames) {
         const std::int32_t v = e.value;
-        if (v >= 1021 && v <= 1029) ++counts[0];
-        else if (v >= 1140 && v <= 1171) ++counts[1];
-        else if (v >= 1300 && v <= 1332) ++counts[2];
-        else if (v >= 1401 && v <= 1409) ++counts[3];
-        else if (v >= 1500 && v <= 1520) ++counts[4];
-        else if (v == 1600) ++counts[5];
-        else if (v == 1700) ++counts[6];
-        else ADD_FAILURE() << e.name << " out of range: " << v;
+        if (v >= 1021 && v <= 1029)
+            ++counts[0];
+        else if (v >= 1140 && v <= 1171)
+            ++counts[1];
+        else if (v >= 1300 && v <= 1332)
+            ++counts[2];
+        else if (v >= 1401 && v <= 1409)
+            ++counts[3];
+        else if (v >= 1500 && v <= 1520)
+            ++counts[4];
+        else if (v == 1600)
+            ++counts[5];
+        else if (v == 1700)
+            ++counts[6];
+        else
+            ADD_FAILURE() << e.name << " out of range: " << v;
     }
     const int expected[7] = {5, 22, 14, 7, 14, 1, 1};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(counts[i], expected[i]) << "range " << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(counts[i], expected[i]) << "range " << i;
 }
 
 TEST(Errcode, LookupBothWays) {
@@ -58,7 +67,8 @@ TEST(Errcode, LookupBothWays) {
         {orn::Errcode::WERR_TANK_LEVEL_NOT_REACH, 1401, "WERR_TANK_LEVEL_NOT_REACH", orn::ErrcodeName},
         {orn::Errcode::WERR_FEATURE_NOT_SUPPORTED, 1021, "WERR_FEATURE_NOT_SUPPORTED", orn::ErrcodeName},
         {orn::Errcode::WERR_FRIEND_NOT_JOIN_MATCH, 1171, "WERR_FRIEND_NOT_JOIN_MATCH", orn::ErrcodeName},
-        {orn::Errcode::WERR_MARLO_ACCOUNT_LOGIN_FAILED, 1700, "WERR_MARLO_ACCOUNT_LOGIN_FAILED", orn::ErrcodeName},
+        {orn::Errcode::WERR_MARLO_ACCOUNT_LOGIN_FAILED, 1700, "WERR_MARLO_ACCOUNT_LOGIN_FAILED",
+         orn::ErrcodeName},
         {orn::SysErrCode::WERR_ILLEAGAL_PARAMS, 13, "WERR_ILLEAGAL_PARAMS", orn::SysErrCodeName},
         {orn::SysErrCode::WERR_REDEEMER_NOT_FOUND, 31, "WERR_REDEEMER_NOT_FOUND", orn::SysErrCodeName},
         {orn::ClientErrCode::WERR_HOME_SERVER_CALL_FAILED, 10001, "WERR_HOME_SERVER_CALL_FAILED",

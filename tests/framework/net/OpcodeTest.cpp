@@ -7,7 +7,9 @@
 
 namespace {
 
-bool In(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
+bool In(std::int32_t v, std::int32_t lo, std::int32_t hi) {
+    return v >= lo && v <= hi;
+}
 
 TEST(Opcode, CensusByKindAndDirection) {
     int stageUp = 0, stageDown = 0, push = 0, chat = 0, aiDebug = 0, other = 0;
@@ -51,12 +53,14 @@ TEST(Opcode, CensusByKindAndDirection) {
 TEST(Opcode, ConnOpcodesAreDistinctFromNamedOnes) {
     const std::set<std::int32_t> expected = {-1, -2, -10, -11, -101, -102, -103};
     std::set<std::int32_t> conn;
-    for (const auto& e : orn::kConnOpcodeNames) conn.insert(e.value);
+    for (const auto& e : orn::kConnOpcodeNames)
+        conn.insert(e.value);
     EXPECT_EQ(conn, expected);
     EXPECT_EQ(std::size(orn::kConnOpcodeNames), 7u);
 
     std::set<std::int32_t> all = conn;
-    for (const auto& e : orn::kOpcodeNames) all.insert(e.value);
+    for (const auto& e : orn::kOpcodeNames)
+        all.insert(e.value);
     EXPECT_EQ(all.size(), 62u);
 }
 
