@@ -337,7 +337,8 @@ void Animator::Tick(float dt, bool countFrame)
             continue;
         }
         const auto& e = st.events[i];
-        bool due = e.atFrame >= 1 ? stateFrames_ >= e.atFrame : (e.atTime >= 0.0f && stateTime_ >= e.atTime);
+        // Frame deltas are whole nanoseconds: within 1 us of an event time counts as reached.
+        bool due = e.atFrame >= 1 ? stateFrames_ >= e.atFrame : (e.atTime >= 0.0f && stateTime_ + 1e-6f >= e.atTime);
         if (!due) {
             continue;
         }

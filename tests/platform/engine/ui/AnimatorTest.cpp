@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/anim/Animator.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/render/ParticleSystem.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/testing/TestHost.h"
+#include "platform/engine/time/Time.h"
+#include "tests/support/uikit/UiKit.h"
+
+namespace {
+
+using eng::Animator;
+
+// Receives the transition events by name.
+class TransitionReceiver : public eng::Behaviour {
+public:
+    std::vector<int> inEndFrames;
+    std::vector<eng::Phase> phases;
+    std::string lastText;
+    float lastFloat = 0;
+    void OnTransitionInEnd()
+    {
+        inEndFrames.push_back(eng::Time::frameCount());
+        phases.push_back(eng::Host::Current().CurrentPhase());
+    }
+    void Say(std::string s) { lastText = std::move(s); }
+    void Scale(float f) { lastFloat = f; }
+};
+
+class SecondReceiver : public eng::Behaviour {
+public:
+    int calls = 0;
+    void OnTransitionInEnd() { ++calls; }
+};
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        eng::AnimationEvents::Register<TransitionReceiver>("OnTransitionInEnd", &TransitionReceiver::OnTransitionInEnd);
+        eng::AnimationEvents::Register<TransitionReceiver>("Say", &TransitionReceiver::Say);
+        eng::AnimationEvents::Register<TransitionReceiver>("Scale", &TransitionReceiver::Scale);
+        eng::AnimationEvents::Register<SecondReceiver>("OnTransitionInEnd", &SecondReceiver::OnTransitionInEnd);
+    }
+
+    eng::TestHost th;
+    eng::SceneObject* obj = eng::SceneObject::Create("Screen");
+    Animator* anim = obj->AddComponent<Animator>();
+
+    void SetUp() override { anim->SetScript(uikit::TransitionScript()); }
+};
+
+TEST(AnimatorHashTest, Fnv1aOfUtf8NameAsInt32)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t hash;
+    };
+    const Case cases[] = {{"", 0x811c9dc5u}, {"a", 0xe40c292cu}, {"foobar", 0xbf9cf968u}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Animator::StringToHash(c.name), static_cast<std::int32_t>(c.hash)) << c.name;
+    }
+}
+
+TEST_F(AnimatorTest, CallsAreRecordedInOrder)
+{
+    anim->SetTrigger("Press");
+    anim->ResetTrigger("Release");
+    anim->SetBool("IsOn", true);
+    anim->SetFloat("Speed", 0.5f);
+    anim->SetInteger("Step", 2);
+    anim->Evaluate(0);
+    EXPECT_EQ(anim->calls(), (std::vector<std::string>{"SetTrigger:Press", "ResetTrigger:Release", "SetBool:IsOn=true",
+                                                       "SetFloat:Speed=0.5", "SetInteger:Step=2", "Evaluate:0"}));
+    ASSERT_EQ(anim->parameters.size(), 4u);
+    EXPECT_EQ(anim->parameters[0].nameHash, Animator::StringToHash("TransitionInBegin"));
+}
+
+TEST_F(AnimatorTest, ScriptedEventReachesReceiversInThirdAnimationPhase)
+{
+    auto* rx = obj->AddComponent<TransitionReceiver>();
+    auto* rx2 = obj->AddComponent<SecondReceiver>();
+    th.Step();
+    const int setFrame = eng::Time::frameCount();
+    anim->SetTrigger("TransitionInBegin");
+    EXPECT_EQ(anim->currentStateName(), "Idle");
+    th.Step(2);
+    EXPECT_EQ(anim->currentStateName(), "TransitionIn");
+    EXPECT_TRUE(rx->inEndFrames.empty());
+    th.Step();
+    ASSERT_EQ(rx->inEndFrames.size(), 1u);
+    EXPECT_EQ(rx->inEndFrames[0], setFrame + 3);
+    EXPECT_EQ(rx->phases[0], eng::Phase::Animation);
+    EXPECT_EQ(rx2->calls, 1) << "every registered component on the object is called";
+    th.Step(5);
+    EXPECT_EQ(rx->inEndFrames.size(), 1u) << "once per state entry";
+
+    anim->SetTrigger("TransitionInEnd");
+    th.Step();
+    EXPECT_EQ(anim->currentStateName(), "Shown");
+    EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Shown"));
+}
+
+TEST_F(AnimatorTest, DisabledDoesNotAdvanceAndResetTriggerCancels)
+{
+    auto* rx = obj->AddComponent<TransitionReceiver>();
+    anim->SetEnabled(false);
+    anim->SetTrigger("TransitionInBegin");
+    th.Step(5);
+    EXPECT_EQ(anim->currentStateName(), "Idle");
+    anim->SetEnabled(true);
+    th.Step(3);
+    EXPECT_EQ(rx->inEndFrames.size(), 1u);
+
+    anim->SetTrigger("TransitionOutBegin");
+    anim->ResetTrigger("TransitionOutBegin");
+    th.Step(3);
+    EXPECT_EQ(anim->currentStateName(), "TransitionIn");
+
+    // A zero-time evaluation applies a trigger in the same frame.
+    anim->SetTrigger("TransitionOutBegin");
+    anim->Evaluate(0);
+    EXPECT_EQ(anim->currentStateName(), "TransitionOut");
+    EXPECT_FALSE(anim->IsTriggerSet("TransitionOutBegin"));
+}
+
+TEST_F(AnimatorTest, EventArgumentsAndMissingReceiverWarns)
+{
+    auto script = std::make_shared<eng::AnimatorScript>(*uikit::TransitionScript());
+    script->states[0].events.push_back({1, -1.0f, "Say", std::string("hi")});
+    script->states[0].events.push_back({-1, 0.05f, "Scale", 2.5f});
+    script->states[0].events.push_back({2, -1.0f, "Nobody", {}});
+    anim->SetScript(script);
+    auto* rx = obj->AddComponent<TransitionReceiver>();
+    th.Step();
+    EXPECT_EQ(rx->lastText, "hi");
+    EXPECT_EQ(rx->lastFloat, 0.0f);
+    th.Step(2);
+    EXPECT_EQ(rx->lastFloat, 2.5f) << "time events fire once the state time reaches them";
+    EXPECT_TRUE(th.HasLine(eng::LogKind::Warning, "Nobody"));
+}
+
+TEST_F(AnimatorTest, ReceiverMayDestroyTheAnimatorObject)
+{
+    struct Killer : eng::Behaviour {
+        void OnTransitionInEnd() { eng::Destroy(sceneObject()); }
+    };
+    eng::AnimationEvents::Register<Killer>("OnTransitionInEnd", &Killer::OnTransitionInEnd);
+    obj->AddComponent<Killer>();
+    eng::Weak<eng::SceneObject> w(obj);
+    anim->SetTrigger("TransitionInBegin");
+    th.Step(4);
+    EXPECT_FALSE(w);
+}
+
+TEST(ParticleSystemTest, NonLoopingStopsAfterDurationAndTestsCanForcePlaying)
+{
+    eng::TestHost th;
+    auto* ps = eng::SceneObject::Create("Fx")->AddComponent<eng::ParticleSystem>();
+    ps->main.loop = false;
+    ps->main.duration = 1.0f;
+    ps->Stop();
+    ps->Play();
+    th.StepFor(0.5);
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_NEAR(ps->time, 0.5f, 1e-4f);
+    th.StepFor(0.5);
+    EXPECT_FALSE(ps->isPlaying());
+    EXPECT_NEAR(ps->time, 1.0f, 1e-4f);
+
+    ps->SetPlaying(true);
+    EXPECT_TRUE(ps->isPlaying());
+    ps->Simulate(0.25f, true, true);
+    EXPECT_NEAR(ps->time, 0.25f, 1e-6f);
+
+    ps->main.loop = true;
+    ps->Simulate(2.5f, true, true);
+    EXPECT_NEAR(ps->time, 0.5f, 1e-5f);
+}
+
+} // namespace
