@@ -334,4 +334,12 @@ void SysUtil::DrawDebugBounds(const eng::Bounds& bound, const eng::Matrix4x4& mt
     }
 }
 
+void SysUtil::DrawDebugDimension(const eng::Vector3& dim, MathUtil::BoundOriginType origin, const eng::Vector3& pos,
+                                 const eng::Color& col) {
+    if (!IsDebug()) return;
+    eng::Bounds b = MathUtil::DimensionToBound(dim, origin);
+    b.center = b.center + pos;
+    DrawDebugBounds(b, eng::Matrix4x4::identity(), col);
+}
+
 } // namespace orn

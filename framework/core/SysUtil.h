@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/MathUtil.h"
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Matrix4x4.h"
@@ -83,6 +84,9 @@ public:
     static void DrawDebugRectInXY(const eng::Rect& rt, float d, const eng::Color& col);
     static void DrawDebugRectInXZ(const eng::Rect& rt, float d, const eng::Color& col);
     static void DrawDebugBounds(const eng::Bounds& bound, const eng::Matrix4x4& mtx, const eng::Color& col);
+    // The box of `dim` about `origin`, moved to `pos` (translation only).
+    static void DrawDebugDimension(const eng::Vector3& dim, MathUtil::BoundOriginType origin, const eng::Vector3& pos,
+                                   const eng::Color& col);
 };
 
 } // namespace orn

@@ -124,6 +124,17 @@ TEST_F(LoggerTest, HostLinesReachListenersAndUnknownKindsAreNone) {
     EXPECT_EQ(withStack.lines.back().second, "odd\ntrace");
 }
 
+TEST_F(LoggerTest, InitEmptiesListenersAndSubscribesOnce) {
+    Logger::Init(Logger::LogLevel::Msg, Logger::LogTraceType::None);
+    Logger::Init(Logger::LogLevel::Msg, Logger::LogTraceType::None);
+    without.lines.clear();
+    Logger::LogMsg("old listeners are gone");
+    EXPECT_TRUE(without.lines.empty());
+    Logger::AddLogWithoutStackListener(without.Cb());
+    Logger::LogMsg("once");
+    EXPECT_EQ(without.lines.size(), 1u);
+}
+
 TEST_F(LoggerTest, StackCaptureFollowsTraceTypeAndLevel) {
     eng::Log& sink = th().host().log();
     using K = eng::LogKind;

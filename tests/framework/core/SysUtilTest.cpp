@@ -120,6 +120,14 @@ TEST_F(SysUtilTest, DebugOperationsNeedTheDebugFlag) {
     SysUtil::DrawDebugBounds(eng::Bounds(eng::Vector3(0, 0, 0), eng::Vector3(1, 1, 1)), eng::Matrix4x4::identity(),
                              eng::Color::white());
     EXPECT_EQ(eng::Debug::Lines().size(), 16u);
+    SysUtil::DrawDebugDimension(eng::Vector3(2, 2, 2), MathUtil::BoundOriginType::BOT_CENTER, eng::Vector3(10, 0, 0),
+                                eng::Color::white());
+    ASSERT_EQ(eng::Debug::Lines().size(), 28u);
+    // Every edge of the moved box lies in x in [9, 11].
+    for (std::size_t i = 16; i < 28; ++i) {
+        EXPECT_GE(eng::Debug::Lines()[i].start.x, 9.0f - 1e-5f);
+        EXPECT_LE(eng::Debug::Lines()[i].end.x, 11.0f + 1e-5f);
+    }
 }
 
 TEST_F(SysUtilTest, TimeStamps) {
