@@ -100,8 +100,46 @@ const Matrix4x4& Transform::localToWorldMatrix() const
 
 Matrix4x4 Transform::worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 
-Vector3 Transform::TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
-Vector3 Transform::InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
+namespace {
+// Level by level in double: a general 4x4 inverse in float loses several digits over deep, scaled trees.
+struct D3 {
+    double x, y, z;
+};
+D3 Rot(const Quaternion& q, D3 v, bool inverse)
+{
+    const double qx = inverse ? -q.x : q.x, qy = inverse ? -q.y : q.y, qz = inverse ? -q.z : q.z, qw = q.w;
+    const double tx = 2 * (qy * v.z - qz * v.y), ty = 2 * (qz * v.x - qx * v.z), tz = 2 * (qx * v.y - qy * v.x);
+    return {v.x + qw * tx + (qy * tz - qz * ty), v.y + qw * ty + (qz * tx - qx * tz), v.z + qw * tz + (qx * ty - qy * tx)};
+}
+} // namespace
+
+Vector3 Transform::TransformPoint(Vector3 p) const
+{
+    D3 v{p.x, p.y, p.z};
+    for (const Transform* t = this; t; t = t->parent_) {
+        v = {v.x * t->localScale_.x, v.y * t->localScale_.y, v.z * t->localScale_.z};
+        v = Rot(t->localRotation_, v, false);
+        v = {v.x + t->localPosition_.x, v.y + t->localPosition_.y, v.z + t->localPosition_.z};
+    }
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 p) const
+{
+    const Transform* chain[64];
+    int n = 0;
+    for (const Transform* t = this; t && n < 64; t = t->parent_)
+        chain[n++] = t;
+    D3 v{p.x, p.y, p.z};
+    for (int i = n - 1; i >= 0; --i) {
+        const Transform* t = chain[i];
+        v = {v.x - t->localPosition_.x, v.y - t->localPosition_.y, v.z - t->localPosition_.z};
+        v = Rot(t->localRotation_, v, true);
+        v = {t->localScale_.x != 0 ? v.x / t->localScale_.x : 0.0, t->localScale_.y != 0 ? v.y / t->localScale_.y : 0.0,
+             t->localScale_.z != 0 ? v.z / t->localScale_.z : 0.0};
+    }
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
 Vector3 Transform::TransformDirection(Vector3 d) const { return rotation() * d; }
 Vector3 Transform::InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
 Vector3 Transform::TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
