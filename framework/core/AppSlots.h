@@ -4,6 +4,7 @@
 // - Main thread only. The application owns every slot object (std::unique_ptr).
 // - Typed access to a real manager (App::HttpMgr() and the like) is defined by the library owning it.
 #include <string>
+#include <utility>
 
 namespace orn {
 

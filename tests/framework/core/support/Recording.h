@@ -38,9 +38,9 @@ class RecClock : public Clock {
 public:
     explicit RecClock(Journal& j) : j_(j) { j_.Add("Clock.new"); }
     ~RecClock() override { j_.Add("Clock.delete"); }
-    void Start() override { j_.Add("Clock.Start"), Clock::Start(); }
-    void Reset() override { j_.Add("Clock.Reset"), Clock::Reset(); }
-    void Update() override { j_.Add("Clock.Update"), Clock::Update(); }
+    void Start() override { j_.Add("Clock.Start"); Clock::Start(); }
+    void Reset() override { j_.Add("Clock.Reset"); Clock::Reset(); }
+    void Update() override { j_.Add("Clock.Update"); Clock::Update(); }
 
 private:
     Journal& j_;
@@ -104,9 +104,9 @@ class RecInputMgr : public InputMgr {
 public:
     explicit RecInputMgr(Journal& j) : j_(j) { j_.Add("InputMgr.new"); }
     ~RecInputMgr() override { j_.Add("InputMgr.delete"); }
-    void Start() override { j_.Add("InputMgr.Start"), InputMgr::Start(); }
-    void Update() override { j_.Add("InputMgr.Update"), InputMgr::Update(); }
-    void Shutdown() override { j_.Add("InputMgr.Shutdown"), InputMgr::Shutdown(); }
+    void Start() override { j_.Add("InputMgr.Start"); InputMgr::Start(); }
+    void Update() override { j_.Add("InputMgr.Update"); InputMgr::Update(); }
+    void Shutdown() override { j_.Add("InputMgr.Shutdown"); InputMgr::Shutdown(); }
 
 private:
     Journal& j_;
@@ -169,7 +169,7 @@ private:
 class RecEventMgr : public EventMgr {
 public:
     explicit RecEventMgr(Journal& j) : j_(j) { j_.Add("EventMgr.new"); }
-    void Shutdown() override { j_.Add("EventMgr.Shutdown"), EventMgr::Shutdown(); }
+    void Shutdown() override { j_.Add("EventMgr.Shutdown"); EventMgr::Shutdown(); }
 
 private:
     Journal& j_;
@@ -179,12 +179,12 @@ class RecGameMgr : public GameMgr {
 public:
     RecGameMgr(Journal& j, AppFactory& f) : GameMgr(f), j_(j) { j_.Add("GameMgr.new"); }
     ~RecGameMgr() override { j_.Add("GameMgr.delete"); }
-    void Start() override { j_.Add("GameMgr.Start"), GameMgr::Start(); }
-    void Update() override { j_.Add("GameMgr.Update"), GameMgr::Update(); }
-    void LateUpdate() override { j_.Add("GameMgr.LateUpdate"), GameMgr::LateUpdate(); }
-    void FixedUpdate() override { j_.Add("GameMgr.FixedUpdate"), GameMgr::FixedUpdate(); }
-    void OnGUI() override { j_.Add("GameMgr.OnGUI"), GameMgr::OnGUI(); }
-    void Shutdown() override { j_.Add("GameMgr.Shutdown"), GameMgr::Shutdown(); }
+    void Start() override { j_.Add("GameMgr.Start"); GameMgr::Start(); }
+    void Update() override { j_.Add("GameMgr.Update"); GameMgr::Update(); }
+    void LateUpdate() override { j_.Add("GameMgr.LateUpdate"); GameMgr::LateUpdate(); }
+    void FixedUpdate() override { j_.Add("GameMgr.FixedUpdate"); GameMgr::FixedUpdate(); }
+    void OnGUI() override { j_.Add("GameMgr.OnGUI"); GameMgr::OnGUI(); }
+    void Shutdown() override { j_.Add("GameMgr.Shutdown"); GameMgr::Shutdown(); }
 
 private:
     Journal& j_;
@@ -282,8 +282,8 @@ public:
     RecState(Journal& j, std::string id) : j_(j), id_(std::move(id)) {}
     ~RecState() override { j_.Add("state:" + id_ + ".delete"); }
     std::string ID() const override { return id_; }
-    void OnStart() override { j_.Add("state:" + id_ + ".OnStart"), State::OnStart(); }
-    void OnEnd() override { j_.Add("state:" + id_ + ".OnEnd"), State::OnEnd(); }
+    void OnStart() override { j_.Add("state:" + id_ + ".OnStart"); State::OnStart(); }
+    void OnEnd() override { j_.Add("state:" + id_ + ".OnEnd"); State::OnEnd(); }
     void Update() override {
         j_.Add("state:" + id_ + ".Update");
         if (onUpdate) onUpdate();
@@ -301,8 +301,8 @@ private:
 class RecNullState : public NullState {
 public:
     explicit RecNullState(Journal& j) : j_(j) {}
-    void OnStart() override { j_.Add("state:NullState.OnStart"), NullState::OnStart(); }
-    void OnEnd() override { j_.Add("state:NullState.OnEnd"), NullState::OnEnd(); }
+    void OnStart() override { j_.Add("state:NullState.OnStart"); NullState::OnStart(); }
+    void OnEnd() override { j_.Add("state:NullState.OnEnd"); NullState::OnEnd(); }
 
 private:
     Journal& j_;
