@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/camera/Camera.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/testing/TestHost.h"
+#include "platform/engine/time/Time.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/tween/Easing.h"
+#include "platform/engine/ui/tween/Tweener.h"
+
+namespace {
+
+using eng::TweenMethod;
+
+TEST(EasingTest, ValuesAtHalfAndEnds)
+{
+    struct Case {
+        TweenMethod m;
+        float half;
+    };
+    const Case cases[] = {
+        {TweenMethod::Linear, 0.5f},       {TweenMethod::EaseIn, 0.29289f},     {TweenMethod::EaseOut, 0.70711f},
+        {TweenMethod::EaseInOut, 0.5f},    {TweenMethod::BounceIn, 0.234375f}, {TweenMethod::BounceOut, 0.765625f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.m));
+        EXPECT_NEAR(eng::Ease(c.m, 0.5f), c.half, 1e-5f);
+        EXPECT_EQ(eng::Ease(c.m, 0.0f), 0.0f);
+        EXPECT_EQ(eng::Ease(c.m, 1.0f), 1.0f);
+        EXPECT_EQ(eng::Ease(c.m, -1.0f), 0.0f);
+        EXPECT_EQ(eng::Ease(c.m, 2.0f), 1.0f);
+    }
+    // In-out is symmetric about the middle; bounce-out touches 1 at each bounce's end.
+    EXPECT_NEAR(eng::Ease(TweenMethod::EaseInOut, 0.25f) + eng::Ease(TweenMethod::EaseInOut, 0.75f), 1.0f, 1e-6f);
+    EXPECT_NEAR(eng::Ease(TweenMethod::BounceOut, 1.0f / 2.75f), 1.0f, 1e-6f);
+}
+
+class TweenTest : public ::testing::Test {
+protected:
+    eng::TestHost th;
+    eng::SceneObject* obj = eng::SceneObject::Create("Fade");
+    eng::CanvasGroup* group = obj->AddComponent<eng::CanvasGroup>();
+    int finished = 0;
+
+    eng::TweenAlpha* Fade(float delay = 0.0f)
+    {
+        auto* t = obj->AddComponent<eng::TweenAlpha>();
+        t->from = 0;
+        t->to = 1;
+        t->duration = 0.4f;
+        t->delay = delay;
+        t->SetOnFinished([this] { ++finished; });
+        t->ResetToBeginning();
+        t->PlayForward();
+        return t;
+    }
+};
+
+TEST_F(TweenTest, AlphaLinearHalfwayAndFinishesOnce)
+{
+    eng::TweenAlpha* t = Fade();
+    EXPECT_EQ(group->alpha, 0.0f);
+    th.StepFor(0.2);
+    EXPECT_NEAR(group->alpha, 0.5f, 1e-4f);
+    EXPECT_TRUE(t->enabled());
+    th.StepFor(0.2);
+    EXPECT_EQ(group->alpha, 1.0f);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(t->enabled());
+    th.Step(10);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(TweenTest, DelayShiftsAndResetAppliesFrom)
+{
+    eng::TweenAlpha* t = Fade(0.1f);
+    th.StepFor(0.1);
+    EXPECT_NEAR(group->alpha, 0.0f, 1e-4f);
+    th.StepFor(0.2);
+    EXPECT_NEAR(group->alpha, 0.5f, 1e-4f);
+    t->ResetToBeginning();
+    EXPECT_EQ(group->alpha, 0.0f);
+    EXPECT_EQ(t->tweenFactor(), 0.0f);
+    t->SetTweenFactor(0.75f);
+    EXPECT_NEAR(group->alpha, 0.75f, 1e-6f) << "writing the factor samples at once";
+}
+
+TEST_F(TweenTest, DisablingMidRunCallsNothing)
+{
+    eng::TweenAlpha* t = Fade();
+    th.StepFor(0.2);
+    t->SetEnabled(false);
+    float at = group->alpha;
+    th.StepFor(1.0);
+    EXPECT_EQ(group->alpha, at);
+    EXPECT_EQ(finished, 0);
+}
+
+TEST_F(TweenTest, UnscaledRunsAtTimeScaleZero)
+{
+    eng::TweenAlpha* t = Fade();
+    eng::Time::SetTimeScale(0);
+    th.StepFor(0.2);
+    EXPECT_EQ(group->alpha, 0.0f) << "game-time tween stands still";
+    t->ignoreTimeScale = true;
+    th.StepFor(0.2);
+    EXPECT_NEAR(group->alpha, 0.5f, 1e-4f);
+}
+
+TEST_F(TweenTest, BeginReusesComponentAndSetOnFinishedReplaces)
+{
+    auto* a = eng::TweenAlpha::Begin(obj, 0.5f, 0.25f);
+    auto* b = eng::TweenAlpha::Begin(obj, 0.2f, 0.0f);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(obj->GetComponents<eng::TweenAlpha>().size(), 1u);
+    EXPECT_EQ(b->duration, 0.2f);
+    int first = 0, second = 0;
+    b->SetOnFinished([&] { ++first; });
+    b->SetOnFinished([&] { ++second; });
+    th.StepFor(0.2);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(group->alpha, 0.0f);
+}
+
+TEST_F(TweenTest, FinishedCallbackMayDestroyTheObject)
+{
+    eng::TweenAlpha* t = Fade();
+    eng::Weak<eng::SceneObject> w(obj);
+    int other = 0;
+    t->AddOnFinished([this] { eng::Destroy(obj); });
+    t->AddOnFinished([&other] { ++other; });
+    th.StepFor(0.5);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(other, 1);
+}
+
+TEST_F(TweenTest, AlphaFallsBackToGraphicAndOtherTweenersDriveTheirProperty)
+{
+    eng::SceneObject* g = eng::SceneObject::Create("Graphic");
+    auto* img = g->AddComponent<eng::Image>();
+    auto* ta = eng::TweenAlpha::Begin(g, 0.0f, 0.25f);
+    EXPECT_FALSE(ta->enabled());
+    EXPECT_EQ(img->color().a, 0.25f);
+
+    eng::SceneObject* child = eng::SceneObject::Create("Child", g->transform());
+    g->transform()->SetPosition({100, 0, 0});
+    auto* tp = eng::TweenPosition::Begin(child, 0.5f, {10, 0, 0}, true);
+    auto* ts = eng::TweenScale::Begin(child, 0.5f, {3, 3, 3});
+    ts->method = TweenMethod::EaseOut;
+    th.StepFor(0.25);
+    EXPECT_NEAR(child->transform()->position().x, 55.0f, 1e-3f) << "world space from (100,0,0) to (10,0,0)";
+    EXPECT_NEAR(child->transform()->localScale().x, 1.0f + 2.0f * 0.70711f, 1e-3f);
+    EXPECT_TRUE(tp->enabled());
+
+    auto* cam = eng::SceneObject::Create("Cam")->AddComponent<eng::Camera>();
+    auto* tf = eng::TweenFov::Begin(cam->sceneObject(), 0.5f, 30.0f);
+    th.StepFor(0.5);
+    EXPECT_EQ(cam->fieldOfView, 30.0f);
+    EXPECT_FALSE(tf->enabled());
+}
+
+} // namespace
