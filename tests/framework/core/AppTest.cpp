@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/App.h"
+#include "framework/core/AppSlots.h"
 #include "framework/core/Clock.h"
 #include "framework/core/CoroutineMgr.h"
 #include "framework/core/Exception.h"
@@ -226,6 +227,24 @@ TEST_F(AppTest, AccessorsWithoutInstanceThrowAndSecondStartIsRefused) {
     EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "a second start is refused"));
     App::Destroy();
     EXPECT_THROW(App::InputMgr(), NullReferenceError);
+}
+
+TEST_F(AppTest, TypedSlotAccessIsChecked) {
+    App::AppConfig conf;
+    App::Start(conf); // the core's null objects
+    App& app = App::Require();
+    EXPECT_NE(dynamic_cast<NullDB*>(app.GetDB()), nullptr);
+    EXPECT_NO_THROW(App::SlotAs<NullDB>(app.GetDB(), "DB"));
+    EXPECT_THROW(App::SlotAs<RecDB>(app.GetDB(), "DB"), NullReferenceError);
+    EXPECT_THROW(App::SlotAs<RecDB>(static_cast<IDBSlot*>(nullptr), "DB"), NullReferenceError);
+    // The interface manager's frame bus is a real one even with the null interface manager.
+    int heard = 0;
+    EventMgr& bus = App::GameMgr().GUIMgr().GUIFrameMgr().EventMgr();
+    bus.RegisterHandler("OrnButtonClickEvent", EventMgr::EventHandler(&heard, [](void* c, const Event&) {
+                            ++*static_cast<int*>(c);
+                        }));
+    bus.EmitEvent(Event("OrnButtonClickEvent"));
+    EXPECT_EQ(heard, 1);
 }
 
 TEST_F(AppTest, DestroyFromInsideAnUpdateWaitsForItsEnd) {
