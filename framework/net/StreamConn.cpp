@@ -8,7 +8,14 @@ namespace orn {
 StreamConn::StreamConn(StreamMsgRouter* r) : nullRouter(std::make_unique<NullStreamMsgRouter>()) { SetRouter(r); }
 
 StreamConn::~StreamConn() {
+    nullRouter->SetOwner(nullptr);
     if (router && router->Owner() == this) router->SetOwner(nullptr);
+}
+
+void StreamConn::DetachRouter(const StreamMsgRouter* r) {
+    if (router != r) return;
+    router = nullRouter.get();
+    router->SetOwner(this);
 }
 
 void StreamConn::SetRouter(StreamMsgRouter* r) {

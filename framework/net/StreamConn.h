@@ -24,6 +24,8 @@ public:
 
     StreamMsgRouter& Router() const { return *router; }
     void SetRouter(StreamMsgRouter* r);
+    // Called by a router that goes away while this connection still uses it: back to the null router.
+    void DetachRouter(const StreamMsgRouter* r);
 
     std::string Protocol;
     std::string RemoteHost;

@@ -1,6 +1,7 @@
 #include "framework/net/StreamMsgRouter.h"
 
 #include <exception>
+#include <utility>
 
 #include "framework/core/Logger.h"
 #include "framework/net/StreamConn.h"
@@ -14,6 +15,7 @@ StreamMsgRouter::StreamMsgRouter(std::shared_ptr<const StreamMsgTransformer> rec
 StreamMsgRouter::~StreamMsgRouter() {
     // The interval's callback points at this router.
     StopPing();
+    if (StreamConn* o = std::exchange(owner, nullptr)) o->DetachRouter(this);
 }
 
 void StreamMsgRouter::RegisterMsgHandler(std::int32_t op, const void* owner, MsgHandler handler) {

@@ -75,6 +75,8 @@ protected:
     }
 
     void MakePeer(StreamPeerConfig cfg = {}) {
+        if (conn) conn->Close();
+        conn.reset();
         peer = std::make_unique<StreamPeer>(std::move(cfg));
         ASSERT_TRUE(peer->Start());
         std::shared_ptr<const StreamMsgTransformer> recv;
@@ -159,7 +161,7 @@ TEST_F(SockConnTest, ConnectsSendsAndReceives) {
 
     // A probe from the server gets exactly one plain answer.
     peer->Send(-1, "ping");
-    ASSERT_TRUE(peer->Expect(-2, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return peer->CountReceived(-2) == 1; }));
     EXPECT_TRUE(StaysFalse([&] { return peer->CountReceived(-2) > 1; }));
     EXPECT_EQ(received.size(), 1u);
 }
@@ -322,8 +324,9 @@ TEST_F(SockConnTest, CloseDoesNotWaitForAPeerThatStopsReading) {
     ASSERT_TRUE(peer->WaitClient(5000, 2));
     peer->SetReading(false);
     for (int i = 0; i < 64; ++i) conn->Send(Bytes(256 * 1024, 7));
-    // Give the send thread time to fill every buffer and block.
-    ASSERT_TRUE(PumpUntil([&] { return sendCalls.load() >= 2; }, 10000));
+    // The first 1 MiB batch cannot leave: the send thread blocks in it.
+    ASSERT_TRUE(PumpUntil([&] { return sendCalls.load() >= 1; }, 10000));
+    EXPECT_TRUE(StaysFalse([&] { return !conn->Connected(); }, 100));
     const auto t0 = SteadyClock::now();
     conn->Close();
     const auto took = SteadyClock::now() - t0;
