@@ -367,14 +367,12 @@ void Animator::Raise(const AnimatorScript::Event& e)
     }
     bool any = false;
     Weak<Animator> self(this);
-    // Handles first: a receiver may destroy any component, this animator included.
-    std::vector<Weak<Component>> targets;
-    for (Component* c : so->GetComponents<Component>()) {
-        targets.emplace_back(c);
-    }
-    for (const auto& wc : targets) {
-        Component* c = wc.Get();
-        if (c == nullptr) {
+    // Index walk over the live list: receivers may add components (appended) or destroy anything (deferred);
+    // no allocation on this path.
+    const auto& comps = so->components();
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (c == nullptr || c->IsDestroyPending()) {
             continue;
         }
         const AnimationEvents::Call* call = AnimationEvents::Find(*c, e.function);
@@ -387,7 +385,7 @@ void Animator::Raise(const AnimatorScript::Event& e)
         } catch (...) {
             Host::Current().log().CurrentException();
         }
-        if (!self) {
+        if (!self || sceneObject() != so) {
             return;
         }
     }

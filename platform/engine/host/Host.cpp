@@ -63,6 +63,8 @@ HostImpl::HostImpl(Host& h, HostConfig c) : host(h), cfg(std::move(c)), mainThre
     screenH = cfg.screenHeight;
     dpi = cfg.screenDpi;
     log.SetEcho(cfg.echoLog);
+    if (cfg.logSubscriber)
+        log.Subscribe(cfg.logSubscriber);
 
     layerNames[0] = "Default";
     layerNames[1] = "TransparentFX";

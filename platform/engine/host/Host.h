@@ -25,6 +25,7 @@ namespace eng {
 
 class ClockSource;
 class Log;
+struct LogLine;
 class Prefs;
 class Scene;
 struct HostImpl;
@@ -42,6 +43,7 @@ struct HostConfig {
     bool fastClock = false;          // with no clock: Run() steps an internal manual clock 1/fps per frame
     bool realtime = false;           // Run() paces frames on the monotonic clock (sleeps between frames)
     bool echoLog = false;            // copy warning, error, assert and exception lines to stderr
+    std::function<void(const LogLine&)> logSubscriber; // subscribed before start-up logs anything
     std::string productName = "skarn";
     std::string version = "0.1.0";
     std::string identifier = "skarn.client";

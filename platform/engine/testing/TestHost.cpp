@@ -62,11 +62,11 @@ void TestHost::MakeHost()
     c.screenHeight = opts_.screenHeight;
     c.device = opts_.device;
     c.clock = &clock_;
-    host_ = std::make_unique<Host>(std::move(c));
-    host_->log().Subscribe([this](const LogLine& l) {
+    c.logSubscriber = [this](const LogLine& l) {
         std::lock_guard<std::mutex> lk(mu_);
         lines_.push_back(l);
-    });
+    };
+    host_ = std::make_unique<Host>(std::move(c));
 }
 
 void TestHost::Shutdown() { host_.reset(); }
