@@ -23,6 +23,7 @@
 #include "framework/net/StreamMsgRouter.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/server/stream/StreamPeer.h"
+#include "tests/server/stream/StreamPeerSet.h"
 
 namespace orn {
 namespace {
@@ -476,6 +477,34 @@ TEST_F(SockConnTest, LoginIsCheckedByThePeer) {
     // A wrong token is refused by closing.
     router->SendMsg(StreamMsg::FromJsonValue(-10, {{"token", "bad"}, {"roomid", "room-9"}}).get());
     ASSERT_TRUE(PumpUntil([&] { return Has("disconnect"); }));
+}
+
+TEST_F(SockConnTest, ThePeerSetServesEachLayout) {
+    skarn::test::StreamPeerSet set("tok");
+    ASSERT_TRUE(set.Start());
+    const auto ports = set.Ports();
+    ASSERT_EQ(ports.size(), 3u);
+    struct Case {
+        const char* name;
+        std::shared_ptr<StreamMsgTransformer> recv;
+    };
+    const Case cases[] = {{"push", plain},
+                          {"chat", std::make_shared<IdStreamMsgTransformer>()},
+                          {"stage", std::make_shared<TsStreamMsgTransformer>()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamMsgRouter r(c.recv, plain, false);
+        std::string answer;
+        r.RegisterMsgHandler(-10, this, [&](auto&, const StreamMsg& m) { answer = m.StringValue(); });
+        auto sc = SockConn::Create("127.0.0.1", static_cast<std::uint16_t>(ports.at(c.name)), &r, &mgr);
+        sc->Connect();
+        ASSERT_TRUE(PumpUntil([&] { return sc->Connected(); }));
+        r.SendMsg(StreamMsg::FromJsonValue(-10, {{"token", "tok"}, {"roomid", ""}}).get());
+        ASSERT_TRUE(PumpUntil([&] { return !answer.empty(); }));
+        EXPECT_EQ(answer, "{}");
+        sc->Close();
+    }
+    set.Stop();
 }
 
 class DnsTest : public SockConnTest {
