@@ -238,7 +238,8 @@ bool TestServer::Start() {
         if (m.httpsPort <= 0) return false;
         m.httpsThread = std::thread([&m] { m.https->listen_after_bind(); });
     }
-    // Both sockets are listening already: connections made before the accept loops run wait in the backlog.
+    // stop() only takes effect once a loop runs, so Start returns after both have begun.
+    while ((m.http && !m.http->is_running()) || (m.https && !m.https->is_running())) std::this_thread::yield();
     return true;
 }
 
