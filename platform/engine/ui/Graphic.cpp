@@ -62,7 +62,7 @@ void Graphic::CrossFadeColor(Color targetColor, float duration, bool ignoreTimeS
         fading_ = false;
         return;
     }
-    fading_ = true;
+    StartFade();
 }
 
 void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale)
@@ -79,12 +79,22 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale)
         fading_ = false;
         return;
     }
-    fading_ = true;
+    StartFade();
 }
 
-void Graphic::Update()
+void Graphic::StartFade()
 {
-    if (!fading_) {
+    fading_ = true;
+    // Only enabled graphics are queued; enabling queues a fade that is still running.
+    if (!queuedFade_ && registered_) {
+        queuedFade_ = true;
+        UIRegistry::Get().fading.push_back(this);
+    }
+}
+
+void Graphic::TickFade()
+{
+    if (!fading_ || !isActiveAndEnabled()) {
         return;
     }
     fadeElapsed_ += fadeUnscaled_ ? Time::unscaledDeltaTime() : Time::deltaTime();
@@ -107,13 +117,30 @@ void Graphic::Update()
     }
 }
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const
+{
+    // The transform is replaced only by AddComponent<RectTransform>; re-cast when it changed.
+    // Only a found rect transform is cached, so a later replacement is always seen.
+    const Transform* t = transform();
+    if (t != rtKey_ || rt_ == nullptr) {
+        rtKey_ = t;
+        rt_ = dynamic_cast<RectTransform*>(transform());
+    }
+    return rt_;
+}
 
 Canvas* Graphic::canvas() const { return Canvas::Of(sceneObject()); }
 
 bool Graphic::Raycast(Vector2, const Camera*) const { return true; }
 
-void Graphic::SetVerticesDirty() { dirty_ = true; }
+void Graphic::SetVerticesDirty()
+{
+    dirty_ = true;
+    if (!queuedDirty_ && registered_) {
+        queuedDirty_ = true;
+        UIRegistry::Get().dirty.push_back(this);
+    }
+}
 
 void Graphic::Rebuild()
 {
@@ -147,6 +174,9 @@ void Graphic::OnEnable()
         registered_ = true;
     }
     SetVerticesDirty();
+    if (fading_ && !queuedFade_) {
+        StartFade();
+    }
 }
 
 void Graphic::OnDisable()

@@ -88,13 +88,15 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    void Update() override;
 
 protected:
     virtual void OnPopulateMesh(VertexHelper& vh);
 
 private:
     friend struct UIRegistry;
+    // One step of a running cross-fade (the registry ticks fading graphics in the update phase).
+    void TickFade();
+    void StartFade();
     Color color_ = Color::white();
     Color tint_ = Color::white();
     Color fadeFrom_ = Color::white();
@@ -107,8 +109,12 @@ private:
     bool fading_ = false;
     bool dirty_ = true;
     bool registered_ = false;
+    bool queuedDirty_ = false;
+    bool queuedFade_ = false;
     int rebuildCount_ = 0;
     VertexHelper mesh_;
+    mutable const Transform* rtKey_ = nullptr;
+    mutable RectTransform* rt_ = nullptr;
 };
 
 class Image : public Graphic {

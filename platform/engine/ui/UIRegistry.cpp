@@ -12,6 +12,9 @@ UIRegistry::UIRegistry(Host& host)
 {
     canvases.reserve(16);
     graphics.reserve(256);
+    dirty.reserve(256);
+    fading.reserve(64);
+    host.AddPhaseHook(Phase::Update, [this] { TickFades(); });
     host.AddPhaseHook(Phase::Render, [this] { RebuildDirty(); });
 }
 
@@ -30,6 +33,19 @@ void UIRegistry::RemoveGraphic(Graphic* g)
     auto it = std::find(graphics.begin(), graphics.end(), g);
     if (it != graphics.end()) {
         graphics.erase(it);
+    }
+    if (g->queuedDirty_) {
+        // During the rebuild walk a slot is cleared instead, so no queued graphic is skipped.
+        if (rebuilding) {
+            std::replace(dirty.begin(), dirty.end(), g, static_cast<Graphic*>(nullptr));
+        } else {
+            std::erase(dirty, g);
+        }
+        g->queuedDirty_ = false;
+    }
+    if (g->queuedFade_) {
+        std::erase(fading, g);
+        g->queuedFade_ = false;
     }
 }
 
@@ -54,17 +70,39 @@ void UIRegistry::UpdateRootCanvases()
 
 void UIRegistry::RebuildDirty()
 {
-    // Index walk: a mesh hook may enable or disable graphics.
-    for (std::size_t i = 0; i < graphics.size(); ++i) {
-        Graphic* g = graphics[i];
-        if (g->verticesDirty()) {
-            try {
-                g->Rebuild();
-            } catch (...) {
-                Host::Current().log().CurrentException();
-            }
+    // Index walk: a mesh hook may dirty, enable or disable graphics (a removal takes itself out of the queue).
+    rebuilding = true;
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+        Graphic* g = dirty[i];
+        if (g == nullptr) {
+            continue;
+        }
+        g->queuedDirty_ = false;
+        if (!g->verticesDirty()) {
+            continue;
+        }
+        try {
+            g->Rebuild();
+        } catch (...) {
+            Host::Current().log().CurrentException();
         }
     }
+    dirty.clear();
+    rebuilding = false;
+}
+
+void UIRegistry::TickFades()
+{
+    for (std::size_t i = 0; i < fading.size(); ++i) {
+        fading[i]->TickFade();
+    }
+    std::erase_if(fading, [](Graphic* g) {
+        if (g->fading_) {
+            return false;
+        }
+        g->queuedFade_ = false;
+        return true;
+    });
 }
 
 } // namespace eng

@@ -15,8 +15,10 @@ struct UIRegistry : HostExtensionBase {
 
     std::vector<Canvas*> canvases;
     std::vector<Graphic*> graphics;
+    std::vector<Graphic*> dirty;  // queued for a mesh rebuild
+    std::vector<Graphic*> fading; // running cross-fades
     std::vector<std::string> sortingLayers{"Default"};
-    bool walking = false;
+    bool rebuilding = false;
 
     void AddGraphic(Graphic* g);
     void RemoveGraphic(Graphic* g);
@@ -24,6 +26,7 @@ struct UIRegistry : HostExtensionBase {
     void RemoveCanvas(Canvas* c);
     void UpdateRootCanvases();
     void RebuildDirty();
+    void TickFades();
 
     static UIRegistry& Get();
     static UIRegistry* Find();

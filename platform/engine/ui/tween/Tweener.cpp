@@ -56,12 +56,23 @@ void Tweener::Update()
 
 // ---- TweenAlpha ----
 
+void TweenAlpha::Resolve() const
+{
+    if (group_.Get() == nullptr && graphic_.Get() == nullptr) {
+        group_ = GetComponent<CanvasGroup>();
+        if (group_.Get() == nullptr) {
+            graphic_ = GetComponent<Graphic>();
+        }
+    }
+}
+
 float TweenAlpha::value() const
 {
-    if (auto* g = GetComponent<CanvasGroup>()) {
+    Resolve();
+    if (auto* g = group_.Get()) {
         return g->alpha;
     }
-    if (auto* gr = GetComponent<Graphic>()) {
+    if (auto* gr = graphic_.Get()) {
         return gr->color().a;
     }
     return 1.0f;
@@ -69,11 +80,12 @@ float TweenAlpha::value() const
 
 void TweenAlpha::SetValue(float a)
 {
-    if (auto* g = GetComponent<CanvasGroup>()) {
+    Resolve();
+    if (auto* g = group_.Get()) {
         g->alpha = a;
         return;
     }
-    if (auto* gr = GetComponent<Graphic>()) {
+    if (auto* gr = graphic_.Get()) {
         Color c = gr->color();
         c.a = a;
         gr->SetColor(c);

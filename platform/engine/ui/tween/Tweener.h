@@ -14,6 +14,9 @@
 
 namespace eng {
 
+class CanvasGroup;
+class Graphic;
+
 class Tweener : public Behaviour {
 public:
     TweenMethod method = TweenMethod::Linear;
@@ -78,6 +81,10 @@ public:
     float from = 1.0f;
     float to = 1.0f;
 
+    TweenAlpha() = default;
+    // A clone finds its own target.
+    TweenAlpha(const TweenAlpha& o) : Tweener(o), from(o.from), to(o.to) {}
+
     // The object's CanvasGroup alpha, else its Graphic's colour alpha.
     float value() const;
     void SetValue(float a);
@@ -88,6 +95,12 @@ public:
 
 protected:
     void OnUpdate(float factor, bool isFinished) override;
+
+private:
+    // Looked up once and again only when gone: a per-frame lookup would scan every component.
+    void Resolve() const;
+    mutable Weak<CanvasGroup> group_;
+    mutable Weak<Graphic> graphic_;
 };
 
 class TweenPosition : public Tweener {

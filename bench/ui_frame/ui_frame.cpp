@@ -1,0 +1,199 @@
+// 50 running tweens, 20 scripted animators with timed events and a 300-graphic canvas, stepped by the host:
+// a steady frame allocates nothing; its time is reported against a plain loop doing the same easing samples,
+// property writes and animator timer ticks from prebuilt vectors.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocCounter.h"
+#include "platform/engine/anim/Animator.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/time/ManualClock.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/tween/Tweener.h"
+
+namespace {
+
+constexpr std::int64_t kFrameNs = 16'666'667;
+constexpr float kFrameS = 1.0f / 60.0f;
+constexpr int kFrames = 1000;
+
+class Beat : public eng::Behaviour {
+public:
+    int beats = 0;
+    void OnBeat() { benchmark::DoNotOptimize(++beats); }
+};
+
+std::shared_ptr<const eng::AnimatorScript> LoopScript()
+{
+    auto s = std::make_shared<eng::AnimatorScript>();
+    eng::AnimatorScript::State loop;
+    loop.name = "Loop";
+    loop.length = 0.5f;
+    loop.loop = true;
+    loop.events.push_back({-1, 0.25f, "OnBeat", {}});
+    s->states.push_back(loop);
+    return s;
+}
+
+class World {
+public:
+    World()
+    {
+        root_ = std::filesystem::temp_directory_path() / ("ui_frame_" + std::to_string(::getpid()));
+        eng::HostConfig cfg;
+        cfg.rootDir = root_.string();
+        cfg.clock = &clock_;
+        host_ = std::make_unique<eng::Host>(cfg);
+        eng::AnimationEvents::Register<Beat>("OnBeat", &Beat::OnBeat);
+
+        eng::SceneObject* canvasObj = eng::SceneObject::Create("Canvas");
+        canvasObj->AddComponent<eng::RectTransform>();
+        canvasObj->AddComponent<eng::Canvas>();
+        canvasObj->AddComponent<eng::Raycaster>();
+        std::vector<eng::SceneObject*> items;
+        for (int i = 0; i < 300; ++i) {
+            eng::SceneObject* o = eng::SceneObject::Create("G" + std::to_string(i), canvasObj->transform());
+            auto* rt = o->AddComponent<eng::RectTransform>();
+            rt->SetSizeDelta({40, 40});
+            rt->SetAnchoredPosition({static_cast<float>(i % 20) * 45.0f - 450.0f, static_cast<float>(i / 20) * 45.0f});
+            if (i % 3 == 0) {
+                o->AddComponent<eng::Text>()->SetText("label");
+            } else {
+                o->AddComponent<eng::Image>();
+            }
+            items.push_back(o);
+        }
+        for (int i = 0; i < 50; ++i) {
+            eng::SceneObject* o = items[static_cast<std::size_t>(i * 6 + 1)];
+            eng::Tweener* t = nullptr;
+            switch (i % 3) {
+            case 0:
+                t = eng::TweenAlpha::Begin(o, 1e6f, 0.0f);
+                break;
+            case 1:
+                t = eng::TweenPosition::Begin(o, 1e6f, {500, 500, 0});
+                break;
+            default:
+                t = eng::TweenScale::Begin(o, 1e6f, {2, 2, 2});
+                break;
+            }
+            t->method = static_cast<eng::TweenMethod>(i % 6);
+        }
+        for (int i = 0; i < 20; ++i) {
+            eng::SceneObject* o = eng::SceneObject::Create("Anim" + std::to_string(i));
+            o->AddComponent<Beat>();
+            o->AddComponent<eng::Animator>()->SetScript(LoopScript());
+        }
+        for (int i = 0; i < 120; ++i) {
+            Frame(); // settle: first meshes, every event once, caches warmed
+        }
+    }
+    ~World()
+    {
+        host_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    void Frame()
+    {
+        clock_.Advance(kFrameNs);
+        host_->Step();
+    }
+
+private:
+    std::filesystem::path root_;
+    eng::ManualClock clock_;
+    std::unique_ptr<eng::Host> host_;
+};
+
+// The same arithmetic without the toolkit: 50 eased samples written to properties, 300 fade checks,
+// 20 animator timers with one event each per loop.
+struct Plain {
+    struct Tw {
+        eng::TweenMethod method;
+        double elapsed;
+        float from, to;
+        float* out;
+    };
+    std::vector<Tw> tweens;
+    std::vector<float> props;
+    std::vector<float> timers;
+    std::vector<unsigned char> fired;
+    std::vector<unsigned char> fading;
+    int beats = 0;
+
+    Plain() : props(50), timers(20, 0.0f), fired(20, 0), fading(300, 0)
+    {
+        for (int i = 0; i < 50; ++i) {
+            tweens.push_back({static_cast<eng::TweenMethod>(i % 6), 0.0, 0.0f, 1.0f, &props[static_cast<std::size_t>(i)]});
+        }
+    }
+    void Frame()
+    {
+        for (Tw& t : tweens) {
+            t.elapsed += kFrameS;
+            float f = eng::Ease(t.method, static_cast<float>(t.elapsed / 1e6));
+            *t.out = t.from + (t.to - t.from) * f;
+        }
+        for (unsigned char& f : fading) {
+            benchmark::DoNotOptimize(f);
+        }
+        for (std::size_t i = 0; i < timers.size(); ++i) {
+            timers[i] += kFrameS;
+            if (!fired[i] && timers[i] >= 0.25f) {
+                fired[i] = 1;
+                ++beats;
+            }
+            if (timers[i] >= 0.5f) {
+                timers[i] -= 0.5f;
+                fired[i] = 0;
+            }
+        }
+        benchmark::DoNotOptimize(props.data());
+        benchmark::DoNotOptimize(beats);
+    }
+};
+
+void BM_UiFrame(benchmark::State& state)
+{
+    World world;
+    Plain plain;
+    double uiNs = 0, plainNs = 0;
+    std::uint64_t frames = 0, allocs = 0;
+    for (auto _ : state) {
+        orn_bench::AllocScope scope;
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i) {
+            world.Frame();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        allocs += scope.Count();
+        for (int i = 0; i < kFrames; ++i) {
+            plain.Frame();
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        uiNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        plainNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        frames += kFrames;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["ui_ns_per_frame"] = uiNs / static_cast<double>(frames);
+    state.counters["plain_ns_per_frame"] = plainNs / static_cast<double>(frames);
+    state.counters["ratio"] = plainNs > 0 ? uiNs / plainNs : 0.0;
+    if (allocs != 0) {
+        orn_bench::Fail(state, "steady ui frames allocate");
+    }
+}
+BENCHMARK(BM_UiFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
