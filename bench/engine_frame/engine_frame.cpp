@@ -1,0 +1,110 @@
+// Frame loop cost: 300 scene objects x 8 behaviours through the host, against a plain loop making the same
+// virtual calls from prebuilt vectors. A steady frame must not allocate.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "bench/support/AllocCounter.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/time/ManualClock.h"
+
+namespace {
+
+constexpr int OBJECTS = 300;
+constexpr int PER_OBJECT = 8;
+constexpr int FRAMES = 1000;
+constexpr std::int64_t FRAME_NS = 16'666'667;
+constexpr std::int64_t FIXED_NS = 20'000'000;
+
+struct Counted : eng::Behaviour {
+    std::uint64_t* counter = nullptr;
+    void Update() override { ++*counter; }
+    void LateUpdate() override { ++*counter; }
+};
+
+struct CountedFixed : Counted {
+    void FixedUpdate() override { ++*counter; }
+};
+
+std::string MakeRoot()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "eng-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        std::abort();
+    return tmpl;
+}
+
+void BM_EngineFrame(benchmark::State& state)
+{
+    const std::string root = MakeRoot();
+    std::uint64_t counter = 0;
+    double hostNs = 0, plainNs = 0;
+    std::uint64_t allocs = 0, frames = 0;
+    {
+        eng::ManualClock clock;
+        eng::HostConfig cfg;
+        cfg.rootDir = root;
+        cfg.clock = &clock;
+        eng::Host host(cfg);
+        std::vector<eng::Behaviour*> fixed, update;
+        for (int o = 0; o < OBJECTS; ++o) {
+            auto* so = eng::SceneObject::Create("o" + std::to_string(o));
+            for (int b = 0; b < PER_OBJECT; ++b) {
+                Counted* c = b == 0 ? so->AddComponent<CountedFixed>() : so->AddComponent<Counted>();
+                c->counter = &counter;
+                update.push_back(c);
+                if (b == 0)
+                    fixed.push_back(c);
+            }
+        }
+        for (int i = 0; i < 10; ++i) { // past Start and list growth
+            clock.Advance(FRAME_NS);
+            host.Step();
+        }
+        for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const orn_bench::AllocScope scope;
+            for (int f = 0; f < FRAMES; ++f) {
+                clock.Advance(FRAME_NS);
+                host.Step();
+            }
+            allocs += scope.Count();
+            const auto t1 = std::chrono::steady_clock::now();
+            // The same calls, straight from vectors, with the same fixed-step cadence.
+            std::int64_t t = 0, fixedT = 0;
+            for (int f = 0; f < FRAMES; ++f) {
+                t += FRAME_NS;
+                while (fixedT + FIXED_NS <= t) {
+                    fixedT += FIXED_NS;
+                    for (eng::Behaviour* b : fixed)
+                        b->FixedUpdate();
+                }
+                for (eng::Behaviour* b : update)
+                    b->Update();
+                for (eng::Behaviour* b : update)
+                    b->LateUpdate();
+            }
+            const auto t2 = std::chrono::steady_clock::now();
+            hostNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+            plainNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+            frames += FRAMES;
+            benchmark::DoNotOptimize(counter);
+        }
+    }
+    std::filesystem::remove_all(root);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["host_ns_per_frame"] = hostNs / static_cast<double>(frames);
+    state.counters["plain_ns_per_frame"] = plainNs / static_cast<double>(frames);
+    state.counters["ratio"] = plainNs > 0 ? hostNs / plainNs : 0;
+    if (allocs != 0)
+        orn_bench::Fail(state, "a steady frame allocated");
+}
+
+BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
