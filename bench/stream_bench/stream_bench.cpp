@@ -23,11 +23,14 @@ using Clock = std::chrono::steady_clock;
 orn::Bytes SmallFrames(int count, int frameLen) {
     orn::Bytes all;
     const orn::Bytes body(static_cast<std::size_t>(frameLen - 4), 0x5A);
-    for (int i = 0; i < count; ++i) orn::wire::AppendFrame(all, body);
+    for (int i = 0; i < count; ++i)
+        orn::wire::AppendFrame(all, body);
     return all;
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // Frames/s when every frame comes in one buffer, against one frame per read, in the same run.
 void BM_CutterSmallFrames(benchmark::State& state) {
@@ -43,7 +46,8 @@ void BM_CutterSmallFrames(benchmark::State& state) {
         cutter.Feed(all, onBody);
         auto t1 = Clock::now();
         for (int i = 0; i < kFrames; ++i)
-            cutter.Feed(std::span<const std::uint8_t>(all.data() + static_cast<std::size_t>(i) * kLen, kLen), onBody);
+            cutter.Feed(std::span<const std::uint8_t>(all.data() + static_cast<std::size_t>(i) * kLen, kLen),
+                        onBody);
         auto t2 = Clock::now();
         oneBuffer += Seconds(t1 - t0);
         perRead += Seconds(t2 - t1);

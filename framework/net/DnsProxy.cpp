@@ -69,7 +69,9 @@ std::string SockAddr::IpText() const {
     return buf;
 }
 
-bool SockAddr::SameIp(const SockAddr& other) const { return Family() == other.Family() && IpText() == other.IpText(); }
+bool SockAddr::SameIp(const SockAddr& other) const {
+    return Family() == other.Family() && IpText() == other.IpText();
+}
 
 std::optional<SockAddr> SockAddr::FromIp(const std::string& ip, std::uint16_t port) {
     SockAddr a;

@@ -24,8 +24,7 @@ std::string IpText(const ENetAddress& a) {
     return std::string(buf, strnlen(buf, sizeof buf));
 }
 
-template <typename F>
-void Guarded(const char* what, F&& f) {
+template <typename F> void Guarded(const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& ex) {
@@ -94,13 +93,19 @@ void EnetPort::Close() {
     host = nullptr;
 }
 
-void EnetPort::OnConnect(const EnetEvent&) { Logger::LogMsg("connect successful:"); }
-void EnetPort::OnDisconnect(const EnetEvent&) { Logger::LogMsg("disconnect found"); }
+void EnetPort::OnConnect(const EnetEvent&) {
+    Logger::LogMsg("connect successful:");
+}
+void EnetPort::OnDisconnect(const EnetEvent&) {
+    Logger::LogMsg("disconnect found");
+}
 void EnetPort::OnRecv(const EnetEvent& e) {
     Logger::LogMsg("recv msg");
     if (e.packet) enet_packet_destroy(e.packet);
 }
-void EnetPort::OnError(int code) { Logger::LogError("error found: {0}", code); }
+void EnetPort::OnError(int code) {
+    Logger::LogError("error found: {0}", code);
+}
 
 void EnetPort::Update() {
     retired.clear();
@@ -203,7 +208,8 @@ void EnetClient::OnError(int code) {
 // ---- EnetServer
 
 EnetServer::~EnetServer() {
-    for (auto& c : conns) c->SetRouter(nullptr);
+    for (auto& c : conns)
+        c->SetRouter(nullptr);
 }
 
 bool EnetServer::Listen(std::uint16_t port) {
@@ -220,7 +226,9 @@ bool EnetServer::Listen(std::uint16_t port) {
     return true;
 }
 
-std::uint16_t EnetServer::BoundPort() const { return host ? host->address.port : 0; }
+std::uint16_t EnetServer::BoundPort() const {
+    return host ? host->address.port : 0;
+}
 
 void EnetServer::Close() {
     if (!Ready) return;
@@ -239,7 +247,8 @@ void EnetServer::Close() {
 
 void EnetServer::Broadcast(std::span<const std::uint8_t> bytes, bool reliable) {
     if (bytes.empty() || !host) return;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    ENetPacket* packet =
+        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (packet) enet_host_broadcast(host, 0, packet);
 }
 
@@ -251,7 +260,8 @@ EnetConn* EnetServer::GetConn(const std::string& hostText, std::uint16_t port) c
 
 std::vector<EnetConn*> EnetServer::Conns() const {
     std::vector<EnetConn*> out;
-    for (const auto& c : conns) out.push_back(c.get());
+    for (const auto& c : conns)
+        out.push_back(c.get());
     return out;
 }
 
@@ -285,7 +295,8 @@ void EnetServer::OnConnect(const EnetEvent& e) {
     conns.push_back(std::make_unique<EnetConn>(this, e.peer));
     EnetConn* conn = conns.back().get();
     const auto listeners = newConnListeners;
-    for (const auto& l : listeners) l.second(*conn);
+    for (const auto& l : listeners)
+        l.second(*conn);
     // A listener may have closed the server meanwhile.
     if (FindByPeerAddress(e.peer) != conn) return;
     conn->SetConnected(true);
@@ -321,7 +332,8 @@ void EnetServer::OnRecv(const EnetEvent& e) {
 }
 
 void EnetServer::OnError(int code) {
-    for (EnetConn* c : Conns()) c->OnError(code);
+    for (EnetConn* c : Conns())
+        c->OnError(code);
     Close();
 }
 
@@ -333,7 +345,9 @@ EnetMgr::~EnetMgr() {
     if (initialised) Shutdown();
 }
 
-int EnetMgr::LibraryInitCount() { return gInitCount.load(); }
+int EnetMgr::LibraryInitCount() {
+    return gInitCount.load();
+}
 
 std::string EnetMgr::Key(const std::string& hostText, std::uint16_t port) {
     return hostText + ":" + ToText(static_cast<int>(port));
@@ -364,15 +378,21 @@ void EnetMgr::Update() {
     Release();
 }
 
-void EnetMgr::Release() { graveyard.clear(); }
+void EnetMgr::Release() {
+    graveyard.clear();
+}
 
 void EnetMgr::Shutdown() {
     if (!Enable) return;
-    for (EnetClient* c : Clients()) c->Close();
-    for (auto& [k, c] : clients) graveyard.push_back(std::move(c));
+    for (EnetClient* c : Clients())
+        c->Close();
+    for (auto& [k, c] : clients)
+        graveyard.push_back(std::move(c));
     clients.clear();
-    for (EnetServer* s : Servers()) s->Close();
-    for (auto& [k, s] : servers) graveyard.push_back(std::move(s));
+    for (EnetServer* s : Servers())
+        s->Close();
+    for (auto& [k, s] : servers)
+        graveyard.push_back(std::move(s));
     servers.clear();
     if (!servicing) Release();
     if (initialised) enet_deinitialize();
@@ -451,13 +471,15 @@ EnetServer* EnetMgr::GetServer(std::uint16_t port) const {
 
 std::vector<EnetClient*> EnetMgr::Clients() const {
     std::vector<EnetClient*> out;
-    for (const auto& [k, c] : clients) out.push_back(c.get());
+    for (const auto& [k, c] : clients)
+        out.push_back(c.get());
     return out;
 }
 
 std::vector<EnetServer*> EnetMgr::Servers() const {
     std::vector<EnetServer*> out;
-    for (const auto& [k, s] : servers) out.push_back(s.get());
+    for (const auto& [k, s] : servers)
+        out.push_back(s.get());
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The reliable-UDP transport: ENet clients (one outgoing connection each) and servers, serviced once per frame
-// with a zero time-out. One packet carries one serialized message (no length prefix).
+// The reliable-UDP transport: ENet clients (one outgoing connection each) and servers, serviced once per
+// frame with a zero time-out. One packet carries one serialized message (no length prefix).
 // - Main thread only; every event, router call and handler runs inside Update.
 // - Disabled (the built-in setting): the library is never initialised and every operation gives none.
 // - Clients and servers created during Update are serviced from the next frame; destroyed ones are closed at

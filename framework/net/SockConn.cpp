@@ -47,7 +47,8 @@ struct SocketFailure : std::runtime_error {
 };
 
 struct FrameLenFailure : std::runtime_error {
-    explicit FrameLenFailure(std::int32_t len) : std::runtime_error("invalid len in recv pack:" + std::to_string(len)) {}
+    explicit FrameLenFailure(std::int32_t len)
+        : std::runtime_error("invalid len in recv pack:" + std::to_string(len)) {}
 };
 
 struct Pending {
@@ -112,7 +113,6 @@ struct SockConn::State {
 
 namespace {
 
-
 void CloseQuietly(int fd) {
     if (fd < 0) return;
     ::shutdown(fd, SHUT_RDWR);
@@ -120,8 +120,7 @@ void CloseQuietly(int fd) {
 }
 
 // One connect attempt to one address; -1 with err set on failure. Gives up early once the attempt is closed.
-template <typename St>
-int TryConnect(St& st, const SockAddr& base, SockError& err) {
+template <typename St> int TryConnect(St& st, const SockAddr& base, SockError& err) {
     const SockAddr addr = base.WithPort(st.port);
     const int fd = ::socket(addr.Family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -166,8 +165,7 @@ int TryConnect(St& st, const SockAddr& base, SockError& err) {
     return fd;
 }
 
-template <typename St>
-int ConnectAny(St& st) {
+template <typename St> int ConnectAny(St& st) {
     SockError err;
     bool tried = false;
     if (auto cached = DnsProxy::Cached(st.host)) {
@@ -197,8 +195,7 @@ int ConnectAny(St& st) {
     return -1;
 }
 
-template <typename St>
-void ConnectThread(std::shared_ptr<St> st) {
+template <typename St> void ConnectThread(std::shared_ptr<St> st) {
     try {
         Logger::LogMsg("sock conn thread start...");
         int fd = -1;
@@ -227,8 +224,7 @@ void ConnectThread(std::shared_ptr<St> st) {
     }
 }
 
-template <typename St>
-void StoreFailure(St& st, std::exception_ptr ep, bool recv) {
+template <typename St> void StoreFailure(St& st, std::exception_ptr ep, bool recv) {
     try {
         std::rethrow_exception(ep);
     } catch (const SockConn::EOFException&) {
@@ -268,8 +264,7 @@ void StoreFailure(St& st, std::exception_ptr ep, bool recv) {
     }
 }
 
-template <typename St>
-void RecvThread(std::shared_ptr<St> st, int fd) {
+template <typename St> void RecvThread(std::shared_ptr<St> st, int fd) {
     try {
         Logger::LogMsg("sock recv thread start...");
         try {
@@ -287,7 +282,8 @@ void RecvThread(std::shared_ptr<St> st, int fd) {
                     });
                     if (!bodies.empty()) {
                         std::lock_guard g(st->recvLock);
-                        for (auto& b : bodies) st->recvQueue.push_back(std::move(b));
+                        for (auto& b : bodies)
+                            st->recvQueue.push_back(std::move(b));
                     }
                     bodies.clear();
                     if (cutter.Failed()) throw FrameLenFailure(cutter.BadLength());
@@ -302,8 +298,7 @@ void RecvThread(std::shared_ptr<St> st, int fd) {
     }
 }
 
-template <typename St>
-void SendAll(St& st, int fd, const std::uint8_t* data, std::size_t size) {
+template <typename St> void SendAll(St& st, int fd, const std::uint8_t* data, std::size_t size) {
     std::size_t sent = 0;
     while (sent < size) {
         if (st.hooks && st.hooks->onSendCall) st.hooks->onSendCall(size - sent);
@@ -313,8 +308,7 @@ void SendAll(St& st, int fd, const std::uint8_t* data, std::size_t size) {
     }
 }
 
-template <typename St>
-void SendThread(std::shared_ptr<St> st, int fd) {
+template <typename St> void SendThread(std::shared_ptr<St> st, int fd) {
     try {
         Logger::LogMsg("sock send thread start...");
         try {
@@ -336,7 +330,8 @@ void SendThread(std::shared_ptr<St> st, int fd) {
                         }
                         wire::PutI32(sendBuffer.data() + offset,
                                      static_cast<std::int32_t>(msg.size() + wire::FRAME_HEADER_LEN));
-                        std::memcpy(sendBuffer.data() + offset + wire::FRAME_HEADER_LEN, msg.data(), msg.size());
+                        std::memcpy(sendBuffer.data() + offset + wire::FRAME_HEADER_LEN, msg.data(),
+                                    msg.size());
                         offset += msg.size() + wire::FRAME_HEADER_LEN;
                     }
                     if (offset > 0) SendAll(*st, fd, sendBuffer.data(), offset);
@@ -371,12 +366,22 @@ SockConn::~SockConn() {
     JoinConnect();
 }
 
-void SockConn::SetTestHooks(SockConnHooks h) { hooks = std::make_shared<SockConnHooks>(std::move(h)); }
+void SockConn::SetTestHooks(SockConnHooks h) {
+    hooks = std::make_shared<SockConnHooks>(std::move(h));
+}
 
-bool SockConn::Connected() const { return state->status.load() == CONNECTED; }
-bool SockConn::Connecting() const { return state->status.load() == CONNECTING; }
-bool SockConn::Disconnected() const { return state->status.load() == DISCONNECTED; }
-const char* SockConn::ConnStatus() const { return StatusText(state->status.load()); }
+bool SockConn::Connected() const {
+    return state->status.load() == CONNECTED;
+}
+bool SockConn::Connecting() const {
+    return state->status.load() == CONNECTING;
+}
+bool SockConn::Disconnected() const {
+    return state->status.load() == DISCONNECTED;
+}
+const char* SockConn::ConnStatus() const {
+    return StatusText(state->status.load());
+}
 
 void SockConn::JoinConnect() {
     if (connThread.joinable()) connThread.join();
@@ -408,7 +413,9 @@ void SockConn::Send(Bytes bytes) {
     state->sendQueue.push_back(std::move(bytes));
 }
 
-void SockConn::Close() { Teardown(true); }
+void SockConn::Close() {
+    Teardown(true);
+}
 
 void SockConn::Teardown(bool raiseEvent) {
     const auto st = state;
@@ -435,7 +442,8 @@ void SockConn::Teardown(bool raiseEvent) {
     if (raiseEvent) OnDisconnect();
     if (recv.joinable()) recv.join();
     if (send.joinable()) send.join();
-    if (fd >= 0 && ::close(fd) != 0) Logger::LogError("sock close error: {0}", SockError::FromErrno(errno).code);
+    if (fd >= 0 && ::close(fd) != 0)
+        Logger::LogError("sock close error: {0}", SockError::FromErrno(errno).code);
     {
         std::lock_guard g(st->sendLock);
         st->sendQueue.clear();

@@ -1,6 +1,6 @@
 #pragma once
-// Socket failures in the connection's own numbering: errno values mapped to the Windows Sockets codes (and the
-// names "sock conn err:" prints); anything unmapped is -1.
+// Socket failures in the connection's own numbering: errno values mapped to the Windows Sockets codes (and
+// the names "sock conn err:" prints); anything unmapped is -1.
 #include <string>
 
 namespace orn {

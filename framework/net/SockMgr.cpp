@@ -22,16 +22,20 @@ SockMgr::SockMgr() : iteratorList(std::make_shared<const List>()) {}
 
 SockMgr::~SockMgr() = default;
 
-void SockMgr::Rebuild() { iteratorList = std::make_shared<const List>(sockList); }
+void SockMgr::Rebuild() {
+    iteratorList = std::make_shared<const List>(sockList);
+}
 
 void SockMgr::Update() {
     const auto snapshot = iteratorList;
-    for (const auto& conn : *snapshot) conn->Update();
+    for (const auto& conn : *snapshot)
+        conn->Update();
 }
 
 void SockMgr::Shutdown() {
     const List copy = sockList;
-    for (const auto& conn : copy) conn->Close();
+    for (const auto& conn : copy)
+        conn->Close();
     sockList.clear();
     Rebuild();
     for (auto& w : known)
@@ -52,7 +56,8 @@ void SockMgr::AddSock(const std::shared_ptr<SockConn>& conn) {
 }
 
 void SockMgr::RemoveSock(const SockConn* conn) {
-    auto it = std::find_if(sockList.begin(), sockList.end(), [conn](const auto& c) { return c.get() == conn; });
+    auto it =
+        std::find_if(sockList.begin(), sockList.end(), [conn](const auto& c) { return c.get() == conn; });
     if (it == sockList.end()) return;
     sockList.erase(it);
     Rebuild();

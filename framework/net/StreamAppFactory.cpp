@@ -7,9 +7,13 @@
 
 namespace orn {
 
-std::unique_ptr<IManagerSlot> MakeSockMgrSlot() { return std::make_unique<orn::SockMgr>(); }
+std::unique_ptr<IManagerSlot> MakeSockMgrSlot() {
+    return std::make_unique<orn::SockMgr>();
+}
 
-std::unique_ptr<IManagerSlot> MakeEnetMgrSlot(bool enableEnet) { return std::make_unique<orn::EnetMgr>(enableEnet); }
+std::unique_ptr<IManagerSlot> MakeEnetMgrSlot(bool enableEnet) {
+    return std::make_unique<orn::EnetMgr>(enableEnet);
+}
 
 orn::SockMgr& App::SockMgr() {
     auto* mgr = dynamic_cast<orn::SockMgr*>(Require().GetSockMgr());

@@ -14,7 +14,9 @@ std::unique_ptr<IManagerSlot> MakeEnetMgrSlot(bool enableEnet);
 class StreamAppFactory : public AppFactory {
 public:
     std::unique_ptr<IManagerSlot> MakeSockMgr() override { return MakeSockMgrSlot(); }
-    std::unique_ptr<IManagerSlot> MakeEnetMgr(bool enableEnet) override { return MakeEnetMgrSlot(enableEnet); }
+    std::unique_ptr<IManagerSlot> MakeEnetMgr(bool enableEnet) override {
+        return MakeEnetMgrSlot(enableEnet);
+    }
 };
 
 } // namespace orn

@@ -5,7 +5,9 @@
 
 namespace orn {
 
-StreamConn::StreamConn(StreamMsgRouter* r) : nullRouter(std::make_unique<NullStreamMsgRouter>()) { SetRouter(r); }
+StreamConn::StreamConn(StreamMsgRouter* r) : nullRouter(std::make_unique<NullStreamMsgRouter>()) {
+    SetRouter(r);
+}
 
 StreamConn::~StreamConn() {
     nullRouter->SetOwner(nullptr);
@@ -28,19 +30,27 @@ std::string StreamConn::RemoteAddr() const {
     return Protocol + "://" + RemoteHost + ":" + ToText(static_cast<int>(RemotePort));
 }
 
-void StreamConn::Close() { OnDisconnect(); }
+void StreamConn::Close() {
+    OnDisconnect();
+}
 
 void StreamConn::Send(Bytes) {}
 
-void StreamConn::OnMsg(std::span<const std::uint8_t> bytes) { router->OnMsg(bytes); }
+void StreamConn::OnMsg(std::span<const std::uint8_t> bytes) {
+    router->OnMsg(bytes);
+}
 
 void StreamConn::OnError(int code) {
     router->OnError(code);
     if (Connected()) Close();
 }
 
-void StreamConn::OnConnect(bool connected) { router->OnConnect(connected); }
+void StreamConn::OnConnect(bool connected) {
+    router->OnConnect(connected);
+}
 
-void StreamConn::OnDisconnect() { router->OnDisconnect(); }
+void StreamConn::OnDisconnect() {
+    router->OnDisconnect();
+}
 
 } // namespace orn

@@ -56,7 +56,9 @@ inline float GetF32(const std::uint8_t* p) {
     return f;
 }
 
-inline bool ValidFrameLen(std::int32_t len) { return len >= MIN_FRAME_LEN && len <= MAX_FRAME_LEN; }
+inline bool ValidFrameLen(std::int32_t len) {
+    return len >= MIN_FRAME_LEN && len <= MAX_FRAME_LEN;
+}
 
 // Appends one frame (length prefix and body) to out. The caller keeps bodies within MAX_BODY_LEN.
 inline void AppendFrame(Bytes& out, std::span<const std::uint8_t> body) {
@@ -85,8 +87,7 @@ public:
     bool Failed() const { return failed; }
     std::int32_t BadLength() const { return badLength; }
 
-    template <typename OnBody>
-    bool Commit(std::size_t n, OnBody&& onBody) {
+    template <typename OnBody> bool Commit(std::size_t n, OnBody&& onBody) {
         if (failed) return false;
         held += n;
         std::size_t at = 0;
@@ -111,8 +112,7 @@ public:
     }
 
     // Copies data in (in as many pieces as the free space needs) and cuts as it goes.
-    template <typename OnBody>
-    bool Feed(std::span<const std::uint8_t> data, OnBody&& onBody) {
+    template <typename OnBody> bool Feed(std::span<const std::uint8_t> data, OnBody&& onBody) {
         while (!data.empty()) {
             if (failed) return false;
             auto space = FreeSpace();

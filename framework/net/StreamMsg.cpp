@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace orn {
 
 namespace detail {
@@ -22,9 +21,13 @@ Bytes DumpJson(const nlohmann::json& obj) {
 
 namespace {
 
-Bytes CopyOf(std::span<const std::uint8_t> bytes) { return Bytes(bytes.begin(), bytes.end()); }
+Bytes CopyOf(std::span<const std::uint8_t> bytes) {
+    return Bytes(bytes.begin(), bytes.end());
+}
 
-Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes TextBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 } // namespace
 
@@ -54,7 +57,8 @@ std::unique_ptr<StreamMsg> StreamMsg::FromJsonValue(std::int32_t op, const nlohm
 bool IdStreamMsg::Deserialize(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < HEADER_LEN) return false;
     const std::int16_t n = wire::GetI16(bytes.data() + 4);
-    if (n < 0 || bytes.size() < static_cast<std::size_t>(HEADER_LEN) + static_cast<std::size_t>(n)) return false;
+    if (n < 0 || bytes.size() < static_cast<std::size_t>(HEADER_LEN) + static_cast<std::size_t>(n))
+        return false;
     Op = wire::GetI32(bytes.data());
     Id.assign(reinterpret_cast<const char*>(bytes.data() + HEADER_LEN), static_cast<std::size_t>(n));
     Value = CopyOf(bytes.subspan(HEADER_LEN + static_cast<std::size_t>(n)));

@@ -62,8 +62,7 @@ public:
 
     // Decoded with the protocol helper; none when the value is not a valid T. An empty value gives a T with
     // every field at its initial value.
-    template <typename T>
-    std::optional<T> PbValue() const {
+    template <typename T> std::optional<T> PbValue() const {
         T out;
         if (!detail::DecodePbInto(out, Value)) return std::nullopt;
         return out;
@@ -71,8 +70,7 @@ public:
 
     // The value read as JSON into a T (via from_json); none when it does not parse or convert. Callers
     // include <nlohmann/json.hpp>.
-    template <typename T, typename J = nlohmann::json>
-    std::optional<T> JsonValue() const {
+    template <typename T, typename J = nlohmann::json> std::optional<T> JsonValue() const {
         J j;
         if (!detail::ParseJsonInto(j, Value)) return std::nullopt;
         try {
@@ -93,7 +91,8 @@ public:
 
     IdStreamMsg() = default;
     IdStreamMsg(std::int32_t op, Bytes value = {}) : StreamMsg(op, std::move(value)) {}
-    IdStreamMsg(std::int32_t op, std::string id, Bytes value) : StreamMsg(op, std::move(value)), Id(std::move(id)) {}
+    IdStreamMsg(std::int32_t op, std::string id, Bytes value)
+        : StreamMsg(op, std::move(value)), Id(std::move(id)) {}
 
     bool Deserialize(std::span<const std::uint8_t> bytes) override;
     // Empty bytes for an id over MAX_ID_LEN (the builders never make one).
@@ -101,7 +100,8 @@ public:
 
     static std::unique_ptr<IdStreamMsg> FromStringValue(std::int32_t op, std::string_view id,
                                                         std::optional<std::string_view> text);
-    static std::unique_ptr<IdStreamMsg> FromStringValue(std::int32_t op, std::optional<std::string_view> text) {
+    static std::unique_ptr<IdStreamMsg> FromStringValue(std::int32_t op,
+                                                        std::optional<std::string_view> text) {
         return FromStringValue(op, std::string_view{}, text);
     }
     static std::unique_ptr<IdStreamMsg> FromPbValue(std::int32_t op, std::string_view id,
@@ -127,7 +127,8 @@ public:
 
     static std::unique_ptr<TsStreamMsg> FromStringValue(std::int32_t op, float timestamp,
                                                         std::optional<std::string_view> text);
-    static std::unique_ptr<TsStreamMsg> FromStringValue(std::int32_t op, std::optional<std::string_view> text) {
+    static std::unique_ptr<TsStreamMsg> FromStringValue(std::int32_t op,
+                                                        std::optional<std::string_view> text) {
         return FromStringValue(op, 0.0f, text);
     }
     static std::unique_ptr<TsStreamMsg> FromPbValue(std::int32_t op, float timestamp,

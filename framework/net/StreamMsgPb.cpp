@@ -4,7 +4,9 @@
 
 namespace orn::detail {
 
-Bytes EncodePb(const google::protobuf::Message& msg) { return ProtoBufUtil::Serialize(msg); }
+Bytes EncodePb(const google::protobuf::Message& msg) {
+    return ProtoBufUtil::Serialize(msg);
+}
 
 bool DecodePbInto(google::protobuf::Message& msg, std::span<const std::uint8_t> bytes) {
     return ProtoBufUtil::DeserializeInto(msg, bytes);

@@ -70,7 +70,8 @@ void StreamMsgRouter::OnConnect(bool connected) {
         f->OnConnect(*this, connected);
     }
     const auto listeners = connectListeners;
-    for (const auto& l : listeners) l.handler(*this, connected);
+    for (const auto& l : listeners)
+        l.handler(*this, connected);
 }
 
 void StreamMsgRouter::OnDisconnect() {
@@ -81,7 +82,8 @@ void StreamMsgRouter::OnDisconnect() {
         f->OnDisconnect(*this);
     }
     const auto listeners = disconnectListeners;
-    for (const auto& l : listeners) l.handler(*this);
+    for (const auto& l : listeners)
+        l.handler(*this);
 }
 
 void StreamMsgRouter::OnError(int code) {
@@ -91,7 +93,8 @@ void StreamMsgRouter::OnError(int code) {
         f->OnError(*this, code);
     }
     const auto listeners = errorListeners;
-    for (const auto& l : listeners) l.handler(*this, code);
+    for (const auto& l : listeners)
+        l.handler(*this, code);
 }
 
 void StreamMsgRouter::OnMsg(std::span<const std::uint8_t> bytes) {
@@ -198,6 +201,8 @@ void StreamMsgRouter::StopPing() {
     pingJob = {};
 }
 
-std::string StreamMsgRouter::OwnerAddr() const { return owner ? owner->RemoteAddr() : std::string(); }
+std::string StreamMsgRouter::OwnerAddr() const {
+    return owner ? owner->RemoteAddr() : std::string();
+}
 
 } // namespace orn

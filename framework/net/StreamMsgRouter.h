@@ -43,8 +43,8 @@ public:
     using SubscriptionId = std::uint64_t;
 
     // Transformers are shared so one pair may serve several routers; null ones make OnMsg drop every body.
-    StreamMsgRouter(std::shared_ptr<const StreamMsgTransformer> recv, std::shared_ptr<const StreamMsgTransformer> send,
-                    bool keepLive);
+    StreamMsgRouter(std::shared_ptr<const StreamMsgTransformer> recv,
+                    std::shared_ptr<const StreamMsgTransformer> send, bool keepLive);
     virtual ~StreamMsgRouter();
     StreamMsgRouter(const StreamMsgRouter&) = delete;
     StreamMsgRouter& operator=(const StreamMsgRouter&) = delete;
@@ -92,8 +92,7 @@ private:
         const void* owner;
         std::shared_ptr<MsgHandler> handler;
     };
-    template <typename H>
-    struct Listener {
+    template <typename H> struct Listener {
         SubscriptionId id;
         H handler;
     };

@@ -27,7 +27,8 @@ orn::StreamFrameCutter& Cutter(int which) {
 Result CutOneShot(std::span<const std::uint8_t> stream) {
     Result r;
     orn::StreamFrameCutter& cutter = Cutter(0);
-    r.failed = !cutter.Feed(stream, [&](std::span<const std::uint8_t> b) { r.bodies.emplace_back(b.begin(), b.end()); });
+    r.failed = !cutter.Feed(
+        stream, [&](std::span<const std::uint8_t> b) { r.bodies.emplace_back(b.begin(), b.end()); });
     return r;
 }
 
@@ -46,7 +47,9 @@ Result CutChunked(std::span<const std::uint8_t> stream, std::size_t a, std::size
             if (space.empty()) std::abort();
             const std::size_t k = std::min(left, space.size());
             std::copy(p, p + k, space.begin());
-            if (!cutter.Commit(k, [&](std::span<const std::uint8_t> body) { r.bodies.emplace_back(body.begin(), body.end()); })) {
+            if (!cutter.Commit(k, [&](std::span<const std::uint8_t> body) {
+                    r.bodies.emplace_back(body.begin(), body.end());
+                })) {
                 r.failed = true;
                 return r;
             }

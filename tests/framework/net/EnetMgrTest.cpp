@@ -48,7 +48,8 @@ protected:
         client = mgr.CreateClient("127.0.0.1", server->BoundPort());
         ASSERT_TRUE(client);
         client->Conn()->SetRouter(&clientRouter);
-        ASSERT_TRUE(PumpUntil([&] { return client->Conn()->Connected() && serverConn && serverConn->Connected(); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return client->Conn()->Connected() && serverConn && serverConn->Connected(); }));
     }
 
     eng::TestHost host;
@@ -76,7 +77,8 @@ TEST_F(EnetMgrTest, MessagesTravelAsOnePacketInThePlainLayoutAndRouteLikeTcp) {
     std::vector<std::string> got;
     auto filter = std::make_shared<RawServerFilter>();
     serverRouter.AddFilter(filter);
-    serverRouter.RegisterMsgHandler(1001, &owner, [&](auto&, const StreamMsg& m) { got.push_back(m.StringValue()); });
+    serverRouter.RegisterMsgHandler(1001, &owner,
+                                    [&](auto&, const StreamMsg& m) { got.push_back(m.StringValue()); });
     Link();
     EXPECT_EQ(serverConn->Protocol, "udp");
     EXPECT_EQ(serverConn->RemoteHost, "127.0.0.1");
@@ -91,7 +93,8 @@ TEST_F(EnetMgrTest, MessagesTravelAsOnePacketInThePlainLayoutAndRouteLikeTcp) {
     clientRouter.AddFilter(clientFilter);
     clientRouter.Ping();
     ASSERT_TRUE(PumpUntil([&] { return filter->sent == std::vector<std::int32_t>{-2}; }));
-    for (int i = 0; i < 20; ++i) mgr.Update();
+    for (int i = 0; i < 20; ++i)
+        mgr.Update();
     EXPECT_EQ(clientFilter->sent, std::vector<std::int32_t>{-1});
     EXPECT_EQ(filter->ops, std::vector<std::int32_t>{1001});
     EXPECT_TRUE(clientFilter->ops.empty());
@@ -162,7 +165,8 @@ TEST_F(EnetMgrTest, NewPeerWithoutListenerIsIgnored) {
     ASSERT_TRUE(server);
     client = mgr.CreateClient("127.0.0.1", server->BoundPort());
     ASSERT_TRUE(client);
-    ASSERT_TRUE(PumpUntil([&] { return host.HasLine(eng::LogKind::Info, "lose a conn because no listener"); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return host.HasLine(eng::LogKind::Info, "lose a conn because no listener"); }));
     EXPECT_TRUE(server->Conns().empty());
 }
 

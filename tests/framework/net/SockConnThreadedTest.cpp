@@ -41,7 +41,8 @@ Bytes LenPrefix(std::int32_t len) {
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -92,9 +93,11 @@ protected:
             recv = plain;
         }
         router = std::make_unique<StreamMsgRouter>(recv, plain, false);
-        router->AddConnectListener([this](auto&, bool ok) { events.push_back(ok ? "connect true" : "connect false"); });
+        router->AddConnectListener(
+            [this](auto&, bool ok) { events.push_back(ok ? "connect true" : "connect false"); });
         router->AddDisconnectListener([this](auto&) { events.push_back("disconnect"); });
-        router->AddErrorListener([this](auto&, int code) { events.push_back("error " + std::to_string(code)); });
+        router->AddErrorListener(
+            [this](auto&, int code) { events.push_back("error " + std::to_string(code)); });
     }
 
     void Handle(std::int32_t op) {
@@ -129,7 +132,9 @@ protected:
         ASSERT_TRUE(peer->WaitClient(5000));
     }
 
-    bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+    bool Has(const std::string& e) const {
+        return std::find(events.begin(), events.end(), e) != events.end();
+    }
 
     eng::TestHost host;
     std::shared_ptr<StreamMsgTransformer> plain = std::make_shared<StreamMsgTransformer>();
@@ -148,7 +153,8 @@ TEST_F(SockConnTest, ConnectsSendsAndReceives) {
     Connect();
     EXPECT_TRUE(conn->Connected());
     EXPECT_STREQ(conn->ConnStatus(), "connected");
-    EXPECT_TRUE(host.HasLine(eng::LogKind::Info, "net connect: tcp://127.0.0.1:" + std::to_string(peer->Port()) + ",True"));
+    EXPECT_TRUE(host.HasLine(eng::LogKind::Info,
+                             "net connect: tcp://127.0.0.1:" + std::to_string(peer->Port()) + ",True"));
     EXPECT_EQ(mgr.GetSock(" 127.0.0.1 ", peer->Port()), conn);
 
     router->SendMsg(StreamMsg(42, Bytes{'h', 'i'}));
@@ -196,7 +202,8 @@ TEST_F(SockConnTest, AFrameIsQueuedOnlyAfterItsLastByte) {
 TEST_F(SockConnTest, TenThousandSmallFramesInOneWriteArriveInOrder) {
     MakePeer();
     std::vector<int> seq;
-    router->RegisterMsgHandler(3, this, [&](auto&, const StreamMsg& m) { seq.push_back(wire::GetI32(m.Value.data())); });
+    router->RegisterMsgHandler(
+        3, this, [&](auto&, const StreamMsg& m) { seq.push_back(wire::GetI32(m.Value.data())); });
     Connect();
     Bytes all;
     for (int i = 0; i < 10000; ++i) {
@@ -208,7 +215,8 @@ TEST_F(SockConnTest, TenThousandSmallFramesInOneWriteArriveInOrder) {
     ASSERT_EQ(all.size(), 320000u);
     peer->SendRaw(std::move(all));
     ASSERT_TRUE(PumpUntil([&] { return seq.size() == 10000; }, 20000));
-    for (int i = 0; i < 10000; ++i) ASSERT_EQ(seq[static_cast<std::size_t>(i)], i);
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ(seq[static_cast<std::size_t>(i)], i);
 }
 
 TEST_F(SockConnTest, LargestFrameIsAcceptedBothWays) {
@@ -324,7 +332,8 @@ TEST_F(SockConnTest, CloseDoesNotWaitForAPeerThatStopsReading) {
     ASSERT_TRUE(PumpUntil([&] { return Has("connect true"); }));
     ASSERT_TRUE(peer->WaitClient(5000, 2));
     peer->SetReading(false);
-    for (int i = 0; i < 64; ++i) conn->Send(Bytes(256 * 1024, 7));
+    for (int i = 0; i < 64; ++i)
+        conn->Send(Bytes(256 * 1024, 7));
     // The first 1 MiB batch cannot leave: the send thread blocks in it.
     ASSERT_TRUE(PumpUntil([&] { return sendCalls.load() >= 1; }, 10000));
     EXPECT_TRUE(StaysFalse([&] { return !conn->Connected(); }, 100));
@@ -452,10 +461,12 @@ TEST_F(SockConnTest, ReconnectingTheSameConnectionHasOneReader) {
     conn->Connect();
     ASSERT_TRUE(PumpUntil([&] { return Has("connect true"); }));
     ASSERT_TRUE(peer->WaitClient(5000, 2));
-    for (int i = 0; i < 20; ++i) peer->Send(4, std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        peer->Send(4, std::to_string(i));
     ASSERT_TRUE(PumpUntil([&] { return received.size() >= 20; }));
     EXPECT_TRUE(StaysFalse([&] { return received.size() > 20; }));
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(received[static_cast<std::size_t>(i)].value, std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(received[static_cast<std::size_t>(i)].value, std::to_string(i));
     router->SendMsg(StreamMsg(8));
     EXPECT_TRUE(peer->Expect(8, 5000));
 }
@@ -514,7 +525,8 @@ protected:
         DnsProxy::SetResolver([this](const std::string& h, std::string&) {
             ++lookups;
             std::vector<SockAddr> out;
-            for (const auto& ip : answers) out.push_back(*SockAddr::FromIp(ip));
+            for (const auto& ip : answers)
+                out.push_back(*SockAddr::FromIp(ip));
             lastHost = h;
             return out;
         });

@@ -23,8 +23,9 @@ Cut FeedChunks(StreamFrameCutter& cutter, const Bytes& stream, std::size_t chunk
     Cut out;
     for (std::size_t at = 0; at < stream.size() && out.ok; at += chunk) {
         const std::size_t n = std::min(chunk, stream.size() - at);
-        out.ok = cutter.Feed(std::span<const std::uint8_t>(stream.data() + at, n),
-                             [&](std::span<const std::uint8_t> body) { out.bodies.emplace_back(body.begin(), body.end()); });
+        out.ok = cutter.Feed(
+            std::span<const std::uint8_t>(stream.data() + at, n),
+            [&](std::span<const std::uint8_t> body) { out.bodies.emplace_back(body.begin(), body.end()); });
     }
     return out;
 }
@@ -37,7 +38,8 @@ TEST(StreamFrameTest, SplitsBackToBackFramesInOrderWhateverTheChunking) {
         wire::AppendFrame(stream, body);
         expected.push_back(body);
     }
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{64}, stream.size()}) {
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{64}, stream.size()}) {
         StreamFrameCutter cutter;
         const Cut cut = FeedChunks(cutter, stream, chunk);
         EXPECT_TRUE(cut.ok) << chunk;
@@ -62,8 +64,8 @@ TEST(StreamFrameTest, LengthLimits) {
         std::int32_t len;
         bool valid;
     };
-    const Case cases[] = {{4, true},   {5, true},  {wire::MAX_FRAME_LEN, true}, {3, false},
-                          {0, false},  {-1, false}, {wire::MAX_FRAME_LEN + 1, false}, {INT32_MIN, false}};
+    const Case cases[] = {{4, true},  {5, true},   {wire::MAX_FRAME_LEN, true},      {3, false},
+                          {0, false}, {-1, false}, {wire::MAX_FRAME_LEN + 1, false}, {INT32_MIN, false}};
     for (const auto& c : cases) {
         StreamFrameCutter cutter;
         Bytes stream = LenPrefix(c.len);

@@ -11,7 +11,8 @@ namespace {
 
 Bytes B(std::initializer_list<int> v) {
     Bytes out;
-    for (int x : v) out.push_back(static_cast<std::uint8_t>(x));
+    for (int x : v)
+        out.push_back(static_cast<std::uint8_t>(x));
     return out;
 }
 
@@ -39,10 +40,16 @@ class RecordingFilter : public StreamMsgFilter {
 public:
     RecordingFilter(std::string n, std::vector<std::string>* log) : name(std::move(n)), log(log) {}
     std::string Name() const override { return name; }
-    void OnSend(StreamMsgRouter&, const StreamMsg& m) override { log->push_back(name + " send " + std::to_string(m.Op)); }
-    void OnMsg(StreamMsgRouter&, const StreamMsg& m) override { log->push_back(name + " msg " + std::to_string(m.Op)); }
+    void OnSend(StreamMsgRouter&, const StreamMsg& m) override {
+        log->push_back(name + " send " + std::to_string(m.Op));
+    }
+    void OnMsg(StreamMsgRouter&, const StreamMsg& m) override {
+        log->push_back(name + " msg " + std::to_string(m.Op));
+    }
     void OnError(StreamMsgRouter&, int c) override { log->push_back(name + " error " + std::to_string(c)); }
-    void OnConnect(StreamMsgRouter&, bool f) override { log->push_back(name + " connect " + (f ? "1" : "0")); }
+    void OnConnect(StreamMsgRouter&, bool f) override {
+        log->push_back(name + " connect " + (f ? "1" : "0"));
+    }
     void OnDisconnect(StreamMsgRouter&) override { log->push_back(name + " disconnect"); }
     std::string name;
     std::vector<std::string>* log;
@@ -89,7 +96,8 @@ TEST_F(StreamMsgRouterTest, ProbeIsAnsweredOncePongIsDroppedAndNeitherReachesFil
 TEST_F(StreamMsgRouterTest, IdAndTimestampedRoutersAnswerWithPlainPong) {
     auto id = std::make_shared<IdStreamMsgTransformer>();
     auto ts = std::make_shared<TsStreamMsgTransformer>();
-    for (const auto& recv : {std::shared_ptr<StreamMsgTransformer>(id), std::shared_ptr<StreamMsgTransformer>(ts)}) {
+    for (const auto& recv :
+         {std::shared_ptr<StreamMsgTransformer>(id), std::shared_ptr<StreamMsgTransformer>(ts)}) {
         StreamMsgRouter r(recv, plain, true);
         FakeConn c(&r);
         r.OnMsg(recv->idm_ping().Serialize());
@@ -101,7 +109,8 @@ TEST_F(StreamMsgRouterTest, IdAndTimestampedRoutersAnswerWithPlainPong) {
 TEST_F(StreamMsgRouterTest, HandlerRegistrationRules) {
     std::vector<std::string> calls;
     int other = 0;
-    router.RegisterMsgHandler(1001, &owner, [&](auto&, const StreamMsg& m) { calls.push_back("first " + m.StringValue()); });
+    router.RegisterMsgHandler(
+        1001, &owner, [&](auto&, const StreamMsg& m) { calls.push_back("first " + m.StringValue()); });
     router.RegisterMsgHandler(1001, &other, [&](auto&, auto&) { calls.push_back("second"); });
     EXPECT_TRUE(Logged(eng::LogKind::Error, "duplicate msg handler register: 1001"));
     router.OnMsg(Body(1001, "a"));
@@ -141,7 +150,9 @@ TEST_F(StreamMsgRouterTest, MalformedBodyIsDroppedWithAnErrorAndTheNextIsDeliver
     StreamMsgRouter r(ts, plain, false);
     FakeConn c(&r);
     std::vector<float> stamps;
-    r.RegisterMsgHandler(7, &owner, [&](auto&, const StreamMsg& m) { stamps.push_back(dynamic_cast<const TsStreamMsg&>(m).Timestamp); });
+    r.RegisterMsgHandler(7, &owner, [&](auto&, const StreamMsg& m) {
+        stamps.push_back(dynamic_cast<const TsStreamMsg&>(m).Timestamp);
+    });
     r.OnMsg(B({0, 0, 0, 7, 0x3F}));
     EXPECT_TRUE(Logged(eng::LogKind::Error, "drop malformed stream msg"));
     r.OnMsg(TsStreamMsg(7, 1.5f, {}).Serialize());
@@ -182,7 +193,8 @@ TEST_F(StreamMsgRouterTest, SendingRules) {
 TEST_F(StreamMsgRouterTest, EventsReachFiltersThenListenersAndAreLogged) {
     std::vector<std::string> seen;
     router.AddFilter(std::make_shared<RecordingFilter>("f", &seen));
-    router.AddConnectListener([&](auto&, bool ok) { seen.push_back(std::string("connect event ") + (ok ? "1" : "0")); });
+    router.AddConnectListener(
+        [&](auto&, bool ok) { seen.push_back(std::string("connect event ") + (ok ? "1" : "0")); });
     const auto id = router.AddDisconnectListener([&](auto&) { seen.push_back("disconnect event"); });
     router.AddErrorListener([&](auto&, int code) { seen.push_back("error event " + std::to_string(code)); });
 
@@ -191,8 +203,8 @@ TEST_F(StreamMsgRouterTest, EventsReachFiltersThenListenersAndAreLogged) {
     conn.OnError(-1);
     EXPECT_TRUE(Logged(eng::LogKind::Error, "net error: tcp://127.0.0.1:4000,-1"));
     EXPECT_TRUE(Logged(eng::LogKind::Info, "net disconnect: tcp://127.0.0.1:4000"));
-    EXPECT_EQ(seen, (std::vector<std::string>{"f connect 1", "connect event 1", "f error -1", "error event -1",
-                                              "f disconnect", "disconnect event"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"f connect 1", "connect event 1", "f error -1",
+                                              "error event -1", "f disconnect", "disconnect event"}));
     router.RemoveListener(id);
     seen.clear();
     conn.connected = true;
@@ -203,7 +215,9 @@ TEST_F(StreamMsgRouterTest, EventsReachFiltersThenListenersAndAreLogged) {
 TEST_F(StreamMsgRouterTest, KeepAliveProbesEveryMinuteWhileConnected) {
     std::vector<std::string> seen;
     router.AddFilter(std::make_shared<RecordingFilter>("f", &seen));
-    auto probes = [&] { return std::count(conn.sent.begin(), conn.sent.end(), plain->idm_ping().Serialize()); };
+    auto probes = [&] {
+        return std::count(conn.sent.begin(), conn.sent.end(), plain->idm_ping().Serialize());
+    };
     conn.OnConnect(true);
     host.StepFor(59.9);
     EXPECT_EQ(probes(), 0);

@@ -11,7 +11,8 @@ namespace {
 
 Bytes B(std::initializer_list<int> v) {
     Bytes out;
-    for (int x : v) out.push_back(static_cast<std::uint8_t>(x));
+    for (int x : v)
+        out.push_back(static_cast<std::uint8_t>(x));
     return out;
 }
 
@@ -37,10 +38,13 @@ TEST(StreamMsgTest, GoldenLayouts) {
     };
     std::vector<Case> cases;
     cases.push_back({"plain empty", std::make_unique<StreamMsg>(0x01020304), B({1, 2, 3, 4})});
-    cases.push_back({"plain value", std::make_unique<StreamMsg>(-10, B({0x7B, 0x7D})), B({0xFF, 0xFF, 0xFF, 0xF6, 0x7B, 0x7D})});
-    cases.push_back({"id ab empty", std::make_unique<IdStreamMsg>(7, "ab", Bytes{}), B({0, 0, 0, 7, 0x00, 0x02, 0x61, 0x62})});
+    cases.push_back({"plain value", std::make_unique<StreamMsg>(-10, B({0x7B, 0x7D})),
+                     B({0xFF, 0xFF, 0xFF, 0xF6, 0x7B, 0x7D})});
+    cases.push_back({"id ab empty", std::make_unique<IdStreamMsg>(7, "ab", Bytes{}),
+                     B({0, 0, 0, 7, 0x00, 0x02, 0x61, 0x62})});
     cases.push_back({"id empty", std::make_unique<IdStreamMsg>(7, B({9})), B({0, 0, 0, 7, 0, 0, 9})});
-    cases.push_back({"ts 1.5", std::make_unique<TsStreamMsg>(5, 1.5f, B({1})), B({0, 0, 0, 5, 0x3F, 0xC0, 0x00, 0x00, 1})});
+    cases.push_back({"ts 1.5", std::make_unique<TsStreamMsg>(5, 1.5f, B({1})),
+                     B({0, 0, 0, 5, 0x3F, 0xC0, 0x00, 0x00, 1})});
     cases.push_back({"ts 0", std::make_unique<TsStreamMsg>(5, B({})), B({0, 0, 0, 5, 0, 0, 0, 0})});
     for (const auto& c : cases) {
         EXPECT_EQ(c.msg->Serialize(), c.bytes) << c.name;
@@ -96,11 +100,12 @@ TEST(StreamMsgTest, BodiesShorterThanTheirHeaderGiveNoMessage) {
         {&plain, B({})},
         {&plain, B({0, 0, 1})},
         {&id, B({0, 0, 0, 1, 0})},
-        {&id, B({0, 0, 0, 1, 0, 3, 'a', 'b'})},      // id longer than the body
+        {&id, B({0, 0, 0, 1, 0, 3, 'a', 'b'})},       // id longer than the body
         {&id, B({0, 0, 0, 1, 0xFF, 0xFF, 'a', 'b'})}, // negative id length
         {&ts, B({0, 0, 0, 1, 0x3F, 0xC0, 0})},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_FALSE(cases[i].t->Transform(cases[i].body)) << i;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_FALSE(cases[i].t->Transform(cases[i].body)) << i;
 }
 
 TEST(StreamMsgTest, BuildersGiveNoMessageWhenNothingToSend) {

@@ -115,7 +115,8 @@ struct StreamPeer::Impl {
             bool ok = j.is_object() && j.contains("token") && j["token"].is_string();
             if (ok && !config.token.empty()) ok = j["token"].get<std::string>() == config.token;
             if (ok && config.layout == StreamLayout::Ts && !config.roomid.empty())
-                ok = j.contains("roomid") && j["roomid"].is_string() && j["roomid"].get<std::string>() == config.roomid;
+                ok = j.contains("roomid") && j["roomid"].is_string() &&
+                     j["roomid"].get<std::string>() == config.roomid;
             if (ok) {
                 jobs.push_back({Encode(OP_LOGIN, "{}", std::nullopt, 0.0f)});
             } else {
@@ -252,7 +253,9 @@ StreamPeer::StreamPeer(StreamPeerConfig config) : impl_(std::make_unique<Impl>()
     impl_->cutter = std::make_unique<orn::StreamFrameCutter>();
 }
 
-StreamPeer::~StreamPeer() { Stop(); }
+StreamPeer::~StreamPeer() {
+    Stop();
+}
 
 bool StreamPeer::Start() {
     Impl& m = *impl_;
@@ -265,7 +268,8 @@ bool StreamPeer::Start() {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(m.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m.listenFd, 8) != 0) {
+    if (::bind(m.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(m.listenFd, 8) != 0) {
         ::close(m.listenFd);
         m.listenFd = -1;
         return false;
@@ -293,8 +297,12 @@ void StreamPeer::Stop() {
     m.listenFd = m.wakeFd = -1;
 }
 
-std::uint16_t StreamPeer::Port() const { return impl_->port; }
-const StreamPeerConfig& StreamPeer::Config() const { return impl_->config; }
+std::uint16_t StreamPeer::Port() const {
+    return impl_->port;
+}
+const StreamPeerConfig& StreamPeer::Config() const {
+    return impl_->config;
+}
 
 int StreamPeer::Accepted() const {
     std::lock_guard g(impl_->lock);
@@ -314,7 +322,8 @@ bool StreamPeer::ClientOpen() const {
 
 bool StreamPeer::WaitClientClosed(int timeoutMs) {
     std::unique_lock lk(impl_->lock);
-    return impl_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return impl_->client < 0; });
+    return impl_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return impl_->client < 0; });
 }
 
 std::optional<PeerFrame> StreamPeer::Expect(std::int32_t op, int timeoutMs) {
@@ -333,7 +342,8 @@ std::optional<PeerFrame> StreamPeer::Expect(std::int32_t op, int timeoutMs) {
 
 std::optional<PeerFrame> StreamPeer::NextFrame(int timeoutMs) {
     std::unique_lock lk(impl_->lock);
-    if (!impl_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return !impl_->inbox.empty(); }))
+    if (!impl_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return !impl_->inbox.empty(); }))
         return std::nullopt;
     PeerFrame f = impl_->inbox.front();
     impl_->inbox.pop_front();
@@ -351,7 +361,8 @@ int StreamPeer::CountReceived(std::int32_t op) const {
         std::count_if(impl_->all.begin(), impl_->all.end(), [op](const PeerFrame& f) { return f.op == op; }));
 }
 
-void StreamPeer::Send(std::int32_t op, const std::string& payload, std::optional<std::string> id, float timestamp) {
+void StreamPeer::Send(std::int32_t op, const std::string& payload, std::optional<std::string> id,
+                      float timestamp) {
     impl_->Enqueue({impl_->Encode(op, payload, id, timestamp)});
 }
 
@@ -379,7 +390,8 @@ void StreamPeer::SetReading(bool reading) {
 
 bool StreamPeer::WaitWritesDone(int timeoutMs) {
     std::unique_lock lk(impl_->lock);
-    return impl_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return impl_->jobs.empty(); });
+    return impl_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return impl_->jobs.empty(); });
 }
 
 std::vector<std::uint8_t> StreamPeer::Frame(std::int32_t op, const std::string& payload,

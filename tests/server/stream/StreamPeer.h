@@ -2,7 +2,8 @@
 // A scriptable TCP stream server on 127.0.0.1 (ephemeral port) playing the push, chat or stage server.
 // - One thread per peer accepts (a new client replaces the old one), reads the client's plain frames and
 //   performs the scripted writes in order, with their chunking and pauses.
-// - Automatic answers (on unless turned off): -1 gets -2 in the peer's layout; -10 {"token"} (plus "roomid" on
+// - Automatic answers (on unless turned off): -1 gets -2 in the peer's layout; -10 {"token"} (plus "roomid"
+// on
 //   stage) is checked against the scripted values and answered -10 "{}" or refused by closing; -11 {"ts"} is
 //   answered {"tsc","tss"}.
 // - Every method is thread-safe. Waits take a real-time deadline: the peer runs beside the client's threads.
@@ -54,7 +55,8 @@ public:
     bool ClientOpen() const;
     bool WaitClientClosed(int timeoutMs);
 
-    // The first received frame with `op` (earlier frames of other opcodes stay queued), removed from the queue.
+    // The first received frame with `op` (earlier frames of other opcodes stay queued), removed from the
+    // queue.
     std::optional<PeerFrame> Expect(std::int32_t op, int timeoutMs);
     std::optional<PeerFrame> NextFrame(int timeoutMs);
     // Every frame received so far, probes and log-ins included.
@@ -75,7 +77,8 @@ public:
 
     // One frame of this peer's layout.
     std::vector<std::uint8_t> Frame(std::int32_t op, const std::string& payload,
-                                    std::optional<std::string> id = std::nullopt, float timestamp = 0.0f) const;
+                                    std::optional<std::string> id = std::nullopt,
+                                    float timestamp = 0.0f) const;
     static std::vector<std::uint8_t> PlainFrame(std::int32_t op, const std::string& payload);
 
 private:

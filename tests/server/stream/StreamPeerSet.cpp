@@ -2,7 +2,8 @@
 
 namespace skarn::test {
 
-StreamPeerConfig StreamPeerSet::Make(StreamLayout layout, const std::string& token, const std::string& roomid) {
+StreamPeerConfig StreamPeerSet::Make(StreamLayout layout, const std::string& token,
+                                     const std::string& roomid) {
     StreamPeerConfig c;
     c.layout = layout;
     c.token = token;
