@@ -198,6 +198,8 @@ struct TestServer::Impl {
         s.Options(any, h);
         // Short keep-alive so Stop() does not wait long on idle client connections.
         s.set_keep_alive_timeout(1);
+        // Headers and body go out in separate writes; without this each answer waits on a delayed ACK.
+        s.set_tcp_nodelay(true);
     }
 };
 
