@@ -14,6 +14,7 @@
 //   `co_await handle` waits for a separately started routine to end (checked once per frame).
 // - A coroutine frame is never destroyed while it runs: stops from inside a step take effect after it.
 // - An exception escaping a step is logged and ends only that routine.
+// - Pass what a routine needs as parameters (they live in its frame); lambda captures do not.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

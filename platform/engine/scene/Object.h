@@ -161,8 +161,8 @@ private:
 // Deferred to the destroy phase of this frame (or the first frame at or after `delaySeconds` of game time).
 // A scene object takes its subtree; a component only itself. Harmless twice; null is ignored.
 void Destroy(Object* obj, float delaySeconds = 0.0f);
-// Acts at once: hooks run and handles read null on return; inside a frame the memory is freed in its
-// destroy phase, so an object may destroy itself from its own hook.
+// Acts at once: hooks run and handles read null on return; the memory is freed in the next destroy phase,
+// so an object may destroy itself from its own hook.
 void DestroyImmediate(Object* obj);
 
 // Strong-looking reference field that Instantiate remaps: a reference into the cloned subtree is pointed at

@@ -429,12 +429,8 @@ void HostImpl::DestroyTree(SceneObject* so)
 
 void HostImpl::Bury(Object* o)
 {
-    if (!inFrame || phase == Phase::Count) {
-        delete o;
-        return;
-    }
-    // Dead at once for every handle, freed in the destroy phase: a hook of this very object may still be
-    // on the stack.
+    // Dead at once for every handle, freed in the next destroy phase (or at teardown): a hook of this very
+    // object may still be on the stack, inside a frame or not.
     o->KillToken();
     if (auto* so = dynamic_cast<SceneObject*>(o))
         for (auto& c : so->components_)
