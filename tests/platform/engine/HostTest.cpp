@@ -288,6 +288,42 @@ TEST_F(HostTest, OneHostAtATime)
     EXPECT_EQ(&eng::Host::Current(), &th.host());
 }
 
+struct ModuleState : eng::HostExtensionBase {
+    explicit ModuleState(eng::Host& h) : host(h)
+    {
+        ++made;
+        hook = h.AddPhaseHook(Phase::InputLatch, [this] { ++latches; });
+    }
+    ~ModuleState() override
+    {
+        host.RemovePhaseHook(hook);
+        Rec("module gone");
+    }
+    eng::Host& host;
+    eng::PhaseHookId hook;
+    int latches = 0;
+    static inline int made = 0;
+};
+
+TEST_F(HostTest, ExtensionsLiveOncePerHostAndOutliveObjects)
+{
+    ModuleState::made = 0;
+    {
+        eng::TestHost th;
+        auto& m = th.host().Extension<ModuleState>();
+        EXPECT_EQ(&th.host().Extension<ModuleState>(), &m);
+        EXPECT_EQ(th.host().FindExtension<ModuleState>(), &m);
+        eng::SceneObject::Create("a")->AddComponent<Recorder>();
+        th.Step(3);
+        EXPECT_EQ(m.latches, 3);
+        events.clear();
+    }
+    EXPECT_EQ(ModuleState::made, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"r.OnDisable", "r.OnDestroy", "module gone"}));
+    eng::TestHost again; // a new host starts without it
+    EXPECT_EQ(again.host().FindExtension<ModuleState>(), nullptr);
+}
+
 TEST_F(HostTest, StepUntilStopsWhenTrue)
 {
     eng::TestHost th;

@@ -221,24 +221,51 @@ TEST(RoutineTest, DestroyOrDeactivateEndsTheObjectsRoutines)
     }
 }
 
-TEST(RoutineTest, DestroyingTheOwnerFromInsideAStepWaitsForTheStep)
+TEST(RoutineTest, EndingTheOwnerFromInsideAStepWaitsForTheStep)
 {
     struct B : eng::Behaviour {};
-    eng::TestHost th;
-    auto* so = eng::SceneObject::Create("b");
-    auto* b = so->AddComponent<B>();
-    bool destroyed = false;
-    auto body = [](eng::SceneObject* owner, bool* flag) -> Routine {
-        Guard g{flag};
-        co_await eng::NextFrame();
-        eng::DestroyImmediate(owner);
-        EXPECT_FALSE(*flag); // frame still running
-        co_await eng::NextFrame();
-        ADD_FAILURE() << "resumed after its owner died";
-    };
-    b->StartRoutine(body(so, &destroyed));
-    th.Step(3);
-    EXPECT_TRUE(destroyed);
+    for (const bool deactivate : {false, true}) {
+        SCOPED_TRACE(deactivate ? "deactivate" : "destroy immediately");
+        eng::TestHost th;
+        auto* so = eng::SceneObject::Create("b");
+        auto* b = so->AddComponent<B>();
+        bool destroyed = false;
+        auto body = [](eng::SceneObject* owner, bool off, bool* flag) -> Routine {
+            Guard g{flag};
+            co_await eng::NextFrame();
+            if (off)
+                owner->SetActive(false);
+            else
+                eng::DestroyImmediate(owner);
+            EXPECT_FALSE(*flag); // frame still running
+            co_await eng::NextFrame();
+            ADD_FAILURE() << "resumed after its owner ended";
+        };
+        b->StartRoutine(body(so, deactivate, &destroyed));
+        th.Step(3);
+        EXPECT_TRUE(destroyed);
+    }
+}
+
+TEST(RoutineTest, PauseFreezesWaits)
+{
+    struct B : eng::Behaviour {};
+    for (const bool realtime : {false, true}) {
+        eng::TestHost th;
+        auto* b = eng::SceneObject::Create("b")->AddComponent<B>();
+        Resume got;
+        bool past = false;
+        b->StartRoutine(AwaitOnce(realtime ? eng::WaitRealtime(0.5) : eng::WaitSeconds(0.5), &got, &past));
+        th.Step(10);
+        th.SetPaused(true);
+        th.Step(100); // the clock moves, no frame runs
+        th.SetPaused(false);
+        th.Step(19);
+        EXPECT_FALSE(past) << realtime;
+        th.Step(2);
+        EXPECT_TRUE(past) << realtime;
+        EXPECT_EQ(got.frame, 30) << realtime;
+    }
 }
 
 TEST(RoutineTest, ExceptionEndsOnlyThatRoutine)
