@@ -92,12 +92,14 @@ bool IsLiveHandler(const Component* c)
 
 const Camera* PointerEvent::pressEventCamera() const
 {
-    return pointerPressRaycast.canvas ? pointerPressRaycast.canvas->eventCamera() : nullptr;
+    const Canvas* c = pressCanvas.Get();
+    return c ? c->eventCamera() : nullptr;
 }
 
 const Camera* PointerEvent::enterEventCamera() const
 {
-    return pointerCurrentRaycast.canvas ? pointerCurrentRaycast.canvas->eventCamera() : nullptr;
+    const Canvas* c = enterCanvas.Get();
+    return c ? c->eventCamera() : nullptr;
 }
 
 EventSystem* EventSystem::current()
@@ -225,6 +227,7 @@ void PointerSim::Raycast(Vector2 position)
 {
     EventSystem* es = EventSystem::current();
     data_.pointerCurrentRaycast = es ? es->RaycastTop(position) : RaycastResult{};
+    data_.enterCanvas = data_.pointerCurrentRaycast.canvas;
 }
 
 void PointerSim::Hover(SceneObject* target)
@@ -295,6 +298,7 @@ void PointerSim::Down(Vector2 position, int button)
     data_.useDragThreshold = true;
     data_.pressPosition = position;
     data_.pointerPressRaycast = data_.pointerCurrentRaycast;
+    data_.pressCanvas = data_.pointerCurrentRaycast.canvas;
     pressed_ = true;
 
     // A press elsewhere drops the selection unless the press lands on the selected selectable.

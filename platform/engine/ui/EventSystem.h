@@ -12,6 +12,7 @@
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/Canvas.h"
 
 namespace eng {
 
@@ -52,8 +53,11 @@ struct PointerEvent : BaseEventData {
     Weak<SceneObject> rawPointerPress;
     Weak<SceneObject> pointerDrag;
     std::vector<Weak<SceneObject>> hovered;
+    // The canvases of the two raycasts, held weakly (the results' raw pointers are valid only when made).
+    Weak<Canvas> pressCanvas;
+    Weak<Canvas> enterCanvas;
 
-    // The camera of the canvas under the press (null for overlay).
+    // The camera of the canvas under the press (null for overlay or when that canvas is gone).
     const class Camera* pressEventCamera() const;
     const class Camera* enterEventCamera() const;
 };
