@@ -119,6 +119,31 @@ TEST_F(EnetMgrTest, PacketBytesAreExactlyTheSerializedMessage) {
     EXPECT_TRUE(seen);
 }
 
+TEST_F(EnetMgrTest, BroadcastReachesEveryPeerAndAServerCloseDisconnectsThem) {
+    std::vector<std::string> got;
+    int clientDisconnects = 0;
+    clientRouter.RegisterMsgHandler(3, &owner,
+                                    [&](auto&, const StreamMsg& m) { got.push_back(m.StringValue()); });
+    clientRouter.AddDisconnectListener([&](auto&) { ++clientDisconnects; });
+    Link();
+    const Bytes msg = StreamMsg(3, Bytes{'h', 'i'}).Serialize();
+    server->Broadcast(msg, true);
+    server->Broadcast({}, true);
+    ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, std::vector<std::string>{"hi"});
+
+    int serverDisconnects = 0;
+    serverRouter.AddDisconnectListener([&](auto&) { ++serverDisconnects; });
+    const std::uint16_t port = server->BoundPort();
+    mgr.DestroyServer(server);
+    server = nullptr;
+    EXPECT_EQ(serverDisconnects, 1);
+    EXPECT_TRUE(host.HasLine(eng::LogKind::Info, "close enet server"));
+    EXPECT_EQ(mgr.GetServer(port), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return clientDisconnects == 1; }));
+    EXPECT_FALSE(client->Conn()->Connected());
+}
+
 TEST_F(EnetMgrTest, DisabledManagerNeverTouchesTheLibrary) {
     const int before = EnetMgr::LibraryInitCount();
     EnetMgr off(false);
