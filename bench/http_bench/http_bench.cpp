@@ -1,0 +1,119 @@
+// 100 small POSTs through the whole client stack (router, the four filters, the worker, the HTTPS
+// connection) against the loopback test server, compared with the same 100 POSTs made directly on one
+// thread with the HTTPS connection. Target: the stack reaches at least 0.7x the direct exchange rate.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "bench/support/AllocCounter.h"
+#include "framework/net/AuthFilter.h"
+#include "framework/net/BlockScreenFilter.h"
+#include "framework/net/HttpMgr.h"
+#include "framework/net/InspectFilter.h"
+#include "framework/net/MaintenanceFilter.h"
+#include "framework/net/NetHooks.h"
+#include "platform/android/HttpsConn.h"
+#include "tests/server/TestServer.h"
+
+namespace {
+
+constexpr int kPosts = 100;
+const std::string kSecret(48, '5');
+
+struct CountingBlocker : orn::IScreenBlocker {
+    int blocks = 0;
+    void BlockScreen(bool) override { ++blocks; }
+    void UnBlockScreen(bool) override { --blocks; }
+};
+
+skarn::test::TestServer& Server() {
+    static skarn::test::TestServer* server = [] {
+        auto* s = new skarn::test::TestServer({kSecret, "0.0.1.0001", false});
+        s->Start();
+        return s;
+    }();
+    return *server;
+}
+
+double g_directSeconds = 0;
+
+// The URL of a POST of `body` to "/bench" as the signing filter writes it, so the server does the same work.
+std::string SignedUrl(const std::string& base, const orn::HttpBytes& body) {
+    orn::DefaultHttpRouter router;
+    router.ServerUrl = base;
+    router.SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
+    router.AddFilter(std::make_shared<orn::AuthFilter>("0.0.1.0001", kSecret));
+    struct Keep : orn::HttpFilter {
+        std::string url;
+        void OnRequest(const std::shared_ptr<orn::HttpRequest>& req) override { url = req->UrlWithQueries(); }
+    };
+    auto keep = std::make_shared<Keep>();
+    router.AddFilter(keep);
+    router.PostBinary("/bench", body);
+    return keep->url;
+}
+
+void BM_DirectHttpsConn(benchmark::State& state) {
+    auto& server = Server();
+    eng::HttpsConn conn;
+    const std::vector<std::uint8_t> body(32, 0x2a);
+    const std::string url = SignedUrl(server.HttpUrl(), body);
+    int failures = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPosts; ++i) {
+            auto r = conn.Request(url, "POST", std::string("application/octet-stream"), body, true, 5000, false);
+            if (r.statusCode != 0 || !r.body || r.body->size() != 4 || (*r.body)[3] != 0) ++failures;
+        }
+        g_directSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["posts_per_s"] = kPosts / g_directSeconds;
+    if (failures > 0) orn_bench::Fail(state, "direct requests failed");
+}
+BENCHMARK(BM_DirectHttpsConn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FullStack(benchmark::State& state) {
+    auto& server = Server();
+    orn::Logger::SetLevel(orn::Logger::LogLevel::Warning); // inspection lines are development output
+    CountingBlocker blocker;
+    orn::NetHooks::SetScreenBlocker(&blocker);
+    orn::HttpMgr mgr;
+    auto router = std::make_shared<orn::DefaultHttpRouter>();
+    router->ServerUrl = server.HttpUrl();
+    router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
+    router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
+    router->AddFilter(std::make_shared<orn::InspectFilter>());
+    router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
+    router->AddFilter(std::make_shared<orn::AuthFilter>("0.0.1.0001", kSecret));
+    router->AddFilter(std::make_shared<orn::MaintenanceFilter>());
+    mgr.SetRouter(router);
+    mgr.Start();
+    const orn::HttpBytes body(32, 0x2a);
+    double seconds = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        int handled = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPosts; ++i) {
+            router->PostBinary("/bench", body, [&](orn::HttpRequest&, orn::HttpResponse& rsp) {
+                ++handled;
+                if (!rsp.OK()) ++failures;
+            });
+        }
+        while (handled < kPosts) {
+            mgr.Update(); // one frame
+            std::this_thread::yield();
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    mgr.Shutdown();
+    orn::NetHooks::Reset();
+    state.counters["posts_per_s"] = kPosts / seconds;
+    if (g_directSeconds > 0) state.counters["rate_vs_direct"] = g_directSeconds / seconds;
+    if (failures > 0) orn_bench::Fail(state, "requests failed (signature or transport)");
+    if (blocker.blocks != 0) orn_bench::Fail(state, "blocking screen left unbalanced");
+}
+BENCHMARK(BM_FullStack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
