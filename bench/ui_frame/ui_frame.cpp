@@ -1,6 +1,6 @@
 // 50 running tweens, 20 scripted animators with timed events and a 300-graphic canvas, stepped by the host:
-// a steady frame allocates nothing; its time is reported against a plain loop doing the same easing samples,
-// property writes and animator timer ticks from prebuilt vectors.
+// a steady frame allocates nothing (checked); its time is reported against a plain loop doing the same easing
+// samples, property writes and animator timer ticks from prebuilt vectors (counter "ratio", target <= 2).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -88,6 +88,7 @@ public:
                 break;
             }
             t->method = static_cast<eng::TweenMethod>(i % 6);
+            tweens.push_back(t);
         }
         for (int i = 0; i < 20; ++i) {
             eng::SceneObject* o = eng::SceneObject::Create("Anim" + std::to_string(i));
@@ -110,32 +111,35 @@ public:
         host_->Step();
     }
 
+    std::vector<eng::Tweener*> tweens;
+
 private:
     std::filesystem::path root_;
     eng::ManualClock clock_;
     std::unique_ptr<eng::Host> host_;
 };
 
-// The same arithmetic without the toolkit: 50 eased samples written to properties, 300 fade checks,
-// 20 animator timers with one event each per loop.
+// The same work without the toolkit's dispatch: from prebuilt vectors, the 50 eased samples written to the
+// same properties (alpha, local position, local scale), and 20 animator timers with one event per loop.
 struct Plain {
     struct Tw {
         eng::TweenMethod method;
         double elapsed;
-        float from, to;
-        float* out;
+        int kind; // 0 alpha, 1 position, 2 scale
+        eng::Graphic* graphic;
+        eng::Transform* transform;
     };
     std::vector<Tw> tweens;
-    std::vector<float> props;
     std::vector<float> timers;
     std::vector<unsigned char> fired;
-    std::vector<unsigned char> fading;
     int beats = 0;
 
-    Plain() : props(50), timers(20, 0.0f), fired(20, 0), fading(300, 0)
+    explicit Plain(const std::vector<eng::Tweener*>& src) : timers(20, 0.0f), fired(20, 0)
     {
-        for (int i = 0; i < 50; ++i) {
-            tweens.push_back({static_cast<eng::TweenMethod>(i % 6), 0.0, 0.0f, 1.0f, &props[static_cast<std::size_t>(i)]});
+        for (std::size_t i = 0; i < src.size(); ++i) {
+            eng::Tweener* t = src[i];
+            tweens.push_back({t->method, 0.0, static_cast<int>(i % 3), t->GetComponent<eng::Graphic>(),
+                              t->transform()});
         }
     }
     void Frame()
@@ -143,10 +147,15 @@ struct Plain {
         for (Tw& t : tweens) {
             t.elapsed += kFrameS;
             float f = eng::Ease(t.method, static_cast<float>(t.elapsed / 1e6));
-            *t.out = t.from + (t.to - t.from) * f;
-        }
-        for (unsigned char& f : fading) {
-            benchmark::DoNotOptimize(f);
+            if (t.kind == 0) {
+                eng::Color c = t.graphic->color();
+                c.a = 1.0f - f;
+                t.graphic->SetColor(c);
+            } else if (t.kind == 1) {
+                t.transform->SetLocalPosition(eng::Vector3::LerpUnclamped({0, 0, 0}, {500, 500, 0}, f));
+            } else {
+                t.transform->SetLocalScale(eng::Vector3::LerpUnclamped({1, 1, 1}, {2, 2, 2}, f));
+            }
         }
         for (std::size_t i = 0; i < timers.size(); ++i) {
             timers[i] += kFrameS;
@@ -159,7 +168,6 @@ struct Plain {
                 fired[i] = 0;
             }
         }
-        benchmark::DoNotOptimize(props.data());
         benchmark::DoNotOptimize(beats);
     }
 };
@@ -167,7 +175,7 @@ struct Plain {
 void BM_UiFrame(benchmark::State& state)
 {
     World world;
-    Plain plain;
+    Plain plain(world.tweens);
     double uiNs = 0, plainNs = 0;
     std::uint64_t frames = 0, allocs = 0;
     for (auto _ : state) {
