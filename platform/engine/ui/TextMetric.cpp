@@ -11,15 +11,9 @@ bool IsTagName(std::string_view body) {
     if (!body.empty() && body.front() == '/') {
         body.remove_prefix(1);
     }
-    auto eq = body.find('=');
-    std::string_view name = body.substr(0, eq);
+    std::string_view name = body.substr(0, body.find('='));
     static constexpr std::string_view kNames[] = {"b", "i", "color", "size", "material", "quad"};
-    bool known = std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
-    // Bare b/i take no value; the others need one when opening.
-    if (!known) {
-        return false;
-    }
-    return true;
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
 } // namespace

@@ -195,6 +195,42 @@ TEST_F(PointerSimTest, EnterAndExitFollowHoveredChain)
     EXPECT_EQ(log, (std::vector<std::string>{"exit:Panel"}));
 }
 
+// Down handlers on one object: the first destroys the second at once and deactivates a hovered parent.
+class Wrecker : public eng::Behaviour, public eng::IPointerDownHandler {
+public:
+    eng::Component* victim = nullptr;
+    int downs = 0;
+    void OnPointerDown(eng::PointerEvent&) override
+    {
+        ++downs;
+        if (victim != nullptr) {
+            eng::DestroyImmediate(victim);
+            victim = nullptr;
+        }
+    }
+};
+
+TEST_F(PointerSimTest, HandlerMayDestroyOtherHandlersDuringDispatch)
+{
+    SceneObject* o = Box("Target", canvas->sceneObject(), {0, 0}, {100, 100});
+    o->AddComponent<eng::Image>();
+    auto* first = o->AddComponent<Wrecker>();
+    auto* second = o->AddComponent<Wrecker>();
+    first->victim = second;
+    eng::Weak<Wrecker> w(second);
+    ptr.Down(Screen({0, 0}));
+    EXPECT_EQ(first->downs, 1);
+    EXPECT_FALSE(w) << "destroyed before its turn, so never called";
+    ptr.Up(Screen({0, 0}));
+
+    // Destroying the pressed object between press and release is harmless too.
+    ptr.Down(Screen({0, 0}));
+    eng::DestroyImmediate(o);
+    ptr.Move(Screen({5, 5}));
+    ptr.Up(Screen({5, 5}));
+    EXPECT_EQ(es->RaycastTop(Screen({0, 0})).gameObject, nullptr);
+}
+
 class ScrollTest : public PointerSimTest {
 protected:
     void SetUp() override
