@@ -124,12 +124,12 @@ protected:
     // Pumps for a while and expects the predicate to stay false.
     bool StaysFalse(const std::function<bool()>& pred, int ms = 60) { return !PumpUntil(pred, ms); }
 
-    void Connect(const std::string& host = "127.0.0.1") {
+    void Connect(const std::string& host = "127.0.0.1", bool atPeer = true) {
         conn = SockConn::Create(host, peer->Port(), router.get(), &mgr);
         conn->Connect();
         ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
         ASSERT_EQ(events.front(), "connect true");
-        ASSERT_TRUE(peer->WaitClient(5000));
+        if (atPeer) ASSERT_TRUE(peer->WaitClient(5000));
     }
 
     bool Has(const std::string& e) const {
@@ -552,6 +552,23 @@ TEST_F(DnsTest, TriesIpv6FirstCachesWhatConnectedAndReusesIt) {
     events.clear();
     Connect("game.test");
     EXPECT_EQ(lookups.load(), 1);
+}
+
+TEST_F(DnsTest, IPv6IsPreferredWhateverTheResolverOrder) {
+    MakePeer();
+    // An IPv6-only listener on the peer's port number: a connection over IPv6 lands here.
+    const int v6 = ::socket(AF_INET6, SOCK_STREAM, 0);
+    ASSERT_GE(v6, 0);
+    const int one = 1;
+    setsockopt(v6, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    SockAddr a = *SockAddr::FromIp("::1", peer->Port());
+    ASSERT_EQ(::bind(v6, reinterpret_cast<sockaddr*>(&a.storage), a.len), 0);
+    ASSERT_EQ(::listen(v6, 4), 0);
+    answers = {"127.0.0.1", "::1"};
+    Connect("game.test", false);
+    EXPECT_EQ(DnsProxy::Cached("game.test")->IpText(), "::1");
+    EXPECT_EQ(peer->Accepted(), 0);
+    ::close(v6);
 }
 
 TEST_F(DnsTest, ACachedAddressThatStopsAnsweringIsResolvedAgain) {
