@@ -518,6 +518,24 @@ TEST_F(SockConnTest, ThePeerSetServesEachLayout) {
     set.Stop();
 }
 
+TEST_F(SockConnTest, KeepAliveProbeGoesOutOnTheHostClock) {
+    MakePeer();
+    router->KeepLive = true;
+    Connect();
+    host.StepFor(59.0);
+    EXPECT_EQ(peer->CountReceived(-1), 0);
+    host.StepFor(1.5);
+    auto probe = peer->Expect(-1, 5000);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->payload, "ping");
+    // The peer's answer is dropped without a warning.
+    host.ClearLines();
+    EXPECT_TRUE(StaysFalse([&] { return host.CountLines(eng::LogKind::Warning) > 0; }, 100));
+    conn->Close();
+    host.StepFor(120.0);
+    EXPECT_EQ(peer->CountReceived(-1), 1);
+}
+
 class DnsTest : public SockConnTest {
 protected:
     DnsTest() {
