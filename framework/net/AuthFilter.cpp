@@ -2,10 +2,10 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include "framework/core/EncodingUtil.h"
 #include "framework/core/Logger.h"
+#include "framework/core/SysUtil.h"
 #include "framework/net/HttpRouter.h"
 #include "platform/engine/time/Clock.h"
 
@@ -15,20 +15,6 @@ namespace {
 const char* const kReserved[] = {"ver", "ts", "stk", "sig", "nonce"};
 
 std::int64_t HostTimestamp() { return eng::DateTime::UtcNow().ticks / eng::TICKS_PER_SECOND; }
-
-std::string RandomNonce() {
-    unsigned char b[16];
-    if (RAND_bytes(b, sizeof b) != 1) {
-        for (auto& c : b) c = 0;
-    }
-    static const char* const kHex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : b) {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
-}
 
 } // namespace
 
@@ -58,7 +44,7 @@ void AuthFilter::OnRequest(const std::shared_ptr<HttpRequest>& req) {
     if (!SToken.empty()) q.insert_or_assign(std::string("stk"), std::optional<std::string>(SToken));
     std::int64_t ts = TimestampSource ? TimestampSource() : HostTimestamp();
     q.insert_or_assign(std::string("ts"), std::optional<std::string>(std::to_string(ts)));
-    q.insert_or_assign(std::string("nonce"), std::optional<std::string>(NonceSource ? NonceSource() : RandomNonce()));
+    q.insert_or_assign(std::string("nonce"), std::optional<std::string>(NonceSource ? NonceSource() : SysUtil::CreateGUID()));
     q.insert_or_assign(std::string("sig"), std::optional<std::string>(GenSig(*req)));
     NextRequest(req);
 }
