@@ -1,0 +1,384 @@
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "tests/game/data/DataTestSupport.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
+
+namespace skarn::test {
+namespace {
+
+using W = TableBlobWriter;
+using Value = TableValue;
+
+Value S(std::string s) { return Value(std::in_place_index<3>, std::move(s)); }
+
+// Schema columns of avatar, optionally without some and with extra ones appended.
+std::vector<W::Column> AvatarColumns(std::vector<W::Column> extra = {}, std::string_view drop = "") {
+    std::vector<W::Column> cols;
+    for (auto& c : W::SchemaColumns("avatar")) {
+        if (c.first != drop) cols.push_back(c);
+    }
+    cols.insert(cols.end(), extra.begin(), extra.end());
+    return cols;
+}
+
+std::vector<std::string> Ids() {
+    std::vector<std::string> ids;
+    for (const auto& [id, row] : avatar::dic()) ids.push_back(id);
+    return ids;
+}
+
+class TableReaderTest : public DataTest {};
+
+// Every column of every table survives a write and a read, whatever the header order.
+TEST_F(TableReaderTest, EveryTableReadsBackEveryColumnInAnyHeaderOrder) {
+    std::mt19937 rng(14);
+    for (const TableDef* def : AllTableDefs()) {
+        SCOPED_TRACE(std::string(def->name));
+        std::vector<std::string> order;
+        for (const auto& c : def->columns) order.emplace_back(c.name);
+        std::shuffle(order.begin(), order.end(), rng);
+        std::erase(order, "id");
+        order.push_back("id");
+        const W::Row expected0 = W::FullRow(def->name, 0);
+        const W::Row expected1 = W::FullRow(def->name, 1);
+
+        for (int variant = 0; variant < 2; ++variant) {
+            auto w = variant == 0 ? W::fromSchema(def->name) : W::fromSchema(def->name, order);
+            w.row(expected0).row(expected1);
+            const std::string blob = w.bytes();
+
+            std::vector<std::pair<std::string, std::optional<Value>>> got;
+            int result = -2;
+            std::size_t rows = 0;
+            // Read through the table's own facade, found by the table list.
+#define SKARN_TABLE_BEGIN(table, group)                                                                       \
+    if (def->name == #table) {                                                                                 \
+        result = table::Reset(Span(blob));                                                                     \
+        rows = table::dic().size();                                                                            \
+        for (const auto& e : expected1) {                                                                      \
+            auto r = table::GetById(std::get<3>(expected1.at("id")));                                          \
+            got.emplace_back(e.first, r ? r->Get(e.first) : std::nullopt);                                     \
+        }                                                                                                      \
+    }
+#define SKARN_COLUMN(table, column, ftype)
+#define SKARN_TABLE_END(table)
+#include "game/data/table_schemas.def"
+#undef SKARN_TABLE_BEGIN
+#undef SKARN_COLUMN
+#undef SKARN_TABLE_END
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(rows, 2u);
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(def->KnownCount()));
+            for (const auto& [name, value] : got) {
+                ASSERT_TRUE(value.has_value()) << name;
+                EXPECT_TRUE(*value == expected1.at(name)) << name;
+            }
+        }
+        EXPECT_EQ(CountContaining("col cnt mismatch"), 0);
+        EXPECT_EQ(CountContaining("discard it"), 0);
+    }
+}
+
+struct Case {
+    const char* what;
+    std::function<std::string()> blob;
+    int result;
+    std::vector<std::string> ids;  // table afterwards, in order
+    std::vector<std::string> logs; // logged in this order
+    std::vector<std::string> notLogged = {};
+    std::function<void()> check = {};
+};
+
+TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
+    const W::Row a = {{"id", S("a")}, {"title", S("A")}};
+    const W::Row b = {{"id", S("b")}, {"title", S("B")}};
+    const Case cases[] = {
+        {"wrong file flag", [&] { return W().flag("avatars").columns(AvatarColumns()).row(a).bytes(); }, -1, {},
+         {"invalid file flagavatars"}},
+        {"a column more than known",
+         [&] {
+             W::Row ax = a;
+             ax["extra"] = Value(std::in_place_index<1>, 7);
+             return W().flag("avatar").columns(AvatarColumns({{"extra", "int"}})).row(ax).row(b).bytes();
+         },
+         0,
+         {"a", "b"},
+         {"col cnt mismatch: avatar, 13 : 12", "unknown col name, discard it:extra",
+          "unknown col name, discard it:extra"}},
+        {"zero rows", [&] { return W().flag("avatar").columns(AvatarColumns(), 0).row(a).bytes(); }, 0, {}, {}},
+        {"negative row count", [&] { return W().flag("avatar").columns(AvatarColumns(), -3).row(a).bytes(); }, 0,
+         {}, {}},
+        {"no id column: refused before the type names are read",
+         [&] {
+             W w;
+             w.flag("avatar").rawI32(2).rawI32(1).rawString("title").rawString("rarity");
+             return w.bytes(); // ends where the type names would start
+         },
+         -1,
+         {},
+         {"no id field found:avatar"},
+         {"malformed table blob:avatar"}},
+        {"no columns at all", [&] { return W().flag("avatar").columns({}, 1).bytes(); }, -1, {},
+         {"col cnt mismatch: avatar, 0 : 12", "no id field found:avatar"}},
+        {"skipped int[] of three takes 2 + 12 bytes, string[] of none 2",
+         [&] {
+             W w;
+             w.flag("avatar").columns({{"id", "string"}, {"xs", "int[]"}, {"ss", "string[]"}, {"title", "string"}}, 1);
+             w.rawString("a").rawI16(3).rawI32(1).rawI32(2).rawI32(3).rawI16(0).rawString("after");
+             return w.bytes();
+         },
+         0,
+         {"a"},
+         {"unknown col name, discard it:xs", "unknown col name, discard it:ss"},
+         {},
+         [] { EXPECT_EQ(avatar::dic().at("a")->title, "after"); }},
+        {"a skipped array with a negative count skips nothing",
+         [&] {
+             W w;
+             w.flag("avatar").columns({{"id", "string"}, {"xs", "float[]"}, {"title", "string"}}, 1);
+             w.rawString("a").rawI16(-4).rawString("t");
+             return w.bytes();
+         },
+         0,
+         {"a"},
+         {},
+         {},
+         [] { EXPECT_EQ(avatar::dic().at("a")->title, "t"); }},
+        {"bool byte 2 is true, empty string is empty",
+         [&] {
+             W w;
+             w.flag("avatar").columns({{"id", "string"}, {"enabled", "bool"}, {"title", "string"}}, 1);
+             w.rawString("a").rawBytes(std::string(1, '\x02')).rawI16(0);
+             return w.bytes();
+         },
+         0,
+         {"a"},
+         {},
+         {},
+         [] {
+             EXPECT_TRUE(avatar::dic().at("a")->enabled);
+             EXPECT_EQ(avatar::dic().at("a")->title, "");
+         }},
+        {"duplicate id: the first row wins",
+         [&] {
+             W::Row a2 = a;
+             a2["title"] = S("second");
+             return W().flag("avatar").columns(AvatarColumns()).row(a).row(a2).row(b).bytes();
+         },
+         0,
+         {"a", "b"},
+         {"duplicate key:avatar,a", "create item failed:avatar"},
+         {},
+         [] { EXPECT_EQ(avatar::dic().at("a")->title, "A"); }},
+        {"empty id: the row is dropped",
+         [&] { return W().flag("avatar").columns(AvatarColumns()).row({{"title", S("x")}}).row(b).bytes(); },
+         0,
+         {"b"},
+         {"invalid key found:avatar", "create item failed:avatar"}},
+        {"id last in the header",
+         [&] {
+             auto cols = AvatarColumns({}, "id");
+             cols.emplace_back("id", "string");
+             return W().flag("avatar").columns(cols).row(b).row(a).bytes();
+         },
+         0,
+         {"b", "a"},
+         {}},
+        {"a known column declared with another type is skipped by its declared type",
+         [&] {
+             W w;
+             w.flag("avatar").columns({{"id", "string"}, {"title", "int"}, {"rarity", "string"}}, 2);
+             w.rawString("a").rawI32(77).rawString("epic").rawString("b").rawI32(78).rawString("com");
+             return w.bytes();
+         },
+         0,
+         {"a", "b"},
+         {"col type mismatch:avatar,title,int : string"},
+         {},
+         [this] {
+             EXPECT_EQ(avatar::dic().at("a")->title, "");
+             EXPECT_EQ(avatar::dic().at("b")->rarity, "com");
+             EXPECT_EQ(CountContaining("col type mismatch"), 1) << "once per header, not per row";
+         }},
+        {"unknown type name in a skipped column refuses the blob",
+         [&] {
+             W w;
+             w.flag("avatar").columns({{"id", "string"}, {"v", "vec3"}, {"title", "string"}}, 1);
+             w.rawString("a").rawString("t");
+             return w.bytes();
+         },
+         -1,
+         {},
+         {"unknown item ty:vec3"}},
+        {"unknown element type in a skipped array refuses the blob",
+         [&] {
+             W w;
+             w.flag("avatar").columns({{"id", "string"}, {"v", "uint[]"}}, 1);
+             w.rawString("a").rawI16(0);
+             return w.bytes();
+         },
+         -1,
+         {},
+         {"unknown item ty:uint"}},
+        {"negative column count", [&] { return W().flag("avatar").rawI32(-1).rawI32(1).bytes(); }, -1, {},
+         {"malformed table blob:avatar"}},
+        {"negative count in a known string",
+         [&] { return W().flag("avatar").columns(AvatarColumns(), 2).row(a).rawI16(-2).rawBytes("xx").bytes(); }, -1,
+         {}, {"malformed table blob:avatar"}},
+        {"negative count in a known array",
+         [&] {
+             W w;
+             w.flag("game_mode").columns({{"id", "string"}, {"parameters", "string[]"}}, 1);
+             w.rawString("g").rawI16(-1);
+             return w.bytes();
+         },
+         -1,
+         {},
+         {},
+         {},
+         [this] {
+             EXPECT_TRUE(game_mode::dic().empty());
+             EXPECT_EQ(Count("malformed table blob:game_mode"), 1);
+         }},
+        {"a column count larger than the blob can hold",
+         [&] { return W().flag("avatar").rawI32(0x7fffffff).rawI32(1).rawString("id").bytes(); }, -1, {},
+         {"col cnt mismatch: avatar, 2147483647 : 12", "malformed table blob:avatar"}},
+        {"rows read before the blob ends are not kept",
+         [&] { return W().flag("avatar").columns(AvatarColumns(), 3).row(a).row(b).bytes(); }, -1, {},
+         {"malformed table blob:avatar"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        th.ClearLines();
+        // The table held rows before: Reset empties it whatever the blob says.
+        ASSERT_EQ(avatar::Reset(Span(W().flag("avatar").columns(AvatarColumns()).row({{"id", S("old")}}).bytes())), 0);
+        th.ClearLines();
+        const std::string blob = c.blob();
+        const bool gameMode = blob.find("game_mode") != std::string::npos;
+        EXPECT_EQ(gameMode ? game_mode::Reset(Span(blob)) : avatar::Reset(Span(blob)), c.result);
+        if (!gameMode) EXPECT_EQ(Ids(), c.ids);
+        int last = -1;
+        const auto all = Messages();
+        for (const auto& line : c.logs) {
+            auto it = std::find(all.begin() + (last + 1), all.end(), line);
+            ASSERT_NE(it, all.end()) << "missing or out of order: " << line;
+            last = static_cast<int>(it - all.begin());
+        }
+        for (const auto& line : c.notLogged) EXPECT_EQ(Count(line), 0) << line;
+        if (c.check) c.check();
+    }
+}
+
+TEST_F(TableReaderTest, AnEmptyResetKeepsTheRowsAndAMissingIdIsLoggedAlone) {
+    ASSERT_EQ(avatar::Reset(Span(W::fromSchema("avatar").row(W::FullRow("avatar", 0)).bytes())), 0);
+    EXPECT_EQ(avatar::Reset(std::span<const std::uint8_t>()), 0);
+    EXPECT_EQ(Count("empty data to reset:avatar"), 1);
+    EXPECT_EQ(avatar::dic().size(), 1u);
+
+    EXPECT_EQ(avatar::GetById(""), nullptr);
+    EXPECT_EQ(avatar::GetById("nope"), nullptr);
+    EXPECT_EQ(Count("unknown avatar id:"), 1);
+    EXPECT_EQ(Count("unknown avatar id:nope"), 1);
+    EXPECT_NE(avatar::GetById("avatar_0"), nullptr);
+}
+
+TEST_F(TableReaderTest, DeserializeAddsToTheTableAndARefusedBlobEmptiesIt) {
+    ASSERT_EQ(avatar::Reset(Span(W::fromSchema("avatar").row({{"id", S("a")}}).bytes())), 0);
+    ASSERT_EQ(avatar::Deserialize(Span(W::fromSchema("avatar").row({{"id", S("a")}}).row({{"id", S("b")}}).bytes())),
+              0);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Count("duplicate key:avatar,a"), 1) << "ids already in the table count as taken";
+    EXPECT_EQ(avatar::Deserialize(Span(W().flag("x").bytes())), -1);
+    EXPECT_TRUE(avatar::dic().empty());
+}
+
+TEST_F(TableReaderTest, DicKeepsBlobOrderAndAHeldRowOutlivesTheRebuild) {
+    auto w = W::fromSchema("tank");
+    for (const char* id : {"c", "a", "b"}) w.row({{"id", S(id)}, {"title", S(std::string("T") + id)}});
+    ASSERT_EQ(tank::Reset(Span(w.bytes())), 0);
+    std::vector<std::string> order;
+    for (const auto& [id, row] : tank::dic()) order.push_back(id);
+    EXPECT_EQ(order, (std::vector<std::string>{"c", "a", "b"}));
+
+    const tank::Ptr held = tank::GetById("a");
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(tank::Reset(Span(W::fromSchema("tank").row({{"id", S("z")}}).bytes())), 0);
+    EXPECT_EQ(held->title, "Ta");
+    EXPECT_FALSE(tank::dic().contains("a"));
+    EXPECT_EQ(tank::dic().size(), 1u);
+}
+
+TEST_F(TableReaderTest, EveryCutOfAValidBlobIsRefusedAndLeavesTheTableEmpty) {
+    for (const TableDef* def : AllTableDefs()) {
+        SCOPED_TRACE(std::string(def->name));
+        auto w = W::fromSchema(def->name);
+        w.row(W::FullRow(def->name, 0)).row(W::FullRow(def->name, 1));
+        const std::string full = w.bytes();
+        int refused = 0;
+        bool leftRows = false;
+        for (std::size_t len = 1; len < full.size(); ++len) {
+            const std::string cut = w.truncateAt(len);
+#define SKARN_TABLE_BEGIN(table, group)                                                                       \
+    if (def->name == #table) {                                                                                 \
+        refused += table::Reset(Span(cut)) == -1;                                                              \
+        leftRows = leftRows || !table::dic().empty();                                                          \
+    }
+#define SKARN_COLUMN(table, column, ftype)
+#define SKARN_TABLE_END(table)
+#include "game/data/table_schemas.def"
+#undef SKARN_TABLE_BEGIN
+#undef SKARN_COLUMN
+#undef SKARN_TABLE_END
+        }
+        th.ClearLines();
+        EXPECT_EQ(refused, static_cast<int>(full.size()) - 1);
+        EXPECT_FALSE(leftRows);
+    }
+}
+
+TEST_F(TableReaderTest, RowsAnswerFieldsByColumnName) {
+    W::Row r = {{"id", S("s_lv1")},
+                {"cool_down", Value(std::in_place_index<2>, 2.5f)},
+                {"buff_state", Value(std::in_place_index<4>, std::vector<std::string>{"stun", ""})}};
+    ASSERT_EQ(skill_level_up::Reset(Span(W::fromSchema("skill_level_up").row(r).bytes())), 0);
+    const auto row = skill_level_up::GetById("s_lv1");
+    ASSERT_NE(row, nullptr);
+    const auto cd = row->Get("cool_down");
+    ASSERT_TRUE(cd && std::holds_alternative<float>(*cd));
+    EXPECT_EQ(std::get<float>(*cd), 2.5f);
+    const auto bs = row->Get("buff_state");
+    ASSERT_TRUE(bs && std::holds_alternative<std::vector<std::string>>(*bs));
+    EXPECT_EQ(std::get<std::vector<std::string>>(*bs), (std::vector<std::string>{"stun", ""}));
+    EXPECT_FALSE(row->Get("no_such_column").has_value());
+    const auto chance = row->Get("buff_chance");
+    ASSERT_TRUE(chance && std::holds_alternative<std::vector<float>>(*chance));
+    EXPECT_TRUE(std::get<std::vector<float>>(*chance).empty()) << "an absent array is empty";
+}
+
+TEST_F(TableReaderTest, TheTableListHasTheKnownColumnCountsAndGroups) {
+    const std::pair<const char*, int> counts[] = {
+        {"avatar", 12},         {"badge", 13},         {"task", 6},           {"resource", 9},
+        {"player_level_up", 4}, {"country_code", 6},   {"rarity", 11},        {"tank", 32},
+        {"tank_level_up", 10},  {"tank_skin", 13},     {"tank_blueprint", 11}, {"tank_paint", 15},
+        {"effect_types", 5},    {"buff_types", 2},     {"buff_states", 12},   {"skill_basic", 13},
+        {"skill_level_up", 22}, {"skill_property", 4}, {"game_mode", 10},     {"map_list", 10},
+        {"map_element", 11},    {"map_schedule", 9},   {"redeemers", 16}};
+    ASSERT_EQ(AllTableDefs().size(), std::size(counts));
+    int gds = 0;
+    for (const auto& [name, n] : counts) {
+        const TableDef* def = FindTableDef(name);
+        ASSERT_NE(def, nullptr) << name;
+        EXPECT_EQ(def->KnownCount(), n) << name;
+        ASSERT_NE(def->Find("id"), nullptr);
+        EXPECT_EQ(def->Find("id")->type, FieldType::String);
+        gds += def->group == "gds";
+    }
+    EXPECT_EQ(gds, 18);
+    EXPECT_EQ(FindTableDef("redeemers")->group, "redeemer");
+    EXPECT_NE(FindTableDef("country_code")->Find("offcial_name"), nullptr);
+}
+
+} // namespace
+} // namespace skarn::test

@@ -1,0 +1,15 @@
+#include "tests/support/tableblob/server/MetadataFixture.h"
+
+#include "tests/server/metadata/MetadataRoutes.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
+
+namespace skarn::test {
+
+void FillTableMetadata(MetadataRoutes& routes, const std::string& hashPrefix) {
+    routes.SetBlob("gds", hashPrefix + "gds", GdsPayload());
+    routes.SetBlob("mapconf", hashPrefix + "mapconf", MapConfPayload());
+    routes.SetBlob("redeemer", hashPrefix + "redeemer", RedeemerPayload());
+    routes.SetBlob("kvconf", hashPrefix + "kvconf", KvconfText());
+}
+
+} // namespace skarn::test
