@@ -12,6 +12,7 @@
 #include <vector>
 #include "platform/engine/math/Color.h"
 #include "platform/engine/scene/Component.h"
+#include "platform/engine/ui/Layout.h"
 #include "platform/engine/ui/RectTransform.h"
 
 namespace eng {
@@ -138,7 +139,7 @@ public:
     void SetNativeSize();
 };
 
-class Text : public Graphic {
+class Text : public Graphic, public ILayoutElement {
 public:
     enum class Wrap : int { Wrap = 0, Overflow = 1 };
 
@@ -150,8 +151,13 @@ public:
     void SetText(std::string_view t);
 
     // Unwrapped width; height for the current width when wrapping.
-    float preferredWidth() const;
-    float preferredHeight() const;
+    float preferredWidth() const override;
+    float preferredHeight() const override;
+    float minWidth() const override { return 0.0f; }
+    float minHeight() const override { return 0.0f; }
+    float flexibleWidth() const override { return -1.0f; }
+    float flexibleHeight() const override { return -1.0f; }
+    int layoutPriority() const override { return 0; }
     // Lines at the current width (wrapping on) or unwrapped.
     int lineCount() const;
 

@@ -1,6 +1,7 @@
 #include "platform/engine/ui/Layout.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "platform/engine/scene/SceneObject.h"
@@ -12,49 +13,59 @@ namespace LayoutUtility {
 
 namespace {
 
-const LayoutElement* ElementOf(const RectTransform& rect)
+using Getter = float (ILayoutElement::*)() const;
+
+// The contract's resolution over every enabled layout element on the object.
+float Property(const RectTransform& rect, Getter get)
 {
     SceneObject* so = rect.sceneObject();
     if (so == nullptr) {
-        return nullptr;
-    }
-    for (const auto& c : so->components()) {
-        auto* le = dynamic_cast<LayoutElement*>(c.get());
-        if (le != nullptr && le->enabled() && !le->ignoreLayout) {
-            return le;
-        }
-    }
-    return nullptr;
-}
-
-float TextPreferred(const RectTransform& rect, int axis)
-{
-    SceneObject* so = rect.sceneObject();
-    const Text* t = so ? so->GetComponent<Text>() : nullptr;
-    if (t == nullptr || !t->enabled()) {
         return 0.0f;
     }
-    return axis == 0 ? t->preferredWidth() : t->preferredHeight();
+    float best = 0.0f;
+    int bestPriority = INT_MIN;
+    for (const auto& c : so->components()) {
+        auto* le = dynamic_cast<ILayoutElement*>(c.get());
+        if (le == nullptr) {
+            continue;
+        }
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b != nullptr && !b->isActiveAndEnabled()) {
+            continue;
+        }
+        if (auto* el = dynamic_cast<LayoutElement*>(c.get()); el != nullptr && el->ignoreLayout) {
+            continue;
+        }
+        const float v = (le->*get)();
+        if (v < 0.0f) {
+            continue;
+        }
+        const int p = le->layoutPriority();
+        if (p > bestPriority) {
+            bestPriority = p;
+            best = v;
+        } else if (p == bestPriority && v > best) {
+            best = v;
+        }
+    }
+    return best;
 }
 
 } // namespace
 
 float GetMinSize(const RectTransform& rect, int axis)
 {
-    const LayoutElement* le = ElementOf(rect);
-    float v = le ? (axis == 0 ? le->minWidth : le->minHeight) : -1.0f;
-    return v >= 0.0f ? v : 0.0f;
+    return Property(rect, axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight);
 }
 
 float GetPreferredSize(const RectTransform& rect, int axis)
 {
-    const LayoutElement* le = ElementOf(rect);
-    float v = le ? (axis == 0 ? le->preferredWidth : le->preferredHeight) : -1.0f;
-    float minV = GetMinSize(rect, axis);
-    if (v >= 0.0f) {
-        return std::max(v, minV);
-    }
-    return std::max(TextPreferred(rect, axis), minV);
+    return std::max(GetMinSize(rect, axis),
+                    Property(rect, axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight));
+}
+
+float GetFlexibleSize(const RectTransform& rect, int axis)
+{
+    return Property(rect, axis == 0 ? &ILayoutElement::flexibleWidth : &ILayoutElement::flexibleHeight);
 }
 
 } // namespace LayoutUtility
@@ -70,6 +81,15 @@ void Fit(SizeFitter& f, int axis)
     SizeFitter::FitMode mode = axis == 0 ? f.horizontalFit : f.verticalFit;
     if (mode == SizeFitter::FitMode::Unconstrained) {
         return;
+    }
+    for (const auto& c : f.sceneObject()->components()) {
+        if (auto* le = dynamic_cast<ILayoutElement*>(c.get())) {
+            if (axis == 0) {
+                le->CalculateLayoutInputHorizontal();
+            } else {
+                le->CalculateLayoutInputVertical();
+            }
+        }
     }
     float size = mode == SizeFitter::FitMode::MinSize ? LayoutUtility::GetMinSize(*rt, axis)
                                                       : LayoutUtility::GetPreferredSize(*rt, axis);

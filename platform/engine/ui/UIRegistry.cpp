@@ -4,6 +4,7 @@
 
 #include "platform/engine/log/Log.h"
 #include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/CanvasElement.h"
 #include "platform/engine/ui/Graphic.h"
 
 namespace eng {
@@ -15,7 +16,11 @@ UIRegistry::UIRegistry(Host& host)
     dirty.reserve(256);
     fading.reserve(64);
     host.AddPhaseHook(Phase::Update, [this] { TickFades(); });
-    host.AddPhaseHook(Phase::Render, [this] { RebuildDirty(); });
+    elements.reserve(16);
+    host.AddPhaseHook(Phase::Render, [this] {
+        RunCanvasElements();
+        RebuildDirty();
+    });
 }
 
 UIRegistry& UIRegistry::Get() { return Host::Current().Extension<UIRegistry>(); }
@@ -89,6 +94,62 @@ void UIRegistry::RebuildDirty()
     }
     dirty.clear();
     rebuilding = false;
+}
+
+void UIRegistry::RunCanvasElements()
+{
+    if (elements.empty()) {
+        return;
+    }
+    // Requests made from inside the callbacks land in the emptied list and wait for the next frame.
+    running.clear();
+    running.swap(elements);
+    updatingElements = true;
+    auto each = [this](auto&& fn) {
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            ICanvasElement*& e = running[i];
+            if (e == nullptr) {
+                continue;
+            }
+            try {
+                if (e->IsDestroyed()) {
+                    e = nullptr;
+                    continue;
+                }
+                fn(*e);
+            } catch (...) {
+                Host::Current().log().CurrentException();
+            }
+        }
+    };
+    each([](ICanvasElement& e) { e.Rebuild(CanvasUpdate::Layout); });
+    each([](ICanvasElement& e) { e.Rebuild(CanvasUpdate::PreRender); });
+    each([](ICanvasElement& e) { e.LayoutComplete(); });
+    each([](ICanvasElement& e) { e.GraphicUpdateComplete(); });
+    running.clear();
+    updatingElements = false;
+}
+
+bool CanvasUpdateRegistry::IsRebuildingLayout()
+{
+    auto* r = UIRegistry::Find();
+    return r != nullptr && r->updatingElements;
+}
+
+void CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(ICanvasElement* element)
+{
+    auto& r = UIRegistry::Get();
+    if (element != nullptr && std::find(r.elements.begin(), r.elements.end(), element) == r.elements.end()) {
+        r.elements.push_back(element);
+    }
+}
+
+void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* element)
+{
+    if (auto* r = UIRegistry::Find()) {
+        std::erase(r->elements, element);
+        std::replace(r->running.begin(), r->running.end(), element, static_cast<ICanvasElement*>(nullptr));
+    }
 }
 
 void UIRegistry::TickFades()

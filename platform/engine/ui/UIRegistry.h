@@ -9,6 +9,7 @@ namespace eng {
 
 class Canvas;
 class Graphic;
+struct ICanvasElement;
 
 struct UIRegistry : HostExtensionBase {
     explicit UIRegistry(Host& host);
@@ -19,6 +20,9 @@ struct UIRegistry : HostExtensionBase {
     std::vector<Graphic*> fading; // running cross-fades
     std::vector<std::string> sortingLayers{"Default"};
     bool rebuilding = false;
+    std::vector<ICanvasElement*> elements; // canvas-element callbacks requested for this frame
+    std::vector<ICanvasElement*> running;  // the ones being called back now
+    bool updatingElements = false;
 
     void AddGraphic(Graphic* g);
     void RemoveGraphic(Graphic* g);
@@ -27,6 +31,7 @@ struct UIRegistry : HostExtensionBase {
     void UpdateRootCanvases();
     void RebuildDirty();
     void TickFades();
+    void RunCanvasElements();
 
     static UIRegistry& Get();
     static UIRegistry* Find();
