@@ -2,6 +2,7 @@
 
 #include "platform/engine/assets/Assets.h"
 #include "platform/engine/host/Host.h"
+#include "platform/engine/scene/Layers.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/Graphic.h"
@@ -37,6 +38,10 @@ std::shared_ptr<eng::TemplateCatalog> RegisterBuiltins()
     auto& st = eng::Host::Current().Extension<BuiltinState>();
     if (st.catalog) {
         return st.catalog;
+    }
+    // The effect layer drawn by the UI effect camera; "UI" is built in.
+    if (eng::LayerMask::NameToLayer(UI_GFX_LAYER) < 0) {
+        eng::LayerMask::SetLayerName(UI_GFX_LAYER_INDEX, UI_GFX_LAYER);
     }
     auto cat = std::make_shared<eng::TemplateCatalog>("");
     cat->Add(CANVAS_OVERLAY_PATH,

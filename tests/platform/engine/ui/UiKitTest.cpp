@@ -2,6 +2,7 @@
 
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/Assets.h"
+#include "platform/engine/scene/Layers.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/engine/ui/Canvas.h"
@@ -113,6 +114,7 @@ TEST_F(UiKitTest, FrameworkBuiltinsLoadByPath)
     ASSERT_NE(cam, nullptr);
     ASSERT_NE(es, nullptr);
     EXPECT_EQ(eng::Assets::LoadBuiltin("orn/uiframework/nothing"), nullptr);
+    EXPECT_EQ(eng::LayerMask::NameToLayer("ui_gfx"), uikit::UI_GFX_LAYER_INDEX);
 
     eng::SceneObject* canvasObj = eng::Instantiate(overlay);
     auto* canvas = canvasObj->GetComponent<eng::Canvas>();

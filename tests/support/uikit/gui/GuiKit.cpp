@@ -1,0 +1,100 @@
+#include "tests/support/uikit/gui/GuiKit.h"
+
+#include "framework/ui/GUIFrameTransition.h"
+#include "framework/ui/GUILayerEventHook.h"
+#include "framework/ui/OrnEmptyRaycast.h"
+#include "platform/engine/anim/Animator.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
+#include "tests/support/uikit/UiKit.h"
+
+namespace guikit {
+
+namespace {
+
+eng::RectTransform* Rect(eng::SceneObject& o) { return dynamic_cast<eng::RectTransform*>(o.transform()); }
+
+eng::SceneObject* At(eng::SceneObject& root, const char* path) { return root.transform()->Find(path)->sceneObject(); }
+
+void BuildLayer(eng::SceneObject& root) {
+    eng::Canvas canvas;
+    canvas.overrideSorting = true;
+    eng::Image back;
+    back.raycastTarget = false;
+    back.SetColor({0.0f, 0.0f, 0.0f, 0.5f});
+    eng::Image blocker;
+    blocker.SetColor({0.0f, 0.0f, 0.0f, 0.0f});
+    uikit::Tpl t("orn_layer");
+    t.Root(canvas, eng::Raycaster{}, orn::GUILayerEventHook{})
+        .Child("other", canvas, eng::Raycaster{})
+        .Child("other/back", back)
+        .Child("other/blocker", blocker, eng::Button{})
+        .Child("other/closer", orn::OrnEmptyRaycast{}, eng::Button{});
+    t.Builder()(root);
+    for (const char* p : {"other", "other/back", "other/blocker", "other/closer"}) Stretch(*At(root, p));
+    Stretch(root);
+    auto* hook = root.GetComponent<orn::GUILayerEventHook>();
+    hook->root = root.transform();
+    auto* blockButton = At(root, "other/blocker")->GetComponent<eng::Button>();
+    blockButton->SetTargetGraphic(At(root, "other/blocker")->GetComponent<eng::Image>());
+    blockButton->onClick.AddPersistentListener(hook, &orn::GUILayerEventHook::OnClickBlocker);
+    eng::SceneObject* closer = At(root, "other/closer");
+    auto* closeButton = closer->GetComponent<eng::Button>();
+    closeButton->SetTargetGraphic(closer->GetComponent<orn::OrnEmptyRaycast>());
+    closeButton->onClick.AddPersistentListener(hook, &orn::GUILayerEventHook::OnCloseWhenClickOut);
+}
+
+void Animate(uikit::Tpl& t, bool animated) {
+    if (!animated) return;
+    t.With([](eng::SceneObject& root) {
+        root.AddComponent<orn::GUIFrameTransition>();
+        auto* a = root.AddComponent<eng::Animator>();
+        a->SetScript(uikit::TransitionScript());
+        a->SetEnabled(false);
+    });
+}
+
+} // namespace
+
+void Stretch(eng::SceneObject& obj) {
+    eng::RectTransform* rt = Rect(obj);
+    if (rt == nullptr) return;
+    rt->SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+    rt->SetSizeDelta({0.0f, 0.0f});
+    rt->SetAnchoredPosition({0.0f, 0.0f});
+}
+
+void RegisterGuiBuiltins() {
+    auto cat = uikit::RegisterBuiltins();
+    if (!cat->Has(LAYER_PATH)) cat->Add(LAYER_PATH, BuildLayer);
+}
+
+uikit::Tpl FullScreen(const std::string& name, bool animated) {
+    uikit::Tpl t(name);
+    t.Root().Child("Button", eng::Image{}, eng::Button{});
+    t.With([](eng::SceneObject& root) {
+        Stretch(root);
+        eng::SceneObject* b = At(root, "Button");
+        Stretch(*b);
+        b->GetComponent<eng::Button>()->SetTargetGraphic(b->GetComponent<eng::Image>());
+    });
+    Animate(t, animated);
+    return t;
+}
+
+uikit::Tpl Popup(const std::string& name, bool animated) {
+    uikit::Tpl t(name);
+    t.Root().Child("Body", eng::Image{}, eng::Button{});
+    t.With([](eng::SceneObject& root) {
+        Stretch(root);
+        eng::SceneObject* b = At(root, "Body");
+        Rect(*b)->SetSizeDelta({400.0f, 300.0f});
+        Rect(*b)->SetAnchoredPosition({0.0f, 0.0f});
+        b->GetComponent<eng::Button>()->SetTargetGraphic(b->GetComponent<eng::Image>());
+    });
+    Animate(t, animated);
+    return t;
+}
+
+} // namespace guikit
