@@ -1,5 +1,6 @@
 #include "platform/engine/ui/RectTransform.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -153,9 +154,20 @@ namespace RectTransformUtility {
 bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,
                                         Vector3& worldPoint)
 {
-    Ray ray = cam != nullptr ? cam->ScreenPointToRay({screenPoint.x, screenPoint.y, 0})
-                             : Ray({screenPoint.x, screenPoint.y, -100.0f}, Vector3::forward());
-    Plane plane(rect.rotation() * Vector3::back(), rect.position());
+    const Vector3 normal = rect.rotation() * Vector3::back();
+    const Vector3 onPlane = rect.position();
+    if (cam == nullptr) {
+        // Overlay space: the line through the screen point along z meets the plane wherever it lies.
+        const float nz = normal.z;
+        if (std::fabs(nz) < 1e-6f) {
+            return false;
+        }
+        const float z = onPlane.z - (normal.x * (screenPoint.x - onPlane.x) + normal.y * (screenPoint.y - onPlane.y)) / nz;
+        worldPoint = {screenPoint.x, screenPoint.y, z};
+        return true;
+    }
+    Ray ray = cam->ScreenPointToRay({screenPoint.x, screenPoint.y, 0});
+    Plane plane(normal, onPlane);
     float enter = 0;
     if (!plane.Raycast(ray, enter)) {
         return false;

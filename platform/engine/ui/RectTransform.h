@@ -54,9 +54,9 @@ private:
 
 namespace RectTransformUtility {
 
-// Where the screen point's ray meets the rectangle's plane, in its local space. Without a camera the ray
-// runs along +z from the screen point (overlay canvases live in screen pixels). False when the ray misses
-// the plane.
+// Where the screen point's ray meets the rectangle's plane, in its local space. Without a camera it is the
+// line through (x, y) along z, at any depth (overlay canvases live in screen pixels). False when the ray
+// misses the plane (behind the camera, or edge-on).
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,
                                         Vector2& localPoint);
 bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,

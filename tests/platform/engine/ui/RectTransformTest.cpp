@@ -127,6 +127,16 @@ TEST_F(RectTransformTest, ScreenPointToLocalWithoutCamera)
     ExpectNear(local, {10, 5});
     EXPECT_TRUE(eng::RectTransformUtility::RectangleContainsScreenPoint(*rt, Screen({199, 99}), nullptr));
     EXPECT_FALSE(eng::RectTransformUtility::RectangleContainsScreenPoint(*rt, Screen({201, 50}), nullptr));
+
+    // Depth does not matter in overlay space, a tilt does: a rect pushed far back and turned about y
+    // still maps the screen point onto its own plane.
+    rt->SetLocalPosition({rt->localPosition().x, rt->localPosition().y, -5000});
+    rt->SetLocalEulerAngles({0, 60, 0});
+    ASSERT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({105, 55}), nullptr, local));
+    ExpectNear(local, {10, 5}, 1e-3f);
+    rt->SetLocalEulerAngles({0, 90, 0});
+    EXPECT_FALSE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({105, 55}), nullptr, local))
+        << "edge-on: no single point";
 }
 
 TEST_F(RectTransformTest, ScreenPointToLocalThroughCameraAtPlaneDistance)
