@@ -128,7 +128,11 @@ void HttpMgr::Process() {
         }
         for (const auto& req : batch) {
             if (!running_.load()) break; // dropped with the queue at shutdown
-            DoRequest(req);
+            try {
+                DoRequest(req);
+            } catch (...) {
+                Logger::LogCurrentException("http thread exception");
+            }
         }
         batch.clear();
     }
@@ -137,7 +141,6 @@ void HttpMgr::Process() {
 }
 
 void HttpMgr::DoRequest(const std::shared_ptr<HttpRequest>& req) {
-    std::shared_ptr<HttpRouter> router = CurrentRouter();
     std::int32_t code = HttpResponse::ERR_UNKNOWN;
     std::int32_t httpCode = 0;
     std::optional<std::vector<std::uint8_t>> body;
@@ -160,6 +163,8 @@ void HttpMgr::DoRequest(const std::shared_ptr<HttpRequest>& req) {
         code = HttpResponse::ERR_UNKNOWN;
         body.reset();
     }
+    // The router installed when the exchange ends gets it.
+    std::shared_ptr<HttpRouter> router = CurrentRouter();
     try {
         std::shared_ptr<HttpResponse> rsp = router->CreateResponse();
         rsp->ErrorCode = code;
