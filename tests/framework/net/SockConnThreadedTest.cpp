@@ -576,12 +576,13 @@ TEST_F(DnsTest, IPv6IsPreferredWhateverTheResolverOrder) {
     MakePeer();
     // An IPv6-only listener on the peer's port number: a connection over IPv6 lands here.
     const int v6 = ::socket(AF_INET6, SOCK_STREAM, 0);
-    ASSERT_GE(v6, 0);
     const int one = 1;
     setsockopt(v6, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
     SockAddr a = *SockAddr::FromIp("::1", peer->Port());
-    ASSERT_EQ(::bind(v6, reinterpret_cast<sockaddr*>(&a.storage), a.len), 0);
-    ASSERT_EQ(::listen(v6, 4), 0);
+    if (v6 < 0 || ::bind(v6, reinterpret_cast<sockaddr*>(&a.storage), a.len) != 0 || ::listen(v6, 4) != 0) {
+        if (v6 >= 0) ::close(v6);
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
     answers = {"127.0.0.1", "::1"};
     Connect("game.test", false);
     EXPECT_EQ(DnsProxy::Cached("game.test")->IpText(), "::1");
