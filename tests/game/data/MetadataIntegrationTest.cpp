@@ -1,0 +1,165 @@
+// The groups on the real metadata service, fetching their blobs from the local test server.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "framework/core/CoroutineMgr.h"
+#include "framework/net/BlockScreenFilter.h"
+#include "framework/net/HttpMgr.h"
+#include "framework/net/HttpRequest.h"
+#include "framework/net/HttpResponse.h"
+#include "framework/net/HttpRouter.h"
+#include "framework/net/NetHooks.h"
+#include "framework/res/MetadataService.h"
+#include "protocol/metadata_tables.pb.h"
+#include "tests/game/data/DataTestSupport.h"
+#include "tests/server/TestServer.h"
+#include "tests/server/metadata/MetadataRoutes.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
+#include "tests/support/tableblob/server/MetadataFixture.h"
+
+namespace skarn::test {
+namespace {
+
+struct NoBlocker : orn::IScreenBlocker {
+    void BlockScreen(bool) override {}
+    void UnBlockScreen(bool) override {}
+};
+
+// Counts exchanges and keeps whether each request skipped the screen block.
+struct Recorder : orn::HttpFilter {
+    std::atomic<int> sent{0};
+    std::atomic<int> answered{0};
+    std::vector<std::pair<std::string, bool>> requests; // uri, skipped the block
+    void OnRequest(const std::shared_ptr<orn::HttpRequest>& req) override {
+        const auto* conf = req->GetUserDataAs<orn::BlockScreenConfig>(orn::BlockScreenFilter::USER_DATA_KEY);
+        requests.emplace_back(req->Uri, conf && conf->SkipBlockScreen);
+        ++sent;
+        NextRequest(req);
+    }
+    void OnResponse(const std::shared_ptr<orn::HttpRequest>& req,
+                    const std::shared_ptr<orn::HttpResponse>& rsp) override {
+        ++answered;
+        NextResponse(req, rsp);
+    }
+};
+
+class MetadataIntegrationTest : public DataTest {
+protected:
+    static TestServerConfig ServerConfig() {
+        TestServerConfig c;
+        c.https = false;
+        return c;
+    }
+    void SetUp() override {
+        DataTest::SetUp();
+        ASSERT_TRUE(server.Start());
+        orn::CoroutineMgr::Init();
+        router = std::make_shared<orn::DefaultHttpRouter>();
+        router->ServerUrl = server.HttpUrl();
+        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
+        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
+        recorder = std::make_shared<Recorder>();
+        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
+        router->AddFilter(recorder);
+        orn::NetHooks::SetScreenBlocker(&blocker);
+        http = std::make_unique<orn::HttpMgr>();
+        http->SetRouter(router);
+        http->Start();
+        hook = th.host().AddPhaseHook(eng::Phase::Update, [this] { http->Update(); });
+        orn::MetadataServiceConfig conf;
+        conf.AppId = "com.test.data";
+        conf.Version = "1.0";
+        conf.Router = [this] { return router.get(); };
+        svc = std::make_unique<orn::MetadataService>(conf);
+        svc->OnStart();
+        SetGroupMetadataService(svc.get());
+    }
+    void TearDown() override {
+        SetGroupMetadataService(nullptr);
+        th.host().RemovePhaseHook(hook);
+        svc->OnDestroy();
+        svc.reset();
+        http->Shutdown();
+        orn::CoroutineMgr::DeInit();
+        orn::NetHooks::Reset();
+        server.Stop();
+        DataTest::TearDown();
+    }
+    // Lets the server answer, then runs frames until done holds.
+    bool Settle(const std::function<bool()>& done, int maxFrames = 50) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (recorder->sent.load() - recorder->answered.load() > static_cast<int>(router->PendingCount()) &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            th.Step();
+        }
+        return done();
+    }
+
+    TestServer server{ServerConfig()};
+    MetadataRoutes routes{server};
+    NoBlocker blocker;
+    std::shared_ptr<orn::DefaultHttpRouter> router;
+    std::shared_ptr<Recorder> recorder;
+    std::unique_ptr<orn::HttpMgr> http;
+    std::unique_ptr<orn::MetadataService> svc;
+    eng::PhaseHookId hook{};
+};
+
+TEST_F(MetadataIntegrationTest, FetchedGroupsRebuildTheirTablesAndRaiseOnRebuild) {
+    FillTableMetadata(routes);
+    int gdsEvents = 0;
+    std::size_t tanksSeen = 0;
+    GdsTable::OnRebuild().Add([&](const proto::GdsResp& resp) {
+        ++gdsEvents;
+        tanksSeen = tank::dic().size();
+        EXPECT_EQ(resp.gdslist_size(), 18);
+    });
+    int kvEvents = 0;
+    KVConfTable::OnRebuild().Add([&](const KVConfTable&) { ++kvEvents; });
+    GdsTable::Init(300);
+    KVConfTable::Init(300);
+    MapConfTable::Init(300);
+    RedeemerTable::Init(300);
+
+    std::vector<std::string> done;
+    const auto cb = [&](const std::string& name, int code) { done.push_back(name + ":" + std::to_string(code)); };
+    GdsTable::Refresh(false, cb);
+    KVConfTable::Refresh(true, cb);
+    MapConfTable::Refresh(false, cb);
+    RedeemerTable::Refresh(false, cb);
+    ASSERT_TRUE(Settle([&] { return done.size() == 4; }));
+
+    EXPECT_EQ(gdsEvents, 1);
+    EXPECT_EQ(tanksSeen, 2u);
+    EXPECT_NE(tank::GetById("tank_1"), nullptr);
+    EXPECT_EQ(skill_level_up::dic().size(), 2u);
+    EXPECT_EQ(map_element::dic().size(), 2u);
+    EXPECT_EQ(redeemers::dic().size(), 2u);
+    EXPECT_EQ(kvEvents, 1);
+    EXPECT_NE(KVConfTable::Conf()->map_conf.cell_size, 0.0f);
+    EXPECT_EQ(Count("rebuild gds:h1-gds"), 1);
+    EXPECT_EQ(CountContaining("table err"), 0);
+
+    const auto requests = server.Requests();
+    const auto it = std::find_if(requests.begin(), requests.end(),
+                                 [](const RecordedRequest& r) { return r.path == "/metadata/refresh/gds"; });
+    ASSERT_NE(it, requests.end());
+    const RecordedRequest& gdsReq = *it;
+    EXPECT_EQ(gdsReq.method, "GET");
+    ASSERT_EQ(gdsReq.query.count("hash"), 1u);
+    EXPECT_EQ(gdsReq.query.at("hash"), "");
+    ASSERT_EQ(recorder->requests.size(), 4u);
+    for (const auto& [uri, skipped] : recorder->requests) {
+        SCOPED_TRACE(uri);
+        EXPECT_EQ(skipped, uri.find("kvconf") == std::string::npos) << "only the kvconf refresh blocks the screen";
+    }
+}
+
+} // namespace
+} // namespace skarn::test
