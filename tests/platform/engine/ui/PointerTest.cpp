@@ -70,6 +70,20 @@ TEST_F(HitTest, SortingOrderRaycastTargetGroupsAndRaycasters)
     EXPECT_EQ(TopAt(p), nullptr);
 }
 
+TEST_F(HitTest, SortingLayerComesBeforeOrder)
+{
+    const int top = eng::SortingLayer::Add("Top");
+    eng::Canvas* high = MakeCanvas("HighOrder", 500);
+    eng::Canvas* layered = MakeCanvas("TopLayer", -10);
+    layered->sortingLayerID = top;
+    MakeButton("A", high->sceneObject(), {0, 0});
+    eng::Button* b = MakeButton("B", layered->sceneObject(), {0, 0});
+    EXPECT_EQ(TopAt(Screen({0, 0})), b->sceneObject());
+    EXPECT_EQ(eng::SortingLayer::NameToID("Default"), 0);
+    EXPECT_EQ(eng::SortingLayer::Add("Top"), top);
+    EXPECT_EQ(eng::SortingLayer::IDToName(top), "Top");
+}
+
 TEST_F(HitTest, NestedCanvasNeedsItsOwnRaycasterAndInheritsOrder)
 {
     eng::Canvas* root = MakeCanvas("Root", 10);
