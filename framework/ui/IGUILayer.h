@@ -1,0 +1,14 @@
+#pragma once
+// What a listener of the layer events may know of a layer: its name. The body of the blocker-click event
+// is a std::any holding `const orn::IGUILayer*`.
+#include <string>
+
+namespace orn {
+
+class IGUILayer {
+public:
+    virtual ~IGUILayer() = default;
+    virtual const std::string& Name() const = 0;
+};
+
+} // namespace orn

@@ -1,0 +1,76 @@
+#pragma once
+// A resource manager for interface tests: fills the application's resource slot and answers the frames'
+// asset requests from the engine's asset layer (e.g. the kit's in-memory bundle store).
+// - Main thread only. Like the real one: nothing is answered while not ready (it becomes ready in Start,
+//   or by SetReady); an empty name warns "asset name is empty" and is dropped; an asset no bundle names
+//   warns "no bundle for asset: " and is answered at once with -1; everything else is answered in a later
+//   Update (the application's per-frame pass), never inside GetAssetAsync.
+// - One shared handle per asset name. Its count is the holders' references; the manager holds a creation
+//   reference only while the listeners of a load run.
+// - Scripted failures: Fail(name, code) answers that asset's requests with (name, null, code).
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/AppSlots.h"
+#include "framework/ui/GUIAssetSource.h"
+#include "platform/engine/assets/Assets.h"
+
+namespace orn::testing {
+
+class FakeAssetRef : public IGUIAsset {
+public:
+    FakeAssetRef(std::string name, eng::Object* asset) : name_(std::move(name)), asset_(asset) {}
+    eng::Object* Asset() const override { return asset_; }
+    const std::string& Name() const override { return name_; }
+    int RefCount() const override { return refs_; }
+    void AddRef() override { ++refs_; }
+    void Release() override {
+        if (refs_ > 0) --refs_;
+    }
+
+private:
+    std::string name_;
+    eng::Object* asset_;
+    int refs_ = 0;
+};
+
+class FakeResMgr : public IResSlot, public IGUIAssetSource {
+public:
+    FakeResMgr() = default;
+
+    void Start() override { ready_ = true; }
+    void Update() override;
+    void Shutdown() override;
+
+    void SetReady(bool ready) { ready_ = ready; }
+    bool IsReady() const { return ready_; }
+    // The index: which bundle holds the asset.
+    void AddAsset(const std::string& assetName, const std::string& bundle = "ui") { index_[assetName] = bundle; }
+    void Fail(const std::string& assetName, int code) { failures_[assetName] = code; }
+    void ClearFailures() { failures_.clear(); }
+
+    void GetAssetAsync(const std::string& name, GUIAssetListener listener) override;
+
+    // Current count of the asset's shared handle (0 when never loaded).
+    int RefCount(const std::string& assetName) const;
+    int RequestCount(const std::string& assetName) const;
+    std::size_t PendingCount() const { return pending_.size(); }
+
+private:
+    struct Pending {
+        std::string name;
+        GUIAssetListener listener;
+        eng::AssetRequest request; // null for a scripted failure
+        int failure = 0;
+    };
+    bool ready_ = false;
+    std::map<std::string, std::string> index_;
+    std::map<std::string, int> failures_;
+    std::map<std::string, int> requests_;
+    std::map<std::string, std::shared_ptr<FakeAssetRef>> handles_;
+    std::vector<Pending> pending_;
+};
+
+} // namespace orn::testing
