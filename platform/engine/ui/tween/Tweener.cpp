@@ -45,7 +45,12 @@ void Tweener::Update()
     } else {
         // Frame deltas are whole nanoseconds: within 1 us of the end counts as the end.
         finished = run + 1e-6 >= static_cast<double>(duration);
-        factor_ = finished ? 1.0f : static_cast<float>(run / static_cast<double>(duration));
+        // A cached reciprocal keeps the division out of the per-frame path.
+        if (duration != invFor_) {
+            invFor_ = duration;
+            inv_ = 1.0 / static_cast<double>(duration);
+        }
+        factor_ = finished ? 1.0f : static_cast<float>(run * inv_);
     }
     Sample(factor_, finished);
     if (finished) {

@@ -74,6 +74,8 @@ private:
     Multicast<> onFinished_;
     float factor_ = 0.0f;
     double elapsed_ = 0.0; // seconds since the play began, delay included
+    float invFor_ = 0.0f;  // the duration inv_ was computed for
+    double inv_ = 0.0;
 };
 
 class TweenAlpha : public Tweener {
