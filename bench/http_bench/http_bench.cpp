@@ -63,7 +63,8 @@ void BM_DirectHttpsConn(benchmark::State& state) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kPosts; ++i) {
-            auto r = conn.Request(url, "POST", std::string("application/octet-stream"), body, true, 5000, false);
+            auto r =
+                conn.Request(url, "POST", std::string("application/octet-stream"), body, true, 5000, false);
             if (r.statusCode != 0 || !r.body || r.body->size() != 4 || (*r.body)[3] != 0) ++failures;
         }
         g_directSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

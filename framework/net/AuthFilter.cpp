@@ -14,7 +14,9 @@ namespace {
 
 const char* const kReserved[] = {"ver", "ts", "stk", "sig", "nonce"};
 
-std::int64_t HostTimestamp() { return eng::DateTime::UtcNow().ticks / eng::TICKS_PER_SECOND; }
+std::int64_t HostTimestamp() {
+    return eng::DateTime::UtcNow().ticks / eng::TICKS_PER_SECOND;
+}
 
 } // namespace
 
@@ -44,7 +46,8 @@ void AuthFilter::OnRequest(const std::shared_ptr<HttpRequest>& req) {
     if (!SToken.empty()) q.insert_or_assign(std::string("stk"), std::optional<std::string>(SToken));
     std::int64_t ts = TimestampSource ? TimestampSource() : HostTimestamp();
     q.insert_or_assign(std::string("ts"), std::optional<std::string>(std::to_string(ts)));
-    q.insert_or_assign(std::string("nonce"), std::optional<std::string>(NonceSource ? NonceSource() : SysUtil::CreateGUID()));
+    q.insert_or_assign(std::string("nonce"),
+                       std::optional<std::string>(NonceSource ? NonceSource() : SysUtil::CreateGUID()));
     q.insert_or_assign(std::string("sig"), std::optional<std::string>(GenSig(*req)));
     NextRequest(req);
 }
@@ -78,7 +81,8 @@ std::string AuthFilter::SigData(std::string_view bytes) const {
         if (c == '+') c = '-';
         if (c == '/') c = '_';
     }
-    while (!sig.empty() && sig.back() == padding) sig.pop_back();
+    while (!sig.empty() && sig.back() == padding)
+        sig.pop_back();
     return sig;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The signing filter: adds "ver", "stk", "ts", "nonce" and "sig" to every request so the server can verify it.
+// The signing filter: adds "ver", "stk", "ts", "nonce" and "sig" to every request so the server can verify
+// it.
 // - sig = URL-safe Base64 (no padding, 27 characters) of HMAC-SHA1 keyed with the secret's UTF-8 bytes over
 //   "GET\n<uri>\n<sorted raw query text>" or "POST\n<uri>\n<body bytes>".
 // - A request that already holds a reserved key, or has a method other than GET and POST, is never sent: it
@@ -21,7 +22,8 @@ public:
     static constexpr std::int64_t TICKS_TO_UNIX_SECONDS = 62135596800;
 
     AuthFilter() = default;
-    AuthFilter(std::string version, std::string secret) : Version(std::move(version)), Secret(std::move(secret)) {}
+    AuthFilter(std::string version, std::string secret)
+        : Version(std::move(version)), Secret(std::move(secret)) {}
 
     std::string Name() const override { return "AuthFilter"; }
     void OnRequest(const std::shared_ptr<HttpRequest>& req) override;

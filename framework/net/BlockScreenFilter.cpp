@@ -11,7 +11,8 @@ void BlockScreenFilter::OnRequest(const std::shared_ptr<HttpRequest>& req) {
     NextRequest(req);
 }
 
-void BlockScreenFilter::OnResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) {
+void BlockScreenFilter::OnResponse(const std::shared_ptr<HttpRequest>& req,
+                                   const std::shared_ptr<HttpResponse>& rsp) {
     // Unblock even when the rest of the chain or the handler throws.
     struct Unblock {
         const HttpRequest& req;

@@ -16,7 +16,9 @@ void HeartBeat::OnStart() {
         periodSeconds_ * 1000);
 }
 
-void HeartBeat::OnDestroy() { CoroutineMgr::ClearTimeout(job); }
+void HeartBeat::OnDestroy() {
+    CoroutineMgr::ClearTimeout(job);
+}
 
 void HeartBeat::Beat() {
     HttpRouter* router = router_;

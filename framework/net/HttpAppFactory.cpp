@@ -6,7 +6,9 @@
 
 namespace orn {
 
-std::unique_ptr<IManagerSlot> MakeHttpMgrSlot() { return std::make_unique<orn::HttpMgr>(); }
+std::unique_ptr<IManagerSlot> MakeHttpMgrSlot() {
+    return std::make_unique<orn::HttpMgr>();
+}
 
 orn::HttpMgr& App::HttpMgr() {
     auto* mgr = dynamic_cast<orn::HttpMgr*>(Require().GetHttpMgr());

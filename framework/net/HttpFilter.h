@@ -21,7 +21,8 @@ public:
 
     virtual std::string Name() const { return ""; }
     virtual void OnRequest(const std::shared_ptr<HttpRequest>& req) { NextRequest(req); }
-    virtual void OnResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) {
+    virtual void OnResponse(const std::shared_ptr<HttpRequest>& req,
+                            const std::shared_ptr<HttpResponse>& rsp) {
         NextResponse(req, rsp);
     }
 

@@ -47,7 +47,8 @@ void HttpMgr::Shutdown() {
         std::lock_guard<std::mutex> lock(qMu_);
         reqQ_.clear();
     }
-    for (auto& w : web_) w->web->Abort();
+    for (auto& w : web_)
+        w->web->Abort();
     web_.clear();
 }
 
@@ -85,14 +86,16 @@ void HttpMgr::Request(const std::shared_ptr<HttpRequest>& req) {
 }
 
 void HttpMgr::AddCertificates(const std::vector<std::string>& certs) {
-    for (const auto& c : certs) conn_->AddCertificate(std::vector<std::uint8_t>(c.begin(), c.end()));
+    for (const auto& c : certs)
+        conn_->AddCertificate(std::vector<std::uint8_t>(c.begin(), c.end()));
     int rc = conn_->EnableCertificates();
     if (rc != 0) {
         Logger::LogError("enable certificates failed:{0}", rc);
     } else {
         Logger::LogMsg("enable certs finished:");
         pinnedPem_.clear();
-        for (const auto& c : certs) pinnedPem_ += c + "\n";
+        for (const auto& c : certs)
+            pinnedPem_ += c + "\n";
     }
 }
 
@@ -102,7 +105,9 @@ void HttpMgr::AddHostToWhiteList(const std::string& host) {
     if (!key.empty()) pinnedHosts_.push_back(key);
 }
 
-bool HttpMgr::UnsafeMode() const { return conn_->GetUnsafeMode(); }
+bool HttpMgr::UnsafeMode() const {
+    return conn_->GetUnsafeMode();
+}
 
 void HttpMgr::SetUnsafeMode(bool on) {
     if (on) Logger::LogError("unsafe mode refused: certificate and host checks stay on");
@@ -148,8 +153,8 @@ void HttpMgr::DoRequest(const std::shared_ptr<HttpRequest>& req) {
         std::string method = req->Method;
         std::transform(method.begin(), method.end(), method.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        eng::HttpsResult r =
-            conn_->Request(req->UrlWithQueries(), method, req->BodyType, req->Serialize(), true, req->Timeout, req->Gzip);
+        eng::HttpsResult r = conn_->Request(req->UrlWithQueries(), method, req->BodyType, req->Serialize(),
+                                            true, req->Timeout, req->Gzip);
         code = r.statusCode;
         httpCode = r.httpStatusCode;
         if (code != 0) Logger::LogError("http req err:{0},{1}", code, r.statusMsg);
@@ -190,7 +195,8 @@ void HttpMgr::StartWebRequest(const std::shared_ptr<HttpRequest>& req) {
         web = eng::WebRequest::Get(url);
     } else if (req->Method == "POST") {
         // The bytes go as they are: protocol bodies are not text.
-        web = eng::WebRequest::Post(url, std::move(bytes), req->BodyType.value_or("application/octet-stream"));
+        web =
+            eng::WebRequest::Post(url, std::move(bytes), req->BodyType.value_or("application/octet-stream"));
     } else if (req->Method == "PUT") {
         web = eng::WebRequest::Put(url, std::move(bytes));
     } else if (req->Method == "DELETE") {
@@ -202,7 +208,8 @@ void HttpMgr::StartWebRequest(const std::shared_ptr<HttpRequest>& req) {
         Router().Finish(req, HttpResponse::ERR_UNKNOWN);
         return;
     }
-    if (std::find(pinnedHosts_.begin(), pinnedHosts_.end(), eng::HttpsConn::HostKey(url)) != pinnedHosts_.end()) {
+    if (std::find(pinnedHosts_.begin(), pinnedHosts_.end(), eng::HttpsConn::HostKey(url)) !=
+        pinnedHosts_.end()) {
         web->SetCaCertificates(pinnedPem_);
     }
     web->Send();

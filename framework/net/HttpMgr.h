@@ -39,8 +39,7 @@ public:
     HttpRouter& Router() const { return *router_; }
     // Shuts the current router down and installs `router` (a NullHttpRouter when none), then starts it.
     void SetRouter(std::shared_ptr<HttpRouter> router);
-    template <typename T>
-    T* GetRouter() const {
+    template <typename T> T* GetRouter() const {
         if (auto* t = dynamic_cast<T*>(router_.get())) return t;
         Logger::LogWarning("HttpMgr can not be parsed to T:{0}", typeid(T).name());
         return nullptr;
@@ -77,7 +76,7 @@ private:
     std::unique_ptr<eng::HttpsConn> conn_;
     std::thread worker_;
     std::vector<std::unique_ptr<WebExchange>> web_;
-    std::string pinnedPem_;               // the enabled certificates, for the web-request mode
+    std::string pinnedPem_;                // the enabled certificates, for the web-request mode
     std::vector<std::string> pinnedHosts_; // host:port keys
 };
 

@@ -11,19 +11,23 @@ namespace orn {
 namespace {
 
 std::string_view TrimSlashes(std::string_view s) {
-    while (!s.empty() && s.front() == '/') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    while (!s.empty() && s.front() == '/')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == '/')
+        s.remove_suffix(1);
     return s;
 }
 
 bool Unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 } // namespace
 
-std::string HttpRequest::NormaliazeUri(std::string_view uri) { return "/" + std::string(TrimSlashes(uri)); }
+std::string HttpRequest::NormaliazeUri(std::string_view uri) {
+    return "/" + std::string(TrimSlashes(uri));
+}
 
 std::string HttpRequest::CombineUrl(std::string_view scheme, std::string_view host, std::string_view uri) {
     std::string out(scheme);
@@ -53,11 +57,11 @@ std::string HttpRequest::EscapeQueryText(std::string_view text) {
 namespace {
 
 // Pairs in ordinal key order; empty values are left out, absent ones written with nothing after "=".
-template <typename Fn>
-void ForEachSortedPair(const HttpQueries& q, Fn fn) {
+template <typename Fn> void ForEachSortedPair(const HttpQueries& q, Fn fn) {
     std::vector<const HttpQueries::value_type*> sorted;
     sorted.reserve(q.size());
-    for (const auto& e : q) sorted.push_back(&e);
+    for (const auto& e : q)
+        sorted.push_back(&e);
     std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
     for (const auto* e : sorted) {
         if (e->second && e->second->empty()) continue;
@@ -94,7 +98,9 @@ std::string HttpRequest::BuildUrl(bool escape, std::string_view hiddenKey) const
     return url;
 }
 
-std::string HttpRequest::UrlWithQueries() const { return BuildUrl(true, {}); }
+std::string HttpRequest::UrlWithQueries() const {
+    return BuildUrl(true, {});
+}
 
 std::string HttpRequest::UrlWithQueriesHiding(std::string_view hiddenKey) const {
     return BuildUrl(true, hiddenKey);
@@ -105,13 +111,17 @@ const std::any* HttpRequest::GetUserData(std::string_view key) const {
     return UserData->try_get(key);
 }
 
-void HttpRequest::SetStringMsg(std::string_view text) { Data = HttpBytes(text.begin(), text.end()); }
+void HttpRequest::SetStringMsg(std::string_view text) {
+    Data = HttpBytes(text.begin(), text.end());
+}
 
 void HttpRequest::SetJsonMsg(const nlohmann::json& value) {
     // dump() escapes; invalid UTF-8 is replaced rather than thrown.
     SetStringMsg(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void HttpRequest::SetPbMsg(const google::protobuf::Message& msg) { Data = ProtoBufUtil::Serialize(msg); }
+void HttpRequest::SetPbMsg(const google::protobuf::Message& msg) {
+    Data = ProtoBufUtil::Serialize(msg);
+}
 
 } // namespace orn

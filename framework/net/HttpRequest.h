@@ -72,8 +72,7 @@ public:
 
     // Null when the key is empty, there is no user data or the key is missing.
     const std::any* GetUserData(std::string_view key) const;
-    template <typename T>
-    const T* GetUserDataAs(std::string_view key) const {
+    template <typename T> const T* GetUserDataAs(std::string_view key) const {
         const std::any* v = GetUserData(key);
         return v != nullptr ? std::any_cast<T>(v) : nullptr;
     }

@@ -6,7 +6,9 @@
 
 namespace orn {
 
-std::string HttpResponse::StringMsg() const { return Data ? std::string(Data->begin(), Data->end()) : std::string(); }
+std::string HttpResponse::StringMsg() const {
+    return Data ? std::string(Data->begin(), Data->end()) : std::string();
+}
 
 std::optional<nlohmann::json> HttpResponse::JsonMsg() const {
     if (!Data) return std::nullopt;

@@ -42,8 +42,7 @@ public:
     // The payload parsed as JSON; none when there is no payload or it is not JSON.
     std::optional<nlohmann::json> JsonMsg() const;
     // The payload decoded as T; none without a payload or when it does not decode.
-    template <typename T>
-    std::optional<T> PbMsg() const {
+    template <typename T> std::optional<T> PbMsg() const {
         if (!Data) return std::nullopt;
         return ProtoBufUtil::Deserialize<T>(std::span<const std::uint8_t>(*Data));
     }

@@ -18,7 +18,8 @@ void HttpFilter::NextRequest(const std::shared_ptr<HttpRequest>& req) {
     }
 }
 
-void HttpFilter::NextResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) {
+void HttpFilter::NextResponse(const std::shared_ptr<HttpRequest>& req,
+                              const std::shared_ptr<HttpResponse>& rsp) {
     if (Next) {
         Next->OnResponse(req, rsp);
     } else if (req->Handler) {
@@ -27,7 +28,8 @@ void HttpFilter::NextResponse(const std::shared_ptr<HttpRequest>& req, const std
 }
 
 HttpRouter::HttpRouter()
-    : reqFact(std::make_shared<NullHttpRequestFactory>()), resFact(std::make_shared<NullHttpResponseFactory>()) {}
+    : reqFact(std::make_shared<NullHttpRequestFactory>()),
+      resFact(std::make_shared<NullHttpResponseFactory>()) {}
 
 HttpRouter::~HttpRouter() = default;
 
@@ -69,7 +71,8 @@ void HttpRouter::Dispatch() {
             try {
                 HandleResponse(ctx.req, ctx.rsp);
             } catch (const std::exception& ex) {
-                Logger::LogException(ex, "http handler exception: {0}", ctx.req ? ctx.req->Uri : std::string());
+                Logger::LogException(ex, "http handler exception: {0}",
+                                     ctx.req ? ctx.req->Uri : std::string());
             } catch (...) {
                 Logger::LogCurrentException("http handler exception");
             }
@@ -90,12 +93,14 @@ void HttpRouter::SendRequest(const std::shared_ptr<HttpRequest>& req) {
     }
 }
 
-void HttpRouter::RecvResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) {
+void HttpRouter::RecvResponse(const std::shared_ptr<HttpRequest>& req,
+                              const std::shared_ptr<HttpResponse>& rsp) {
     std::lock_guard<std::mutex> lock(ctxMu);
     ctxQ.push_back({req, rsp});
 }
 
-void HttpRouter::HandleResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) {
+void HttpRouter::HandleResponse(const std::shared_ptr<HttpRequest>& req,
+                                const std::shared_ptr<HttpResponse>& rsp) {
     if (!rsp || rsp->IsNull()) {
         Logger::LogError("null http response found");
         return;
@@ -129,14 +134,15 @@ std::shared_ptr<HttpRequest> HttpRouter::Build(std::string_view path, const char
     return req;
 }
 
-void HttpRouter::Get(std::string_view path, std::shared_ptr<HttpQueries> queries, HttpHandler handler, bool gzip,
-                     int timeout, UserDataPtr userData) {
+void HttpRouter::Get(std::string_view path, std::shared_ptr<HttpQueries> queries, HttpHandler handler,
+                     bool gzip, int timeout, UserDataPtr userData) {
     auto req = Build(path, "GET", std::move(handler), gzip, timeout, std::move(userData));
     req->Queries = std::move(queries);
     SendRequest(req);
 }
 
-void HttpRouter::GetEmpty(std::string_view path, HttpHandler handler, bool gzip, int timeout, UserDataPtr userData) {
+void HttpRouter::GetEmpty(std::string_view path, HttpHandler handler, bool gzip, int timeout,
+                          UserDataPtr userData) {
     SendRequest(Build(path, "GET", std::move(handler), gzip, timeout, std::move(userData)));
 }
 
@@ -148,10 +154,10 @@ void HttpRouter::PostJsonString(std::string_view path, std::string_view json, Ht
     SendRequest(req);
 }
 
-void HttpRouter::PostJsonMsg(std::string_view path, const nlohmann::json& value, HttpHandler handler, bool gzip,
-                             int timeout, UserDataPtr userData) {
-    PostJsonString(path, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), std::move(handler),
-                   gzip, timeout, std::move(userData));
+void HttpRouter::PostJsonMsg(std::string_view path, const nlohmann::json& value, HttpHandler handler,
+                             bool gzip, int timeout, UserDataPtr userData) {
+    PostJsonString(path, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                   std::move(handler), gzip, timeout, std::move(userData));
 }
 
 void HttpRouter::PostString(std::string_view path, std::string_view text, HttpHandler handler, bool gzip,
@@ -162,8 +168,8 @@ void HttpRouter::PostString(std::string_view path, std::string_view text, HttpHa
     SendRequest(req);
 }
 
-void HttpRouter::PostBinary(std::string_view path, HttpBytes bytes, HttpHandler handler, bool gzip, int timeout,
-                            UserDataPtr userData) {
+void HttpRouter::PostBinary(std::string_view path, HttpBytes bytes, HttpHandler handler, bool gzip,
+                            int timeout, UserDataPtr userData) {
     auto req = Build(path, "POST", std::move(handler), gzip, timeout, std::move(userData));
     req->BodyType = "application/octet-stream";
     req->Data = std::move(bytes);
@@ -175,7 +181,8 @@ void HttpRouter::PostPbMsg(std::string_view path, const google::protobuf::Messag
     PostBinary(path, ProtoBufUtil::Serialize(msg), std::move(handler), gzip, timeout, std::move(userData));
 }
 
-void HttpRouter::PostEmpty(std::string_view path, HttpHandler handler, bool gzip, int timeout, UserDataPtr userData) {
+void HttpRouter::PostEmpty(std::string_view path, HttpHandler handler, bool gzip, int timeout,
+                           UserDataPtr userData) {
     auto req = Build(path, "POST", std::move(handler), gzip, timeout, std::move(userData));
     req->BodyType = "application/octet-stream";
     SendRequest(req);
@@ -200,7 +207,8 @@ void HttpRouter::AddFilter(std::shared_ptr<HttpFilter> filter) {
         return;
     }
     HttpFilter* last = rootFilter.get();
-    while (last->Next) last = last->Next.get();
+    while (last->Next)
+        last = last->Next.get();
     last->Next = std::move(filter);
 }
 

@@ -45,21 +45,23 @@ public:
     virtual void Dispatch();
     virtual void SendRequest(const std::shared_ptr<HttpRequest>& req);
     // Worker thread: queue a finished exchange for the next Dispatch.
-    virtual void RecvResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp);
-    virtual void HandleResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp);
+    virtual void RecvResponse(const std::shared_ptr<HttpRequest>& req,
+                              const std::shared_ptr<HttpResponse>& rsp);
+    virtual void HandleResponse(const std::shared_ptr<HttpRequest>& req,
+                                const std::shared_ptr<HttpResponse>& rsp);
 
     // Ends a request that will not be sent: a response with `code` and HTTP code 0 goes through the whole
     // chain on the next Dispatch.
     void Finish(const std::shared_ptr<HttpRequest>& req, std::int32_t code);
 
-    void Get(std::string_view path, std::shared_ptr<HttpQueries> queries, HttpHandler handler = {}, bool gzip = false,
-             int timeout = 0, UserDataPtr userData = nullptr);
+    void Get(std::string_view path, std::shared_ptr<HttpQueries> queries, HttpHandler handler = {},
+             bool gzip = false, int timeout = 0, UserDataPtr userData = nullptr);
     void GetEmpty(std::string_view path, HttpHandler handler = {}, bool gzip = false, int timeout = 0,
                   UserDataPtr userData = nullptr);
-    void PostJsonString(std::string_view path, std::string_view json, HttpHandler handler = {}, bool gzip = false,
-                        int timeout = 0, UserDataPtr userData = nullptr);
-    void PostJsonMsg(std::string_view path, const nlohmann::json& value, HttpHandler handler = {}, bool gzip = false,
-                     int timeout = 0, UserDataPtr userData = nullptr);
+    void PostJsonString(std::string_view path, std::string_view json, HttpHandler handler = {},
+                        bool gzip = false, int timeout = 0, UserDataPtr userData = nullptr);
+    void PostJsonMsg(std::string_view path, const nlohmann::json& value, HttpHandler handler = {},
+                     bool gzip = false, int timeout = 0, UserDataPtr userData = nullptr);
     void PostString(std::string_view path, std::string_view text, HttpHandler handler = {}, bool gzip = false,
                     int timeout = 0, UserDataPtr userData = nullptr);
     void PostBinary(std::string_view path, HttpBytes bytes, HttpHandler handler = {}, bool gzip = false,
@@ -80,8 +82,7 @@ public:
     void AddFilter(std::shared_ptr<HttpFilter> filter);
     void RemoveFilter(const std::shared_ptr<HttpFilter>& filter);
     HttpFilter* GetFilter(std::string_view name) const;
-    template <typename T>
-    T* GetFilter() const {
+    template <typename T> T* GetFilter() const {
         for (HttpFilter* f = rootFilter.get(); f != nullptr; f = f->Next.get())
             if (auto* t = dynamic_cast<T*>(f)) return t;
         return nullptr;
@@ -90,8 +91,8 @@ public:
     std::size_t PendingCount() const;
 
 protected:
-    std::shared_ptr<HttpRequest> Build(std::string_view path, const char* method, HttpHandler handler, bool gzip,
-                                       int timeout, UserDataPtr userData);
+    std::shared_ptr<HttpRequest> Build(std::string_view path, const char* method, HttpHandler handler,
+                                       bool gzip, int timeout, UserDataPtr userData);
 
     std::shared_ptr<HttpFilter> rootFilter;
     std::shared_ptr<HttpRequestFactoty> reqFact;

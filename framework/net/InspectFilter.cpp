@@ -22,7 +22,8 @@ void InspectFilter::OnRequest(const std::shared_ptr<HttpRequest>& req) {
     inspects[req.get()].startMs = NowMs();
 }
 
-void InspectFilter::OnResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) {
+void InspectFilter::OnResponse(const std::shared_ptr<HttpRequest>& req,
+                               const std::shared_ptr<HttpResponse>& rsp) {
     auto it = inspects.find(req.get());
     std::int64_t elapsed = it != inspects.end() ? NowMs() - it->second.startMs : 0;
     Logger::LogMsg("{0}", DumpRes(*req, *rsp, elapsed));
@@ -40,8 +41,8 @@ std::string InspectFilter::DumpReq(const HttpRequest& req) {
 std::string InspectFilter::DumpRes(const HttpRequest& req, const HttpResponse& rsp, std::int64_t elapsedMs) {
     return "http res:" + req.Uri + ",err code:" + std::to_string(rsp.ErrorCode) +
            ",http code:" + std::to_string(rsp.HttpCode) +
-           ",data len:" + std::to_string(rsp.Data ? rsp.Data->size() : 0) + ",time:" + std::to_string(elapsedMs) +
-           "ms";
+           ",data len:" + std::to_string(rsp.Data ? rsp.Data->size() : 0) +
+           ",time:" + std::to_string(elapsedMs) + "ms";
 }
 
 } // namespace orn

@@ -19,7 +19,8 @@ public:
 
     std::string Name() const override { return "InspectFilter"; }
     void OnRequest(const std::shared_ptr<HttpRequest>& req) override;
-    void OnResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) override;
+    void OnResponse(const std::shared_ptr<HttpRequest>& req,
+                    const std::shared_ptr<HttpResponse>& rsp) override;
 
     std::function<std::int64_t()> MillisSource;
     std::size_t OpenRecords() const { return inspects.size(); }

@@ -8,7 +8,8 @@
 
 namespace orn {
 
-void MaintenanceFilter::OnResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) {
+void MaintenanceFilter::OnResponse(const std::shared_ptr<HttpRequest>& req,
+                                   const std::shared_ptr<HttpResponse>& rsp) {
     if (rsp->OK() || rsp->ErrorCode != WERR_MAINTENANCE) {
         NextResponse(req, rsp);
         return;

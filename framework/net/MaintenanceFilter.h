@@ -17,7 +17,8 @@ public:
     static constexpr int WERR_MAINTENANCE = 2;
     using Handler = std::function<void(const std::string& message)>;
 
-    void OnResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) override;
+    void OnResponse(const std::shared_ptr<HttpRequest>& req,
+                    const std::shared_ptr<HttpResponse>& rsp) override;
 
     void SetCustomErrorHandler(Handler handler) { _customErrorHandler = std::move(handler); }
     void RemoveCustomErrorHandler() { _customErrorHandler = nullptr; }

@@ -23,14 +23,19 @@ const char* const kErrLocIdPrefix = "ID_ERRORCODE_";
 
 } // namespace
 
-std::vector<std::string>& NetErrorCodeUtil::ErrorHandleByFeatureArray() { return St().byFeatureNames; }
+std::vector<std::string>& NetErrorCodeUtil::ErrorHandleByFeatureArray() {
+    return St().byFeatureNames;
+}
 
-void NetErrorCodeUtil::Reset() { St() = State{}; }
+void NetErrorCodeUtil::Reset() {
+    St() = State{};
+}
 
 void NetErrorCodeUtil::EnsureDicts() {
     State& s = St();
     if (s.ready) return;
-    for (const CodeName& e : kErrcodeNames) s.descIds.emplace(e.value, kErrLocIdPrefix + std::string(e.name));
+    for (const CodeName& e : kErrcodeNames)
+        s.descIds.emplace(e.value, kErrLocIdPrefix + std::string(e.name));
     s.descIds.emplace(HttpResponse::ERR_UNKNOWN, "ID_ERRORCODE_UNKNOWN");
     s.descIds.emplace(HttpResponse::ERR_NETWORK, "ID_ERRORCODE_NETWORK");
     s.descIds.emplace(HttpResponse::ERR_HTTP, "ID_ERRORCODE_HTTP");
@@ -76,7 +81,8 @@ HttpHandler NetErrorCodeUtil::Wrap(HttpHandler handler) {
             if (handler) handler(req, rsp);
             return;
         }
-        Logger::LogWarning("http request err:{0},{1},{2},{3}", req.Method, req.Uri, rsp.ErrorCode, rsp.HttpCode);
+        Logger::LogWarning("http request err:{0},{1},{2},{3}", req.Method, req.Uri, rsp.ErrorCode,
+                           rsp.HttpCode);
         CheckAndHandleErrorCode(rsp.ErrorCode);
     };
 }

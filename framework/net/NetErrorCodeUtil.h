@@ -1,8 +1,8 @@
 #pragma once
 // The shared handling of a failed request's code: a localised toast, the end of any running tutorial step
 // machine, and a warning. Texts: "ID_ERRORCODE_<constant name>" for Errcode codes, "ID_ERRORCODE_UNKNOWN",
-// "_NETWORK" and "_HTTP" for -1, -2, -3, each followed by "ID_ERRORCODE_POSTFIX_FORMAT" of the code; any other
-// code gets "ID_ERRORCODE_UNKNOWN_ERR_DESC_FORMAT" of the code.
+// "_NETWORK" and "_HTTP" for -1, -2, -3, each followed by "ID_ERRORCODE_POSTFIX_FORMAT" of the code; any
+// other code gets "ID_ERRORCODE_UNKNOWN_ERR_DESC_FORMAT" of the code.
 // - Main thread only; its tables are built on first use and live for the run.
 #include <cstdint>
 #include <map>

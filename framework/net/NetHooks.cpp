@@ -49,12 +49,24 @@ std::string ILocaliser::GetLocFormatString(std::string_view id, std::int32_t arg
     return Format(GetLocString(id), arg);
 }
 
-void NetHooks::SetScreenBlocker(IScreenBlocker* s) { S().blocker = s; }
-void NetHooks::SetToast(IToast* s) { S().toast = s; }
-void NetHooks::SetCommonDialog(ICommonDialog* s) { S().dialog = s; }
-void NetHooks::SetLocaliser(ILocaliser* s) { S().loc = s; }
-void NetHooks::SetTutorial(ITutorialHook* s) { S().tutorial = s; }
-void NetHooks::SetQuitAction(std::function<void()> quit) { S().quit = std::move(quit); }
+void NetHooks::SetScreenBlocker(IScreenBlocker* s) {
+    S().blocker = s;
+}
+void NetHooks::SetToast(IToast* s) {
+    S().toast = s;
+}
+void NetHooks::SetCommonDialog(ICommonDialog* s) {
+    S().dialog = s;
+}
+void NetHooks::SetLocaliser(ILocaliser* s) {
+    S().loc = s;
+}
+void NetHooks::SetTutorial(ITutorialHook* s) {
+    S().tutorial = s;
+}
+void NetHooks::SetQuitAction(std::function<void()> quit) {
+    S().quit = std::move(quit);
+}
 
 IScreenBlocker& NetHooks::ScreenBlocker() {
     static NullBlocker n;
@@ -83,7 +95,11 @@ void NetHooks::Quit() {
         app->Exit();
     }
 }
-bool NetHooks::HasScreenBlocker() { return S().blocker != nullptr; }
-void NetHooks::Reset() { S() = Slots{}; }
+bool NetHooks::HasScreenBlocker() {
+    return S().blocker != nullptr;
+}
+void NetHooks::Reset() {
+    S() = Slots{};
+}
 
 } // namespace orn

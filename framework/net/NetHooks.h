@@ -1,5 +1,6 @@
 #pragma once
-// What the networking layer needs of the user interface, the texts and the tutorial, as five non-owning slots.
+// What the networking layer needs of the user interface, the texts and the tutorial, as five non-owning
+// slots.
 // - Each implementer sets its slot when it starts and clears it (Set...(nullptr)) when it is destroyed.
 // - An empty slot acts as a null object: nothing is shown, texts are empty, the language is "".
 // - Main thread only.

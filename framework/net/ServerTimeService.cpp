@@ -44,7 +44,9 @@ std::int64_t ServerTimeService::GetOffsetDaysOfWeek() {
     return (t1 - _beginningOfWeek) / SecondsOfDay;
 }
 
-int ServerTimeService::GetDayOfWeek() { return static_cast<int>((GetOffsetDaysOfWeek() + 1) % 7); }
+int ServerTimeService::GetDayOfWeek() {
+    return static_cast<int>((GetOffsetDaysOfWeek() + 1) % 7);
+}
 
 std::int64_t ServerTimeService::GetBeginningOfDay() {
     std::int64_t days = GetOffsetDaysOfWeek();

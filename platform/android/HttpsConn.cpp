@@ -100,7 +100,9 @@ void HttpsConn::AddHostToWhiteList(const std::string& host) {
     if (std::find(hosts_.begin(), hosts_.end(), key) == hosts_.end()) hosts_.push_back(key);
 }
 
-bool HttpsConn::SetUnsafeMode(bool on) { return !on; }
+bool HttpsConn::SetUnsafeMode(bool on) {
+    return !on;
+}
 
 void HttpsConn::Abort() {
     aborted_.store(true);
@@ -110,8 +112,8 @@ void HttpsConn::Abort() {
 
 HttpsResult HttpsConn::Request(const std::string& url, const std::string& method,
                                const std::optional<std::string>& bodyType,
-                               const std::optional<std::vector<uint8_t>>& body, bool /*alwaysTrue*/, int timeoutMs,
-                               bool gzip) {
+                               const std::optional<std::vector<uint8_t>>& body, bool /*alwaysTrue*/,
+                               int timeoutMs, bool gzip) {
     HttpsResult result;
     const std::string host = HostKey(url);
     auto fail = [&](const char* text) {
@@ -162,7 +164,8 @@ HttpsResult HttpsConn::Request(const std::string& url, const std::string& method
 
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Expect:");
-    if (bodyType && !bodyType->empty()) headers = curl_slist_append(headers, ("Content-Type: " + *bodyType).c_str());
+    if (bodyType && !bodyType->empty())
+        headers = curl_slist_append(headers, ("Content-Type: " + *bodyType).c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
     static const uint8_t kNoBody = 0;

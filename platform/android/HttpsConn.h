@@ -37,8 +37,10 @@ public:
 
     // The always-true flag of the interface is accepted and ignored. With gzip set the client announces
     // "Accept-Encoding: gzip" and returns decoded bytes; requests are never compressed.
-    HttpsResult Request(const std::string& url, const std::string& method, const std::optional<std::string>& bodyType,
-                        const std::optional<std::vector<uint8_t>>& body, bool alwaysTrue, int timeoutMs, bool gzip);
+    HttpsResult Request(const std::string& url, const std::string& method,
+                        const std::optional<std::string>& bodyType,
+                        const std::optional<std::vector<uint8_t>>& body, bool alwaysTrue, int timeoutMs,
+                        bool gzip);
 
     // Queues one PEM certificate text for EnableCertificates.
     void AddCertificate(const std::vector<uint8_t>& pem);

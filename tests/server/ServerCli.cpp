@@ -14,12 +14,11 @@
 namespace skarn::test {
 namespace {
 
-const char* const kUsage =
-    "usage: skarn-test-server [--config <file>] [--ports-out <file>]\n"
-    "  --config <file>     key=value lines (\"#\" starts a comment): secret, version\n"
-    "  --ports-out <file>  write {\"http\":<port>,\"https\":<port>} once listening\n"
-    "  --help              print this text\n"
-    "Serves the request API on 127.0.0.1 (ephemeral ports) until SIGINT or SIGTERM.\n";
+const char* const kUsage = "usage: skarn-test-server [--config <file>] [--ports-out <file>]\n"
+                           "  --config <file>     key=value lines (\"#\" starts a comment): secret, version\n"
+                           "  --ports-out <file>  write {\"http\":<port>,\"https\":<port>} once listening\n"
+                           "  --help              print this text\n"
+                           "Serves the request API on 127.0.0.1 (ephemeral ports) until SIGINT or SIGTERM.\n";
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");

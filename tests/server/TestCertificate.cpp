@@ -48,8 +48,7 @@ std::optional<TestCertificate> MakeTestCertificate() {
              AddExt(cert, NID_basic_constraints, "critical,CA:TRUE") &&
              AddExt(cert, NID_key_usage, "critical,digitalSignature,keyCertSign") &&
              AddExt(cert, NID_ext_key_usage, "serverAuth") &&
-             AddExt(cert, NID_subject_key_identifier, "hash") &&
-             X509_sign(cert, key, EVP_sha256()) > 0;
+             AddExt(cert, NID_subject_key_identifier, "hash") && X509_sign(cert, key, EVP_sha256()) > 0;
     }
     if (ok) {
         BIO* cb = BIO_new(BIO_s_mem());

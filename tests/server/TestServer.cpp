@@ -40,7 +40,8 @@ std::string Base64UrlNoPad(const unsigned char* data, size_t n) {
         if (c == '+') c = '-';
         if (c == '/') c = '_';
     }
-    while (!out.empty() && out.back() == '=') out.pop_back();
+    while (!out.empty() && out.back() == '=')
+        out.pop_back();
     return out;
 }
 
@@ -119,7 +120,8 @@ struct TestServer::Impl {
         RecordedRequest rec;
         rec.method = req.method;
         rec.path = req.path;
-        for (const auto& [k, v] : req.params) rec.query[k] = v;
+        for (const auto& [k, v] : req.params)
+            rec.query[k] = v;
         rec.body = req.body;
         rec.acceptEncoding = req.get_header_value("Accept-Encoding");
         rec.contentType = req.get_header_value("Content-Type");
@@ -163,9 +165,8 @@ struct TestServer::Impl {
         std::string body = reply.raw ? reply.rawBody : Prefixed(reply.code, reply.payload);
         res.status = reply.raw ? reply.status : 200;
         if (reply.drop) {
-            res.set_content_provider(
-                body.size() + 16, "application/octet-stream",
-                [](size_t, size_t, httplib::DataSink&) { return false; });
+            res.set_content_provider(body.size() + 16, "application/octet-stream",
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
             return;
         }
         if (reply.gzip && rec.acceptEncoding.find("gzip") != std::string::npos) {
@@ -207,7 +208,9 @@ TestServer::TestServer(TestServerConfig config) : impl_(std::make_unique<Impl>()
     impl_->config = std::move(config);
 }
 
-TestServer::~TestServer() { Stop(); }
+TestServer::~TestServer() {
+    Stop();
+}
 
 bool TestServer::Start() {
     Impl& m = *impl_;
@@ -241,7 +244,8 @@ bool TestServer::Start() {
         m.httpsThread = std::thread([&m] { m.https->listen_after_bind(); });
     }
     // stop() only takes effect once a loop runs, so Start returns after both have begun.
-    while ((m.http && !m.http->is_running()) || (m.https && !m.https->is_running())) std::this_thread::yield();
+    while ((m.http && !m.http->is_running()) || (m.https && !m.https->is_running()))
+        std::this_thread::yield();
     return true;
 }
 
@@ -258,11 +262,21 @@ void TestServer::Stop() {
     if (m.httpsThread.joinable()) m.httpsThread.join();
 }
 
-int TestServer::HttpPort() const { return impl_->httpPort; }
-int TestServer::HttpsPort() const { return impl_->httpsPort; }
-std::string TestServer::HttpUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->httpPort); }
-std::string TestServer::HttpsUrl() const { return "https://127.0.0.1:" + std::to_string(impl_->httpsPort); }
-const std::string& TestServer::CertificatePem() const { return impl_->cert.certPem; }
+int TestServer::HttpPort() const {
+    return impl_->httpPort;
+}
+int TestServer::HttpsPort() const {
+    return impl_->httpsPort;
+}
+std::string TestServer::HttpUrl() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->httpPort);
+}
+std::string TestServer::HttpsUrl() const {
+    return "https://127.0.0.1:" + std::to_string(impl_->httpsPort);
+}
+const std::string& TestServer::CertificatePem() const {
+    return impl_->cert.certPem;
+}
 
 void TestServer::Route(const std::string& method, const std::string& path, Reply reply) {
     RouteFn(method, path, [reply](const RecordedRequest&) { return reply; });

@@ -32,16 +32,16 @@ struct RecordedRequest {
 };
 
 struct Reply {
-    int32_t code = 0;         // the 4-byte prefix
-    std::string payload;      // after the prefix
-    bool raw = false;         // send status and rawBody unchanged instead of the prefixed body
-    int status = 200;         // with raw
-    std::string rawBody;      // with raw
-    int delayMs = 0;          // wait before answering (cut short by Stop)
-    bool stall = false;       // wait until ReleaseStalled() or Stop()
-    bool gzip = false;        // gzip the body when the client accepts it
-    bool drop = false;        // announce a body, then close the connection without it
-    std::string redirectTo;   // answer 302 with this Location
+    int32_t code = 0;           // the 4-byte prefix
+    std::string payload;        // after the prefix
+    bool raw = false;           // send status and rawBody unchanged instead of the prefixed body
+    int status = 200;           // with raw
+    std::string rawBody;        // with raw
+    int delayMs = 0;            // wait before answering (cut short by Stop)
+    bool stall = false;         // wait until ReleaseStalled() or Stop()
+    bool gzip = false;          // gzip the body when the client accepts it
+    bool drop = false;          // announce a body, then close the connection without it
+    std::string redirectTo;     // answer 302 with this Location
     bool skipSignature = false; // answer even when the request is unsigned
 
     static Reply Code(int32_t c, std::string payload = {});

@@ -15,18 +15,24 @@ namespace {
 
 std::once_flag g_curlInit;
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
-bool IsLocal(const std::string& url) { return StartsWith(url, "file://") || StartsWith(url, "jar:file://"); }
+bool IsLocal(const std::string& url) {
+    return StartsWith(url, "file://") || StartsWith(url, "jar:file://");
+}
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
 size_t OnWrite(char* data, size_t size, size_t n, void* user) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(user);
-    out->insert(out->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + size * n);
+    out->insert(out->end(), reinterpret_cast<std::uint8_t*>(data),
+                reinterpret_cast<std::uint8_t*>(data) + size * n);
     return size * n;
 }
 
@@ -37,7 +43,8 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     if (colon != std::string::npos) {
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(" \t"));
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n'))
+            value.pop_back();
         (*out)[Lower(line.substr(0, colon))] = value;
     }
     return size * n;
@@ -124,7 +131,8 @@ struct WebPump : HostExtensionBase {
         host.AddPhaseHook(Phase::Clocks, [this] { Poll(); });
     }
     ~WebPump() override {
-        for (WebRequest* r : active) r->Detach();
+        for (WebRequest* r : active)
+            r->Detach();
         active.clear();
         if (multi != nullptr) curl_multi_cleanup(multi);
     }
@@ -151,8 +159,9 @@ struct WebPump : HostExtensionBase {
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
-            auto it = std::find_if(active.begin(), active.end(),
-                                   [&](WebRequest* r) { return r->easy_ && r->easy_->h == msg->easy_handle; });
+            auto it = std::find_if(active.begin(), active.end(), [&](WebRequest* r) {
+                return r->easy_ && r->easy_->h == msg->easy_handle;
+            });
             if (it == active.end()) continue;
             WebRequest* r = *it;
             CURLcode code = msg->data.result;
@@ -160,10 +169,12 @@ struct WebPump : HostExtensionBase {
             r->pump_ = nullptr;
             if (code == CURLE_OK) {
                 curl_easy_getinfo(r->easy_->h, CURLINFO_RESPONSE_CODE, &r->status_);
-                r->Complete(false, r->status_ >= 400 ? "HTTP/1.1 " + std::to_string(r->status_) : std::string());
+                r->Complete(false,
+                            r->status_ >= 400 ? "HTTP/1.1 " + std::to_string(r->status_) : std::string());
             } else {
                 std::string host = WebRequest::HostOf(r->url_);
-                r->Complete(true, std::string(curl_easy_strerror(code)) + (host.empty() ? "" : " (" + host + ")"));
+                r->Complete(true,
+                            std::string(curl_easy_strerror(code)) + (host.empty() ? "" : " (" + host + ")"));
             }
         }
     }
@@ -184,8 +195,9 @@ int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
     return 0;
 }
 
-void ConfigureEasy(CURL* h, const std::string& method, const std::string& url, const std::vector<std::uint8_t>& body,
-                   curl_slist* headers, int timeoutSeconds, curl_blob* ca) {
+void ConfigureEasy(CURL* h, const std::string& method, const std::string& url,
+                   const std::vector<std::uint8_t>& body, curl_slist* headers, int timeoutSeconds,
+                   curl_blob* ca) {
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -215,13 +227,16 @@ void ConfigureEasy(CURL* h, const std::string& method, const std::string& url, c
 
 } // namespace
 
-WebRequest::WebRequest(std::string method, std::string url) : method_(std::move(method)), url_(std::move(url)) {}
+WebRequest::WebRequest(std::string method, std::string url)
+    : method_(std::move(method)), url_(std::move(url)) {}
 
 WebRequest::~WebRequest() {
     if (pump_ != nullptr) pump_->Remove(this);
 }
 
-std::shared_ptr<WebRequest> WebRequest::Get(const std::string& url) { return std::make_shared<WebRequest>("GET", url); }
+std::shared_ptr<WebRequest> WebRequest::Get(const std::string& url) {
+    return std::make_shared<WebRequest>("GET", url);
+}
 
 std::shared_ptr<WebRequest> WebRequest::Post(const std::string& url, std::vector<std::uint8_t> body,
                                              const std::string& contentType) {
@@ -245,7 +260,9 @@ std::shared_ptr<WebRequest> WebRequest::Head(const std::string& url) {
     return std::make_shared<WebRequest>("HEAD", url);
 }
 
-void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) { headers_[name] = value; }
+void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
+    headers_[name] = value;
+}
 
 std::string WebRequest::HostOf(const std::string& url) {
     if (IsLocal(url)) return {};
@@ -281,7 +298,8 @@ bool WebRequest::Send() {
         return false;
     }
     easy_->headers = curl_slist_append(easy_->headers, "Expect:");
-    for (const auto& [k, v] : headers_) easy_->headers = curl_slist_append(easy_->headers, (k + ": " + v).c_str());
+    for (const auto& [k, v] : headers_)
+        easy_->headers = curl_slist_append(easy_->headers, (k + ": " + v).c_str());
     curl_blob* ca = nullptr;
     if (!caPem_.empty()) {
         easy_->blob.data = caPem_.data();

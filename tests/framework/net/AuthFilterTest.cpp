@@ -12,14 +12,17 @@ namespace {
 
 const std::string kNonce = "0123456789abcdef0123456789abcdef";
 
-std::string GoldenSecret() { return "0123456789abcdef0123456789abcdef0123456789abcdef"; }
+std::string GoldenSecret() {
+    return "0123456789abcdef0123456789abcdef0123456789abcdef";
+}
 
 // A router whose chain ends in a recorder that keeps every request it is given.
 struct SigningFixture {
     std::vector<std::string> journal;
     DefaultHttpRouter router;
     std::shared_ptr<AuthFilter> auth = std::make_shared<AuthFilter>("0.0.1.0001", GoldenSecret());
-    std::shared_ptr<test::RecordingFilter> sink = std::make_shared<test::RecordingFilter>("sink", &journal, false);
+    std::shared_ptr<test::RecordingFilter> sink =
+        std::make_shared<test::RecordingFilter>("sink", &journal, false);
     std::int64_t ts = 63900000000;
     std::string nonce = kNonce;
 
@@ -169,7 +172,8 @@ TEST(AuthFilter, ReservedKeyOrUnsupportedMethodEndsWithMinusOneThroughTheChain) 
         req->Uri = "/x";
         req->Method = c.method;
         req->Queries = std::make_shared<HttpQueries>();
-        if (!c.reservedKey.empty()) req->Queries->insert_or_assign(c.reservedKey, std::optional<std::string>("1"));
+        if (!c.reservedKey.empty())
+            req->Queries->insert_or_assign(c.reservedKey, std::optional<std::string>("1"));
         req->Handler = [&](HttpRequest&, HttpResponse& rsp) {
             ++handled;
             code = rsp.ErrorCode;

@@ -16,7 +16,8 @@ struct HeartBeatFixture : ::testing::Test {
     test::HookDoubles hooks;
     std::vector<std::string> journal;
     DefaultHttpRouter router;
-    std::shared_ptr<test::RecordingFilter> sink = std::make_shared<test::RecordingFilter>("sink", &journal, false);
+    std::shared_ptr<test::RecordingFilter> sink =
+        std::make_shared<test::RecordingFilter>("sink", &journal, false);
 
     void SetUp() override {
         CoroutineMgr::Init();

@@ -14,12 +14,14 @@ namespace {
 struct Chain {
     std::vector<std::string> journal;
     DefaultHttpRouter router;
-    std::shared_ptr<test::RecordingFilter> sink = std::make_shared<test::RecordingFilter>("sink", &journal, false);
+    std::shared_ptr<test::RecordingFilter> sink =
+        std::make_shared<test::RecordingFilter>("sink", &journal, false);
     explicit Chain(std::vector<std::shared_ptr<HttpFilter>> filters) {
         router.SetHttpRequestFactoty(std::make_shared<DefaultHttpRequestFactory>());
         router.SetHttpResponseFactoty(std::make_shared<DefaultHttpResponseFactory>());
         router.ServerUrl = "https://h:1";
-        for (auto& f : filters) router.AddFilter(f);
+        for (auto& f : filters)
+            router.AddFilter(f);
         router.AddFilter(sink);
     }
     // Answers the n-th request sent with `code` and `payload`.
@@ -33,7 +35,8 @@ struct Chain {
 
 std::shared_ptr<HttpUserData> Config(bool skip, bool icon) {
     auto d = std::make_shared<HttpUserData>();
-    d->insert_or_assign(std::string(BlockScreenFilter::USER_DATA_KEY), std::any(BlockScreenConfig{skip, icon}));
+    d->insert_or_assign(std::string(BlockScreenFilter::USER_DATA_KEY),
+                        std::any(BlockScreenConfig{skip, icon}));
     return d;
 }
 
@@ -54,7 +57,8 @@ TEST(BlockScreenFilter, OverlappingRequestsBalanceAndIconFollowsItsRequest) {
     c.Answer(1, 0);
     c.router.Dispatch();
     EXPECT_EQ(0, hooks.blocker.blocks);
-    EXPECT_EQ((std::vector<std::string>{"block+icon", "block", "unblock+icon", "unblock"}), hooks.blocker.calls);
+    EXPECT_EQ((std::vector<std::string>{"block+icon", "block", "unblock+icon", "unblock"}),
+              hooks.blocker.calls);
     EXPECT_TRUE(log.Has("block screen on with loading icon True"));
     EXPECT_TRUE(log.Has("block screen off with loading icon False"));
 }
@@ -67,7 +71,8 @@ TEST(BlockScreenFilter, SkipTouchesNothingAndNoBlockerDoesNothing) {
     c.router.Dispatch();
     EXPECT_TRUE(hooks.blocker.calls.empty());
     auto other = std::make_shared<HttpUserData>();
-    other->insert_or_assign(std::string(BlockScreenFilter::USER_DATA_KEY), std::any(std::string("not a config")));
+    other->insert_or_assign(std::string(BlockScreenFilter::USER_DATA_KEY),
+                            std::any(std::string("not a config")));
     c.router.PostEmpty("/b", {}, false, 0, other);
     EXPECT_EQ((std::vector<std::string>{"block+icon"}), hooks.blocker.calls);
     NetHooks::SetScreenBlocker(nullptr);
@@ -161,7 +166,8 @@ TEST(InspectFilter, LinesAreExactAndHideTheToken) {
     now = 1042;
     c.Answer(0, 0);
     c.router.Dispatch();
-    EXPECT_TRUE(log.Has("http req:https://h:1/x?a=1&stk=\nmethod:GET,timeout:300,gzip:True,body type:,data len:0"))
+    EXPECT_TRUE(
+        log.Has("http req:https://h:1/x?a=1&stk=\nmethod:GET,timeout:300,gzip:True,body type:,data len:0"))
         << log.All();
     EXPECT_TRUE(log.Has("http req:https://h:1/y\nmethod:POST,timeout:5000,gzip:False,body type:application/"
                         "octet-stream,data len:3"));

@@ -16,7 +16,9 @@ namespace {
 using skarn::test::Reply;
 using skarn::test::TestServer;
 
-std::string DummySecret(char c) { return std::string(48, c); }
+std::string DummySecret(char c) {
+    return std::string(48, c);
+}
 
 struct Result {
     bool done = false;
@@ -69,7 +71,9 @@ struct LiveFixture : ::testing::Test {
     bool Wait(const std::function<bool()>& pred) {
         return test::PumpUntil(pred, [this] { mgr.Update(); });
     }
-    bool Wait(const Result& r) { return Wait([&] { return r.done; }); }
+    bool Wait(const Result& r) {
+        return Wait([&] { return r.done; });
+    }
 };
 
 TEST_F(LiveFixture, SignedGetAndPostVerifyOverHttpAndPinnedHttps) {
@@ -92,7 +96,8 @@ TEST_F(LiveFixture, SignedGetAndPostVerifyOverHttpAndPinnedHttps) {
         EXPECT_EQ("posted", test::Text(p.data));
         auto recs = server.Requests();
         ASSERT_EQ(2u, recs.size());
-        for (const auto& r : recs) EXPECT_TRUE(r.signatureOk) << r.path;
+        for (const auto& r : recs)
+            EXPECT_TRUE(r.signatureOk) << r.path;
         EXPECT_EQ("a b&c", recs[0].query.at("k"));
         EXPECT_EQ("tok", recs[0].query.at("stk"));
         EXPECT_EQ(0, hooks.blocker.blocks);

@@ -38,8 +38,10 @@ TEST(HttpMgrThreaded, ShutdownDuringAStalledExchangeAbortsAndJoins) {
     mgr.SetRouter(router);
     mgr.Start();
     int handled = 0;
-    router->PostEmpty("/stall", [&](HttpRequest&, HttpResponse&) { ++handled; }, false, 60000);
-    router->PostEmpty("/stall", [&](HttpRequest&, HttpResponse&) { ++handled; }, false, 60000);
+    router->PostEmpty(
+        "/stall", [&](HttpRequest&, HttpResponse&) { ++handled; }, false, 60000);
+    router->PostEmpty(
+        "/stall", [&](HttpRequest&, HttpResponse&) { ++handled; }, false, 60000);
     arrived.get_future().wait();
     auto started = std::chrono::steady_clock::now();
     mgr.Shutdown();
@@ -49,7 +51,7 @@ TEST(HttpMgrThreaded, ShutdownDuringAStalledExchangeAbortsAndJoins) {
     EXPECT_EQ(0u, mgr.QueuedCount());
     mgr.Update();
     router->Dispatch();
-    EXPECT_EQ(0, handled); // the old router was shut down with the exchange
+    EXPECT_EQ(0, handled);      // the old router was shut down with the exchange
     EXPECT_EQ(1, count.load()); // the second request was never performed
     server.Stop();
 }

@@ -12,9 +12,11 @@ namespace {
 
 using test::Bytes;
 
-std::shared_ptr<HttpQueries> Q(std::initializer_list<std::pair<std::string, std::optional<std::string>>> pairs) {
+std::shared_ptr<HttpQueries>
+Q(std::initializer_list<std::pair<std::string, std::optional<std::string>>> pairs) {
     auto q = std::make_shared<HttpQueries>();
-    for (const auto& [k, v] : pairs) q->insert_or_assign(k, v);
+    for (const auto& [k, v] : pairs)
+        q->insert_or_assign(k, v);
     return q;
 }
 
@@ -49,8 +51,8 @@ TEST(HttpRequestUrl, JoinsServerUrlAndPathWithOneSlash) {
 TEST(HttpRequestUrl, QueriesEncodeSortedWithEmptyDroppedAndAbsentBare) {
     struct Case {
         std::shared_ptr<HttpQueries> q;
-        std::string encoded;  // the signed text
-        std::string urlTail;  // what follows the path
+        std::string encoded; // the signed text
+        std::string urlTail; // what follows the path
     };
     const Case cases[] = {
         {Q({{"b", "2"}, {"a", "1"}}), "a=1&b=2", "?a=1&b=2"},

@@ -40,7 +40,8 @@ TEST(HttpRouter, ServerUrlParts) {
 
 TEST(HttpRouter, FiltersSeeRequestsAndResponsesRootToLastInAddOrder) {
     RouterFixture f;
-    for (const char* n : {"a", "b", "c"}) f.router->AddFilter(std::make_shared<test::RecordingFilter>(n, &f.journal));
+    for (const char* n : {"a", "b", "c"})
+        f.router->AddFilter(std::make_shared<test::RecordingFilter>(n, &f.journal));
     f.router->GetEmpty("/x", [&](HttpRequest&, HttpResponse&) { f.journal.push_back("handler"); });
     f.journal.push_back("queued " + std::to_string(f.mgr.QueuedCount()));
     auto req = std::make_shared<DefaultHttpRequest>();
@@ -84,11 +85,16 @@ TEST(HttpRouter, BuildsEachBodyTypeAndKeepsDefaultTimeout) {
     };
     const Case cases[] = {
         {[](HttpRouter& r) { r.GetEmpty("/p", {}, false, 0); }, "GET", std::nullopt, std::nullopt, 5000},
-        {[](HttpRouter& r) { r.PostJsonString("/p", "{}", {}, false, -5); }, "POST", "application/json", "{}", 5000},
-        {[](HttpRouter& r) { r.PostJsonMsg("/p", nlohmann::json{{"a", "\"x\""}}, {}, false, 10); }, "POST",
-         "application/json", R"({"a":"\"x\""})", 10},
-        {[](HttpRouter& r) { r.PostString("/p", "t", {}, true, 1); }, "POST", "text/plain; charset=utf-8", "t", 1},
-        {[](HttpRouter& r) { r.PostBinary("/p", test::Bytes("b")); }, "POST", "application/octet-stream", "b", 5000},
+        {[](HttpRouter& r) { r.PostJsonString("/p", "{}", {}, false, -5); }, "POST", "application/json", "{}",
+         5000},
+        {[](HttpRouter& r) {
+             r.PostJsonMsg("/p", nlohmann::json{{"a", "\"x\""}}, {}, false, 10);
+         },
+         "POST", "application/json", R"({"a":"\"x\""})", 10},
+        {[](HttpRouter& r) { r.PostString("/p", "t", {}, true, 1); }, "POST", "text/plain; charset=utf-8",
+         "t", 1},
+        {[](HttpRouter& r) { r.PostBinary("/p", test::Bytes("b")); }, "POST", "application/octet-stream", "b",
+         5000},
         {[](HttpRouter& r) { r.PostEmpty("/p"); }, "POST", "application/octet-stream", std::nullopt, 5000},
     };
     for (const auto& c : cases) {
@@ -117,7 +123,8 @@ TEST(HttpRouter, TenExchangesReachHandlersInFinishOrderInTheNextDispatch) {
         req->Handler = [&order, i](HttpRequest&, HttpResponse&) { order.push_back(i); };
         reqs.push_back(req);
     }
-    for (int i : {3, 1, 4, 0, 5, 9, 2, 6, 8, 7}) f.router->RecvResponse(reqs[i], Rsp(0));
+    for (int i : {3, 1, 4, 0, 5, 9, 2, 6, 8, 7})
+        f.router->RecvResponse(reqs[i], Rsp(0));
     EXPECT_TRUE(order.empty());
     f.router->Dispatch();
     EXPECT_EQ((std::vector<int>{3, 1, 4, 0, 5, 9, 2, 6, 8, 7}), order);
@@ -139,7 +146,8 @@ TEST(HttpRouter, HandlerMayPostAndOneThatThrowsIsLoggedWhileTheBatchGoesOn) {
     };
     auto c = std::make_shared<DefaultHttpRequest>();
     c->Handler = [&](HttpRequest&, HttpResponse&) { seen.push_back("c"); };
-    for (auto& r : {a, b, c}) f.router->RecvResponse(r, Rsp(0));
+    for (auto& r : {a, b, c})
+        f.router->RecvResponse(r, Rsp(0));
     f.router->Dispatch();
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), seen);
     EXPECT_EQ(1u, f.mgr.QueuedCount());
@@ -167,7 +175,8 @@ TEST(HttpRouter, RemovingFilters) {
     auto b = std::make_shared<test::RecordingFilter>("b", &journal);
     auto c = std::make_shared<test::RecordingFilter>("c", &journal);
     auto stray = std::make_shared<test::RecordingFilter>("stray", &journal);
-    for (auto& x : {a, b, c}) router->AddFilter(x);
+    for (auto& x : {a, b, c})
+        router->AddFilter(x);
     stray->Owner = router.get();
     stray->Next = c;
     router->RemoveFilter(stray); // not in the chain: only its owner is cleared

@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include <nlohmann/json.hpp>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +43,8 @@ public:
     }
     std::string All() const {
         std::string s;
-        for (const auto& l : Lines()) s += l + "\n";
+        for (const auto& l : Lines())
+            s += l + "\n";
         return s;
     }
 
@@ -124,7 +125,8 @@ public:
         requests.push_back(req);
         if (pass_) NextRequest(req);
     }
-    void OnResponse(const std::shared_ptr<HttpRequest>& req, const std::shared_ptr<HttpResponse>& rsp) override {
+    void OnResponse(const std::shared_ptr<HttpRequest>& req,
+                    const std::shared_ptr<HttpResponse>& rsp) override {
         journal_->push_back(name_ + " rsp " + req->Uri);
         NextResponse(req, rsp);
     }
@@ -148,7 +150,11 @@ inline bool PumpUntil(const std::function<bool()>& pred, const std::function<voi
     return true;
 }
 
-inline HttpBytes Bytes(const std::string& s) { return HttpBytes(s.begin(), s.end()); }
-inline std::string Text(const std::optional<HttpBytes>& b) { return b ? std::string(b->begin(), b->end()) : ""; }
+inline HttpBytes Bytes(const std::string& s) {
+    return HttpBytes(s.begin(), s.end());
+}
+inline std::string Text(const std::optional<HttpBytes>& b) {
+    return b ? std::string(b->begin(), b->end()) : "";
+}
 
 } // namespace orn::test

@@ -84,7 +84,8 @@ TEST_F(ErrFixture, CodesHandledByFeaturesAreLeftAlone) {
     test::LogCapture log;
     EXPECT_FALSE(NetErrorCodeUtil::CheckAndHandleErrorCode(1401));
     EXPECT_TRUE(hooks.toast.shown.empty());
-    EXPECT_TRUE(log.Has("err code handle by feature dict : key 1401 value ID_ERRORCODE_WERR_TANK_LEVEL_NOT_REACH"));
+    EXPECT_TRUE(
+        log.Has("err code handle by feature dict : key 1401 value ID_ERRORCODE_WERR_TANK_LEVEL_NOT_REACH"));
     EXPECT_TRUE(NetErrorCodeUtil::CheckAndHandleErrorCode(1402));
     EXPECT_EQ(1u, hooks.toast.shown.size());
 }

@@ -15,7 +15,9 @@ constexpr std::int64_t kDay = 86400;
 struct TimeFixture : ::testing::Test {
     std::int64_t device = 1'700'000'000;
     ServerTimeService svc;
-    void SetUp() override { svc.DeviceClock = [this] { return device; }; }
+    void SetUp() override {
+        svc.DeviceClock = [this] { return device; };
+    }
 
     proto::SyncTimeRes Answer(std::int64_t server, std::int64_t clientSent, std::int64_t week) {
         proto::SyncTimeRes r;
@@ -26,7 +28,9 @@ struct TimeFixture : ::testing::Test {
     }
 };
 
-TEST_F(TimeFixture, BeforeAnyResetItIsTheDeviceClock) { EXPECT_EQ(device, svc.CurrentTimestamp()); }
+TEST_F(TimeFixture, BeforeAnyResetItIsTheDeviceClock) {
+    EXPECT_EQ(device, svc.CurrentTimestamp());
+}
 
 TEST_F(TimeFixture, ResetAddsHalfTheExchangeTime) {
     const std::int64_t S = 2'000'000'000;
@@ -80,7 +84,8 @@ TEST_F(TimeFixture, WeekStartAdvancesByWholeWeeks) {
 struct RefreshFixture : TimeFixture {
     std::vector<std::string> journal;
     DefaultHttpRouter router;
-    std::shared_ptr<test::RecordingFilter> sink = std::make_shared<test::RecordingFilter>("sink", &journal, false);
+    std::shared_ptr<test::RecordingFilter> sink =
+        std::make_shared<test::RecordingFilter>("sink", &journal, false);
     void SetUp() override {
         TimeFixture::SetUp();
         router.SetHttpRequestFactoty(std::make_shared<DefaultHttpRequestFactory>());

@@ -10,8 +10,12 @@ using eng::HttpsConn;
 using skarn::test::Reply;
 using skarn::test::TestServer;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-std::string Text(const std::optional<std::vector<uint8_t>>& b) { return b ? std::string(b->begin(), b->end()) : ""; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+std::string Text(const std::optional<std::vector<uint8_t>>& b) {
+    return b ? std::string(b->begin(), b->end()) : "";
+}
 
 class HttpsConnTest : public ::testing::Test {
 protected:
@@ -36,7 +40,8 @@ TEST_F(HttpsConnTest, PerformsGetAndPostOverHttpAndPinnedHttps) {
         EXPECT_EQ(200, g.httpStatusCode);
         EXPECT_EQ("got", Text(g.body));
         std::vector<uint8_t> body{0x08, 0x01, 0xff, 0x00};
-        auto p = conn.Request(base + "/p", "POST", std::string("application/octet-stream"), body, true, 5000, false);
+        auto p = conn.Request(base + "/p", "POST", std::string("application/octet-stream"), body, true, 5000,
+                              false);
         EXPECT_EQ(0, p.statusCode) << p.statusMsg;
         EXPECT_EQ(201, p.httpStatusCode);
         EXPECT_EQ("posted", Text(p.body));
@@ -76,8 +81,8 @@ TEST_F(HttpsConnTest, TrustFailuresAreTransportErrors) {
             ASSERT_EQ(0, fresh.EnableCertificates());
         }
         if (c.listHost) fresh.AddHostToWhiteList(server.HttpsUrl());
-        auto r = fresh.Request(server.HttpsUrl() + "/x?stk=secret-token", "GET", std::nullopt, std::nullopt, true,
-                               5000, false);
+        auto r = fresh.Request(server.HttpsUrl() + "/x?stk=secret-token", "GET", std::nullopt, std::nullopt,
+                               true, 5000, false);
         EXPECT_EQ(-2, r.statusCode);
         EXPECT_EQ(0, r.httpStatusCode);
         EXPECT_NE(std::string::npos, r.statusMsg.find("127.0.0.1:" + std::to_string(server.HttpsPort())));
@@ -91,10 +96,11 @@ TEST_F(HttpsConnTest, PinnedHostIsMatchedByHostAndPort) {
     conn.AddCertificate(Bytes(server.CertificatePem()));
     ASSERT_EQ(0, conn.EnableCertificates());
     conn.AddHostToWhiteList("127.0.0.1:" + std::to_string(server.HttpsPort()));
-    auto listed = conn.Request(server.HttpsUrl() + "/x", "GET", std::nullopt, std::nullopt, true, 5000, false);
+    auto listed =
+        conn.Request(server.HttpsUrl() + "/x", "GET", std::nullopt, std::nullopt, true, 5000, false);
     EXPECT_EQ(0, listed.statusCode) << listed.statusMsg;
-    auto other = conn.Request("https://localhost:" + std::to_string(server.HttpsPort()) + "/x", "GET", std::nullopt,
-                              std::nullopt, true, 5000, false);
+    auto other = conn.Request("https://localhost:" + std::to_string(server.HttpsPort()) + "/x", "GET",
+                              std::nullopt, std::nullopt, true, 5000, false);
     EXPECT_EQ(-2, other.statusCode);
 }
 
@@ -172,7 +178,8 @@ TEST_F(HttpsConnTest, MethodsBesideGetAndPost) {
         SCOPED_TRACE(m);
         server.ClearRequests();
         auto r = conn.Request(server.HttpUrl() + "/m", m, std::nullopt,
-                              std::string(m) == "PUT" ? std::optional(Bytes("pp")) : std::nullopt, true, 5000, false);
+                              std::string(m) == "PUT" ? std::optional(Bytes("pp")) : std::nullopt, true, 5000,
+                              false);
         EXPECT_EQ(0, r.statusCode) << r.statusMsg;
         EXPECT_EQ(200, r.httpStatusCode);
         auto reqs = server.Requests();
@@ -194,7 +201,8 @@ TEST(HttpsConnHostKey, NormalisesUrlsAndHosts) {
         {"example.org:9000", "example.org:9000"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.out, HttpsConn::HostKey(c.in)) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.out, HttpsConn::HostKey(c.in)) << c.in;
 }
 
 } // namespace

@@ -23,7 +23,8 @@ TEST(HttpsConnThreaded, AbortFromAnotherThreadEndsAStalledExchange) {
     eng::HttpsConn conn;
     auto started = std::chrono::steady_clock::now();
     auto result = std::async(std::launch::async, [&] {
-        return conn.Request(server.HttpUrl() + "/stall", "GET", std::nullopt, std::nullopt, true, 60000, false);
+        return conn.Request(server.HttpUrl() + "/stall", "GET", std::nullopt, std::nullopt, true, 60000,
+                            false);
     });
     arrived.get_future().wait();
     conn.Abort();

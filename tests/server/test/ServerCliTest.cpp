@@ -1,9 +1,9 @@
 // Runs the skarn-test-server executable as a new user would.
 #include "tests/server/TestServer.h"
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
@@ -32,7 +32,8 @@ Child Spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     Child c;
     if (posix_spawn(&c.pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) c.pid = -1;
@@ -62,7 +63,8 @@ int Wait(pid_t pid) {
 int32_t Code(const std::string& body) {
     if (body.size() < 4) return -100;
     auto b = reinterpret_cast<const unsigned char*>(body.data());
-    return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+    return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) |
+                                b[3]);
 }
 
 TEST(ServerCli, HelpPrintsUsage) {

@@ -1,7 +1,7 @@
 #include "tests/server/TestServer.h"
 
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdint>
 
@@ -16,7 +16,8 @@ const std::string kSecret(48, 'a');
 int32_t Code(const std::string& body) {
     if (body.size() < 4) return -100;
     auto b = reinterpret_cast<const unsigned char*>(body.data());
-    return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+    return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) |
+                                b[3]);
 }
 
 TEST(ServerSign, MatchesTheClientsGoldenVector) {
@@ -26,13 +27,15 @@ TEST(ServerSign, MatchesTheClientsGoldenVector) {
                                             {"ts", "63900000000"},
                                             {"ver", "0.0.1.0001"}};
     std::string secret;
-    for (int i = 0; i < 3; ++i) secret += "0123456789abcdef";
+    for (int i = 0; i < 3; ++i)
+        secret += "0123456789abcdef";
     EXPECT_EQ("M5mWxcyP9okofFrsvQ8ny8Q5Vh8", ServerSign(secret, "GET", "/metadata/refresh/gds", q, ""));
     q["sig"] = "ignored";
     q["empty"] = "";
     EXPECT_EQ("M5mWxcyP9okofFrsvQ8ny8Q5Vh8", ServerSign(secret, "GET", "/metadata/refresh/gds", q, ""));
     EXPECT_EQ("lfBbev61LIKgGXmQVeCHGKDtaDU", ServerSign(secret, "POST", "/match/ready", {}, ""));
-    EXPECT_EQ("5Dshp1c2Zndz7AbHJGW4AsQv_U8", ServerSign(secret, "POST", "/match/ready", {}, std::string("\x08\x01")));
+    EXPECT_EQ("5Dshp1c2Zndz7AbHJGW4AsQv_U8",
+              ServerSign(secret, "POST", "/match/ready", {}, std::string("\x08\x01")));
 }
 
 class TestServerTest : public ::testing::Test {
@@ -43,7 +46,8 @@ protected:
         std::map<std::string, std::string> q = {{"ts", "1"}, {"nonce", "n"}, {"ver", "v"}};
         q["sig"] = ServerSign(secret, method, path, q, body);
         std::string text;
-        for (const auto& [k, v] : q) text += (text.empty() ? "" : "&") + k + "=" + v;
+        for (const auto& [k, v] : q)
+            text += (text.empty() ? "" : "&") + k + "=" + v;
         return text;
     }
     TestServer server{{kSecret, "v", true}};

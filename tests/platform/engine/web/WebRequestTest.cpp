@@ -13,15 +13,21 @@ namespace {
 using eng::WebRequest;
 using skarn::test::Reply;
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-std::string Text(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+std::string Text(const std::vector<std::uint8_t>& b) {
+    return {b.begin(), b.end()};
+}
 
 class WebRequestTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.Start()); }
 
     // Frames until the exchange is done; the loopback answer arrives in real time while frames are stepped.
-    void StepUntilDone(const WebRequest& r) { ASSERT_TRUE(host.StepUntil([&] { return r.isDone(); }, 5'000'000)); }
+    void StepUntilDone(const WebRequest& r) {
+        ASSERT_TRUE(host.StepUntil([&] { return r.isDone(); }, 5'000'000));
+    }
 
     std::string MakeZip(const std::string& entry, const std::string& content) {
         std::string path = host.root() + "/pkg.zip";
