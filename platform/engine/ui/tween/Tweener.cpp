@@ -163,6 +163,26 @@ TweenScale* TweenScale::Begin(SceneObject* obj, float duration, Vector3 scale)
     return t;
 }
 
+// ---- TweenRotation ----
+
+Quaternion TweenRotation::value() const { return transform()->localRotation(); }
+void TweenRotation::SetValue(Quaternion q) { transform()->SetLocalRotation(q); }
+void TweenRotation::OnUpdate(float f, bool) { SetValue(Quaternion::Euler(Vector3::LerpUnclamped(from, to, f))); }
+
+TweenRotation* TweenRotation::Begin(SceneObject* obj, float duration, Quaternion rot)
+{
+    TweenRotation* t = Tweener::Begin<TweenRotation>(obj, duration);
+    if (t != nullptr) {
+        t->from = t->value().eulerAngles();
+        t->to = rot.eulerAngles();
+        if (duration <= 0.0f) {
+            t->Sample(1.0f, true);
+            t->SetEnabled(false);
+        }
+    }
+    return t;
+}
+
 // ---- TweenFov ----
 
 float TweenFov::value() const

@@ -138,6 +138,23 @@ protected:
     void OnUpdate(float factor, bool isFinished) override;
 };
 
+// Local rotation between two sets of Euler angles (degrees), interpolated per axis.
+class TweenRotation : public Tweener {
+public:
+    Vector3 from;
+    Vector3 to;
+
+    Quaternion value() const;
+    void SetValue(Quaternion q);
+    void SetStartToCurrentValue() override { from = value().eulerAngles(); }
+    void SetEndToCurrentValue() override { to = value().eulerAngles(); }
+
+    static TweenRotation* Begin(SceneObject* obj, float duration, Quaternion rot);
+
+protected:
+    void OnUpdate(float factor, bool isFinished) override;
+};
+
 // Field of view of the object's camera (orthographic size when the camera is orthographic).
 class TweenFov : public Tweener {
 public:

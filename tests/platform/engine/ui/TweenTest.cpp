@@ -155,6 +155,14 @@ TEST_F(TweenTest, AlphaFallsBackToGraphicAndOtherTweenersDriveTheirProperty)
     EXPECT_NEAR(child->transform()->localScale().x, 1.0f + 2.0f * 0.70711f, 1e-3f);
     EXPECT_TRUE(tp->enabled());
 
+    auto* tr = child->AddComponent<eng::TweenRotation>();
+    tr->from = {0, 0, 0};
+    tr->to = {0, 90, 0};
+    tr->duration = 0.5f;
+    tr->ResetToBeginning();
+    th.StepFor(0.25);
+    EXPECT_NEAR(child->transform()->localEulerAngles().y, 45.0f, 1e-2f);
+
     auto* cam = eng::SceneObject::Create("Cam")->AddComponent<eng::Camera>();
     auto* tf = eng::TweenFov::Begin(cam->sceneObject(), 0.5f, 30.0f);
     th.StepFor(0.5);
