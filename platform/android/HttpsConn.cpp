@@ -13,9 +13,16 @@ namespace {
 
 std::once_flag g_curlInit;
 
+struct Sink {
+    std::vector<uint8_t> bytes;
+    std::size_t max = 0;
+};
+
 size_t OnWrite(char* data, size_t size, size_t n, void* user) {
-    auto* out = static_cast<std::vector<uint8_t>*>(user);
-    out->insert(out->end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + size * n);
+    auto* out = static_cast<Sink*>(user);
+    if (out->bytes.size() + size * n > out->max) return 0; // ends the transfer with a write error
+    out->bytes.insert(out->bytes.end(), reinterpret_cast<uint8_t*>(data),
+                      reinterpret_cast<uint8_t*>(data) + size * n);
     return size * n;
 }
 
@@ -136,7 +143,8 @@ HttpsResult HttpsConn::Request(const std::string& url, const std::string& method
 
     CURL* h = curl_->easy;
     curl_easy_reset(h); // keeps live connections and the TLS session cache
-    std::vector<uint8_t> received;
+    Sink received;
+    received.max = maxBody_.load();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -212,7 +220,7 @@ HttpsResult HttpsConn::Request(const std::string& url, const std::string& method
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     result.statusCode = STATUS_OK;
     result.httpStatusCode = static_cast<int>(status);
-    if (!received.empty()) result.body = std::move(received);
+    if (!received.bytes.empty()) result.body = std::move(received.bytes);
     return result;
 }
 

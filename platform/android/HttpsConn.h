@@ -29,6 +29,8 @@ class HttpsConn {
 public:
     static constexpr int STATUS_OK = 0;
     static constexpr int STATUS_TRANSPORT = -2;
+    // A larger answer is cut off and reported as a transport failure.
+    static constexpr std::size_t MAX_BODY_BYTES = 64u << 20;
 
     HttpsConn();
     ~HttpsConn();
@@ -53,6 +55,8 @@ public:
     // Refused: returns false and leaves checks on.
     bool SetUnsafeMode(bool on);
 
+    void SetMaxBodyBytes(std::size_t n) { maxBody_.store(n); }
+
     // Ends the exchange in flight and every later one with -2. Safe from any thread.
     void Abort();
     bool Aborted() const { return aborted_.load(); }
@@ -68,6 +72,7 @@ private:
     struct Curl;
     std::unique_ptr<Curl> curl_;
     std::atomic<bool> aborted_{false};
+    std::atomic<std::size_t> maxBody_{MAX_BODY_BYTES};
 
     mutable std::mutex cfgMu_;
     std::vector<std::string> pending_;

@@ -29,10 +29,16 @@ std::string Lower(std::string s) {
     return s;
 }
 
+struct Sink {
+    std::vector<std::uint8_t>* out = nullptr;
+    std::size_t max = 0;
+};
+
 size_t OnWrite(char* data, size_t size, size_t n, void* user) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(user);
-    out->insert(out->end(), reinterpret_cast<std::uint8_t*>(data),
-                reinterpret_cast<std::uint8_t*>(data) + size * n);
+    auto* sink = static_cast<Sink*>(user);
+    if (sink->out->size() + size * n > sink->max) return 0; // ends the transfer with a write error
+    sink->out->insert(sink->out->end(), reinterpret_cast<std::uint8_t*>(data),
+                      reinterpret_cast<std::uint8_t*>(data) + size * n);
     return size * n;
 }
 
@@ -116,6 +122,7 @@ WebRequest::ReadResult ReadLocal(const std::string& url) {
 
 struct WebRequest::Easy {
     CURL* h = nullptr;
+    Sink sink;
     curl_slist* headers = nullptr;
     curl_blob blob{};
     ~Easy() {
@@ -309,7 +316,8 @@ bool WebRequest::Send() {
     }
     ConfigureEasy(easy_->h, method_, url_, body_, easy_->headers, timeout, ca);
     curl_easy_setopt(easy_->h, CURLOPT_WRITEFUNCTION, &OnWrite);
-    curl_easy_setopt(easy_->h, CURLOPT_WRITEDATA, &received_);
+    easy_->sink = Sink{&received_, maxBytes};
+    curl_easy_setopt(easy_->h, CURLOPT_WRITEDATA, &easy_->sink);
     curl_easy_setopt(easy_->h, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(easy_->h, CURLOPT_HEADERDATA, &responseHeaders_);
     curl_easy_setopt(easy_->h, CURLOPT_NOPROGRESS, 0L);
@@ -385,7 +393,8 @@ WebRequest::ReadResult WebRequest::ReadBlocking(const std::string& url, int time
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
     ConfigureEasy(h, "GET", url, {}, headers, timeoutSeconds, nullptr);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnWrite);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.bytes);
+    Sink sink{&r.bytes, MAX_DOWNLOAD_BYTES};
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     CURLcode code = curl_easy_perform(h);
     if (code == CURLE_OK) {
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);

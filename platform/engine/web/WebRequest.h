@@ -22,6 +22,8 @@ struct WebPump;
 class WebRequest {
 public:
     static constexpr std::size_t MAX_LOCAL_ENTRY_BYTES = 64u << 20;
+    // A larger download is cut off and reported as a network error.
+    static constexpr std::size_t MAX_DOWNLOAD_BYTES = 512u << 20;
 
     WebRequest(std::string method, std::string url);
     ~WebRequest();
@@ -40,6 +42,7 @@ public:
     // PEM text of the only certificates to trust for this request.
     void SetCaCertificates(std::string pem) { caPem_ = std::move(pem); }
     int timeout = 0; // seconds, 0 = none
+    std::size_t maxBytes = MAX_DOWNLOAD_BYTES;
 
     // Starts the exchange; false (and done with an error) when it cannot start.
     bool Send();

@@ -173,6 +173,18 @@ TEST_F(HttpsConnTest, TransportFailuresAreMinusTwo) {
     }
 }
 
+TEST_F(HttpsConnTest, OversizedAnswerIsATransportFailure) {
+    server.Route("GET", "/big", Reply::Raw(200, std::string(5000, 'b')));
+    conn.SetMaxBodyBytes(4096);
+    auto r = conn.Request(server.HttpUrl() + "/big", "GET", std::nullopt, std::nullopt, true, 5000, false);
+    EXPECT_EQ(-2, r.statusCode);
+    EXPECT_FALSE(r.body.has_value());
+    conn.SetMaxBodyBytes(5000);
+    auto ok = conn.Request(server.HttpUrl() + "/big", "GET", std::nullopt, std::nullopt, true, 5000, false);
+    EXPECT_EQ(0, ok.statusCode);
+    EXPECT_EQ(5000u, ok.body->size());
+}
+
 TEST_F(HttpsConnTest, MethodsBesideGetAndPost) {
     for (const char* m : {"PUT", "DELETE", "HEAD"}) {
         SCOPED_TRACE(m);

@@ -87,6 +87,16 @@ TEST_F(WebRequestTest, FailuresSetTheFlagsAndAnErrorTextWithoutTheQuery) {
     }
 }
 
+TEST_F(WebRequestTest, OversizedDownloadIsANetworkError) {
+    server.Route("GET", "/big", Reply::Raw(200, std::string(5000, 'b')));
+    auto r = WebRequest::Get(server.HttpUrl() + "/big");
+    r->maxBytes = 4096;
+    r->Send();
+    StepUntilDone(*r);
+    EXPECT_TRUE(r->isNetworkError());
+    EXPECT_EQ(0u, r->downloadedBytesCount());
+}
+
 TEST_F(WebRequestTest, PinnedCertificateIsTrusted) {
     auto r = WebRequest::Get(server.HttpsUrl() + "/x");
     r->SetCaCertificates(server.CertificatePem());
