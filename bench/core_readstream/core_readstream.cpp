@@ -84,7 +84,8 @@ std::uint64_t CopyAndScan(const std::vector<std::uint8_t>& blob, std::vector<std
     std::memcpy(scratch.data(), blob.data(), blob.size());
     benchmark::ClobberMemory();
     std::uint64_t sum = 0;
-    for (std::uint8_t v : scratch) sum += v;
+    for (std::uint8_t v : scratch)
+        sum += v;
     return sum;
 }
 

@@ -10,10 +10,10 @@
 
 namespace orn {
 
-template <typename T>
-class BoundedQueue {
+template <typename T> class BoundedQueue {
 public:
-    explicit BoundedQueue(int bound) : bound(bound > 0 ? bound : 0), queue(static_cast<std::size_t>(this->bound)) {}
+    explicit BoundedQueue(int bound)
+        : bound(bound > 0 ? bound : 0), queue(static_cast<std::size_t>(this->bound)) {}
 
     int Size() const { return size; }
     int Bound() const { return bound; }
@@ -64,7 +64,8 @@ public:
 
     // Also releases what the slots held.
     void Clear() {
-        for (T& slot : queue) slot = T{};
+        for (T& slot : queue)
+            slot = T{};
         headIndex = 0;
         size = 0;
     }

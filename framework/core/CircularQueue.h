@@ -8,8 +8,7 @@
 
 namespace orn {
 
-template <typename T>
-class CircularQueue {
+template <typename T> class CircularQueue {
 public:
     explicit CircularQueue(int capability)
         : capability(capability > 0 ? capability : 0), queue(static_cast<std::size_t>(this->capability)) {}
@@ -41,7 +40,8 @@ public:
 
     // Also releases what the slots held.
     void Clear() {
-        for (T& slot : queue) slot = T{};
+        for (T& slot : queue)
+            slot = T{};
         count = 0;
         head = 0;
         tail = 0;

@@ -36,8 +36,8 @@ std::string ToBase64String(std::span<const std::uint8_t> bytes) {
     std::size_t written = 0;
     for (std::size_t at = 0; at < bytes.size(); at += kEncodeChunk) {
         const std::size_t n = std::min(kEncodeChunk, bytes.size() - at);
-        written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
-                                                            bytes.data() + at, static_cast<int>(n)));
+        written += static_cast<std::size_t>(EVP_EncodeBlock(
+            reinterpret_cast<unsigned char*>(out.data() + written), bytes.data() + at, static_cast<int>(n)));
     }
     out.resize(written);
     return out;
@@ -48,14 +48,16 @@ std::optional<std::vector<std::uint8_t>> FromBase64String(std::string_view text,
     std::size_t pad = 0;
     if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
     for (std::size_t i = 0; i < text.size() - pad; ++i) {
-        if (!IsBase64Char(static_cast<unsigned char>(text[i]))) return Failure(error, "invalid base64 character");
+        if (!IsBase64Char(static_cast<unsigned char>(text[i])))
+            return Failure(error, "invalid base64 character");
     }
     std::vector<std::uint8_t> out(text.size() / 4 * 3);
     std::size_t written = 0;
     for (std::size_t at = 0; at < text.size(); at += kDecodeChunk) {
         const std::size_t n = std::min(kDecodeChunk, text.size() - at);
-        const int r = EVP_DecodeBlock(out.data() + written, reinterpret_cast<const unsigned char*>(text.data() + at),
-                                      static_cast<int>(n));
+        const int r =
+            EVP_DecodeBlock(out.data() + written, reinterpret_cast<const unsigned char*>(text.data() + at),
+                            static_cast<int>(n));
         if (r < 0) return Failure(error, "invalid base64 text");
         written += static_cast<std::size_t>(r);
     }
@@ -83,7 +85,8 @@ std::optional<std::vector<std::uint8_t>> FromHexString(std::string_view str, std
 
 std::string ToHexString(std::span<const std::uint8_t> bytes, int offset, int count, int spacing) {
     if (count <= 0 || offset < 0 || static_cast<std::size_t>(offset) >= bytes.size()) return {};
-    const std::size_t n = std::min(static_cast<std::size_t>(count), bytes.size() - static_cast<std::size_t>(offset));
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(count), bytes.size() - static_cast<std::size_t>(offset));
     const std::size_t gap = spacing > 0 ? static_cast<std::size_t>(spacing) : 0;
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;

@@ -19,7 +19,8 @@ inline std::string ToBase64String(std::string_view bytes) {
 }
 
 // Strict: the length is a multiple of 4, only alphabet characters, at most two "=" and only at the end.
-std::optional<std::vector<std::uint8_t>> FromBase64String(std::string_view base64, std::string* error = nullptr);
+std::optional<std::vector<std::uint8_t>> FromBase64String(std::string_view base64,
+                                                          std::string* error = nullptr);
 
 // Blanks are ignored; an odd number of digits fails with "str must be even length".
 std::optional<std::vector<std::uint8_t>> FromHexString(std::string_view str, std::string* error = nullptr);

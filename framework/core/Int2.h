@@ -21,8 +21,7 @@ struct Int2 {
 
 } // namespace orn
 
-template <>
-struct std::hash<orn::Int2> {
+template <> struct std::hash<orn::Int2> {
     std::size_t operator()(orn::Int2 v) const noexcept {
         // Both halves in one 64-bit word, then a 64-bit mix so nearby tiles spread over the buckets.
         std::uint64_t k = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.x)) << 32) |

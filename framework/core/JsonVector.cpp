@@ -13,14 +13,18 @@ void Take(const nlohmann::json& j, const char* key, float& out) {
 
 } // namespace
 
-void to_json(nlohmann::json& j, const JsonV2& v) { j = nlohmann::json{{"x", v.x}, {"y", v.y}}; }
+void to_json(nlohmann::json& j, const JsonV2& v) {
+    j = nlohmann::json{{"x", v.x}, {"y", v.y}};
+}
 
 void from_json(const nlohmann::json& j, JsonV2& v) {
     Take(j, "x", v.x);
     Take(j, "y", v.y);
 }
 
-void to_json(nlohmann::json& j, const JsonV3& v) { j = nlohmann::json{{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
+void to_json(nlohmann::json& j, const JsonV3& v) {
+    j = nlohmann::json{{"x", v.x}, {"y", v.y}, {"z", v.z}};
+}
 
 void from_json(const nlohmann::json& j, JsonV3& v) {
     Take(j, "x", v.x);

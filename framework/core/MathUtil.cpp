@@ -8,7 +8,9 @@
 
 namespace orn {
 
-bool MathUtil::FloatEqual(float a, float b) { return eng::Mathf::Approximately(a, b); }
+bool MathUtil::FloatEqual(float a, float b) {
+    return eng::Mathf::Approximately(a, b);
+}
 
 bool MathUtil::IsBoundsInvalide(const eng::Bounds& b) {
     const eng::Vector3 s = b.size();
@@ -43,8 +45,10 @@ float MathUtil::SquaredDistPointBounds(eng::Vector3 p, const eng::Bounds& b) {
     float sq = 0.0f;
     for (int i = 0; i < 3; ++i) {
         const float v = p[i];
-        if (v < mn[i]) sq += (mn[i] - v) * (mn[i] - v);
-        else if (v > mx[i]) sq += (v - mx[i]) * (v - mx[i]);
+        if (v < mn[i])
+            sq += (mn[i] - v) * (mn[i] - v);
+        else if (v > mx[i])
+            sq += (v - mx[i]) * (v - mx[i]);
     }
     return sq;
 }

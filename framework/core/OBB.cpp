@@ -17,7 +17,9 @@ eng::Vector3 Axis(const eng::Matrix4x4& m, int i) {
     return eng::Vector3(m.m[i][0], m.m[i][1], m.m[i][2]).normalized();
 }
 
-bool Finite(eng::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(eng::Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 } // namespace
 
@@ -38,7 +40,8 @@ bool OBB::Intersect(const OBB& a, const OBB& b) {
         }
     }
     const eng::Vector3 d = b.center - a.center;
-    const float t[3] = {eng::Vector3::Dot(d, au[0]), eng::Vector3::Dot(d, au[1]), eng::Vector3::Dot(d, au[2])};
+    const float t[3] = {eng::Vector3::Dot(d, au[0]), eng::Vector3::Dot(d, au[1]),
+                        eng::Vector3::Dot(d, au[2])};
 
     float ra, rb;
     // a's axes.
@@ -75,7 +78,8 @@ bool OBB::Intersect(const eng::Ray& ray, const OBB& box, float& dis) {
     placed.m[3][3] = 1.0f;
     const float detDir = box.matrix.determinant();
     const float detPlaced = placed.determinant();
-    if (!std::isfinite(detDir) || !std::isfinite(detPlaced) || detDir == 0.0f || detPlaced == 0.0f) return false;
+    if (!std::isfinite(detDir) || !std::isfinite(detPlaced) || detDir == 0.0f || detPlaced == 0.0f)
+        return false;
 
     const eng::Vector3 dir = box.matrix.inverse().MultiplyVector(ray.direction);
     const eng::Vector3 origin = placed.inverse().MultiplyPoint3x4(ray.origin);
@@ -95,7 +99,8 @@ OBB OBB::Interpolate(const OBB& a, const OBB& b, float t) {
     r.center = a.center * s + b.center * t;
     r.dimension = a.dimension * s + b.dimension * t;
     for (int c = 0; c < 4; ++c)
-        for (int k = 0; k < 4; ++k) r.matrix.m[c][k] = a.matrix.m[c][k] * s + b.matrix.m[c][k] * t;
+        for (int k = 0; k < 4; ++k)
+            r.matrix.m[c][k] = a.matrix.m[c][k] * s + b.matrix.m[c][k] * t;
     return r;
 }
 

@@ -23,24 +23,21 @@ namespace orn {
 
 namespace detail {
 
-template <typename K>
-struct OrderedMapHash : std::hash<K> {};
+template <typename K> struct OrderedMapHash : std::hash<K> {};
 
-template <>
-struct OrderedMapHash<std::string> {
+template <> struct OrderedMapHash<std::string> {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
-template <typename K>
-struct OrderedMapEq : std::equal_to<K> {};
+template <typename K> struct OrderedMapEq : std::equal_to<K> {};
 
-template <>
-struct OrderedMapEq<std::string> : std::equal_to<> {};
+template <> struct OrderedMapEq<std::string> : std::equal_to<> {};
 
 } // namespace detail
 
-template <typename K, typename V, typename Hash = detail::OrderedMapHash<K>, typename Eq = detail::OrderedMapEq<K>>
+template <typename K, typename V, typename Hash = detail::OrderedMapHash<K>,
+          typename Eq = detail::OrderedMapEq<K>>
 class OrderedMap {
 public:
     using key_type = K;
@@ -52,7 +49,8 @@ public:
 
     OrderedMap() = default;
     OrderedMap(std::initializer_list<value_type> init) {
-        for (const auto& e : init) insert_or_assign(e.first, e.second);
+        for (const auto& e : init)
+            insert_or_assign(e.first, e.second);
     }
 
     iterator begin() { return entries.begin(); }
@@ -79,37 +77,27 @@ public:
     value_type& front() { return entries.front(); }
     value_type& back() { return entries.back(); }
 
-    template <typename Q>
-    iterator find(const Q& key) {
+    template <typename Q> iterator find(const Q& key) {
         auto it = index.find(key);
         return it == index.end() ? entries.end() : entries.begin() + static_cast<std::ptrdiff_t>(it->second);
     }
-    template <typename Q>
-    const_iterator find(const Q& key) const {
+    template <typename Q> const_iterator find(const Q& key) const {
         auto it = index.find(key);
         return it == index.end() ? entries.end() : entries.begin() + static_cast<std::ptrdiff_t>(it->second);
     }
     iterator find(const K& key) { return find<K>(key); }
     const_iterator find(const K& key) const { return find<K>(key); }
 
-    template <typename Q>
-    bool contains(const Q& key) const {
-        return index.find(key) != index.end();
-    }
+    template <typename Q> bool contains(const Q& key) const { return index.find(key) != index.end(); }
     bool contains(const K& key) const { return index.find(key) != index.end(); }
-    template <typename Q>
-    size_type count(const Q& key) const {
-        return contains(key) ? 1 : 0;
-    }
+    template <typename Q> size_type count(const Q& key) const { return contains(key) ? 1 : 0; }
 
     // The value of key, or nullptr.
-    template <typename Q>
-    V* try_get(const Q& key) {
+    template <typename Q> V* try_get(const Q& key) {
         auto it = index.find(key);
         return it == index.end() ? nullptr : &entries[it->second].second;
     }
-    template <typename Q>
-    const V* try_get(const Q& key) const {
+    template <typename Q> const V* try_get(const Q& key) const {
         auto it = index.find(key);
         return it == index.end() ? nullptr : &entries[it->second].second;
     }
@@ -125,8 +113,7 @@ public:
     V& operator[](K&& key) { return try_emplace(std::move(key)).first->second; }
 
     // Appends (key, V(args...)) unless the key exists; the bool tells whether it was added.
-    template <typename KK, typename... Args>
-    std::pair<iterator, bool> try_emplace(KK&& key, Args&&... args) {
+    template <typename KK, typename... Args> std::pair<iterator, bool> try_emplace(KK&& key, Args&&... args) {
         auto it = index.find(key);
         if (it != index.end()) return {entries.begin() + static_cast<std::ptrdiff_t>(it->second), false};
         entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<KK>(key)),
@@ -139,16 +126,16 @@ public:
         }
         return {entries.end() - 1, true};
     }
-    template <typename KK, typename VV>
-    std::pair<iterator, bool> emplace(KK&& key, VV&& value) {
+    template <typename KK, typename VV> std::pair<iterator, bool> emplace(KK&& key, VV&& value) {
         return try_emplace(std::forward<KK>(key), std::forward<VV>(value));
     }
     std::pair<iterator, bool> insert(const value_type& e) { return try_emplace(e.first, e.second); }
-    std::pair<iterator, bool> insert(value_type&& e) { return try_emplace(std::move(e.first), std::move(e.second)); }
+    std::pair<iterator, bool> insert(value_type&& e) {
+        return try_emplace(std::move(e.first), std::move(e.second));
+    }
 
     // Replaces the value in place when the key exists, else appends.
-    template <typename KK, typename VV>
-    std::pair<iterator, bool> insert_or_assign(KK&& key, VV&& value) {
+    template <typename KK, typename VV> std::pair<iterator, bool> insert_or_assign(KK&& key, VV&& value) {
         auto r = try_emplace(std::forward<KK>(key), std::forward<VV>(value));
         if (!r.second) r.first->second = std::forward<VV>(value);
         return r;
@@ -156,8 +143,7 @@ public:
 
     // Removes the key, keeping the order of the others; returns the number removed (0 or 1).
     template <typename Q>
-        requires(!std::is_convertible_v<const Q&, const_iterator>)
-    size_type erase(const Q& key) {
+    requires(!std::is_convertible_v<const Q&, const_iterator>) size_type erase(const Q& key) {
         auto it = index.find(key);
         if (it == index.end()) return 0;
         erase_at(it->second);
@@ -172,8 +158,7 @@ public:
     }
 
     // Position of key in insertion order, or -1.
-    template <typename Q>
-    std::ptrdiff_t index_of(const Q& key) const {
+    template <typename Q> std::ptrdiff_t index_of(const Q& key) const {
         auto it = index.find(key);
         return it == index.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     }
@@ -190,7 +175,8 @@ private:
     void erase_at(size_type i) {
         index.erase(entries[i].first);
         entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-        for (size_type k = i; k < entries.size(); ++k) index.find(entries[k].first)->second = k;
+        for (size_type k = i; k < entries.size(); ++k)
+            index.find(entries[k].first)->second = k;
     }
 
     std::vector<value_type> entries;

@@ -26,7 +26,8 @@ PropertyTable& PropertyTable::RegisterType(std::string_view className, std::type
     std::lock_guard lock(r.mutex);
     for (auto& t : r.tables) {
         if (t->className != className) continue;
-        if (t->type != type) throw std::invalid_argument("class registered with two types: " + std::string(className));
+        if (t->type != type)
+            throw std::invalid_argument("class registered with two types: " + std::string(className));
         return *t;
     }
     r.tables.push_back(std::make_unique<PropertyTable>(std::string(className), type));
@@ -60,7 +61,8 @@ PropertyTable::Getter PropertyTable::Find(std::string_view property) const {
 }
 
 void PropertyTable::CheckType(const std::type_info& t) const {
-    if (std::type_index(t) != type) throw std::invalid_argument("property of another class added to " + className);
+    if (std::type_index(t) != type)
+        throw std::invalid_argument("property of another class added to " + className);
 }
 
 PropertyTable& PropertyTable::AddGetter(std::string_view property, Getter getter) {

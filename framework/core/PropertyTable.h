@@ -35,8 +35,7 @@ public:
 
     // Registers class C under className and returns its table for adding properties. Throws
     // std::invalid_argument when the name is already registered for another type.
-    template <typename C>
-    static PropertyTable& Register(std::string_view className) {
+    template <typename C> static PropertyTable& Register(std::string_view className) {
         return RegisterType(className, std::type_index(typeid(C)));
     }
     static const PropertyTable* FindByName(std::string_view className);
@@ -44,21 +43,20 @@ public:
 
     // Adds a data member: integers, enums and bool read as integers, floating point as double, strings as
     // text; optionals and pointers to those read null when empty.
-    template <typename C, typename M>
-    PropertyTable& Add(std::string_view property, M C::*member) {
+    template <typename C, typename M> PropertyTable& Add(std::string_view property, M C::*member) {
         CheckType(typeid(C));
-        return AddGetter(property, [member](const void* o) { return ToValue(static_cast<const C*>(o)->*member); });
+        return AddGetter(property,
+                         [member](const void* o) { return ToValue(static_cast<const C*>(o)->*member); });
     }
     // Adds a computed property.
     template <typename C, typename F>
-        requires std::is_invocable_v<F, const C&>
-    PropertyTable& AddComputed(std::string_view property, F f) {
+    requires std::is_invocable_v<F, const C&> PropertyTable& AddComputed(std::string_view property, F f) {
         CheckType(typeid(C));
-        return AddGetter(property, [f = std::move(f)](const void* o) { return ToValue(f(*static_cast<const C*>(o))); });
+        return AddGetter(property,
+                         [f = std::move(f)](const void* o) { return ToValue(f(*static_cast<const C*>(o))); });
     }
 
-    template <typename V>
-    static PropertyValue ToValue(const V& v) {
+    template <typename V> static PropertyValue ToValue(const V& v) {
         if constexpr (std::is_same_v<V, PropertyValue>) {
             return v;
         } else if constexpr (std::is_same_v<V, bool>) {
@@ -69,11 +67,15 @@ public:
             return PropertyValue(static_cast<std::int64_t>(v));
         } else if constexpr (std::is_floating_point_v<V>) {
             return PropertyValue(static_cast<double>(v));
-        } else if constexpr (std::is_same_v<std::decay_t<V>, const char*> || std::is_same_v<std::decay_t<V>, char*>) {
+        } else if constexpr (std::is_same_v<std::decay_t<V>, const char*> ||
+                             std::is_same_v<std::decay_t<V>, char*>) {
             return v == nullptr ? PropertyValue{} : PropertyValue(std::string(v));
         } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
             return PropertyValue(std::string(std::string_view(v)));
-        } else if constexpr (requires { v.has_value(); *v; }) {
+        } else if constexpr (requires {
+                                 v.has_value();
+                                 *v;
+                             }) {
             return v.has_value() ? ToValue(*v) : PropertyValue{};
         } else if constexpr (std::is_pointer_v<V>) {
             return v == nullptr ? PropertyValue{} : ToValue(*v);

@@ -21,12 +21,16 @@ std::size_t ValidSequence(const unsigned char* s, std::size_t avail, std::size_t
         need = 2;
     } else if (c >= 0xE0 && c <= 0xEF) {
         need = 3;
-        if (c == 0xE0) lo = 0xA0;      // overlong
-        else if (c == 0xED) hi = 0x9F; // surrogates
+        if (c == 0xE0)
+            lo = 0xA0; // overlong
+        else if (c == 0xED)
+            hi = 0x9F; // surrogates
     } else if (c >= 0xF0 && c <= 0xF4) {
         need = 4;
-        if (c == 0xF0) lo = 0x90;      // overlong
-        else if (c == 0xF4) hi = 0x8F; // above U+10FFFF
+        if (c == 0xF0)
+            lo = 0x90; // overlong
+        else if (c == 0xF4)
+            hi = 0x8F; // above U+10FFFF
     } else {
         bad = 1;
         return 0;

@@ -62,8 +62,7 @@ public:
     eng::Quaternion ReadQuat();
 
 private:
-    template <typename T>
-    T ReadNumber() {
+    template <typename T> T ReadNumber() {
         if (!Take(sizeof(T))) return T{};
         using U = std::conditional_t<sizeof(T) == 2, std::uint16_t,
                                      std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;

@@ -52,19 +52,21 @@ char32_t Fold(char32_t c) {
     return c;
 }
 
-int Sign(bool less, bool greater) { return less ? -1 : greater ? 1 : 0; }
+int Sign(bool less, bool greater) {
+    return less ? -1 : greater ? 1 : 0;
+}
 
 // NaN sorts before every other number.
 int CompareNumbers(const PropertyValue& a, const PropertyValue& b) {
     const auto* ia = std::get_if<std::int64_t>(&a);
     const auto* ib = std::get_if<std::int64_t>(&b);
-    if (ia && ib) return Sign(*ia < *ib, *ia > *ib);
+    if (ia && ib) return Sign(*ia<*ib, *ia> * ib);
     // long double holds every int64 exactly on this target.
     const long double x = ia ? static_cast<long double>(*ia) : std::get<double>(a);
     const long double y = ib ? static_cast<long double>(*ib) : std::get<double>(b);
     const bool nx = std::isnan(x), ny = std::isnan(y);
     if (nx || ny) return Sign(nx && !ny, ny && !nx);
-    return Sign(x < y, x > y);
+    return Sign(x<y, x> y);
 }
 
 int Rank(const PropertyValue& v) {

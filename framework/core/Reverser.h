@@ -35,26 +35,22 @@ int CompareTextIgnoreCase(std::string_view a, std::string_view b);
 
 namespace detail {
 
-template <typename T>
-struct ReverserObject {
+template <typename T> struct ReverserObject {
     using Object = T;
     static const Object* Get(const T& t) { return &t; }
 };
-template <typename E>
-struct ReverserObject<E*> {
+template <typename E> struct ReverserObject<E*> {
     using Object = std::remove_const_t<E>;
     static const Object* Get(E* t) { return t; }
 };
-template <typename E>
-struct ReverserObject<std::shared_ptr<E>> {
+template <typename E> struct ReverserObject<std::shared_ptr<E>> {
     using Object = std::remove_const_t<E>;
     static const Object* Get(const std::shared_ptr<E>& t) { return t.get(); }
 };
 
 } // namespace detail
 
-template <typename T>
-class Reverser {
+template <typename T> class Reverser {
     using Access = detail::ReverserObject<T>;
     using Object = typename Access::Object;
 

@@ -16,7 +16,8 @@ bool RendererBounds(const eng::SceneObject* go, eng::Bounds& out) {
     const std::vector<eng::Renderer*> renderers = go->GetComponentsInChildren<eng::Renderer>(false);
     if (renderers.empty()) return false;
     out = renderers.front()->bounds();
-    for (std::size_t i = 1; i < renderers.size(); ++i) out.Encapsulate(renderers[i]->bounds());
+    for (std::size_t i = 1; i < renderers.size(); ++i)
+        out.Encapsulate(renderers[i]->bounds());
     return true;
 }
 
@@ -26,9 +27,11 @@ void SceneObjectExtension::SetActiveFast(eng::SceneObject* go, bool value) {
     if (go->activeSelf() != value) go->SetActive(value);
 }
 
-void SceneObjectExtension::ForEachDepthFirst(eng::SceneObject* go, const std::function<void(eng::SceneObject*)>& fn) {
+void SceneObjectExtension::ForEachDepthFirst(eng::SceneObject* go,
+                                             const std::function<void(eng::SceneObject*)>& fn) {
     fn(go);
-    for (eng::Transform* child : go->transform()->children()) ForEachDepthFirst(child->sceneObject(), fn);
+    for (eng::Transform* child : go->transform()->children())
+        ForEachDepthFirst(child->sceneObject(), fn);
 }
 
 void SceneObjectExtension::SetLayerRecursively(eng::SceneObject* go, int layer) {
@@ -41,7 +44,8 @@ eng::Bounds SceneObjectUtil::GetRendererBounds(const eng::SceneObject* go) {
     return b;
 }
 
-eng::Rect SceneObjectUtil::GetScreenRectFromRendererBounds(const eng::SceneObject* go, const eng::Camera* camera) {
+eng::Rect SceneObjectUtil::GetScreenRectFromRendererBounds(const eng::SceneObject* go,
+                                                           const eng::Camera* camera) {
     eng::Bounds b;
     if (camera == nullptr || !RendererBounds(go, b)) return eng::Rect();
     const eng::Vector3 c = b.center, e = b.extents;
@@ -51,7 +55,8 @@ eng::Rect SceneObjectUtil::GetScreenRectFromRendererBounds(const eng::SceneObjec
     for (float sx : {-1.0f, 1.0f}) {
         for (float sy : {-1.0f, 1.0f}) {
             for (float sz : {-1.0f, 1.0f}) {
-                const eng::Vector3 p = camera->WorldToScreenPoint(c + eng::Vector3(sx * e.x, sy * e.y, sz * e.z));
+                const eng::Vector3 p =
+                    camera->WorldToScreenPoint(c + eng::Vector3(sx * e.x, sy * e.y, sz * e.z));
                 if (first) {
                     xMin = p.x;
                     yMin = p.y;

@@ -16,8 +16,7 @@ namespace orn {
 
 struct SceneObjectExtension {
     // The object's component of type T, or a new one.
-    template <typename T>
-    static T* AddOrGetComponent(eng::SceneObject* go) {
+    template <typename T> static T* AddOrGetComponent(eng::SceneObject* go) {
         if (T* c = go->GetComponent<T>()) return c;
         return go->AddComponent<T>();
     }

@@ -17,8 +17,7 @@ namespace orn::SetPropertyUtil {
 
 namespace detail {
 
-template <typename P>
-bool SameReference(const P& current, const P& next) {
+template <typename P> bool SameReference(const P& current, const P& next) {
     if (current == nullptr) return next == nullptr;
     if (next == nullptr) return false;
     if constexpr (std::equality_comparable<std::remove_cvref_t<decltype(*current)>>) {
@@ -30,8 +29,7 @@ bool SameReference(const P& current, const P& next) {
 
 } // namespace detail
 
-template <typename T>
-bool SetClass(T*& currentValue, std::type_identity_t<T*> newValue) {
+template <typename T> bool SetClass(T*& currentValue, std::type_identity_t<T*> newValue) {
     if (detail::SameReference(currentValue, newValue)) return false;
     currentValue = newValue;
     return true;
@@ -45,7 +43,7 @@ bool SetClass(std::shared_ptr<T>& currentValue, std::type_identity_t<std::shared
 }
 
 template <typename T>
-    requires std::equality_comparable<T>
+requires std::equality_comparable<T>
 bool SetStruct(T& currentValue, std::type_identity_t<T> newValue) {
     if constexpr (std::is_floating_point_v<T>) {
         if (currentValue == newValue || (std::isnan(currentValue) && std::isnan(newValue))) return false;
@@ -57,7 +55,7 @@ bool SetStruct(T& currentValue, std::type_identity_t<T> newValue) {
 }
 
 template <typename T>
-    requires std::equality_comparable<T>
+requires std::equality_comparable<T>
 bool SetEquatableStruct(T& currentValue, std::type_identity_t<T> newValue) {
     if (currentValue == newValue) return false;
     currentValue = std::move(newValue);

@@ -6,7 +6,9 @@ namespace orn {
 
 namespace {
 
-std::string AddLineFeed(const std::string& s) { return s + "\n"; }
+std::string AddLineFeed(const std::string& s) {
+    return s + "\n";
+}
 
 std::string Filtered(const std::function<std::string(const std::string&)>& filter, std::string text) {
     return filter ? filter(text) : text;

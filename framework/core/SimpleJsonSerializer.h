@@ -34,8 +34,7 @@
 namespace orn {
 
 // One described field: its name and member pointer.
-template <typename C, typename M>
-struct JsonField {
+template <typename C, typename M> struct JsonField {
     std::string_view name;
     M C::*member;
 };
@@ -63,48 +62,34 @@ private:
 
 namespace TypeHelper {
 
-template <typename T>
-struct StdArray : std::false_type {};
-template <typename E, std::size_t N>
-struct StdArray<std::array<E, N>> : std::true_type {};
+template <typename T> struct StdArray : std::false_type {};
+template <typename E, std::size_t N> struct StdArray<std::array<E, N>> : std::true_type {};
 
-template <typename T>
-struct Nullable : std::false_type {};
-template <typename E>
-struct Nullable<std::optional<E>> : std::true_type {
-    using Value = E;
-};
-template <typename E>
-struct Nullable<E*> : std::true_type {
-    using Value = E;
-};
-template <typename E>
-struct Nullable<std::shared_ptr<E>> : std::true_type {
-    using Value = E;
-};
-template <typename E, typename D>
-struct Nullable<std::unique_ptr<E, D>> : std::true_type {
+template <typename T> struct Nullable : std::false_type {};
+template <typename E> struct Nullable<std::optional<E>> : std::true_type { using Value = E; };
+template <typename E> struct Nullable<E*> : std::true_type { using Value = E; };
+template <typename E> struct Nullable<std::shared_ptr<E>> : std::true_type { using Value = E; };
+template <typename E, typename D> struct Nullable<std::unique_ptr<E, D>> : std::true_type {
     using Value = E;
 };
 
 template <typename T>
-inline constexpr bool IsNullable = Nullable<T>::value && !std::is_same_v<T, const char*> && !std::is_same_v<T, char*>;
+inline constexpr bool IsNullable =
+    Nullable<T>::value && !std::is_same_v<T, const char*> && !std::is_same_v<T, char*>;
 
-template <typename T>
-inline constexpr bool IsEnum = std::is_enum_v<T>;
+template <typename T> inline constexpr bool IsEnum = std::is_enum_v<T>;
 
 template <typename T>
 inline constexpr bool IsString = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
                                  std::is_same_v<T, const char*> || std::is_same_v<T, char*>;
 
-template <typename T>
-inline constexpr bool IsArrayType = std::is_array_v<T> || StdArray<T>::value;
+template <typename T> inline constexpr bool IsArrayType = std::is_array_v<T> || StdArray<T>::value;
 
-template <typename T>
-inline constexpr bool IsDictionary = requires {
+template <typename T> inline constexpr bool IsDictionary = requires {
     typename T::key_type;
     typename T::mapped_type;
-} && requires(const T& t) {
+}
+&&requires(const T& t) {
     t.begin();
     t.end();
 };
@@ -112,54 +97,50 @@ inline constexpr bool IsDictionary = requires {
 template <typename T>
 inline constexpr bool IsList = !IsString<T> && !IsArrayType<T> && !IsDictionary<T> && requires {
     typename T::value_type;
-} && requires(const T& t) {
+}
+&&requires(const T& t) {
     t.begin();
     t.end();
 };
 
-template <typename T>
-inline constexpr bool IsGenericType = IsList<T> || IsDictionary<T> || IsNullable<T>;
+template <typename T> inline constexpr bool IsGenericType = IsList<T> || IsDictionary<T> || IsNullable<T>;
 
 template <typename T>
-concept HasFields = requires(const T* p) { OrnJsonFields(p); };
+concept HasFields = requires(const T* p) {
+    OrnJsonFields(p);
+};
 
 // A value with a text form of its own: numbers, bool, char, and value records without a field list.
 template <typename T>
 inline constexpr bool IsValue = std::is_arithmetic_v<T> || IsEnum<T> ||
                                 (!HasFields<T> && !IsString<T> && !IsArrayType<T> && !IsList<T> &&
                                  !IsDictionary<T> && !IsNullable<T> &&
-                                 requires(std::string& s, const T& v) { AppendText(s, v); });
+                                 requires(std::string & s, const T& v) { AppendText(s, v); });
 
-template <typename T>
-inline constexpr bool IsObject = HasFields<T>;
+template <typename T> inline constexpr bool IsObject = HasFields<T>;
 
 // The type a configuration judges T by: lists by their element, dictionaries by their value, nullables by
 // their value type (then by that type's element when it is generic), anything else by itself.
+template <typename T> struct ElementTypeOf { using type = T; };
 template <typename T>
-struct ElementTypeOf {
-    using type = T;
-};
-template <typename T>
-    requires IsNullable<T>
+requires IsNullable<T>
 struct ElementTypeOf<T> {
     using type = typename ElementTypeOf<std::remove_const_t<typename Nullable<T>::Value>>::type;
 };
 template <typename T>
-    requires IsList<T>
+requires IsList<T>
 struct ElementTypeOf<T> {
     using type = typename T::value_type;
 };
 template <typename T>
-    requires IsDictionary<T>
+requires IsDictionary<T>
 struct ElementTypeOf<T> {
     using type = typename T::mapped_type;
 };
-template <typename T>
-using GetElementType = typename ElementTypeOf<T>::type;
+template <typename T> using GetElementType = typename ElementTypeOf<T>::type;
 
 // A default-constructed value for value types, null for all others.
-template <typename T>
-auto GetDefaultValue() {
+template <typename T> auto GetDefaultValue() {
     if constexpr (IsValue<T>) {
         return T{};
     } else {
@@ -185,24 +166,18 @@ public:
     // Removes the separator just written (after the last element of a sequence).
     void DropSeparator() { out.resize(out.size() - separator.size()); }
 
-    template <typename T>
-    void Write(const T& v);
+    template <typename T> void Write(const T& v);
 
 private:
-    template <typename T>
-    void WriteSequence(const T& seq);
-    template <typename T>
-    void WriteElement(const T& v);
-    template <typename T>
-    void WriteKey(const T& key);
-    template <typename T>
-    void WriteObject(const T& obj);
+    template <typename T> void WriteSequence(const T& seq);
+    template <typename T> void WriteElement(const T& v);
+    template <typename T> void WriteKey(const T& key);
+    template <typename T> void WriteObject(const T& obj);
 
     const SimpleJsonConfig* cfg;
 };
 
-template <typename T>
-void SimpleJsonWriter::Write(const T& v) {
+template <typename T> void SimpleJsonWriter::Write(const T& v) {
     using namespace TypeHelper;
     if constexpr (IsNullable<T>) {
         using V = std::remove_const_t<typename Nullable<T>::Value>;
@@ -247,8 +222,7 @@ void SimpleJsonWriter::Write(const T& v) {
     }
 }
 
-template <typename T>
-void SimpleJsonWriter::WriteSequence(const T& seq) {
+template <typename T> void SimpleJsonWriter::WriteSequence(const T& seq) {
     out += arrOpen;
     bool any = false;
     for (const auto& e : seq) {
@@ -260,8 +234,7 @@ void SimpleJsonWriter::WriteSequence(const T& seq) {
     out += arrClose;
 }
 
-template <typename T>
-void SimpleJsonWriter::WriteElement(const T& v) {
+template <typename T> void SimpleJsonWriter::WriteElement(const T& v) {
     // A null element, string or not, is the null-object text.
     if constexpr (TypeHelper::IsNullable<T>) {
         if (!v) {
@@ -277,8 +250,7 @@ void SimpleJsonWriter::WriteElement(const T& v) {
     Write(v);
 }
 
-template <typename T>
-void SimpleJsonWriter::WriteKey(const T& key) {
+template <typename T> void SimpleJsonWriter::WriteKey(const T& key) {
     const std::size_t start = out.size();
     Write(key);
     if (out.size() == start || out[start] != '"') {
@@ -287,8 +259,7 @@ void SimpleJsonWriter::WriteKey(const T& key) {
     }
 }
 
-template <typename T>
-void SimpleJsonWriter::WriteObject(const T& obj) {
+template <typename T> void SimpleJsonWriter::WriteObject(const T& obj) {
     out += objOpen;
     bool any = false;
     std::apply(
@@ -322,8 +293,7 @@ public:
 
     // The text of obj; cfg may be null. A null obj, or one whose type cfg screens out, gives the
     // null-object text.
-    template <typename T>
-    static std::string Stringify(const T& obj, const SimpleJsonConfig* cfg = nullptr) {
+    template <typename T> static std::string Stringify(const T& obj, const SimpleJsonConfig* cfg = nullptr) {
         SimpleJsonWriter w(cfg);
         if constexpr (TypeHelper::IsNullable<T>) {
             if (!obj) return w.nullObject;
@@ -335,8 +305,7 @@ public:
     static std::string Stringify(std::nullptr_t, const SimpleJsonConfig* cfg = nullptr) {
         return SimpleJsonWriter(cfg).nullObject;
     }
-    template <typename T>
-    static std::string Stringify(const T& obj, const SimpleJsonConfig& cfg) {
+    template <typename T> static std::string Stringify(const T& obj, const SimpleJsonConfig& cfg) {
         return Stringify(obj, &cfg);
     }
 };
@@ -344,25 +313,34 @@ public:
 } // namespace orn
 
 // Field lists. Usage, in the type's namespace:  ORN_JSON_FIELDS(Point, x, y)
-#define ORN_JSON_FIELDS(Type, ...)                                                                                  \
-    [[maybe_unused]] inline auto OrnJsonFields(const Type*) {                                                       \
-        return std::make_tuple(ORN_JSON_DETAIL_FOR_EACH(Type, __VA_ARGS__));                                         \
+#define ORN_JSON_FIELDS(Type, ...)                                                                           \
+    [[maybe_unused]] inline auto OrnJsonFields(const Type*) {                                                \
+        return std::make_tuple(ORN_JSON_DETAIL_FOR_EACH(Type, __VA_ARGS__));                                 \
     }
 // Inside the class body, for non-public fields.
-#define ORN_JSON_FRIEND_FIELDS(Type, ...)                                                                           \
-    friend auto OrnJsonFields(const Type*) { return std::make_tuple(ORN_JSON_DETAIL_FOR_EACH(Type, __VA_ARGS__)); }
+#define ORN_JSON_FRIEND_FIELDS(Type, ...)                                                                    \
+    friend auto OrnJsonFields(const Type*) {                                                                 \
+        return std::make_tuple(ORN_JSON_DETAIL_FOR_EACH(Type, __VA_ARGS__));                                 \
+    }
 
-#define ORN_JSON_DETAIL_FIELD(Type, f) ::orn::JsonField<Type, decltype(Type::f)>{#f, &Type::f}
+#define ORN_JSON_DETAIL_FIELD(Type, f)                                                                       \
+    ::orn::JsonField<Type, decltype(Type::f)> {                                                              \
+#f, &Type::f                                                                                         \
+    }
 #define ORN_JSON_DETAIL_PARENS ()
-#define ORN_JSON_DETAIL_EXPAND(...)                                                                                 \
-    ORN_JSON_DETAIL_EXPAND3(ORN_JSON_DETAIL_EXPAND3(ORN_JSON_DETAIL_EXPAND3(ORN_JSON_DETAIL_EXPAND3(__VA_ARGS__))))
-#define ORN_JSON_DETAIL_EXPAND3(...)                                                                                \
-    ORN_JSON_DETAIL_EXPAND2(ORN_JSON_DETAIL_EXPAND2(ORN_JSON_DETAIL_EXPAND2(ORN_JSON_DETAIL_EXPAND2(__VA_ARGS__))))
-#define ORN_JSON_DETAIL_EXPAND2(...)                                                                                \
-    ORN_JSON_DETAIL_EXPAND1(ORN_JSON_DETAIL_EXPAND1(ORN_JSON_DETAIL_EXPAND1(ORN_JSON_DETAIL_EXPAND1(__VA_ARGS__))))
+#define ORN_JSON_DETAIL_EXPAND(...)                                                                          \
+    ORN_JSON_DETAIL_EXPAND3(                                                                                 \
+        ORN_JSON_DETAIL_EXPAND3(ORN_JSON_DETAIL_EXPAND3(ORN_JSON_DETAIL_EXPAND3(__VA_ARGS__))))
+#define ORN_JSON_DETAIL_EXPAND3(...)                                                                         \
+    ORN_JSON_DETAIL_EXPAND2(                                                                                 \
+        ORN_JSON_DETAIL_EXPAND2(ORN_JSON_DETAIL_EXPAND2(ORN_JSON_DETAIL_EXPAND2(__VA_ARGS__))))
+#define ORN_JSON_DETAIL_EXPAND2(...)                                                                         \
+    ORN_JSON_DETAIL_EXPAND1(                                                                                 \
+        ORN_JSON_DETAIL_EXPAND1(ORN_JSON_DETAIL_EXPAND1(ORN_JSON_DETAIL_EXPAND1(__VA_ARGS__))))
 #define ORN_JSON_DETAIL_EXPAND1(...) __VA_ARGS__
-#define ORN_JSON_DETAIL_FOR_EACH(Type, ...)                                                                         \
+#define ORN_JSON_DETAIL_FOR_EACH(Type, ...)                                                                  \
     __VA_OPT__(ORN_JSON_DETAIL_EXPAND(ORN_JSON_DETAIL_FOR_EACH_HELPER(Type, __VA_ARGS__)))
-#define ORN_JSON_DETAIL_FOR_EACH_HELPER(Type, a1, ...)                                                              \
-    ORN_JSON_DETAIL_FIELD(Type, a1) __VA_OPT__(, ORN_JSON_DETAIL_FOR_EACH_AGAIN ORN_JSON_DETAIL_PARENS(Type, __VA_ARGS__))
+#define ORN_JSON_DETAIL_FOR_EACH_HELPER(Type, a1, ...)                                                       \
+    ORN_JSON_DETAIL_FIELD(Type, a1)                                                                          \
+    __VA_OPT__(, ORN_JSON_DETAIL_FOR_EACH_AGAIN ORN_JSON_DETAIL_PARENS(Type, __VA_ARGS__))
 #define ORN_JSON_DETAIL_FOR_EACH_AGAIN() ORN_JSON_DETAIL_FOR_EACH_HELPER

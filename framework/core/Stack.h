@@ -8,8 +8,7 @@
 
 namespace orn {
 
-template <typename T>
-class Stack {
+template <typename T> class Stack {
 public:
     using value_type = T;
     using const_iterator = typename std::vector<T>::const_iterator;

@@ -37,11 +37,17 @@ eng::Vector3 Vector3Extension::Abs(eng::Vector3 v) {
     return eng::Vector3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
 }
 
-bool FloatExtension::IsZero(float f) { return Mathf::Approximately(f, 0.0f); }
+bool FloatExtension::IsZero(float f) {
+    return Mathf::Approximately(f, 0.0f);
+}
 
-bool FloatExtension::IsMaxValue(float f) { return Mathf::Approximately(f, std::numeric_limits<float>::max()); }
+bool FloatExtension::IsMaxValue(float f) {
+    return Mathf::Approximately(f, std::numeric_limits<float>::max());
+}
 
-bool FloatExtension::IsMinValue(float f) { return Mathf::Approximately(f, std::numeric_limits<float>::lowest()); }
+bool FloatExtension::IsMinValue(float f) {
+    return Mathf::Approximately(f, std::numeric_limits<float>::lowest());
+}
 
 eng::Rect RectExtension::Enlarge(const eng::Rect& rect, float amount) {
     return eng::Rect(rect.x - amount, rect.y - amount, rect.width + 2 * amount, rect.height + 2 * amount);
@@ -52,7 +58,8 @@ eng::Color32 Color32Extension::SetA(eng::Color32 color, float a) {
     // Only the low byte is kept; a value with no integer form (NaN, huge) gives 0.
     std::uint8_t alpha = 0;
     if (std::isfinite(scaled) && std::fabs(scaled) < 9.0e18) {
-        alpha = static_cast<std::uint8_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled)) & 0xFFu);
+        alpha =
+            static_cast<std::uint8_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled)) & 0xFFu);
     }
     color.a = alpha;
     return color;

@@ -37,15 +37,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int before = s.Pos();
         const bool wasFailed = s.Failed();
         switch (data[2 + i] % 9) {
-        case 0: s.ReadByte(); break;
-        case 1: s.ReadShort(); break;
-        case 2: s.ReadInt(); break;
-        case 3: s.ReadLong(); break;
-        case 4: s.ReadFloat(); break;
-        case 5: s.ReadDouble(); break;
-        case 6: Check(ValidUtf8(s.ReadString())); break;
-        case 7: s.ReadVector3(); break;
-        default: s.ReadQuat(); break;
+        case 0:
+            s.ReadByte();
+            break;
+        case 1:
+            s.ReadShort();
+            break;
+        case 2:
+            s.ReadInt();
+            break;
+        case 3:
+            s.ReadLong();
+            break;
+        case 4:
+            s.ReadFloat();
+            break;
+        case 5:
+            s.ReadDouble();
+            break;
+        case 6:
+            Check(ValidUtf8(s.ReadString()));
+            break;
+        case 7:
+            s.ReadVector3();
+            break;
+        default:
+            s.ReadQuat();
+            break;
         }
         Check(s.Pos() <= s.Size());
         if (wasFailed) Check(s.Pos() == before);

@@ -17,7 +17,8 @@ struct Op {
 
 std::vector<int> Contents(const orn::BoundedQueue<int>& q) {
     std::vector<int> v;
-    for (int x : q) v.push_back(x);
+    for (int x : q)
+        v.push_back(x);
     return v;
 }
 
@@ -30,18 +31,36 @@ TEST(BoundedQueueTest, ScriptsKeepTheMostRecentElements) {
         int first, last;
     };
     const Case cases[] = {
-        {"overflow drops oldest", 3, {{Op::Enq, 1}, {Op::Enq, 2}, {Op::Enq, 3}, {Op::Enq, 4}}, {2, 3, 4}, 2, 4},
+        {"overflow drops oldest",
+         3,
+         {{Op::Enq, 1}, {Op::Enq, 2}, {Op::Enq, 3}, {Op::Enq, 4}},
+         {2, 3, 4},
+         2,
+         4},
         {"wrap after dequeues",
          4,
-         {{Op::Enq, 1}, {Op::Enq, 2}, {Op::Enq, 3}, {Op::Enq, 4}, {Op::Deq, 1}, {Op::Deq, 2}, {Op::Enq, 5},
+         {{Op::Enq, 1},
+          {Op::Enq, 2},
+          {Op::Enq, 3},
+          {Op::Enq, 4},
+          {Op::Deq, 1},
+          {Op::Deq, 2},
+          {Op::Enq, 5},
           {Op::Enq, 6}},
          {3, 4, 5, 6},
          3,
          6},
         {"then one more drops 3",
          4,
-         {{Op::Enq, 1}, {Op::Enq, 2}, {Op::Enq, 3}, {Op::Enq, 4}, {Op::Deq, 1}, {Op::Deq, 2}, {Op::Enq, 5},
-          {Op::Enq, 6}, {Op::Enq, 7}},
+         {{Op::Enq, 1},
+          {Op::Enq, 2},
+          {Op::Enq, 3},
+          {Op::Enq, 4},
+          {Op::Deq, 1},
+          {Op::Deq, 2},
+          {Op::Enq, 5},
+          {Op::Enq, 6},
+          {Op::Enq, 7}},
          {4, 5, 6, 7},
          4,
          7},
@@ -58,9 +77,12 @@ TEST(BoundedQueueTest, ScriptsKeepTheMostRecentElements) {
         SCOPED_TRACE(c.name);
         orn::BoundedQueue<int> q(c.bound);
         for (const Op& op : c.ops) {
-            if (op.kind == Op::Enq) q.Enqueue(op.value);
-            else if (op.kind == Op::Deq) EXPECT_EQ(q.Dequeue(), op.value);
-            else EXPECT_EQ(q.Pop(), op.value);
+            if (op.kind == Op::Enq)
+                q.Enqueue(op.value);
+            else if (op.kind == Op::Deq)
+                EXPECT_EQ(q.Dequeue(), op.value);
+            else
+                EXPECT_EQ(q.Pop(), op.value);
         }
         EXPECT_EQ(Contents(q), c.contents);
         EXPECT_EQ(q.Size(), static_cast<int>(c.contents.size()));
@@ -71,15 +93,18 @@ TEST(BoundedQueueTest, ScriptsKeepTheMostRecentElements) {
 
 TEST(BoundedQueueTest, IndexAndReverseOrder) {
     orn::BoundedQueue<int> q(3);
-    for (int i = 1; i <= 5; ++i) q.Enqueue(i); // 3, 4, 5 with head in the middle of the ring
+    for (int i = 1; i <= 5; ++i)
+        q.Enqueue(i); // 3, 4, 5 with head in the middle of the ring
     EXPECT_EQ(q[0], 3);
     EXPECT_EQ(q[2], 5);
     EXPECT_EQ(q.LastIndex(), 1); // slots hold 4, 5, 3 with the head at slot 2
     std::vector<int> rev;
-    for (int x : q.Reversed()) rev.push_back(x);
+    for (int x : q.Reversed())
+        rev.push_back(x);
     EXPECT_EQ(rev, (std::vector<int>{5, 4, 3}));
     // Out of range gives the default value.
-    for (int i : {-1, 3, 100}) EXPECT_EQ(q[i], 0) << i;
+    for (int i : {-1, 3, 100})
+        EXPECT_EQ(q[i], 0) << i;
 }
 
 TEST(BoundedQueueTest, EmptyQueueGivesDefaultsForObjectsAndVectors) {
@@ -93,7 +118,8 @@ TEST(BoundedQueueTest, EmptyQueueGivesDefaultsForObjectsAndVectors) {
     orn::BoundedQueue<eng::Vector3> points(128);
     EXPECT_EQ(points.Dequeue(), eng::Vector3::zero());
     EXPECT_EQ(points.Size(), 0);
-    for (int i = 0; i < 129; ++i) points.Enqueue(eng::Vector3(static_cast<float>(i), 0, 0));
+    for (int i = 0; i < 129; ++i)
+        points.Enqueue(eng::Vector3(static_cast<float>(i), 0, 0));
     EXPECT_EQ(points.Size(), 128);
     EXPECT_EQ(points.First().x, 1.0f); // the 129th point overwrote the oldest
 }
@@ -110,7 +136,8 @@ TEST(BoundedQueueTest, WritingLast) {
 
 TEST(BoundedQueueTest, ClearEmptiesAndTheRingRestarts) {
     orn::BoundedQueue<int> q(3);
-    for (int i = 1; i <= 4; ++i) q.Enqueue(i);
+    for (int i = 1; i <= 4; ++i)
+        q.Enqueue(i);
     q.Clear();
     EXPECT_EQ(q.Size(), 0);
     EXPECT_TRUE(Contents(q).empty());

@@ -16,14 +16,16 @@ TEST(CircularQueueTest, RefusesWhenFullAndReusesFreedSlot) {
         int count;
     };
     const Step steps[] = {
-        {Step::Enq, 1, true, 1},  {Step::Enq, 2, true, 2},  {Step::Enq, 3, false, 2}, {Step::Deq, 1, true, 1},
-        {Step::Enq, 4, true, 2},  {Step::Enq, 5, false, 2}, {Step::Deq, 2, true, 1},  {Step::Deq, 4, true, 0},
-        {Step::Deq, 0, true, 0},
+        {Step::Enq, 1, true, 1}, {Step::Enq, 2, true, 2}, {Step::Enq, 3, false, 2},
+        {Step::Deq, 1, true, 1}, {Step::Enq, 4, true, 2}, {Step::Enq, 5, false, 2},
+        {Step::Deq, 2, true, 1}, {Step::Deq, 4, true, 0}, {Step::Deq, 0, true, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << (s.kind == Step::Enq ? "enqueue " : "dequeue ") << s.value);
-        if (s.kind == Step::Enq) EXPECT_EQ(q.Enqueue(s.value), s.accepted);
-        else EXPECT_EQ(q.Dequeue(), s.value);
+        if (s.kind == Step::Enq)
+            EXPECT_EQ(q.Enqueue(s.value), s.accepted);
+        else
+            EXPECT_EQ(q.Dequeue(), s.value);
         EXPECT_EQ(q.Count(), s.count);
         EXPECT_EQ(q.IsFull(), s.count == 2);
         EXPECT_EQ(q.IsEmpty(), s.count == 0);

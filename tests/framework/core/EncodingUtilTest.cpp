@@ -13,7 +13,9 @@ using orn::EncodingUtil::ToBase64String;
 using orn::EncodingUtil::ToHexString;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes BytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes BytesOf(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 TEST(EncodingUtilTest, Base64TestVectorsBothWays) {
     struct Case {
@@ -21,8 +23,13 @@ TEST(EncodingUtilTest, Base64TestVectorsBothWays) {
         const char* encoded;
     };
     const Case cases[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plain);
@@ -35,7 +42,8 @@ TEST(EncodingUtilTest, Base64TestVectorsBothWays) {
 
 TEST(EncodingUtilTest, Base64OfEveryByteValueRoundTrips) {
     Bytes all(256 * 3 + 1);
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<std::uint8_t>(i * 7);
     const std::string text = ToBase64String(all);
     EXPECT_EQ(text.find('\n'), std::string::npos);
     auto back = FromBase64String(text);
@@ -96,8 +104,10 @@ TEST(EncodingUtilTest, BadHexTextFails) {
         SCOPED_TRACE(c.text);
         std::string error;
         EXPECT_FALSE(FromHexString(c.text, &error).has_value());
-        if (c.error != nullptr) EXPECT_EQ(error, c.error);
-        else EXPECT_FALSE(error.empty());
+        if (c.error != nullptr)
+            EXPECT_EQ(error, c.error);
+        else
+            EXPECT_FALSE(error.empty());
     }
 }
 
@@ -108,14 +118,9 @@ TEST(EncodingUtilTest, BytesToHexText) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 2, 1, "0A FF "},
-        {0, 4, 0, "0AFF007B"},
-        {1, 2, 2, "FF  00  "},
-        {0, 0, 1, ""},
-        {0, -3, 1, ""},
-        {3, 5, 0, "7B"}, // clipped to the array
-        {4, 1, 0, ""},
-        {-1, 2, 0, ""},
+        {0, 2, 1, "0A FF "}, {0, 4, 0, "0AFF007B"}, {1, 2, 2, "FF  00  "},
+        {0, 0, 1, ""},       {0, -3, 1, ""},        {3, 5, 0, "7B"}, // clipped to the array
+        {4, 1, 0, ""},       {-1, 2, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << "," << c.count << "," << c.spacing);

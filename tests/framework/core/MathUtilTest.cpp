@@ -31,7 +31,8 @@ TEST(MathUtilTest, SpheresAndBoxesThatJustTouchIntersect) {
         {"inside", {{0, 0, 0}, 5}, {{1, 0, 0}, 0.5f}, true},
         {"zero radii same point", {{3, 3, 3}, 0}, {{3, 3, 3}, 0}, true},
     };
-    for (const Case& c : spheres) EXPECT_EQ(MathUtil::SphereIntersectsSphere(c.a, c.b), c.hit) << c.name;
+    for (const Case& c : spheres)
+        EXPECT_EQ(MathUtil::SphereIntersectsSphere(c.a, c.b), c.hit) << c.name;
 
     const Bounds box(Vector3(0, 0, 0), Vector3(2, 2, 2)); // min (-1,-1,-1), max (1,1,1)
     struct BoxCase {
@@ -90,14 +91,16 @@ TEST(MathUtilTest, RectAgainstTriangle) {
 Vector3 FactorialBezier(const std::vector<Vector3>& pts, float t) {
     auto fact = [](int n) {
         float f = 1;
-        for (int i = 2; i <= n; ++i) f *= static_cast<float>(i);
+        for (int i = 2; i <= n; ++i)
+            f *= static_cast<float>(i);
         return f;
     };
     const int n = static_cast<int>(pts.size()) - 1;
     Vector3 sum;
     for (int i = 0; i <= n; ++i) {
         const float binom = fact(n) / (fact(i) * fact(n - i));
-        const float w = binom * std::pow(t, static_cast<float>(i)) * std::pow(1 - t, static_cast<float>(n - i));
+        const float w =
+            binom * std::pow(t, static_cast<float>(i)) * std::pow(1 - t, static_cast<float>(n - i));
         sum += pts[static_cast<std::size_t>(i)] * w;
     }
     return sum;
@@ -107,7 +110,8 @@ TEST(MathUtilTest, BezierPoints) {
     const std::vector<Vector3> two = {{0, 0, 0}, {2, 4, -6}};
     EXPECT_EQ(MathUtil::GetBezierPoint(two, 0.5f), Vector3(1, 2, -3));
     const std::vector<Vector3> one = {{7, 8, 9}};
-    for (float t : {0.0f, 0.3f, 1.0f, 5.0f}) EXPECT_EQ(MathUtil::GetBezierPoint(one, t), Vector3(7, 8, 9)) << t;
+    for (float t : {0.0f, 0.3f, 1.0f, 5.0f})
+        EXPECT_EQ(MathUtil::GetBezierPoint(one, t), Vector3(7, 8, 9)) << t;
     EXPECT_EQ(MathUtil::GetBezierPoint(std::vector<Vector3>{}, 0.5f), Vector3::zero());
 
     // Ends are the first and last control points; t is not clamped.
@@ -120,7 +124,8 @@ TEST(MathUtilTest, BezierPoints) {
     for (int count = 2; count <= 20; ++count) {
         std::vector<Vector3> pts;
         for (int i = 0; i < count; ++i)
-            pts.emplace_back(static_cast<float>(i), std::sin(static_cast<float>(i)), static_cast<float>(i % 3));
+            pts.emplace_back(static_cast<float>(i), std::sin(static_cast<float>(i)),
+                             static_cast<float>(i % 3));
         for (float t : {0.0f, 0.1f, 0.37f, 0.5f, 0.9f, 1.0f}) {
             const Vector3 a = MathUtil::GetBezierPoint(pts, t);
             const Vector3 b = FactorialBezier(pts, t);
@@ -133,7 +138,8 @@ TEST(MathUtilTest, BezierPoints) {
 
     // 40 points overflow the factorial form; the result stays finite and inside the control hull.
     std::vector<Vector3> forty;
-    for (int i = 0; i < 40; ++i) forty.emplace_back(static_cast<float>(i), 1, 0);
+    for (int i = 0; i < 40; ++i)
+        forty.emplace_back(static_cast<float>(i), 1, 0);
     for (float t : {0.25f, 0.5f, 0.75f}) {
         const Vector3 p = MathUtil::GetBezierPoint(forty, t);
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
@@ -168,8 +174,8 @@ TEST(MathUtilTest, DegenerateBoxes) {
         bool invalid;
     };
     const Case cases[] = {
-        {{0, 0, 0}, true},        {{4e-45f, 0, 0}, true}, {{1e-30f, 0, 0}, false}, {{1, 1, 1}, false},
-        {{4, 0, 4}, false}, // a flat ground quad stays visible
+        {{0, 0, 0}, true},       {{4e-45f, 0, 0}, true}, {{1e-30f, 0, 0}, false},
+        {{1, 1, 1}, false},      {{4, 0, 4}, false}, // a flat ground quad stays visible
         {{0, 0, 0.001f}, false},
     };
     for (const Case& c : cases) {

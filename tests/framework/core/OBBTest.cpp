@@ -44,7 +44,8 @@ TEST(OBBTest, BoxAgainstBox) {
         // Turned 45 degrees about y: its corner reaches sqrt(2) from its centre.
         {"45 degrees, corner inside", Box({2.3f, 0, 0}, {1, 1, 1}, Quaternion::Euler(0, 45, 0)), true},
         {"45 degrees, corner short", Box({2.5f, 0, 0}, {1, 1, 1}, Quaternion::Euler(0, 45, 0)), false},
-        {"thin bar above", OBB({0, 0, 3}, {0.1f, 0.1f, 5}, Matrix4x4::Rotate(Quaternion::Euler(0, 90, 45))), false},
+        {"thin bar above", OBB({0, 0, 3}, {0.1f, 0.1f, 5}, Matrix4x4::Rotate(Quaternion::Euler(0, 90, 45))),
+         false},
         // An edge of a turned cube faces the unit cube's vertical edge across the xy diagonal: between 2.83
         // and 3.83 along the diagonal only the cross product of those two edges separates them.
         {"edge to edge, apart", EdgeCube(3.3f), false},
@@ -87,8 +88,8 @@ TEST(OBBTest, RayAgainstBox) {
     const Case cases[] = {
         {"straight hit", eng::Ray({-5, 0, 0}, {1, 0, 0}), Box({0, 0, 0}, {1, 1, 1}), true, 4},
         {"hit off centre", eng::Ray({0, 0, -10}, {0, 0, 1}), Box({0, 0, 2}, {1, 1, 1}), true, 11},
-        {"turned box", eng::Ray({-5, 0, 0}, {1, 0, 0}), Box({0, 0, 0}, {1, 1, 1}, Quaternion::Euler(0, 45, 0)), true,
-         5 - std::sqrt(2.0f)},
+        {"turned box", eng::Ray({-5, 0, 0}, {1, 0, 0}),
+         Box({0, 0, 0}, {1, 1, 1}, Quaternion::Euler(0, 45, 0)), true, 5 - std::sqrt(2.0f)},
         {"miss beside", eng::Ray({-5, 2, 0}, {1, 0, 0}), Box({0, 0, 0}, {1, 1, 1}), false, 0},
         {"miss behind", eng::Ray({5, 0, 0}, {1, 0, 0}), Box({0, 0, 0}, {1, 1, 1}), false, 0},
     };

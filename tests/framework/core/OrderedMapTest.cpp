@@ -12,7 +12,8 @@ using Map = orn::OrderedMap<std::string, int>;
 
 std::vector<std::string> Keys(const Map& m) {
     std::vector<std::string> k;
-    for (const auto& [key, value] : m) k.push_back(key);
+    for (const auto& [key, value] : m)
+        k.push_back(key);
     return k;
 }
 
@@ -30,7 +31,8 @@ TEST(OrderedMapTest, IterationFollowsInsertionAcrossEraseAndReinsert) {
     const Case cases[] = {
         {"plain order", {{'i', "c", 1}, {'i', "a", 2}, {'i', "b", 3}}, {"c", "a", "b"}},
         {"assign keeps place", {{'i', "c", 1}, {'i', "a", 2}, {'i', "c", 9}}, {"c", "a"}},
-        {"reinsert goes to end", {{'i', "c", 1}, {'i', "a", 2}, {'i', "b", 3}, {'e', "c", 0}, {'i', "c", 4}},
+        {"reinsert goes to end",
+         {{'i', "c", 1}, {'i', "a", 2}, {'i', "b", 3}, {'e', "c", 0}, {'i', "c", 4}},
          {"a", "b", "c"}},
         {"erase middle", {{'i', "x", 1}, {'i', "y", 2}, {'i', "z", 3}, {'e', "y", 0}}, {"x", "z"}},
         {"erase missing", {{'i', "x", 1}, {'e', "q", 0}}, {"x"}},
@@ -40,9 +42,12 @@ TEST(OrderedMapTest, IterationFollowsInsertionAcrossEraseAndReinsert) {
         SCOPED_TRACE(c.name);
         Map m;
         for (const Op& op : c.ops) {
-            if (op.kind == 'i') m.insert_or_assign(op.key, op.value);
-            else if (op.kind == 'e') m.erase(op.key);
-            else m[op.key] = op.value;
+            if (op.kind == 'i')
+                m.insert_or_assign(op.key, op.value);
+            else if (op.kind == 'e')
+                m.erase(op.key);
+            else
+                m[op.key] = op.value;
         }
         EXPECT_EQ(Keys(m), c.keys);
         // The index agrees with the order after every kind of change.
@@ -73,13 +78,17 @@ TEST(OrderedMapTest, LookupByViewAndValues) {
 
 TEST(OrderedMapTest, EraseByIteratorReturnsTheNext) {
     orn::OrderedMap<int, int> m;
-    for (int i = 0; i < 6; ++i) m.emplace(i, i * 10);
+    for (int i = 0; i < 6; ++i)
+        m.emplace(i, i * 10);
     for (auto it = m.begin(); it != m.end();) {
-        if (it->first % 2 == 0) it = m.erase(it);
-        else ++it;
+        if (it->first % 2 == 0)
+            it = m.erase(it);
+        else
+            ++it;
     }
     std::vector<int> keys;
-    for (const auto& e : m) keys.push_back(e.first);
+    for (const auto& e : m)
+        keys.push_back(e.first);
     EXPECT_EQ(keys, (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(*m.try_get(5), 50);
     EXPECT_EQ(m.index_of(5), 2);
@@ -104,9 +113,11 @@ TEST(OrderedMapTest, LookupDoesNotScan) {
     orn::OrderedMap<CountingKey, int, CountingHash, CountingEq> m;
     constexpr int n = 2000;
     m.reserve(n);
-    for (int i = 0; i < n; ++i) m.try_emplace(CountingKey{i}, i);
+    for (int i = 0; i < n; ++i)
+        m.try_emplace(CountingKey{i}, i);
     g_compares = 0;
-    for (int i = 0; i < n; ++i) ASSERT_EQ(*m.try_get(CountingKey{i}), i);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(*m.try_get(CountingKey{i}), i);
     // A scan would compare about n * n / 2 times; hashing compares about once per lookup.
     EXPECT_LT(g_compares, 3 * n);
 }

@@ -35,7 +35,8 @@ TEST(PropertyTableThreadedTest, ConcurrentRegistrationAndLookup) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(failures.load(), 0);
     const orn::PropertyTable* table = orn::PropertyTable::FindByType(typeid(Row));
     ASSERT_NE(table, nullptr);

@@ -41,13 +41,20 @@ TEST(ReadStreamTest, NumbersInBothByteOrders) {
             orn::ReadStream s(c.bytes, net);
             const std::string n = c.name;
             double got = 0;
-            if (n.rfind("short", 0) == 0) got = s.ReadShort();
-            else if (n.rfind("int", 0) == 0) got = s.ReadInt();
-            else if (n == "long") got = static_cast<double>(s.ReadLong());
-            else if (n == "float") got = s.ReadFloat();
-            else if (n == "double") got = s.ReadDouble();
-            else if (n == "byte") got = s.ReadByte();
-            else if (n == "bool") got = s.ReadBool() ? 1 : 0;
+            if (n.rfind("short", 0) == 0)
+                got = s.ReadShort();
+            else if (n.rfind("int", 0) == 0)
+                got = s.ReadInt();
+            else if (n == "long")
+                got = static_cast<double>(s.ReadLong());
+            else if (n == "float")
+                got = s.ReadFloat();
+            else if (n == "double")
+                got = s.ReadDouble();
+            else if (n == "byte")
+                got = s.ReadByte();
+            else if (n == "bool")
+                got = s.ReadBool() ? 1 : 0;
             const double want = net ? c.big : c.little;
             if (n == "float" || n == "double") {
                 EXPECT_NEAR(got, want, std::fabs(want) * 1e-4);
@@ -67,7 +74,8 @@ TEST(ReadStreamTest, VectorAndQuaternionComponentOrder) {
         std::memcpy(raw, &f, 4);
         b.insert(b.end(), raw, raw + 4);
     };
-    for (float f : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f}) putFloat(f);
+    for (float f : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f})
+        putFloat(f);
     orn::ReadStream s(b);
     eng::Vector3 v = s.ReadVector3();
     EXPECT_EQ(v.x, 1.f);
@@ -118,14 +126,20 @@ TEST(ReadStreamTest, ShortReadsConsumeNothingAndStayFailed) {
     const Case cases[] = {
         {"int with 3 bytes", {1, 2, 3}, [](orn::ReadStream& s) { return static_cast<int>(s.ReadInt()); }},
         {"short with 1 byte", {1}, [](orn::ReadStream& s) { return static_cast<int>(s.ReadShort()); }},
-        {"long with 7 bytes", {1, 2, 3, 4, 5, 6, 7}, [](orn::ReadStream& s) { return static_cast<int>(s.ReadLong()); }},
-        {"double with 4 bytes", {1, 2, 3, 4}, [](orn::ReadStream& s) { return static_cast<int>(s.ReadDouble()); }},
+        {"long with 7 bytes",
+         {1, 2, 3, 4, 5, 6, 7},
+         [](orn::ReadStream& s) { return static_cast<int>(s.ReadLong()); }},
+        {"double with 4 bytes",
+         {1, 2, 3, 4},
+         [](orn::ReadStream& s) { return static_cast<int>(s.ReadDouble()); }},
         {"byte from nothing", {}, [](orn::ReadStream& s) { return static_cast<int>(s.ReadByte()); }},
         {"vector with 11 bytes", Bytes(11, 1),
          [](orn::ReadStream& s) { return static_cast<int>(s.ReadVector3().x); }},
-        {"quat with 15 bytes", Bytes(15, 1), [](orn::ReadStream& s) { return static_cast<int>(s.ReadQuat().x); }},
+        {"quat with 15 bytes", Bytes(15, 1),
+         [](orn::ReadStream& s) { return static_cast<int>(s.ReadQuat().x); }},
         // The body is short: the 2 length bytes are checked together with it, so nothing is consumed.
-        {"string body short", {0x05, 0x00, 'a', 'b'},
+        {"string body short",
+         {0x05, 0x00, 'a', 'b'},
          [](orn::ReadStream& s) { return static_cast<int>(s.ReadString().size()); }},
     };
     for (const Case& c : cases) {
@@ -192,7 +206,10 @@ TEST(ReadStreamTest, MalformedUtf8BecomesReplacementCharacters) {
     };
     const Case cases[] = {
         {"valid mixed", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-        {"lone continuation", "a\x80" "b", "a" + R + "b"},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         "a" + R + "b"},
         {"invalid lead C0", "\xC0\xAF", R + R},
         {"invalid lead F5", "\xF5\x80", R + R},
         {"truncated at end", "ab\xE2\x82", "ab" + R},
@@ -218,7 +235,8 @@ TEST(ReadStreamTest, DebugModeLogsTheBoundAssertOncePerStream) {
     eng::TestHost host;
     auto count = [&] {
         int n = 0;
-        for (const eng::LogLine& l : host.Lines()) n += l.text == "assert failed:\nstream read out of bound";
+        for (const eng::LogLine& l : host.Lines())
+            n += l.text == "assert failed:\nstream read out of bound";
         return n;
     };
     const bool wasDebug = orn::SysUtil::IsDebug();

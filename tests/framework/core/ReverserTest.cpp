@@ -31,7 +31,8 @@ const bool registered = [] {
 
 std::vector<std::string> Names(const std::vector<Item>& items) {
     std::vector<std::string> out;
-    for (const Item& i : items) out.push_back(i.name.value_or("<null>"));
+    for (const Item& i : items)
+        out.push_back(i.name.value_or("<null>"));
     return out;
 }
 
@@ -48,7 +49,8 @@ TEST(ReverserTest, TextIgnoresCaseAndNullComesFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction == D::ASC ? "ASC" : "DESC");
         std::vector<Item> items = {{"cherry"}, {"Banana"}, {"ëmu"}, {std::nullopt}, {"apple"}, {"Ëlan"}};
-        std::stable_sort(items.begin(), items.end(), orn::Reverser<Item>("orn.test.Item", "name", c.direction));
+        std::stable_sort(items.begin(), items.end(),
+                         orn::Reverser<Item>("orn.test.Item", "name", c.direction));
         EXPECT_EQ(Names(items), c.order);
     }
     orn::Reverser<Item> asc(std::type_index(typeid(Item)), "name", D::ASC);
@@ -59,7 +61,8 @@ TEST(ReverserTest, TextIgnoresCaseAndNullComesFirst) {
 
 TEST(ReverserTest, NumbersCompareByValue) {
     std::vector<Item> items = {{"a", 10, 2.5f}, {"b", 9, -1.0f}, {"c", 100, 0.5f}};
-    std::sort(items.begin(), items.end(), orn::Reverser<Item>(items[0], "level", orn::ReverserInfo::Direction::ASC));
+    std::sort(items.begin(), items.end(),
+              orn::Reverser<Item>(items[0], "level", orn::ReverserInfo::Direction::ASC));
     EXPECT_EQ(Names(items), (std::vector<std::string>{"b", "a", "c"})); // 9 < 10 < 100, not as text
     std::sort(items.begin(), items.end(),
               orn::Reverser<Item>("orn.test.Item", "weight", orn::ReverserInfo::Direction::DESC));
@@ -70,8 +73,9 @@ TEST(ReverserTest, PointersToObjectsWithNullFirst) {
     auto a = std::make_shared<Item>(Item{"a", 2});
     auto b = std::make_shared<Item>(Item{"b", 1});
     std::vector<std::shared_ptr<Item>> v = {a, nullptr, b};
-    std::sort(v.begin(), v.end(),
-              orn::Reverser<std::shared_ptr<Item>>("orn.test.Item", "level", orn::ReverserInfo::Direction::ASC));
+    std::sort(
+        v.begin(), v.end(),
+        orn::Reverser<std::shared_ptr<Item>>("orn.test.Item", "level", orn::ReverserInfo::Direction::ASC));
     EXPECT_EQ(v[0], nullptr);
     EXPECT_EQ(v[1], b);
     EXPECT_EQ(v[2], a);
@@ -108,7 +112,7 @@ TEST(ReverserTest, ValueOrderingRules) {
         {V{std::string("Ωmega")}, V{std::string("ωmega")}, 0},
         {V{std::string("Жук")}, V{std::string("жук")}, 0},
         {V{std::string("Z")}, V{std::string("a")}, 1}, // folded: z after a
-        {V{std::int64_t{9}}, V{std::string("1")}, -1},  // numbers before text
+        {V{std::int64_t{9}}, V{std::string("1")}, -1}, // numbers before text
     };
     for (const Case& c : cases) {
         const int r = orn::ComparePropertyValues(c.a, c.b);

@@ -71,13 +71,16 @@ TEST_F(SceneExtTest, TransformCoordinateSetters) {
 TEST_F(SceneExtTest, ClearChildrenDetachesAtOnceAndDestroysInTheDestroyPhase) {
     SceneObject* root = SceneObject::Create("root");
     std::vector<eng::Weak<SceneObject>> kids;
-    for (int i = 0; i < 3; ++i) kids.emplace_back(SceneObject::Create("kid", root->transform()));
+    for (int i = 0; i < 3; ++i)
+        kids.emplace_back(SceneObject::Create("kid", root->transform()));
     TransformExtension::ClearChildren(root->transform());
     EXPECT_EQ(root->transform()->childCount(), 0);
-    for (auto& k : kids) EXPECT_NE(k.Get(), nullptr); // destruction waits for the frame's destroy phase
+    for (auto& k : kids)
+        EXPECT_NE(k.Get(), nullptr); // destruction waits for the frame's destroy phase
     host.Step();
     EXPECT_EQ(root->transform()->childCount(), 0);
-    for (auto& k : kids) EXPECT_EQ(k.Get(), nullptr);
+    for (auto& k : kids)
+        EXPECT_EQ(k.Get(), nullptr);
 }
 
 TEST_F(SceneExtTest, ActivationAndComponents) {
@@ -109,7 +112,8 @@ TEST_F(SceneExtTest, LayersGoDepthFirstInChildOrder) {
     EXPECT_EQ(order, "abcfde");
 
     SceneObjectExtension::SetLayerRecursively(a, 5);
-    SceneObjectExtension::ForEachDepthFirst(a, [&](SceneObject* o) { EXPECT_EQ(o->layer(), 5) << o->name(); });
+    SceneObjectExtension::ForEachDepthFirst(a,
+                                            [&](SceneObject* o) { EXPECT_EQ(o->layer(), 5) << o->name(); });
 }
 
 TEST_F(SceneExtTest, RendererBoundsUnionSkipsInactiveChildren) {

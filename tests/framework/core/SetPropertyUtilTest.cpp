@@ -19,7 +19,7 @@ TEST(SetPropertyUtilTest, FloatChangesByValueWithNaNEqualToItself) {
         bool changed;
     };
     const Case cases[] = {
-        {nan, nan, false}, {-0.0f, 0.0f, false}, {1.5f, 1.5f, false}, {1.0f, 2.0f, true},
+        {nan, nan, false}, {-0.0f, 0.0f, false}, {1.5f, 1.5f, false},  {1.0f, 2.0f, true},
         {nan, 1.0f, true}, {1.0f, nan, true},    {0.0f, 1e-45f, true},
     };
     for (const Case& c : cases) {
@@ -70,12 +70,9 @@ TEST(SetPropertyUtilTest, ClassesCompareNullThenValue) {
         bool changed;
     };
     const Case cases[] = {
-        {"null to null", nullptr, nullptr, false},
-        {"null to object", nullptr, &a, true},
-        {"object to null", &a, nullptr, true},
-        {"same object", &a, &a, false},
-        {"equal object", &a, &a2, false},
-        {"different object", &a, &b, true},
+        {"null to null", nullptr, nullptr, false}, {"null to object", nullptr, &a, true},
+        {"object to null", &a, nullptr, true},     {"same object", &a, &a, false},
+        {"equal object", &a, &a2, false},          {"different object", &a, &b, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

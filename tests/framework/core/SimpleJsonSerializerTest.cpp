@@ -113,9 +113,11 @@ TEST(SimpleJsonSerializerTest, NullObjectsAndEmptyShapes) {
         {"no fields", SimpleJsonSerializer::Stringify(jt::Empty{}), "{}"},
         {"empty list", SimpleJsonSerializer::Stringify(std::vector<int>{}), "[]"},
         {"empty dictionary", SimpleJsonSerializer::Stringify(orn::OrderedMap<int, int>{}), "{}"},
-        {"null child and list", SimpleJsonSerializer::Stringify(jt::Msg{}), "{\"_id\":5,\"_name\":\"n\",\"_child\":null,\"_list\":[{\"v\":3}]}"},
+        {"null child and list", SimpleJsonSerializer::Stringify(jt::Msg{}),
+         "{\"_id\":5,\"_name\":\"n\",\"_child\":null,\"_list\":[{\"v\":3}]}"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.name;
 }
 
 TEST(SimpleJsonSerializerTest, ValuesInTheSharedTextForms) {
@@ -126,10 +128,12 @@ TEST(SimpleJsonSerializerTest, ValuesInTheSharedTextForms) {
 
 TEST(SimpleJsonSerializerTest, StringsAreQuotedButNeverEscaped) {
     // Display only: the quote and backslash stay raw, so this is not valid JSON by design.
-    EXPECT_EQ(SimpleJsonSerializer::Stringify(jt::Texts{}), "{\"quoted\":\"say \"hi\"\\\",\"missing\":\"\",\"none\":\"\"}");
+    EXPECT_EQ(SimpleJsonSerializer::Stringify(jt::Texts{}),
+              "{\"quoted\":\"say \"hi\"\\\",\"missing\":\"\",\"none\":\"\"}");
     SimpleJsonConfig cfg;
     cfg.nullStringIndicator = [] { return std::string("~"); };
-    EXPECT_EQ(SimpleJsonSerializer::Stringify(jt::Texts{}, &cfg), "{\"quoted\":\"say \"hi\"\\\",\"missing\":~,\"none\":~}");
+    EXPECT_EQ(SimpleJsonSerializer::Stringify(jt::Texts{}, &cfg),
+              "{\"quoted\":\"say \"hi\"\\\",\"missing\":~,\"none\":~}");
 }
 
 TEST(SimpleJsonSerializerTest, DictionaryKeysAreQuotedOnceInInsertionOrder) {
@@ -139,25 +143,29 @@ TEST(SimpleJsonSerializerTest, DictionaryKeysAreQuotedOnceInInsertionOrder) {
     d.byName.insert_or_assign("z", 0.5);
     d.byName.insert_or_assign("a", 2.0);
     d.nullable["k"] = std::nullopt;
-    EXPECT_EQ(SimpleJsonSerializer::Stringify(d),
-              "{\"byInt\":{\"3\":\"c\",\"1\":\"a\"},\"byName\":{\"z\":0.5,\"a\":2},\"nullable\":{\"k\":\"\"}}");
+    EXPECT_EQ(
+        SimpleJsonSerializer::Stringify(d),
+        "{\"byInt\":{\"3\":\"c\",\"1\":\"a\"},\"byName\":{\"z\":0.5,\"a\":2},\"nullable\":{\"k\":\"\"}}");
 }
 
 TEST(SimpleJsonSerializerTest, SequencesAndNullElements) {
     jt::Seqs s;
     s.refs = {std::make_shared<jt::Child>(), nullptr};
     s.texts = {std::string("x"), std::nullopt};
-    EXPECT_EQ(SimpleJsonSerializer::Stringify(s),
-              "{\"arr\":[4,5,6],\"refs\":[{\"v\":3},null],\"texts\":[\"x\",null],\"none\":[],\"tile\":(2, 3)}");
+    EXPECT_EQ(
+        SimpleJsonSerializer::Stringify(s),
+        "{\"arr\":[4,5,6],\"refs\":[{\"v\":3},null],\"texts\":[\"x\",null],\"none\":[],\"tile\":(2, 3)}");
     SimpleJsonConfig cfg;
     cfg.nullObjectIndicator = [] { return std::string("NIL"); };
-    EXPECT_EQ(SimpleJsonSerializer::Stringify(std::vector<std::shared_ptr<jt::Child>>{nullptr}, &cfg), "[NIL]");
+    EXPECT_EQ(SimpleJsonSerializer::Stringify(std::vector<std::shared_ptr<jt::Child>>{nullptr}, &cfg),
+              "[NIL]");
 }
 
 TEST(SimpleJsonSerializerTest, KeyFilterAndPrivateFields) {
     SimpleJsonConfig cfg;
     cfg.KeyFilter = [](const std::string& k) { return !k.empty() && k[0] == '_' ? k.substr(1) : k; };
-    EXPECT_EQ(SimpleJsonSerializer::Stringify(jt::Msg{}, &cfg), "{\"id\":5,\"name\":\"n\",\"child\":null,\"list\":[{\"v\":3}]}");
+    EXPECT_EQ(SimpleJsonSerializer::Stringify(jt::Msg{}, &cfg),
+              "{\"id\":5,\"name\":\"n\",\"child\":null,\"list\":[{\"v\":3}]}");
     EXPECT_EQ(SimpleJsonSerializer::Stringify(jt::Private{}), "{\"secret\":42}");
 }
 
@@ -173,7 +181,8 @@ TEST(SimpleJsonSerializerTest, ScreenedFieldsDisappearWithKeyAndSeparator) {
         {"middle field", {typeid(std::string)}, "{\"_id\":5,\"_child\":null,\"_list\":[{\"v\":3}]}"},
         // A list and a nullable are judged by their element type, so excluding Child drops both.
         {"by element type", {typeid(jt::Child)}, "{\"_id\":5,\"_name\":\"n\"}"},
-        {"list type itself", {typeid(std::vector<jt::Child>)},
+        {"list type itself",
+         {typeid(std::vector<jt::Child>)},
          "{\"_id\":5,\"_name\":\"n\",\"_child\":null,\"_list\":[{\"v\":3}]}"},
         {"all fields", {typeid(int), typeid(std::string), typeid(jt::Child)}, "{}"},
     };
@@ -196,7 +205,8 @@ TEST(SimpleJsonSerializerTest, ScreenedFieldsDisappearWithKeyAndSeparator) {
 TEST(SimpleJsonSerializerTest, TypeHelperTraits) {
     namespace th = orn::TypeHelper;
     static_assert(th::IsEnum<jt::Color>);
-    static_assert(th::IsValue<int> && th::IsValue<jt::Color> && th::IsValue<orn::Int2> && !th::IsValue<jt::AB>);
+    static_assert(th::IsValue<int> && th::IsValue<jt::Color> && th::IsValue<orn::Int2> &&
+                  !th::IsValue<jt::AB>);
     static_assert(th::IsString<std::string> && !th::IsList<std::string>);
     static_assert(th::IsArrayType<std::array<int, 2>> && !th::IsList<std::array<int, 2>>);
     static_assert(th::IsList<std::vector<int>> && th::IsGenericType<std::vector<int>>);

@@ -24,7 +24,8 @@ TEST(StackTest, EmptyStackGivesNullAndRemovesNothing) {
 
 TEST(StackTest, LastInFirstOutAndEnumeratesBottomFirst) {
     orn::Stack<int> s;
-    for (int i = 1; i <= 3; ++i) s.Push(i);
+    for (int i = 1; i <= 3; ++i)
+        s.Push(i);
     std::vector<int> order(s.begin(), s.end());
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(s.Pop(), 3);
@@ -59,7 +60,8 @@ TEST(Int2Test, EqualityHashAndText) {
     // Tiles of a 64 x 64 map all land in distinct hash values.
     std::unordered_set<std::size_t> hashes;
     for (int x = 0; x < 64; ++x)
-        for (int y = 0; y < 64; ++y) hashes.insert(h(orn::Int2(x, y)));
+        for (int y = 0; y < 64; ++y)
+            hashes.insert(h(orn::Int2(x, y)));
     EXPECT_EQ(hashes.size(), 64u * 64u);
 }
 

@@ -35,7 +35,7 @@ TEST(ValueExtensionTest, Vector3Operations) {
         bool anyPositive, allNegative;
     };
     const Case cases[] = {
-        {{0, 0, 0}, false, false}, {{-1, -1, 0}, false, false}, {{-1, -1, -1}, false, true},
+        {{0, 0, 0}, false, false},  {{-1, -1, 0}, false, false},   {{-1, -1, -1}, false, true},
         {{-1, 2, -1}, true, false}, {{1e-30f, 0, 0}, true, false},
     };
     for (const Case& c : cases) {

@@ -19,11 +19,13 @@ TEST(AnimationCurveTest, EvaluateIsHermiteAndClamps) {
     const Case cases[] = {
         {-5, 10}, {1, 10}, {1.5f, 10 + 10 * (3 * 0.0625f - 2 * 0.015625f)}, {2, 15}, {3, 20}, {100, 20},
     };
-    for (const Case& c : cases) EXPECT_NEAR(ease.Evaluate(c.t), c.v, 1e-5f) << c.t;
+    for (const Case& c : cases)
+        EXPECT_NEAR(ease.Evaluate(c.t), c.v, 1e-5f) << c.t;
 
     // Tangents equal to the slope give a straight line.
     const AnimationCurve line = AnimationCurve::Linear(0, 0, 2, 4);
-    for (float t : {0.0f, 0.25f, 1.0f, 1.9f}) EXPECT_NEAR(line.Evaluate(t), 2 * t, 1e-5f) << t;
+    for (float t : {0.0f, 0.25f, 1.0f, 1.9f})
+        EXPECT_NEAR(line.Evaluate(t), 2 * t, 1e-5f) << t;
 
     // Three keys: each segment uses its own pair.
     const AnimationCurve three({Keyframe(2, 5, 0, 0), Keyframe(0, 0, 1, 1), Keyframe(1, 1, 1, 1)});
