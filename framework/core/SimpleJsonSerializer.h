@@ -323,10 +323,9 @@ public:
         return std::make_tuple(ORN_JSON_DETAIL_FOR_EACH(Type, __VA_ARGS__));                                 \
     }
 
-#define ORN_JSON_DETAIL_FIELD(Type, f)                                                                       \
-    ::orn::JsonField<Type, decltype(Type::f)> {                                                              \
-#f, &Type::f                                                                                         \
-    }
+// clang-format off
+#define ORN_JSON_DETAIL_FIELD(Type, f) ::orn::JsonField<Type, decltype(Type::f)>{#f, &Type::f}
+// clang-format on
 #define ORN_JSON_DETAIL_PARENS ()
 #define ORN_JSON_DETAIL_EXPAND(...)                                                                          \
     ORN_JSON_DETAIL_EXPAND3(                                                                                 \
