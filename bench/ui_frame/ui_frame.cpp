@@ -33,8 +33,7 @@ public:
     void OnBeat() { benchmark::DoNotOptimize(++beats); }
 };
 
-std::shared_ptr<const eng::AnimatorScript> LoopScript()
-{
+std::shared_ptr<const eng::AnimatorScript> LoopScript() {
     auto s = std::make_shared<eng::AnimatorScript>();
     eng::AnimatorScript::State loop;
     loop.name = "Loop";
@@ -47,8 +46,7 @@ std::shared_ptr<const eng::AnimatorScript> LoopScript()
 
 class World {
 public:
-    World()
-    {
+    World() {
         root_ = std::filesystem::temp_directory_path() / ("ui_frame_" + std::to_string(::getpid()));
         eng::HostConfig cfg;
         cfg.rootDir = root_.string();
@@ -65,7 +63,8 @@ public:
             eng::SceneObject* o = eng::SceneObject::Create("G" + std::to_string(i), canvasObj->transform());
             auto* rt = o->AddComponent<eng::RectTransform>();
             rt->SetSizeDelta({40, 40});
-            rt->SetAnchoredPosition({static_cast<float>(i % 20) * 45.0f - 450.0f, static_cast<float>(i / 20) * 45.0f});
+            rt->SetAnchoredPosition(
+                {static_cast<float>(i % 20) * 45.0f - 450.0f, static_cast<float>(i / 20) * 45.0f});
             if (i % 3 == 0) {
                 o->AddComponent<eng::Text>()->SetText("label");
             } else {
@@ -99,14 +98,12 @@ public:
             Frame(); // settle: first meshes, every event once, caches warmed
         }
     }
-    ~World()
-    {
+    ~World() {
         host_.reset();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
-    void Frame()
-    {
+    void Frame() {
         clock_.Advance(kFrameNs);
         host_->Step();
     }
@@ -134,16 +131,14 @@ struct Plain {
     std::vector<unsigned char> fired;
     int beats = 0;
 
-    explicit Plain(const std::vector<eng::Tweener*>& src) : timers(20, 0.0f), fired(20, 0)
-    {
+    explicit Plain(const std::vector<eng::Tweener*>& src) : timers(20, 0.0f), fired(20, 0) {
         for (std::size_t i = 0; i < src.size(); ++i) {
             eng::Tweener* t = src[i];
-            tweens.push_back({t->method, 0.0, static_cast<int>(i % 3), t->GetComponent<eng::Graphic>(),
-                              t->transform()});
+            tweens.push_back(
+                {t->method, 0.0, static_cast<int>(i % 3), t->GetComponent<eng::Graphic>(), t->transform()});
         }
     }
-    void Frame()
-    {
+    void Frame() {
         for (Tw& t : tweens) {
             t.elapsed += kFrameS;
             float f = eng::Ease(t.method, static_cast<float>(t.elapsed / 1e6));
@@ -172,8 +167,7 @@ struct Plain {
     }
 };
 
-void BM_UiFrame(benchmark::State& state)
-{
+void BM_UiFrame(benchmark::State& state) {
     World world;
     Plain plain(world.tweens);
     double uiNs = 0, plainNs = 0;

@@ -9,8 +9,7 @@
 #include "platform/engine/ui/PngCodec.h"
 #include "platform/engine/ui/Texture2D.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     eng::Texture2D tex(2, 1);
     tex.SetPixel(1, 0, eng::Color(1, 0, 0, 1));
     if (!tex.LoadImage(std::span<const std::uint8_t>(data, size))) {

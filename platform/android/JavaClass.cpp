@@ -1,8 +1,8 @@
 #include "platform/android/JavaClass.h"
 
+#include <exception>
 #include <map>
 #include <mutex>
-#include <exception>
 
 namespace eng {
 

@@ -5,7 +5,8 @@
 //   status with a message; success is JAVA_OK with the handler's value.
 // - Registration, failure scripts and calls are thread-safe; a handler runs outside the registry lock, so it
 //   may call the bridge itself.
-// - Built in: "orn.plugin.Clipboard" with "setText"(string) and "getText"() -> string over an in-memory string.
+// - Built in: "orn.plugin.Clipboard" with "setText"(string) and "getText"() -> string over an in-memory
+// string.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

@@ -21,15 +21,13 @@ struct AnimatorRegistry : HostExtensionBase {
     bool walking = false;
     bool dirty = false;
 
-    explicit AnimatorRegistry(Host& host)
-    {
+    explicit AnimatorRegistry(Host& host) {
         list.reserve(64);
         host.AddPhaseHook(Phase::Animation, [this] { TickAll(Time::deltaTime()); });
     }
 
     void Add(Animator* a) { list.push_back(a); }
-    void Remove(Animator* a)
-    {
+    void Remove(Animator* a) {
         auto it = std::find(list.begin(), list.end(), a);
         if (it == list.end()) {
             return;
@@ -41,8 +39,7 @@ struct AnimatorRegistry : HostExtensionBase {
             list.erase(it);
         }
     }
-    void TickAll(float dt)
-    {
+    void TickAll(float dt) {
         walking = true;
         const std::size_t n = list.size();
         for (std::size_t i = 0; i < n; ++i) {
@@ -64,18 +61,18 @@ struct AnimatorRegistry : HostExtensionBase {
     }
 };
 
-AnimatorRegistry& Registry() { return Host::Current().Extension<AnimatorRegistry>(); }
+AnimatorRegistry& Registry() {
+    return Host::Current().Extension<AnimatorRegistry>();
+}
 
-std::map<std::type_index, std::map<std::string, AnimationEvents::Call, std::less<>>>& EventTables()
-{
+std::map<std::type_index, std::map<std::string, AnimationEvents::Call, std::less<>>>& EventTables() {
     static std::map<std::type_index, std::map<std::string, AnimationEvents::Call, std::less<>>> tables;
     return tables;
 }
 
 } // namespace
 
-std::int32_t Animator::StringToHash(std::string_view name)
-{
+std::int32_t Animator::StringToHash(std::string_view name) {
     std::uint32_t h = 2166136261u;
     for (unsigned char c : name) {
         h ^= c;
@@ -84,18 +81,19 @@ std::int32_t Animator::StringToHash(std::string_view name)
     return static_cast<std::int32_t>(h);
 }
 
-bool AnimatorStateInfo::IsName(std::string_view name) const { return Animator::StringToHash(name) == shortNameHash; }
+bool AnimatorStateInfo::IsName(std::string_view name) const {
+    return Animator::StringToHash(name) == shortNameHash;
+}
 
-Animator::Animator() { calls_.reserve(16); }
+Animator::Animator() {
+    calls_.reserve(16);
+}
 
 Animator::Animator(const Animator& o)
     : Behaviour(o), parameters(o.parameters), cullingMode(o.cullingMode), speed(o.speed), script_(o.script_),
-      values_(o.values_), state_(o.state_), fired_(o.fired_)
-{
-}
+      values_(o.values_), state_(o.state_), fired_(o.fired_) {}
 
-Animator::~Animator()
-{
+Animator::~Animator() {
     if (registered_) {
         if (auto* host = Host::CurrentOrNull()) {
             if (auto* reg = host->FindExtension<AnimatorRegistry>()) {
@@ -105,8 +103,7 @@ Animator::~Animator()
     }
 }
 
-void Animator::SetScript(std::shared_ptr<const AnimatorScript> script)
-{
+void Animator::SetScript(std::shared_ptr<const AnimatorScript> script) {
     script_ = std::move(script);
     parameters.clear();
     values_.clear();
@@ -121,13 +118,13 @@ void Animator::SetScript(std::shared_ptr<const AnimatorScript> script)
             v.i = p.defaultInt;
             values_.push_back(v);
         }
-        int s = script_->defaultState.empty() ? (script_->states.empty() ? -1 : 0) : FindState(script_->defaultState);
+        int s = script_->defaultState.empty() ? (script_->states.empty() ? -1 : 0)
+                                              : FindState(script_->defaultState);
         Enter(s);
     }
 }
 
-int Animator::FindParam(std::string_view name) const
-{
+int Animator::FindParam(std::string_view name) const {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         if (parameters[i].name == name) {
             return static_cast<int>(i);
@@ -136,8 +133,7 @@ int Animator::FindParam(std::string_view name) const
     return -1;
 }
 
-int Animator::FindState(std::string_view name) const
-{
+int Animator::FindState(std::string_view name) const {
     if (!script_) {
         return -1;
     }
@@ -149,8 +145,7 @@ int Animator::FindState(std::string_view name) const
     return -1;
 }
 
-void Animator::Record(std::string_view kind, std::string_view name, std::string_view value)
-{
+void Animator::Record(std::string_view kind, std::string_view name, std::string_view value) {
     std::string line;
     line.reserve(kind.size() + name.size() + value.size() + 2);
     line.append(kind).append(":").append(name);
@@ -160,8 +155,7 @@ void Animator::Record(std::string_view kind, std::string_view name, std::string_
     calls_.push_back(std::move(line));
 }
 
-void Animator::SetTrigger(std::string_view name)
-{
+void Animator::SetTrigger(std::string_view name) {
     Record("SetTrigger", name);
     int p = FindParam(name);
     if (p >= 0) {
@@ -169,8 +163,7 @@ void Animator::SetTrigger(std::string_view name)
     }
 }
 
-void Animator::ResetTrigger(std::string_view name)
-{
+void Animator::ResetTrigger(std::string_view name) {
     Record("ResetTrigger", name);
     int p = FindParam(name);
     if (p >= 0) {
@@ -178,14 +171,12 @@ void Animator::ResetTrigger(std::string_view name)
     }
 }
 
-bool Animator::IsTriggerSet(std::string_view name) const
-{
+bool Animator::IsTriggerSet(std::string_view name) const {
     int p = FindParam(name);
     return p >= 0 && values_[static_cast<std::size_t>(p)].b;
 }
 
-void Animator::SetBool(std::string_view name, bool v)
-{
+void Animator::SetBool(std::string_view name, bool v) {
     Record("SetBool", name, v ? "true" : "false");
     int p = FindParam(name);
     if (p >= 0) {
@@ -193,14 +184,12 @@ void Animator::SetBool(std::string_view name, bool v)
     }
 }
 
-bool Animator::GetBool(std::string_view name) const
-{
+bool Animator::GetBool(std::string_view name) const {
     int p = FindParam(name);
     return p >= 0 && values_[static_cast<std::size_t>(p)].b;
 }
 
-void Animator::SetFloat(std::string_view name, float v)
-{
+void Animator::SetFloat(std::string_view name, float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
     Record("SetFloat", name, buf);
@@ -210,14 +199,12 @@ void Animator::SetFloat(std::string_view name, float v)
     }
 }
 
-float Animator::GetFloat(std::string_view name) const
-{
+float Animator::GetFloat(std::string_view name) const {
     int p = FindParam(name);
     return p >= 0 ? values_[static_cast<std::size_t>(p)].f : 0.0f;
 }
 
-void Animator::SetInteger(std::string_view name, int v)
-{
+void Animator::SetInteger(std::string_view name, int v) {
     Record("SetInteger", name, std::to_string(v));
     int p = FindParam(name);
     if (p >= 0) {
@@ -225,14 +212,12 @@ void Animator::SetInteger(std::string_view name, int v)
     }
 }
 
-int Animator::GetInteger(std::string_view name) const
-{
+int Animator::GetInteger(std::string_view name) const {
     int p = FindParam(name);
     return p >= 0 ? values_[static_cast<std::size_t>(p)].i : 0;
 }
 
-void Animator::Play(std::string_view stateName)
-{
+void Animator::Play(std::string_view stateName) {
     Record("Play", stateName);
     int s = FindState(stateName);
     if (s < 0) {
@@ -242,16 +227,14 @@ void Animator::Play(std::string_view stateName)
     Enter(s);
 }
 
-void Animator::Evaluate(float dt)
-{
+void Animator::Evaluate(float dt) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", static_cast<double>(dt));
     Record("Evaluate", buf);
     Tick(dt, dt > 0.0f);
 }
 
-const std::string& Animator::currentStateName() const
-{
+const std::string& Animator::currentStateName() const {
     static const std::string empty;
     if (!script_ || state_ < 0) {
         return empty;
@@ -259,8 +242,7 @@ const std::string& Animator::currentStateName() const
     return script_->states[static_cast<std::size_t>(state_)].name;
 }
 
-AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const
-{
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const {
     AnimatorStateInfo info;
     if (!script_ || state_ < 0) {
         return info;
@@ -273,8 +255,7 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const
     return info;
 }
 
-void Animator::Enter(int state)
-{
+void Animator::Enter(int state) {
     state_ = state;
     stateTime_ = 0.0f;
     stateFrames_ = 0;
@@ -284,16 +265,14 @@ void Animator::Enter(int state)
     }
 }
 
-void Animator::AnimationTick(float dt)
-{
+void Animator::AnimationTick(float dt) {
     if (!isActiveAndEnabled()) {
         return;
     }
     Tick(dt * speed, true);
 }
 
-void Animator::Tick(float dt, bool countFrame)
-{
+void Animator::Tick(float dt, bool countFrame) {
     if (!script_) {
         return;
     }
@@ -338,7 +317,8 @@ void Animator::Tick(float dt, bool countFrame)
         }
         const auto& e = st.events[i];
         // Frame deltas are whole nanoseconds: within 1 us of an event time counts as reached.
-        bool due = e.atFrame >= 1 ? stateFrames_ >= e.atFrame : (e.atTime >= 0.0f && stateTime_ + 1e-6f >= e.atTime);
+        bool due =
+            e.atFrame >= 1 ? stateFrames_ >= e.atFrame : (e.atTime >= 0.0f && stateTime_ + 1e-6f >= e.atTime);
         if (!due) {
             continue;
         }
@@ -359,8 +339,7 @@ void Animator::Tick(float dt, bool countFrame)
     }
 }
 
-void Animator::Raise(const AnimatorScript::Event& e)
-{
+void Animator::Raise(const AnimatorScript::Event& e) {
     SceneObject* so = sceneObject();
     if (so == nullptr) {
         return;
@@ -394,26 +373,25 @@ void Animator::Raise(const AnimatorScript::Event& e)
     }
 }
 
-void Animator::OnEnable()
-{
+void Animator::OnEnable() {
     if (!registered_) {
         Registry().Add(this);
         registered_ = true;
     }
 }
 
-void Animator::OnDisable()
-{
+void Animator::OnDisable() {
     if (registered_) {
         Registry().Remove(this);
         registered_ = false;
     }
 }
 
-void Animator::OnDestroy() { OnDisable(); }
+void Animator::OnDestroy() {
+    OnDisable();
+}
 
-const AnimationEvents::Call* AnimationEvents::Find(const Component& c, std::string_view name)
-{
+const AnimationEvents::Call* AnimationEvents::Find(const Component& c, std::string_view name) {
     auto& tables = EventTables();
     auto t = tables.find(std::type_index(typeid(c)));
     if (t == tables.end()) {
@@ -423,8 +401,7 @@ const AnimationEvents::Call* AnimationEvents::Find(const Component& c, std::stri
     return m == t->second.end() ? nullptr : &m->second;
 }
 
-void AnimationEvents::Add(const std::type_info& type, std::string_view name, Call call)
-{
+void AnimationEvents::Add(const std::type_info& type, std::string_view name, Call call) {
     EventTables()[std::type_index(type)][std::string(name)] = std::move(call);
 }
 

@@ -9,20 +9,24 @@
 // - An event calls, in component order, every component on this object that registered the event's name
 //   (AnimationEvents::Register); none registered logs a warning. Exceptions are caught and logged.
 // - A steady tick allocates nothing.
+#include "platform/engine/scene/Component.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <typeinfo>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <variant>
 #include <vector>
-#include "platform/engine/scene/Component.h"
 
 namespace eng {
 
 enum class AnimatorControllerParameterType : std::uint8_t { Float = 1, Int = 3, Bool = 4, Trigger = 9 };
-enum class AnimatorCullingMode : std::uint8_t { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
+enum class AnimatorCullingMode : std::uint8_t {
+    AlwaysAnimate = 0,
+    CullUpdateTransforms = 1,
+    CullCompletely = 2
+};
 
 struct AnimatorControllerParameter {
     std::string name;
@@ -38,8 +42,8 @@ using AnimationEventArg = std::variant<std::monostate, std::string, int, float>;
 // The scripted controller: shared, immutable data.
 struct AnimatorScript {
     struct Event {
-        int atFrame = -1;         // raised in the tick whose frame count in the state reaches it (>= 1)
-        float atTime = -1.0f;     // or once the state time reaches it (seconds); ignored when atFrame >= 1
+        int atFrame = -1;     // raised in the tick whose frame count in the state reaches it (>= 1)
+        float atTime = -1.0f; // or once the state time reaches it (seconds); ignored when atFrame >= 1
         std::string function;
         AnimationEventArg arg;
     };
@@ -47,12 +51,12 @@ struct AnimatorScript {
         std::string name;
         float length = 0.0f; // clip length in seconds
         bool loop = false;
-        std::string next;    // entered when a non-looping clip ends (empty: stay)
+        std::string next; // entered when a non-looping clip ends (empty: stay)
         std::vector<Event> events;
     };
     struct Transition {
-        std::string from;    // state name; empty: any state
-        std::string trigger; // a trigger parameter that fires it
+        std::string from;      // state name; empty: any state
+        std::string trigger;   // a trigger parameter that fires it
         std::string boolParam; // or a bool parameter equal to boolValue (used when trigger is empty)
         bool boolValue = true;
         std::string to;
@@ -143,30 +147,23 @@ private:
 // Per component type: the animation event names it answers and the member each calls.
 class AnimationEvents {
 public:
-    template <class T>
-    static void Register(std::string_view name, void (T::*fn)())
-    {
-        Add(TypeKey<T>(), name, [fn](Component* c, const AnimationEventArg&) { (static_cast<T*>(c)->*fn)(); });
+    template <class T> static void Register(std::string_view name, void (T::*fn)()) {
+        Add(TypeKey<T>(), name,
+            [fn](Component* c, const AnimationEventArg&) { (static_cast<T*>(c)->*fn)(); });
     }
-    template <class T>
-    static void Register(std::string_view name, void (T::*fn)(std::string))
-    {
+    template <class T> static void Register(std::string_view name, void (T::*fn)(std::string)) {
         Add(TypeKey<T>(), name, [fn](Component* c, const AnimationEventArg& a) {
             const auto* s = std::get_if<std::string>(&a);
             (static_cast<T*>(c)->*fn)(s ? *s : std::string());
         });
     }
-    template <class T>
-    static void Register(std::string_view name, void (T::*fn)(int))
-    {
+    template <class T> static void Register(std::string_view name, void (T::*fn)(int)) {
         Add(TypeKey<T>(), name, [fn](Component* c, const AnimationEventArg& a) {
             const auto* i = std::get_if<int>(&a);
             (static_cast<T*>(c)->*fn)(i ? *i : 0);
         });
     }
-    template <class T>
-    static void Register(std::string_view name, void (T::*fn)(float))
-    {
+    template <class T> static void Register(std::string_view name, void (T::*fn)(float)) {
         Add(TypeKey<T>(), name, [fn](Component* c, const AnimationEventArg& a) {
             const auto* f = std::get_if<float>(&a);
             (static_cast<T*>(c)->*fn)(f ? *f : 0.0f);
@@ -178,11 +175,7 @@ public:
     static const Call* Find(const Component& c, std::string_view name);
 
 private:
-    template <class T>
-    static const std::type_info& TypeKey()
-    {
-        return typeid(T);
-    }
+    template <class T> static const std::type_info& TypeKey() { return typeid(T); }
     static void Add(const std::type_info& type, std::string_view name, Call call);
 };
 

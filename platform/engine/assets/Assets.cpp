@@ -16,13 +16,11 @@ struct AssetState : HostExtensionBase {
     std::vector<AssetRequest> pending;
     AssetSourceId nextId = 1;
 
-    explicit AssetState(Host& host)
-    {
+    explicit AssetState(Host& host) {
         host.AddPhaseHook(Phase::Start, [this] { Tick(); });
     }
 
-    AssetSource* Find(std::string_view bundle, std::string_view name)
-    {
+    AssetSource* Find(std::string_view bundle, std::string_view name) {
         for (auto& [id, s] : sources) {
             if (s->Knows(bundle, name)) {
                 return s.get();
@@ -31,8 +29,7 @@ struct AssetState : HostExtensionBase {
         return nullptr;
     }
 
-    void Tick()
-    {
+    void Tick() {
         if (pending.empty()) {
             return;
         }
@@ -57,31 +54,29 @@ struct AssetState : HostExtensionBase {
     }
 };
 
-AssetState& State() { return Host::Current().Extension<AssetState>(); }
+AssetState& State() {
+    return Host::Current().Extension<AssetState>();
+}
 
-std::string Describe(std::string_view bundle, std::string_view name)
-{
+std::string Describe(std::string_view bundle, std::string_view name) {
     return bundle.empty() ? std::string(name) : std::string(bundle) + ":" + std::string(name);
 }
 
 } // namespace
 
-AssetSourceId Assets::RegisterSource(std::shared_ptr<AssetSource> source)
-{
+AssetSourceId Assets::RegisterSource(std::shared_ptr<AssetSource> source) {
     auto& s = State();
     AssetSourceId id = s.nextId++;
     s.sources.emplace_back(id, std::move(source));
     return id;
 }
 
-void Assets::UnregisterSource(AssetSourceId id)
-{
+void Assets::UnregisterSource(AssetSourceId id) {
     auto& s = State();
     std::erase_if(s.sources, [id](const auto& p) { return p.first == id; });
 }
 
-Object* Assets::LoadBuiltin(std::string_view path)
-{
+Object* Assets::LoadBuiltin(std::string_view path) {
     auto& s = State();
     AssetSource* src = s.Find("", path);
     if (src == nullptr) {
@@ -90,16 +85,15 @@ Object* Assets::LoadBuiltin(std::string_view path)
     }
     AssetAnswer a = src->Load("", path);
     if (a.status != ASSET_OK || a.asset == nullptr) {
-        Host::Current().log().Warning("builtin asset load failed: " + std::string(path) +
-                                      ", status " + std::to_string(a.status));
+        Host::Current().log().Warning("builtin asset load failed: " + std::string(path) + ", status " +
+                                      std::to_string(a.status));
         return nullptr;
     }
     return a.asset;
 }
 
 AssetRequest Assets::LoadAsync(std::string_view bundle, std::string_view name,
-                               std::function<void(const AssetRequestState&)> done)
-{
+                               std::function<void(const AssetRequestState&)> done) {
     auto& s = State();
     auto r = std::make_shared<AssetRequestState>();
     r->bundle = bundle;
@@ -124,6 +118,8 @@ AssetRequest Assets::LoadAsync(std::string_view bundle, std::string_view name,
     return r;
 }
 
-std::size_t Assets::pendingCount() { return State().pending.size(); }
+std::size_t Assets::pendingCount() {
+    return State().pending.size();
+}
 
 } // namespace eng

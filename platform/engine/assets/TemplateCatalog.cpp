@@ -14,8 +14,7 @@ struct TemplateHolder : HostExtensionBase {
 
 } // namespace
 
-SceneObject* TemplateCatalog::Holder()
-{
+SceneObject* TemplateCatalog::Holder() {
     auto& h = Host::Current().Extension<TemplateHolder>();
     if (SceneObject* o = h.holder.Get()) {
         return o;
@@ -29,8 +28,7 @@ SceneObject* TemplateCatalog::Holder()
 
 TemplateCatalog::~TemplateCatalog() = default;
 
-void TemplateCatalog::Add(std::string_view name, TemplateBuilder builder)
-{
+void TemplateCatalog::Add(std::string_view name, TemplateBuilder builder) {
     auto it = entries_.find(name);
     if (it == entries_.end()) {
         entries_.emplace(std::string(name), Entry{std::move(builder), {}});
@@ -40,10 +38,11 @@ void TemplateCatalog::Add(std::string_view name, TemplateBuilder builder)
     it->second.built = nullptr;
 }
 
-bool TemplateCatalog::Has(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+bool TemplateCatalog::Has(std::string_view name) const {
+    return entries_.find(name) != entries_.end();
+}
 
-SceneObject* TemplateCatalog::Get(std::string_view name)
-{
+SceneObject* TemplateCatalog::Get(std::string_view name) {
     auto it = entries_.find(name);
     if (it == entries_.end()) {
         return nullptr;
@@ -65,13 +64,11 @@ SceneObject* TemplateCatalog::Get(std::string_view name)
     return root;
 }
 
-bool TemplateCatalog::Knows(std::string_view bundle, std::string_view name) const
-{
+bool TemplateCatalog::Knows(std::string_view bundle, std::string_view name) const {
     return bundle == bundle_ && Has(name);
 }
 
-AssetAnswer TemplateCatalog::Load(std::string_view, std::string_view name)
-{
+AssetAnswer TemplateCatalog::Load(std::string_view, std::string_view name) {
     AssetAnswer a;
     a.asset = Get(name);
     a.status = a.asset ? ASSET_OK : ASSET_LOAD_FAILED;

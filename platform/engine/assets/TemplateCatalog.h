@@ -4,12 +4,12 @@
 // - Main thread only. A template is built on its first load, under an inactive holder kept across scene
 //   loads, so no creation, enable or start hook runs on it; later loads give the same template.
 // - Instances are clones (Instantiate) and independent of each other and of the template.
+#include "platform/engine/assets/Assets.h"
+#include "platform/engine/scene/Object.h"
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include "platform/engine/assets/Assets.h"
-#include "platform/engine/scene/Object.h"
 
 namespace eng {
 

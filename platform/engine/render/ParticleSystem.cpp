@@ -7,9 +7,7 @@
 
 namespace eng {
 
-template <class Fn>
-void ParticleSystem::ForEach(bool withChildren, Fn fn)
-{
+template <class Fn> void ParticleSystem::ForEach(bool withChildren, Fn fn) {
     if (!withChildren || sceneObject() == nullptr) {
         fn(*this);
         return;
@@ -19,8 +17,7 @@ void ParticleSystem::ForEach(bool withChildren, Fn fn)
     }
 }
 
-void ParticleSystem::Play(bool withChildren)
-{
+void ParticleSystem::Play(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem& p) {
         if (!p.playing_ && !p.paused_) {
             p.elapsed_ = 0.0;
@@ -31,8 +28,7 @@ void ParticleSystem::Play(bool withChildren)
     });
 }
 
-void ParticleSystem::Stop(bool withChildren)
-{
+void ParticleSystem::Stop(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem& p) {
         p.playing_ = false;
         p.paused_ = false;
@@ -41,8 +37,7 @@ void ParticleSystem::Stop(bool withChildren)
     });
 }
 
-void ParticleSystem::Pause(bool withChildren)
-{
+void ParticleSystem::Pause(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem& p) {
         if (p.playing_) {
             p.playing_ = false;
@@ -51,13 +46,11 @@ void ParticleSystem::Pause(bool withChildren)
     });
 }
 
-void ParticleSystem::Clear(bool withChildren)
-{
+void ParticleSystem::Clear(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem&) {});
 }
 
-void ParticleSystem::Simulate(float t, bool withChildren, bool restart)
-{
+void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
     ForEach(withChildren, [t, restart](ParticleSystem& p) {
         if (restart) {
             p.elapsed_ = 0.0;
@@ -69,16 +62,14 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart)
     });
 }
 
-void ParticleSystem::SetPlaying(bool playing)
-{
+void ParticleSystem::SetPlaying(bool playing) {
     playing_ = playing;
     if (playing) {
         paused_ = false;
     }
 }
 
-void ParticleSystem::OnEnable()
-{
+void ParticleSystem::OnEnable() {
     if (!awoken_) {
         awoken_ = true;
         if (main.playOnAwake) {
@@ -87,22 +78,21 @@ void ParticleSystem::OnEnable()
     }
 }
 
-void ParticleSystem::Update()
-{
+void ParticleSystem::Update() {
     if (playing_) {
         Advance(Time::deltaTime() * main.simulationSpeed);
     }
 }
 
-void ParticleSystem::Advance(float dt)
-{
+void ParticleSystem::Advance(float dt) {
     if (!(dt > 0.0f)) {
         return;
     }
     elapsed_ += dt;
     if (main.loop) {
-        time = main.duration > 0.0f ? static_cast<float>(std::fmod(elapsed_, static_cast<double>(main.duration)))
-                                    : 0.0f;
+        time = main.duration > 0.0f
+                   ? static_cast<float>(std::fmod(elapsed_, static_cast<double>(main.duration)))
+                   : 0.0f;
         return;
     }
     time = elapsed_ < main.duration ? static_cast<float>(elapsed_) : main.duration;

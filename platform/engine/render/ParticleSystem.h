@@ -2,7 +2,8 @@
 // Particle system stand-in: a time model only (nothing is emitted or drawn).
 // - Main thread only. Time advances by the game delta in Update while playing.
 // - `time` is the play position within the current loop, in [0, main.duration].
-// - A looping system wraps `time`; a non-looping one stops playing once duration + start lifetime have passed.
+// - A looping system wraps `time`; a non-looping one stops playing once duration + start lifetime have
+// passed.
 // - withChildren applies a call to the particle systems below this object as well.
 #include "platform/engine/scene/Component.h"
 
@@ -42,8 +43,7 @@ public:
     void Update() override;
 
 private:
-    template <class Fn>
-    void ForEach(bool withChildren, Fn fn);
+    template <class Fn> void ForEach(bool withChildren, Fn fn);
     void Advance(float dt);
 
     bool playing_ = false;

@@ -13,8 +13,7 @@ namespace eng {
 namespace {
 
 // Writes only on change, so a steady frame neither invalidates world caches nor relayouts.
-void Place(RectTransform* rt, Vector2 size, Quaternion rot, float scale, Vector3 pos)
-{
+void Place(RectTransform* rt, Vector2 size, Quaternion rot, float scale, Vector3 pos) {
     rt->SetPivot({0.5f, 0.5f});
     rt->SetAnchors({0, 0}, {0, 0});
     rt->SetSizeDelta(size);
@@ -34,8 +33,7 @@ void Place(RectTransform* rt, Vector2 size, Quaternion rot, float scale, Vector3
 
 } // namespace
 
-int SortingLayer::NameToID(std::string_view name)
-{
+int SortingLayer::NameToID(std::string_view name) {
     auto& layers = UIRegistry::Get().sortingLayers;
     for (std::size_t i = 0; i < layers.size(); ++i) {
         if (layers[i] == name) {
@@ -45,8 +43,7 @@ int SortingLayer::NameToID(std::string_view name)
     return -1;
 }
 
-int SortingLayer::Add(std::string_view name)
-{
+int SortingLayer::Add(std::string_view name) {
     int id = NameToID(name);
     if (id >= 0) {
         return id;
@@ -56,20 +53,18 @@ int SortingLayer::Add(std::string_view name)
     return static_cast<int>(layers.size()) - 1;
 }
 
-int SortingLayer::GetLayerValueFromID(int id)
-{
+int SortingLayer::GetLayerValueFromID(int id) {
     auto& layers = UIRegistry::Get().sortingLayers;
     return id >= 0 && id < static_cast<int>(layers.size()) ? id : 0;
 }
 
-std::string SortingLayer::IDToName(int id)
-{
+std::string SortingLayer::IDToName(int id) {
     auto& layers = UIRegistry::Get().sortingLayers;
-    return id >= 0 && id < static_cast<int>(layers.size()) ? layers[static_cast<std::size_t>(id)] : std::string();
+    return id >= 0 && id < static_cast<int>(layers.size()) ? layers[static_cast<std::size_t>(id)]
+                                                           : std::string();
 }
 
-Canvas* Canvas::Of(const SceneObject* obj)
-{
+Canvas* Canvas::Of(const SceneObject* obj) {
     for (const SceneObject* o = obj; o != nullptr; o = o->ParentObject()) {
         for (const auto& c : o->components()) {
             if (auto* cv = dynamic_cast<Canvas*>(c.get()); cv != nullptr && cv->enabled()) {
@@ -80,16 +75,16 @@ Canvas* Canvas::Of(const SceneObject* obj)
     return nullptr;
 }
 
-Canvas* Canvas::parentCanvas() const
-{
+Canvas* Canvas::parentCanvas() const {
     SceneObject* so = sceneObject();
     return so ? Of(so->ParentObject()) : nullptr;
 }
 
-bool Canvas::isRootCanvas() const { return parentCanvas() == nullptr; }
+bool Canvas::isRootCanvas() const {
+    return parentCanvas() == nullptr;
+}
 
-Canvas* Canvas::rootCanvas()
-{
+Canvas* Canvas::rootCanvas() {
     Canvas* c = this;
     while (Canvas* p = c->parentCanvas()) {
         c = p;
@@ -97,8 +92,7 @@ Canvas* Canvas::rootCanvas()
     return c;
 }
 
-int Canvas::effectiveSortingOrder() const
-{
+int Canvas::effectiveSortingOrder() const {
     if (overrideSorting) {
         return sortingOrder;
     }
@@ -106,8 +100,7 @@ int Canvas::effectiveSortingOrder() const
     return p ? p->effectiveSortingOrder() : sortingOrder;
 }
 
-int Canvas::effectiveSortingLayerID() const
-{
+int Canvas::effectiveSortingLayerID() const {
     if (overrideSorting) {
         return sortingLayerID;
     }
@@ -115,8 +108,7 @@ int Canvas::effectiveSortingLayerID() const
     return p ? p->effectiveSortingLayerID() : sortingLayerID;
 }
 
-RenderMode Canvas::effectiveRenderMode() const
-{
+RenderMode Canvas::effectiveRenderMode() const {
     const Canvas* c = this;
     while (Canvas* p = c->parentCanvas()) {
         c = p;
@@ -127,8 +119,7 @@ RenderMode Canvas::effectiveRenderMode() const
     return c->renderMode_;
 }
 
-Camera* Canvas::eventCamera() const
-{
+Camera* Canvas::eventCamera() const {
     const Canvas* c = this;
     while (Canvas* p = c->parentCanvas()) {
         c = p;
@@ -142,36 +133,33 @@ Camera* Canvas::eventCamera() const
     return c->camera_.Get();
 }
 
-RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Canvas::rectTransform() const {
+    return dynamic_cast<RectTransform*>(transform());
+}
 
-void Canvas::SetRenderMode(RenderMode m)
-{
+void Canvas::SetRenderMode(RenderMode m) {
     renderMode_ = m;
     UpdateRoot();
 }
 
-void Canvas::SetWorldCamera(Camera* c)
-{
+void Canvas::SetWorldCamera(Camera* c) {
     camera_ = c;
     UpdateRoot();
 }
 
-void Canvas::SetPlaneDistance(float d)
-{
+void Canvas::SetPlaneDistance(float d) {
     planeDistance_ = d;
     UpdateRoot();
 }
 
-void Canvas::SetScaleFactor(float s)
-{
+void Canvas::SetScaleFactor(float s) {
     if (s > 0.0f) {
         scaleFactor_ = s;
         UpdateRoot();
     }
 }
 
-void Canvas::UpdateRoot()
-{
+void Canvas::UpdateRoot() {
     RectTransform* rt = rectTransform();
     if (rt == nullptr || !isRootCanvas() || renderMode_ == RenderMode::WorldSpace) {
         return;
@@ -186,31 +174,29 @@ void Canvas::UpdateRoot()
     }
     Rect pr = cam->pixelRect();
     const float d = planeDistance_;
-    float worldHeight = cam->orthographic
-                            ? 2.0f * cam->orthographicSize
-                            : 2.0f * d * std::tan(cam->fieldOfView * 0.5f * Mathf::Deg2Rad);
+    float worldHeight = cam->orthographic ? 2.0f * cam->orthographicSize
+                                          : 2.0f * d * std::tan(cam->fieldOfView * 0.5f * Mathf::Deg2Rad);
     const float k = pr.height > 0.0f ? worldHeight / pr.height : 1.0f; // world units per pixel
     Transform* ct = cam->transform();
     Place(rt, {pr.width / s, pr.height / s}, ct->rotation(), k * s, ct->position() + ct->forward() * d);
 }
 
-void Canvas::OnEnable()
-{
+void Canvas::OnEnable() {
     UIRegistry::Get().AddCanvas(this);
     UpdateRoot();
 }
 
-void Canvas::OnDisable()
-{
+void Canvas::OnDisable() {
     if (auto* r = UIRegistry::Find()) {
         r->RemoveCanvas(this);
     }
 }
 
-void Canvas::LateUpdate() { UpdateRoot(); }
+void Canvas::LateUpdate() {
+    UpdateRoot();
+}
 
-float CanvasScaler::ComputeScale(float w, float h) const
-{
+float CanvasScaler::ComputeScale(float w, float h) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) {
         return scaleFactor;
     }
@@ -223,8 +209,7 @@ float CanvasScaler::ComputeScale(float w, float h) const
     return std::exp2(lw + (lh - lw) * m);
 }
 
-void CanvasScaler::Apply()
-{
+void CanvasScaler::Apply() {
     Canvas* c = GetComponent<Canvas>();
     if (c == nullptr || !c->isRootCanvas()) {
         return;
@@ -242,14 +227,16 @@ void CanvasScaler::Apply()
     }
 }
 
-void CanvasScaler::OnEnable() { Apply(); }
-void CanvasScaler::Update() { Apply(); }
+void CanvasScaler::OnEnable() {
+    Apply();
+}
+void CanvasScaler::Update() {
+    Apply();
+}
 
 namespace {
 
-template <class Pred>
-bool GroupsAllow(const SceneObject* obj, Pred pred)
-{
+template <class Pred> bool GroupsAllow(const SceneObject* obj, Pred pred) {
     for (const SceneObject* o = obj; o != nullptr; o = o->ParentObject()) {
         bool stop = false;
         for (const auto& c : o->components()) {
@@ -271,8 +258,7 @@ bool GroupsAllow(const SceneObject* obj, Pred pred)
 
 } // namespace
 
-float CanvasGroup::EffectiveAlpha(const SceneObject* obj)
-{
+float CanvasGroup::EffectiveAlpha(const SceneObject* obj) {
     float a = 1.0f;
     GroupsAllow(obj, [&a](const CanvasGroup& g) {
         a *= g.alpha;
@@ -281,16 +267,16 @@ float CanvasGroup::EffectiveAlpha(const SceneObject* obj)
     return a;
 }
 
-bool CanvasGroup::AllowsInteraction(const SceneObject* obj)
-{
+bool CanvasGroup::AllowsInteraction(const SceneObject* obj) {
     return GroupsAllow(obj, [](const CanvasGroup& g) { return g.interactable; });
 }
 
-bool CanvasGroup::AllowsRaycasts(const SceneObject* obj)
-{
+bool CanvasGroup::AllowsRaycasts(const SceneObject* obj) {
     return GroupsAllow(obj, [](const CanvasGroup& g) { return g.blocksRaycasts; });
 }
 
-Canvas* Raycaster::canvas() const { return GetComponent<Canvas>(); }
+Canvas* Raycaster::canvas() const {
+    return GetComponent<Canvas>();
+}
 
 } // namespace eng

@@ -10,11 +10,11 @@
 //   scale = 2^lerp(log2(w / rw), log2(h / rh), matchWidthOrHeight).
 // - CanvasGroup multiplies alpha down the tree; interactable and blocksRaycasts off hold for the subtree;
 //   ignoreParentGroups stops the walk at this group.
-#include <string>
-#include <string_view>
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/ui/RectTransform.h"
+#include <string>
+#include <string_view>
 
 namespace eng {
 

@@ -9,7 +9,13 @@
 
 namespace eng {
 
-enum class CanvasUpdate : std::uint8_t { Prelayout = 0, Layout = 1, PostLayout = 2, PreRender = 3, LatePreRender = 4 };
+enum class CanvasUpdate : std::uint8_t {
+    Prelayout = 0,
+    Layout = 1,
+    PostLayout = 2,
+    PreRender = 3,
+    LatePreRender = 4
+};
 
 struct ICanvasElement {
     virtual ~ICanvasElement() = default;

@@ -18,8 +18,7 @@ struct EventSystems : HostExtensionBase {
     std::vector<EventSystem*> enabled; // most recent last
 };
 
-int ModeRank(RenderMode m)
-{
+int ModeRank(RenderMode m) {
     switch (m) {
     case RenderMode::ScreenSpaceOverlay:
         return 0;
@@ -31,8 +30,7 @@ int ModeRank(RenderMode m)
 }
 
 // Scene order, then root index, then sibling indices: later in hierarchy compares greater.
-void HierarchyKey(const Transform* t, std::vector<int>& key)
-{
+void HierarchyKey(const Transform* t, std::vector<int>& key) {
     key.clear();
     for (const Transform* p = t; p != nullptr; p = p->parent()) {
         key.push_back(p->GetSiblingIndex());
@@ -51,8 +49,7 @@ void HierarchyKey(const Transform* t, std::vector<int>& key)
     std::reverse(key.begin(), key.end());
 }
 
-bool HasEnabledRaycaster(const Canvas* c)
-{
+bool HasEnabledRaycaster(const Canvas* c) {
     SceneObject* so = c->sceneObject();
     if (so == nullptr) {
         return false;
@@ -70,8 +67,7 @@ bool HasEnabledRaycaster(const Canvas* c)
 
 namespace ExecuteEvents::detail {
 
-void ReportHandlerException() noexcept
-{
+void ReportHandlerException() noexcept {
     try {
         if (Host* h = Host::CurrentOrNull()) {
             h->log().CurrentException();
@@ -80,8 +76,7 @@ void ReportHandlerException() noexcept
     }
 }
 
-bool IsLiveHandler(const Component* c)
-{
+bool IsLiveHandler(const Component* c) {
     if (auto* b = dynamic_cast<const Behaviour*>(c)) {
         return b->isActiveAndEnabled();
     }
@@ -90,28 +85,26 @@ bool IsLiveHandler(const Component* c)
 
 } // namespace ExecuteEvents::detail
 
-const Camera* PointerEvent::pressEventCamera() const
-{
+const Camera* PointerEvent::pressEventCamera() const {
     const Canvas* c = pressCanvas.Get();
     return c ? c->eventCamera() : nullptr;
 }
 
-const Camera* PointerEvent::enterEventCamera() const
-{
+const Camera* PointerEvent::enterEventCamera() const {
     const Canvas* c = enterCanvas.Get();
     return c ? c->eventCamera() : nullptr;
 }
 
-EventSystem* EventSystem::current()
-{
+EventSystem* EventSystem::current() {
     auto& l = Host::Current().Extension<EventSystems>().enabled;
     return l.empty() ? nullptr : l.back();
 }
 
-void EventSystem::OnEnable() { Host::Current().Extension<EventSystems>().enabled.push_back(this); }
+void EventSystem::OnEnable() {
+    Host::Current().Extension<EventSystems>().enabled.push_back(this);
+}
 
-void EventSystem::OnDisable()
-{
+void EventSystem::OnDisable() {
     if (Host* h = Host::CurrentOrNull()) {
         if (auto* ext = h->FindExtension<EventSystems>()) {
             std::erase(ext->enabled, this);
@@ -119,8 +112,7 @@ void EventSystem::OnDisable()
     }
 }
 
-void EventSystem::SetSelectedGameObject(SceneObject* obj)
-{
+void EventSystem::SetSelectedGameObject(SceneObject* obj) {
     if (selecting_) {
         return;
     }
@@ -140,8 +132,7 @@ void EventSystem::SetSelectedGameObject(SceneObject* obj)
     selecting_ = false;
 }
 
-void EventSystem::RaycastAll(Vector2 screenPosition, std::vector<RaycastResult>& out) const
-{
+void EventSystem::RaycastAll(Vector2 screenPosition, std::vector<RaycastResult>& out) const {
     out.clear();
     UIRegistry& reg = UIRegistry::Get();
     reg.UpdateRootCanvases();
@@ -200,8 +191,7 @@ void EventSystem::RaycastAll(Vector2 screenPosition, std::vector<RaycastResult>&
     }
 }
 
-RaycastResult EventSystem::RaycastTop(Vector2 screenPosition) const
-{
+RaycastResult EventSystem::RaycastTop(Vector2 screenPosition) const {
     std::vector<RaycastResult> all;
     RaycastAll(screenPosition, all);
     return all.empty() ? RaycastResult{} : all.front();
@@ -211,8 +201,7 @@ RaycastResult EventSystem::RaycastTop(Vector2 screenPosition) const
 
 namespace {
 
-bool IsAncestorOrSelf(const SceneObject* a, const SceneObject* b)
-{
+bool IsAncestorOrSelf(const SceneObject* a, const SceneObject* b) {
     for (const SceneObject* o = b; o != nullptr; o = o->ParentObject()) {
         if (o == a) {
             return true;
@@ -223,15 +212,13 @@ bool IsAncestorOrSelf(const SceneObject* a, const SceneObject* b)
 
 } // namespace
 
-void PointerSim::Raycast(Vector2 position)
-{
+void PointerSim::Raycast(Vector2 position) {
     EventSystem* es = EventSystem::current();
     data_.pointerCurrentRaycast = es ? es->RaycastTop(position) : RaycastResult{};
     data_.enterCanvas = data_.pointerCurrentRaycast.canvas;
 }
 
-void PointerSim::Hover(SceneObject* target)
-{
+void PointerSim::Hover(SceneObject* target) {
     SceneObject* old = data_.pointerEnter.Get();
     if (target == old && target != nullptr) {
         return;
@@ -280,8 +267,7 @@ void PointerSim::Hover(SceneObject* target)
     }
 }
 
-void PointerSim::Down(Vector2 position, int button)
-{
+void PointerSim::Down(Vector2 position, int button) {
     if (pressed_) {
         Up(data_.position);
     }
@@ -310,8 +296,8 @@ void PointerSim::Down(Vector2 position, int button)
     }
 
     Weak<SceneObject> wgo(go);
-    SceneObject* press = ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(go, data_,
-                                                                             &IPointerDownHandler::OnPointerDown);
+    SceneObject* press =
+        ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(go, data_, &IPointerDownHandler::OnPointerDown);
     if (press == nullptr) {
         press = ExecuteEvents::GetEventHandler<IPointerClickHandler>(wgo.Get());
     }
@@ -322,13 +308,12 @@ void PointerSim::Down(Vector2 position, int button)
     SceneObject* drag = ExecuteEvents::GetEventHandler<IDragHandler>(wgo.Get());
     data_.pointerDrag = drag;
     if (drag != nullptr) {
-        ExecuteEvents::Execute<IInitializePotentialDragHandler>(drag, data_,
-                                                                &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+        ExecuteEvents::Execute<IInitializePotentialDragHandler>(
+            drag, data_, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
     }
 }
 
-void PointerSim::Move(Vector2 position)
-{
+void PointerSim::Move(Vector2 position) {
     data_.delta = position - data_.position;
     data_.position = position;
     Raycast(position);
@@ -342,7 +327,8 @@ void PointerSim::Move(Vector2 position)
     }
     if (!data_.dragging) {
         EventSystem* es = EventSystem::current();
-        float threshold = es ? static_cast<float>(es->pixelDragThreshold) : EventSystem::DEFAULT_DRAG_THRESHOLD;
+        float threshold =
+            es ? static_cast<float>(es->pixelDragThreshold) : EventSystem::DEFAULT_DRAG_THRESHOLD;
         if (data_.useDragThreshold && (position - data_.pressPosition).magnitude() < threshold) {
             return;
         }
@@ -361,8 +347,7 @@ void PointerSim::Move(Vector2 position)
     }
 }
 
-void PointerSim::Up(Vector2 position)
-{
+void PointerSim::Up(Vector2 position) {
     if (!pressed_) {
         return;
     }
@@ -392,8 +377,7 @@ void PointerSim::Up(Vector2 position)
     pressed_ = false;
 }
 
-void PointerSim::Submit()
-{
+void PointerSim::Submit() {
     EventSystem* es = EventSystem::current();
     if (es == nullptr || es->currentSelectedGameObject() == nullptr) {
         return;
@@ -402,8 +386,7 @@ void PointerSim::Submit()
     ExecuteEvents::Execute<ISubmitHandler>(es->currentSelectedGameObject(), e, &ISubmitHandler::OnSubmit);
 }
 
-void PointerSim::Cancel()
-{
+void PointerSim::Cancel() {
     EventSystem* es = EventSystem::current();
     if (es == nullptr || es->currentSelectedGameObject() == nullptr) {
         return;
@@ -412,6 +395,8 @@ void PointerSim::Cancel()
     ExecuteEvents::Execute<ICancelHandler>(es->currentSelectedGameObject(), e, &ICancelHandler::OnCancel);
 }
 
-void PointerSim::Leave() { Hover(nullptr); }
+void PointerSim::Leave() {
+    Hover(nullptr);
+}
 
 } // namespace eng

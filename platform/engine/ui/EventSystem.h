@@ -8,11 +8,11 @@
 //   order (higher first); then the later object in hierarchy order. Candidates are active, enabled graphics
 //   with raycastTarget on, containing the point, whose nearest canvas has an enabled Raycaster, with no
 //   group above them blocking raycasts.
-#include <vector>
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Canvas.h"
+#include <vector>
 
 namespace eng {
 
@@ -123,9 +123,7 @@ bool IsLiveHandler(const Component* c);
 } // namespace detail
 
 // True when `obj` has an enabled component implementing H.
-template <class H>
-bool CanHandle(const SceneObject* obj)
-{
+template <class H> bool CanHandle(const SceneObject* obj) {
     if (obj == nullptr || !obj->activeInHierarchy()) {
         return false;
     }
@@ -138,9 +136,7 @@ bool CanHandle(const SceneObject* obj)
 }
 
 // The first object from `obj` up its parents that handles H, or null.
-template <class H>
-SceneObject* GetEventHandler(SceneObject* obj)
-{
+template <class H> SceneObject* GetEventHandler(SceneObject* obj) {
     for (SceneObject* o = obj; o != nullptr; o = o->ParentObject()) {
         if (CanHandle<H>(o)) {
             return o;
@@ -150,9 +146,7 @@ SceneObject* GetEventHandler(SceneObject* obj)
 }
 
 // Calls `fn` on every enabled H of `obj`; true when at least one ran.
-template <class H, class E>
-bool Execute(SceneObject* obj, E& e, void (H::*fn)(E&))
-{
+template <class H, class E> bool Execute(SceneObject* obj, E& e, void (H::*fn)(E&)) {
     if (!CanHandle<H>(obj)) {
         return false;
     }
@@ -179,9 +173,7 @@ bool Execute(SceneObject* obj, E& e, void (H::*fn)(E&))
 }
 
 // Execute on the first handler up the chain; gives the object that handled it, or null.
-template <class H, class E>
-SceneObject* ExecuteHierarchy(SceneObject* obj, E& e, void (H::*fn)(E&))
-{
+template <class H, class E> SceneObject* ExecuteHierarchy(SceneObject* obj, E& e, void (H::*fn)(E&)) {
     SceneObject* target = GetEventHandler<H>(obj);
     if (target != nullptr) {
         Execute<H>(target, e, fn);
@@ -228,8 +220,7 @@ public:
     void Up(Vector2 position);
     void Up() { Up(data_.position); }
     // Press and release at one point.
-    void Click(Vector2 position)
-    {
+    void Click(Vector2 position) {
         Down(position);
         Up(position);
     }

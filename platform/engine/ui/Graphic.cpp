@@ -11,8 +11,7 @@
 
 namespace eng {
 
-void VertexHelper::AddQuad(const UIVertex (&v)[4])
-{
+void VertexHelper::AddQuad(const UIVertex (&v)[4]) {
     int start = currentVertCount();
     for (const UIVertex& x : v) {
         AddVert(x);
@@ -24,12 +23,9 @@ void VertexHelper::AddQuad(const UIVertex (&v)[4])
 Graphic::Graphic() = default;
 
 Graphic::Graphic(const Graphic& o)
-    : Behaviour(o), raycastTarget(o.raycastTarget), color_(o.color_), tint_(o.tint_)
-{
-}
+    : Behaviour(o), raycastTarget(o.raycastTarget), color_(o.color_), tint_(o.tint_) {}
 
-Graphic::~Graphic()
-{
+Graphic::~Graphic() {
     if (registered_) {
         if (auto* r = UIRegistry::Find()) {
             r->RemoveGraphic(this);
@@ -37,19 +33,16 @@ Graphic::~Graphic()
     }
 }
 
-void Graphic::SetColor(Color c)
-{
+void Graphic::SetColor(Color c) {
     color_ = c;
     SetVerticesDirty();
 }
 
-Color Graphic::canvasRendererColor() const
-{
+Color Graphic::canvasRendererColor() const {
     return Color(color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a);
 }
 
-void Graphic::CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha)
-{
+void Graphic::CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha) {
     fadeFrom_ = tint_;
     fadeTo_ = targetColor;
     fadeRgb_ = true;
@@ -65,8 +58,7 @@ void Graphic::CrossFadeColor(Color targetColor, float duration, bool ignoreTimeS
     StartFade();
 }
 
-void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale)
-{
+void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
     fadeFrom_ = tint_;
     fadeTo_ = Color(tint_.r, tint_.g, tint_.b, alpha);
     fadeRgb_ = false;
@@ -82,8 +74,7 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale)
     StartFade();
 }
 
-void Graphic::StartFade()
-{
+void Graphic::StartFade() {
     fading_ = true;
     // Only enabled graphics are queued; enabling queues a fade that is still running.
     if (!queuedFade_ && registered_) {
@@ -92,8 +83,7 @@ void Graphic::StartFade()
     }
 }
 
-void Graphic::TickFade()
-{
+void Graphic::TickFade() {
     if (!fading_ || !isActiveAndEnabled()) {
         return;
     }
@@ -117,8 +107,7 @@ void Graphic::TickFade()
     }
 }
 
-RectTransform* Graphic::rectTransform() const
-{
+RectTransform* Graphic::rectTransform() const {
     // The transform is replaced only by AddComponent<RectTransform>; re-cast when it changed.
     // Only a found rect transform is cached, so a later replacement is always seen.
     const Transform* t = transform();
@@ -129,12 +118,15 @@ RectTransform* Graphic::rectTransform() const
     return rt_;
 }
 
-Canvas* Graphic::canvas() const { return Canvas::Of(sceneObject()); }
+Canvas* Graphic::canvas() const {
+    return Canvas::Of(sceneObject());
+}
 
-bool Graphic::Raycast(Vector2, const Camera*) const { return true; }
+bool Graphic::Raycast(Vector2, const Camera*) const {
+    return true;
+}
 
-void Graphic::SetVerticesDirty()
-{
+void Graphic::SetVerticesDirty() {
     dirty_ = true;
     if (!queuedDirty_ && registered_) {
         queuedDirty_ = true;
@@ -142,16 +134,14 @@ void Graphic::SetVerticesDirty()
     }
 }
 
-void Graphic::Rebuild()
-{
+void Graphic::Rebuild() {
     dirty_ = false;
     mesh_.Clear();
     OnPopulateMesh(mesh_);
     ++rebuildCount_;
 }
 
-void Graphic::OnPopulateMesh(VertexHelper& vh)
-{
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
     RectTransform* rt = rectTransform();
     if (rt == nullptr) {
         return;
@@ -167,8 +157,7 @@ void Graphic::OnPopulateMesh(VertexHelper& vh)
     vh.AddQuad(q);
 }
 
-void Graphic::OnEnable()
-{
+void Graphic::OnEnable() {
     if (!registered_) {
         UIRegistry::Get().AddGraphic(this);
         registered_ = true;
@@ -179,8 +168,7 @@ void Graphic::OnEnable()
     }
 }
 
-void Graphic::OnDisable()
-{
+void Graphic::OnDisable() {
     if (registered_) {
         if (auto* r = UIRegistry::Find()) {
             r->RemoveGraphic(this);
@@ -189,14 +177,12 @@ void Graphic::OnDisable()
     }
 }
 
-void Image::SetSprite(std::shared_ptr<Sprite> s)
-{
+void Image::SetSprite(std::shared_ptr<Sprite> s) {
     sprite = std::move(s);
     SetVerticesDirty();
 }
 
-void Image::SetNativeSize()
-{
+void Image::SetNativeSize() {
     if (!sprite || rectTransform() == nullptr) {
         return;
     }
@@ -204,16 +190,15 @@ void Image::SetNativeSize()
     rectTransform()->SetSizeDelta({r.width, r.height});
 }
 
-void RawImage::SetNativeSize()
-{
+void RawImage::SetNativeSize() {
     if (!texture || rectTransform() == nullptr) {
         return;
     }
-    rectTransform()->SetSizeDelta({static_cast<float>(texture->width()), static_cast<float>(texture->height())});
+    rectTransform()->SetSizeDelta(
+        {static_cast<float>(texture->width()), static_cast<float>(texture->height())});
 }
 
-void Text::SetText(std::string_view t)
-{
+void Text::SetText(std::string_view t) {
     if (t == text_) {
         return;
     }
@@ -221,21 +206,18 @@ void Text::SetText(std::string_view t)
     SetVerticesDirty();
 }
 
-float Text::preferredWidth() const
-{
+float Text::preferredWidth() const {
     return TextMetric::Measure(text_, fontSize, supportRichText, false, 0.0f).width;
 }
 
-float Text::preferredHeight() const
-{
+float Text::preferredHeight() const {
     RectTransform* rt = rectTransform();
     bool wrap = horizontalOverflow == Wrap::Wrap && rt != nullptr;
     float w = rt != nullptr ? rt->rect().width : 0.0f;
     return TextMetric::Measure(text_, fontSize, supportRichText, wrap, w).height;
 }
 
-int Text::lineCount() const
-{
+int Text::lineCount() const {
     RectTransform* rt = rectTransform();
     bool wrap = horizontalOverflow == Wrap::Wrap && rt != nullptr;
     float w = rt != nullptr ? rt->rect().width : 0.0f;

@@ -6,14 +6,14 @@
 // - OnPopulateMesh(vh) is the mesh hook: SetVerticesDirty() asks for a rebuild in the render phase (or call
 //   Rebuild()); vh arrives cleared.
 // - raycastTarget off takes the graphic out of hit tests; a transparent one still catches.
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 #include "platform/engine/math/Color.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/ui/Layout.h"
 #include "platform/engine/ui/RectTransform.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace eng {
 
@@ -31,8 +31,7 @@ struct UIVertex {
 // Vertex builder handed to OnPopulateMesh.
 class VertexHelper {
 public:
-    void Clear()
-    {
+    void Clear() {
         verts_.clear();
         indices_.clear();
     }
@@ -40,8 +39,7 @@ public:
     int currentIndexCount() const { return static_cast<int>(indices_.size()); }
     void AddVert(Vector3 pos, Color32 color, Vector2 uv) { verts_.push_back(UIVertex{pos, color, uv}); }
     void AddVert(const UIVertex& v) { verts_.push_back(v); }
-    void AddTriangle(int a, int b, int c)
-    {
+    void AddTriangle(int a, int b, int c) {
         indices_.push_back(a);
         indices_.push_back(b);
         indices_.push_back(c);

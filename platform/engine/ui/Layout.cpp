@@ -16,8 +16,7 @@ namespace {
 using Getter = float (ILayoutElement::*)() const;
 
 // The contract's resolution over every enabled layout element on the object.
-float Property(const RectTransform& rect, Getter get)
-{
+float Property(const RectTransform& rect, Getter get) {
     SceneObject* so = rect.sceneObject();
     if (so == nullptr) {
         return 0.0f;
@@ -52,19 +51,16 @@ float Property(const RectTransform& rect, Getter get)
 
 } // namespace
 
-float GetMinSize(const RectTransform& rect, int axis)
-{
+float GetMinSize(const RectTransform& rect, int axis) {
     return Property(rect, axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight);
 }
 
-float GetPreferredSize(const RectTransform& rect, int axis)
-{
-    return std::max(GetMinSize(rect, axis),
-                    Property(rect, axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight));
+float GetPreferredSize(const RectTransform& rect, int axis) {
+    return std::max(GetMinSize(rect, axis), Property(rect, axis == 0 ? &ILayoutElement::preferredWidth
+                                                                     : &ILayoutElement::preferredHeight));
 }
 
-float GetFlexibleSize(const RectTransform& rect, int axis)
-{
+float GetFlexibleSize(const RectTransform& rect, int axis) {
     return Property(rect, axis == 0 ? &ILayoutElement::flexibleWidth : &ILayoutElement::flexibleHeight);
 }
 
@@ -72,8 +68,7 @@ float GetFlexibleSize(const RectTransform& rect, int axis)
 
 namespace {
 
-void Fit(SizeFitter& f, int axis)
-{
+void Fit(SizeFitter& f, int axis) {
     auto* rt = dynamic_cast<RectTransform*>(f.transform());
     if (rt == nullptr) {
         return;
@@ -94,24 +89,26 @@ void Fit(SizeFitter& f, int axis)
     float size = mode == SizeFitter::FitMode::MinSize ? LayoutUtility::GetMinSize(*rt, axis)
                                                       : LayoutUtility::GetPreferredSize(*rt, axis);
     if (rt->rect().size()[axis] != size) {
-        rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
-                                      size);
+        rt->SetSizeWithCurrentAnchors(
+            axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
     }
 }
 
 } // namespace
 
-void SizeFitter::SetLayoutHorizontal() { Fit(*this, 0); }
-void SizeFitter::SetLayoutVertical() { Fit(*this, 1); }
+void SizeFitter::SetLayoutHorizontal() {
+    Fit(*this, 0);
+}
+void SizeFitter::SetLayoutVertical() {
+    Fit(*this, 1);
+}
 
-void SizeFitter::LateUpdate()
-{
+void SizeFitter::LateUpdate() {
     SetLayoutHorizontal();
     SetLayoutVertical();
 }
 
-void RebuildNow(RectTransform* rect)
-{
+void RebuildNow(RectTransform* rect) {
     if (rect == nullptr || rect->sceneObject() == nullptr) {
         return;
     }

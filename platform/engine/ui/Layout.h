@@ -62,8 +62,12 @@ namespace LayoutUtility {
 float GetMinSize(const RectTransform& rect, int axis);
 float GetPreferredSize(const RectTransform& rect, int axis);
 float GetFlexibleSize(const RectTransform& rect, int axis);
-inline float GetPreferredWidth(const RectTransform& rect) { return GetPreferredSize(rect, 0); }
-inline float GetPreferredHeight(const RectTransform& rect) { return GetPreferredSize(rect, 1); }
+inline float GetPreferredWidth(const RectTransform& rect) {
+    return GetPreferredSize(rect, 0);
+}
+inline float GetPreferredHeight(const RectTransform& rect) {
+    return GetPreferredSize(rect, 1);
+}
 } // namespace LayoutUtility
 
 // Applies every size fitter at or below `rect` now, deepest first.

@@ -23,7 +23,9 @@ void ReadFn(png_structp png, png_bytep dst, png_size_t len) {
     r->pos += len;
 }
 
-void ErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ErrorFn(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void WarnFn(png_structp, png_const_charp) {}
 
 void WriteFn(png_structp png, png_bytep src, png_size_t len) {
@@ -87,7 +89,8 @@ bool EncodeInto(png_structp png, png_infop info, int width, int height, std::vec
     }
     png_set_write_fn(png, out, WriteFn, FlushFn);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows->data());
     png_write_end(png, nullptr);
@@ -139,8 +142,8 @@ std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::
     std::vector<std::uint8_t> out;
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-        rows[static_cast<std::size_t>(y)] =
-            const_cast<png_bytep>(rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4u);
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(
+            rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4u);
     }
     bool ok = EncodeInto(png, info, width, height, &out, &rows);
     png_destroy_write_struct(&png, &info);

@@ -11,8 +11,7 @@ namespace eng {
 
 namespace {
 
-void CollectSubtree(RectTransform* rt, std::vector<std::pair<RectTransform*, Vector2>>& out)
-{
+void CollectSubtree(RectTransform* rt, std::vector<std::pair<RectTransform*, Vector2>>& out) {
     for (Transform* c : rt->children()) {
         if (auto* crt = dynamic_cast<RectTransform*>(c)) {
             out.emplace_back(crt, crt->anchoredPosition());
@@ -23,39 +22,33 @@ void CollectSubtree(RectTransform* rt, std::vector<std::pair<RectTransform*, Vec
 
 } // namespace
 
-Rect RectTransform::ParentRect() const
-{
+Rect RectTransform::ParentRect() const {
     if (auto* p = dynamic_cast<const RectTransform*>(parent())) {
         return p->rect();
     }
     return Rect();
 }
 
-Vector2 RectTransform::AnchorReference() const
-{
+Vector2 RectTransform::AnchorReference() const {
     Rect p = ParentRect();
     Vector2 aMin{p.x + anchorMin_.x * p.width, p.y + anchorMin_.y * p.height};
     Vector2 aMax{p.x + anchorMax_.x * p.width, p.y + anchorMax_.y * p.height};
     return {aMin.x + (aMax.x - aMin.x) * pivot_.x, aMin.y + (aMax.y - aMin.y) * pivot_.y};
 }
 
-Vector2 RectTransform::anchoredPosition() const
-{
+Vector2 RectTransform::anchoredPosition() const {
     Vector3 lp = localPosition();
     Vector2 ref = AnchorReference();
     return {lp.x - ref.x, lp.y - ref.y};
 }
 
-void RectTransform::SetAnchoredPosition(Vector2 v)
-{
+void RectTransform::SetAnchoredPosition(Vector2 v) {
     Vector3 lp = localPosition();
     Vector2 ref = AnchorReference();
     SetLocalPosition({ref.x + v.x, ref.y + v.y, lp.z});
 }
 
-template <class F>
-void RectTransform::ChangeLayout(F&& mutate)
-{
+template <class F> void RectTransform::ChangeLayout(F&& mutate) {
     Vector2 own = anchoredPosition();
     std::vector<std::pair<RectTransform*, Vector2>> below;
     CollectSubtree(this, below);
@@ -68,27 +61,26 @@ void RectTransform::ChangeLayout(F&& mutate)
 }
 
 namespace {
-bool Same(Vector2 a, Vector2 b) { return a.x == b.x && a.y == b.y; }
+bool Same(Vector2 a, Vector2 b) {
+    return a.x == b.x && a.y == b.y;
+}
 } // namespace
 
-void RectTransform::SetAnchorMin(Vector2 v)
-{
+void RectTransform::SetAnchorMin(Vector2 v) {
     if (Same(v, anchorMin_)) {
         return;
     }
     ChangeLayout([&] { anchorMin_ = v; });
 }
 
-void RectTransform::SetAnchorMax(Vector2 v)
-{
+void RectTransform::SetAnchorMax(Vector2 v) {
     if (Same(v, anchorMax_)) {
         return;
     }
     ChangeLayout([&] { anchorMax_ = v; });
 }
 
-void RectTransform::SetAnchors(Vector2 min, Vector2 max)
-{
+void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
     if (Same(min, anchorMin_) && Same(max, anchorMax_)) {
         return;
     }
@@ -98,24 +90,21 @@ void RectTransform::SetAnchors(Vector2 min, Vector2 max)
     });
 }
 
-void RectTransform::SetPivot(Vector2 v)
-{
+void RectTransform::SetPivot(Vector2 v) {
     if (Same(v, pivot_)) {
         return;
     }
     ChangeLayout([&] { pivot_ = v; });
 }
 
-void RectTransform::SetSizeDelta(Vector2 v)
-{
+void RectTransform::SetSizeDelta(Vector2 v) {
     if (Same(v, sizeDelta_)) {
         return;
     }
     ChangeLayout([&] { sizeDelta_ = v; });
 }
 
-void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size)
-{
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     int i = static_cast<int>(axis);
     Rect p = ParentRect();
     float parentSize = i == 0 ? p.width : p.height;
@@ -124,16 +113,14 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size)
     SetSizeDelta(sd);
 }
 
-Rect RectTransform::rect() const
-{
+Rect RectTransform::rect() const {
     Rect p = ParentRect();
     float w = (anchorMax_.x - anchorMin_.x) * p.width + sizeDelta_.x;
     float h = (anchorMax_.y - anchorMin_.y) * p.height + sizeDelta_.y;
     return Rect(-pivot_.x * w, -pivot_.y * h, w, h);
 }
 
-void RectTransform::GetLocalCorners(Vector3 out[4]) const
-{
+void RectTransform::GetLocalCorners(Vector3 out[4]) const {
     Rect r = rect();
     out[0] = {r.x, r.y, 0};
     out[1] = {r.x, r.y + r.height, 0};
@@ -141,8 +128,7 @@ void RectTransform::GetLocalCorners(Vector3 out[4]) const
     out[3] = {r.x + r.width, r.y, 0};
 }
 
-void RectTransform::GetWorldCorners(Vector3 out[4]) const
-{
+void RectTransform::GetWorldCorners(Vector3 out[4]) const {
     GetLocalCorners(out);
     for (int i = 0; i < 4; ++i) {
         out[i] = TransformPoint(out[i]);
@@ -152,8 +138,7 @@ void RectTransform::GetWorldCorners(Vector3 out[4]) const
 namespace RectTransformUtility {
 
 bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,
-                                        Vector3& worldPoint)
-{
+                                        Vector3& worldPoint) {
     const Vector3 normal = rect.rotation() * Vector3::back();
     const Vector3 onPlane = rect.position();
     if (cam == nullptr) {
@@ -162,7 +147,9 @@ bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 scree
         if (std::fabs(nz) < 1e-6f) {
             return false;
         }
-        const float z = onPlane.z - (normal.x * (screenPoint.x - onPlane.x) + normal.y * (screenPoint.y - onPlane.y)) / nz;
+        const float z =
+            onPlane.z -
+            (normal.x * (screenPoint.x - onPlane.x) + normal.y * (screenPoint.y - onPlane.y)) / nz;
         worldPoint = {screenPoint.x, screenPoint.y, z};
         return true;
     }
@@ -177,8 +164,7 @@ bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 scree
 }
 
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,
-                                        Vector2& localPoint)
-{
+                                        Vector2& localPoint) {
     Vector3 world;
     if (!ScreenPointToWorldPointInRectangle(rect, screenPoint, cam, world)) {
         return false;
@@ -188,14 +174,12 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 scree
     return true;
 }
 
-bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint, const Camera* cam)
-{
+bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint, const Camera* cam) {
     Vector2 local;
     return ScreenPointToLocalPointInRectangle(rect, screenPoint, cam, local) && rect.rect().Contains(local);
 }
 
-Bounds CalculateRelativeRectTransformBounds(const Transform& root, const Transform& child)
-{
+Bounds CalculateRelativeRectTransformBounds(const Transform& root, const Transform& child) {
     std::vector<RectTransform*> rts;
     if (child.sceneObject() != nullptr) {
         rts = child.sceneObject()->GetComponentsInChildren<RectTransform>(false);

@@ -43,8 +43,7 @@ public:
 private:
     Rect ParentRect() const;
     Vector2 AnchorReference() const;
-    template <class F>
-    void ChangeLayout(F&& mutate);
+    template <class F> void ChangeLayout(F&& mutate);
 
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};

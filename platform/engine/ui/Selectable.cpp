@@ -12,42 +12,39 @@ namespace eng {
 // ---- Selectable ----
 
 Selectable::Selectable(const Selectable& o)
-    : Behaviour(o), IPointerDownHandler(o), IPointerUpHandler(o), IPointerEnterHandler(o), IPointerExitHandler(o),
-      ISelectHandler(o), IDeselectHandler(o), transition(o.transition), colors(o.colors),
-      spriteState(o.spriteState), animationTriggers(o.animationTriggers), navigation(o.navigation),
-      targetGraphic_(o.targetGraphic_), interactable_(o.interactable_)
-{
-}
+    : Behaviour(o), IPointerDownHandler(o), IPointerUpHandler(o), IPointerEnterHandler(o),
+      IPointerExitHandler(o), ISelectHandler(o), IDeselectHandler(o), transition(o.transition),
+      colors(o.colors), spriteState(o.spriteState), animationTriggers(o.animationTriggers),
+      navigation(o.navigation), targetGraphic_(o.targetGraphic_), interactable_(o.interactable_) {}
 
-void Selectable::SetInteractable(bool v)
-{
+void Selectable::SetInteractable(bool v) {
     if (interactable_ == v) {
         return;
     }
     interactable_ = v;
     if (!v) {
-        if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == sceneObject()) {
+        if (EventSystem* es = EventSystem::current();
+            es && es->currentSelectedGameObject() == sceneObject()) {
             es->SetSelectedGameObject(nullptr);
         }
     }
     EvaluateAndTransition(false);
 }
 
-bool Selectable::IsInteractable() const
-{
+bool Selectable::IsInteractable() const {
     return interactable_ && CanvasGroup::AllowsInteraction(sceneObject());
 }
 
-void Selectable::SetTargetGraphic(Graphic* g)
-{
+void Selectable::SetTargetGraphic(Graphic* g) {
     targetGraphic_ = g;
     EvaluateAndTransition(true, true);
 }
 
-Image* Selectable::image() const { return dynamic_cast<Image*>(targetGraphic_.Get()); }
+Image* Selectable::image() const {
+    return dynamic_cast<Image*>(targetGraphic_.Get());
+}
 
-Selectable::SelectionState Selectable::currentSelectionState() const
-{
+Selectable::SelectionState Selectable::currentSelectionState() const {
     if (!IsInteractable()) {
         return SelectionState::Disabled;
     }
@@ -63,8 +60,7 @@ Selectable::SelectionState Selectable::currentSelectionState() const
     return SelectionState::Normal;
 }
 
-void Selectable::EvaluateAndTransition(bool instant, bool force)
-{
+void Selectable::EvaluateAndTransition(bool instant, bool force) {
     if (!isActiveAndEnabled()) {
         return;
     }
@@ -77,8 +73,7 @@ void Selectable::EvaluateAndTransition(bool instant, bool force)
     OnVisualState(s, instant);
 }
 
-void Selectable::OnVisualState(SelectionState state, bool instant)
-{
+void Selectable::OnVisualState(SelectionState state, bool instant) {
     switch (transition) {
     case Transition::ColorTint: {
         Graphic* g = targetGraphic_.Get();
@@ -103,8 +98,8 @@ void Selectable::OnVisualState(SelectionState state, bool instant)
             break;
         }
         const float m = colors.colorMultiplier;
-        g->CrossFadeColor(Color(c.r * m, c.g * m, c.b * m, c.a * m), instant ? 0.0f : colors.fadeDuration, true,
-                          true);
+        g->CrossFadeColor(Color(c.r * m, c.g * m, c.b * m, c.a * m), instant ? 0.0f : colors.fadeDuration,
+                          true, true);
         return;
     }
     case Transition::SpriteSwap: {
@@ -171,25 +166,20 @@ void Selectable::OnVisualState(SelectionState state, bool instant)
     }
 }
 
-Selectable* Selectable::FindSelectableOnUp() const
-{
+Selectable* Selectable::FindSelectableOnUp() const {
     return navigation.mode == Navigation::Mode::Explicit ? navigation.selectOnUp.Get() : nullptr;
 }
-Selectable* Selectable::FindSelectableOnDown() const
-{
+Selectable* Selectable::FindSelectableOnDown() const {
     return navigation.mode == Navigation::Mode::Explicit ? navigation.selectOnDown.Get() : nullptr;
 }
-Selectable* Selectable::FindSelectableOnLeft() const
-{
+Selectable* Selectable::FindSelectableOnLeft() const {
     return navigation.mode == Navigation::Mode::Explicit ? navigation.selectOnLeft.Get() : nullptr;
 }
-Selectable* Selectable::FindSelectableOnRight() const
-{
+Selectable* Selectable::FindSelectableOnRight() const {
     return navigation.mode == Navigation::Mode::Explicit ? navigation.selectOnRight.Get() : nullptr;
 }
 
-void Selectable::Select()
-{
+void Selectable::Select() {
     EventSystem* es = EventSystem::current();
     if (es == nullptr || es->alreadySelecting()) {
         return;
@@ -197,8 +187,7 @@ void Selectable::Select()
     es->SetSelectedGameObject(sceneObject());
 }
 
-void Selectable::OnPointerDown(PointerEvent& e)
-{
+void Selectable::OnPointerDown(PointerEvent& e) {
     if (e.button != 0) {
         return;
     }
@@ -210,8 +199,7 @@ void Selectable::OnPointerDown(PointerEvent& e)
     EvaluateAndTransition(false);
 }
 
-void Selectable::OnPointerUp(PointerEvent& e)
-{
+void Selectable::OnPointerUp(PointerEvent& e) {
     if (e.button != 0) {
         return;
     }
@@ -219,40 +207,34 @@ void Selectable::OnPointerUp(PointerEvent& e)
     EvaluateAndTransition(false);
 }
 
-void Selectable::OnPointerEnter(PointerEvent&)
-{
+void Selectable::OnPointerEnter(PointerEvent&) {
     pointerInside_ = true;
     EvaluateAndTransition(false);
 }
 
-void Selectable::OnPointerExit(PointerEvent&)
-{
+void Selectable::OnPointerExit(PointerEvent&) {
     pointerInside_ = false;
     EvaluateAndTransition(false);
 }
 
-void Selectable::OnSelect(BaseEventData&)
-{
+void Selectable::OnSelect(BaseEventData&) {
     hasSelection_ = true;
     EvaluateAndTransition(false);
 }
 
-void Selectable::OnDeselect(BaseEventData&)
-{
+void Selectable::OnDeselect(BaseEventData&) {
     hasSelection_ = false;
     EvaluateAndTransition(false);
 }
 
-void Selectable::OnEnable()
-{
+void Selectable::OnEnable() {
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == sceneObject()) {
         hasSelection_ = true;
     }
     EvaluateAndTransition(true, true);
 }
 
-void Selectable::OnDisable()
-{
+void Selectable::OnDisable() {
     pointerInside_ = false;
     pointerDown_ = false;
     hasSelection_ = false;
@@ -261,34 +243,32 @@ void Selectable::OnDisable()
     OnVisualState(SelectionState::Normal, true);
 }
 
-void Selectable::Update() { EvaluateAndTransition(false); }
+void Selectable::Update() {
+    EvaluateAndTransition(false);
+}
 
-void Selectable::VisitRefs(RefVisitor& v)
-{
+void Selectable::VisitRefs(RefVisitor& v) {
     v(targetGraphic_, navigation.selectOnUp, navigation.selectOnDown, navigation.selectOnLeft,
       navigation.selectOnRight);
 }
 
 // ---- Button ----
 
-void Button::OnPointerClick(PointerEvent& e)
-{
+void Button::OnPointerClick(PointerEvent& e) {
     if (e.button != 0 || !isActiveAndEnabled() || !IsInteractable()) {
         return;
     }
     onClick.Invoke();
 }
 
-void Button::OnSubmit(BaseEventData&)
-{
+void Button::OnSubmit(BaseEventData&) {
     if (!isActiveAndEnabled() || !IsInteractable()) {
         return;
     }
     onClick.Invoke();
 }
 
-void Button::VisitRefs(RefVisitor& v)
-{
+void Button::VisitRefs(RefVisitor& v) {
     Selectable::VisitRefs(v);
     onClick.VisitRefs(v);
 }
@@ -297,20 +277,16 @@ void Button::VisitRefs(RefVisitor& v)
 
 Toggle::Toggle(const Toggle& o)
     : Selectable(o), IPointerClickHandler(o), ISubmitHandler(o), onValueChanged(o.onValueChanged),
-      toggleTransition(o.toggleTransition), isOn_(o.isOn_), graphic_(o.graphic_), group_(o.group_)
-{
-}
+      toggleTransition(o.toggleTransition), isOn_(o.isOn_), graphic_(o.graphic_), group_(o.group_) {}
 
 Toggle::~Toggle() = default;
 
-void Toggle::SetGraphic(Graphic* g)
-{
+void Toggle::SetGraphic(Graphic* g) {
     graphic_ = g;
     ShowCheck();
 }
 
-void Toggle::SetGroup(ToggleGroup* g)
-{
+void Toggle::SetGroup(ToggleGroup* g) {
     if (ToggleGroup* old = group_.Get()) {
         old->UnregisterToggle(this);
     }
@@ -323,8 +299,7 @@ void Toggle::SetGroup(ToggleGroup* g)
     }
 }
 
-void Toggle::Set(bool value, bool notify)
-{
+void Toggle::Set(bool value, bool notify) {
     const bool before = isOn_;
     if (before == value) {
         return;
@@ -344,31 +319,27 @@ void Toggle::Set(bool value, bool notify)
     }
 }
 
-void Toggle::ShowCheck()
-{
+void Toggle::ShowCheck() {
     if (Graphic* g = graphic_.Get()) {
         g->CrossFadeAlpha(isOn_ ? 1.0f : 0.0f, 0.0f, true);
     }
 }
 
-void Toggle::OnPointerClick(PointerEvent& e)
-{
+void Toggle::OnPointerClick(PointerEvent& e) {
     if (e.button != 0 || !isActiveAndEnabled() || !IsInteractable()) {
         return;
     }
     SetIsOn(!isOn_);
 }
 
-void Toggle::OnSubmit(BaseEventData&)
-{
+void Toggle::OnSubmit(BaseEventData&) {
     if (!isActiveAndEnabled() || !IsInteractable()) {
         return;
     }
     SetIsOn(!isOn_);
 }
 
-void Toggle::OnEnable()
-{
+void Toggle::OnEnable() {
     Selectable::OnEnable();
     if (ToggleGroup* g = group_.Get()) {
         g->RegisterToggle(this);
@@ -379,16 +350,14 @@ void Toggle::OnEnable()
     ShowCheck();
 }
 
-void Toggle::OnDisable()
-{
+void Toggle::OnDisable() {
     if (ToggleGroup* g = group_.Get()) {
         g->UnregisterToggle(this);
     }
     Selectable::OnDisable();
 }
 
-void Toggle::VisitRefs(RefVisitor& v)
-{
+void Toggle::VisitRefs(RefVisitor& v) {
     Selectable::VisitRefs(v);
     v(graphic_, group_);
     onValueChanged.VisitRefs(v);
@@ -396,16 +365,14 @@ void Toggle::VisitRefs(RefVisitor& v)
 
 // ---- ToggleGroup ----
 
-bool ToggleGroup::AnyTogglesOn() const
-{
+bool ToggleGroup::AnyTogglesOn() const {
     return std::any_of(toggles_.begin(), toggles_.end(), [](const Weak<Toggle>& w) {
         Toggle* t = w.Get();
         return t != nullptr && t->isOn();
     });
 }
 
-std::vector<Toggle*> ToggleGroup::ActiveToggles() const
-{
+std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
     std::vector<Toggle*> out;
     for (const auto& w : toggles_) {
         if (Toggle* t = w.Get(); t != nullptr && t->isOn()) {
@@ -415,8 +382,7 @@ std::vector<Toggle*> ToggleGroup::ActiveToggles() const
     return out;
 }
 
-void ToggleGroup::SetAllTogglesOff(bool notify)
-{
+void ToggleGroup::SetAllTogglesOff(bool notify) {
     bool old = allowSwitchOff;
     allowSwitchOff = true;
     auto snap = toggles_;
@@ -428,8 +394,7 @@ void ToggleGroup::SetAllTogglesOff(bool notify)
     allowSwitchOff = old;
 }
 
-void ToggleGroup::NotifyToggleOn(Toggle* on, bool notify)
-{
+void ToggleGroup::NotifyToggleOn(Toggle* on, bool notify) {
     auto snap = toggles_;
     for (const auto& w : snap) {
         Toggle* t = w.Get();
@@ -447,36 +412,31 @@ void ToggleGroup::NotifyToggleOn(Toggle* on, bool notify)
     }
 }
 
-void ToggleGroup::RegisterToggle(Toggle* t)
-{
+void ToggleGroup::RegisterToggle(Toggle* t) {
     if (std::none_of(toggles_.begin(), toggles_.end(), [t](const Weak<Toggle>& w) { return w.Raw() == t; })) {
         toggles_.emplace_back(t);
     }
 }
 
-void ToggleGroup::UnregisterToggle(Toggle* t)
-{
+void ToggleGroup::UnregisterToggle(Toggle* t) {
     std::erase_if(toggles_, [t](const Weak<Toggle>& w) { return w.Raw() == t || w.Get() == nullptr; });
 }
 
 // ---- ScrollArea ----
 
-void ScrollArea::SetContent(RectTransform* c)
-{
+void ScrollArea::SetContent(RectTransform* c) {
     content_ = c;
     primed_ = false;
 }
 
-RectTransform* ScrollArea::ViewRect() const
-{
+RectTransform* ScrollArea::ViewRect() const {
     if (RectTransform* v = viewport_.Get()) {
         return v;
     }
     return dynamic_cast<RectTransform*>(transform());
 }
 
-void ScrollArea::Bounds2D(Vector2& cMin, Vector2& cMax, Vector2& vMin, Vector2& vMax) const
-{
+void ScrollArea::Bounds2D(Vector2& cMin, Vector2& cMax, Vector2& vMin, Vector2& vMax) const {
     RectTransform* view = ViewRect();
     RectTransform* c = content_.Get();
     Rect vr = view->rect();
@@ -500,8 +460,7 @@ void ScrollArea::Bounds2D(Vector2& cMin, Vector2& cMax, Vector2& vMin, Vector2& 
     }
 }
 
-Vector2 ScrollArea::ClampOffset(Vector2 delta) const
-{
+Vector2 ScrollArea::ClampOffset(Vector2 delta) const {
     Vector2 cMin, cMax, vMin, vMax;
     Bounds2D(cMin, cMax, vMin, vMax);
     Vector2 offset;
@@ -522,8 +481,7 @@ Vector2 ScrollArea::ClampOffset(Vector2 delta) const
     return offset;
 }
 
-Vector2 ScrollArea::normalizedPosition() const
-{
+Vector2 ScrollArea::normalizedPosition() const {
     if (content_.Get() == nullptr || ViewRect() == nullptr) {
         return {};
     }
@@ -537,8 +495,7 @@ Vector2 ScrollArea::normalizedPosition() const
     return n;
 }
 
-void ScrollArea::SetNormalizedPosition(Vector2 p)
-{
+void ScrollArea::SetNormalizedPosition(Vector2 p) {
     RectTransform* c = content_.Get();
     if (c == nullptr || ViewRect() == nullptr) {
         return;
@@ -557,10 +514,11 @@ void ScrollArea::SetNormalizedPosition(Vector2 p)
     c->SetAnchoredPosition(ap);
 }
 
-void ScrollArea::OnInitializePotentialDrag(PointerEvent& e) { e.useDragThreshold = true; }
+void ScrollArea::OnInitializePotentialDrag(PointerEvent& e) {
+    e.useDragThreshold = true;
+}
 
-void ScrollArea::OnBeginDrag(PointerEvent& e)
-{
+void ScrollArea::OnBeginDrag(PointerEvent& e) {
     RectTransform* view = ViewRect();
     RectTransform* c = content_.Get();
     if (e.button != 0 || view == nullptr || c == nullptr || !isActiveAndEnabled()) {
@@ -568,8 +526,8 @@ void ScrollArea::OnBeginDrag(PointerEvent& e)
     }
     // From the press point, so the travel under the drag threshold moves the content too.
     Vector2 local;
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, e.pressPosition, e.pressEventCamera(),
-                                                                  local)) {
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, e.pressPosition,
+                                                                  e.pressEventCamera(), local)) {
         return;
     }
     pointerStart_ = local;
@@ -577,15 +535,15 @@ void ScrollArea::OnBeginDrag(PointerEvent& e)
     dragging_ = true;
 }
 
-void ScrollArea::OnDrag(PointerEvent& e)
-{
+void ScrollArea::OnDrag(PointerEvent& e) {
     RectTransform* view = ViewRect();
     RectTransform* c = content_.Get();
     if (!dragging_ || e.button != 0 || view == nullptr || c == nullptr || !isActiveAndEnabled()) {
         return;
     }
     Vector2 local;
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, e.position, e.pressEventCamera(), local)) {
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, e.position, e.pressEventCamera(),
+                                                                  local)) {
         return;
     }
     Vector2 want = contentStart_ + (local - pointerStart_);
@@ -601,24 +559,21 @@ void ScrollArea::OnDrag(PointerEvent& e)
     c->SetAnchoredPosition(want + offset);
 }
 
-void ScrollArea::OnEndDrag(PointerEvent& e)
-{
+void ScrollArea::OnEndDrag(PointerEvent& e) {
     if (e.button != 0) {
         return;
     }
     dragging_ = false;
 }
 
-void ScrollArea::OnEnable()
-{
+void ScrollArea::OnEnable() {
     if (RectTransform* c = content_.Get()) {
         lastPosition_ = c->anchoredPosition();
         primed_ = true;
     }
 }
 
-void ScrollArea::LateUpdate()
-{
+void ScrollArea::LateUpdate() {
     RectTransform* c = content_.Get();
     if (c == nullptr) {
         return;
@@ -640,8 +595,7 @@ void ScrollArea::LateUpdate()
 namespace {
 
 // The longest prefix of `s` with at most `limit` code points.
-std::string_view CutCodePoints(std::string_view s, std::size_t limit)
-{
+std::string_view CutCodePoints(std::string_view s, std::size_t limit) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
@@ -656,9 +610,9 @@ std::string_view CutCodePoints(std::string_view s, std::size_t limit)
 
 } // namespace
 
-void InputField::Apply(std::string_view t, bool notify)
-{
-    std::string_view cut = characterLimit > 0 ? CutCodePoints(t, static_cast<std::size_t>(characterLimit)) : t;
+void InputField::Apply(std::string_view t, bool notify) {
+    std::string_view cut =
+        characterLimit > 0 ? CutCodePoints(t, static_cast<std::size_t>(characterLimit)) : t;
     if (cut == text_) {
         return;
     }
@@ -671,18 +625,20 @@ void InputField::Apply(std::string_view t, bool notify)
     }
 }
 
-void InputField::SetText(std::string_view t) { Apply(t, true); }
-void InputField::SetTextWithoutNotify(std::string_view t) { Apply(t, false); }
+void InputField::SetText(std::string_view t) {
+    Apply(t, true);
+}
+void InputField::SetTextWithoutNotify(std::string_view t) {
+    Apply(t, false);
+}
 
-void InputField::AppendTyped(std::string_view typed)
-{
+void InputField::AppendTyped(std::string_view typed) {
     std::string next = text_;
     next.append(typed);
     Apply(next, true);
 }
 
-void InputField::Backspace()
-{
+void InputField::Backspace() {
     if (text_.empty()) {
         return;
     }
@@ -693,15 +649,13 @@ void InputField::Backspace()
     Apply(std::string_view(text_).substr(0, i), true);
 }
 
-void InputField::ActivateInputField()
-{
+void InputField::ActivateInputField() {
     if (IsInteractable()) {
         focused_ = true;
     }
 }
 
-void InputField::DeactivateInputField()
-{
+void InputField::DeactivateInputField() {
     if (!focused_) {
         return;
     }
@@ -709,15 +663,13 @@ void InputField::DeactivateInputField()
     onEndEdit.Invoke(text_);
 }
 
-void InputField::OnPointerClick(PointerEvent& e)
-{
+void InputField::OnPointerClick(PointerEvent& e) {
     if (e.button == 0) {
         ActivateInputField();
     }
 }
 
-void InputField::OnSubmit(BaseEventData&)
-{
+void InputField::OnSubmit(BaseEventData&) {
     if (focused_) {
         DeactivateInputField();
     } else {
@@ -725,14 +677,12 @@ void InputField::OnSubmit(BaseEventData&)
     }
 }
 
-void InputField::OnDeselect(BaseEventData& e)
-{
+void InputField::OnDeselect(BaseEventData& e) {
     DeactivateInputField();
     Selectable::OnDeselect(e);
 }
 
-void InputField::VisitRefs(RefVisitor& v)
-{
+void InputField::VisitRefs(RefVisitor& v) {
     Selectable::VisitRefs(v);
     v(textComponent_);
     onValueChanged.VisitRefs(v);

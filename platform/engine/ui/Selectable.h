@@ -8,12 +8,12 @@
 //   the pointer hooks and chain to the base.
 // - Changes of group interactability are noticed in the update phase.
 // - Events fire only on real changes; the Without-Notify setters raise nothing.
-#include <memory>
-#include <string>
 #include "platform/engine/math/Color.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/event/UIEvent.h"
+#include <memory>
+#include <string>
 
 namespace eng {
 

@@ -10,8 +10,12 @@ struct CopyBufferState : HostExtensionBase {
 };
 } // namespace
 
-std::string SystemCopyBuffer::Get() { return Host::Current().Extension<CopyBufferState>().text; }
+std::string SystemCopyBuffer::Get() {
+    return Host::Current().Extension<CopyBufferState>().text;
+}
 
-void SystemCopyBuffer::Set(std::string_view text) { Host::Current().Extension<CopyBufferState>().text = text; }
+void SystemCopyBuffer::Set(std::string_view text) {
+    Host::Current().Extension<CopyBufferState>().text = text;
+}
 
 } // namespace eng

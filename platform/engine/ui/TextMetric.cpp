@@ -58,8 +58,8 @@ TextExtent Measure(std::string_view text, int fontSize, bool richText, bool wrap
     std::size_t start = 0;
     while (true) {
         auto nl = plain.find('\n', start);
-        std::string_view line = std::string_view(plain).substr(start, nl == std::string::npos ? std::string::npos
-                                                                                              : nl - start);
+        std::string_view line =
+            std::string_view(plain).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         std::size_t cps = CountCodePoints(line);
         if (perLine > 0 && cps > perLine) {
             std::size_t rows = (cps + perLine - 1) / perLine;

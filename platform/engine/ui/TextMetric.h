@@ -17,13 +17,15 @@ struct TextExtent {
 
 namespace TextMetric {
 
-// Removes the rich-text tags <b>, <i>, <color=..>, <size=..>, <material=..> and their closers; other '<' stay.
+// Removes the rich-text tags <b>, <i>, <color=..>, <size=..>, <material=..> and their closers; other '<'
+// stay.
 std::string StripRichText(std::string_view text);
 
 // Number of UTF-8 code points; a malformed byte counts as one.
 std::size_t CountCodePoints(std::string_view text);
 
-// Preferred extent of `text`. `wrapWidth` is used only when `wrap` is set (and is then at least one character).
+// Preferred extent of `text`. `wrapWidth` is used only when `wrap` is set (and is then at least one
+// character).
 TextExtent Measure(std::string_view text, int fontSize, bool richText, bool wrap, float wrapWidth);
 
 } // namespace TextMetric

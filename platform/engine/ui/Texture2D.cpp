@@ -6,43 +6,43 @@
 
 namespace eng {
 
-Texture2D::Texture2D(int width, int height) : width_(0), height_(0) { Reinitialize(width, height); }
+Texture2D::Texture2D(int width, int height) : width_(0), height_(0) {
+    Reinitialize(width, height);
+}
 
-void Texture2D::Reinitialize(int width, int height)
-{
+void Texture2D::Reinitialize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     rgba_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4u, 0);
 }
 
-Color32 Texture2D::GetPixel32(int x, int y) const
-{
+Color32 Texture2D::GetPixel32(int x, int y) const {
     if (width_ == 0 || height_ == 0) {
         return Color32{0, 0, 0, 0};
     }
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
     const std::uint8_t* p = &rgba_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                                    static_cast<std::size_t>(x)) * 4u];
+                                    static_cast<std::size_t>(x)) *
+                                   4u];
     return Color32{p[0], p[1], p[2], p[3]};
 }
 
-void Texture2D::SetPixel(int x, int y, Color c)
-{
+void Texture2D::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) {
         return;
     }
     Color32 v = c;
     std::uint8_t* p = &rgba_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                              static_cast<std::size_t>(x)) * 4u];
+                              static_cast<std::size_t>(x)) *
+                             4u];
     p[0] = v.r;
     p[1] = v.g;
     p[2] = v.b;
     p[3] = v.a;
 }
 
-std::vector<Color32> Texture2D::GetPixels32() const
-{
+std::vector<Color32> Texture2D::GetPixels32() const {
     std::vector<Color32> out;
     out.reserve(rgba_.size() / 4u);
     for (std::size_t i = 0; i < rgba_.size(); i += 4) {
@@ -51,8 +51,7 @@ std::vector<Color32> Texture2D::GetPixels32() const
     return out;
 }
 
-void Texture2D::SetPixels32(std::span<const Color32> pixels)
-{
+void Texture2D::SetPixels32(std::span<const Color32> pixels) {
     if (pixels.size() * 4u != rgba_.size()) {
         return;
     }
@@ -64,8 +63,7 @@ void Texture2D::SetPixels32(std::span<const Color32> pixels)
     }
 }
 
-bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes)
-{
+bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
     PngImage img;
     if (!DecodePng(bytes, img)) {
         return false;
@@ -83,8 +81,7 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes)
     return true;
 }
 
-std::vector<std::uint8_t> Texture2D::EncodeToPNG() const
-{
+std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
     const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4u;
     std::vector<std::uint8_t> topDown(rgba_.size());
     for (int y = 0; y < height_; ++y) {
@@ -96,8 +93,7 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot,
                                        float pixelsPerUnit, std::uint32_t extrude, SpriteMeshType meshType,
-                                       Vector4 border)
-{
+                                       Vector4 border) {
     auto s = std::make_shared<Sprite>();
     s->texture_ = std::move(texture);
     s->rect_ = rect;

@@ -4,14 +4,14 @@
 // - LoadImage decodes PNG only, within the caps of PngCodec.h; on any failure it returns false and leaves
 //   the texture as it was.
 // - Pixels are RGBA8, rows bottom to top (row 0 is the bottom), as GetPixel(x, y) reads them.
-#include <cstdint>
-#include <memory>
-#include <span>
-#include <vector>
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 namespace eng {
 
@@ -26,7 +26,7 @@ public:
     void Reinitialize(int width, int height);
     Color32 GetPixel32(int x, int y) const; // clamped coordinates
     Color GetPixel(int x, int y) const { return Color(GetPixel32(x, y)); }
-    void SetPixel(int x, int y, Color c);  // out of range: ignored
+    void SetPixel(int x, int y, Color c); // out of range: ignored
     std::vector<Color32> GetPixels32() const;
     void SetPixels32(std::span<const Color32> pixels); // size must match, else ignored
     // Counts calls, for tests that check uploads happen.

@@ -9,8 +9,7 @@
 
 namespace eng {
 
-UIRegistry::UIRegistry(Host& host)
-{
+UIRegistry::UIRegistry(Host& host) {
     canvases.reserve(16);
     graphics.reserve(256);
     dirty.reserve(256);
@@ -23,18 +22,20 @@ UIRegistry::UIRegistry(Host& host)
     });
 }
 
-UIRegistry& UIRegistry::Get() { return Host::Current().Extension<UIRegistry>(); }
+UIRegistry& UIRegistry::Get() {
+    return Host::Current().Extension<UIRegistry>();
+}
 
-UIRegistry* UIRegistry::Find()
-{
+UIRegistry* UIRegistry::Find() {
     Host* h = Host::CurrentOrNull();
     return h ? h->FindExtension<UIRegistry>() : nullptr;
 }
 
-void UIRegistry::AddGraphic(Graphic* g) { graphics.push_back(g); }
+void UIRegistry::AddGraphic(Graphic* g) {
+    graphics.push_back(g);
+}
 
-void UIRegistry::RemoveGraphic(Graphic* g)
-{
+void UIRegistry::RemoveGraphic(Graphic* g) {
     auto it = std::find(graphics.begin(), graphics.end(), g);
     if (it != graphics.end()) {
         graphics.erase(it);
@@ -54,18 +55,18 @@ void UIRegistry::RemoveGraphic(Graphic* g)
     }
 }
 
-void UIRegistry::AddCanvas(Canvas* c) { canvases.push_back(c); }
+void UIRegistry::AddCanvas(Canvas* c) {
+    canvases.push_back(c);
+}
 
-void UIRegistry::RemoveCanvas(Canvas* c)
-{
+void UIRegistry::RemoveCanvas(Canvas* c) {
     auto it = std::find(canvases.begin(), canvases.end(), c);
     if (it != canvases.end()) {
         canvases.erase(it);
     }
 }
 
-void UIRegistry::UpdateRootCanvases()
-{
+void UIRegistry::UpdateRootCanvases() {
     for (Canvas* c : canvases) {
         if (c->isRootCanvas()) {
             c->UpdateRoot();
@@ -73,9 +74,9 @@ void UIRegistry::UpdateRootCanvases()
     }
 }
 
-void UIRegistry::RebuildDirty()
-{
-    // Index walk: a mesh hook may dirty, enable or disable graphics (a removal takes itself out of the queue).
+void UIRegistry::RebuildDirty() {
+    // Index walk: a mesh hook may dirty, enable or disable graphics (a removal takes itself out of the
+    // queue).
     rebuilding = true;
     for (std::size_t i = 0; i < dirty.size(); ++i) {
         Graphic* g = dirty[i];
@@ -96,8 +97,7 @@ void UIRegistry::RebuildDirty()
     rebuilding = false;
 }
 
-void UIRegistry::RunCanvasElements()
-{
+void UIRegistry::RunCanvasElements() {
     if (elements.empty()) {
         return;
     }
@@ -130,30 +130,26 @@ void UIRegistry::RunCanvasElements()
     updatingElements = false;
 }
 
-bool CanvasUpdateRegistry::IsRebuildingLayout()
-{
+bool CanvasUpdateRegistry::IsRebuildingLayout() {
     auto* r = UIRegistry::Find();
     return r != nullptr && r->updatingElements;
 }
 
-void CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(ICanvasElement* element)
-{
+void CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(ICanvasElement* element) {
     auto& r = UIRegistry::Get();
     if (element != nullptr && std::find(r.elements.begin(), r.elements.end(), element) == r.elements.end()) {
         r.elements.push_back(element);
     }
 }
 
-void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* element)
-{
+void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* element) {
     if (auto* r = UIRegistry::Find()) {
         std::erase(r->elements, element);
         std::replace(r->running.begin(), r->running.end(), element, static_cast<ICanvasElement*>(nullptr));
     }
 }
 
-void UIRegistry::TickFades()
-{
+void UIRegistry::TickFades() {
     for (std::size_t i = 0; i < fading.size(); ++i) {
         fading[i]->TickFade();
     }

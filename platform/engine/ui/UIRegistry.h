@@ -1,9 +1,9 @@
 #pragma once
 // Per-host bookkeeping of the toolkit (internal): enabled canvases and graphics in enabling order, the
 // render-phase mesh rebuild and the sorting layers. Main thread only.
+#include "platform/engine/host/Host.h"
 #include <string>
 #include <vector>
-#include "platform/engine/host/Host.h"
 
 namespace eng {
 

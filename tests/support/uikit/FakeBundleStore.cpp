@@ -2,20 +2,17 @@
 
 namespace uikit {
 
-int FakeBundleStore::LoadCount(std::string_view assetName) const
-{
+int FakeBundleStore::LoadCount(std::string_view assetName) const {
     auto it = loads_.find(assetName);
     return it == loads_.end() ? 0 : it->second;
 }
 
-bool FakeBundleStore::Knows(std::string_view bundle, std::string_view name) const
-{
+bool FakeBundleStore::Knows(std::string_view bundle, std::string_view name) const {
     // Scripted failures answer for names the catalogue lacks too.
     return bundle == bundle_ && (catalog_.Has(name) || failures_.find(name) != failures_.end());
 }
 
-eng::AssetAnswer FakeBundleStore::Load(std::string_view bundle, std::string_view name)
-{
+eng::AssetAnswer FakeBundleStore::Load(std::string_view bundle, std::string_view name) {
     ++loads_[std::string(name)];
     eng::AssetAnswer a;
     auto lat = latencyOf_.find(name);
@@ -30,8 +27,7 @@ eng::AssetAnswer FakeBundleStore::Load(std::string_view bundle, std::string_view
     return built;
 }
 
-std::shared_ptr<FakeBundleStore> FakeBundleStore::Register(std::string bundle)
-{
+std::shared_ptr<FakeBundleStore> FakeBundleStore::Register(std::string bundle) {
     auto store = std::make_shared<FakeBundleStore>(std::move(bundle));
     eng::Assets::RegisterSource(store);
     return store;

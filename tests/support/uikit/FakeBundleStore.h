@@ -2,13 +2,13 @@
 // An in-memory asset bundle of code-built templates with scripted latency and failures, and load counts.
 // - Register() makes it a source of the current host's asset layer (bundle name as given).
 // - A scripted failure makes every load of that asset fail with its code until cleared.
+#include "platform/engine/assets/Assets.h"
+#include "platform/engine/assets/TemplateCatalog.h"
+#include "tests/support/uikit/Tpl.h"
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include "platform/engine/assets/Assets.h"
-#include "platform/engine/assets/TemplateCatalog.h"
-#include "tests/support/uikit/Tpl.h"
 
 namespace uikit {
 

@@ -2,8 +2,7 @@
 
 namespace uikit {
 
-eng::SceneObject* Tpl::Ensure(eng::SceneObject& root, std::string_view path)
-{
+eng::SceneObject* Tpl::Ensure(eng::SceneObject& root, std::string_view path) {
     if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) {
         root.AddComponent<eng::RectTransform>();
     }
@@ -27,8 +26,7 @@ eng::SceneObject* Tpl::Ensure(eng::SceneObject& root, std::string_view path)
     return cur;
 }
 
-eng::TemplateBuilder Tpl::Builder() const
-{
+eng::TemplateBuilder Tpl::Builder() const {
     auto steps = steps_;
     auto wiring = wiring_;
     return [steps, wiring](eng::SceneObject& root) {

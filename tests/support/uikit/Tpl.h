@@ -7,14 +7,14 @@
 // - Prototypes are copied when the template is built (their copy constructors run), in the order given.
 // - A path creates the missing objects on the way; repeating a path adds to the same object.
 // - With(fn) runs after every child exists, for wiring references (targets, listeners) inside the template.
+#include "platform/engine/assets/TemplateCatalog.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/RectTransform.h"
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-#include "platform/engine/assets/TemplateCatalog.h"
-#include "platform/engine/scene/SceneObject.h"
-#include "platform/engine/ui/RectTransform.h"
 
 namespace uikit {
 
@@ -22,22 +22,15 @@ class Tpl {
 public:
     explicit Tpl(std::string name) : name_(std::move(name)) {}
 
-    template <class... C>
-    Tpl& Root(const C&... protos)
-    {
-        return Child("", protos...);
-    }
-    template <class... C>
-    Tpl& Child(std::string path, const C&... protos)
-    {
+    template <class... C> Tpl& Root(const C&... protos) { return Child("", protos...); }
+    template <class... C> Tpl& Child(std::string path, const C&... protos) {
         Step s;
         s.path = std::move(path);
         (s.adders.push_back([protos](eng::SceneObject& o) { o.AddComponent<C>(protos); }), ...);
         steps_.push_back(std::move(s));
         return *this;
     }
-    Tpl& With(std::function<void(eng::SceneObject& root)> fn)
-    {
+    Tpl& With(std::function<void(eng::SceneObject& root)> fn) {
         wiring_.push_back(std::move(fn));
         return *this;
     }

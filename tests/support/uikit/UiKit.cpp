@@ -16,8 +16,7 @@ struct BuiltinState : eng::HostExtensionBase {
     std::shared_ptr<eng::TemplateCatalog> catalog;
 };
 
-void AddCanvas(eng::SceneObject& root, eng::RenderMode mode)
-{
+void AddCanvas(eng::SceneObject& root, eng::RenderMode mode) {
     Tpl::Ensure(root, "");
     auto* c = root.AddComponent<eng::Canvas>();
     c->SetRenderMode(mode);
@@ -33,8 +32,7 @@ void AddCanvas(eng::SceneObject& root, eng::RenderMode mode)
 
 } // namespace
 
-std::shared_ptr<eng::TemplateCatalog> RegisterBuiltins()
-{
+std::shared_ptr<eng::TemplateCatalog> RegisterBuiltins() {
     auto& st = eng::Host::Current().Extension<BuiltinState>();
     if (st.catalog) {
         return st.catalog;
@@ -46,15 +44,15 @@ std::shared_ptr<eng::TemplateCatalog> RegisterBuiltins()
     auto cat = std::make_shared<eng::TemplateCatalog>("");
     cat->Add(CANVAS_OVERLAY_PATH,
              [](eng::SceneObject& root) { AddCanvas(root, eng::RenderMode::ScreenSpaceOverlay); });
-    cat->Add(CANVAS_CAM_PATH, [](eng::SceneObject& root) { AddCanvas(root, eng::RenderMode::ScreenSpaceCamera); });
+    cat->Add(CANVAS_CAM_PATH,
+             [](eng::SceneObject& root) { AddCanvas(root, eng::RenderMode::ScreenSpaceCamera); });
     cat->Add(EVENTSYSTEM_PATH, [](eng::SceneObject& root) { root.AddComponent<eng::EventSystem>(); });
     eng::Assets::RegisterSource(cat);
     st.catalog = cat;
     return cat;
 }
 
-std::shared_ptr<const eng::AnimatorScript> TransitionScript()
-{
+std::shared_ptr<const eng::AnimatorScript> TransitionScript() {
     auto s = std::make_shared<eng::AnimatorScript>();
     for (const char* t : {"TransitionInBegin", "TransitionInEnd", "TransitionOutBegin", "TransitionOutEnd"}) {
         eng::AnimatorControllerParameter p;
@@ -75,10 +73,11 @@ std::shared_ptr<const eng::AnimatorScript> TransitionScript()
     return s;
 }
 
-Tpl SampleScreen(bool withAnimator)
-{
+Tpl SampleScreen(bool withAnimator) {
     Tpl t("ui_sample");
-    t.Child("Body", eng::Image{}).Child("Body/Title", eng::Text{}).Child("Body/Close", eng::Image{}, eng::Button{});
+    t.Child("Body", eng::Image{})
+        .Child("Body/Title", eng::Text{})
+        .Child("Body/Close", eng::Image{}, eng::Button{});
     t.With([withAnimator](eng::SceneObject& root) {
         eng::Transform* close = root.transform()->Find("Body/Close");
         auto* button = close->sceneObject()->GetComponent<eng::Button>();

@@ -11,11 +11,11 @@
 //   "TransitionInBegin" enters "TransitionIn", which raises "OnTransitionInEnd" in its third frame;
 //   "TransitionOutBegin" enters "TransitionOut", which raises "OnTransitionOutEnd" in its third frame;
 //   "TransitionInEnd" and "TransitionOutEnd" move on to "Shown" and "Hidden".
-#include <memory>
-#include <string_view>
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "tests/support/uikit/Tpl.h"
+#include <memory>
+#include <string_view>
 
 namespace uikit {
 

@@ -7,8 +7,7 @@
 
 namespace eng::detail {
 
-void ReportListenerException(const char* where, const std::exception* ex) noexcept
-{
+void ReportListenerException(const char* where, const std::exception* ex) noexcept {
     try {
         Host* h = Host::CurrentOrNull();
         if (h == nullptr) {
@@ -17,7 +16,8 @@ void ReportListenerException(const char* where, const std::exception* ex) noexce
         if (ex != nullptr) {
             h->log().CurrentException();
         } else {
-            h->log().Write(LogKind::Exception, std::string(where) + " listener threw a non-standard exception");
+            h->log().Write(LogKind::Exception,
+                           std::string(where) + " listener threw a non-standard exception");
         }
     } catch (...) {
     }

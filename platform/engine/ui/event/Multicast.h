@@ -20,21 +20,18 @@ namespace detail {
 void ReportListenerException(const char* where, const std::exception* ex) noexcept;
 } // namespace detail
 
-template <class... Args>
-class Multicast {
+template <class... Args> class Multicast {
 public:
     using Fn = std::function<void(Args...)>;
 
-    ListenerId Add(Fn fn)
-    {
+    ListenerId Add(Fn fn) {
         auto next = Copy();
         ListenerId id = ++lastId_;
         next->push_back(Entry{id, std::move(fn)});
         list_ = std::move(next);
         return id;
     }
-    void Remove(ListenerId id)
-    {
+    void Remove(ListenerId id) {
         if (!list_) {
             return;
         }
@@ -44,16 +41,14 @@ public:
     }
     void Clear() { list_.reset(); }
     // Clear, then add `fn`.
-    ListenerId Set(Fn fn)
-    {
+    ListenerId Set(Fn fn) {
         Clear();
         return Add(std::move(fn));
     }
     bool Empty() const { return !list_ || list_->empty(); }
     std::size_t Count() const { return list_ ? list_->size() : 0; }
 
-    void Invoke(Args... args) const
-    {
+    void Invoke(Args... args) const {
         std::shared_ptr<const std::vector<Entry>> snap = list_;
         if (!snap) {
             return;
@@ -75,8 +70,7 @@ private:
         ListenerId id;
         Fn fn;
     };
-    std::shared_ptr<std::vector<Entry>> Copy() const
-    {
+    std::shared_ptr<std::vector<Entry>> Copy() const {
         return list_ ? std::make_shared<std::vector<Entry>>(*list_) : std::make_shared<std::vector<Entry>>();
     }
     std::shared_ptr<const std::vector<Entry>> list_;

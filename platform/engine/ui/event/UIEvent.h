@@ -10,15 +10,13 @@
 
 namespace eng {
 
-template <class... Args>
-class UIEvent {
+template <class... Args> class UIEvent {
 public:
     using Fn = std::function<void(Args...)>;
 
     UIEvent() = default;
     UIEvent(const UIEvent& o) : persistent_(o.persistent_ ? CopyPersistent(*o.persistent_) : nullptr) {}
-    UIEvent& operator=(const UIEvent& o)
-    {
+    UIEvent& operator=(const UIEvent& o) {
         if (this != &o) {
             persistent_ = o.persistent_ ? CopyPersistent(*o.persistent_) : nullptr;
             runtime_.Clear();
@@ -31,9 +29,7 @@ public:
     void RemoveAllListeners() { runtime_.Clear(); }
     std::size_t GetRuntimeListenerCount() const { return runtime_.Count(); }
 
-    template <class T>
-    void AddPersistentListener(T* target, void (T::*method)(Args...))
-    {
+    template <class T> void AddPersistentListener(T* target, void (T::*method)(Args...)) {
         auto next = persistent_ ? CopyPersistent(*persistent_) : std::make_shared<std::vector<Persistent>>();
         Persistent p;
         p.target = static_cast<Object*>(target);
@@ -42,14 +38,12 @@ public:
         persistent_ = std::move(next);
     }
     std::size_t GetPersistentEventCount() const { return persistent_ ? persistent_->size() : 0; }
-    Object* GetPersistentTarget(std::size_t i) const
-    {
+    Object* GetPersistentTarget(std::size_t i) const {
         return persistent_ && i < persistent_->size() ? (*persistent_)[i].target.Get() : nullptr;
     }
 
     // Remaps persistent targets during Instantiate. Persistent entries are owned per event (copied on copy).
-    void VisitRefs(RefVisitor& v)
-    {
+    void VisitRefs(RefVisitor& v) {
         if (!persistent_) {
             return;
         }
@@ -61,8 +55,7 @@ public:
         persistent_ = std::move(next);
     }
 
-    void Invoke(Args... args) const
-    {
+    void Invoke(Args... args) const {
         std::shared_ptr<const std::vector<Persistent>> snap = persistent_;
         if (snap) {
             for (const Persistent& p : *snap) {
@@ -87,8 +80,7 @@ private:
         Ref<Object> target;
         std::function<void(Object*, Args...)> call;
     };
-    static std::shared_ptr<std::vector<Persistent>> CopyPersistent(const std::vector<Persistent>& v)
-    {
+    static std::shared_ptr<std::vector<Persistent>> CopyPersistent(const std::vector<Persistent>& v) {
         return std::make_shared<std::vector<Persistent>>(v);
     }
     std::shared_ptr<const std::vector<Persistent>> persistent_;

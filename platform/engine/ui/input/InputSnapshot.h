@@ -5,12 +5,12 @@
 //   unchanged for the whole frame.
 // - Mouse and key down/up derive from held state: down when held now and not at the previous latch.
 // - Latching copies into kept buffers: a steady frame allocates nothing.
+#include "platform/engine/math/Vector.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-#include "platform/engine/math/Vector.h"
 
 namespace eng {
 
@@ -32,8 +32,42 @@ enum class KeyCode : int {
     Return = 13,
     Escape = 27,
     Space = 32,
-    Alpha0 = 48, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    A = 97, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0 = 48,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    A = 97,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
     UpArrow = 273,
     DownArrow = 274,
     RightArrow = 275,

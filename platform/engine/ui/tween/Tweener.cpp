@@ -9,29 +9,27 @@
 
 namespace eng {
 
-void Tweener::SetTweenFactor(float f)
-{
+void Tweener::SetTweenFactor(float f) {
     factor_ = std::clamp(f, 0.0f, 1.0f);
     elapsed_ = static_cast<double>(delay) + static_cast<double>(factor_) * duration;
     Sample(factor_, false);
 }
 
-void Tweener::Sample(float factor, bool isFinished)
-{
+void Tweener::Sample(float factor, bool isFinished) {
     OnUpdate(Ease(method, std::clamp(factor, 0.0f, 1.0f)), isFinished);
 }
 
-void Tweener::PlayForward() { SetEnabled(true); }
+void Tweener::PlayForward() {
+    SetEnabled(true);
+}
 
-void Tweener::ResetToBeginning()
-{
+void Tweener::ResetToBeginning() {
     factor_ = 0.0f;
     elapsed_ = 0.0;
     Sample(0.0f, false);
 }
 
-void Tweener::Update()
-{
+void Tweener::Update() {
     const float dt = ignoreTimeScale ? Time::unscaledDeltaTime() : Time::deltaTime();
     elapsed_ += dt;
     const double run = elapsed_ - static_cast<double>(delay);
@@ -61,8 +59,7 @@ void Tweener::Update()
 
 // ---- TweenAlpha ----
 
-void TweenAlpha::Resolve() const
-{
+void TweenAlpha::Resolve() const {
     if (group_.Get() == nullptr && graphic_.Get() == nullptr) {
         group_ = GetComponent<CanvasGroup>();
         if (group_.Get() == nullptr) {
@@ -71,8 +68,7 @@ void TweenAlpha::Resolve() const
     }
 }
 
-float TweenAlpha::value() const
-{
+float TweenAlpha::value() const {
     Resolve();
     if (auto* g = group_.Get()) {
         return g->alpha;
@@ -83,8 +79,7 @@ float TweenAlpha::value() const
     return 1.0f;
 }
 
-void TweenAlpha::SetValue(float a)
-{
+void TweenAlpha::SetValue(float a) {
     Resolve();
     if (auto* g = group_.Get()) {
         g->alpha = a;
@@ -97,10 +92,11 @@ void TweenAlpha::SetValue(float a)
     }
 }
 
-void TweenAlpha::OnUpdate(float f, bool) { SetValue(from + (to - from) * f); }
+void TweenAlpha::OnUpdate(float f, bool) {
+    SetValue(from + (to - from) * f);
+}
 
-TweenAlpha* TweenAlpha::Begin(SceneObject* obj, float duration, float alpha)
-{
+TweenAlpha* TweenAlpha::Begin(SceneObject* obj, float duration, float alpha) {
     TweenAlpha* t = Tweener::Begin<TweenAlpha>(obj, duration);
     if (t != nullptr) {
         t->from = t->value();
@@ -115,10 +111,11 @@ TweenAlpha* TweenAlpha::Begin(SceneObject* obj, float duration, float alpha)
 
 // ---- TweenPosition ----
 
-Vector3 TweenPosition::value() const { return worldSpace ? transform()->position() : transform()->localPosition(); }
+Vector3 TweenPosition::value() const {
+    return worldSpace ? transform()->position() : transform()->localPosition();
+}
 
-void TweenPosition::SetValue(Vector3 v)
-{
+void TweenPosition::SetValue(Vector3 v) {
     if (worldSpace) {
         transform()->SetPosition(v);
     } else {
@@ -126,10 +123,11 @@ void TweenPosition::SetValue(Vector3 v)
     }
 }
 
-void TweenPosition::OnUpdate(float f, bool) { SetValue(Vector3::LerpUnclamped(from, to, f)); }
+void TweenPosition::OnUpdate(float f, bool) {
+    SetValue(Vector3::LerpUnclamped(from, to, f));
+}
 
-TweenPosition* TweenPosition::Begin(SceneObject* obj, float duration, Vector3 pos, bool worldSpace)
-{
+TweenPosition* TweenPosition::Begin(SceneObject* obj, float duration, Vector3 pos, bool worldSpace) {
     TweenPosition* t = Tweener::Begin<TweenPosition>(obj, duration);
     if (t != nullptr) {
         t->worldSpace = worldSpace;
@@ -145,12 +143,17 @@ TweenPosition* TweenPosition::Begin(SceneObject* obj, float duration, Vector3 po
 
 // ---- TweenScale ----
 
-Vector3 TweenScale::value() const { return transform()->localScale(); }
-void TweenScale::SetValue(Vector3 v) { transform()->SetLocalScale(v); }
-void TweenScale::OnUpdate(float f, bool) { SetValue(Vector3::LerpUnclamped(from, to, f)); }
+Vector3 TweenScale::value() const {
+    return transform()->localScale();
+}
+void TweenScale::SetValue(Vector3 v) {
+    transform()->SetLocalScale(v);
+}
+void TweenScale::OnUpdate(float f, bool) {
+    SetValue(Vector3::LerpUnclamped(from, to, f));
+}
 
-TweenScale* TweenScale::Begin(SceneObject* obj, float duration, Vector3 scale)
-{
+TweenScale* TweenScale::Begin(SceneObject* obj, float duration, Vector3 scale) {
     TweenScale* t = Tweener::Begin<TweenScale>(obj, duration);
     if (t != nullptr) {
         t->from = t->value();
@@ -165,12 +168,17 @@ TweenScale* TweenScale::Begin(SceneObject* obj, float duration, Vector3 scale)
 
 // ---- TweenRotation ----
 
-Quaternion TweenRotation::value() const { return transform()->localRotation(); }
-void TweenRotation::SetValue(Quaternion q) { transform()->SetLocalRotation(q); }
-void TweenRotation::OnUpdate(float f, bool) { SetValue(Quaternion::Euler(Vector3::LerpUnclamped(from, to, f))); }
+Quaternion TweenRotation::value() const {
+    return transform()->localRotation();
+}
+void TweenRotation::SetValue(Quaternion q) {
+    transform()->SetLocalRotation(q);
+}
+void TweenRotation::OnUpdate(float f, bool) {
+    SetValue(Quaternion::Euler(Vector3::LerpUnclamped(from, to, f)));
+}
 
-TweenRotation* TweenRotation::Begin(SceneObject* obj, float duration, Quaternion rot)
-{
+TweenRotation* TweenRotation::Begin(SceneObject* obj, float duration, Quaternion rot) {
     TweenRotation* t = Tweener::Begin<TweenRotation>(obj, duration);
     if (t != nullptr) {
         t->from = t->value().eulerAngles();
@@ -185,8 +193,7 @@ TweenRotation* TweenRotation::Begin(SceneObject* obj, float duration, Quaternion
 
 // ---- TweenFov ----
 
-float TweenFov::value() const
-{
+float TweenFov::value() const {
     const Camera* c = GetComponent<Camera>();
     if (c == nullptr) {
         return 0.0f;
@@ -194,8 +201,7 @@ float TweenFov::value() const
     return c->orthographic ? c->orthographicSize : c->fieldOfView;
 }
 
-void TweenFov::SetValue(float v)
-{
+void TweenFov::SetValue(float v) {
     Camera* c = GetComponent<Camera>();
     if (c == nullptr) {
         return;
@@ -207,10 +213,11 @@ void TweenFov::SetValue(float v)
     }
 }
 
-void TweenFov::OnUpdate(float f, bool) { SetValue(from + (to - from) * f); }
+void TweenFov::OnUpdate(float f, bool) {
+    SetValue(from + (to - from) * f);
+}
 
-TweenFov* TweenFov::Begin(SceneObject* obj, float duration, float fov)
-{
+TweenFov* TweenFov::Begin(SceneObject* obj, float duration, float fov) {
     TweenFov* t = Tweener::Begin<TweenFov>(obj, duration);
     if (t != nullptr) {
         t->from = t->value();

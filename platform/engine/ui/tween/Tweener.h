@@ -7,10 +7,10 @@
 // - ResetToBeginning() applies `from` (factor 0, delay again); writing tweenFactor samples at once.
 // - Finished callbacks run over a snapshot; one may destroy the tween's object.
 // - A steady update allocates nothing.
-#include <type_traits>
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/event/Multicast.h"
 #include "platform/engine/ui/tween/Easing.h"
+#include <type_traits>
 
 namespace eng {
 
@@ -44,9 +44,7 @@ public:
     void Update() override;
 
     // Finds T on `obj` or adds it, sets the duration and prepares it to play from the start (enabled).
-    template <class T>
-    static T* Begin(SceneObject* obj, float duration)
-    {
+    template <class T> static T* Begin(SceneObject* obj, float duration) {
         static_assert(std::is_base_of_v<Tweener, T>);
         if (obj == nullptr) {
             return nullptr;
@@ -64,8 +62,7 @@ public:
 
 protected:
     // One step: `factor` is eased, in [0, 1].
-    virtual void OnUpdate(float factor, bool isFinished)
-    {
+    virtual void OnUpdate(float factor, bool isFinished) {
         (void)factor;
         (void)isFinished;
     }

@@ -22,8 +22,7 @@ public:
     std::vector<eng::Phase> phases;
     std::string lastText;
     float lastFloat = 0;
-    void OnTransitionInEnd()
-    {
+    void OnTransitionInEnd() {
         inEndFrames.push_back(eng::Time::frameCount());
         phases.push_back(eng::Host::Current().CurrentPhase());
     }
@@ -39,12 +38,13 @@ public:
 
 class AnimatorTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        eng::AnimationEvents::Register<TransitionReceiver>("OnTransitionInEnd", &TransitionReceiver::OnTransitionInEnd);
+    static void SetUpTestSuite() {
+        eng::AnimationEvents::Register<TransitionReceiver>("OnTransitionInEnd",
+                                                           &TransitionReceiver::OnTransitionInEnd);
         eng::AnimationEvents::Register<TransitionReceiver>("Say", &TransitionReceiver::Say);
         eng::AnimationEvents::Register<TransitionReceiver>("Scale", &TransitionReceiver::Scale);
-        eng::AnimationEvents::Register<SecondReceiver>("OnTransitionInEnd", &SecondReceiver::OnTransitionInEnd);
+        eng::AnimationEvents::Register<SecondReceiver>("OnTransitionInEnd",
+                                                       &SecondReceiver::OnTransitionInEnd);
     }
 
     eng::TestHost th;
@@ -54,8 +54,7 @@ protected:
     void SetUp() override { anim->SetScript(uikit::TransitionScript()); }
 };
 
-TEST(AnimatorHashTest, Fnv1aOfUtf8NameAsInt32)
-{
+TEST(AnimatorHashTest, Fnv1aOfUtf8NameAsInt32) {
     struct Case {
         const char* name;
         std::uint32_t hash;
@@ -66,22 +65,21 @@ TEST(AnimatorHashTest, Fnv1aOfUtf8NameAsInt32)
     }
 }
 
-TEST_F(AnimatorTest, CallsAreRecordedInOrder)
-{
+TEST_F(AnimatorTest, CallsAreRecordedInOrder) {
     anim->SetTrigger("Press");
     anim->ResetTrigger("Release");
     anim->SetBool("IsOn", true);
     anim->SetFloat("Speed", 0.5f);
     anim->SetInteger("Step", 2);
     anim->Evaluate(0);
-    EXPECT_EQ(anim->calls(), (std::vector<std::string>{"SetTrigger:Press", "ResetTrigger:Release", "SetBool:IsOn=true",
-                                                       "SetFloat:Speed=0.5", "SetInteger:Step=2", "Evaluate:0"}));
+    EXPECT_EQ(anim->calls(),
+              (std::vector<std::string>{"SetTrigger:Press", "ResetTrigger:Release", "SetBool:IsOn=true",
+                                        "SetFloat:Speed=0.5", "SetInteger:Step=2", "Evaluate:0"}));
     ASSERT_EQ(anim->parameters.size(), 4u);
     EXPECT_EQ(anim->parameters[0].nameHash, Animator::StringToHash("TransitionInBegin"));
 }
 
-TEST_F(AnimatorTest, ScriptedEventReachesReceiversInThirdAnimationPhase)
-{
+TEST_F(AnimatorTest, ScriptedEventReachesReceiversInThirdAnimationPhase) {
     auto* rx = obj->AddComponent<TransitionReceiver>();
     auto* rx2 = obj->AddComponent<SecondReceiver>();
     th.Step();
@@ -105,8 +103,7 @@ TEST_F(AnimatorTest, ScriptedEventReachesReceiversInThirdAnimationPhase)
     EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Shown"));
 }
 
-TEST_F(AnimatorTest, DisabledDoesNotAdvanceAndResetTriggerCancels)
-{
+TEST_F(AnimatorTest, DisabledDoesNotAdvanceAndResetTriggerCancels) {
     auto* rx = obj->AddComponent<TransitionReceiver>();
     anim->SetEnabled(false);
     anim->SetTrigger("TransitionInBegin");
@@ -128,8 +125,7 @@ TEST_F(AnimatorTest, DisabledDoesNotAdvanceAndResetTriggerCancels)
     EXPECT_FALSE(anim->IsTriggerSet("TransitionOutBegin"));
 }
 
-TEST_F(AnimatorTest, EventArgumentsAndMissingReceiverWarns)
-{
+TEST_F(AnimatorTest, EventArgumentsAndMissingReceiverWarns) {
     auto script = std::make_shared<eng::AnimatorScript>(*uikit::TransitionScript());
     script->states[0].events.push_back({1, -1.0f, "Say", std::string("hi")});
     script->states[0].events.push_back({-1, 0.05f, "Scale", 2.5f});
@@ -144,8 +140,7 @@ TEST_F(AnimatorTest, EventArgumentsAndMissingReceiverWarns)
     EXPECT_TRUE(th.HasLine(eng::LogKind::Warning, "Nobody"));
 }
 
-TEST_F(AnimatorTest, ReceiverMayDestroyTheAnimatorObject)
-{
+TEST_F(AnimatorTest, ReceiverMayDestroyTheAnimatorObject) {
     struct Killer : eng::Behaviour {
         void OnTransitionInEnd() { eng::Destroy(sceneObject()); }
     };
@@ -157,8 +152,7 @@ TEST_F(AnimatorTest, ReceiverMayDestroyTheAnimatorObject)
     EXPECT_FALSE(w);
 }
 
-TEST(ParticleSystemTest, NonLoopingStopsAfterDurationAndTestsCanForcePlaying)
-{
+TEST(ParticleSystemTest, NonLoopingStopsAfterDurationAndTestsCanForcePlaying) {
     eng::TestHost th;
     auto* ps = eng::SceneObject::Create("Fx")->AddComponent<eng::ParticleSystem>();
     ps->main.loop = false;

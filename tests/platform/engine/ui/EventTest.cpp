@@ -16,8 +16,7 @@ public:
     void Take(int v) { got.push_back(v); }
 };
 
-TEST(UIEventTest, SnapshotDispatchAndLiveness)
-{
+TEST(UIEventTest, SnapshotDispatchAndLiveness) {
     eng::TestHost th;
     eng::UIEvent<int> ev;
     auto* sink = new Sink();
@@ -26,7 +25,7 @@ TEST(UIEventTest, SnapshotDispatchAndLiveness)
     eng::ListenerId second = 0;
     ev.AddListener([&](int v) {
         order.push_back("first" + std::to_string(v));
-        ev.RemoveListener(second);                                     // still called this time
+        ev.RemoveListener(second);                                                   // still called this time
         ev.AddListener([&](int w) { order.push_back("late" + std::to_string(w)); }); // from the next one
     });
     second = ev.AddListener([&](int v) { order.push_back("second" + std::to_string(v)); });
@@ -42,8 +41,7 @@ TEST(UIEventTest, SnapshotDispatchAndLiveness)
     EXPECT_EQ(ev.GetPersistentEventCount(), 1u);
 }
 
-TEST(UIEventTest, ListenerExceptionIsLoggedAndOthersRun)
-{
+TEST(UIEventTest, ListenerExceptionIsLoggedAndOthersRun) {
     eng::TestHost th;
     eng::Multicast<int> mc;
     int after = 0;

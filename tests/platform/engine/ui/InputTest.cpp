@@ -8,8 +8,7 @@ namespace {
 using eng::Input;
 using eng::KeyCode;
 
-TEST(InputTest, ScriptedFrameReadsBackUnchangedAllFrame)
-{
+TEST(InputTest, ScriptedFrameReadsBackUnchangedAllFrame) {
     eng::TestHost th;
     eng::InputFrame& s = Input::Script();
     s.touches.push_back({3, {10, 20}, {1, -2}, 0.016f, 2, eng::TouchPhase::Moved});
@@ -50,16 +49,17 @@ TEST(InputTest, ScriptedFrameReadsBackUnchangedAllFrame)
     EXPECT_EQ(Input::touchCount(), 0);
 }
 
-TEST(InputTest, DownAndUpDeriveFromHeldState)
-{
+TEST(InputTest, DownAndUpDeriveFromHeldState) {
     eng::TestHost th;
     eng::InputFrame& s = Input::Script();
     struct Frame {
         bool held;
         bool down, get, up;
     };
-    const Frame frames[] = {
-        {true, true, true, false}, {true, false, true, false}, {false, false, false, true}, {false, false, false, false}};
+    const Frame frames[] = {{true, true, true, false},
+                            {true, false, true, false},
+                            {false, false, false, true},
+                            {false, false, false, false}};
     for (const Frame& f : frames) {
         s.mouseButtons[0] = f.held;
         s.SetKey(KeyCode::A, f.held);

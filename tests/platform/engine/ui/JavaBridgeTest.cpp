@@ -17,8 +17,7 @@ protected:
     void TearDown() override { JavaBridge::Reset(); }
 };
 
-TEST_F(JavaBridgeTest, ClipboardRoundTrips)
-{
+TEST_F(JavaBridgeTest, ClipboardRoundTrips) {
     auto clip = JavaClass::Find("orn.plugin.Clipboard");
     ASSERT_TRUE(clip.has_value());
     EXPECT_TRUE(clip->CallStatic("setText", {std::string("player 42")}).Ok());
@@ -27,8 +26,7 @@ TEST_F(JavaBridgeTest, ClipboardRoundTrips)
     EXPECT_EQ(r.AsString(), "player 42");
 }
 
-TEST_F(JavaBridgeTest, UnknownClassMethodAndFailuresNeverThrow)
-{
+TEST_F(JavaBridgeTest, UnknownClassMethodAndFailuresNeverThrow) {
     EXPECT_FALSE(JavaClass::Find("orn.plugin.Nothing").has_value());
     auto clip = JavaClass::Find("orn.plugin.Clipboard");
     ASSERT_TRUE(clip.has_value());
@@ -64,8 +62,7 @@ TEST_F(JavaBridgeTest, UnknownClassMethodAndFailuresNeverThrow)
     EXPECT_TRUE(clip->CallStatic("getText").Ok());
 }
 
-TEST_F(JavaBridgeTest, RegisteredHandlersAnswerAndSystemCopyBufferIsSeparate)
-{
+TEST_F(JavaBridgeTest, RegisteredHandlersAnswerAndSystemCopyBufferIsSeparate) {
     JavaBridge::RegisterStatic("games.sample.Helper", "twice", [](std::span<const eng::JavaValue> a) {
         eng::JavaCallResult r;
         r.value = std::get<std::int32_t>(a[0]) * 2;

@@ -10,8 +10,7 @@
 namespace {
 
 // Calls from worker threads while handlers are registered and failures scripted: no race, no torn text.
-TEST(JavaBridgeThreadedTest, ConcurrentCallsRegistrationAndScripts)
-{
+TEST(JavaBridgeThreadedTest, ConcurrentCallsRegistrationAndScripts) {
     eng::JavaBridge::Reset();
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0};
@@ -33,8 +32,9 @@ TEST(JavaBridgeThreadedTest, ConcurrentCallsRegistrationAndScripts)
         });
     }
     for (int i = 0; i < 200; ++i) {
-        eng::JavaBridge::RegisterStatic("games.sample.Echo", "echo",
-                                        [](std::span<const eng::JavaValue> a) { return eng::JavaCallResult{0, a[0], {}}; });
+        eng::JavaBridge::RegisterStatic("games.sample.Echo", "echo", [](std::span<const eng::JavaValue> a) {
+            return eng::JavaCallResult{0, a[0], {}};
+        });
         eng::JavaBridge::ScriptFailure("orn.plugin.Clipboard", "getText", -3, "busy");
         eng::JavaBridge::ClearFailures();
         eng::JavaBridge::UnregisterClass("games.sample.Echo");

@@ -21,14 +21,12 @@ class Recorder : public eng::Behaviour,
 public:
     std::vector<std::string>* log = nullptr;
     bool upsOnly = false;
-    void OnPointerEnter(eng::PointerEvent&) override
-    {
+    void OnPointerEnter(eng::PointerEvent&) override {
         if (!upsOnly) {
             log->push_back("enter:" + sceneObject()->name());
         }
     }
-    void OnPointerExit(eng::PointerEvent&) override
-    {
+    void OnPointerExit(eng::PointerEvent&) override {
         if (!upsOnly) {
             log->push_back("exit:" + sceneObject()->name());
         }
@@ -43,8 +41,7 @@ protected:
     SceneObject* TopAt(Vector2 screen) { return es->RaycastTop(screen).gameObject; }
 };
 
-TEST_F(HitTest, SortingOrderRaycastTargetGroupsAndRaycasters)
-{
+TEST_F(HitTest, SortingOrderRaycastTargetGroupsAndRaycasters) {
     eng::Canvas* low = MakeCanvas("Low", 4);
     eng::Canvas* high = MakeCanvas("High", 19);
     eng::Button* a = MakeButton("A", low->sceneObject(), {0, 0});
@@ -70,8 +67,7 @@ TEST_F(HitTest, SortingOrderRaycastTargetGroupsAndRaycasters)
     EXPECT_EQ(TopAt(p), nullptr);
 }
 
-TEST_F(HitTest, SortingLayerComesBeforeOrder)
-{
+TEST_F(HitTest, SortingLayerComesBeforeOrder) {
     const int top = eng::SortingLayer::Add("Top");
     eng::Canvas* high = MakeCanvas("HighOrder", 500);
     eng::Canvas* layered = MakeCanvas("TopLayer", -10);
@@ -84,8 +80,7 @@ TEST_F(HitTest, SortingLayerComesBeforeOrder)
     EXPECT_EQ(eng::SortingLayer::IDToName(top), "Top");
 }
 
-TEST_F(HitTest, NestedCanvasNeedsItsOwnRaycasterAndInheritsOrder)
-{
+TEST_F(HitTest, NestedCanvasNeedsItsOwnRaycasterAndInheritsOrder) {
     eng::Canvas* root = MakeCanvas("Root", 10);
     eng::Canvas* other = MakeCanvas("Other", 5);
     MakeButton("Under", other->sceneObject(), {0, 0});
@@ -103,8 +98,7 @@ TEST_F(HitTest, NestedCanvasNeedsItsOwnRaycasterAndInheritsOrder)
     EXPECT_EQ(TopAt(p)->name(), "Under");
 }
 
-TEST_F(HitTest, TransparentCatchesOverlayBeatsCameraLaterWinsInCanvas)
-{
+TEST_F(HitTest, TransparentCatchesOverlayBeatsCameraLaterWinsInCanvas) {
     SceneObject* camObj = eng::SceneObject::Create("Camera");
     auto* cam = camObj->AddComponent<eng::Camera>();
     eng::Canvas* camCanvas = MakeCanvas("CamCanvas", 100, eng::RenderMode::ScreenSpaceCamera);
@@ -117,7 +111,8 @@ TEST_F(HitTest, TransparentCatchesOverlayBeatsCameraLaterWinsInCanvas)
     eng::Canvas* overlay = MakeCanvas("Overlay", -5);
     eng::Button* first = MakeButton("First", overlay->sceneObject(), {0, 0});
     first->targetGraphic()->SetColor(eng::Color(1, 1, 1, 0));
-    EXPECT_EQ(TopAt(p), first->sceneObject()) << "overlay before screen-camera, and transparent still catches";
+    EXPECT_EQ(TopAt(p), first->sceneObject())
+        << "overlay before screen-camera, and transparent still catches";
 
     eng::Button* second = MakeButton("Second", overlay->sceneObject(), {50, 0});
     EXPECT_EQ(TopAt(p), second->sceneObject()) << "later in hierarchy wins";
@@ -134,15 +129,13 @@ protected:
     PointerSim ptr;
     std::vector<std::string> log;
 
-    static int Counter(eng::Button* b, int& n)
-    {
+    static int Counter(eng::Button* b, int& n) {
         b->onClick.AddListener([&n] { ++n; });
         return 0;
     }
 };
 
-TEST_F(PointerSimTest, ClickIsPressAndReleaseOnOneButton)
-{
+TEST_F(PointerSimTest, ClickIsPressAndReleaseOnOneButton) {
     eng::Button* a = MakeButton("A", canvas->sceneObject(), {-300, 0});
     eng::Button* b = MakeButton("B", canvas->sceneObject(), {300, 0});
     int clicksA = 0, clicksB = 0;
@@ -162,8 +155,7 @@ TEST_F(PointerSimTest, ClickIsPressAndReleaseOnOneButton)
     EXPECT_FALSE(a->isPointerDown());
 }
 
-TEST_F(PointerSimTest, DownSelectsFirstSelectableUpTheChainAndSubmitClicksIt)
-{
+TEST_F(PointerSimTest, DownSelectsFirstSelectableUpTheChainAndSubmitClicksIt) {
     eng::Button* a = MakeButton("A", canvas->sceneObject(), {0, 0});
     SceneObject* icon = Box("Icon", a->sceneObject(), {0, 0}, {50, 50});
     icon->AddComponent<eng::Image>();
@@ -184,8 +176,7 @@ TEST_F(PointerSimTest, DownSelectsFirstSelectableUpTheChainAndSubmitClicksIt)
     EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(PointerSimTest, EnterAndExitFollowHoveredChain)
-{
+TEST_F(PointerSimTest, EnterAndExitFollowHoveredChain) {
     SceneObject* panel = Box("Panel", canvas->sceneObject(), {0, 0}, {800, 400});
     panel->AddComponent<eng::Image>();
     SceneObject* left = Box("Left", panel, {-200, 0}, {200, 200});
@@ -214,8 +205,7 @@ class Wrecker : public eng::Behaviour, public eng::IPointerDownHandler {
 public:
     eng::Component* victim = nullptr;
     int downs = 0;
-    void OnPointerDown(eng::PointerEvent&) override
-    {
+    void OnPointerDown(eng::PointerEvent&) override {
         ++downs;
         if (victim != nullptr) {
             eng::DestroyImmediate(victim);
@@ -224,8 +214,7 @@ public:
     }
 };
 
-TEST_F(PointerSimTest, HandlerMayDestroyOtherHandlersDuringDispatch)
-{
+TEST_F(PointerSimTest, HandlerMayDestroyOtherHandlersDuringDispatch) {
     SceneObject* o = Box("Target", canvas->sceneObject(), {0, 0}, {100, 100});
     o->AddComponent<eng::Image>();
     auto* first = o->AddComponent<Wrecker>();
@@ -247,8 +236,7 @@ TEST_F(PointerSimTest, HandlerMayDestroyOtherHandlersDuringDispatch)
 
 class ScrollTest : public PointerSimTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SceneObject* view = Box("Scroll", canvas->sceneObject(), {0, 0}, {400, 400});
         view->AddComponent<eng::Image>();
         scroll = view->AddComponent<eng::ScrollArea>();
@@ -283,8 +271,7 @@ protected:
     const Vector2 press{960, 640};
 };
 
-TEST_F(ScrollTest, DragPastThresholdMovesContentAndCancelsInnerClick)
-{
+TEST_F(ScrollTest, DragPastThresholdMovesContentAndCancelsInnerClick) {
     ptr.Down(press);
     ptr.Move({960, 649});
     EXPECT_FALSE(ptr.data().dragging) << "9 px is under the threshold";
@@ -310,8 +297,7 @@ TEST_F(ScrollTest, DragPastThresholdMovesContentAndCancelsInnerClick)
     EXPECT_EQ(changes.size(), 1u);
 }
 
-TEST_F(ScrollTest, SmallTravelStillClicksAndDragIsClamped)
-{
+TEST_F(ScrollTest, SmallTravelStillClicksAndDragIsClamped) {
     ptr.Down(press);
     ptr.Move({960, 645});
     ptr.Up({960, 645});

@@ -14,14 +14,12 @@ using eng::Vector3;
 
 constexpr float kEps = 1e-4f;
 
-void ExpectNear(Vector2 a, Vector2 b, float eps = kEps)
-{
+void ExpectNear(Vector2 a, Vector2 b, float eps = kEps) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
 }
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = kEps)
-{
+void ExpectNear(Vector3 a, Vector3 b, float eps = kEps) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
@@ -29,8 +27,7 @@ void ExpectNear(Vector3 a, Vector3 b, float eps = kEps)
 
 class RectTransformTest : public uitest::UiTest {};
 
-TEST_F(RectTransformTest, RectLocalPositionAndWorldCornersOnOverlayCanvas)
-{
+TEST_F(RectTransformTest, RectLocalPositionAndWorldCornersOnOverlayCanvas) {
     struct Case {
         const char* name;
         Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
@@ -39,16 +36,56 @@ TEST_F(RectTransformTest, RectLocalPositionAndWorldCornersOnOverlayCanvas)
         Vector2 worldMin, worldMax;
     };
     const Case cases[] = {
-        {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, {-50, -25, 100, 50}, {0, 0},
-         {910, 515}, {1010, 565}},
-        {"bottom-left corner", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 50}, {0, 0, 100, 50}, {-950, -520},
-         {10, 20}, {110, 70}},
-        {"full stretch with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -40}, {-950, -520, 1900, 1040},
-         {0, 0}, {10, 20}, {1910, 1060}},
-        {"top-right pivot", {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {200, 100}, {-200, -100, 200, 100}, {955, 535},
-         {1715, 975}, {1915, 1075}},
-        {"horizontal stretch", {0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {30, 0}, {-60, 80}, {0, -40, 1860, 80},
-         {-930, 0}, {30, 500}, {1890, 580}},
+        {"centred",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 50},
+         {-50, -25, 100, 50},
+         {0, 0},
+         {910, 515},
+         {1010, 565}},
+        {"bottom-left corner",
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {10, 20},
+         {100, 50},
+         {0, 0, 100, 50},
+         {-950, -520},
+         {10, 20},
+         {110, 70}},
+        {"full stretch with insets",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-20, -40},
+         {-950, -520, 1900, 1040},
+         {0, 0},
+         {10, 20},
+         {1910, 1060}},
+        {"top-right pivot",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-5, -5},
+         {200, 100},
+         {-200, -100, 200, 100},
+         {955, 535},
+         {1715, 975},
+         {1915, 1075}},
+        {"horizontal stretch",
+         {0, 0.5f},
+         {1, 0.5f},
+         {0, 0.5f},
+         {30, 0},
+         {-60, 80},
+         {0, -40, 1860, 80},
+         {-930, 0},
+         {30, 500},
+         {1890, 580}},
     };
     eng::Canvas* canvas = MakeCanvas("Canvas");
     for (const Case& c : cases) {
@@ -76,8 +113,7 @@ TEST_F(RectTransformTest, RectLocalPositionAndWorldCornersOnOverlayCanvas)
     }
 }
 
-TEST_F(RectTransformTest, SetSizeWithCurrentAnchorsChangesOnlySizeDelta)
-{
+TEST_F(RectTransformTest, SetSizeWithCurrentAnchorsChangesOnlySizeDelta) {
     eng::Canvas* canvas = MakeCanvas("Canvas");
     RectTransform* rt = Rt(UiObject("Bar", canvas->sceneObject()));
     rt->SetAnchors({0, 0.5f}, {1, 0.5f});
@@ -97,8 +133,7 @@ TEST_F(RectTransformTest, SetSizeWithCurrentAnchorsChangesOnlySizeDelta)
     ExpectNear(rt->anchoredPosition(), {30, 0});
 }
 
-TEST_F(RectTransformTest, ParentResizeKeepsChildAnchoredPositionsAndStretchesChildren)
-{
+TEST_F(RectTransformTest, ParentResizeKeepsChildAnchoredPositionsAndStretchesChildren) {
     eng::Canvas* canvas = MakeCanvas("Canvas");
     RectTransform* parent = Rt(Box("Panel", canvas->sceneObject(), {0, 0}, {400, 200}));
     RectTransform* stretched = Rt(UiObject("Fill", parent->sceneObject()));
@@ -117,13 +152,12 @@ TEST_F(RectTransformTest, ParentResizeKeepsChildAnchoredPositionsAndStretchesChi
     ExpectNear(Vector2(corner->localPosition()), {280, 130});
 }
 
-TEST_F(RectTransformTest, ScreenPointToLocalWithoutCamera)
-{
+TEST_F(RectTransformTest, ScreenPointToLocalWithoutCamera) {
     eng::Canvas* canvas = MakeCanvas("Canvas");
     RectTransform* rt = Rt(Box("Box", canvas->sceneObject(), {100, 50}, {200, 100}));
     Vector2 local;
-    ASSERT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, uitest::UiTest::Screen({110, 55}),
-                                                                               nullptr, local));
+    ASSERT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        *rt, uitest::UiTest::Screen({110, 55}), nullptr, local));
     ExpectNear(local, {10, 5});
     EXPECT_TRUE(eng::RectTransformUtility::RectangleContainsScreenPoint(*rt, Screen({199, 99}), nullptr));
     EXPECT_FALSE(eng::RectTransformUtility::RectangleContainsScreenPoint(*rt, Screen({201, 50}), nullptr));
@@ -132,15 +166,16 @@ TEST_F(RectTransformTest, ScreenPointToLocalWithoutCamera)
     // still maps the screen point onto its own plane.
     rt->SetLocalPosition({rt->localPosition().x, rt->localPosition().y, -5000});
     rt->SetLocalEulerAngles({0, 60, 0});
-    ASSERT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({105, 55}), nullptr, local));
+    ASSERT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({105, 55}), nullptr,
+                                                                              local));
     ExpectNear(local, {10, 5}, 1e-3f);
     rt->SetLocalEulerAngles({0, 90, 0});
-    EXPECT_FALSE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({105, 55}), nullptr, local))
+    EXPECT_FALSE(
+        eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({105, 55}), nullptr, local))
         << "edge-on: no single point";
 }
 
-TEST_F(RectTransformTest, ScreenPointToLocalThroughCameraAtPlaneDistance)
-{
+TEST_F(RectTransformTest, ScreenPointToLocalThroughCameraAtPlaneDistance) {
     eng::SceneObject* camObj = eng::SceneObject::Create("Camera");
     camObj->transform()->SetPosition({3, -2, 5});
     camObj->transform()->SetEulerAngles({10, 30, 0});
@@ -155,14 +190,15 @@ TEST_F(RectTransformTest, ScreenPointToLocalThroughCameraAtPlaneDistance)
     ExpectNear(cam->WorldToScreenPoint(canvas->transform()->position()), {960, 540, 0.5f}, 1e-3f);
 
     Vector2 local;
-    ASSERT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({110, 55}), cam, local));
+    ASSERT_TRUE(
+        eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({110, 55}), cam, local));
     ExpectNear(local, {10, 5}, 1e-3f);
-    ASSERT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({-100, -80}), cam, local));
+    ASSERT_TRUE(
+        eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen({-100, -80}), cam, local));
     ExpectNear(local, {-200, -130}, 1e-3f);
 }
 
-TEST_F(RectTransformTest, ScreenPointToLocalUnderRotatedScaledParent)
-{
+TEST_F(RectTransformTest, ScreenPointToLocalUnderRotatedScaledParent) {
     eng::Canvas* canvas = MakeCanvas("Canvas");
     eng::SceneObject* pivot = Box("Pivot", canvas->sceneObject(), {0, 0}, {100, 100});
     Rt(pivot)->SetLocalEulerAngles({0, 0, 90});
@@ -173,7 +209,8 @@ TEST_F(RectTransformTest, ScreenPointToLocalUnderRotatedScaledParent)
     Vector3 world = child->TransformPoint({5, 3, 0});
     ExpectNear(Vector2(world), {960 - 6, 540 + 110});
     Vector2 local;
-    ASSERT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*child, Vector2(world), nullptr, local));
+    ASSERT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*child, Vector2(world), nullptr,
+                                                                              local));
     ExpectNear(local, {5, 3});
     // Its world rectangle is 80 x 80 and turned: corners land on the far side of the canvas centre's x.
     Vector3 corners[4];
@@ -182,8 +219,7 @@ TEST_F(RectTransformTest, ScreenPointToLocalUnderRotatedScaledParent)
     ExpectNear(Vector2(corners[2]), {960 - 40, 540 + 140});
 }
 
-TEST_F(RectTransformTest, RelativeBoundsEncloseLargerChild)
-{
+TEST_F(RectTransformTest, RelativeBoundsEncloseLargerChild) {
     eng::Canvas* canvas = MakeCanvas("Canvas");
     eng::SceneObject* panel = Box("Panel", canvas->sceneObject(), {300, 200}, {100, 100});
     Box("Wide", panel, {10, 0}, {300, 50});
@@ -202,8 +238,7 @@ struct ScalerCase {
 
 class CanvasScalerTest : public ::testing::TestWithParam<ScalerCase> {};
 
-TEST_P(CanvasScalerTest, ScalesWithScreenSize)
-{
+TEST_P(CanvasScalerTest, ScalesWithScreenSize) {
     eng::TestHostOptions o;
     o.screenWidth = 2340;
     o.screenHeight = 1080;
@@ -230,8 +265,11 @@ TEST_P(CanvasScalerTest, ScalesWithScreenSize)
 INSTANTIATE_TEST_SUITE_P(Match, CanvasScalerTest,
                          ::testing::Values(ScalerCase{"height", 1.0f, 1.0f, {2340, 1080}},
                                            ScalerCase{"width", 0.0f, 1.21875f, {1920, 886.15f}},
-                                           ScalerCase{"half", 0.5f, std::sqrt(1.21875f),
-                                                      {2340 / std::sqrt(1.21875f), 1080 / std::sqrt(1.21875f)}}),
+                                           ScalerCase{
+                                               "half",
+                                               0.5f,
+                                               std::sqrt(1.21875f),
+                                               {2340 / std::sqrt(1.21875f), 1080 / std::sqrt(1.21875f)}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,8 +20,7 @@ public:
     std::vector<std::pair<State, bool>> seen;
 
 protected:
-    void OnVisualState(State state, bool instant) override
-    {
+    void OnVisualState(State state, bool instant) override {
         seen.emplace_back(state, instant);
         eng::Button::OnVisualState(state, instant);
     }
@@ -33,8 +32,7 @@ protected:
     eng::Canvas* canvas = MakeCanvas("Canvas");
     PointerSim ptr;
 
-    WatchedButton* MakeWatched(eng::SceneObject* parent)
-    {
+    WatchedButton* MakeWatched(eng::SceneObject* parent) {
         SceneObject* o = Box("Watched", parent, {0, 0}, {200, 100});
         auto* img = o->AddComponent<eng::Image>();
         auto* b = o->AddComponent<WatchedButton>();
@@ -44,8 +42,7 @@ protected:
     }
 };
 
-TEST_F(SelectableTest, StatesFollowHoverPressAndInteractability)
-{
+TEST_F(SelectableTest, StatesFollowHoverPressAndInteractability) {
     WatchedButton* b = MakeWatched(canvas->sceneObject());
     EXPECT_EQ(b->currentSelectionState(), State::Normal);
     ptr.Move(Screen({0, 0}));
@@ -73,12 +70,11 @@ TEST_F(SelectableTest, StatesFollowHoverPressAndInteractability)
     for (auto& [s, instant] : b->seen) {
         states.push_back(s);
     }
-    EXPECT_EQ(states, (std::vector<State>{State::Highlighted, State::Pressed, State::Selected, State::Disabled,
-                                          State::Highlighted, State::Disabled}));
+    EXPECT_EQ(states, (std::vector<State>{State::Highlighted, State::Pressed, State::Selected,
+                                          State::Disabled, State::Highlighted, State::Disabled}));
 }
 
-TEST_F(SelectableTest, OverrideSeesEnableInstantAndChangesFaded)
-{
+TEST_F(SelectableTest, OverrideSeesEnableInstantAndChangesFaded) {
     SceneObject* o = Box("W", canvas->sceneObject(), {0, 0}, {200, 100});
     o->SetActive(false);
     o->AddComponent<eng::Image>();
@@ -91,8 +87,7 @@ TEST_F(SelectableTest, OverrideSeesEnableInstantAndChangesFaded)
     EXPECT_EQ(b->seen.back(), std::make_pair(State::Highlighted, false));
 }
 
-TEST_F(SelectableTest, ColourTintReachesTargetAfterFadeInUnscaledTime)
-{
+TEST_F(SelectableTest, ColourTintReachesTargetAfterFadeInUnscaledTime) {
     eng::Button* b = MakeButton("B", canvas->sceneObject(), {0, 0});
     b->colors.highlightedColor = Color(1, 0, 0, 1);
     b->colors.fadeDuration = 0.1f;
@@ -113,20 +108,19 @@ TEST_F(SelectableTest, ColourTintReachesTargetAfterFadeInUnscaledTime)
 
 class ToggleTest : public SelectableTest {
 protected:
-    eng::Toggle* MakeToggle(const char* name, float x, eng::ToggleGroup* group)
-    {
+    eng::Toggle* MakeToggle(const char* name, float x, eng::ToggleGroup* group) {
         SceneObject* o = Box(name, canvas->sceneObject(), {x, 0}, {100, 100});
         o->AddComponent<eng::Image>();
         auto* t = o->AddComponent<eng::Toggle>();
         t->SetGroup(group);
-        t->onValueChanged.AddListener([this, name](bool v) { log.push_back(std::string(name) + (v ? "=on" : "=off")); });
+        t->onValueChanged.AddListener(
+            [this, name](bool v) { log.push_back(std::string(name) + (v ? "=on" : "=off")); });
         return t;
     }
     std::vector<std::string> log;
 };
 
-TEST_F(ToggleTest, GroupWithoutSwitchOff)
-{
+TEST_F(ToggleTest, GroupWithoutSwitchOff) {
     auto* group = UiObject("Group", canvas->sceneObject())->AddComponent<eng::ToggleGroup>();
     eng::Toggle* a = MakeToggle("A", -200, group);
     eng::Toggle* b = MakeToggle("B", 200, group);
@@ -148,8 +142,7 @@ TEST_F(ToggleTest, GroupWithoutSwitchOff)
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(ToggleTest, GroupWithSwitchOffAndNoGroup)
-{
+TEST_F(ToggleTest, GroupWithSwitchOffAndNoGroup) {
     auto* group = UiObject("Group", canvas->sceneObject())->AddComponent<eng::ToggleGroup>();
     group->allowSwitchOff = true;
     eng::Toggle* a = MakeToggle("A", -200, group);
@@ -165,8 +158,7 @@ TEST_F(ToggleTest, GroupWithSwitchOffAndNoGroup)
     EXPECT_FALSE(free->isOn());
 }
 
-TEST_F(SelectableTest, InputFieldTextEventsAndCharacterLimit)
-{
+TEST_F(SelectableTest, InputFieldTextEventsAndCharacterLimit) {
     SceneObject* o = Box("Input", canvas->sceneObject(), {0, 0}, {300, 60});
     auto* text = Box("Text", o, {0, 0}, {300, 60})->AddComponent<eng::Text>();
     auto* field = o->AddComponent<eng::InputField>();
@@ -180,7 +172,8 @@ TEST_F(SelectableTest, InputFieldTextEventsAndCharacterLimit)
     EXPECT_EQ(text->text(), "ab");
 
     field->characterLimit = 4;
-    field->AppendTyped("c\xC3\xA9" "de"); // "céde": c, é (two bytes), d, e
+    field->AppendTyped("c\xC3\xA9"
+                       "de"); // "céde": c, é (two bytes), d, e
     EXPECT_EQ(field->text(), "abc\xC3\xA9");
     field->AppendTyped("x");
     EXPECT_EQ(changes.size(), 2u) << "nothing fits: no change";
@@ -191,8 +184,7 @@ TEST_F(SelectableTest, InputFieldTextEventsAndCharacterLimit)
     EXPECT_EQ(field->text(), "zz");
 }
 
-TEST_F(SelectableTest, ExplicitNavigationNamesNeighbours)
-{
+TEST_F(SelectableTest, ExplicitNavigationNamesNeighbours) {
     eng::Button* a = MakeButton("A", canvas->sceneObject(), {-300, 0});
     eng::Button* b = MakeButton("B", canvas->sceneObject(), {300, 0});
     a->navigation.mode = eng::Navigation::Mode::Explicit;
@@ -211,8 +203,7 @@ public:
     void OnClicked() { ++clicks; }
 };
 
-TEST_F(SelectableTest, CloneRetargetsTemplateReferencesNotRuntimeListeners)
-{
+TEST_F(SelectableTest, CloneRetargetsTemplateReferencesNotRuntimeListeners) {
     SceneObject* tpl = Box("Tpl", canvas->sceneObject(), {0, 0}, {200, 100});
     auto* sink = tpl->AddComponent<ClickSink>();
     auto* button = tpl->AddComponent<eng::Button>();

@@ -10,8 +10,7 @@ namespace {
 
 using eng::TextMetric::Measure;
 
-TEST(TextMetricTest, FixedMetricTable)
-{
+TEST(TextMetricTest, FixedMetricTable) {
     struct Case {
         const char* text;
         int size;
@@ -44,8 +43,7 @@ TEST(TextMetricTest, FixedMetricTable)
 
 class LayoutTest : public uitest::UiTest {};
 
-TEST_F(LayoutTest, SizeFitterWithRebuildNowAppliesPreferredSize)
-{
+TEST_F(LayoutTest, SizeFitterWithRebuildNowAppliesPreferredSize) {
     eng::Canvas* canvas = MakeCanvas("Canvas");
     eng::SceneObject* label = Box("Label", canvas->sceneObject(), {0, 0}, {50, 10});
     auto* text = label->AddComponent<eng::Text>();
@@ -72,12 +70,10 @@ TEST_F(LayoutTest, SizeFitterWithRebuildNowAppliesPreferredSize)
     EXPECT_FLOAT_EQ(Rt(label)->rect().height, 40);
 }
 
-TEST_F(LayoutTest, MeshHookRebuildsDirtyGraphicsInRenderPhase)
-{
+TEST_F(LayoutTest, MeshHookRebuildsDirtyGraphicsInRenderPhase) {
     class Tri : public eng::Graphic {
     protected:
-        void OnPopulateMesh(eng::VertexHelper& vh) override
-        {
+        void OnPopulateMesh(eng::VertexHelper& vh) override {
             EXPECT_EQ(vh.currentVertCount(), 0) << "arrives cleared";
             vh.AddVert({0, 0, 0}, eng::Color32{}, {0, 0});
             vh.AddVert({1, 0, 0}, eng::Color32{}, {1, 0});
@@ -109,8 +105,7 @@ public:
     int inputs = 0;
     void CalculateLayoutInputHorizontal() override { ++inputs; }
     float minWidth() const override { return -1; }
-    float preferredWidth() const override
-    {
+    float preferredWidth() const override {
         const eng::Text* t = GetComponent<eng::Text>();
         return t ? std::min(cap, t->preferredWidth()) : -1;
     }
@@ -121,8 +116,7 @@ public:
     int layoutPriority() const override { return 2; }
 };
 
-TEST_F(LayoutTest, HighestPriorityElementWinsPerProperty)
-{
+TEST_F(LayoutTest, HighestPriorityElementWinsPerProperty) {
     eng::Canvas* canvas = MakeCanvas("Canvas");
     eng::SceneObject* label = Box("Label", canvas->sceneObject(), {0, 0}, {10, 10});
     auto* text = label->AddComponent<eng::Text>();
@@ -156,8 +150,7 @@ public:
     std::vector<std::string>* log = nullptr;
     Element* killOther = nullptr;
     bool again = false;
-    void Rebuild(eng::CanvasUpdate u) override
-    {
+    void Rebuild(eng::CanvasUpdate u) override {
         log->push_back(sceneObject()->name() + (u == eng::CanvasUpdate::Layout ? ":layout" : ":prerender"));
         if (killOther != nullptr) {
             eng::DestroyImmediate(killOther->sceneObject());
@@ -174,8 +167,7 @@ public:
     void OnDestroy() override { eng::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this); }
 };
 
-TEST_F(LayoutTest, CanvasElementCallbacksRunOncePerRequestInOrder)
-{
+TEST_F(LayoutTest, CanvasElementCallbacksRunOncePerRequestInOrder) {
     std::vector<std::string> log;
     auto* a = eng::SceneObject::Create("A")->AddComponent<Element>();
     auto* b = eng::SceneObject::Create("B")->AddComponent<Element>();

@@ -14,8 +14,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A grey PNG of any size written straight through libpng (past the encoder's own caps).
-Bytes RawPng(std::uint32_t w, std::uint32_t h)
-{
+Bytes RawPng(std::uint32_t w, std::uint32_t h) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -42,8 +41,7 @@ class TextureTest : public ::testing::Test {
 protected:
     eng::TestHost th;
 
-    static Bytes TwoByTwo()
-    {
+    static Bytes TwoByTwo() {
         eng::Texture2D t(2, 2);
         t.SetPixel(0, 0, eng::Color(1, 0, 0, 1));
         t.SetPixel(1, 0, eng::Color(0, 1, 0, 1));
@@ -53,8 +51,7 @@ protected:
     }
 };
 
-TEST_F(TextureTest, EncodeThenLoadRoundTripsPixels)
-{
+TEST_F(TextureTest, EncodeThenLoadRoundTripsPixels) {
     Bytes png = TwoByTwo();
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png[1], 'P');
@@ -68,8 +65,7 @@ TEST_F(TextureTest, EncodeThenLoadRoundTripsPixels)
     EXPECT_EQ(t.GetPixel32(1, 1), (eng::Color32{255, 255, 255, 0}));
 }
 
-TEST_F(TextureTest, BadInputGivesFalseAndLeavesTextureAsItWas)
-{
+TEST_F(TextureTest, BadInputGivesFalseAndLeavesTextureAsItWas) {
     Bytes good = TwoByTwo();
     Bytes truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     Bytes notPng = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
@@ -80,7 +76,7 @@ TEST_F(TextureTest, BadInputGivesFalseAndLeavesTextureAsItWas)
         Bytes bytes;
     };
     const Case cases[] = {
-        {"truncated", truncated}, {"not a png", notPng},         {"empty", {}},
+        {"truncated", truncated},       {"not a png", notPng},          {"empty", {}},
         {"4097 wide", RawPng(4097, 1)}, {"4097 high", RawPng(1, 4097)}, {"over 8 MiB", oversize},
     };
     for (const Case& c : cases) {
@@ -99,11 +95,10 @@ TEST_F(TextureTest, BadInputGivesFalseAndLeavesTextureAsItWas)
     EXPECT_EQ(edge.GetPixel32(10, 0), (eng::Color32{128, 128, 128, 255}));
 }
 
-TEST_F(TextureTest, SpriteCreateStoresEveryArgument)
-{
+TEST_F(TextureTest, SpriteCreateStoresEveryArgument) {
     auto tex = std::make_shared<eng::Texture2D>(64, 32);
-    auto s = eng::Sprite::Create(tex, eng::Rect(1, 2, 30, 20), {0.25f, 0.75f}, 50.0f, 3, eng::SpriteMeshType::FullRect,
-                                 eng::Vector4(1, 2, 3, 4));
+    auto s = eng::Sprite::Create(tex, eng::Rect(1, 2, 30, 20), {0.25f, 0.75f}, 50.0f, 3,
+                                 eng::SpriteMeshType::FullRect, eng::Vector4(1, 2, 3, 4));
     EXPECT_EQ(s->texture(), tex);
     EXPECT_EQ(s->rect(), eng::Rect(1, 2, 30, 20));
     EXPECT_EQ(s->pivot(), eng::Vector2(0.25f, 0.75f));

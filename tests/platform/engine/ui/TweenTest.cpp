@@ -13,15 +13,15 @@ namespace {
 
 using eng::TweenMethod;
 
-TEST(EasingTest, ValuesAtHalfAndEnds)
-{
+TEST(EasingTest, ValuesAtHalfAndEnds) {
     struct Case {
         TweenMethod m;
         float half;
     };
     const Case cases[] = {
-        {TweenMethod::Linear, 0.5f},       {TweenMethod::EaseIn, 0.29289f},     {TweenMethod::EaseOut, 0.70711f},
-        {TweenMethod::EaseInOut, 0.5f},    {TweenMethod::BounceIn, 0.234375f}, {TweenMethod::BounceOut, 0.765625f},
+        {TweenMethod::Linear, 0.5f},        {TweenMethod::EaseIn, 0.29289f},
+        {TweenMethod::EaseOut, 0.70711f},   {TweenMethod::EaseInOut, 0.5f},
+        {TweenMethod::BounceIn, 0.234375f}, {TweenMethod::BounceOut, 0.765625f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.m));
@@ -32,7 +32,8 @@ TEST(EasingTest, ValuesAtHalfAndEnds)
         EXPECT_EQ(eng::Ease(c.m, 2.0f), 1.0f);
     }
     // In-out is symmetric about the middle; bounce-out touches 1 at each bounce's end.
-    EXPECT_NEAR(eng::Ease(TweenMethod::EaseInOut, 0.25f) + eng::Ease(TweenMethod::EaseInOut, 0.75f), 1.0f, 1e-6f);
+    EXPECT_NEAR(eng::Ease(TweenMethod::EaseInOut, 0.25f) + eng::Ease(TweenMethod::EaseInOut, 0.75f), 1.0f,
+                1e-6f);
     EXPECT_NEAR(eng::Ease(TweenMethod::BounceOut, 1.0f / 2.75f), 1.0f, 1e-6f);
 }
 
@@ -43,8 +44,7 @@ protected:
     eng::CanvasGroup* group = obj->AddComponent<eng::CanvasGroup>();
     int finished = 0;
 
-    eng::TweenAlpha* Fade(float delay = 0.0f)
-    {
+    eng::TweenAlpha* Fade(float delay = 0.0f) {
         auto* t = obj->AddComponent<eng::TweenAlpha>();
         t->from = 0;
         t->to = 1;
@@ -57,8 +57,7 @@ protected:
     }
 };
 
-TEST_F(TweenTest, AlphaLinearHalfwayAndFinishesOnce)
-{
+TEST_F(TweenTest, AlphaLinearHalfwayAndFinishesOnce) {
     eng::TweenAlpha* t = Fade();
     EXPECT_EQ(group->alpha, 0.0f);
     th.StepFor(0.2);
@@ -72,8 +71,7 @@ TEST_F(TweenTest, AlphaLinearHalfwayAndFinishesOnce)
     EXPECT_EQ(finished, 1);
 }
 
-TEST_F(TweenTest, DelayShiftsAndResetAppliesFrom)
-{
+TEST_F(TweenTest, DelayShiftsAndResetAppliesFrom) {
     eng::TweenAlpha* t = Fade(0.1f);
     th.StepFor(0.1);
     EXPECT_NEAR(group->alpha, 0.0f, 1e-4f);
@@ -86,8 +84,7 @@ TEST_F(TweenTest, DelayShiftsAndResetAppliesFrom)
     EXPECT_NEAR(group->alpha, 0.75f, 1e-6f) << "writing the factor samples at once";
 }
 
-TEST_F(TweenTest, DisablingMidRunCallsNothing)
-{
+TEST_F(TweenTest, DisablingMidRunCallsNothing) {
     eng::TweenAlpha* t = Fade();
     th.StepFor(0.2);
     t->SetEnabled(false);
@@ -97,8 +94,7 @@ TEST_F(TweenTest, DisablingMidRunCallsNothing)
     EXPECT_EQ(finished, 0);
 }
 
-TEST_F(TweenTest, UnscaledRunsAtTimeScaleZero)
-{
+TEST_F(TweenTest, UnscaledRunsAtTimeScaleZero) {
     eng::TweenAlpha* t = Fade();
     eng::Time::SetTimeScale(0);
     th.StepFor(0.2);
@@ -108,8 +104,7 @@ TEST_F(TweenTest, UnscaledRunsAtTimeScaleZero)
     EXPECT_NEAR(group->alpha, 0.5f, 1e-4f);
 }
 
-TEST_F(TweenTest, BeginReusesComponentAndSetOnFinishedReplaces)
-{
+TEST_F(TweenTest, BeginReusesComponentAndSetOnFinishedReplaces) {
     auto* a = eng::TweenAlpha::Begin(obj, 0.5f, 0.25f);
     auto* b = eng::TweenAlpha::Begin(obj, 0.2f, 0.0f);
     EXPECT_EQ(a, b);
@@ -124,8 +119,7 @@ TEST_F(TweenTest, BeginReusesComponentAndSetOnFinishedReplaces)
     EXPECT_EQ(group->alpha, 0.0f);
 }
 
-TEST_F(TweenTest, FinishedCallbackMayDestroyTheObject)
-{
+TEST_F(TweenTest, FinishedCallbackMayDestroyTheObject) {
     eng::TweenAlpha* t = Fade();
     eng::Weak<eng::SceneObject> w(obj);
     int other = 0;
@@ -137,8 +131,7 @@ TEST_F(TweenTest, FinishedCallbackMayDestroyTheObject)
     EXPECT_EQ(other, 1);
 }
 
-TEST_F(TweenTest, AlphaFallsBackToGraphicAndOtherTweenersDriveTheirProperty)
-{
+TEST_F(TweenTest, AlphaFallsBackToGraphicAndOtherTweenersDriveTheirProperty) {
     eng::SceneObject* g = eng::SceneObject::Create("Graphic");
     auto* img = g->AddComponent<eng::Image>();
     auto* ta = eng::TweenAlpha::Begin(g, 0.0f, 0.25f);

@@ -29,14 +29,14 @@ protected:
     std::shared_ptr<FakeBundleStore> store = FakeBundleStore::Register("ui");
 };
 
-TEST_F(UiKitTest, TemplateLoadsOnNextStepAndInstancesAreIndependent)
-{
+TEST_F(UiKitTest, TemplateLoadsOnNextStepAndInstancesAreIndependent) {
     CreateCounter::creates = 0;
     store->Add(Tpl("ui_sample").Root(CreateCounter{}).Child("Body/Title", eng::Text{}));
     eng::SceneObject* loaded = nullptr;
-    eng::AssetRequest req = eng::Assets::LoadAsync("ui", "ui_sample.prefab", [&](const eng::AssetRequestState& r) {
-        loaded = dynamic_cast<eng::SceneObject*>(r.asset);
-    });
+    eng::AssetRequest req =
+        eng::Assets::LoadAsync("ui", "ui_sample.prefab", [&](const eng::AssetRequestState& r) {
+            loaded = dynamic_cast<eng::SceneObject*>(r.asset);
+        });
     EXPECT_FALSE(req->isDone) << "never inside the call";
     EXPECT_EQ(CreateCounter::creates, 0) << "templates run no hooks";
     th.Step();
@@ -60,8 +60,7 @@ TEST_F(UiKitTest, TemplateLoadsOnNextStepAndInstancesAreIndependent)
     EXPECT_NE(dynamic_cast<eng::RectTransform*>(a->transform()->Find("Body")), nullptr);
 }
 
-TEST_F(UiKitTest, ScriptedFailureLatencyAndUnknownName)
-{
+TEST_F(UiKitTest, ScriptedFailureLatencyAndUnknownName) {
     store->Add(uikit::SampleScreen(false));
     store->SetLatency(3);
     store->Fail("ui_sample.prefab", -5);
@@ -84,8 +83,7 @@ TEST_F(UiKitTest, ScriptedFailureLatencyAndUnknownName)
     EXPECT_TRUE(th.HasLine(eng::LogKind::Warning, "ui_nothing.prefab"));
 }
 
-TEST_F(UiKitTest, SampleWithAndWithoutTransitionAnimator)
-{
+TEST_F(UiKitTest, SampleWithAndWithoutTransitionAnimator) {
     for (bool withAnimator : {false, true}) {
         SCOPED_TRACE(withAnimator);
         uikit::Tpl t = uikit::SampleScreen(withAnimator);
@@ -104,8 +102,7 @@ TEST_F(UiKitTest, SampleWithAndWithoutTransitionAnimator)
     }
 }
 
-TEST_F(UiKitTest, FrameworkBuiltinsLoadByPath)
-{
+TEST_F(UiKitTest, FrameworkBuiltinsLoadByPath) {
     uikit::RegisterBuiltins();
     auto* overlay = dynamic_cast<eng::SceneObject*>(eng::Assets::LoadBuiltin(uikit::CANVAS_OVERLAY_PATH));
     auto* cam = dynamic_cast<eng::SceneObject*>(eng::Assets::LoadBuiltin(uikit::CANVAS_CAM_PATH));
@@ -121,7 +118,8 @@ TEST_F(UiKitTest, FrameworkBuiltinsLoadByPath)
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->renderMode(), eng::RenderMode::ScreenSpaceOverlay);
     EXPECT_NE(canvasObj->GetComponent<eng::Raycaster>(), nullptr);
-    EXPECT_EQ(eng::Instantiate(cam)->GetComponent<eng::Canvas>()->renderMode(), eng::RenderMode::ScreenSpaceCamera);
+    EXPECT_EQ(eng::Instantiate(cam)->GetComponent<eng::Canvas>()->renderMode(),
+              eng::RenderMode::ScreenSpaceCamera);
     eng::Instantiate(es);
     EXPECT_NE(eng::EventSystem::current(), nullptr);
 }
