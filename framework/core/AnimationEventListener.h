@@ -147,19 +147,21 @@ void WriteBindError(const char* text);
 
 } // namespace detail
 
-#define ORN_AE_CAT_(a, b) a##b
-#define ORN_AE_CAT(a, b) ORN_AE_CAT_(a, b)
 #define ORN_AE_ENTRY(m) ::orn::detail::MakeAnimEventMethod<&OrnAeSelf::m, OrnAeSelf>(#m),
 #define ORN_AE_SEQ_A(m) ORN_AE_ENTRY(m) ORN_AE_SEQ_B
 #define ORN_AE_SEQ_B(m) ORN_AE_ENTRY(m) ORN_AE_SEQ_A
 #define ORN_AE_SEQ_A_END
 #define ORN_AE_SEQ_B_END
+// Expands the sequence first, then closes the trailing ORN_AE_SEQ_x (entries contain commas).
+#define ORN_AE_FOR_EACH(seq) ORN_AE_FOR_EACH_END(ORN_AE_SEQ_A seq)
+#define ORN_AE_FOR_EACH_END(...) ORN_AE_FOR_EACH_END_(__VA_ARGS__)
+#define ORN_AE_FOR_EACH_END_(...) __VA_ARGS__##_END
 
 #define ORN_ANIM_EVENT_METHODS(Class, Base, seq)                                                               \
 public:                                                                                                        \
     static const ::orn::AnimEventClass& OrnAnimEventClass() {                                                  \
         using OrnAeSelf = Class;                                                                               \
-        static const ::orn::AnimEventMethod methods[] = {ORN_AE_CAT(ORN_AE_SEQ_A seq, _END)};                  \
+        static const ::orn::AnimEventMethod methods[] = {ORN_AE_FOR_EACH(seq)};                                  \
         static const ::orn::AnimEventClass info{#Class, methods, sizeof(methods) / sizeof(methods[0]),         \
                                                 ::orn::detail::AnimEventBaseInfo<Base>()};                      \
         return info;                                                                                           \
