@@ -1,6 +1,7 @@
 #include "tests/server/ServerCli.h"
 
 #include "tests/server/TestServer.h"
+#include "tests/server/stream/StreamPeerSet.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +17,10 @@ namespace {
 
 const char* const kUsage = "usage: skarn-test-server [--config <file>] [--ports-out <file>]\n"
                            "  --config <file>     key=value lines (\"#\" starts a comment): secret, version\n"
-                           "  --ports-out <file>  write {\"http\":<port>,\"https\":<port>} once listening\n"
+                           "  --ports-out <file>  write {\"http\",\"https\",\"push\",\"chat\",\"stage\"} ports once listening\n"
                            "  --help              print this text\n"
-                           "Serves the request API on 127.0.0.1 (ephemeral ports) until SIGINT or SIGTERM.\n";
+                           "Serves the request API and the push, chat and stage streams on 127.0.0.1 (ephemeral ports)\n"
+                           "until SIGINT or SIGTERM.\n";
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -82,7 +84,14 @@ int RunServerCli(int argc, char** argv) {
         std::cerr << "cannot start the server\n";
         return 1;
     }
+    StreamPeerSet streams;
+    if (!streams.Start()) {
+        std::cerr << "cannot start the stream peers\n";
+        server.Stop();
+        return 1;
+    }
     nlohmann::json ports = {{"http", server.HttpPort()}, {"https", server.HttpsPort()}};
+    for (const auto& [name, port] : streams.Ports()) ports[name] = port;
     if (!portsOut.empty()) {
         std::string tmp = portsOut + ".tmp";
         {
@@ -99,6 +108,7 @@ int RunServerCli(int argc, char** argv) {
     int sig = 0;
     sigwait(&set, &sig);
     std::cout << "test server stopping" << std::endl;
+    streams.Stop();
     server.Stop();
     return 0;
 }

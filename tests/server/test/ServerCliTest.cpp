@@ -93,7 +93,9 @@ TEST(ServerCli, ServesSignedHeartbeatUntilTerminated) {
     std::ifstream in(dir / "ports.json");
     auto ports = nlohmann::json::parse(in);
     int http = ports.at("http").get<int>();
-    EXPECT_GT(ports.at("https").get<int>(), 0);
+    for (const char* name : {"https", "push", "chat", "stage"}) {
+        EXPECT_GT(ports.at(name).get<int>(), 0) << name;
+    }
 
     httplib::Client cli("127.0.0.1", http);
     std::map<std::string, std::string> q = {{"ts", "63900000000"}, {"nonce", "abc"}, {"ver", "0.0.1.0001"}};
