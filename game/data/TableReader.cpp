@@ -1,5 +1,6 @@
 #include "game/data/TableReader.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,35 @@ Plan MakePlan(const TableDef& def, std::span<const std::string> names, std::span
     return plan;
 }
 
+std::size_t MinBytes(FieldType t) {
+    switch (t) {
+    case FieldType::Bool: return 1;
+    case FieldType::Int:
+    case FieldType::Float: return 4;
+    default: return 2;
+    }
+}
+
+std::size_t MinBytes(Scalar t, bool array) {
+    if (array) return 2;
+    switch (t) {
+    case Scalar::Bool:
+    case Scalar::Byte: return 1;
+    case Scalar::Short:
+    case Scalar::String: return 2;
+    case Scalar::Int:
+    case Scalar::Float: return 4;
+    default: return 8;
+    }
+}
+
+// The fewest bytes a row of this header can take (at least 1: every header has the id column).
+std::size_t MinRowBytes(const Plan& plan) {
+    std::size_t n = 0;
+    for (const Step& s : plan.steps) n += s.field ? MinBytes(s.field->type) : MinBytes(s.skip, s.array);
+    return n == 0 ? 1 : n;
+}
+
 void SkipScalar(orn::ReadStream& s, Scalar t, std::string& scratch) {
     switch (t) {
     case Scalar::Bool:
@@ -126,7 +156,12 @@ bool ReadField(orn::ReadStream& s, const ColumnDef& col, void* row) {
 }
 
 // One row by the plan; null for a dropped row. `bad` is set when the stream failed.
-std::shared_ptr<void> ReadRow(const TableDef& def, const Plan& plan, orn::ReadStream& s, const TableRowSink& sink,
+void LogDuplicate(const TableDef& def, const std::string& id) {
+    TableReader::LogWarning("duplicate key:" + std::string(def.name) + "," + id);
+}
+
+// A null sink leaves the taken-id check to the caller.
+std::shared_ptr<void> ReadRow(const TableDef& def, const Plan& plan, orn::ReadStream& s, const TableRowSink* sink,
                               std::string& scratch, bool& bad) {
     std::shared_ptr<void> row = def.make();
     for (const Step& step : plan.steps) {
@@ -154,8 +189,8 @@ std::shared_ptr<void> ReadRow(const TableDef& def, const Plan& plan, orn::ReadSt
         TableReader::LogWarning("invalid key found:" + std::string(def.name));
         return nullptr;
     }
-    if (sink.Has(id)) {
-        TableReader::LogWarning("duplicate key:" + std::string(def.name) + "," + id);
+    if (sink && sink->Has(id)) {
+        LogDuplicate(def, id);
         return nullptr;
     }
     return row;
@@ -209,17 +244,20 @@ int TableReader::Deserialize(const TableDef& def, std::span<const std::uint8_t> 
         if (rows <= 0) return 0;
         const Plan plan = MakePlan(def, names, types);
         if (!plan.ok) return -1;
+        sink.Reserve(std::min<std::size_t>(static_cast<std::size_t>(rows),
+                                           static_cast<std::size_t>(s.Remaining()) / MinRowBytes(plan)));
         std::string scratch;
         for (std::int32_t i = 0; i < rows; ++i) {
             bool bad = false;
-            auto row = ReadRow(def, plan, s, sink, scratch, bad);
+            auto row = ReadRow(def, plan, s, nullptr, scratch, bad);
             if (bad) return Malformed(def);
-            if (!row) {
-                LogError("create item failed:" + std::string(def.name));
-                continue;
+            if (row) {
+                const auto& id = *static_cast<const std::string*>(plan.idColumn->field(row.get()));
+                std::string key = id;
+                if (sink.Add(std::move(key), row)) continue;
+                LogDuplicate(def, id);
             }
-            std::string id = *static_cast<const std::string*>(plan.idColumn->field(row.get()));
-            sink.Add(std::move(id), std::move(row));
+            LogError("create item failed:" + std::string(def.name));
         }
         return 0;
     } catch (...) {
@@ -235,7 +273,7 @@ std::shared_ptr<void> TableReader::createItem(const TableDef& def, orn::ReadStre
         if (!plan.ok || plan.idColumn == nullptr) return nullptr;
         std::string scratch;
         bool bad = false;
-        return ReadRow(def, plan, stream, sink, scratch, bad);
+        return ReadRow(def, plan, stream, &sink, scratch, bad);
     } catch (...) {
         return nullptr;
     }

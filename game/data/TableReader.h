@@ -24,11 +24,14 @@ class ReadStream;
 
 namespace skarn {
 
-// Where the read rows go: the reader asks whether an id is taken (by the table or earlier rows of the blob).
+// Where the read rows go: an id is taken when the table or an earlier row of the blob holds it.
 class TableRowSink {
 public:
     virtual bool Has(const std::string& id) const = 0;
-    virtual void Add(std::string id, std::shared_ptr<void> row) = 0;
+    // False (row dropped) when the id is taken.
+    virtual bool Add(std::string id, std::shared_ptr<void> row) = 0;
+    // At most this many rows can follow (bounded by the bytes left, never by a count from the wire alone).
+    virtual void Reserve(std::size_t rows) { (void)rows; }
 
 protected:
     ~TableRowSink() = default;

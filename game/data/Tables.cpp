@@ -18,9 +18,13 @@ template <typename T>
 class FreshRows final : public TableRowSink {
 public:
     explicit FreshRows(const typename T::Dic& existing) : existing(existing) {}
-    bool Has(const std::string& id) const override { return existing.contains(id) || rows.contains(id); }
-    void Add(std::string id, std::shared_ptr<void> row) override {
-        rows.try_emplace(std::move(id), std::static_pointer_cast<const T>(std::move(row)));
+    bool Has(const std::string& id) const override {
+        return (!existing.empty() && existing.contains(id)) || rows.contains(id);
+    }
+    void Reserve(std::size_t n) override { rows.reserve(n); }
+    bool Add(std::string id, std::shared_ptr<void> row) override {
+        if (!existing.empty() && existing.contains(id)) return false;
+        return rows.try_emplace(std::move(id), std::static_pointer_cast<const T>(std::move(row))).second;
     }
     const typename T::Dic& existing;
     typename T::Dic rows;
