@@ -122,10 +122,17 @@ TEST_F(MetadataIntegrationTest, FetchedGroupsRebuildTheirTablesAndRaiseOnRebuild
     });
     int kvEvents = 0;
     KVConfTable::OnRebuild().Add([&](const KVConfTable&) { ++kvEvents; });
-    GdsTable::Init(300);
+    // The log-in order: kvconf, redeemer, gds (its listener first), mapconf with the cue caches last.
     KVConfTable::Init(300);
-    MapConfTable::Init(300);
     RedeemerTable::Init(300);
+    GdsTable::Init(300);
+    std::vector<std::string> mapEvents;
+    MapConfTable::OnRebuild().Add([&](const proto::MapConfResp&) { mapEvents.push_back("model"); });
+    MapConfTable::OnRebuild().Add([&](const proto::MapConfResp&) {
+        GDSHelper::RefreshMapConfAFXParam();
+        mapEvents.push_back("cues");
+    });
+    MapConfTable::Init(300);
 
     std::vector<std::string> done;
     const auto cb = [&](const std::string& name, int code) { done.push_back(name + ":" + std::to_string(code)); };
@@ -144,6 +151,13 @@ TEST_F(MetadataIntegrationTest, FetchedGroupsRebuildTheirTablesAndRaiseOnRebuild
     EXPECT_EQ(kvEvents, 1);
     EXPECT_NE(KVConfTable::Conf()->map_conf.cell_size, 0.0f);
     EXPECT_EQ(Count("rebuild gds:h1-gds"), 1);
+    EXPECT_EQ(mapEvents, (std::vector<std::string>{"model", "cues"}));
+    EXPECT_EQ(GDSHelper::GetMapAFXControlParam("map_list_1").name, "bgm_1");
+    const auto base = std::dynamic_pointer_cast<const BaseAFX>(GDSHelper::GetMapElementAFXParam("map_element_0"));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->afx_shock.name, "shock_0");
+    EXPECT_NE(std::dynamic_pointer_cast<const DestructibleBarrierAFX>(GDSHelper::GetMapElementAFXParam("map_element_1")),
+              nullptr);
     EXPECT_EQ(CountContaining("table err"), 0);
 
     const auto requests = server.Requests();

@@ -169,9 +169,23 @@ std::string TableBlobWriter::bytes() const {
 
 namespace {
 
+// Full rows, with readable JSON in the sound-cue columns that the map caches parse.
+TableBlobWriter::Row PayloadRow(std::string_view table, int index) {
+    auto row = TableBlobWriter::FullRow(table, index);
+    const auto text = [](std::string s) { return TableValue(std::in_place_index<3>, std::move(s)); };
+    const std::string n = std::to_string(index);
+    if (table == "map_list") row["bgm_config"] = text(R"({"name":"bgm_)" + n + R"(","loop":true,"volume":0.5})");
+    if (table == "map_element") {
+        row["type"] = text(index == 0 ? "base" : "barrier_hard");
+        row["afx_config"] = text(R"({"afx_shock":{"name":"shock_)" + n + R"("},"afx_destroyed":{"name":"boom_)" + n +
+                                 R"("}})");
+    }
+    return row;
+}
+
 std::string TwoRowBlob(std::string_view table) {
     auto w = TableBlobWriter::fromSchema(table);
-    w.row(TableBlobWriter::FullRow(table, 0)).row(TableBlobWriter::FullRow(table, 1));
+    w.row(PayloadRow(table, 0)).row(PayloadRow(table, 1));
     return w.bytes();
 }
 

@@ -50,7 +50,8 @@ private:
     std::int32_t rowsWritten = 0;
 };
 
-// Whole payloads built with the writer, two full rows per table.
+// Whole payloads built with the writer, two full rows per table ("<table>_0", "<table>_1"); map_list's
+// bgm_config and map_element's afx_config hold readable cues (element 0 is of type "base").
 std::string GdsPayload();       // GdsResp with the 18 "gds" tables
 std::string MapConfPayload();   // MapConfResp with the 4 map tables
 std::string RedeemerPayload();  // RedeemerResp with "redeemers"
