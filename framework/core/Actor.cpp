@@ -1,5 +1,7 @@
 #include "framework/core/Actor.h"
 
+#include <typeinfo>
+
 #include "framework/core/EventMgr.h"
 #include "framework/core/Logger.h"
 #include "framework/core/SysUtil.h"
@@ -39,25 +41,15 @@ void ActorStateMgr::SetState(std::unique_ptr<ActorState> s) {
         std::unique_ptr<ActorState> prev = std::move(state_);
         state_ = s ? std::move(s) : std::make_unique<NullActorState>();
         dead_.Drop(std::move(prev));
+        const ActorState& installed = *state_;
+        nullState_ = typeid(installed) == typeid(NullActorState);
     }
     state_->Enter();
 }
 
-void ActorStateMgr::Update() {
+void ActorStateMgr::Run(void (ActorState::*call)()) {
     PassScope pass(dead_);
-    state_->Update();
-}
-void ActorStateMgr::LateUpdate() {
-    PassScope pass(dead_);
-    state_->LateUpdate();
-}
-void ActorStateMgr::FixedUpdate() {
-    PassScope pass(dead_);
-    state_->FixedUpdate();
-}
-void ActorStateMgr::OnGUI() {
-    PassScope pass(dead_);
-    state_->OnGUI();
+    (state_.get()->*call)();
 }
 
 // ---- components
@@ -161,7 +153,7 @@ void ActorCompMgr::OnResLoaded(int err) {
 // ---- actor
 
 Actor::Actor()
-    : id_(SysUtil::CreateGUID()), loader_(std::make_unique<NullActorLoader>()),
+    : loader_(std::make_unique<NullActorLoader>()), id_(SysUtil::CreateGUID()),
       eventMgr_(std::make_unique<orn::EventMgr>()) {
     compMgr_.SetOwner(this);
 }
@@ -177,6 +169,8 @@ void Actor::SetLoader(std::unique_ptr<ActorLoader> loader) {
         std::unique_ptr<ActorLoader> prev = std::move(loader_);
         loader_ = loader ? std::move(loader) : std::make_unique<NullActorLoader>();
         deadLoaders_.Drop(std::move(prev));
+        const ActorLoader& installed = *loader_;
+        nullLoader_ = typeid(installed) == typeid(NullActorLoader);
     }
     loader_->SetLoadFinishFunc([this](eng::SceneObject* go, int err) { OnResLoaded(go, err); });
     loader_->OnStart();
@@ -210,13 +204,9 @@ void Actor::OnDestroy() {
     SetActive(false);
 }
 
-void Actor::Update() {
-    {
-        PassScope pass(deadLoaders_);
-        loader_->Update();
-    }
-    if (active_) compMgr_.Update();
-    if (active_) stateMgr_.Update();
+void Actor::UpdateLoader() {
+    PassScope pass(deadLoaders_);
+    loader_->Update();
 }
 
 void Actor::LateUpdate() {

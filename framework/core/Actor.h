@@ -57,7 +57,11 @@ public:
     void OnStart();
     void OnDestroy();
     // The loader's Update always; components and state only while active.
-    void Update();
+    void Update() {
+        if (!nullLoader_) UpdateLoader();
+        if (active_) compMgr_.Update();
+        if (active_) stateMgr_.Update();
+    }
     void LateUpdate();
     void FixedUpdate();
     void OnGUI();
@@ -65,16 +69,20 @@ public:
     void OnResLoaded(eng::SceneObject* obj, int err);
 
 private:
+    void UpdateLoader();
+
+    // Hot fields of the frame passes first, so a pass touches few cache lines per actor.
+    bool active_ = false;
+    bool nullLoader_ = true; // exactly a NullActorLoader: its Update is skipped
+    ActorCompMgr compMgr_;
+    ActorStateMgr stateMgr_;
+    std::unique_ptr<ActorLoader> loader_;
+    DeferredFree deadLoaders_;
     std::string id_;
     std::string name_;
-    bool active_ = false;
     eng::Weak<eng::SceneObject> go_;
-    std::unique_ptr<ActorLoader> loader_;
     std::unique_ptr<orn::EventMgr> eventMgr_;
-    ActorStateMgr stateMgr_;
-    ActorCompMgr compMgr_;
     std::optional<std::string> type_;
-    DeferredFree deadLoaders_;
 };
 
 } // namespace orn

@@ -118,11 +118,11 @@ private:
     template <typename Fn>
     void Walk(Fn fn);
 
-    Actor* owner_ = nullptr;
-    std::vector<std::unique_ptr<ActorComp>> comps_;
-    std::vector<ActorComp*> iteratorList_;
     bool dirty_ = false;
     DeferredFree dead_;
+    std::vector<ActorComp*> iteratorList_;
+    Actor* owner_ = nullptr;
+    std::vector<std::unique_ptr<ActorComp>> comps_;
 };
 
 } // namespace orn

@@ -45,12 +45,23 @@ public:
 
     void Start() {}
     void Shutdown() { SetState(nullptr); }
-    void Update();
-    void LateUpdate();
-    void FixedUpdate();
-    void OnGUI();
+    // The null state's calls are skipped here, without a call.
+    void Update() {
+        if (!nullState_) Run(&ActorState::Update);
+    }
+    void LateUpdate() {
+        if (!nullState_) Run(&ActorState::LateUpdate);
+    }
+    void FixedUpdate() {
+        if (!nullState_) Run(&ActorState::FixedUpdate);
+    }
+    void OnGUI() {
+        if (!nullState_) Run(&ActorState::OnGUI);
+    }
 
 private:
+    void Run(void (ActorState::*call)());
+    bool nullState_ = true; // exactly a NullActorState: its frame calls are skipped
     std::unique_ptr<ActorState> state_;
     DeferredFree dead_;
 };

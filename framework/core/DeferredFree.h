@@ -16,7 +16,7 @@ public:
     bool InPassNested() const { return depth_ > 1; }
     void Enter() { ++depth_; }
     void Leave() {
-        if (--depth_ == 0) Flush();
+        if (--depth_ == 0 && !dead_.empty()) Flush();
     }
     // Frees `p` now, or after the running pass when one runs (always after one when `afterPass` is set).
     template <typename T>

@@ -1,0 +1,204 @@
+// The scene's hot paths: frame passes over 300 actors x 8 components (steady frames allocate nothing; ratio
+// against a direct loop over the same components), adding 200 actors in one frame (against a vector plus an
+// index), the box visibility test against eight viewport conversions, and an animation event emitted to 10
+// listeners (allocates nothing).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/support/AllocCounter.h"
+#include "framework/core/AnimationEventDispatcher.h"
+#include "framework/core/SceneMgr.h"
+#include "platform/engine/camera/Camera.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/time/ManualClock.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ns(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::nano>(b - a).count(); }
+
+class HostScope {
+public:
+    HostScope() {
+        root_ = std::filesystem::temp_directory_path() / ("core_scene_" + std::to_string(::getpid()));
+        eng::HostConfig cfg;
+        cfg.rootDir = root_.string();
+        cfg.clock = &clock_;
+        host_ = std::make_unique<eng::Host>(cfg);
+    }
+    ~HostScope() {
+        host_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+private:
+    std::filesystem::path root_;
+    eng::ManualClock clock_;
+    std::unique_ptr<eng::Host> host_;
+};
+
+struct TickComp : orn::ActorComp {
+    explicit TickComp(int i) : id("c" + std::to_string(i)) {}
+    std::string ID() const override { return id; }
+    __attribute__((noinline)) void Update() override { benchmark::DoNotOptimize(++ticks); }
+    std::string id;
+    std::int64_t ticks = 0;
+};
+
+constexpr int kActors = 300;
+constexpr int kComps = 8;
+
+void BM_SceneUpdate(benchmark::State& state) {
+    HostScope host;
+    std::vector<orn::ActorComp*> direct;
+    {
+        orn::SceneMgr sm;
+        sm.Start();
+        for (int a = 0; a < kActors; ++a) {
+            auto actor = std::make_unique<orn::Actor>();
+            actor->SetID(std::to_string(a));
+            for (int c = 0; c < kComps; ++c) direct.push_back(actor->CompMgr().AddComp(std::make_unique<TickComp>(c)));
+            sm.AddActor(std::move(actor));
+        }
+        for (int i = 0; i < 10; ++i) sm.Update(); // settle
+
+        std::int64_t frames = 0;
+        orn_bench::AllocScope allocs;
+        const auto t0 = Clock::now();
+        for (auto _ : state) {
+            sm.Update();
+            ++frames;
+        }
+        const double sceneNs = Ns(t0, Clock::now());
+        const std::uint64_t count = allocs.Count(); // before the counters map allocates
+        if (count != 0) orn_bench::Fail(state, "a steady scene frame allocated");
+
+        benchmark::DoNotOptimize(direct.data());
+        const auto t1 = Clock::now();
+        for (std::int64_t f = 0; f < frames; ++f) {
+            for (orn::ActorComp* c : direct) c->Update();
+        }
+        const double directNs = Ns(t1, Clock::now());
+        state.counters["allocs_per_frame"] = frames ? static_cast<double>(count) / frames : 0;
+        state.counters["ratio_vs_direct"] = directNs > 0 ? sceneNs / directNs : 0;
+        state.counters["target_ratio"] = 1.5;
+        sm.Shutdown();
+    }
+}
+BENCHMARK(BM_SceneUpdate);
+
+void BM_AddActorsInOneFrame(benchmark::State& state) {
+    HostScope host;
+    orn::SceneMgr sm;
+    sm.Start();
+    constexpr int kAdd = 200;
+    double addNs = 0, plainNs = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<orn::Actor>> batch;
+        std::vector<std::unique_ptr<orn::Actor>> plainBatch;
+        for (int i = 0; i < kAdd; ++i) {
+            batch.push_back(std::make_unique<orn::Actor>());
+            batch.back()->SetID(std::to_string(i));
+            plainBatch.push_back(std::make_unique<orn::Actor>());
+            plainBatch.back()->SetID(std::to_string(i));
+        }
+        // Registering, then the next frame's pass (which rebuilds the snapshot once).
+        const auto t0 = Clock::now();
+        for (auto& a : batch) sm.AddActor(std::move(a));
+        sm.Update();
+        const auto t1 = Clock::now();
+        // The same actors started and kept in a plain vector plus an index.
+        std::vector<std::unique_ptr<orn::Actor>> plain;
+        std::unordered_map<std::string, orn::Actor*> index;
+        const auto t2 = Clock::now();
+        for (auto& a : plainBatch) {
+            a->OnStart();
+            index.emplace(a->ID(), a.get());
+            plain.push_back(std::move(a));
+        }
+        const auto t3 = Clock::now();
+        addNs += Ns(t0, t1);
+        plainNs += Ns(t2, t3);
+        benchmark::DoNotOptimize(index.size());
+        sm.ClearActors();
+        sm.Update(); // frees them
+    }
+    state.counters["ratio_vs_plain"] = plainNs > 0 ? addNs / plainNs : 0;
+    state.counters["target_ratio"] = 2.0;
+    sm.Shutdown();
+}
+BENCHMARK(BM_AddActorsInOneFrame);
+
+void BM_IsAABBVisibleOutside(benchmark::State& state) {
+    HostScope host;
+    orn::GameCamera gc;
+    gc.SetPosition({1, 5, -20});
+    gc.SetEulerAngles({15, 10, 0});
+    const eng::Bounds box({-500, 0, 30}, {4, 4, 4}); // wholly left of the view: all eight corners tested
+    const eng::Camera& cam = *gc.EngineCamera();
+    std::int64_t n = 0;
+    bool visible = false;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        visible |= gc.IsAABBVisible(box);
+        ++n;
+    }
+    const double testNs = Ns(t0, Clock::now());
+    if (visible) orn_bench::Fail(state, "the box should be outside");
+    const eng::Vector3 mn = box.min(), mx = box.max();
+    const eng::Vector3 corners[8] = {{mn.x, mn.y, mn.z}, {mn.x, mn.y, mx.z}, {mn.x, mx.y, mx.z}, {mn.x, mx.y, mn.z},
+                                     {mx.x, mx.y, mn.z}, {mx.x, mx.y, mx.z}, {mx.x, mn.y, mx.z}, {mx.x, mn.y, mn.z}};
+    float sink = 0;
+    const auto t1 = Clock::now();
+    for (std::int64_t i = 0; i < n; ++i) {
+        for (const auto& c : corners) sink += cam.WorldToViewportPoint(c).x;
+        benchmark::DoNotOptimize(sink);
+    }
+    const double convNs = Ns(t1, Clock::now());
+    state.counters["ratio_vs_8_conversions"] = convNs > 0 ? testNs / convNs : 0;
+    state.counters["target_ratio"] = 1.2;
+    gc.OnDestroy();
+}
+BENCHMARK(BM_IsAABBVisibleOutside);
+
+struct Hearer : eng::Tracked {
+    std::int64_t count = 0;
+    void OnEvent(eng::SceneObject* go) {
+        count += go != nullptr ? 1 : 2;
+        benchmark::DoNotOptimize(count);
+    }
+    ORN_ANIM_EVENT_METHODS(Hearer, eng::Tracked, (OnEvent))
+};
+
+void BM_AnimationEventEmit(benchmark::State& state) {
+    orn::AnimationEventDispatcher d;
+    Hearer hearers[10];
+    std::vector<std::shared_ptr<orn::AnimationEventListener>> listeners;
+    for (auto& h : hearers) {
+        listeners.push_back(std::make_shared<orn::AnimationEventListener>(&h, "OnEvent"));
+        d.Register("AnimationEvents.TANK_ATK_END", listeners.back());
+    }
+    const std::any args[] = {static_cast<eng::SceneObject*>(nullptr)};
+    d.Emit("AnimationEvents.TANK_ATK_END", args); // warm the copy buffer
+    std::int64_t emissions = 0;
+    orn_bench::AllocScope allocs;
+    for (auto _ : state) {
+        d.Emit("AnimationEvents.TANK_ATK_END", args);
+        ++emissions;
+    }
+    const std::uint64_t count = allocs.Count();
+    if (count != 0) orn_bench::Fail(state, "Emit allocated");
+    state.counters["allocs_per_emit"] = emissions ? static_cast<double>(count) / emissions : 0;
+}
+BENCHMARK(BM_AnimationEventEmit);
+
+} // namespace
