@@ -105,7 +105,13 @@ void GUIFrameMgr::BuildLayers() {
             Logger::LogError("duplicate layer:" + settings->Name());
             continue;
         }
-        eng::SceneObject* obj = eng::Instantiate(original);
+        // Made under its root canvas at once: a layer canvas must never act as a root canvas, which would
+        // place its rectangle on the screen by itself.
+        eng::Canvas* rootCanvas = settings->Mode == GUIRenderMode::ScreenSpaceCamera    ? ScreenCamRoot()
+                                  : settings->Mode == GUIRenderMode::ScreenSpaceOverlay ? ScreenOverlayRoot()
+                                                                                        : nullptr;
+        eng::SceneObject* obj =
+            eng::Instantiate(original, rootCanvas ? rootCanvas->sceneObject()->transform() : nullptr, false);
         obj->SetActive(true);
         obj->SetName(settings->Name());
         auto entry = std::make_unique<LayerEntry>();
