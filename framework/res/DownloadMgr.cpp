@@ -37,6 +37,7 @@ void DownloadTask::FireFinishEvent(const DownloadStatus& status) {
     {
         std::lock_guard<std::mutex> lk(listenerMu_);
         cbs.swap(finishEvent_);
+        fired_.store(true);
     }
     const std::string url = RemoteUrl;
     for (auto& [id, cb] : cbs) {
@@ -60,7 +61,14 @@ std::unique_ptr<DownloadTask> HttpDowloadTaskFactory::CreateTask(DownloadType ty
 DownloadMgr::DownloadMgr()
     : factory(std::make_shared<HttpDowloadTaskFactory>(false)), pool(std::make_unique<DownloadPool>()) {}
 
-DownloadMgr::~DownloadMgr() { Shutdown(); }
+// Callers may be gone by now: release and join without calling back.
+DownloadMgr::~DownloadMgr() {
+    for (auto& [url, task] : downloadMap)
+        task->Release();
+    for (auto& t : retired)
+        t->Release();
+    pool->Join();
+}
 
 void DownloadMgr::Prepare(const DownloadMgrConfig* config) {
     if (config == nullptr) {
@@ -79,8 +87,13 @@ void DownloadMgr::Download(const std::string& folder, const std::string& url, Do
                            DownloadType type, bool compressed, const DownloadOptions& options) {
     if (url.empty()) return;
     if (auto* t = downloadMap.try_get(url)) {
-        (*t)->AddListener(std::move(cb));
-        return;
+        if (!(*t)->HasFired() && !(*t)->IsDone()) {
+            (*t)->AddListener(std::move(cb));
+            return;
+        }
+        // Finished (possibly calling back right now): freed in the next update, replaced by a new task.
+        retired.push_back(std::move(*t));
+        downloadMap.erase(url);
     }
     if (auto* t = waitMap.try_get(url)) {
         (*t)->AddListener(std::move(cb));
@@ -124,6 +137,9 @@ void DownloadMgr::UpdateWaitMap() {
 }
 
 void DownloadMgr::UpdateDownloadMap() {
+    for (auto& t : retired)
+        t->Release();
+    retired.clear();
     std::vector<std::string> done;
     for (auto& [url, task] : downloadMap)
         if (task->IsDone()) done.push_back(url);
@@ -147,6 +163,8 @@ void DownloadMgr::Shutdown() {
     OrderedMap<std::string, std::unique_ptr<DownloadTask>> running;
     std::swap(running, downloadMap);
     waitMap = {};
+    for (auto& t : retired)
+        t->Release();
     for (auto& [url, task] : running)
         task->Release();
     pool->Join();

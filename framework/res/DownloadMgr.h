@@ -75,6 +75,8 @@ public:
     ListenerId AddListener(DownloadFinishCallback cb); // 0 for a missing callback
     void RemoveListener(ListenerId id);
     void FireFinishEvent(const DownloadStatus& status);
+    // The callbacks have been (or are being) called: a new request needs a new task.
+    bool HasFired() const { return fired_.load(); }
 
     std::int32_t RetryCount = 0;
     std::string RemoteUrl;
@@ -87,6 +89,7 @@ private:
     std::mutex listenerMu_;
     std::vector<std::pair<ListenerId, DownloadFinishCallback>> finishEvent_;
     ListenerId nextId_ = 1;
+    std::atomic<bool> fired_{false};
 };
 
 class DownloadTaskFactory {
@@ -149,6 +152,7 @@ private:
     std::int32_t downloadRetryCount = 0;
     std::shared_ptr<DownloadTaskFactory> factory;
     std::unique_ptr<DownloadPool> pool;
+    std::vector<std::unique_ptr<DownloadTask>> retired; // finished tasks replaced before their removal
 };
 
 } // namespace orn

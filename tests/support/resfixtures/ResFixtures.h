@@ -1,0 +1,41 @@
+#pragma once
+// Fixture builders for the resource loader's tests and benchmarks: an installed-package ZIP with
+// "assets/res/<name>" entries and a file index whose lines carry each file's MD5 and length. A per-test cache
+// folder is the test host's fresh root (or orn_test::TempDir of the database fixtures).
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orn_test {
+
+struct PackageEntry {
+    PackageEntry(std::string n, std::string b, bool z = false, bool deflate = false, std::string raw = {})
+        : name(std::move(n)), bytes(std::move(b)), zlib(z), deflateZip(deflate), rawOverride(std::move(raw)) {}
+    std::string name;         // under "assets/res/"
+    std::string bytes;        // the file as the client uses it
+    bool zlib = false;        // store the bytes as a zlib stream (the index's compressed flag)
+    bool deflateZip = false;  // ZIP-level compression of the entry (else stored)
+    std::string rawOverride;  // when set, the entry holds exactly these bytes (damaged streams and the like)
+};
+
+// Writes the archive; false when it cannot be written.
+bool WritePackageZip(const std::string& zipPath, const std::vector<PackageEntry>& entries);
+
+std::string Md5Of(const std::string& bytes);
+
+// Index text: "name:<md5>|<length>|<true|false>\n" per file, md5 and length of the file as used.
+class IndexWriter {
+public:
+    IndexWriter& Add(const std::string& name, const std::string& bytes, bool compressed = false);
+    IndexWriter& AddLine(const std::string& line); // verbatim, "\n" appended
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path); // "" when missing
+bool Exists(const std::string& path);
+
+} // namespace orn_test
