@@ -40,7 +40,7 @@ void ActorStateMgr::SetState(std::unique_ptr<ActorState> s) {
     } else {
         std::unique_ptr<ActorState> prev = std::move(state_);
         state_ = s ? std::move(s) : std::make_unique<NullActorState>();
-        dead_.Drop(std::move(prev));
+        dead_.Retire(std::move(prev));
         const ActorState& installed = *state_;
         nullState_ = typeid(installed) == typeid(NullActorState);
     }
@@ -168,7 +168,7 @@ void Actor::SetLoader(std::unique_ptr<ActorLoader> loader) {
     } else {
         std::unique_ptr<ActorLoader> prev = std::move(loader_);
         loader_ = loader ? std::move(loader) : std::make_unique<NullActorLoader>();
-        deadLoaders_.Drop(std::move(prev));
+        deadLoaders_.Retire(std::move(prev));
         const ActorLoader& installed = *loader_;
         nullLoader_ = typeid(installed) == typeid(NullActorLoader);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps objects removed while a pass walks them alive until the outermost pass has returned.
-// - Main thread only. Enter/Leave bracket a pass (use PassScope); Drop frees at once outside a pass.
+// - Main thread only. Enter/Leave bracket a pass (use PassScope); Drop frees at once outside a pass, Retire
+//   keeps the object a little longer (see there).
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,15 +19,28 @@ public:
     void Leave() {
         if (--depth_ == 0 && !dead_.empty()) Flush();
     }
-    // Frees `p` now, or after the running pass when one runs (always after one when `afterPass` is set).
+    // Frees `p` now, or after the running pass when one runs.
     template <typename T>
-    void Drop(std::unique_ptr<T> p, bool afterPass = false) {
+    void Drop(std::unique_ptr<T> p) {
         if (!p) return;
-        if (depth_ > 0 || afterPass) {
+        if (depth_ > 0) {
             dead_.push_back(std::unique_ptr<eng::Tracked>(std::move(p)));
         } else {
             p.reset();
         }
+    }
+    // For a replaced part whose own code may still be running (it replaced itself from a callback): kept
+    // until the running pass ends, or outside a pass until the next Retire or pass, so at most one waits.
+    template <typename T>
+    void Retire(std::unique_ptr<T> p) {
+        if (!p) return;
+        if (depth_ == 0) Flush();
+        dead_.push_back(std::unique_ptr<eng::Tracked>(std::move(p)));
+    }
+    // Kept until the running or the next pass ends (or Flush): for owners whose passes run every frame.
+    template <typename T>
+    void Hold(std::unique_ptr<T> p) {
+        if (p) dead_.push_back(std::unique_ptr<eng::Tracked>(std::move(p)));
     }
     void Flush() {
         while (!dead_.empty()) {

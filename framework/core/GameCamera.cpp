@@ -79,7 +79,7 @@ void GameCamera::SetCameraAI(std::unique_ptr<orn::CameraAI> ai) {
     } else {
         std::unique_ptr<orn::CameraAI> prev = std::move(ai_);
         ai_ = ai ? std::move(ai) : std::make_unique<NullCameraAI>();
-        deadAIs_.Drop(std::move(prev));
+        deadAIs_.Retire(std::move(prev));
     }
     ai_->SetCamera(this);
     ai_->OnStart();
@@ -181,7 +181,7 @@ bool GameCamera::IsAABBVisible(const eng::Bounds& box) const {
 
 void GameCamera::OnDestroy() {
     ai_->OnDestroy();
-    deadAIs_.Drop(std::move(ai_));
+    deadAIs_.Retire(std::move(ai_));
     ai_ = std::make_unique<NullCameraAI>();
     if (eng::Camera* cam = Live()) eng::Destroy(cam->sceneObject());
 }

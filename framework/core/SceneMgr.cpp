@@ -26,7 +26,7 @@ void SceneMgr::Replace(std::unique_ptr<Part>& slot, std::unique_ptr<Part> next) 
     std::unique_ptr<Part> prev = std::move(slot);
     slot = next ? std::move(next) : std::unique_ptr<Part>(std::make_unique<Null>());
     // The old part may be the caller (a stage installing its successor): free it only after the pass.
-    dead_.Drop(std::move(prev), true);
+    deadParts_.Hold(std::move(prev));
     slot->OnStart();
 }
 
@@ -53,6 +53,7 @@ void SceneMgr::Shutdown() {
     cam_->OnDestroy();
     renderMgr_->OnDestroy();
     if (!dead_.InPass()) dead_.Flush();
+    if (!deadParts_.InPass()) deadParts_.Flush();
 }
 
 const std::vector<Actor*>& SceneMgr::PassSnapshot(std::vector<Actor*>& scratch) {
@@ -78,6 +79,7 @@ void SceneMgr::WalkActors(Fn fn) {
 }
 
 void SceneMgr::Update() {
+    PassScope parts(deadParts_);
     PassScope pass(dead_);
     opMgr_->Update();
     stage_->Update();
@@ -88,6 +90,7 @@ void SceneMgr::Update() {
 }
 
 void SceneMgr::LateUpdate() {
+    PassScope parts(deadParts_);
     PassScope pass(dead_);
     stage_->LateUpdate();
     map_->LateUpdate();
@@ -97,6 +100,7 @@ void SceneMgr::LateUpdate() {
 }
 
 void SceneMgr::FixedUpdate() {
+    PassScope parts(deadParts_);
     PassScope pass(dead_);
     stage_->FixedUpdate();
     map_->FixedUpdate();
@@ -106,6 +110,7 @@ void SceneMgr::FixedUpdate() {
 }
 
 void SceneMgr::OnGUI() {
+    PassScope parts(deadParts_);
     PassScope pass(dead_);
     stage_->OnGUI();
     map_->OnGUI();

@@ -4,7 +4,7 @@
 // - Main thread only; owned by GameMgr, which calls Start, the frame passes and Shutdown.
 // - Part setters: OnDestroy on the old part, then the new one (a null object when null) starts. Passing the
 //   installed part (its owner released) destroys and restarts it; the manager keeps owning it. A replaced
-//   part is freed after the running pass (or at once outside one).
+//   part is freed when the running pass, or the next one, ends.
 // - Each pass reads every part from its field at the moment of its call.
 // - Actors: AddActor moves from the caller only on success (a null or duplicate ID is ignored, no log);
 //   OnStart runs before the actor is findable. The registry keeps insertion order.
@@ -119,7 +119,8 @@ private:
     Index index_;
     std::vector<Actor*> actorIteratorList_;
     bool dirty_ = false;
-    DeferredFree dead_;
+    DeferredFree dead_;      // actors
+    DeferredFree deadParts_; // replaced parts: entered by the frame passes only
 };
 
 } // namespace orn

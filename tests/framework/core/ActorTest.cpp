@@ -280,3 +280,37 @@ TEST_F(ActorTest, StateAndLoaderReplacement) {
 
 } // namespace
 } // namespace orn::testing
+
+namespace orn::testing {
+namespace {
+
+// A state that moves on from one of its own handlers (outside any pass) is still alive when the handler
+// returns; the replaced one is freed at the next replacement.
+class HandoverState : public RecActorState {
+public:
+    HandoverState(Journal& j, ActorStateMgr& mgr) : RecActorState(j, "h"), mgr_(mgr) {}
+    void OnHit() {
+        mgr_.SetState(std::make_unique<RecActorState>(rec.j, "next"));
+        rec("AfterHandover");
+    }
+
+private:
+    ActorStateMgr& mgr_;
+};
+
+TEST_F(ActorTest, AStateHandingOverFromItsOwnHandlerOutlivesIt) {
+    Actor a;
+    auto st = std::make_unique<HandoverState>(j, a.StateMgr());
+    HandoverState* h = st.get();
+    eng::Weak<ActorState> weak(h);
+    a.StateMgr().SetState(std::move(st));
+    j.Clear();
+    h->OnHit();
+    EXPECT_EQ(j.entries, (Entries{"state:h.Exit", "state:next.Enter", "state:h.AfterHandover"}));
+    EXPECT_NE(weak.Get(), nullptr);
+    a.StateMgr().SetState(nullptr);
+    EXPECT_EQ(weak.Get(), nullptr);
+}
+
+} // namespace
+} // namespace orn::testing

@@ -373,3 +373,39 @@ TEST_F(SceneMgrTest, TheGameManagerDrivesTheScene) {
 
 } // namespace
 } // namespace orn::testing
+
+namespace orn::testing {
+namespace {
+
+// A part that replaces itself and then another part from a callback outside the passes stays alive until
+// its code has returned (the sanitizer build catches a use after free).
+class SelfReplacingStage : public RecStage {
+public:
+    SelfReplacingStage(Journal& j, SceneMgr& sm) : RecStage(j, "self"), sm_(sm) {}
+    void Finish() {
+        sm_.SetStage(std::make_unique<RecStage>(rec.j, "next"));
+        sm_.SetMap(std::make_unique<RecMap>(rec.j, "m"));
+        rec("AfterReplace"); // touches this after both replacements
+    }
+
+private:
+    SceneMgr& sm_;
+};
+
+TEST_F(SceneMgrTest, APartReplacingItselfOutsideAPassOutlivesItsCallback) {
+    SceneMgr sm;
+    auto stage = std::make_unique<SelfReplacingStage>(j, sm);
+    SelfReplacingStage* s = stage.get();
+    eng::Weak<Stage> weak(s);
+    sm.SetStage(std::move(stage));
+    j.Clear();
+    s->Finish();
+    EXPECT_EQ(j.entries, (Entries{"stage:self.OnDestroy", "stage:next.OnStart", "map:m.OnStart",
+                                  "stage:self.AfterReplace"}));
+    EXPECT_NE(weak.Get(), nullptr);
+    sm.Update(); // freed once a pass has ended
+    EXPECT_EQ(weak.Get(), nullptr);
+}
+
+} // namespace
+} // namespace orn::testing
