@@ -50,6 +50,8 @@ struct Step {
 
 struct Plan {
     std::vector<Step> steps;
+    // Fields a reused row must have reset: those the header does not fill, and arrays (read by appending).
+    std::vector<const ColumnDef*> reset;
     const ColumnDef* idColumn = nullptr;
     bool ok = true;
 };
@@ -83,6 +85,11 @@ Plan MakePlan(const TableDef& def, std::span<const std::string> names, std::span
         }
         plan.steps.push_back(step);
     }
+    for (const auto& c : def.columns) {
+        bool filled = false;
+        for (const Step& step : plan.steps) filled = filled || step.field == &c;
+        if (!filled || c.type == FieldType::StringArray || c.type == FieldType::FloatArray) plan.reset.push_back(&c);
+    }
     return plan;
 }
 
@@ -113,6 +120,20 @@ std::size_t MinRowBytes(const Plan& plan) {
     std::size_t n = 0;
     for (const Step& s : plan.steps) n += s.field ? MinBytes(s.field->type) : MinBytes(s.skip, s.array);
     return n == 0 ? 1 : n;
+}
+
+void ClearFields(std::span<const ColumnDef* const> cols, void* row) {
+    for (const ColumnDef* c : cols) {
+        void* f = c->field(row);
+        switch (c->type) {
+        case FieldType::Bool: *static_cast<bool*>(f) = false; break;
+        case FieldType::Int: *static_cast<std::int32_t*>(f) = 0; break;
+        case FieldType::Float: *static_cast<float*>(f) = 0.0f; break;
+        case FieldType::String: static_cast<std::string*>(f)->clear(); break;
+        case FieldType::StringArray: static_cast<std::vector<std::string>*>(f)->clear(); break;
+        case FieldType::FloatArray: static_cast<std::vector<float>*>(f)->clear(); break;
+        }
+    }
 }
 
 void SkipScalar(orn::ReadStream& s, Scalar t, std::string& scratch) {
@@ -160,10 +181,12 @@ void LogDuplicate(const TableDef& def, const std::string& id) {
     TableReader::LogWarning("duplicate key:" + std::string(def.name) + "," + id);
 }
 
-// A null sink leaves the taken-id check to the caller.
-std::shared_ptr<void> ReadRow(const TableDef& def, const Plan& plan, orn::ReadStream& s, const TableRowSink* sink,
-                              std::string& scratch, bool& bad) {
-    std::shared_ptr<void> row = def.make();
+// Rows come from `rows`; a null `taken` leaves the taken-id check to the caller.
+std::shared_ptr<void> ReadRow(const TableDef& def, const Plan& plan, orn::ReadStream& s, TableRowSink& rows,
+                              const TableRowSink* taken, std::string& scratch, bool& bad) {
+    bool reused = false;
+    std::shared_ptr<void> row = rows.NewRow(def, reused);
+    if (reused) ClearFields(plan.reset, row.get());
     for (const Step& step : plan.steps) {
         if (step.field != nullptr) {
             if (!ReadField(s, *step.field, row.get())) {
@@ -189,7 +212,7 @@ std::shared_ptr<void> ReadRow(const TableDef& def, const Plan& plan, orn::ReadSt
         TableReader::LogWarning("invalid key found:" + std::string(def.name));
         return nullptr;
     }
-    if (sink && sink->Has(id)) {
+    if (taken && taken->Has(id)) {
         LogDuplicate(def, id);
         return nullptr;
     }
@@ -249,7 +272,7 @@ int TableReader::Deserialize(const TableDef& def, std::span<const std::uint8_t> 
         std::string scratch;
         for (std::int32_t i = 0; i < rows; ++i) {
             bool bad = false;
-            auto row = ReadRow(def, plan, s, nullptr, scratch, bad);
+            auto row = ReadRow(def, plan, s, sink, nullptr, scratch, bad);
             if (bad) return Malformed(def);
             if (row) {
                 const auto& id = *static_cast<const std::string*>(plan.idColumn->field(row.get()));
@@ -273,7 +296,11 @@ std::shared_ptr<void> TableReader::createItem(const TableDef& def, orn::ReadStre
         if (!plan.ok || plan.idColumn == nullptr) return nullptr;
         std::string scratch;
         bool bad = false;
-        return ReadRow(def, plan, stream, &sink, scratch, bad);
+        struct NewRows final : TableRowSink {
+            bool Has(const std::string&) const override { return false; }
+            bool Add(std::string, std::shared_ptr<void>) override { return false; }
+        } rows;
+        return ReadRow(def, plan, stream, rows, &sink, scratch, bad);
     } catch (...) {
         return nullptr;
     }

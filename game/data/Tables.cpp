@@ -1,5 +1,8 @@
 #include "game/data/Tables.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "game/data/TableReader.h"
 
 namespace skarn {
@@ -13,36 +16,48 @@ typename T::Dic& DicOf() {
     return dic;
 }
 
-// Rows of one blob, committed to the table only when the whole blob was read.
+// Rows of one blob, committed to the table only when the whole blob was read. An empty table is filled in
+// place (a refusal empties it again), which keeps its storage from one rebuild to the next.
 template <typename T>
 class FreshRows final : public TableRowSink {
 public:
-    explicit FreshRows(const typename T::Dic& existing) : existing(existing) {}
-    bool Has(const std::string& id) const override {
-        return (!existing.empty() && existing.contains(id)) || rows.contains(id);
-    }
-    void Reserve(std::size_t n) override { rows.reserve(n); }
+    explicit FreshRows(typename T::Dic& table) : table(table), target(table.empty() ? table : staged) {}
+    bool Has(const std::string& id) const override { return table.contains(id) || staged.contains(id); }
     bool Add(std::string id, std::shared_ptr<void> row) override {
-        if (!existing.empty() && existing.contains(id)) return false;
-        return rows.try_emplace(std::move(id), std::static_pointer_cast<const T>(std::move(row))).second;
+        if (&target != &table && table.contains(id)) return false;
+        return target.try_emplace(std::move(id), std::static_pointer_cast<const T>(std::move(row))).second;
     }
-    const typename T::Dic& existing;
-    typename T::Dic rows;
+    void Reserve(std::size_t n) override { target.reserve(target.size() + n); }
+    // Rows nobody else holds are refilled instead of freed and made again (their texts keep their storage).
+    std::shared_ptr<void> NewRow(const TableDef& def, bool& reused) override {
+        reused = !spare.empty();
+        if (!reused) return def.make();
+        std::shared_ptr<T> row = std::move(spare.back());
+        spare.pop_back();
+        return row;
+    }
+    std::vector<std::shared_ptr<T>> spare;
+    void Commit() {
+        if (&target == &table) return;
+        for (auto& [id, row] : staged) table.try_emplace(id, std::move(row));
+    }
+
+private:
+    typename T::Dic& table;
+    typename T::Dic staged;
+    typename T::Dic& target;
 };
 
 template <typename T>
-int DeserializeInto(std::span<const std::uint8_t> data) {
+int DeserializeInto(std::span<const std::uint8_t> data, std::vector<std::shared_ptr<T>> spare = {}) {
     auto& dic = DicOf<T>();
     FreshRows<T> fresh(dic);
+    fresh.spare = std::move(spare);
     if (TableReader::Deserialize(T::Def(), data, fresh) < 0) {
         dic.clear();
         return -1;
     }
-    if (dic.empty()) {
-        dic = std::move(fresh.rows);
-    } else {
-        for (auto& [id, row] : fresh.rows) dic.try_emplace(id, std::move(row));
-    }
+    fresh.Commit();
     return 0;
 }
 
@@ -52,8 +67,16 @@ int ResetTable(std::span<const std::uint8_t> data) {
         TableReader::LogWarning("empty data to reset:" + std::string(T::Def().name));
         return 0;
     }
-    DicOf<T>().clear();
-    return DeserializeInto<T>(data);
+    auto& dic = DicOf<T>();
+    std::vector<std::shared_ptr<T>> spare;
+    spare.reserve(dic.size());
+    for (auto& [id, row] : dic) {
+        // Only the table holds it: no caller can see it change.
+        if (row.use_count() == 1) spare.push_back(std::const_pointer_cast<T>(std::move(row)));
+    }
+    dic.clear();
+    std::reverse(spare.begin(), spare.end());
+    return DeserializeInto<T>(data, std::move(spare));
 }
 
 template <typename T>

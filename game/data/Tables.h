@@ -2,6 +2,8 @@
 // The 23 data tables, one class per table named as the table, whose instances are its rows (one public field
 // per column). Rows are shared and immutable once read: a row a caller holds stays valid after the table is
 // rebuilt, but is then no longer in `dic`.
+// - A rebuild refills rows that only the table still holds (use_count 1) instead of freeing and making them
+//   again; a row held through a shared_ptr is never touched. A weak_ptr does not hold a row.
 // - Main thread only.
 // - `Reset` is the group's entry point: empty data keeps the rows (warning, 0); otherwise the table is emptied
 //   and the blob read. `Deserialize` adds a blob's rows; a refused blob (-1) leaves the table empty.

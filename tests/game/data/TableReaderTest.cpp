@@ -310,6 +310,33 @@ TEST_F(TableReaderTest, DicKeepsBlobOrderAndAHeldRowOutlivesTheRebuild) {
     EXPECT_EQ(tank::dic().size(), 1u);
 }
 
+// Rows nobody holds may be refilled by the next rebuild: nothing of their old values may show through.
+TEST_F(TableReaderTest, ARebuildStartsEveryRowFromZeroValues) {
+    auto full = W::fromSchema("skill_level_up");
+    full.row(W::FullRow("skill_level_up", 0)).row(W::FullRow("skill_level_up", 1));
+    ASSERT_EQ(skill_level_up::Reset(Span(full.bytes())), 0);
+    const auto held = skill_level_up::GetById("skill_level_up_1");
+
+    W thin;
+    thin.flag("skill_level_up").columns({{"buff_state", "string[]"}, {"id", "string"}, {"cool_down", "int"}});
+    thin.row({{"id", S("x")}, {"buff_state", Value(std::in_place_index<4>, std::vector<std::string>{"one"})}});
+    thin.row({{"id", S("y")}});
+    ASSERT_EQ(skill_level_up::Reset(Span(thin.bytes())), 0);
+    for (const char* id : {"x", "y"}) {
+        SCOPED_TRACE(id);
+        const auto row = skill_level_up::GetById(id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->type, "");
+        EXPECT_EQ(row->level, 0);
+        EXPECT_EQ(row->cool_down, 0.0f) << "declared with another type: skipped, stays zero";
+        EXPECT_TRUE(row->buff_chance.empty());
+        EXPECT_TRUE(row->buff_params.empty());
+        EXPECT_EQ(row->buff_state.size(), std::string(id) == "x" ? 1u : 0u);
+    }
+    EXPECT_EQ(held->type, "skill_level_up_1:type") << "a held row is never refilled";
+    EXPECT_EQ(held->buff_state.size(), 2u);
+}
+
 TEST_F(TableReaderTest, EveryCutOfAValidBlobIsRefusedAndLeavesTheTableEmpty) {
     for (const TableDef* def : AllTableDefs()) {
         SCOPED_TRACE(std::string(def->name));
