@@ -34,6 +34,8 @@ void GUIFrame::Guard(const char* what, F&& f) {
     }
 }
 
+void GUIFrame::ReportLogicFailure(const char* what) const { LogLogicFailure(id_, what); }
+
 const char* GUIFrame::StateName(FrameState s) {
     switch (s) {
     case FrameState::UnInitialized: return "UnInitialized";
@@ -51,7 +53,8 @@ const char* GUIFrame::StateName(FrameState s) {
 GUIFrame::GUIFrame(GUIFrameInfoPtr info) : info_(std::move(info)) {
     if (info_) {
         id_ = info_->ID;
-        if (info_->Logic) info_->Logic->SetOwner(this);
+        logic_ = info_->Logic.get();
+        if (logic_ != nullptr) logic_->SetOwner(this);
     }
     SetState(FrameState::UnInitialized);
 }
@@ -64,8 +67,6 @@ GUIFrame::~GUIFrame() {
 
 eng::SceneObject* GUIFrame::Root() const { return root_.Get(); }
 
-GUIFrameLogic* GUIFrame::Logic() const { return info_ ? info_->Logic.get() : nullptr; }
-
 void GUIFrame::SetOwner(GUIFrameMgr* mgr) { owner_ = mgr; }
 
 void GUIFrame::SetState(FrameState s) {
@@ -77,16 +78,6 @@ void GUIFrame::SetState(FrameState s) {
         return;
     }
     gui->GUIFrameMgr().RaiseStateChanged(info_, s);
-}
-
-void GUIFrame::Update() {
-    if (state_ != FrameState::Ready) return;
-    if (GUIFrameLogic* l = Logic()) Guard("Update", [l] { l->Update(); });
-}
-
-void GUIFrame::OnGUI() {
-    if (state_ != FrameState::Ready) return;
-    if (GUIFrameLogic* l = Logic()) Guard("OnGUI", [l] { l->OnGUI(); });
 }
 
 void GUIFrame::Initialize(Callback loaded) {
@@ -252,6 +243,7 @@ void GUIFrame::Destroy() {
     if (GUIFrameLogic* l = Logic()) Guard("OnDestroy", [l] { l->OnDestroy(); });
     GUIFrameInfoPtr keep = std::move(info_);
     info_ = nullptr;
+    logic_ = nullptr;
     if (eng::SceneObject* r = root_.Get()) eng::Destroy(r);
     root_ = nullptr;
     transition_ = nullptr;

@@ -103,7 +103,7 @@ public:
     // Null once the frame is destroyed.
     const GUIFrameInfoPtr& FrameInfo() const { return info_; }
     eng::SceneObject* Root() const;
-    GUIFrameLogic* Logic() const;
+    GUIFrameLogic* Logic() const { return logic_; }
     bool IsRootLoaded() const { return Root() != nullptr; }
     FrameState State() const { return state_; }
     GUIFrameMgr* Owner() const { return owner_.Get(); }
@@ -115,9 +115,23 @@ public:
         return state_ == FrameState::TransitionIn || state_ == FrameState::Ready || state_ == FrameState::TransitionOut;
     }
 
-    // Reach the logic only while Ready.
-    void Update();
-    void OnGUI();
+    // Reach the logic only while Ready (inline: the manager calls them for every frame, every engine frame).
+    void Update() {
+        if (state_ != FrameState::Ready || logic_ == nullptr) return;
+        try {
+            logic_->Update();
+        } catch (...) {
+            ReportLogicFailure("Update");
+        }
+    }
+    void OnGUI() {
+        if (state_ != FrameState::Ready || logic_ == nullptr) return;
+        try {
+            logic_->OnGUI();
+        } catch (...) {
+            ReportLogicFailure("OnGUI");
+        }
+    }
 
     // For the frame manager.
     void Initialize(Callback loaded);
@@ -138,14 +152,17 @@ private:
     void ApplyClosedType();
     template <typename F>
     void Guard(const char* what, F&& f);
+    // Logs the exception being handled, with the frame id.
+    void ReportLogicFailure(const char* what) const;
 
     GUIFrameInfoPtr info_;
+    GUIFrameLogic* logic_ = nullptr; // info_->Logic while info_ is held
+    FrameState state_ = FrameState::UnInitialized;
     std::string id_; // kept after the descriptor is dropped, for log lines and the registry
     GUIAssetHandle asset_;
     eng::Weak<eng::SceneObject> root_;
     eng::Weak<GUIFrameMgr> owner_;
     eng::Weak<GUIFrameTransition> transition_;
-    FrameState state_ = FrameState::UnInitialized;
     // Set while a normal close applies the closed type Destroy (its completion still runs).
     bool closingNormally_ = false;
     // Refused by the registry: the manager holds it only until its load result; it raises nothing more.

@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <set>
 
+#include "framework/core/App.h"
+#include "framework/core/GameMgr.h"
+#include "framework/core/GameCamera.h"
 #include "framework/core/Logger.h"
+#include "framework/core/SceneMgr.h"
 #include "framework/core/SafeAction.h"
 #include "framework/ui/GUIFrameMgr.Layers.h"
 #include "framework/ui/OrnEmptyRaycast.h"
@@ -49,7 +53,12 @@ GUIFrameMgr::LayerEntry* GUIFrameMgr::Entry(const GUIFrameLayer* layer) const {
 void GUIFrameMgr::CreateRootCanvases() {
     if (eng::Canvas* c = MakeRootCanvas(CANVAS_OVERLAY_PATH, "root_screen_overlay")) overlayCanvases_.emplace_back(c);
     if (eng::Canvas* c = MakeRootCanvas(CANVAS_CAM_PATH, "root_screen_cam")) {
-        c->SetWorldCamera(uiCamera_);
+        eng::Camera* cam = uiCamera_;
+        if (cam == nullptr) {
+            App* app = App::Instance();
+            if (app != nullptr && app->GetGameMgr() != nullptr) cam = app->GetGameMgr()->SceneMgr().Camera().EngineCamera();
+        }
+        c->SetWorldCamera(cam);
         c->SetPlaneDistance(0.5f);
         camCanvases_.emplace_back(c);
     }

@@ -92,7 +92,7 @@ public:
     eng::Canvas* ScreenCamRoot() const;
     void SetCanvasesActive(bool active);
     eng::SceneObject* EventSystem() const;
-    // The camera given to the screen-camera root canvas at Start (the scene's camera); may be null.
+    // The camera given to the screen-camera root canvas at Start; unset, the scene manager's camera.
     void SetUICamera(eng::Camera* camera) { uiCamera_ = camera; }
 
     // --- opening and closing

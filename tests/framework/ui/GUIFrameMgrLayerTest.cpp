@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "framework/core/App.h"
+#include "framework/core/GameCamera.h"
+#include "framework/core/GameMgr.h"
+#include "framework/core/SceneMgr.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventSystem.h"
@@ -52,6 +56,8 @@ TEST_F(GUIFrameMgrLayerTest, StartCreatesRootCanvasesAndTheEventSystem) {
     EXPECT_EQ(fm().ScreenOverlayRoot()->sceneObject()->name(), "root_screen_overlay");
     EXPECT_EQ(fm().ScreenCamRoot()->sceneObject()->name(), "root_screen_cam");
     EXPECT_FLOAT_EQ(fm().ScreenCamRoot()->planeDistance(), 0.5f);
+    ASSERT_NE(fm().ScreenCamRoot()->worldCamera(), nullptr);
+    EXPECT_EQ(fm().ScreenCamRoot()->worldCamera(), App::GameMgr().SceneMgr().Camera().EngineCamera());
     ASSERT_NE(fm().EventSystem(), nullptr);
     EXPECT_EQ(fm().EventSystem()->name(), "orn_eventsystem");
     EXPECT_EQ(eng::EventSystem::current(), fm().EventSystem()->GetComponent<eng::EventSystem>());
