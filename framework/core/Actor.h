@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "framework/core/ActorComp.h"
+#include "framework/core/ActorCompMgr.h"
 #include "framework/core/ActorLoader.h"
-#include "framework/core/ActorState.h"
+#include "framework/core/ActorStateMgr.h"
 #include "framework/core/DeferredFree.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/scene/Object.h"

@@ -1,11 +1,8 @@
 #pragma once
-// An actor's current state and the manager that swaps it.
-// - Main thread only. The manager owns its state; a state replaced during one of its own calls is freed
-//   after that call returns.
-#include <memory>
+// Base of an actor's states, and the null state.
+// - Main thread only; owned by the actor's ActorStateMgr once set. Every operation is empty in the base.
 #include <string>
 
-#include "framework/core/DeferredFree.h"
 #include "platform/engine/scene/Object.h"
 
 namespace orn {
@@ -25,45 +22,6 @@ public:
 class NullActorState : public ActorState {
 public:
     std::string ID() const override { return "NullActorState"; }
-};
-
-class ActorStateMgr {
-public:
-    ActorStateMgr();
-    ~ActorStateMgr();
-    ActorStateMgr(const ActorStateMgr&) = delete;
-    ActorStateMgr& operator=(const ActorStateMgr&) = delete;
-
-    ActorState& State() const { return *state_; }
-    // Exit on the current state, then Enter on `s` (a NullActorState when null). Passing the current state
-    // (its owner released) exits and enters it again; the manager keeps owning it.
-    void SetState(std::unique_ptr<ActorState> s);
-    template <typename T>
-    T* GetState() const {
-        return dynamic_cast<T*>(state_.get());
-    }
-
-    void Start() {}
-    void Shutdown() { SetState(nullptr); }
-    // The null state's calls are skipped here, without a call.
-    void Update() {
-        if (!nullState_) Run(&ActorState::Update);
-    }
-    void LateUpdate() {
-        if (!nullState_) Run(&ActorState::LateUpdate);
-    }
-    void FixedUpdate() {
-        if (!nullState_) Run(&ActorState::FixedUpdate);
-    }
-    void OnGUI() {
-        if (!nullState_) Run(&ActorState::OnGUI);
-    }
-
-private:
-    void Run(void (ActorState::*call)());
-    bool nullState_ = true; // exactly a NullActorState: its frame calls are skipped
-    std::unique_ptr<ActorState> state_;
-    DeferredFree dead_;
 };
 
 } // namespace orn

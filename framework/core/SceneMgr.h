@@ -24,7 +24,10 @@
 #include "framework/core/Actor.h"
 #include "framework/core/DeferredFree.h"
 #include "framework/core/GameCamera.h"
-#include "framework/core/SceneParts.h"
+#include "framework/core/Map.h"
+#include "framework/core/OperationMgr.h"
+#include "framework/core/RenderMgr.h"
+#include "framework/core/Stage.h"
 
 namespace orn {
 

@@ -7,7 +7,10 @@
 
 #include "framework/core/Actor.h"
 #include "framework/core/CameraAI.h"
-#include "framework/core/SceneParts.h"
+#include "framework/core/Map.h"
+#include "framework/core/OperationMgr.h"
+#include "framework/core/RenderMgr.h"
+#include "framework/core/Stage.h"
 #include "tests/framework/core/support/Recording.h"
 
 namespace orn::testing {

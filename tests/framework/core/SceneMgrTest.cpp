@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,52 @@ TEST_F(SceneMgrTest, APartReplacingItselfOutsideAPassOutlivesItsCallback) {
     EXPECT_NE(weak.Get(), nullptr);
     sm.Update(); // freed once a pass has ended
     EXPECT_EQ(weak.Get(), nullptr);
+}
+
+} // namespace
+} // namespace orn::testing
+
+namespace orn::testing {
+namespace {
+
+// An exception from an actor ends the pass and reaches the caller; the registry stays, and the next pass
+// runs whole.
+TEST_F(SceneMgrTest, AThrowingActorEndsThePassOnly) {
+    SceneMgr sm;
+    RecComp* a = nullptr;
+    sm.AddActor(MakeRecActor(j, "a", &a));
+    sm.AddActor(MakeRecActor(j, "b"));
+    bool fail = true;
+    a->rec.on = [&](const std::string& call) {
+        if (call == "Update" && fail) {
+            sm.RemoveActor("b");
+            throw std::runtime_error("actor broke");
+        }
+    };
+    j.Clear();
+    EXPECT_THROW(sm.Update(), std::runtime_error);
+    EXPECT_EQ(Count("comp:b.Update"), 0);
+    EXPECT_EQ(sm.ActorsToArray().size(), 1u);
+    fail = false;
+    j.Clear();
+    sm.Update();
+    EXPECT_EQ(j.entries, (Entries{"loader:a.Update", "comp:a.Update"}));
+}
+
+// The base stage drops its bus on destroy; the null stage only logs.
+TEST_F(SceneMgrTest, StageBusesOnDestroy) {
+    SceneMgr sm;
+    auto stage = std::make_unique<RecStage>(j, "s");
+    RecStage* s = stage.get();
+    sm.SetStage(std::move(stage));
+    s->EventMgr().RegisterHandler("x", EventMgr::EventHandler(nullptr, &NoopHandler));
+    NullStage null;
+    null.EventMgr().RegisterHandler("x", EventMgr::EventHandler(nullptr, &NoopHandler));
+    sm.SetStage(nullptr);
+    EXPECT_EQ(s->EventMgr().HandlerCount("x"), 0u); // still alive until the next pass ends
+    null.OnDestroy();
+    EXPECT_EQ(null.EventMgr().HandlerCount("x"), 1u);
+    sm.Update(); // the old stage is freed after this pass
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+#include "framework/core/Stage.h"
+
+#include "framework/core/EventMgr.h"
+#include "framework/core/Logger.h"
+
+namespace orn {
+
+Stage::Stage() : eventMgr_(std::make_unique<orn::EventMgr>()) {}
+Stage::~Stage() = default;
+void Stage::OnDestroy() { eventMgr_->Shutdown(); }
+
+void NullStage::OnStart() { Logger::LogMsg("null stage start"); }
+void NullStage::OnDestroy() { Logger::LogMsg("null stage destroy"); }
+
+} // namespace orn
