@@ -1,7 +1,7 @@
 // Rebuilding data tables against plain work on the same bytes, both timed in the same run.
 // - BM_TankReset: Reset of a 10,000-row, 32-column tank blob into a table already holding 10,000 rows (the
-//   clearing counts) against a copy of the blob into a fresh buffer plus a walk of every value by its declared
-//   type. Counter "ratio": Reset throughput over the baseline's (target >= 0.3, reported only).
+//   clearing counts) against a copy of the blob into a fresh buffer plus a walk of every value by its
+//   declared type. Counter "ratio": Reset throughput over the baseline's (target >= 0.3, reported only).
 // - BM_KVConfRebuild: reading a full 89-key kvconf document against nlohmann::json::parse of the same text.
 //   Counter "ratio" (target >= 0.5, reported only).
 #include <benchmark/benchmark.h>
@@ -37,7 +37,8 @@ std::string Text(int row, int col) {
 
 std::string TankBlob() {
     auto w = W::fromSchema("tank");
-    const std::string afx = R"({"afx_driving":{"name":"engine_loop_01","loop":true,"volume":0.85,"delay":0.0}})";
+    const std::string afx =
+        R"({"afx_driving":{"name":"engine_loop_01","loop":true,"volume":0.85,"delay":0.0}})";
     for (int r = 0; r < kRows; ++r) {
         W::Row row = W::FullRow("tank", r);
         int col = 0;
@@ -73,7 +74,8 @@ std::uint64_t CopyAndWalk(const std::string& blob) {
     p += i16(); // the flag
     const int n = i32();
     const int rows = i32();
-    for (int i = 0; i < n; ++i) p += i16();
+    for (int i = 0; i < n; ++i)
+        p += i16();
     std::vector<char> types;
     for (int i = 0; i < n; ++i) {
         const int len = i16();
@@ -84,7 +86,8 @@ std::uint64_t CopyAndWalk(const std::string& blob) {
         for (char t : types) {
             if (t == 's') {
                 const int len = i16();
-                for (int k = 0; k < len; ++k) sum += p[k];
+                for (int k = 0; k < len; ++k)
+                    sum += p[k];
                 p += len;
             } else if (t == 'b') {
                 sum += *p++;
@@ -99,7 +102,8 @@ std::uint64_t CopyAndWalk(const std::string& blob) {
 void BM_TankReset(benchmark::State& state) {
     orn::Logger::SetLevel(orn::Logger::LogLevel::Error);
     const std::string blob = TankBlob();
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size());
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(blob.data()),
+                                              blob.size());
     bool failed = skarn::tank::Reset(bytes) != 0;
     Clock::duration base{}, reset{};
     std::int64_t ops = 0;
@@ -139,7 +143,8 @@ void BM_KVConfRebuild(benchmark::State& state) {
         parse += t1 - t0;
         rebuild += t2 - t1;
     }
-    state.counters["ratio"] = rebuild.count() > 0 ? static_cast<double>(parse.count()) / rebuild.count() : 0.0;
+    state.counters["ratio"] =
+        rebuild.count() > 0 ? static_cast<double>(parse.count()) / rebuild.count() : 0.0;
     if (failed) orn_bench::Fail(state, "kvconf text was not read");
 }
 BENCHMARK(BM_KVConfRebuild)->Unit(benchmark::kMicrosecond);

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    const auto conf = skarn::KVConfTable::FromJsonText(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto conf =
+        skarn::KVConfTable::FromJsonText(std::string_view(reinterpret_cast<const char*>(data), size));
     if (conf) (void)conf->battle_conf.start_animation_duration;
     return 0;
 }

@@ -14,12 +14,12 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-template <typename T>
-void Run(std::span<const std::uint8_t> blob) {
+template <typename T> void Run(std::span<const std::uint8_t> blob) {
     const int r = T::Reset(blob);
     Check(r == 0 || r == -1);
     if (r == -1) Check(T::dic().empty());
-    for (const auto& [id, row] : T::dic()) Check(!id.empty() && row && row->id == id);
+    for (const auto& [id, row] : T::dic())
+        Check(!id.empty() && row && row->id == id);
     T::ResetForTest();
 }
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::span<const std::uint8_t> blob(data + 1, size - 1);
     int pick = data[0] % static_cast<int>(skarn::AllTableDefs().size());
-#define SKARN_TABLE_BEGIN(table, group)                                                                       \
+#define SKARN_TABLE_BEGIN(table, group)                                                                      \
     if (pick-- == 0) Run<skarn::table>(blob);
 #define SKARN_COLUMN(table, column, ftype)
 #define SKARN_TABLE_END(table)

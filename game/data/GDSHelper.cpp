@@ -22,8 +22,12 @@ Caches& State() {
 
 } // namespace
 
-const GDSHelper::MapCueDic& GDSHelper::mapAFXControlParamDic() { return State().maps; }
-const GDSHelper::ElementCueDic& GDSHelper::mapElementAFXParamDic() { return State().elements; }
+const GDSHelper::MapCueDic& GDSHelper::mapAFXControlParamDic() {
+    return State().maps;
+}
+const GDSHelper::ElementCueDic& GDSHelper::mapElementAFXParamDic() {
+    return State().elements;
+}
 
 void GDSHelper::RefreshMapConfAFXParam() {
     ClearMapAFXControlParam();
@@ -40,7 +44,8 @@ void GDSHelper::RefreshMapConfAFXParam() {
         if (State().elements.contains(id) || row->afx_config.empty()) continue;
         try {
             std::shared_ptr<const AFXParam> cues;
-            if (row->type == "base") cues = std::make_shared<const BaseAFX>(ParseJsonParams<BaseAFX>(row->afx_config));
+            if (row->type == "base")
+                cues = std::make_shared<const BaseAFX>(ParseJsonParams<BaseAFX>(row->afx_config));
             else
                 cues = std::make_shared<const DestructibleBarrierAFX>(
                     ParseJsonParams<DestructibleBarrierAFX>(row->afx_config));
@@ -69,12 +74,18 @@ void GDSHelper::AddMapElementAFXParam(const std::string& elementId, std::shared_
     if (cues) State().elements.try_emplace(elementId, std::move(cues));
 }
 
-void GDSHelper::RemoveMapAFXControlParam(std::string_view mapId) { State().maps.erase(std::string(mapId)); }
+void GDSHelper::RemoveMapAFXControlParam(std::string_view mapId) {
+    State().maps.erase(std::string(mapId));
+}
 void GDSHelper::RemoveMapElementAFXParam(std::string_view elementId) {
     State().elements.erase(std::string(elementId));
 }
-void GDSHelper::ClearMapAFXControlParam() { State().maps.clear(); }
-void GDSHelper::ClearMapElemnentAFXParam() { State().elements.clear(); }
+void GDSHelper::ClearMapAFXControlParam() {
+    State().maps.clear();
+}
+void GDSHelper::ClearMapElemnentAFXParam() {
+    State().elements.clear();
+}
 
 skill_level_up::Ptr GDSHelper::GetSkillLevelUp(std::string_view skillId, int level) {
     return skill_level_up::GetById(LevelKey(skillId, level));

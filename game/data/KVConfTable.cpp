@@ -21,16 +21,19 @@ void Mismatch(std::string_view section, std::string_view key) {
 }
 
 void ReadKey(const nlohmann::json& v, std::string_view section, std::string_view key, bool& out) {
-    if (v.is_boolean()) out = v.get<bool>();
-    else Mismatch(section, key);
+    if (v.is_boolean())
+        out = v.get<bool>();
+    else
+        Mismatch(section, key);
 }
 
 void ReadKey(const nlohmann::json& v, std::string_view section, std::string_view key, std::int32_t& out) {
     if (!v.is_number()) return Mismatch(section, key);
     if (v.is_number_integer()) {
         // Unsigned and signed 64-bit values alike; outside the 32-bit range the key stays zero.
-        if (v.is_number_unsigned() ? v.get<std::uint64_t>() <= INT32_MAX
-                                   : (v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX)) {
+        if (v.is_number_unsigned()
+                ? v.get<std::uint64_t>() <= INT32_MAX
+                : (v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX)) {
             out = static_cast<std::int32_t>(v.get<std::int64_t>());
             return;
         }
@@ -43,13 +46,17 @@ void ReadKey(const nlohmann::json& v, std::string_view section, std::string_view
 }
 
 void ReadKey(const nlohmann::json& v, std::string_view section, std::string_view key, float& out) {
-    if (v.is_number()) out = v.get<float>();
-    else Mismatch(section, key);
+    if (v.is_number())
+        out = v.get<float>();
+    else
+        Mismatch(section, key);
 }
 
 void ReadKey(const nlohmann::json& v, std::string_view section, std::string_view key, std::string& out) {
-    if (v.is_string()) out = v.get_ref<const std::string&>();
-    else Mismatch(section, key);
+    if (v.is_string())
+        out = v.get_ref<const std::string&>();
+    else
+        Mismatch(section, key);
 }
 
 // The section object under `name`, or null (absent, or not an object: warned).
@@ -64,12 +71,12 @@ const nlohmann::json* Section(const nlohmann::json& doc, std::string_view name) 
 }
 
 void Fill(const nlohmann::json& doc, KVConfTable& conf) {
-#define SKARN_KV_SECTION_BEGIN(Class, member)                                                                 \
-    if (const nlohmann::json* sec = Section(doc, #member)) {                                                   \
-        Class& out = conf.member;                                                                              \
-        const auto end = sec->end();                                                                           \
+#define SKARN_KV_SECTION_BEGIN(Class, member)                                                                \
+    if (const nlohmann::json* sec = Section(doc, #member)) {                                                 \
+        Class& out = conf.member;                                                                            \
+        const auto end = sec->end();                                                                         \
         (void)end;
-#define SKARN_KV_KEY(Class, key, type)                                                                        \
+#define SKARN_KV_KEY(Class, key, type)                                                                       \
     if (auto it = sec->find(#key); it != end) ReadKey(*it, sec_name_##Class, #key, out.key);
 #define SKARN_KV_SECTION_END(Class, member) }
     static constexpr std::string_view sec_name_Player_conf = "player_conf";
@@ -104,9 +111,13 @@ std::shared_ptr<KVConfTable> KVConfTable::FromJsonText(std::string_view text) {
     }
 }
 
-std::shared_ptr<const KVConfTable> KVConfTable::Conf() { return Current(); }
+std::shared_ptr<const KVConfTable> KVConfTable::Conf() {
+    return Current();
+}
 
-orn::MetadataService* KVConfTable::MetadataService() { return GroupMetadataService(); }
+orn::MetadataService* KVConfTable::MetadataService() {
+    return GroupMetadataService();
+}
 
 void KVConfTable::Init(int period) {
     static const orn::Metadata::MDUpdatedHandler handler = [](orn::Metadata& md) { Rebuild(md); };
@@ -120,8 +131,9 @@ void KVConfTable::Refresh(bool block, orn::Metadata::RefreshCb callback) {
 void KVConfTable::Rebuild(orn::Metadata& metadata) {
     orn::Logger::LogMsg("rebuild kvconf:{0}", metadata.Hash().value_or(""));
     const auto& data = metadata.Data();
-    auto conf = FromJsonText(data ? std::string_view(reinterpret_cast<const char*>(data->data()), data->size())
-                                  : std::string_view());
+    auto conf =
+        FromJsonText(data ? std::string_view(reinterpret_cast<const char*>(data->data()), data->size())
+                          : std::string_view());
     if (!conf) return;
     Current() = conf;
     OnRebuild().Raise(*conf);

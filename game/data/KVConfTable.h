@@ -2,9 +2,10 @@
 // The key-value configuration document (six sections of tuning values) and the group of the "kvconf" blob.
 // - Conf() is never null: a document with every key at zero until the first good delivery; each delivery that
 //   reads replaces the whole document (nothing merged). Users read Conf() at the moment they need a value.
-// - Reading: members by exact name, unknown members ignored, absent keys zero. A key of the wrong JSON type or
-//   a section that is not an object stays zero with the warning "kvconf type mismatch:"; a non-integral number
-//   for an int key is truncated toward zero with the same warning.
+// - Reading: members by exact name, unknown members ignored, absent keys zero. A key of the wrong JSON type
+// or
+//   a section that is not an object stays zero with the warning "kvconf type mismatch:"; a non-integral
+//   number for an int key is truncated toward zero with the same warning.
 // - A text that is JSON null, not an object, or not JSON logs "deserialize kvconf failed": Conf() is kept and
 //   no event is raised. Main thread only.
 #include <cstdint>
@@ -33,7 +34,9 @@ template <> struct KvOf<KvType::String> { using type = std::string; };
 
 #define SKARN_KV_SECTION_BEGIN(Class, member) struct Class {
 #define SKARN_KV_KEY(Class, key, ktype) detail::KvOf<detail::KvType::ktype>::type key{};
-#define SKARN_KV_SECTION_END(Class, member) };
+#define SKARN_KV_SECTION_END(Class, member)                                                                  \
+    }                                                                                                        \
+    ;
 #include "game/data/kvconf_keys.def"
 #undef SKARN_KV_SECTION_BEGIN
 #undef SKARN_KV_KEY

@@ -9,6 +9,8 @@ std::string LevelKey(std::string_view id, int level) {
     return key;
 }
 
-std::string PlayerLevelKey(int level) { return "player_level_" + std::to_string(level); }
+std::string PlayerLevelKey(int level) {
+    return "player_level_" + std::to_string(level);
+}
 
 } // namespace skarn

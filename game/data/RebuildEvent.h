@@ -15,8 +15,7 @@ namespace detail {
 void LogRebuildListenerFailure(const std::string& event, const std::exception* ex);
 }
 
-template <typename Arg>
-class RebuildEvent {
+template <typename Arg> class RebuildEvent {
 public:
     using Cb = std::function<void(const Arg&)>;
     using Id = std::uint64_t;

@@ -22,13 +22,17 @@ struct Entry {
     ResetFn reset;
 };
 
-#define SKARN_ENTRY(table) Entry{#table, [](std::string_view d) { return table::Reset(d); }}
-constexpr Entry kGds[] = {SKARN_ENTRY(country_code),   SKARN_ENTRY(resource),       SKARN_ENTRY(task),
-                          SKARN_ENTRY(badge),          SKARN_ENTRY(avatar),         SKARN_ENTRY(player_level_up),
-                          SKARN_ENTRY(rarity),         SKARN_ENTRY(tank),           SKARN_ENTRY(tank_level_up),
-                          SKARN_ENTRY(tank_skin),      SKARN_ENTRY(tank_blueprint), SKARN_ENTRY(tank_paint),
-                          SKARN_ENTRY(effect_types),   SKARN_ENTRY(buff_types),     SKARN_ENTRY(buff_states),
-                          SKARN_ENTRY(skill_basic),    SKARN_ENTRY(skill_level_up), SKARN_ENTRY(skill_property)};
+#define SKARN_ENTRY(table)                                                                                   \
+    Entry {                                                                                                  \
+#table, [](std::string_view d) { return table::Reset(d); }                                           \
+    }
+constexpr Entry kGds[] = {
+    SKARN_ENTRY(country_code), SKARN_ENTRY(resource),       SKARN_ENTRY(task),
+    SKARN_ENTRY(badge),        SKARN_ENTRY(avatar),         SKARN_ENTRY(player_level_up),
+    SKARN_ENTRY(rarity),       SKARN_ENTRY(tank),           SKARN_ENTRY(tank_level_up),
+    SKARN_ENTRY(tank_skin),    SKARN_ENTRY(tank_blueprint), SKARN_ENTRY(tank_paint),
+    SKARN_ENTRY(effect_types), SKARN_ENTRY(buff_types),     SKARN_ENTRY(buff_states),
+    SKARN_ENTRY(skill_basic),  SKARN_ENTRY(skill_level_up), SKARN_ENTRY(skill_property)};
 constexpr Entry kMapConf[] = {SKARN_ENTRY(game_mode), SKARN_ENTRY(map_list), SKARN_ENTRY(map_element),
                               SKARN_ENTRY(map_schedule)};
 constexpr Entry kRedeemer[] = {SKARN_ENTRY(redeemers)};
@@ -68,8 +72,7 @@ void RebuildGroup(const Texts& texts, std::span<const Entry> entries, orn::Metad
 }
 
 // One handler per group, made on first use and reused by every Init.
-template <typename Group>
-const orn::Metadata::MDUpdatedHandler& HandlerOf() {
+template <typename Group> const orn::Metadata::MDUpdatedHandler& HandlerOf() {
     static const orn::Metadata::MDUpdatedHandler handler = [](orn::Metadata& md) { Group::Rebuild(md); };
     return handler;
 }
@@ -83,7 +86,9 @@ orn::MetadataService* GroupMetadataService() {
     return mgr ? mgr->GetService<orn::MetadataService>() : nullptr;
 }
 
-void SetGroupMetadataService(orn::MetadataService* service) { g_service = service; }
+void SetGroupMetadataService(orn::MetadataService* service) {
+    g_service = service;
+}
 
 namespace detail {
 
@@ -109,35 +114,42 @@ void RefreshGroup(const char* name, bool block, orn::Metadata::RefreshCb callbac
 }
 
 void LogRebuildListenerFailure(const std::string& event, const std::exception* ex) {
-    if (ex) orn::Logger::LogException(*ex, "rebuild listener failed:{0}", event);
-    else orn::Logger::LogError("rebuild listener failed:{0}", event);
+    if (ex)
+        orn::Logger::LogException(*ex, "rebuild listener failed:{0}", event);
+    else
+        orn::Logger::LogError("rebuild listener failed:{0}", event);
 }
 
 } // namespace detail
 
-#define SKARN_DEFINE_TABLE_GROUP(Group, Resp, blob, entries, list, rebuilding, tableError, unknown)           \
-    const char* const Group::BLOB_NAME = blob;                                                                 \
-    void Group::Init(int period) { detail::InitGroup(BLOB_NAME, period, HandlerOf<Group>()); }                 \
-    void Group::Refresh(bool block, orn::Metadata::RefreshCb callback) {                                       \
-        detail::RefreshGroup(BLOB_NAME, block, std::move(callback));                                           \
-    }                                                                                                          \
-    RebuildEvent<proto::Resp>& Group::OnRebuild() {                                                            \
-        static RebuildEvent<proto::Resp> event(#Group ".OnRebuild");                                          \
-        return event;                                                                                          \
-    }                                                                                                          \
-    void Group::Rebuild(orn::Metadata& metadata) {                                                             \
-        static constexpr Texts texts{blob, rebuilding, tableError, unknown};                                   \
-        RebuildGroup<proto::Resp>(texts, entries, metadata,                                      \
-                                  [](const proto::Resp& r) -> const auto& { return r.list(); }, OnRebuild());                \
-    }                                                                                                          \
-    void Group::ResetForTest() { OnRebuild().Clear(); }
+#define SKARN_DEFINE_TABLE_GROUP(Group, Resp, blob, entries, list, rebuilding, tableError, unknown)          \
+    const char* const Group::BLOB_NAME = blob;                                                               \
+    void Group::Init(int period) {                                                                           \
+        detail::InitGroup(BLOB_NAME, period, HandlerOf<Group>());                                            \
+    }                                                                                                        \
+    void Group::Refresh(bool block, orn::Metadata::RefreshCb callback) {                                     \
+        detail::RefreshGroup(BLOB_NAME, block, std::move(callback));                                         \
+    }                                                                                                        \
+    RebuildEvent<proto::Resp>& Group::OnRebuild() {                                                          \
+        static RebuildEvent<proto::Resp> event(#Group ".OnRebuild");                                         \
+        return event;                                                                                        \
+    }                                                                                                        \
+    void Group::Rebuild(orn::Metadata& metadata) {                                                           \
+        static constexpr Texts texts{blob, rebuilding, tableError, unknown};                                 \
+        RebuildGroup<proto::Resp>(                                                                           \
+            texts, entries, metadata, [](const proto::Resp& r) -> const auto& { return r.list(); },          \
+            OnRebuild());                                                                                    \
+    }                                                                                                        \
+    void Group::ResetForTest() {                                                                             \
+        OnRebuild().Clear();                                                                                 \
+    }
 
-SKARN_DEFINE_TABLE_GROUP(GdsTable, GdsResp, "gds", kGds, gdslist, "rebuild gds:", "rebuild gds table err:",
-                         "unknown gds to build:")
-SKARN_DEFINE_TABLE_GROUP(MapConfTable, MapConfResp, "mapconf", kMapConf, mapconflist, "rebuild mapconf:",
-                         "rebuild mapconf table err:", "unknown MapConf to build:")
-SKARN_DEFINE_TABLE_GROUP(RedeemerTable, RedeemerResp, "redeemer", kRedeemer, redeemerlist, "rebuild redeemer:",
-                         "rebuild gds table err:", "unknown redeemer to build:")
+SKARN_DEFINE_TABLE_GROUP(GdsTable, GdsResp, "gds", kGds, gdslist,
+                         "rebuild gds:", "rebuild gds table err:", "unknown gds to build:")
+SKARN_DEFINE_TABLE_GROUP(MapConfTable, MapConfResp, "mapconf", kMapConf, mapconflist,
+                         "rebuild mapconf:", "rebuild mapconf table err:", "unknown MapConf to build:")
+SKARN_DEFINE_TABLE_GROUP(RedeemerTable, RedeemerResp, "redeemer", kRedeemer, redeemerlist,
+                         "rebuild redeemer:", "rebuild gds table err:", "unknown redeemer to build:")
 
 #undef SKARN_DEFINE_TABLE_GROUP
 

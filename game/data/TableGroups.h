@@ -28,17 +28,17 @@ namespace skarn {
 orn::MetadataService* GroupMetadataService();
 void SetGroupMetadataService(orn::MetadataService* service);
 
-#define SKARN_DECLARE_TABLE_GROUP(Group, Resp)                                                                \
-    class Group {                                                                                              \
-    public:                                                                                                    \
-        using RebuildCb = std::function<void(const proto::Resp&)>;                                             \
-        static const char* const BLOB_NAME;                                                                    \
-        static orn::MetadataService* MetadataService() { return GroupMetadataService(); }                     \
-        static void Init(int period);                                                                          \
-        static void Refresh(bool block, orn::Metadata::RefreshCb callback);                                    \
-        static void Rebuild(orn::Metadata& metadata);                                                          \
-        static RebuildEvent<proto::Resp>& OnRebuild();                                                         \
-        static void ResetForTest();                                                                            \
+#define SKARN_DECLARE_TABLE_GROUP(Group, Resp)                                                               \
+    class Group {                                                                                            \
+    public:                                                                                                  \
+        using RebuildCb = std::function<void(const proto::Resp&)>;                                           \
+        static const char* const BLOB_NAME;                                                                  \
+        static orn::MetadataService* MetadataService() { return GroupMetadataService(); }                    \
+        static void Init(int period);                                                                        \
+        static void Refresh(bool block, orn::Metadata::RefreshCb callback);                                  \
+        static void Rebuild(orn::Metadata& metadata);                                                        \
+        static RebuildEvent<proto::Resp>& OnRebuild();                                                       \
+        static void ResetForTest();                                                                          \
     };
 
 SKARN_DECLARE_TABLE_GROUP(GdsTable, GdsResp)

@@ -25,7 +25,9 @@ Scalar ParseScalar(std::string_view t) {
     return Scalar::Unknown;
 }
 
-bool IsArrayType(std::string_view t) { return t.size() >= 2 && t.substr(t.size() - 2) == "[]"; }
+bool IsArrayType(std::string_view t) {
+    return t.size() >= 2 && t.substr(t.size() - 2) == "[]";
+}
 
 std::string ElementType(std::string_view t) {
     std::string out;
@@ -87,18 +89,23 @@ Plan MakePlan(const TableDef& def, std::span<const std::string> names, std::span
     }
     for (const auto& c : def.columns) {
         bool filled = false;
-        for (const Step& step : plan.steps) filled = filled || step.field == &c;
-        if (!filled || c.type == FieldType::StringArray || c.type == FieldType::FloatArray) plan.reset.push_back(&c);
+        for (const Step& step : plan.steps)
+            filled = filled || step.field == &c;
+        if (!filled || c.type == FieldType::StringArray || c.type == FieldType::FloatArray)
+            plan.reset.push_back(&c);
     }
     return plan;
 }
 
 std::size_t MinBytes(FieldType t) {
     switch (t) {
-    case FieldType::Bool: return 1;
+    case FieldType::Bool:
+        return 1;
     case FieldType::Int:
-    case FieldType::Float: return 4;
-    default: return 2;
+    case FieldType::Float:
+        return 4;
+    default:
+        return 2;
     }
 }
 
@@ -106,19 +113,24 @@ std::size_t MinBytes(Scalar t, bool array) {
     if (array) return 2;
     switch (t) {
     case Scalar::Bool:
-    case Scalar::Byte: return 1;
+    case Scalar::Byte:
+        return 1;
     case Scalar::Short:
-    case Scalar::String: return 2;
+    case Scalar::String:
+        return 2;
     case Scalar::Int:
-    case Scalar::Float: return 4;
-    default: return 8;
+    case Scalar::Float:
+        return 4;
+    default:
+        return 8;
     }
 }
 
 // The fewest bytes a row of this header can take (at least 1: every header has the id column).
 std::size_t MinRowBytes(const Plan& plan) {
     std::size_t n = 0;
-    for (const Step& s : plan.steps) n += s.field ? MinBytes(s.field->type) : MinBytes(s.skip, s.array);
+    for (const Step& s : plan.steps)
+        n += s.field ? MinBytes(s.field->type) : MinBytes(s.skip, s.array);
     return n == 0 ? 1 : n;
 }
 
@@ -126,12 +138,24 @@ void ClearFields(std::span<const ColumnDef* const> cols, void* row) {
     for (const ColumnDef* c : cols) {
         void* f = c->field(row);
         switch (c->type) {
-        case FieldType::Bool: *static_cast<bool*>(f) = false; break;
-        case FieldType::Int: *static_cast<std::int32_t*>(f) = 0; break;
-        case FieldType::Float: *static_cast<float*>(f) = 0.0f; break;
-        case FieldType::String: static_cast<std::string*>(f)->clear(); break;
-        case FieldType::StringArray: static_cast<std::vector<std::string>*>(f)->clear(); break;
-        case FieldType::FloatArray: static_cast<std::vector<float>*>(f)->clear(); break;
+        case FieldType::Bool:
+            *static_cast<bool*>(f) = false;
+            break;
+        case FieldType::Int:
+            *static_cast<std::int32_t*>(f) = 0;
+            break;
+        case FieldType::Float:
+            *static_cast<float*>(f) = 0.0f;
+            break;
+        case FieldType::String:
+            static_cast<std::string*>(f)->clear();
+            break;
+        case FieldType::StringArray:
+            static_cast<std::vector<std::string>*>(f)->clear();
+            break;
+        case FieldType::FloatArray:
+            static_cast<std::vector<float>*>(f)->clear();
+            break;
         }
     }
 }
@@ -139,14 +163,29 @@ void ClearFields(std::span<const ColumnDef* const> cols, void* row) {
 void SkipScalar(orn::ReadStream& s, Scalar t, std::string& scratch) {
     switch (t) {
     case Scalar::Bool:
-    case Scalar::Byte: s.ReadByte(); break;
-    case Scalar::Short: s.ReadShort(); break;
-    case Scalar::Int: s.ReadInt(); break;
-    case Scalar::Long: s.ReadLong(); break;
-    case Scalar::Float: s.ReadFloat(); break;
-    case Scalar::Double: s.ReadDouble(); break;
-    case Scalar::String: s.ReadString(scratch); break;
-    case Scalar::Unknown: break;
+    case Scalar::Byte:
+        s.ReadByte();
+        break;
+    case Scalar::Short:
+        s.ReadShort();
+        break;
+    case Scalar::Int:
+        s.ReadInt();
+        break;
+    case Scalar::Long:
+        s.ReadLong();
+        break;
+    case Scalar::Float:
+        s.ReadFloat();
+        break;
+    case Scalar::Double:
+        s.ReadDouble();
+        break;
+    case Scalar::String:
+        s.ReadString(scratch);
+        break;
+    case Scalar::Unknown:
+        break;
     }
 }
 
@@ -154,22 +193,32 @@ void SkipScalar(orn::ReadStream& s, Scalar t, std::string& scratch) {
 bool ReadField(orn::ReadStream& s, const ColumnDef& col, void* row) {
     void* f = col.field(row);
     switch (col.type) {
-    case FieldType::Bool: *static_cast<bool*>(f) = s.ReadBool(); break;
-    case FieldType::Int: *static_cast<std::int32_t*>(f) = s.ReadInt(); break;
-    case FieldType::Float: *static_cast<float*>(f) = s.ReadFloat(); break;
-    case FieldType::String: s.ReadString(*static_cast<std::string*>(f)); break;
+    case FieldType::Bool:
+        *static_cast<bool*>(f) = s.ReadBool();
+        break;
+    case FieldType::Int:
+        *static_cast<std::int32_t*>(f) = s.ReadInt();
+        break;
+    case FieldType::Float:
+        *static_cast<float*>(f) = s.ReadFloat();
+        break;
+    case FieldType::String:
+        s.ReadString(*static_cast<std::string*>(f));
+        break;
     case FieldType::StringArray: {
         const int count = s.ReadShort();
         if (count < 0) return false;
         auto& out = *static_cast<std::vector<std::string>*>(f);
-        for (int i = 0; i < count && !s.Failed(); ++i) out.push_back(s.ReadString());
+        for (int i = 0; i < count && !s.Failed(); ++i)
+            out.push_back(s.ReadString());
         break;
     }
     case FieldType::FloatArray: {
         const int count = s.ReadShort();
         if (count < 0) return false;
         auto& out = *static_cast<std::vector<float>*>(f);
-        for (int i = 0; i < count && !s.Failed(); ++i) out.push_back(s.ReadFloat());
+        for (int i = 0; i < count && !s.Failed(); ++i)
+            out.push_back(s.ReadFloat());
         break;
     }
     }
@@ -197,7 +246,8 @@ std::shared_ptr<void> ReadRow(const TableDef& def, const Plan& plan, orn::ReadSt
         }
         if (step.array) {
             const int count = s.ReadShort();
-            for (int i = 0; i < count && !s.Failed(); ++i) SkipScalar(s, step.skip, scratch);
+            for (int i = 0; i < count && !s.Failed(); ++i)
+                SkipScalar(s, step.skip, scratch);
         } else {
             SkipScalar(s, step.skip, scratch);
         }
@@ -257,7 +307,8 @@ int TableReader::Deserialize(const TableDef& def, std::span<const std::uint8_t> 
         std::vector<std::string> names;
         if (!ReadStrings(s, n, names)) return Malformed(def);
         bool hasId = false;
-        for (const auto& name : names) hasId = hasId || name == "id";
+        for (const auto& name : names)
+            hasId = hasId || name == "id";
         if (!hasId) {
             LogError("no id field found:" + std::string(def.name));
             return -1;
@@ -326,8 +377,14 @@ bool TableReader::DiscardItemArray(orn::ReadStream& stream, std::string_view nam
     return !stream.Failed();
 }
 
-void TableReader::LogError(std::string_view text) { orn::Logger::LogError("{0}", text); }
-void TableReader::LogWarning(std::string_view text) { orn::Logger::LogWarning("{0}", text); }
-void TableReader::LogMsg(std::string_view text) { orn::Logger::LogMsg("{0}", text); }
+void TableReader::LogError(std::string_view text) {
+    orn::Logger::LogError("{0}", text);
+}
+void TableReader::LogWarning(std::string_view text) {
+    orn::Logger::LogWarning("{0}", text);
+}
+void TableReader::LogMsg(std::string_view text) {
+    orn::Logger::LogMsg("{0}", text);
+}
 
 } // namespace skarn

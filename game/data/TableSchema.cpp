@@ -6,12 +6,18 @@ namespace skarn {
 
 std::string_view FieldTypeName(FieldType type) {
     switch (type) {
-    case FieldType::Bool: return "bool";
-    case FieldType::Int: return "int";
-    case FieldType::Float: return "float";
-    case FieldType::String: return "string";
-    case FieldType::StringArray: return "string[]";
-    case FieldType::FloatArray: return "float[]";
+    case FieldType::Bool:
+        return "bool";
+    case FieldType::Int:
+        return "int";
+    case FieldType::Float:
+        return "float";
+    case FieldType::String:
+        return "string";
+    case FieldType::StringArray:
+        return "string[]";
+    case FieldType::FloatArray:
+        return "float[]";
     }
     return "";
 }
@@ -44,8 +50,7 @@ const TableDef* FindTableDef(std::string_view name) {
 }
 
 namespace {
-template <typename T>
-T& At(const ColumnDef& c, const void* row) {
+template <typename T> T& At(const ColumnDef& c, const void* row) {
     return *static_cast<T*>(c.field(const_cast<void*>(row)));
 }
 } // namespace
@@ -54,13 +59,18 @@ std::optional<TableValue> GetField(const TableDef& def, const void* row, std::st
     const ColumnDef* c = def.Find(column);
     if (c == nullptr || row == nullptr) return std::nullopt;
     switch (c->type) {
-    case FieldType::Bool: return TableValue(std::in_place_index<0>, At<bool>(*c, row));
-    case FieldType::Int: return TableValue(std::in_place_index<1>, At<std::int32_t>(*c, row));
-    case FieldType::Float: return TableValue(std::in_place_index<2>, At<float>(*c, row));
-    case FieldType::String: return TableValue(std::in_place_index<3>, At<std::string>(*c, row));
+    case FieldType::Bool:
+        return TableValue(std::in_place_index<0>, At<bool>(*c, row));
+    case FieldType::Int:
+        return TableValue(std::in_place_index<1>, At<std::int32_t>(*c, row));
+    case FieldType::Float:
+        return TableValue(std::in_place_index<2>, At<float>(*c, row));
+    case FieldType::String:
+        return TableValue(std::in_place_index<3>, At<std::string>(*c, row));
     case FieldType::StringArray:
         return TableValue(std::in_place_index<4>, At<std::vector<std::string>>(*c, row));
-    case FieldType::FloatArray: return TableValue(std::in_place_index<5>, At<std::vector<float>>(*c, row));
+    case FieldType::FloatArray:
+        return TableValue(std::in_place_index<5>, At<std::vector<float>>(*c, row));
     }
     return std::nullopt;
 }

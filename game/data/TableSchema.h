@@ -1,7 +1,7 @@
 #pragma once
-// Description of one data table as the reader, the by-name accessor and the test blob writer see it: its name,
-// its group blob and its known columns in declared order, each with the field type and the way to reach the
-// field in a row. Built from table_schemas.def; the descriptions live for the whole run.
+// Description of one data table as the reader, the by-name accessor and the test blob writer see it: its
+// name, its group blob and its known columns in declared order, each with the field type and the way to reach
+// the field in a row. Built from table_schemas.def; the descriptions live for the whole run.
 #include <cstdint>
 #include <memory>
 #include <optional>

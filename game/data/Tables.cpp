@@ -10,16 +10,14 @@ namespace skarn {
 namespace {
 
 // The class-wide state of one table: its dictionary, never replaced as an object.
-template <typename T>
-typename T::Dic& DicOf() {
+template <typename T> typename T::Dic& DicOf() {
     static typename T::Dic dic;
     return dic;
 }
 
 // Rows of one blob, committed to the table only when the whole blob was read. An empty table is filled in
 // place (a refusal empties it again), which keeps its storage from one rebuild to the next.
-template <typename T>
-class FreshRows final : public TableRowSink {
+template <typename T> class FreshRows final : public TableRowSink {
 public:
     explicit FreshRows(typename T::Dic& table) : table(table), target(table.empty() ? table : staged) {}
     bool Has(const std::string& id) const override { return table.contains(id) || staged.contains(id); }
@@ -39,7 +37,8 @@ public:
     std::vector<std::shared_ptr<T>> spare;
     void Commit() {
         if (&target == &table) return;
-        for (auto& [id, row] : staged) table.try_emplace(id, std::move(row));
+        for (auto& [id, row] : staged)
+            table.try_emplace(id, std::move(row));
     }
 
 private:
@@ -61,8 +60,7 @@ int DeserializeInto(std::span<const std::uint8_t> data, std::vector<std::shared_
     return 0;
 }
 
-template <typename T>
-int ResetTable(std::span<const std::uint8_t> data) {
+template <typename T> int ResetTable(std::span<const std::uint8_t> data) {
     if (data.empty()) {
         TableReader::LogWarning("empty data to reset:" + std::string(T::Def().name));
         return 0;
@@ -79,8 +77,7 @@ int ResetTable(std::span<const std::uint8_t> data) {
     return DeserializeInto<T>(data, std::move(spare));
 }
 
-template <typename T>
-typename T::Ptr Lookup(std::string_view id) {
+template <typename T> typename T::Ptr Lookup(std::string_view id) {
     const auto& dic = DicOf<T>();
     if (const auto* row = dic.try_get(id)) return *row;
     TableReader::LogError("unknown " + std::string(T::Def().name) + " id:" + std::string(id));
@@ -88,9 +85,11 @@ typename T::Ptr Lookup(std::string_view id) {
 }
 
 #define SKARN_TABLE_BEGIN(table, group) constexpr ColumnDef kColumns_##table[] = {
-#define SKARN_COLUMN(table, column, type)                                                                     \
+#define SKARN_COLUMN(table, column, type)                                                                    \
     ColumnDef{#column, FieldType::type, [](void* r) -> void* { return &static_cast<table*>(r)->column; }},
-#define SKARN_TABLE_END(table) };
+#define SKARN_TABLE_END(table)                                                                               \
+    }                                                                                                        \
+    ;
 #include "game/data/table_schemas.def"
 #undef SKARN_TABLE_BEGIN
 #undef SKARN_COLUMN
@@ -98,17 +97,27 @@ typename T::Ptr Lookup(std::string_view id) {
 
 } // namespace
 
-#define SKARN_TABLE_BEGIN(table, group)                                                                       \
-    const TableDef& table::Def() {                                                                             \
-        static const TableDef def{#table, #group, kColumns_##table,                                            \
-                                  [] { return std::shared_ptr<void>(std::make_shared<table>()); }};            \
-        return def;                                                                                            \
-    }                                                                                                          \
-    const table::Dic& table::dic() { return DicOf<table>(); }                                                  \
-    table::Ptr table::GetById(std::string_view id) { return Lookup<table>(id); }                               \
-    int table::Reset(std::span<const std::uint8_t> data) { return ResetTable<table>(data); }                   \
-    int table::Deserialize(std::span<const std::uint8_t> data) { return DeserializeInto<table>(data); }        \
-    void table::ResetForTest() { DicOf<table>().clear(); }
+#define SKARN_TABLE_BEGIN(table, group)                                                                      \
+    const TableDef& table::Def() {                                                                           \
+        static const TableDef def{#table, #group, kColumns_##table,                                          \
+                                  [] { return std::shared_ptr<void>(std::make_shared<table>()); }};          \
+        return def;                                                                                          \
+    }                                                                                                        \
+    const table::Dic& table::dic() {                                                                         \
+        return DicOf<table>();                                                                               \
+    }                                                                                                        \
+    table::Ptr table::GetById(std::string_view id) {                                                         \
+        return Lookup<table>(id);                                                                            \
+    }                                                                                                        \
+    int table::Reset(std::span<const std::uint8_t> data) {                                                   \
+        return ResetTable<table>(data);                                                                      \
+    }                                                                                                        \
+    int table::Deserialize(std::span<const std::uint8_t> data) {                                             \
+        return DeserializeInto<table>(data);                                                                 \
+    }                                                                                                        \
+    void table::ResetForTest() {                                                                             \
+        DicOf<table>().clear();                                                                              \
+    }
 #define SKARN_COLUMN(table, column, type)
 #define SKARN_TABLE_END(table)
 #include "game/data/table_schemas.def"

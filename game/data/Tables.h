@@ -5,7 +5,8 @@
 // - A rebuild refills rows that only the table still holds (use_count 1) instead of freeing and making them
 //   again; a row held through a shared_ptr is never touched. A weak_ptr does not hold a row.
 // - Main thread only.
-// - `Reset` is the group's entry point: empty data keeps the rows (warning, 0); otherwise the table is emptied
+// - `Reset` is the group's entry point: empty data keeps the rows (warning, 0); otherwise the table is
+// emptied
 //   and the blob read. `Deserialize` adds a blob's rows; a refused blob (-1) leaves the table empty.
 // - `GetById` never throws: a missing id logs "unknown <table> id:<id>" and gives null.
 #include <cstdint>
@@ -33,21 +34,24 @@ template <> struct FieldOf<FieldType::FloatArray> { using type = std::vector<flo
 
 #define SKARN_TABLE_BEGIN(table, group) struct table {
 #define SKARN_COLUMN(table, column, ftype) detail::FieldOf<FieldType::ftype>::type column{};
-#define SKARN_TABLE_END(table)                                                                                \
-    using Ptr = std::shared_ptr<const table>;                                                                  \
-    using Dic = orn::OrderedMap<std::string, Ptr>;                                                             \
-    static const TableDef& Def();                                                                              \
-    static const Dic& dic();                                                                                   \
-    static Ptr GetById(std::string_view id);                                                                   \
-    static int Reset(std::span<const std::uint8_t> data);                                                      \
-    static int Reset(std::string_view data) {                                                                  \
-        return Reset(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()),        \
-                                                   data.size()));                                              \
-    }                                                                                                          \
-    static int Deserialize(std::span<const std::uint8_t> data);                                                \
-    static void ResetForTest();                                                                                \
-    std::optional<TableValue> Get(std::string_view column) const { return GetField(Def(), this, column); }     \
-    };
+#define SKARN_TABLE_END(table)                                                                               \
+    using Ptr = std::shared_ptr<const table>;                                                                \
+    using Dic = orn::OrderedMap<std::string, Ptr>;                                                           \
+    static const TableDef& Def();                                                                            \
+    static const Dic& dic();                                                                                 \
+    static Ptr GetById(std::string_view id);                                                                 \
+    static int Reset(std::span<const std::uint8_t> data);                                                    \
+    static int Reset(std::string_view data) {                                                                \
+        return Reset(                                                                                        \
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size())); \
+    }                                                                                                        \
+    static int Deserialize(std::span<const std::uint8_t> data);                                              \
+    static void ResetForTest();                                                                              \
+    std::optional<TableValue> Get(std::string_view column) const {                                           \
+        return GetField(Def(), this, column);                                                                \
+    }                                                                                                        \
+    }                                                                                                        \
+    ;
 #include "game/data/table_schemas.def"
 #undef SKARN_TABLE_BEGIN
 #undef SKARN_COLUMN

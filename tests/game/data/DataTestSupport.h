@@ -64,12 +64,14 @@ protected:
     }
     int Count(std::string_view exact) const {
         int n = 0;
-        for (const auto& m : Messages()) n += m == exact;
+        for (const auto& m : Messages())
+            n += m == exact;
         return n;
     }
     int CountContaining(std::string_view part) const {
         int n = 0;
-        for (const auto& m : Messages()) n += m.find(part) != std::string::npos;
+        for (const auto& m : Messages())
+            n += m.find(part) != std::string::npos;
         return n;
     }
     // Index of the first message equal to `exact`, or -1.

@@ -8,19 +8,26 @@ namespace {
 
 using W = TableBlobWriter;
 
-TableValue S(std::string s) { return TableValue(std::in_place_index<3>, std::move(s)); }
+TableValue S(std::string s) {
+    return TableValue(std::in_place_index<3>, std::move(s));
+}
 
 class GDSHelperTest : public DataTest {};
 
 TEST_F(GDSHelperTest, ElementCuesFollowTheTypeAndUnreadableTextsAreSkipped) {
     auto elements = W::fromSchema("map_element");
-    elements.row({{"id", S("me_base")}, {"type", S("base")}, {"afx_config", S(R"({"afx_destroyed":{"name":"boom"}})")}});
-    elements.row({{"id", S("me_Base")}, {"type", S("Base")}, {"afx_config", S(R"({"afx_destroyed":{"name":"crash"}})")}});
+    elements.row({{"id", S("me_base")},
+                  {"type", S("base")},
+                  {"afx_config", S(R"({"afx_destroyed":{"name":"boom"}})")}});
+    elements.row({{"id", S("me_Base")},
+                  {"type", S("Base")},
+                  {"afx_config", S(R"({"afx_destroyed":{"name":"crash"}})")}});
     elements.row({{"id", S("me_bad")}, {"type", S("barrier_hard")}, {"afx_config", S("{not json")}});
     elements.row({{"id", S("me_grass")}, {"type", S("grass")}});
-    elements.row({{"id", S("me_wall")},
-                  {"type", S("barrier_normal")},
-                  {"afx_config", S(R"({"afx_destroyed":{"name":"w","volume":0.5,"delay":0.25,"loop":"yes"}})")}});
+    elements.row(
+        {{"id", S("me_wall")},
+         {"type", S("barrier_normal")},
+         {"afx_config", S(R"({"afx_destroyed":{"name":"w","volume":0.5,"delay":0.25,"loop":"yes"}})")}});
     ASSERT_EQ(map_element::Reset(Span(elements.bytes())), 0);
     auto maps = W::fromSchema("map_list");
     maps.row({{"id", S("m_quiet")}});
@@ -37,7 +44,8 @@ TEST_F(GDSHelperTest, ElementCuesFollowTheTypeAndUnreadableTextsAreSkipped) {
     const auto cap = GDSHelper::GetMapElementAFXParam("me_Base");
     EXPECT_NE(std::dynamic_pointer_cast<const DestructibleBarrierAFX>(cap), nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<const BaseAFX>(cap), nullptr);
-    const auto wall = std::dynamic_pointer_cast<const DestructibleBarrierAFX>(GDSHelper::GetMapElementAFXParam("me_wall"));
+    const auto wall =
+        std::dynamic_pointer_cast<const DestructibleBarrierAFX>(GDSHelper::GetMapElementAFXParam("me_wall"));
     ASSERT_NE(wall, nullptr);
     EXPECT_EQ(wall->afx_destroyed.volume, 0.5f);
     EXPECT_EQ(wall->afx_destroyed.delay, 0.25f);

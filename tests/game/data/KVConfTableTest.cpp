@@ -29,11 +29,12 @@ TEST_F(KVConfTableTest, EveryKeyIsReadByItsExactName) {
     const auto doc = nlohmann::json::parse(KvconfText());
     int keys = 0;
     // Each key of the document written by the fixture comes back with its value.
-#define SKARN_KV_SECTION_BEGIN(Class, member) {                                                               \
-        const auto& sec = doc.at(#member);                                                                     \
+#define SKARN_KV_SECTION_BEGIN(Class, member)                                                                \
+    {                                                                                                        \
+        const auto& sec = doc.at(#member);                                                                   \
         const Class& got = conf->member;
-#define SKARN_KV_KEY(Class, key, ktype)                                                                       \
-    ++keys;                                                                                                    \
+#define SKARN_KV_KEY(Class, key, ktype)                                                                      \
+    ++keys;                                                                                                  \
     EXPECT_TRUE(nlohmann::json(got.key) == sec.at(#key)) << #key;
 #define SKARN_KV_SECTION_END(Class, member) }
 #include "game/data/kvconf_keys.def"
@@ -82,10 +83,12 @@ TEST_F(KVConfTableTest, AbsentKeysAreZeroAndWrongTypesWarn) {
              EXPECT_EQ(c.battle_conf.point_by_gem, 4);
              EXPECT_EQ(c.battle_conf.point_by_paint, 0);
          },
-         {"kvconf type mismatch:battle_conf.grass_vision", "kvconf type mismatch:battle_conf.unlimited_specials",
+         {"kvconf type mismatch:battle_conf.grass_vision",
+          "kvconf type mismatch:battle_conf.unlimited_specials",
           "kvconf type mismatch:battle_conf.football_radius",
-          "kvconf type mismatch:battle_conf.car_respwan_buff_state", "kvconf type mismatch:battle_conf.point_by_kill",
-          "kvconf type mismatch:battle_conf.point_by_goal", "kvconf type mismatch:battle_conf.point_by_paint"}},
+          "kvconf type mismatch:battle_conf.car_respwan_buff_state",
+          "kvconf type mismatch:battle_conf.point_by_kill", "kvconf type mismatch:battle_conf.point_by_goal",
+          "kvconf type mismatch:battle_conf.point_by_paint"}},
         {R"({"tank_conf":[1,2],"camera_conf":{"camera_height_regular_view":9}})",
          [](const KVConfTable& c) {
              EXPECT_EQ(c.tank_conf.max_hp, 0.0f);
@@ -110,14 +113,16 @@ TEST_F(KVConfTableTest, AbsentKeysAreZeroAndWrongTypesWarn) {
 TEST_F(KVConfTableTest, ADeliveryReplacesTheWholeDocumentAndABadOneKeepsIt) {
     KVConfTable::Init(300);
     std::vector<float> seen;
-    KVConfTable::OnRebuild().Add([&](const KVConfTable& c) { seen.push_back(c.battle_conf.football_radius); });
+    KVConfTable::OnRebuild().Add(
+        [&](const KVConfTable& c) { seen.push_back(c.battle_conf.football_radius); });
 
     Deliver("kvconf", R"({"battle_conf":{"football_radius":1.5,"football_gravity":9.8}})");
     const auto first = KVConfTable::Conf();
     EXPECT_EQ(first->battle_conf.football_gravity, 9.8f);
     Deliver("kvconf", R"({"battle_conf":{"football_radius":2.5}})");
     EXPECT_EQ(KVConfTable::Conf()->battle_conf.football_radius, 2.5f);
-    EXPECT_EQ(KVConfTable::Conf()->battle_conf.football_gravity, 0.0f) << "nothing is merged from the old one";
+    EXPECT_EQ(KVConfTable::Conf()->battle_conf.football_gravity, 0.0f)
+        << "nothing is merged from the old one";
     EXPECT_EQ(first->battle_conf.football_gravity, 9.8f) << "a held document stays as it was";
     EXPECT_EQ(seen, (std::vector<float>{1.5f, 2.5f}));
 

@@ -92,7 +92,8 @@ protected:
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (recorder->sent.load() - recorder->answered.load() > static_cast<int>(router->PendingCount()) &&
+            while (recorder->sent.load() - recorder->answered.load() >
+                       static_cast<int>(router->PendingCount()) &&
                    std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::yield();
             }
@@ -135,7 +136,9 @@ TEST_F(MetadataIntegrationTest, FetchedGroupsRebuildTheirTablesAndRaiseOnRebuild
     MapConfTable::Init(300);
 
     std::vector<std::string> done;
-    const auto cb = [&](const std::string& name, int code) { done.push_back(name + ":" + std::to_string(code)); };
+    const auto cb = [&](const std::string& name, int code) {
+        done.push_back(name + ":" + std::to_string(code));
+    };
     GdsTable::Refresh(false, cb);
     KVConfTable::Refresh(true, cb);
     MapConfTable::Refresh(false, cb);
@@ -153,10 +156,12 @@ TEST_F(MetadataIntegrationTest, FetchedGroupsRebuildTheirTablesAndRaiseOnRebuild
     EXPECT_EQ(Count("rebuild gds:h1-gds"), 1);
     EXPECT_EQ(mapEvents, (std::vector<std::string>{"model", "cues"}));
     EXPECT_EQ(GDSHelper::GetMapAFXControlParam("map_list_1").name, "bgm_1");
-    const auto base = std::dynamic_pointer_cast<const BaseAFX>(GDSHelper::GetMapElementAFXParam("map_element_0"));
+    const auto base =
+        std::dynamic_pointer_cast<const BaseAFX>(GDSHelper::GetMapElementAFXParam("map_element_0"));
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->afx_shock.name, "shock_0");
-    EXPECT_NE(std::dynamic_pointer_cast<const DestructibleBarrierAFX>(GDSHelper::GetMapElementAFXParam("map_element_1")),
+    EXPECT_NE(std::dynamic_pointer_cast<const DestructibleBarrierAFX>(
+                  GDSHelper::GetMapElementAFXParam("map_element_1")),
               nullptr);
     EXPECT_EQ(CountContaining("table err"), 0);
 
@@ -171,7 +176,8 @@ TEST_F(MetadataIntegrationTest, FetchedGroupsRebuildTheirTablesAndRaiseOnRebuild
     ASSERT_EQ(recorder->requests.size(), 4u);
     for (const auto& [uri, skipped] : recorder->requests) {
         SCOPED_TRACE(uri);
-        EXPECT_EQ(skipped, uri.find("kvconf") == std::string::npos) << "only the kvconf refresh blocks the screen";
+        EXPECT_EQ(skipped, uri.find("kvconf") == std::string::npos)
+            << "only the kvconf refresh blocks the screen";
     }
 }
 

@@ -14,8 +14,7 @@ std::string OneRow(std::string_view table, const std::string& id, const std::str
     return W::fromSchema(table).row(r).bytes();
 }
 
-template <typename Info>
-void Add(Info* info, const std::string& name, const std::string& data) {
+template <typename Info> void Add(Info* info, const std::string& name, const std::string& data) {
     info->set_name(name);
     info->set_data(data);
 }
@@ -99,8 +98,9 @@ TEST_F(TableGroupsTest, MapConfWithARefusedElementTableResetsTheOthersAndTheCach
     MapConfTable::OnRebuild().Add([](const proto::MapConfResp&) { GDSHelper::RefreshMapConfAFXParam(); });
     proto::MapConfResp resp;
     Add(resp.add_mapconflist(), "game_mode", OneRow("game_mode", "game_mode_gem"));
-    W::Row map = {{"id", TableValue(std::in_place_index<3>, std::string("m1"))},
-                  {"bgm_config", TableValue(std::in_place_index<3>, std::string(R"({"name":"bgm","loop":true})"))}};
+    W::Row map = {
+        {"id", TableValue(std::in_place_index<3>, std::string("m1"))},
+        {"bgm_config", TableValue(std::in_place_index<3>, std::string(R"({"name":"bgm","loop":true})"))}};
     Add(resp.add_mapconflist(), "map_list", W::fromSchema("map_list").row(map).bytes());
     Add(resp.add_mapconflist(), "map_element", W().flag("map_element").rawI32(-1).bytes());
     Add(resp.add_mapconflist(), "map_schedule", OneRow("map_schedule", "s1"));

@@ -11,7 +11,9 @@ namespace {
 using W = TableBlobWriter;
 using Value = TableValue;
 
-Value S(std::string s) { return Value(std::in_place_index<3>, std::move(s)); }
+Value S(std::string s) {
+    return Value(std::in_place_index<3>, std::move(s));
+}
 
 // Schema columns of avatar, optionally without some and with extra ones appended.
 std::vector<W::Column> AvatarColumns(std::vector<W::Column> extra = {}, std::string_view drop = "") {
@@ -25,7 +27,8 @@ std::vector<W::Column> AvatarColumns(std::vector<W::Column> extra = {}, std::str
 
 std::vector<std::string> Ids() {
     std::vector<std::string> ids;
-    for (const auto& [id, row] : avatar::dic()) ids.push_back(id);
+    for (const auto& [id, row] : avatar::dic())
+        ids.push_back(id);
     return ids;
 }
 
@@ -37,7 +40,8 @@ TEST_F(TableReaderTest, EveryTableReadsBackEveryColumnInAnyHeaderOrder) {
     for (const TableDef* def : AllTableDefs()) {
         SCOPED_TRACE(std::string(def->name));
         std::vector<std::string> order;
-        for (const auto& c : def->columns) order.emplace_back(c.name);
+        for (const auto& c : def->columns)
+            order.emplace_back(c.name);
         std::shuffle(order.begin(), order.end(), rng);
         std::erase(order, "id");
         order.push_back("id");
@@ -53,14 +57,14 @@ TEST_F(TableReaderTest, EveryTableReadsBackEveryColumnInAnyHeaderOrder) {
             int result = -2;
             std::size_t rows = 0;
             // Read through the table's own facade, found by the table list.
-#define SKARN_TABLE_BEGIN(table, group)                                                                       \
-    if (def->name == #table) {                                                                                 \
-        result = table::Reset(Span(blob));                                                                     \
-        rows = table::dic().size();                                                                            \
-        for (const auto& e : expected1) {                                                                      \
-            auto r = table::GetById(std::get<3>(expected1.at("id")));                                          \
-            got.emplace_back(e.first, r ? r->Get(e.first) : std::nullopt);                                     \
-        }                                                                                                      \
+#define SKARN_TABLE_BEGIN(table, group)                                                                      \
+    if (def->name == #table) {                                                                               \
+        result = table::Reset(Span(blob));                                                                   \
+        rows = table::dic().size();                                                                          \
+        for (const auto& e : expected1) {                                                                    \
+            auto r = table::GetById(std::get<3>(expected1.at("id")));                                        \
+            got.emplace_back(e.first, r ? r->Get(e.first) : std::nullopt);                                   \
+        }                                                                                                    \
     }
 #define SKARN_COLUMN(table, column, ftype)
 #define SKARN_TABLE_END(table)
@@ -95,7 +99,10 @@ TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
     const W::Row a = {{"id", S("a")}, {"title", S("A")}};
     const W::Row b = {{"id", S("b")}, {"title", S("B")}};
     const Case cases[] = {
-        {"wrong file flag", [&] { return W().flag("avatars").columns(AvatarColumns()).row(a).bytes(); }, -1, {},
+        {"wrong file flag",
+         [&] { return W().flag("avatars").columns(AvatarColumns()).row(a).bytes(); },
+         -1,
+         {},
          {"invalid file flagavatars"}},
         {"a column more than known",
          [&] {
@@ -107,9 +114,16 @@ TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
          {"a", "b"},
          {"col cnt mismatch: avatar, 13 : 12", "unknown col name, discard it:extra",
           "unknown col name, discard it:extra"}},
-        {"zero rows", [&] { return W().flag("avatar").columns(AvatarColumns(), 0).row(a).bytes(); }, 0, {}, {}},
-        {"negative row count", [&] { return W().flag("avatar").columns(AvatarColumns(), -3).row(a).bytes(); }, 0,
-         {}, {}},
+        {"zero rows",
+         [&] { return W().flag("avatar").columns(AvatarColumns(), 0).row(a).bytes(); },
+         0,
+         {},
+         {}},
+        {"negative row count",
+         [&] { return W().flag("avatar").columns(AvatarColumns(), -3).row(a).bytes(); },
+         0,
+         {},
+         {}},
         {"no id column: refused before the type names are read",
          [&] {
              W w;
@@ -120,12 +134,16 @@ TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
          {},
          {"no id field found:avatar"},
          {"malformed table blob:avatar"}},
-        {"no columns at all", [&] { return W().flag("avatar").columns({}, 1).bytes(); }, -1, {},
+        {"no columns at all",
+         [&] { return W().flag("avatar").columns({}, 1).bytes(); },
+         -1,
+         {},
          {"col cnt mismatch: avatar, 0 : 12", "no id field found:avatar"}},
         {"skipped int[] of three takes 2 + 12 bytes, string[] of none 2",
          [&] {
              W w;
-             w.flag("avatar").columns({{"id", "string"}, {"xs", "int[]"}, {"ss", "string[]"}, {"title", "string"}}, 1);
+             w.flag("avatar").columns(
+                 {{"id", "string"}, {"xs", "int[]"}, {"ss", "string[]"}, {"title", "string"}}, 1);
              w.rawString("a").rawI16(3).rawI32(1).rawI32(2).rawI32(3).rawI16(0).rawString("after");
              return w.bytes();
          },
@@ -173,7 +191,9 @@ TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
          {},
          [] { EXPECT_EQ(avatar::dic().at("a")->title, "A"); }},
         {"empty id: the row is dropped",
-         [&] { return W().flag("avatar").columns(AvatarColumns()).row({{"title", S("x")}}).row(b).bytes(); },
+         [&] {
+             return W().flag("avatar").columns(AvatarColumns()).row({{"title", S("x")}}).row(b).bytes();
+         },
          0,
          {"b"},
          {"invalid key found:avatar", "create item failed:avatar"}},
@@ -222,11 +242,18 @@ TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
          -1,
          {},
          {"unknown item ty:uint"}},
-        {"negative column count", [&] { return W().flag("avatar").rawI32(-1).rawI32(1).bytes(); }, -1, {},
+        {"negative column count",
+         [&] { return W().flag("avatar").rawI32(-1).rawI32(1).bytes(); },
+         -1,
+         {},
          {"malformed table blob:avatar"}},
         {"negative count in a known string",
-         [&] { return W().flag("avatar").columns(AvatarColumns(), 2).row(a).rawI16(-2).rawBytes("xx").bytes(); }, -1,
-         {}, {"malformed table blob:avatar"}},
+         [&] {
+             return W().flag("avatar").columns(AvatarColumns(), 2).row(a).rawI16(-2).rawBytes("xx").bytes();
+         },
+         -1,
+         {},
+         {"malformed table blob:avatar"}},
         {"negative count in a known array",
          [&] {
              W w;
@@ -243,17 +270,23 @@ TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
              EXPECT_EQ(Count("malformed table blob:game_mode"), 1);
          }},
         {"a column count larger than the blob can hold",
-         [&] { return W().flag("avatar").rawI32(0x7fffffff).rawI32(1).rawString("id").bytes(); }, -1, {},
+         [&] { return W().flag("avatar").rawI32(0x7fffffff).rawI32(1).rawString("id").bytes(); },
+         -1,
+         {},
          {"col cnt mismatch: avatar, 2147483647 : 12", "malformed table blob:avatar"}},
         {"rows read before the blob ends are not kept",
-         [&] { return W().flag("avatar").columns(AvatarColumns(), 3).row(a).row(b).bytes(); }, -1, {},
+         [&] { return W().flag("avatar").columns(AvatarColumns(), 3).row(a).row(b).bytes(); },
+         -1,
+         {},
          {"malformed table blob:avatar"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         th.ClearLines();
         // The table held rows before: Reset empties it whatever the blob says.
-        ASSERT_EQ(avatar::Reset(Span(W().flag("avatar").columns(AvatarColumns()).row({{"id", S("old")}}).bytes())), 0);
+        ASSERT_EQ(
+            avatar::Reset(Span(W().flag("avatar").columns(AvatarColumns()).row({{"id", S("old")}}).bytes())),
+            0);
         th.ClearLines();
         const std::string blob = c.blob();
         const bool gameMode = blob.find("game_mode") != std::string::npos;
@@ -266,7 +299,8 @@ TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
             ASSERT_NE(it, all.end()) << "missing or out of order: " << line;
             last = static_cast<int>(it - all.begin());
         }
-        for (const auto& line : c.notLogged) EXPECT_EQ(Count(line), 0) << line;
+        for (const auto& line : c.notLogged)
+            EXPECT_EQ(Count(line), 0) << line;
         if (c.check) c.check();
     }
 }
@@ -286,7 +320,8 @@ TEST_F(TableReaderTest, AnEmptyResetKeepsTheRowsAndAMissingIdIsLoggedAlone) {
 
 TEST_F(TableReaderTest, DeserializeAddsToTheTableAndARefusedBlobEmptiesIt) {
     ASSERT_EQ(avatar::Reset(Span(W::fromSchema("avatar").row({{"id", S("a")}}).bytes())), 0);
-    ASSERT_EQ(avatar::Deserialize(Span(W::fromSchema("avatar").row({{"id", S("a")}}).row({{"id", S("b")}}).bytes())),
+    ASSERT_EQ(avatar::Deserialize(
+                  Span(W::fromSchema("avatar").row({{"id", S("a")}}).row({{"id", S("b")}}).bytes())),
               0);
     EXPECT_EQ(Ids(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Count("duplicate key:avatar,a"), 1) << "ids already in the table count as taken";
@@ -296,10 +331,12 @@ TEST_F(TableReaderTest, DeserializeAddsToTheTableAndARefusedBlobEmptiesIt) {
 
 TEST_F(TableReaderTest, DicKeepsBlobOrderAndAHeldRowOutlivesTheRebuild) {
     auto w = W::fromSchema("tank");
-    for (const char* id : {"c", "a", "b"}) w.row({{"id", S(id)}, {"title", S(std::string("T") + id)}});
+    for (const char* id : {"c", "a", "b"})
+        w.row({{"id", S(id)}, {"title", S(std::string("T") + id)}});
     ASSERT_EQ(tank::Reset(Span(w.bytes())), 0);
     std::vector<std::string> order;
-    for (const auto& [id, row] : tank::dic()) order.push_back(id);
+    for (const auto& [id, row] : tank::dic())
+        order.push_back(id);
     EXPECT_EQ(order, (std::vector<std::string>{"c", "a", "b"}));
 
     const tank::Ptr held = tank::GetById("a");
@@ -319,7 +356,8 @@ TEST_F(TableReaderTest, ARebuildStartsEveryRowFromZeroValues) {
 
     W thin;
     thin.flag("skill_level_up").columns({{"buff_state", "string[]"}, {"id", "string"}, {"cool_down", "int"}});
-    thin.row({{"id", S("x")}, {"buff_state", Value(std::in_place_index<4>, std::vector<std::string>{"one"})}});
+    thin.row(
+        {{"id", S("x")}, {"buff_state", Value(std::in_place_index<4>, std::vector<std::string>{"one"})}});
     thin.row({{"id", S("y")}});
     ASSERT_EQ(skill_level_up::Reset(Span(thin.bytes())), 0);
     for (const char* id : {"x", "y"}) {
@@ -347,10 +385,10 @@ TEST_F(TableReaderTest, EveryCutOfAValidBlobIsRefusedAndLeavesTheTableEmpty) {
         bool leftRows = false;
         for (std::size_t len = 1; len < full.size(); ++len) {
             const std::string cut = w.truncateAt(len);
-#define SKARN_TABLE_BEGIN(table, group)                                                                       \
-    if (def->name == #table) {                                                                                 \
-        refused += table::Reset(Span(cut)) == -1;                                                              \
-        leftRows = leftRows || !table::dic().empty();                                                          \
+#define SKARN_TABLE_BEGIN(table, group)                                                                      \
+    if (def->name == #table) {                                                                               \
+        refused += table::Reset(Span(cut)) == -1;                                                            \
+        leftRows = leftRows || !table::dic().empty();                                                        \
     }
 #define SKARN_COLUMN(table, column, ftype)
 #define SKARN_TABLE_END(table)
@@ -386,12 +424,14 @@ TEST_F(TableReaderTest, RowsAnswerFieldsByColumnName) {
 
 TEST_F(TableReaderTest, TheTableListHasTheKnownColumnCountsAndGroups) {
     const std::pair<const char*, int> counts[] = {
-        {"avatar", 12},         {"badge", 13},         {"task", 6},           {"resource", 9},
-        {"player_level_up", 4}, {"country_code", 6},   {"rarity", 11},        {"tank", 32},
-        {"tank_level_up", 10},  {"tank_skin", 13},     {"tank_blueprint", 11}, {"tank_paint", 15},
-        {"effect_types", 5},    {"buff_types", 2},     {"buff_states", 12},   {"skill_basic", 13},
-        {"skill_level_up", 22}, {"skill_property", 4}, {"game_mode", 10},     {"map_list", 10},
-        {"map_element", 11},    {"map_schedule", 9},   {"redeemers", 16}};
+        {"avatar", 12},      {"badge", 13},          {"task", 6},
+        {"resource", 9},     {"player_level_up", 4}, {"country_code", 6},
+        {"rarity", 11},      {"tank", 32},           {"tank_level_up", 10},
+        {"tank_skin", 13},   {"tank_blueprint", 11}, {"tank_paint", 15},
+        {"effect_types", 5}, {"buff_types", 2},      {"buff_states", 12},
+        {"skill_basic", 13}, {"skill_level_up", 22}, {"skill_property", 4},
+        {"game_mode", 10},   {"map_list", 10},       {"map_element", 11},
+        {"map_schedule", 9}, {"redeemers", 16}};
     ASSERT_EQ(AllTableDefs().size(), std::size(counts));
     int gds = 0;
     for (const auto& [name, n] : counts) {

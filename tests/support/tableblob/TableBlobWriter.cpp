@@ -11,8 +11,7 @@ namespace skarn::test {
 
 namespace {
 
-template <typename T>
-void Put(std::string& out, T v) {
+template <typename T> void Put(std::string& out, T v) {
     char b[sizeof(T)];
     std::memcpy(b, &v, sizeof(T)); // little-endian host
     out.append(b, sizeof(T));
@@ -37,7 +36,8 @@ std::vector<TableBlobWriter::Column> TableBlobWriter::SchemaColumns(std::string_
     const TableDef* def = FindTableDef(table);
     if (!def) throw std::invalid_argument("unknown table");
     std::vector<Column> cols;
-    for (const auto& c : def->columns) cols.emplace_back(std::string(c.name), std::string(FieldTypeName(c.type)));
+    for (const auto& c : def->columns)
+        cols.emplace_back(std::string(c.name), std::string(FieldTypeName(c.type)));
     return cols;
 }
 
@@ -69,9 +69,15 @@ TableBlobWriter::Row TableBlobWriter::FullRow(std::string_view table, int index)
     for (const auto& c : def->columns) {
         const std::string name(c.name);
         switch (c.type) {
-        case FieldType::Bool: row[name] = Value(std::in_place_index<0>, true); break;
-        case FieldType::Int: row[name] = Value(std::in_place_index<1>, 1000 * (index + 1) + k); break;
-        case FieldType::Float: row[name] = Value(std::in_place_index<2>, 0.5f * static_cast<float>(k) + index); break;
+        case FieldType::Bool:
+            row[name] = Value(std::in_place_index<0>, true);
+            break;
+        case FieldType::Int:
+            row[name] = Value(std::in_place_index<1>, 1000 * (index + 1) + k);
+            break;
+        case FieldType::Float:
+            row[name] = Value(std::in_place_index<2>, 0.5f * static_cast<float>(k) + index);
+            break;
         case FieldType::String:
             row[name] = Value(std::in_place_index<3>, name == "id" ? tag : tag + ":" + name);
             break;
@@ -79,7 +85,8 @@ TableBlobWriter::Row TableBlobWriter::FullRow(std::string_view table, int index)
             row[name] = Value(std::in_place_index<4>, std::vector<std::string>{tag + ":" + name + ":a", "b"});
             break;
         case FieldType::FloatArray:
-            row[name] = Value(std::in_place_index<5>, std::vector<float>{1.25f * static_cast<float>(k), -2.0f});
+            row[name] =
+                Value(std::in_place_index<5>, std::vector<float>{1.25f * static_cast<float>(k), -2.0f});
             break;
         }
         ++k;
@@ -98,8 +105,10 @@ TableBlobWriter& TableBlobWriter::columns(std::vector<Column> c, std::optional<s
     Put<std::int32_t>(out, static_cast<std::int32_t>(cols.size()));
     rowCountAt = out.size();
     Put<std::int32_t>(out, 0);
-    for (const auto& col : cols) PutString(out, col.first);
-    for (const auto& col : cols) PutString(out, col.second);
+    for (const auto& col : cols)
+        PutString(out, col.first);
+    for (const auto& col : cols)
+        PutString(out, col.second);
     return *this;
 }
 
@@ -109,7 +118,8 @@ void TableBlobWriter::WriteValue(std::string_view type, const Value* v) {
         if (v && v->index() == 4) {
             const auto& items = std::get<4>(*v);
             Put<std::int16_t>(out, static_cast<std::int16_t>(items.size()));
-            for (const auto& s : items) PutString(out, s);
+            for (const auto& s : items)
+                PutString(out, s);
         } else if (v && v->index() == 5) {
             const auto& items = std::get<5>(*v);
             Put<std::int16_t>(out, static_cast<std::int16_t>(items.size()));
@@ -123,13 +133,20 @@ void TableBlobWriter::WriteValue(std::string_view type, const Value* v) {
         return;
     }
     const double n = AsNumber(v);
-    if (type == "bool" || type == "byte") Put<std::uint8_t>(out, static_cast<std::uint8_t>(n));
-    else if (type == "short") Put<std::int16_t>(out, static_cast<std::int16_t>(n));
-    else if (type == "int") Put<std::int32_t>(out, static_cast<std::int32_t>(n));
-    else if (type == "long") Put<std::int64_t>(out, static_cast<std::int64_t>(n));
-    else if (type == "float") Put<float>(out, static_cast<float>(n));
-    else if (type == "double") Put<double>(out, n);
-    else if (type == "string") PutString(out, v && v->index() == 3 ? std::get<3>(*v) : std::string());
+    if (type == "bool" || type == "byte")
+        Put<std::uint8_t>(out, static_cast<std::uint8_t>(n));
+    else if (type == "short")
+        Put<std::int16_t>(out, static_cast<std::int16_t>(n));
+    else if (type == "int")
+        Put<std::int32_t>(out, static_cast<std::int32_t>(n));
+    else if (type == "long")
+        Put<std::int64_t>(out, static_cast<std::int64_t>(n));
+    else if (type == "float")
+        Put<float>(out, static_cast<float>(n));
+    else if (type == "double")
+        Put<double>(out, n);
+    else if (type == "string")
+        PutString(out, v && v->index() == 3 ? std::get<3>(*v) : std::string());
 }
 
 TableBlobWriter& TableBlobWriter::row(const Row& values) {
@@ -174,11 +191,12 @@ TableBlobWriter::Row PayloadRow(std::string_view table, int index) {
     auto row = TableBlobWriter::FullRow(table, index);
     const auto text = [](std::string s) { return TableValue(std::in_place_index<3>, std::move(s)); };
     const std::string n = std::to_string(index);
-    if (table == "map_list") row["bgm_config"] = text(R"({"name":"bgm_)" + n + R"(","loop":true,"volume":0.5})");
+    if (table == "map_list")
+        row["bgm_config"] = text(R"({"name":"bgm_)" + n + R"(","loop":true,"volume":0.5})");
     if (table == "map_element") {
         row["type"] = text(index == 0 ? "base" : "barrier_hard");
-        row["afx_config"] = text(R"({"afx_shock":{"name":"shock_)" + n + R"("},"afx_destroyed":{"name":"boom_)" + n +
-                                 R"("}})");
+        row["afx_config"] = text(R"({"afx_shock":{"name":"shock_)" + n +
+                                 R"("},"afx_destroyed":{"name":"boom_)" + n + R"("}})");
     }
     return row;
 }
@@ -189,8 +207,7 @@ std::string TwoRowBlob(std::string_view table) {
     return w.bytes();
 }
 
-template <typename Resp, typename Add>
-std::string Payload(std::string_view group, Add add) {
+template <typename Resp, typename Add> std::string Payload(std::string_view group, Add add) {
     Resp resp;
     for (const TableDef* def : AllTableDefs()) {
         if (def->group != group) continue;
@@ -210,19 +227,21 @@ std::string MapConfPayload() {
     return Payload<proto::MapConfResp>("mapconf", [](proto::MapConfResp& r) { return r.add_mapconflist(); });
 }
 std::string RedeemerPayload() {
-    return Payload<proto::RedeemerResp>("redeemer", [](proto::RedeemerResp& r) { return r.add_redeemerlist(); });
+    return Payload<proto::RedeemerResp>("redeemer",
+                                        [](proto::RedeemerResp& r) { return r.add_redeemerlist(); });
 }
 
 std::string KvconfText() {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     int k = 1;
-#define SKARN_KV_SECTION_BEGIN(Class, member) {                                                               \
+#define SKARN_KV_SECTION_BEGIN(Class, member)                                                                \
+    {                                                                                                        \
         auto& sec = doc[#member] = nlohmann::ordered_json::object();
-#define SKARN_KV_KEY(Class, key, ktype)                                                                       \
-    sec[#key] = std::string_view(#ktype) == "Bool"     ? nlohmann::ordered_json(true)                          \
-                : std::string_view(#ktype) == "Int"    ? nlohmann::ordered_json(k)                             \
-                : std::string_view(#ktype) == "Float"  ? nlohmann::ordered_json(k + 0.5)                       \
-                                                       : nlohmann::ordered_json(std::string(#key) + "_text");  \
+#define SKARN_KV_KEY(Class, key, ktype)                                                                      \
+    sec[#key] = std::string_view(#ktype) == "Bool"    ? nlohmann::ordered_json(true)                         \
+                : std::string_view(#ktype) == "Int"   ? nlohmann::ordered_json(k)                            \
+                : std::string_view(#ktype) == "Float" ? nlohmann::ordered_json(k + 0.5)                      \
+                                                      : nlohmann::ordered_json(std::string(#key) + "_text"); \
     ++k;
 #define SKARN_KV_SECTION_END(Class, member) }
 #include "game/data/kvconf_keys.def"

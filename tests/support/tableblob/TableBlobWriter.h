@@ -52,9 +52,9 @@ private:
 
 // Whole payloads built with the writer, two full rows per table ("<table>_0", "<table>_1"); map_list's
 // bgm_config and map_element's afx_config hold readable cues (element 0 is of type "base").
-std::string GdsPayload();       // GdsResp with the 18 "gds" tables
-std::string MapConfPayload();   // MapConfResp with the 4 map tables
-std::string RedeemerPayload();  // RedeemerResp with "redeemers"
-std::string KvconfText();       // every key of the six sections set to a non-zero value
+std::string GdsPayload();      // GdsResp with the 18 "gds" tables
+std::string MapConfPayload();  // MapConfResp with the 4 map tables
+std::string RedeemerPayload(); // RedeemerResp with "redeemers"
+std::string KvconfText();      // every key of the six sections set to a non-zero value
 
 } // namespace skarn::test

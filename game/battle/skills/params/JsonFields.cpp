@@ -14,17 +14,23 @@ const nlohmann::json* Member(const nlohmann::json& obj, std::string_view key) {
     return it == obj.end() ? nullptr : &*it;
 }
 
-void Mismatch(std::string_view key) { WarnJsonTypeMismatch(key); }
+void Mismatch(std::string_view key) {
+    WarnJsonTypeMismatch(key);
+}
 
 } // namespace
 
-void WarnJsonTypeMismatch(std::string_view key) { orn::Logger::LogWarning("json type mismatch:{0}", key); }
+void WarnJsonTypeMismatch(std::string_view key) {
+    orn::Logger::LogWarning("json type mismatch:{0}", key);
+}
 
 void ReadJsonField(const nlohmann::json& obj, std::string_view key, bool& out) {
     const auto* m = Member(obj, key);
     if (!m) return;
-    if (m->is_boolean()) out = m->get<bool>();
-    else Mismatch(key);
+    if (m->is_boolean())
+        out = m->get<bool>();
+    else
+        Mismatch(key);
 }
 
 void ReadJsonField(const nlohmann::json& obj, std::string_view key, std::int32_t& out) {
@@ -43,15 +49,19 @@ void ReadJsonField(const nlohmann::json& obj, std::string_view key, std::int32_t
 void ReadJsonField(const nlohmann::json& obj, std::string_view key, float& out) {
     const auto* m = Member(obj, key);
     if (!m) return;
-    if (m->is_number()) out = m->get<float>();
-    else Mismatch(key);
+    if (m->is_number())
+        out = m->get<float>();
+    else
+        Mismatch(key);
 }
 
 void ReadJsonField(const nlohmann::json& obj, std::string_view key, std::string& out) {
     const auto* m = Member(obj, key);
     if (!m) return;
-    if (m->is_string()) out = m->get<std::string>();
-    else Mismatch(key);
+    if (m->is_string())
+        out = m->get<std::string>();
+    else
+        Mismatch(key);
 }
 
 void ReadJsonField(const nlohmann::json& obj, std::string_view key, std::vector<float>& out) {

@@ -21,7 +21,9 @@ void WarnJsonTypeMismatch(std::string_view key);
 
 // Any type with a FromJson(const nlohmann::json&, T&) overload (a nested parameter object).
 template <typename T>
-    requires requires(const nlohmann::json& j, T& t) { FromJson(j, t); }
+requires requires(const nlohmann::json& j, T& t) {
+    FromJson(j, t);
+}
 void ReadJsonField(const nlohmann::json& obj, std::string_view key, T& out) {
     if (!obj.is_object()) return;
     auto it = obj.find(key);
@@ -34,8 +36,7 @@ void ReadJsonField(const nlohmann::json& obj, std::string_view key, T& out) {
 }
 
 // Parses text as JSON into a fresh T; throws nlohmann::json::exception when the text is not JSON.
-template <typename T>
-T ParseJsonParams(std::string_view text) {
+template <typename T> T ParseJsonParams(std::string_view text) {
     T out;
     FromJson(nlohmann::json::parse(text), out);
     return out;
