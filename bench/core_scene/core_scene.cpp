@@ -23,7 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ns(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::nano>(b - a).count(); }
+double Ns(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::nano>(b - a).count();
+}
 
 class HostScope {
 public:
@@ -66,10 +68,12 @@ void BM_SceneUpdate(benchmark::State& state) {
         for (int a = 0; a < kActors; ++a) {
             auto actor = std::make_unique<orn::Actor>();
             actor->SetID(std::to_string(a));
-            for (int c = 0; c < kComps; ++c) direct.push_back(actor->CompMgr().AddComp(std::make_unique<TickComp>(c)));
+            for (int c = 0; c < kComps; ++c)
+                direct.push_back(actor->CompMgr().AddComp(std::make_unique<TickComp>(c)));
             sm.AddActor(std::move(actor));
         }
-        for (int i = 0; i < 10; ++i) sm.Update(); // settle
+        for (int i = 0; i < 10; ++i)
+            sm.Update(); // settle
 
         std::int64_t frames = 0;
         orn_bench::AllocScope allocs;
@@ -85,7 +89,8 @@ void BM_SceneUpdate(benchmark::State& state) {
         benchmark::DoNotOptimize(direct.data());
         const auto t1 = Clock::now();
         for (std::int64_t f = 0; f < frames; ++f) {
-            for (orn::ActorComp* c : direct) c->Update();
+            for (orn::ActorComp* c : direct)
+                c->Update();
         }
         const double directNs = Ns(t1, Clock::now());
         state.counters["allocs_per_frame"] = frames ? static_cast<double>(count) / frames : 0;
@@ -113,7 +118,8 @@ void BM_AddActorsInOneFrame(benchmark::State& state) {
         }
         // Registering, then the next frame's pass (which rebuilds the snapshot once).
         const auto t0 = Clock::now();
-        for (auto& a : batch) sm.AddActor(std::move(a));
+        for (auto& a : batch)
+            sm.AddActor(std::move(a));
         sm.Update();
         const auto t1 = Clock::now();
         // The same actors started and kept in a plain vector plus an index.
@@ -155,12 +161,14 @@ void BM_IsAABBVisibleOutside(benchmark::State& state) {
     const double testNs = Ns(t0, Clock::now());
     if (visible) orn_bench::Fail(state, "the box should be outside");
     const eng::Vector3 mn = box.min(), mx = box.max();
-    const eng::Vector3 corners[8] = {{mn.x, mn.y, mn.z}, {mn.x, mn.y, mx.z}, {mn.x, mx.y, mx.z}, {mn.x, mx.y, mn.z},
-                                     {mx.x, mx.y, mn.z}, {mx.x, mx.y, mx.z}, {mx.x, mn.y, mx.z}, {mx.x, mn.y, mn.z}};
+    const eng::Vector3 corners[8] = {{mn.x, mn.y, mn.z}, {mn.x, mn.y, mx.z}, {mn.x, mx.y, mx.z},
+                                     {mn.x, mx.y, mn.z}, {mx.x, mx.y, mn.z}, {mx.x, mx.y, mx.z},
+                                     {mx.x, mn.y, mx.z}, {mx.x, mn.y, mn.z}};
     float sink = 0;
     const auto t1 = Clock::now();
     for (std::int64_t i = 0; i < n; ++i) {
-        for (const auto& c : corners) sink += cam.WorldToViewportPoint(c).x;
+        for (const auto& c : corners)
+            sink += cam.WorldToViewportPoint(c).x;
         benchmark::DoNotOptimize(sink);
     }
     const double convNs = Ns(t1, Clock::now());

@@ -7,12 +7,15 @@
 
 namespace orn {
 
-eng::SceneObject* ActorComp::Go() const { return owner_ != nullptr ? owner_->Go() : nullptr; }
+eng::SceneObject* ActorComp::Go() const {
+    return owner_ != nullptr ? owner_->Go() : nullptr;
+}
 
 ActorCompMgr::~ActorCompMgr() = default;
 
 void ActorCompMgr::SetActive(bool a) {
-    for (const auto& c : comps_) c->SetActive(a);
+    for (const auto& c : comps_)
+        c->SetActive(a);
 }
 
 bool ActorCompMgr::Admit(ActorComp& comp) {
@@ -51,12 +54,15 @@ void ActorCompMgr::RemoveComp(ActorComp* comp) {
 void ActorCompMgr::ClearComps() {
     std::vector<ActorComp*> order;
     order.reserve(comps_.size());
-    for (const auto& c : comps_) order.push_back(c.get());
-    for (ActorComp* c : order) c->OnDestroy();
+    for (const auto& c : comps_)
+        order.push_back(c.get());
+    for (ActorComp* c : order)
+        c->OnDestroy();
     std::vector<std::unique_ptr<ActorComp>> gone;
     gone.swap(comps_);
     dirty_ = true;
-    for (auto& c : gone) dead_.Drop(std::move(c));
+    for (auto& c : gone)
+        dead_.Drop(std::move(c));
 }
 
 ActorComp* ActorCompMgr::GetComp(std::string_view id) const {
@@ -66,23 +72,26 @@ ActorComp* ActorCompMgr::GetComp(std::string_view id) const {
     return nullptr;
 }
 
-template <typename Fn>
-void ActorCompMgr::Walk(Fn fn) {
+template <typename Fn> void ActorCompMgr::Walk(Fn fn) {
     PassScope pass(dead_);
     if (dirty_) {
         if (dead_.InPassNested()) {
             // An outer pass is walking the shared snapshot: this one walks its own copy.
             std::vector<ActorComp*> local;
             local.reserve(comps_.size());
-            for (const auto& c : comps_) local.push_back(c.get());
-            for (ActorComp* c : local) fn(*c);
+            for (const auto& c : comps_)
+                local.push_back(c.get());
+            for (ActorComp* c : local)
+                fn(*c);
             return;
         }
         iteratorList_.clear();
-        for (const auto& c : comps_) iteratorList_.push_back(c.get());
+        for (const auto& c : comps_)
+            iteratorList_.push_back(c.get());
         dirty_ = false;
     }
-    for (ActorComp* c : iteratorList_) fn(*c);
+    for (ActorComp* c : iteratorList_)
+        fn(*c);
 }
 
 void ActorCompMgr::Update() {

@@ -31,8 +31,7 @@ public:
     void SetActive(bool a);
 
     // Starts the component (and tells it of an object already loaded) before it becomes findable.
-    template <typename T>
-    T* AddComp(std::unique_ptr<T>&& comp) {
+    template <typename T> T* AddComp(std::unique_ptr<T>&& comp) {
         static_assert(std::is_base_of_v<ActorComp, T>);
         if (!comp || !Admit(*comp)) return nullptr;
         T* raw = comp.get();
@@ -45,25 +44,20 @@ public:
 
     ActorComp* GetComp(std::string_view id) const;
     bool ContainsComp(std::string_view id) const { return GetComp(id) != nullptr; }
-    template <typename T>
-    T* GetComp() const {
+    template <typename T> T* GetComp() const {
         for (const auto& c : comps_) {
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         }
         return nullptr;
     }
-    template <typename T>
-    std::vector<T*> GetComps() const {
+    template <typename T> std::vector<T*> GetComps() const {
         std::vector<T*> out;
         for (const auto& c : comps_) {
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         }
         return out;
     }
-    template <typename T>
-    bool ContainsComp() const {
-        return GetComp<T>() != nullptr;
-    }
+    template <typename T> bool ContainsComp() const { return GetComp<T>() != nullptr; }
 
     void Start() {}
     void Shutdown() { ClearComps(); }
@@ -76,8 +70,7 @@ public:
 private:
     bool Admit(ActorComp& comp);
     void Append(std::unique_ptr<ActorComp> comp);
-    template <typename Fn>
-    void Walk(Fn fn);
+    template <typename Fn> void Walk(Fn fn);
 
     bool dirty_ = false;
     DeferredFree dead_;

@@ -20,10 +20,7 @@ public:
     // Exit on the current state, then Enter on `s` (a NullActorState when null). Passing the current state
     // (its owner released) exits and enters it again; the manager keeps owning it.
     void SetState(std::unique_ptr<ActorState> s);
-    template <typename T>
-    T* GetState() const {
-        return dynamic_cast<T*>(state_.get());
-    }
+    template <typename T> T* GetState() const { return dynamic_cast<T*>(state_.get()); }
 
     void Start() {}
     void Shutdown() { SetState(nullptr); }

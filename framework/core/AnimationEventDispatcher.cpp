@@ -20,10 +20,12 @@ const AnimEventMethod* AnimEventClass::Find(std::string_view method) const {
     return nullptr;
 }
 
-void detail::WriteBindError(const char* text) { eng::Debug::LogError(text); }
+void detail::WriteBindError(const char* text) {
+    eng::Debug::LogError(text);
+}
 
-void AnimationEventListener::Bind(eng::Tracked* target, const AnimEventClass* cls, std::string_view methodName,
-                                  std::any userData) {
+void AnimationEventListener::Bind(eng::Tracked* target, const AnimEventClass* cls,
+                                  std::string_view methodName, std::any userData) {
     if (target == nullptr) {
         detail::WriteBindError("target is null");
         return;
@@ -50,8 +52,8 @@ void AnimationEventListener::Invoke(AnimEventArgs args) const {
     const std::any* extra = userData_.has_value() ? &userData_ : nullptr;
     try {
         if (!method_->call(target, args, extra)) {
-            Logger::LogError("animation event listener {0}: arguments do not match {1} (given {2})", method_->name,
-                             method_->arity, args.size() + (extra != nullptr ? 1 : 0));
+            Logger::LogError("animation event listener {0}: arguments do not match {1} (given {2})",
+                             method_->name, method_->arity, args.size() + (extra != nullptr ? 1 : 0));
         }
     } catch (const std::exception& ex) {
         Logger::LogException(ex, "animation event listener {0} failed", method_->name);
@@ -91,7 +93,8 @@ void AnimationEventDispatcher::Emit(std::string_view eventName, AnimEventArgs ar
     if (map == nullptr) return;
     if (depth_ == buffers_.size()) buffers_.emplace_back();
     std::vector<ListenerPtr>& copy = buffers_[depth_];
-    for (const auto& e : *map) copy.push_back(e.second);
+    for (const auto& e : *map)
+        copy.push_back(e.second);
     ++depth_;
     struct Unwind {
         AnimationEventDispatcher& d;
@@ -101,7 +104,8 @@ void AnimationEventDispatcher::Emit(std::string_view eventName, AnimEventArgs ar
             --d.depth_;
         }
     } unwind{*this, copy};
-    for (const ListenerPtr& l : copy) l->Invoke(args);
+    for (const ListenerPtr& l : copy)
+        l->Invoke(args);
 }
 
 } // namespace orn

@@ -47,8 +47,7 @@ inline const std::any& AnimArg(AnimEventArgs args, const std::any* extra, std::s
     return i < args.size() ? args[i] : *extra;
 }
 
-template <typename P>
-bool AnimArgMatches(const std::any& a) {
+template <typename P> bool AnimArgMatches(const std::any& a) {
     using D = std::remove_cvref_t<P>;
     if constexpr (std::is_same_v<D, std::any>) {
         return true;
@@ -57,8 +56,7 @@ bool AnimArgMatches(const std::any& a) {
     }
 }
 
-template <typename P>
-decltype(auto) AnimArgGet(const std::any& a) {
+template <typename P> decltype(auto) AnimArgGet(const std::any& a) {
     using D = std::remove_cvref_t<P>;
     if constexpr (std::is_same_v<D, std::any>) {
         return (a);
@@ -72,10 +70,8 @@ bool AnimArgsMatch(AnimEventArgs args, const std::any* extra, std::index_sequenc
     return (AnimArgMatches<P>(AnimArg(args, extra, I)) && ...);
 }
 
-template <typename Sig>
-struct AnimFnTraits;
-template <typename R, typename C, typename... P>
-struct AnimFnTraits<R (C::*)(P...)> {
+template <typename Sig> struct AnimFnTraits;
+template <typename R, typename C, typename... P> struct AnimFnTraits<R (C::*)(P...)> {
     using Class = C;
     static constexpr bool isStatic = false;
     using Params = std::tuple<P...>;
@@ -84,17 +80,16 @@ template <typename R, typename C, typename... P>
 struct AnimFnTraits<R (C::*)(P...) const> : AnimFnTraits<R (C::*)(P...)> {};
 template <typename R, typename C, typename... P>
 struct AnimFnTraits<R (C::*)(P...) noexcept> : AnimFnTraits<R (C::*)(P...)> {};
-template <typename R, typename... P>
-struct AnimFnTraits<R (*)(P...)> {
+template <typename R, typename... P> struct AnimFnTraits<R (*)(P...)> {
     using Class = void;
     static constexpr bool isStatic = true;
     using Params = std::tuple<P...>;
 };
-template <typename R, typename... P>
-struct AnimFnTraits<R (*)(P...) noexcept> : AnimFnTraits<R (*)(P...)> {};
+template <typename R, typename... P> struct AnimFnTraits<R (*)(P...) noexcept> : AnimFnTraits<R (*)(P...)> {};
 
 template <auto Fn, typename Owner, typename... P, std::size_t... I>
-bool AnimCallImpl(eng::Tracked* target, AnimEventArgs args, const std::any* extra, std::index_sequence<I...> seq) {
+bool AnimCallImpl(eng::Tracked* target, AnimEventArgs args, const std::any* extra,
+                  std::index_sequence<I...> seq) {
     const std::size_t n = args.size() + (extra != nullptr ? 1 : 0);
     if (n != sizeof...(P) || !AnimArgsMatch<P...>(args, extra, seq)) return false;
     using Tr = AnimFnTraits<decltype(Fn)>;
@@ -109,24 +104,20 @@ bool AnimCallImpl(eng::Tracked* target, AnimEventArgs args, const std::any* extr
     return true;
 }
 
-template <auto Fn, typename Owner, typename Tuple>
-struct AnimCaller;
-template <auto Fn, typename Owner, typename... P>
-struct AnimCaller<Fn, Owner, std::tuple<P...>> {
+template <auto Fn, typename Owner, typename Tuple> struct AnimCaller;
+template <auto Fn, typename Owner, typename... P> struct AnimCaller<Fn, Owner, std::tuple<P...>> {
     static bool Call(eng::Tracked* target, AnimEventArgs args, const std::any* extra) {
         return AnimCallImpl<Fn, Owner, P...>(target, args, extra, std::index_sequence_for<P...>{});
     }
     static constexpr std::size_t arity = sizeof...(P);
 };
 
-template <auto Fn, typename Owner>
-constexpr AnimEventMethod MakeAnimEventMethod(const char* name) {
+template <auto Fn, typename Owner> constexpr AnimEventMethod MakeAnimEventMethod(const char* name) {
     using C = AnimCaller<Fn, Owner, typename AnimFnTraits<decltype(Fn)>::Params>;
     return AnimEventMethod{name, C::arity, &C::Call};
 }
 
-template <typename Base>
-const AnimEventClass* AnimEventBaseInfo() {
+template <typename Base> const AnimEventClass* AnimEventBaseInfo() {
     if constexpr (requires { Base::OrnAnimEventClass(); }) {
         return &Base::OrnAnimEventClass();
     } else {
@@ -134,8 +125,7 @@ const AnimEventClass* AnimEventBaseInfo() {
     }
 }
 
-template <typename T>
-const AnimEventClass* AnimEventClassOfTarget(const T& t) {
+template <typename T> const AnimEventClass* AnimEventClassOfTarget(const T& t) {
     if constexpr (requires { t.OrnAnimEventClassOf(); }) {
         return &t.OrnAnimEventClassOf();
     } else {
@@ -157,19 +147,20 @@ void WriteBindError(const char* text);
 #define ORN_AE_FOR_EACH_END(...) ORN_AE_FOR_EACH_END_(__VA_ARGS__)
 #define ORN_AE_FOR_EACH_END_(...) __VA_ARGS__##_END
 
-#define ORN_ANIM_EVENT_METHODS(Class, Base, seq)                                                               \
-public:                                                                                                        \
-    static const ::orn::AnimEventClass& OrnAnimEventClass() {                                                  \
-        using OrnAeSelf = Class;                                                                               \
-        static const ::orn::AnimEventMethod methods[] = {ORN_AE_FOR_EACH(seq)};                                  \
-        static const ::orn::AnimEventClass info{#Class, methods, sizeof(methods) / sizeof(methods[0]),         \
-                                                ::orn::detail::AnimEventBaseInfo<Base>()};                      \
-        return info;                                                                                           \
-    }                                                                                                          \
-    _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Winconsistent-missing-override\"")   \
-        virtual const ::orn::AnimEventClass& OrnAnimEventClassOf() const {                                     \
-        return OrnAnimEventClass();                                                                            \
-    }                                                                                                          \
+#define ORN_ANIM_EVENT_METHODS(Class, Base, seq)                                                             \
+public:                                                                                                      \
+    static const ::orn::AnimEventClass& OrnAnimEventClass() {                                                \
+        using OrnAeSelf = Class;                                                                             \
+        static const ::orn::AnimEventMethod methods[] = {ORN_AE_FOR_EACH(seq)};                              \
+        static const ::orn::AnimEventClass info{#Class, methods, sizeof(methods) / sizeof(methods[0]),       \
+                                                ::orn::detail::AnimEventBaseInfo<Base>()};                   \
+        return info;                                                                                         \
+    }                                                                                                        \
+    _Pragma("clang diagnostic push") _Pragma(                                                                \
+        "clang diagnostic ignored \"-Winconsistent-missing-override\"") virtual const ::orn::AnimEventClass& \
+    OrnAnimEventClassOf() const {                                                                            \
+        return OrnAnimEventClass();                                                                          \
+    }                                                                                                        \
     _Pragma("clang diagnostic pop")
 
 class AnimationEventListener {
@@ -196,7 +187,8 @@ public:
     const std::any& UserData() const { return userData_; }
 
 private:
-    void Bind(eng::Tracked* target, const AnimEventClass* cls, std::string_view methodName, std::any userData);
+    void Bind(eng::Tracked* target, const AnimEventClass* cls, std::string_view methodName,
+              std::any userData);
 
     std::string id_;
     eng::Weak<eng::Tracked> weakRef_;

@@ -20,8 +20,7 @@ public:
         if (--depth_ == 0 && !dead_.empty()) Flush();
     }
     // Frees `p` now, or after the running pass when one runs.
-    template <typename T>
-    void Drop(std::unique_ptr<T> p) {
+    template <typename T> void Drop(std::unique_ptr<T> p) {
         if (!p) return;
         if (depth_ > 0) {
             dead_.push_back(std::unique_ptr<eng::Tracked>(std::move(p)));
@@ -31,15 +30,13 @@ public:
     }
     // For a replaced part whose own code may still be running (it replaced itself from a callback): kept
     // until the running pass ends, or outside a pass until the next Retire or pass, so at most one waits.
-    template <typename T>
-    void Retire(std::unique_ptr<T> p) {
+    template <typename T> void Retire(std::unique_ptr<T> p) {
         if (!p) return;
         if (depth_ == 0) Flush();
         dead_.push_back(std::unique_ptr<eng::Tracked>(std::move(p)));
     }
     // Kept until the running or the next pass ends (or Flush): for owners whose passes run every frame.
-    template <typename T>
-    void Hold(std::unique_ptr<T> p) {
+    template <typename T> void Hold(std::unique_ptr<T> p) {
         if (p) dead_.push_back(std::unique_ptr<eng::Tracked>(std::move(p)));
     }
     void Flush() {

@@ -32,7 +32,9 @@ int ClipCode(eng::Vector3 v, float nearClip, float farClip) {
 
 } // namespace
 
-GameCamera::GameCamera() : ai_(std::make_unique<NullCameraAI>()) { SetEngineCamera(nullptr); }
+GameCamera::GameCamera() : ai_(std::make_unique<NullCameraAI>()) {
+    SetEngineCamera(nullptr);
+}
 
 GameCamera::~GameCamera() {
     // A camera dropped without OnDestroy takes its object with it.
@@ -52,7 +54,9 @@ eng::Camera* GameCamera::CreateOrnCamera() {
     return cam;
 }
 
-eng::Camera* GameCamera::EngineCamera() const { return camera_.Get(); }
+eng::Camera* GameCamera::EngineCamera() const {
+    return camera_.Get();
+}
 
 eng::Camera* GameCamera::Live() const {
     eng::Camera* cam = camera_.Get();
@@ -62,7 +66,9 @@ eng::Camera* GameCamera::Live() const {
     return cam;
 }
 
-bool GameCamera::IsCameraAlive() const { return Live() != nullptr; }
+bool GameCamera::IsCameraAlive() const {
+    return Live() != nullptr;
+}
 
 void GameCamera::SetEngineCamera(eng::Camera* cam) {
     // Re-setting the held camera would destroy it and keep a dead one.
@@ -85,32 +91,72 @@ void GameCamera::SetCameraAI(std::unique_ptr<orn::CameraAI> ai) {
     ai_->OnStart();
 }
 
-#define ORN_CAM_GET(expr, fallback)          \
-    const eng::Camera* cam = Live();         \
+#define ORN_CAM_GET(expr, fallback)                                                                          \
+    const eng::Camera* cam = Live();                                                                         \
     return cam != nullptr ? (expr) : (fallback)
-#define ORN_CAM_SET(stmt)                    \
+#define ORN_CAM_SET(stmt)                                                                                    \
     if (eng::Camera* cam = Live()) stmt
 
-bool GameCamera::Orthographic() const { ORN_CAM_GET(cam->orthographic, false); }
-void GameCamera::SetOrthographic(bool v) { ORN_CAM_SET(cam->orthographic = v); }
-float GameCamera::OrthographicSize() const { ORN_CAM_GET(cam->orthographicSize, 0.0f); }
-void GameCamera::SetOrthographicSize(float v) { ORN_CAM_SET(cam->orthographicSize = v); }
-eng::Rect GameCamera::Viewport() const { ORN_CAM_GET(cam->pixelRect(), eng::Rect()); }
-void GameCamera::SetViewport(eng::Rect r) { ORN_CAM_SET(cam->SetPixelRect(r)); }
-float GameCamera::Fov() const { ORN_CAM_GET(cam->fieldOfView, 0.0f); }
-void GameCamera::SetFov(float v) { ORN_CAM_SET(cam->fieldOfView = v); }
-float GameCamera::Aspect() const { ORN_CAM_GET(cam->aspect(), 0.0f); }
-void GameCamera::SetAspect(float v) { ORN_CAM_SET(cam->SetAspect(v)); }
-float GameCamera::Near() const { ORN_CAM_GET(cam->nearClipPlane, 0.0f); }
-void GameCamera::SetNear(float v) { ORN_CAM_SET(cam->nearClipPlane = v); }
-float GameCamera::Far() const { ORN_CAM_GET(cam->farClipPlane, 0.0f); }
-void GameCamera::SetFar(float v) { ORN_CAM_SET(cam->farClipPlane = v); }
-eng::Vector3 GameCamera::Position() const { ORN_CAM_GET(cam->transform()->position(), eng::Vector3()); }
-void GameCamera::SetPosition(eng::Vector3 p) { ORN_CAM_SET(cam->transform()->SetPosition(p)); }
-eng::Quaternion GameCamera::Rotation() const { ORN_CAM_GET(cam->transform()->rotation(), eng::Quaternion()); }
-void GameCamera::SetRotation(eng::Quaternion q) { ORN_CAM_SET(cam->transform()->SetRotation(q)); }
-eng::Vector3 GameCamera::EulerAngles() const { ORN_CAM_GET(cam->transform()->eulerAngles(), eng::Vector3()); }
-void GameCamera::SetEulerAngles(eng::Vector3 e) { ORN_CAM_SET(cam->transform()->SetEulerAngles(e)); }
+bool GameCamera::Orthographic() const {
+    ORN_CAM_GET(cam->orthographic, false);
+}
+void GameCamera::SetOrthographic(bool v) {
+    ORN_CAM_SET(cam->orthographic = v);
+}
+float GameCamera::OrthographicSize() const {
+    ORN_CAM_GET(cam->orthographicSize, 0.0f);
+}
+void GameCamera::SetOrthographicSize(float v) {
+    ORN_CAM_SET(cam->orthographicSize = v);
+}
+eng::Rect GameCamera::Viewport() const {
+    ORN_CAM_GET(cam->pixelRect(), eng::Rect());
+}
+void GameCamera::SetViewport(eng::Rect r) {
+    ORN_CAM_SET(cam->SetPixelRect(r));
+}
+float GameCamera::Fov() const {
+    ORN_CAM_GET(cam->fieldOfView, 0.0f);
+}
+void GameCamera::SetFov(float v) {
+    ORN_CAM_SET(cam->fieldOfView = v);
+}
+float GameCamera::Aspect() const {
+    ORN_CAM_GET(cam->aspect(), 0.0f);
+}
+void GameCamera::SetAspect(float v) {
+    ORN_CAM_SET(cam->SetAspect(v));
+}
+float GameCamera::Near() const {
+    ORN_CAM_GET(cam->nearClipPlane, 0.0f);
+}
+void GameCamera::SetNear(float v) {
+    ORN_CAM_SET(cam->nearClipPlane = v);
+}
+float GameCamera::Far() const {
+    ORN_CAM_GET(cam->farClipPlane, 0.0f);
+}
+void GameCamera::SetFar(float v) {
+    ORN_CAM_SET(cam->farClipPlane = v);
+}
+eng::Vector3 GameCamera::Position() const {
+    ORN_CAM_GET(cam->transform()->position(), eng::Vector3());
+}
+void GameCamera::SetPosition(eng::Vector3 p) {
+    ORN_CAM_SET(cam->transform()->SetPosition(p));
+}
+eng::Quaternion GameCamera::Rotation() const {
+    ORN_CAM_GET(cam->transform()->rotation(), eng::Quaternion());
+}
+void GameCamera::SetRotation(eng::Quaternion q) {
+    ORN_CAM_SET(cam->transform()->SetRotation(q));
+}
+eng::Vector3 GameCamera::EulerAngles() const {
+    ORN_CAM_GET(cam->transform()->eulerAngles(), eng::Vector3());
+}
+void GameCamera::SetEulerAngles(eng::Vector3 e) {
+    ORN_CAM_SET(cam->transform()->SetEulerAngles(e));
+}
 
 eng::Matrix4x4 GameCamera::WorldToCameraMatrix() const {
     ORN_CAM_GET(cam->worldToCameraMatrix(), eng::Matrix4x4::identity());
@@ -122,11 +168,15 @@ eng::Matrix4x4 GameCamera::ProjectionMatrix() const {
     ORN_CAM_GET(cam->projectionMatrix(), eng::Matrix4x4::identity());
 }
 
-eng::Vector3 GameCamera::ScreenToWorldPoint(eng::Vector3 p) const { ORN_CAM_GET(cam->ScreenToWorldPoint(p), p); }
+eng::Vector3 GameCamera::ScreenToWorldPoint(eng::Vector3 p) const {
+    ORN_CAM_GET(cam->ScreenToWorldPoint(p), p);
+}
 eng::Vector3 GameCamera::ScreenToViewportPoint(eng::Vector3 p) const {
     ORN_CAM_GET(cam->ScreenToViewportPoint(p), p);
 }
-eng::Vector3 GameCamera::WorldToScreenPoint(eng::Vector3 p) const { ORN_CAM_GET(cam->WorldToScreenPoint(p), p); }
+eng::Vector3 GameCamera::WorldToScreenPoint(eng::Vector3 p) const {
+    ORN_CAM_GET(cam->WorldToScreenPoint(p), p);
+}
 eng::Vector3 GameCamera::WorldToViewportPoint(eng::Vector3 p) const {
     ORN_CAM_GET(cam->WorldToViewportPoint(p), p);
 }
@@ -136,8 +186,12 @@ eng::Vector3 GameCamera::ViewportToScreenPoint(eng::Vector3 p) const {
 eng::Vector3 GameCamera::ViewportToWorldPoint(eng::Vector3 p) const {
     ORN_CAM_GET(cam->ViewportToWorldPoint(p), p);
 }
-eng::Ray GameCamera::ViewportPointToRay(eng::Vector3 p) const { ORN_CAM_GET(cam->ViewportPointToRay(p), eng::Ray()); }
-eng::Ray GameCamera::ScreenPointToRay(eng::Vector3 p) const { ORN_CAM_GET(cam->ScreenPointToRay(p), eng::Ray()); }
+eng::Ray GameCamera::ViewportPointToRay(eng::Vector3 p) const {
+    ORN_CAM_GET(cam->ViewportPointToRay(p), eng::Ray());
+}
+eng::Ray GameCamera::ScreenPointToRay(eng::Vector3 p) const {
+    ORN_CAM_GET(cam->ScreenPointToRay(p), eng::Ray());
+}
 
 #undef ORN_CAM_GET
 #undef ORN_CAM_SET

@@ -51,10 +51,7 @@ public:
     orn::CameraAI& CameraAI() const { return *ai_; }
     // OnDestroy on the old behaviour; then the new one (a NullCameraAI when null) is bound and started.
     void SetCameraAI(std::unique_ptr<orn::CameraAI> ai);
-    template <typename T>
-    T* GetCameraAI() const {
-        return dynamic_cast<T*>(ai_.get());
-    }
+    template <typename T> T* GetCameraAI() const { return dynamic_cast<T*>(ai_.get()); }
 
     bool Orthographic() const;
     void SetOrthographic(bool v);

@@ -4,7 +4,11 @@
 
 namespace orn {
 
-void NullMap::OnStart() { Logger::LogMsg("null terrain start"); }
-void NullMap::OnDestroy() { Logger::LogMsg("null terrain destroy"); }
+void NullMap::OnStart() {
+    Logger::LogMsg("null terrain start");
+}
+void NullMap::OnDestroy() {
+    Logger::LogMsg("null terrain destroy");
+}
 
 } // namespace orn

@@ -33,8 +33,12 @@ void SceneMgr::Replace(std::unique_ptr<Part>& slot, std::unique_ptr<Part> next) 
 void SceneMgr::SetOperationMgr(std::unique_ptr<orn::OperationMgr> m) {
     Replace<orn::OperationMgr, NullOperationMgr>(opMgr_, std::move(m));
 }
-void SceneMgr::SetMap(std::unique_ptr<orn::Map> m) { Replace<orn::Map, NullMap>(map_, std::move(m)); }
-void SceneMgr::SetStage(std::unique_ptr<orn::Stage> s) { Replace<orn::Stage, NullStage>(stage_, std::move(s)); }
+void SceneMgr::SetMap(std::unique_ptr<orn::Map> m) {
+    Replace<orn::Map, NullMap>(map_, std::move(m));
+}
+void SceneMgr::SetStage(std::unique_ptr<orn::Stage> s) {
+    Replace<orn::Stage, NullStage>(stage_, std::move(s));
+}
 void SceneMgr::SetRenderMgr(std::unique_ptr<orn::RenderMgr> r) {
     Replace<orn::RenderMgr, NullRenderMgr>(renderMgr_, std::move(r));
 }
@@ -60,7 +64,8 @@ const std::vector<Actor*>& SceneMgr::PassSnapshot(std::vector<Actor*>& scratch) 
     if (!dirty_) return actorIteratorList_;
     auto fill = [this](std::vector<Actor*>& out) {
         out.clear();
-        for (const auto& a : actors_) out.push_back(a.get());
+        for (const auto& a : actors_)
+            out.push_back(a.get());
     };
     if (dead_.InPassNested()) {
         // An outer pass is walking the shared snapshot.
@@ -72,10 +77,10 @@ const std::vector<Actor*>& SceneMgr::PassSnapshot(std::vector<Actor*>& scratch) 
     return actorIteratorList_;
 }
 
-template <typename Fn>
-void SceneMgr::WalkActors(Fn fn) {
+template <typename Fn> void SceneMgr::WalkActors(Fn fn) {
     std::vector<Actor*> scratch;
-    for (Actor* a : PassSnapshot(scratch)) fn(*a);
+    for (Actor* a : PassSnapshot(scratch))
+        fn(*a);
 }
 
 void SceneMgr::Update() {
@@ -124,7 +129,8 @@ void SceneMgr::OnGUI() {
 std::vector<Actor*> SceneMgr::ActorsToArray() const {
     std::vector<Actor*> out;
     out.reserve(actors_.size());
-    for (const auto& a : actors_) out.push_back(a.get());
+    for (const auto& a : actors_)
+        out.push_back(a.get());
     return out;
 }
 
@@ -147,9 +153,13 @@ Actor* SceneMgr::GetActor(std::string_view id) const {
     return it != index_.end() ? it->second : nullptr;
 }
 
-Actor* SceneMgr::GetActor(std::int64_t id) const { return GetActor(ToText(id)); }
+Actor* SceneMgr::GetActor(std::int64_t id) const {
+    return GetActor(ToText(id));
+}
 
-void SceneMgr::RemoveActor(std::int64_t id) { RemoveActor(ToText(id)); }
+void SceneMgr::RemoveActor(std::int64_t id) {
+    RemoveActor(ToText(id));
+}
 
 void SceneMgr::RemoveActor(std::string_view id) {
     Actor* a = GetActor(id);
@@ -181,8 +191,10 @@ std::vector<Actor*> SceneMgr::GetActorsByType(std::string_view type) const {
 void SceneMgr::RemoveActorsByType(std::string_view type) {
     // IDs first: removing one actor may free another of the list.
     std::vector<std::string> ids;
-    for (Actor* a : GetActorsByType(type)) ids.push_back(a->ID());
-    for (const auto& id : ids) RemoveActor(id);
+    for (Actor* a : GetActorsByType(type))
+        ids.push_back(a->ID());
+    for (const auto& id : ids)
+        RemoveActor(id);
 }
 
 void SceneMgr::ClearActors() {
@@ -195,7 +207,8 @@ void SceneMgr::ClearActors() {
     gone.swap(actors_);
     index_.clear();
     dirty_ = true;
-    for (auto& a : gone) dead_.Drop(std::move(a));
+    for (auto& a : gone)
+        dead_.Drop(std::move(a));
 }
 
 } // namespace orn

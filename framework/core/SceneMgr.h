@@ -58,29 +58,16 @@ public:
     orn::EventMgr& EventMgr() const { return *eventMgr_; }
     GameCamera& Camera() const { return *cam_; }
 
-    template <typename T>
-    T* GetMap() const {
-        return dynamic_cast<T*>(map_.get());
-    }
-    template <typename T>
-    T* GetStage() const {
-        return dynamic_cast<T*>(stage_.get());
-    }
-    template <typename T>
-    T* GetRenderMgr() const {
-        return dynamic_cast<T*>(renderMgr_.get());
-    }
-    template <typename T>
-    T* GetOperationMgr() const {
-        return dynamic_cast<T*>(opMgr_.get());
-    }
+    template <typename T> T* GetMap() const { return dynamic_cast<T*>(map_.get()); }
+    template <typename T> T* GetStage() const { return dynamic_cast<T*>(stage_.get()); }
+    template <typename T> T* GetRenderMgr() const { return dynamic_cast<T*>(renderMgr_.get()); }
+    template <typename T> T* GetOperationMgr() const { return dynamic_cast<T*>(opMgr_.get()); }
 
     // The registry, live, in insertion order.
     const std::vector<std::unique_ptr<Actor>>& Actors() const { return actors_; }
     std::vector<Actor*> ActorsToArray() const;
 
-    template <typename T>
-    T* AddActor(std::unique_ptr<T>&& actor) {
+    template <typename T> T* AddActor(std::unique_ptr<T>&& actor) {
         static_assert(std::is_base_of_v<Actor, T>);
         if (!actor || !AdmitActor(*actor)) return nullptr;
         T* raw = actor.get();
@@ -107,10 +94,10 @@ private:
     void Replace(std::unique_ptr<Part>& slot, std::unique_ptr<Part> next);
     bool AdmitActor(Actor& actor);
     void Register(std::unique_ptr<Actor> actor);
-    // The snapshot for a pass that has just begun; `scratch` holds it when an outer pass walks the shared one.
+    // The snapshot for a pass that has just begun; `scratch` holds it when an outer pass walks the shared
+    // one.
     const std::vector<Actor*>& PassSnapshot(std::vector<Actor*>& scratch);
-    template <typename Fn>
-    void WalkActors(Fn fn);
+    template <typename Fn> void WalkActors(Fn fn);
 
     std::unique_ptr<orn::OperationMgr> opMgr_;
     std::unique_ptr<orn::EventMgr> eventMgr_;

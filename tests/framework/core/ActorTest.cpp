@@ -225,7 +225,8 @@ TEST_F(ActorTest, DestroyTearsEverythingDown) {
 
     j.Clear();
     a.OnDestroy();
-    EXPECT_EQ(j.entries, (Entries{"state:s.Exit", "comp:c1.OnDestroy", "comp:c2.OnDestroy", "loader:l.OnDestroy"}));
+    EXPECT_EQ(j.entries,
+              (Entries{"state:s.Exit", "comp:c1.OnDestroy", "comp:c2.OnDestroy", "loader:l.OnDestroy"}));
     EXPECT_FALSE(a.Active());
     EXPECT_EQ(a.Go(), nullptr);
     EXPECT_TRUE(a.CompMgr().Components().empty());

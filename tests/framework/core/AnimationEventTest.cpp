@@ -30,10 +30,12 @@ public:
         log_.push_back(name + ".OnEnd");
         if (during) during();
     }
-    void OnShown(eng::SceneObject* go) { log_.push_back(name + ".OnShown(" + (go ? go->name() : "null") + ")"); }
+    void OnShown(eng::SceneObject* go) {
+        log_.push_back(name + ".OnShown(" + (go ? go->name() : "null") + ")");
+    }
     void OnNamed(const std::string& event, eng::SceneObject* go, int extra) {
-        log_.push_back(name + ".OnNamed(" + event + "," + (go ? go->name() : "null") + "," + std::to_string(extra) +
-                       ")");
+        log_.push_back(name + ".OnNamed(" + event + "," + (go ? go->name() : "null") + "," +
+                       std::to_string(extra) + ")");
     }
     void OnAnything(const std::any& a) { log_.push_back(name + ".OnAnything(" + a.type().name() + ")"); }
     void Throws() { throw std::runtime_error("listener broke"); }
@@ -82,9 +84,11 @@ TEST_F(AnimationEventTest, CatalogueValues) {
         {AnimationEvents::CHEST_IN_EVENT, "AnimationEvents.CHEST_IN_EVENT"},
         {AnimationEvents::CHEST_BLAST_IN_EVENT, "AnimationEvents.CHEST_BLAST_IN_EVENT"},
         {AnimationEvents::CHEST_BLAST_EVENT, "AnimationEvents.CHEST_BLAST_EVENT"},
-        {AnimationEvents::CHEST_BUTTON_TRANSITION_OUT_FINISHED, "AnimationEvents.CHEST_BUTTON_TRANSITION_OUT_FINISHED"},
+        {AnimationEvents::CHEST_BUTTON_TRANSITION_OUT_FINISHED,
+         "AnimationEvents.CHEST_BUTTON_TRANSITION_OUT_FINISHED"},
         {AnimationEvents::CHEST_BUTTONS_TRANSITION_IN_END, "AnimationEvents.CHEST_BUTTONS_TRANSITION_IN_END"},
-        {AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, "AnimationEvents.BATTLE_START_COUNTDOWN_ANIM_BLINK"},
+        {AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK,
+         "AnimationEvents.BATTLE_START_COUNTDOWN_ANIM_BLINK"},
         {AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_END, "AnimationEvents.BATTLE_START_COUNTDOWN_ANIM_END"},
         {AnimationEvents::BATTLE_END_ANIM_END, "AnimationEvents.BATTLE_END_ANIM_END"},
         {AnimationEvents::TANK_ATK_END, "AnimationEvents.TANK_ATK_END"},
@@ -97,14 +101,17 @@ TEST_F(AnimationEventTest, CatalogueValues) {
         {AnimationEvents::MACHINE_GUN_SUMMON_DEAD_OPENED, "AnimationEvents.MACHINE_GUN_SUMMON_DEAD_OPENED"},
         {AnimationEvents::BASE_EXPLODE_BURST, "AnimationEvents.BASE_EXPLODE_BURST"},
         {AnimationEvents::BASE_EXPLODE_END, "AnimationEvents.BASE_EXPLODE_END"},
-        {AnimationEvents::TUTORIAL_MATCH_LOADING_TXT_IN_END, "AnimationEvents.TUTORIAL_MATCH_LOADING_TXT_IN_END"},
-        {AnimationEvents::TUTORIAL_MATCH_LOADING_TXT_OUT_END, "AnimationEvents.TUTORIAL_MATCH_LOADING_TXT_OUT_END"},
+        {AnimationEvents::TUTORIAL_MATCH_LOADING_TXT_IN_END,
+         "AnimationEvents.TUTORIAL_MATCH_LOADING_TXT_IN_END"},
+        {AnimationEvents::TUTORIAL_MATCH_LOADING_TXT_OUT_END,
+         "AnimationEvents.TUTORIAL_MATCH_LOADING_TXT_OUT_END"},
         {AnimationEvents::BATTLE_TXT_INFO_HIDE_END, "AnimationEvents.BATTLE_TXT_INFO_HIDE_END"},
         {AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END, "BATTLE_INPUT_CON_RIGHT_SHOW_END"},
         {AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_HIDE_END, "BATTLE_INPUT_CON_RIGHT_HIDE_END"},
         {AnimationEvents::CAMERA_ANIMATION_END, "AnimationEvents.CAMERA_ANIMATION_END"},
     };
-    for (const auto& [value, expected] : cases) EXPECT_EQ(value, expected);
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(value, expected);
 }
 
 TEST_F(AnimationEventTest, FailedBindingsAreLoggedAndStayUnbound) {
@@ -119,7 +126,8 @@ TEST_F(AnimationEventTest, FailedBindingsAreLoggedAndStayUnbound) {
         {"target is null", [&] { return AnimationEventListener(nullptr, "OnEnd"); }},
         {"method name is null", [&] { return AnimationEventListener(&h, ""); }},
         {"method info is null", [&] { return AnimationEventListener(&h, "OnMissing"); }},
-        {"method info is null", [&] { return AnimationEventListener(&h, "Shout"); }}, // only the derived class has it
+        {"method info is null",
+         [&] { return AnimationEventListener(&h, "Shout"); }}, // only the derived class has it
     };
     for (const auto& c : cases) {
         th().ClearLines();
@@ -146,10 +154,12 @@ TEST_F(AnimationEventTest, LookupWalksFromTheDynamicClassUpTheBases) {
     };
     const Case cases[] = {
         {nullptr, [&] { return AnimationEventListener(&loud, "Said"); }, "loud.LoudHearer::Said"},
-        {nullptr, [&] { return AnimationEventListener(&asBase, "Shout"); }, "loud.Shout"}, // dynamic class first
+        {nullptr, [&] { return AnimationEventListener(&asBase, "Shout"); },
+         "loud.Shout"}, // dynamic class first
         {nullptr, [&] { return AnimationEventListener(&loud, "BaseOnly"); }, "loud.BaseOnly"},
         {nullptr, [&] { return AnimationEventListener(&quiet, "Shout"); }, "quiet.Shout"},
-        {nullptr, [&] { return AnimationEventListener(&quiet, "Hidden"); }, "quiet.Hidden"}, // private is fine
+        {nullptr, [&] { return AnimationEventListener(&quiet, "Hidden"); },
+         "quiet.Hidden"}, // private is fine
         {nullptr, [&] { return AnimationEventListener(&loud, "Shared", std::any(4)); }, "Shared(4)"},
     };
     for (const auto& c : cases) {
@@ -171,8 +181,10 @@ TEST_F(AnimationEventTest, ArgumentsUserDataAndMismatches) {
     auto wrong = std::make_shared<AnimationEventListener>(&a, "OnShown"); // takes one argument, gets two
     auto anything = std::make_shared<AnimationEventListener>(&b, "OnAnything", std::any(std::string("u")));
     auto shown = std::make_shared<AnimationEventListener>(&b, "OnShown");
-    auto mistyped = std::make_shared<AnimationEventListener>(&b, "OnNamed", std::any(std::string("not an int")));
-    for (const auto& l : {named, wrong, mistyped, shown}) d.Register("ev", l);
+    auto mistyped =
+        std::make_shared<AnimationEventListener>(&b, "OnNamed", std::any(std::string("not an int")));
+    for (const auto& l : {named, wrong, mistyped, shown})
+        d.Register("ev", l);
     d.Register("one", shown);
     d.Register("none", anything);
 
@@ -185,7 +197,8 @@ TEST_F(AnimationEventTest, ArgumentsUserDataAndMismatches) {
     const std::any single[] = {go};
     d.Emit("one", single);
     d.Emit("none");
-    EXPECT_EQ(calls, (Entries{"b.OnShown(chest)", std::string("b.OnAnything(") + typeid(std::string).name() + ")"}));
+    EXPECT_EQ(calls,
+              (Entries{"b.OnShown(chest)", std::string("b.OnAnything(") + typeid(std::string).name() + ")"}));
 }
 
 TEST_F(AnimationEventTest, AThrowingListenerIsLoggedAndTheOthersRun) {
@@ -203,7 +216,8 @@ TEST_F(AnimationEventTest, ChangesDuringAnEmissionCountFromTheNextOne) {
     auto lb = std::make_shared<AnimationEventListener>(&b, "OnEnd");
     auto lc = std::make_shared<AnimationEventListener>(&c, "OnEnd");
     auto lLate = std::make_shared<AnimationEventListener>(&late, "OnEnd");
-    for (const auto& l : {la, lb, lc}) d.Register("E", l);
+    for (const auto& l : {la, lb, lc})
+        d.Register("E", l);
     // a unregisters itself and c and registers a newcomer; b emits another event from inside.
     a.during = [&] {
         d.UnRegister("E", la);

@@ -144,7 +144,8 @@ TEST_F(GameCameraTest, ClipCodes) {
         {"far", {0, 0, 2000}, GameCamera::CLIP_FAR},
         {"left and top", {-100, 100, 10}, GameCamera::CLIP_LEFT | GameCamera::CLIP_TOP},
     };
-    for (const auto& c : persp) EXPECT_EQ(gc.ClipWorldPos(c.p), c.expected) << c.what;
+    for (const auto& c : persp)
+        EXPECT_EQ(gc.ClipWorldPos(c.p), c.expected) << c.what;
 
     // Behind the camera: near, plus the x/y flags of the mirrored projection.
     const Vector3 behind(20, 0, -1);
@@ -191,7 +192,8 @@ TEST_F(GameCameraTest, BoxVisibility) {
         {"beyond far", eng::Bounds({0, 0, 2000}, {2, 2, 2}), false, 8},
         {"flat ground quad in view", eng::Bounds({0, -1, 10}, {4, 0, 4}), true, 1},
         // The first corner in the view is the fifth (max.x, max.y, min.z).
-        {"corner inside", [] {
+        {"corner inside",
+         [] {
              eng::Bounds b;
              b.SetMinMax({-30, -20, 10}, {-9, -5, 11});
              return b;
@@ -233,7 +235,8 @@ TEST_F(GameCameraTest, PassThroughsMatchTheEngineCamera) {
     EXPECT_EQ(gc.CameraToWorldMatrix(), cam.cameraToWorldMatrix());
     EXPECT_EQ(gc.ProjectionMatrix(), cam.projectionMatrix());
 
-    for (Vector3 p : {Vector3(0, 0, 10), Vector3(3, -2, 40), Vector3(320, 180, 12), Vector3(0.25f, 0.75f, 5)}) {
+    for (Vector3 p :
+         {Vector3(0, 0, 10), Vector3(3, -2, 40), Vector3(320, 180, 12), Vector3(0.25f, 0.75f, 5)}) {
         EXPECT_EQ(gc.WorldToViewportPoint(p), cam.WorldToViewportPoint(p));
         EXPECT_EQ(gc.WorldToScreenPoint(p), cam.WorldToScreenPoint(p));
         EXPECT_EQ(gc.ViewportToWorldPoint(p), cam.ViewportToWorldPoint(p));

@@ -37,7 +37,9 @@ protected:
         }
         return out;
     }
-    int Count(const std::string& e) const { return static_cast<int>(std::count(j.entries.begin(), j.entries.end(), e)); }
+    int Count(const std::string& e) const {
+        return static_cast<int>(std::count(j.entries.begin(), j.entries.end(), e));
+    }
     Journal j;
 };
 
@@ -71,9 +73,9 @@ TEST_F(SceneMgrTest, StartLogsNothingAndShutdownDestroysInOrder) {
     sm.Shutdown();
     j.onEntry = nullptr;
     EXPECT_EQ(handlersAtClear, 0u); // the bus goes first
-    EXPECT_EQ(j.entries, (Entries{"comp:a.OnDestroy", "loader:a.OnDestroy", "comp:b.OnDestroy", "loader:b.OnDestroy",
-                                  "stage:s.OnDestroy", "map:m.OnDestroy", "op:o.OnDestroy", "cam:c.OnDestroy",
-                                  "render:r.OnDestroy"}));
+    EXPECT_EQ(j.entries, (Entries{"comp:a.OnDestroy", "loader:a.OnDestroy", "comp:b.OnDestroy",
+                                  "loader:b.OnDestroy", "stage:s.OnDestroy", "map:m.OnDestroy",
+                                  "op:o.OnDestroy", "cam:c.OnDestroy", "render:r.OnDestroy"}));
     EXPECT_TRUE(sm.Actors().empty());
     EXPECT_FALSE(sm.Camera().IsCameraAlive());
     // The destroyed parts stay installed.
@@ -97,16 +99,20 @@ TEST_F(SceneMgrTest, FramePassOrders) {
         Entries expected;
     };
     const Case cases[] = {
-        {"Update", [&] { sm.Update(); },
-         {"op:o.Update", "stage:s.Update", "map:m.Update", "loader:b.Update", "comp:b.Update", "loader:a.Update",
-          "comp:a.Update", "cam:c.Update", "render:r.Update"}},
-        {"LateUpdate", [&] { sm.LateUpdate(); },
-         {"stage:s.LateUpdate", "map:m.LateUpdate", "comp:b.LateUpdate", "comp:a.LateUpdate", "cam:c.LateUpdate",
-          "render:r.LateUpdate"}},
-        {"FixedUpdate", [&] { sm.FixedUpdate(); },
+        {"Update",
+         [&] { sm.Update(); },
+         {"op:o.Update", "stage:s.Update", "map:m.Update", "loader:b.Update", "comp:b.Update",
+          "loader:a.Update", "comp:a.Update", "cam:c.Update", "render:r.Update"}},
+        {"LateUpdate",
+         [&] { sm.LateUpdate(); },
+         {"stage:s.LateUpdate", "map:m.LateUpdate", "comp:b.LateUpdate", "comp:a.LateUpdate",
+          "cam:c.LateUpdate", "render:r.LateUpdate"}},
+        {"FixedUpdate",
+         [&] { sm.FixedUpdate(); },
          {"stage:s.FixedUpdate", "map:m.FixedUpdate", "comp:b.FixedUpdate", "comp:a.FixedUpdate",
           "cam:c.FixedUpdate", "render:r.FixedUpdate"}},
-        {"OnGUI", [&] { sm.OnGUI(); },
+        {"OnGUI",
+         [&] { sm.OnGUI(); },
          {"stage:s.OnGUI", "map:m.OnGUI", "comp:b.OnGUI", "comp:a.OnGUI", "cam:c.OnGUI", "render:r.OnGUI"}},
     };
     for (const auto& c : cases) {
@@ -131,8 +137,9 @@ TEST_F(SceneMgrTest, APartReplacedEarlierInAPassGetsItsLaterCalls) {
     th().ClearLines();
     j.Clear();
     sm.Update();
-    EXPECT_EQ(j.entries, (Entries{"stage:s1.Update", "map:m2.OnStart", "render:r2.OnStart", "stage:s1.OnDestroy",
-                                  "stage:s2.OnStart", "map:m2.Update", "render:r2.Update"}));
+    EXPECT_EQ(j.entries,
+              (Entries{"stage:s1.Update", "map:m2.OnStart", "render:r2.OnStart", "stage:s1.OnDestroy",
+                       "stage:s2.OnStart", "map:m2.Update", "render:r2.Update"}));
     EXPECT_EQ(MsgLines(), (Entries{"null terrain destroy"}));
     j.Clear();
     sm.Update();
@@ -148,34 +155,45 @@ TEST_F(SceneMgrTest, ReplacementRuleForEveryPart) {
         Entries nullStartLines;
     };
     const Case cases[] = {
-        {"stage", [&](SceneMgr& sm) { sm.SetStage(std::make_unique<RecStage>(j, "x")); },
+        {"stage",
+         [&](SceneMgr& sm) { sm.SetStage(std::make_unique<RecStage>(j, "x")); },
          [](SceneMgr& sm) { sm.SetStage(nullptr); },
          [](SceneMgr& sm) { sm.SetStage(std::unique_ptr<Stage>(&sm.Stage())); },
          [](SceneMgr& sm) { return sm.GetStage<RecStage>() != nullptr && sm.GetStage<Stage>() != nullptr; },
-         [](SceneMgr& sm) { return sm.GetStage<RecStage>() == nullptr && sm.GetStage<NullStage>() != nullptr; },
-         "stage:x", {"null stage start"}},
-        {"map", [&](SceneMgr& sm) { sm.SetMap(std::make_unique<RecMap>(j, "x")); },
+         [](SceneMgr& sm) {
+             return sm.GetStage<RecStage>() == nullptr && sm.GetStage<NullStage>() != nullptr;
+         },
+         "stage:x",
+         {"null stage start"}},
+        {"map",
+         [&](SceneMgr& sm) { sm.SetMap(std::make_unique<RecMap>(j, "x")); },
          [](SceneMgr& sm) { sm.SetMap(nullptr); },
          [](SceneMgr& sm) { sm.SetMap(std::unique_ptr<Map>(&sm.Map())); },
          [](SceneMgr& sm) { return sm.GetMap<RecMap>() != nullptr; },
-         [](SceneMgr& sm) { return sm.GetMap<RecMap>() == nullptr && sm.GetMap<NullMap>() != nullptr; }, "map:x",
+         [](SceneMgr& sm) { return sm.GetMap<RecMap>() == nullptr && sm.GetMap<NullMap>() != nullptr; },
+         "map:x",
          {"null terrain start"}},
-        {"render", [&](SceneMgr& sm) { sm.SetRenderMgr(std::make_unique<RecRenderMgr>(j, "x")); },
+        {"render",
+         [&](SceneMgr& sm) { sm.SetRenderMgr(std::make_unique<RecRenderMgr>(j, "x")); },
          [](SceneMgr& sm) { sm.SetRenderMgr(nullptr); },
          [](SceneMgr& sm) { sm.SetRenderMgr(std::unique_ptr<RenderMgr>(&sm.RenderMgr())); },
          [](SceneMgr& sm) { return sm.GetRenderMgr<RecRenderMgr>() != nullptr; },
          [](SceneMgr& sm) {
              return sm.GetRenderMgr<RecRenderMgr>() == nullptr && sm.GetRenderMgr<NullRenderMgr>() != nullptr;
          },
-         "render:x", {}},
-        {"op", [&](SceneMgr& sm) { sm.SetOperationMgr(std::make_unique<RecOpMgr>(j, "x")); },
+         "render:x",
+         {}},
+        {"op",
+         [&](SceneMgr& sm) { sm.SetOperationMgr(std::make_unique<RecOpMgr>(j, "x")); },
          [](SceneMgr& sm) { sm.SetOperationMgr(nullptr); },
          [](SceneMgr& sm) { sm.SetOperationMgr(std::unique_ptr<OperationMgr>(&sm.OperationMgr())); },
          [](SceneMgr& sm) { return sm.GetOperationMgr<RecOpMgr>() != nullptr; },
          [](SceneMgr& sm) {
-             return sm.GetOperationMgr<RecOpMgr>() == nullptr && sm.GetOperationMgr<NullOperationMgr>() != nullptr;
+             return sm.GetOperationMgr<RecOpMgr>() == nullptr &&
+                    sm.GetOperationMgr<NullOperationMgr>() != nullptr;
          },
-         "op:x", {}},
+         "op:x",
+         {}},
     };
     for (const auto& c : cases) {
         SceneMgr sm;
@@ -248,11 +266,12 @@ TEST_F(SceneMgrTest, ActorsRemovedDuringAPassAreDestroyedOnceAndOthersStillRun) 
     };
     j.Clear();
     sm.Update();
-    EXPECT_EQ(j.entries, (Entries{"loader:a.Update", "comp:a.Update", "comp:d.OnDestroy", "loader:d.OnDestroy",
-                                  "loader:b.Update", "comp:b.Update", "comp:b.OnDestroy", "loader:b.OnDestroy",
-                                  "loader:c.Update", "comp:c.Update",
-                                  // d is inactive now: only its loader still hears this pass
-                                  "loader:d.Update"}));
+    EXPECT_EQ(j.entries,
+              (Entries{"loader:a.Update", "comp:a.Update", "comp:d.OnDestroy", "loader:d.OnDestroy",
+                       "loader:b.Update", "comp:b.Update", "comp:b.OnDestroy", "loader:b.OnDestroy",
+                       "loader:c.Update", "comp:c.Update",
+                       // d is inactive now: only its loader still hears this pass
+                       "loader:d.Update"}));
     EXPECT_EQ(sm.ActorsToArray().size(), 2u);
     j.Clear();
     sm.Update();
@@ -329,7 +348,8 @@ TEST_F(SceneMgrTest, RegistryRules) {
     sm.RemoveActorsByType("tank");
     EXPECT_EQ(Only("comp:"), (Entries{"comp:-3.OnDestroy", "comp:t2.OnDestroy"}));
     std::vector<std::string> left;
-    for (Actor* a : sm.ActorsToArray()) left.push_back(a->ID());
+    for (Actor* a : sm.ActorsToArray())
+        left.push_back(a->ID());
     EXPECT_EQ(left, (std::vector<std::string>{"g", "none"}));
 
     // A freed ID can be used again; registry order is insertion order.
