@@ -3,6 +3,7 @@
 // event was raised (subscribing or unsubscribing during a call takes effect from the next raise). A
 // subscriber that throws is logged and the next one still runs. Main thread only.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
