@@ -44,6 +44,7 @@ GameCamera::~GameCamera() {
 }
 
 eng::Camera* GameCamera::CreateOrnCamera() {
+    if (eng::Host::CurrentOrNull() == nullptr) return nullptr; // no engine: a camera that is never alive
     eng::SceneObject* go = eng::SceneObject::Create("orn_camera");
     auto* cam = go->AddComponent<eng::Camera>();
     cam->backgroundColor = eng::Color(0, 0, 0, 1);

@@ -39,7 +39,7 @@ public:
     GameCamera& operator=(const GameCamera&) = delete;
 
     // A new object "orn_camera": camera with an opaque black background and HDR off, audio listener, tag
-    // "MainCamera", kept across scene loads.
+    // "MainCamera", kept across scene loads. Null when no engine host exists.
     static eng::Camera* CreateOrnCamera();
 
     eng::Camera* EngineCamera() const;

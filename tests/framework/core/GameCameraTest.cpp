@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/core/GameCamera.h"
+#include "framework/core/SceneMgr.h"
 #include "platform/engine/audio/AudioListener.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/host/Host.h"
@@ -264,6 +265,27 @@ TEST_F(GameCameraTest, PassThroughsMatchTheEngineCamera) {
     EXPECT_NEAR(fwd.x, want.x, 1e-5);
     EXPECT_NEAR(fwd.y, want.y, 1e-5);
     EXPECT_NEAR(fwd.z, want.z, 1e-5);
+}
+
+} // namespace
+} // namespace orn::testing
+
+namespace orn::testing {
+namespace {
+
+// Without an engine host the scene still runs: its camera is simply never alive.
+TEST(GameCameraNoHostTest, TheSceneRunsWithoutAnEngine) {
+    ResetCoreStatics();
+    ASSERT_EQ(eng::Host::CurrentOrNull(), nullptr);
+    SceneMgr sm;
+    EXPECT_FALSE(sm.Camera().IsCameraAlive());
+    EXPECT_EQ(sm.Camera().EngineCamera(), nullptr);
+    EXPECT_FALSE(sm.Camera().IsAABBVisible(eng::Bounds({0, 0, 10}, {1, 1, 1})));
+    sm.Start();
+    sm.Update();
+    sm.LateUpdate();
+    sm.Shutdown();
+    ResetCoreStatics();
 }
 
 } // namespace
