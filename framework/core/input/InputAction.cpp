@@ -1,6 +1,7 @@
 #include "framework/core/input/InputAction.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "framework/core/Logger.h"
 
@@ -20,6 +21,13 @@ void InputActionMgr::UnRegisterListener(InputActionListener* listener) {
 void InputActionMgr::AddInputAction(std::shared_ptr<InputAction> action) {
     if (!action) return;
     if (std::find(inputActions_.begin(), inputActions_.end(), action) != inputActions_.end()) return;
+    if (inputActions_.size() >= MAX_QUEUED) {
+        inputActions_.erase(inputActions_.begin());
+        if (!dropWarned_) {
+            dropWarned_ = true;
+            Logger::LogWarning("input queue full, dropped oldest");
+        }
+    }
     inputActions_.push_back(std::move(action));
 }
 
@@ -29,36 +37,59 @@ void InputActionMgr::RemoveInputAction(const std::shared_ptr<InputAction>& actio
 }
 
 void InputActionMgr::Execute() {
+    // One warning per frame that drops: the frame boundary is this call.
+    dropWarned_ = false;
     if (listenerList_.empty() || inputActions_.empty()) return;
+
     snapshot_.clear();
+    clashes_.clear();
     for (InputActionListener* l : listenerList_) {
         if (!l->active) continue;
         bool taken = std::any_of(snapshot_.begin(), snapshot_.end(),
                                  [&](const InputActionListener& s) { return s.prior == l->prior; });
-        if (taken) {
-            Logger::LogError("duplicated input action listener priority: {0}", l->prior);
-            continue;
+        if (taken && std::find(clashes_.begin(), clashes_.end(), l->prior) == clashes_.end()) {
+            clashes_.push_back(l->prior);
         }
+        // A copy: a callback may reassign or unregister its own listener while it runs.
         snapshot_.push_back(*l);
     }
-    // Records emitted by a callback wait for the next frame.
+    for (std::int32_t p : clashes_) {
+        if (std::find(lastClashes_.begin(), lastClashes_.end(), p) == lastClashes_.end()) {
+            Logger::LogWarning("duplicate input priority: {0}", p);
+        }
+    }
+    lastClashes_.swap(clashes_);
+
+    // Records emitted or removed by a callback touch only the next frame's queue.
     delivering_.swap(inputActions_);
     inputActions_.clear();
     for (const InputActionListener& l : snapshot_) {
-        if (!l.callBack) continue;
-        for (const auto& a : delivering_) l.callBack(a);
+        for (const auto& a : delivering_) {
+            try {
+                if (l.callBack) l.callBack(a);
+            } catch (const std::exception& ex) {
+                Logger::LogError("input callback failed: {0}", ex.what());
+            } catch (...) {
+                Logger::LogError("input callback failed: unknown exception");
+            }
+        }
     }
     delivering_.clear();
+    snapshot_.clear();
 }
 
 InputActionMgr* InputStrategy::ActionMgr() const { return Owner ? &Owner->ActionMgr() : nullptr; }
 
 void InputStrategy::EmitAction(std::shared_ptr<InputAction> action) {
-    if (Owner != nullptr) Owner->ActionMgr().AddInputAction(std::move(action));
+    if (Owner == nullptr) {
+        Logger::LogError("strategy has no owner");
+        return;
+    }
+    Owner->ActionMgr().AddInputAction(std::move(action));
 }
 
 InputMgr::InputMgr()
-    : actionMgr_(std::make_unique<InputActionMgr>()), strategy_(std::make_unique<NullInputStrategy>()) {}
+    : actionMgr_(std::make_unique<InputActionMgr>()), strategy_(std::make_shared<NullInputStrategy>()) {}
 
 InputMgr::~InputMgr() = default;
 
@@ -74,9 +105,11 @@ void InputMgr::Shutdown() {
     strategy_->Close();
 }
 
-void InputMgr::SetStrategy(std::unique_ptr<InputStrategy> s) {
-    strategy_->Close();
-    strategy_ = s ? std::move(s) : std::make_unique<NullInputStrategy>();
+void InputMgr::SetStrategy(std::shared_ptr<InputStrategy> s) {
+    // Held until the new one is in: closing may drop the caller's last other reference.
+    std::shared_ptr<InputStrategy> old = strategy_;
+    old->Close();
+    strategy_ = s ? std::move(s) : std::make_shared<NullInputStrategy>();
     strategy_->Owner = this;
     strategy_->Start();
 }

@@ -55,9 +55,10 @@ TEST_F(InputActionTest, DeliveryOrderAndListenerRules) {
     mgr.AddInputAction(r1); // a record stands in the queue once
     mgr.AddInputAction(std::make_shared<InputAction>(20));
     mgr.Execute();
-    // Registration order, not priority; inactive skipped; a second listener on a taken priority refused.
-    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "a:20", "b:1", "b:20"}));
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "duplicated input action listener priority: 2"));
+    // Registration order, not priority; inactive skipped; a second listener on a taken priority is served
+    // too, with a warning.
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "a:20", "b:1", "b:20", "clash:1", "clash:20"}));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "duplicate input priority: 2"));
     EXPECT_EQ(mgr.QueuedCount(), 0u);
 
     log.clear();

@@ -16,10 +16,10 @@ std::shared_ptr<InputAction> Key(int k) { return MakeInputAction<IA_KeyDown>(k);
 
 TEST_F(InputDispatchTest, ActiveListenersInRegistrationOrderEachGetEveryRecord) {
     InputActionMgr mgr;
-    RecListener high(2, "hi:"), low(0, "lo:"), off(1, "off:");
+    InputRecorder high(2, "hi:"), low(0, "lo:"), off(1, "off:");
     off.listener.active = false;
     Lines all;
-    for (RecListener* r : {&high, &low, &off}) {
+    for (InputRecorder* r : {&high, &low, &off}) {
         r->listener.callBack = [r, &all](const std::shared_ptr<InputAction>& a) {
             all.push_back(std::to_string(r->listener.prior) + ":" + Describe(*a));
         };
@@ -28,7 +28,7 @@ TEST_F(InputDispatchTest, ActiveListenersInRegistrationOrderEachGetEveryRecord) 
     mgr.RegisterListener(&off.listener);
     mgr.RegisterListener(&low.listener);
     mgr.RegisterListener(&high.listener); // a second registration is ignored
-    RecListener stranger;
+    InputRecorder stranger;
     mgr.UnRegisterListener(&stranger.listener); // not registered: nothing
     EXPECT_EQ(mgr.ListenerCount(), 3u);
 
@@ -57,7 +57,7 @@ TEST_F(InputDispatchTest, QueueWithoutListenersWaitsAndWithOnlyInactiveOnesIsCle
     mgr.Execute();
     EXPECT_EQ(mgr.QueuedCount(), 2u); // nobody registered: kept
 
-    RecListener rec;
+    InputRecorder rec;
     rec.listener.active = false;
     mgr.RegisterListener(&rec.listener);
     mgr.AddInputAction(Key(3));
@@ -88,7 +88,7 @@ TEST_F(InputDispatchTest, WaitingQueueIsCappedDroppingTheOldestWithOneWarningPer
     EXPECT_EQ(th().CountLines(eng::LogKind::Warning), 2);
     EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "input queue full, dropped oldest"));
 
-    RecListener rec;
+    InputRecorder rec;
     mgr.RegisterListener(&rec.listener);
     mgr.Execute();
     ASSERT_EQ(rec.got.size(), InputActionMgr::MAX_QUEUED);
@@ -98,7 +98,7 @@ TEST_F(InputDispatchTest, WaitingQueueIsCappedDroppingTheOldestWithOneWarningPer
 
 TEST_F(InputDispatchTest, ChangesMadeInsideACallbackCountFromTheNextFrame) {
     InputActionMgr mgr;
-    RecListener a(0, "a:"), b(1, "b:"), c(2, "c:");
+    InputRecorder a(0, "a:"), b(1, "b:"), c(2, "c:");
     mgr.RegisterListener(&a.listener);
     mgr.RegisterListener(&b.listener);
     int calls = 0;
@@ -129,7 +129,7 @@ TEST_F(InputDispatchTest, ChangesMadeInsideACallbackCountFromTheNextFrame) {
 
 TEST_F(InputDispatchTest, AThrowingCallbackIsLoggedAndDeliveryGoesOn) {
     InputActionMgr mgr;
-    RecListener bad(0), good(1);
+    InputRecorder bad(0), good(1);
     bad.listener.callBack = [](const std::shared_ptr<InputAction>& a) {
         if (a->id == InputActionID::IA_KEY_DOWN) throw std::runtime_error("boom");
     };
@@ -145,7 +145,7 @@ TEST_F(InputDispatchTest, AThrowingCallbackIsLoggedAndDeliveryGoesOn) {
 
 TEST_F(InputDispatchTest, SharedPriorityServesBothAndWarnsWhenTheClashAppears) {
     InputActionMgr mgr;
-    RecListener a(2, "a:"), b(2, "b:");
+    InputRecorder a(2, "a:"), b(2, "b:");
     mgr.RegisterListener(&a.listener);
     mgr.RegisterListener(&b.listener);
     for (int frame = 0; frame < 3; ++frame) {
@@ -168,7 +168,7 @@ TEST_F(InputDispatchTest, SharedPriorityServesBothAndWarnsWhenTheClashAppears) {
 
 TEST_F(InputDispatchTest, RecordsOutliveTheQueueAndEmitWithoutOwnerIsDropped) {
     InputMgr input;
-    RecListener rec;
+    InputRecorder rec;
     input.ActionMgr().RegisterListener(&rec.listener);
     NullInputStrategy orphan;
     orphan.EmitAction(MakeInputAction<IA_OnePointPress>(eng::Vector2{1, 2}));

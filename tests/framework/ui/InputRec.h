@@ -43,11 +43,11 @@ inline std::string Describe(const InputAction& a) {
 using Lines = std::vector<std::string>;
 
 // Records everything delivered to it; `frame` groups records per frame.
-struct RecListener {
+struct InputRecorder {
     InputActionListener listener;
     Lines got;
     std::vector<std::shared_ptr<InputAction>> kept;
-    explicit RecListener(std::int32_t prior = InputActionPrior::INPUT_OP, std::string tag = "") {
+    explicit InputRecorder(std::int32_t prior = InputActionPrior::INPUT_OP, std::string tag = "") {
         listener.prior = prior;
         listener.active = true;
         listener.callBack = [this, tag](const std::shared_ptr<InputAction>& a) {
@@ -79,7 +79,7 @@ protected:
     }
 
     InputMgr input;
-    RecListener rec;
+    InputRecorder rec;
 
 private:
     eng::PhaseHookId hook_{};
