@@ -7,7 +7,8 @@
 //   part is freed when the running pass, or the next one, ends.
 // - Each pass reads every part from its field at the moment of its call.
 // - Actors: AddActor moves from the caller only on success (a null or duplicate ID is ignored, no log);
-//   OnStart runs before the actor is findable. The registry keeps insertion order.
+//   OnStart runs before the actor is findable. Passing the registered actor again (its owner released)
+//   changes nothing. The registry keeps insertion order.
 // - Passes walk the actor snapshot taken when the pass begins: an actor added during a pass starts at once
 //   and runs from the next pass; one removed during a pass gets OnDestroy at once, still gets the pass's
 //   call when it comes later (reaching only its loader), and is freed after the pass. The snapshot is
@@ -69,7 +70,12 @@ public:
 
     template <typename T> T* AddActor(std::unique_ptr<T>&& actor) {
         static_assert(std::is_base_of_v<Actor, T>);
-        if (!actor || !AdmitActor(*actor)) return nullptr;
+        if (!actor) return nullptr;
+        if (GetActor(actor->ID()) == actor.get()) {
+            // The registered actor again (its owner released): already ours, not started twice.
+            return actor.release();
+        }
+        if (!AdmitActor(*actor)) return nullptr;
         T* raw = actor.get();
         Register(std::unique_ptr<Actor>(std::move(actor)));
         return raw;

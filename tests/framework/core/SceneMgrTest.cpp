@@ -314,6 +314,11 @@ TEST_F(SceneMgrTest, RegistryRules) {
     EXPECT_FALSE(dup->Active());
     EXPECT_EQ(sm.GetActor("7"), first);
     EXPECT_EQ(sm.AddActor(std::unique_ptr<Actor>()), nullptr);
+    // The same actor twice: started once, still one registration.
+    j.Clear();
+    EXPECT_EQ(sm.AddActor(std::unique_ptr<Actor>(first)), first);
+    EXPECT_EQ(sm.ActorsToArray().size(), 1u);
+    EXPECT_TRUE(j.entries.empty());
 
     auto typed = [&](const std::string& id, std::optional<std::string> type) {
         auto a = MakeRecActor(j, id);
