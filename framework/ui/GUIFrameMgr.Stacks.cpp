@@ -93,8 +93,12 @@ void GUIFrameMgr::ExecuteOpen(const GUIFrameInfoPtr& info, bool record, Callback
     }
     if (slot != nullptr) slot->WaitTopId = top->FrameInfo()->ID;
     const std::string topId = top->FrameInfo()->ID;
-    CloseImpl(topId, false,
-              SafeAction::Wrap<>(this, [this, info, loaded] { CreateLoadRegister(info, loaded); }), false);
+    CloseImpl(topId, false, SafeAction::Wrap<>(this, [this, info, loaded] {
+                  // The top has closed: the open no longer waits on it.
+                  if (LayerEntry* e = Entry(info->Layer); e && e->slot.FrameInfo == info) e->slot.WaitTopId.clear();
+                  CreateLoadRegister(info, loaded);
+              }),
+              false);
 }
 
 void GUIFrameMgr::ShowFrame(GUIFrame* frame, bool record, Callback cb) {

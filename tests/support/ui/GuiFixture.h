@@ -13,6 +13,7 @@
 
 #include "framework/core/App.h"
 #include "framework/core/AppFactory.h"
+#include "framework/ui/GUIAppFactory.h"
 #include "framework/ui/GUIFrameMgr.h"
 #include "framework/ui/GUIMgr.h"
 #include "tests/framework/core/support/CoreFixture.h"
@@ -66,7 +67,7 @@ public:
         res_ = r.get();
         return r;
     }
-    std::unique_ptr<IGUIMgr> MakeGUIMgr() override { return std::make_unique<GUIMgr>(); }
+    std::unique_ptr<IGUIMgr> MakeGUIMgr() override { return MakeGUIMgrSlot(); }
 
 private:
     FakeResMgr*& res_;
