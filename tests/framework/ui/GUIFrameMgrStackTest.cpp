@@ -65,6 +65,21 @@ TEST_F(GUIFrameMgrStackTest, OpeningOverAReadyTopClosesItFirstAndClosingReopensI
     EXPECT_EQ(fm().GetStackCount(Layer("stack"), FS::Ready), 1);
 }
 
+TEST_F(GUIFrameMgrStackTest, ATopDestroyedByItsNormalCloseStillLetsTheWaitingOpenThrough) {
+    fm().Open(Info("ui_a", "stack", nullptr, GUIFrameClosedType::Destroy));
+    ASSERT_TRUE(StepTo("ui_a", FS::Ready));
+    bool opened = false;
+    fm().Open(Info("ui_b", "stack"), [&] { opened = true; });
+    ASSERT_TRUE(StepTo("ui_b", FS::Ready));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(fm().GetFrame("ui_a"), nullptr);
+    EXPECT_EQ(StackIds("stack"), (std::vector<std::string>{"ui_a", "ui_b"}));
+    // Going back makes a new frame for the destroyed screen.
+    fm().Close("ui_b", nullptr, true);
+    ASSERT_TRUE(StepTo("ui_a", FS::Ready));
+    EXPECT_EQ(StackIds("stack"), (std::vector<std::string>{"ui_a"}));
+}
+
 TEST_F(GUIFrameMgrStackTest, ClosingTheOnlyEntryWithOpenPreviousReopensNothing) {
     OpenReady("ui_b");
     fm().Close("ui_b", nullptr, true);

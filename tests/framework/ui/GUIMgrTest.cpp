@@ -106,6 +106,25 @@ TEST_F(GUIMgrTest, StartUpdateOnGUIAndShutdownRunTheirManagersInOrder) {
     EXPECT_EQ(j, (Journal{"msg.Shutdown", "actor.Shutdown", "frame.OnDestroy"}));
 }
 
+TEST_F(GUIMgrTest, NothingRunsForAManagerThatIsGone) {
+    bool loaded = false;
+    {
+        GUIMgr gui;
+        gui.Start();
+        GUIFrameMgr& m = gui.GUIFrameMgr();
+        m.Prepare(MakeConfig(TestLayers()));
+        auto a = std::make_shared<GUIFrameInfo>();
+        a->ID = "ui_a";
+        a->Layer = m.GetGUIFrameLayer("multi");
+        a->Logic = std::make_shared<NullGUIFrameLogic>();
+        m.Load(a, [&] { loaded = true; });
+        gui.Shutdown();
+    }
+    th().Step(3); // the load result arrives for a frame that is gone
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(res().RefCount("ui_a.prefab"), 0);
+}
+
 TEST_F(GUIMgrTest, MessagesAreHandledInOneLoopUntilTheQueueIsEmpty) {
     GUIMsgMgr& msgs = gui().GUIMsgMgr();
     msgs.RegisterHandler("a", [&](const GUIMsgPtr& m) {
