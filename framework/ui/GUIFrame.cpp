@@ -143,7 +143,8 @@ void GUIFrame::Show(Callback shown) {
     eng::Weak<GUIFrame> weak(this);
     auto cont = [weak, shown = std::move(shown)]() mutable {
         GUIFrame* f = weak.Get();
-        if (f == nullptr || f->state_ == FrameState::Closed) return;
+        // A late or repeated continuation of a frame that has moved on changes nothing.
+        if (f == nullptr || (f->state_ != FrameState::Loaded && f->state_ != FrameState::Hide)) return;
         if (eng::SceneObject* r = f->root_.Get()) r->SetActive(true);
         f->TransitionInBegin(std::move(shown));
     };

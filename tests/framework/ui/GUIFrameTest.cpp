@@ -210,6 +210,10 @@ TEST_F(GUIFrameTest, PreShowThatNeverContinuesKeepsTheFrameLoaded) {
     logic->held(); // the screen continues later
     EXPECT_EQ(frame->State(), FS::Ready);
     EXPECT_TRUE(opened);
+    j.clear();
+    logic->held(); // a second call of the same continuation changes nothing
+    EXPECT_TRUE(j.empty());
+    EXPECT_EQ(frame->State(), FS::Ready);
 }
 
 TEST_F(GUIFrameTest, LoadResultAfterDestructionIsIgnored) {
