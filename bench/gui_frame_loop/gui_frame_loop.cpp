@@ -95,8 +95,10 @@ private:
 };
 
 void PlainLoop(const std::vector<orn::GUIFrameLogic*>& logics) {
-    for (orn::GUIFrameLogic* l : logics) l->Update();
-    for (orn::GUIFrameLogic* l : logics) l->OnGUI();
+    for (orn::GUIFrameLogic* l : logics)
+        l->Update();
+    for (orn::GUIFrameLogic* l : logics)
+        l->OnGUI();
 }
 
 void BM_GUIFrameLoop(benchmark::State& state) {
@@ -126,7 +128,8 @@ void BM_GUIFrameLoop(benchmark::State& state) {
         plainSeconds += std::chrono::duration<double>(t3 - t2).count();
         ++steps;
     }
-    state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
+    state.counters["allocs_per_step"] =
+        steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
     state.counters["throughput_ratio"] = mgrSeconds > 0 ? plainSeconds / mgrSeconds : 0;
     if (allocations != 0) orn_bench::Fail(state, "a steady step allocated");
 }
@@ -134,7 +137,8 @@ BENCHMARK(BM_GUIFrameLoop);
 
 void BM_PlainLogicLoop(benchmark::State& state) {
     World world;
-    for (auto _ : state) PlainLoop(world.logics());
+    for (auto _ : state)
+        PlainLoop(world.logics());
 }
 BENCHMARK(BM_PlainLogicLoop);
 

@@ -4,6 +4,8 @@
 
 namespace orn {
 
-std::unique_ptr<IGUIMgr> MakeGUIMgrSlot() { return std::make_unique<GUIMgr>(); }
+std::unique_ptr<IGUIMgr> MakeGUIMgrSlot() {
+    return std::make_unique<GUIMgr>();
+}
 
 } // namespace orn

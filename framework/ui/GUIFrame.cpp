@@ -25,8 +25,7 @@ void LogLogicFailure(const std::string& id, const char* what) {
 
 } // namespace
 
-template <typename F>
-void GUIFrame::Guard(const char* what, F&& f) {
+template <typename F> void GUIFrame::Guard(const char* what, F&& f) {
     try {
         f();
     } catch (...) {
@@ -34,18 +33,28 @@ void GUIFrame::Guard(const char* what, F&& f) {
     }
 }
 
-void GUIFrame::ReportLogicFailure(const char* what) const { LogLogicFailure(id_, what); }
+void GUIFrame::ReportLogicFailure(const char* what) const {
+    LogLogicFailure(id_, what);
+}
 
 const char* GUIFrame::StateName(FrameState s) {
     switch (s) {
-    case FrameState::UnInitialized: return "UnInitialized";
-    case FrameState::Loading: return "Loading";
-    case FrameState::Loaded: return "Loaded";
-    case FrameState::TransitionIn: return "TransitionIn";
-    case FrameState::Ready: return "Ready";
-    case FrameState::TransitionOut: return "TransitionOut";
-    case FrameState::Hide: return "Hide";
-    case FrameState::Closed: return "Closed";
+    case FrameState::UnInitialized:
+        return "UnInitialized";
+    case FrameState::Loading:
+        return "Loading";
+    case FrameState::Loaded:
+        return "Loaded";
+    case FrameState::TransitionIn:
+        return "TransitionIn";
+    case FrameState::Ready:
+        return "Ready";
+    case FrameState::TransitionOut:
+        return "TransitionOut";
+    case FrameState::Hide:
+        return "Hide";
+    case FrameState::Closed:
+        return "Closed";
     }
     return "Unknown";
 }
@@ -65,9 +74,13 @@ GUIFrame::~GUIFrame() {
     if (asset_) asset_->Release();
 }
 
-eng::SceneObject* GUIFrame::Root() const { return root_.Get(); }
+eng::SceneObject* GUIFrame::Root() const {
+    return root_.Get();
+}
 
-void GUIFrame::SetOwner(GUIFrameMgr* mgr) { owner_ = mgr; }
+void GUIFrame::SetOwner(GUIFrameMgr* mgr) {
+    owner_ = mgr;
+}
 
 void GUIFrame::SetState(FrameState s) {
     state_ = s;
@@ -87,14 +100,15 @@ void GUIFrame::Initialize(Callback loaded) {
     if (src == nullptr || !info_) return; // no resource manager: no result ever arrives
     eng::Weak<GUIFrame> weak(this);
     src->GetAssetAsync(info_->Asset(), [weak, cb = std::move(loaded)](const std::string& name,
-                                                                       const GUIAssetHandle& asset, int err) {
+                                                                      const GUIAssetHandle& asset, int err) {
         if (GUIFrame* f = weak.Get()) f->OnLoaded(name, asset, err, cb);
     });
 }
 
 void GUIFrame::OnLoaded(const std::string& name, const GUIAssetHandle& asset, int err, const Callback& cb) {
     if (state_ != FrameState::Loading) {
-        Logger::LogMsg(std::string("frame is not in loading state, omit the root assets:") + StateName(state_));
+        Logger::LogMsg(std::string("frame is not in loading state, omit the root assets:") +
+                       StateName(state_));
         return;
     }
     if (orphan_) {
@@ -104,7 +118,8 @@ void GUIFrame::OnLoaded(const std::string& name, const GUIAssetHandle& asset, in
         return;
     }
     if (err != 0) {
-        if (GUIFrameLogic* l = Logic()) Guard("OnRootLoaded", [l, &name, err] { l->OnRootLoaded(name, err); });
+        if (GUIFrameLogic* l = Logic())
+            Guard("OnRootLoaded", [l, &name, err] { l->OnRootLoaded(name, err); });
         // A failed screen would hold its id for good; it is destroyed so that a later open starts afresh.
         if (state_ == FrameState::Loading) Destroy();
         return;

@@ -112,7 +112,8 @@ public:
     const GUIAssetHandle& AssetHandle() const { return asset_; }
     // Displayed: TransitionIn, Ready or TransitionOut.
     bool IsDisplayed() const {
-        return state_ == FrameState::TransitionIn || state_ == FrameState::Ready || state_ == FrameState::TransitionOut;
+        return state_ == FrameState::TransitionIn || state_ == FrameState::Ready ||
+               state_ == FrameState::TransitionOut;
     }
 
     // Reach the logic only while Ready (inline: the manager calls them for every frame, every engine frame).
@@ -150,8 +151,7 @@ private:
     void TransitionOutBegin(Callback cb);
     void TransitionOutEnd();
     void ApplyClosedType();
-    template <typename F>
-    void Guard(const char* what, F&& f);
+    template <typename F> void Guard(const char* what, F&& f);
     // Logs the exception being handled, with the frame id.
     void ReportLogicFailure(const char* what) const;
 

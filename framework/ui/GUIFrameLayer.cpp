@@ -61,8 +61,7 @@ struct BuiltinConfigState : eng::HostExtensionBase {
     bool registered = false;
 };
 
-template <typename T>
-void Read(const nlohmann::json& o, const char* key, T& field) {
+template <typename T> void Read(const nlohmann::json& o, const char* key, T& field) {
     auto it = o.find(key);
     if (it == o.end()) return;
     if constexpr (std::is_same_v<T, bool>) {
@@ -101,7 +100,8 @@ std::unique_ptr<GUIFrameLayerConfig> GUIFrameLayerConfig::FromJson(std::string_v
             return nullptr;
         }
         auto layer = std::make_shared<GUIFrameLayer>();
-        if (auto it = o.find("Name"); it != o.end() && it->is_string()) layer->SetName(it->get<std::string>());
+        if (auto it = o.find("Name"); it != o.end() && it->is_string())
+            layer->SetName(it->get<std::string>());
         Read(o, "GreyBack", layer->GreyBack);
         Read(o, "Block", layer->Block);
         Read(o, "Order", layer->Order);

@@ -80,7 +80,8 @@ struct GUIFrameLayerType {
 };
 
 struct GUILayerGeneralEvent {
-    static constexpr const char* GUI_LAYER_CLOSED_BY_CLICKING_OUT = "GUIGeneralEvent.GUI_LAYER_CLOSED_BY_CLICKING_OUT";
+    static constexpr const char* GUI_LAYER_CLOSED_BY_CLICKING_OUT =
+        "GUIGeneralEvent.GUI_LAYER_CLOSED_BY_CLICKING_OUT";
     static constexpr const char* GUI_LAYER_CLICKED_BLOCKER = "GUIGeneralEvent.GUI_LAYER_CLICKED_BLOCKER";
 };
 

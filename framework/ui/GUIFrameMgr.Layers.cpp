@@ -2,11 +2,11 @@
 #include <set>
 
 #include "framework/core/App.h"
-#include "framework/core/GameMgr.h"
 #include "framework/core/GameCamera.h"
+#include "framework/core/GameMgr.h"
 #include "framework/core/Logger.h"
-#include "framework/core/SceneMgr.h"
 #include "framework/core/SafeAction.h"
+#include "framework/core/SceneMgr.h"
 #include "framework/ui/GUIFrameMgr.Layers.h"
 #include "framework/ui/OrnEmptyRaycast.h"
 #include "platform/engine/assets/Assets.h"
@@ -51,12 +51,14 @@ GUIFrameMgr::LayerEntry* GUIFrameMgr::Entry(const GUIFrameLayer* layer) const {
 }
 
 void GUIFrameMgr::CreateRootCanvases() {
-    if (eng::Canvas* c = MakeRootCanvas(CANVAS_OVERLAY_PATH, "root_screen_overlay")) overlayCanvases_.emplace_back(c);
+    if (eng::Canvas* c = MakeRootCanvas(CANVAS_OVERLAY_PATH, "root_screen_overlay"))
+        overlayCanvases_.emplace_back(c);
     if (eng::Canvas* c = MakeRootCanvas(CANVAS_CAM_PATH, "root_screen_cam")) {
         eng::Camera* cam = uiCamera_;
         if (cam == nullptr) {
             App* app = App::Instance();
-            if (app != nullptr && app->GetGameMgr() != nullptr) cam = app->GetGameMgr()->SceneMgr().Camera().EngineCamera();
+            if (app != nullptr && app->GetGameMgr() != nullptr)
+                cam = app->GetGameMgr()->SceneMgr().Camera().EngineCamera();
         }
         c->SetWorldCamera(cam);
         c->SetPlaneDistance(0.5f);
@@ -82,9 +84,13 @@ eng::Canvas* GUIFrameMgr::ScreenOverlayRoot() const {
     return overlayCanvases_.empty() ? nullptr : overlayCanvases_.front().Get();
 }
 
-eng::Canvas* GUIFrameMgr::ScreenCamRoot() const { return camCanvases_.empty() ? nullptr : camCanvases_.front().Get(); }
+eng::Canvas* GUIFrameMgr::ScreenCamRoot() const {
+    return camCanvases_.empty() ? nullptr : camCanvases_.front().Get();
+}
 
-eng::SceneObject* GUIFrameMgr::EventSystem() const { return eventSystem_.Get(); }
+eng::SceneObject* GUIFrameMgr::EventSystem() const {
+    return eventSystem_.Get();
+}
 
 void GUIFrameMgr::SetCanvasesActive(bool active) {
     for (auto* list : {&overlayCanvases_, &camCanvases_}) {
@@ -97,7 +103,8 @@ void GUIFrameMgr::SetCanvasesActive(bool active) {
 void GUIFrameMgr::Prepare(const GUIFrameLayerConfig& config) {
     layerConfig_ = &config;
     BuildLayers();
-    for (auto& e : layers_) RecomputeLayer(e->layer.get());
+    for (auto& e : layers_)
+        RecomputeLayer(e->layer.get());
 }
 
 void GUIFrameMgr::BuildLayers() {
@@ -107,7 +114,8 @@ void GUIFrameMgr::BuildLayers() {
         return;
     }
     std::set<std::string, std::less<>> seen;
-    for (const auto& e : layers_) seen.insert(e->layer->Name());
+    for (const auto& e : layers_)
+        seen.insert(e->layer->Name());
     for (const auto& settings : layerConfig_->SortLayers()) {
         if (!settings) continue;
         if (!seen.insert(settings->Name()).second) {
@@ -133,7 +141,8 @@ void GUIFrameMgr::BuildLayers() {
         ParentLayer(*entry, layer.Mode);
         eng::Transform* other = obj->transform()->Find("other");
         if (other != nullptr) {
-            if (auto* oc = other->sceneObject()->GetComponent<eng::Canvas>()) oc->sortingOrder = 2 * layer.Order - 1;
+            if (auto* oc = other->sceneObject()->GetComponent<eng::Canvas>())
+                oc->sortingOrder = 2 * layer.Order - 1;
             if (eng::Transform* back = other->Find("back")) entry->back = back->sceneObject();
             if (eng::Transform* blocker = other->Find("blocker")) entry->blocker = blocker->sceneObject();
             if (eng::Transform* closer = other->Find("closer")) {
@@ -186,8 +195,10 @@ void GUIFrameMgr::RecomputeLayer(const GUIFrameLayer* layer) {
         blocker = layer->Block != info->InverseLayerBlock;
         closer = layer->CloseWhenClickOut != info->InverseLayerCloseWhenClickOutside;
     };
-    for (const auto& [id, f] : frames_) visit(*f);
-    for (const auto& [id, f] : toAddFrames_) visit(*f);
+    for (const auto& [id, f] : frames_)
+        visit(*f);
+    for (const auto& [id, f] : toAddFrames_)
+        visit(*f);
     if (eng::SceneObject* o = e->back.Get()) o->SetActive(back);
     if (eng::SceneObject* o = e->blocker.Get()) o->SetActive(blocker);
     if (eng::Graphic* g = e->closerGraphic.Get()) g->SetEnabled(closer);
@@ -196,7 +207,8 @@ void GUIFrameMgr::RecomputeLayer(const GUIFrameLayer* layer) {
 std::string GUIFrameMgr::GetTopDisplayModalLayerName() const {
     std::int32_t order = -1;
     for (const auto& e : layers_) {
-        if (e->layer->Modal && GetTopFrameInDisplay(e->layer.get()) != nullptr) order = std::max(order, e->layer->Order);
+        if (e->layer->Modal && GetTopFrameInDisplay(e->layer.get()) != nullptr)
+            order = std::max(order, e->layer->Order);
     }
     for (const auto& e : layers_) {
         if (e->layer->Order == order) return e->layer->Name();
@@ -230,7 +242,8 @@ GUIFrameLayer* GUIFrameMgr::GetGUIFrameLayer(const eng::Transform* layerTransfor
 
 std::vector<GUIFrameLayer*> GUIFrameMgr::Layers() const {
     std::vector<GUIFrameLayer*> out;
-    for (const auto& e : layers_) out.push_back(e->layer.get());
+    for (const auto& e : layers_)
+        out.push_back(e->layer.get());
     return out;
 }
 

@@ -74,12 +74,10 @@ void GUIFrameMgr::ExecuteOpen(const GUIFrameInfoPtr& info, bool record, Callback
         }
         if (slot != nullptr) slot->WaitTopId = top->FrameInfo()->ID;
         const std::string topId = top->FrameInfo()->ID;
-        CloseImpl(topId, false,
-                  SafeAction::Wrap<>(this,
-                                     [this, id, record, done] {
-                                         ShowFrame(GetFrame(id), record, done);
-                                     }),
-                  false);
+        CloseImpl(
+            topId, false,
+            SafeAction::Wrap<>(this, [this, id, record, done] { ShowFrame(GetFrame(id), record, done); }),
+            false);
         return;
     }
     Callback loaded = SafeAction::Wrap<>(this, [this, id, record, done] {
@@ -93,11 +91,14 @@ void GUIFrameMgr::ExecuteOpen(const GUIFrameInfoPtr& info, bool record, Callback
     }
     if (slot != nullptr) slot->WaitTopId = top->FrameInfo()->ID;
     const std::string topId = top->FrameInfo()->ID;
-    CloseImpl(topId, false, SafeAction::Wrap<>(this, [this, info, loaded] {
-                  // The top has closed: the open no longer waits on it.
-                  if (LayerEntry* e = Entry(info->Layer); e && e->slot.FrameInfo == info) e->slot.WaitTopId.clear();
-                  CreateLoadRegister(info, loaded);
-              }),
+    CloseImpl(topId, false,
+              SafeAction::Wrap<>(this,
+                                 [this, info, loaded] {
+                                     // The top has closed: the open no longer waits on it.
+                                     if (LayerEntry* e = Entry(info->Layer); e && e->slot.FrameInfo == info)
+                                         e->slot.WaitTopId.clear();
+                                     CreateLoadRegister(info, loaded);
+                                 }),
               false);
 }
 
@@ -142,9 +143,8 @@ void GUIFrameMgr::CloseImpl(std::string_view idView, bool force, Callback cb, bo
     if (frame == nullptr) return;
     const std::string id(idView);
     const GUIFrameLayer* layer = frame->FrameInfo()->Layer;
-    Callback completion = SafeAction::Wrap<>(this, [this, layer, id, cb = std::move(cb)] {
-        CloseCompletion(layer, id, cb);
-    });
+    Callback completion =
+        SafeAction::Wrap<>(this, [this, layer, id, cb = std::move(cb)] { CloseCompletion(layer, id, cb); });
     if (frame->State() != FrameState::Ready) {
         if (force) {
             frame->Destroy();
@@ -169,9 +169,9 @@ void GUIFrameMgr::CloseImpl(std::string_view idView, bool force, Callback cb, bo
         GUIFrameInfoPtr previous = e->stack.Peek();
         if (previous && !previous->ID.empty()) {
             frame->Close(force, SafeAction::Wrap<>(this, [this, completion, previous] {
-                completion();
-                OpenImpl(previous, false, nullptr);
-            }));
+                             completion();
+                             OpenImpl(previous, false, nullptr);
+                         }));
             return;
         }
     }
@@ -179,7 +179,8 @@ void GUIFrameMgr::CloseImpl(std::string_view idView, bool force, Callback cb, bo
 }
 
 void GUIFrameMgr::CloseCompletion(const GUIFrameLayer* layer, const std::string& id, const Callback& cb) {
-    if (LayerEntry* e = Entry(layer); e && layer->StackControl && e->slot.Valid() && e->slot.FrameInfo->ID == id) {
+    if (LayerEntry* e = Entry(layer);
+        e && layer->StackControl && e->slot.Valid() && e->slot.FrameInfo->ID == id) {
         e->slot.Release();
     }
     RecomputeLayer(layer);

@@ -23,7 +23,8 @@ void LogHandlerFailure(const GUIFrameInfoPtr& info) {
 } // namespace
 
 GUIFrameMgr::GUIFrameMgr()
-    : handlers_(std::make_shared<const std::vector<Handler>>()), eventMgr_(std::make_unique<orn::EventMgr>()) {}
+    : handlers_(std::make_shared<const std::vector<Handler>>()),
+      eventMgr_(std::make_unique<orn::EventMgr>()) {}
 
 GUIFrameMgr::~GUIFrameMgr() {
     // Frames tell the manager about their end; free them while the manager is still whole.
@@ -95,7 +96,8 @@ void GUIFrameMgr::RebuildWalk() {
     // Inside a walk the snapshot stays as it began.
     if (!walkDirty_ || walkDepth_ > 0) return;
     walk_.clear();
-    for (auto& [id, f] : frames_) walk_.push_back(f.get());
+    for (auto& [id, f] : frames_)
+        walk_.push_back(f.get());
     walkDirty_ = false;
 }
 
@@ -108,20 +110,25 @@ void GUIFrameMgr::FreeGraveyard() {
 }
 
 void GUIFrameMgr::Shutdown() {
-    for (auto& e : layers_) e->stack.Clear();
+    for (auto& e : layers_)
+        e->stack.Clear();
     ApplyPendingChanges();
     std::vector<GUIFrame*> live;
-    for (auto& [id, f] : frames_) live.push_back(f.get());
+    for (auto& [id, f] : frames_)
+        live.push_back(f.get());
     for (GUIFrame* f : live) {
         if (f->State() != FrameState::Closed) f->Destroy();
     }
     ApplyPendingChanges();
-    for (auto& [id, f] : frames_) graveyard_.push_back(std::move(f));
+    for (auto& [id, f] : frames_)
+        graveyard_.push_back(std::move(f));
     frames_.clear();
-    for (auto& [id, f] : toAddFrames_) graveyard_.push_back(std::move(f));
+    for (auto& [id, f] : toAddFrames_)
+        graveyard_.push_back(std::move(f));
     toAddFrames_.clear();
     toRmFrames_.clear();
-    for (auto& f : orphans_) graveyard_.push_back(std::move(f));
+    for (auto& f : orphans_)
+        graveyard_.push_back(std::move(f));
     orphans_.clear();
     walk_.clear();
     walkDirty_ = true;
@@ -144,7 +151,8 @@ void GUIFrameMgr::Shutdown() {
 // ---------------------------------------------------------------- registry
 
 GUIFrame* GUIFrameMgr::GetFrame(std::string_view id) const {
-    if (auto* f = frames_.try_get(id); f && !toRmFrames_.contains(id) && (*f)->State() != FrameState::Closed) {
+    if (auto* f = frames_.try_get(id);
+        f && !toRmFrames_.contains(id) && (*f)->State() != FrameState::Closed) {
         return f->get();
     }
     if (auto* f = toAddFrames_.try_get(id); f && (*f)->State() != FrameState::Closed) return f->get();
@@ -270,10 +278,12 @@ void GUIFrameMgr::ApplyPendingChanges() {
 }
 
 void GUIFrameMgr::GCFrames() {
-    for (auto& e : layers_) e->stack.Clear();
+    for (auto& e : layers_)
+        e->stack.Clear();
     ApplyPendingChanges();
     std::vector<GUIFrame*> live;
-    for (auto& [id, f] : frames_) live.push_back(f.get());
+    for (auto& [id, f] : frames_)
+        live.push_back(f.get());
     for (GUIFrame* f : live) {
         if (f->State() == FrameState::Closed) continue;
         if (f->FrameInfo() && f->FrameInfo()->Persistent) continue;

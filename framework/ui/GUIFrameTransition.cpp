@@ -12,7 +12,8 @@ namespace {
 
 void RegisterEvents() {
     static const bool once = [] {
-        eng::AnimationEvents::Register<GUIFrameTransition>("OnTransitionInEnd", &GUIFrameTransition::OnTransitionInEnd);
+        eng::AnimationEvents::Register<GUIFrameTransition>("OnTransitionInEnd",
+                                                           &GUIFrameTransition::OnTransitionInEnd);
         eng::AnimationEvents::Register<GUIFrameTransition>("OnTransitionOutEnd",
                                                            &GUIFrameTransition::OnTransitionOutEnd);
         return true;
@@ -22,14 +23,22 @@ void RegisterEvents() {
 
 } // namespace
 
-GUIFrameTransition::GUIFrameTransition() { RegisterEvents(); }
+GUIFrameTransition::GUIFrameTransition() {
+    RegisterEvents();
+}
 
 // A clone starts idle: a running transition and its callback belong to the original.
-GUIFrameTransition::GUIFrameTransition(const GUIFrameTransition& o) : eng::Behaviour(o) { RegisterEvents(); }
+GUIFrameTransition::GUIFrameTransition(const GUIFrameTransition& o) : eng::Behaviour(o) {
+    RegisterEvents();
+}
 
-void GUIFrameTransition::BeginTransitionIn(Callback cb) { Begin("TransitionInBegin", std::move(cb)); }
+void GUIFrameTransition::BeginTransitionIn(Callback cb) {
+    Begin("TransitionInBegin", std::move(cb));
+}
 
-void GUIFrameTransition::BeginTransitionOut(Callback cb) { Begin("TransitionOutBegin", std::move(cb)); }
+void GUIFrameTransition::BeginTransitionOut(Callback cb) {
+    Begin("TransitionOutBegin", std::move(cb));
+}
 
 void GUIFrameTransition::Begin(const char* trigger, Callback cb) {
     if (transiting_) {
@@ -46,18 +55,23 @@ void GUIFrameTransition::Begin(const char* trigger, Callback cb) {
     }
 }
 
-void GUIFrameTransition::OnTransitionInEnd() { End("TransitionInEnd"); }
+void GUIFrameTransition::OnTransitionInEnd() {
+    End("TransitionInEnd");
+}
 
-void GUIFrameTransition::OnTransitionOutEnd() { End("TransitionOutEnd"); }
+void GUIFrameTransition::OnTransitionOutEnd() {
+    End("TransitionOutEnd");
+}
 
 void GUIFrameTransition::End(const char* trigger) {
     CoroutineMgr::EndOfFrame(SafeAction::Wrap(this, std::function<void()>([this, trigger] {
-        if (auto* anim = sceneObject()->GetComponent<eng::Animator>()) {
-            anim->SetTrigger(trigger);
-            anim->Evaluate(0.0f);
-        }
-        Finish();
-    })));
+                                                  if (auto* anim =
+                                                          sceneObject()->GetComponent<eng::Animator>()) {
+                                                      anim->SetTrigger(trigger);
+                                                      anim->Evaluate(0.0f);
+                                                  }
+                                                  Finish();
+                                              })));
 }
 
 void GUIFrameTransition::Finish() {

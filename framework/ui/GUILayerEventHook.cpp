@@ -8,9 +8,13 @@
 
 namespace orn {
 
-void GUILayerEventHook::OnCloseWhenClickOut() { Emit(GUILayerGeneralEvent::GUI_LAYER_CLOSED_BY_CLICKING_OUT); }
+void GUILayerEventHook::OnCloseWhenClickOut() {
+    Emit(GUILayerGeneralEvent::GUI_LAYER_CLOSED_BY_CLICKING_OUT);
+}
 
-void GUILayerEventHook::OnClickBlocker() { Emit(GUILayerGeneralEvent::GUI_LAYER_CLICKED_BLOCKER); }
+void GUILayerEventHook::OnClickBlocker() {
+    Emit(GUILayerGeneralEvent::GUI_LAYER_CLICKED_BLOCKER);
+}
 
 void GUILayerEventHook::Emit(const char* name) {
     GUIMgr* gui = GUIMgr::Instance();

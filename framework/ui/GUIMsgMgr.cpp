@@ -30,7 +30,9 @@ void GUIMsgMgr::UnRegisterHandler(std::string_view id) {
     if (it != handlers_.end()) handlers_.erase(it);
 }
 
-bool GUIMsgMgr::IsMsgRegistered(std::string_view id) const { return handlers_.find(id) != handlers_.end(); }
+bool GUIMsgMgr::IsMsgRegistered(std::string_view id) const {
+    return handlers_.find(id) != handlers_.end();
+}
 
 void GUIMsgMgr::SendMsg(GUIMsgPtr msg) {
     if (msg) msgs_.push_back(std::move(msg));

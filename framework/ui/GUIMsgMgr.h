@@ -19,7 +19,8 @@ namespace orn {
 class GUIMsg {
 public:
     GUIMsg() = default;
-    GUIMsg(std::string id, std::string type, eng::SceneObject* go) : ID(std::move(id)), Type(std::move(type)), Go(go) {}
+    GUIMsg(std::string id, std::string type, eng::SceneObject* go)
+        : ID(std::move(id)), Type(std::move(type)), Go(go) {}
     std::string ID;
     std::string Type;
     eng::SceneObject* Go = nullptr;

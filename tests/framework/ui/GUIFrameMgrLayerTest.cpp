@@ -8,11 +8,11 @@
 #include "framework/core/GameCamera.h"
 #include "framework/core/GameMgr.h"
 #include "framework/core/SceneMgr.h"
+#include "framework/ui/OrnEmptyRaycast.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/Graphic.h"
-#include "framework/ui/OrnEmptyRaycast.h"
 #include "tests/framework/ui/RecLogic.h"
 #include "tests/support/ui/GuiFixture.h"
 #include "tests/support/uikit/gui/GuiKit.h"
@@ -35,7 +35,8 @@ GUIFrameLayer MakeLayer(const char* name, int order, RM mode, RM topMode = RM::S
 class GUIFrameMgrLayerTest : public GuiFixture {
 protected:
     GUIFrameMgrLayerTest() {
-        for (const char* id : {"ui_a", "ui_b", "ui_c"}) AddScreen(guikit::FullScreen(id));
+        for (const char* id : {"ui_a", "ui_b", "ui_c"})
+            AddScreen(guikit::FullScreen(id));
     }
     bool StepTo(const std::string& id, FS state) {
         return th().StepUntil([&] { return fm().GetFrame(id) && fm().GetFrame(id)->State() == state; }, 20);
@@ -76,13 +77,16 @@ TEST_F(GUIFrameMgrLayerTest, PrepareSortsAndParentsLayersAndStartsWithEverything
     c2.GreyBack = true;
     Prepare(MakeConfig({c3, c1, c2}));
     std::vector<std::string> names;
-    for (GUIFrameLayer* l : fm().Layers()) names.push_back(l->Name());
+    for (GUIFrameLayer* l : fm().Layers())
+        names.push_back(l->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"c1", "c2", "c3"}));
     struct Case {
         const char* name;
         int order;
         eng::Canvas* root;
-    } cases[] = {{"c1", 1, fm().ScreenCamRoot()}, {"c2", 2, fm().ScreenCamRoot()}, {"c3", 3, fm().ScreenOverlayRoot()}};
+    } cases[] = {{"c1", 1, fm().ScreenCamRoot()},
+                 {"c2", 2, fm().ScreenCamRoot()},
+                 {"c3", 3, fm().ScreenOverlayRoot()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GUIFrameLayer* l = Layer(c.name);
@@ -123,7 +127,8 @@ TEST_F(GUIFrameMgrLayerTest, OnlyTheHighestDisplayedModalLayerUsesItsTopMode) {
     GUIFrameLayer low = MakeLayer("low", 1, RM::ScreenSpaceCamera, RM::ScreenSpaceOverlay);
     GUIFrameLayer high = MakeLayer("high", 2, RM::ScreenSpaceCamera, RM::ScreenSpaceOverlay);
     GUIFrameLayer same = MakeLayer("same", 3, RM::ScreenSpaceCamera, RM::ScreenSpaceCamera);
-    for (GUIFrameLayer* l : {&low, &high, &same}) l->Modal = l->StackControl = true;
+    for (GUIFrameLayer* l : {&low, &high, &same})
+        l->Modal = l->StackControl = true;
     Prepare(MakeConfig({low, high, same}));
     eng::Transform* cam = fm().ScreenCamRoot()->sceneObject()->transform();
     eng::Transform* overlay = fm().ScreenOverlayRoot()->sceneObject()->transform();
@@ -200,16 +205,17 @@ TEST_F(GUIFrameMgrLayerTest, TheAuthoredConfigurationHasTheTenLayers) {
     EXPECT_EQ(GUIFrameLayerConfig::LoadBuiltin(), conf) << "one asset per host";
     Prepare(*conf);
     ASSERT_EQ(fm().Layers().size(), 10u);
-    for (const char* name : {GUIFrameLayerType::UI_BACKGROUND, GUIFrameLayerType::UI_PANEL, GUIFrameLayerType::UI_DOCK,
-                             GUIFrameLayerType::UI_FLOATING_PANEL, GUIFrameLayerType::UI_SCENE,
-                             GUIFrameLayerType::UI_POPUP, GUIFrameLayerType::UI_GAME_CORE,
-                             GUIFrameLayerType::UI_DIALOG, GUIFrameLayerType::UI_GLOBAL,
-                             GUIFrameLayerType::UI_FOREGROUND}) {
+    for (const char* name :
+         {GUIFrameLayerType::UI_BACKGROUND, GUIFrameLayerType::UI_PANEL, GUIFrameLayerType::UI_DOCK,
+          GUIFrameLayerType::UI_FLOATING_PANEL, GUIFrameLayerType::UI_SCENE, GUIFrameLayerType::UI_POPUP,
+          GUIFrameLayerType::UI_GAME_CORE, GUIFrameLayerType::UI_DIALOG, GUIFrameLayerType::UI_GLOBAL,
+          GUIFrameLayerType::UI_FOREGROUND}) {
         ASSERT_NE(Layer(name), nullptr) << name;
         EXPECT_NE(Layer(name)->LayerTransform, nullptr);
         EXPECT_NE(Layer(name), conf->Layers[0].get()) << "the manager works on clones";
     }
-    EXPECT_EQ(Layer("ui_foreground")->LayerTransform->parent(), fm().ScreenOverlayRoot()->sceneObject()->transform());
+    EXPECT_EQ(Layer("ui_foreground")->LayerTransform->parent(),
+              fm().ScreenOverlayRoot()->sceneObject()->transform());
     EXPECT_EQ(conf->Layers[0]->LayerTransform, nullptr);
 }
 
@@ -218,8 +224,8 @@ TEST(GUIFrameLayerSettings, DefaultsCloneAndSort) {
     GUIFrameLayer fresh;
     EXPECT_EQ(fresh.Name(), "");
     EXPECT_EQ(fresh.Order, 0);
-    EXPECT_FALSE(fresh.GreyBack || fresh.Block || fresh.StackControl || fresh.AllowMulti || fresh.CloseWhenClickOut ||
-                 fresh.Modal);
+    EXPECT_FALSE(fresh.GreyBack || fresh.Block || fresh.StackControl || fresh.AllowMulti ||
+                 fresh.CloseWhenClickOut || fresh.Modal);
     EXPECT_EQ(fresh.Mode, RM::ScreenSpaceOverlay);
     EXPECT_EQ(fresh.TopMode, RM::ScreenSpaceOverlay);
     EXPECT_EQ(fresh.LayerTransform, nullptr);
@@ -237,7 +243,8 @@ TEST(GUIFrameLayerSettings, DefaultsCloneAndSort) {
     EXPECT_EQ(src.Name(), "src");
 
     GUIFrameLayerConfig conf;
-    for (int order : {3, 1, 2}) conf.Layers.push_back(std::make_shared<GUIFrameLayer>(MakeLayer("l", order, RM::ScreenSpaceCamera)));
+    for (int order : {3, 1, 2})
+        conf.Layers.push_back(std::make_shared<GUIFrameLayer>(MakeLayer("l", order, RM::ScreenSpaceCamera)));
     auto sorted = conf.SortLayers();
     EXPECT_EQ(sorted[0]->Order, 1);
     EXPECT_EQ(sorted[1]->Order, 2);

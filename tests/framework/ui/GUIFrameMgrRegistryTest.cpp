@@ -18,7 +18,8 @@ class GUIFrameMgrRegistryTest : public GuiFixture {
 protected:
     GUIFrameMgrRegistryTest() {
         PrepareTestLayers();
-        for (const char* id : {"ui_a", "ui_b", "ui_c"}) AddScreen(guikit::FullScreen(id));
+        for (const char* id : {"ui_a", "ui_b", "ui_c"})
+            AddScreen(guikit::FullScreen(id));
     }
     bool StepTo(const std::string& id, FS state) {
         return th().StepUntil([&] { return fm().GetFrame(id) && fm().GetFrame(id)->State() == state; }, 20);

@@ -16,7 +16,8 @@ class GUIFrameMgrStackTest : public GuiFixture {
 protected:
     GUIFrameMgrStackTest() {
         PrepareTestLayers();
-        for (const char* id : {"ui_a", "ui_b", "ui_c"}) AddScreen(guikit::FullScreen(id));
+        for (const char* id : {"ui_a", "ui_b", "ui_c"})
+            AddScreen(guikit::FullScreen(id));
         AddScreen(guikit::FullScreen("ui_slow", true));
     }
     bool StepTo(const std::string& id, FS state) {
@@ -24,7 +25,8 @@ protected:
     }
     std::vector<std::string> StackIds(const std::string& layer) {
         std::vector<std::string> ids;
-        for (const auto& info : fm().GetLayerGUIFrameInfos(Layer(layer))) ids.push_back(info->ID);
+        for (const auto& info : fm().GetLayerGUIFrameInfos(Layer(layer)))
+            ids.push_back(info->ID);
         return ids;
     }
     GUIFrameInfoPtr OpenReady(const std::string& id, const std::string& layer = "stack") {
@@ -55,7 +57,8 @@ TEST_F(GUIFrameMgrStackTest, OpeningOverAReadyTopClosesItFirstAndClosingReopensI
 
     events.clear();
     bool closed = false;
-    fm().Close("ui_b", [&] { closed = true; }, true);
+    fm().Close(
+        "ui_b", [&] { closed = true; }, true);
     EXPECT_TRUE(closed);
     EXPECT_EQ(events, (Journal{"event:ui_b:TransitionOut", "event:ui_b:Hide"}));
     ASSERT_TRUE(StepTo("ui_a", FS::Ready));
@@ -135,7 +138,8 @@ TEST_F(GUIFrameMgrStackTest, DestroyOfTheTopPopsButReopensNothing) {
     OpenReady("ui_a");
     OpenReady("ui_b");
     bool called = false;
-    fm().Destroy("ui_b", [&] { called = true; }, true);
+    fm().Destroy(
+        "ui_b", [&] { called = true; }, true);
     th().Step(3);
     EXPECT_FALSE(called);
     EXPECT_EQ(StackIds("stack"), (std::vector<std::string>{"ui_a"}));
@@ -175,7 +179,8 @@ TEST_F(GUIFrameMgrStackTest, ClosingAScreenWhoseOpenIsPendingEmptiesTheSlot) {
 
 TEST_F(GUIFrameMgrStackTest, QueriesOnNullOrForeignLayers) {
     GUIFrameLayer foreign;
-    for (const GUIFrameLayer* l : {static_cast<const GUIFrameLayer*>(nullptr), &static_cast<const GUIFrameLayer&>(foreign)}) {
+    for (const GUIFrameLayer* l :
+         {static_cast<const GUIFrameLayer*>(nullptr), &static_cast<const GUIFrameLayer&>(foreign)}) {
         EXPECT_EQ(fm().GetTopFrame(l), nullptr);
         EXPECT_FALSE(fm().HasOpeningFrame(l));
         EXPECT_EQ(fm().GetStackCount(l), 0);

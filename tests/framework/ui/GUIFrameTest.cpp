@@ -40,8 +40,8 @@ TEST_F(GUIFrameTest, FullSequenceWithoutTransitionThenDestroyClose) {
     EXPECT_EQ(j, (Journal{"event:UnInitialized", "OnInitialize", "event:Loading"}));
     ASSERT_TRUE(StepTo("ui_a", FS::Ready));
     EXPECT_EQ(j, (Journal{"event:UnInitialized", "OnInitialize", "event:Loading", "event:Loaded",
-                          "OnRootLoaded:ui_a.prefab:0", "OnPreShow", "OnTransitionInBegin", "event:TransitionIn",
-                          "open-cb", "OnTransitionInEnd", "event:Ready"}));
+                          "OnRootLoaded:ui_a.prefab:0", "OnPreShow", "OnTransitionInBegin",
+                          "event:TransitionIn", "open-cb", "OnTransitionInEnd", "event:Ready"}));
     GUIFrame* frame = fm().GetFrame("ui_a");
     eng::Weak<eng::SceneObject> root(frame->Root());
     ASSERT_NE(root.Get(), nullptr);
@@ -61,7 +61,8 @@ TEST_F(GUIFrameTest, FullSequenceWithoutTransitionThenDestroyClose) {
     bool checked = false;
     fm().Close("ui_a", [&] {
         j.push_back("close-cb");
-        checked = frame->Root() == nullptr && frame->FrameInfo() == nullptr && res().RefCount("ui_a.prefab") == 0;
+        checked =
+            frame->Root() == nullptr && frame->FrameInfo() == nullptr && res().RefCount("ui_a.prefab") == 0;
     });
     EXPECT_EQ(j, (Journal{"OnTransitionOutBegin", "event:TransitionOut", "OnTransitionOutEnd", "event:Hide",
                           "event:Closed", "OnDestroy", "close-cb"}));
@@ -89,8 +90,8 @@ TEST_F(GUIFrameTest, ScriptedTransitionEndsTwoFramesAfterItsTrigger) {
     EXPECT_EQ(readyFrame - inFrame, 2);
     EXPECT_EQ(logic->updates, 0) << "Update reaches the logic only once Ready";
     EXPECT_EQ(j, (Journal{"event:UnInitialized", "OnInitialize", "event:Loading", "event:Loaded",
-                          "OnRootLoaded:ui_t.prefab:0", "OnPreShow", "OnTransitionInBegin", "event:TransitionIn",
-                          "open-cb", "OnTransitionInEnd", "event:Ready"}));
+                          "OnRootLoaded:ui_t.prefab:0", "OnPreShow", "OnTransitionInBegin",
+                          "event:TransitionIn", "open-cb", "OnTransitionInEnd", "event:Ready"}));
     auto* anim = frame->Root()->GetComponent<eng::Animator>();
     EXPECT_FALSE(anim->enabled()) << "the animator runs only during a transition";
 
@@ -136,12 +137,27 @@ struct CloseCase {
 TEST_F(GUIFrameTest, CloseByStateAndForce) {
     const CloseCase cases[] = {
         {"ready forced", FS::Ready, GUIFrameClosedType::OutOfScreen, true, {"event:Closed"}, false, -1},
-        {"ready out of screen", FS::Ready, GUIFrameClosedType::OutOfScreen, false,
-         {"event:TransitionOut", "event:Hide"}, true, 1},
-        {"ready deactive", FS::Ready, GUIFrameClosedType::Deactive, false, {"event:TransitionOut", "event:Hide"},
-         true, 0},
-        {"ready destroy", FS::Ready, GUIFrameClosedType::Destroy, false,
-         {"event:TransitionOut", "event:Hide", "event:Closed"}, true, -1},
+        {"ready out of screen",
+         FS::Ready,
+         GUIFrameClosedType::OutOfScreen,
+         false,
+         {"event:TransitionOut", "event:Hide"},
+         true,
+         1},
+        {"ready deactive",
+         FS::Ready,
+         GUIFrameClosedType::Deactive,
+         false,
+         {"event:TransitionOut", "event:Hide"},
+         true,
+         0},
+        {"ready destroy",
+         FS::Ready,
+         GUIFrameClosedType::Destroy,
+         false,
+         {"event:TransitionOut", "event:Hide", "event:Closed"},
+         true,
+         -1},
         {"loaded destroy", FS::Loaded, GUIFrameClosedType::Destroy, false, {"event:Closed"}, true, -1},
         {"loaded deactive", FS::Loaded, GUIFrameClosedType::Deactive, false, {}, true, 0},
         {"hide deactive", FS::Hide, GUIFrameClosedType::Deactive, false, {}, true, 0},
@@ -224,7 +240,8 @@ TEST_F(GUIFrameTest, LoadResultAfterDestructionIsIgnored) {
     ASSERT_EQ(fm().GetFrame("ui_a")->State(), FS::Loading);
     fm().Destroy("ui_a");
     th().Step(3);
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "frame is not in loading state, omit the root assets:Closed"));
+    EXPECT_TRUE(
+        th().HasLine(eng::LogKind::Info, "frame is not in loading state, omit the root assets:Closed"));
     EXPECT_EQ(res().RefCount("ui_a.prefab"), 0);
     EXPECT_EQ(std::count(j.begin(), j.end(), "OnRootLoaded:ui_a.prefab:0"), 0);
 }
@@ -238,7 +255,8 @@ TEST_F(GUIFrameTest, LogicExceptionsAreLoggedWithTheIdAndTheFrameGoesOn) {
     EXPECT_TRUE(opened);
     EXPECT_TRUE(th().HasLine(eng::LogKind::Exception, "ui_a"));
 
-    auto h = fm().AddStateChangedHandler([](const GUIFrameInfoPtr&, FS) { throw std::runtime_error("handler"); });
+    auto h =
+        fm().AddStateChangedHandler([](const GUIFrameInfoPtr&, FS) { throw std::runtime_error("handler"); });
     fm().Close("ui_a");
     EXPECT_EQ(fm().GetFrame("ui_a")->State(), FS::Hide);
     fm().RemoveStateChangedHandler(h);

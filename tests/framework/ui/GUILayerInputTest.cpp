@@ -46,7 +46,8 @@ protected:
     int* CountClicks(const std::string& id, const char* path) {
         auto counter = std::make_shared<int>(0);
         counters.push_back(counter);
-        auto* b = fm().GetFrame(id)->Root()->transform()->Find(path)->sceneObject()->GetComponent<eng::Button>();
+        auto* b =
+            fm().GetFrame(id)->Root()->transform()->Find(path)->sceneObject()->GetComponent<eng::Button>();
         b->onClick.AddListener([counter] { ++*counter; });
         return counter.get();
     }
@@ -91,7 +92,8 @@ TEST_F(GUILayerInputTest, ClickOutsideClosesTheReadyTopAndReopensThePrevious) {
     EXPECT_EQ(fm().GetFrame("ui_pop_b")->State(), FS::Ready);
 
     pointer.Click(OUTSIDE);
-    EXPECT_EQ(busEvents, (std::vector<std::string>{"GUIGeneralEvent.GUI_LAYER_CLOSED_BY_CLICKING_OUT:clickout"}));
+    EXPECT_EQ(busEvents,
+              (std::vector<std::string>{"GUIGeneralEvent.GUI_LAYER_CLOSED_BY_CLICKING_OUT:clickout"}));
     EXPECT_EQ(fm().GetFrame("ui_pop_b")->State(), FS::Hide);
     ASSERT_TRUE(StepTo("ui_pop_a", FS::Ready));
     EXPECT_EQ(fm().GetStackCount(Layer("clickout")), 1);
@@ -119,7 +121,8 @@ TEST_F(GUILayerInputTest, CloserEnabledByAScreenOnALayerWithoutClickOutCatchesBu
     pointer.Click(OUTSIDE);
     EXPECT_EQ(*panelClicks, 0) << "the closer catches the click";
     EXPECT_EQ(fm().GetFrame("ui_pop_a")->State(), FS::Ready);
-    EXPECT_EQ(busEvents, (std::vector<std::string>{"GUIGeneralEvent.GUI_LAYER_CLOSED_BY_CLICKING_OUT:single"}));
+    EXPECT_EQ(busEvents,
+              (std::vector<std::string>{"GUIGeneralEvent.GUI_LAYER_CLOSED_BY_CLICKING_OUT:single"}));
 }
 
 } // namespace

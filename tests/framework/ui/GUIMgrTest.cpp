@@ -71,6 +71,7 @@ protected:
     bool StepTo(GUIFrameMgr& m, const std::string& id, FS state) {
         return th().StepUntil([&] { return m.GetFrame(id) && m.GetFrame(id)->State() == state; }, 20);
     }
+
 public:
     void Ignore(const Event&) {}
 
@@ -144,7 +145,8 @@ TEST_F(GUIMgrTest, MessagesAreHandledInOneLoopUntilTheQueueIsEmpty) {
         j.push_back("stop");
         msgs.UnRegisterHandler("a");
     });
-    for (const char* id : {"a", "stop", "a", "a"}) msgs.SendMsg(std::make_shared<GUIMsg>(id, "x", nullptr));
+    for (const char* id : {"a", "stop", "a", "a"})
+        msgs.SendMsg(std::make_shared<GUIMsg>(id, "x", nullptr));
     msgs.Update();
     EXPECT_EQ(j, (Journal{"a:x", "stop"}));
     auto w = Warnings();
@@ -194,7 +196,8 @@ TEST_F(GUIMgrTest, MessageSenderWiresButtons) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         th().ClearLines();
-        sender->AddButtonClick(c.go, c.withHandler ? GUIMsgSender::OnButtonClick([](eng::SceneObject*) {}) : nullptr);
+        sender->AddButtonClick(c.go, c.withHandler ? GUIMsgSender::OnButtonClick([](eng::SceneObject*) {})
+                                                   : nullptr);
         EXPECT_TRUE(th().HasLine(eng::LogKind::Error, c.error));
     }
     th().ClearLines();
@@ -229,11 +232,13 @@ TEST_F(GUIMgrTest, ShutdownDestroysFramesThenLayersEventSystemAndCanvases) {
     eng::Weak<eng::SceneObject> es(fm().EventSystem());
     eng::Weak<eng::SceneObject> canvas(fm().ScreenCamRoot()->sceneObject());
     eng::Weak<eng::SceneObject> screen(fm().GetFrame("ui_a")->Root());
-    fm().EventMgr().RegisterHandler("x", EventMgr::EventHandler(static_cast<GUIMgrTest*>(this), &GUIMgrTest::Ignore));
+    fm().EventMgr().RegisterHandler(
+        "x", EventMgr::EventHandler(static_cast<GUIMgrTest*>(this), &GUIMgrTest::Ignore));
     GUIFrameMgr& m = fm();
 
     gui().Shutdown(); // the application's shutdown runs it again: a second one finds nothing to do
-    EXPECT_EQ(j, (Journal{"OnDestroy layers=live eventsystem=live", "OnDestroy layers=live eventsystem=live"}));
+    EXPECT_EQ(j,
+              (Journal{"OnDestroy layers=live eventsystem=live", "OnDestroy layers=live eventsystem=live"}));
     EXPECT_TRUE(m.Layers().empty());
     EXPECT_EQ(m.EventSystem(), nullptr);
     EXPECT_EQ(m.ScreenCamRoot(), nullptr);
@@ -241,7 +246,8 @@ TEST_F(GUIMgrTest, ShutdownDestroysFramesThenLayersEventSystemAndCanvases) {
     EXPECT_EQ(m.FrameCount(), 0u);
     EXPECT_EQ(m.EventMgr().HandlerCount("x"), 0u);
     th().Step();
-    for (auto* w : {&layer, &es, &canvas, &screen}) EXPECT_EQ(w->Get(), nullptr);
+    for (auto* w : {&layer, &es, &canvas, &screen})
+        EXPECT_EQ(w->Get(), nullptr);
 }
 
 } // namespace

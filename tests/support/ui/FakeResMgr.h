@@ -47,7 +47,9 @@ public:
     void SetReady(bool ready) { ready_ = ready; }
     bool IsReady() const { return ready_; }
     // The index: which bundle holds the asset.
-    void AddAsset(const std::string& assetName, const std::string& bundle = "ui") { index_[assetName] = bundle; }
+    void AddAsset(const std::string& assetName, const std::string& bundle = "ui") {
+        index_[assetName] = bundle;
+    }
     void Fail(const std::string& assetName, int code) { failures_[assetName] = code; }
     void ClearFailures() { failures_.clear(); }
 

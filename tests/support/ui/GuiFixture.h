@@ -16,12 +16,12 @@
 #include "framework/ui/GUIAppFactory.h"
 #include "framework/ui/GUIFrameMgr.h"
 #include "framework/ui/GUIMgr.h"
+#include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
 #include "tests/support/uikit/Tpl.h"
 #include "tests/support/uikit/gui/GuiKit.h"
-#include "platform/engine/host/Host.h"
 
 namespace orn::testing {
 
@@ -45,7 +45,8 @@ protected:
     void PrepareTestLayers() { Prepare(MakeConfig(TestLayers())); }
     GUIFrameLayer* Layer(const std::string& name) { return fm().GetGUIFrameLayer(name); }
 
-    GUIFrameInfoPtr Info(const std::string& id, const std::string& layer, std::shared_ptr<GUIFrameLogic> logic = nullptr,
+    GUIFrameInfoPtr Info(const std::string& id, const std::string& layer,
+                         std::shared_ptr<GUIFrameLogic> logic = nullptr,
                          GUIFrameClosedType closed = GUIFrameClosedType::OutOfScreen);
 
     // Warning lines with the logger's prefix taken off.
@@ -95,7 +96,9 @@ inline GuiFixture::~GuiFixture() {
     configs_.clear();
 }
 
-inline void GuiFixture::TearDown() { App::Destroy(); }
+inline void GuiFixture::TearDown() {
+    App::Destroy();
+}
 
 inline void GuiFixture::AddScreen(const uikit::Tpl& tpl) {
     store_->Add(tpl);
@@ -104,7 +107,8 @@ inline void GuiFixture::AddScreen(const uikit::Tpl& tpl) {
 
 inline GUIFrameLayerConfig& GuiFixture::MakeConfig(const std::vector<GUIFrameLayer>& layers) {
     auto conf = std::make_unique<GUIFrameLayerConfig>();
-    for (const auto& l : layers) conf->Layers.push_back(std::make_shared<GUIFrameLayer>(l));
+    for (const auto& l : layers)
+        conf->Layers.push_back(std::make_shared<GUIFrameLayer>(l));
     configs_.push_back(std::move(conf));
     return *configs_.back();
 }
@@ -130,8 +134,8 @@ inline std::vector<GUIFrameLayer> GuiFixture::TestLayers() {
     return {stack, multi, single, modal, clickout};
 }
 
-inline GUIFrameInfoPtr GuiFixture::Info(const std::string& id, const std::string& layer, std::shared_ptr<GUIFrameLogic> logic,
-                                 GUIFrameClosedType closed) {
+inline GUIFrameInfoPtr GuiFixture::Info(const std::string& id, const std::string& layer,
+                                        std::shared_ptr<GUIFrameLogic> logic, GUIFrameClosedType closed) {
     auto info = std::make_shared<GUIFrameInfo>();
     info->ID = id;
     info->Layer = fm().GetGUIFrameLayer(layer);

@@ -13,9 +13,13 @@ namespace guikit {
 
 namespace {
 
-eng::RectTransform* Rect(eng::SceneObject& o) { return dynamic_cast<eng::RectTransform*>(o.transform()); }
+eng::RectTransform* Rect(eng::SceneObject& o) {
+    return dynamic_cast<eng::RectTransform*>(o.transform());
+}
 
-eng::SceneObject* At(eng::SceneObject& root, const char* path) { return root.transform()->Find(path)->sceneObject(); }
+eng::SceneObject* At(eng::SceneObject& root, const char* path) {
+    return root.transform()->Find(path)->sceneObject();
+}
 
 void BuildLayer(eng::SceneObject& root) {
     eng::Canvas canvas;
@@ -32,7 +36,8 @@ void BuildLayer(eng::SceneObject& root) {
         .Child("other/blocker", blocker, eng::Button{})
         .Child("other/closer", orn::OrnEmptyRaycast{}, eng::Button{});
     t.Builder()(root);
-    for (const char* p : {"other", "other/back", "other/blocker", "other/closer"}) Stretch(*At(root, p));
+    for (const char* p : {"other", "other/back", "other/blocker", "other/closer"})
+        Stretch(*At(root, p));
     Stretch(root);
     auto* hook = root.GetComponent<orn::GUILayerEventHook>();
     hook->root = root.transform();
