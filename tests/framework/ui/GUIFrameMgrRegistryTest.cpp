@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/assets/Assets.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/framework/ui/RecLogic.h"
 #include "tests/support/ui/GuiFixture.h"
@@ -187,6 +188,47 @@ TEST_F(GUIFrameMgrRegistryTest, GCFramesDestroysNonPersistentScreensAtOnce) {
     th().Step();
     EXPECT_EQ(root.Get(), nullptr);
     EXPECT_EQ(fm().FrameCount(), 1u);
+}
+
+TEST_F(GUIFrameMgrRegistryTest, AThrowingOnDestroyDoesNotStopTheCollection) {
+    auto a = std::make_shared<RecLogic>(j, "a");
+    auto b = std::make_shared<RecLogic>(j, "b");
+    a->throwOn = "OnDestroy";
+    fm().Open(Info("ui_a", "multi", a));
+    fm().Open(Info("ui_b", "multi", b));
+    ASSERT_TRUE(StepTo("ui_b", FS::Ready));
+    j.clear();
+    fm().GCFrames();
+    EXPECT_EQ(j, (Journal{"a.OnDestroy", "b.OnDestroy"}));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Exception, "ui_a"));
+    th().Step();
+    EXPECT_EQ(fm().FrameCount(), 0u);
+    EXPECT_EQ(res().RefCount("ui_a.prefab"), 0);
+}
+
+// An asset that loads but is no scene object: the screen has nothing to show and ends as a failed load.
+TEST_F(GUIFrameMgrRegistryTest, AnAssetThatIsNoSceneObjectEndsTheFrame) {
+    struct ConfigSource : eng::AssetSource {
+        bool Knows(std::string_view bundle, std::string_view name) const override {
+            return bundle == "data" && name == "ui_data.prefab";
+        }
+        eng::AssetAnswer Load(std::string_view, std::string_view) override {
+            eng::AssetAnswer a;
+            a.asset = &config;
+            return a;
+        }
+        GUIFrameLayerConfig config;
+    };
+    auto src = std::make_shared<ConfigSource>();
+    eng::Assets::RegisterSource(src);
+    res().AddAsset("ui_data.prefab", "data");
+    auto logic = std::make_shared<RecLogic>(j);
+    fm().Open(Info("ui_data", "single", logic));
+    th().Step(3);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "loaded asset is not game obj: ui_data.prefab"));
+    EXPECT_EQ(j, (Journal{"OnInitialize", "OnRootLoaded:ui_data.prefab:-1", "OnDestroy"}));
+    EXPECT_EQ(fm().GetFrame("ui_data"), nullptr);
+    EXPECT_EQ(res().RefCount("ui_data.prefab"), 0);
 }
 
 TEST_F(GUIFrameMgrRegistryTest, FailedLoadDestroysTheFrameAndFreesItsId) {

@@ -29,10 +29,7 @@ public:
         }
         GUIFrameLogic::OnPreShow(std::move(frameEnterShow));
     }
-    void OnTransitionInBegin() override {
-        Add("OnTransitionInBegin");
-        if (throwOn == "OnTransitionInBegin") throw std::runtime_error("boom");
-    }
+    void OnTransitionInBegin() override { Add("OnTransitionInBegin"); }
     void OnTransitionInEnd() override { Add("OnTransitionInEnd"); }
     void OnTransitionOutBegin() override { Add("OnTransitionOutBegin"); }
     void OnTransitionOutEnd() override { Add("OnTransitionOutEnd"); }
@@ -45,13 +42,16 @@ public:
 
     bool holdPreShow = false;
     Callback held;
-    std::string throwOn;
+    std::string throwOn; // the call (journal line without tag) that throws after it is recorded
     std::function<void()> onUpdate;
     int updates = 0;
     int guis = 0;
 
 private:
-    void Add(const std::string& s) { j_.push_back(tag_.empty() ? s : tag_ + "." + s); }
+    void Add(const std::string& s) {
+        j_.push_back(tag_.empty() ? s : tag_ + "." + s);
+        if (!throwOn.empty() && s == throwOn) throw std::runtime_error("boom in " + s);
+    }
     Journal& j_;
     std::string tag_;
 };
