@@ -78,7 +78,9 @@ void InputActionMgr::Execute() {
     snapshot_.clear();
 }
 
-InputActionMgr* InputStrategy::ActionMgr() const { return Owner ? &Owner->ActionMgr() : nullptr; }
+InputActionMgr* InputStrategy::ActionMgr() const {
+    return Owner ? &Owner->ActionMgr() : nullptr;
+}
 
 void InputStrategy::EmitAction(std::shared_ptr<InputAction> action) {
     if (Owner == nullptr) {
@@ -93,7 +95,9 @@ InputMgr::InputMgr()
 
 InputMgr::~InputMgr() = default;
 
-void InputMgr::Start() { actionMgr_->Start(); }
+void InputMgr::Start() {
+    actionMgr_->Start();
+}
 
 void InputMgr::Update() {
     strategy_->Update();

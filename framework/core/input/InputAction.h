@@ -196,8 +196,8 @@ public:
     InputActionMgr& ActionMgr() { return *actionMgr_; }
     InputStrategy& Strategy() { return *strategy_; }
     const std::shared_ptr<InputStrategy>& StrategyPtr() const { return strategy_; }
-    // Closes the current strategy, installs `s` (a new NullInputStrategy when null), sets its owner and starts
-    // it. Installing the current strategy again closes and restarts it.
+    // Closes the current strategy, installs `s` (a new NullInputStrategy when null), sets its owner and
+    // starts it. Installing the current strategy again closes and restarts it.
     void SetStrategy(std::shared_ptr<InputStrategy> s);
 
     // Kept for callers; nothing here calls it.

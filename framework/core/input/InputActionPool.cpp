@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include <sanitizer/asan_interface.h>
+
 namespace orn::input_pool {
 
 namespace {
@@ -14,6 +16,17 @@ constexpr std::size_t kBlocksPerChunk = 64;
 struct FreeBlock {
     FreeBlock* next;
 };
+
+// Under the address checker a block on the free list is poisoned past its link, so a record used after its
+// release is still reported.
+void Poison(void* b, std::size_t size) {
+    ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(b) + sizeof(FreeBlock), size - sizeof(FreeBlock));
+}
+void Unpoison(void* b, std::size_t size) {
+    (void)b;
+    (void)size;
+    ASAN_UNPOISON_MEMORY_REGION(b, size);
+}
 
 struct Pool {
     std::mutex mutex;
@@ -27,7 +40,9 @@ Pool& ThePool() {
     return *pool;
 }
 
-std::size_t ClassOf(std::size_t bytes) { return (bytes + kGrain - 1) / kGrain - 1; }
+std::size_t ClassOf(std::size_t bytes) {
+    return (bytes + kGrain - 1) / kGrain - 1;
+}
 
 } // namespace
 
@@ -40,16 +55,18 @@ void* Allocate(std::size_t bytes) {
     if (pool.free[c] == nullptr) {
         const std::size_t size = (c + 1) * kGrain;
         // A chunk is carved once and its blocks live on the free list for good.
-        auto* chunk = static_cast<unsigned char*>(::operator new(size * kBlocksPerChunk));
+        auto* chunk = static_cast<unsigned char*>(::operator new(size* kBlocksPerChunk));
         for (std::size_t i = 0; i < kBlocksPerChunk; ++i) {
             auto* b = reinterpret_cast<FreeBlock*>(chunk + i * size);
             b->next = pool.free[c];
             pool.free[c] = b;
+            Poison(b, size);
         }
         pool.reserved.fetch_add(kBlocksPerChunk, std::memory_order_relaxed);
     }
     FreeBlock* b = pool.free[c];
     pool.free[c] = b->next;
+    Unpoison(b, (c + 1) * kGrain);
     return b;
 }
 
@@ -66,8 +83,11 @@ void Deallocate(void* p, std::size_t bytes) noexcept {
     auto* b = static_cast<FreeBlock*>(p);
     b->next = pool.free[c];
     pool.free[c] = b;
+    Poison(b, (c + 1) * kGrain);
 }
 
-std::size_t ReservedBlocks() { return ThePool().reserved.load(std::memory_order_relaxed); }
+std::size_t ReservedBlocks() {
+    return ThePool().reserved.load(std::memory_order_relaxed);
+}
 
 } // namespace orn::input_pool

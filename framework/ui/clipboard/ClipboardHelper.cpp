@@ -25,10 +25,16 @@ IClipboard& ClipboardHelper::Clipboard() {
     return *s.clipboard;
 }
 
-void ClipboardHelper::SetText(std::string_view text) { Clipboard().SetText(text); }
+void ClipboardHelper::SetText(std::string_view text) {
+    Clipboard().SetText(text);
+}
 
-std::string ClipboardHelper::GetText() { return Clipboard().GetText(); }
+std::string ClipboardHelper::GetText() {
+    return Clipboard().GetText();
+}
 
-void ClipboardHelper::ResetForTest() { State().clipboard.reset(); }
+void ClipboardHelper::ResetForTest() {
+    State().clipboard.reset();
+}
 
 } // namespace orn

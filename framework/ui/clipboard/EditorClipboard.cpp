@@ -4,8 +4,12 @@
 
 namespace orn {
 
-void EditorClipboard::SetText(std::string_view text) { eng::SystemCopyBuffer::Set(text); }
+void EditorClipboard::SetText(std::string_view text) {
+    eng::SystemCopyBuffer::Set(text);
+}
 
-std::string EditorClipboard::GetText() { return eng::SystemCopyBuffer::Get(); }
+std::string EditorClipboard::GetText() {
+    return eng::SystemCopyBuffer::Get();
+}
 
 } // namespace orn

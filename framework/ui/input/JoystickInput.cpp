@@ -33,7 +33,9 @@ bool Held(int n) {
     return eng::Input::GetButton(kNames[n]);
 }
 
-float Axis(const char* name) { return eng::Input::GetAxis(name); }
+float Axis(const char* name) {
+    return eng::Input::GetAxis(name);
+}
 
 } // namespace
 
@@ -84,29 +86,46 @@ void JoystickInput::Tick(float deltaTime) {
 float JoystickInput::GetAxis(JoystickInputType axis) const {
     if (!buffer_) return 0.0f;
     switch (axis) {
-    case JoystickInputType::DPadX: return buffer_->DPadX;
-    case JoystickInputType::DPadY: return buffer_->DPadY;
-    case JoystickInputType::LeftStickX: return buffer_->LeftStickX;
-    case JoystickInputType::LeftStickY: return buffer_->LeftStickY;
-    case JoystickInputType::RightStickX: return buffer_->RightStickX;
-    case JoystickInputType::RightStickY: return buffer_->RightStickY;
-    default: return 0.0f;
+    case JoystickInputType::DPadX:
+        return buffer_->DPadX;
+    case JoystickInputType::DPadY:
+        return buffer_->DPadY;
+    case JoystickInputType::LeftStickX:
+        return buffer_->LeftStickX;
+    case JoystickInputType::LeftStickY:
+        return buffer_->LeftStickY;
+    case JoystickInputType::RightStickX:
+        return buffer_->RightStickX;
+    case JoystickInputType::RightStickY:
+        return buffer_->RightStickY;
+    default:
+        return 0.0f;
     }
 }
 
 bool JoystickInput::GetButton(JoystickInputType button) const {
     if (!buffer_) return false;
     switch (button) {
-    case JoystickInputType::A: return buffer_->A;
-    case JoystickInputType::B: return buffer_->B;
-    case JoystickInputType::X: return buffer_->X;
-    case JoystickInputType::Y: return buffer_->Y;
-    case JoystickInputType::LeftShoulder: return buffer_->LeftShoulder;
-    case JoystickInputType::RightShoulder: return buffer_->RightShoulder;
-    case JoystickInputType::LeftTrigger: return buffer_->LeftTrigger;
-    case JoystickInputType::RightTrigger: return buffer_->RightTrigger;
-    case JoystickInputType::Pause: return buffer_->Pause;
-    default: return false;
+    case JoystickInputType::A:
+        return buffer_->A;
+    case JoystickInputType::B:
+        return buffer_->B;
+    case JoystickInputType::X:
+        return buffer_->X;
+    case JoystickInputType::Y:
+        return buffer_->Y;
+    case JoystickInputType::LeftShoulder:
+        return buffer_->LeftShoulder;
+    case JoystickInputType::RightShoulder:
+        return buffer_->RightShoulder;
+    case JoystickInputType::LeftTrigger:
+        return buffer_->LeftTrigger;
+    case JoystickInputType::RightTrigger:
+        return buffer_->RightTrigger;
+    case JoystickInputType::Pause:
+        return buffer_->Pause;
+    default:
+        return false;
     }
 }
 

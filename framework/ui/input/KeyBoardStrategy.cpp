@@ -57,7 +57,9 @@ void KeyBoardStrategy::SetKeyMap(std::shared_ptr<KeyMap> map) {
     if (map) keyMap_ = std::move(map);
 }
 
-void KeyBoardStrategy::AddKeyCode(std::int32_t key, eng::KeyCode keyCode) { (*keyMap_)[key].push_back(keyCode); }
+void KeyBoardStrategy::AddKeyCode(std::int32_t key, eng::KeyCode keyCode) {
+    (*keyMap_)[key].push_back(keyCode);
+}
 
 void KeyBoardStrategy::RemoveKeyCode(std::int32_t key, eng::KeyCode kc) {
     KeyCodeList* codes = keyMap_->try_get(key);
@@ -67,8 +69,12 @@ void KeyBoardStrategy::RemoveKeyCode(std::int32_t key, eng::KeyCode kc) {
     if (codes->empty()) keyMap_->erase(key);
 }
 
-void KeyBoardStrategy::RemoveKey(std::int32_t key) { keyMap_->erase(key); }
+void KeyBoardStrategy::RemoveKey(std::int32_t key) {
+    keyMap_->erase(key);
+}
 
-bool KeyBoardStrategy::ContainsKey(std::int32_t key) const { return keyMap_->contains(key); }
+bool KeyBoardStrategy::ContainsKey(std::int32_t key) const {
+    return keyMap_->contains(key);
+}
 
 } // namespace orn

@@ -13,7 +13,9 @@ eng::Vector2 MousePos() {
 }
 
 // Positions differ when their squared distance is at least 1e-10 (the vector inequality).
-bool Differ(eng::Vector2 a, eng::Vector2 b) { return a != b; }
+bool Differ(eng::Vector2 a, eng::Vector2 b) {
+    return a != b;
+}
 
 } // namespace
 
@@ -29,15 +31,25 @@ void MouseStrategy::ParseMouseInput() {
     ParseClick();
 }
 
-eng::Vector3 MouseStrategy::MousePosition() const { return eng::Input::mousePosition(); }
+eng::Vector3 MouseStrategy::MousePosition() const {
+    return eng::Input::mousePosition();
+}
 
-float MouseStrategy::GetMouseAxis() const { return msfocus_ ? eng::Input::GetAxis("Mouse ScrollWheel") : 0.0f; }
+float MouseStrategy::GetMouseAxis() const {
+    return msfocus_ ? eng::Input::GetAxis("Mouse ScrollWheel") : 0.0f;
+}
 
-bool MouseStrategy::MouseButton(int type) const { return msfocus_ && eng::Input::GetMouseButton(type); }
+bool MouseStrategy::MouseButton(int type) const {
+    return msfocus_ && eng::Input::GetMouseButton(type);
+}
 
-bool MouseStrategy::MouseButtonDown(int type) const { return msfocus_ && eng::Input::GetMouseButtonDown(type); }
+bool MouseStrategy::MouseButtonDown(int type) const {
+    return msfocus_ && eng::Input::GetMouseButtonDown(type);
+}
 
-bool MouseStrategy::MouseButtonUp(int type) const { return msfocus_ && eng::Input::GetMouseButtonUp(type); }
+bool MouseStrategy::MouseButtonUp(int type) const {
+    return msfocus_ && eng::Input::GetMouseButtonUp(type);
+}
 
 void MouseStrategy::ParseDrag() {
     const float now = eng::Time::time();

@@ -9,10 +9,16 @@ namespace orn {
 namespace {
 
 // Single precision throughout: the zoom/drag split compares these values exactly.
-float Length(eng::Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float Length(eng::Vector2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
-bool Moved(const eng::Touch& t) { return t.phase == eng::TouchPhase::Moved; }
-bool Ended(const eng::Touch& t) { return t.phase == eng::TouchPhase::Ended; }
+bool Moved(const eng::Touch& t) {
+    return t.phase == eng::TouchPhase::Moved;
+}
+bool Ended(const eng::Touch& t) {
+    return t.phase == eng::TouchPhase::Ended;
+}
 
 } // namespace
 

@@ -8,7 +8,8 @@ namespace {
 
 float Pow(float base, int e) {
     float r = 1.0f; // so 0^0 = 1
-    for (int i = 0; i < e; ++i) r *= base;
+    for (int i = 0; i < e; ++i)
+        r *= base;
     return r;
 }
 
@@ -34,7 +35,8 @@ eng::Vector3 TweenBezierPosition::PositionAt(float t) const {
     eng::Vector3 sum;
     float binom = 1.0f; // C(n, i), advanced as C(n, i + 1) = C(n, i) * (n - i) / (i + 1)
     for (int i = 0; i <= n; ++i) {
-        const eng::Vector3& p = i == 0 ? from : (i == n ? to : controlPoints[static_cast<std::size_t>(i - 1)]);
+        const eng::Vector3& p =
+            i == 0 ? from : (i == n ? to : controlPoints[static_cast<std::size_t>(i - 1)]);
         // The last coefficient is exactly 1; rounding in the running product must not move the end point.
         const float c = i == n ? 1.0f : binom;
         const float w = Pow(u, n - i) * Pow(t, i) * c;

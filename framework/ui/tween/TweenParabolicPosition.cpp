@@ -34,7 +34,8 @@ TweenParabolicPosition* TweenParabolicPosition::BeginImpl(eng::SceneObject* obj,
     return tw;
 }
 
-TweenParabolicPosition* TweenParabolicPosition::Begin(eng::SceneObject* obj, float duration, eng::Vector3 pos) {
+TweenParabolicPosition* TweenParabolicPosition::Begin(eng::SceneObject* obj, float duration,
+                                                      eng::Vector3 pos) {
     return BeginImpl(obj, duration, pos, nullptr);
 }
 
@@ -60,7 +61,9 @@ eng::Vector3 TweenParabolicPosition::GetPosByFactor(float f) const {
     return p;
 }
 
-float TweenParabolicPosition::dir() const { return std::atan2(to.x - from.x, to.z - from.z); }
+float TweenParabolicPosition::dir() const {
+    return std::atan2(to.x - from.x, to.z - from.z);
+}
 
 void TweenParabolicPosition::OnUpdate(float factor, bool isFinished) {
     (void)isFinished;

@@ -12,7 +12,9 @@ namespace {
 
 using InputDispatchTest = CoreFixture;
 
-std::shared_ptr<InputAction> Key(int k) { return MakeInputAction<IA_KeyDown>(k); }
+std::shared_ptr<InputAction> Key(int k) {
+    return MakeInputAction<IA_KeyDown>(k);
+}
 
 TEST_F(InputDispatchTest, ActiveListenersInRegistrationOrderEachGetEveryRecord) {
     InputActionMgr mgr;
@@ -79,7 +81,8 @@ TEST_F(InputDispatchTest, QueueWithoutListenersWaitsAndWithOnlyInactiveOnesIsCle
 TEST_F(InputDispatchTest, WaitingQueueIsCappedDroppingTheOldestWithOneWarningPerFrame) {
     InputActionMgr mgr;
     const int total = static_cast<int>(InputActionMgr::MAX_QUEUED) + 10;
-    for (int i = 0; i < total; ++i) mgr.AddInputAction(Key(i));
+    for (int i = 0; i < total; ++i)
+        mgr.AddInputAction(Key(i));
     EXPECT_EQ(mgr.QueuedCount(), InputActionMgr::MAX_QUEUED);
     EXPECT_EQ(th().CountLines(eng::LogKind::Warning), 1);
     mgr.Execute(); // next frame
@@ -205,9 +208,9 @@ TEST_F(InputDispatchTest, InstallingStrategies) {
     auto first = std::make_shared<JournalStrategy>(&log, "s1");
     auto second = std::make_shared<JournalStrategy>(&log, "s2");
     input.SetStrategy(first);
-    input.SetStrategy(second);          // old closed before the new starts
-    input.SetStrategy(second);          // the current one again: closed and restarted
-    input.SetStrategy(first);           // a strategy can come back
+    input.SetStrategy(second); // old closed before the new starts
+    input.SetStrategy(second); // the current one again: closed and restarted
+    input.SetStrategy(first);  // a strategy can come back
     EXPECT_EQ(first->Owner, &input);
     input.Update();
     input.Shutdown();
@@ -268,7 +271,8 @@ TEST_F(InputAppTest, ApplicationDrivesTheInputManagerAtItsPositions) {
     EXPECT_EQ(Around(j.entries, "strategy.Start"), (Lines{"ResMgr.new", "strategy.Start", "SockMgr.new"}));
     j.Clear();
     App::Instance()->Update();
-    EXPECT_EQ(Around(j.entries, "strategy.Update"), (Lines{"HttpMgr.Update", "strategy.Update", "EnetMgr.Update"}));
+    EXPECT_EQ(Around(j.entries, "strategy.Update"),
+              (Lines{"HttpMgr.Update", "strategy.Update", "EnetMgr.Update"}));
     j.Clear();
     App::Instance()->Pause();
     App::Instance()->Update(); // paused: no input update
@@ -276,7 +280,8 @@ TEST_F(InputAppTest, ApplicationDrivesTheInputManagerAtItsPositions) {
     App::Instance()->Resume();
     j.Clear();
     App::Destroy();
-    EXPECT_EQ(Around(j.entries, "strategy.Close"), (Lines{"SockMgr.Shutdown", "strategy.Close", "ResMgr.Shutdown"}));
+    EXPECT_EQ(Around(j.entries, "strategy.Close"),
+              (Lines{"SockMgr.Shutdown", "strategy.Close", "ResMgr.Shutdown"}));
     EXPECT_EQ(std::count(j.entries.begin(), j.entries.end(), "strategy.Close"), 1);
 }
 

@@ -18,7 +18,9 @@ inline std::string Num(float v) {
     std::snprintf(b, sizeof(b), "%g", static_cast<double>(v));
     return b;
 }
-inline std::string Pt(eng::Vector2 p) { return Num(p.x) + "," + Num(p.y); }
+inline std::string Pt(eng::Vector2 p) {
+    return Num(p.x) + "," + Num(p.y);
+}
 
 inline std::string Describe(const InputAction& a) {
     if (auto* r = dynamic_cast<const IA_OnePointPress*>(&a)) return "press(" + Pt(r->pos) + ")";
@@ -27,13 +29,15 @@ inline std::string Describe(const InputAction& a) {
     if (auto* r = dynamic_cast<const IA_OnePointDrag*>(&a))
         return "drag(" + Pt(r->pos) + " d" + Pt(r->deltaPos) + " t" + Num(r->deltaTime) + ")";
     if (auto* r = dynamic_cast<const IA_OnePointDragExit*>(&a)) return "exit(" + Pt(r->pos) + ")";
-    if (auto* r = dynamic_cast<const IA_TwoPointClick*>(&a)) return "click2(" + Pt(r->pos0) + " " + Pt(r->pos1) + ")";
+    if (auto* r = dynamic_cast<const IA_TwoPointClick*>(&a))
+        return "click2(" + Pt(r->pos0) + " " + Pt(r->pos1) + ")";
     if (auto* r = dynamic_cast<const IA_TwoPointDoubleClick*>(&a))
         return "dclick2(" + Pt(r->pos0) + " " + Pt(r->pos1) + ")";
     if (auto* r = dynamic_cast<const IA_TwoPointDrag*>(&a))
-        return "drag2(" + Pt(r->pos0) + " " + Pt(r->pos1) + " d" + Pt(r->deltaPos0) + " d" + Pt(r->deltaPos1) +
-               " t" + Num(r->deltaTime0) + " t" + Num(r->deltaTime1) + ")";
-    if (auto* r = dynamic_cast<const IA_TwoPointDragExit*>(&a)) return "exit2(" + Pt(r->pos0) + " " + Pt(r->pos1) + ")";
+        return "drag2(" + Pt(r->pos0) + " " + Pt(r->pos1) + " d" + Pt(r->deltaPos0) + " d" +
+               Pt(r->deltaPos1) + " t" + Num(r->deltaTime0) + " t" + Num(r->deltaTime1) + ")";
+    if (auto* r = dynamic_cast<const IA_TwoPointDragExit*>(&a))
+        return "exit2(" + Pt(r->pos0) + " " + Pt(r->pos1) + ")";
     if (auto* r = dynamic_cast<const IA_Zoom*>(&a)) return "zoom(" + Num(r->zoom) + ")";
     if (auto* r = dynamic_cast<const IA_KeyDown*>(&a)) return "keydown(" + std::to_string(r->key) + ")";
     if (auto* r = dynamic_cast<const IA_KeyUp*>(&a)) return "keyup(" + std::to_string(r->key) + ")";

@@ -42,8 +42,8 @@ TEST_F(JoystickInputTest, LayoutByFirstPadName) {
     };
     const Case cases[] = {
         {"pad basic extended", true, 0.5f, 0.0f}, // the first configuration that matches wins
-        {"extended pad", true, -1.0f, 0.5f},     // button 7 before button 5
-        {"Basic pad", false, 0.0f, 0.0f},        // case-sensitive
+        {"extended pad", true, -1.0f, 0.5f},      // button 7 before button 5
+        {"Basic pad", false, 0.0f, 0.0f},         // case-sensitive
     };
     for (const Case& c : cases) {
         JoystickInput fresh;
@@ -76,19 +76,25 @@ TEST_F(JoystickInputTest, ExtendedLayoutReadsEveryControl) {
                          {"Y axis", 0.5f, Type::LeftStickY, -0.5f},
                          {"3rd axis", -0.75f, Type::RightStickX, -0.75f},
                          {"4th axis", 1.0f, Type::RightStickY, -1.0f}};
-    for (const Axis& a : axes) eng::Input::Script().SetAxis(a.name, a.raw);
+    for (const Axis& a : axes)
+        eng::Input::Script().SetAxis(a.name, a.raw);
     struct Button {
         int number;
         Type type;
     };
-    const Button buttons[] = {{15, Type::X}, {12, Type::Y},           {14, Type::A},
-                              {13, Type::B}, {10, Type::LeftTrigger}, {11, Type::RightTrigger},
-                              {8, Type::LeftShoulder}, {9, Type::RightShoulder}, {0, Type::Pause}};
-    for (const Button& b : buttons) Hold(b.number);
+    const Button buttons[] = {{15, Type::X},           {12, Type::Y},
+                              {14, Type::A},           {13, Type::B},
+                              {10, Type::LeftTrigger}, {11, Type::RightTrigger},
+                              {8, Type::LeftShoulder}, {9, Type::RightShoulder},
+                              {0, Type::Pause}};
+    for (const Button& b : buttons)
+        Hold(b.number);
     Hold(6);
     Tick({"extended"});
-    for (const Axis& a : axes) EXPECT_EQ(pad.GetAxis(a.type), a.want) << a.name;
-    for (const Button& b : buttons) EXPECT_TRUE(pad.GetButton(b.type)) << b.number;
+    for (const Axis& a : axes)
+        EXPECT_EQ(pad.GetAxis(a.type), a.want) << a.name;
+    for (const Button& b : buttons)
+        EXPECT_TRUE(pad.GetButton(b.type)) << b.number;
     EXPECT_EQ(pad.GetAxis(Type::DPadY), -1.0f);
     EXPECT_EQ(pad.buffer()->Format(), "A:True B:True X:True Y:True DPADX:0 DPADY:-1 LeftStickX:0.25 "
                                       "LeftStickY:-0.5 RightStickX:-0.75 RightStickY:-1");
@@ -108,7 +114,8 @@ TEST_F(JoystickInputTest, ConfigurationIsChosenOnlyWhenTheCountChanges) {
     Tick({});
     EXPECT_EQ(pad.GetAxis(Type::DPadY), 0.0f);
     int logged = 0;
-    for (const std::string& l : th().Lines(eng::LogKind::Info)) logged += l.find("joysticks[0]:") != std::string::npos;
+    for (const std::string& l : th().Lines(eng::LogKind::Info))
+        logged += l.find("joysticks[0]:") != std::string::npos;
     EXPECT_EQ(logged, 2);
 }
 

@@ -48,7 +48,11 @@ protected:
 TEST_F(MouseStrategyTest, ClicksAndDoubleClicks) {
     const MouseCase cases[] = {
         {"left click resolves in the second frame after the release",
-         {{10, 10}, {10, 10, true, false, 0, {"press(10,10)"}}, {10, 10}, {10, 10}, {10, 10, false, false, 0, {"click(10,10)"}},
+         {{10, 10},
+          {10, 10, true, false, 0, {"press(10,10)"}},
+          {10, 10},
+          {10, 10},
+          {10, 10, false, false, 0, {"click(10,10)"}},
           {10, 10}}},
         {"second release in time: double click, no click",
          {{10, 10},
@@ -60,16 +64,33 @@ TEST_F(MouseStrategyTest, ClicksAndDoubleClicks) {
           {10, 10},
           {10, 10}}},
         {"the click is reported where the mouse is when it resolves",
-         {{1, 1}, {1, 1, true, false, 0, {"press(1,1)"}}, {1, 1}, {3, 3}, {4, 4, false, false, 0, {"click(4,4)"}}}},
+         {{1, 1},
+          {1, 1, true, false, 0, {"press(1,1)"}},
+          {1, 1},
+          {3, 3},
+          {4, 4, false, false, 0, {"click(4,4)"}}}},
         {"right click: no press, two points at the mouse",
          {{5, 6}, {5, 6, false, true}, {5, 6}, {5, 6}, {5, 6, false, false, 0, {"click2(5,6 5,6)"}}}},
         {"right double click",
-         {{5, 6}, {5, 6, false, true}, {5, 6}, {5, 6, false, true}, {5, 6, false, false, 0, {"dclick2(5,6 5,6)"}}, {5, 6}, {5, 6}}},
+         {{5, 6},
+          {5, 6, false, true},
+          {5, 6},
+          {5, 6, false, true},
+          {5, 6, false, false, 0, {"dclick2(5,6 5,6)"}},
+          {5, 6},
+          {5, 6}}},
         {"holding still never drags",
-         {{2, 2}, {2, 2, true, false, 0, {"press(2,2)"}}, {2, 2, true}, {2, 2, true}, {2, 2, true}, {2, 2}, {2, 2},
+         {{2, 2},
+          {2, 2, true, false, 0, {"press(2,2)"}},
+          {2, 2, true},
+          {2, 2, true},
+          {2, 2, true},
+          {2, 2},
+          {2, 2},
           {2, 2, false, false, 0, {"click(2,2)"}}}},
     };
-    for (const MouseCase& c : cases) Run(c);
+    for (const MouseCase& c : cases)
+        Run(c);
 }
 
 TEST_F(MouseStrategyTest, DragsAndTheWheel) {
@@ -100,18 +121,13 @@ TEST_F(MouseStrategyTest, DragsAndTheWheel) {
           {1, 0, false, false, 0.5f},
           {1, 0, false, false, 0.5f, {"click(1,0)", "zoom(0.5)"}}}},
     };
-    for (const MouseCase& c : cases) Run(c);
+    for (const MouseCase& c : cases)
+        Run(c);
 }
 
 TEST_F(MouseStrategyTest, WithoutFocusNothingIsReportedAndQueriesAnswerFalse) {
     mouse->SetMouseFocus(false);
-    Run({"no focus",
-         {{0, 0, false, false, 1},
-          {0, 0, true},
-          {4, 4, true},
-          {4, 4},
-          {4, 4},
-          {4, 4}}});
+    Run({"no focus", {{0, 0, false, false, 1}, {0, 0, true}, {4, 4, true}, {4, 4}, {4, 4}, {4, 4}}});
     Script().mouseButtons[0] = true;
     Script().SetAxis("Mouse ScrollWheel", 1);
     th().Step();
@@ -133,8 +149,10 @@ protected:
         input.SetStrategy(keys);
     }
     Lines Press(const std::vector<K>& down, const std::vector<K>& up = {}) {
-        for (K k : down) Script().SetKey(k, true);
-        for (K k : up) Script().SetKey(k, false);
+        for (K k : down)
+            Script().SetKey(k, true);
+        for (K k : up)
+            Script().SetKey(k, false);
         return Frame();
     }
     std::shared_ptr<KeyBoardStrategy> keys;
@@ -154,12 +172,13 @@ TEST_F(KeyBoardStrategyTest, LogicalKeysReportOncePerFrameInMapOrder) {
         Lines want;
     };
     const Step steps[] = {
-        {{K::A, K::B}, {}, {"keydown(1)"}},           // two codes together: one report
-        {{}, {K::A}, {"keyup(1)"}},                    // any of its codes going up counts
+        {{K::A, K::B}, {}, {"keydown(1)"}},               // two codes together: one report
+        {{}, {K::A}, {"keyup(1)"}},                       // any of its codes going up counts
         {{K::Space}, {K::B}, {"keydown(5)", "keyup(1)"}}, // map order: 5 was added first
-        {{K::C}, {K::Space}, {"keyup(5)"}},            // unmapped codes are silent
+        {{K::C}, {K::Space}, {"keyup(5)"}},               // unmapped codes are silent
     };
-    for (const Step& s : steps) EXPECT_EQ(Press(s.down, s.up), s.want);
+    for (const Step& s : steps)
+        EXPECT_EQ(Press(s.down, s.up), s.want);
 
     (*map)[9] = {K::C};
     EXPECT_EQ(Press({}, {K::C}), (Lines{"keyup(9)"})); // a later edit by the caller applies

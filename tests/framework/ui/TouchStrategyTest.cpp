@@ -70,7 +70,8 @@ TEST_F(TouchStrategyTest, OneFingerGestures) {
         {"a touch that began with tap count 0 never clicks",
          {{{T(P::Began, {1, 1}, {}, 0)}, 0, {"press(1,1)"}}, {{T(P::Ended, {1, 1})}, 0, {}}}},
     };
-    for (const Case& c : cases) Run(c);
+    for (const Case& c : cases)
+        Run(c);
     EXPECT_FALSE(touch->isTouchMoving());
     EXPECT_EQ(touch->tapNum(), 0);
 }
@@ -83,7 +84,9 @@ TEST_F(TouchStrategyTest, TwoFingerDragsAndZooms) {
            0,
            {"drag2(20,0 110,0 d10,0 d10,0 t0.5 t0.25)"}}}},
         {"vector change (3,-3)",
-         {{{T(P::Moved, {3, -3}, {3, -3}), T(P::Stationary, {100, 0})}, 0, {"drag2(3,-3 100,0 d3,-3 d0,0 t0.5 t0.5)"}}}},
+         {{{T(P::Moved, {3, -3}, {3, -3}), T(P::Stationary, {100, 0})},
+           0,
+           {"drag2(3,-3 100,0 d3,-3 d0,0 t0.5 t0.5)"}}}},
         {"pinch in by 20",
          {{{T(P::Moved, {10, 0}, {10, 0}), T(P::Moved, {90, 0}, {-10, 0})}, 0, {"zoom(20)"}}}},
         {"spread by 20",
@@ -93,12 +96,15 @@ TEST_F(TouchStrategyTest, TwoFingerDragsAndZooms) {
         {"one finger moving along the line zooms",
          {{{T(P::Stationary, {0, 0}), T(P::Moved, {95, 0}, {-5, 0})}, 0, {"zoom(5)"}}}},
         {"NaN delta",
-         {{{T(P::Moved, {1, 1}, {nan, 0}), T(P::Stationary, {50, 0})}, 0, {"drag2(1,1 50,0 dnan,0 d0,0 t0.5 t0.5)"}}}},
+         {{{T(P::Moved, {1, 1}, {nan, 0}), T(P::Stationary, {50, 0})},
+           0,
+           {"drag2(1,1 50,0 dnan,0 d0,0 t0.5 t0.5)"}}}},
         {"stationary pair, then one ends",
          {{{T(P::Stationary, {0, 0}), T(P::Stationary, {9, 9})}, 0, {}},
           {{T(P::Stationary, {0, 0}), T(P::Ended, {9, 9})}, 0, {"exit2(0,0 9,9)"}}}},
     };
-    for (const Case& c : cases) Run(c);
+    for (const Case& c : cases)
+        Run(c);
 }
 
 TEST_F(TouchStrategyTest, ThreeTouchesReportNothingAndKeepState) {
@@ -122,7 +128,8 @@ TEST_F(TouchStrategyTest, WheelZoomsOnlyWhileNoGestureMoves) {
           {{T(P::Stationary, {10, 0}), T(P::Stationary, {90, 0})}, 0.1f, {}},
           {{T(P::Ended, {10, 0}), T(P::Ended, {90, 0})}, 0.1f, {"exit2(10,0 90,0)", "zoom(0.1)"}}}},
     };
-    for (const Case& c : cases) Run(c);
+    for (const Case& c : cases)
+        Run(c);
 }
 
 } // namespace
