@@ -98,6 +98,9 @@ void NetHooks::Quit() {
 bool NetHooks::HasScreenBlocker() {
     return S().blocker != nullptr;
 }
+bool NetHooks::HasLocaliser() {
+    return S().loc != nullptr;
+}
 void NetHooks::Reset() {
     S() = Slots{};
 }

@@ -6,8 +6,13 @@
 // - Main thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace eng {
+class Object;
+}
 
 namespace orn {
 
@@ -46,6 +51,8 @@ public:
     virtual std::string GetLocString(std::string_view id) = 0;
     // The text of `id` used as a composite format with one argument.
     virtual std::string GetLocFormatString(std::string_view id, std::int32_t arg);
+    // The font of the current language, or null while none is loaded.
+    virtual std::shared_ptr<eng::Object> GetCurFont() { return nullptr; }
 };
 
 class ITutorialHook {
@@ -72,6 +79,7 @@ public:
     static void Quit();
 
     static bool HasScreenBlocker();
+    static bool HasLocaliser();
     // Empties every slot.
     static void Reset();
 };
