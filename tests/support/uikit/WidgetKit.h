@@ -1,0 +1,82 @@
+#pragma once
+// Builders of the framework widgets for tests: small live objects under a parent, wired as a screen asset
+// would wire them. Header-only (the kit library does not link the framework; tests using it link orn_ui).
+#include <string_view>
+
+#include "framework/ui/widget/OrnButtons.h"
+#include "framework/ui/widget/OrnProgressBars.h"
+#include "framework/ui/widget/OrnSteppers.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/RectTransform.h"
+
+namespace uikit {
+
+inline eng::SceneObject* WidgetObject(std::string_view name, eng::SceneObject* parent, eng::Vector2 pos = {},
+                                      eng::Vector2 size = {100, 100}) {
+    eng::SceneObject* o = eng::SceneObject::Create(name, parent ? parent->transform() : nullptr);
+    auto* rt = o->AddComponent<eng::RectTransform>();
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(pos);
+    return o;
+}
+
+// A control of type B with an image as its target graphic.
+template <class B>
+B* MakeWidgetButton(std::string_view name, eng::SceneObject* parent, eng::Vector2 pos = {},
+                    eng::Vector2 size = {200, 100}) {
+    eng::SceneObject* o = WidgetObject(name, parent, pos, size);
+    auto* img = o->AddComponent<eng::Image>();
+    auto* b = o->AddComponent<B>();
+    b->SetTargetGraphic(img);
+    return b;
+}
+
+// A stepper of type S with the children "btn_left" (at x -300), "btn_right" (x +300) and "input_content"
+// (centre). The stepper's Start finds them in the next frame.
+template <class S> S* MakeStepper(eng::SceneObject* parent, std::string_view name = "Stepper") {
+    eng::SceneObject* root = WidgetObject(name, parent, {}, {900, 100});
+    MakeWidgetButton<orn::OrnPressButton>("btn_left", root, {-300, 0});
+    MakeWidgetButton<orn::OrnPressButton>("btn_right", root, {300, 0});
+    eng::SceneObject* field = WidgetObject("input_content", root, {0, 0}, {300, 100});
+    field->AddComponent<eng::Image>();
+    auto* text = WidgetObject("Text", field)->AddComponent<eng::Text>();
+    field->AddComponent<eng::InputField>()->SetTextComponent(text);
+    return root->AddComponent<S>();
+}
+
+// An OrnProgressBar with a fill, a background, an icon and a label, plus a BlueProgressBar on the same
+// object using the fill as its front image.
+struct ProgressBarParts {
+    orn::OrnProgressBar* bar = nullptr;
+    orn::BlueProgressBar* blue = nullptr;
+    eng::Image* front = nullptr;
+    eng::Image* icon = nullptr;
+    eng::Text* label = nullptr;
+};
+
+inline ProgressBarParts MakeProgressBar(eng::SceneObject* parent, bool showLabel = true, bool autoPct = false) {
+    ProgressBarParts p;
+    eng::SceneObject* root = WidgetObject("ProgressBar", parent, {}, {400, 40});
+    // Inactive while wiring, so that enabling applies the flags once, as for a loaded asset.
+    root->SetActive(false);
+    auto* back = WidgetObject("Back", root)->AddComponent<eng::Image>();
+    p.front = WidgetObject("Front", root)->AddComponent<eng::Image>();
+    p.front->type = eng::Image::Type::Filled;
+    p.icon = WidgetObject("Icon", root)->AddComponent<eng::Image>();
+    p.label = WidgetObject("Label", root)->AddComponent<eng::Text>();
+    p.bar = root->AddComponent<orn::OrnProgressBar>();
+    p.bar->m_Back = back;
+    p.bar->m_Front = p.front;
+    p.bar->m_Icon = p.icon;
+    p.bar->m_Txt = p.label;
+    p.bar->autoDisplayPercentInLabel = autoPct;
+    p.bar->InitFlags(showLabel, false);
+    p.blue = root->AddComponent<orn::BlueProgressBar>();
+    p.blue->progressBar = p.bar;
+    p.blue->frontImg = p.front;
+    root->SetActive(true);
+    return p;
+}
+
+} // namespace uikit
