@@ -1,6 +1,7 @@
 #include "framework/res/FileStatus.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "framework/core/Logger.h"
 #include "framework/res/ResFiles.h"
@@ -65,6 +66,21 @@ LineKind ParseLine(std::string_view raw, bool needFlag, Line& out) {
 
 } // namespace
 
+std::string_view FileStatusMgr::Record::Storage() const {
+    switch (where) {
+    case Where::Cache: return CACHE;
+    case Where::Stream: return STREAM;
+    case Where::Server: return SERVER;
+    case Where::Other: return other;
+    case Where::None: break;
+    }
+    return {};
+}
+
+FileStatus FileStatusMgr::Record::ToStatus(const std::string& name) const {
+    return FileStatus{name, std::string(Storage()), std::string(checksum.view()), length, compressed};
+}
+
 bool FileStatusMgr::IsFileExists(std::string_view name) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
     return fsDic.contains(name);
@@ -72,72 +88,85 @@ bool FileStatusMgr::IsFileExists(std::string_view name) const {
 
 std::string FileStatusMgr::FileStorage(std::string_view name) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    const FileStatus* s = fsDic.try_get(name);
-    return s ? s->storage : std::string();
+    const Record* r = fsDic.try_get(name);
+    return r ? std::string(r->Storage()) : std::string();
 }
 
 std::int32_t FileStatusMgr::FileLength(std::string_view name) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    const FileStatus* s = fsDic.try_get(name);
-    return s ? s->length : 0;
+    const Record* r = fsDic.try_get(name);
+    return r ? r->length : 0;
 }
 
 bool FileStatusMgr::FileCompressed(std::string_view name) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    const FileStatus* s = fsDic.try_get(name);
-    return s ? s->compressed : false;
+    const Record* r = fsDic.try_get(name);
+    return r ? r->compressed : false;
 }
 
 std::string FileStatusMgr::FileChecksum(std::string_view name) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    const FileStatus* s = fsDic.try_get(name);
-    return s ? s->checksum : std::string();
+    const Record* r = fsDic.try_get(name);
+    return r ? std::string(r->checksum.view()) : std::string();
 }
 
 bool FileStatusMgr::Is(std::string_view name, std::string_view storage) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    const FileStatus* s = fsDic.try_get(name);
-    return s != nullptr && s->storage == storage;
+    const Record* r = fsDic.try_get(name);
+    return r != nullptr && r->Storage() == storage;
 }
 
 FileStatus FileStatusMgr::GetFileStatus(std::string_view name) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    const FileStatus* s = fsDic.try_get(name);
-    return s ? *s : FileStatus{};
+    auto it = fsDic.find(name);
+    return it != fsDic.end() ? it->second.ToStatus(it->first) : FileStatus{};
 }
 
 void FileStatusMgr::SetFileStatus(const std::string& name, const FileStatus& status) {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    fsDic.insert_or_assign(name, status);
+    Record& r = fsDic[name];
+    r.other.clear();
+    if (status.storage == CACHE) {
+        r.where = Where::Cache;
+    } else if (status.storage == STREAM) {
+        r.where = Where::Stream;
+    } else if (status.storage == SERVER) {
+        r.where = Where::Server;
+    } else {
+        r.where = Where::Other;
+        r.other = status.storage;
+    }
+    r.checksum.assign(status.checksum);
+    r.length = status.length;
+    r.compressed = status.compressed;
 }
 
 std::string FileStatusMgr::StreamChecksum(std::string_view name) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    const std::string* s = streamMD5.try_get(name);
-    return s ? *s : std::string();
+    const Record* r = fsDic.try_get(name);
+    return r && r->inStream ? std::string(r->streamMD5.view()) : std::string();
 }
 
 std::string FileStatusMgr::ServerChecksum(std::string_view name) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    const std::string* s = serverMD5.try_get(name);
-    return s ? *s : std::string();
+    const Record* r = fsDic.try_get(name);
+    return r && r->inServer ? std::string(r->serverMD5.view()) : std::string();
 }
 
 void FileStatusMgr::CacheFile(std::string_view name) {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    FileStatus* s = fsDic.try_get(name);
-    if (s == nullptr) return;
-    const std::string* src = nullptr;
-    if (s->storage == STREAM) {
-        src = streamMD5.try_get(name);
-    } else if (s->storage == SERVER) {
-        src = serverMD5.try_get(name);
+    Record* r = fsDic.try_get(name);
+    if (r == nullptr) return;
+    if (r->where == Where::Stream) {
+        r->checksum.assign(r->inStream ? r->streamMD5.view() : std::string_view());
+    } else if (r->where == Where::Server) {
+        r->checksum.assign(r->inServer ? r->serverMD5.view() : std::string_view());
     } else {
-        Logger::LogError("illeagal source storage to save:{0},{1}", name, s->storage);
+        Logger::LogError("illeagal source storage to save:{0},{1}", name, r->Storage());
         return;
     }
-    s->checksum = src ? *src : std::string();
-    s->storage = std::string(CACHE);
+    r->where = Where::Cache;
+    r->other.clear();
 }
 
 void FileStatusMgr::LoadFromCache(std::string_view text) { Merge(text, Source::Cache); }
@@ -145,8 +174,14 @@ void FileStatusMgr::LoadFromStream(std::string_view text) { Merge(text, Source::
 void FileStatusMgr::LoadFromServer(std::string_view text) { Merge(text, Source::Server); }
 
 void FileStatusMgr::Merge(std::string_view text, Source src) {
+    std::size_t lines = 1;
+    for (const char *p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+        ++lines;
     std::lock_guard<std::mutex> lk(fsSyncRoot);
+    fsDic.reserve(fsDic.size() + lines);
     std::size_t lineNo = 0;
+    std::size_t guess = 0; // indexes usually list names in the table's order: try the next record first
     for (std::size_t start = 0; start <= text.size();) {
         auto nl = text.find('\n', start);
         std::string_view raw = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
@@ -159,59 +194,52 @@ void FileStatusMgr::Merge(std::string_view text, Source src) {
             Logger::LogWarning("bad index line: {0}", lineNo);
             continue;
         }
-        FileStatus* e = fsDic.try_get(ln.name);
+        Record* r = nullptr;
+        if (guess < fsDic.size() && fsDic.at_index(guess).first == ln.name) {
+            r = &fsDic.at_index(guess).second;
+            ++guess;
+        } else if (auto pos = fsDic.index_of(ln.name); pos >= 0) {
+            r = &fsDic.at_index(static_cast<std::size_t>(pos)).second;
+            guess = static_cast<std::size_t>(pos) + 1;
+        }
+        const bool existed = r != nullptr;
+        if (!existed) {
+            r = &fsDic.try_emplace(ln.name).first->second;
+            guess = fsDic.size();
+        }
+        auto take = [&](Where w) {
+            r->where = w;
+            r->other.clear();
+            r->length = ln.length;
+            r->compressed = ln.compressed;
+        };
         switch (src) {
         case Source::Cache:
-            fsDic.insert_or_assign(std::string(ln.name),
-                                   FileStatus{std::string(ln.name), std::string(CACHE), std::string(ln.checksum),
-                                              ln.length, false});
+            take(Where::Cache);
+            r->compressed = false;
+            r->checksum.assign(ln.checksum);
             break;
-        case Source::Stream: {
-            if (e != nullptr) {
-                if (e->checksum.empty() || e->checksum != ln.checksum) {
-                    e->storage = std::string(STREAM);
-                    e->length = ln.length;
-                    e->compressed = ln.compressed;
-                }
-            } else {
-                fsDic.insert_or_assign(std::string(ln.name), FileStatus{std::string(ln.name), std::string(STREAM),
-                                                                        {}, ln.length, ln.compressed});
-            }
-            auto [it, added] = streamMD5.try_emplace(std::string(ln.name), std::string(ln.checksum));
-            if (!added) {
-                Logger::LogError("duplicate key:{0}", ln.name);
-                it->second = std::string(ln.checksum);
-            }
+        case Source::Stream:
+            // An entry without checksum always differs from the package's.
+            if (!existed || r->checksum.view().empty() || r->checksum.view() != ln.checksum) take(Where::Stream);
+            if (r->inStream) Logger::LogError("duplicate key:{0}", ln.name);
+            r->inStream = true;
+            r->streamMD5.assign(ln.checksum);
             break;
-        }
-        case Source::Server: {
-            if (e != nullptr) {
-                if (!e->checksum.empty() && e->checksum == ln.checksum) {
-                    e->storage = std::string(CACHE);
-                    e->compressed = false;
-                } else if (e->storage == STREAM) {
-                    const std::string* pk = streamMD5.try_get(ln.name);
-                    if (!(pk != nullptr && *pk == ln.checksum)) {
-                        e->storage = std::string(SERVER);
-                        e->length = ln.length;
-                        e->compressed = ln.compressed;
-                    }
-                } else {
-                    e->storage = std::string(SERVER);
-                    e->length = ln.length;
-                    e->compressed = ln.compressed;
-                }
-            } else {
-                fsDic.insert_or_assign(std::string(ln.name), FileStatus{std::string(ln.name), std::string(SERVER),
-                                                                        {}, ln.length, ln.compressed});
+        case Source::Server:
+            if (!existed) {
+                take(Where::Server);
+            } else if (!r->checksum.view().empty() && r->checksum.view() == ln.checksum) {
+                r->where = Where::Cache;
+                r->other.clear();
+                r->compressed = false;
+            } else if (r->where != Where::Stream || !(r->inStream && r->streamMD5.view() == ln.checksum)) {
+                take(Where::Server);
             }
-            auto [it, added] = serverMD5.try_emplace(std::string(ln.name), std::string(ln.checksum));
-            if (!added) {
-                Logger::LogWarning("duplicate key:{0}", ln.name);
-                it->second = std::string(ln.checksum);
-            }
+            if (r->inServer) Logger::LogWarning("duplicate key:{0}", ln.name);
+            r->inServer = true;
+            r->serverMD5.assign(ln.checksum);
             break;
-        }
         }
     }
 }
@@ -219,8 +247,8 @@ void FileStatusMgr::Merge(std::string_view text, Source src) {
 std::vector<FileStatus> FileStatusMgr::List(std::string_view storage) const {
     std::lock_guard<std::mutex> lk(fsSyncRoot);
     std::vector<FileStatus> out;
-    for (const auto& [name, s] : fsDic)
-        if (s.storage == storage) out.push_back(s);
+    for (const auto& [name, r] : fsDic)
+        if (r.Storage() == storage) out.push_back(r.ToStatus(name));
     return out;
 }
 

@@ -4,7 +4,10 @@
 // - Thread-safe: one lock guards the three tables; every operation takes it.
 // - Index lines whose name breaks the resource-name rule, or that lack a field or hold a non-decimal length,
 //   are skipped with the warning "bad index line:" and the line number; the other lines load.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +25,13 @@ struct FileStatus {
     bool compressed = false;
 
     bool operator==(const FileStatus&) const = default;
+};
+
+// Hashes names for the tables. Not noexcept on purpose: the standard hash table then caches each node's hash,
+// so a lookup does not rehash the names along a bucket chain.
+struct ResNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 class FileStatusMgr {
@@ -64,9 +74,44 @@ private:
     std::vector<FileStatus> List(std::string_view storage) const;
 
     mutable std::mutex fsSyncRoot;
-    OrderedMap<std::string, FileStatus> fsDic;
-    OrderedMap<std::string, std::string> streamMD5;
-    OrderedMap<std::string, std::string> serverMD5;
+    // One record per name: the entry and the checksums the package and server indexes give it (the package
+    // and server checksum tables, kept beside the entry so a merge touches one record per line).
+    // Checksum text stored in place when short (the usual 32 hex digits), so merging touches no heap.
+    class Sum {
+    public:
+        void assign(std::string_view s) {
+            if (s.size() <= sizeof(buf_)) {
+                if (!s.empty()) std::memcpy(buf_, s.data(), s.size());
+                len_ = static_cast<unsigned char>(s.size());
+                long_.clear();
+            } else {
+                len_ = 0xff;
+                long_.assign(s);
+            }
+        }
+        std::string_view view() const { return len_ == 0xff ? std::string_view(long_) : std::string_view(buf_, len_); }
+
+    private:
+        char buf_[40];
+        unsigned char len_ = 0;
+        std::string long_;
+    };
+    enum class Where : unsigned char { None, Cache, Stream, Server, Other };
+    // A compact entry (no heap for the usual names and checksums); FileStatus copies are made from it.
+    struct Record {
+        Where where = Where::None;
+        bool compressed = false;
+        bool inStream = false;
+        bool inServer = false;
+        std::int32_t length = 0;
+        Sum checksum;
+        Sum streamMD5;
+        Sum serverMD5;
+        std::string other; // a storage text outside the three, as SetFileStatus gave it
+        std::string_view Storage() const;
+        FileStatus ToStatus(const std::string& name) const;
+    };
+    OrderedMap<std::string, Record, ResNameHash, std::equal_to<>> fsDic;
 };
 
 } // namespace orn

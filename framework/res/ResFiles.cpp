@@ -10,13 +10,22 @@
 
 namespace orn {
 
+namespace {
+struct NameChars {
+    bool ok[256] = {};
+    NameChars() {
+        for (int c = 0; c < 256; ++c)
+            ok[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '_' || c == '-';
+    }
+};
+const NameChars kNameChars;
+} // namespace
+
 bool IsSafeResName(std::string_view name) {
     if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
-    for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
-        if (!ok) return false;
-    }
+    for (char c : name)
+        if (!kNameChars.ok[static_cast<unsigned char>(c)]) return false;
     return true;
 }
 

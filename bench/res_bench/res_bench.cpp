@@ -1,0 +1,191 @@
+// Resource loading throughput, each ratio measured inside one run:
+// - merging a 50,000-line server index into a table holding the cache and package indexes, against only
+//   splitting the same text into lines and fields (target >= 0.3x);
+// - extracting and inflating a 16 MiB compressed package entry into the cache, against zlib's in-memory
+//   inflate of the same bytes (target >= 0.5x);
+// - a 16 MiB loopback download with MD5 verification, against the same download without it (target >= 0.8x).
+// The ratios are reported as counters; failures of the work itself fail the run.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "bench/support/AllocCounter.h"
+#include "framework/core/Logger.h"
+#include "framework/res/DownloadMgr.h"
+#include "framework/res/FileStatus.h"
+#include "framework/res/ResLoader.h"
+#include "tests/server/TestServer.h"
+#include "tests/server/files/FileRoutes.h"
+#include "tests/support/resfixtures/ResFixtures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+
+std::string IndexText(int lines, char salt) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(lines) * 56);
+    for (int i = 0; i < lines; ++i) {
+        std::string name = "bundle_" + std::to_string(i) + ".ab";
+        std::string sum = orn_test::Md5Of(name + salt);
+        out += name + ":" + sum + "|" + std::to_string(1000 + i) + "|" + (i % 3 == 0 ? "true" : "false") + "\n";
+    }
+    return out;
+}
+
+// The baseline: lines and fields found and trimmed, nothing stored.
+std::size_t SplitOnly(std::string_view text) {
+    std::size_t fields = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        auto nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+        start = nl == std::string_view::npos ? text.size() : nl + 1;
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view right = line.substr(colon + 1);
+        for (std::size_t s = 0;;) {
+            auto bar = right.find('|', s);
+            std::string_view f = right.substr(s, bar == std::string_view::npos ? bar : bar - s);
+            while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+            while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
+            fields += f.size() > 0;
+            if (bar == std::string_view::npos) break;
+            s = bar + 1;
+        }
+    }
+    return fields;
+}
+
+void BM_IndexMerge(benchmark::State& state) {
+    orn::Logger::Init(orn::Logger::LogLevel::Error, orn::Logger::LogTraceType::None);
+    const std::string cache = IndexText(50000, 'c');
+    const std::string pkg = IndexText(50000, 'p');
+    const std::string server = IndexText(50000, 's');
+    double splitS = 0, mergeS = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(SplitOnly(server));
+        splitS = Seconds(t0);
+        state.PauseTiming();
+        auto table = std::make_unique<orn::FileStatusMgr>();
+        table->LoadFromCache(cache);
+        table->LoadFromStream(pkg);
+        state.ResumeTiming();
+        auto t1 = Clock::now();
+        table->LoadFromServer(server);
+        mergeS = Seconds(t1);
+        if (table->ServerFiles().size() != 50000) orn_bench::Fail(state, "merge lost entries");
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+    state.counters["merge_vs_split"] = splitS / mergeS;
+    state.counters["merge_ms"] = mergeS * 1000;
+    state.counters["split_ms"] = splitS * 1000;
+}
+BENCHMARK(BM_IndexMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+std::string Payload(std::size_t n) {
+    std::mt19937 rng(7);
+    std::string words[] = {"tank ", "skill ", "effect ", "bundle ", "grass ", "goal ", "ball ", "gem "};
+    std::string out;
+    out.reserve(n);
+    while (out.size() < n) {
+        out += words[rng() % 8];
+        if (rng() % 16 == 0) out += static_cast<char>('0' + rng() % 10);
+    }
+    out.resize(n);
+    return out;
+}
+
+struct Dir {
+    std::filesystem::path p = std::filesystem::temp_directory_path() / ("orn-res-bench-" + std::to_string(::getpid()));
+    Dir() { std::filesystem::create_directories(p); }
+    ~Dir() {
+        std::error_code ec;
+        std::filesystem::remove_all(p, ec);
+    }
+};
+
+void BM_PackageInflate(benchmark::State& state) {
+    orn::Logger::Init(orn::Logger::LogLevel::Error, orn::Logger::LogTraceType::None);
+    Dir dir;
+    const std::string data = Payload(16u << 20);
+    const std::string zipPath = (dir.p / "package.zip").string();
+    if (!orn_test::WritePackageZip(zipPath, {{"big.bin", data, true}})) {
+        orn_bench::Fail(state, "package not written");
+        return;
+    }
+    const std::string compressed = skarn::test::ZlibCompress(data);
+    orn::DownloadMgr dl;
+    orn::ResLoader loader(dl);
+    const std::string url = "jar:file://" + zipPath + "!/assets/res/big.bin";
+    const std::string out = (dir.p / "big.bin").string();
+    std::vector<unsigned char> mem(data.size());
+    double zlibS = 0, loaderS = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        uLongf len = static_cast<uLongf>(mem.size());
+        const int zr = uncompress(mem.data(), &len, reinterpret_cast<const Bytef*>(compressed.data()),
+                                  static_cast<uLong>(compressed.size()));
+        zlibS = Seconds(t0);
+        if (zr != Z_OK || len != data.size()) orn_bench::Fail(state, "zlib inflate failed");
+        auto t1 = Clock::now();
+        const int rc = loader.ExtractEntry(url, out, true, static_cast<std::int64_t>(data.size()));
+        loaderS = Seconds(t1);
+        if (rc != 0 || std::filesystem::file_size(out) != data.size()) orn_bench::Fail(state, "extraction failed");
+    }
+    state.counters["extract_vs_zlib"] = zlibS / loaderS;
+}
+BENCHMARK(BM_PackageInflate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_DownloadVerify(benchmark::State& state) {
+    orn::Logger::Init(orn::Logger::LogLevel::Error, orn::Logger::LogTraceType::None);
+    Dir dir;
+    skarn::test::TestServerConfig sc;
+    sc.https = false;
+    skarn::test::TestServer server(sc);
+    skarn::test::FileRoutes files(server);
+    if (!server.Start()) {
+        orn_bench::Fail(state, "server did not start");
+        return;
+    }
+    const std::string data = Payload(16u << 20);
+    files.SetFile("big.bin", data);
+    const std::string md5 = orn_test::Md5Of(data);
+    orn::DownloadMgr dl;
+    orn::DownloadMgrConfig c;
+    dl.Prepare(&c);
+    auto fetch = [&](const std::string& sum) {
+        int status = 1;
+        auto t0 = Clock::now();
+        dl.Download(dir.p.string(), files.OtaBase() + "/big.bin",
+                    [&](const std::string&, const orn::DownloadStatus& st) { status = st.status; },
+                    orn::DownloadType::Stream, false, {0, sum});
+        while (status == 1) {
+            dl.Update();
+            std::this_thread::yield();
+        }
+        const double s = Seconds(t0);
+        dl.Update(); // frees the slot
+        dl.Update();
+        if (status != 0) orn_bench::Fail(state, "download failed");
+        return s;
+    };
+    double plainS = 0, checkedS = 0;
+    for (auto _ : state) {
+        plainS = fetch("");
+        checkedS = fetch(md5);
+    }
+    dl.Shutdown();
+    server.Stop();
+    state.counters["verified_vs_plain"] = plainS / checkedS;
+}
+BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace
