@@ -25,7 +25,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+double Seconds(Clock::time_point a) {
+    return std::chrono::duration<double>(Clock::now() - a).count();
+}
 
 std::string IndexText(int lines, char salt) {
     std::string out;
@@ -33,7 +35,8 @@ std::string IndexText(int lines, char salt) {
     for (int i = 0; i < lines; ++i) {
         std::string name = "bundle_" + std::to_string(i) + ".ab";
         std::string sum = orn_test::Md5Of(name + salt);
-        out += name + ":" + sum + "|" + std::to_string(1000 + i) + "|" + (i % 3 == 0 ? "true" : "false") + "\n";
+        out +=
+            name + ":" + sum + "|" + std::to_string(1000 + i) + "|" + (i % 3 == 0 ? "true" : "false") + "\n";
     }
     return out;
 }
@@ -51,8 +54,10 @@ std::size_t SplitOnly(std::string_view text) {
         for (std::size_t s = 0;;) {
             auto bar = right.find('|', s);
             std::string_view f = right.substr(s, bar == std::string_view::npos ? bar : bar - s);
-            while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
-            while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
+            while (!f.empty() && f.front() == ' ')
+                f.remove_prefix(1);
+            while (!f.empty() && f.back() == ' ')
+                f.remove_suffix(1);
             fields += f.size() > 0;
             if (bar == std::string_view::npos) break;
             s = bar + 1;
@@ -104,7 +109,8 @@ std::string Payload(std::size_t n) {
 }
 
 struct Dir {
-    std::filesystem::path p = std::filesystem::temp_directory_path() / ("orn-res-bench-" + std::to_string(::getpid()));
+    std::filesystem::path p =
+        std::filesystem::temp_directory_path() / ("orn-res-bench-" + std::to_string(::getpid()));
     Dir() { std::filesystem::create_directories(p); }
     ~Dir() {
         std::error_code ec;
@@ -138,7 +144,8 @@ void BM_PackageInflate(benchmark::State& state) {
         auto t1 = Clock::now();
         const int rc = loader.ExtractEntry(url, out, true, static_cast<std::int64_t>(data.size()));
         loaderS = Seconds(t1);
-        if (rc != 0 || std::filesystem::file_size(out) != data.size()) orn_bench::Fail(state, "extraction failed");
+        if (rc != 0 || std::filesystem::file_size(out) != data.size())
+            orn_bench::Fail(state, "extraction failed");
     }
     state.counters["extract_vs_zlib"] = zlibS / loaderS;
 }

@@ -54,7 +54,9 @@ bool CacheAssetMgr::IsValidUrl(const std::string& url) {
     return !url.empty() && (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0);
 }
 
-std::string CacheAssetMgr::GetFileName(const std::string& url) { return LastUrlSegment(url); }
+std::string CacheAssetMgr::GetFileName(const std::string& url) {
+    return LastUrlSegment(url);
+}
 
 std::string CacheAssetMgr::GetCacheFile(const std::string& url) const {
     const std::string seg = GetFileName(url);
@@ -179,7 +181,8 @@ void CacheAssetMgr::Update() {
     }
     if (taken.empty()) return;
     for (const auto& li : taken) {
-        if (li.dlStatus == DownloadStatus::ST_OK && li.data) cacheInfo.insert_or_assign(li.url, CacheInfo{li.url, li.hash, false});
+        if (li.dlStatus == DownloadStatus::ST_OK && li.data)
+            cacheInfo.insert_or_assign(li.url, CacheInfo{li.url, li.hash, false});
     }
     for (const auto& li : taken) {
         CacheAssetStatus st;
@@ -198,7 +201,8 @@ void CacheAssetMgr::Update() {
 void CacheAssetMgr::LoadIndexText(std::string_view text) {
     for (std::size_t start = 0; start <= text.size();) {
         auto nl = text.find('\n', start);
-        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view line =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         start = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         auto tab = line.find('\t');
         if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos) continue;
@@ -213,7 +217,8 @@ void CacheAssetMgr::LoadIndexText(std::string_view text) {
             flag = flag.substr(0, flag.find('|'));
             compressed = IEqualsTrue(Trim(flag));
         }
-        cacheInfo.insert_or_assign(std::string(url), CacheInfo{std::string(url), std::string(hash), compressed});
+        cacheInfo.insert_or_assign(std::string(url),
+                                   CacheInfo{std::string(url), std::string(hash), compressed});
     }
 }
 

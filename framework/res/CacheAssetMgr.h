@@ -1,7 +1,8 @@
 #pragma once
 // The URL asset cache: the bytes behind an http(s) URL, downloaded once into a cache folder and listed in an
 // index file ("cache.md5", lines "url\t<md5>|false"), so that later requests and later runs read the disk.
-// - Main thread only; callbacks run inside GetAsset (cached) or inside Update (downloaded), never under a lock.
+// - Main thread only; callbacks run inside GetAsset (cached) or inside Update (downloaded), never under a
+// lock.
 // - New files are named "u" + MD5 of the whole URL + the last segment's extension; index lines of the older
 //   layout (file under the last URL segment) are still served. A file whose MD5 no longer matches the index
 //   is downloaded again.

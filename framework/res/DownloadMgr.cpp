@@ -80,8 +80,12 @@ void DownloadMgr::Prepare(const DownloadMgrConfig* config) {
     factory = config->fact ? config->fact : std::make_shared<HttpDowloadTaskFactory>(config->useWWW);
 }
 
-void DownloadMgr::SetWorkerLimit(int n) { pool->SetLimit(n); }
-int DownloadMgr::WorkerLimit() const { return pool->Limit(); }
+void DownloadMgr::SetWorkerLimit(int n) {
+    pool->SetLimit(n);
+}
+int DownloadMgr::WorkerLimit() const {
+    return pool->Limit();
+}
 
 void DownloadMgr::Download(const std::string& folder, const std::string& url, DownloadFinishCallback cb,
                            DownloadType type, bool compressed, const DownloadOptions& options) {

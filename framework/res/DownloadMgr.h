@@ -2,7 +2,8 @@
 // Downloads by URL: at most `task_limit` running at once, the rest waiting in request order; requests for one
 // URL merge into one task whose completion calls every requester in request order.
 // - Main thread only, the maps and every callback: HTTP-client tasks run on a worker pool but their outcome
-//   is handed over in Update (and, for tasks cancelled by Shutdown, inside Shutdown after the pool is joined).
+//   is handed over in Update (and, for tasks cancelled by Shutdown, inside Shutdown after the pool is
+//   joined).
 // - Finish status: ST_OK 0, ST_CANCEL -1, ST_ERROR -2.
 // - Stream downloads go to "<folder>/<last URL segment>.part", are inflated when compressed, capped, checked
 //   against an expected MD5 when one is given, and renamed into place only then. A last segment that breaks
@@ -131,8 +132,8 @@ public:
     void UpdateDownloadMap() override;
     void Shutdown() override;
 
-    void Download(const std::string& folder, const std::string& url, DownloadFinishCallback cb, DownloadType type,
-                  bool compressed, const DownloadOptions& options = {});
+    void Download(const std::string& folder, const std::string& url, DownloadFinishCallback cb,
+                  DownloadType type, bool compressed, const DownloadOptions& options = {});
     float GetProgress(const std::string& url) const;
     DownloadTask* GetDownloadTask(const std::string& url) const;
 

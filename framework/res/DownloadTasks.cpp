@@ -64,7 +64,9 @@ void DownloadPool::Join() {
 
 // ---- engine web-request tasks
 
-WWWDownloadTask::~WWWDownloadTask() { Release(); }
+WWWDownloadTask::~WWWDownloadTask() {
+    Release();
+}
 
 float WWWDownloadTask::Progress() const {
     if (done_) return 1.0f;
@@ -187,7 +189,8 @@ size_t OnCurlWrite(char* data, size_t size, size_t n, void* user) {
 
 int OnCurlProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
-    if (dlTotal > 0) t->progress->store(static_cast<float>(static_cast<double>(dlNow) / static_cast<double>(dlTotal)));
+    if (dlTotal > 0)
+        t->progress->store(static_cast<float>(static_cast<double>(dlNow) / static_cast<double>(dlTotal)));
     return t->cancel->load() ? 1 : 0;
 }
 
@@ -208,7 +211,8 @@ struct HttpDownloadTask::Shared {
 
     enum class Rc { Ok, Cancelled, Failed, SinkFailed };
     // One GET; the body goes to onData. `error` gets the transport or HTTP error text.
-    Rc Get(const std::string& url, const std::function<bool(const char*, std::size_t)>& onData, std::string& error) {
+    Rc Get(const std::string& url, const std::function<bool(const char*, std::size_t)>& onData,
+           std::string& error) {
         std::call_once(g_curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         CURL* h = curl_easy_init();
         CURLM* m = curl_multi_init();
@@ -272,7 +276,7 @@ struct HttpDownloadTask::Shared {
         }
         if (code != CURLE_OK) {
             error = code == CURLE_HTTP_RETURNED_ERROR ? "HTTP/1.1 " + std::to_string(status)
-                                                     : std::string(curl_easy_strerror(code));
+                                                      : std::string(curl_easy_strerror(code));
             return Rc::Failed;
         }
         return Rc::Ok;
@@ -286,7 +290,9 @@ HttpDownloadTask::~HttpDownloadTask() {
     shared_->Wake();
 }
 
-float HttpDownloadTask::Progress() const { return done_ ? 1.0f : shared_->progress.load(); }
+float HttpDownloadTask::Progress() const {
+    return done_ ? 1.0f : shared_->progress.load();
+}
 
 void HttpDownloadTask::Start() {
     if (started_) return;
@@ -341,13 +347,15 @@ void HttpDownloadTask::Start() {
                     if (stream) {
                         if (!opened) sinkRc = sink.Open(target, compressed, opts.maxBytes); // empty body
                         if (sinkRc == FileSink::OK) sinkRc = sink.Finish(opts.md5);
-                        if (sinkRc != FileSink::OK) fail(FileSink::Describe(sinkRc), "Http Download Task Exceptioin");
+                        if (sinkRc != FileSink::OK)
+                            fail(FileSink::Describe(sinkRc), "Http Download Task Exceptioin");
                     } else if (IsMd5Hex(opts.md5)) {
                         std::string want = opts.md5;
                         for (char& c : want)
                             if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
                         if (Md5Hex(body.data(), body.size()) != want)
-                            fail(FileSink::Describe(FileSink::CHECKSUM_MISMATCH), "Http Download Task Exception");
+                            fail(FileSink::Describe(FileSink::CHECKSUM_MISMATCH),
+                                 "Http Download Task Exception");
                         else
                             st.result = std::move(body);
                     } else {

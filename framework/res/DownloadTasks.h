@@ -2,7 +2,8 @@
 // The four download task kinds and the worker pool of the HTTP-client tasks.
 // - Engine web-request tasks (WWW*) are polled on the main thread once per frame, through a frame interval of
 //   the timer host (or the manager's Update when no timer host runs); they never retry.
-// - HTTP-client tasks (Http*) run their libcurl transfer on a DownloadPool worker, retrying a failed attempt up
+// - HTTP-client tasks (Http*) run their libcurl transfer on a DownloadPool worker, retrying a failed attempt
+// up
 //   to RetryCount more times; the outcome is recorded there and fired from Update on the main thread.
 //   Certificate and host checks are on, redirects are not followed, a connect takes at most 10 s and a
 //   transfer slower than 1 byte/s for 30 s is aborted.

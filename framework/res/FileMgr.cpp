@@ -28,7 +28,8 @@ void FileMgr::FetchFile(const std::string& name, FileFetchListener listener) {
         fetchMap[name].push_back(std::move(listener));
     }
     loader_.LoadRes(
-        name, [this](const std::string& n, const ResLoadStatus& st) { OnFetchFinish(n, st); }, DownloadType::Stream);
+        name, [this](const std::string& n, const ResLoadStatus& st) { OnFetchFinish(n, st); },
+        DownloadType::Stream);
 }
 
 void FileMgr::GetFile(const std::string& name, FileLoadListener listener) {
@@ -49,7 +50,8 @@ void FileMgr::GetFile(const std::string& name, FileLoadListener listener) {
         funcMap[name].push_back(std::move(listener));
     }
     loader_.LoadRes(
-        name, [this](const std::string& n, const ResLoadStatus& st) { OnLoadFinish(n, st); }, DownloadType::Stream);
+        name, [this](const std::string& n, const ResLoadStatus& st) { OnLoadFinish(n, st); },
+        DownloadType::Stream);
 }
 
 void FileMgr::OnFetchFinish(const std::string& name, const ResLoadStatus& status) {

@@ -68,11 +68,16 @@ LineKind ParseLine(std::string_view raw, bool needFlag, Line& out) {
 
 std::string_view FileStatusMgr::Record::Storage() const {
     switch (where) {
-    case Where::Cache: return CACHE;
-    case Where::Stream: return STREAM;
-    case Where::Server: return SERVER;
-    case Where::Other: return other;
-    case Where::None: break;
+    case Where::Cache:
+        return CACHE;
+    case Where::Stream:
+        return STREAM;
+    case Where::Server:
+        return SERVER;
+    case Where::Other:
+        return other;
+    case Where::None:
+        break;
     }
     return {};
 }
@@ -169,14 +174,21 @@ void FileStatusMgr::CacheFile(std::string_view name) {
     r->other.clear();
 }
 
-void FileStatusMgr::LoadFromCache(std::string_view text) { Merge(text, Source::Cache); }
-void FileStatusMgr::LoadFromStream(std::string_view text) { Merge(text, Source::Stream); }
-void FileStatusMgr::LoadFromServer(std::string_view text) { Merge(text, Source::Server); }
+void FileStatusMgr::LoadFromCache(std::string_view text) {
+    Merge(text, Source::Cache);
+}
+void FileStatusMgr::LoadFromStream(std::string_view text) {
+    Merge(text, Source::Stream);
+}
+void FileStatusMgr::LoadFromServer(std::string_view text) {
+    Merge(text, Source::Server);
+}
 
 void FileStatusMgr::Merge(std::string_view text, Source src) {
     std::size_t lines = 1;
     for (const char *p = text.data(), *end = p + text.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+         ++p)
         ++lines;
     std::lock_guard<std::mutex> lk(fsSyncRoot);
     fsDic.reserve(fsDic.size() + lines);
@@ -184,7 +196,8 @@ void FileStatusMgr::Merge(std::string_view text, Source src) {
     std::size_t guess = 0; // indexes usually list names in the table's order: try the next record first
     for (std::size_t start = 0; start <= text.size();) {
         auto nl = text.find('\n', start);
-        std::string_view raw = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view raw =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         start = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNo;
         Line ln;
@@ -221,7 +234,8 @@ void FileStatusMgr::Merge(std::string_view text, Source src) {
             break;
         case Source::Stream:
             // An entry without checksum always differs from the package's.
-            if (!existed || r->checksum.view().empty() || r->checksum.view() != ln.checksum) take(Where::Stream);
+            if (!existed || r->checksum.view().empty() || r->checksum.view() != ln.checksum)
+                take(Where::Stream);
             if (r->inStream) Logger::LogError("duplicate key:{0}", ln.name);
             r->inStream = true;
             r->streamMD5.assign(ln.checksum);

@@ -89,7 +89,9 @@ private:
                 long_.assign(s);
             }
         }
-        std::string_view view() const { return len_ == 0xff ? std::string_view(long_) : std::string_view(buf_, len_); }
+        std::string_view view() const {
+            return len_ == 0xff ? std::string_view(long_) : std::string_view(buf_, len_);
+        }
 
     private:
         char buf_[40];

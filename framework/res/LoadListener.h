@@ -4,8 +4,8 @@
 // that was made without a target or callable, does nothing when invoked. User data is bound as the last
 // argument at creation. Invoke on the main thread.
 //
-//   orn::FileFetchListener l(this, [this](const std::string& name, const std::string& path, int err) { ... });
-//   auto l2 = orn::FileFetchListener::WithUserData(this, fn, 7);   // fn(name, path, err, int)
+//   orn::FileFetchListener l(this, [this](const std::string& name, const std::string& path, int err) { ...
+//   }); auto l2 = orn::FileFetchListener::WithUserData(this, fn, 7);   // fn(name, path, err, int)
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,26 +18,25 @@
 
 namespace orn {
 
-template <typename... Args>
-class LoadListener {
+template <typename... Args> class LoadListener {
 public:
     using Fn = std::function<void(Args...)>;
 
     LoadListener() = default;
     LoadListener(const eng::Tracked* target, Fn method) { Init(target, std::move(method)); }
     template <typename F>
-        requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Fn>)
-    LoadListener(const eng::Tracked* target, F&& method) {
+    requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Fn>)
+        LoadListener(const eng::Tracked* target, F&& method) {
         Init(target, Fn(std::forward<F>(method)));
     }
 
     // Binds `userData` as the argument after Args.
     template <typename U, typename F>
     static LoadListener WithUserData(const eng::Tracked* target, F&& method, U userData) {
-        static_assert(std::is_invocable_v<F&, Args..., const U&>, "the callable takes Args..., then the user data");
-        return LoadListener(target, Fn([m = std::forward<F>(method), u = std::move(userData)](Args... args) mutable {
-                                m(std::forward<Args>(args)..., u);
-                            }));
+        static_assert(std::is_invocable_v<F&, Args..., const U&>,
+                      "the callable takes Args..., then the user data");
+        return LoadListener(target, Fn([m = std::forward<F>(method), u = std::move(userData)](
+                                           Args... args) mutable { m(std::forward<Args>(args)..., u); }));
     }
 
     bool Empty() const { return !method_; }

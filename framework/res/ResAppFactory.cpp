@@ -6,7 +6,9 @@
 
 namespace orn {
 
-std::unique_ptr<IDownloadSlot> MakeDownloadSlot() { return std::make_unique<orn::DownloadMgr>(); }
+std::unique_ptr<IDownloadSlot> MakeDownloadSlot() {
+    return std::make_unique<orn::DownloadMgr>();
+}
 
 std::unique_ptr<ICacheAssetSlot> MakeCacheAssetSlot(IDownloadSlot& dlMgr) {
     auto* real = dynamic_cast<orn::DownloadMgr*>(&dlMgr);
@@ -14,7 +16,9 @@ std::unique_ptr<ICacheAssetSlot> MakeCacheAssetSlot(IDownloadSlot& dlMgr) {
     return std::make_unique<orn::CacheAssetMgr>(*real);
 }
 
-orn::DownloadMgr& App::DLMgr() { return SlotAs<orn::DownloadMgr>(Require().GetDLMgr(), "DownloadMgr"); }
+orn::DownloadMgr& App::DLMgr() {
+    return SlotAs<orn::DownloadMgr>(Require().GetDLMgr(), "DownloadMgr");
+}
 
 orn::CacheAssetMgr& App::CacheAssetMgr() {
     return SlotAs<orn::CacheAssetMgr>(Require().GetCacheAssetMgr(), "CacheAssetMgr");

@@ -51,8 +51,12 @@ bool IsMd5Hex(std::string_view s) {
     return true;
 }
 
-Md5::Md5() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_md5(), nullptr); }
-Md5::~Md5() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+Md5::Md5() : ctx_(EVP_MD_CTX_new()) {
+    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_md5(), nullptr);
+}
+Md5::~Md5() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
+}
 void Md5::Update(const void* data, std::size_t n) {
     if (n > 0) EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, n);
 }
@@ -124,15 +128,22 @@ struct FileSink::Impl {
 };
 
 FileSink::FileSink() = default;
-FileSink::~FileSink() { Abort(); }
+FileSink::~FileSink() {
+    Abort();
+}
 
 const char* FileSink::Describe(Result r) {
     switch (r) {
-    case OK: return "ok";
-    case WRITE_ERROR: return "write failed";
-    case INFLATE_ERROR: return "inflate failed";
-    case TOO_LARGE: return "file too large";
-    case CHECKSUM_MISMATCH: return "checksum mismatch";
+    case OK:
+        return "ok";
+    case WRITE_ERROR:
+        return "write failed";
+    case INFLATE_ERROR:
+        return "inflate failed";
+    case TOO_LARGE:
+        return "file too large";
+    case CHECKSUM_MISMATCH:
+        return "checksum mismatch";
     }
     return "unknown";
 }

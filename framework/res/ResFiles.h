@@ -20,7 +20,9 @@ std::string LastUrlSegment(std::string_view url);
 // 32 hexadecimal digits.
 bool IsMd5Hex(std::string_view s);
 std::string Md5Hex(const void* data, std::size_t n);
-inline std::string Md5Hex(std::string_view s) { return Md5Hex(s.data(), s.size()); }
+inline std::string Md5Hex(std::string_view s) {
+    return Md5Hex(s.data(), s.size());
+}
 // The whole file, or false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 bool FileExists(const std::string& path);

@@ -44,7 +44,8 @@ void ResLoader::Prepare(const ResLoaderConfig* config) {
         StreamResUrl = config->stream_res_url;
     } else {
         const std::string& pkg = eng::Paths::packageArchivePath();
-        if (pkg.find('!') != std::string::npos) Logger::LogError("package path must not contain '!': {0}", pkg);
+        if (pkg.find('!') != std::string::npos)
+            Logger::LogError("package path must not contain '!': {0}", pkg);
         StreamResUrl = orn::JoinPath("jar:file://" + pkg + "!/assets/", "res");
     }
     CacheFolder = config->cache_folder.empty() ? orn::JoinPath(eng::Paths::persistentDataPath(), "res")
@@ -106,7 +107,8 @@ void ResLoader::RefreshFileStatus(std::function<void(int)> callback) {
     }
     const std::string url = GetOtaUrl(ConfIdxFile);
     downloader_.Download(
-        CacheFolder, url, [this](const std::string&, const DownloadStatus& st) { OnDownloadIndexFinish(st, true); },
+        CacheFolder, url,
+        [this](const std::string&, const DownloadStatus& st) { OnDownloadIndexFinish(st, true); },
         DownloadType::NonStream, false);
     if (callback) {
         downloader_.Download(
@@ -151,7 +153,8 @@ void ResLoader::LoadRes(const std::string& name, ResLoadCallback callback, Downl
     AddTask(name, std::move(callback), type, fs.compressed);
 }
 
-void ResLoader::AddTask(const std::string& name, ResLoadCallback callback, DownloadType type, bool compressed) {
+void ResLoader::AddTask(const std::string& name, ResLoadCallback callback, DownloadType type,
+                        bool compressed) {
     {
         std::lock_guard<std::mutex> lk(loadSyncRoot);
         loadingDic[name].push_back(std::move(callback));
@@ -164,8 +167,8 @@ void ResLoader::AddTask(const std::string& name, ResLoadCallback callback, Downl
         opts.md5 = fsMgr_.ServerChecksum(name);
         downloader_.Download(
             CacheFolder, GetOtaUrl(name),
-            [this](const std::string& url, const DownloadStatus& st) { OnDownloadRes(url, st); }, type, compressed,
-            opts);
+            [this](const std::string& url, const DownloadStatus& st) { OnDownloadRes(url, st); }, type,
+            compressed, opts);
     } else if (fs.storage == FileStatusMgr::STREAM) {
         Logger::LogMsg("fetch stream res: {0}", name);
         FetchStreamRes(name);
@@ -272,13 +275,15 @@ std::int32_t ResLoader::ExtractEntry(const std::string& url, const std::string& 
         }
         if (n == 0) break;
         r = sink.Write(buf.data(), static_cast<std::size_t>(n));
-        if (r != FileSink::OK) rc = r == FileSink::WRITE_ERROR ? ResLoadStatus::ST_RES_NOT_EXIST
-                                                              : ResLoadStatus::ST_UNCOMPRESS_ERROR;
+        if (r != FileSink::OK)
+            rc = r == FileSink::WRITE_ERROR ? ResLoadStatus::ST_RES_NOT_EXIST
+                                            : ResLoadStatus::ST_UNCOMPRESS_ERROR;
     }
     if (rc == 0) {
         r = sink.Finish();
-        if (r != FileSink::OK) rc = r == FileSink::WRITE_ERROR ? ResLoadStatus::ST_RES_NOT_EXIST
-                                                              : ResLoadStatus::ST_UNCOMPRESS_ERROR;
+        if (r != FileSink::OK)
+            rc = r == FileSink::WRITE_ERROR ? ResLoadStatus::ST_RES_NOT_EXIST
+                                            : ResLoadStatus::ST_UNCOMPRESS_ERROR;
     } else {
         sink.Abort();
     }

@@ -59,7 +59,8 @@ struct ResLoadStatus {
 
 using ResLoadCallback = std::function<void(const std::string& name, const ResLoadStatus& status)>;
 // The reader is valid only during the call; null unless the code is 0.
-using LoadStreamCallback = std::function<void(const std::string& name, std::istream* reader, std::int32_t code)>;
+using LoadStreamCallback =
+    std::function<void(const std::string& name, std::istream* reader, std::int32_t code)>;
 
 class ResLoader {
 public:
@@ -77,7 +78,8 @@ public:
 
     void LoadRes(const std::string& name, ResLoadCallback callback, DownloadType type = DownloadType::Stream);
     void LoadStreamRes(const std::string& name, LoadStreamCallback callback, bool compressed);
-    void LoadOtaRes(const std::string& name, DownloadFinishCallback callback, DownloadType type, bool compressed);
+    void LoadOtaRes(const std::string& name, DownloadFinishCallback callback, DownloadType type,
+                    bool compressed);
     void RefreshFileStatus(std::function<void(int)> callback);
 
     std::string GetResPath(std::string_view name) const;
@@ -113,7 +115,8 @@ public:
     bool EnableOta = false;
 
     // Result codes of ExtractEntry: 0, or ST_RES_NOT_EXIST, or ST_UNCOMPRESS_ERROR.
-    std::int32_t ExtractEntry(const std::string& url, const std::string& outPath, bool inflate, std::int64_t cap);
+    std::int32_t ExtractEntry(const std::string& url, const std::string& outPath, bool inflate,
+                              std::int64_t cap);
 
 private:
     void AddTask(const std::string& name, ResLoadCallback callback, DownloadType type, bool compressed);

@@ -70,7 +70,8 @@ TEST_F(CacheFixture, DownloadsOnceAnswersTogetherThenServesFromDiskAfterARestart
     EXPECT_EQ(Text(two.st), "PNGDATA");
     EXPECT_EQ(one.st.filePath, cache->GetCacheFile(url));
     EXPECT_EQ(env.files.Count("/img/a.png"), 1);
-    EXPECT_EQ(orn_test::ReadFile(folder + "/cache.md5"), url + "\t" + orn_test::Md5Of("PNGDATA") + "|false\n");
+    EXPECT_EQ(orn_test::ReadFile(folder + "/cache.md5"),
+              url + "\t" + orn_test::Md5Of("PNGDATA") + "|false\n");
     EXPECT_EQ(cache->GetDownloadProgress(url), 1.0f);
 
     Got cached;

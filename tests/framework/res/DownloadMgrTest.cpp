@@ -95,10 +95,13 @@ TEST_F(Fixture, RequestsForOneUrlMergeAndCallBackInOrderWithOneStatus) {
     Prepare(2);
     std::vector<const DownloadStatus*> seen;
     for (int i = 1; i <= 3; ++i) {
-        dl.Download("f", "u", [&, i](const std::string&, const DownloadStatus& st) {
-            calls.push_back(std::to_string(i));
-            seen.push_back(&st);
-        }, i == 1 ? DownloadType::Stream : DownloadType::NonStream, i == 2);
+        dl.Download(
+            "f", "u",
+            [&, i](const std::string&, const DownloadStatus& st) {
+                calls.push_back(std::to_string(i));
+                seen.push_back(&st);
+            },
+            i == 1 ? DownloadType::Stream : DownloadType::NonStream, i == 2);
     }
     EXPECT_EQ(fact->made, 1);
     EXPECT_FALSE(Task("u")->IsCompressed) << "the first request's settings stand";
@@ -133,7 +136,8 @@ TEST_F(Fixture, DownloadBeforePrepareWaitsForALimitAndDefaultsApply) {
     dl.Update();
     ASSERT_NE(dl.GetDownloadTask("early"), nullptr) << "started once a limit is set";
     EXPECT_EQ(dl.WaitingCount(), 0u);
-    EXPECT_EQ(dl.GetDownloadTask("early")->RetryCount, 0) << "the task took the count in force when it was made";
+    EXPECT_EQ(dl.GetDownloadTask("early")->RetryCount, 0)
+        << "the task took the count in force when it was made";
     dl.Download("f", "later", Rec("l"), DownloadType::Stream, false);
     ASSERT_NE(Task("later"), nullptr) << "the configured factory makes the new tasks";
     EXPECT_EQ(Task("later")->RetryCount, 3);
@@ -150,7 +154,6 @@ TEST_F(Fixture, ShutdownReleasesRunningAndDropsWaitingWithoutCallback) {
 
 // ---- real transfers over loopback
 
-
 TEST(DownloadTransfer, CompressedStreamReplacesTheFileUnderTheLastSegment) {
     for (bool www : {true, false}) {
         SCOPED_TRACE(www ? "engine web request" : "http client");
@@ -160,8 +163,9 @@ TEST(DownloadTransfer, CompressedStreamReplacesTheFileUnderTheLastSegment) {
         const std::string folder = env.Host().root() + "/dl";
         orn_test::WriteFile(folder + "/data.bin", "old");
         std::optional<DownloadStatus> got;
-        env.dl.Download(folder, env.Ota("data.bin"), [&](const std::string&, const DownloadStatus& st) { got = st; },
-                        DownloadType::Stream, true);
+        env.dl.Download(
+            folder, env.Ota("data.bin"), [&](const std::string&, const DownloadStatus& st) { got = st; },
+            DownloadType::Stream, true);
         ASSERT_TRUE(env.Until([&] { return got.has_value(); }));
         EXPECT_EQ(got->status, DownloadStatus::ST_OK);
         EXPECT_FALSE(got->result.has_value());
@@ -195,8 +199,9 @@ TEST(DownloadTransfer, FailedChecksCapsAndNamesLeaveNoFile) {
             SCOPED_TRACE(std::string(c.what) + (www ? " (www)" : " (http)"));
             const std::string folder = env.Host().root() + "/out";
             std::optional<DownloadStatus> got;
-            env.dl.Download(folder, c.url, [&](const std::string&, const DownloadStatus& st) { got = st; },
-                            DownloadType::Stream, c.compressed, c.opts);
+            env.dl.Download(
+                folder, c.url, [&](const std::string&, const DownloadStatus& st) { got = st; },
+                DownloadType::Stream, c.compressed, c.opts);
             ASSERT_TRUE(env.Until([&] { return got.has_value(); }));
             EXPECT_EQ(got->status, DownloadStatus::ST_ERROR);
             EXPECT_TRUE(got->error.has_value());
@@ -204,8 +209,8 @@ TEST(DownloadTransfer, FailedChecksCapsAndNamesLeaveNoFile) {
         }
         std::optional<DownloadStatus> ok;
         env.dl.Download(env.Host().root() + "/out", env.Ota("f.bin"),
-                        [&](const std::string&, const DownloadStatus& st) { ok = st; }, DownloadType::Stream, false,
-                        {5000, orn_test::Md5Of(body)});
+                        [&](const std::string&, const DownloadStatus& st) { ok = st; }, DownloadType::Stream,
+                        false, {5000, orn_test::Md5Of(body)});
         ASSERT_TRUE(env.Until([&] { return ok.has_value(); }));
         EXPECT_EQ(ok->status, DownloadStatus::ST_OK) << "a matching checksum at exactly the length passes";
     }
@@ -216,8 +221,9 @@ TEST(DownloadTransfer, EngineRequestErrorIsImmediateWithItsTextAndNeverRetried) 
     env.files.SetFile("x", "bytes");
     env.files.FailFirst("/ota/x", 1);
     std::optional<DownloadStatus> got;
-    env.dl.Download("", env.Ota("x"), [&](const std::string&, const DownloadStatus& st) { got = st; },
-                    DownloadType::NonStream, false);
+    env.dl.Download(
+        "", env.Ota("x"), [&](const std::string&, const DownloadStatus& st) { got = st; },
+        DownloadType::NonStream, false);
     ASSERT_TRUE(env.Until([&] { return got.has_value(); }));
     EXPECT_EQ(got->status, DownloadStatus::ST_ERROR);
     ASSERT_TRUE(got->error.has_value());
@@ -237,8 +243,9 @@ TEST(DownloadTransfer, HttpClientRetriesThreeTimes) {
         env.files.SetFile("r", "payload");
         env.files.FailFirst("/ota/r", c.failures);
         std::optional<DownloadStatus> got;
-        env.dl.Download("", env.Ota("r"), [&](const std::string&, const DownloadStatus& st) { got = st; },
-                        DownloadType::NonStream, false);
+        env.dl.Download(
+            "", env.Ota("r"), [&](const std::string&, const DownloadStatus& st) { got = st; },
+            DownloadType::NonStream, false);
         ASSERT_TRUE(env.Until([&] { return got.has_value(); }));
         EXPECT_EQ(got->status, c.status);
         EXPECT_EQ(env.files.Count("/ota/r"), c.requests);
@@ -259,8 +266,9 @@ TEST(DownloadTransfer, ResetMidBodyIsAnErrorAfterRetries) {
     env.files.SetFile("cut", std::string(1000, 'c'));
     env.files.Fail("/ota/cut", skarn::test::FileRoutes::Failure::ResetMidBody);
     std::optional<DownloadStatus> got;
-    env.dl.Download(env.Host().root(), env.Ota("cut"), [&](const std::string&, const DownloadStatus& st) { got = st; },
-                    DownloadType::Stream, false);
+    env.dl.Download(
+        env.Host().root(), env.Ota("cut"), [&](const std::string&, const DownloadStatus& st) { got = st; },
+        DownloadType::Stream, false);
     ASSERT_TRUE(env.Until([&] { return got.has_value(); }));
     EXPECT_EQ(got->status, DownloadStatus::ST_ERROR);
     EXPECT_EQ(env.files.Count("/ota/cut"), 4);
@@ -276,10 +284,12 @@ TEST(DownloadTransfer, ShutdownCancelsHttpClientTasksInsideShutdown) {
     c.task_limit = 1;
     env.dl.Prepare(&c);
     std::vector<int> got;
-    env.dl.Download("", env.Ota("slow"), [&](const std::string&, const DownloadStatus& st) { got.push_back(st.status); },
-                    DownloadType::NonStream, false);
-    env.dl.Download("", env.Ota("other"), [&](const std::string&, const DownloadStatus&) { got.push_back(99); },
-                    DownloadType::NonStream, false);
+    env.dl.Download(
+        "", env.Ota("slow"), [&](const std::string&, const DownloadStatus& st) { got.push_back(st.status); },
+        DownloadType::NonStream, false);
+    env.dl.Download(
+        "", env.Ota("other"), [&](const std::string&, const DownloadStatus&) { got.push_back(99); },
+        DownloadType::NonStream, false);
     ASSERT_TRUE(env.Until([&] { return env.files.Count("/ota/slow") == 1; }));
     env.dl.Shutdown();
     EXPECT_EQ(got, (std::vector<int>{DownloadStatus::ST_CANCEL}));

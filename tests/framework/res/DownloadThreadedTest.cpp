@@ -45,10 +45,11 @@ TEST(DownloadThreads, HttpClientCallbacksRunOnTheMainThread) {
     int expected = 0;
     for (int i = 0; i < 6; ++i) {
         for (int k = 0; k < 2; ++k) {
-            loader.LoadRes("f" + std::to_string(i) + ".bin", [&](const std::string&, const orn::ResLoadStatus& st) {
-                EXPECT_EQ(st.status, 0);
-                check();
-            });
+            loader.LoadRes("f" + std::to_string(i) + ".bin",
+                           [&](const std::string&, const orn::ResLoadStatus& st) {
+                               EXPECT_EQ(st.status, 0);
+                               check();
+                           });
             ++expected;
         }
     }
@@ -68,9 +69,13 @@ TEST(DownloadThreads, HttpClientCallbacksRunOnTheMainThread) {
     env.files.SetFile("stall.bin", "s");
     env.files.Fail("/ota/stall.bin", skarn::test::FileRoutes::Failure::Stall);
     int cancelled = 0;
-    env.dl.Download(env.Host().root(), env.Ota("stall.bin"), [&](const std::string&, const orn::DownloadStatus& st) {
-        if (std::this_thread::get_id() == main && st.status == orn::DownloadStatus::ST_CANCEL) ++cancelled;
-    }, orn::DownloadType::Stream, false);
+    env.dl.Download(
+        env.Host().root(), env.Ota("stall.bin"),
+        [&](const std::string&, const orn::DownloadStatus& st) {
+            if (std::this_thread::get_id() == main && st.status == orn::DownloadStatus::ST_CANCEL)
+                ++cancelled;
+        },
+        orn::DownloadType::Stream, false);
     ASSERT_TRUE(env.Until([&] { return env.files.Count("/ota/stall.bin") == 1; }));
     env.dl.Shutdown();
     EXPECT_EQ(cancelled, 1);

@@ -25,7 +25,8 @@ struct FileMgrFixture : ::testing::Test {
         orn_test::WriteFile(cacheDir + "/index.txt", "cached.bin:C|6|false\n");
         EXPECT_TRUE(orn_test::WritePackageZip(
             orn_test::ResEnv::Package(),
-            {{"index.txt", orn_test::IndexWriter().Add("pkg.bin", "in package").Text()}, {"pkg.bin", "in package"}}));
+            {{"index.txt", orn_test::IndexWriter().Add("pkg.bin", "in package").Text()},
+             {"pkg.bin", "in package"}}));
         env.files.SetFile("index.txt", orn_test::IndexWriter().Add("srv.bin", "from server").Text());
         env.files.SetFile("srv.bin", "from server");
         orn::ResLoaderConfig c;
@@ -42,7 +43,8 @@ struct FileMgrFixture : ::testing::Test {
     }
     FileLoadListener Load(const std::string& tag) {
         return FileLoadListener(&target, [this, tag](const std::string&, const FileBytes& b, int err) {
-            log.push_back(tag + ":" + std::to_string(err) + ":" + (b ? std::string(b->begin(), b->end()) : "none"));
+            log.push_back(tag + ":" + std::to_string(err) + ":" +
+                          (b ? std::string(b->begin(), b->end()) : "none"));
         });
     }
 };

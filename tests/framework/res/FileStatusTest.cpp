@@ -21,22 +21,47 @@ struct MergeCase {
 
 TEST(FileStatusMgr, MergesTheThreeIndexesInOrder) {
     const MergeCase cases[] = {
-        {"cache line marked compressed reads as not compressed", "a:K|3|true", "", "", "a",
+        {"cache line marked compressed reads as not compressed",
+         "a:K|3|true",
+         "",
+         "",
+         "a",
          {"a", "cache", "K", 3, false}},
-        {"blanks-only checksum is valid and empty", "a:   |3|false", "", "", "a", {"a", "cache", "", 3, false}},
+        {"blanks-only checksum is valid and empty",
+         "a:   |3|false",
+         "",
+         "",
+         "a",
+         {"a", "cache", "", 3, false}},
         {"two colons are skipped", "a:b:K|3|false", "", "", "a", {}},
         {"empty name is skipped", " :K|3|false", "", "", "", {}},
         {"no colon is skipped", "aK|3|false\n\n", "", "", "aK|3|false", {}},
         {"' TRUE ' is true", "", "a:K|3| TRUE ", "", "a", {"a", "stream", "", 3, true}},
         {"'1' is false", "", "a:K|3|1", "", "a", {"a", "stream", "", 3, false}},
         {"'yes' is false", "", "a:K|3|yes", "", "a", {"a", "stream", "", 3, false}},
-        {"cache and package agree: stays cache, not compressed", "a:A|3|false", "a:A|9|true", "", "a",
+        {"cache and package agree: stays cache, not compressed",
+         "a:A|3|false",
+         "a:A|9|true",
+         "",
+         "a",
          {"a", "cache", "A", 3, false}},
-        {"cache A, package B, server B: stream", "a:A|3|false", "a:B|4|false", "a:B|5|false", "a",
+        {"cache A, package B, server B: stream",
+         "a:A|3|false",
+         "a:B|4|false",
+         "a:B|5|false",
+         "a",
          {"a", "stream", "A", 4, false}},
-        {"cache A, package B, server A: cache", "a:A|3|false", "a:B|4|true", "a:A|5|false", "a",
+        {"cache A, package B, server A: cache",
+         "a:A|3|false",
+         "a:B|4|true",
+         "a:A|5|false",
+         "a",
          {"a", "cache", "A", 4, false}},
-        {"cache A, server D, no package line: server", "a:A|3|false", "", "a:D|6|true", "a",
+        {"cache A, server D, no package line: server",
+         "a:A|3|false",
+         "",
+         "a:D|6|true",
+         "a",
          {"a", "server", "A", 6, true}},
         {"package only: stream without checksum", "", "a:P|7|false", "", "a", {"a", "stream", "", 7, false}},
         {"server only: server without checksum", "", "", "a:S|8|true", "a", {"a", "server", "", 8, true}},
@@ -84,12 +109,14 @@ TEST(FileStatusMgr, SecondServerMergeWarnsOncePerNameAndChangesNothing) {
     m.LoadFromCache("a:A|1|false\nb:B|2|false\n");
     const std::string server = "a:A|1|false\nb:X|5|true\nc:C|3|false\n";
     m.LoadFromServer(server);
-    const auto before = std::vector<FileStatus>{m.GetFileStatus("a"), m.GetFileStatus("b"), m.GetFileStatus("c")};
+    const auto before =
+        std::vector<FileStatus>{m.GetFileStatus("a"), m.GetFileStatus("b"), m.GetFileStatus("c")};
     EXPECT_EQ(log.Count("duplicate key:"), 0u);
     m.LoadFromServer(server);
     EXPECT_EQ(log.Count("duplicate key:"), 3u);
     EXPECT_EQ(log.Count("duplicate key:b"), 1u);
-    EXPECT_EQ(before, (std::vector<FileStatus>{m.GetFileStatus("a"), m.GetFileStatus("b"), m.GetFileStatus("c")}));
+    EXPECT_EQ(before,
+              (std::vector<FileStatus>{m.GetFileStatus("a"), m.GetFileStatus("b"), m.GetFileStatus("c")}));
 
     m.LoadFromStream("p:1|1|false\np:2|1|false\n");
     EXPECT_EQ(m.StreamChecksum("p"), "2") << "the later package line wins";

@@ -50,10 +50,8 @@ struct LoaderFixture : ::testing::Test {
         pkgIndex.Add("broken.bin", packed, true).Add("short.bin", packed, true);
         pkgIndex.AddLine("short.bin:" + orn_test::Md5Of(packed) + "|100|true");
         std::vector<PackageEntry> entries{
-            {"index.txt", pkgIndex.Text()},
-            {"plain.bin", plain},
-            {"packed.bin", packed, true, true},
-            {"broken.bin", "", true, false, Damaged(packed)},
+            {"index.txt", pkgIndex.Text()},     {"plain.bin", plain},
+            {"packed.bin", packed, true, true}, {"broken.bin", "", true, false, Damaged(packed)},
             {"short.bin", packed, true},
         };
         ASSERT_TRUE(orn_test::WritePackageZip(orn_test::ResEnv::Package(), entries));
@@ -136,8 +134,8 @@ TEST_F(LoaderFixture, LoadResByStorage) {
     EXPECT_EQ(orn_test::ReadFile(cacheDir + "/cached.bin"), "cached copy");
     EXPECT_EQ(orn_test::ReadFile(cacheDir + "/packed.bin"), packed);
     EXPECT_EQ(orn_test::ReadFile(cacheDir + "/index.txt"),
-              "cached.bin:C|11|false\npacked.bin:" + orn_test::Md5Of(packed) + "|" + std::to_string(packed.size()) +
-                  "|true\n");
+              "cached.bin:C|11|false\npacked.bin:" + orn_test::Md5Of(packed) + "|" +
+                  std::to_string(packed.size()) + "|true\n");
 }
 
 TEST_F(LoaderFixture, CacheStreamResExtractsIntoTheCacheBeforeReturning) {
@@ -262,7 +260,8 @@ TEST(ResLoaderChecks, ServerDownloadsAreCheckedAgainstTheIndexChecksum) {
         {"mismatch", orn_test::Md5Of("expected"), "tampered", ResLoadStatus::ST_DOWNLOAD_ERROR, "server"},
         {"match (upper case index)", "", "expected", 0, "cache"},
         {"opaque checksum is not checked", "v2-build-17", "anything", 0, "cache"},
-        {"longer than the index length", "", std::string(5000, 'l'), ResLoadStatus::ST_DOWNLOAD_ERROR, "server"},
+        {"longer than the index length", "", std::string(5000, 'l'), ResLoadStatus::ST_DOWNLOAD_ERROR,
+         "server"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,9 +269,11 @@ TEST(ResLoaderChecks, ServerDownloadsAreCheckedAgainstTheIndexChecksum) {
         std::string sum = c.checksum;
         if (sum.empty()) {
             sum = orn_test::Md5Of(c.served);
-            for (char& ch : sum) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            for (char& ch : sum)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         }
-        const int len = std::string_view(c.what).starts_with("longer") ? 10 : static_cast<int>(c.served.size());
+        const int len =
+            std::string_view(c.what).starts_with("longer") ? 10 : static_cast<int>(c.served.size());
         e.files.SetFile("index.txt", "f.bin:" + sum + "|" + std::to_string(len) + "|false\n");
         e.files.SetFile("f.bin", c.served);
         ResLoader l(e.dl);
@@ -315,18 +316,23 @@ TEST_F(LoaderFixture, StreamAndOtaReads) {
     Ready();
     std::string text;
     int code = -9;
-    loader.LoadStreamRes("plain.bin", [&](const std::string&, std::istream* r, int c) {
-        code = c;
-        if (r) text.assign(std::istreambuf_iterator<char>(*r), {});
-    }, false);
+    loader.LoadStreamRes(
+        "plain.bin",
+        [&](const std::string&, std::istream* r, int c) {
+            code = c;
+            if (r) text.assign(std::istreambuf_iterator<char>(*r), {});
+        },
+        false);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(text, plain);
-    loader.LoadStreamRes("gone.bin", [&](const std::string&, std::istream* r, int c) { code = r ? -8 : c; }, false);
+    loader.LoadStreamRes(
+        "gone.bin", [&](const std::string&, std::istream* r, int c) { code = r ? -8 : c; }, false);
     EXPECT_EQ(code, ResLoadStatus::ST_RES_NOT_EXIST);
 
     int ota = 1;
-    loader.LoadOtaRes("srv.bin", [&](const std::string&, const orn::DownloadStatus& st) { ota = st.status; },
-                      orn::DownloadType::Stream, false);
+    loader.LoadOtaRes(
+        "srv.bin", [&](const std::string&, const orn::DownloadStatus& st) { ota = st.status; },
+        orn::DownloadType::Stream, false);
     EXPECT_EQ(ota, orn::DownloadStatus::ST_ERROR) << "update server off: at once";
 
     for (const std::string url : {"jar:file:///nowhere.zip", "file:///a.zip!/assets/res/x"}) {

@@ -62,8 +62,12 @@ FileRoutes::FileRoutes(TestServer& srv) : state(std::make_shared<State>()), serv
 
 FileRoutes::~FileRoutes() = default;
 
-std::string FileRoutes::OtaBase() const { return server.HttpUrl() + "/ota"; }
-std::string FileRoutes::Url(const std::string& path) const { return server.HttpUrl() + path; }
+std::string FileRoutes::OtaBase() const {
+    return server.HttpUrl() + "/ota";
+}
+std::string FileRoutes::Url(const std::string& path) const {
+    return server.HttpUrl() + path;
+}
 
 void FileRoutes::SetFile(const std::string& name, const std::string& bytes, bool compress) {
     SetPath(OtaPath(name), compress ? ZlibCompress(bytes) : bytes);

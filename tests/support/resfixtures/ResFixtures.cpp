@@ -39,7 +39,8 @@ bool WritePackageZip(const std::string& zipPath, const std::vector<PackageEntry>
             ok = false;
             break;
         }
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), e.deflateZip ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx),
+                                 e.deflateZip ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
     if (!ok) {
         zip_discard(z);
@@ -62,8 +63,8 @@ std::string Md5Of(const std::string& bytes) {
 }
 
 IndexWriter& IndexWriter::Add(const std::string& name, const std::string& bytes, bool compressed) {
-    text_ += name + ":" + Md5Of(bytes) + "|" + std::to_string(bytes.size()) + "|" + (compressed ? "true" : "false") +
-             "\n";
+    text_ += name + ":" + Md5Of(bytes) + "|" + std::to_string(bytes.size()) + "|" +
+             (compressed ? "true" : "false") + "\n";
     return *this;
 }
 

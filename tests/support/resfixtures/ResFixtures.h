@@ -10,12 +10,13 @@ namespace orn_test {
 
 struct PackageEntry {
     PackageEntry(std::string n, std::string b, bool z = false, bool deflate = false, std::string raw = {})
-        : name(std::move(n)), bytes(std::move(b)), zlib(z), deflateZip(deflate), rawOverride(std::move(raw)) {}
-    std::string name;         // under "assets/res/"
-    std::string bytes;        // the file as the client uses it
-    bool zlib = false;        // store the bytes as a zlib stream (the index's compressed flag)
-    bool deflateZip = false;  // ZIP-level compression of the entry (else stored)
-    std::string rawOverride;  // when set, the entry holds exactly these bytes (damaged streams and the like)
+        : name(std::move(n)), bytes(std::move(b)), zlib(z), deflateZip(deflate), rawOverride(std::move(raw)) {
+    }
+    std::string name;        // under "assets/res/"
+    std::string bytes;       // the file as the client uses it
+    bool zlib = false;       // store the bytes as a zlib stream (the index's compressed flag)
+    bool deflateZip = false; // ZIP-level compression of the entry (else stored)
+    std::string rawOverride; // when set, the entry holds exactly these bytes (damaged streams and the like)
 };
 
 // Writes the archive; false when it cannot be written.
