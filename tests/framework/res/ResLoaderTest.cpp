@@ -342,4 +342,31 @@ TEST_F(LoaderFixture, StreamAndOtaReads) {
     EXPECT_EQ(env.log.Count("invalid url to get res from jar:"), 2u);
 }
 
+TEST_F(LoaderFixture, PathsAndProgressByStorage) {
+    Ready(true);
+    const std::string pkgUrl = "jar:file://" + orn_test::ResEnv::Package() + "!/assets/res/";
+    struct Case {
+        const char* name;
+        std::string path;
+        float progress;
+    };
+    const Case cases[] = {
+        {"cached.bin", cacheDir + "/cached.bin", 1.0f},
+        {"plain.bin", pkgUrl + "plain.bin", 1.0f},
+        {"srv.bin", env.files.OtaBase() + "/srv.bin", 0.0f},
+        {"unknown.bin", "", 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loader.GetResPath(c.name), c.path);
+        EXPECT_EQ(loader.GetLoadProgress(c.name), c.progress);
+    }
+    EXPECT_TRUE(env.log.Has("unknown res name to get load progress:unknown.bin"));
+    EXPECT_EQ(loader.GetLoadProgress(""), 0.0f);
+    EXPECT_EQ(loader.ResPosition("srv.bin"), "server");
+    EXPECT_EQ(loader.SetMaxDownloadThreads(0), 2);
+    EXPECT_EQ(loader.SetMaxDownloadThreads(4), 2);
+    EXPECT_EQ(env.dl.WorkerLimit(), 4);
+}
+
 } // namespace
