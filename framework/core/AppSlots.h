@@ -9,6 +9,7 @@
 namespace orn {
 
 class EventMgr;
+class IAssetSource;
 
 // Local database: hands the worker's finished statements to their callers.
 class IDBSlot {
@@ -46,7 +47,11 @@ public:
     virtual void Shutdown() = 0;
 };
 
-class IResSlot : public IManagerSlot {};
+// Resources: also the asynchronous asset requests of core code (the null source unless overridden).
+class IResSlot : public IManagerSlot {
+public:
+    virtual IAssetSource& AssetSource();
+};
 
 // The interface manager's frame manager as the core sees it: its named-event bus, alive for the run.
 class IGUIFrameMgr {
