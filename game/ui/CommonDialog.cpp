@@ -1,0 +1,299 @@
+#include "game/ui/CommonDialog.h"
+
+#include "framework/core/CoroutineMgr.h"
+#include "framework/core/ToText.h"
+#include "framework/ui/GUIFrameMgr.h"
+#include "game/ui/AssetIcon.h"
+#include "game/ui/PriceButton.h"
+#include "game/ui/UiFind.h"
+#include "game/ui/UiSeams.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Layout.h"
+#include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/Selectable.h"
+
+namespace skarn {
+namespace {
+
+using FS = orn::GUIFrame::FrameState;
+
+// A frame that an open by id shows again.
+bool Showable(const orn::GUIFrame* f) { return f != nullptr && (f->State() == FS::Hide || f->State() == FS::Loaded); }
+
+std::shared_ptr<CommonDialogLogic> LogicOf(const orn::GUIFrame* f) {
+    if (f == nullptr || f->FrameInfo() == nullptr) return nullptr;
+    return std::dynamic_pointer_cast<CommonDialogLogic>(f->FrameInfo()->Logic);
+}
+
+orn::GUIFrameInfoPtr Descriptor(orn::GUIFrameMgr& fm, std::shared_ptr<CommonDialogLogic> logic) {
+    auto info = std::make_shared<orn::GUIFrameInfo>();
+    info->ID = CommonDialogLogic::RES_ID;
+    info->Layer = fm.GetGUIFrameLayer(CommonDialogLogic::LAYER);
+    info->Logic = std::move(logic);
+    info->ClosedType = orn::GUIFrameClosedType::Deactive;
+    return info;
+}
+
+void Fly(const RedeemerData& r, eng::SceneObject* from, std::function<void()> done) {
+    IRedeemerFlight* flight = seams::RedeemerFlight();
+    if (flight == nullptr) {
+        if (done) done();
+        return;
+    }
+    const eng::Vector3 p = from ? from->transform()->position() : eng::Vector3();
+    flight->PlayRedeemerSeqAnim(r, glm::vec3(p.x, p.y, 0.0f), std::move(done));
+}
+
+} // namespace
+
+// The logic of an open whose frame the frame manager has not built yet (a stack layer opens later).
+std::weak_ptr<CommonDialogLogic>& Unframed() {
+    static std::weak_ptr<CommonDialogLogic> logic;
+    return logic;
+}
+
+std::shared_ptr<CommonDialogLogic> CommonDialogLogic::Open(CommonDialogDataPtr data) {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return nullptr;
+    if (orn::GUIFrame* f = fm->GetFrame(RES_ID)) {
+        std::shared_ptr<CommonDialogLogic> logic = LogicOf(f);
+        if (logic) logic->Enqueue(std::move(data));
+        return logic;
+    }
+    if (std::shared_ptr<CommonDialogLogic> pending = Unframed().lock(); pending && !pending->framed_) {
+        pending->Enqueue(std::move(data));
+        return pending;
+    }
+    auto logic = std::make_shared<CommonDialogLogic>();
+    logic->data_ = std::move(data);
+    Unframed() = logic;
+    fm->Open(Descriptor(*fm, logic));
+    return logic;
+}
+
+std::shared_ptr<CommonDialogLogic> CommonDialogLogic::Open(const std::string& title, const std::string& content) {
+    auto data = std::make_shared<CommonDialogData>();
+    data->Title = title;
+    data->Content = content;
+    data->ConfirmButtonData =
+        std::make_shared<CommonDialogData::ButtonData>(seams::LocString("ID_COMMON_OK"), nullptr, true, nullptr);
+    return Open(std::move(data));
+}
+
+void CommonDialogLogic::Close(Completion next) {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return;
+    fm->Close(
+        RES_ID,
+        [next = std::move(next)] {
+            if (next) next();
+        },
+        true);
+}
+
+std::shared_ptr<CommonDialogLogic> CommonDialogLogic::GetLogic() {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    return fm ? LogicOf(fm->GetFrame(RES_ID)) : nullptr;
+}
+
+void CommonDialogLogic::Enqueue(CommonDialogDataPtr data) {
+    queue_.push_back(std::move(data));
+    SchedulePump();
+}
+
+void CommonDialogLogic::SchedulePump() {
+    if (pumpScheduled_) return;
+    pumpScheduled_ = true;
+    eng::Weak<const eng::Tracked> self(this);
+    orn::CoroutineMgr::NextFrame([this, self] {
+        if (self.Get() == nullptr) return;
+        pumpScheduled_ = false;
+        Pump();
+    });
+}
+
+// Shows the head once the frame can be shown again; otherwise looks again next frame.
+void CommonDialogLogic::Pump() {
+    if (queue_.empty()) return;
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return;
+    orn::GUIFrame* f = fm->GetFrame(RES_ID);
+    if (f == nullptr) {
+        // The frame was destroyed meanwhile: a new one shows the head.
+        if (!framed_) {
+            SchedulePump(); // still waiting for the frame manager to build the first frame
+            return;
+        }
+        data_ = queue_.front();
+        queue_.pop_front();
+        framed_ = false;
+        Unframed() = weak_from_this();
+        fm->Open(Descriptor(*fm, shared_from_this()));
+        SchedulePump();
+        return;
+    }
+    if (f->Logic() != this) return; // another logic owns the dialog now; this queue is dropped
+    if (Showable(f) && !awaitingShow_) {
+        data_ = queue_.front();
+        queue_.pop_front();
+        awaitingShow_ = true; // an open on a stack layer may only be carried out later
+        fm->Open(RES_ID);
+    }
+    if (!queue_.empty()) SchedulePump();
+}
+
+void CommonDialogLogic::OnInitialize() { framed_ = true; }
+
+void CommonDialogLogic::OnRootLoaded(const std::string&, std::int32_t err) {
+    if (err != 0) return;
+    orn::GUIFrame* f = Owner();
+    eng::SceneObject* root = f ? f->Root() : nullptr;
+    if (root == nullptr) return;
+    titleText_ = ui::FindComp<eng::Text>(root, "Title/Text");
+    contentText_ = ui::FindComp<eng::Text>(root, "Body/Content");
+    remarkText_ = ui::FindComp<eng::Text>(root, "Body/Remark");
+    redeemer_ = ui::FindObj(root, "Body/Redeemer");
+    redeemers_ = ui::FindObj(root, "Body/Redeemers");
+    toggle_ = ui::FindComp<eng::Toggle>(root, "Body/ToggleWrapper/Toggle");
+    toggleLabel_ = ui::FindComp<eng::Text>(root, "Body/ToggleWrapper/Toggle/Label");
+    cancelButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Cancel");
+    confirmButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Confirm");
+    purchaseButton_ = ui::FindComp<PriceButton>(root, "BottomButtons/Purchase");
+    cancelWeak_ = cancelButton_;
+    confirmWeak_ = confirmButton_;
+    purchaseWeak_ = purchaseButton_;
+    if (cancelButton_) cancelButton_->onClick.AddListener([this] { OnButton(&CommonDialogData::CancelButtonData); });
+    if (confirmButton_) confirmButton_->onClick.AddListener([this] { OnButton(&CommonDialogData::ConfirmButtonData); });
+    if (purchaseButton_) purchaseButton_->SetClickCallback([this] { OnButton(&CommonDialogData::PurchaseButtonData); });
+}
+
+void CommonDialogLogic::OnButton(CommonDialogData::ButtonPtr CommonDialogData::*entry) {
+    if (!data_) return;
+    CommonDialogData::ButtonPtr b = (*data_).*entry;
+    if (!b) return;
+    if (b->CloseAfterClicked) {
+        Close(b->ButtonCallback);
+    } else if (b->ButtonCallback) {
+        b->ButtonCallback();
+    }
+}
+
+void CommonDialogLogic::OnTransitionInBegin() {
+    awaitingShow_ = false;
+    UpdateView();
+}
+
+void CommonDialogLogic::UpdateView() {
+    PlayAnim = nullptr;
+    static const CommonDialogData empty;
+    const CommonDialogData& d = data_ ? *data_ : empty;
+    if (titleText_) titleText_->SetText(d.Title);
+    if (contentText_) {
+        contentText_->SetText(d.Content);
+        contentText_->sceneObject()->SetActive(!d.Content.empty());
+    }
+    if (remarkText_) {
+        remarkText_->SetText(d.Remark);
+        remarkText_->sceneObject()->SetActive(!d.Remark.empty());
+    }
+
+    // Single redeemer.
+    if (d.RedeemerData && redeemer_ != nullptr) {
+        const RedeemerDataPtr r = d.RedeemerData;
+        eng::SceneObject* image = ui::FindObj(redeemer_, "Image");
+        if (redeemers::Ptr row = r->Config()) {
+            if (AssetIcon* icon = IconOf(image)) icon->SetAssetName(row->icon_small);
+        }
+        if (auto* t = ui::FindComp<eng::Text>(redeemer_, "Text")) t->SetText(orn::ToText(r->Quantity));
+        redeemer_->SetActive(true);
+        if (d.PlayAnim) {
+            eng::Weak<eng::SceneObject> img(image);
+            PlayAnim = [r, img](Completion done) { Fly(*r, img.Get(), std::move(done)); };
+        }
+    } else {
+        ui::SetActive(redeemer_, false);
+    }
+
+    // Row of up to three.
+    if (!d.RedeemerIcons.empty() && redeemers_ != nullptr) {
+        static const char* const slots[] = {"Redeemer", "Redeemer (1)", "Redeemer (2)"};
+        const std::size_t n = std::min<std::size_t>(d.RedeemerIcons.size(), 3);
+        auto flights = std::make_shared<std::vector<std::pair<RedeemerDataPtr, eng::Weak<eng::SceneObject>>>>();
+        for (std::size_t i = 0; i < 3; ++i) {
+            eng::SceneObject* slot = ui::FindObj(redeemers_, slots[i]);
+            if (i >= n) {
+                ui::SetActive(slot, false);
+                continue;
+            }
+            const RedeemerDataPtr& r = d.RedeemerIcons[i];
+            eng::SceneObject* icon = ui::FindObj(slot, "IconBG/Icon");
+            if (r) {
+                if (redeemers::Ptr row = r->Config()) {
+                    if (AssetIcon* a = IconOf(icon)) a->SetAssetName(row->icon_large);
+                }
+                if (auto* q = ui::FindComp<eng::Text>(slot, "Quantity")) q->SetText(orn::ToText(r->Quantity));
+                flights->emplace_back(r, eng::Weak<eng::SceneObject>(icon));
+            }
+            ui::SetActive(slot, true);
+        }
+        redeemers_->SetActive(true);
+        if (d.PlayAnim) {
+            PlayAnim = [flights](Completion done) {
+                // Callers apply rewards in the completion: it runs once, at the first flight that lands.
+                auto once = std::make_shared<Completion>(std::move(done));
+                for (const auto& [r, icon] : *flights) {
+                    Fly(*r, icon.Get(), [once] {
+                        if (!*once) return;
+                        Completion c = std::move(*once);
+                        *once = nullptr;
+                        c();
+                    });
+                }
+            };
+        }
+    } else {
+        ui::SetActive(redeemers_, false);
+    }
+
+    // Toggle.
+    if (toggle_ != nullptr) {
+        eng::Transform* wrapper = toggle_->transform()->parent();
+        eng::SceneObject* wrapObj = wrapper ? wrapper->sceneObject() : toggle_->sceneObject();
+        if (d.Togglelabel.empty()) {
+            wrapObj->SetActive(false);
+        } else {
+            wrapObj->SetActive(true);
+            if (toggleLabel_) toggleLabel_->SetText(d.Togglelabel);
+            toggle_->onValueChanged.RemoveAllListeners();
+            toggle_->SetIsOnWithoutNotify(d.ToggleValue);
+            if (d.ToggleOnValueChanged) toggle_->onValueChanged.AddListener(d.ToggleOnValueChanged);
+            if (auto* rt = dynamic_cast<eng::RectTransform*>(toggle_->transform())) eng::RebuildNow(rt);
+        }
+    }
+
+    // Buttons.
+    auto caption = [](eng::Button* b, const CommonDialogData::ButtonPtr& e) {
+        if (b == nullptr) return;
+        b->sceneObject()->SetActive(e != nullptr);
+        if (!e) return;
+        if (auto* t = ui::FindComp<eng::Text>(b->sceneObject(), "IconText/Text")) t->SetText(e->ButtonText);
+    };
+    caption(cancelButton_, d.CancelButtonData);
+    caption(confirmButton_, d.ConfirmButtonData);
+    if (purchaseButton_) {
+        purchaseButton_->sceneObject()->SetActive(d.PurchaseButtonData != nullptr);
+        if (d.PurchaseButtonData)
+            purchaseButton_->SetData(d.PurchaseButtonData->ButtonText, d.PurchaseButtonData->RedeemerData);
+    }
+}
+
+void CommonDialogLogic::OnDestroy() {
+    if (cancelButton_ == nullptr && cancelWeak_.Get() == nullptr) return;
+    if (eng::Button* b = cancelWeak_.Get()) b->onClick.RemoveAllListeners();
+    if (eng::Button* b = confirmWeak_.Get()) b->onClick.RemoveAllListeners();
+    if (PriceButton* p = purchaseWeak_.Get()) p->SetClickCallback(nullptr);
+    cancelButton_ = confirmButton_ = nullptr;
+    purchaseButton_ = nullptr;
+}
+
+} // namespace skarn

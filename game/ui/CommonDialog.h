@@ -1,0 +1,111 @@
+#pragma once
+// The one modal message box ("ui_common_dialog" on "ui_dialog"): title, text, remark, one redeemer or a row
+// of up to three, a toggle and up to three buttons. One frame and logic are reused (closed type Deactive).
+// - Open with no dialog frame creates the logic with the data and opens it at once. Otherwise the data
+//   joins a first-in, first-out queue and the live logic is returned at once; on a later engine frame in
+//   which the frame is Hide (or loaded and not shown), the head is stored and the screen opened by id. So
+//   the view shown and the data its click handlers read are always the same.
+// - A CloseAfterClicked button closes the dialog and runs its action once the dialog is Hide.
+// - PlayAnim flies the shown redeemers (the row when there is one) and runs its completion once.
+// Main thread only.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/ui/GUIFrame.h"
+#include "game/data/RedeemerData.h"
+
+namespace eng {
+class Button;
+class SceneObject;
+class Text;
+class Toggle;
+} // namespace eng
+
+namespace skarn {
+
+class PriceButton;
+
+class CommonDialogData {
+public:
+    class ButtonData {
+    public:
+        ButtonData(std::string text, std::function<void()> callback, bool closeAfterClicked, RedeemerDataPtr redeemer)
+            : ButtonText(std::move(text)), ButtonCallback(std::move(callback)), CloseAfterClicked(closeAfterClicked),
+              RedeemerData(std::move(redeemer)) {}
+        std::string ButtonText;
+        std::function<void()> ButtonCallback;
+        bool CloseAfterClicked = false;
+        RedeemerDataPtr RedeemerData;
+    };
+    using ButtonPtr = std::shared_ptr<ButtonData>;
+
+    std::string Title;
+    std::string Content;
+    std::string Remark;
+    RedeemerDataPtr RedeemerData;
+    RedeemerDataList RedeemerIcons;
+    bool ToggleValue = false;
+    std::string Togglelabel;
+    std::function<void(bool)> ToggleOnValueChanged;
+    ButtonPtr CancelButtonData;
+    ButtonPtr ConfirmButtonData;
+    ButtonPtr PurchaseButtonData;
+    bool PlayAnim = false;
+};
+using CommonDialogDataPtr = std::shared_ptr<CommonDialogData>;
+
+class CommonDialogLogic : public orn::GUIFrameLogic,
+                          public eng::Tracked,
+                          public std::enable_shared_from_this<CommonDialogLogic> {
+public:
+    static constexpr const char* RES_ID = "ui_common_dialog";
+    static constexpr const char* LAYER = "ui_dialog";
+    using Completion = std::function<void()>;
+
+    static std::shared_ptr<CommonDialogLogic> Open(CommonDialogDataPtr data);
+    static std::shared_ptr<CommonDialogLogic> Open(const std::string& title, const std::string& content);
+    static void Close(Completion next);
+    static std::shared_ptr<CommonDialogLogic> GetLogic();
+
+    void SetData(CommonDialogDataPtr data) { data_ = std::move(data); }
+    const CommonDialogDataPtr& Data() const { return data_; }
+    std::size_t QueuedCount() const { return queue_.size(); }
+
+    // Set by each view update; null when the data asks for no flight or shows no redeemer.
+    std::function<void(Completion)> PlayAnim;
+
+    void OnInitialize() override;
+    void OnRootLoaded(const std::string& name, std::int32_t err) override;
+    void OnTransitionInBegin() override;
+    void OnDestroy() override;
+
+private:
+    void Enqueue(CommonDialogDataPtr data);
+    void SchedulePump();
+    void Pump();
+    void OnButton(CommonDialogData::ButtonPtr CommonDialogData::*entry);
+    void UpdateView();
+
+    CommonDialogDataPtr data_;
+    std::deque<CommonDialogDataPtr> queue_;
+    bool pumpScheduled_ = false;
+    bool framed_ = false; // a frame was built for this logic
+    bool awaitingShow_ = false;
+
+    eng::Text* titleText_ = nullptr;
+    eng::Text* contentText_ = nullptr;
+    eng::Text* remarkText_ = nullptr;
+    eng::SceneObject* redeemer_ = nullptr;
+    eng::SceneObject* redeemers_ = nullptr;
+    eng::Toggle* toggle_ = nullptr;
+    eng::Text* toggleLabel_ = nullptr;
+    eng::Button* cancelButton_ = nullptr;
+    eng::Button* confirmButton_ = nullptr;
+    PriceButton* purchaseButton_ = nullptr;
+    eng::Weak<eng::Button> cancelWeak_, confirmWeak_;
+    eng::Weak<PriceButton> purchaseWeak_;
+};
+
+} // namespace skarn

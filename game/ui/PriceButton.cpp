@@ -1,0 +1,80 @@
+#include "game/ui/PriceButton.h"
+
+#include "framework/core/App.h"
+#include "framework/core/EventMgr.h"
+#include "framework/core/Format.h"
+#include "framework/core/GameMgr.h"
+#include "framework/core/ToText.h"
+#include "game/ui/AssetIcon.h"
+#include "game/ui/UiSeams.h"
+#include "platform/engine/scene/SceneObject.h"
+
+namespace skarn {
+namespace {
+orn::EventMgr* GameBus() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    return gm ? &gm->EventMgr() : nullptr;
+}
+} // namespace
+
+std::string PriceButton::ChangeEventName() {
+    return orn::Format("GameGeneralEvents.REDEEMER_DICT_CHANGED_TYPE_FORMAT_{0}", RESOURCE_TYPE);
+}
+
+void PriceButton::SetData(const std::string& content, RedeemerDataPtr price) {
+    buttonContent = content;
+    price_ = std::move(price);
+    UpdateView();
+}
+
+void PriceButton::UpdateView() {
+    if (txtContent && txtContent->text() != buttonContent) txtContent->SetText(buttonContent);
+    if (!price_) return;
+    const bool gold = price_->ID == "resource_gold";
+    if (imgCommonBG) imgCommonBG->SetActive(gold);
+    if (imgDiamondBG) imgDiamondBG->SetActive(!gold);
+    const std::int32_t diff = UserInventoryHelper::CheckIsRedeemerEnough(price_.get());
+    if (txtPrice) {
+        txtPrice->SetText(diff < 0
+                              ? seams::LocFormatString("ID_COMMON_PRICE_BUTTON_REDEEMER_NOT_ENOUGH_FORMAT", price_->Quantity)
+                              : orn::ToText(price_->Quantity));
+    }
+    if (imgIcon) {
+        imgIcon->sceneObject()->SetActive(true);
+        redeemers::Ptr row = price_->Config();
+        imgIcon->SetAssetName(row ? row->icon_small : std::string());
+    }
+}
+
+void PriceButton::OnEnable() {
+    if (!clickHooked_ && btnPrice) {
+        clickHooked_ = true;
+        hookedButton_ = btnPrice.Get();
+        clickId_ = btnPrice->onClick.AddListener([this] { OnClick(); });
+    }
+    if (orn::EventMgr* bus = GameBus(); bus != nullptr && !listening_) {
+        bus->RegisterHandler(ChangeEventName(), orn::EventMgr::EventHandler(this, &PriceButton::OnResourceChanged));
+        listening_ = true;
+    }
+}
+
+void PriceButton::OnDisable() {
+    if (!listening_) return;
+    listening_ = false;
+    if (orn::EventMgr* bus = GameBus())
+        bus->UnRegisterHandler(ChangeEventName(), orn::EventMgr::EventHandler(this, &PriceButton::OnResourceChanged));
+}
+
+void PriceButton::OnDestroy() {
+    if (eng::Button* b = hookedButton_.Get()) b->onClick.RemoveListener(clickId_);
+    clickHooked_ = false;
+}
+
+void PriceButton::OnResourceChanged(const orn::Event&) { UpdateView(); }
+
+void PriceButton::OnClick() {
+    if (clickCallback) clickCallback();
+}
+
+} // namespace skarn

@@ -1,0 +1,65 @@
+#pragma once
+// A purchase button: a caption and a price in one redeemer, with the gold or the other-currency background,
+// the price in its not-enough form when the player holds too little, and the currency's icon. While enabled
+// it refreshes itself on every change of the player's "resource" holdings. Main thread only.
+// - A click runs the callback whatever the player holds; without `btnPrice` nothing is clickable.
+// - An id unknown to the table: the text follows the not-enough rule, the background the id rule, and the
+//   icon is given the empty name (its default image).
+#include <functional>
+#include <string>
+
+#include "game/data/RedeemerData.h"
+#include "platform/engine/scene/Component.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
+
+namespace orn {
+class Event;
+}
+
+namespace skarn {
+
+class AssetIcon;
+
+class PriceButton : public eng::Behaviour {
+public:
+    static constexpr const char* RESOURCE_TYPE = "resource";
+
+
+    void SetData(const std::string& content, RedeemerDataPtr price);
+    void SetClickCallback(std::function<void()> cb) { clickCallback = std::move(cb); }
+    void UpdateView();
+
+    const RedeemerDataPtr& price() const { return price_; }
+
+    // Parts, set by the asset.
+    eng::Ref<eng::Text> txtContent;
+    eng::Ref<AssetIcon> imgIcon;
+    eng::Ref<eng::Text> txtPrice;
+    eng::Ref<eng::SceneObject> imgCommonBG;
+    eng::Ref<eng::SceneObject> imgDiamondBG;
+    eng::Ref<eng::Button> btnPrice;
+
+    std::function<void()> clickCallback;
+    std::string buttonContent;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void VisitRefs(eng::RefVisitor& v) override { v(txtContent, imgIcon, txtPrice, imgCommonBG, imgDiamondBG, btnPrice); }
+
+    // The event the button listens to.
+    static std::string ChangeEventName();
+
+private:
+    void OnResourceChanged(const orn::Event& e);
+    void OnClick();
+
+    RedeemerDataPtr price_;
+    bool listening_ = false;
+    bool clickHooked_ = false;
+    eng::ListenerId clickId_{};
+    eng::Weak<eng::Button> hookedButton_;
+};
+
+} // namespace skarn

@@ -1,0 +1,25 @@
+#pragma once
+// Finding a screen's parts by path under its root.
+#include <string_view>
+
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+
+namespace skarn::ui {
+
+inline eng::SceneObject* FindObj(eng::SceneObject* root, std::string_view path) {
+    if (root == nullptr) return nullptr;
+    eng::Transform* t = path.empty() ? root->transform() : root->transform()->Find(path);
+    return t ? t->sceneObject() : nullptr;
+}
+
+template <class T> T* FindComp(eng::SceneObject* root, std::string_view path) {
+    eng::SceneObject* o = FindObj(root, path);
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+inline void SetActive(eng::SceneObject* o, bool on) {
+    if (o != nullptr) o->SetActive(on);
+}
+
+} // namespace skarn::ui

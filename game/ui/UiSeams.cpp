@@ -1,0 +1,41 @@
+#include "game/ui/UiSeams.h"
+
+#include "framework/core/App.h"
+#include "framework/core/GameMgr.h"
+#include "framework/net/NetHooks.h"
+#include "framework/ui/GUIMgr.h"
+
+namespace skarn::seams {
+namespace {
+orn::GameMgr* Gm() {
+    orn::App* app = orn::App::Instance();
+    return app ? app->GetGameMgr() : nullptr;
+}
+} // namespace
+
+IRedeemerFlight* RedeemerFlight() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetController<IRedeemerFlight>() : nullptr;
+}
+IGarbageCollector* GarbageCollector() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetService<IGarbageCollector>() : nullptr;
+}
+IMatchLoadingModel* MatchLoadingModel() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetModel<IMatchLoadingModel>() : nullptr;
+}
+ITutorialBridge* TutorialBridge() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetController<ITutorialBridge>() : nullptr;
+}
+orn::GUIFrameMgr* FrameMgr() {
+    orn::GUIMgr* gui = orn::GUIMgr::Instance();
+    return gui ? &gui->GUIFrameMgr() : nullptr;
+}
+std::string LocString(std::string_view id) { return orn::NetHooks::Localiser().GetLocString(id); }
+std::string LocFormatString(std::string_view id, std::int32_t arg) {
+    return orn::NetHooks::Localiser().GetLocFormatString(id, arg);
+}
+
+} // namespace skarn::seams

@@ -1,0 +1,95 @@
+#pragma once
+// What the shared screens ask of features above them. Each seam is the first registered module of the
+// game manager implementing it; its owner implements it later. Lookups give null when there is none (or
+// no application). Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <glm/vec3.hpp>
+
+namespace orn {
+class GUIFrameLogic;
+class GUIFrameMgr;
+} // namespace orn
+
+namespace skarn {
+
+class RedeemerData;
+
+// A controller: flies reward icons from a screen point to the top bar, then runs `done` (may be null).
+class IRedeemerFlight {
+public:
+    virtual ~IRedeemerFlight() = default;
+    virtual void PlayRedeemerSeqAnim(const RedeemerData& redeemer, glm::vec3 screenPoint, std::function<void()> done) = 0;
+};
+
+// A service: frees unreferenced assets and collects memory.
+class IGarbageCollector {
+public:
+    virtual ~IGarbageCollector() = default;
+    virtual void GC() = 0;
+};
+
+struct MatchLoadingUser {
+    std::string Nick;
+    std::string Pic;
+    std::string PicFrame;
+    std::string Flag;
+    std::string Paint;
+};
+
+// A model: the current match as the loading screen shows it.
+class IMatchLoadingModel {
+public:
+    virtual ~IMatchLoadingModel() = default;
+    virtual bool IsTutorialMap() const = 0;
+    virtual std::int32_t GetCampIndexCount(std::int32_t camp) const = 0;
+    virtual std::int32_t LocalPlayerCamp() const = 0;
+    virtual std::optional<MatchLoadingUser> GetMatchAllianceByCampIndex(std::int32_t campIndex) const = 0;
+    virtual std::optional<MatchLoadingUser> GetMatchEnemyByCampIndex(std::int32_t campIndex) const = 0;
+    virtual std::int32_t GetActorIdByCampAndCampIndex(std::int32_t camp, std::int32_t campIndex) const = 0;
+    // 0 for an unknown actor.
+    virtual float LoadingPercentOf(std::int32_t actorId) const = 0;
+};
+
+// The tutorial's match-loading screen logic.
+class ITutorialMatchLoading {
+public:
+    virtual ~ITutorialMatchLoading() = default;
+    virtual void StartLoading() = 0;
+    virtual void EndLoading() = 0;
+};
+
+// A controller of the tutorial.
+class ITutorialBridge {
+public:
+    virtual ~ITutorialBridge() = default;
+    virtual bool IsTutorialFinished(const std::string& key) const = 0;
+    // A logic that also implements ITutorialMatchLoading.
+    virtual std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() = 0;
+};
+
+// A component on "player_portrait".
+class IPlayerPortrait {
+public:
+    virtual ~IPlayerPortrait() = default;
+    virtual void SetPortrait(const std::string& url, const std::string& frame) = 0;
+};
+
+namespace seams {
+IRedeemerFlight* RedeemerFlight();
+IGarbageCollector* GarbageCollector();
+IMatchLoadingModel* MatchLoadingModel();
+ITutorialBridge* TutorialBridge();
+// The frame manager of the GUI root, or null before it exists.
+orn::GUIFrameMgr* FrameMgr();
+// Texts of the current language.
+std::string LocString(std::string_view id);
+std::string LocFormatString(std::string_view id, std::int32_t arg);
+} // namespace seams
+
+} // namespace skarn

@@ -1,0 +1,110 @@
+#include "tests/support/uikit/skarn/SharedScreens.h"
+
+#include "framework/ui/GUIFrameTransition.h"
+#include "game/ui/AssetIcon.h"
+#include "game/ui/PriceButton.h"
+#include "platform/engine/anim/Animator.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
+#include "tests/support/uikit/UiKit.h"
+#include "tests/support/uikit/gui/GuiKit.h"
+
+namespace skarnkit {
+namespace {
+
+eng::SceneObject* At(eng::SceneObject& root, const std::string& path) { return uikit::Tpl::Ensure(root, path); }
+
+void Animate(uikit::Tpl& t, bool animated) {
+    if (!animated) return;
+    t.With([](eng::SceneObject& root) {
+        root.AddComponent<orn::GUIFrameTransition>();
+        auto* a = root.AddComponent<eng::Animator>();
+        a->SetScript(uikit::TransitionScript());
+        a->SetEnabled(false);
+    });
+}
+
+void AddButton(uikit::Tpl& t, const std::string& path) {
+    t.Child(path, eng::Image{}, eng::Button{}).Child(path + "/IconText/Text", eng::Text{});
+}
+
+} // namespace
+
+void AddPriceButton(uikit::Tpl& t, const std::string& path, bool withButton) {
+    if (withButton)
+        t.Child(path, eng::Image{}, eng::Button{}, skarn::PriceButton{});
+    else
+        t.Child(path, skarn::PriceButton{});
+    t.Child(path + "/Content", eng::Text{})
+        .Child(path + "/Icon", skarn::AssetIcon{})
+        .Child(path + "/Price", eng::Text{})
+        .Child(path + "/CommonBG", eng::Image{})
+        .Child(path + "/DiamondBG", eng::Image{});
+    t.With([path, withButton](eng::SceneObject& root) {
+        eng::SceneObject* o = At(root, path);
+        auto* pb = o->GetComponent<skarn::PriceButton>();
+        pb->txtContent = At(*o, "Content")->GetComponent<eng::Text>();
+        pb->imgIcon = At(*o, "Icon")->GetComponent<skarn::AssetIcon>();
+        pb->txtPrice = At(*o, "Price")->GetComponent<eng::Text>();
+        pb->imgCommonBG = At(*o, "CommonBG");
+        pb->imgDiamondBG = At(*o, "DiamondBG");
+        if (withButton) pb->btnPrice = o->GetComponent<eng::Button>();
+    });
+}
+
+uikit::Tpl CommonDialog(bool animated) {
+    uikit::Tpl t("ui_common_dialog");
+    t.Root()
+        .Child("Title/Text", eng::Text{})
+        .Child("Body/Content", eng::Text{})
+        .Child("Body/Remark", eng::Text{})
+        .Child("Body/Redeemer/Image", skarn::AssetIcon{})
+        .Child("Body/Redeemer/Text", eng::Text{});
+    for (const char* slot : {"Redeemer", "Redeemer (1)", "Redeemer (2)"}) {
+        const std::string base = std::string("Body/Redeemers/") + slot;
+        t.Child(base + "/IconBG/Icon", skarn::AssetIcon{}).Child(base + "/Quantity", eng::Text{});
+    }
+    t.Child("Body/ToggleWrapper/Toggle", eng::Toggle{}).Child("Body/ToggleWrapper/Toggle/Label", eng::Text{});
+    AddButton(t, "BottomButtons/Cancel");
+    AddButton(t, "BottomButtons/Confirm");
+    AddPriceButton(t, "BottomButtons/Purchase");
+    t.With([](eng::SceneObject& root) { guikit::Stretch(root); });
+    Animate(t, animated);
+    return t;
+}
+
+uikit::Tpl CommonPopup(bool animated) {
+    uikit::Tpl t("ui_common_popup");
+    t.Root()
+        .Child("Title/Text", eng::Text{})
+        .Child("Title/CloseButton", eng::Image{}, eng::Button{})
+        .Child("Body/Content", eng::Text{})
+        .Child("Body/Remark", eng::Text{})
+        .Child("Body/Redeemer/Image", skarn::AssetIcon{})
+        .Child("Body/Redeemer/Text", eng::Text{});
+    AddButton(t, "BottomButtons/Cancel");
+    AddButton(t, "BottomButtons/Confirm");
+    AddPriceButton(t, "BottomButtons/Purchase");
+    Animate(t, animated);
+    return t;
+}
+
+uikit::Tpl InfoPopup(bool animated) {
+    uikit::Tpl t("ui_info_popup");
+    t.Root()
+        .Child("Title/Text", eng::Text{})
+        .Child("Title/CloseButton", eng::Image{}, eng::Button{})
+        .Child("Body/Scroll View", eng::ScrollArea{})
+        .Child("Body/Scroll View/Viewport/Content/TextWrapper/Text", eng::Text{});
+    Animate(t, animated);
+    return t;
+}
+
+uikit::Tpl FadeScreen(const std::string& name) {
+    uikit::Tpl t(name);
+    t.Root(eng::CanvasGroup{});
+    return t;
+}
+
+} // namespace skarnkit

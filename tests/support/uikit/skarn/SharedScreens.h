@@ -1,0 +1,18 @@
+#pragma once
+// Templates of the game's shared screens with the child names their logics look up.
+// - `animated` adds a frame transition whose clip events end each transition in its third frame.
+#include <string>
+
+#include "tests/support/uikit/Tpl.h"
+
+namespace skarnkit {
+
+// A price button at `path` with the parts "Content", "Icon", "Price", "CommonBG" and "DiamondBG".
+void AddPriceButton(uikit::Tpl& t, const std::string& path, bool withButton = true);
+uikit::Tpl CommonDialog(bool animated = false);
+uikit::Tpl CommonPopup(bool animated = false);
+uikit::Tpl InfoPopup(bool animated = false);
+// A screen `name` whose root holds a canvas group (for fades).
+uikit::Tpl FadeScreen(const std::string& name);
+
+} // namespace skarnkit
