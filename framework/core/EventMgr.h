@@ -6,8 +6,9 @@
 //   from the next emission. A handler that throws is logged and the later handlers still run.
 // - Emitting allocates nothing.
 #include <any>
+#include <cstdint>
 #include <cstring>
-#include <map>
+#include <map> // kept for includers that rely on it
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -17,14 +18,21 @@ namespace orn {
 
 class Event {
 public:
-    Event() = default;
-    explicit Event(std::string name) : name_(std::move(name)) {}
+    Event() : hash_(HashName({})) {}
+    explicit Event(std::string name) : name_(std::move(name)), hash_(HashName(name_)) {}
     virtual ~Event() = default;
     const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    void SetName(std::string name) {
+        name_ = std::move(name);
+        hash_ = HashName(name_);
+    }
+    // The hash buses file names under, kept with the name so that emitting does not rehash it.
+    std::uint64_t NameHash() const { return hash_; }
+    static std::uint64_t HashName(std::string_view name);
 
 private:
     std::string name_;
+    std::uint64_t hash_;
 };
 
 // An event with an optional payload; the base of most of the game's events.
@@ -43,35 +51,29 @@ public:
         EventHandler() = default;
 
         template <typename T>
-        EventHandler(T* target, void (T::*method)(const Event&)) : target_(target), type_(&typeid(T)) {
+        EventHandler(T* target, void (T::*method)(const Event&))
+            : target_(target), type_(&typeid(T)), invoke_(&InvokeMember<T>), run_(&RunMember<T>) {
             static_assert(sizeof(method) <= sizeof(method_), "member pointer too large");
             std::memcpy(method_, &method, sizeof(method));
-            invoke_ = [](void* t, const unsigned char* m, const Event& e) {
-                void (T::*fn)(const Event&);
-                std::memcpy(&fn, m, sizeof(fn));
-                (static_cast<T*>(t)->*fn)(e);
-            };
         }
 
-        // The same delegate with the method fixed at compile time: one indirect call per delivery.
-        // Compares equal only to handlers made the same way.
+        // The same delegate with the method fixed at compile time: one indirect call per delivery, and a
+        // run of such handlers in a list costs one indirect call in all. Compares equal only to handlers
+        // made the same way.
         template <auto Method, typename T>
         static EventHandler Bind(T* target) {
             EventHandler h;
             h.target_ = target;
             h.type_ = &typeid(T);
-            h.invoke_ = [](void* t, const unsigned char*, const Event& e) { (static_cast<T*>(t)->*Method)(e); };
+            h.invoke_ = &InvokeBound<Method, T>;
+            h.run_ = &RunBound<Method, T>;
             return h;
         }
 
         using PlainFn = void (*)(void* context, const Event& e);
-        EventHandler(void* context, PlainFn fn) : target_(context), type_(&typeid(void)) {
+        EventHandler(void* context, PlainFn fn)
+            : target_(context), type_(&typeid(void)), invoke_(&InvokePlain), run_(&RunPlain) {
             std::memcpy(method_, &fn, sizeof(fn));
-            invoke_ = [](void* t, const unsigned char* m, const Event& e) {
-                PlainFn f;
-                std::memcpy(&f, m, sizeof(f));
-                f(t, e);
-            };
         }
 
         bool IsNull() const { return invoke_ == nullptr; }
@@ -82,10 +84,64 @@ public:
         }
         void* Target() const { return target_; }
 
+        // Delivers `e` to hs[i] and the handlers after it that share its run function, advancing `i`
+        // past each one delivered; on a throw `i` is the handler that threw.
+        static void Run(const EventHandler* hs, std::size_t n, std::size_t& i, const Event& e) {
+            hs[i].run_(hs, n, i, e);
+        }
+
     private:
+        using Invoke = void (*)(void*, const unsigned char*, const Event&);
+        using RunFn = void (*)(const EventHandler*, std::size_t, std::size_t&, const Event&);
+
+        template <typename T>
+        static void InvokeMember(void* t, const unsigned char* m, const Event& e) {
+            void (T::*fn)(const Event&);
+            std::memcpy(&fn, m, sizeof(fn));
+            (static_cast<T*>(t)->*fn)(e);
+        }
+        template <auto Method, typename T>
+        static void InvokeBound(void* t, const unsigned char*, const Event& e) {
+            (static_cast<T*>(t)->*Method)(e);
+        }
+        static void InvokePlain(void* t, const unsigned char* m, const Event& e) {
+            PlainFn f;
+            std::memcpy(&f, m, sizeof(f));
+            f(t, e);
+        }
+        // The position lives in a register while handlers run; it is written back once, or at a throw.
+        template <typename Deliver>
+        static void RunSame(const EventHandler* hs, std::size_t n, std::size_t& i, RunFn self, Deliver deliver) {
+            const EventHandler* p = hs + i;
+            const EventHandler* const end = hs + n;
+            try {
+                do {
+                    deliver(*p);
+                } while (++p != end && p->run_ == self);
+            } catch (...) {
+                i = static_cast<std::size_t>(p - hs);
+                throw;
+            }
+            i = static_cast<std::size_t>(p - hs);
+        }
+        template <typename T>
+        static void RunMember(const EventHandler* hs, std::size_t n, std::size_t& i, const Event& e) {
+            RunSame(hs, n, i, &RunMember<T>,
+                    [&e](const EventHandler& h) { InvokeMember<T>(h.target_, h.method_, e); });
+        }
+        template <auto Method, typename T>
+        static void RunBound(const EventHandler* hs, std::size_t n, std::size_t& i, const Event& e) {
+            RunSame(hs, n, i, &RunBound<Method, T>,
+                    [&e](const EventHandler& h) { (static_cast<T*>(h.target_)->*Method)(e); });
+        }
+        static void RunPlain(const EventHandler* hs, std::size_t n, std::size_t& i, const Event& e) {
+            RunSame(hs, n, i, &RunPlain, [&e](const EventHandler& h) { InvokePlain(h.target_, h.method_, e); });
+        }
+
         void* target_ = nullptr;
         const std::type_info* type_ = &typeid(void);
-        void (*invoke_)(void*, const unsigned char*, const Event&) = nullptr;
+        Invoke invoke_ = nullptr;
+        RunFn run_ = nullptr;
         unsigned char method_[16] = {};
     };
 
@@ -116,10 +172,23 @@ private:
         std::vector<EventHandler> handlers;
     };
 
-    HandlerList* Writable(std::map<std::string, HandlerList*, std::less<>>::iterator it);
+    // Names are kept in an open-addressing table (linear probing, power-of-two size): an emission is one
+    // cheap hash and, almost always, one probe.
+    struct Slot {
+        std::uint64_t hash = 0;
+        HandlerList* list = nullptr; // null: empty slot
+        std::string name;
+    };
+
+    Slot* Find(std::string_view name, std::uint64_t hash) const;
+    Slot& Insert(std::string_view name, std::uint64_t hash);
+    void Erase(Slot& slot);
+    void Writable(Slot& slot);
     static void Release(HandlerList* list);
 
-    std::map<std::string, HandlerList*, std::less<>> handlerDic_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0; // slots_.size() - 1 once there are slots
+    std::size_t used_ = 0;
 };
 
 } // namespace orn

@@ -100,5 +100,71 @@ TEST_F(EventMgrTest, GeneralEventCarriesItsBody) {
     EXPECT_EQ(std::any_cast<std::string>(seen), "payload");
 }
 
+TEST_F(EventMgrTest, ManyNamesSurviveGrowthAndRemovalInAnyOrder) {
+    // Enough names to grow the name table several times; removal order differs from insertion order.
+    constexpr int kNames = 200;
+    auto name = [](int i) { return "evt_" + std::to_string(i * 7919 % 1000); };
+    for (int i = 0; i < kNames; ++i)
+        bus.RegisterHandler(name(i), a.H());
+    for (int i = 0; i < kNames; i += 2)
+        bus.UnRegisterHandler(name(i), a.H());
+    for (int i = 0; i < kNames; ++i) {
+        EXPECT_EQ(bus.HandlerCount(name(i)), i % 2 == 0 ? 0u : 1u) << name(i);
+    }
+    for (int i = kNames - 1; i >= 0; --i) {
+        bus.EmitEvent(Event(name(i)));
+    }
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(kNames / 2));
+    EXPECT_EQ(log.front(), "a:" + name(kNames - 1));
+    for (int i = 1; i < kNames; i += 2)
+        bus.UnRegisterHandler(name(i), a.H());
+    for (int i = 0; i < kNames; ++i)
+        EXPECT_EQ(bus.HandlerCount(name(i)), 0u);
+    // Short, empty-adjacent and long names, and an event renamed after it was made.
+    for (const char* n :
+         {"a", "ab", "abc", "abcd", "abcdefg", "abcdefgh", "abcdefghi", "a_much_longer_event_name_x"}) {
+        bus.RegisterHandler(n, b.H());
+    }
+    log.clear();
+    Event e("abcdefgh");
+    e.SetName("a_much_longer_event_name_x");
+    bus.EmitEvent(e);
+    bus.EmitEvent(Event("abcdefgi"));
+    EXPECT_EQ(log, (std::vector<std::string>{"b:a_much_longer_event_name_x"}));
+}
+
+TEST_F(EventMgrTest, MixedHandlerKindsKeepOrderAndResumeAfterAThrow) {
+    struct Counter {
+        std::vector<std::string>* log;
+        std::string tag;
+        bool fail = false;
+        void On(const Event&) {
+            log->push_back(tag);
+            if (fail) throw std::runtime_error("counter broke");
+        }
+    };
+    Counter c1{&log, "c1"}, c2{&log, "c2", true}, c3{&log, "c3"};
+    auto plain = [](void* ctx, const Event&) {
+        static_cast<std::vector<std::string>*>(ctx)->push_back("fn");
+    };
+    // Runs of the same kind next to each other, broken up by other kinds.
+    bus.RegisterHandler("m", EventMgr::EventHandler::Bind<&Counter::On>(&c1));
+    bus.RegisterHandler("m", EventMgr::EventHandler::Bind<&Counter::On>(&c2));
+    bus.RegisterHandler("m", EventMgr::EventHandler::Bind<&Counter::On>(&c3));
+    bus.RegisterHandler("m", a.H());
+    bus.RegisterHandler("m", EventMgr::EventHandler(&log, +plain));
+    bus.RegisterHandler("m", EventMgr::EventHandler(&log, +plain));
+    bus.RegisterHandler("m", EventMgr::EventHandler::Bind<&Counter::On>(&c1));
+    bus.EmitEvent(Event("m"));
+    EXPECT_EQ(log, (std::vector<std::string>{"c1", "c2", "c3", "a:m", "fn", "fn", "c1"}));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Exception, "counter broke"));
+    // The last handler of a run throwing still lets the next kind run.
+    log.clear();
+    c2.fail = false;
+    c3.fail = true;
+    bus.EmitEvent(Event("m"));
+    EXPECT_EQ(log, (std::vector<std::string>{"c1", "c2", "c3", "a:m", "fn", "fn", "c1"}));
+}
+
 } // namespace
 } // namespace orn::testing
