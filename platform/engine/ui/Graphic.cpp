@@ -1,6 +1,7 @@
 #include "platform/engine/ui/Graphic.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/Time.h"
@@ -10,6 +11,26 @@
 #include "platform/engine/ui/UIRegistry.h"
 
 namespace eng {
+
+namespace {
+
+// The same bytes as the Color32 conversion (clamp, scale by 255, round to nearest even) without a library
+// call per channel; anything outside [0, 1] (or NaN) takes the general conversion.
+Color32 ToColor32(Color c) {
+    if (!(c.r >= 0.0f && c.r <= 1.0f && c.g >= 0.0f && c.g <= 1.0f && c.b >= 0.0f && c.b <= 1.0f &&
+          c.a >= 0.0f && c.a <= 1.0f)) {
+        return static_cast<Color32>(c);
+    }
+    // Adding 2^23 leaves no fraction bits, so the sum is rounded to an integer as nearbyint rounds.
+    constexpr float kShift = 8388608.0f;
+    auto byte = [](float v) {
+        const float x = v * 255.0f; // its own statement: never fused with the addition
+        return static_cast<std::uint8_t>(static_cast<int>((x + kShift) - kShift));
+    };
+    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+} // namespace
 
 void VertexHelper::AddQuad(const UIVertex (&v)[4]) {
     int start = currentVertCount();
@@ -35,7 +56,8 @@ Graphic::~Graphic() {
 
 void Graphic::SetColor(Color c) {
     color_ = c;
-    SetVerticesDirty();
+    colorDirty_ = true;
+    QueueDirty();
 }
 
 Color Graphic::canvasRendererColor() const {
@@ -87,7 +109,7 @@ void Graphic::TickFade() {
     if (!fading_ || !isActiveAndEnabled()) {
         return;
     }
-    fadeElapsed_ += fadeUnscaled_ ? Time::unscaledDeltaTime() : Time::deltaTime();
+    fadeElapsed_ += UIRegistry::FrameDelta(fadeUnscaled_);
     float t = std::min(1.0f, fadeElapsed_ / fadeDuration_);
     // Frame deltas are whole nanoseconds: a fade within 1 us of its end is done.
     if (fadeDuration_ - fadeElapsed_ <= 1e-6f) {
@@ -128,6 +150,10 @@ bool Graphic::Raycast(Vector2, const Camera*) const {
 
 void Graphic::SetVerticesDirty() {
     dirty_ = true;
+    QueueDirty();
+}
+
+void Graphic::QueueDirty() {
     if (!queuedDirty_ && registered_) {
         queuedDirty_ = true;
         UIRegistry::Get().dirty.push_back(this);
@@ -136,9 +162,47 @@ void Graphic::SetVerticesDirty() {
 
 void Graphic::Rebuild() {
     dirty_ = false;
+    colorDirty_ = false;
+    rectMesh_ = false;
     mesh_.Clear();
     OnPopulateMesh(mesh_);
     ++rebuildCount_;
+}
+
+bool Graphic::CanRecolor() const {
+    if (!rectMesh_) {
+        return false;
+    }
+    // Only the toolkit's own types are known to build with the base rectangle builder; a subclass may
+    // derive anything from the colour.
+    if (ownType_ < 0) {
+        const std::type_info& t = typeid(*this);
+        ownType_ = t == typeid(Image) || t == typeid(Text) || t == typeid(RawImage) || t == typeid(Graphic);
+    }
+    if (ownType_ == 0) {
+        return false;
+    }
+    const RectTransform* rt = rectTransform();
+    if (rt == nullptr) {
+        return false;
+    }
+    const Rect r = rt->rect();
+    return r.x == meshRect_.x && r.y == meshRect_.y && r.width == meshRect_.width &&
+           r.height == meshRect_.height;
+}
+
+void Graphic::UpdateMesh() {
+    if (!dirty_ && CanRecolor()) {
+        // Exactly what a rebuild would make: the same quad in the new colour.
+        colorDirty_ = false;
+        const Color32 c = ToColor32(color_);
+        for (UIVertex& v : mesh_.verts_) {
+            v.color = c;
+        }
+        ++rebuildCount_;
+        return;
+    }
+    Rebuild();
 }
 
 void Graphic::OnPopulateMesh(VertexHelper& vh) {
@@ -148,6 +212,11 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
     }
     Rect r = rt->rect();
     Color32 c = color_;
+    if (&vh == &mesh_ && vh.currentVertCount() == 0) {
+        // Built by Rebuild from the base alone so far; a subclass that adds to it is never recoloured.
+        rectMesh_ = true;
+        meshRect_ = r;
+    }
     UIVertex q[4] = {
         {{r.x, r.y, 0}, c, {0, 0}},
         {{r.x, r.y + r.height, 0}, c, {0, 1}},

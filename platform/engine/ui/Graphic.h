@@ -50,6 +50,7 @@ public:
     const std::vector<int>& indices() const { return indices_; }
 
 private:
+    friend class Graphic;
     std::vector<UIVertex> verts_;
     std::vector<int> indices_;
 };
@@ -79,7 +80,7 @@ public:
     virtual bool Raycast(Vector2 screenPoint, const Camera* eventCamera) const;
 
     void SetVerticesDirty();
-    bool verticesDirty() const { return dirty_; }
+    bool verticesDirty() const { return dirty_ || colorDirty_; }
     // Rebuilds the mesh now.
     void Rebuild();
     const VertexHelper& mesh() const { return mesh_; }
@@ -96,6 +97,11 @@ private:
     // One step of a running cross-fade (the registry ticks fading graphics in the update phase).
     void TickFade();
     void StartFade();
+    void QueueDirty();
+    // The render-phase update of a queued graphic: a colour-only change of a mesh the toolkit's own
+    // rectangle builder made, over an unchanged rectangle, recolours the vertices in place.
+    void UpdateMesh();
+    bool CanRecolor() const;
     Color color_ = Color::white();
     Color tint_ = Color::white();
     Color fadeFrom_ = Color::white();
@@ -107,11 +113,16 @@ private:
     bool fadeRgb_ = false;
     bool fading_ = false;
     bool dirty_ = true;
+    bool colorDirty_ = false;
+    bool rectMesh_ = false; // the mesh came from the base builder over meshRect_
+    // 1: a toolkit type that builds with the base builder, 0: another type, -1: not known yet.
+    mutable signed char ownType_ = -1;
     bool registered_ = false;
     bool queuedDirty_ = false;
     bool queuedFade_ = false;
     int rebuildCount_ = 0;
     VertexHelper mesh_;
+    Rect meshRect_;
     mutable const Transform* rtKey_ = nullptr;
     mutable RectTransform* rt_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/engine/ui/RectTransform.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,15 @@ void CollectSubtree(RectTransform* rt, std::vector<std::pair<RectTransform*, Vec
 } // namespace
 
 Rect RectTransform::ParentRect() const {
-    if (auto* p = dynamic_cast<const RectTransform*>(parent())) {
+    const Transform* t = parent();
+    if (t == nullptr) {
+        return Rect();
+    }
+    // Most parents are exactly a RectTransform: a type check is far cheaper than the general cast.
+    if (typeid(*t) == typeid(RectTransform)) {
+        return static_cast<const RectTransform*>(t)->rect();
+    }
+    if (auto* p = dynamic_cast<const RectTransform*>(t)) {
         return p->rect();
     }
     return Rect();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/engine/host/HostImpl.h"
 #include "platform/engine/log/Log.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasElement.h"
 #include "platform/engine/ui/Graphic.h"
@@ -14,6 +16,7 @@ UIRegistry::UIRegistry(Host& host) {
     graphics.reserve(256);
     dirty.reserve(256);
     fading.reserve(64);
+    host.AddPhaseHook(Phase::Clocks, [this] { deltasValid = false; });
     host.AddPhaseHook(Phase::Update, [this] { TickFades(); });
     elements.reserve(16);
     host.AddPhaseHook(Phase::Render, [this] {
@@ -22,8 +25,45 @@ UIRegistry::UIRegistry(Host& host) {
     });
 }
 
+namespace {
+// The registry of the host last asked for: graphics ask every frame, and the host's list is a linear search.
+// A registry forgets itself here when it goes, so a later host at the same address finds its own.
+Host* g_lastHost = nullptr;
+UIRegistry* g_lastRegistry = nullptr;
+} // namespace
+
+UIRegistry::~UIRegistry() {
+    if (g_lastRegistry == this) {
+        g_lastHost = nullptr;
+        g_lastRegistry = nullptr;
+    }
+}
+
 UIRegistry& UIRegistry::Get() {
-    return Host::Current().Extension<UIRegistry>();
+    Host& h = Host::Current();
+    if (&h == g_lastHost) {
+        return *g_lastRegistry;
+    }
+    UIRegistry& r = h.Extension<UIRegistry>();
+    g_lastHost = &h;
+    g_lastRegistry = &r;
+    return r;
+}
+
+float UIRegistry::FrameDelta(bool unscaled) {
+    Host& h = Host::Current();
+    // Inside a fixed step the game delta is the fixed step: not cached.
+    if (!unscaled && h.impl().inFixed) {
+        return Time::deltaTime();
+    }
+    UIRegistry& r = &h == g_lastHost ? *g_lastRegistry : Get();
+    if (!r.deltasValid) {
+        // The deltas change only when a frame's clocks advance.
+        r.gameDelta = Time::deltaTime();
+        r.unscaledDelta = Time::unscaledDeltaTime();
+        r.deltasValid = !h.impl().inFixed;
+    }
+    return unscaled ? r.unscaledDelta : r.gameDelta;
 }
 
 UIRegistry* UIRegistry::Find() {
@@ -88,7 +128,7 @@ void UIRegistry::RebuildDirty() {
             continue;
         }
         try {
-            g->Rebuild();
+            g->UpdateMesh();
         } catch (...) {
             Host::Current().log().CurrentException();
         }

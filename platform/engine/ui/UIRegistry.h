@@ -13,6 +13,7 @@ struct ICanvasElement;
 
 struct UIRegistry : HostExtensionBase {
     explicit UIRegistry(Host& host);
+    ~UIRegistry() override;
 
     std::vector<Canvas*> canvases;
     std::vector<Graphic*> graphics;
@@ -23,6 +24,11 @@ struct UIRegistry : HostExtensionBase {
     std::vector<ICanvasElement*> elements; // canvas-element callbacks requested for this frame
     std::vector<ICanvasElement*> running;  // the ones being called back now
     bool updatingElements = false;
+    // This frame's deltas for the toolkit's per-object updates, read once per frame: many per-object reads
+    // of the clock chain every object's arithmetic into one long dependency (cleared in the clock phase).
+    bool deltasValid = false;
+    float gameDelta = 0.0f;
+    float unscaledDelta = 0.0f;
 
     void AddGraphic(Graphic* g);
     void RemoveGraphic(Graphic* g);
@@ -32,6 +38,8 @@ struct UIRegistry : HostExtensionBase {
     void RebuildDirty();
     void TickFades();
     void RunCanvasElements();
+    // Time::deltaTime() (or unscaledDeltaTime()) as it is now.
+    static float FrameDelta(bool unscaled);
 
     static UIRegistry& Get();
     static UIRegistry* Find();

@@ -6,6 +6,7 @@
 #include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/UIRegistry.h"
 
 namespace eng {
 
@@ -30,7 +31,7 @@ void Tweener::ResetToBeginning() {
 }
 
 void Tweener::Update() {
-    const float dt = ignoreTimeScale ? Time::unscaledDeltaTime() : Time::deltaTime();
+    const float dt = UIRegistry::FrameDelta(ignoreTimeScale);
     elapsed_ += dt;
     const double run = elapsed_ - static_cast<double>(delay);
     if (run < 0.0) {

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "platform/engine/math/Color.h"
+#include "platform/engine/ui/Graphic.h"
+#include "tests/platform/engine/ui/UiFixture.h"
+
+namespace {
+
+using uitest::UiTest;
+
+// The mesh a fresh build gives for the graphic's current state, to compare in-place updates against.
+std::vector<eng::UIVertex> FreshMesh(eng::Graphic* g) {
+    g->Rebuild();
+    return g->mesh().vertices();
+}
+
+bool SameVerts(const std::vector<eng::UIVertex>& a, const std::vector<eng::UIVertex>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto &x = a[i], &y = b[i];
+        if (x.position.x != y.position.x || x.position.y != y.position.y || x.position.z != y.position.z ||
+            !(x.color == y.color) || x.uv0.x != y.uv0.x || x.uv0.y != y.uv0.y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class MeshUpdateTest : public UiTest {};
+
+TEST_F(MeshUpdateTest, ColourChangesGiveTheMeshARebuildWould) {
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    auto* img = Box("Img", canvas->sceneObject(), {10, 20}, {40, 30})->AddComponent<eng::Image>();
+    auto* txt = Box("Txt", canvas->sceneObject(), {-5, 0}, {80, 20})->AddComponent<eng::Text>();
+    th.Step();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Rounding edges (x.5 / 255), out-of-range, signed zero and infinite channels.
+    const eng::Color colours[] = {
+        {0.5f / 255.0f, 1.5f / 255.0f, 2.5f / 255.0f, 127.5f / 255.0f},
+        {0.0f, 1.0f, 0.25f, 0.75f},
+        {-0.0f, 0.999999f, 1e-7f, 0.5f},
+        {-0.5f, 1.5f, inf, -inf},
+        {0.1f, 0.2f, 0.3f, 0.4f},
+    };
+    for (eng::Graphic* g : {static_cast<eng::Graphic*>(img), static_cast<eng::Graphic*>(txt)}) {
+        for (const eng::Color& c : colours) {
+            SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b << " " << c.a);
+            const int before = g->rebuildCount();
+            g->SetColor(c);
+            EXPECT_TRUE(g->verticesDirty());
+            th.Step();
+            EXPECT_FALSE(g->verticesDirty());
+            EXPECT_EQ(g->rebuildCount(), before + 1) << "one mesh update per change";
+            const std::vector<eng::UIVertex> updated = g->mesh().vertices();
+            ASSERT_EQ(updated.size(), 4u);
+            EXPECT_TRUE(SameVerts(updated, FreshMesh(g)));
+        }
+    }
+    // Every byte value's midpoints and neighbours round as the general conversion does.
+    for (int i = 0; i <= 255; ++i) {
+        for (float d : {-0.5f, -0.25f, 0.0f, 0.25f, 0.5f}) {
+            const float v = std::nextafter((static_cast<float>(i) + d) / 255.0f, 2.0f);
+            img->SetColor({v, v, v, v});
+            th.Step();
+            const eng::Color32 want = eng::Color{v, v, v, v};
+            ASSERT_TRUE(img->mesh().vertices()[0].color == want) << i << " " << d;
+        }
+    }
+}
+
+TEST_F(MeshUpdateTest, ColourChangeAfterAResizeStillPlacesTheNewRectangle) {
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    eng::SceneObject* box = Box("Img", canvas->sceneObject(), {0, 0}, {40, 30});
+    auto* img = box->AddComponent<eng::Image>();
+    th.Step();
+    // A size change alone does not ask for a rebuild; the next colour change must not keep the old corners.
+    Rt(box)->SetSizeDelta({100, 50});
+    img->SetColor(eng::Color(1, 0, 0, 1));
+    th.Step();
+    const std::vector<eng::UIVertex> v = img->mesh().vertices();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_FLOAT_EQ(v[0].position.x, -50);
+    EXPECT_FLOAT_EQ(v[2].position.y, 25);
+    EXPECT_TRUE(SameVerts(v, FreshMesh(img)));
+    // The same for a change of the parent's rectangle.
+    eng::SceneObject* panel = Box("Panel", canvas->sceneObject(), {0, 0}, {200, 200});
+    eng::SceneObject* child = UiObject("Child", panel);
+    Rt(child)->SetAnchors({0, 0}, {1, 1});
+    Rt(child)->SetSizeDelta({0, 0});
+    auto* stretched = child->AddComponent<eng::Image>();
+    th.Step();
+    Rt(panel)->SetSizeDelta({300, 100});
+    stretched->SetColor(eng::Color(0, 1, 0, 1));
+    th.Step();
+    EXPECT_FLOAT_EQ(stretched->mesh().vertices()[2].position.x, 150);
+    EXPECT_TRUE(SameVerts(stretched->mesh().vertices(), FreshMesh(stretched)));
+}
+
+TEST_F(MeshUpdateTest, ACustomBuilderIsCalledForColourChanges) {
+    // A builder that derives geometry from the colour: only a full rebuild gets it right.
+    class AlphaQuads : public eng::Graphic {
+    public:
+        int builds = 0;
+
+    protected:
+        void OnPopulateMesh(eng::VertexHelper& vh) override {
+            ++builds;
+            const int n = color().a > 0.5f ? 2 : 1;
+            for (int i = 0; i < n * 3; ++i) {
+                vh.AddVert({static_cast<float>(i), 0, 0}, eng::Color32{1, 2, 3, 4}, {0, 0});
+            }
+        }
+    };
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    auto* g = Box("Custom", canvas->sceneObject(), {0, 0}, {10, 10})->AddComponent<AlphaQuads>();
+    th.Step();
+    EXPECT_EQ(g->mesh().currentVertCount(), 6);
+    g->SetColor(eng::Color(1, 1, 1, 0.25f));
+    th.Step();
+    EXPECT_EQ(g->builds, 2);
+    EXPECT_EQ(g->mesh().currentVertCount(), 3);
+    EXPECT_TRUE(g->mesh().vertices()[0].color == (eng::Color32{1, 2, 3, 4})) << "its own colours kept";
+}
+
+} // namespace
