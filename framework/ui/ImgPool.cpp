@@ -1,5 +1,7 @@
 #include "framework/ui/ImgPool.h"
 
+#include "framework/core/App.h"
+#include "framework/core/GameMgr.h"
 #include "framework/core/Logger.h"
 #include "framework/core/ToText.h"
 #include "framework/res/CacheAssetMgr.h"
@@ -8,7 +10,23 @@
 
 namespace orn {
 
+namespace {
+eng::Weak<ImgPool>& CurrentOverride() {
+    static eng::Weak<ImgPool> w;
+    return w;
+}
+} // namespace
+
 ImgPool::~ImgPool() { Release(); }
+
+ImgPool* ImgPool::Find() {
+    if (ImgPool* p = CurrentOverride().Get()) return p;
+    App* app = App::Instance();
+    if (app == nullptr || app->GetGameMgr() == nullptr) return nullptr;
+    return app->GetGameMgr()->GetService<ImgPool>();
+}
+
+void ImgPool::SetCurrent(ImgPool* pool) { CurrentOverride() = eng::Weak<ImgPool>(pool); }
 
 std::shared_ptr<eng::Texture2D> ImgPool::TextureOf(const GUIAssetHandle& handle) {
     if (!handle) return nullptr;

@@ -55,6 +55,10 @@ public:
     void OnLoadBundle(const std::string& bundle, int err);
     void OnLoadWWWImg(const std::string& url, const CacheAssetStatus& status);
 
+    // The game manager's pool (or the one set for tests), or null.
+    static ImgPool* Find();
+    static void SetCurrent(ImgPool* pool);
+
     std::size_t BundleImgCount() const { return imgDic.size(); }
     std::size_t WwwImgCount() const { return wwwImgDic.size(); }
 

@@ -31,6 +31,7 @@ public:
 
     // A texture asset of the given size in the bundle.
     void AddImage(const std::string& name, const std::string& bundle = "icons", int w = 4, int h = 2) {
+        if (entries_.contains(name)) return;
         Entry& e = entries_[name];
         e.bundle = bundle;
         e.texture = std::make_shared<eng::Texture2D>(w, h);
