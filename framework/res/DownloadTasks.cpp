@@ -128,9 +128,15 @@ void WWWDownloadTask::Poll() {
         return;
     }
     auto req = req_;
+    const long code = req->responseCode();
+    const bool web = RemoteUrl.rfind("http://", 0) == 0 || RemoteUrl.rfind("https://", 0) == 0;
     if (!req->error().empty()) {
         st.status = DownloadStatus::ST_ERROR;
         st.error = DownloadException(req->error());
+    } else if (web && (code < 200 || code > 299)) {
+        // Redirects are not followed, and only a 2xx answer carries the file.
+        st.status = DownloadStatus::ST_ERROR;
+        st.error = DownloadException("HTTP/1.1 " + std::to_string(code));
     } else if (static_cast<std::int64_t>(req->downloadedBytesCount()) > rawCap) {
         st.status = DownloadStatus::ST_ERROR;
         st.error = DownloadException(FileSink::Describe(FileSink::TOO_LARGE));
@@ -277,6 +283,10 @@ struct HttpDownloadTask::Shared {
         if (code != CURLE_OK) {
             error = code == CURLE_HTTP_RETURNED_ERROR ? "HTTP/1.1 " + std::to_string(status)
                                                       : std::string(curl_easy_strerror(code));
+            return Rc::Failed;
+        }
+        if (status < 200 || status > 299) { // redirects are not followed; only 2xx carries the file
+            error = "HTTP/1.1 " + std::to_string(status);
             return Rc::Failed;
         }
         return Rc::Ok;

@@ -276,6 +276,46 @@ TEST(DownloadTransfer, ResetMidBodyIsAnErrorAfterRetries) {
     EXPECT_FALSE(orn_test::Exists(env.Host().root() + "/cut.part"));
 }
 
+TEST(DownloadTransfer, UntrustedCertificatesAndRedirectsAreRefused) {
+    for (bool www : {true, false}) {
+        SCOPED_TRACE(www ? "engine web request" : "http client");
+        orn_test::LogCapture log;
+        skarn::test::TestServerConfig sc;
+        sc.https = true; // a self-signed certificate no store trusts
+        skarn::test::TestServer server(sc);
+        skarn::test::FileRoutes files(server);
+        ASSERT_TRUE(server.Start());
+        orn::CoroutineMgr::Init();
+        files.SetFile("t.bin", "secret");
+        skarn::test::Reply moved;
+        moved.redirectTo = files.Url("/ota/t.bin");
+        moved.skipSignature = true;
+        server.Route("GET", "/moved.bin", moved);
+        orn::DownloadMgr dl;
+        orn::DownloadMgrConfig c;
+        c.useWWW = www;
+        dl.Prepare(&c);
+        auto hook = log.Host().host().AddPhaseHook(eng::Phase::Update, [&] { dl.Update(); });
+        std::map<std::string, int> got;
+        for (const std::string& url : {server.HttpsUrl() + "/ota/t.bin", files.Url("/moved.bin")}) {
+            dl.Download(
+                log.Host().root(), url,
+                [&](const std::string& u, const DownloadStatus& st) { got[u] = st.status; },
+                DownloadType::Stream, false);
+        }
+        EXPECT_TRUE(log.Host().StepUntil([&] { return got.size() == 2; }, 5'000'000));
+        for (const auto& [url, status] : got)
+            EXPECT_EQ(status, DownloadStatus::ST_ERROR) << url;
+        EXPECT_FALSE(orn_test::Exists(log.Host().root() + "/moved.bin"));
+        EXPECT_FALSE(orn_test::Exists(log.Host().root() + "/t.bin"));
+        EXPECT_EQ(files.Count("/ota/t.bin"), 0) << "the redirect is not followed";
+        log.Host().host().RemovePhaseHook(hook);
+        dl.Shutdown();
+        orn::CoroutineMgr::DeInit();
+        server.Stop();
+    }
+}
+
 TEST(DownloadTransfer, ShutdownCancelsHttpClientTasksInsideShutdown) {
     orn_test::ResEnv env(false);
     env.files.SetFile("slow", "s");
