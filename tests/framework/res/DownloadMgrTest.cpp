@@ -116,7 +116,9 @@ TEST_F(Fixture, RequestsForOneUrlMergeAndCallBackInOrderWithOneStatus) {
 }
 
 TEST_F(Fixture, DownloadBeforePrepareWaitsForALimitAndDefaultsApply) {
-    dl.Download("f", "early", Rec("e"), DownloadType::Stream, false);
+    // Made by the default (HTTP-client) factory; a closed local port keeps it off the network.
+    const std::string early = "http://127.0.0.1:1/early";
+    dl.Download("f", early, Rec("e"), DownloadType::Stream, false);
     dl.Download("f", "", Rec("none"), DownloadType::Stream, false);
     dl.Update();
     EXPECT_EQ(dl.RunningCount(), 0u);
@@ -134,9 +136,9 @@ TEST_F(Fixture, DownloadBeforePrepareWaitsForALimitAndDefaultsApply) {
     EXPECT_EQ(dl.TaskLimit(), 2);
     EXPECT_EQ(dl.DownloadRetryCount(), 3);
     dl.Update();
-    ASSERT_NE(dl.GetDownloadTask("early"), nullptr) << "started once a limit is set";
+    ASSERT_NE(dl.GetDownloadTask(early), nullptr) << "started once a limit is set";
     EXPECT_EQ(dl.WaitingCount(), 0u);
-    EXPECT_EQ(dl.GetDownloadTask("early")->RetryCount, 0)
+    EXPECT_EQ(dl.GetDownloadTask(early)->RetryCount, 0)
         << "the task took the count in force when it was made";
     dl.Download("f", "later", Rec("l"), DownloadType::Stream, false);
     ASSERT_NE(Task("later"), nullptr) << "the configured factory makes the new tasks";
