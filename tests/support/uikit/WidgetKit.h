@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "framework/ui/widget/OrnButtons.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "framework/ui/widget/OrnSteppers.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -76,6 +77,44 @@ inline ProgressBarParts MakeProgressBar(eng::SceneObject* parent, bool showLabel
     p.blue->progressBar = p.bar;
     p.blue->frontImg = p.front;
     root->SetActive(true);
+    return p;
+}
+
+// A scroll view of the given size with "Viewport/Content" (top-left anchored, so that the content's local
+// position is its anchored position) and "EmptyListLabel", and an OrnDynamicScrollView using `prefab`.
+struct ScrollViewParts {
+    orn::OrnDynamicScrollView* view = nullptr;
+    eng::ScrollArea* scroll = nullptr;
+    eng::RectTransform* content = nullptr;
+    eng::Text* emptyLabel = nullptr;
+};
+
+inline ScrollViewParts MakeScrollView(eng::SceneObject* parent, orn::OrnDynamicScrollViewItem* prefab,
+                                      eng::Vector2 size, orn::AlignmentInfo align, bool vertical = true,
+                                      bool horizontal = false, bool withLabel = true) {
+    ScrollViewParts p;
+    eng::SceneObject* root = WidgetObject("ScrollView", parent, {}, size);
+    root->AddComponent<eng::Image>();
+    eng::SceneObject* viewport = WidgetObject("Viewport", root);
+    auto* vrt = static_cast<eng::RectTransform*>(viewport->transform());
+    vrt->SetAnchors({0, 0}, {1, 1});
+    vrt->SetSizeDelta({0, 0});
+    vrt->SetPivot({0, 1});
+    vrt->SetAnchoredPosition({0, 0});
+    eng::SceneObject* content = WidgetObject("Content", viewport);
+    p.content = static_cast<eng::RectTransform*>(content->transform());
+    p.content->SetAnchors({0, 1}, {0, 1});
+    p.content->SetPivot({0, 1});
+    p.content->SetAnchoredPosition({0, 0});
+    if (withLabel) p.emptyLabel = WidgetObject("EmptyListLabel", root)->AddComponent<eng::Text>();
+    p.scroll = root->AddComponent<eng::ScrollArea>();
+    p.scroll->vertical = vertical;
+    p.scroll->horizontal = horizontal;
+    p.scroll->SetViewport(vrt);
+    p.scroll->SetContent(p.content);
+    p.view = root->AddComponent<orn::OrnDynamicScrollView>();
+    p.view->ItemPrefab = prefab;
+    p.view->scrollViewAlignmentInfo = align;
     return p;
 }
 
