@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "framework/res/bundles/ResMaps.h"
+#include "tests/framework/res/LogCapture.h"
+
+namespace {
+
+using orn::BundleDepMap;
+using orn::ResIdxMap;
+
+TEST(ResIdxMap, LineRules) {
+    struct Case {
+        const char* text;
+        const char* asset;
+        const char* bundle; // "" when the line is ignored
+    };
+    const Case cases[] = {
+        {"  hero \t:  chars  \r\n", "hero", "chars"},
+        {"a:b:c\n", "a", ""},
+        {"nocolon\n", "nocolon", ""},
+        {"empty:   \r\n", "empty", ""},
+        {"  :b\n", "", ""},
+        {"last:tail", "last", "tail"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        orn_test::LogCapture log;
+        ResIdxMap m;
+        m.Parse(c.text);
+        EXPECT_EQ(m.GetBundle(c.asset), c.bundle);
+        EXPECT_EQ(m.HasRes(c.asset), *c.bundle != 0);
+        EXPECT_EQ(m.size(), *c.bundle != 0 ? 1u : 0u);
+        EXPECT_TRUE(log.Lines().empty()) << "malformed lines are skipped silently";
+    }
+}
+
+TEST(ResIdxMap, MergesReplaceWholeBundlesAndResolveConflicts) {
+    orn_test::LogCapture log;
+    ResIdxMap m;
+    m.Parse("a1:B\na2:B\na3:X\nx2:X\n");
+    m.Parse("a1:B\na3:Y\n");
+    EXPECT_FALSE(m.HasRes("a2"));
+    ASSERT_NE(m.GetAssetsInBundle("B"), nullptr);
+    EXPECT_EQ(*m.GetAssetsInBundle("B"), std::vector<std::string>{"a1"});
+    EXPECT_EQ(m.GetBundle("a3"), "Y");
+    EXPECT_EQ(*m.GetAssetsInBundle("X"), std::vector<std::string>{"x2"});
+    EXPECT_EQ(log.Count("asset index conflict: a3, X, Y"), 1u);
+    EXPECT_EQ(log.Count("asset index conflict"), 1u);
+    EXPECT_TRUE(m.HasBundle("Y"));
+    EXPECT_EQ(m.Resources(), (std::vector<std::string>{"a3", "x2", "a1"})) << "a moved asset keeps its place";
+    EXPECT_EQ(m.Bundles(), (std::vector<std::string>{"Y", "X", "B"}));
+
+    m.Parse("d:K\nd:L\n");
+    EXPECT_EQ(log.Count("duplicate key:d"), 1u);
+    EXPECT_EQ(m.GetBundle("d"), "L");
+    EXPECT_FALSE(m.HasBundle("K")) << "no asset maps to the earlier line's bundle";
+
+    for (const char* unknown : {"", "nothing"}) {
+        EXPECT_EQ(m.GetBundle(unknown), "");
+        EXPECT_FALSE(m.HasRes(unknown));
+        EXPECT_EQ(m.GetAssetsInBundle(unknown), nullptr);
+        EXPECT_FALSE(m.HasBundle(unknown));
+    }
+    m.Parse("");
+    EXPECT_EQ(m.size(), 4u);
+    m.Clear();
+    EXPECT_EQ(m.size(), 0u);
+    EXPECT_EQ(m.GetAssetsInBundle("B"), nullptr);
+}
+
+TEST(BundleDepMap, ParsesListsAndMergesCopies) {
+    orn_test::LogCapture log;
+    BundleDepMap m;
+    m.Parse("T: D1||  D2 \nU:|\nV:a:b\nW:\nS:x|y\r\n");
+    ASSERT_NE(m.GetDepBundles("T"), nullptr);
+    EXPECT_EQ(*m.GetDepBundles("T"), (std::vector<std::string>{"D1", "D2"}));
+    ASSERT_NE(m.GetDepBundles("U"), nullptr);
+    EXPECT_TRUE(m.GetDepBundles("U")->empty());
+    EXPECT_EQ(m.GetDepBundles("V"), nullptr);
+    EXPECT_EQ(m.GetDepBundles("W"), nullptr);
+    EXPECT_EQ(m.GetDepBundles(""), nullptr);
+    EXPECT_EQ(m.GetDepBundles("none"), nullptr);
+    EXPECT_TRUE(log.Lines().empty());
+
+    m.Parse("S:z\n");
+    EXPECT_EQ(log.Count("duplicate bundle dep: S"), 1u);
+    EXPECT_EQ(*m.GetDepBundles("S"), std::vector<std::string>{"z"});
+    EXPECT_EQ(*m.GetDepBundles("T"), (std::vector<std::string>{"D1", "D2"})) << "entries the new file lacks stay";
+
+    const std::vector<std::string> deps{"q"}, none;
+    m.Register("R", &deps);
+    m.Register("R", &none);
+    m.Register("", &deps);
+    m.Register("E", &none);
+    m.Register("N", nullptr);
+    m.Register("T", &deps);
+    EXPECT_EQ(*m.GetDepBundles("R"), deps);
+    EXPECT_EQ(m.GetDepBundles("E"), nullptr);
+    EXPECT_EQ(m.GetDepBundles("N"), nullptr);
+    EXPECT_EQ(log.Count("duplicate: T"), 1u);
+    EXPECT_EQ(*m.GetDepBundles("T"), (std::vector<std::string>{"D1", "D2"}));
+}
+
+} // namespace
