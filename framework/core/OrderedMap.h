@@ -25,9 +25,11 @@ namespace detail {
 
 template <typename K> struct OrderedMapHash : std::hash<K> {};
 
+// Not noexcept on purpose: a noexcept hasher makes the standard map drop its cached hash codes and re-hash
+// every string key it walks in a bucket.
 template <> struct OrderedMapHash<std::string> {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 template <typename K> struct OrderedMapEq : std::equal_to<K> {};
