@@ -1,0 +1,245 @@
+#include "game/ui/CommonPopup.h"
+
+#include "framework/core/CoroutineMgr.h"
+#include "framework/core/ToText.h"
+#include "framework/ui/GUIFrameMgr.h"
+#include "game/ui/AssetIcon.h"
+#include "game/ui/PriceButton.h"
+#include "game/ui/UiFind.h"
+#include "game/ui/UiSeams.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
+
+namespace skarn {
+namespace {
+
+using FS = orn::GUIFrame::FrameState;
+
+bool Showable(const orn::GUIFrame* f) { return f != nullptr && (f->State() == FS::Hide || f->State() == FS::Loaded); }
+
+std::shared_ptr<CommonPopupLogic> LogicOf(const orn::GUIFrame* f) {
+    if (f == nullptr || f->FrameInfo() == nullptr) return nullptr;
+    return std::dynamic_pointer_cast<CommonPopupLogic>(f->FrameInfo()->Logic);
+}
+
+orn::GUIFrameInfoPtr Descriptor(orn::GUIFrameMgr& fm, const char* id, std::shared_ptr<orn::GUIFrameLogic> logic,
+                                orn::GUIFrameClosedType closed) {
+    auto info = std::make_shared<orn::GUIFrameInfo>();
+    info->ID = id;
+    info->Layer = fm.GetGUIFrameLayer(CommonPopupLogic::LAYER);
+    info->Logic = std::move(logic);
+    info->ClosedType = closed;
+    return info;
+}
+
+std::weak_ptr<CommonPopupLogic>& Unframed() {
+    static std::weak_ptr<CommonPopupLogic> logic;
+    return logic;
+}
+
+} // namespace
+
+void CommonPopupLogic::Open(CommonPopupDataPtr data) {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return;
+    if (orn::GUIFrame* f = fm->GetFrame(RES_ID)) {
+        std::shared_ptr<CommonPopupLogic> logic = LogicOf(f);
+        if (!logic) return;
+        if (Showable(f) && logic->queue_.empty() && !logic->awaitingShow_) {
+            logic->data_ = std::move(data);
+            logic->awaitingShow_ = true;
+            fm->Open(RES_ID);
+            return;
+        }
+        logic->Enqueue(std::move(data));
+        return;
+    }
+    if (std::shared_ptr<CommonPopupLogic> pending = Unframed().lock(); pending && !pending->framed_) {
+        pending->Enqueue(std::move(data));
+        return;
+    }
+    auto logic = std::make_shared<CommonPopupLogic>();
+    logic->data_ = std::move(data);
+    Unframed() = logic;
+    fm->Open(Descriptor(*fm, RES_ID, logic, orn::GUIFrameClosedType::Deactive));
+}
+
+void CommonPopupLogic::Open(const std::string& title, const std::string& content) {
+    auto data = std::make_shared<CommonPopupData>();
+    data->Title = title;
+    data->Content = content;
+    data->ConfirmButtonData =
+        std::make_shared<CommonPopupData::ButtonData>(seams::LocString("ID_COMMON_OK"), nullptr, true, nullptr);
+    Open(std::move(data));
+}
+
+std::shared_ptr<CommonPopupLogic> CommonPopupLogic::GetLogic() {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    return fm ? LogicOf(fm->GetFrame(RES_ID)) : nullptr;
+}
+
+void CommonPopupLogic::Enqueue(CommonPopupDataPtr data) {
+    queue_.push_back(std::move(data));
+    SchedulePump();
+}
+
+void CommonPopupLogic::SchedulePump() {
+    if (pumpScheduled_) return;
+    pumpScheduled_ = true;
+    eng::Weak<const eng::Tracked> self(this);
+    orn::CoroutineMgr::NextFrame([this, self] {
+        if (self.Get() == nullptr) return;
+        pumpScheduled_ = false;
+        Pump();
+    });
+}
+
+void CommonPopupLogic::Pump() {
+    if (queue_.empty()) return;
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return;
+    orn::GUIFrame* f = fm->GetFrame(RES_ID);
+    if (f == nullptr) {
+        if (framed_) {
+            // The frame was destroyed meanwhile: a new one shows the head.
+            data_ = queue_.front();
+            queue_.pop_front();
+            framed_ = false;
+            Unframed() = weak_from_this();
+            fm->Open(Descriptor(*fm, RES_ID, shared_from_this(), orn::GUIFrameClosedType::Deactive));
+        }
+        SchedulePump();
+        return;
+    }
+    if (f->Logic() != this) return;
+    if (Showable(f) && !awaitingShow_) {
+        data_ = queue_.front();
+        queue_.pop_front();
+        awaitingShow_ = true;
+        fm->Open(RES_ID);
+    }
+    if (!queue_.empty()) SchedulePump();
+}
+
+void CommonPopupLogic::OnInitialize() { framed_ = true; }
+
+void CommonPopupLogic::OnRootLoaded(const std::string&, std::int32_t err) {
+    if (err != 0) return;
+    orn::GUIFrame* f = Owner();
+    eng::SceneObject* root = f ? f->Root() : nullptr;
+    if (root == nullptr) return;
+    titleText_ = ui::FindComp<eng::Text>(root, "Title/Text");
+    contentText_ = ui::FindComp<eng::Text>(root, "Body/Content");
+    remarkText_ = ui::FindComp<eng::Text>(root, "Body/Remark");
+    redeemer_ = ui::FindObj(root, "Body/Redeemer");
+    redeemerIcon_ = ui::FindComp<AssetIcon>(root, "Body/Redeemer/Image");
+    redeemerQuantity_ = ui::FindComp<eng::Text>(root, "Body/Redeemer/Text");
+    cancelButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Cancel");
+    confirmButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Confirm");
+    purchaseButton_ = ui::FindComp<PriceButton>(root, "BottomButtons/Purchase");
+    eng::Button* close = ui::FindComp<eng::Button>(root, "Title/CloseButton");
+    closeWeak_ = close;
+    cancelWeak_ = cancelButton_;
+    confirmWeak_ = confirmButton_;
+    purchaseWeak_ = purchaseButton_;
+    if (close) close->onClick.AddListener([this] { CloseSelf(); });
+    if (cancelButton_) cancelButton_->onClick.AddListener([this] { OnButton(&CommonPopupData::CancelButtonData); });
+    if (confirmButton_) confirmButton_->onClick.AddListener([this] { OnButton(&CommonPopupData::ConfirmButtonData); });
+    if (purchaseButton_) purchaseButton_->SetClickCallback([this] { OnButton(&CommonPopupData::PurchaseButtonData); });
+}
+
+void CommonPopupLogic::CloseSelf() {
+    if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(RES_ID, nullptr, true);
+}
+
+void CommonPopupLogic::OnButton(CommonPopupData::ButtonPtr CommonPopupData::*entry) {
+    if (closing_ || !data_) return;
+    CommonPopupData::ButtonPtr b = (*data_).*entry;
+    if (!b) return;
+    if (b->CloseAfterClicked) {
+        orn::GUIFrame* f = Owner();
+        // Only a close the frame manager takes makes the buttons dead; a refused one leaves them live.
+        if (f != nullptr && f->State() == FS::Ready) closing_ = true;
+        CloseSelf();
+    }
+    if (b->ButtonCallback) b->ButtonCallback();
+}
+
+void CommonPopupLogic::OnTransitionInBegin() {
+    awaitingShow_ = false;
+    closing_ = false;
+    static const CommonPopupData empty;
+    const CommonPopupData& d = data_ ? *data_ : empty;
+    if (titleText_) titleText_->SetText(d.Title);
+    if (contentText_) {
+        if (!d.Content.empty()) contentText_->SetText(d.Content);
+        contentText_->sceneObject()->SetActive(!d.Content.empty());
+    }
+    if (remarkText_) {
+        if (!d.Remark.empty()) remarkText_->SetText(d.Remark);
+        remarkText_->sceneObject()->SetActive(!d.Remark.empty());
+    }
+    if (d.RedeemerData && redeemer_ != nullptr) {
+        if (redeemers::Ptr row = d.RedeemerData->Config()) {
+            if (redeemerIcon_) redeemerIcon_->SetAssetName(row->icon_small);
+        }
+        if (redeemerQuantity_) redeemerQuantity_->SetText(orn::ToText(d.RedeemerData->Quantity));
+        redeemer_->SetActive(true);
+    } else {
+        ui::SetActive(redeemer_, false);
+    }
+    auto caption = [](eng::Button* b, const CommonPopupData::ButtonPtr& e) {
+        if (b == nullptr) return;
+        b->sceneObject()->SetActive(e != nullptr);
+        if (!e) return;
+        if (auto* t = ui::FindComp<eng::Text>(b->sceneObject(), "IconText/Text")) t->SetText(e->ButtonText);
+    };
+    caption(cancelButton_, d.CancelButtonData);
+    caption(confirmButton_, d.ConfirmButtonData);
+    if (purchaseButton_) {
+        if (d.PurchaseButtonData)
+            purchaseButton_->SetData(d.PurchaseButtonData->ButtonText, d.PurchaseButtonData->RedeemerData);
+        purchaseButton_->sceneObject()->SetActive(d.PurchaseButtonData != nullptr);
+    }
+}
+
+void CommonPopupLogic::OnDestroy() {
+    if (eng::Button* b = closeWeak_.Get()) b->onClick.RemoveAllListeners();
+    if (eng::Button* b = cancelWeak_.Get()) b->onClick.RemoveAllListeners();
+    if (eng::Button* b = confirmWeak_.Get()) b->onClick.RemoveAllListeners();
+    if (PriceButton* p = purchaseWeak_.Get()) p->SetClickCallback(nullptr);
+    cancelButton_ = confirmButton_ = nullptr;
+    purchaseButton_ = nullptr;
+}
+
+void CommonInfoPopupLogic::Open(const std::string& title, const std::string& content) {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return;
+    auto logic = std::make_shared<CommonInfoPopupLogic>(title, content);
+    fm->Open(Descriptor(*fm, RES_ID, logic, orn::GUIFrameClosedType::Destroy));
+}
+
+void CommonInfoPopupLogic::OnRootLoaded(const std::string&, std::int32_t err) {
+    if (err != 0) return;
+    orn::GUIFrame* f = Owner();
+    eng::SceneObject* root = f ? f->Root() : nullptr;
+    if (root == nullptr) return;
+    titleText_ = ui::FindComp<eng::Text>(root, "Title/Text");
+    contentText_ = ui::FindComp<eng::Text>(root, "Body/Scroll View/Viewport/Content/TextWrapper/Text");
+    eng::Button* close = ui::FindComp<eng::Button>(root, "Title/CloseButton");
+    closeWeak_ = close;
+    if (close) close->onClick.AddListener([] {
+            if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(RES_ID, nullptr, true);
+        });
+}
+
+void CommonInfoPopupLogic::OnTransitionInBegin() {
+    if (titleText_) titleText_->SetText(title);
+    if (contentText_) contentText_->SetText(content);
+}
+
+void CommonInfoPopupLogic::OnDestroy() {
+    if (eng::Button* b = closeWeak_.Get()) b->onClick.RemoveAllListeners();
+}
+
+} // namespace skarn

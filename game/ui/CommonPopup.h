@@ -1,0 +1,123 @@
+#pragma once
+// The two shared screens of the "ui_popup" layer.
+// - The common popup ("ui_common_popup", reused, closed type Deactive): title with a close button, text,
+//   remark, one redeemer and up to three buttons. Button actions run as closing starts; after a closing click
+//   the buttons do nothing until the next show. An open while the popup is displayed waits in a first-in,
+//   first-out queue and is shown, one frame after the popup reaches Hide, with its own data; an open of a
+//   Hide popup shows at once.
+// - The info popup ("ui_info_popup", a new frame per open, closed type Destroy): a title and a long
+//   scrolling text with a close button. While one is live, the first one wins.
+// Main thread only.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/ui/GUIFrame.h"
+#include "game/data/RedeemerData.h"
+
+namespace eng {
+class Button;
+class SceneObject;
+class Text;
+} // namespace eng
+
+namespace skarn {
+
+class AssetIcon;
+class PriceButton;
+
+class CommonPopupData {
+public:
+    class ButtonData {
+    public:
+        ButtonData(std::string text, std::function<void()> callback, bool closeAfterClicked, RedeemerDataPtr redeemer)
+            : ButtonText(std::move(text)), ButtonCallback(std::move(callback)), CloseAfterClicked(closeAfterClicked),
+              RedeemerData(std::move(redeemer)) {}
+        std::string ButtonText;
+        std::function<void()> ButtonCallback;
+        bool CloseAfterClicked = false;
+        RedeemerDataPtr RedeemerData;
+    };
+    using ButtonPtr = std::shared_ptr<ButtonData>;
+
+    std::string Title;
+    std::string Content;
+    std::string Remark;
+    RedeemerDataPtr RedeemerData;
+    ButtonPtr CancelButtonData;
+    ButtonPtr ConfirmButtonData;
+    ButtonPtr PurchaseButtonData;
+};
+using CommonPopupDataPtr = std::shared_ptr<CommonPopupData>;
+
+class CommonPopupLogic : public orn::GUIFrameLogic,
+                         public eng::Tracked,
+                         public std::enable_shared_from_this<CommonPopupLogic> {
+public:
+    static constexpr const char* RES_ID = "ui_common_popup";
+    static constexpr const char* LAYER = "ui_popup";
+
+    static void Open(CommonPopupDataPtr data);
+    static void Open(const std::string& title, const std::string& content);
+    static std::shared_ptr<CommonPopupLogic> GetLogic();
+
+    void SetData(CommonPopupDataPtr data) { data_ = std::move(data); }
+    const CommonPopupDataPtr& Data() const { return data_; }
+    std::size_t QueuedCount() const { return queue_.size(); }
+
+    void OnInitialize() override;
+    void OnRootLoaded(const std::string& name, std::int32_t err) override;
+    void OnTransitionInBegin() override;
+    void OnDestroy() override;
+
+private:
+    void Enqueue(CommonPopupDataPtr data);
+    void SchedulePump();
+    void Pump();
+    void OnButton(CommonPopupData::ButtonPtr CommonPopupData::*entry);
+    void CloseSelf();
+
+    CommonPopupDataPtr data_;
+    std::deque<CommonPopupDataPtr> queue_;
+    bool pumpScheduled_ = false;
+    bool framed_ = false;
+    bool awaitingShow_ = false;
+    bool closing_ = false; // a closing click was taken since the last show
+
+    eng::Text* titleText_ = nullptr;
+    eng::Text* contentText_ = nullptr;
+    eng::Text* remarkText_ = nullptr;
+    eng::SceneObject* redeemer_ = nullptr;
+    AssetIcon* redeemerIcon_ = nullptr;
+    eng::Text* redeemerQuantity_ = nullptr;
+    eng::Button* cancelButton_ = nullptr;
+    eng::Button* confirmButton_ = nullptr;
+    PriceButton* purchaseButton_ = nullptr;
+    eng::Weak<eng::Button> closeWeak_, cancelWeak_, confirmWeak_;
+    eng::Weak<PriceButton> purchaseWeak_;
+};
+
+class CommonInfoPopupLogic : public orn::GUIFrameLogic {
+public:
+    static constexpr const char* RES_ID = "ui_info_popup";
+    static constexpr const char* LAYER = "ui_popup";
+
+    static void Open(const std::string& title, const std::string& content);
+
+    CommonInfoPopupLogic(std::string t, std::string c) : title(std::move(t)), content(std::move(c)) {}
+
+    void OnRootLoaded(const std::string& name, std::int32_t err) override;
+    void OnTransitionInBegin() override;
+    void OnDestroy() override;
+
+    std::string title;
+    std::string content;
+
+private:
+    eng::Text* titleText_ = nullptr;
+    eng::Text* contentText_ = nullptr;
+    eng::Weak<eng::Button> closeWeak_;
+};
+
+} // namespace skarn
