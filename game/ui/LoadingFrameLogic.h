@@ -1,0 +1,50 @@
+#pragma once
+// A plain loading screen: StartLoading opens its frame and fades the root in over 0.4 s; EndLoading fades it
+// out and then closes the frame. A StartLoading during the fade-out clears the pending close. The user
+// chooses the descriptor. Calls before the root has loaded warn and do nothing. Main thread only.
+#include <cstdint>
+#include <string>
+
+#include "framework/ui/GUIFrame.h"
+
+namespace eng {
+class TweenAlpha;
+}
+
+namespace skarn {
+
+class LoadingFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
+public:
+    static constexpr float FadeSeconds = 0.4f;
+
+    void StartLoading();
+    void EndLoading();
+
+    void OnRootLoaded(const std::string& name, std::int32_t err) override;
+    void Update() override {}
+    void OnGUI() override {}
+
+    eng::TweenAlpha* tweener() const { return tweener_.Get(); }
+
+private:
+    bool Ready(const char* what) const;
+    eng::Weak<eng::TweenAlpha> tweener_;
+};
+
+// The static notice shown while the battle reconnects; the reconnection controller drives it.
+class ReconnStageFrameLogic : public orn::GUIFrameLogic {
+public:
+    static constexpr const char* RES_ID = "ui_reconn_stage";
+    static constexpr const char* LAYER = "ui_foreground";
+    // The descriptor the controller loads it with: persistent, backward-forbidden, closed type Deactive.
+    static orn::GUIFrameInfoPtr MakeInfo();
+
+    void OnRootLoaded(const std::string&, std::int32_t) override {}
+    void OnTransitionInEnd() override {}
+    void OnTransitionOutEnd() override {}
+    void OnDestroy() override {}
+    void Update() override {}
+    void OnGUI() override {}
+};
+
+} // namespace skarn
