@@ -1,12 +1,16 @@
 #pragma once
 // Builders of the framework widgets for tests: small live objects under a parent, wired as a screen asset
 // would wire them. Header-only (the kit library does not link the framework; tests using it link orn_ui).
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "framework/ui/widget/OrnSteppers.h"
+#include "framework/ui/widget/OrnTabs.h"
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -115,6 +119,52 @@ inline ScrollViewParts MakeScrollView(eng::SceneObject* parent, orn::OrnDynamicS
     p.view = root->AddComponent<orn::OrnDynamicScrollView>();
     p.view->ItemPrefab = prefab;
     p.view->scrollViewAlignmentInfo = align;
+    return p;
+}
+
+// A panel of three tabs at x -400, 0 and 400 (y 300), each an OrnResourceAndCornerTabButton with a head
+// icon and a badge, and three contents "Contents/Content<i>"; triggers "In<i>" and "Out<i>". With an
+// animator on the panel when asked. Built inactive and activated at the end, as a loaded layout.
+struct TabPanelParts {
+    orn::OrnTabPanel* panel = nullptr;
+    orn::OrnTabButtonGroup* group = nullptr;
+    eng::Animator* animator = nullptr;
+    std::vector<orn::OrnResourceAndCornerTabButton*> buttons;
+    std::vector<eng::SceneObject*> contents;
+};
+
+inline TabPanelParts MakeTabPanel(eng::SceneObject* parent, bool withAnimator, int defaultIndex = 0) {
+    TabPanelParts p;
+    eng::SceneObject* root = WidgetObject("TabPanel", parent, {}, {1200, 800});
+    root->SetActive(false);
+    p.group = root->AddComponent<orn::OrnTabButtonGroup>();
+    if (withAnimator) p.animator = root->AddComponent<eng::Animator>();
+    eng::SceneObject* tabs = WidgetObject("Tabs", root, {0, 300}, {1200, 100});
+    eng::SceneObject* contents = WidgetObject("Contents", root, {0, -100}, {1200, 600});
+    std::vector<orn::OrnTabPanelData> datas;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        auto* b = MakeWidgetButton<orn::OrnResourceAndCornerTabButton>("Tab" + n, tabs, {-400.0f + 400.0f * i, 0});
+        b->iconHead = WidgetObject("Head", b->sceneObject(), {}, {10, 10})->AddComponent<eng::Image>();
+        b->iconCorner = WidgetObject("Corner", b->sceneObject(), {}, {10, 10})->AddComponent<eng::Image>();
+        b->txtCorner = WidgetObject("CornerText", b->sceneObject(), {}, {10, 10})->AddComponent<eng::Text>();
+        b->SetGroup(p.group);
+        p.buttons.push_back(b);
+        eng::SceneObject* c = WidgetObject("Content" + n, contents);
+        p.contents.push_back(c);
+        orn::OrnTabPanelData d;
+        d.tabButton = b;
+        d.content = c;
+        d.transitionInTrigger = "In" + n;
+        d.transitionOutTrigger = "Out" + n;
+        datas.push_back(std::move(d));
+    }
+    p.panel = root->AddComponent<orn::OrnTabPanel>();
+    p.panel->datas = std::move(datas);
+    p.panel->group = p.group;
+    p.panel->tabAnimator = p.animator;
+    p.panel->SetDefaultSelectIndex(defaultIndex);
+    root->SetActive(true);
     return p;
 }
 
