@@ -3,20 +3,10 @@
 #include <algorithm>
 
 #include "framework/core/Logger.h"
+#include "framework/core/TextUtil.h"
 #include "framework/net/SockConn.h"
 
 namespace orn {
-
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    const auto ws = " \t\r\n\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
-} // namespace
 
 SockMgr::SockMgr() : iteratorList(std::make_shared<const List>()) {}
 
@@ -64,7 +54,7 @@ void SockMgr::RemoveSock(const SockConn* conn) {
 }
 
 std::shared_ptr<SockConn> SockMgr::GetSock(std::string_view host, std::uint16_t port) const {
-    const auto h = Trim(host);
+    const auto h = TrimSpace(host);
     for (const auto& c : *iteratorList)
         if (c->RemoteHost == h && c->RemotePort == port) return c;
     return nullptr;

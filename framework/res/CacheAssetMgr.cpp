@@ -4,31 +4,13 @@
 #include <system_error>
 
 #include "framework/core/Logger.h"
+#include "framework/core/TextUtil.h"
 #include "framework/res/ResFiles.h"
 #include "platform/engine/app/Paths.h"
 
 namespace orn {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    const char* ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
-bool IEqualsTrue(std::string_view s) {
-    if (s.size() != 4) return false;
-    const char* t = "true";
-    for (std::size_t i = 0; i < 4; ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != t[i]) return false;
-    }
-    return true;
-}
 
 void CallBack(const CacheAssetCallback& cb, const std::string& url, const CacheAssetStatus& st) {
     try {
@@ -206,16 +188,16 @@ void CacheAssetMgr::LoadIndexText(std::string_view text) {
         start = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         auto tab = line.find('\t');
         if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos) continue;
-        std::string_view url = Trim(line.substr(0, tab));
-        std::string_view right = Trim(line.substr(tab + 1));
+        std::string_view url = TrimSpace(line.substr(0, tab));
+        std::string_view right = TrimSpace(line.substr(tab + 1));
         if (url.empty() || right.empty()) continue;
         auto bar = right.find('|');
-        std::string_view hash = Trim(right.substr(0, bar));
+        std::string_view hash = TrimSpace(right.substr(0, bar));
         bool compressed = false;
         if (bar != std::string_view::npos) {
             std::string_view flag = right.substr(bar + 1);
             flag = flag.substr(0, flag.find('|'));
-            compressed = IEqualsTrue(Trim(flag));
+            compressed = EqualsIgnoreCase("true", TrimSpace(flag));
         }
         cacheInfo.insert_or_assign(std::string(url),
                                    CacheInfo{std::string(url), std::string(hash), compressed});

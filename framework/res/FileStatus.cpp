@@ -4,30 +4,12 @@
 #include <cstring>
 
 #include "framework/core/Logger.h"
+#include "framework/core/TextUtil.h"
 #include "framework/res/ResFiles.h"
 
 namespace orn {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    const char* ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
-bool IEqualsTrue(std::string_view s) {
-    if (s.size() != 4) return false;
-    const char* t = "true";
-    for (std::size_t i = 0; i < 4; ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != t[i]) return false;
-    }
-    return true;
-}
 
 struct Line {
     std::string_view name, checksum;
@@ -42,8 +24,8 @@ LineKind ParseLine(std::string_view raw, bool needFlag, Line& out) {
     auto colon = raw.find(':');
     if (colon == std::string_view::npos || raw.find(':', colon + 1) != std::string_view::npos)
         return LineKind::Skip;
-    out.name = Trim(raw.substr(0, colon));
-    std::string_view right = Trim(raw.substr(colon + 1));
+    out.name = TrimSpace(raw.substr(0, colon));
+    std::string_view right = TrimSpace(raw.substr(colon + 1));
     if (out.name.empty() || right.empty()) return LineKind::Skip;
     std::string_view fields[3];
     std::size_t count = 0;
@@ -55,11 +37,11 @@ LineKind ParseLine(std::string_view raw, bool needFlag, Line& out) {
         start = bar + 1;
     }
     if (count < (needFlag ? 3u : 2u)) return LineKind::Bad;
-    out.checksum = Trim(fields[0]);
-    std::string_view len = Trim(fields[1]);
+    out.checksum = TrimSpace(fields[0]);
+    std::string_view len = TrimSpace(fields[1]);
     auto [p, ec] = std::from_chars(len.data(), len.data() + len.size(), out.length);
     if (len.empty() || ec != std::errc() || p != len.data() + len.size()) return LineKind::Bad;
-    out.compressed = count >= 3 && IEqualsTrue(Trim(fields[2]));
+    out.compressed = count >= 3 && EqualsIgnoreCase("true", TrimSpace(fields[2]));
     if (!IsSafeResName(out.name)) return LineKind::Bad;
     return LineKind::Ok;
 }
