@@ -91,7 +91,7 @@ public:
         }
         for (int i = 0; i < 20; ++i) {
             eng::SceneObject* o = eng::SceneObject::Create("Anim" + std::to_string(i));
-            o->AddComponent<Beat>();
+            beats.push_back(o->AddComponent<Beat>());
             o->AddComponent<eng::Animator>()->SetScript(LoopScript());
         }
         for (int i = 0; i < 120; ++i) {
@@ -109,6 +109,7 @@ public:
     }
 
     std::vector<eng::Tweener*> tweens;
+    std::vector<Beat*> beats;
 
 private:
     std::filesystem::path root_;
@@ -117,7 +118,8 @@ private:
 };
 
 // The same work without the toolkit's dispatch: from prebuilt vectors, the 50 eased samples written to the
-// same properties (alpha, local position, local scale), and 20 animator timers with one event per loop.
+// same properties (alpha, local position, local scale), and 20 animator timers whose one event per loop
+// calls the same receiver directly.
 struct Plain {
     struct Tw {
         eng::TweenMethod method;
@@ -129,9 +131,10 @@ struct Plain {
     std::vector<Tw> tweens;
     std::vector<float> timers;
     std::vector<unsigned char> fired;
-    int beats = 0;
+    std::vector<Beat*> receivers;
 
-    explicit Plain(const std::vector<eng::Tweener*>& src) : timers(20, 0.0f), fired(20, 0) {
+    Plain(const std::vector<eng::Tweener*>& src, const std::vector<Beat*>& beats)
+        : timers(beats.size(), 0.0f), fired(beats.size(), 0), receivers(beats) {
         for (std::size_t i = 0; i < src.size(); ++i) {
             eng::Tweener* t = src[i];
             tweens.push_back(
@@ -156,20 +159,19 @@ struct Plain {
             timers[i] += kFrameS;
             if (!fired[i] && timers[i] >= 0.25f) {
                 fired[i] = 1;
-                ++beats;
+                receivers[i]->OnBeat();
             }
             if (timers[i] >= 0.5f) {
                 timers[i] -= 0.5f;
                 fired[i] = 0;
             }
         }
-        benchmark::DoNotOptimize(beats);
     }
 };
 
 void BM_UiFrame(benchmark::State& state) {
     World world;
-    Plain plain(world.tweens);
+    Plain plain(world.tweens, world.beats);
     double uiNs = 0, plainNs = 0;
     std::uint64_t frames = 0, allocs = 0;
     for (auto _ : state) {

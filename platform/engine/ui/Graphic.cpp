@@ -109,7 +109,7 @@ void Graphic::TickFade() {
     if (!fading_ || !isActiveAndEnabled()) {
         return;
     }
-    fadeElapsed_ += UIRegistry::FrameDelta(fadeUnscaled_);
+    fadeElapsed_ += static_cast<float>(UIRegistry::FrameDelta(fadeUnscaled_));
     float t = std::min(1.0f, fadeElapsed_ / fadeDuration_);
     // Frame deltas are whole nanoseconds: a fade within 1 us of its end is done.
     if (fadeDuration_ - fadeElapsed_ <= 1e-6f) {

@@ -50,7 +50,7 @@ UIRegistry& UIRegistry::Get() {
     return r;
 }
 
-float UIRegistry::FrameDelta(bool unscaled) {
+double UIRegistry::FrameDelta(bool unscaled) {
     Host& h = Host::Current();
     // Inside a fixed step the game delta is the fixed step: not cached.
     if (!unscaled && h.impl().inFixed) {

@@ -26,9 +26,10 @@ struct UIRegistry : HostExtensionBase {
     bool updatingElements = false;
     // This frame's deltas for the toolkit's per-object updates, read once per frame: many per-object reads
     // of the clock chain every object's arithmetic into one long dependency (cleared in the clock phase).
+    // Kept widened: a per-object float-to-double conversion would tie each object's arithmetic to the last.
     bool deltasValid = false;
-    float gameDelta = 0.0f;
-    float unscaledDelta = 0.0f;
+    double gameDelta = 0.0;
+    double unscaledDelta = 0.0;
 
     void AddGraphic(Graphic* g);
     void RemoveGraphic(Graphic* g);
@@ -38,8 +39,8 @@ struct UIRegistry : HostExtensionBase {
     void RebuildDirty();
     void TickFades();
     void RunCanvasElements();
-    // Time::deltaTime() (or unscaledDeltaTime()) as it is now.
-    static float FrameDelta(bool unscaled);
+    // Time::deltaTime() (or unscaledDeltaTime()) as it is now, widened exactly to double.
+    static double FrameDelta(bool unscaled);
 
     static UIRegistry& Get();
     static UIRegistry* Find();

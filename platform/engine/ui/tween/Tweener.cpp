@@ -31,8 +31,7 @@ void Tweener::ResetToBeginning() {
 }
 
 void Tweener::Update() {
-    const float dt = UIRegistry::FrameDelta(ignoreTimeScale);
-    elapsed_ += dt;
+    elapsed_ += UIRegistry::FrameDelta(ignoreTimeScale);
     const double run = elapsed_ - static_cast<double>(delay);
     if (run < 0.0) {
         return;
@@ -42,13 +41,15 @@ void Tweener::Update() {
         factor_ = 1.0f;
         finished = true;
     } else {
-        // Frame deltas are whole nanoseconds: within 1 us of the end counts as the end.
-        finished = run + 1e-6 >= static_cast<double>(duration);
-        // A cached reciprocal keeps the division out of the per-frame path.
+        // A cached reciprocal keeps the division out of the per-frame path (and the widened duration a
+        // conversion that would wait on unrelated earlier work).
         if (duration != invFor_) {
             invFor_ = duration;
-            inv_ = 1.0 / static_cast<double>(duration);
+            durationD_ = static_cast<double>(duration);
+            inv_ = 1.0 / durationD_;
         }
+        // Frame deltas are whole nanoseconds: within 1 us of the end counts as the end.
+        finished = run + 1e-6 >= durationD_;
         factor_ = finished ? 1.0f : static_cast<float>(run * inv_);
     }
     Sample(factor_, finished);
@@ -81,12 +82,18 @@ float TweenAlpha::value() const {
 }
 
 void TweenAlpha::SetValue(float a) {
-    Resolve();
-    if (auto* g = group_.Get()) {
+    CanvasGroup* g = group_.Get();
+    Graphic* gr = g == nullptr ? graphic_.Get() : nullptr;
+    if (g == nullptr && gr == nullptr) {
+        Resolve();
+        g = group_.Get();
+        gr = g == nullptr ? graphic_.Get() : nullptr;
+    }
+    if (g != nullptr) {
         g->alpha = a;
         return;
     }
-    if (auto* gr = graphic_.Get()) {
+    if (gr != nullptr) {
         Color c = gr->color();
         c.a = a;
         gr->SetColor(c);

@@ -71,8 +71,9 @@ private:
     Multicast<> onFinished_;
     float factor_ = 0.0f;
     double elapsed_ = 0.0; // seconds since the play began, delay included
-    float invFor_ = 0.0f;  // the duration inv_ was computed for
+    float invFor_ = 0.0f;  // the duration inv_ and durationD_ were computed for
     double inv_ = 0.0;
+    double durationD_ = 0.0;
 };
 
 class TweenAlpha : public Tweener {
