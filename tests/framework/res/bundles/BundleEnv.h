@@ -27,6 +27,9 @@ struct BundleEnv {
     eng::Tracked target; // listeners' target
 
     BundleEnv() {
+        // No index is left empty (an empty index text trips the file table's line count).
+        Cache("keep.bin", "k");
+        Package("pkeep.bin", "p");
         env.perFrame.push_back([this] {
             if (updateEachFrame && res) res->Update();
         });
