@@ -3,7 +3,7 @@
 #include "framework/core/CoroutineMgr.h"
 #include "framework/core/ToText.h"
 #include "framework/ui/GUIFrameMgr.h"
-#include "game/ui/AssetIcon.h"
+#include "framework/ui/OrnImage.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -202,7 +202,7 @@ void CommonDialogLogic::UpdateView() {
         const RedeemerDataPtr r = d.RedeemerData;
         eng::SceneObject* image = ui::FindObj(redeemer_, "Image");
         if (redeemers::Ptr row = r->Config()) {
-            if (AssetIcon* icon = IconOf(image)) icon->SetAssetName(row->icon_small);
+            if (orn::OrnImage* icon = ui::Icon(image)) icon->SetAssetName(row->icon_small);
         }
         if (auto* t = ui::FindComp<eng::Text>(redeemer_, "Text")) t->SetText(orn::ToText(r->Quantity));
         redeemer_->SetActive(true);
@@ -229,7 +229,7 @@ void CommonDialogLogic::UpdateView() {
             eng::SceneObject* icon = ui::FindObj(slot, "IconBG/Icon");
             if (r) {
                 if (redeemers::Ptr row = r->Config()) {
-                    if (AssetIcon* a = IconOf(icon)) a->SetAssetName(row->icon_large);
+                    if (orn::OrnImage* a = ui::Icon(icon)) a->SetAssetName(row->icon_large);
                 }
                 if (auto* q = ui::FindComp<eng::Text>(slot, "Quantity")) q->SetText(orn::ToText(r->Quantity));
                 flights->emplace_back(r, eng::Weak<eng::SceneObject>(icon));

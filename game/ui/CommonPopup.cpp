@@ -3,7 +3,7 @@
 #include "framework/core/CoroutineMgr.h"
 #include "framework/core/ToText.h"
 #include "framework/ui/GUIFrameMgr.h"
-#include "game/ui/AssetIcon.h"
+#include "framework/ui/OrnImage.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -132,7 +132,7 @@ void CommonPopupLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     contentText_ = ui::FindComp<eng::Text>(root, "Body/Content");
     remarkText_ = ui::FindComp<eng::Text>(root, "Body/Remark");
     redeemer_ = ui::FindObj(root, "Body/Redeemer");
-    redeemerIcon_ = ui::FindComp<AssetIcon>(root, "Body/Redeemer/Image");
+    redeemerIcon_ = ui::FindComp<orn::OrnImage>(root, "Body/Redeemer/Image");
     redeemerQuantity_ = ui::FindComp<eng::Text>(root, "Body/Redeemer/Text");
     cancelButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Cancel");
     confirmButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Confirm");

@@ -16,6 +16,10 @@
 #include "framework/ui/GUIFrame.h"
 #include "game/data/RedeemerData.h"
 
+namespace orn {
+class OrnImage;
+}
+
 namespace eng {
 class Button;
 class SceneObject;
@@ -24,7 +28,7 @@ class Text;
 
 namespace skarn {
 
-class AssetIcon;
+
 class PriceButton;
 
 class CommonPopupData {
@@ -89,7 +93,7 @@ private:
     eng::Text* contentText_ = nullptr;
     eng::Text* remarkText_ = nullptr;
     eng::SceneObject* redeemer_ = nullptr;
-    AssetIcon* redeemerIcon_ = nullptr;
+    orn::OrnImage* redeemerIcon_ = nullptr;
     eng::Text* redeemerQuantity_ = nullptr;
     eng::Button* cancelButton_ = nullptr;
     eng::Button* confirmButton_ = nullptr;

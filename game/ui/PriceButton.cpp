@@ -5,7 +5,7 @@
 #include "framework/core/Format.h"
 #include "framework/core/GameMgr.h"
 #include "framework/core/ToText.h"
-#include "game/ui/AssetIcon.h"
+#include "framework/ui/OrnImage.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
 

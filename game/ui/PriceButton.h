@@ -14,12 +14,13 @@
 #include "platform/engine/ui/Selectable.h"
 
 namespace orn {
+class OrnImage;
 class Event;
 }
 
 namespace skarn {
 
-class AssetIcon;
+
 
 class PriceButton : public eng::Behaviour {
 public:
@@ -34,7 +35,7 @@ public:
 
     // Parts, set by the asset.
     eng::Ref<eng::Text> txtContent;
-    eng::Ref<AssetIcon> imgIcon;
+    eng::Ref<orn::OrnImage> imgIcon;
     eng::Ref<eng::Text> txtPrice;
     eng::Ref<eng::SceneObject> imgCommonBG;
     eng::Ref<eng::SceneObject> imgDiamondBG;

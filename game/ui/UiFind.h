@@ -2,6 +2,7 @@
 // Finding a screen's parts by path under its root.
 #include <string_view>
 
+#include "framework/ui/OrnImage.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 
@@ -17,6 +18,8 @@ template <class T> T* FindComp(eng::SceneObject* root, std::string_view path) {
     eng::SceneObject* o = FindObj(root, path);
     return o ? o->GetComponent<T>() : nullptr;
 }
+
+inline orn::OrnImage* Icon(eng::SceneObject* o) { return o ? o->GetComponent<orn::OrnImage>() : nullptr; }
 
 inline void SetActive(eng::SceneObject* o, bool on) {
     if (o != nullptr) o->SetActive(on);

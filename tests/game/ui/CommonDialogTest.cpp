@@ -2,7 +2,7 @@
 // frame and the queue of opens that meet a displayed dialog.
 #include <gtest/gtest.h>
 
-#include "game/ui/AssetIcon.h"
+#include "framework/ui/OrnImage.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
@@ -75,7 +75,7 @@ TEST_F(CommonDialogTest, ViewFollowsTheData) {
             EXPECT_EQ(Active(slot), c.slots[static_cast<std::size_t>(i)]) << slot;
             if (!c.slots[static_cast<std::size_t>(i)]) continue;
             EXPECT_EQ(TextAt(slot + "/Quantity"), std::to_string(10 + i));
-            EXPECT_EQ(IconOf(Obj(slot + "/IconBG/Icon"))->assetName(), i % 2 ? "dia_l" : "gold_l");
+            EXPECT_EQ(ui::Icon(Obj(slot + "/IconBG/Icon"))->AssetName(), i % 2 ? "dia_l" : "gold_l");
         }
         // No button entry: no button shown.
         EXPECT_FALSE(Active("BottomButtons/Cancel"));
@@ -95,7 +95,7 @@ TEST_F(CommonDialogTest, SingleRedeemerAndButtonsWithUnknownIdKeepTheIcon) {
     ASSERT_TRUE(StepTo(ID, FS::Ready));
     EXPECT_TRUE(Active("Body/Redeemer"));
     EXPECT_EQ(TextAt("Body/Redeemer/Text"), "7");
-    EXPECT_EQ(IconOf(Obj("Body/Redeemer/Image"))->assetName(), "gold_s");
+    EXPECT_EQ(ui::Icon(Obj("Body/Redeemer/Image"))->AssetName(), "gold_s");
     EXPECT_EQ(TextAt("BottomButtons/Cancel/IconText/Text"), "no");
     EXPECT_FALSE(Active("BottomButtons/Confirm"));
     auto* price = ui::FindComp<PriceButton>(Root(ID), "BottomButtons/Purchase");
@@ -108,7 +108,7 @@ TEST_F(CommonDialogTest, SingleRedeemerAndButtonsWithUnknownIdKeepTheIcon) {
     CommonDialogLogic::Open(unknown);
     ASSERT_TRUE(StepTo(ID, FS::Ready));
     EXPECT_EQ(TextAt("Body/Redeemer/Text"), "4");
-    EXPECT_EQ(IconOf(Obj("Body/Redeemer/Image"))->assetName(), "gold_s");
+    EXPECT_EQ(ui::Icon(Obj("Body/Redeemer/Image"))->AssetName(), "gold_s");
 }
 
 TEST_F(CommonDialogTest, ShortFormHasOneClosingOkButton) {

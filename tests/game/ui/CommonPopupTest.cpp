@@ -1,7 +1,7 @@
 // The common popup (actions as closing starts, dead buttons while closing, queued reopens) and the info popup.
 #include <gtest/gtest.h>
 
-#include "game/ui/AssetIcon.h"
+#include "framework/ui/OrnImage.h"
 #include "game/ui/CommonPopup.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"
@@ -100,7 +100,7 @@ TEST_F(CommonPopupTest, HiddenPopupTakesNewDataAtOnceAndShowsIt) {
     ASSERT_TRUE(StepTo(ID, FS::Ready));
     EXPECT_TRUE(Active("Body/Redeemer"));
     EXPECT_EQ(TextAt(ID, "Body/Redeemer/Text"), "9");
-    EXPECT_EQ(IconOf(ui::FindObj(Root(ID), "Body/Redeemer/Image"))->assetName(), "dia_s");
+    EXPECT_EQ(ui::Icon(ui::FindObj(Root(ID), "Body/Redeemer/Image"))->AssetName(), "dia_s");
     EXPECT_FALSE(Active("Body/Content"));
     EXPECT_FALSE(Active("BottomButtons/Confirm"));
     // Without buttons the close button still closes it.

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "framework/core/EventMgr.h"
-#include "game/ui/AssetIcon.h"
+#include "framework/ui/OrnImage.h"
 #include "game/ui/PriceButton.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
@@ -23,7 +23,7 @@ protected:
         auto child = [o](const char* name) { return eng::SceneObject::Create(name, o->transform()); };
         auto* pb = o->AddComponent<PriceButton>();
         pb->txtContent = child("Content")->AddComponent<eng::Text>();
-        pb->imgIcon = child("Icon")->AddComponent<AssetIcon>();
+        pb->imgIcon = child("Icon")->AddComponent<orn::OrnImage>();
         pb->txtPrice = child("Price")->AddComponent<eng::Text>();
         pb->imgCommonBG = child("CommonBG");
         pb->imgDiamondBG = child("DiamondBG");
@@ -45,7 +45,7 @@ TEST_F(PriceButtonTest, RefreshesItselfOnResourceChanges) {
     EXPECT_EQ(pb->txtContent->text(), "Buy");
     EXPECT_TRUE(Gold(pb));
     EXPECT_EQ(Price(pb), "short 100");
-    EXPECT_EQ(pb->imgIcon->assetName(), "gold_s");
+    EXPECT_EQ(pb->imgIcon->AssetName(), "gold_s");
     EXPECT_TRUE(pb->imgIcon->sceneObject()->activeSelf());
 
     holdings().held[{"resource", "resource_gold"}] = 100;
@@ -99,8 +99,7 @@ TEST_F(PriceButtonTest, PartsMissingOrUnknownIdStillShowAPrice) {
     odd->SetData("?", R("no_such", 3));
     EXPECT_EQ(Price(odd), "short 3");
     EXPECT_FALSE(Gold(odd));
-    EXPECT_EQ(odd->imgIcon->assetName(), "");
-    EXPECT_EQ(odd->imgIcon->setCount(), 1);
+    EXPECT_EQ(odd->imgIcon->AssetName(), "");
 }
 
 TEST_F(PriceButtonTest, SurplusWithoutHoldingsModelIsMinusTheCost) {

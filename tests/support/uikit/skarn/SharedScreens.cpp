@@ -1,7 +1,7 @@
 #include "tests/support/uikit/skarn/SharedScreens.h"
 
 #include "framework/ui/GUIFrameTransition.h"
-#include "game/ui/AssetIcon.h"
+#include "framework/ui/OrnImage.h"
 #include "game/ui/PriceButton.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/ui/Canvas.h"
@@ -37,7 +37,7 @@ void AddPriceButton(uikit::Tpl& t, const std::string& path, bool withButton) {
     else
         t.Child(path, skarn::PriceButton{});
     t.Child(path + "/Content", eng::Text{})
-        .Child(path + "/Icon", skarn::AssetIcon{})
+        .Child(path + "/Icon", orn::OrnImage{})
         .Child(path + "/Price", eng::Text{})
         .Child(path + "/CommonBG", eng::Image{})
         .Child(path + "/DiamondBG", eng::Image{});
@@ -45,7 +45,7 @@ void AddPriceButton(uikit::Tpl& t, const std::string& path, bool withButton) {
         eng::SceneObject* o = At(root, path);
         auto* pb = o->GetComponent<skarn::PriceButton>();
         pb->txtContent = At(*o, "Content")->GetComponent<eng::Text>();
-        pb->imgIcon = At(*o, "Icon")->GetComponent<skarn::AssetIcon>();
+        pb->imgIcon = At(*o, "Icon")->GetComponent<orn::OrnImage>();
         pb->txtPrice = At(*o, "Price")->GetComponent<eng::Text>();
         pb->imgCommonBG = At(*o, "CommonBG");
         pb->imgDiamondBG = At(*o, "DiamondBG");
@@ -59,11 +59,11 @@ uikit::Tpl CommonDialog(bool animated) {
         .Child("Title/Text", eng::Text{})
         .Child("Body/Content", eng::Text{})
         .Child("Body/Remark", eng::Text{})
-        .Child("Body/Redeemer/Image", skarn::AssetIcon{})
+        .Child("Body/Redeemer/Image", orn::OrnImage{})
         .Child("Body/Redeemer/Text", eng::Text{});
     for (const char* slot : {"Redeemer", "Redeemer (1)", "Redeemer (2)"}) {
         const std::string base = std::string("Body/Redeemers/") + slot;
-        t.Child(base + "/IconBG/Icon", skarn::AssetIcon{}).Child(base + "/Quantity", eng::Text{});
+        t.Child(base + "/IconBG/Icon", orn::OrnImage{}).Child(base + "/Quantity", eng::Text{});
     }
     t.Child("Body/ToggleWrapper/Toggle", eng::Toggle{}).Child("Body/ToggleWrapper/Toggle/Label", eng::Text{});
     AddButton(t, "BottomButtons/Cancel");
@@ -81,7 +81,7 @@ uikit::Tpl CommonPopup(bool animated) {
         .Child("Title/CloseButton", eng::Image{}, eng::Button{})
         .Child("Body/Content", eng::Text{})
         .Child("Body/Remark", eng::Text{})
-        .Child("Body/Redeemer/Image", skarn::AssetIcon{})
+        .Child("Body/Redeemer/Image", orn::OrnImage{})
         .Child("Body/Redeemer/Text", eng::Text{});
     AddButton(t, "BottomButtons/Cancel");
     AddButton(t, "BottomButtons/Confirm");
