@@ -17,10 +17,16 @@ SoundEntity::SoundEntity(const eng::Weak<eng::SceneObject>& go, std::string name
       maxDis_(maxDis), curve_(std::move(curve)), cachedGo_(go) {
     if (go.Raw() == nullptr) {
         MakeOwnObject();
-    } else if (eng::SceneObject* o = go.Get()) {
-        cachedSource_ = o->AddComponent<eng::AudioSource>();
+    } else {
+        onCallerObject_ = true;
+        if (eng::SceneObject* o = go.Get()) source_ = o->AddComponent<eng::AudioSource>();
     }
 }
+
+SoundEntity::SoundEntity(eng::SceneObject* go, std::string name, float volume, bool loop, float spatialBlend,
+                         float minDis, float maxDis, Curve curve)
+    : SoundEntity(eng::Weak<eng::SceneObject>(go), std::move(name), volume, loop, spatialBlend, minDis, maxDis,
+                  std::move(curve)) {}
 
 SoundEntity::SoundEntity(eng::Vector3 pos, std::string name, float volume, bool loop, float spatialBlend,
                          float minDis, float maxDis, Curve curve)
@@ -34,7 +40,7 @@ SoundEntity::SoundEntity(std::string name, float volume, bool loop, float spatia
     : name_(std::move(name)), volume_(volume), loop_(loop), spatialBlend_(spatialBlend), minDis_(minDis),
       maxDis_(maxDis) {
     MakeOwnObject();
-    if (eng::AudioSource* s = goSource_.Get()) {
+    if (eng::AudioSource* s = source_.Get()) {
         s->SetSpatialBlend(spatialBlend_);
         s->SetMinDistance(minDis_);
         s->SetMaxDistance(maxDis_);
@@ -46,13 +52,7 @@ SoundEntity::~SoundEntity() = default;
 void SoundEntity::MakeOwnObject() {
     eng::SceneObject* o = eng::SceneObject::Create("snd_ent_" + name_);
     go_ = o;
-    goSource_ = o->AddComponent<eng::AudioSource>();
-}
-
-eng::AudioSource* SoundEntity::Source() const {
-    if (eng::AudioSource* s = cachedSource_.Get()) return s;
-    if (go_.Get() != nullptr) return goSource_.Get();
-    return nullptr;
+    source_ = o->AddComponent<eng::AudioSource>();
 }
 
 bool SoundEntity::IsPlaying() const {
@@ -118,13 +118,12 @@ void SoundEntity::Release() {
         s->Stop();
         s->SetClip(nullptr);
     }
-    if (eng::AudioSource* cs = cachedSource_.Get()) {
-        eng::Destroy(cs);
+    if (onCallerObject_) {
+        if (eng::AudioSource* cs = source_.Get()) eng::Destroy(cs);
     } else if (eng::SceneObject* o = go_.Get()) {
         eng::Destroy(o);
     }
-    cachedSource_.Reset();
-    goSource_.Reset();
+    source_.Reset();
     go_.Reset();
     name_.clear();
     released_ = true;

@@ -29,9 +29,7 @@ public:
     SoundEntity(const eng::Weak<eng::SceneObject>& go, std::string name, float volume, bool loop,
                 float spatialBlend, float minDis, float maxDis, Curve curve);
     SoundEntity(eng::SceneObject* go, std::string name, float volume, bool loop, float spatialBlend, float minDis,
-                float maxDis, Curve curve)
-        : SoundEntity(eng::Weak<eng::SceneObject>(go), std::move(name), volume, loop, spatialBlend, minDis, maxDis,
-                      std::move(curve)) {}
+                float maxDis, Curve curve);
     // Its own object, placed at `pos`.
     SoundEntity(eng::Vector3 pos, std::string name, float volume, bool loop, float spatialBlend, float minDis,
                 float maxDis, Curve curve);
@@ -57,7 +55,7 @@ public:
     eng::SceneObject* go() const { return go_.Get(); }
 
     // The caller's source while it exists, else the own object's source while it exists, else null.
-    eng::AudioSource* Source() const;
+    eng::AudioSource* Source() const { return source_.Get(); }
     bool IsPlaying() const;
     bool Mute() const;
     void SetMute(bool mute);
@@ -81,9 +79,10 @@ private:
     Curve curve_;
     float globalVolume_ = 1.0f;
     eng::Weak<eng::SceneObject> cachedGo_;
-    eng::Weak<eng::AudioSource> cachedSource_;
     eng::Weak<eng::SceneObject> go_;
-    eng::Weak<eng::AudioSource> goSource_;
+    // The one source in use: added to the caller's object, or on the own object (it dies with that object).
+    eng::Weak<eng::AudioSource> source_;
+    bool onCallerObject_ = false;
     bool released_ = false;
 };
 

@@ -205,10 +205,16 @@ const SoundPlayer::EntityList* SoundPlayer::GetPlayingSoundEntities(std::string_
 }
 
 void SoundPlayer::UpdatePlayingSound() {
+    // Most sounds are playing: test that first, and touch a list only when something in it has finished.
+    auto finished = [](const EntityPtr& e) {
+        eng::AudioSource* s = e->Source();
+        return s != nullptr && !s->isPlaying() && s->sceneObject()->activeInHierarchy();
+    };
     for (auto& [name, list] : sndDic_) {
-        auto end = std::remove_if(list.begin(), list.end(), [this](const EntityPtr& e) {
-            eng::AudioSource* s = e->Source();
-            if (s == nullptr || !s->sceneObject()->activeInHierarchy() || s->isPlaying()) return false;
+        auto first = std::find_if(list.begin(), list.end(), finished);
+        if (first == list.end()) continue;
+        auto end = std::remove_if(first, list.end(), [this, &finished](const EntityPtr& e) {
+            if (!finished(e)) return false;
             finished_.push_back(e);
             return true;
         });

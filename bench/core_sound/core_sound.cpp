@@ -1,0 +1,126 @@
+// SoundMgr.Update over 4 players x 32 looping sounds (frames where no sound ends allocate nothing) against a
+// loop that reads the same 128 sources' isPlaying directly.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocCounter.h"
+#include "framework/core/AssetSource.h"
+#include "framework/core/SoundEntity.h"
+#include "framework/core/SoundMgr.h"
+#include "framework/core/SoundPlayer.h"
+#include "platform/engine/audio/AudioClip.h"
+#include "platform/engine/audio/AudioSource.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/time/ManualClock.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ns(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::nano>(b - a).count(); }
+
+class HostScope {
+public:
+    HostScope() {
+        root_ = std::filesystem::temp_directory_path() / ("core_sound_" + std::to_string(::getpid()));
+        eng::HostConfig cfg;
+        cfg.rootDir = root_.string();
+        cfg.clock = &clock_;
+        host_ = std::make_unique<eng::Host>(cfg);
+    }
+    ~HostScope() {
+        host_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+private:
+    std::filesystem::path root_;
+    eng::ManualClock clock_;
+    std::unique_ptr<eng::Host> host_;
+};
+
+// Answers when flushed.
+class BenchAssets : public orn::IAssetSource {
+public:
+    struct Handle : orn::IAssetHandle {
+        std::string name = "loop";
+        eng::AudioClip* clip = nullptr;
+        const std::string& Name() const override { return name; }
+        eng::Object* Asset() const override { return clip; }
+        void AddRef() override {}
+        void Release() override {}
+    };
+    void GetAssetAsync(const std::string& name, orn::AssetListener l) override {
+        waiting.emplace_back(name, std::move(l));
+    }
+    void Flush() {
+        auto w = std::move(waiting);
+        for (auto& [n, l] : w) l(n, &handle, 0);
+    }
+    Handle handle;
+    std::vector<std::pair<std::string, orn::AssetListener>> waiting;
+};
+
+constexpr int kPlayers = 4;
+constexpr int kSounds = 32;
+
+void BM_SoundMgrUpdate(benchmark::State& state) {
+    HostScope host;
+    eng::AudioClip clip("loop", 1.0f);
+    BenchAssets assets;
+    assets.handle.clip = &clip;
+    orn::SoundMgr mgr;
+    std::vector<eng::AudioSource*> sources;
+    std::vector<std::shared_ptr<orn::SoundEntity>> keep;
+    for (int p = 0; p < kPlayers; ++p) {
+        auto player = std::make_unique<orn::SoundPlayer>();
+        player->SetAssetSource(&assets);
+        player->Register("loop");
+        assets.Flush();
+        orn::SoundPlayer* raw = mgr.AddSoundPlayer("p" + std::to_string(p), std::move(player));
+        for (int s = 0; s < kSounds; ++s) {
+            auto e = std::make_shared<orn::SoundEntity>("loop", 1.0f, true, 0.0f, 1.0f, 500.0f);
+            raw->Play(e);
+            sources.push_back(e->Source());
+            keep.push_back(e);
+        }
+    }
+    eng::Host::Current().Step();
+    mgr.Update(); // warm
+
+    std::int64_t frames = 0;
+    orn_bench::AllocScope allocs;
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        mgr.Update();
+        ++frames;
+    }
+    const double updateNs = Ns(t0, Clock::now());
+    const std::uint64_t count = allocs.Count();
+    if (count != 0) orn_bench::Fail(state, "SoundMgr.Update allocated on a frame where no sound ended");
+    if (sources.size() != static_cast<std::size_t>(kPlayers * kSounds) || !keep.back()->IsPlaying())
+        orn_bench::Fail(state, "sounds are not playing");
+
+    benchmark::DoNotOptimize(sources.data());
+    auto t1 = Clock::now();
+    int playing = 0;
+    for (std::int64_t n = 0; n < frames; ++n) {
+        for (eng::AudioSource* s : sources) playing += s->isPlaying() ? 1 : 0;
+        benchmark::DoNotOptimize(playing);
+    }
+    const double directNs = Ns(t1, Clock::now());
+    state.counters["allocs_per_update"] = frames ? static_cast<double>(count) / static_cast<double>(frames) : 0;
+    state.counters["ratio_vs_direct"] = directNs > 0 ? updateNs / directNs : 0;
+    state.counters["target_ratio"] = 2.0;
+    mgr.Clear();
+}
+BENCHMARK(BM_SoundMgrUpdate);
+
+} // namespace
