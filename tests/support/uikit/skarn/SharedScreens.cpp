@@ -3,6 +3,7 @@
 #include "framework/ui/GUIFrameTransition.h"
 #include "framework/ui/OrnImage.h"
 #include "game/ui/PriceButton.h"
+#include "game/ui/RedeemerItem.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
@@ -98,6 +99,25 @@ uikit::Tpl InfoPopup(bool animated) {
         .Child("Body/Scroll View", eng::ScrollArea{})
         .Child("Body/Scroll View/Viewport/Content/TextWrapper/Text", eng::Text{});
     Animate(t, animated);
+    return t;
+}
+
+uikit::Tpl RedeemerItemTpl() {
+    uikit::Tpl t("RedeemerItem");
+    t.Root(skarn::RedeemerItem{})
+        .Child("Button", eng::Image{}, eng::Button{})
+        .Child("Icon", orn::OrnImage{})
+        .Child("Right/Text", eng::Text{})
+        .Child("Bottom/Text", eng::Text{});
+    t.With([](eng::SceneObject& root) {
+        auto* item = root.GetComponent<skarn::RedeemerItem>();
+        item->redeemerBtn = At(root, "Button")->GetComponent<eng::Button>();
+        item->redeemerImg = At(root, "Icon")->GetComponent<orn::OrnImage>();
+        item->rightObj = At(root, "Right");
+        item->rightText = At(root, "Right/Text")->GetComponent<eng::Text>();
+        item->bottomObj = At(root, "Bottom");
+        item->bottomText = At(root, "Bottom/Text")->GetComponent<eng::Text>();
+    });
     return t;
 }
 

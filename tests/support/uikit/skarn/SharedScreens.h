@@ -12,6 +12,8 @@ void AddPriceButton(uikit::Tpl& t, const std::string& path, bool withButton = tr
 uikit::Tpl CommonDialog(bool animated = false);
 uikit::Tpl CommonPopup(bool animated = false);
 uikit::Tpl InfoPopup(bool animated = false);
+// "RedeemerItem.prefab": a RedeemerItem root with "Button", "Icon", "Right/Text" and "Bottom/Text".
+uikit::Tpl RedeemerItemTpl();
 // A screen `name` whose root holds a canvas group (for fades).
 uikit::Tpl FadeScreen(const std::string& name);
 
