@@ -114,8 +114,10 @@ BlockScreenFrameLogic* BlockScreenView::ReadyLogic() const {
 
 void BlockScreenView::ApplyCounts(BlockScreenFrameLogic& logic) {
     appliedTo_ = &logic;
-    if (blockReferenceCount_ > 0) logic.BlockScreen();
-    else logic.UnblockScreen();
+    if (blockReferenceCount_ > 0)
+        logic.BlockScreen();
+    else
+        logic.UnblockScreen();
     if (loadingIconReferenctCount_ > 0) logic.DelayShowLoadingIcon();
 }
 
@@ -130,9 +132,10 @@ void BlockScreenView::BlockScreen(bool showLoadingIcon) {
         ++loadingIconReferenctCount_;
     }
     if (Logger::IsEnabled(Logger::LogLevel::Msg)) {
-        Logger::LogMsg("[BlockScreen] BlockScreen called, current reference count is {0}, loadingIcon reference "
-                       "count is {1}",
-                       blockReferenceCount_, loadingIconReferenctCount_);
+        Logger::LogMsg(
+            "[BlockScreen] BlockScreen called, current reference count is {0}, loadingIcon reference "
+            "count is {1}",
+            blockReferenceCount_, loadingIconReferenctCount_);
     }
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 void RegisterEvents() {
     static const bool once = [] {
-        eng::AnimationEvents::Register<CommonAnimatorCompHook>("EmitEvent", &CommonAnimatorCompHook::EmitEvent);
+        eng::AnimationEvents::Register<CommonAnimatorCompHook>("EmitEvent",
+                                                               &CommonAnimatorCompHook::EmitEvent);
         return true;
     }();
     (void)once;

@@ -52,9 +52,11 @@ void CommonTooltipLogic::OnRootLoaded(const std::string& name, std::int32_t err)
     eng::SceneObject* root = frame != nullptr ? frame->Root() : nullptr;
     if (err != 0 || root == nullptr) return;
     eng::Transform* t = root->transform();
-    if (eng::Transform* x = t->Find("background/text")) contentTxt_ = x->sceneObject()->GetComponent<eng::Text>();
+    if (eng::Transform* x = t->Find("background/text"))
+        contentTxt_ = x->sceneObject()->GetComponent<eng::Text>();
     if (eng::Transform* x = t->Find("pointer_img")) arrowImg_ = x->sceneObject()->GetComponent<eng::Image>();
-    if (eng::Transform* x = t->Find("background")) backgroundImg_ = x->sceneObject()->GetComponent<eng::Image>();
+    if (eng::Transform* x = t->Find("background"))
+        backgroundImg_ = x->sceneObject()->GetComponent<eng::Image>();
 }
 
 void CommonTooltipLogic::OnTransitionInBegin() {
@@ -64,8 +66,8 @@ void CommonTooltipLogic::OnTransitionInBegin() {
     GUIFrame* frame = Owner();
     eng::SceneObject* root = frame != nullptr ? frame->Root() : nullptr;
     if (eng::RectTransform* rt = root != nullptr ? Rect(root->transform()) : nullptr) {
-        rt->SetAnchoredPosition({static_cast<float>(eng::Screen::width() * 2),
-                                 static_cast<float>(eng::Screen::height() * 2)});
+        rt->SetAnchoredPosition(
+            {static_cast<float>(eng::Screen::width() * 2), static_cast<float>(eng::Screen::height() * 2)});
     }
     CoroutineMgr::EndOfFrame(SafeAction::Wrap(this, [this] { Place(); }));
 }
@@ -155,12 +157,14 @@ void CommonTooltipLogic::Place() {
     in.screenPoint = c->screenPoint;
     in.offset = c->offset;
     in.alignment = c->alignment;
-    const eng::Vector3 size = eng::RectTransformUtility::CalculateRelativeRectTransformBounds(*bgRt, *bgRt).size();
+    const eng::Vector3 size =
+        eng::RectTransformUtility::CalculateRelativeRectTransformBounds(*bgRt, *bgRt).size();
     in.bounds = {size.x, size.y};
     in.localPoint = {0.0f, 0.0f};
     if (eng::RectTransform* parent = Rect(rootRt->parent())) {
         eng::Vector2 local;
-        if (eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*parent, c->screenPoint, nullptr, local))
+        if (eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*parent, c->screenPoint, nullptr,
+                                                                          local))
             in.localPoint = local;
     }
     in.backgroundWidth = bgRt->rect().width;

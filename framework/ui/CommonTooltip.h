@@ -44,12 +44,12 @@ public:
 
     // What the placement needs, in the units of the root's parent (its origin at the canvas centre).
     struct PlacementInput {
-        eng::Vector2 screenSize;   // screen pixels
-        eng::Vector2 screenPoint;  // the config's point
-        eng::Vector2 offset;       // the config's offset
-        Alignment alignment;       // requested side
-        eng::Vector2 localPoint;   // the point in the root parent's local space
-        eng::Vector2 bounds;       // background with its children
+        eng::Vector2 screenSize;  // screen pixels
+        eng::Vector2 screenPoint; // the config's point
+        eng::Vector2 offset;      // the config's offset
+        Alignment alignment;      // requested side
+        eng::Vector2 localPoint;  // the point in the root parent's local space
+        eng::Vector2 bounds;      // background with its children
         float backgroundWidth;
         float backgroundHeight;
         float arrowWidth;

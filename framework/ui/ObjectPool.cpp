@@ -15,8 +15,7 @@ ObjectPool::ObjectPool(std::string resName, std::int32_t capacity, eng::SceneObj
 
 ObjectPool::ObjectPool(eng::SceneObject* cached, std::int32_t capacity, eng::SceneObject* root,
                        HideType hideType)
-    : strategy_(Strategy::Cache), cached_(cached), capacity_(capacity), root_(root),
-      hideType_(hideType) {
+    : strategy_(Strategy::Cache), cached_(cached), capacity_(capacity), root_(root), hideType_(hideType) {
     for (std::int32_t i = 0; i < capacity_; ++i) {
         eng::SceneObject* c = CreateClone();
         if (c == nullptr) break;
@@ -24,7 +23,9 @@ ObjectPool::ObjectPool(eng::SceneObject* cached, std::int32_t capacity, eng::Sce
     }
 }
 
-ObjectPool::~ObjectPool() { Release(); }
+ObjectPool::~ObjectPool() {
+    Release();
+}
 
 void ObjectPool::Load() {
     IGUIAssetSource* src = IGUIAssetSource::Current();
@@ -129,7 +130,8 @@ void ObjectPool::AddUsed(eng::SceneObject* go) {
 
 eng::SceneObject* ObjectPool::Get(bool show) {
     // Clones destroyed from outside are dropped on the way.
-    while (!unused_.empty() && unused_.back().Get() == nullptr) unused_.pop_back();
+    while (!unused_.empty() && unused_.back().Get() == nullptr)
+        unused_.pop_back();
     if (unused_.empty()) {
         eng::SceneObject* c = CreateClone();
         if (c == nullptr) return nullptr;
@@ -156,7 +158,8 @@ void ObjectPool::Put(eng::SceneObject* go) {
     }
     used_.pop_back();
     eng::SceneObject* root = root_.Get();
-    if (root != nullptr && go->transform()->parent() != root->transform()) go->transform()->SetParent(root->transform(), false);
+    if (root != nullptr && go->transform()->parent() != root->transform())
+        go->transform()->SetParent(root->transform(), false);
     Hide(*go);
     unused_.emplace_back(go);
 }

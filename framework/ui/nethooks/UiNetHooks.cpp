@@ -23,7 +23,8 @@ private:
     static BlockScreenView* View() {
         App* app = App::Instance();
         GameMgr* gm = app != nullptr ? app->GetGameMgr() : nullptr;
-        return gm != nullptr ? dynamic_cast<BlockScreenView*>(gm->GetView(BlockScreenView::VIEW_ID)) : nullptr;
+        return gm != nullptr ? dynamic_cast<BlockScreenView*>(gm->GetView(BlockScreenView::VIEW_ID))
+                             : nullptr;
     }
 };
 

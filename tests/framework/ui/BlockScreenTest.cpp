@@ -35,7 +35,8 @@ protected:
         return view;
     }
     bool StepTo(const std::string& id, FS state, int frames = 30) {
-        return th().StepUntil([&] { return fm().GetFrame(id) && fm().GetFrame(id)->State() == state; }, frames);
+        return th().StepUntil([&] { return fm().GetFrame(id) && fm().GetFrame(id)->State() == state; },
+                              frames);
     }
     void StartReady() {
         ASSERT_NE(AddView(), nullptr);
@@ -98,7 +99,8 @@ TEST_F(BlockScreenTest, CallSequencesSwitchBlockerAndIcon) {
         {"block, unblock, block again within 500 ms",
          {"B+", "t200", "U+", "t100", "B+", "=1,1,R,-", "t260", "=1,1,R,-", "t200", "=1,1,R,-", "t60",
           "=1,1,R,L", "U+", "=0,0,r,-"}},
-        {"unblock at 0/0 stays at 0", {"U+", "=0,0,r,-", "U-", "=0,0,r,-", "B-", "=1,0,R,-", "U-", "=0,0,r,-"}},
+        {"unblock at 0/0 stays at 0",
+         {"U+", "=0,0,r,-", "U-", "=0,0,r,-", "B-", "=1,0,R,-", "U-", "=0,0,r,-"}},
         {"icon block, plain unblock: input passes, icon stays",
          {"B+", "U-", "=0,1,r,-", "t520", "=0,1,r,L", "U+", "=0,0,r,-"}},
         {"plain block never shows the icon", {"B-", "t600", "=1,0,R,-", "U-", "=0,0,r,-"}},
@@ -116,12 +118,14 @@ TEST_F(BlockScreenTest, CallSequencesSwitchBlockerAndIcon) {
 TEST_F(BlockScreenTest, LogLinesCarryTheCountsAfterTheChange) {
     StartReady();
     view->UnBlockScreen(true);
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "[BlockScreen] UnblockScreen called, current reference count is "
-                                                 "0, loadingIcon reference count is 0"));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Info,
+                             "[BlockScreen] UnblockScreen called, current reference count is "
+                             "0, loadingIcon reference count is 0"));
     view->BlockScreen(true);
     view->BlockScreen(false);
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "[BlockScreen] BlockScreen called, current reference count is 2, "
-                                                 "loadingIcon reference count is 1"));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Info,
+                             "[BlockScreen] BlockScreen called, current reference count is 2, "
+                             "loadingIcon reference count is 1"));
     EXPECT_TRUE(Raycast());
 
     th().ClearLines();
@@ -193,16 +197,24 @@ TEST_F(BlockScreenTest, MainPanelSwitchBlocksWithoutIconUntilTheNewPanelIsReady)
     ASSERT_TRUE(StepTo("ui_panel_a", FS::TransitionOut));
     EXPECT_EQ(Observed(), "1,0,R,-");
     // The raycast blocker on the foreground layer swallows the click aimed at the panel.
-    auto* button =
-        fm().GetFrame("ui_panel_a")->Root()->transform()->Find("Button")->sceneObject()->GetComponent<eng::Button>();
+    auto* button = fm().GetFrame("ui_panel_a")
+                       ->Root()
+                       ->transform()
+                       ->Find("Button")
+                       ->sceneObject()
+                       ->GetComponent<eng::Button>();
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
     pointer.Click({640.0f, 360.0f});
     EXPECT_EQ(clicks, 0);
     ASSERT_TRUE(StepTo("ui_panel_b", FS::Ready));
     EXPECT_EQ(seen, (std::vector<std::string>{"A out:1,0,R,-", "B ready:0,0,r,-"}));
-    auto* buttonB =
-        fm().GetFrame("ui_panel_b")->Root()->transform()->Find("Button")->sceneObject()->GetComponent<eng::Button>();
+    auto* buttonB = fm().GetFrame("ui_panel_b")
+                        ->Root()
+                        ->transform()
+                        ->Find("Button")
+                        ->sceneObject()
+                        ->GetComponent<eng::Button>();
     int clicksB = 0;
     buttonB->onClick.AddListener([&] { ++clicksB; });
     pointer.Click({640.0f, 360.0f});

@@ -26,7 +26,9 @@ protected:
         AddScreen(guikit::ToastItem());
     }
     GUIFrame* Frame() { return fm().GetFrame(CommonToastLogic::RES_ID); }
-    CommonToastLogic* Logic() { return Frame() ? dynamic_cast<CommonToastLogic*>(Frame()->Logic()) : nullptr; }
+    CommonToastLogic* Logic() {
+        return Frame() ? dynamic_cast<CommonToastLogic*>(Frame()->Logic()) : nullptr;
+    }
     ObjectPool* Pool() { return Logic() ? Logic()->toastPool() : nullptr; }
     std::size_t Used() { return Pool() ? Pool()->UsedCount() : 0; }
     // A Ready screen with a ready pool that has shown nothing for a while.
@@ -50,7 +52,8 @@ protected:
 
 TEST_F(CommonToastTest, ThreeTextsInOneFrameStartAtTheNextUpdateThen23And46FramesLater) {
     IdleScreen();
-    for (const char* t : {"one", "two", "three"}) CommonToastLogic::ShowToast(t);
+    for (const char* t : {"one", "two", "three"})
+        CommonToastLogic::ShowToast(t);
     std::vector<int> starts;
     std::size_t last = 0;
     for (int frame = 1; frame <= 60; ++frame) {
@@ -65,7 +68,8 @@ TEST_F(CommonToastTest, ThreeTextsInOneFrameStartAtTheNextUpdateThen23And46Frame
 
 TEST_F(CommonToastTest, LongBurstKeepsAtMostFourItemsInUseAndEightInThePool) {
     IdleScreen();
-    for (int i = 0; i < 20; ++i) CommonToastLogic::ShowToast("t" + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        CommonToastLogic::ShowToast("t" + std::to_string(i));
     std::size_t maxUsed = 0;
     for (int frame = 0; frame < 20 * 23 + 120; ++frame) {
         th().Step();

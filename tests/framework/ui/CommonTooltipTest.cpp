@@ -60,7 +60,15 @@ TEST(CommonTooltipPlacementTest, SideBubbleArrowAndRotation) {
         {"vertical, lower half", A::Vertical, {640, 200}, 300, A::Bottom, {0, -60}, {0, -60}, true, 90},
         {"vertical, upper half", A::Vertical, {640, 500}, 300, A::Top, {0, 40}, {0, 60}, true, -90},
         {"top at the left edge", A::Vertical, {20, 500}, 300, A::Top, {-480, 40}, {-140, 60}, true, -90},
-        {"center: no arrow, no clamp", A::Center, {1200, 700}, 300, A::Center, {350, 340}, {1200, 700}, false, 0},
+        {"center: no arrow, no clamp",
+         A::Center,
+         {1200, 700},
+         300,
+         A::Center,
+         {350, 340},
+         {1200, 700},
+         false,
+         0},
         {"resolved side kept", A::Left, {1200, 360}, 300, A::Left, {480, 0}, {-160, 0}, true, 180},
         // Wider than the canvas: lo = 70, hi = -70; lo only for points below lo.
         {"too wide, below lo", A::Right, {1024, 360}, 1400, A::Right, {70, 0}, {710, 0}, true, 0},
@@ -94,10 +102,11 @@ TEST(CommonTooltipPlacementTest, ClampFollowsLoThenHi) {
     struct Case {
         float x, lo, hi, want;
     };
-    const Case cases[] = {{5, 0, 10, 5}, {-1, 0, 10, 0}, {11, 0, 10, 10}, {0, 70, -70, 70}, {80, 70, -70, -70},
-                          {-80, 70, -70, 70}, {70, 70, -70, -70}};
+    const Case cases[] = {{5, 0, 10, 5},      {-1, 0, 10, 0},     {11, 0, 10, 10},   {0, 70, -70, 70},
+                          {80, 70, -70, -70}, {-80, 70, -70, 70}, {70, 70, -70, -70}};
     for (const Case& c : cases)
-        EXPECT_EQ(CommonTooltipLogic::ClampEdge(c.x, c.lo, c.hi), c.want) << c.x << " in " << c.lo << ".." << c.hi;
+        EXPECT_EQ(CommonTooltipLogic::ClampEdge(c.x, c.lo, c.hi), c.want)
+            << c.x << " in " << c.lo << ".." << c.hi;
 }
 
 class CommonTooltipTest : public GuiFixture {
@@ -126,7 +135,8 @@ TEST_F(CommonTooltipTest, PlacedAtTheEndOfTheFrameItsTransitionBegins) {
     cfg->offset = {20, 10};
     eng::Vector2 atTransition{-1, -1};
     fm().AddStateChangedHandler([&](const GUIFrameInfoPtr& info, FS s) {
-        if (info->ID == CommonTooltipLogic::RES_ID && s == FS::TransitionIn) atTransition = RootRect()->anchoredPosition();
+        if (info->ID == CommonTooltipLogic::RES_ID && s == FS::TransitionIn)
+            atTransition = RootRect()->anchoredPosition();
     });
     CommonTooltipLogic::Open(cfg);
     ASSERT_TRUE(StepTo(FS::Ready));

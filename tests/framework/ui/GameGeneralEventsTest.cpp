@@ -38,7 +38,8 @@ TEST(GameGeneralEventsTest, EveryNameMapsToItsPrefixedValueOnItsBus) {
     EXPECT_EQ(G::GARAGE_TANK_UPGRAGE_SUCCEEDED, "GameGeneralEvents.GARAGE_TANK_UPGRAGE_SUCCEEDED");
     EXPECT_EQ(G::LEADERBOARD_USER_CHAGED, "GameGeneralEvents.LEADERBOARD_USER_CHAGED");
     EXPECT_EQ(G::FORCE_DEACTIVE_COUNT_DOWN, "GameGeneralEvents.FORCE_DEACTIVE_COUNT_DOWN");
-    EXPECT_EQ(G::RedeemerDictChanged("resource"), "GameGeneralEvents.REDEEMER_DICT_CHANGED_TYPE_FORMAT_resource");
+    EXPECT_EQ(G::RedeemerDictChanged("resource"),
+              "GameGeneralEvents.REDEEMER_DICT_CHANGED_TYPE_FORMAT_resource");
     EXPECT_EQ(G::RedeemerDictChanged("tank_blueprint"),
               "GameGeneralEvents.REDEEMER_DICT_CHANGED_TYPE_FORMAT_tank_blueprint");
 
@@ -46,8 +47,8 @@ TEST(GameGeneralEventsTest, EveryNameMapsToItsPrefixedValueOnItsBus) {
     EXPECT_EQ(offGame[GameEventBus::Gui], (S{"GARAGE_TANK_UPGRAGE_SUCCEEDED", "TOP_BAR_BACK_CLICK_EVENT"}));
     EXPECT_EQ(offGame[GameEventBus::OwnModel],
               (S{"ECONOMY_PLAYER_LEVEL_CHANGED", "ECONOMY_PLAYER_EXP_CHANGED", "ECONOMY_GOLD_CHANGED",
-                 "ECONOMY_HARD_CURRENCY_CHANGED", "ECONOMY_RANK_BATTLE_POINT_CHANGED", "MAP_SCHEDULE_DATA_CHANGED",
-                 "USER_PROFILE_PORTRAIT_CHANGED"}));
+                 "ECONOMY_HARD_CURRENCY_CHANGED", "ECONOMY_RANK_BATTLE_POINT_CHANGED",
+                 "MAP_SCHEDULE_DATA_CHANGED", "USER_PROFILE_PORTRAIT_CHANGED"}));
     EXPECT_EQ(offGame.size(), 2u);
 }
 
@@ -104,7 +105,8 @@ TEST_F(GameEventBusTest, AnimatorHookEmitsOnTheDispatcherAndLogs) {
     anim->Play("Quiet");
     anim->Evaluate(0.02f);
     EXPECT_EQ(h.heard, 1);
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "Emit animator event id: nobody")) << "logged without listeners";
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "Emit animator event id: nobody"))
+        << "logged without listeners";
     AnimationEventDispatcher::Instance().UnRegister("X", listener);
 }
 

@@ -32,10 +32,9 @@ protected:
 
 TEST_F(ObjectPoolTest, LoadMakesCapacityClonesNamedWithoutExtensionUnderTheRoot) {
     std::vector<std::string> called;
-    auto p = std::make_unique<ObjectPool>("fx_spark.prefab", 3, root, Hide::Deactive,
-                                          [&](const std::string& n, eng::SceneObject* c) {
-                                              called.push_back(n + ":" + c->name());
-                                          });
+    auto p = std::make_unique<ObjectPool>(
+        "fx_spark.prefab", 3, root, Hide::Deactive,
+        [&](const std::string& n, eng::SceneObject* c) { called.push_back(n + ":" + c->name()); });
     EXPECT_FALSE(p->IsReady());
     p->AddCapacityBeforeReady();
     p->Load();
@@ -56,7 +55,8 @@ TEST_F(ObjectPoolTest, LoadMakesCapacityClonesNamedWithoutExtensionUnderTheRoot)
 TEST_F(ObjectPoolTest, CloneNamesDropEveryExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"fx.prefab", "fx"}, {"a.prefab.prefab", "a"}, {"dir/b.prefab", "dir/b"}, {"plain", "plain"}};
-    for (const auto& [in, out] : cases) EXPECT_EQ(ObjectPool::CloneName(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ObjectPool::CloneName(in), out) << in;
 }
 
 TEST_F(ObjectPoolTest, GetGrowsWhenDryAndPutIsLastInFirstOut) {

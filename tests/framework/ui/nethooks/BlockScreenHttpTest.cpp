@@ -74,8 +74,12 @@ TEST_F(BlockScreenHttpTest, ClickIsSwallowedWhileARequestIsInFlightAndLandsAfter
     fm().Open(Info("ui_panel_a", "ui_panel"));
     ASSERT_TRUE(StepTo("ui_panel_a", FS::Ready));
     th().Step();
-    auto* button =
-        fm().GetFrame("ui_panel_a")->Root()->transform()->Find("Button")->sceneObject()->GetComponent<eng::Button>();
+    auto* button = fm().GetFrame("ui_panel_a")
+                       ->Root()
+                       ->transform()
+                       ->Find("Button")
+                       ->sceneObject()
+                       ->GetComponent<eng::Button>();
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
     pointer.Click({640.0f, 360.0f});
@@ -83,7 +87,8 @@ TEST_F(BlockScreenHttpTest, ClickIsSwallowedWhileARequestIsInFlightAndLandsAfter
 
     // The server holds its answer until the test lets it go.
     server.RouteFn("POST", "/slow", [this](const auto&) {
-        for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 2000 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return Reply::Code(0, "ok");
     });
     bool done = false;

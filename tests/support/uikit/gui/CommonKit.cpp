@@ -26,8 +26,7 @@ void Centre(eng::SceneObject& o, eng::Vector2 size) {
     rt->SetAnchoredPosition({0.0f, 0.0f});
 }
 
-template <class T>
-T Idle() {
+template <class T> T Idle() {
     T t;
     t.SetEnabled(false);
     return t;
@@ -67,8 +66,10 @@ uikit::Tpl ToastItem() {
 
 uikit::Tpl Tooltip() {
     uikit::Tpl t("ui_tooltip");
-    t.Root().Child("background", eng::Image{}).Child("background/text", eng::Text{}).Child("pointer_img",
-                                                                                          eng::Image{});
+    t.Root()
+        .Child("background", eng::Image{})
+        .Child("background/text", eng::Text{})
+        .Child("pointer_img", eng::Image{});
     t.With([](eng::SceneObject& root) {
         Centre(root, {0.0f, 0.0f});
         Centre(*At(root, "background"), {300.0f, 100.0f});
