@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/ui/widget/OrnButtons.h"
+#include "framework/ui/widget/OrnDropDown.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "framework/ui/widget/OrnSteppers.h"
@@ -13,7 +14,9 @@
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/tween/Tweener.h"
 
 namespace uikit {
 
@@ -165,6 +168,58 @@ inline TabPanelParts MakeTabPanel(eng::SceneObject* parent, bool withAnimator, i
     p.panel->tabAnimator = p.animator;
     p.panel->SetDefaultSelectIndex(defaultIndex);
     root->SetActive(true);
+    return p;
+}
+
+// A drop-down at `pos` (400x60) with a caption (text, back image, head image) and an inactive list
+// template under it: a canvas of its own (override sorting, order 100, raycaster), a canvas group, a
+// TweenAlpha, and "Content" (toggle group) holding one 400x60 "Item" row: toggle, OrnDropDownItem and its
+// text, back and head images.
+struct DropDownParts {
+    orn::OrnDropDown* dropDown = nullptr;
+    eng::SceneObject* listTemplate = nullptr;
+    eng::Text* caption = nullptr;
+    eng::Image* captionHead = nullptr;
+};
+
+inline DropDownParts MakeDropDown(eng::SceneObject* parent, eng::Vector2 pos = {}) {
+    DropDownParts p;
+    eng::SceneObject* root = WidgetObject("DropDown", parent, pos, {400, 60});
+    auto* back = root->AddComponent<eng::Image>();
+    p.caption = WidgetObject("Label", root, {}, {300, 60})->AddComponent<eng::Text>();
+    p.caption->raycastTarget = false;
+    p.captionHead = WidgetObject("Head", root, {-180, 0}, {40, 40})->AddComponent<eng::Image>();
+    p.captionHead->raycastTarget = false;
+
+    eng::SceneObject* tpl = WidgetObject("Template", root, {0, -200}, {400, 0});
+    tpl->SetActive(false);
+    auto* canvas = tpl->AddComponent<eng::Canvas>();
+    canvas->overrideSorting = true;
+    canvas->sortingOrder = 100;
+    tpl->AddComponent<eng::Raycaster>();
+    tpl->AddComponent<eng::CanvasGroup>();
+    tpl->AddComponent<eng::TweenAlpha>();
+    eng::SceneObject* content = WidgetObject("Content", tpl, {}, {400, 300});
+    content->AddComponent<eng::ToggleGroup>();
+    eng::SceneObject* item = WidgetObject("Item", content, {}, {400, 60});
+    auto* itemBack = item->AddComponent<eng::Image>();
+    auto* toggle = item->AddComponent<eng::Toggle>();
+    toggle->SetTargetGraphic(itemBack);
+    auto* row = item->AddComponent<orn::OrnDropDownItem>();
+    row->m_Toggle = toggle;
+    row->m_BackImage = itemBack;
+    row->m_Text = WidgetObject("Text", item, {}, {300, 60})->AddComponent<eng::Text>();
+    row->m_Text->raycastTarget = false;
+    row->m_HeadImage = WidgetObject("Head", item, {-180, 0}, {40, 40})->AddComponent<eng::Image>();
+    row->m_HeadImage->raycastTarget = false;
+
+    p.dropDown = root->AddComponent<orn::OrnDropDown>();
+    p.dropDown->SetTargetGraphic(back);
+    p.dropDown->m_DropDownListTemplate = tpl;
+    p.dropDown->m_CaptionedText = p.caption;
+    p.dropDown->m_CaptionedBackImage = back;
+    p.dropDown->m_CaptionedHeadImage = p.captionHead;
+    p.listTemplate = tpl;
     return p;
 }
 
