@@ -58,7 +58,8 @@ struct View {
         view->scrollViewAlignmentInfo.itemHeight = 100;
         view->scrollViewAlignmentInfo.maxItemsPerLine = 1;
         auto list = std::make_shared<orn::ScrollElementList>();
-        for (int i = 0; i < n; ++i) list->push_back(std::make_shared<Element>(i));
+        for (int i = 0; i < n; ++i)
+            list->push_back(std::make_shared<Element>(i));
         view->SetItemData(list);
         range = 100.0f * static_cast<float>(n) - 600;
     }
@@ -70,7 +71,8 @@ struct View {
 
 template <class F> double Seconds(int frames, F&& step) {
     const auto t0 = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) step(f);
+    for (int f = 0; f < frames; ++f)
+        step(f);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -56,11 +56,20 @@ const std::vector<eng::Weak<eng::Graphic>>& OrnButton::Graphics() {
 void OrnButton::OnVisualState(SelectionState state, bool instant) {
     eng::Color c{0, 0, 0, 1};
     switch (state) {
-    case SelectionState::Normal: c = colors.normalColor; break;
-    case SelectionState::Highlighted: c = colors.highlightedColor; break;
-    case SelectionState::Pressed: c = colors.pressedColor; break;
-    case SelectionState::Disabled: c = colors.disabledColor; break;
-    default: break;
+    case SelectionState::Normal:
+        c = colors.normalColor;
+        break;
+    case SelectionState::Highlighted:
+        c = colors.highlightedColor;
+        break;
+    case SelectionState::Pressed:
+        c = colors.pressedColor;
+        break;
+    case SelectionState::Disabled:
+        c = colors.disabledColor;
+        break;
+    default:
+        break;
     }
     if (!sceneObject()->activeInHierarchy()) return;
     if (transition != Transition::ColorTint) {

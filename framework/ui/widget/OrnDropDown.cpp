@@ -33,14 +33,16 @@ void OrnDropDownItem::OnCancel(eng::BaseEventData&) {
 // --- control
 
 OrnDropDown::OrnDropDown(const OrnDropDown& o)
-    : eng::Selectable(o), m_DropDownListTemplate(o.m_DropDownListTemplate), m_CaptionedText(o.m_CaptionedText),
-      m_CaptionedBackImage(o.m_CaptionedBackImage), m_CaptionedHeadImage(o.m_CaptionedHeadImage), m_Show(o.m_Show),
-      m_OptionDatas(o.m_OptionDatas), onValueChanged(o.onValueChanged), m_SelectionIndex(o.m_SelectionIndex) {}
+    : eng::Selectable(o), m_DropDownListTemplate(o.m_DropDownListTemplate),
+      m_CaptionedText(o.m_CaptionedText), m_CaptionedBackImage(o.m_CaptionedBackImage),
+      m_CaptionedHeadImage(o.m_CaptionedHeadImage), m_Show(o.m_Show), m_OptionDatas(o.m_OptionDatas),
+      onValueChanged(o.onValueChanged), m_SelectionIndex(o.m_SelectionIndex) {}
 
 void OrnDropDown::VisitRefs(eng::RefVisitor& v) {
     eng::Selectable::VisitRefs(v);
     onValueChanged.VisitRefs(v);
-    v(m_DropDownListTemplate, m_CaptionedText, m_CaptionedBackImage, m_CaptionedHeadImage, m_DropDownList, m_Blocker);
+    v(m_DropDownListTemplate, m_CaptionedText, m_CaptionedBackImage, m_CaptionedHeadImage, m_DropDownList,
+      m_Blocker);
 }
 
 std::vector<OrnDropDownItem*> OrnDropDown::items() const {
@@ -96,9 +98,15 @@ void OrnDropDown::OnEnable() {
     RefreshCaptionShow();
 }
 
-void OrnDropDown::OnPointerClick(eng::PointerEvent&) { Show(); }
-void OrnDropDown::OnSubmit(eng::BaseEventData&) { Show(); }
-void OrnDropDown::OnCancel(eng::BaseEventData&) { Hide(); }
+void OrnDropDown::OnPointerClick(eng::PointerEvent&) {
+    Show();
+}
+void OrnDropDown::OnSubmit(eng::BaseEventData&) {
+    Show();
+}
+void OrnDropDown::OnCancel(eng::BaseEventData&) {
+    Hide();
+}
 
 void OrnDropDown::Show() {
     if (!isActiveAndEnabled() || !IsInteractable() || m_Show) return;
@@ -117,21 +125,25 @@ void OrnDropDown::Show() {
     m_Items.clear();
     if (rowTpl != nullptr) {
         eng::Transform* rowParent = rowTpl->transform()->parent();
-        eng::ToggleGroup* group = rowParent ? rowParent->sceneObject()->GetComponent<eng::ToggleGroup>() : nullptr;
+        eng::ToggleGroup* group =
+            rowParent ? rowParent->sceneObject()->GetComponent<eng::ToggleGroup>() : nullptr;
         rowTpl->sceneObject()->SetActive(false);
         eng::Toggle* prev = nullptr;
         const eng::Weak<OrnDropDown> self(this);
         for (std::size_t i = 0; i < m_OptionDatas.size(); ++i) {
-            OrnDropDownItem* row = MakeRow(m_OptionDatas[i], static_cast<int>(i) == m_SelectionIndex, *rowTpl);
+            OrnDropDownItem* row =
+                MakeRow(m_OptionDatas[i], static_cast<int>(i) == m_SelectionIndex, *rowTpl);
             m_Items.emplace_back(row);
             eng::Toggle* t = row->toggle();
             if (t == nullptr) continue;
             t->onValueChanged.AddListener([self, wt = eng::Weak<eng::Toggle>(t)](bool) {
-                if (OrnDropDown* d = self.Get(); d != nullptr && wt.Get() != nullptr) d->OnSelectItem(wt.Get());
+                if (OrnDropDown* d = self.Get(); d != nullptr && wt.Get() != nullptr)
+                    d->OnSelectItem(wt.Get());
             });
             t->SetGroup(group);
             if (t->isOn()) {
-                if (eng::EventSystem* es = eng::EventSystem::current()) es->SetSelectedGameObject(t->sceneObject());
+                if (eng::EventSystem* es = eng::EventSystem::current())
+                    es->SetSelectedGameObject(t->sceneObject());
             }
             if (prev != nullptr) {
                 prev->navigation.mode = eng::Navigation::Mode::Explicit;
@@ -176,7 +188,8 @@ eng::SceneObject* OrnDropDown::MakeBlocker(eng::SceneObject* canvasObj) {
     rt->SetAnchoredPosition({0, 0});
     auto* c = b->AddComponent<eng::Canvas>();
     c->overrideSorting = true;
-    if (eng::Canvas* listCanvas = m_DropDownList.Get() ? m_DropDownList.Get()->GetComponent<eng::Canvas>() : nullptr) {
+    if (eng::Canvas* listCanvas =
+            m_DropDownList.Get() ? m_DropDownList.Get()->GetComponent<eng::Canvas>() : nullptr) {
         c->sortingLayerID = listCanvas->sortingLayerID;
         c->sortingOrder = listCanvas->sortingOrder - 1;
     }
@@ -207,8 +220,8 @@ void OrnDropDown::Hide() {
     if (list != nullptr && list != closingList_.Get()) {
         AlphaFadeList(FADE_TIME, 0);
         closingList_ = eng::Weak<eng::SceneObject>(list);
-        StartRoutine(DestroyDropdownListRoutine(eng::Weak<OrnDropDown>(this), eng::Weak<eng::SceneObject>(list),
-                                                m_Items, FADE_TIME));
+        StartRoutine(DestroyDropdownListRoutine(eng::Weak<OrnDropDown>(this),
+                                                eng::Weak<eng::SceneObject>(list), m_Items, FADE_TIME));
     }
     if (eng::SceneObject* b = m_Blocker.Get()) {
         if (auto* btn = b->GetComponent<eng::Button>()) btn->onClick.RemoveAllListeners();
@@ -222,7 +235,8 @@ void OrnDropDown::DestroyClosed(eng::SceneObject* list, const std::vector<eng::W
     for (const auto& w : rows) {
         OrnDropDownItem* row = w.Get();
         if (row == nullptr) continue;
-        std::erase_if(m_Items, [row](const eng::Weak<OrnDropDownItem>& x) { return x.Get() == row || !x.Get(); });
+        std::erase_if(m_Items,
+                      [row](const eng::Weak<OrnDropDownItem>& x) { return x.Get() == row || !x.Get(); });
         eng::Destroy(row);
     }
     if (list != nullptr) {

@@ -24,8 +24,8 @@ std::int64_t ClampToLines(double v) {
 }
 
 int ToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 const char* const kBothAxes = "Don't check horizontal and vertical at the same time, handled as horizontal.";
@@ -106,12 +106,14 @@ void OrnGameObjectPool::ReleaseAll(void (*callback)(Item&)) {
 std::vector<eng::SceneObject*> OrnGameObjectPool::GetAllGameObjects() const {
     std::vector<eng::SceneObject*> out;
     out.reserve(poolItems.size());
-    for (const Item& item : poolItems) out.push_back(item.obj.Get());
+    for (const Item& item : poolItems)
+        out.push_back(item.obj.Get());
     return out;
 }
 
 void OrnGameObjectPool::UpdateActiveResources() {
-    for (Item& item : poolItems) SetActive(item, item.inUse);
+    for (Item& item : poolItems)
+        SetActive(item, item.inUse);
 }
 
 // --- view: sizes
@@ -161,19 +163,22 @@ void OrnDynamicScrollView::Start() {
         return;
     }
     eng::Transform* t = transform();
-    if (eng::Transform* l = t->Find("EmptyListLabel")) emptyListLabel_ = l->sceneObject()->GetComponent<eng::Text>();
+    if (eng::Transform* l = t->Find("EmptyListLabel"))
+        emptyListLabel_ = l->sceneObject()->GetComponent<eng::Text>();
     scrollRect_ = sceneObject()->GetComponent<eng::ScrollArea>();
     scrollRectRT_ = dynamic_cast<eng::RectTransform*>(t);
-    if (eng::Transform* c = t->Find("Viewport/Content")) scrollContent_ = dynamic_cast<eng::RectTransform*>(c);
+    if (eng::Transform* c = t->Find("Viewport/Content"))
+        scrollContent_ = dynamic_cast<eng::RectTransform*>(c);
     itemPrefab_ = dynamic_cast<eng::RectTransform*>(ItemPrefab->transform());
     if (!scrollContent_ || !itemPrefab_ || !scrollRectRT_) {
         Logger::LogError("DynamicScrollView {0} lacks its content or item rectangle.", sceneObject()->name());
         return;
     }
     if (!LayoutValid()) {
-        Logger::LogError("DynamicScrollView {0}: items per line must be at least 1 and the item size along the "
-                         "scroll axis positive.",
-                         sceneObject()->name());
+        Logger::LogError(
+            "DynamicScrollView {0}: items per line must be at least 1 and the item size along the "
+            "scroll axis positive.",
+            sceneObject()->name());
         return;
     }
     const std::int64_t p = scrollViewAlignmentInfo.maxItemsPerLine;
@@ -191,7 +196,8 @@ void OrnDynamicScrollView::Start() {
         return;
     }
     for (std::int64_t i = 0; i < poolSize; ++i) {
-        eng::SceneObject* o = eng::InstantiateObject(*itemPrefab_->sceneObject(), scrollContent_.Get(), false);
+        eng::SceneObject* o =
+            eng::InstantiateObject(*itemPrefab_->sceneObject(), scrollContent_.Get(), false);
         itemPool_.AddResource(o);
     }
     isInited_ = true;
@@ -248,7 +254,9 @@ void OrnDynamicScrollView::ComputeContentSize() {
 
 // --- view: per frame
 
-void OrnDynamicScrollView::Update() { Step(); }
+void OrnDynamicScrollView::Update() {
+    Step();
+}
 
 void OrnDynamicScrollView::Step() {
     if (!isInited_) return;
@@ -277,7 +285,8 @@ void OrnDynamicScrollView::Step() {
                 centerOnStarted_ = false;
                 centerOnDuration_ = 0;
             } else {
-                content->SetAnchoredPosition({cur.x + (targetPos_.x - cur.x) * t, cur.y + (targetPos_.y - cur.y) * t});
+                content->SetAnchoredPosition(
+                    {cur.x + (targetPos_.x - cur.x) * t, cur.y + (targetPos_.y - cur.y) * t});
             }
         }
     }
@@ -319,7 +328,8 @@ void OrnDynamicScrollView::Bind(int i) {
     if (auto* comp = obj->GetComponent<OrnDynamicScrollViewItem>())
         comp->SetData(item->data.get());
     else
-        Logger::LogWarning("Could not find component OrnDynamicScrollViewItem in gameobject : {0}", obj->name());
+        Logger::LogWarning("Could not find component OrnDynamicScrollViewItem in gameobject : {0}",
+                           obj->name());
     auto* rt = dynamic_cast<eng::RectTransform*>(obj->transform());
     if (rt == nullptr) return;
     if (scrollViewAlignmentInfo.fitScrollViewWidth)
@@ -356,7 +366,8 @@ void OrnDynamicScrollView::UpdateEmptyLabel() {
 namespace {
 // Kept tiny: the work is in ApplyCenterOn, outside the coroutine body.
 eng::Routine CenterOnRoutine(eng::Weak<OrnDynamicScrollView> view) {
-    while (view.Get() != nullptr && !view.Get()->isInited()) co_await eng::NextFrame();
+    while (view.Get() != nullptr && !view.Get()->isInited())
+        co_await eng::NextFrame();
     if (OrnDynamicScrollView* v = view.Get()) v->ApplyCenterOn();
 }
 } // namespace

@@ -59,7 +59,9 @@ void OrnProgressBar::OnEnable() {
     if (eng::Image* i = m_Icon.Get()) i->sceneObject()->SetActive(m_ShowIcon);
 }
 
-void OrnProgressBar::OnDisable() { m_PercentDirty = false; }
+void OrnProgressBar::OnDisable() {
+    m_PercentDirty = false;
+}
 
 void OrnProgressBar::Update() {
     if (m_PercentDirty) Refresh();

@@ -20,8 +20,9 @@ std::int32_t Saturate(std::int32_t v, int delta) {
 } // namespace
 
 OrnStepperBase::OrnStepperBase(const OrnStepperBase& o)
-    : eng::Behaviour(o), onValueChanged(o.onValueChanged), defaultMin(o.defaultMin), defaultValue(o.defaultValue),
-      pressingInternal(o.pressingInternal), m_min(o.m_min), m_max(o.m_max), m_value(o.m_value) {}
+    : eng::Behaviour(o), onValueChanged(o.onValueChanged), defaultMin(o.defaultMin),
+      defaultValue(o.defaultValue), pressingInternal(o.pressingInternal), m_min(o.m_min), m_max(o.m_max),
+      m_value(o.m_value) {}
 
 void OrnStepperBase::VisitRefs(eng::RefVisitor& v) {
     onValueChanged.VisitRefs(v);
@@ -102,7 +103,8 @@ void OrnStepperBase::OnDestroy() {
 
 void OrnNumberStepper::SetMax(std::int32_t v) {
     m_max = v;
-    if (eng::InputField* f = inputContent_.Get()) f->characterLimit = static_cast<int>(std::to_string(v).size());
+    if (eng::InputField* f = inputContent_.Get())
+        f->characterLimit = static_cast<int>(std::to_string(v).size());
 }
 
 void OrnNumberStepper::Init() {

@@ -1,7 +1,8 @@
 #pragma once
 // Steppers: a value between a left and a right press button, one step per click and a repeat every
 // pressingInternal seconds (game time) while a button is long-pressed.
-// - OrnNumberStepper steps whole numbers and reads typed text; OrnListStepper steps the indices of a text list.
+// - OrnNumberStepper steps whole numbers and reads typed text; OrnListStepper steps the indices of a text
+// list.
 // - Every assignment of value clamps, refreshes and fires onValueChanged, also without a change.
 // - Teardown removes every run-time listener of both buttons' clicks and of the field's value-changed event,
 //   other components' ones included; listeners bound in the asset stay.

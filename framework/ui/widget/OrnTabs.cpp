@@ -13,7 +13,8 @@ namespace orn {
 namespace {
 
 eng::Routine SetAnimatorValueRoutine(eng::Weak<OrnTabButton> button) {
-    while (button.Get() != nullptr && button.Get()->pressing()) co_await eng::NextFrame();
+    while (button.Get() != nullptr && button.Get()->pressing())
+        co_await eng::NextFrame();
     if (OrnTabButton* b = button.Get()) {
         if (auto* a = b->sceneObject()->GetComponent<eng::Animator>()) a->SetTrigger("TransitionToggle");
     }
@@ -24,12 +25,14 @@ eng::Routine PlayTransition(eng::Weak<OrnTabPanel> panel, std::string outTrigger
     if (panel.Get() == nullptr) co_return;
     panel.Get()->TransitionBegin();
     if (panel.Get()->TransitionTrigger(outTrigger, false)) {
-        while (panel.Get() != nullptr && !panel.Get()->tabTransitionFinished) co_await eng::NextFrame();
+        while (panel.Get() != nullptr && !panel.Get()->tabTransitionFinished)
+            co_await eng::NextFrame();
     }
     if (panel.Get() == nullptr) co_return;
     OrnTabPanel::Swap(outContent.Get(), inContent.Get());
     if (panel.Get()->TransitionTrigger(inTrigger, true)) {
-        while (panel.Get() != nullptr && !panel.Get()->tabTransitionFinished) co_await eng::NextFrame();
+        while (panel.Get() != nullptr && !panel.Get()->tabTransitionFinished)
+            co_await eng::NextFrame();
     }
     if (panel.Get() != nullptr) panel.Get()->TransitionEnd();
 }
@@ -79,7 +82,8 @@ void OrnTabButton::SetTabButtonGroup(OrnTabButtonGroup* newGroup, bool setMember
     if (old != nullptr) old->UnregisterTabButton(this);
     if (setMemberValue) m_Group = newGroup;
     if (newGroup != nullptr && isActiveAndEnabled()) newGroup->RegisterTabButton(this);
-    if (newGroup != nullptr && newGroup != old && m_IsOn && isActiveAndEnabled()) newGroup->NotifyTabButtonOn(this);
+    if (newGroup != nullptr && newGroup != old && m_IsOn && isActiveAndEnabled())
+        newGroup->NotifyTabButtonOn(this);
 }
 
 void OrnTabButton::OnEnable() {
@@ -113,7 +117,8 @@ void OrnTabButtonGroup::RegisterTabButton(OrnTabButton* b) {
 }
 
 void OrnTabButtonGroup::UnregisterTabButton(OrnTabButton* b) {
-    std::erase_if(m_TabButtons, [b](const eng::Weak<OrnTabButton>& w) { return w.Get() == b || w.Get() == nullptr; });
+    std::erase_if(m_TabButtons,
+                  [b](const eng::Weak<OrnTabButton>& w) { return w.Get() == b || w.Get() == nullptr; });
 }
 
 std::vector<OrnTabButton*> OrnTabButtonGroup::tabButtons() const {
@@ -126,8 +131,8 @@ std::vector<OrnTabButton*> OrnTabButtonGroup::tabButtons() const {
 void OrnTabButtonGroup::NotifyTabButtonOn(OrnTabButton* b) {
     const std::vector<OrnTabButton*> all = tabButtons();
     if (b == nullptr || std::find(all.begin(), all.end(), b) == all.end()) {
-        Logger::LogError("TabButton {0} is not part of TabButtonGroup {1}", b ? b->sceneObject()->name() : "null",
-                         sceneObject()->name());
+        Logger::LogError("TabButton {0} is not part of TabButtonGroup {1}",
+                         b ? b->sceneObject()->name() : "null", sceneObject()->name());
         return;
     }
     for (OrnTabButton* other : all) {
@@ -151,7 +156,8 @@ std::vector<OrnTabButton*> OrnTabButtonGroup::OnTabButtons() const {
 void OrnTabButtonGroup::SetAllTabButtonsOff() {
     const bool old = m_AllowSwitchOff;
     m_AllowSwitchOff = true;
-    for (OrnTabButton* b : tabButtons()) b->Set(false, true, false);
+    for (OrnTabButton* b : tabButtons())
+        b->Set(false, true, false);
     m_AllowSwitchOff = old;
 }
 
@@ -164,7 +170,8 @@ void OrnTabButtonGroup::ClearAllTabButtons() {
         }
         b->SetTabButtonGroup(nullptr, true);
         // A button registered with this group without pointing at it would stay forever.
-        if (!m_TabButtons.empty() && m_TabButtons.front().Get() == b) m_TabButtons.erase(m_TabButtons.begin());
+        if (!m_TabButtons.empty() && m_TabButtons.front().Get() == b)
+            m_TabButtons.erase(m_TabButtons.begin());
     }
 }
 
@@ -215,12 +222,14 @@ void OrnTabPanelData::SetContentActive(bool active) const {
 OrnTabPanel::OrnTabPanel(const OrnTabPanel& o)
     : eng::Behaviour(o), tabAnimator(o.tabAnimator), datas(o.datas), group(o.group),
       m_DefaultSelectIndex(o.m_DefaultSelectIndex) {
-    for (OrnTabPanelData& d : datas) d.onContentShow = nullptr;
+    for (OrnTabPanelData& d : datas)
+        d.onContentShow = nullptr;
 }
 
 void OrnTabPanel::VisitRefs(eng::RefVisitor& v) {
     v(tabAnimator, group);
-    for (OrnTabPanelData& d : datas) v(d.tabButton, d.content);
+    for (OrnTabPanelData& d : datas)
+        v(d.tabButton, d.content);
 }
 
 int OrnTabPanel::Clamp(int i) const {
@@ -230,9 +239,13 @@ int OrnTabPanel::Clamp(int i) const {
     return i;
 }
 
-void OrnTabPanel::SetDefaultSelectIndex(int i) { m_DefaultSelectIndex = Clamp(i); }
+void OrnTabPanel::SetDefaultSelectIndex(int i) {
+    m_DefaultSelectIndex = Clamp(i);
+}
 
-void OrnTabPanel::OnEnable() { Refresh(); }
+void OrnTabPanel::OnEnable() {
+    Refresh();
+}
 
 void OrnTabPanel::Start() {
     const eng::Weak<OrnTabPanel> self(this);
@@ -315,7 +328,8 @@ void OrnTabPanel::OnSelectTab(OrnTabButton* button, bool force, bool skipTransit
 void OrnTabPanel::StartTransition(std::string outTrigger, std::string inTrigger, eng::SceneObject* outContent,
                                   eng::SceneObject* inContent) {
     StartRoutine(PlayTransition(eng::Weak<OrnTabPanel>(this), std::move(outTrigger), std::move(inTrigger),
-                                eng::Weak<eng::SceneObject>(outContent), eng::Weak<eng::SceneObject>(inContent)));
+                                eng::Weak<eng::SceneObject>(outContent),
+                                eng::Weak<eng::SceneObject>(inContent)));
 }
 
 void OrnTabPanel::TransitionBegin() {

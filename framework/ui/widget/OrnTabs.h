@@ -129,7 +129,9 @@ public:
     void OnTabAnimationFinished() { tabTransitionFinished = true; }
     int DefaultSelectIndex() const { return m_DefaultSelectIndex; }
     void SetDefaultSelectIndex(int i);
-    const OrnTabPanelData* CurTabData() const { return cur_ < 0 ? nullptr : &datas[static_cast<std::size_t>(cur_)]; }
+    const OrnTabPanelData* CurTabData() const {
+        return cur_ < 0 ? nullptr : &datas[static_cast<std::size_t>(cur_)];
+    }
 
     void OnEnable() override;
     void Start() override;

@@ -46,7 +46,8 @@ TEST_F(OrnButtonTest, GraphicsAreTargetThenActiveGraphicsBelowInHierarchyOrderAn
     OrnButton* b = AddButton(o);
 
     std::vector<eng::Graphic*> got;
-    for (const auto& w : b->Graphics()) got.push_back(w.Get());
+    for (const auto& w : b->Graphics())
+        got.push_back(w.Get());
     std::vector<eng::Graphic*> want{b->targetGraphic(), icon, label, tail};
     EXPECT_EQ(got, want);
 
@@ -148,8 +149,9 @@ TEST_P(OrnAnimButtonTest, ClickIsDecidedAtPointerUp) {
     EXPECT_EQ(onClick, c.onClickCalls);
     EXPECT_EQ(clicks, c.clickEvents);
     const std::vector<std::string> triggers =
-        c.interactable ? std::vector<std::string>{"ResetTrigger:Release", "SetTrigger:Press", "SetTrigger:Release"}
-                       : std::vector<std::string>{};
+        c.interactable
+            ? std::vector<std::string>{"ResetTrigger:Release", "SetTrigger:Press", "SetTrigger:Release"}
+            : std::vector<std::string>{};
     EXPECT_EQ(animator->calls(), triggers);
 }
 

@@ -24,13 +24,15 @@ protected:
     void Options(int n, bool heads = true) {
         dd->m_OptionDatas.clear();
         for (int i = 0; i < n; ++i)
-            dd->m_OptionDatas.emplace_back("opt" + std::to_string(i), MakeSprite(), heads ? MakeSprite() : nullptr);
+            dd->m_OptionDatas.emplace_back("opt" + std::to_string(i), MakeSprite(),
+                                           heads ? MakeSprite() : nullptr);
     }
     // Rows have no layout group here: place them one under another below the control.
     void Layout() {
         int i = 0;
         for (OrnDropDownItem* row : dd->items())
-            static_cast<eng::RectTransform*>(row->transform())->SetAnchoredPosition({0, -60.0f * static_cast<float>(i++)});
+            static_cast<eng::RectTransform*>(row->transform())
+                ->SetAnchoredPosition({0, -60.0f * static_cast<float>(i++)});
     }
     eng::Vector2 RowAt(int i) const { return At({0, -200.0f - 60.0f * static_cast<float>(i)}); }
     void Open() {
@@ -128,7 +130,8 @@ TEST_F(DropDownTest, HeadlessOptionHidesTheHeadImages) {
     th().Step();
     EXPECT_FALSE(parts.captionHead->sceneObject()->activeSelf());
     dd->Show();
-    for (OrnDropDownItem* row : dd->items()) EXPECT_FALSE(row->headImage()->sceneObject()->activeSelf());
+    for (OrnDropDownItem* row : dd->items())
+        EXPECT_FALSE(row->headImage()->sceneObject()->activeSelf());
 }
 
 TEST_F(DropDownTest, SelectionWritesOutsideTheOpenRowsAreIgnored) {
@@ -157,7 +160,8 @@ TEST_F(DropDownTest, ShowWithinTheFadeOutKeepsTheNewListAndItsRows) {
     EXPECT_EQ(first.Get(), nullptr);
     EXPECT_EQ(dd->dropDownList(), second);
     ASSERT_EQ(dd->items().size(), 3u);
-    for (OrnDropDownItem* row : dd->items()) EXPECT_EQ(row->transform()->parent()->parent(), second->transform());
+    for (OrnDropDownItem* row : dd->items())
+        EXPECT_EQ(row->transform()->parent()->parent(), second->transform());
     EXPECT_NE(dd->blocker(), nullptr);
 }
 

@@ -34,7 +34,8 @@ public:
 
 std::shared_ptr<ScrollElementList> Numbers(int n) {
     auto list = std::make_shared<ScrollElementList>();
-    for (int i = 0; i < n; ++i) list->push_back(std::make_shared<NumElement>(i));
+    for (int i = 0; i < n; ++i)
+        list->push_back(std::make_shared<NumElement>(i));
     return list;
 }
 
@@ -74,7 +75,8 @@ protected:
     }
     static std::vector<int> Range(int a, int b) {
         std::vector<int> v;
-        for (int i = a; i <= b; ++i) v.push_back(i);
+        for (int i = a; i <= b; ++i)
+            v.push_back(i);
         return v;
     }
 
@@ -119,7 +121,8 @@ TEST_F(ScrollViewTest, ScrollingBindsOnlyWhatEntersTheWindowAndKeepsTheEnds) {
         th().Step();
         const std::vector<int> after = Bound(p);
         std::vector<int> entered;
-        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(entered));
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(entered));
         std::sort(binds.begin(), binds.end());
         ASSERT_EQ(binds, entered) << "px " << px;
         ASSERT_TRUE(std::binary_search(after.begin(), after.end(), 0));
@@ -169,7 +172,8 @@ TEST_F(ScrollViewTest, ListShapes) {
         p.content->SetAnchoredPosition({0, c.scrollY});
         th().Step();
         p.view->SetItemData(Numbers(c.n));
-        EXPECT_EQ(p.content->rect().height, 100.0f * static_cast<float>(c.n)) << "the content follows at once";
+        EXPECT_EQ(p.content->rect().height, 100.0f * static_cast<float>(c.n))
+            << "the content follows at once";
         th().Step();
         EXPECT_EQ(Bound(p), c.bound);
         EXPECT_EQ(p.emptyLabel->sceneObject()->activeSelf(), c.label);
@@ -201,7 +205,8 @@ TEST_F(ScrollViewTest, SettingTheSameListAgainRebindsEverything) {
     (*list)[3] = std::make_shared<NumElement>(333);
     th().Step();
     const std::vector<int> before = Bound(p);
-    EXPECT_FALSE(std::binary_search(before.begin(), before.end(), 333)) << "held by reference, shown at a re-bind";
+    EXPECT_FALSE(std::binary_search(before.begin(), before.end(), 333))
+        << "held by reference, shown at a re-bind";
     binds.clear();
     p.view->SetItemData(list);
     th().Step();
@@ -310,6 +315,55 @@ TEST_F(ScrollViewTest, GridPlacesSlotsLeftToRightAndLinesTopDown) {
         EXPECT_EQ(rt->rect().width, 100.0f);
         EXPECT_EQ(item.obj.Get()->name(), "poolitem_" + std::to_string(i));
     }
+}
+
+} // namespace
+} // namespace orn::testing
+
+namespace orn::testing {
+namespace {
+
+TEST_F(ScrollViewTest, HorizontalListWindowsAndCentresAlongX) {
+    AlignmentInfo a;
+    a.itemWidth = 100;
+    a.fitScrollViewHeight = true; // 600 / 2 = 300 high
+    a.maxItemsPerLine = 2;
+    auto p = Make(a, false, true);
+    p.view->SetItemData(Numbers(41)); // 21 columns
+    th().Step();
+    EXPECT_EQ(p.view->itemNumPerScreen(), 8);
+    EXPECT_EQ(p.view->itemPool().ItemCount(), 16);
+    EXPECT_EQ(p.content->rect().width, 2100.0f);
+    EXPECT_EQ(p.content->rect().height, 600.0f);
+    p.content->SetAnchoredPosition({-1000, 0});
+    th().Step();
+    // First visible column 10: b = 20, c = 28, window 18..30, plus the two ends.
+    std::vector<int> want = Range(18, 30);
+    want.insert(want.begin(), 0);
+    want.push_back(40);
+    EXPECT_EQ(Bound(p), want);
+    for (const auto& item : p.view->itemPool().items()) {
+        if (!item.inUse) continue;
+        auto* rt = static_cast<eng::RectTransform*>(item.obj.Get()->transform());
+        const int i = item.obj.Get()->GetComponent<NumItem>()->shown;
+        EXPECT_EQ(rt->anchoredPosition().x, 100.0f * (static_cast<float>(i / 2) - 10.0f)) << i;
+        EXPECT_EQ(rt->anchoredPosition().y, 300.0f * (0.5f - static_cast<float>(i % 2))) << i;
+        EXPECT_EQ(rt->rect().height, 300.0f);
+    }
+    p.view->CenterOn(15, true);
+    EXPECT_EQ(p.content->anchoredPosition().x, 200.0f - 100.0f * 15.5f);
+    p.view->CenterOn(100, true);
+    EXPECT_EQ(p.content->anchoredPosition().x, 400.0f - 2100.0f) << "clamped to the far end";
+}
+
+TEST_F(ScrollViewTest, ViewDestroyedWhileCenterOnWaitsEndsTheRoutine) {
+    auto p = Make();
+    p.view->sceneObject()->SetActive(false);
+    p.view->CenterOn(3, true);
+    th().Step(2);
+    eng::Destroy(p.view->sceneObject());
+    th().Step(5);
+    SUCCEED();
 }
 
 } // namespace

@@ -29,7 +29,6 @@ protected:
     uikit::ProgressBarParts parts = uikit::MakeProgressBar(canvasObj);
 };
 
-
 TEST_F(ProgressBarTest, PercentClampsAndRefreshesOnlyOnChange) {
     OrnProgressBar* bar = parts.bar;
     th().Step();
@@ -93,14 +92,10 @@ TEST_F(ProgressBarTest, BlueTexts) {
         const char* text;
         bool complete;
     } cases[] = {
-        {5, 0, false, "5", true},
-        {5, 0, true, "5", true},
-        {1, 3, true, "33%", false},
-        {30000000, 40000000, true, "75%", false},
-        {3, 3, true, "100%", true},
-        {12, 10, false, "12/10", true},
-        {2, 10, false, "2 of 10", false},
-        {-5, 10, false, "-5 of 10", false},
+        {5, 0, false, "5", true},         {5, 0, true, "5", true},
+        {1, 3, true, "33%", false},       {30000000, 40000000, true, "75%", false},
+        {3, 3, true, "100%", true},       {12, 10, false, "12/10", true},
+        {2, 10, false, "2 of 10", false}, {-5, 10, false, "-5 of 10", false},
         {5, -10, false, "5/-10", false},
     };
     for (const Case& c : cases) {

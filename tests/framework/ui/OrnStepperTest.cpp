@@ -46,9 +46,16 @@ TEST_F(OrnStepperTest, TypedText) {
         std::int32_t value;
         const char* field;
     } cases[] = {
-        {"250", 100, "100"}, {"", 0, "0"},     {"-", 42, "42"},         {"abc", 42, "42"},
-        {"1e3", 42, "42"},   {"7", 7, "7"},    {"99999999999", 100, "100"}, {"-99999999999", 0, "0"},
-        {" 5", 42, "42"},    {"-3", 0, "0"},
+        {"250", 100, "100"},
+        {"", 0, "0"},
+        {"-", 42, "42"},
+        {"abc", 42, "42"},
+        {"1e3", 42, "42"},
+        {"7", 7, "7"},
+        {"99999999999", 100, "100"},
+        {"-99999999999", 0, "0"},
+        {" 5", 42, "42"},
+        {"-3", 0, "0"},
     };
     OrnNumberStepper* s = Number();
     for (const Case& c : cases) {
@@ -80,7 +87,8 @@ TEST_F(OrnStepperTest, HoldingRightRepeatsAfterTheLongPressThenEveryTenthOfASeco
     EXPECT_FALSE(s->btnRight()->interactable());
     ASSERT_EQ(stepFrames.size(), 19u) << "the repeat stops at the limit";
     EXPECT_NEAR(stepFrames[0] / 60.0, 0.6, 0.02);
-    for (std::size_t i = 1; i < stepFrames.size(); ++i) EXPECT_NEAR(stepFrames[i] - stepFrames[i - 1], 6, 1);
+    for (std::size_t i = 1; i < stepFrames.size(); ++i)
+        EXPECT_NEAR(stepFrames[i] - stepFrames[i - 1], 6, 1);
     ptr.Up(At({300, 0}));
     EXPECT_EQ(s->value(), 20) << "a disabled button gives no click step";
 }
@@ -104,7 +112,8 @@ TEST_F(OrnStepperTest, EmptyListWarnsAndDisablesBoth) {
 
 TEST_F(OrnStepperTest, ListStepsTextsAndRemovingTheSelectedLastMovesToTheNewLast) {
     auto* s = uikit::MakeStepper<OrnListStepper>(canvasObj);
-    for (const char* t : {"a", "b", "c"}) s->Add(t);
+    for (const char* t : {"a", "b", "c"})
+        s->Add(t);
     th().Step();
     EXPECT_EQ(s->value(), 1);
     EXPECT_EQ(s->inputContent()->text(), "b");

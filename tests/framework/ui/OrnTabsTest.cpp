@@ -32,7 +32,8 @@ protected:
     static eng::Vector2 TabAt(int i) { return At({-400.0f + 400.0f * static_cast<float>(i), 300}); }
     std::vector<bool> Shown(const uikit::TabPanelParts& p) const {
         std::vector<bool> v;
-        for (eng::SceneObject* c : p.contents) v.push_back(c->activeSelf());
+        for (eng::SceneObject* c : p.contents)
+            v.push_back(c->activeSelf());
         return v;
     }
     std::vector<std::string> log;
@@ -84,7 +85,8 @@ TEST_F(TabsTest, ButtonOutsideTheGroupIsLoggedAndChangesNothing) {
     auto p = Make(false);
     auto* stranger = uikit::MakeWidgetButton<OrnTabButton>("Stranger", canvasObj, {0, -400});
     p.group->NotifyTabButtonOn(stranger);
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "TabButton Stranger is not part of TabButtonGroup TabPanel"));
+    EXPECT_TRUE(
+        th().HasLine(eng::LogKind::Error, "TabButton Stranger is not part of TabButtonGroup TabPanel"));
     EXPECT_TRUE(p.buttons[0]->IsOn());
     EXPECT_TRUE(log.empty());
 }

@@ -13,8 +13,8 @@
 #include "framework/ui/widget/OrnTabs.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
-#include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/tween/Tweener.h"
 
@@ -63,7 +63,8 @@ struct ProgressBarParts {
     eng::Text* label = nullptr;
 };
 
-inline ProgressBarParts MakeProgressBar(eng::SceneObject* parent, bool showLabel = true, bool autoPct = false) {
+inline ProgressBarParts MakeProgressBar(eng::SceneObject* parent, bool showLabel = true,
+                                        bool autoPct = false) {
     ProgressBarParts p;
     eng::SceneObject* root = WidgetObject("ProgressBar", parent, {}, {400, 40});
     // Inactive while wiring, so that enabling applies the flags once, as for a loaded asset.
@@ -147,7 +148,8 @@ inline TabPanelParts MakeTabPanel(eng::SceneObject* parent, bool withAnimator, i
     std::vector<orn::OrnTabPanelData> datas;
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i);
-        auto* b = MakeWidgetButton<orn::OrnResourceAndCornerTabButton>("Tab" + n, tabs, {-400.0f + 400.0f * i, 0});
+        auto* b =
+            MakeWidgetButton<orn::OrnResourceAndCornerTabButton>("Tab" + n, tabs, {-400.0f + 400.0f * i, 0});
         b->iconHead = WidgetObject("Head", b->sceneObject(), {}, {10, 10})->AddComponent<eng::Image>();
         b->iconCorner = WidgetObject("Corner", b->sceneObject(), {}, {10, 10})->AddComponent<eng::Image>();
         b->txtCorner = WidgetObject("CornerText", b->sceneObject(), {}, {10, 10})->AddComponent<eng::Text>();
