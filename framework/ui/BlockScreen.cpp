@@ -92,6 +92,7 @@ void BlockScreenView::OnStart() {
         info->Persistent = true;
         fm->Open(info);
     }
+    (void)AppliedLogic(); // a frame that is already shown takes the counts now
     stateHandler_ = fm->AddStateChangedHandler(SafeAction::Wrap<const GUIFrameInfoPtr&, GUIFrame::FrameState>(
         this, [this](const GUIFrameInfoPtr& info, GUIFrame::FrameState s) { OnFrameChanged(info, s); }));
     subscribed_ = true;
@@ -112,6 +113,18 @@ BlockScreenFrameLogic* BlockScreenView::ReadyLogic() const {
     return logic != nullptr && logic->IsReady() ? logic : nullptr;
 }
 
+BlockScreenFrameLogic* BlockScreenView::AppliedLogic() {
+    BlockScreenFrameLogic* logic = ReadyLogic();
+    if (logic == nullptr || appliedTo_.Get() == logic) return logic;
+    // Before its transition in begins (which hides the icon) the frame is not given the counts yet.
+    const GUIFrame* frame = logic->Owner();
+    if (frame == nullptr || frame->State() == GUIFrame::FrameState::Loading ||
+        frame->State() == GUIFrame::FrameState::Loaded)
+        return nullptr;
+    ApplyCounts(*logic);
+    return logic;
+}
+
 void BlockScreenView::ApplyCounts(BlockScreenFrameLogic& logic) {
     appliedTo_ = &logic;
     if (blockReferenceCount_ > 0)
@@ -122,9 +135,7 @@ void BlockScreenView::ApplyCounts(BlockScreenFrameLogic& logic) {
 }
 
 void BlockScreenView::BlockScreen(bool showLoadingIcon) {
-    BlockScreenFrameLogic* logic = ReadyLogic();
-    // A logic not yet given the counts gets them all on its frame's next state change.
-    if (logic != nullptr && appliedTo_.Get() != logic) logic = nullptr;
+    BlockScreenFrameLogic* logic = AppliedLogic();
     if (blockReferenceCount_ == 0 && logic != nullptr) logic->BlockScreen();
     ++blockReferenceCount_;
     if (showLoadingIcon) {
@@ -140,8 +151,7 @@ void BlockScreenView::BlockScreen(bool showLoadingIcon) {
 }
 
 void BlockScreenView::UnBlockScreen(bool hideLoadingIcon) {
-    BlockScreenFrameLogic* logic = ReadyLogic();
-    if (logic != nullptr && appliedTo_.Get() != logic) logic = nullptr;
+    BlockScreenFrameLogic* logic = AppliedLogic();
     if (--blockReferenceCount_ <= 0) {
         blockReferenceCount_ = 0;
         if (logic != nullptr) logic->UnblockScreen();
@@ -162,8 +172,7 @@ void BlockScreenView::OnFrameChanged(const GUIFrameInfoPtr& info, GUIFrame::Fram
     GUIFrameMgr* fm = FrameMgr();
     if (fm == nullptr) return;
     if (info->ID == RES_ID) {
-        if (BlockScreenFrameLogic* logic = ReadyLogic(); logic != nullptr && appliedTo_.Get() != logic)
-            ApplyCounts(*logic);
+        (void)AppliedLogic();
         return;
     }
     if (info->Layer == nullptr || info->Layer != fm->GetGUIFrameLayer("ui_panel")) return;

@@ -2,9 +2,9 @@
 // The block screen: one full-screen, normally invisible frame on "ui_foreground" that catches every
 // pointer event while anyone blocks, and shows a loading icon when an icon request lasts 500 ms.
 // - BlockScreenView keeps two reference counts (blocking, icon), clamped at 0, and switches the frame only
-//   when a count leaves 0 or returns to it. It counts from OnStart; when its frame's logic first reports
-//   ready (seen on that frame's state change) it applies the counts, so calls made while the root loads
-//   are not lost.
+//   when a count leaves 0 or returns to it. It counts from OnStart; once its frame's logic is ready and
+//   the frame's transition in has begun (seen on that frame's state change, or at the next call) it
+//   applies the counts, so calls made while the root loads are not lost.
 // - Main panels ("ui_panel") block without icon from a transition out until the next Ready; a Ready with
 //   no outstanding transition out removes nothing.
 // - Main thread only.
@@ -68,6 +68,8 @@ public:
     BlockScreenFrameLogic* ReadyLogic() const;
 
 private:
+    // The ready logic, given the counts first when it is shown and has not had them; null otherwise.
+    BlockScreenFrameLogic* AppliedLogic();
     void ApplyCounts(BlockScreenFrameLogic& logic);
 
     std::int32_t blockReferenceCount_ = 0;

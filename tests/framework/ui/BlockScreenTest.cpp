@@ -164,6 +164,20 @@ TEST_F(BlockScreenTest, UnblockBeforeTheRootLoadsKeepsCountsBalanced) {
     EXPECT_EQ(Observed(), "0,0,r,-");
 }
 
+TEST_F(BlockScreenTest, ViewOverAFrameThatIsAlreadyShownDrivesIt) {
+    auto info = Info(BlockScreenView::RES_ID, "ui_foreground", std::make_shared<BlockScreenFrameLogic>(),
+                     GUIFrameClosedType::Deactive);
+    info->Persistent = true;
+    fm().Open(info);
+    ASSERT_TRUE(StepTo(BlockScreenView::RES_ID, FS::Ready));
+    ASSERT_NE(AddView(), nullptr);
+    EXPECT_EQ(fm().GetFrame(BlockScreenView::RES_ID)->FrameInfo(), info) << "the view opens no second frame";
+    view->BlockScreen(true);
+    EXPECT_TRUE(Raycast());
+    th().StepFor(0.52);
+    EXPECT_EQ(Observed(), "1,1,R,L");
+}
+
 TEST_F(BlockScreenTest, RootThatFailsToLoadLeavesCountsHarmless) {
     res().Fail("ui_block_screen.prefab", -3);
     ASSERT_NE(AddView(), nullptr);
