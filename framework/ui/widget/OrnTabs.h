@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/ui/widget/OrnButtons.h"
+#include "platform/engine/ui/CanvasElement.h"
 #include "platform/engine/ui/event/UIEvent.h"
 
 namespace eng {
@@ -25,7 +26,7 @@ namespace orn {
 
 class OrnTabButtonGroup;
 
-class OrnTabButton : public OrnPressButton {
+class OrnTabButton : public OrnPressButton, public eng::ICanvasElement {
 public:
     eng::UIEvent<bool> onValueChanged;
 
@@ -47,6 +48,12 @@ public:
     void OnPointerClick(eng::PointerEvent& e) override;
     void OnPointerExit(eng::PointerEvent& e) override;
     void VisitRefs(eng::RefVisitor& v) override;
+
+    // Canvas-element callbacks: nothing to rebuild.
+    void Rebuild(eng::CanvasUpdate) override {}
+    void LayoutComplete() override {}
+    void GraphicUpdateComplete() override {}
+    bool IsDestroyed() const override { return false; }
 
     // Fires "TransitionToggle" once the press has ended (a routine on the framework host).
     void StartSetAnimatorValue();
