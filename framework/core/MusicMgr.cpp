@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "framework/core/AssetSource.h"
 #include "framework/core/Logger.h"
@@ -131,6 +132,8 @@ void MusicMgr::Register(const std::string& name) {
             m->OnLoadRes(n, h, err);
         } catch (const std::exception& e) {
             Logger::LogException(e);
+        } catch (...) {
+            Logger::LogError("unknown exception in music load answer");
         }
     });
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "framework/core/MusicMgr.h"
 #include "platform/engine/audio/AudioClip.h"
 #include "platform/engine/audio/AudioRecorder.h"
@@ -115,6 +117,9 @@ TEST_F(MusicMgrTest, MuteAndEnableSilenceTheSource) {
     music.SetVolume(2.0f);
     EXPECT_EQ(music.Volume(), 1.0f);
     EXPECT_EQ(music.Source()->volume(), 1.0f);
+    music.SetVolume(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(music.Volume(), 0.0f);
+    EXPECT_EQ(music.Source()->volume(), 0.0f);
 }
 
 TEST_F(MusicMgrTest, LoadAnswersThatCannotBeUsedAndLateAnswersAfterShutdown) {
