@@ -23,7 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ns(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::nano>(b - a).count(); }
+double Ns(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::nano>(b - a).count();
+}
 
 class HostScope {
 public:
@@ -62,7 +64,8 @@ public:
     }
     void Flush() {
         auto w = std::move(waiting);
-        for (auto& [n, l] : w) l(n, &handle, 0);
+        for (auto& [n, l] : w)
+            l(n, &handle, 0);
     }
     Handle handle;
     std::vector<std::pair<std::string, orn::AssetListener>> waiting;
@@ -112,11 +115,13 @@ void BM_SoundMgrUpdate(benchmark::State& state) {
     auto t1 = Clock::now();
     int playing = 0;
     for (std::int64_t n = 0; n < frames; ++n) {
-        for (eng::AudioSource* s : sources) playing += s->isPlaying() ? 1 : 0;
+        for (eng::AudioSource* s : sources)
+            playing += s->isPlaying() ? 1 : 0;
         benchmark::DoNotOptimize(playing);
     }
     const double directNs = Ns(t1, Clock::now());
-    state.counters["allocs_per_update"] = frames ? static_cast<double>(count) / static_cast<double>(frames) : 0;
+    state.counters["allocs_per_update"] =
+        frames ? static_cast<double>(count) / static_cast<double>(frames) : 0;
     state.counters["ratio_vs_direct"] = directNs > 0 ? updateNs / directNs : 0;
     state.counters["target_ratio"] = 2.0;
     mgr.Clear();

@@ -11,7 +11,9 @@ NullAssetSource& NullAssetSource::Instance() {
 }
 
 // The slots that have no asset source of their own answer nothing.
-IAssetSource& IResSlot::AssetSource() { return NullAssetSource::Instance(); }
+IAssetSource& IResSlot::AssetSource() {
+    return NullAssetSource::Instance();
+}
 
 IAssetSource& IAssetSource::Current() {
     App* app = App::Instance();

@@ -14,14 +14,17 @@ struct AFXHelperState : eng::HostExtensionBase {
     GlobalConfigAFXHelper::Table dic;
 };
 
-GlobalConfigAFXHelper::Table& Dic() { return eng::Host::Current().Extension<AFXHelperState>().dic; }
+GlobalConfigAFXHelper::Table& Dic() {
+    return eng::Host::Current().Extension<AFXHelperState>().dic;
+}
 
 } // namespace
 
 void GlobalConfigAFXHelper::Init() {
     Dic().clear();
     GlobalSoundConf::LoadSoundConf();
-    for (const auto& [key, text] : GlobalSoundConf::Dic()) GetGlobalAFXControlParam(key);
+    for (const auto& [key, text] : GlobalSoundConf::Dic())
+        GetGlobalAFXControlParam(key);
 }
 
 AFXControlParam GlobalConfigAFXHelper::GetGlobalAFXControlParam(std::string_view key) {
@@ -47,8 +50,14 @@ void GlobalConfigAFXHelper::AddGlobalAFXControlParam(const std::string& key, con
     if (!Dic().contains(key)) Dic().insert_or_assign(key, param);
 }
 
-void GlobalConfigAFXHelper::RemoveGlobalAFXParam(std::string_view key) { Dic().erase(std::string(key)); }
-void GlobalConfigAFXHelper::ClearGlobalAFXParam() { Dic().clear(); }
-const GlobalConfigAFXHelper::Table& GlobalConfigAFXHelper::AFXControlParams() { return Dic(); }
+void GlobalConfigAFXHelper::RemoveGlobalAFXParam(std::string_view key) {
+    Dic().erase(std::string(key));
+}
+void GlobalConfigAFXHelper::ClearGlobalAFXParam() {
+    Dic().clear();
+}
+const GlobalConfigAFXHelper::Table& GlobalConfigAFXHelper::AFXControlParams() {
+    return Dic();
+}
 
 } // namespace orn

@@ -16,7 +16,9 @@ struct SoundConfState : eng::HostExtensionBase {
     bool ready = false;
 };
 
-SoundConfState& State() { return eng::Host::Current().Extension<SoundConfState>(); }
+SoundConfState& State() {
+    return eng::Host::Current().Extension<SoundConfState>();
+}
 
 std::vector<std::string_view> Split(std::string_view s, char sep) {
     std::vector<std::string_view> out;
@@ -64,8 +66,12 @@ GlobalSoundConf::Table GlobalSoundConf::Parse(std::string_view text) {
     return out;
 }
 
-const GlobalSoundConf::Table& GlobalSoundConf::Dic() { return State().dic; }
-bool GlobalSoundConf::IsReady() { return State().ready; }
+const GlobalSoundConf::Table& GlobalSoundConf::Dic() {
+    return State().dic;
+}
+bool GlobalSoundConf::IsReady() {
+    return State().ready;
+}
 
 void GlobalSoundConf::LoadSoundConf() {
     SoundConfState& st = State();

@@ -24,12 +24,15 @@ GameMgr* Game() {
 
 } // namespace
 
-GlobalSoundService::GlobalSoundService() { id = ID_NAME; }
+GlobalSoundService::GlobalSoundService() {
+    id = ID_NAME;
+}
 GlobalSoundService::~GlobalSoundService() = default;
 
 SingleSoundPlayer* GlobalSoundService::Player() {
     GameMgr* g = Game();
-    return g != nullptr ? dynamic_cast<SingleSoundPlayer*>(g->SoundMgr().GetSoundPlayer(PLAYER_KEY)) : nullptr;
+    return g != nullptr ? dynamic_cast<SingleSoundPlayer*>(g->SoundMgr().GetSoundPlayer(PLAYER_KEY))
+                        : nullptr;
 }
 
 void GlobalSoundService::PlaySound(std::string_view key, PlayMode mode) {
@@ -52,8 +55,10 @@ void GlobalSoundService::OnStart() {
         }
     }
     bus_ = &g->GUIMgr().GUIFrameMgr().EventMgr();
-    bus_->RegisterHandler(BUTTON_CLICK_EVENT, EventMgr::EventHandler(this, &GlobalSoundService::OnButtonClick));
-    bus_->RegisterHandler(BLOCKER_CLICK_EVENT, EventMgr::EventHandler(this, &GlobalSoundService::OnBlockerClick));
+    bus_->RegisterHandler(BUTTON_CLICK_EVENT,
+                          EventMgr::EventHandler(this, &GlobalSoundService::OnButtonClick));
+    bus_->RegisterHandler(BLOCKER_CLICK_EVENT,
+                          EventMgr::EventHandler(this, &GlobalSoundService::OnBlockerClick));
     tankLand_ = std::make_shared<AnimationEventListener>(this, "OnTankBirthLand");
     AnimationEventDispatcher::Instance().Register(AnimationEvents::TANK_BIRTH_LAND, tankLand_);
 }
@@ -65,14 +70,17 @@ void GlobalSoundService::OnDestroy() {
     }
     GameMgr* g = Game();
     if (bus_ != nullptr && g != nullptr && &g->GUIMgr().GUIFrameMgr().EventMgr() == bus_) {
-        bus_->UnRegisterHandler(BUTTON_CLICK_EVENT, EventMgr::EventHandler(this, &GlobalSoundService::OnButtonClick));
+        bus_->UnRegisterHandler(BUTTON_CLICK_EVENT,
+                                EventMgr::EventHandler(this, &GlobalSoundService::OnButtonClick));
         bus_->UnRegisterHandler(BLOCKER_CLICK_EVENT,
                                 EventMgr::EventHandler(this, &GlobalSoundService::OnBlockerClick));
     }
     bus_ = nullptr;
 }
 
-void GlobalSoundService::OnButtonClick(const Event&) { PlaySound(MENU_CLICK, PlayMode::PlayAdditively); }
+void GlobalSoundService::OnButtonClick(const Event&) {
+    PlaySound(MENU_CLICK, PlayMode::PlayAdditively);
+}
 
 void GlobalSoundService::OnBlockerClick(const Event& e) {
     const auto* ge = dynamic_cast<const GeneralEvent*>(&e);
@@ -85,7 +93,8 @@ void GlobalSoundService::OnBlockerClick(const Event& e) {
 
 void GlobalSoundService::OnTankBirthLand() {
     GameMgr* g = Game();
-    if (g != nullptr && g->GetActiveState().ID() == HOME_STATE_ID) PlaySound(TANK_DROP, PlayMode::PlayAdditively);
+    if (g != nullptr && g->GetActiveState().ID() == HOME_STATE_ID)
+        PlaySound(TANK_DROP, PlayMode::PlayAdditively);
 }
 
 } // namespace orn

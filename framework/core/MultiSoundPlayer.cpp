@@ -62,7 +62,9 @@ eng::Routine DoPlayRoutine(eng::Weak<MultiSoundPlayer> player, eng::Weak<eng::Sc
 
 } // namespace
 
-MultiSoundPlayer::MultiSoundPlayer() : SoundPlayer("multi_splayer_container") { EnsureRollOff(); }
+MultiSoundPlayer::MultiSoundPlayer() : SoundPlayer("multi_splayer_container") {
+    EnsureRollOff();
+}
 
 std::shared_ptr<const eng::AnimationCurve> MultiSoundPlayer::SharedRollOffCurve() {
     auto* st = eng::Host::Current().FindExtension<RollOffState>();
@@ -91,7 +93,8 @@ MultiSoundPlayer::EntityList MultiSoundPlayer::GetSoundEntity(const std::string&
 void MultiSoundPlayer::Stop(const MultiStopSoundData& request) {
     // By identity, so sounds bound to an object destroyed meanwhile are found too.
     const EntityList copy = GetSoundEntity(request.name, request.cachedGo.Raw());
-    for (const auto& s : copy) SoundPlayer::Stop(s);
+    for (const auto& s : copy)
+        SoundPlayer::Stop(s);
 }
 
 } // namespace orn

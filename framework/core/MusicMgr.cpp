@@ -14,7 +14,9 @@ namespace orn {
 
 namespace {
 
-float Clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float Clamp01(float v) {
+    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
 
 } // namespace
 
@@ -25,7 +27,9 @@ MusicMgr::~MusicMgr() {
         if (h != nullptr) h->Release();
 }
 
-IAssetSource& MusicMgr::Assets() const { return assets_ != nullptr ? *assets_ : IAssetSource::Current(); }
+IAssetSource& MusicMgr::Assets() const {
+    return assets_ != nullptr ? *assets_ : IAssetSource::Current();
+}
 
 void MusicMgr::Start() {
     if (sndObj_.Get() != nullptr) return;
@@ -51,7 +55,9 @@ void MusicMgr::Clear() {
         if (h != nullptr) h->Release();
 }
 
-eng::AudioSource* MusicMgr::Source() const { return sndObj_.Get() != nullptr ? source_.Get() : nullptr; }
+eng::AudioSource* MusicMgr::Source() const {
+    return sndObj_.Get() != nullptr ? source_.Get() : nullptr;
+}
 
 bool MusicMgr::IsPlaying() const {
     eng::AudioSource* s = Source();

@@ -22,7 +22,8 @@ struct DelayedPlay {
 
 // The parameters live in the routine's frame; the player is reached only through its weak handles.
 static eng::Routine DelayedPlayRoutine(eng::Weak<SingleSoundPlayer> player, eng::Weak<eng::SceneObject> box,
-                                       double seconds, std::string name, float volume, bool loop, PlayMode mode) {
+                                       double seconds, std::string name, float volume, bool loop,
+                                       PlayMode mode) {
     co_await eng::WaitSeconds(seconds);
     SingleSoundPlayer* p = player.Get();
     if (p == nullptr || box.Get() == nullptr || p->container() != box.Get()) co_return;
@@ -34,8 +35,9 @@ void SingleSoundPlayer::Play(const std::string& name, float volume, bool loop, f
         PlayNow(name, volume, loop, mode);
         return;
     }
-    CoroutineMgr::RunCo(DelayedPlayRoutine(eng::Weak<SingleSoundPlayer>(this), eng::Weak<eng::SceneObject>(container()),
-                                           delay, name, volume, loop, mode));
+    CoroutineMgr::RunCo(DelayedPlayRoutine(eng::Weak<SingleSoundPlayer>(this),
+                                           eng::Weak<eng::SceneObject>(container()), delay, name, volume,
+                                           loop, mode));
 }
 
 void SingleSoundPlayer::PlayNow(const std::string& name, float volume, bool loop, PlayMode mode) {
@@ -72,7 +74,8 @@ void SingleSoundPlayer::Stop(const std::string& name) {
     const EntityList* list = GetPlayingSoundEntities(name);
     if (list == nullptr) return;
     EntityList copy = *list;
-    for (auto& s : copy) SoundPlayer::Stop(s);
+    for (auto& s : copy)
+        SoundPlayer::Stop(s);
 }
 
 bool SingleSoundPlayer::IsPlaying(const std::string& name) const {

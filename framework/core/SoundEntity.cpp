@@ -25,8 +25,8 @@ SoundEntity::SoundEntity(const eng::Weak<eng::SceneObject>& go, std::string name
 
 SoundEntity::SoundEntity(eng::SceneObject* go, std::string name, float volume, bool loop, float spatialBlend,
                          float minDis, float maxDis, Curve curve)
-    : SoundEntity(eng::Weak<eng::SceneObject>(go), std::move(name), volume, loop, spatialBlend, minDis, maxDis,
-                  std::move(curve)) {}
+    : SoundEntity(eng::Weak<eng::SceneObject>(go), std::move(name), volume, loop, spatialBlend, minDis,
+                  maxDis, std::move(curve)) {}
 
 SoundEntity::SoundEntity(eng::Vector3 pos, std::string name, float volume, bool loop, float spatialBlend,
                          float minDis, float maxDis, Curve curve)
@@ -36,7 +36,8 @@ SoundEntity::SoundEntity(eng::Vector3 pos, std::string name, float volume, bool 
     if (eng::SceneObject* o = go_.Get()) o->transform()->SetPosition(pos);
 }
 
-SoundEntity::SoundEntity(std::string name, float volume, bool loop, float spatialBlend, float minDis, float maxDis)
+SoundEntity::SoundEntity(std::string name, float volume, bool loop, float spatialBlend, float minDis,
+                         float maxDis)
     : name_(std::move(name)), volume_(volume), loop_(loop), spatialBlend_(spatialBlend), minDis_(minDis),
       maxDis_(maxDis) {
     MakeOwnObject();

@@ -28,8 +28,8 @@ public:
     // else on its own object.
     SoundEntity(const eng::Weak<eng::SceneObject>& go, std::string name, float volume, bool loop,
                 float spatialBlend, float minDis, float maxDis, Curve curve);
-    SoundEntity(eng::SceneObject* go, std::string name, float volume, bool loop, float spatialBlend, float minDis,
-                float maxDis, Curve curve);
+    SoundEntity(eng::SceneObject* go, std::string name, float volume, bool loop, float spatialBlend,
+                float minDis, float maxDis, Curve curve);
     // Its own object, placed at `pos`.
     SoundEntity(eng::Vector3 pos, std::string name, float volume, bool loop, float spatialBlend, float minDis,
                 float maxDis, Curve curve);

@@ -12,13 +12,15 @@ SoundMgr::SoundMgr() = default;
 SoundMgr::~SoundMgr() = default;
 
 void SoundMgr::Update() {
-    for (auto& [key, p] : splayers_) p->UpdatePlayingSound();
+    for (auto& [key, p] : splayers_)
+        p->UpdatePlayingSound();
 }
 
 void SoundMgr::Clear() {
     auto all = std::move(splayers_);
     splayers_.clear();
-    for (auto& [key, p] : all) p->Destroy();
+    for (auto& [key, p] : all)
+        p->Destroy();
 }
 
 void SoundMgr::Apply(SoundPlayer& p) const {
@@ -28,13 +30,15 @@ void SoundMgr::Apply(SoundPlayer& p) const {
 
 void SoundMgr::SetVolume(float v) {
     volume_ = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-    for (auto& [key, p] : splayers_) Apply(*p);
+    for (auto& [key, p] : splayers_)
+        Apply(*p);
 }
 
 void SoundMgr::SetMute(bool mute) {
     if (mute == mute_) return;
     mute_ = mute;
-    for (auto& [key, p] : splayers_) Apply(*p);
+    for (auto& [key, p] : splayers_)
+        Apply(*p);
 }
 
 SoundPlayer* SoundMgr::AddSoundPlayer(const std::string& key, std::unique_ptr<SoundPlayer>&& player) {
@@ -46,7 +50,8 @@ SoundPlayer* SoundMgr::AddSoundPlayer(const std::string& key, std::unique_ptr<So
 }
 
 void SoundMgr::RemoveSoundPlayer(std::string_view key) {
-    auto it = std::find_if(splayers_.begin(), splayers_.end(), [key](const auto& e) { return e.first == key; });
+    auto it =
+        std::find_if(splayers_.begin(), splayers_.end(), [key](const auto& e) { return e.first == key; });
     if (it == splayers_.end()) {
         Logger::LogError("snd mgr does not have splayer:{0}", key);
         return;

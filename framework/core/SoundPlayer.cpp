@@ -15,7 +15,9 @@ namespace orn {
 
 namespace {
 
-float Clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float Clamp01(float v) {
+    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
 
 } // namespace
 
@@ -28,7 +30,8 @@ SoundPlayer::SoundPlayer(std::string_view containerName) {
 SoundPlayer::~SoundPlayer() {
     // Refused or dropped without Destroy: leave nothing kept across loads, hold no handle.
     for (auto& [name, list] : sndDic_)
-        for (auto& e : list) e->Release();
+        for (auto& e : list)
+            e->Release();
     for (auto& [name, h] : clipDic_)
         if (h != nullptr) h->Release();
     if (eng::SceneObject* c = container_.Get()) eng::Destroy(c);
@@ -44,7 +47,9 @@ void SoundPlayer::RunGuarded(const std::function<void()>& fn) {
     }
 }
 
-IAssetSource& SoundPlayer::Assets() const { return assets_ != nullptr ? *assets_ : IAssetSource::Current(); }
+IAssetSource& SoundPlayer::Assets() const {
+    return assets_ != nullptr ? *assets_ : IAssetSource::Current();
+}
 
 void SoundPlayer::SetMute(bool mute) {
     if (mute == mute_) return;
@@ -118,7 +123,9 @@ void SoundPlayer::UnRegister(const std::string& name) {
     clipDic_.erase(name);
 }
 
-bool SoundPlayer::IsRegister(std::string_view name) const { return !name.empty() && clipDic_.contains(name); }
+bool SoundPlayer::IsRegister(std::string_view name) const {
+    return !name.empty() && clipDic_.contains(name);
+}
 
 eng::AudioClip* SoundPlayer::GetClip(std::string_view name) const {
     IAssetHandle* const* h = clipDic_.try_get(name);
@@ -197,7 +204,8 @@ void SoundPlayer::StopAll() {
     auto all = std::move(sndDic_);
     sndDic_.clear();
     for (auto& [name, list] : all)
-        for (auto& e : list) e->Release();
+        for (auto& e : list)
+            e->Release();
 }
 
 const SoundPlayer::EntityList* SoundPlayer::GetPlayingSoundEntities(std::string_view name) const {
@@ -221,7 +229,8 @@ void SoundPlayer::UpdatePlayingSound() {
         list.erase(end, list.end());
     }
     if (finished_.empty()) return;
-    for (auto& e : finished_) e->Release();
+    for (auto& e : finished_)
+        e->Release();
     finished_.clear();
 }
 

@@ -34,11 +34,14 @@ struct AudioSystem : HostExtensionBase {
         const std::int64_t delta = now - lastNs;
         lastNs = now;
         if (delta <= 0) return;
-        for (AudioSource* s : sources) s->Advance(delta);
+        for (AudioSource* s : sources)
+            s->Advance(delta);
     }
 };
 
-AudioSystem& System() { return Host::Current().Extension<AudioSystem>(); }
+AudioSystem& System() {
+    return Host::Current().Extension<AudioSystem>();
+}
 
 template <typename T> void EraseOne(std::vector<T*>& v, T* p) {
     auto it = std::find(v.begin(), v.end(), p);
@@ -52,9 +55,12 @@ float Clamp01(float v) {
 
 const char* RolloffName(AudioRolloffMode m) {
     switch (m) {
-    case AudioRolloffMode::Logarithmic: return "log";
-    case AudioRolloffMode::Linear: return "linear";
-    case AudioRolloffMode::Custom: return "custom";
+    case AudioRolloffMode::Logarithmic:
+        return "log";
+    case AudioRolloffMode::Linear:
+        return "linear";
+    case AudioRolloffMode::Custom:
+        return "custom";
     }
     return "?";
 }
@@ -63,8 +69,12 @@ const char* RolloffName(AudioRolloffMode m) {
 
 // ---- listener
 
-void AudioListener::OnEnable() { System().listeners.push_back(this); }
-void AudioListener::OnDisable() { EraseOne(System().listeners, this); }
+void AudioListener::OnEnable() {
+    System().listeners.push_back(this);
+}
+void AudioListener::OnDisable() {
+    EraseOne(System().listeners, this);
+}
 
 AudioListener* AudioListener::Current() {
     Host* h = Host::CurrentOrNull();
@@ -89,8 +99,12 @@ void AudioSource::SetClip(AudioClip* c) {
     posNs_ = 0;
 }
 
-void AudioSource::SetVolume(float v) { volume_ = Clamp01(v); }
-void AudioSource::SetSpatialBlend(float b) { spatialBlend_ = Clamp01(b); }
+void AudioSource::SetVolume(float v) {
+    volume_ = Clamp01(v);
+}
+void AudioSource::SetSpatialBlend(float b) {
+    spatialBlend_ = Clamp01(b);
+}
 
 void AudioSource::SetCustomRolloffCurve(const AnimationCurve* c) {
     if (c == nullptr)
@@ -129,7 +143,9 @@ void AudioSource::Pause() {
     AudioRecorder::Record(AudioCall::Pause, *this);
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+    paused_ = false;
+}
 
 void AudioSource::OnEnable() {
     if (!registered_) {
@@ -202,12 +218,15 @@ void AudioRecorder::Record(AudioCall call, const AudioSource& s, bool started) {
     auto& recs = System().records;
     if (recs.size() >= MAX_ENTRIES) recs.erase(recs.begin(), recs.begin() + MAX_ENTRIES / 2);
     AudioClip* c = s.clip();
-    recs.push_back(AudioRecord{call, Host::Current().FrameCount(), s.sceneObject() ? s.sceneObject()->name() : "",
-                               c ? c->name() : "", s.volume(), s.mute(), s.loop(), s.spatialBlend(),
-                               s.minDistance(), s.maxDistance(), s.rolloffMode(), started});
+    recs.push_back(AudioRecord{call, Host::Current().FrameCount(),
+                               s.sceneObject() ? s.sceneObject()->name() : "", c ? c->name() : "", s.volume(),
+                               s.mute(), s.loop(), s.spatialBlend(), s.minDistance(), s.maxDistance(),
+                               s.rolloffMode(), started});
 }
 
-const std::vector<AudioRecord>& AudioRecorder::Entries() { return System().records; }
+const std::vector<AudioRecord>& AudioRecorder::Entries() {
+    return System().records;
+}
 
 std::vector<AudioRecord> AudioRecorder::Find(AudioCall call, const std::string& clip) {
     std::vector<AudioRecord> out;
@@ -216,7 +235,9 @@ std::vector<AudioRecord> AudioRecorder::Find(AudioCall call, const std::string& 
     return out;
 }
 
-void AudioRecorder::Clear() { System().records.clear(); }
+void AudioRecorder::Clear() {
+    System().records.clear();
+}
 
 std::string AudioRecorder::Describe(const AudioRecord& r) {
     auto num = [](float v) {

@@ -12,8 +12,8 @@ enum class AudioDataLoadState { Unloaded, Loading, Loaded, Failed };
 
 class AudioClip : public Object {
 public:
-    AudioClip(std::string_view name, float lengthSeconds, AudioDataLoadState state = AudioDataLoadState::Loaded,
-              std::string format = "ogg")
+    AudioClip(std::string_view name, float lengthSeconds,
+              AudioDataLoadState state = AudioDataLoadState::Loaded, std::string format = "ogg")
         : length_(lengthSeconds > 0.0f ? lengthSeconds : 0.0f), state_(state), format_(std::move(format)) {
         SetName(name);
     }

@@ -28,7 +28,9 @@ protected:
         eng::AudioClip* c = music.Source()->clip();
         return c != nullptr ? c->name().c_str() : "";
     }
-    std::size_t Plays(const std::string& clip) const { return eng::AudioRecorder::Find(eng::AudioCall::Play, clip).size(); }
+    std::size_t Plays(const std::string& clip) const {
+        return eng::AudioRecorder::Find(eng::AudioCall::Play, clip).size();
+    }
 
     FakeAssetSource assets;
     MusicMgr music;

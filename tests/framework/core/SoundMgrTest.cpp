@@ -39,7 +39,8 @@ protected:
             mgr.Update();
         }
     }
-    static std::shared_ptr<SoundEntity> Sound(const std::string& name, float volume = 1.0f, bool loop = false) {
+    static std::shared_ptr<SoundEntity> Sound(const std::string& name, float volume = 1.0f,
+                                              bool loop = false) {
         return std::make_shared<SoundEntity>(name, volume, loop, 0.0f, 1.0f, 500.0f);
     }
     static std::size_t Listed(const SoundPlayer& p, const std::string& name) {
@@ -56,7 +57,8 @@ TEST_F(SoundMgrTest, VolumeIsClampedAndReachesEverySound) {
         float written;
         float stored;
     };
-    const Case cases[] = {{1.5f, 1.0f}, {-0.5f, 0.0f}, {0.3f, 0.3f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    const Case cases[] = {
+        {1.5f, 1.0f}, {-0.5f, 0.0f}, {0.3f, 0.3f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
     for (const Case& c : cases) {
         mgr.SetVolume(c.written);
         EXPECT_EQ(mgr.Volume(), c.stored) << c.written;
@@ -193,11 +195,7 @@ TEST_F(SoundMgrTest, RegisterListFinishesOnceWhenEveryNameHasFinished) {
         int framesUntilDone; // 0: during the call
     };
     const Case cases[] = {
-        {{"loop"}, 0},
-        {{}, 0},
-        {{"short", "broken"}, 1},
-        {{"other", "short", "loop"}, 3},
-        {{"", "loop"}, 0},
+        {{"loop"}, 0}, {{}, 0}, {{"short", "broken"}, 1}, {{"other", "short", "loop"}, 3}, {{"", "loop"}, 0},
     };
     for (const Case& c : cases) {
         int calls = 0;

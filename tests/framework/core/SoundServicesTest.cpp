@@ -41,7 +41,8 @@ void WriteData(const std::string& rel, const std::string& text) {
 }
 
 std::string ReadRepoFile(const std::string& rel) {
-    fs::path p = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "res/builtin" / rel;
+    fs::path p =
+        fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "res/builtin" / rel;
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -94,7 +95,8 @@ protected:
 
     SoundServicesTest() {
         AnimationEventDispatcher::Instance().Clear();
-        for (const char* c : {"click.ogg", "drop.ogg", "win.ogg", "a.ogg", "b.ogg"}) assets.AddClip(c, 0.5f);
+        for (const char* c : {"click.ogg", "drop.ogg", "win.ogg", "a.ogg", "b.ogg"})
+            assets.AddClip(c, 0.5f);
         WriteData("audio/skarn_sound_config.txt",
                   "key|value\n"
                   "afx_ui_menu_click|{\"name\":\"click.ogg\",\"volume\":0.5}\n"
@@ -140,9 +142,10 @@ TEST_F(SoundServicesTest, AFXHelperParsesStoresAndDefaults) {
     GlobalConfigAFXHelper::Init();
     const auto& all = GlobalConfigAFXHelper::AFXControlParams();
     std::vector<std::string> keys;
-    for (const auto& [k, p] : all) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"afx_ui_menu_click", "afx_battle_tank_drop", "afx_ui_battle_win",
-                                              "afx_broken"}));
+    for (const auto& [k, p] : all)
+        keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"afx_ui_menu_click", "afx_battle_tank_drop",
+                                              "afx_ui_battle_win", "afx_broken"}));
     const AFXControlParam click = GlobalConfigAFXHelper::GetGlobalAFXControlParam("afx_ui_menu_click");
     EXPECT_EQ(click.name, "click.ogg");
     EXPECT_FLOAT_EQ(click.volume, 0.5f);
@@ -169,7 +172,8 @@ TEST_F(SoundServicesTest, AFXHelperParsesStoresAndDefaults) {
 TEST_F(SoundServicesTest, AuthoredResourcesCoverTheCueKeysAndTheCurve) {
     const auto conf = GlobalSoundConf::Parse(ReadRepoFile("audio/skarn_sound_config.txt"));
     EXPECT_GE(conf.size(), 20u);
-    for (const char* k : {"afx_ui_menu_click", "afx_battle_tank_drop", "afx_ui_get_diamond", "afx_battle_goal"})
+    for (const char* k :
+         {"afx_ui_menu_click", "afx_battle_tank_drop", "afx_ui_get_diamond", "afx_battle_goal"})
         EXPECT_TRUE(conf.contains(std::string(k))) << k;
     for (const auto& [key, text] : conf)
         EXPECT_EQ(text, "{\"name\":\"" + key + ".ogg\",\"loop\":false,\"volume\":1,\"delay\":0}");
@@ -344,7 +348,8 @@ TEST_F(GlobalSoundServiceTest, StartAddsThePlayerAndRegistersEveryConfiguredClip
     SingleSoundPlayer* p = GlobalSoundService::Player();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->container()->name(), "single_splayer_container");
-    for (const char* c : {"click.ogg", "drop.ogg", "win.ogg", "broken.ogg"}) EXPECT_TRUE(p->IsRegister(c)) << c;
+    for (const char* c : {"click.ogg", "drop.ogg", "win.ogg", "broken.ogg"})
+        EXPECT_TRUE(p->IsRegister(c)) << c;
     EXPECT_NE(p->GetClip("click.ogg"), nullptr);
     EXPECT_TRUE(th().HasLine(LogKind::Error, "register global sound failed:broken.ogg,5"));
     EXPECT_EQ(service->ID(), "GlobalSoundService");
@@ -365,7 +370,8 @@ TEST_F(GlobalSoundServiceTest, ClicksPlayTheMenuCue) {
     for (const Case& c : cases) {
         eng::AudioRecorder::Clear();
         Layer layer(c.layer);
-        Bus().EmitEvent(GeneralEvent(GlobalSoundService::BLOCKER_CLICK_EVENT, std::any(static_cast<const IGUILayer*>(&layer))));
+        Bus().EmitEvent(GeneralEvent(GlobalSoundService::BLOCKER_CLICK_EVENT,
+                                     std::any(static_cast<const IGUILayer*>(&layer))));
         EXPECT_EQ(Plays("click.ogg"), c.plays) << c.layer;
     }
     eng::AudioRecorder::Clear();

@@ -89,8 +89,8 @@ TEST(AudioTest, PlayWithoutLoadedDataStaysSilent) {
         bool plays;
     };
     const Case cases[] = {
-        {AudioDataLoadState::Loaded, true, true},    {AudioDataLoadState::Unloaded, true, false},
-        {AudioDataLoadState::Loading, true, false},  {AudioDataLoadState::Failed, true, false},
+        {AudioDataLoadState::Loaded, true, true},   {AudioDataLoadState::Unloaded, true, false},
+        {AudioDataLoadState::Loading, true, false}, {AudioDataLoadState::Failed, true, false},
         {AudioDataLoadState::Loaded, false, false},
     };
     for (const Case& c : cases) {
@@ -149,7 +149,7 @@ TEST(AudioTest, EffectiveVolumeFollowsListenerDistance) {
         float expected;
     };
     const Case cases[] = {
-        {AudioRolloffMode::Logarithmic, 1.0f, 0.8f},  {AudioRolloffMode::Logarithmic, 4.0f, 0.4f},
+        {AudioRolloffMode::Logarithmic, 1.0f, 0.8f},   {AudioRolloffMode::Logarithmic, 4.0f, 0.4f},
         {AudioRolloffMode::Logarithmic, 20.0f, 0.16f}, {AudioRolloffMode::Linear, 2.0f, 0.8f},
         {AudioRolloffMode::Linear, 6.0f, 0.4f},        {AudioRolloffMode::Linear, 12.0f, 0.0f},
         {AudioRolloffMode::Custom, 0.0f, 0.8f},        {AudioRolloffMode::Custom, 5.0f, 0.4f},

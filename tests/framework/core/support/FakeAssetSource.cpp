@@ -32,7 +32,8 @@ FakeAssetSource::~FakeAssetSource() {
     if (eng::Host* h = eng::Host::CurrentOrNull()) h->RemovePhaseHook(hook_);
 }
 
-eng::AudioClip* FakeAssetSource::AddClip(const std::string& name, float length, eng::AudioDataLoadState state) {
+eng::AudioClip* FakeAssetSource::AddClip(const std::string& name, float length,
+                                         eng::AudioDataLoadState state) {
     auto clip = std::make_unique<eng::AudioClip>(name, length, state);
     eng::AudioClip* raw = clip.get();
     assets_[name] = std::move(clip);
