@@ -68,7 +68,7 @@ void ImgPool::GetImg(const std::string& name, ImgCb cb) {
         return;
     }
     if (auto* h = imgDic.try_get(name)) {
-        cb(name, TextureOf(*h), ERR_NO);
+        cb(name, h->tex, ERR_NO);
         return;
     }
     IImgResIndex* index = ImgSources::Index();
@@ -103,7 +103,7 @@ void ImgPool::OnLoadImg(const std::string& name, const GUIAssetHandle& handle, i
         result = ERR_IMG_LOAD_FAILED;
     } else if (!imgDic.contains(name)) {
         handle->AddRef();
-        imgDic.emplace(name, handle);
+        imgDic.emplace(name, Pooled{handle, tex});
     }
     if (auto* list = imgCbDic.try_get(name)) {
         std::vector<ImgCb> cbs = std::move(*list);
@@ -231,8 +231,8 @@ void ImgPool::OnLoadBundle(const std::string& bundle, int err) {
 
 void ImgPool::Release() {
     wwwImgDic.clear();
-    for (auto& [name, handle] : imgDic) {
-        if (handle) handle->Release();
+    for (auto& [name, p] : imgDic) {
+        if (p.handle) p.handle->Release();
     }
     imgDic.clear();
     imgCbDic.clear();
@@ -242,7 +242,8 @@ void ImgPool::Release() {
 std::string ImgPool::MemSnapshot() const {
     std::string out = "bundle imgs in pool: count:" + ToText(imgDic.size()) + "\n";
     IImgResIndex* index = ImgSources::Index();
-    for (const auto& [name, handle] : imgDic) {
+    for (const auto& [name, p] : imgDic) {
+        const GUIAssetHandle& handle = p.handle;
         std::string bundle = index != nullptr ? index->GetBundle(name) : std::string();
         out += ToText(handle ? handle->RefCount() : 0) + "#" + (handle ? handle->Name() : name) + ":" + bundle + "\n";
     }

@@ -66,7 +66,11 @@ private:
     void StartAssetLoad(const std::string& name);
     static std::shared_ptr<eng::Texture2D> TextureOf(const GUIAssetHandle& handle);
 
-    OrderedMap<std::string, GUIAssetHandle> imgDic;
+    struct Pooled {
+        GUIAssetHandle handle;
+        std::shared_ptr<eng::Texture2D> tex; // not owning: the asset layer's, cached to answer hits fast
+    };
+    OrderedMap<std::string, Pooled> imgDic;
     OrderedMap<std::string, std::vector<ImgCb>> imgCbDic;
     OrderedMap<std::string, std::vector<BundleCb>> bundleCbDic;
     OrderedMap<std::string, std::shared_ptr<eng::Texture2D>> wwwImgDic;

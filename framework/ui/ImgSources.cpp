@@ -81,12 +81,13 @@ void ImgSources::Reset() {
 }
 
 bool IsAbsoluteUri(std::string_view name) {
+    // Bundle names have no colon: answered before the character scan.
+    std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos || colon < 2 || colon + 1 >= name.size()) return false;
     for (char c : name) {
         auto u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7F) return false;
     }
-    std::size_t colon = name.find(':');
-    if (colon == std::string_view::npos || colon < 2 || colon + 1 >= name.size()) return false;
     if (!IsAlpha(name[0])) return false;
     for (std::size_t i = 1; i < colon; ++i) {
         char c = name[i];
