@@ -101,7 +101,7 @@ void Graphic::StartFade() {
     // Only enabled graphics are queued; enabling queues a fade that is still running.
     if (!queuedFade_ && registered_) {
         queuedFade_ = true;
-        UIRegistry::Get().fading.push_back(this);
+        registry_->fading.push_back(this);
     }
 }
 
@@ -156,7 +156,7 @@ void Graphic::SetVerticesDirty() {
 void Graphic::QueueDirty() {
     if (!queuedDirty_ && registered_) {
         queuedDirty_ = true;
-        UIRegistry::Get().dirty.push_back(this);
+        registry_->dirty.push_back(this);
     }
 }
 
@@ -228,7 +228,8 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
 
 void Graphic::OnEnable() {
     if (!registered_) {
-        UIRegistry::Get().AddGraphic(this);
+        registry_ = &UIRegistry::Get();
+        registry_->AddGraphic(this);
         registered_ = true;
     }
     SetVerticesDirty();
@@ -243,6 +244,7 @@ void Graphic::OnDisable() {
             r->RemoveGraphic(this);
         }
         registered_ = false;
+        registry_ = nullptr;
     }
 }
 

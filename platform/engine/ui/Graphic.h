@@ -21,6 +21,7 @@ class Canvas;
 class Camera;
 class Sprite;
 class Texture2D;
+struct UIRegistry;
 
 struct UIVertex {
     Vector3 position;
@@ -117,12 +118,13 @@ private:
     bool rectMesh_ = false; // the mesh came from the base builder over meshRect_
     // 1: a toolkit type that builds with the base builder, 0: another type, -1: not known yet.
     mutable signed char ownType_ = -1;
-    bool registered_ = false;
+    bool registered_ = false; // in registry_'s lists (a registry that goes first clears this)
     bool queuedDirty_ = false;
     bool queuedFade_ = false;
     int rebuildCount_ = 0;
     VertexHelper mesh_;
     Rect meshRect_;
+    UIRegistry* registry_ = nullptr;
     mutable const Transform* rtKey_ = nullptr;
     mutable RectTransform* rt_ = nullptr;
 };

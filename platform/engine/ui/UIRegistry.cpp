@@ -33,6 +33,13 @@ UIRegistry* g_lastRegistry = nullptr;
 } // namespace
 
 UIRegistry::~UIRegistry() {
+    // Graphics still listed (made during host teardown) no longer point here.
+    for (Graphic* g : graphics) {
+        g->registered_ = false;
+        g->registry_ = nullptr;
+        g->queuedDirty_ = false;
+        g->queuedFade_ = false;
+    }
     if (g_lastRegistry == this) {
         g_lastHost = nullptr;
         g_lastRegistry = nullptr;
