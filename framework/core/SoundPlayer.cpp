@@ -94,7 +94,9 @@ void SoundPlayer::Register(const std::vector<std::string>& names, FinishCallback
     auto one = [count] {
         if (++count->done == count->total && count->finish) RunGuarded(count->finish);
     };
+    eng::Weak<SoundPlayer> self(this);
     for (const std::string& name : names) {
+        if (self.Get() == nullptr) return; // a finish callback removed this player
         if (name.empty()) {
             Logger::LogError("register no name snd");
             one();

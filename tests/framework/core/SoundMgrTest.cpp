@@ -315,5 +315,38 @@ TEST_F(SoundMgrTest, ShutdownDestroysPlayersReleasingSoundsAndClips) {
     EXPECT_EQ(box.Get(), nullptr);
 }
 
+TEST_F(SoundMgrTest, UnRegisterReleasesTheClipWhileItsSoundsGoOn) {
+    SoundPlayer* p = AddPlayer("p");
+    int calls = 0;
+    p->Register("loop", [&](const std::string&, std::int32_t) { ++calls; });
+    p->Register("loop",
+                [&](const std::string&, std::int32_t) { calls += 10; }); // already registered: dropped
+    Frame();
+    EXPECT_EQ(calls, 1);
+    auto s = Sound("loop", 1.0f, true);
+    p->Play(s);
+    p->UnRegister("loop");
+    EXPECT_FALSE(p->IsRegister("loop"));
+    EXPECT_EQ(assets.RefCount("loop"), 0);
+    Frame(5);
+    EXPECT_TRUE(s->IsPlaying());
+    EXPECT_EQ(Listed(*p, "loop"), 1u);
+    // Not registered any more: a new sound is not played.
+    auto again = Sound("loop");
+    p->Play(again);
+    EXPECT_FALSE(again->IsPlaying());
+}
+
+TEST_F(SoundMgrTest, FinishCallbackMayRemoveItsPlayer) {
+    SoundPlayer* p = AddPlayer("p");
+    p->Register("loop");
+    Frame();
+    p->Register({"loop", "short"}, [&] { mgr.RemoveSoundPlayer("p"); });
+    Frame(); // "short" arrives: the player is removed from inside its own callback
+    EXPECT_EQ(mgr.GetSoundPlayer("p"), nullptr);
+    EXPECT_EQ(assets.RefCount("short"), 0);
+    EXPECT_EQ(assets.RefCount("loop"), 0);
+}
+
 } // namespace
 } // namespace orn::testing
