@@ -4,6 +4,8 @@
 #include "framework/ui/OrnImage.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerItem.h"
+#include "game/ui/RedeemerToast.h"
+#include "platform/engine/ui/tween/Tweener.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
@@ -118,6 +120,21 @@ uikit::Tpl RedeemerItemTpl() {
         item->bottomObj = At(root, "Bottom");
         item->bottomText = At(root, "Bottom/Text")->GetComponent<eng::Text>();
     });
+    return t;
+}
+
+uikit::Tpl RedeemerToastItemTpl() {
+    uikit::Tpl t("RedeemerToastItem");
+    t.Root(eng::CanvasGroup{}, eng::TweenPosition{}, eng::TweenAlpha{}, skarn::RedeemerToastItem{})
+        .Child("Icon", eng::Image{})
+        .Child("Name", eng::Text{})
+        .Child("Amount", eng::Text{});
+    return t;
+}
+
+uikit::Tpl RedeemerToastScreen() {
+    uikit::Tpl t("ui_redeemer_toast");
+    t.Root();
     return t;
 }
 

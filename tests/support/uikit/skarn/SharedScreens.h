@@ -14,6 +14,10 @@ uikit::Tpl CommonPopup(bool animated = false);
 uikit::Tpl InfoPopup(bool animated = false);
 // "RedeemerItem.prefab": a RedeemerItem root with "Button", "Icon", "Right/Text" and "Bottom/Text".
 uikit::Tpl RedeemerItemTpl();
+// "RedeemerToastItem.prefab": position and alpha tweeners, a canvas group and the toast item on the root,
+// with "Icon" (image), "Name" and "Amount"; and the bare toast screen "ui_redeemer_toast".
+uikit::Tpl RedeemerToastItemTpl();
+uikit::Tpl RedeemerToastScreen();
 // A screen `name` whose root holds a canvas group (for fades).
 uikit::Tpl FadeScreen(const std::string& name);
 
