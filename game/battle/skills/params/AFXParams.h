@@ -4,14 +4,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "framework/core/AFXControlParam.h"
+
 namespace skarn {
 
-struct AFXControlParam {
-    std::string name; // empty: no sound
-    bool loop = false;
-    float volume = 1.0f;
-    float delay = 0.0f;
-};
+// The one cue record, shared with the framework's sound services.
+using AFXControlParam = orn::AFXControlParam;
 
 // Base of the cue sets; an AFXParam that is neither kind has nothing to play.
 struct AFXParam {
