@@ -35,7 +35,8 @@ void BM_ImgPoolHits(benchmark::State& state) {
         pool.GetImg(names.back(), [](const std::string&, const std::shared_ptr<eng::Texture2D>&, int) {});
     }
     res.Answer();
-    for (const auto& n : names) plain[n] = res.Texture(n);
+    for (const auto& n : names)
+        plain[n] = res.Texture(n);
     if (pool.BundleImgCount() != static_cast<std::size_t>(NAMES)) {
         orn_bench::Fail(state, "names did not pool");
         return;
@@ -98,14 +99,16 @@ void BM_GUIActorMgrUpdate(benchmark::State& state) {
         allocations += allocs.Count();
         state.PauseTiming();
         auto t2 = std::chrono::steady_clock::now();
-        for (orn::GUIActor* a : plain) a->Update();
+        for (orn::GUIActor* a : plain)
+            a->Update();
         auto t3 = std::chrono::steady_clock::now();
         state.ResumeTiming();
         mgrSeconds += std::chrono::duration<double>(t1 - t0).count();
         plainSeconds += std::chrono::duration<double>(t3 - t2).count();
         ++updates;
     }
-    state.counters["allocs_per_update"] = updates ? static_cast<double>(allocations) / static_cast<double>(updates) : 0;
+    state.counters["allocs_per_update"] =
+        updates ? static_cast<double>(allocations) / static_cast<double>(updates) : 0;
     state.counters["time_ratio"] = plainSeconds > 0 ? mgrSeconds / plainSeconds : 0;
     if (allocations != 0) orn_bench::Fail(state, "a steady update allocated");
 }

@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kMaxPrecision = 40;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads the precision after a standard letter; -1 when none, false when the rest is not digits.
 bool ReadPrecision(std::string_view rest, int& precision) {
@@ -83,7 +85,9 @@ std::string Group(const std::string& fixed) {
     return out;
 }
 
-bool IsPlace(char c) { return c == '0' || c == '#'; }
+bool IsPlace(char c) {
+    return c == '0' || c == '#';
+}
 
 void AppendCustom(std::string& out, double v, std::string_view spec) {
     std::size_t first = spec.find_first_of("0#");
@@ -116,7 +120,8 @@ void AppendCustom(std::string& out, double v, std::string_view spec) {
     std::size_t point = text.find('.');
     if (point != std::string::npos) {
         std::size_t keep = point + 1 + static_cast<std::size_t>(minFrac);
-        while (text.size() > keep && text.back() == '0') text.pop_back();
+        while (text.size() > keep && text.back() == '0')
+            text.pop_back();
         if (text.back() == '.') text.pop_back();
     }
     point = text.find('.');
@@ -134,10 +139,11 @@ void AppendCustom(std::string& out, double v, std::string_view spec) {
     out.append(spec.substr(last + 1));
 }
 
-bool StandardLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool StandardLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-template <typename I>
-void AppendIntegerSpec(std::string& out, I v, std::string_view spec) {
+template <typename I> void AppendIntegerSpec(std::string& out, I v, std::string_view spec) {
     if (spec.empty() || !StandardLetter(spec[0])) {
         if (spec.empty()) {
             AppendText(out, v);
@@ -166,7 +172,8 @@ void AppendIntegerSpec(std::string& out, I v, std::string_view spec) {
     if (letter == 'X' || letter == 'x') {
         char buf[32];
         auto u = static_cast<unsigned long long>(static_cast<std::make_unsigned_t<I>>(v));
-        std::snprintf(buf, sizeof(buf), letter == 'X' ? "%0*llX" : "%0*llx", precision < 0 ? 0 : precision, u);
+        std::snprintf(buf, sizeof(buf), letter == 'X' ? "%0*llX" : "%0*llx", precision < 0 ? 0 : precision,
+                      u);
         out.append(buf);
         return;
     }
@@ -215,8 +222,12 @@ void AppendWithSpec(std::string& out, double v, std::string_view spec) {
     }
 }
 
-void AppendWithSpec(std::string& out, std::int64_t v, std::string_view spec) { AppendIntegerSpec(out, v, spec); }
+void AppendWithSpec(std::string& out, std::int64_t v, std::string_view spec) {
+    AppendIntegerSpec(out, v, spec);
+}
 
-void AppendWithSpec(std::string& out, std::uint64_t v, std::string_view spec) { AppendIntegerSpec(out, v, spec); }
+void AppendWithSpec(std::string& out, std::uint64_t v, std::string_view spec) {
+    AppendIntegerSpec(out, v, spec);
+}
 
 } // namespace orn

@@ -114,7 +114,9 @@ void GUIActor::SetGo(eng::SceneObject* go) {
     if (go != nullptr && go->activeSelf() != active) go->SetActive(active);
 }
 
-void GUIActor::OnStart() { SetActive(true); }
+void GUIActor::OnStart() {
+    SetActive(true);
+}
 
 void GUIActor::OnDestroy() {
     loader->OnDestroy();
@@ -122,7 +124,9 @@ void GUIActor::OnDestroy() {
     SetActive(false);
 }
 
-void GUIActor::Update() { loader->Update(); }
+void GUIActor::Update() {
+    loader->Update();
+}
 
 void GUIActor::OnResLoaded(eng::SceneObject* go, int /*err*/) {
     if (go == nullptr) return;
@@ -146,7 +150,8 @@ void GUIActor::UpdatePosition() {
 void GUIActor::SetLayerRecursively(eng::Transform* t, int layer) {
     if (t == nullptr) return;
     t->sceneObject()->SetLayer(layer);
-    for (int i = 0; i < t->childCount(); ++i) SetLayerRecursively(t->GetChild(i), layer);
+    for (int i = 0; i < t->childCount(); ++i)
+        SetLayerRecursively(t->GetChild(i), layer);
 }
 
 eng::Vector3 GUIActor::GetWorldPos(const eng::RectTransform* target) {
@@ -175,8 +180,7 @@ void GUIAutoDestroyActor::Update() {
 
 namespace {
 
-template <typename T>
-std::shared_ptr<T> Create(const std::string& res, eng::RectTransform* target) {
+template <typename T> std::shared_ptr<T> Create(const std::string& res, eng::RectTransform* target) {
     auto actor = std::make_shared<T>(target);
     std::string guid = SysUtil::CreateGUID();
     actor->SetID(guid);

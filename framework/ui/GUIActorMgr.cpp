@@ -74,7 +74,8 @@ void GUIActorMgr::Update() {
         if (removeList_.empty()) removeList_.swap(ids);
     }
     const std::size_t n = actors_.size();
-    for (std::size_t i = 0; i < n && i < actors_.size(); ++i) actors_.at_index(i).second->Update();
+    for (std::size_t i = 0; i < n && i < actors_.size(); ++i)
+        actors_.at_index(i).second->Update();
 }
 
 void GUIActorMgr::AddActor(std::shared_ptr<GUIActor> actor) {

@@ -17,7 +17,9 @@ eng::Weak<ImgPool>& CurrentOverride() {
 }
 } // namespace
 
-ImgPool::~ImgPool() { Release(); }
+ImgPool::~ImgPool() {
+    Release();
+}
 
 ImgPool* ImgPool::Find() {
     if (ImgPool* p = CurrentOverride().Get()) return p;
@@ -26,7 +28,9 @@ ImgPool* ImgPool::Find() {
     return app->GetGameMgr()->GetService<ImgPool>();
 }
 
-void ImgPool::SetCurrent(ImgPool* pool) { CurrentOverride() = eng::Weak<ImgPool>(pool); }
+void ImgPool::SetCurrent(ImgPool* pool) {
+    CurrentOverride() = eng::Weak<ImgPool>(pool);
+}
 
 std::shared_ptr<eng::Texture2D> ImgPool::TextureOf(const GUIAssetHandle& handle) {
     if (!handle) return nullptr;
@@ -245,7 +249,8 @@ std::string ImgPool::MemSnapshot() const {
     for (const auto& [name, p] : imgDic) {
         const GUIAssetHandle& handle = p.handle;
         std::string bundle = index != nullptr ? index->GetBundle(name) : std::string();
-        out += ToText(handle ? handle->RefCount() : 0) + "#" + (handle ? handle->Name() : name) + ":" + bundle + "\n";
+        out += ToText(handle ? handle->RefCount() : 0) + "#" + (handle ? handle->Name() : name) + ":" +
+               bundle + "\n";
     }
     out += "www imgs in pool: count:" + ToText(wwwImgDic.size()) + "\n";
     for (const auto& [url, tex] : wwwImgDic) {

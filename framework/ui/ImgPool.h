@@ -24,7 +24,8 @@ struct CacheAssetStatus;
 class ImgPool : public Service {
 public:
     // (name as requested, texture or null, result code)
-    using ImgCb = std::function<void(const std::string& name, const std::shared_ptr<eng::Texture2D>& tex, int code)>;
+    using ImgCb =
+        std::function<void(const std::string& name, const std::shared_ptr<eng::Texture2D>& tex, int code)>;
     // (bundle, result code)
     using BundleCb = std::function<void(const std::string& bundle, int code)>;
 

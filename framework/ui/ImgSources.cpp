@@ -26,12 +26,17 @@ Overrides& O() {
 }
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -71,9 +76,15 @@ void ImgSources::FetchUrl(const std::string& url, ImgUrlCallback cb) {
     cache->GetAsset(url, std::move(cb));
 }
 
-void ImgSources::SetAssets(IGUIAssetSource* s) { O().assets = s; }
-void ImgSources::SetIndex(IImgResIndex* s) { O().index = s; }
-void ImgSources::SetFetcher(ImgUrlFetcher f) { O().fetcher = std::move(f); }
+void ImgSources::SetAssets(IGUIAssetSource* s) {
+    O().assets = s;
+}
+void ImgSources::SetIndex(IImgResIndex* s) {
+    O().index = s;
+}
+void ImgSources::SetFetcher(ImgUrlFetcher f) {
+    O().fetcher = std::move(f);
+}
 void ImgSources::Reset() {
     O().assets = nullptr;
     O().index = nullptr;
@@ -97,11 +108,14 @@ bool IsAbsoluteUri(std::string_view name) {
 }
 
 void ImageUrlPolicy::SetAllowedHosts(std::vector<std::string> hosts) {
-    for (auto& h : hosts) h = Lower(std::move(h));
+    for (auto& h : hosts)
+        h = Lower(std::move(h));
     O().allowed = std::move(hosts);
 }
 
-const std::vector<std::string>& ImageUrlPolicy::AllowedHosts() { return O().allowed; }
+const std::vector<std::string>& ImageUrlPolicy::AllowedHosts() {
+    return O().allowed;
+}
 
 std::optional<ImageUrlPolicy::Parts> ImageUrlPolicy::Parse(const std::string& url) {
     std::unique_ptr<CURLU, void (*)(CURLU*)> h(curl_url(), curl_url_cleanup);

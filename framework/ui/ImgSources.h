@@ -27,7 +27,8 @@ public:
     // The images the index lists for the bundle in index order, or null when it lists no image collection.
     virtual const std::vector<std::string>* GetAssetsInBundle(const std::string& bundle) const = 0;
     // Answers (bundle, error; 0 = loaded) from the per-frame update, never inside the call.
-    virtual void GetBundle(const std::string& bundle, std::function<void(const std::string&, int)> listener) = 0;
+    virtual void GetBundle(const std::string& bundle,
+                           std::function<void(const std::string&, int)> listener) = 0;
 };
 
 using ImgUrlFetcher = std::function<void(const std::string& url, ImgUrlCallback cb)>;

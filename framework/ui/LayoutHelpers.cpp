@@ -11,7 +11,9 @@
 
 namespace orn {
 
-void RectTransformLocator::Start() { rectTransform = sceneObject()->GetComponent<eng::RectTransform>(); }
+void RectTransformLocator::Start() {
+    rectTransform = sceneObject()->GetComponent<eng::RectTransform>();
+}
 
 void RectTransformLocator::Update() {
     eng::RectTransform* t = target.Get();
@@ -22,9 +24,13 @@ void RectTransformLocator::Update() {
         eng::Vector2(p.x + s.x * Anchors.x - s.x / 2, p.y + s.y * Anchors.y - s.y / 2));
 }
 
-void RectTransformSizeFilter::Start() { rectTransform = sceneObject()->GetComponent<eng::RectTransform>(); }
+void RectTransformSizeFilter::Start() {
+    rectTransform = sceneObject()->GetComponent<eng::RectTransform>();
+}
 
-void RectTransformSizeFilter::Update() { Apply(); }
+void RectTransformSizeFilter::Update() {
+    Apply();
+}
 
 void RectTransformSizeFilter::Apply() {
     if (rectTransform == nullptr) rectTransform = sceneObject()->GetComponent<eng::RectTransform>();
@@ -79,7 +85,8 @@ void UserSettingToggle::OnCreate() {
         UserSettingToggle* t = self.Get();
         if (t == nullptr) return;
         auto* animator = t->sceneObject()->GetComponent<eng::Animator>();
-        if (animator != nullptr && animator->sceneObject()->activeInHierarchy()) animator->SetBool("IsOn", on);
+        if (animator != nullptr && animator->sceneObject()->activeInHierarchy())
+            animator->SetBool("IsOn", on);
     });
 }
 

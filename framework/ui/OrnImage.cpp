@@ -14,7 +14,9 @@
 namespace orn {
 namespace {
 
-bool IsZero(eng::Vector4 b) { return b.x == 0 && b.y == 0 && b.z == 0 && b.w == 0; }
+bool IsZero(eng::Vector4 b) {
+    return b.x == 0 && b.y == 0 && b.z == 0 && b.w == 0;
+}
 
 eng::Rect Whole(const eng::Texture2D& t) {
     return eng::Rect(0, 0, static_cast<float>(t.width()), static_cast<float>(t.height()));
@@ -24,9 +26,11 @@ eng::Rect Whole(const eng::Texture2D& t) {
 
 OrnImage::OrnImage(const OrnImage& o) : eng::Image(o), assetBorder(o.assetBorder) {}
 
-std::shared_ptr<eng::Sprite> OrnImage::MakeSprite(const std::shared_ptr<eng::Texture2D>& tex, eng::Vector4 border) {
+std::shared_ptr<eng::Sprite> OrnImage::MakeSprite(const std::shared_ptr<eng::Texture2D>& tex,
+                                                  eng::Vector4 border) {
     return eng::Sprite::Create(tex, Whole(*tex), eng::Vector2(0.5f, 0.5f), 100.0f, 0,
-                               IsZero(border) ? eng::SpriteMeshType::Tight : eng::SpriteMeshType::FullRect, border);
+                               IsZero(border) ? eng::SpriteMeshType::Tight : eng::SpriteMeshType::FullRect,
+                               border);
 }
 
 void OrnImage::OnCreate() {
@@ -140,13 +144,13 @@ bool OrnPoolImage::SetAssetName(const std::string& name, eng::Vector4 border) {
         return false;
     }
     pool->GetImg(name, SafeAction::Wrap<const std::string&, const std::shared_ptr<eng::Texture2D>&, int>(
-                           this, [this](const std::string& n, const std::shared_ptr<eng::Texture2D>& t, int c) {
-                               OnImgLoaded(n, t, c);
-                           }));
+                           this, [this](const std::string& n, const std::shared_ptr<eng::Texture2D>& t,
+                                        int c) { OnImgLoaded(n, t, c); }));
     return true;
 }
 
-void OrnPoolImage::OnImgLoaded(const std::string& name, const std::shared_ptr<eng::Texture2D>& tex, int code) {
+void OrnPoolImage::OnImgLoaded(const std::string& name, const std::shared_ptr<eng::Texture2D>& tex,
+                               int code) {
     if (IsStale(name)) return;
     bool ok = false;
     if (code != 0 || !tex) {
@@ -200,13 +204,13 @@ void OrnSequenceImage::LoadAll() {
     }
     for (const std::string& n : names) {
         pool->GetImg(n, SafeAction::Wrap<const std::string&, const std::shared_ptr<eng::Texture2D>&, int>(
-                            this, [this](const std::string& nm, const std::shared_ptr<eng::Texture2D>& t, int c) {
-                                OnResLoaded(nm, t, c);
-                            }));
+                            this, [this](const std::string& nm, const std::shared_ptr<eng::Texture2D>& t,
+                                         int c) { OnResLoaded(nm, t, c); }));
     }
 }
 
-void OrnSequenceImage::OnResLoaded(const std::string& name, const std::shared_ptr<eng::Texture2D>& tex, int code) {
+void OrnSequenceImage::OnResLoaded(const std::string& name, const std::shared_ptr<eng::Texture2D>& tex,
+                                   int code) {
     if (code != 0 || !tex) {
         Logger::LogError(Format("Fail to load asset {0}", name));
         return;
@@ -220,7 +224,9 @@ void OrnSequenceImage::OnResLoaded(const std::string& name, const std::shared_pt
     }
 }
 
-void OrnSequenceImage::Update() { UpdateImage(); }
+void OrnSequenceImage::Update() {
+    UpdateImage();
+}
 
 void OrnSequenceImage::UpdateImage() {
     CacheImg();
@@ -244,6 +250,8 @@ void OrnSequenceImage::Clear() {
     areImagesReady = false;
 }
 
-void OrnSequenceImage::OnDestroy() { Clear(); }
+void OrnSequenceImage::OnDestroy() {
+    Clear();
+}
 
 } // namespace orn

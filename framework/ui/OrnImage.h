@@ -46,7 +46,8 @@ public:
     const std::shared_ptr<eng::Sprite>& DefaultSprite() const { return defaultSprite; }
 
     // The sprite of a whole texture: centre pivot, 100 pixels per unit, the border; tight when it is zero.
-    static std::shared_ptr<eng::Sprite> MakeSprite(const std::shared_ptr<eng::Texture2D>& tex, eng::Vector4 border);
+    static std::shared_ptr<eng::Sprite> MakeSprite(const std::shared_ptr<eng::Texture2D>& tex,
+                                                   eng::Vector4 border);
 
 protected:
     // Steps 1-3 of SetAssetName; false when no load is to start.

@@ -24,7 +24,8 @@ std::string StringHelper::FormatStrings(std::string_view format, std::span<const
     if (format.empty()) return {};
     std::vector<FormatArg> list;
     list.reserve(values.size());
-    for (const std::string& v : values) list.push_back(FormatArg{&v, &detail::AppendSpecArg<std::string>});
+    for (const std::string& v : values)
+        list.push_back(FormatArg{&v, &detail::AppendSpecArg<std::string>});
     return FormatList(format, list.data(), list.size());
 }
 

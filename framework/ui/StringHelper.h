@@ -18,8 +18,7 @@ namespace orn {
 
 namespace detail {
 
-template <typename T>
-void AppendSpecArg(std::string& out, const void* p, std::string_view spec) {
+template <typename T> void AppendSpecArg(std::string& out, const void* p, std::string_view spec) {
     const T& v = *static_cast<const T*>(p);
     if constexpr (std::is_floating_point_v<T>) {
         if (spec.empty()) {
@@ -44,12 +43,12 @@ void AppendSpecArg(std::string& out, const void* p, std::string_view spec) {
 
 class StringHelper {
 public:
-    template <typename... Args>
-    static std::string Format(std::string_view format, const Args&... args) {
+    template <typename... Args> static std::string Format(std::string_view format, const Args&... args) {
         if constexpr (sizeof...(Args) == 0) {
             return FormatList(format, nullptr, 0);
         } else {
-            const FormatArg list[] = {FormatArg{static_cast<const void*>(&args), &detail::AppendSpecArg<Args>}...};
+            const FormatArg list[] = {
+                FormatArg{static_cast<const void*>(&args), &detail::AppendSpecArg<Args>}...};
             return FormatList(format, list, sizeof...(Args));
         }
     }

@@ -8,9 +8,13 @@
 
 namespace orn {
 
-void LocalizationText::OnCreate() { UpdateText(); }
+void LocalizationText::OnCreate() {
+    UpdateText();
+}
 
-eng::Text* LocalizationText::text() const { return sceneObject()->GetComponent<eng::Text>(); }
+eng::Text* LocalizationText::text() const {
+    return sceneObject()->GetComponent<eng::Text>();
+}
 
 void LocalizationText::SetLocalizationID(std::optional<std::string> id) {
     if (id == curLocalizationID) return;
@@ -59,7 +63,9 @@ void EllipsisTxtAnimation::Start() {
     if (txt != nullptr) txt->SetText("");
 }
 
-void EllipsisTxtAnimation::OnEnable() { timer = 0; }
+void EllipsisTxtAnimation::OnEnable() {
+    timer = 0;
+}
 
 void EllipsisTxtAnimation::Update() {
     if (txt == nullptr) return;
@@ -100,7 +106,8 @@ float OrnControlTextSize::preferredWidth() const {
     eng::Text* t = Label();
     if (t == nullptr) return 0.0f;
     float w = t->preferredWidth();
-    if (!eng::Mathf::Approximately(maxPreferredWidth, 0.0f) && w > maxPreferredWidth) return maxPreferredWidth;
+    if (!eng::Mathf::Approximately(maxPreferredWidth, 0.0f) && w > maxPreferredWidth)
+        return maxPreferredWidth;
     return w;
 }
 
@@ -118,7 +125,8 @@ float OrnControlTextSize::preferredHeight() const {
     eng::Text* t = Label();
     if (t == nullptr) return 0.0f;
     float h = t->preferredHeight();
-    if (!eng::Mathf::Approximately(maxPreferredHeight, 0.0f) && h > maxPreferredHeight) return maxPreferredHeight;
+    if (!eng::Mathf::Approximately(maxPreferredHeight, 0.0f) && h > maxPreferredHeight)
+        return maxPreferredHeight;
     return h;
 }
 

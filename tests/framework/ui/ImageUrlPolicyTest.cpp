@@ -11,12 +11,21 @@ TEST(ImageUrlPolicyTest, AbsoluteUriShapes) {
         bool uri;
     };
     const Case cases[] = {
-        {"https://a.example.com/x.png", true}, {"file:x", true},          {"ab:c", true},
-        {"C:/icons/x.png", false},             {"icons/x.png", false},    {"", false},
-        {"https:", false},                     {"1http://x", false},      {"ht tp://x", false},
-        {"https://a.example.com/x y", false},  {"https://a/\x01", false}, {"a+b-c.d:rest", true},
+        {"https://a.example.com/x.png", true},
+        {"file:x", true},
+        {"ab:c", true},
+        {"C:/icons/x.png", false},
+        {"icons/x.png", false},
+        {"", false},
+        {"https:", false},
+        {"1http://x", false},
+        {"ht tp://x", false},
+        {"https://a.example.com/x y", false},
+        {"https://a/\x01", false},
+        {"a+b-c.d:rest", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsAbsoluteUri(c.name), c.uri) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAbsoluteUri(c.name), c.uri) << c.name;
 }
 
 TEST(ImageUrlPolicyTest, SchemesAndAllowList) {
@@ -38,9 +47,11 @@ TEST(ImageUrlPolicyTest, SchemesAndAllowList) {
         {"not a url", false, false},
     };
     ImageUrlPolicy::SetAllowedHosts({});
-    for (const Case& c : cases) EXPECT_EQ(ImageUrlPolicy::Allows(c.url), c.openList) << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageUrlPolicy::Allows(c.url), c.openList) << c.url;
     ImageUrlPolicy::SetAllowedHosts({"Cdn.Example.com"});
-    for (const Case& c : cases) EXPECT_EQ(ImageUrlPolicy::Allows(c.url), c.withList) << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageUrlPolicy::Allows(c.url), c.withList) << c.url;
     ImageUrlPolicy::SetAllowedHosts({});
 }
 

@@ -72,7 +72,8 @@ public:
         auto due = std::move(pending_);
         pending_.clear();
         pendingNames_.clear();
-        for (auto& p : due) p();
+        for (auto& p : due)
+            p();
     }
     // Answers only the pending asset request for `name` (the others keep waiting).
     void AnswerOne(const std::string& name) {
@@ -119,7 +120,8 @@ public:
         auto it = bundles_.find(bundle);
         return it == bundles_.end() ? nullptr : &it->second;
     }
-    void GetBundle(const std::string& bundle, std::function<void(const std::string&, int)> listener) override {
+    void GetBundle(const std::string& bundle,
+                   std::function<void(const std::string&, int)> listener) override {
         ++bundleLoads_[bundle];
         pendingNames_.push_back("bundle:" + bundle);
         pending_.push_back([this, bundle, listener = std::move(listener)] {
@@ -153,7 +155,8 @@ private:
 class FakeFetcher {
 public:
     FakeFetcher() {
-        ImgSources::SetFetcher([this](const std::string& url, ImgUrlCallback cb) { Fetch(url, std::move(cb)); });
+        ImgSources::SetFetcher(
+            [this](const std::string& url, ImgUrlCallback cb) { Fetch(url, std::move(cb)); });
     }
     ~FakeFetcher() { ImgSources::SetFetcher(nullptr); }
 
@@ -168,7 +171,8 @@ public:
         auto due = std::move(pending_);
         pending_.clear();
         urls_.clear();
-        for (auto& p : due) p();
+        for (auto& p : due)
+            p();
     }
     // Answers the pending fetch of `url` only.
     void AnswerOne(const std::string& url) {

@@ -131,7 +131,8 @@ TEST_F(ImgPoolTest, UrlImages) {
         std::string url;
         int code;
     };
-    for (const Case& c : {Case{junk, ImgPool::ERR_NOT_IMG}, Case{missing, ImgPool::ERR_IMG_DOWNLOAD_FAILED}}) {
+    for (const Case& c :
+         {Case{junk, ImgPool::ERR_NOT_IMG}, Case{missing, ImgPool::ERR_IMG_DOWNLOAD_FAILED}}) {
         answers.clear();
         pool->GetImg(c.url, Record());
         web.Answer();
@@ -148,7 +149,8 @@ TEST_F(ImgPoolTest, UrlImages) {
 }
 
 TEST_F(ImgPoolTest, RefusedUrlsFailWithoutAFetch) {
-    const std::string cases[] = {"http://cdn.example.com/a.png", "file:///etc/passwd", "ftp://x.example.com/a.png"};
+    const std::string cases[] = {"http://cdn.example.com/a.png", "file:///etc/passwd",
+                                 "ftp://x.example.com/a.png"};
     for (const std::string& url : cases) {
         answers.clear();
         pool->GetImg(url, Record());
@@ -171,7 +173,8 @@ TEST_F(ImgPoolTest, MemSnapshotListsInInsertionOrder) {
 }
 
 TEST_F(ImgPoolTest, LoadImgInBundle) {
-    for (int i = 0; i < 5; ++i) res.AddImage("i" + std::to_string(i) + ".png", "five");
+    for (int i = 0; i < 5; ++i)
+        res.AddImage("i" + std::to_string(i) + ".png", "five");
     res.Fail("i2.png", -2);
     pool->LoadImgInBundle("five", RecordBundle());
     pool->LoadImgInBundle("five", RecordBundle());

@@ -26,8 +26,7 @@ protected:
     }
     ~OrnImageTest() override { ImgPool::SetCurrent(nullptr); }
 
-    template <typename T>
-    T* Make() {
+    template <typename T> T* Make() {
         eng::SceneObject* so = eng::SceneObject::Create("img");
         so->SetActive(false);
         T* img = so->AddComponent<T>();
@@ -46,7 +45,8 @@ protected:
     FakeFetcher web;
     ImgPool pool;
     std::shared_ptr<eng::Texture2D> defaultTex = std::make_shared<eng::Texture2D>(1, 1);
-    std::shared_ptr<eng::Sprite> defaultSprite = eng::Sprite::Create(defaultTex, eng::Rect(0, 0, 1, 1), {0.5f, 0.5f});
+    std::shared_ptr<eng::Sprite> defaultSprite =
+        eng::Sprite::Create(defaultTex, eng::Rect(0, 0, 1, 1), {0.5f, 0.5f});
     std::vector<bool> finished;
 };
 
@@ -110,12 +110,15 @@ TEST_F(OrnImageTest, StaleCompletionsChangeNothing) {
     std::vector<Case> cases;
     for (Kind k : {Kind::Bundle, Kind::Url, Kind::Pool})
         for (bool empty : {false, true})
-            for (bool order : {false, true}) cases.push_back({k, empty, order});
+            for (bool order : {false, true})
+                cases.push_back({k, empty, order});
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << int(c.kind) << " empty:" << c.secondEmpty << " order:" << c.firstArrivesFirst);
+        SCOPED_TRACE(::testing::Message()
+                     << int(c.kind) << " empty:" << c.secondEmpty << " order:" << c.firstArrivesFirst);
         finished.clear();
         OrnImage* img = c.kind == Kind::Pool ? Make<OrnPoolImage>() : Make<OrnImage>();
-        const std::string first = c.kind == Kind::Url ? urlA : (c.kind == Kind::Pool ? "p1_" : "") + std::string("a.png");
+        const std::string first =
+            c.kind == Kind::Url ? urlA : (c.kind == Kind::Pool ? "p1_" : "") + std::string("a.png");
         const std::string second = c.secondEmpty ? "" : (c.kind == Kind::Url ? urlB : "b.png");
         if (c.kind == Kind::Pool) res.AddImage(first, "icons", 6, 6);
         img->SetAssetName(first);
@@ -238,7 +241,8 @@ TEST_F(OrnImageTest, CompletionAfterDestructionChangesNothing) {
 }
 
 TEST_F(OrnImageTest, SequenceLoadsAllFramesThenLoops) {
-    for (int i = 0; i < 4; ++i) res.AddImage("p" + std::to_string(i) + ".png", "seq", 10 + i, 1);
+    for (int i = 0; i < 4; ++i)
+        res.AddImage("p" + std::to_string(i) + ".png", "seq", 10 + i, 1);
     eng::SceneObject* so = eng::SceneObject::Create("seq");
     auto* img = so->AddComponent<eng::Image>();
     auto* seq = so->AddComponent<OrnSequenceImage>();

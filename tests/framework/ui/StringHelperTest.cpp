@@ -40,7 +40,8 @@ TEST(StringHelperTest, FormatsNumbersWithSpecifiers) {
         {StringHelper::Format("{{{0}}}", 1), "{1}"},
         {StringHelper::Format("{0,4}|{0,-4}|", 12), "  12|12  |"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want);
 }
 
 TEST(StringHelperTest, BadFormatGivesTheFormatUnchanged) {

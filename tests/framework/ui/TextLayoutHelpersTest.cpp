@@ -31,8 +31,7 @@ protected:
     HelpersTest() { NetHooks::SetLocaliser(&texts); }
     ~HelpersTest() override { NetHooks::Reset(); }
 
-    template <typename T>
-    std::pair<T*, eng::Text*> WithLabel(std::function<void(T&)> setup = nullptr) {
+    template <typename T> std::pair<T*, eng::Text*> WithLabel(std::function<void(T&)> setup = nullptr) {
         eng::SceneObject* so = eng::SceneObject::Create("label");
         so->SetActive(false);
         auto* label = so->AddComponent<eng::Text>();
@@ -45,7 +44,8 @@ protected:
 };
 
 TEST_F(HelpersTest, LocalizationTextFollowsItsIdAndParams) {
-    auto [loc, label] = WithLabel<LocalizationText>([](LocalizationText& l) { l.curLocalizationID = "ID_PAIR"; });
+    auto [loc, label] =
+        WithLabel<LocalizationText>([](LocalizationText& l) { l.curLocalizationID = "ID_PAIR"; });
     EXPECT_EQ(label->text(), "{0} vs {1}") << "a layout-set id shows its text at creation";
     loc->SetParams({"a", "b"});
     EXPECT_EQ(label->text(), "a vs b");
@@ -97,7 +97,8 @@ TEST_F(HelpersTest, EllipsisCyclesAndRestartsWhenEnabled) {
     auto runs = run(200);
     ASSERT_GE(runs.size(), 6u);
     std::vector<std::string> order;
-    for (std::size_t i = 0; i < 6; ++i) order.push_back(runs[i].first);
+    for (std::size_t i = 0; i < 6; ++i)
+        order.push_back(runs[i].first);
     EXPECT_EQ(order, (std::vector<std::string>{".", "..", "...", "", ".", ".."}));
     EXPECT_NEAR(runs[0].second, 24, 1);
     EXPECT_NEAR(runs[1].second, 24, 1);
@@ -114,7 +115,8 @@ TEST_F(HelpersTest, ControlTextSizeCapsThePreferredWidth) {
         float want;
     };
     for (const Case& c : {Case{200, 200}, Case{0, 350}, Case{400, 350}}) {
-        auto [size, label] = WithLabel<OrnControlTextSize>([&](OrnControlTextSize& s) { s.maxPreferredWidth = c.max; });
+        auto [size, label] =
+            WithLabel<OrnControlTextSize>([&](OrnControlTextSize& s) { s.maxPreferredWidth = c.max; });
         label->fontSize = 10;
         label->horizontalOverflow = eng::Text::Wrap::Overflow;
         label->SetText(std::string(70, 'x')); // 70 x 0.5 x 10 = 350

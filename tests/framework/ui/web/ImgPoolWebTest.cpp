@@ -22,7 +22,8 @@ std::string Png(int w, int h) {
 }
 
 void PutBE(std::string& s, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 3; i >= 0; --i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 // A signature and an IHDR chunk claiming a 5000 x 5000 RGBA image, then IEND.
@@ -61,7 +62,8 @@ protected:
             dl.Update();
             cache->Update();
         });
-        ImgSources::SetFetcher([this](const std::string& url, ImgUrlCallback cb) { cache->GetAsset(url, cb); });
+        ImgSources::SetFetcher(
+            [this](const std::string& url, ImgUrlCallback cb) { cache->GetAsset(url, cb); });
     }
     ~ImgPoolWebTest() override {
         ImgSources::Reset();
@@ -86,7 +88,9 @@ protected:
             }
         };
     }
-    bool Until(Got& g) { return th().StepUntil([&] { return g.calls > 0; }, 5'000'000); }
+    bool Until(Got& g) {
+        return th().StepUntil([&] { return g.calls > 0; }, 5'000'000);
+    }
 
     skarn::test::TestServer server{Plain()};
     skarn::test::FileRoutes files{server};
