@@ -5,6 +5,7 @@
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerItem.h"
 #include "game/ui/RedeemerToast.h"
+#include "framework/ui/widget/OrnProgressBars.h"
 #include "platform/engine/ui/tween/Tweener.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/ui/Canvas.h"
@@ -135,6 +136,25 @@ uikit::Tpl RedeemerToastItemTpl() {
 uikit::Tpl RedeemerToastScreen() {
     uikit::Tpl t("ui_redeemer_toast");
     t.Root();
+    return t;
+}
+
+uikit::Tpl MatchLoadingScreen() {
+    uikit::Tpl t("ui_match_loading");
+    t.Root(eng::CanvasGroup{});
+    for (const char* card : {"left_loading_item_prefab", "right_loading_item_prefab"}) {
+        const std::string c = card;
+        t.Child(c + "/name", eng::Text{})
+            .Child(c + "/player_portrait", RecordingPortrait{})
+            .Child(c + "/progress_bar", orn::BlueProgressBar{})
+            .Child(c + "/country", orn::OrnImage{})
+            .Child(c + "/tank_img", orn::OrnImage{});
+    }
+    t.Child("con_camp1").Child("con_camp2");
+    t.With([](eng::SceneObject& root) {
+        At(root, "left_loading_item_prefab")->SetActive(false);
+        At(root, "right_loading_item_prefab")->SetActive(false);
+    });
     return t;
 }
 

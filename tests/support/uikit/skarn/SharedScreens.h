@@ -2,6 +2,11 @@
 // Templates of the game's shared screens with the child names their logics look up.
 // - `animated` adds a frame transition whose clip events end each transition in its third frame.
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "game/ui/UiSeams.h"
+#include "platform/engine/scene/Component.h"
 
 #include "tests/support/uikit/Tpl.h"
 
@@ -18,6 +23,16 @@ uikit::Tpl RedeemerItemTpl();
 // with "Icon" (image), "Name" and "Amount"; and the bare toast screen "ui_redeemer_toast".
 uikit::Tpl RedeemerToastItemTpl();
 uikit::Tpl RedeemerToastScreen();
+// A portrait stand-in that records every SetPortrait.
+class RecordingPortrait : public eng::Behaviour, public skarn::IPlayerPortrait {
+public:
+    void SetPortrait(const std::string& url, const std::string& frame) override { calls.emplace_back(url, frame); }
+    std::vector<std::pair<std::string, std::string>> calls;
+};
+// "ui_match_loading": a canvas group on the root, the inactive card templates "left_loading_item_prefab"
+// and "right_loading_item_prefab" (with "name", "player_portrait", "progress_bar", "country", "tank_img")
+// and the containers "con_camp1" and "con_camp2".
+uikit::Tpl MatchLoadingScreen();
 // A screen `name` whose root holds a canvas group (for fades).
 uikit::Tpl FadeScreen(const std::string& name);
 
