@@ -287,6 +287,15 @@ void CommonDialogLogic::UpdateView() {
     }
 }
 
+void CommonDialogNetHook::Open(const orn::NetDialogData& data) {
+    auto d = std::make_shared<CommonDialogData>();
+    d->Title = data.Title;
+    d->Content = data.Content;
+    d->ConfirmButtonData =
+        std::make_shared<CommonDialogData::ButtonData>(data.ConfirmLabel, data.ConfirmAction, data.CloseAfterClick, nullptr);
+    CommonDialogLogic::Open(std::move(d));
+}
+
 void CommonDialogLogic::OnDestroy() {
     if (cancelButton_ == nullptr && cancelWeak_.Get() == nullptr) return;
     if (eng::Button* b = cancelWeak_.Get()) b->onClick.RemoveAllListeners();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/net/NetHooks.h"
 #include "framework/ui/GUIFrame.h"
 #include "game/data/RedeemerData.h"
 
@@ -106,6 +107,12 @@ private:
     PriceButton* purchaseButton_ = nullptr;
     eng::Weak<eng::Button> cancelWeak_, confirmWeak_;
     eng::Weak<PriceButton> purchaseWeak_;
+};
+
+// The HTTP client stack's common-dialog hook, shown as this dialog: one confirm button with the action.
+class CommonDialogNetHook : public orn::ICommonDialog {
+public:
+    void Open(const orn::NetDialogData& data) override;
 };
 
 } // namespace skarn

@@ -309,5 +309,26 @@ TEST_F(CommonDialogTest, OpensMeetingADisplayedDialogWaitInOrder) {
     }
 }
 
+TEST_F(CommonDialogTest, NetworkingHookOpensTheDialog) {
+    Use(false);
+    CommonDialogNetHook hook;
+    orn::NetHooks::SetCommonDialog(&hook);
+    int retries = 0;
+    orn::NetDialogData d;
+    d.Title = "Network";
+    d.Content = "lost";
+    d.ConfirmLabel = "retry";
+    d.ConfirmAction = [&] { ++retries; };
+    orn::NetHooks::CommonDialog().Open(d);
+    orn::NetHooks::SetCommonDialog(nullptr);
+    ASSERT_TRUE(StepTo(ID, FS::Ready));
+    EXPECT_EQ(TextAt("Title/Text"), "Network");
+    EXPECT_EQ(TextAt("BottomButtons/Confirm/IconText/Text"), "retry");
+    Click("BottomButtons/Confirm");
+    ASSERT_TRUE(StepTo(ID, FS::Hide));
+    th().Step();
+    EXPECT_EQ(retries, 1);
+}
+
 } // namespace
 } // namespace skarn::test
