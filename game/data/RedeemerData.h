@@ -55,14 +55,17 @@ public:
 class IRedeemerHoldings {
 public:
     virtual ~IRedeemerHoldings() = default;
-    virtual std::optional<std::int64_t> HeldQuantity(const std::string& type, const std::string& id) const = 0;
+    virtual std::optional<std::int64_t> HeldQuantity(const std::string& type,
+                                                     const std::string& id) const = 0;
 };
 
 class UserInventoryHelper {
 public:
     // Held quantity minus the cost's quantity, computed in 64 bits and saturated to 32; 0 for no cost.
     static std::int32_t CheckIsRedeemerEnough(const RedeemerData* cost);
-    static std::int32_t CheckIsRedeemerEnough(const RedeemerDataPtr& cost) { return CheckIsRedeemerEnough(cost.get()); }
+    static std::int32_t CheckIsRedeemerEnough(const RedeemerDataPtr& cost) {
+        return CheckIsRedeemerEnough(cost.get());
+    }
     // The registered holdings model, or null.
     static const IRedeemerHoldings* Holdings();
 };

@@ -18,7 +18,9 @@ namespace {
 using FS = orn::GUIFrame::FrameState;
 
 // A frame that an open by id shows again.
-bool Showable(const orn::GUIFrame* f) { return f != nullptr && (f->State() == FS::Hide || f->State() == FS::Loaded); }
+bool Showable(const orn::GUIFrame* f) {
+    return f != nullptr && (f->State() == FS::Hide || f->State() == FS::Loaded);
+}
 
 std::shared_ptr<CommonDialogLogic> LogicOf(const orn::GUIFrame* f) {
     if (f == nullptr || f->FrameInfo() == nullptr) return nullptr;
@@ -71,12 +73,13 @@ std::shared_ptr<CommonDialogLogic> CommonDialogLogic::Open(CommonDialogDataPtr d
     return logic;
 }
 
-std::shared_ptr<CommonDialogLogic> CommonDialogLogic::Open(const std::string& title, const std::string& content) {
+std::shared_ptr<CommonDialogLogic> CommonDialogLogic::Open(const std::string& title,
+                                                           const std::string& content) {
     auto data = std::make_shared<CommonDialogData>();
     data->Title = title;
     data->Content = content;
-    data->ConfirmButtonData =
-        std::make_shared<CommonDialogData::ButtonData>(seams::LocString("ID_COMMON_OK"), nullptr, true, nullptr);
+    data->ConfirmButtonData = std::make_shared<CommonDialogData::ButtonData>(seams::LocString("ID_COMMON_OK"),
+                                                                             nullptr, true, nullptr);
     return Open(std::move(data));
 }
 
@@ -142,7 +145,9 @@ void CommonDialogLogic::Pump() {
     if (!queue_.empty()) SchedulePump();
 }
 
-void CommonDialogLogic::OnInitialize() { framed_ = true; }
+void CommonDialogLogic::OnInitialize() {
+    framed_ = true;
+}
 
 void CommonDialogLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     if (err != 0) return;
@@ -162,9 +167,12 @@ void CommonDialogLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     cancelWeak_ = cancelButton_;
     confirmWeak_ = confirmButton_;
     purchaseWeak_ = purchaseButton_;
-    if (cancelButton_) cancelButton_->onClick.AddListener([this] { OnButton(&CommonDialogData::CancelButtonData); });
-    if (confirmButton_) confirmButton_->onClick.AddListener([this] { OnButton(&CommonDialogData::ConfirmButtonData); });
-    if (purchaseButton_) purchaseButton_->SetClickCallback([this] { OnButton(&CommonDialogData::PurchaseButtonData); });
+    if (cancelButton_)
+        cancelButton_->onClick.AddListener([this] { OnButton(&CommonDialogData::CancelButtonData); });
+    if (confirmButton_)
+        confirmButton_->onClick.AddListener([this] { OnButton(&CommonDialogData::ConfirmButtonData); });
+    if (purchaseButton_)
+        purchaseButton_->SetClickCallback([this] { OnButton(&CommonDialogData::PurchaseButtonData); });
 }
 
 void CommonDialogLogic::OnButton(CommonDialogData::ButtonPtr CommonDialogData::*entry) {
@@ -218,7 +226,8 @@ void CommonDialogLogic::UpdateView() {
     if (!d.RedeemerIcons.empty() && redeemers_ != nullptr) {
         static const char* const slots[] = {"Redeemer", "Redeemer (1)", "Redeemer (2)"};
         const std::size_t n = std::min<std::size_t>(d.RedeemerIcons.size(), 3);
-        auto flights = std::make_shared<std::vector<std::pair<RedeemerDataPtr, eng::Weak<eng::SceneObject>>>>();
+        auto flights =
+            std::make_shared<std::vector<std::pair<RedeemerDataPtr, eng::Weak<eng::SceneObject>>>>();
         for (std::size_t i = 0; i < 3; ++i) {
             eng::SceneObject* slot = ui::FindObj(redeemers_, slots[i]);
             if (i >= n) {
@@ -291,8 +300,8 @@ void CommonDialogNetHook::Open(const orn::NetDialogData& data) {
     auto d = std::make_shared<CommonDialogData>();
     d->Title = data.Title;
     d->Content = data.Content;
-    d->ConfirmButtonData =
-        std::make_shared<CommonDialogData::ButtonData>(data.ConfirmLabel, data.ConfirmAction, data.CloseAfterClick, nullptr);
+    d->ConfirmButtonData = std::make_shared<CommonDialogData::ButtonData>(
+        data.ConfirmLabel, data.ConfirmAction, data.CloseAfterClick, nullptr);
     CommonDialogLogic::Open(std::move(d));
 }
 

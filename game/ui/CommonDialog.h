@@ -32,9 +32,10 @@ class CommonDialogData {
 public:
     class ButtonData {
     public:
-        ButtonData(std::string text, std::function<void()> callback, bool closeAfterClicked, RedeemerDataPtr redeemer)
-            : ButtonText(std::move(text)), ButtonCallback(std::move(callback)), CloseAfterClicked(closeAfterClicked),
-              RedeemerData(std::move(redeemer)) {}
+        ButtonData(std::string text, std::function<void()> callback, bool closeAfterClicked,
+                   RedeemerDataPtr redeemer)
+            : ButtonText(std::move(text)), ButtonCallback(std::move(callback)),
+              CloseAfterClicked(closeAfterClicked), RedeemerData(std::move(redeemer)) {}
         std::string ButtonText;
         std::function<void()> ButtonCallback;
         bool CloseAfterClicked = false;

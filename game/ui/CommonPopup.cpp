@@ -15,15 +15,17 @@ namespace {
 
 using FS = orn::GUIFrame::FrameState;
 
-bool Showable(const orn::GUIFrame* f) { return f != nullptr && (f->State() == FS::Hide || f->State() == FS::Loaded); }
+bool Showable(const orn::GUIFrame* f) {
+    return f != nullptr && (f->State() == FS::Hide || f->State() == FS::Loaded);
+}
 
 std::shared_ptr<CommonPopupLogic> LogicOf(const orn::GUIFrame* f) {
     if (f == nullptr || f->FrameInfo() == nullptr) return nullptr;
     return std::dynamic_pointer_cast<CommonPopupLogic>(f->FrameInfo()->Logic);
 }
 
-orn::GUIFrameInfoPtr Descriptor(orn::GUIFrameMgr& fm, const char* id, std::shared_ptr<orn::GUIFrameLogic> logic,
-                                orn::GUIFrameClosedType closed) {
+orn::GUIFrameInfoPtr Descriptor(orn::GUIFrameMgr& fm, const char* id,
+                                std::shared_ptr<orn::GUIFrameLogic> logic, orn::GUIFrameClosedType closed) {
     auto info = std::make_shared<orn::GUIFrameInfo>();
     info->ID = id;
     info->Layer = fm.GetGUIFrameLayer(CommonPopupLogic::LAYER);
@@ -68,8 +70,8 @@ void CommonPopupLogic::Open(const std::string& title, const std::string& content
     auto data = std::make_shared<CommonPopupData>();
     data->Title = title;
     data->Content = content;
-    data->ConfirmButtonData =
-        std::make_shared<CommonPopupData::ButtonData>(seams::LocString("ID_COMMON_OK"), nullptr, true, nullptr);
+    data->ConfirmButtonData = std::make_shared<CommonPopupData::ButtonData>(seams::LocString("ID_COMMON_OK"),
+                                                                            nullptr, true, nullptr);
     Open(std::move(data));
 }
 
@@ -121,7 +123,9 @@ void CommonPopupLogic::Pump() {
     if (!queue_.empty()) SchedulePump();
 }
 
-void CommonPopupLogic::OnInitialize() { framed_ = true; }
+void CommonPopupLogic::OnInitialize() {
+    framed_ = true;
+}
 
 void CommonPopupLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     if (err != 0) return;
@@ -143,9 +147,12 @@ void CommonPopupLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     confirmWeak_ = confirmButton_;
     purchaseWeak_ = purchaseButton_;
     if (close) close->onClick.AddListener([this] { CloseSelf(); });
-    if (cancelButton_) cancelButton_->onClick.AddListener([this] { OnButton(&CommonPopupData::CancelButtonData); });
-    if (confirmButton_) confirmButton_->onClick.AddListener([this] { OnButton(&CommonPopupData::ConfirmButtonData); });
-    if (purchaseButton_) purchaseButton_->SetClickCallback([this] { OnButton(&CommonPopupData::PurchaseButtonData); });
+    if (cancelButton_)
+        cancelButton_->onClick.AddListener([this] { OnButton(&CommonPopupData::CancelButtonData); });
+    if (confirmButton_)
+        confirmButton_->onClick.AddListener([this] { OnButton(&CommonPopupData::ConfirmButtonData); });
+    if (purchaseButton_)
+        purchaseButton_->SetClickCallback([this] { OnButton(&CommonPopupData::PurchaseButtonData); });
 }
 
 void CommonPopupLogic::CloseSelf() {
@@ -228,7 +235,8 @@ void CommonInfoPopupLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     contentText_ = ui::FindComp<eng::Text>(root, "Body/Scroll View/Viewport/Content/TextWrapper/Text");
     eng::Button* close = ui::FindComp<eng::Button>(root, "Title/CloseButton");
     closeWeak_ = close;
-    if (close) close->onClick.AddListener([] {
+    if (close)
+        close->onClick.AddListener([] {
             if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(RES_ID, nullptr, true);
         });
 }

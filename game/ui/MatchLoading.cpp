@@ -112,8 +112,8 @@ void BattleMatchLoadingFrameLogic::OnRootLoaded(const std::string&, std::int32_t
     conCamp2_ = ui::FindObj(root, "con_camp2");
 }
 
-void BattleMatchLoadingFrameLogic::Build(std::int32_t camp, eng::SceneObject* tpl, eng::SceneObject* container,
-                                         std::int32_t count) {
+void BattleMatchLoadingFrameLogic::Build(std::int32_t camp, eng::SceneObject* tpl,
+                                         eng::SceneObject* container, std::int32_t count) {
     if (tpl == nullptr || container == nullptr) return;
     for (std::int32_t i = 0; i < count; ++i) {
         eng::SceneObject* clone = eng::Instantiate(tpl, container->transform(), false);
@@ -134,8 +134,12 @@ void BattleMatchLoadingFrameLogic::OnTransitionInEnd() {
     Build(2, rightTpl_.Get(), conCamp2_.Get(), m->GetCampIndexCount(2));
 }
 
-void BattleMatchLoadingFrameLogic::OnTransitionOutEnd() { ReleaseItems(); }
-void BattleMatchLoadingFrameLogic::OnDestroy() { ReleaseItems(); }
+void BattleMatchLoadingFrameLogic::OnTransitionOutEnd() {
+    ReleaseItems();
+}
+void BattleMatchLoadingFrameLogic::OnDestroy() {
+    ReleaseItems();
+}
 
 void BattleMatchLoadingFrameLogic::Update() {
     for (auto& item : items_)
@@ -175,7 +179,8 @@ void BattleMatchLoadingFrameLogic::EndLoading() {
 
 // ---- view
 
-const std::array<const char*, 2> BattleMatchLoadingView::FRAME_ID_LIST = {MATCH_LOADING, TUTORIAL_MATCH_LOADING};
+const std::array<const char*, 2> BattleMatchLoadingView::FRAME_ID_LIST = {MATCH_LOADING,
+                                                                          TUTORIAL_MATCH_LOADING};
 
 bool BattleMatchLoadingView::NeedTutorialAsset() const {
     ITutorialBridge* t = seams::TutorialBridge();
@@ -220,7 +225,8 @@ void BattleMatchLoadingView::OnStart() {
     };
     make(MATCH_LOADING, std::make_shared<BattleMatchLoadingFrameLogic>());
     if (NeedTutorialAsset()) {
-        if (auto logic = seams::TutorialBridge()->MakeTutorialMatchLoadingLogic()) make(TUTORIAL_MATCH_LOADING, logic);
+        if (auto logic = seams::TutorialBridge()->MakeTutorialMatchLoadingLogic())
+            make(TUTORIAL_MATCH_LOADING, logic);
     }
 }
 

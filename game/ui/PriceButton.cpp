@@ -37,7 +37,8 @@ void PriceButton::UpdateView() {
     const std::int32_t diff = UserInventoryHelper::CheckIsRedeemerEnough(price_.get());
     if (txtPrice) {
         txtPrice->SetText(diff < 0
-                              ? seams::LocFormatString("ID_COMMON_PRICE_BUTTON_REDEEMER_NOT_ENOUGH_FORMAT", price_->Quantity)
+                              ? seams::LocFormatString("ID_COMMON_PRICE_BUTTON_REDEEMER_NOT_ENOUGH_FORMAT",
+                                                       price_->Quantity)
                               : orn::ToText(price_->Quantity));
     }
     if (imgIcon) {
@@ -54,7 +55,8 @@ void PriceButton::OnEnable() {
         clickId_ = btnPrice->onClick.AddListener([this] { OnClick(); });
     }
     if (orn::EventMgr* bus = GameBus(); bus != nullptr && !listening_) {
-        bus->RegisterHandler(ChangeEventName(), orn::EventMgr::EventHandler(this, &PriceButton::OnResourceChanged));
+        bus->RegisterHandler(ChangeEventName(),
+                             orn::EventMgr::EventHandler(this, &PriceButton::OnResourceChanged));
         listening_ = true;
     }
 }
@@ -63,7 +65,8 @@ void PriceButton::OnDisable() {
     if (!listening_) return;
     listening_ = false;
     if (orn::EventMgr* bus = GameBus())
-        bus->UnRegisterHandler(ChangeEventName(), orn::EventMgr::EventHandler(this, &PriceButton::OnResourceChanged));
+        bus->UnRegisterHandler(ChangeEventName(),
+                               orn::EventMgr::EventHandler(this, &PriceButton::OnResourceChanged));
 }
 
 void PriceButton::OnDestroy() {
@@ -71,7 +74,9 @@ void PriceButton::OnDestroy() {
     clickHooked_ = false;
 }
 
-void PriceButton::OnResourceChanged(const orn::Event&) { UpdateView(); }
+void PriceButton::OnResourceChanged(const orn::Event&) {
+    UpdateView();
+}
 
 void PriceButton::OnClick() {
     if (clickCallback) clickCallback();

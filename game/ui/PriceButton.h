@@ -16,16 +16,13 @@
 namespace orn {
 class OrnImage;
 class Event;
-}
+} // namespace orn
 
 namespace skarn {
-
-
 
 class PriceButton : public eng::Behaviour {
 public:
     static constexpr const char* RESOURCE_TYPE = "resource";
-
 
     void SetData(const std::string& content, RedeemerDataPtr price);
     void SetClickCallback(std::function<void()> cb) { clickCallback = std::move(cb); }
@@ -47,7 +44,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void VisitRefs(eng::RefVisitor& v) override { v(txtContent, imgIcon, txtPrice, imgCommonBG, imgDiamondBG, btnPrice); }
+    void VisitRefs(eng::RefVisitor& v) override {
+        v(txtContent, imgIcon, txtPrice, imgCommonBG, imgDiamondBG, btnPrice);
+    }
 
     // The event the button listens to.
     static std::string ChangeEventName();

@@ -24,7 +24,8 @@ void RedeemerItem::SetRedeemerData(RedeemerDataPtr data, ClickFn overrideClick) 
 void RedeemerItem::Refresh() {
     if (!curData) return;
     curRedeemerConfig = curData->Config();
-    if (redeemerImg) redeemerImg->SetAssetName(curRedeemerConfig ? curRedeemerConfig->icon_small : std::string());
+    if (redeemerImg)
+        redeemerImg->SetAssetName(curRedeemerConfig ? curRedeemerConfig->icon_small : std::string());
     if (rightText) rightText->SetText(orn::ToText(curData->Quantity));
     if (bottomObj) bottomObj->SetActive(false);
     if (rightObj) rightObj->SetActive(true);
@@ -66,9 +67,10 @@ void RedeemerItemAssetCache::Request(Ready ready) {
         return;
     }
     loading_ = true;
-    src->GetAssetAsync(RedeemerItem::RedeemerItemPath,
-                       orn::SafeAction::Wrap<const std::string&, const orn::GUIAssetHandle&, int>(
-                           this, [this](const std::string&, const orn::GUIAssetHandle& h, int) { OnLoaded(h); }));
+    src->GetAssetAsync(
+        RedeemerItem::RedeemerItemPath,
+        orn::SafeAction::Wrap<const std::string&, const orn::GUIAssetHandle&, int>(
+            this, [this](const std::string&, const orn::GUIAssetHandle& h, int) { OnLoaded(h); }));
 }
 
 void RedeemerItemAssetCache::OnLoaded(const orn::GUIAssetHandle& handle) {
@@ -94,8 +96,8 @@ void Redeemers::SetData(RedeemerDataList list) {
     list_ = std::move(list);
     RedeemerItemAssetCache* cache = RedeemerItemAssetCache::Get();
     if (cache == nullptr) return;
-    cache->Request(orn::SafeAction::Wrap<const orn::GUIAssetHandle&>(
-        this, [this](const orn::GUIAssetHandle& h) {
+    cache->Request(
+        orn::SafeAction::Wrap<const orn::GUIAssetHandle&>(this, [this](const orn::GUIAssetHandle& h) {
             if (h) Rebuild(h); // a failed load leaves the container as it was
         }));
 }

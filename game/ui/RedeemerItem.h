@@ -48,7 +48,9 @@ public:
 
     void Start() override;
     void OnDestroy() override;
-    void VisitRefs(eng::RefVisitor& v) override { v(redeemerBtn, redeemerImg, rightObj, rightText, bottomObj, bottomText); }
+    void VisitRefs(eng::RefVisitor& v) override {
+        v(redeemerBtn, redeemerImg, rightObj, rightText, bottomObj, bottomText);
+    }
 
 private:
     void Refresh();

@@ -8,7 +8,6 @@
 #include "framework/ui/ImgPool.h"
 #include "framework/ui/ObjectPool.h"
 #include "framework/ui/OrnImage.h"
-#include "protocol/item_store.pb.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/camera/Screen.h"
@@ -16,6 +15,7 @@
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Texture2D.h"
 #include "platform/engine/ui/tween/Tweener.h"
+#include "protocol/item_store.pb.h"
 
 namespace skarn {
 
@@ -65,12 +65,12 @@ void RedeemerToastItem::Refresh() {
     RedeemerDataPtr asked = redeemer;
     pool->GetImg(row->icon_small,
                  orn::SafeAction::Wrap<const std::string&, const std::shared_ptr<eng::Texture2D>&, int>(
-                     this, [this, asked](const std::string&, const std::shared_ptr<eng::Texture2D>& tex, int code) {
-                         OnIcon(asked, tex, code);
-                     }));
+                     this, [this, asked](const std::string&, const std::shared_ptr<eng::Texture2D>& tex,
+                                         int code) { OnIcon(asked, tex, code); }));
 }
 
-void RedeemerToastItem::OnIcon(const RedeemerDataPtr& asked, const std::shared_ptr<eng::Texture2D>& tex, int code) {
+void RedeemerToastItem::OnIcon(const RedeemerDataPtr& asked, const std::shared_ptr<eng::Texture2D>& tex,
+                               int code) {
     // A pooled copy may show another redeemer by now.
     if (asked != redeemer) return;
     if (code != 0) {
@@ -110,7 +110,8 @@ void RedeemerToastFrameLogic::ShowToast(const RedeemerDataList& list) {
     if (fm == nullptr) return;
     if (orn::GUIFrame* f = fm->GetFrame(RES_ID)) {
         if (auto* logic = dynamic_cast<RedeemerToastFrameLogic*>(f->Logic())) logic->AddRedeemers(list);
-        // Declined (with the manager's warning) when it is displayed already; the queue is shown all the same.
+        // Declined (with the manager's warning) when it is displayed already; the queue is shown all the
+        // same.
         fm->Open(RES_ID);
         return;
     }
@@ -134,8 +135,8 @@ void RedeemerToastFrameLogic::OnRootLoaded(const std::string&, std::int32_t) {
     orn::GUIFrame* f = Owner();
     eng::SceneObject* root = f ? f->Root() : nullptr;
     if (root == nullptr) return;
-    toastPool_ = std::make_unique<orn::ObjectPool>(RedeemerToastItem::RedeemerToastPath, PoolInitCapacity, root,
-                                                   orn::ObjectPool::HideType::Deactive);
+    toastPool_ = std::make_unique<orn::ObjectPool>(RedeemerToastItem::RedeemerToastPath, PoolInitCapacity,
+                                                   root, orn::ObjectPool::HideType::Deactive);
     orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [this] {
         if (toastPool_) toastPool_->Load();
     }));
@@ -155,9 +156,10 @@ void RedeemerToastFrameLogic::Update() {
     if (eng::SceneObject* copy = toastPool_->Get(true)) {
         if (auto* item = copy->GetComponent<RedeemerToastItem>()) {
             eng::Weak<eng::SceneObject> weakCopy(copy);
-            item->SetData(r, orn::SafeAction::Wrap<RedeemerToastItem*>(this, [this, weakCopy](RedeemerToastItem*) {
-                              if (eng::SceneObject* c = weakCopy.Get(); c && toastPool_) toastPool_->Put(c);
-                          }));
+            item->SetData(
+                r, orn::SafeAction::Wrap<RedeemerToastItem*>(this, [this, weakCopy](RedeemerToastItem*) {
+                    if (eng::SceneObject* c = weakCopy.Get(); c && toastPool_) toastPool_->Put(c);
+                }));
             item->Show();
         }
     }

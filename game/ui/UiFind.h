@@ -19,7 +19,9 @@ template <class T> T* FindComp(eng::SceneObject* root, std::string_view path) {
     return o ? o->GetComponent<T>() : nullptr;
 }
 
-inline orn::OrnImage* Icon(eng::SceneObject* o) { return o ? o->GetComponent<orn::OrnImage>() : nullptr; }
+inline orn::OrnImage* Icon(eng::SceneObject* o) {
+    return o ? o->GetComponent<orn::OrnImage>() : nullptr;
+}
 
 inline void SetActive(eng::SceneObject* o, bool on) {
     if (o != nullptr) o->SetActive(on);

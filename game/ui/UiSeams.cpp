@@ -2,9 +2,9 @@
 
 #include "framework/core/App.h"
 #include "framework/core/GameMgr.h"
+#include "framework/core/ToText.h"
 #include "framework/ui/GUIMgr.h"
 #include "framework/ui/Localization.h"
-#include "framework/core/ToText.h"
 
 namespace skarn::seams {
 namespace {
@@ -34,7 +34,9 @@ orn::GUIFrameMgr* FrameMgr() {
     orn::GUIMgr* gui = orn::GUIMgr::Instance();
     return gui ? &gui->GUIFrameMgr() : nullptr;
 }
-std::string LocString(std::string_view id) { return orn::Localization::GetLocString(id); }
+std::string LocString(std::string_view id) {
+    return orn::Localization::GetLocString(id);
+}
 std::string LocFormatString(std::string_view id, std::int32_t arg) {
     const std::string values[] = {orn::ToText(arg)};
     return orn::Localization::GetLocFormatString(id, values);

@@ -24,7 +24,8 @@ class RedeemerData;
 class IRedeemerFlight {
 public:
     virtual ~IRedeemerFlight() = default;
-    virtual void PlayRedeemerSeqAnim(const RedeemerData& redeemer, glm::vec3 screenPoint, std::function<void()> done) = 0;
+    virtual void PlayRedeemerSeqAnim(const RedeemerData& redeemer, glm::vec3 screenPoint,
+                                     std::function<void()> done) = 0;
 };
 
 // A service: frees unreferenced assets and collects memory.

@@ -13,7 +13,9 @@ namespace {
 using W = TableBlobWriter;
 using St = RedeemerData::RedeemerStatus;
 
-TableValue Str(const std::string& s) { return TableValue(std::in_place_index<3>, s); }
+TableValue Str(const std::string& s) {
+    return TableValue(std::in_place_index<3>, s);
+}
 
 class RedeemerDataTest : public DataTest {
 protected:

@@ -149,7 +149,8 @@ TEST_F(CommonDialogTest, ActionWithoutCloseRunsAtOnceAndTheDialogStays) {
     Use(false);
     int runs = 0;
     auto d = Titled("stay");
-    d->ConfirmButtonData = std::make_shared<Btn>("ok", [&] { ++runs; }, false, nullptr);
+    d->ConfirmButtonData = std::make_shared<Btn>(
+        "ok", [&] { ++runs; }, false, nullptr);
     d->CancelButtonData = std::make_shared<Btn>("nothing", nullptr, false, nullptr);
     CommonDialogLogic::Open(d);
     ASSERT_TRUE(StepTo(ID, FS::Ready));
@@ -216,7 +217,8 @@ TEST_F(CommonDialogTest, PlayAnimFliesTheShownRedeemersAndCompletesOnce) {
     completions = 0;
     auto row = Titled("row");
     row->RedeemerData = R("resource_xp", 1);
-    row->RedeemerIcons = {R("resource_gold", 1), R("resource_diamond", 2), R("bp_t1", 3), R("resource_gold", 4)};
+    row->RedeemerIcons = {R("resource_gold", 1), R("resource_diamond", 2), R("bp_t1", 3),
+                          R("resource_gold", 4)};
     row->PlayAnim = true;
     CommonDialogLogic::Open(row);
     ASSERT_TRUE(StepTo(ID, FS::Ready));
@@ -273,7 +275,8 @@ TEST_F(CommonDialogTest, OpensMeetingADisplayedDialogWaitInOrder) {
     std::vector<std::string> clicked;
     auto make = [&](const std::string& title) {
         auto d = Titled(title);
-        d->ConfirmButtonData = std::make_shared<Btn>("ok", [&clicked, title] { clicked.push_back(title); }, false, nullptr);
+        d->ConfirmButtonData = std::make_shared<Btn>(
+            "ok", [&clicked, title] { clicked.push_back(title); }, false, nullptr);
         return d;
     };
     for (const auto& c : cases) {

@@ -1,4 +1,5 @@
-// The common popup (actions as closing starts, dead buttons while closing, queued reopens) and the info popup.
+// The common popup (actions as closing starts, dead buttons while closing, queued reopens) and the info
+// popup.
 #include <gtest/gtest.h>
 
 #include "framework/ui/OrnImage.h"
@@ -51,7 +52,8 @@ TEST_F(CommonPopupTest, ActionsRunAsClosingStartsAndOnlyOnce) {
     ASSERT_TRUE(StepTo(ID, FS::Hide));
 
     // The next show makes them live again.
-    CommonPopupLogic::Open(Data("B", [&] { states.push_back(StateOf(ID)); }, false));
+    CommonPopupLogic::Open(Data(
+        "B", [&] { states.push_back(StateOf(ID)); }, false));
     ASSERT_TRUE(StepTo(ID, FS::Ready));
     Click(ID, "BottomButtons/Confirm");
     Click(ID, "BottomButtons/Confirm");

@@ -9,11 +9,11 @@
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/MatchLoading.h"
 #include "game/ui/UiFind.h"
-#include "tests/support/uikit/gui/GuiKit.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "tests/framework/ui/ImgFakes.h"
 #include "tests/game/ui/UiTestSupport.h"
+#include "tests/support/uikit/gui/GuiKit.h"
 #include "tests/support/uikit/skarn/SharedScreens.h"
 
 namespace skarn::test {
@@ -29,9 +29,15 @@ public:
     bool IsTutorialMap() const override { return tutorial; }
     std::int32_t GetCampIndexCount(std::int32_t camp) const override { return camp == 1 ? camp1 : camp2; }
     std::int32_t LocalPlayerCamp() const override { return localCamp; }
-    std::optional<MatchLoadingUser> GetMatchAllianceByCampIndex(std::int32_t i) const override { return Find(allies, i); }
-    std::optional<MatchLoadingUser> GetMatchEnemyByCampIndex(std::int32_t i) const override { return Find(enemies, i); }
-    std::int32_t GetActorIdByCampAndCampIndex(std::int32_t camp, std::int32_t i) const override { return camp * 10 + i; }
+    std::optional<MatchLoadingUser> GetMatchAllianceByCampIndex(std::int32_t i) const override {
+        return Find(allies, i);
+    }
+    std::optional<MatchLoadingUser> GetMatchEnemyByCampIndex(std::int32_t i) const override {
+        return Find(enemies, i);
+    }
+    std::int32_t GetActorIdByCampAndCampIndex(std::int32_t camp, std::int32_t i) const override {
+        return camp * 10 + i;
+    }
     float LoadingPercentOf(std::int32_t actor) const override {
         auto it = pct.find(actor);
         return it == pct.end() ? 0.0f : it->second;
@@ -88,7 +94,8 @@ protected:
                                       .row({{"id", Str("xx")}, {"icon", Str("flag_bad")}})
                                       .bytes();
         country_code::Reset(std::string_view(flags));
-        const std::string paints = W::fromSchema("tank_paint").row({{"id", Str("p1")}, {"icon_large", Str("paint_l")}}).bytes();
+        const std::string paints =
+            W::fromSchema("tank_paint").row({{"id", Str("p1")}, {"icon_large", Str("paint_l")}}).bytes();
         tank_paint::Reset(std::string_view(paints));
         imgs.AddImage("flag_us");
         imgs.AddImage("flag_bad");
@@ -201,14 +208,15 @@ TEST_F(MatchLoadingTest, FlagAndCarLoadOnceAndShowOnlyOnSuccess) {
 
 TEST_F(MatchLoadingTest, BarShowsTheRoundedUpClampedPercentage) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::pair<float, int> cases[] = {{37.2f, 38}, {0.0f, 0},   {nan, 0},   {-5.0f, 0},
+    const std::pair<float, int> cases[] = {{37.2f, 38},   {0.0f, 0},     {nan, 0},      {-5.0f, 0},
                                            {250.0f, 100}, {99.01f, 100}, {100.0f, 100}, {1e30f, 100}};
     for (const auto& [pct, bar] : cases)
         EXPECT_EQ(BattleReadyInfoItem::BarValue(pct), bar) << pct;
 
     match().pct[21] = 37.2f; // camp 2, index 1
     eng::SceneObject* card = eng::SceneObject::Create("card");
-    auto* bar = eng::SceneObject::Create("progress_bar", card->transform())->AddComponent<orn::BlueProgressBar>();
+    auto* bar =
+        eng::SceneObject::Create("progress_bar", card->transform())->AddComponent<orn::BlueProgressBar>();
     BattleReadyInfoItem item(card, 2, 1);
     item.UpdateView(); // one call: the bar's animation then settles
     th().Step(30);

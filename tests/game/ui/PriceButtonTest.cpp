@@ -32,10 +32,13 @@ protected:
         return pb;
     }
     void Emit(const std::string& type) {
-        gm().EventMgr().EmitEvent(orn::GeneralEvent("GameGeneralEvents.REDEEMER_DICT_CHANGED_TYPE_FORMAT_" + type));
+        gm().EventMgr().EmitEvent(
+            orn::GeneralEvent("GameGeneralEvents.REDEEMER_DICT_CHANGED_TYPE_FORMAT_" + type));
     }
     static std::string Price(PriceButton* pb) { return pb->txtPrice->text(); }
-    static bool Gold(PriceButton* pb) { return pb->imgCommonBG->activeSelf() && !pb->imgDiamondBG->activeSelf(); }
+    static bool Gold(PriceButton* pb) {
+        return pb->imgCommonBG->activeSelf() && !pb->imgDiamondBG->activeSelf();
+    }
 };
 
 TEST_F(PriceButtonTest, RefreshesItselfOnResourceChanges) {
@@ -118,15 +121,20 @@ TEST_F(PriceButtonTest, SurplusOfHeldOverCostSaturates) {
         std::int32_t cost;
         std::int32_t surplus;
     } cases[] = {
-        {"short", 30, 50, -20},   {"enough", 80, 50, 30},          {"none held", std::nullopt, 50, -50},
-        {"huge held", i64max, -5, i32max}, {"hugely negative", i64min, 5, i32min}, {"negated minimum", 0, i32min, i32max},
+        {"short", 30, 50, -20},
+        {"enough", 80, 50, 30},
+        {"none held", std::nullopt, 50, -50},
+        {"huge held", i64max, -5, i32max},
+        {"hugely negative", i64min, 5, i32min},
+        {"negated minimum", 0, i32min, i32max},
         {"edge of range", i32max, -1, i32max},
     };
     for (const auto& c : cases) {
         auto& h = holdings().held;
         h.clear();
         if (c.held) h[{"resource", "resource_gold"}] = *c.held;
-        EXPECT_EQ(UserInventoryHelper::CheckIsRedeemerEnough(R("resource_gold", c.cost)), c.surplus) << c.name;
+        EXPECT_EQ(UserInventoryHelper::CheckIsRedeemerEnough(R("resource_gold", c.cost)), c.surplus)
+            << c.name;
     }
     // Held under another type does not count.
     holdings().held = {{{"tank", "resource_gold"}, 100}};

@@ -35,7 +35,8 @@ protected:
     void ReadyWithPool() {
         RedeemerToastFrameLogic::ShowToast(RedeemerDataList{});
         ASSERT_TRUE(StepTo(ID, FS::Ready));
-        ASSERT_TRUE(th().StepUntil([&] { return Logic()->toastPool() && Logic()->toastPool()->IsReady(); }, 10));
+        ASSERT_TRUE(
+            th().StepUntil([&] { return Logic()->toastPool() && Logic()->toastPool()->IsReady(); }, 10));
     }
     std::size_t Shown() { return Logic()->toastPool()->UsedCount(); }
     RedeemerToastItem* LastShown() {
@@ -58,7 +59,8 @@ protected:
 
 TEST_F(RedeemerToastTest, ToastsStartEveryPointThreeEightSeconds) {
     ReadyWithPool();
-    RedeemerToastFrameLogic::ShowToast({R("resource_gold", 1), R("resource_diamond", 2), R("resource_xp", 3)});
+    RedeemerToastFrameLogic::ShowToast(
+        {R("resource_gold", 1), R("resource_diamond", 2), R("resource_xp", 3)});
     std::vector<int> startedAt;
     for (int frame = 1; frame <= 80 && startedAt.size() < 3; ++frame) {
         const std::size_t before = Shown();

@@ -81,12 +81,18 @@ protected:
         redeemers::ResetForTest();
     }
 
-    static skarn::TableValue Str(const std::string& s) { return skarn::TableValue(std::in_place_index<3>, s); }
+    static skarn::TableValue Str(const std::string& s) {
+        return skarn::TableValue(std::in_place_index<3>, s);
+    }
     static void FillRedeemers() {
         using W = TableBlobWriter;
-        auto row = [](const char* id, const char* type, const char* small, const char* large, const char* title) {
-            return W::Row{{"id", Str(id)},          {"type", Str(type)},        {"icon_small", Str(small)},
-                          {"icon_large", Str(large)}, {"title", Str(title)}};
+        auto row = [](const char* id, const char* type, const char* small, const char* large,
+                      const char* title) {
+            return W::Row{{"id", Str(id)},
+                          {"type", Str(type)},
+                          {"icon_small", Str(small)},
+                          {"icon_large", Str(large)},
+                          {"title", Str(title)}};
         };
         const std::string blob = W::fromSchema("redeemers")
                                      .row(row("resource_gold", "resource", "gold_s", "gold_l", "Gold"))

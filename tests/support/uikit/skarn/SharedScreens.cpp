@@ -2,22 +2,24 @@
 
 #include "framework/ui/GUIFrameTransition.h"
 #include "framework/ui/OrnImage.h"
+#include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerItem.h"
 #include "game/ui/RedeemerToast.h"
-#include "framework/ui/widget/OrnProgressBars.h"
-#include "platform/engine/ui/tween/Tweener.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
+#include "platform/engine/ui/tween/Tweener.h"
 #include "tests/support/uikit/UiKit.h"
 #include "tests/support/uikit/gui/GuiKit.h"
 
 namespace skarnkit {
 namespace {
 
-eng::SceneObject* At(eng::SceneObject& root, const std::string& path) { return uikit::Tpl::Ensure(root, path); }
+eng::SceneObject* At(eng::SceneObject& root, const std::string& path) {
+    return uikit::Tpl::Ensure(root, path);
+}
 
 void Animate(uikit::Tpl& t, bool animated) {
     if (!animated) return;

@@ -26,7 +26,9 @@ uikit::Tpl RedeemerToastScreen();
 // A portrait stand-in that records every SetPortrait.
 class RecordingPortrait : public eng::Behaviour, public skarn::IPlayerPortrait {
 public:
-    void SetPortrait(const std::string& url, const std::string& frame) override { calls.emplace_back(url, frame); }
+    void SetPortrait(const std::string& url, const std::string& frame) override {
+        calls.emplace_back(url, frame);
+    }
     std::vector<std::pair<std::string, std::string>> calls;
 };
 // "ui_match_loading": a canvas group on the root, the inactive card templates "left_loading_item_prefab"
