@@ -9,6 +9,7 @@
 #include "framework/core/AppSlots.h"
 #include "framework/core/Logger.h"
 #include "framework/res/CacheAssetMgr.h"
+#include "framework/ui/ResMgrImgSource.h"
 
 namespace orn {
 namespace {
@@ -42,13 +43,16 @@ bool IsDigit(char c) {
 
 IGUIAssetSource* ImgSources::Assets() {
     if (O().assets != nullptr) return O().assets;
-    return IGUIAssetSource::Current();
+    if (IGUIAssetSource* s = IGUIAssetSource::Current()) return s;
+    return ResMgrImgSource::ForCurrentApp();
 }
 
 IImgResIndex* ImgSources::Index() {
     if (O().index != nullptr) return O().index;
     App* app = App::Instance();
-    return app == nullptr ? nullptr : dynamic_cast<IImgResIndex*>(app->GetResMgr());
+    if (app == nullptr) return nullptr;
+    if (auto* index = dynamic_cast<IImgResIndex*>(app->GetResMgr())) return index;
+    return ResMgrImgSource::ForCurrentApp();
 }
 
 void ImgSources::FetchUrl(const std::string& url, ImgUrlCallback cb) {
