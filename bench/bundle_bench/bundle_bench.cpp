@@ -22,7 +22,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+double Seconds(Clock::time_point a) {
+    return std::chrono::duration<double>(Clock::now() - a).count();
+}
 
 struct HeldHandles {
     std::unique_ptr<orn::ResMgr> res;
@@ -65,20 +67,23 @@ bool Hold(HeldHandles& h, orn::DownloadMgr& dl, eng::TestHost& th, int n) {
     h.res->IdxMap().Parse(assetMap);
     for (const auto& name : names)
         h.res->GetAssetBundleMgr().GetAsset(
-            name,
-            orn::AssetLoadListener(&h.target, [&h](const std::string&, const std::shared_ptr<orn::AssetRef>& r, int) {
-                if (!r) return;
-                r->AddRef();
-                h.handles.push_back(r);
-            }));
+            name, orn::AssetLoadListener(
+                      &h.target, [&h](const std::string&, const std::shared_ptr<orn::AssetRef>& r, int) {
+                          if (!r) return;
+                          r->AddRef();
+                          h.handles.push_back(r);
+                      }));
     h.res->GetAssetBundleMgr().Update();
-    return static_cast<int>(h.handles.size()) == n && h.res->GetAssetBundleMgr().liveAssetCount() == std::size_t(n);
+    return static_cast<int>(h.handles.size()) == n &&
+           h.res->GetAssetBundleMgr().liveAssetCount() == std::size_t(n);
 }
 
 void BM_AssetMgrUpdate(benchmark::State& state) {
     orn::Logger::Init(orn::Logger::LogLevel::Error, orn::Logger::LogTraceType::None);
     eng::TestHost th;
-    orn_test::WritePackageZip(eng::Paths::packageArchivePath(), {{"index.txt", orn_test::IndexWriter().Add("keep.bin", "k").Text()}, {"keep.bin", "k"}});
+    orn_test::WritePackageZip(
+        eng::Paths::packageArchivePath(),
+        {{"index.txt", orn_test::IndexWriter().Add("keep.bin", "k").Text()}, {"keep.bin", "k"}});
     orn::DownloadMgr dl;
     HeldHandles small, big;
     if (!Hold(small, dl, th, 50) || !Hold(big, dl, th, 5000)) {
@@ -89,15 +94,19 @@ void BM_AssetMgrUpdate(benchmark::State& state) {
     double smallS = 0, bigS = 0;
     for (auto _ : state) {
         auto t = Clock::now();
-        for (int i = 0; i < kUpdates; ++i) small.res->GetAssetBundleMgr().Update();
+        for (int i = 0; i < kUpdates; ++i)
+            small.res->GetAssetBundleMgr().Update();
         smallS += Seconds(t);
         t = Clock::now();
-        for (int i = 0; i < kUpdates; ++i) big.res->GetAssetBundleMgr().Update();
+        for (int i = 0; i < kUpdates; ++i)
+            big.res->GetAssetBundleMgr().Update();
         bigS += Seconds(t);
     }
-    if (big.res->GetAssetBundleMgr().liveAssetCount() != 5000) orn_bench::Fail(state, "held handles were dropped");
+    if (big.res->GetAssetBundleMgr().liveAssetCount() != 5000)
+        orn_bench::Fail(state, "held handles were dropped");
     state.counters["big_vs_small"] = smallS / bigS;
-    state.counters["small_ns_per_update"] = smallS * 1e9 / (kUpdates * static_cast<double>(state.iterations()));
+    state.counters["small_ns_per_update"] =
+        smallS * 1e9 / (kUpdates * static_cast<double>(state.iterations()));
     state.counters["big_ns_per_update"] = bigS * 1e9 / (kUpdates * static_cast<double>(state.iterations()));
     small.res->Shutdown();
     big.res->Shutdown();
@@ -119,7 +128,8 @@ void BM_IdxMapParse(benchmark::State& state) {
     for (auto _ : state) {
         auto t = Clock::now();
         std::size_t parts = 0;
-        orn::ForEachMapLine(text, [&](std::string_view a, std::string_view b) { parts += a.size() + b.size(); });
+        orn::ForEachMapLine(text,
+                            [&](std::string_view a, std::string_view b) { parts += a.size() + b.size(); });
         benchmark::DoNotOptimize(parts);
         splitS += Seconds(t);
         t = Clock::now();

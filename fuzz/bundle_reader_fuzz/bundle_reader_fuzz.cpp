@@ -32,7 +32,8 @@ void CheckIndex(const orn::ResIdxMap& m) {
         const auto* list = m.GetAssetsInBundle(b);
         if (b.empty() || list == nullptr) std::abort();
         bool found = false;
-        for (const auto& x : *list) found |= x == a;
+        for (const auto& x : *list)
+            found |= x == a;
         if (!found) std::abort();
     }
 }

@@ -125,7 +125,8 @@ void AssetBundleMgr::GetAsset(const std::string& name, AssetLoadListener listene
             assetBundleMap.insert_or_assign(bundleName, std::move(fresh));
         } else {
             // Not remembered: give back what the dependencies counted so a later request retries.
-            for (const auto& dep : fresh.childBundles) ReleaseBaseBundle(dep);
+            for (const auto& dep : fresh.childBundles)
+                ReleaseBaseBundle(dep);
         }
     }
     CreateAsset(name, bundleName, bundle, std::move(listener));
@@ -148,7 +149,8 @@ std::shared_ptr<eng::AssetBundle> AssetBundleMgr::CreateBundle(const std::string
 }
 
 void AssetBundleMgr::CreateAsset(const std::string& name, const std::string& bundleName,
-                                 const std::shared_ptr<eng::AssetBundle>& bundle, AssetLoadListener listener) {
+                                 const std::shared_ptr<eng::AssetBundle>& bundle,
+                                 AssetLoadListener listener) {
     if (!bundle) {
         Logger::LogError("bundle is null for res: {0}", name);
         SafeInvoke(listener, name, nullptr, -1);
@@ -195,7 +197,8 @@ void AssetBundleMgr::UpdateLoadAsset() {
             assetMap.insert_or_assign(name, handle);
             created = true;
         }
-        for (const auto& l : info.listeners) SafeInvoke(l, name, handle, 0);
+        for (const auto& l : info.listeners)
+            SafeInvoke(l, name, handle, 0);
         if (created) handle->Release();
     }
 }
@@ -228,7 +231,8 @@ bool AssetBundleMgr::DoUnloadBundle() {
         assetBundleMap.erase(n);
         if (gone.bundle) gone.bundle->Unload(true);
         gone.bundle.reset();
-        for (const auto& dep : gone.childBundles) ReleaseBaseBundle(dep);
+        for (const auto& dep : gone.childBundles)
+            ReleaseBaseBundle(dep);
         closed = true;
     }
     return closed;
@@ -280,8 +284,10 @@ bool AssetBundleMgr::IsAssetAlive(const std::string& name) const {
 
 std::vector<BundleInfo> AssetBundleMgr::GetAliveBundles() const {
     std::vector<BundleInfo> out;
-    for (const auto& [n, b] : baseBundleMap) out.push_back({n, b.count, b.bundle ? b.bundle->name() : ""});
-    for (const auto& [n, b] : assetBundleMap) out.push_back({n, b.count, b.bundle ? b.bundle->name() : ""});
+    for (const auto& [n, b] : baseBundleMap)
+        out.push_back({n, b.count, b.bundle ? b.bundle->name() : ""});
+    for (const auto& [n, b] : assetBundleMap)
+        out.push_back({n, b.count, b.bundle ? b.bundle->name() : ""});
     return out;
 }
 
@@ -305,7 +311,8 @@ std::string AssetBundleMgr::GetAssetMemSnapshot() const {
     for (const auto& [n, h] : assetMap)
         groups[h->bundleName_] += std::to_string(h->count_) + "#" + n + ":" + h->bundleName_ + "\n";
     std::string s = "asset_mem_snap_shot_begin--------\n";
-    for (const auto& [b, lines] : groups) s += lines + "\n";
+    for (const auto& [b, lines] : groups)
+        s += lines + "\n";
     std::string_view v = TrimMapPart(s);
     return std::string(v) + "\nassete_mem_snap_shot_end--------\n";
 }

@@ -33,10 +33,7 @@ public:
 
     const std::string& Name() const { return name_; }
     eng::Object* Asset() const { return asset_.Get(); }
-    template <class T>
-    T* AssetAs() const {
-        return dynamic_cast<T*>(Asset());
-    }
+    template <class T> T* AssetAs() const { return dynamic_cast<T*>(Asset()); }
     const std::string& BundleName() const { return bundleName_; }
     int RefCount() const { return count_; }
 

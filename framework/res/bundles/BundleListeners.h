@@ -14,13 +14,13 @@ class AssetRef;
 // (bundle name, error number)
 using BundleLoadListener = LoadListener<const std::string&, int>;
 // A listener with an identity shared by its copies, so a registry can refuse the same listener twice.
-template <typename... Args>
-class IdentifiedListener : public LoadListener<Args...> {
+template <typename... Args> class IdentifiedListener : public LoadListener<Args...> {
 public:
     using Base = LoadListener<Args...>;
     IdentifiedListener() = default;
     template <typename F>
-    IdentifiedListener(const eng::Tracked* target, F&& method) : Base(target, std::forward<F>(method)), id_(NextId()) {}
+    IdentifiedListener(const eng::Tracked* target, F&& method)
+        : Base(target, std::forward<F>(method)), id_(NextId()) {}
     IdentifiedListener(Base base) : Base(std::move(base)), id_(NextId()) {}
     bool SameAs(const IdentifiedListener& o) const { return id_ != 0 && id_ == o.id_; }
 
@@ -38,8 +38,7 @@ using SceneLoadListener = IdentifiedListener<const std::string&, int>;
 using AssetLoadListener = LoadListener<const std::string&, const std::shared_ptr<AssetRef>&, int>;
 
 // Calls a listener, logging (never passing on) what it throws.
-template <typename L, typename... A>
-void SafeInvoke(const L& listener, A&&... args) {
+template <typename L, typename... A> void SafeInvoke(const L& listener, A&&... args) {
     try {
         listener.Invoke(std::forward<A>(args)...);
     } catch (const std::exception& ex) {

@@ -8,9 +8,13 @@
 
 namespace orn {
 
-ResLoader& BundleMgr::Loader() const { return owner_.Loader(); }
+ResLoader& BundleMgr::Loader() const {
+    return owner_.Loader();
+}
 
-const BundleDepMap& BundleMgr::DepMap() const { return owner_.DepMap(); }
+const BundleDepMap& BundleMgr::DepMap() const {
+    return owner_.DepMap();
+}
 
 void BundleMgr::Clear() {
     std::lock_guard<std::recursive_mutex> lk(syncRoot);
@@ -40,8 +44,9 @@ std::vector<std::string> BundleMgr::GetRemoteBundles(const std::string& name) co
 
 void BundleMgr::Fetch(const std::vector<std::string>& files) {
     for (const auto& f : files)
-        Loader().LoadRes(f, [this](const std::string& n, const ResLoadStatus& st) { OnLoadFinish(n, st); },
-                         DownloadType::Stream);
+        Loader().LoadRes(
+            f, [this](const std::string& n, const ResLoadStatus& st) { OnLoadFinish(n, st); },
+            DownloadType::Stream);
 }
 
 void BundleMgr::GetBundle(const std::string& name, BundleLoadListener listener) {
@@ -93,10 +98,12 @@ void BundleMgr::OnLoadFinish(const std::string& fileName, const ResLoadStatus& s
             const bool had = std::find(files.begin(), files.end(), fileName) != files.end();
             std::erase(files, fileName);
             if (!had || !files.empty()) continue;
-            for (const auto& l : funcMap[bundle]) SafeInvoke(l, bundle, 0);
+            for (const auto& l : funcMap[bundle])
+                SafeInvoke(l, bundle, 0);
             done.push_back(bundle);
         } else if (std::find(files.begin(), files.end(), fileName) != files.end()) {
-            for (const auto& l : funcMap[bundle]) SafeInvoke(l, bundle, static_cast<int>(status.status));
+            for (const auto& l : funcMap[bundle])
+                SafeInvoke(l, bundle, static_cast<int>(status.status));
             done.push_back(bundle);
         }
     }
@@ -115,7 +122,8 @@ void BundleMgr::UpdateWaitMap() {
     for (auto& [name, listeners] : held) {
         std::vector<std::string> remote = GetRemoteBundles(name);
         if (remote.empty()) {
-            for (const auto& l : listeners) SafeInvoke(l, name, 0);
+            for (const auto& l : listeners)
+                SafeInvoke(l, name, 0);
             continue;
         }
         if (auto* files = loadingMap.try_get(name)) {
@@ -125,7 +133,8 @@ void BundleMgr::UpdateWaitMap() {
                     files->push_back(f);
                 }
             auto& ls = funcMap[name];
-            for (auto& l : listeners) ls.push_back(std::move(l));
+            for (auto& l : listeners)
+                ls.push_back(std::move(l));
         } else {
             loadingMap.insert_or_assign(name, remote);
             funcMap.insert_or_assign(name, std::move(listeners));

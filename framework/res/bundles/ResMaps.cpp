@@ -1,5 +1,7 @@
 #include "framework/res/bundles/ResMaps.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "framework/core/Logger.h"
@@ -10,33 +12,43 @@ namespace {
 
 const std::string kEmpty;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 } // namespace
 
 std::string_view TrimMapPart(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
 std::vector<std::string> ResIdxMap::Resources() const {
     std::vector<std::string> out;
     out.reserve(bundleMap.size());
-    for (const auto& [a, b] : bundleMap) out.push_back(a);
+    for (const auto& [a, b] : bundleMap)
+        out.push_back(a);
     return out;
 }
 
 std::vector<std::string> ResIdxMap::Bundles() const {
     std::vector<std::string> out;
     out.reserve(bundleMap.size());
-    for (const auto& [a, b] : bundleMap) out.push_back(b);
+    for (const auto& [a, b] : bundleMap)
+        out.push_back(b);
     return out;
 }
 
-bool ResIdxMap::HasRes(std::string_view name) const { return !name.empty() && bundleMap.contains(name); }
+bool ResIdxMap::HasRes(std::string_view name) const {
+    return !name.empty() && bundleMap.contains(name);
+}
 
-bool ResIdxMap::HasBundle(std::string_view bundle) const { return !bundle.empty() && invBundleMap.contains(bundle); }
+bool ResIdxMap::HasBundle(std::string_view bundle) const {
+    return !bundle.empty() && invBundleMap.contains(bundle);
+}
 
 const std::string& ResIdxMap::GetBundle(std::string_view name) const {
     if (name.empty()) return kEmpty;
@@ -51,43 +63,67 @@ const std::vector<std::string>* ResIdxMap::GetAssetsInBundle(std::string_view bu
 
 void ResIdxMap::Parse(std::string_view text) {
     if (text.empty()) return;
-    OrderedMap<std::string, std::string> file;
+    // The file's lines as views into the text: asset -> bundle, first-appearance order, later lines win.
+    std::vector<std::pair<std::string_view, std::string_view>> file;
+    std::unordered_map<std::string_view, std::size_t> fileIndex;
     std::unordered_set<std::string_view> fileBundles;
+    std::string_view lastBundle;
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    file.reserve(lines);
+    fileIndex.reserve(lines);
     ForEachMapLine(text, [&](std::string_view asset, std::string_view bundle) {
-        fileBundles.insert(bundle);
-        if (std::string* old = file.try_get(asset)) {
+        if (bundle != lastBundle) {
+            fileBundles.insert(bundle);
+            lastBundle = bundle;
+        }
+        auto [it, added] = fileIndex.try_emplace(asset, file.size());
+        if (!added) {
             Logger::LogError("duplicate key:{0}", asset);
-            *old = std::string(bundle);
+            file[it->second].second = bundle;
             return;
         }
-        file.try_emplace(std::string(asset), std::string(bundle));
+        file.emplace_back(asset, bundle);
     });
     if (file.empty()) return;
-    // A file replaces the whole content of each bundle it names: rebuild in one pass when anything goes.
-    bool drops = false;
-    for (const auto& [a, b] : bundleMap)
-        if (fileBundles.count(b) != 0) {
-            drops = true;
-            break;
+    if (bundleMap.empty()) {
+        bundleMap.reserve(file.size());
+        for (const auto& [a, b] : file)
+            bundleMap.try_emplace(std::string(a), std::string(b));
+    } else {
+        // A file replaces the whole content of each bundle it names: rebuild in one pass when anything goes.
+        bool drops = false;
+        for (const auto& [a, b] : bundleMap)
+            if (fileBundles.count(b) != 0) {
+                drops = true;
+                break;
+            }
+        if (drops) {
+            OrderedMap<std::string, std::string> kept;
+            kept.reserve(bundleMap.size() + file.size());
+            for (auto& [a, b] : bundleMap)
+                if (fileBundles.count(b) == 0) kept.try_emplace(a, std::move(b));
+            bundleMap = std::move(kept);
         }
-    if (drops) {
-        OrderedMap<std::string, std::string> kept;
-        kept.reserve(bundleMap.size() + file.size());
-        for (auto& [a, b] : bundleMap)
-            if (fileBundles.count(b) == 0) kept.try_emplace(a, std::move(b));
-        bundleMap = std::move(kept);
-    }
-    bundleMap.reserve(bundleMap.size() + file.size());
-    for (auto& [a, b] : file) {
-        if (std::string* old = bundleMap.try_get(a)) {
-            Logger::LogWarning("asset index conflict: {0}, {1}, {2}", a, *old, b);
-            *old = std::move(b);
-        } else {
-            bundleMap.try_emplace(a, std::move(b));
+        bundleMap.reserve(bundleMap.size() + file.size());
+        for (const auto& [a, b] : file) {
+            if (std::string* old = bundleMap.try_get(a)) {
+                Logger::LogWarning("asset index conflict: {0}, {1}, {2}", a, *old, b);
+                *old = std::string(b);
+            } else {
+                bundleMap.try_emplace(std::string(a), std::string(b));
+            }
         }
     }
     invBundleMap.clear();
-    for (const auto& [a, b] : bundleMap) invBundleMap[b].push_back(a);
+    const std::string* lastName = nullptr;
+    std::vector<std::string>* lastList = nullptr;
+    for (const auto& [a, b] : bundleMap) {
+        if (lastName == nullptr || *lastName != b) {
+            lastList = &invBundleMap[b];
+            lastName = &b;
+        }
+        lastList->push_back(a);
+    }
 }
 
 void ResIdxMap::Clear() {

@@ -46,13 +46,11 @@ private:
 };
 
 // The line rule shared by both maps: calls fn(name, value) for each well-formed line.
-template <typename Fn>
-void ForEachMapLine(std::string_view text, Fn&& fn);
+template <typename Fn> void ForEachMapLine(std::string_view text, Fn&& fn);
 
 std::string_view TrimMapPart(std::string_view s);
 
-template <typename Fn>
-void ForEachMapLine(std::string_view text, Fn&& fn) {
+template <typename Fn> void ForEachMapLine(std::string_view text, Fn&& fn) {
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find('\n', pos);

@@ -38,7 +38,8 @@ void ResMgr::Prepare(const ResMgrConfig* config) {
 void ResMgr::Update() {
     const std::int32_t st = Status();
     if (st == ST_DOWNLOADING_MAP) {
-        if (asset_map_ota_loaded && asset_map_stream_loaded && bundle_map_ota_loaded && bundle_map_stream_loaded)
+        if (asset_map_ota_loaded && asset_map_stream_loaded && bundle_map_ota_loaded &&
+            bundle_map_stream_loaded)
             status_ = ST_RES_READY;
     } else if (st == ST_WAITING) {
         if (loader.Status() == ST_READY) {
@@ -46,7 +47,8 @@ void ResMgr::Update() {
             if (bundle_map_ota_file.empty() || !loader.EnableOta) bundle_map_ota_loaded = true;
             if (asset_map_stream_file.empty()) asset_map_stream_loaded = true;
             if (bundle_map_stream_file.empty()) bundle_map_stream_loaded = true;
-            if (asset_map_ota_loaded && asset_map_stream_loaded && bundle_map_ota_loaded && bundle_map_stream_loaded) {
+            if (asset_map_ota_loaded && asset_map_stream_loaded && bundle_map_ota_loaded &&
+                bundle_map_stream_loaded) {
                 status_ = ST_RES_READY;
             } else {
                 status_ = ST_DOWNLOADING_MAP;
@@ -161,7 +163,8 @@ void ResMgr::GetAssetAsync(const std::string& name, AssetLoadListener listener) 
         return;
     }
     asyncAssetMap[bundle][name].push_back(std::move(listener));
-    bundleMgr.GetBundle(bundle, BundleLoadListener(this, [this](const std::string& b, int err) { OnLoadBundle(b, err); }));
+    bundleMgr.GetBundle(
+        bundle, BundleLoadListener(this, [this](const std::string& b, int err) { OnLoadBundle(b, err); }));
 }
 
 void ResMgr::GetSceneAsync(const std::string& name, SceneLoadListener listener) {
@@ -180,8 +183,9 @@ void ResMgr::GetSceneAsync(const std::string& name, SceneLoadListener listener) 
         return;
     }
     asyncSceneMap[bundle][name].push_back(std::move(listener));
-    bundleMgr.GetBundle(bundle,
-                        BundleLoadListener(this, [this](const std::string& b, int err) { OnLoadSceneBundle(b, err); }));
+    bundleMgr.GetBundle(bundle, BundleLoadListener(this, [this](const std::string& b, int err) {
+                            OnLoadSceneBundle(b, err);
+                        }));
 }
 
 void ResMgr::GetBundle(const std::string& name, BundleLoadListener listener) {

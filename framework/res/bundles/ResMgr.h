@@ -72,7 +72,9 @@ public:
     void GetBundle(const std::string& name, BundleLoadListener listener);
     void FetchFile(const std::string& name, FileFetchListener listener);
     void GetFile(const std::string& name, FileLoadListener listener);
-    void RefreshFileStatus(std::function<void(int)> callback) { loader.RefreshFileStatus(std::move(callback)); }
+    void RefreshFileStatus(std::function<void(int)> callback) {
+        loader.RefreshFileStatus(std::move(callback));
+    }
     void GC();
 
     void OnLoadBundle(const std::string& bundle, int err);

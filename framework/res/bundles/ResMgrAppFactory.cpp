@@ -12,6 +12,8 @@ std::unique_ptr<IResSlot> MakeResSlot(IDownloadSlot& dlMgr) {
     return std::make_unique<orn::ResMgr>(*real);
 }
 
-orn::ResMgr& App::ResMgr() { return SlotAs<orn::ResMgr>(Require().GetResMgr(), "ResMgr"); }
+orn::ResMgr& App::ResMgr() {
+    return SlotAs<orn::ResMgr>(Require().GetResMgr(), "ResMgr");
+}
 
 } // namespace orn

@@ -10,12 +10,17 @@
 namespace orn {
 
 SceneBundleMgr::~SceneBundleMgr() {
-    if (subscription_ != 0 && eng::Host::CurrentOrNull() != nullptr) eng::SceneManager::RemoveSceneLoaded(subscription_);
+    if (subscription_ != 0 && eng::Host::CurrentOrNull() != nullptr)
+        eng::SceneManager::RemoveSceneLoaded(subscription_);
 }
 
-ResLoader& SceneBundleMgr::Loader() const { return owner_.Loader(); }
+ResLoader& SceneBundleMgr::Loader() const {
+    return owner_.Loader();
+}
 
-const ResIdxMap& SceneBundleMgr::IdxMap() const { return owner_.IdxMap(); }
+const ResIdxMap& SceneBundleMgr::IdxMap() const {
+    return owner_.IdxMap();
+}
 
 void SceneBundleMgr::Start() {
     if (subscription_ != 0) return;
@@ -110,7 +115,8 @@ void SceneBundleMgr::OnSceneLoaded(eng::Scene&, eng::LoadSceneMode) {
         auto listeners = std::move(*list);
         scnListenerMap.erase(loadedSceneName_);
         const std::string scene = loadedSceneName_;
-        for (const auto& l : listeners) SafeInvoke(l, scene, 0);
+        for (const auto& l : listeners)
+            SafeInvoke(l, scene, 0);
     }
     isSceneLoaded = false;
 }

@@ -34,7 +34,8 @@ struct SceneLoadState : HostExtensionBase {
         pending = false;
         SceneBuilder build = std::move(pendingBuilder);
         std::string name = std::move(pendingName);
-        for (SceneObject* root : host.ActiveScene().GetRootObjects()) DestroyImmediate(root);
+        for (SceneObject* root : host.ActiveScene().GetRootObjects())
+            DestroyImmediate(root);
         Scene& scene = host.CreateScene(name);
         host.SetActiveScene(scene);
         try {
@@ -53,7 +54,9 @@ struct SceneLoadState : HostExtensionBase {
     }
 };
 
-SceneLoadState& State() { return Host::Current().Extension<SceneLoadState>(); }
+SceneLoadState& State() {
+    return Host::Current().Extension<SceneLoadState>();
+}
 
 } // namespace
 
@@ -86,7 +89,9 @@ bool SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
     return false;
 }
 
-bool SceneManager::isLoadPending() { return State().pending; }
+bool SceneManager::isLoadPending() {
+    return State().pending;
+}
 
 std::uint32_t SceneManager::AddSceneLoaded(SceneLoadedFn fn) {
     auto& s = State();

@@ -27,7 +27,9 @@ struct BundleHostState : HostExtensionBase {
     int gcRuns = 0;
 };
 
-BundleHostState& HostState() { return Host::Current().Extension<BundleHostState>(); }
+BundleHostState& HostState() {
+    return Host::Current().Extension<BundleHostState>();
+}
 
 void LogError(const std::string& text) {
     if (Host* h = Host::CurrentOrNull()) h->log().Error(text);
@@ -140,7 +142,8 @@ AssetBundle::~AssetBundle() {
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
-    std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    std::string name =
+        path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     auto impl = std::make_unique<Impl>();
     int code = 0;
     impl->zip.reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
@@ -154,12 +157,13 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
     return LoadFromMemory({}, std::move(name), error, std::move(impl));
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std::string name, std::string* error) {
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std::string name,
+                                                         std::string* error) {
     return LoadFromMemory(std::move(bytes), std::move(name), error, nullptr);
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std::string name, std::string* error,
-                                                         std::unique_ptr<Impl> impl) {
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std::string name,
+                                                         std::string* error, std::unique_ptr<Impl> impl) {
     if (!impl) {
         impl = std::make_unique<Impl>();
         impl->bytes = std::move(bytes);
@@ -190,9 +194,12 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
         return Refuse(name, "manifest: " + why, error), nullptr;
     Json m = Json::parse(text, nullptr, false);
     if (!m.is_object()) return Refuse(name, "manifest is not a JSON object", error), nullptr;
-    if (!m.contains("format") || m["format"] != "eng-bundle") return Refuse(name, "manifest format is not eng-bundle", error), nullptr;
-    if (!m.contains("version") || m["version"] != 1) return Refuse(name, "unsupported manifest version", error), nullptr;
-    if (!m.contains("assets") || !m["assets"].is_array()) return Refuse(name, "manifest has no asset list", error), nullptr;
+    if (!m.contains("format") || m["format"] != "eng-bundle")
+        return Refuse(name, "manifest format is not eng-bundle", error), nullptr;
+    if (!m.contains("version") || m["version"] != 1)
+        return Refuse(name, "unsupported manifest version", error), nullptr;
+    if (!m.contains("assets") || !m["assets"].is_array())
+        return Refuse(name, "manifest has no asset list", error), nullptr;
     const Json& list = m["assets"];
     if (list.size() > BUNDLE_MAX_ASSETS) return Refuse(name, "more than 4096 assets", error), nullptr;
     for (const auto& a : list) {
@@ -212,7 +219,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
         std::string kind = a["kind"].get<std::string>();
         if (!HasAssetKind(kind)) {
             if (Host* h = Host::CurrentOrNull())
-                h->log().Warning("bundle " + name + ": asset of unknown kind skipped: " + an + " (" + kind + ")");
+                h->log().Warning("bundle " + name + ": asset of unknown kind skipped: " + an + " (" + kind +
+                                 ")");
             continue;
         }
         Impl::Entry e;
@@ -227,7 +235,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
         auto& hs = HostState();
         ++hs.open;
         b->impl_->sourceKey = "\x01bundle#" + std::to_string(hs.nextKey++);
-        b->impl_->sourceId = Assets::RegisterSource(std::make_shared<BundleSource>(b.get(), b->impl_->sourceKey));
+        b->impl_->sourceId =
+            Assets::RegisterSource(std::make_shared<BundleSource>(b.get(), b->impl_->sourceKey));
         AssetBundle* raw = b.get();
         b->impl_->sceneSourceId = SceneManager::AddSceneSource([raw](std::string_view scene) -> SceneBuilder {
             if (raw->KindOf(scene) != "scene") return nullptr;
@@ -235,18 +244,22 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
             if (asset == nullptr) return nullptr;
             return [desc = asset->description()] {
                 std::string error;
-                if (!BuildSceneRoots(desc, error)) Host::Current().log().Error("scene build failed: " + error);
+                if (!BuildSceneRoots(desc, error))
+                    Host::Current().log().Error("scene build failed: " + error);
             };
         });
     }
     return b;
 }
 
-bool AssetBundle::Contains(std::string_view asset) const { return !unloaded_ && impl_->Find(asset) != nullptr; }
+bool AssetBundle::Contains(std::string_view asset) const {
+    return !unloaded_ && impl_->Find(asset) != nullptr;
+}
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> out;
-    for (const auto& e : impl_->entries) out.push_back(e.name);
+    for (const auto& e : impl_->entries)
+        out.push_back(e.name);
     return out;
 }
 
@@ -297,9 +310,11 @@ Object* AssetBundle::LoadAsset(std::string_view asset) {
     return r.sceneObject;
 }
 
-AssetRequest AssetBundle::LoadAssetAsync(std::string_view asset, std::function<void(const AssetRequestState&)> done) {
-    AssetRequest r = Assets::LoadAsync(unloaded_ ? std::string_view("\x01unloaded") : std::string_view(impl_->sourceKey),
-                                       asset, std::move(done));
+AssetRequest AssetBundle::LoadAssetAsync(std::string_view asset,
+                                         std::function<void(const AssetRequestState&)> done) {
+    AssetRequest r =
+        Assets::LoadAsync(unloaded_ ? std::string_view("\x01unloaded") : std::string_view(impl_->sourceKey),
+                          asset, std::move(done));
     impl_->requests.push_back(r);
     return r;
 }
@@ -350,13 +365,18 @@ int AssetBundle::UnloadUnusedAssets() {
 int AssetBundle::keptObjectCount() {
     auto& hs = HostState();
     int n = static_cast<int>(hs.keptOwned.size());
-    for (auto& w : hs.keptTemplates) n += w.Get() != nullptr;
+    for (auto& w : hs.keptTemplates)
+        n += w.Get() != nullptr;
     return n;
 }
 
-int AssetBundle::openBundleCount() { return HostState().open; }
+int AssetBundle::openBundleCount() {
+    return HostState().open;
+}
 
-void SetGarbageCollectHook(std::function<void()> hook) { HostState().gcHook = std::move(hook); }
+void SetGarbageCollectHook(std::function<void()> hook) {
+    HostState().gcHook = std::move(hook);
+}
 
 void CollectGarbage() {
     auto& hs = HostState();
@@ -364,6 +384,8 @@ void CollectGarbage() {
     if (hs.gcHook) hs.gcHook();
 }
 
-int garbageCollectCount() { return HostState().gcRuns; }
+int garbageCollectCount() {
+    return HostState().gcRuns;
+}
 
 } // namespace eng

@@ -34,7 +34,8 @@ public:
     // The open bundle, or null with an error line (and `error` set when given).
     static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::string* error = nullptr);
     // The same checks over bytes in memory (the bundle reader without a file).
-    static std::shared_ptr<AssetBundle> LoadFromMemory(std::string bytes, std::string name, std::string* error = nullptr);
+    static std::shared_ptr<AssetBundle> LoadFromMemory(std::string bytes, std::string name,
+                                                       std::string* error = nullptr);
     ~AssetBundle();
     AssetBundle(const AssetBundle&) = delete;
     AssetBundle& operator=(const AssetBundle&) = delete;
@@ -48,11 +49,9 @@ public:
 
     // Null when the bundle lacks the asset, it is refused, or the bundle is unloaded.
     Object* LoadAsset(std::string_view asset);
-    template <class T>
-    T* LoadAsset(std::string_view asset) {
-        return dynamic_cast<T*>(LoadAsset(asset));
-    }
-    AssetRequest LoadAssetAsync(std::string_view asset, std::function<void(const AssetRequestState&)> done = nullptr);
+    template <class T> T* LoadAsset(std::string_view asset) { return dynamic_cast<T*>(LoadAsset(asset)); }
+    AssetRequest LoadAssetAsync(std::string_view asset,
+                                std::function<void(const AssetRequestState&)> done = nullptr);
 
     void Unload(bool unloadAllLoadedObjects);
 
@@ -64,8 +63,8 @@ public:
 private:
     struct Impl;
     explicit AssetBundle(std::unique_ptr<Impl> impl);
-    static std::shared_ptr<AssetBundle> LoadFromMemory(std::string bytes, std::string name, std::string* error,
-                                                       std::unique_ptr<Impl> impl);
+    static std::shared_ptr<AssetBundle> LoadFromMemory(std::string bytes, std::string name,
+                                                       std::string* error, std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
     std::string name_;
     bool unloaded_ = false;

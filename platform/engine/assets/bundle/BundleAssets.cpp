@@ -16,10 +16,11 @@ using Json = nlohmann::json;
 
 constexpr int MAX_TREE_DEPTH = 64;
 
-Json ParseJson(std::string_view text) { return Json::parse(text.begin(), text.end(), nullptr, false); }
+Json ParseJson(std::string_view text) {
+    return Json::parse(text.begin(), text.end(), nullptr, false);
+}
 
-template <class Fn>
-struct Registry {
+template <class Fn> struct Registry {
     std::vector<std::pair<std::string, Fn>> items;
     Fn* Find(std::string_view name) {
         for (auto& [n, f] : items)
@@ -118,7 +119,8 @@ bool FillNode(const Json& node, SceneObject& so, int depth, std::string& error) 
         if (!it->is_array()) return error = "children is not an array", false;
         for (const auto& ch : *it) {
             std::string name = "New Object";
-            if (ch.is_object() && ch.contains("name") && ch["name"].is_string()) name = ch["name"].get<std::string>();
+            if (ch.is_object() && ch.contains("name") && ch["name"].is_string())
+                name = ch["name"].get<std::string>();
             SceneObject* child = SceneObject::Create(name, so.transform());
             if (!FillNode(ch, *child, depth + 1, error)) return false;
         }
@@ -132,7 +134,8 @@ bool FillNode(const Json& node, SceneObject& so, int depth, std::string& error) 
 
 SceneObject* BuildNode(const Json& node, Transform* parent, std::string& error) {
     std::string name = "New Object";
-    if (node.is_object() && node.contains("name") && node["name"].is_string()) name = node["name"].get<std::string>();
+    if (node.is_object() && node.contains("name") && node["name"].is_string())
+        name = node["name"].get<std::string>();
     SceneObject* so = SceneObject::Create(name, parent);
     if (!FillNode(node, *so, 0, error)) {
         DestroyImmediate(so);
@@ -155,11 +158,13 @@ AssetKindResult ReadClip(std::string_view, std::string_view payload) {
     if (!j.is_object()) return Refuse("clip payload is not a JSON object");
     auto clip = std::make_unique<AudioClip>();
     const auto num = [&](const char* key) { return j.contains(key) && j[key].is_number(); };
-    if (!num("length") || !num("frequency") || !num("channels")) return Refuse("clip needs length, frequency and channels");
+    if (!num("length") || !num("frequency") || !num("channels"))
+        return Refuse("clip needs length, frequency and channels");
     clip->length = j["length"].get<float>();
     clip->frequency = j["frequency"].get<int>();
     clip->channels = j["channels"].get<int>();
-    if (clip->length < 0 || clip->frequency <= 0 || clip->channels <= 0) return Refuse("clip facts out of range");
+    if (clip->length < 0 || clip->frequency <= 0 || clip->channels <= 0)
+        return Refuse("clip facts out of range");
     AssetKindResult r;
     r.owned = std::move(clip);
     return r;
@@ -174,7 +179,8 @@ AssetKindResult ReadCurve(std::string_view, std::string_view payload) {
         std::vector<Keyframe> keys;
         for (const auto& k : *it) {
             float v[4];
-            if (!ReadFloats(k, v, 4)) return Refuse("curve key is not [time, value, inTangent, outTangent]: " + it.key());
+            if (!ReadFloats(k, v, 4))
+                return Refuse("curve key is not [time, value, inTangent, outTangent]: " + it.key());
             keys.emplace_back(v[0], v[1], v[2], v[3]);
         }
         asset->curves.emplace_back(it.key(), AnimationCurve(std::move(keys)));
@@ -240,21 +246,32 @@ const AnimationCurve* CurveAsset::Find(std::string_view name) const {
     return nullptr;
 }
 
-void RegisterAssetKind(std::string_view kind, AssetKindReader reader) { KindRegistry().reg.Set(kind, std::move(reader)); }
+void RegisterAssetKind(std::string_view kind, AssetKindReader reader) {
+    KindRegistry().reg.Set(kind, std::move(reader));
+}
 
-bool HasAssetKind(std::string_view kind) { return KindRegistry().reg.Find(kind) != nullptr; }
+bool HasAssetKind(std::string_view kind) {
+    return KindRegistry().reg.Find(kind) != nullptr;
+}
 
 std::vector<std::string> AssetKindNames() {
     std::vector<std::string> out;
-    for (const auto& [n, f] : KindRegistry().reg.items) out.push_back(n);
+    for (const auto& [n, f] : KindRegistry().reg.items)
+        out.push_back(n);
     return out;
 }
 
-const AssetKindReader* FindAssetKind(std::string_view kind) { return KindRegistry().reg.Find(kind); }
+const AssetKindReader* FindAssetKind(std::string_view kind) {
+    return KindRegistry().reg.Find(kind);
+}
 
-void RegisterComponentType(std::string_view type, ComponentFactory factory) { Components().reg.Set(type, std::move(factory)); }
+void RegisterComponentType(std::string_view type, ComponentFactory factory) {
+    Components().reg.Set(type, std::move(factory));
+}
 
-bool HasComponentType(std::string_view type) { return Components().reg.Find(type) != nullptr; }
+bool HasComponentType(std::string_view type) {
+    return Components().reg.Find(type) != nullptr;
+}
 
 SceneObject* BuildPrefab(std::string_view json, Transform* parent, std::string& error) {
     Json j = ParseJson(json);

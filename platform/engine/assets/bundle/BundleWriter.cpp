@@ -28,7 +28,8 @@ std::string BundleWriter::ManifestText() const {
     if (manifestSet_) return manifest_;
     nlohmann::json m = {{"format", "eng-bundle"}, {"version", 1}, {"assets", nlohmann::json::array()}};
     for (std::size_t i = 0; i < assets_.size(); ++i)
-        m["assets"].push_back({{"name", assets_[i].name}, {"kind", assets_[i].kind}, {"entry", "a/" + std::to_string(i)}});
+        m["assets"].push_back(
+            {{"name", assets_[i].name}, {"kind", assets_[i].kind}, {"entry", "a/" + std::to_string(i)}});
     return m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -48,8 +49,10 @@ std::string BundleWriter::Bytes(std::string* error) const {
     const std::string manifest = ManifestText();
     std::vector<std::pair<std::string, const std::string*>> files;
     files.emplace_back("manifest.json", &manifest);
-    for (std::size_t i = 0; i < assets_.size(); ++i) files.emplace_back("a/" + std::to_string(i), &assets_[i].payload);
-    for (const auto& [n, b] : raw_) files.emplace_back(n, &b);
+    for (std::size_t i = 0; i < assets_.size(); ++i)
+        files.emplace_back("a/" + std::to_string(i), &assets_[i].payload);
+    for (const auto& [n, b] : raw_)
+        files.emplace_back(n, &b);
     bool ok = true;
     for (const auto& [n, b] : files) {
         zip_source_t* s = zip_source_buffer(za, b->data(), b->size(), 0);
@@ -59,7 +62,8 @@ std::string BundleWriter::Bytes(std::string* error) const {
             ok = false;
             break;
         }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), deflate_ ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), deflate_ ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                 0);
     }
     if (!ok || zip_close(za) != 0) {
         if (error) *error = zip_strerror(za);

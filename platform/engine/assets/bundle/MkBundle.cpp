@@ -33,7 +33,8 @@ bool ReadWhole(const std::filesystem::path& p, std::string& out) {
 
 std::string Kinds() {
     std::string s;
-    for (const auto& k : AssetKindNames()) s += (s.empty() ? "" : ", ") + k;
+    for (const auto& k : AssetKindNames())
+        s += (s.empty() ? "" : ", ") + k;
     return s;
 }
 

@@ -109,16 +109,14 @@ TEST_F(AssetMgrTest, DependencyBundleLivesWhileAnOpenBundleNeedsIt) {
     EXPECT_EQ(mgr().BaseBundleCount("D"), 2);
     EXPECT_EQ(eng::AssetBundle::openBundleCount(), 3);
     e.Step();
-    EXPECT_EQ(mgr().GetBundleMemSnapshot(),
-              "bundle_mem_snap_shot_begin--------\n"
-              "1#T:D#exist#2|\n"
-              "1#U:D#exist#2|\n"
-              "bundle_mem_snap_shot_end--------\n");
-    EXPECT_EQ(mgr().GetAssetMemSnapshot(),
-              "asset_mem_snap_shot_begin--------\n"
-              "1#t1:T\n\n"
-              "1#u1:U\n"
-              "assete_mem_snap_shot_end--------\n");
+    EXPECT_EQ(mgr().GetBundleMemSnapshot(), "bundle_mem_snap_shot_begin--------\n"
+                                            "1#T:D#exist#2|\n"
+                                            "1#U:D#exist#2|\n"
+                                            "bundle_mem_snap_shot_end--------\n");
+    EXPECT_EQ(mgr().GetAssetMemSnapshot(), "asset_mem_snap_shot_begin--------\n"
+                                           "1#t1:T\n\n"
+                                           "1#u1:U\n"
+                                           "assete_mem_snap_shot_end--------\n");
     auto alive = mgr().GetAliveBundles();
     ASSERT_EQ(alive.size(), 3u);
     EXPECT_EQ(alive[0].ToString(), "name: D, ref count: 2, bundle: D");
@@ -160,7 +158,8 @@ TEST_F(AssetMgrTest, MissingBundleFileFailsAndIsRetriedOnceItIsThere) {
         std::string name;
         std::string expect;
     };
-    for (const Case& k : {Case{"", "asset name is ileagal"}, Case{"stranger", "no bundle for asset: stranger"}}) {
+    for (const Case& k :
+         {Case{"", "asset name is ileagal"}, Case{"stranger", "no bundle for asset: stranger"}}) {
         mgr().GetAsset(k.name, e.AssetInto(c));
         EXPECT_EQ(c.log.back(), k.name + ":-1:none");
         EXPECT_TRUE(e.Log().Has(k.expect));
@@ -204,8 +203,9 @@ TEST_F(AssetMgrTest, ThrowingListenerIsLoggedAndOthersStillRun) {
     Ready("a1:B\n");
     mgr().Config(true, false, "");
     Calls c;
-    mgr().GetAsset("a1", orn::AssetLoadListener(&e.target, [](const std::string&, const std::shared_ptr<orn::AssetRef>&,
-                                                              int) { throw std::runtime_error("listener broke"); }));
+    mgr().GetAsset(
+        "a1", orn::AssetLoadListener(&e.target, [](const std::string&, const std::shared_ptr<orn::AssetRef>&,
+                                                   int) { throw std::runtime_error("listener broke"); }));
     mgr().GetAsset("a1", e.AssetInto(c));
     e.Step();
     EXPECT_EQ(c.log, std::vector<std::string>{"a1:0"});

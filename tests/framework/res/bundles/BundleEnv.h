@@ -53,7 +53,8 @@ struct BundleEnv {
     }
     static std::string Bundle(const std::vector<std::string>& textAssets) {
         eng::BundleWriter w;
-        for (const auto& a : textAssets) w.Add(a, "text", "text of " + a);
+        for (const auto& a : textAssets)
+            w.Add(a, "text", "text of " + a);
         return w.Bytes();
     }
 
@@ -82,24 +83,22 @@ struct BundleEnv {
     bool Ready() { return Ready(Config()); }
 
     orn::BundleLoadListener BundleInto(Calls& c) {
-        return orn::BundleLoadListener(&target, [&c](const std::string& n, int e) {
-            c.log.push_back(n + ":" + std::to_string(e));
-        });
+        return orn::BundleLoadListener(
+            &target, [&c](const std::string& n, int e) { c.log.push_back(n + ":" + std::to_string(e)); });
     }
     orn::SceneLoadListener SceneInto(Calls& c) {
-        return orn::SceneLoadListener(&target, [&c](const std::string& n, int e) {
-            c.log.push_back(n + ":" + std::to_string(e));
-        });
+        return orn::SceneLoadListener(
+            &target, [&c](const std::string& n, int e) { c.log.push_back(n + ":" + std::to_string(e)); });
     }
     orn::AssetLoadListener AssetInto(Calls& c, bool keep = false) {
-        return orn::AssetLoadListener(&target, [&c, keep](const std::string& n, const std::shared_ptr<orn::AssetRef>& h,
-                                                          int e) {
-            c.log.push_back(n + ":" + std::to_string(e) + (h ? "" : ":none"));
-            if (h) {
-                c.handles.push_back(h);
-                if (keep) h->AddRef();
-            }
-        });
+        return orn::AssetLoadListener(
+            &target, [&c, keep](const std::string& n, const std::shared_ptr<orn::AssetRef>& h, int e) {
+                c.log.push_back(n + ":" + std::to_string(e) + (h ? "" : ":none"));
+                if (h) {
+                    c.handles.push_back(h);
+                    if (keep) h->AddRef();
+                }
+            });
     }
     void Step(int n = 1) { env.Step(n); }
     bool Until(const std::function<bool()>& p) { return env.Until(p); }

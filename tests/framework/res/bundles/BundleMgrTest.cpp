@@ -44,7 +44,8 @@ TEST_F(BundleMgrTest, OneFailingDependencyFailsTheBundleOnce) {
     Calls c;
     mgr().GetBundle("B", e.BundleInto(c));
     EXPECT_TRUE(c.log.empty());
-    ASSERT_TRUE(e.Until([&] { return !c.log.empty() && Fetches("D1") == 1 && e.res->Loader().IsResCached("D1"); }));
+    ASSERT_TRUE(
+        e.Until([&] { return !c.log.empty() && Fetches("D1") == 1 && e.res->Loader().IsResCached("D1"); }));
     e.Step(5);
     EXPECT_EQ(c.log, std::vector<std::string>{"B:4"});
     EXPECT_FALSE(mgr().IsLoading("B"));

@@ -85,7 +85,8 @@ TEST(BundleDepMap, ParsesListsAndMergesCopies) {
     m.Parse("S:z\n");
     EXPECT_EQ(log.Count("duplicate bundle dep: S"), 1u);
     EXPECT_EQ(*m.GetDepBundles("S"), std::vector<std::string>{"z"});
-    EXPECT_EQ(*m.GetDepBundles("T"), (std::vector<std::string>{"D1", "D2"})) << "entries the new file lacks stay";
+    EXPECT_EQ(*m.GetDepBundles("T"), (std::vector<std::string>{"D1", "D2"}))
+        << "entries the new file lacks stay";
 
     const std::vector<std::string> deps{"q"}, none;
     m.Register("R", &deps);

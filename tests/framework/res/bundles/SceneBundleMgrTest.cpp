@@ -13,7 +13,8 @@ using orn_test::Calls;
 
 std::string SceneBundle(const std::vector<std::string>& scenes) {
     eng::BundleWriter w;
-    for (const auto& s : scenes) w.Add(s, "scene", R"({"roots":[{"name":")" + s + R"(-root"}]})");
+    for (const auto& s : scenes)
+        w.Add(s, "scene", R"({"roots":[{"name":")" + s + R"(-root"}]})");
     return w.Bytes();
 }
 

@@ -39,7 +39,8 @@ struct BundleFixture : ::testing::Test {
             .Add("boom", "clip", R"({"length":1.5,"frequency":44100,"channels":2})")
             .Add("hero", "prefab", kPrefab)
             .Add("fade", "curve", R"({"alpha":[[0,0,0,0],[1,1,0,0]],"size":[[0,5,0,0]]})")
-            .Add("arena", "scene", R"({"roots":[{"name":"floor"},{"name":"sky","children":[{"name":"sun"}]}]})");
+            .Add("arena", "scene",
+                 R"({"roots":[{"name":"floor"},{"name":"sky","children":[{"name":"sun"}]}]})");
         return w;
     }
 };
@@ -48,7 +49,8 @@ TEST_F(BundleFixture, WrittenBundlesGiveTypedAssets) {
     auto b = Write(Typed().SetCompress(true));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->name(), "b.bundle");
-    EXPECT_EQ(b->GetAllAssetNames(), (std::vector<std::string>{"greeting", "blob", "boom", "hero", "fade", "arena"}));
+    EXPECT_EQ(b->GetAllAssetNames(),
+              (std::vector<std::string>{"greeting", "blob", "boom", "hero", "fade", "arena"}));
     EXPECT_EQ(b->GetAllScenePaths(), (std::vector<std::string>{"arena"}));
 
     auto* text = b->LoadAsset<eng::TextAsset>("greeting");
@@ -128,7 +130,8 @@ TEST_F(BundleFixture, UnloadTrueKillsReadObjectsAndFalseKeepsThem) {
         th.Step();
         if (all) EXPECT_EQ(pending->asset, nullptr) << "a read in flight gives nothing destroyed";
         if (!all) {
-            EXPECT_EQ(AssetBundle::keptObjectCount(), 3) << "text, template and the clip the pending read took";
+            EXPECT_EQ(AssetBundle::keptObjectCount(), 3)
+                << "text, template and the clip the pending read took";
             EXPECT_EQ(AssetBundle::UnloadUnusedAssets(), 3);
             EXPECT_EQ(text.Get(), nullptr);
             EXPECT_EQ(hero.Get(), nullptr);
@@ -182,14 +185,16 @@ TEST_F(BundleFixture, HostileBundlesAreRefused) {
     std::vector<Case> cases{
         {"not json", "{oops", "manifest is not a JSON object"},
         {"wrong format", R"({"format":"zip","version":1,"assets":[]})", "manifest format is not eng-bundle"},
-        {"wrong version", R"({"format":"eng-bundle","version":2,"assets":[]})", "unsupported manifest version"},
+        {"wrong version", R"({"format":"eng-bundle","version":2,"assets":[]})",
+         "unsupported manifest version"},
         {"no list", R"({"format":"eng-bundle","version":1})", "manifest has no asset list"},
         {"duplicate", manifest(good + "," + good), "duplicate asset name: x"},
         {"slash", manifest(R"({"name":"a/b","kind":"text","entry":"e"})"), "illegal asset name: a/b"},
         {"backslash", manifest(R"({"name":"a\\b","kind":"text","entry":"e"})"), "illegal asset name"},
         {"dotdot", manifest(R"({"name":"..x","kind":"text","entry":"e"})"), "illegal asset name: ..x"},
         {"empty", manifest(R"({"name":"","kind":"text","entry":"e"})"), "illegal asset name"},
-        {"missing entry", manifest(R"({"name":"y","kind":"text","entry":"nope"})"), "missing entry for asset: y"},
+        {"missing entry", manifest(R"({"name":"y","kind":"text","entry":"nope"})"),
+         "missing entry for asset: y"},
         {"record", manifest(R"({"name":1,"kind":"text","entry":"e"})"), "needs name, kind and entry"},
         {"too big", std::string(eng::BUNDLE_MAX_MANIFEST_BYTES + 1, ' '), "manifest over 1 MiB"},
     };
@@ -219,7 +224,8 @@ TEST_F(BundleFixture, HostileBundlesAreRefused) {
     BundleWriter many;
     std::string list;
     for (std::size_t k = 0; k <= eng::BUNDLE_MAX_ASSETS; ++k)
-        list += (k ? "," : "") + std::string(R"({"name":"n)") + std::to_string(k) + R"(","kind":"text","entry":"e"})";
+        list += (k ? "," : "") + std::string(R"({"name":"n)") + std::to_string(k) +
+                R"(","kind":"text","entry":"e"})";
     many.SetManifest(manifest(list)).AddEntry("e", "x");
     EXPECT_EQ(AssetBundle::LoadFromMemory(many.Bytes(), "many", &error), nullptr);
     EXPECT_NE(error.find("more than 4096 assets"), std::string::npos);
@@ -290,7 +296,8 @@ TEST_F(BundleFixture, MkBundleBuildsFromADescriptionAndExplainsBadOnes) {
         {"{nope", "not valid JSON"},
         {R"({"things":[]})", "needs an \"assets\" array"},
         {R"({"assets":[{"name":"a/b","kind":"text","text":""}]})", "illegal name \"a/b\""},
-        {R"({"assets":[{"name":"a","kind":"text","text":""},{"name":"a","kind":"text","text":""}]})", "duplicate name \"a\""},
+        {R"({"assets":[{"name":"a","kind":"text","text":""},{"name":"a","kind":"text","text":""}]})",
+         "duplicate name \"a\""},
         {R"({"assets":[{"name":"a","kind":"mesh","text":""}]})", "unknown kind \"mesh\" (known: text, bytes"},
         {R"({"assets":[{"name":"a","kind":"text"}]})", "exactly one of"},
         {R"({"assets":[{"name":"a","kind":"bytes","file":"gone.bin"}]})", "cannot read file"},
