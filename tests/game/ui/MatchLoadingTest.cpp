@@ -5,12 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/core/MusicMgr.h"
 #include "framework/ui/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/MatchLoading.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
+#include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/framework/ui/ImgFakes.h"
 #include "tests/game/ui/UiTestSupport.h"
 #include "tests/support/uikit/gui/GuiKit.h"
@@ -127,6 +129,7 @@ protected:
     static bool Shown(orn::OrnImage* img) { return img->sceneObject()->activeSelf(); }
 
     orn::testing::FakeImgRes imgs;
+    orn::testing::FakeAssetSource sounds; // outlives the application, which shuts the music down
 
 private:
     FakeMatch* match_ = nullptr;
@@ -267,12 +270,22 @@ TEST_F(MatchLoadingTest, StartCollectsBeforeGcAndEndFadesClosesAndDestroys) {
     auto* gc = gm().AddService(std::make_unique<FakeGC>());
     AddScreen(guikit::FullScreen("ui_other"));
     fm().Open(Info("ui_other", "ui_foreground"));
+    sounds.AddClip("bgm_lobby.mp3", 30.0f);
+    orn::MusicMgr& music = gm().MusicMgr();
+    music.SetAssetSource(&sounds);
+    music.Play("bgm_lobby.mp3", 1.0f, true);
+    ASSERT_TRUE(th().StepUntil([&] { return music.IsPlaying(); }, 5));
     View* v = AddView();
-    bool otherGoneAtGc = false;
-    gc->probe = [&] { otherGoneAtGc = Frame("ui_other") == nullptr; };
+    bool otherGoneAtGc = false, musicStoppedAtGc = false;
+    gc->probe = [&] {
+        otherGoneAtGc = Frame("ui_other") == nullptr;
+        musicStoppedAtGc = !music.IsPlaying();
+    };
     v->StartLoading();
     EXPECT_EQ(gc->calls, 1);
     EXPECT_TRUE(otherGoneAtGc) << "frames are collected before the GC";
+    EXPECT_TRUE(musicStoppedAtGc);
+    EXPECT_TRUE(music.IsRegister("bgm_lobby.mp3")) << "stopped without unregistering";
     ASSERT_TRUE(StepTo(MATCH, FS::Ready));
     EXPECT_FLOAT_EQ(Root(MATCH)->GetComponent<eng::CanvasGroup>()->alpha, 1.0f);
 
