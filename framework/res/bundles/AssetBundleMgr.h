@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/AssetSource.h"
 #include "framework/core/OrderedMap.h"
 #include "framework/res/bundles/BundleListeners.h"
 #include "platform/engine/scene/Object.h"
@@ -25,20 +26,21 @@ namespace orn {
 class ResMgr;
 class AssetBundleMgr;
 
-class AssetRef {
+// The core asset handle interface is implemented so core code (sound, music) runs on real bundles.
+class AssetRef : public IAssetHandle {
 public:
     AssetRef(AssetBundleMgr* owner, std::string name, eng::Object* asset, std::string bundleName);
     AssetRef(const AssetRef&) = delete;
     AssetRef& operator=(const AssetRef&) = delete;
 
-    const std::string& Name() const { return name_; }
-    eng::Object* Asset() const { return asset_.Get(); }
+    const std::string& Name() const override { return name_; }
+    eng::Object* Asset() const override { return asset_.Get(); }
     template <class T> T* AssetAs() const { return dynamic_cast<T*>(Asset()); }
     const std::string& BundleName() const { return bundleName_; }
     int RefCount() const { return count_; }
 
-    void AddRef();
-    void Release();
+    void AddRef() override;
+    void Release() override;
     bool IsAlive() const;
 
     static bool IsSame(const AssetRef* a, const AssetRef* b) { return a && b && a->name_ == b->name_; }

@@ -167,6 +167,13 @@ void ResMgr::GetAssetAsync(const std::string& name, AssetLoadListener listener) 
         bundle, BundleLoadListener(this, [this](const std::string& b, int err) { OnLoadBundle(b, err); }));
 }
 
+void ResMgr::GetAssetAsync(const std::string& name, AssetListener listener) {
+    if (!listener) return;
+    GetAssetAsync(name, AssetLoadListener(this, [fn = std::move(listener)](
+                                                    const std::string& n, const std::shared_ptr<AssetRef>& h,
+                                                    int err) { fn(n, h.get(), err); }));
+}
+
 void ResMgr::GetSceneAsync(const std::string& name, SceneLoadListener listener) {
     if (!Ready("scene", name)) return;
     if (name.empty()) {

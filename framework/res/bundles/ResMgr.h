@@ -55,7 +55,7 @@ struct LoadedBundleInfo {
     std::int32_t errno_ = 0;
 };
 
-class ResMgr : public IResSlot, public eng::Tracked {
+class ResMgr : public IResSlot, public IAssetSource, public eng::Tracked {
 public:
     explicit ResMgr(DownloadMgr& downloader);
     ~ResMgr() override;
@@ -68,6 +68,9 @@ public:
     void Shutdown() override;
 
     void GetAssetAsync(const std::string& name, AssetLoadListener listener);
+    // The core interface: the same request, answered with the handle as an IAssetHandle.
+    void GetAssetAsync(const std::string& name, AssetListener listener) override;
+    IAssetSource& AssetSource() override { return *this; }
     void GetSceneAsync(const std::string& name, SceneLoadListener listener);
     void GetBundle(const std::string& name, BundleLoadListener listener);
     void FetchFile(const std::string& name, FileFetchListener listener);

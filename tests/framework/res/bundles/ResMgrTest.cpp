@@ -180,3 +180,32 @@ TEST(ResMgrSlot, FactoryFillsTheResourceSlotOnTheRealDownloadManager) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ResMgrTest, CoreAssetInterfaceRunsOnRealBundles) {
+    orn::IAssetSource& src = *e.res;
+    EXPECT_EQ(&e.res->AssetSource(), &src);
+    std::vector<std::string> got;
+    orn::IAssetHandle* kept = nullptr;
+    src.GetAssetAsync("c1", [&](const std::string& n, orn::IAssetHandle* h, int err) {
+        got.push_back(n + ":" + std::to_string(err));
+        if (h != nullptr) {
+            h->AddRef();
+            kept = h;
+        }
+    });
+    EXPECT_TRUE(got.empty());
+    e.Step();
+    ASSERT_EQ(got, std::vector<std::string>{"c1:0"});
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Name(), "c1");
+    ASSERT_NE(kept->Asset(), nullptr);
+    e.Step(2);
+    EXPECT_NE(kept->Asset(), nullptr) << "held across frames";
+    kept->Release();
+    e.Step();
+    EXPECT_EQ(e.res->GetAssetBundleMgr().liveAssetCount(), 0u);
+}
+
+} // namespace
