@@ -63,12 +63,23 @@ const std::vector<std::string>* ResIdxMap::GetAssetsInBundle(std::string_view bu
 
 void ResIdxMap::Parse(std::string_view text) {
     if (text.empty()) return;
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (bundleMap.empty()) {
+        // Nothing to replace or conflict with: the file's lines go straight in (later lines win in place).
+        bundleMap.reserve(lines);
+        ForEachMapLine(text, [&](std::string_view asset, std::string_view bundle) {
+            auto [it, added] = bundleMap.try_emplace(std::string(asset));
+            if (!added) Logger::LogError("duplicate key:{0}", asset);
+            it->second.assign(bundle);
+        });
+        RebuildInverse();
+        return;
+    }
     // The file's lines as views into the text: asset -> bundle, first-appearance order, later lines win.
     std::vector<std::pair<std::string_view, std::string_view>> file;
     std::unordered_map<std::string_view, std::size_t> fileIndex;
     std::unordered_set<std::string_view> fileBundles;
     std::string_view lastBundle;
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     file.reserve(lines);
     fileIndex.reserve(lines);
     ForEachMapLine(text, [&](std::string_view asset, std::string_view bundle) {
@@ -85,11 +96,7 @@ void ResIdxMap::Parse(std::string_view text) {
         file.emplace_back(asset, bundle);
     });
     if (file.empty()) return;
-    if (bundleMap.empty()) {
-        bundleMap.reserve(file.size());
-        for (const auto& [a, b] : file)
-            bundleMap.try_emplace(std::string(a), std::string(b));
-    } else {
+    {
         // A file replaces the whole content of each bundle it names: rebuild in one pass when anything goes.
         bool drops = false;
         for (const auto& [a, b] : bundleMap)
@@ -114,6 +121,10 @@ void ResIdxMap::Parse(std::string_view text) {
             }
         }
     }
+    RebuildInverse();
+}
+
+void ResIdxMap::RebuildInverse() {
     invBundleMap.clear();
     const std::string* lastName = nullptr;
     std::vector<std::string>* lastList = nullptr;

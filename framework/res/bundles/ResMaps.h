@@ -28,6 +28,8 @@ public:
     std::size_t size() const { return bundleMap.size(); }
 
 private:
+    void RebuildInverse();
+
     OrderedMap<std::string, std::string> bundleMap;
     OrderedMap<std::string, std::vector<std::string>> invBundleMap;
 };

@@ -68,6 +68,20 @@ TEST(ResIdxMap, MergesReplaceWholeBundlesAndResolveConflicts) {
     EXPECT_EQ(m.GetAssetsInBundle("B"), nullptr);
 }
 
+TEST(ResIdxMap, DuplicateInOneFileLaterLineWinsWhetherOrNotTheMapIsEmpty) {
+    for (const char* before : {"", "other:Z\n", "d:Z\n"}) {
+        SCOPED_TRACE(before);
+        orn_test::LogCapture log;
+        ResIdxMap m;
+        m.Parse(before);
+        m.Parse("d:K\ne:K\nd:L\n");
+        EXPECT_EQ(log.Count("duplicate key:d"), 1u);
+        EXPECT_EQ(m.GetBundle("d"), "L");
+        EXPECT_EQ(*m.GetAssetsInBundle("K"), std::vector<std::string>{"e"});
+        EXPECT_EQ(*m.GetAssetsInBundle("L"), std::vector<std::string>{"d"});
+    }
+}
+
 TEST(BundleDepMap, ParsesListsAndMergesCopies) {
     orn_test::LogCapture log;
     BundleDepMap m;
