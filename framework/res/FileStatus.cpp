@@ -1,5 +1,6 @@
 #include "framework/res/FileStatus.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -167,11 +168,8 @@ void FileStatusMgr::LoadFromServer(std::string_view text) {
 }
 
 void FileStatusMgr::Merge(std::string_view text, Source src) {
-    std::size_t lines = 1;
-    for (const char *p = text.data(), *end = p + text.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
-         ++p)
-        ++lines;
+    // An empty text may have no data pointer at all, which memchr must never see.
+    const std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     std::lock_guard<std::mutex> lk(fsSyncRoot);
     fsDic.reserve(fsDic.size() + lines);
     std::size_t lineNo = 0;

@@ -134,6 +134,13 @@ TEST(FileStatusMgr, MissingNamesGiveEmptyValues) {
     EXPECT_EQ(m.GetFileStatus("x"), FileStatus{});
 }
 
+TEST(FileStatusMgr, EmptyIndexTextsMergeToNothing) {
+    FileStatusMgr m;
+    m.LoadFromStream(std::string_view{});
+    m.LoadFromCache("");
+    EXPECT_EQ(m.GetFileStatus("x"), FileStatus{});
+}
+
 TEST(FileStatusMgr, BadLinesAreSkippedAloneWithTheirLineNumber) {
     struct Case {
         const char* what;
