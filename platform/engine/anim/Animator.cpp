@@ -276,7 +276,14 @@ void Animator::Tick(float dt, bool countFrame) {
     if (!script_) {
         return;
     }
-    // Transitions: first match in script order; a consumed trigger resets.
+    if (!script_->transitions.empty()) {
+        ApplyTransitions();
+    }
+    TickState(dt, countFrame);
+}
+
+void Animator::ApplyTransitions() {
+    // First match in script order; a consumed trigger resets.
     const std::string& cur = currentStateName();
     for (const auto& t : script_->transitions) {
         if (!t.from.empty() && t.from != cur) {
@@ -301,6 +308,9 @@ void Animator::Tick(float dt, bool countFrame) {
             break;
         }
     }
+}
+
+void Animator::TickState(float dt, bool countFrame) {
     if (state_ < 0) {
         return;
     }

@@ -131,6 +131,8 @@ private:
     int FindState(std::string_view name) const;
     void Enter(int state);
     void Tick(float dt, bool countFrame);
+    void ApplyTransitions();
+    void TickState(float dt, bool countFrame);
     void Raise(const AnimatorScript::Event& e);
     void Record(std::string_view kind, std::string_view name, std::string_view value = {});
 

@@ -56,8 +56,9 @@ HostImpl::HostImpl(Host& h, HostConfig c) : host(h), cfg(std::move(c)), mainThre
         clock = &SystemClock::Instance();
     }
     startMono = lastMono = clock->MonotonicNs();
-    fixedStepNs = std::max<std::int64_t>(1, SecondsToNs(cfg.fixedStep));
+    SetFixedStepNs(std::max<std::int64_t>(1, SecondsToNs(cfg.fixedStep)));
     maxDeltaNs = std::max<std::int64_t>(1, SecondsToNs(cfg.maximumDeltaTime));
+    maxDeltaS = Seconds(maxDeltaNs);
     device = cfg.device;
     screenW = cfg.screenWidth;
     screenH = cfg.screenHeight;
@@ -264,6 +265,10 @@ void HostImpl::RunFrame()
     deltaNs = static_cast<std::int64_t>(std::llround(static_cast<double>(unscaledDeltaNs) * timeScale));
     unscaledTimeNs += unscaledDeltaNs;
     timeNs += deltaNs;
+    deltaS = Seconds(deltaNs);
+    unscaledDeltaS = Seconds(unscaledDeltaNs);
+    timeS = Seconds(timeNs);
+    unscaledTimeS = Seconds(unscaledTimeNs);
     RunHooks(Phase::Clocks);
     RunHooks(Phase::InputLatch);
     RunHooks(Phase::Audio);
@@ -292,6 +297,7 @@ void HostImpl::RunFrame()
     phase = Phase::FixedUpdate;
     while (fixedTimeNs + fixedStepNs <= timeNs && !stopped) {
         fixedTimeNs += fixedStepNs;
+        fixedTimeS = Seconds(fixedTimeNs);
         inFixed = true;
         fixedList.ForEach([&](Behaviour* b) {
             if (b->started_ && b->activeAndEnabled_)

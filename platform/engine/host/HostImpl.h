@@ -135,6 +135,21 @@ struct HostImpl {
     std::int64_t fixedSteps = 0;
     float timeScale = 1.0f;
     bool inFixed = false;
+    // The float seconds the time accessors return, converted once when the nanosecond values change
+    // (a conversion per call is a long-latency chain every caller waits on).
+    float deltaS = 0.0f;
+    float unscaledDeltaS = 0.0f;
+    float timeS = 0.0f;
+    float unscaledTimeS = 0.0f;
+    float fixedTimeS = 0.0f;
+    float fixedStepS = 0.02f;
+    float maxDeltaS = 1.0f / 3.0f;
+    static float Seconds(std::int64_t ns) { return static_cast<float>(static_cast<double>(ns) / 1e9); }
+    void SetFixedStepNs(std::int64_t ns)
+    {
+        fixedStepNs = ns;
+        fixedStepS = Seconds(ns);
+    }
 
     // run state
     Phase phase = Phase::Count;

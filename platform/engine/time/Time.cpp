@@ -6,35 +6,31 @@
 
 namespace eng {
 
-namespace {
-float S(std::int64_t ns) { return static_cast<float>(static_cast<double>(ns) / 1e9); }
-} // namespace
-
 float Time::deltaTime()
 {
     HostImpl& I = CurrentImpl();
-    return I.inFixed ? S(I.fixedStepNs) : S(I.deltaNs);
+    return I.inFixed ? I.fixedStepS : I.deltaS;
 }
-float Time::unscaledDeltaTime() { return S(CurrentImpl().unscaledDeltaNs); }
+float Time::unscaledDeltaTime() { return CurrentImpl().unscaledDeltaS; }
 float Time::time()
 {
     HostImpl& I = CurrentImpl();
-    return I.inFixed ? S(I.fixedTimeNs) : S(I.timeNs);
+    return I.inFixed ? I.fixedTimeS : I.timeS;
 }
 double Time::timeAsDouble() { return static_cast<double>(CurrentImpl().timeNs) / 1e9; }
-float Time::unscaledTime() { return S(CurrentImpl().unscaledTimeNs); }
-float Time::fixedTime() { return S(CurrentImpl().fixedTimeNs); }
-float Time::fixedDeltaTime() { return S(CurrentImpl().fixedStepNs); }
+float Time::unscaledTime() { return CurrentImpl().unscaledTimeS; }
+float Time::fixedTime() { return CurrentImpl().fixedTimeS; }
+float Time::fixedDeltaTime() { return CurrentImpl().fixedStepS; }
 void Time::SetFixedDeltaTime(float s)
 {
-    CurrentImpl().fixedStepNs = std::max<std::int64_t>(1'000'000, std::llround(static_cast<double>(s) * 1e9));
+    CurrentImpl().SetFixedStepNs(std::max<std::int64_t>(1'000'000, std::llround(static_cast<double>(s) * 1e9)));
 }
 float Time::realtimeSinceStartup()
 {
     HostImpl& I = CurrentImpl();
-    return S(I.clock->MonotonicNs() - I.startMono);
+    return HostImpl::Seconds(I.clock->MonotonicNs() - I.startMono);
 }
-float Time::maximumDeltaTime() { return S(CurrentImpl().maxDeltaNs); }
+float Time::maximumDeltaTime() { return CurrentImpl().maxDeltaS; }
 float Time::timeScale() { return CurrentImpl().timeScale; }
 void Time::SetTimeScale(float s) { CurrentImpl().timeScale = (s > 0 && std::isfinite(s)) ? s : 0.0f; }
 int Time::frameCount() { return static_cast<int>(CurrentImpl().frameCount); }

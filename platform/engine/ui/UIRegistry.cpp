@@ -11,7 +11,8 @@
 
 namespace eng {
 
-UIRegistry::UIRegistry(Host& host) {
+UIRegistry::UIRegistry(Host& host) : inFixed_(&host.impl().inFixed) {
+    s_live = this;
     canvases.reserve(16);
     graphics.reserve(256);
     dirty.reserve(256);
@@ -44,6 +45,9 @@ UIRegistry::~UIRegistry() {
         g_lastHost = nullptr;
         g_lastRegistry = nullptr;
     }
+    if (s_live == this) {
+        s_live = nullptr;
+    }
 }
 
 UIRegistry& UIRegistry::Get() {
@@ -57,7 +61,7 @@ UIRegistry& UIRegistry::Get() {
     return r;
 }
 
-double UIRegistry::FrameDelta(bool unscaled) {
+double UIRegistry::FrameDeltaSlow(bool unscaled) {
     Host& h = Host::Current();
     // Inside a fixed step the game delta is the fixed step: not cached.
     if (!unscaled && h.impl().inFixed) {

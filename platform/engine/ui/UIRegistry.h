@@ -39,11 +39,24 @@ struct UIRegistry : HostExtensionBase {
     void RebuildDirty();
     void TickFades();
     void RunCanvasElements();
-    // Time::deltaTime() (or unscaledDeltaTime()) as it is now, widened exactly to double.
-    static double FrameDelta(bool unscaled);
+    // Time::deltaTime() (or unscaledDeltaTime()) as it is now, widened exactly to double. Inline: every
+    // running tween asks once per frame.
+    static double FrameDelta(bool unscaled) {
+        const UIRegistry* r = s_live;
+        if (r != nullptr && r->deltasValid && !*r->inFixed_) {
+            return unscaled ? r->unscaledDelta : r->gameDelta;
+        }
+        return FrameDeltaSlow(unscaled);
+    }
 
     static UIRegistry& Get();
     static UIRegistry* Find();
+
+private:
+    static double FrameDeltaSlow(bool unscaled);
+    // The registry of the one live host (one host per process) and that host's fixed-step flag.
+    static inline UIRegistry* s_live = nullptr;
+    const bool* inFixed_ = nullptr;
 };
 
 } // namespace eng
