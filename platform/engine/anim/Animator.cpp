@@ -65,9 +65,35 @@ AnimatorRegistry& Registry() {
     return Host::Current().Extension<AnimatorRegistry>();
 }
 
-std::map<std::type_index, std::map<std::string, AnimationEvents::Call, std::less<>>>& EventTables() {
-    static std::map<std::type_index, std::map<std::string, AnimationEvents::Call, std::less<>>> tables;
+using EventTable = std::map<std::string, AnimationEvents::Call, std::less<>>;
+
+std::map<std::type_index, EventTable>& EventTables() {
+    static std::map<std::type_index, EventTable> tables;
     return tables;
+}
+
+// Type-to-table answers (none included) by type_info address: an event asks every component on its
+// object, and the ordered lookup compares type names. Cleared whenever a registration is added.
+struct TableCacheEntry {
+    const std::type_info* type = nullptr;
+    const EventTable* table = nullptr;
+};
+constexpr std::size_t kTableCacheSize = 16;
+TableCacheEntry g_tableCache[kTableCacheSize];
+std::size_t g_tableCacheNext = 0;
+
+const EventTable* TableFor(const std::type_info& type) {
+    for (const TableCacheEntry& e : g_tableCache) {
+        if (e.type == &type) {
+            return e.table;
+        }
+    }
+    auto& tables = EventTables();
+    auto t = tables.find(std::type_index(type));
+    const EventTable* table = t == tables.end() ? nullptr : &t->second;
+    g_tableCache[g_tableCacheNext] = {&type, table};
+    g_tableCacheNext = (g_tableCacheNext + 1) % kTableCacheSize;
+    return table;
 }
 
 } // namespace
@@ -402,17 +428,20 @@ void Animator::OnDestroy() {
 }
 
 const AnimationEvents::Call* AnimationEvents::Find(const Component& c, std::string_view name) {
-    auto& tables = EventTables();
-    auto t = tables.find(std::type_index(typeid(c)));
-    if (t == tables.end()) {
+    const EventTable* table = TableFor(typeid(c));
+    if (table == nullptr) {
         return nullptr;
     }
-    auto m = t->second.find(name);
-    return m == t->second.end() ? nullptr : &m->second;
+    auto m = table->find(name);
+    return m == table->end() ? nullptr : &m->second;
 }
 
 void AnimationEvents::Add(const std::type_info& type, std::string_view name, Call call) {
     EventTables()[std::type_index(type)][std::string(name)] = std::move(call);
+    for (TableCacheEntry& e : g_tableCache) {
+        e = {};
+    }
+    g_tableCacheNext = 0;
 }
 
 } // namespace eng
