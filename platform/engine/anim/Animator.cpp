@@ -117,7 +117,7 @@ Animator::Animator() {
 
 Animator::Animator(const Animator& o)
     : Behaviour(o), parameters(o.parameters), cullingMode(o.cullingMode), speed(o.speed), script_(o.script_),
-      values_(o.values_), state_(o.state_), fired_(o.fired_) {}
+      values_(o.values_), state_(o.state_), stateHash_(o.stateHash_), fired_(o.fired_) {}
 
 Animator::~Animator() {
     if (registered_) {
@@ -274,7 +274,7 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const {
         return info;
     }
     const auto& st = script_->states[static_cast<std::size_t>(state_)];
-    info.shortNameHash = StringToHash(st.name);
+    info.shortNameHash = stateHash_;
     info.length = st.length;
     info.loop = st.loop;
     info.normalizedTime = st.length > 0.0f ? stateTime_ / st.length : 1.0f;
@@ -286,8 +286,11 @@ void Animator::Enter(int state) {
     stateTime_ = 0.0f;
     stateFrames_ = 0;
     fired_.clear();
+    stateHash_ = 0;
     if (script_ && state_ >= 0) {
-        fired_.resize(script_->states[static_cast<std::size_t>(state_)].events.size(), 0);
+        const auto& st = script_->states[static_cast<std::size_t>(state_)];
+        fired_.resize(st.events.size(), 0);
+        stateHash_ = StringToHash(st.name);
     }
 }
 

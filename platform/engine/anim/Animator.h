@@ -139,6 +139,7 @@ private:
     std::shared_ptr<const AnimatorScript> script_;
     std::vector<Value> values_;
     int state_ = -1;
+    std::int32_t stateHash_ = 0; // of the current state's name, for state info asked every frame
     float stateTime_ = 0.0f;
     int stateFrames_ = 0;
     std::vector<unsigned char> fired_; // per event of the current state
