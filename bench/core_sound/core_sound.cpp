@@ -56,6 +56,7 @@ public:
         eng::AudioClip* clip = nullptr;
         const std::string& Name() const override { return name; }
         eng::Object* Asset() const override { return clip; }
+        int RefCount() const override { return 1; }
         void AddRef() override {}
         void Release() override {}
     };

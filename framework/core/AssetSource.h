@@ -1,6 +1,7 @@
 #pragma once
 // How core code asks for an asset by name: the resource manager's asynchronous request as the sound and
-// music players use it. The application's resource slot gives it (IResSlot::AssetSource).
+// music players and the interface code (frames, pools, images) use it. The application's resource slot
+// gives it (IResSlot::AssetSource).
 // - Main thread only. GetAssetAsync answers on the main thread in a later frame, never inside the call,
 //   with (name, handle or null, error number; 0 = success). A source that is not ready never answers.
 // - Handles are reference counted and belong to the source: a listener that keeps one calls AddRef during
@@ -19,6 +20,8 @@ public:
     virtual ~IAssetHandle() = default;
     virtual const std::string& Name() const = 0;
     virtual eng::Object* Asset() const = 0;
+    // The holders' references (shown by memory snapshots and checked by tests).
+    virtual int RefCount() const = 0;
     virtual void AddRef() = 0;
     virtual void Release() = 0;
 };

@@ -52,15 +52,13 @@ void SingleGUIGoLoader::Load(const SingleGUIGoLoaderParam* param) {
         return;
     }
     resName = param->resName;
-    IGUIAssetSource* assets = IGUIAssetSource::Current();
-    if (assets == nullptr) return;
     eng::Weak<SingleGUIGoLoader> self(this);
-    assets->GetAssetAsync(resName, [self](const std::string& n, const GUIAssetHandle& h, int err) {
+    IAssetSource::Current().GetAssetAsync(resName, [self](const std::string& n, IAssetHandle* h, int err) {
         if (SingleGUIGoLoader* l = self.Get()) l->OnLoadRes(n, h, err);
     });
 }
 
-void SingleGUIGoLoader::OnLoadRes(const std::string& name, const GUIAssetHandle& handle, int err) {
+void SingleGUIGoLoader::OnLoadRes(const std::string& name, IAssetHandle* handle, int err) {
     // Removed or replaced before the load: nothing is made for nobody.
     if (destroyed_) return;
     if (name != resName) {
@@ -73,9 +71,9 @@ void SingleGUIGoLoader::OnLoadRes(const std::string& name, const GUIAssetHandle&
         return;
     }
     eng::SceneObject* inst = eng::Instantiate(original);
+    handle->AddRef(); // before the old one goes: it may be the same handle
     if (asset) asset->Release();
     asset = handle;
-    asset->AddRef();
     if (inst != nullptr) inst->KeepAcrossSceneLoads();
     LoadFinish(inst, err);
 }
@@ -84,7 +82,7 @@ void SingleGUIGoLoader::OnDestroy() {
     GUIActorLoader::OnDestroy();
     if (asset) {
         asset->Release();
-        asset.reset();
+        asset = nullptr;
     }
 }
 

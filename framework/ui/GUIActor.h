@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/ui/GUIAssetSource.h"
+#include "framework/core/AssetSource.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
@@ -68,15 +68,15 @@ class SingleGUIGoLoader : public GUIActorLoader {
 public:
     ~SingleGUIGoLoader() override;
     void Load(const SingleGUIGoLoaderParam* param);
-    void OnLoadRes(const std::string& name, const GUIAssetHandle& handle, int err);
+    void OnLoadRes(const std::string& name, IAssetHandle* handle, int err);
     void OnDestroy() override;
 
     const std::string& ResName() const { return resName; }
-    const GUIAssetHandle& Asset() const { return asset; }
+    IAssetHandle* Asset() const { return asset; }
 
 private:
     std::string resName;
-    GUIAssetHandle asset;
+    IAssetHandle* asset = nullptr;
 };
 
 class GUIActor : public eng::Tracked {

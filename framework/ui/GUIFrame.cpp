@@ -96,16 +96,17 @@ void GUIFrame::SetState(FrameState s) {
 void GUIFrame::Initialize(Callback loaded) {
     if (GUIFrameLogic* l = Logic()) Guard("OnInitialize", [l] { l->OnInitialize(); });
     SetState(FrameState::Loading);
-    IGUIAssetSource* src = IGUIAssetSource::Current();
-    if (src == nullptr || !info_) return; // no resource manager: no result ever arrives
+    if (!info_) return;
+    // Without a resource manager the null source never answers: the frame stays loading.
     eng::Weak<GUIFrame> weak(this);
-    src->GetAssetAsync(info_->Asset(), [weak, cb = std::move(loaded)](const std::string& name,
-                                                                      const GUIAssetHandle& asset, int err) {
-        if (GUIFrame* f = weak.Get()) f->OnLoaded(name, asset, err, cb);
-    });
+    IAssetSource::Current().GetAssetAsync(
+        info_->Asset(),
+        [weak, cb = std::move(loaded)](const std::string& name, IAssetHandle* asset, int err) {
+            if (GUIFrame* f = weak.Get()) f->OnLoaded(name, asset, err, cb);
+        });
 }
 
-void GUIFrame::OnLoaded(const std::string& name, const GUIAssetHandle& asset, int err, const Callback& cb) {
+void GUIFrame::OnLoaded(const std::string& name, IAssetHandle* asset, int err, const Callback& cb) {
     if (state_ != FrameState::Loading) {
         Logger::LogMsg(std::string("frame is not in loading state, omit the root assets:") +
                        StateName(state_));
@@ -134,8 +135,9 @@ void GUIFrame::OnLoaded(const std::string& name, const GUIAssetHandle& asset, in
     }
     SetState(FrameState::Loaded);
     if (state_ != FrameState::Loaded) return; // a handler destroyed it
+    asset->AddRef(); // before the old one goes: a repeated answer may bring the same handle
+    if (asset_) asset_->Release();
     asset_ = asset;
-    asset_->AddRef();
     if (eng::SceneObject* old = root_.Get()) eng::Destroy(old);
     eng::Transform* parent = info_ && info_->Layer ? info_->Layer->LayerTransform : nullptr;
     eng::SceneObject* root = eng::Instantiate(original, parent, false);

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/ui/GUIAssetSource.h"
+#include "framework/core/AssetSource.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -109,7 +109,7 @@ public:
     GUIFrameMgr* Owner() const { return owner_.Get(); }
     void SetOwner(GUIFrameMgr* mgr);
     // The counted handle held from a successful load until Destroy (null otherwise).
-    const GUIAssetHandle& AssetHandle() const { return asset_; }
+    IAssetHandle* AssetHandle() const { return asset_; }
     // Displayed: TransitionIn, Ready or TransitionOut.
     bool IsDisplayed() const {
         return state_ == FrameState::TransitionIn || state_ == FrameState::Ready ||
@@ -145,7 +145,7 @@ public:
 private:
     friend class GUIFrameMgr;
     void SetState(FrameState s);
-    void OnLoaded(const std::string& name, const GUIAssetHandle& asset, int err, const Callback& cb);
+    void OnLoaded(const std::string& name, IAssetHandle* asset, int err, const Callback& cb);
     void TransitionInBegin(Callback cb);
     void TransitionInEnd();
     void TransitionOutBegin(Callback cb);
@@ -159,7 +159,7 @@ private:
     GUIFrameLogic* logic_ = nullptr; // info_->Logic while info_ is held
     FrameState state_ = FrameState::UnInitialized;
     std::string id_; // kept after the descriptor is dropped, for log lines and the registry
-    GUIAssetHandle asset_;
+    IAssetHandle* asset_ = nullptr;
     eng::Weak<eng::SceneObject> root_;
     eng::Weak<GUIFrameMgr> owner_;
     eng::Weak<GUIFrameTransition> transition_;

@@ -32,7 +32,7 @@ void ImgPool::SetCurrent(ImgPool* pool) {
     CurrentOverride() = eng::Weak<ImgPool>(pool);
 }
 
-std::shared_ptr<eng::Texture2D> ImgPool::TextureOf(const GUIAssetHandle& handle) {
+std::shared_ptr<eng::Texture2D> ImgPool::TextureOf(IAssetHandle* handle) {
     if (!handle) return nullptr;
     auto* tex = dynamic_cast<eng::Texture2D*>(handle->Asset());
     if (tex == nullptr) return nullptr;
@@ -41,11 +41,11 @@ std::shared_ptr<eng::Texture2D> ImgPool::TextureOf(const GUIAssetHandle& handle)
 }
 
 void ImgPool::StartAssetLoad(const std::string& name) {
-    IGUIAssetSource* assets = ImgSources::Assets();
-    if (assets == nullptr) return;
+    IAssetSource& assets = ImgSources::Assets();
+    if (&assets == &NullAssetSource::Instance()) return; // it would never answer: nothing is loading
     loading_.insert_or_assign(name, true);
     eng::Weak<ImgPool> self(this);
-    assets->GetAssetAsync(name, [self](const std::string& n, const GUIAssetHandle& h, int err) {
+    assets.GetAssetAsync(name, [self](const std::string& n, IAssetHandle* h, int err) {
         if (ImgPool* p = self.Get()) p->OnLoadImg(n, h, err);
     });
 }
@@ -95,7 +95,7 @@ void ImgPool::GetImg(const std::string& name, ImgCb cb) {
     cb(name, nullptr, ERR_IMG_UNKNOWN);
 }
 
-void ImgPool::OnLoadImg(const std::string& name, const GUIAssetHandle& handle, int err) {
+void ImgPool::OnLoadImg(const std::string& name, IAssetHandle* handle, int err) {
     loading_.erase(name);
     int result = ERR_NO;
     std::shared_ptr<eng::Texture2D> tex;
@@ -247,7 +247,7 @@ std::string ImgPool::MemSnapshot() const {
     std::string out = "bundle imgs in pool: count:" + ToText(imgDic.size()) + "\n";
     IImgResIndex* index = ImgSources::Index();
     for (const auto& [name, p] : imgDic) {
-        const GUIAssetHandle& handle = p.handle;
+        IAssetHandle* handle = p.handle;
         std::string bundle = index != nullptr ? index->GetBundle(name) : std::string();
         out += ToText(handle ? handle->RefCount() : 0) + "#" + (handle ? handle->Name() : name) + ":" +
                bundle + "\n";

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/AssetSource.h"
 #include "framework/core/Modules.h"
 #include "framework/core/OrderedMap.h"
-#include "framework/ui/GUIAssetSource.h"
 
 namespace eng {
 class Texture2D;
@@ -52,7 +52,7 @@ public:
     std::string MemSnapshot() const;
 
     // Completion handlers (bound weakly by the pool itself).
-    void OnLoadImg(const std::string& name, const GUIAssetHandle& handle, int err);
+    void OnLoadImg(const std::string& name, IAssetHandle* handle, int err);
     void OnLoadBundle(const std::string& bundle, int err);
     void OnLoadWWWImg(const std::string& url, const CacheAssetStatus& status);
 
@@ -65,10 +65,10 @@ public:
 
 private:
     void StartAssetLoad(const std::string& name);
-    static std::shared_ptr<eng::Texture2D> TextureOf(const GUIAssetHandle& handle);
+    static std::shared_ptr<eng::Texture2D> TextureOf(IAssetHandle* handle);
 
     struct Pooled {
-        GUIAssetHandle handle;
+        IAssetHandle* handle = nullptr;
         std::shared_ptr<eng::Texture2D> tex; // not owning: the asset layer's, cached to answer hits fast
     };
     OrderedMap<std::string, Pooled> imgDic;

@@ -15,7 +15,7 @@ namespace orn {
 namespace {
 
 struct Overrides {
-    IGUIAssetSource* assets = nullptr;
+    IAssetSource* assets = nullptr;
     IImgResIndex* index = nullptr;
     ImgUrlFetcher fetcher;
     std::vector<std::string> allowed;
@@ -41,10 +41,9 @@ bool IsDigit(char c) {
 
 } // namespace
 
-IGUIAssetSource* ImgSources::Assets() {
-    if (O().assets != nullptr) return O().assets;
-    if (IGUIAssetSource* s = IGUIAssetSource::Current()) return s;
-    return ResMgrImgSource::ForCurrentApp();
+IAssetSource& ImgSources::Assets() {
+    if (O().assets != nullptr) return *O().assets;
+    return IAssetSource::Current();
 }
 
 IImgResIndex* ImgSources::Index() {
@@ -80,7 +79,7 @@ void ImgSources::FetchUrl(const std::string& url, ImgUrlCallback cb) {
     cache->GetAsset(url, std::move(cb));
 }
 
-void ImgSources::SetAssets(IGUIAssetSource* s) {
+void ImgSources::SetAssets(IAssetSource* s) {
     O().assets = s;
 }
 void ImgSources::SetIndex(IImgResIndex* s) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/ui/GUIAssetSource.h"
+#include "framework/core/AssetSource.h"
 
 namespace orn {
 
@@ -35,14 +35,14 @@ using ImgUrlFetcher = std::function<void(const std::string& url, ImgUrlCallback 
 
 class ImgSources {
 public:
-    // The application's resource slot, when it serves assets; null otherwise.
-    static IGUIAssetSource* Assets();
+    // The application's resource slot's asset source (the null source when there is none).
+    static IAssetSource& Assets();
     static IImgResIndex* Index();
     // Fetches the URL's bytes after the image-URL policy: a refused URL is answered at once as a failed
     // fetch (status error), with one warning that shows the scheme and host only.
     static void FetchUrl(const std::string& url, ImgUrlCallback cb);
 
-    static void SetAssets(IGUIAssetSource* s);
+    static void SetAssets(IAssetSource* s);
     static void SetIndex(IImgResIndex* s);
     static void SetFetcher(ImgUrlFetcher f);
     static void Reset();

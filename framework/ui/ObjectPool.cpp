@@ -28,13 +28,13 @@ ObjectPool::~ObjectPool() {
 }
 
 void ObjectPool::Load() {
-    IGUIAssetSource* src = IGUIAssetSource::Current();
-    if (src == nullptr) {
+    IAssetSource& src = IAssetSource::Current();
+    if (&src == &NullAssetSource::Instance()) {
         Logger::LogWarning("no resource manager to load pool asset: {0}", resName_);
         return;
     }
     std::weak_ptr<int> alive = alive_;
-    src->GetAssetAsync(resName_, [this, alive](const std::string& name, const GUIAssetHandle& a, int err) {
+    src.GetAssetAsync(resName_, [this, alive](const std::string& name, IAssetHandle* a, int err) {
         if (alive.expired()) return;
         OnLoadRes(name, a, err);
     });
@@ -48,7 +48,7 @@ void ObjectPool::AddCapacityBeforeReady() {
     if (!isReady_) ++capacity_;
 }
 
-void ObjectPool::OnLoadRes(const std::string& name, const GUIAssetHandle& assetRef, int err) {
+void ObjectPool::OnLoadRes(const std::string& name, IAssetHandle* assetRef, int err) {
     (void)err;
     if (name != resName_) {
         Logger::LogWarning("res name conflict");
@@ -58,9 +58,10 @@ void ObjectPool::OnLoadRes(const std::string& name, const GUIAssetHandle& assetR
         Logger::LogWarning("load go is null:{0}", name);
         return;
     }
-    if (asset_) asset_->Release(); // a repeated answer replaces the held reference
+    // A repeated answer replaces the held reference; taken first as it may be the same handle.
+    assetRef->AddRef();
+    if (asset_) asset_->Release();
     asset_ = assetRef;
-    asset_->AddRef();
     isReady_ = true;
     // Callbacks may touch the pool; run them over a moved-out list.
     std::vector<LoadCallback> callbacks = std::move(loadCallback_);

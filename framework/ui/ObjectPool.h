@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/ui/GUIAssetSource.h"
+#include "framework/core/AssetSource.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -57,12 +57,12 @@ public:
     std::int32_t capacity() const { return capacity_; }
     std::size_t UsedCount() const { return used_.size(); }
     std::size_t UnusedCount() const { return unused_.size(); }
-    const GUIAssetHandle& asset() const { return asset_; }
+    IAssetHandle* asset() const { return asset_; }
     // The clone name for the load strategy: the resource name without the template extension.
     static std::string CloneName(std::string_view resName);
 
     // The resource manager's answer (public for the listener; tests may call it).
-    void OnLoadRes(const std::string& name, const GUIAssetHandle& assetRef, int err);
+    void OnLoadRes(const std::string& name, IAssetHandle* assetRef, int err);
 
 private:
     eng::SceneObject* CreateClone();
@@ -73,7 +73,7 @@ private:
     Strategy strategy_;
     std::string resName_;
     eng::Weak<eng::SceneObject> cached_;
-    GUIAssetHandle asset_;
+    IAssetHandle* asset_ = nullptr;
     std::int32_t capacity_;
     eng::Weak<eng::SceneObject> root_;
     HideType hideType_;

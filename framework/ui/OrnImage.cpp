@@ -42,7 +42,7 @@ void OrnImage::OnDestroy() {
     destroyed_ = true;
     if (assetRef) {
         assetRef->Release();
-        assetRef.reset();
+        assetRef = nullptr;
     }
     sprite.reset();
     ownedTexture_.reset();
@@ -89,16 +89,13 @@ bool OrnImage::SetAssetName(const std::string& name, eng::Vector4 border) {
         });
         return true;
     }
-    IGUIAssetSource* assets = ImgSources::Assets();
-    if (assets != nullptr) {
-        assets->GetAssetAsync(name, [self](const std::string& n, const GUIAssetHandle& h, int err) {
-            if (OrnImage* w = self.Get()) w->OnAssetLoaded(n, h, err);
-        });
-    }
+    ImgSources::Assets().GetAssetAsync(name, [self](const std::string& n, IAssetHandle* h, int err) {
+        if (OrnImage* w = self.Get()) w->OnAssetLoaded(n, h, err);
+    });
     return true;
 }
 
-void OrnImage::OnAssetLoaded(const std::string& name, const GUIAssetHandle& handle, int err) {
+void OrnImage::OnAssetLoaded(const std::string& name, IAssetHandle* handle, int err) {
     if (IsStale(name)) return;
     if (!handle || err != 0) {
         Finish(false);
@@ -113,9 +110,9 @@ void OrnImage::OnAssetLoaded(const std::string& name, const GUIAssetHandle& hand
         Logger::LogError("Loadd asset error: " + assetName + "," +
                          (handle->Asset() != nullptr ? handle->Name() : std::string("null")));
     }
+    handle->AddRef(); // before the old one goes: it may be the same handle
     if (assetRef) assetRef->Release();
     assetRef = handle;
-    assetRef->AddRef();
     SetEnabled(true);
     Finish(ok);
 }

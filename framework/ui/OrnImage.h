@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/GUIAssetSource.h"
+#include "framework/core/AssetSource.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/ui/Graphic.h"
 
@@ -34,14 +34,14 @@ public:
     // True when a load was started.
     virtual bool SetAssetName(const std::string& name, eng::Vector4 border);
 
-    void OnAssetLoaded(const std::string& name, const GUIAssetHandle& handle, int err);
+    void OnAssetLoaded(const std::string& name, IAssetHandle* handle, int err);
     void OnWWWImageLoaded(const std::string& url, const CacheAssetStatus& status);
 
     // Told the outcome of every load the widget starts.
     std::function<void(bool)> OnFinished;
 
     const std::string& AssetName() const { return assetName; }
-    const GUIAssetHandle& AssetRef() const { return assetRef; }
+    IAssetHandle* AssetRef() const { return assetRef; }
     eng::Vector4 AssetBorder() const { return assetBorder; }
     const std::shared_ptr<eng::Sprite>& DefaultSprite() const { return defaultSprite; }
 
@@ -57,7 +57,7 @@ protected:
     void Finish(bool ok);
     void ShowSprite(std::shared_ptr<eng::Sprite> s, std::shared_ptr<eng::Texture2D> owned = nullptr);
 
-    GUIAssetHandle assetRef;
+    IAssetHandle* assetRef = nullptr;
     std::shared_ptr<eng::Sprite> defaultSprite;
     std::string assetName;
     eng::Vector4 assetBorder;

@@ -6,23 +6,6 @@
 #include "platform/engine/ui/Texture2D.h"
 
 namespace orn {
-namespace {
-
-class AssetRefView : public IGUIAsset {
-public:
-    explicit AssetRefView(std::shared_ptr<AssetRef> ref) : ref_(std::move(ref)) {}
-    eng::Object* Asset() const override { return ref_->Asset(); }
-    const std::string& Name() const override { return ref_->Name(); }
-    int RefCount() const override { return ref_->RefCount(); }
-    void AddRef() override { ref_->AddRef(); }
-    void Release() override { ref_->Release(); }
-
-private:
-    std::shared_ptr<AssetRef> ref_;
-};
-
-} // namespace
-
 void RegisterTextureAssetKind() {
     static const bool once = [] {
         eng::RegisterAssetKind("texture", [](std::string_view, std::string_view payload) {
@@ -40,16 +23,6 @@ void RegisterTextureAssetKind() {
         return true;
     }();
     (void)once;
-}
-
-void ResMgrImgSource::GetAssetAsync(const std::string& name, GUIAssetListener listener) {
-    res_.GetAssetAsync(name, AssetLoadListener(this, [listener = std::move(listener)](
-                                                         const std::string& n,
-                                                         const std::shared_ptr<AssetRef>& ref, int err) {
-                           if (!listener) return;
-                           GUIAssetHandle h = ref ? std::make_shared<AssetRefView>(ref) : nullptr;
-                           listener(n, h, err);
-                       }));
 }
 
 bool ResMgrImgSource::HasAsset(const std::string& name) const {

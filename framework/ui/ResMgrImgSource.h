@@ -1,6 +1,6 @@
 #pragma once
-// The resource manager as the image sources: its asset requests, index and bundle loads, with its asset
-// handles seen as IGUIAsset (AddRef and Release reach the manager's handle). Main thread only.
+// The resource manager as the image sources' index: its index and bundle loads (its asset requests reach
+// the images through the core asset source). Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +16,10 @@ class ResMgr;
 // Idempotent; the adapter calls it.
 void RegisterTextureAssetKind();
 
-class ResMgrImgSource : public IGUIAssetSource, public IImgResIndex, public eng::Tracked {
+class ResMgrImgSource : public IImgResIndex, public eng::Tracked {
 public:
     explicit ResMgrImgSource(ResMgr& res) : res_(res) { RegisterTextureAssetKind(); }
 
-    void GetAssetAsync(const std::string& name, GUIAssetListener listener) override;
     bool HasAsset(const std::string& name) const override;
     std::string GetBundle(const std::string& name) const override;
     bool HasBundle(const std::string& bundle) const override;

@@ -1,6 +1,7 @@
 #include "game/ui/RedeemerItem.h"
 
 #include "framework/core/App.h"
+#include "framework/core/AssetSource.h"
 #include "framework/core/GameMgr.h"
 #include "framework/core/SafeAction.h"
 #include "framework/core/ToText.h"
@@ -61,24 +62,23 @@ void RedeemerItemAssetCache::Request(Ready ready) {
     }
     waiting_.push_back(std::move(ready));
     if (loading_) return;
-    orn::IGUIAssetSource* src = orn::IGUIAssetSource::Current();
-    if (src == nullptr) {
+    orn::IAssetSource& src = orn::IAssetSource::Current();
+    if (&src == &orn::NullAssetSource::Instance()) { // no resource manager: it would never answer
         OnLoaded(nullptr);
         return;
     }
     loading_ = true;
-    src->GetAssetAsync(
-        RedeemerItem::RedeemerItemPath,
-        orn::SafeAction::Wrap<const std::string&, const orn::GUIAssetHandle&, int>(
-            this, [this](const std::string&, const orn::GUIAssetHandle& h, int) { OnLoaded(h); }));
+    src.GetAssetAsync(RedeemerItem::RedeemerItemPath,
+                      orn::SafeAction::Wrap<const std::string&, orn::IAssetHandle*, int>(
+                          this, [this](const std::string&, orn::IAssetHandle* h, int) { OnLoaded(h); }));
 }
 
-void RedeemerItemAssetCache::OnLoaded(const orn::GUIAssetHandle& handle) {
+void RedeemerItemAssetCache::OnLoaded(orn::IAssetHandle* handle) {
     loading_ = false;
     if (handle && handle != handle_) {
+        handle->AddRef();
         if (handle_) handle_->Release();
         handle_ = handle;
-        handle_->AddRef();
     }
     std::vector<Ready> waiting = std::move(waiting_);
     waiting_.clear();
@@ -96,13 +96,12 @@ void Redeemers::SetData(RedeemerDataList list) {
     list_ = std::move(list);
     RedeemerItemAssetCache* cache = RedeemerItemAssetCache::Get();
     if (cache == nullptr) return;
-    cache->Request(
-        orn::SafeAction::Wrap<const orn::GUIAssetHandle&>(this, [this](const orn::GUIAssetHandle& h) {
-            if (h) Rebuild(h); // a failed load leaves the container as it was
-        }));
+    cache->Request(orn::SafeAction::Wrap<orn::IAssetHandle*>(this, [this](orn::IAssetHandle* h) {
+        if (h) Rebuild(h); // a failed load leaves the container as it was
+    }));
 }
 
-void Redeemers::Rebuild(const orn::GUIAssetHandle& handle) {
+void Redeemers::Rebuild(orn::IAssetHandle* handle) {
     eng::Transform* container = container_.Get();
     if (container == nullptr) return;
     orn::TransformExtension::ClearChildren(container);

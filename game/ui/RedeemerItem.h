@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "framework/core/Modules.h"
-#include "framework/ui/GUIAssetSource.h"
 #include "game/data/RedeemerData.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/ui/Selectable.h"
+
+namespace orn {
+class IAssetHandle;
+}
 
 namespace orn {
 class OrnImage;
@@ -63,19 +66,19 @@ private:
 // Holds the shared item asset for the game manager's life.
 class RedeemerItemAssetCache : public orn::Service {
 public:
-    using Ready = std::function<void(const orn::GUIAssetHandle& handle)>;
+    using Ready = std::function<void(orn::IAssetHandle* handle)>;
     std::string ID() const override { return "RedeemerItemAssetCache"; }
     void OnDestroy() override;
 
-    const orn::GUIAssetHandle& Handle() const { return handle_; }
+    orn::IAssetHandle* Handle() const { return handle_; }
     // Calls `ready` once the asset is loaded (at once when it is), or with null when the load fails.
     void Request(Ready ready);
     // The game manager's cache, registered on first use (null without an application).
     static RedeemerItemAssetCache* Get();
 
 private:
-    void OnLoaded(const orn::GUIAssetHandle& handle);
-    orn::GUIAssetHandle handle_;
+    void OnLoaded(orn::IAssetHandle* handle);
+    orn::IAssetHandle* handle_ = nullptr; // one reference while set
     std::vector<Ready> waiting_;
     bool loading_ = false;
 };
@@ -89,7 +92,7 @@ public:
     const RedeemerDataList& list() const { return list_; }
 
 private:
-    void Rebuild(const orn::GUIAssetHandle& handle);
+    void Rebuild(orn::IAssetHandle* handle);
     eng::Weak<eng::Transform> container_;
     RedeemerDataList list_;
 };

@@ -11,6 +11,15 @@
 #include "platform/engine/scene/SceneObject.h"
 
 namespace orn {
+namespace {
+
+// Handles still held when their manager let them go. Never freed itself: a holder may release during exit.
+std::vector<std::shared_ptr<AssetRef>>& Detached() {
+    static auto* held = new std::vector<std::shared_ptr<AssetRef>>();
+    return *held;
+}
+
+} // namespace
 
 AssetRef::AssetRef(AssetBundleMgr* owner, std::string name, eng::Object* asset, std::string bundleName)
     : owner_(owner), name_(std::move(name)), asset_(asset), bundleName_(std::move(bundleName)) {}
@@ -22,11 +31,25 @@ void AssetRef::AddRef() {
 }
 
 void AssetRef::Release() {
-    if (count_ <= 0) return;
+    if (count_ <= 0) {
+        if (detachedRefs_ > 0) ReleaseDetached();
+        return;
+    }
     --count_;
     if (AssetBundleMgr* m = owner_.Get()) {
         if (count_ <= 0) m->MarkAssetDirty(name_);
         m->SubAssetRef(name_);
+    }
+}
+
+void AssetRef::ReleaseDetached() {
+    if (--detachedRefs_ > 0) return;
+    auto& held = Detached();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (it->get() == this) {
+            held.erase(it); // may free this handle: nothing follows
+            return;
+        }
     }
 }
 
@@ -45,7 +68,22 @@ std::string BundleInfo::ToString() const {
 
 AssetBundleMgr::AssetBundleMgr(ResMgr& owner) : owner_(owner), bundleRootPath_(eng::Paths::dataPath()) {}
 
-AssetBundleMgr::~AssetBundleMgr() = default;
+AssetBundleMgr::~AssetBundleMgr() {
+    DetachAssets();
+}
+
+void AssetBundleMgr::DetachAssets() {
+    for (auto& [n, h] : assetMap) {
+        h->asset_ = nullptr;
+        h->owner_ = nullptr;
+        if (h->count_ > 0) {
+            h->detachedRefs_ += h->count_;
+            Detached().push_back(h);
+        }
+        h->count_ = 0;
+    }
+    assetMap.clear();
+}
 
 void AssetBundleMgr::Config(bool asyncLoadAsset, bool skipBundle, std::string bundleRootPath) {
     asyncLoadAsset_ = asyncLoadAsset;
@@ -319,11 +357,7 @@ std::string AssetBundleMgr::GetAssetMemSnapshot() const {
 
 void AssetBundleMgr::Clear() {
     Logger::LogMsg("asset bundle mgr clear...");
-    for (auto& [n, h] : assetMap) {
-        h->asset_ = nullptr;
-        h->count_ = 0;
-    }
-    assetMap.clear();
+    DetachAssets();
     for (auto& [n, b] : assetBundleMap)
         if (b.bundle) b.bundle->Unload(true);
     for (auto& [n, b] : baseBundleMap)

@@ -6,6 +6,9 @@
 //   objects, and then the owner's GC runs (only when something went). Only handles and bundles whose count
 //   fell since the last frame are looked at.
 // - A bundle that fails to open is not remembered: a later request tries again.
+// - Clear (and the manager's end) lets every handle go: objects are dropped and counts read 0, but a handle
+//   still held through AddRef stays valid, belonging to no manager, until its holders have released it
+//   (holders of the core handle keep only the raw pointer, and may outlive the manager).
 // - Main thread only. Listener exceptions are logged, never passed on.
 #include <memory>
 #include <string>
@@ -37,7 +40,7 @@ public:
     eng::Object* Asset() const override { return asset_.Get(); }
     template <class T> T* AssetAs() const { return dynamic_cast<T*>(Asset()); }
     const std::string& BundleName() const { return bundleName_; }
-    int RefCount() const { return count_; }
+    int RefCount() const override { return count_; }
 
     void AddRef() override;
     void Release() override;
@@ -52,8 +55,11 @@ public:
 
 private:
     friend class AssetBundleMgr;
+    // Counts down the references held when the manager let it go; frees it after the last.
+    void ReleaseDetached();
     eng::Weak<AssetBundleMgr> owner_;
     int count_ = 1;
+    int detachedRefs_ = 0;
     std::string name_;
     eng::Weak<eng::Object> asset_;
     std::string bundleName_;
@@ -128,6 +134,7 @@ private:
     AssetBundleInfo* FindBundleOf(const std::string& asset, bool warn);
     void MarkAssetDirty(const std::string& name) { dirtyAssets.push_back(name); }
     void MarkBundleDirty(const std::string& name) { dirtyBundles.push_back(name); }
+    void DetachAssets();
 
     friend class AssetRef;
     ResMgr& owner_;

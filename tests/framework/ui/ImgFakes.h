@@ -21,13 +21,16 @@ inline std::vector<std::uint8_t> MakePng(int w, int h) {
     return t.EncodeToPNG();
 }
 
-class FakeImgRes : public IGUIAssetSource, public IImgResIndex {
+class FakeImgRes : public IAssetSource, public IImgResIndex {
 public:
     FakeImgRes() {
         ImgSources::SetAssets(this);
         ImgSources::SetIndex(this);
     }
-    ~FakeImgRes() override { ImgSources::Reset(); }
+    ~FakeImgRes() override {
+        ImgSources::Reset();
+        KeepHeldHandles(handles_);
+    }
 
     // A texture asset of the given size in the bundle.
     void AddImage(const std::string& name, const std::string& bundle = "icons", int w = 4, int h = 2) {
@@ -88,19 +91,19 @@ public:
         }
     }
 
-    void GetAssetAsync(const std::string& name, GUIAssetListener listener) override {
+    void GetAssetAsync(const std::string& name, AssetListener listener) override {
         ++requests_[name];
         pendingNames_.push_back(name);
         pending_.push_back([this, name, listener = std::move(listener)] {
             auto it = entries_.find(name);
             int err = -1;
-            GUIAssetHandle handle;
+            IAssetHandle* handle = nullptr;
             if (auto f = failures_.find(name); f != failures_.end()) {
                 err = f->second;
             } else if (it != entries_.end() && it->second.object != nullptr) {
                 auto& h = handles_[name];
                 if (!h) h = std::make_shared<FakeAssetRef>(name, it->second.object);
-                handle = h;
+                handle = h.get();
                 err = 0;
             }
             if (listener) listener(name, handle, err);

@@ -89,7 +89,9 @@ TEST_F(RedeemersTest, SharedHandleIsReleasedAtShutdown) {
         r.SetData({R("resource_gold", 1)});
         ASSERT_TRUE(th().StepUntil([&] { return Loaded(); }, 10));
     }
-    orn::GUIAssetHandle h = RedeemerItemAssetCache::Get()->Handle();
+    // Kept past the application, which owns the resource manager and its handles.
+    std::shared_ptr<const orn::IAssetHandle> h = res().SharedHandle(ITEM);
+    ASSERT_EQ(h.get(), RedeemerItemAssetCache::Get()->Handle());
     EXPECT_EQ(h->RefCount(), 1);
     orn::App::Destroy();
     EXPECT_EQ(h->RefCount(), 0);

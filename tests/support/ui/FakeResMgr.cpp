@@ -4,7 +4,18 @@
 
 namespace orn::testing {
 
-void FakeResMgr::GetAssetAsync(const std::string& name, GUIAssetListener listener) {
+void KeepHeldHandles(const std::map<std::string, std::shared_ptr<FakeAssetRef>>& handles) {
+    // Never freed: holders may release during exit.
+    static auto* held = new std::vector<std::shared_ptr<FakeAssetRef>>();
+    for (const auto& [name, h] : handles)
+        if (h->RefCount() > 0) held->push_back(h);
+}
+
+FakeResMgr::~FakeResMgr() {
+    KeepHeldHandles(handles_);
+}
+
+void FakeResMgr::GetAssetAsync(const std::string& name, AssetListener listener) {
     if (!ready_) return;
     if (name.empty()) {
         Logger::LogWarning("asset name is empty");
@@ -54,7 +65,7 @@ void FakeResMgr::Update() {
         if (handle) handle->AddRef();
         if (p.listener) {
             try {
-                p.listener(p.name, handle, err);
+                p.listener(p.name, handle.get(), err);
             } catch (const std::exception& ex) {
                 Logger::LogException(ex);
             }

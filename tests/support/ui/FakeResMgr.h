@@ -1,12 +1,13 @@
 #pragma once
-// A resource manager for interface tests: fills the application's resource slot and answers the frames'
-// asset requests from the engine's asset layer (e.g. the kit's in-memory bundle store).
+// A resource manager for interface tests: fills the application's resource slot and, as its asset source,
+// answers the frames' asset requests from the engine's asset layer (e.g. the kit's in-memory bundle store).
 // - Main thread only. Like the real one: nothing is answered while not ready (it becomes ready in Start,
 //   or by SetReady); an empty name warns "asset name is empty" and is dropped; an asset no bundle names
 //   warns "no bundle for asset: " and is answered at once with -1; everything else is answered in a later
 //   Update (the application's per-frame pass), never inside GetAssetAsync.
 // - One shared handle per asset name. Its count is the holders' references; the manager holds a creation
-//   reference only while the listeners of a load run.
+//   reference only while the listeners of a load run. Like the real one, a handle still referenced when the
+//   manager goes stays valid (the application destroys its resource slot before the interface).
 // - Scripted failures: Fail(name, code) answers that asset's requests with (name, null, code).
 #include <map>
 #include <memory>
@@ -14,12 +15,12 @@
 #include <vector>
 
 #include "framework/core/AppSlots.h"
-#include "framework/ui/GUIAssetSource.h"
+#include "framework/core/AssetSource.h"
 #include "platform/engine/assets/Assets.h"
 
 namespace orn::testing {
 
-class FakeAssetRef : public IGUIAsset {
+class FakeAssetRef : public IAssetHandle {
 public:
     FakeAssetRef(std::string name, eng::Object* asset) : name_(std::move(name)), asset_(asset) {}
     eng::Object* Asset() const override { return asset_; }
@@ -36,9 +37,14 @@ private:
     int refs_ = 0;
 };
 
-class FakeResMgr : public IResSlot, public IGUIAssetSource {
+// Keeps the handles that still have references alive for good: their holders may outlive the fake that
+// made them (the handle is a raw pointer valid while referenced).
+void KeepHeldHandles(const std::map<std::string, std::shared_ptr<FakeAssetRef>>& handles);
+
+class FakeResMgr : public IResSlot, public IAssetSource {
 public:
     FakeResMgr() = default;
+    ~FakeResMgr() override;
 
     void Start() override { ready_ = true; }
     void Update() override;
@@ -53,17 +59,24 @@ public:
     void Fail(const std::string& assetName, int code) { failures_[assetName] = code; }
     void ClearFailures() { failures_.clear(); }
 
-    void GetAssetAsync(const std::string& name, GUIAssetListener listener) override;
+    IAssetSource& AssetSource() override { return *this; }
+    void GetAssetAsync(const std::string& name, AssetListener listener) override;
 
     // Current count of the asset's shared handle (0 when never loaded).
     int RefCount(const std::string& assetName) const;
+    // The asset's handle kept alive for a test that looks at it after the manager is gone (null when never
+    // loaded).
+    std::shared_ptr<const FakeAssetRef> SharedHandle(const std::string& assetName) const {
+        auto it = handles_.find(assetName);
+        return it == handles_.end() ? nullptr : it->second;
+    }
     int RequestCount(const std::string& assetName) const;
     std::size_t PendingCount() const { return pending_.size(); }
 
 private:
     struct Pending {
         std::string name;
-        GUIAssetListener listener;
+        AssetListener listener;
         eng::AssetRequest request; // null for a scripted failure
         int failure = 0;
     };

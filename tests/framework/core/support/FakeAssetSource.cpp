@@ -9,6 +9,7 @@ public:
     Handle(std::string name, eng::Object* asset) : name_(std::move(name)), asset_(asset) {}
     const std::string& Name() const override { return name_; }
     eng::Object* Asset() const override { return asset_; }
+    int RefCount() const override { return refs; }
     void AddRef() override { ++refs; }
     void Release() override {
         if (refs > 0) --refs;

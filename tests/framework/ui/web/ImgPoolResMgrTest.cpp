@@ -35,7 +35,7 @@ struct ImgPoolResMgrTest : ::testing::Test {
         c.asset_map_ota_file = c.bundle_map_ota_file = "";
         ASSERT_TRUE(e.Ready(c));
         src = std::make_unique<ResMgrImgSource>(*e.res);
-        ImgSources::SetAssets(src.get());
+        ImgSources::SetAssets(e.res.get());
         ImgSources::SetIndex(src.get());
     }
     void TearDown() override { ImgSources::Reset(); }
