@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/res/bundles/ResMgrAppFactory.h"
+#include "platform/engine/assets/bundle/AssetBundle.h"
 #include "tests/framework/res/bundles/BundleEnv.h"
 
 namespace {
@@ -206,6 +207,37 @@ TEST_F(ResMgrTest, CoreAssetInterfaceRunsOnRealBundles) {
     kept->Release();
     e.Step();
     EXPECT_EQ(e.res->GetAssetBundleMgr().liveAssetCount(), 0u);
+}
+
+// Holders of the core handle keep a raw pointer, and the application ends its resource manager before the
+// interface that holds screens and pooled objects: a held handle outlives the manager.
+TEST_F(ResMgrTest, CoreHandleHeldPastTheManagerStaysValidUntilReleased) {
+    std::vector<orn::IAssetHandle*> kept;
+    orn::IAssetSource& src = *e.res;
+    for (const char* name : {"c1", "c1", "c2"}) {
+        src.GetAssetAsync(name, [&](const std::string&, orn::IAssetHandle* h, int err) {
+            ASSERT_EQ(err, 0);
+            h->AddRef();
+            kept.push_back(h);
+        });
+    }
+    e.Step();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0], kept[1]);
+    EXPECT_EQ(kept[0]->RefCount(), 2);
+    e.res->Shutdown();
+    e.res.reset();
+    for (orn::IAssetHandle* h : kept) {
+        EXPECT_EQ(h->Asset(), nullptr);
+        EXPECT_EQ(h->RefCount(), 0);
+    }
+    EXPECT_EQ(kept[2]->Name(), "c2");
+    kept[0]->AddRef(); // a late reference is counted as well
+    EXPECT_EQ(kept[0]->RefCount(), 1);
+    kept[0]->Release();
+    for (orn::IAssetHandle* h : kept)
+        h->Release(); // the last of each frees it
+    EXPECT_EQ(eng::AssetBundle::openBundleCount(), 0);
 }
 
 } // namespace
