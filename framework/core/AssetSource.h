@@ -2,10 +2,12 @@
 // How core code asks for an asset by name: the resource manager's asynchronous request as the sound and
 // music players and the interface code (frames, pools, images) use it. The application's resource slot
 // gives it (IResSlot::AssetSource).
-// - Main thread only. GetAssetAsync answers on the main thread in a later frame, never inside the call,
-//   with (name, handle or null, error number; 0 = success). A source that is not ready never answers.
+// - Main thread only. GetAssetAsync answers on the main thread in a later frame with (name, handle or null,
+//   error number; 0 = success); only a name no bundle holds is answered inside the call, with -1. A source
+//   that is not ready never answers.
 // - Handles are reference counted and belong to the source: a listener that keeps one calls AddRef during
-//   the call and Release once per AddRef later. The handle stays valid while referenced.
+//   the call and Release once per AddRef later. The handle stays valid while referenced, even past its
+//   source (the application ends the resource manager before the interface that holds screens).
 #include <functional>
 #include <string>
 
