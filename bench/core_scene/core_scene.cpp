@@ -3,10 +3,8 @@
 // index), the box visibility test against eight viewport conversions, and an animation event emitted to 10
 // listeners (allocates nothing).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -16,8 +14,7 @@
 #include "framework/core/AnimationEventDispatcher.h"
 #include "framework/core/SceneMgr.h"
 #include "platform/engine/camera/Camera.h"
-#include "platform/engine/host/Host.h"
-#include "platform/engine/time/ManualClock.h"
+#include "platform/engine/testing/TestHost.h"
 
 namespace {
 
@@ -27,26 +24,6 @@ double Ns(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::nano>(b - a).count();
 }
 
-class HostScope {
-public:
-    HostScope() {
-        root_ = std::filesystem::temp_directory_path() / ("core_scene_" + std::to_string(::getpid()));
-        eng::HostConfig cfg;
-        cfg.rootDir = root_.string();
-        cfg.clock = &clock_;
-        host_ = std::make_unique<eng::Host>(cfg);
-    }
-    ~HostScope() {
-        host_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-
-private:
-    std::filesystem::path root_;
-    eng::ManualClock clock_;
-    std::unique_ptr<eng::Host> host_;
-};
 
 struct TickComp : orn::ActorComp {
     explicit TickComp(int i) : id("c" + std::to_string(i)) {}
@@ -60,7 +37,7 @@ constexpr int kActors = 300;
 constexpr int kComps = 8;
 
 void BM_SceneUpdate(benchmark::State& state) {
-    HostScope host;
+    eng::TestHost host;
     std::vector<orn::ActorComp*> direct;
     {
         orn::SceneMgr sm;
@@ -102,7 +79,7 @@ void BM_SceneUpdate(benchmark::State& state) {
 BENCHMARK(BM_SceneUpdate);
 
 void BM_AddActorsInOneFrame(benchmark::State& state) {
-    HostScope host;
+    eng::TestHost host;
     orn::SceneMgr sm;
     sm.Start();
     constexpr int kAdd = 200;
@@ -145,7 +122,7 @@ void BM_AddActorsInOneFrame(benchmark::State& state) {
 BENCHMARK(BM_AddActorsInOneFrame);
 
 void BM_IsAABBVisibleOutside(benchmark::State& state) {
-    HostScope host;
+    eng::TestHost host;
     orn::GameCamera gc;
     gc.SetPosition({1, 5, -20});
     gc.SetEulerAngles({15, 10, 0});

@@ -1,10 +1,8 @@
 // SoundMgr.Update over 4 players x 32 looping sounds (frames where no sound ends allocate nothing) against a
 // loop that reads the same 128 sources' isPlaying directly.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +14,7 @@
 #include "framework/core/SoundPlayer.h"
 #include "platform/engine/audio/AudioClip.h"
 #include "platform/engine/audio/AudioSource.h"
-#include "platform/engine/host/Host.h"
-#include "platform/engine/time/ManualClock.h"
+#include "platform/engine/testing/TestHost.h"
 
 namespace {
 
@@ -27,26 +24,6 @@ double Ns(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::nano>(b - a).count();
 }
 
-class HostScope {
-public:
-    HostScope() {
-        root_ = std::filesystem::temp_directory_path() / ("core_sound_" + std::to_string(::getpid()));
-        eng::HostConfig cfg;
-        cfg.rootDir = root_.string();
-        cfg.clock = &clock_;
-        host_ = std::make_unique<eng::Host>(cfg);
-    }
-    ~HostScope() {
-        host_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-
-private:
-    std::filesystem::path root_;
-    eng::ManualClock clock_;
-    std::unique_ptr<eng::Host> host_;
-};
 
 // Answers when flushed.
 class BenchAssets : public orn::IAssetSource {
@@ -76,7 +53,7 @@ constexpr int kPlayers = 4;
 constexpr int kSounds = 32;
 
 void BM_SoundMgrUpdate(benchmark::State& state) {
-    HostScope host;
+    eng::TestHost host;
     eng::AudioClip clip("loop", 1.0f);
     BenchAssets assets;
     assets.handle.clip = &clip;
