@@ -1,5 +1,6 @@
-// The frame manager's per-frame walk: 200 registered Ready screens with trivial logics, GUIFrameMgr::Update
-// plus OnGUI per step, against a plain loop calling the same logics through a vector of pointers.
+// The frame manager's per-frame walk: 200 registered Ready screens with trivial logics plus an idle common
+// toast screen, GUIFrameMgr::Update plus OnGUI per step, against a plain loop calling the same trivial logics
+// through a vector of pointers.
 // A steady step allocates nothing; the throughput ratio is reported as a counter (target >= 0.5).
 #include <benchmark/benchmark.h>
 
@@ -11,10 +12,13 @@
 #include "bench/support/AllocCounter.h"
 #include "framework/core/App.h"
 #include "framework/core/AppFactory.h"
+#include "framework/ui/CommonToast.h"
 #include "framework/ui/GUIMgr.h"
+#include "framework/ui/ObjectPool.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
+#include "tests/support/uikit/gui/CommonKit.h"
 #include "tests/support/uikit/gui/GuiKit.h"
 
 namespace {
@@ -50,11 +54,18 @@ public:
         conf.LogLevel = orn::Logger::LogLevel::Warning;
         conf.Factory = std::make_shared<Factory>(res_);
         orn::App::Start(std::move(conf));
+        // The authored layers (the toast's "ui_foreground" among them) plus one that takes many screens.
+        if (const orn::GUIFrameLayerConfig* authored = orn::GUIFrameLayerConfig::LoadBuiltin())
+            config_.Layers = authored->Layers;
         orn::GUIFrameLayer layer;
         layer.SetName("multi");
         layer.AllowMulti = true;
         config_.Layers.push_back(std::make_shared<orn::GUIFrameLayer>(layer));
         Mgr().Prepare(config_);
+        for (const auto& tpl : {guikit::ToastScreen(), guikit::ToastItem()}) {
+            store->Add(tpl);
+            res_->AddAsset(tpl.assetName());
+        }
         for (int i = 0; i < FRAMES; ++i) {
             auto tpl = guikit::FullScreen("ui_bench_" + std::to_string(i));
             store->Add(tpl);
@@ -68,9 +79,17 @@ public:
             infos_.push_back(info);
             Mgr().Open(info);
         }
-        for (int i = 0; i < 5; ++i) {
+        // An idle toast screen: shown once, its pool filled, its queue empty again.
+        orn::CommonToastLogic::ShowToast("");
+        for (int i = 0; i < 60; ++i) {
             host_.Step();
             orn::App::Instance()->Update();
+        }
+        auto* toast = Mgr().GetFrame(orn::CommonToastLogic::RES_ID);
+        auto* toastLogic = toast ? dynamic_cast<orn::CommonToastLogic*>(toast->Logic()) : nullptr;
+        if (toastLogic == nullptr || toast->State() != orn::GUIFrame::FrameState::Ready ||
+            toastLogic->toastPool() == nullptr || !toastLogic->toastPool()->IsReady()) {
+            ready_ = false;
         }
         for (const auto& info : infos_) {
             if (Mgr().GetFrame(info->ID) == nullptr ||
