@@ -3,7 +3,7 @@
 // "{0:D3}", custom "{0:0.##}", "{{" and "}}".
 // - An empty format gives "". A bad format (missing argument index, unbalanced brace) logs one error and
 //   gives the format unchanged; nothing throws.
-// - Numbers take the specifiers of framework/core/FormatSpec.h; other values their shared text form.
+// - Numbers take the specifiers of framework/core/NumberFormat.h; other values their shared text form.
 // - Any thread (the error goes through Logger).
 #include <cstdint>
 #include <span>
@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "framework/core/Format.h"
-#include "framework/core/FormatSpec.h"
+#include "framework/core/NumberFormat.h"
 
 namespace orn {
 

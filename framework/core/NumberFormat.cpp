@@ -1,4 +1,4 @@
-#include "framework/core/FormatSpec.h"
+#include "framework/core/NumberFormat.h"
 
 #include <cmath>
 #include <cstdio>
