@@ -78,6 +78,9 @@ void DownloadMgr::Prepare(const DownloadMgrConfig* config) {
     taskLimit = config->task_limit < 1 ? 2 : config->task_limit;
     downloadRetryCount = config->download_retry_count < 1 ? 3 : config->download_retry_count;
     factory = config->fact ? config->fact : std::make_shared<HttpDowloadTaskFactory>(config->useWWW);
+    trustedCertificates = config->trusted_certificates_pem.empty()
+                              ? nullptr
+                              : std::make_shared<const std::string>(config->trusted_certificates_pem);
 }
 
 void DownloadMgr::SetWorkerLimit(int n) {
@@ -114,6 +117,7 @@ void DownloadMgr::Download(const std::string& folder, const std::string& url, Do
     task->Folder = folder;
     task->Options = options;
     task->Pool = pool.get();
+    task->TrustedCertificates = trustedCertificates;
     task->AddListener(std::move(cb));
     if (static_cast<std::int32_t>(downloadMap.size()) < taskLimit) {
         DownloadTask* raw = task.get();

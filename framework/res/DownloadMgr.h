@@ -85,6 +85,8 @@ public:
     bool IsCompressed = false;
     DownloadOptions Options;
     DownloadPool* Pool = nullptr; // set by the manager for tasks that need workers
+    // Certificates HTTPS transfers trust besides the system store (PEM text); HTTP-client tasks only.
+    std::shared_ptr<const std::string> TrustedCertificates;
 
 private:
     std::mutex listenerMu_;
@@ -113,6 +115,9 @@ struct DownloadMgrConfig {
     std::shared_ptr<DownloadTaskFactory> fact;
     std::int32_t download_retry_count = 0;
     std::int32_t task_limit = 0;
+    // PEM certificates (authorities or pinned self-signed servers) HTTP-client downloads trust in addition
+    // to the system store. Peer and host checks stay on whatever is configured here.
+    std::string trusted_certificates_pem;
 };
 
 class DownloadMgr : public IDownloadSlot {
@@ -152,6 +157,7 @@ private:
     std::int32_t taskLimit = 0;
     std::int32_t downloadRetryCount = 0;
     std::shared_ptr<DownloadTaskFactory> factory;
+    std::shared_ptr<const std::string> trustedCertificates; // null when none are configured
     std::unique_ptr<DownloadPool> pool;
     std::vector<std::unique_ptr<DownloadTask>> retired; // finished tasks replaced before their removal
 };

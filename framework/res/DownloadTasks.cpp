@@ -217,8 +217,9 @@ struct HttpDownloadTask::Shared {
 
     enum class Rc { Ok, Cancelled, Failed, SinkFailed };
     // One GET; the body goes to onData. `error` gets the transport or HTTP error text.
+    // `trusted`: PEM certificates added to the system store for this transfer (may be null).
     Rc Get(const std::string& url, const std::function<bool(const char*, std::size_t)>& onData,
-           std::string& error) {
+           const std::string* trusted, std::string& error) {
         std::call_once(g_curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         CURL* h = curl_easy_init();
         CURLM* m = curl_multi_init();
@@ -235,6 +236,10 @@ struct HttpDownloadTask::Shared {
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (trusted != nullptr && !trusted->empty()) {
+            curl_blob blob{const_cast<char*>(trusted->data()), trusted->size(), CURL_BLOB_COPY};
+            curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        }
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
@@ -314,7 +319,8 @@ void HttpDownloadTask::Start() {
     const bool stream = stream_;
     const int retries = RetryCount;
     const DownloadOptions opts = Options;
-    auto job = [sh, url, folder, compressed, stream, retries, opts] {
+    std::shared_ptr<const std::string> trusted = TrustedCertificates;
+    auto job = [sh, url, folder, compressed, stream, retries, opts, trusted] {
         DownloadStatus st;
         auto fail = [&](const std::string& text, const char* outer) {
             st.status = DownloadStatus::ST_ERROR;
@@ -352,7 +358,7 @@ void HttpDownloadTask::Start() {
                     sinkRc = sink.Write(p, n);
                     return sinkRc == FileSink::OK;
                 };
-                Shared::Rc rc = sh->Get(url, onData, error);
+                Shared::Rc rc = sh->Get(url, onData, trusted.get(), error);
                 if (rc == Shared::Rc::Ok) {
                     if (stream) {
                         if (!opened) sinkRc = sink.Open(target, compressed, opts.maxBytes); // empty body

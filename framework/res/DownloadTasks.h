@@ -5,8 +5,9 @@
 // - HTTP-client tasks (Http*) run their libcurl transfer on a DownloadPool worker, retrying a failed attempt
 // up
 //   to RetryCount more times; the outcome is recorded there and fired from Update on the main thread.
-//   Certificate and host checks are on, redirects are not followed, a connect takes at most 10 s and a
-//   transfer slower than 1 byte/s for 30 s is aborted.
+//   Certificate and host checks are always on (the manager's configured certificates are trusted besides
+//   the system store), redirects are not followed, a connect takes at most 10 s and a transfer slower than
+//   1 byte/s for 30 s is aborted.
 #include <atomic>
 #include <condition_variable>
 #include <deque>

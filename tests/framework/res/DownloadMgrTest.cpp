@@ -318,6 +318,73 @@ TEST(DownloadTransfer, UntrustedCertificatesAndRedirectsAreRefused) {
     }
 }
 
+// Configured certificates are added to the trust store: only the server's own certificate lets the
+// transfer through; none, another one or text that is no certificate leave the checks failing.
+TEST(DownloadTransfer, HttpClientTrustsOnlyTheConfiguredCertificates) {
+    orn_test::LogCapture log;
+    skarn::test::TestServerConfig sc;
+    sc.https = true;
+    skarn::test::TestServer server(sc);
+    skarn::test::FileRoutes files(server);
+    ASSERT_TRUE(server.Start());
+    ASSERT_FALSE(server.CertificatePem().empty());
+    const auto other = skarn::test::MakeTestCertificate();
+    ASSERT_TRUE(other.has_value());
+    files.SetFile("t.bin", "pinned payload");
+    files.SetFile("s.bin", "pinned stream");
+    orn::CoroutineMgr::Init();
+    struct Case {
+        const char* name;
+        std::string pem;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"none", "", false},
+        {"the server's", server.CertificatePem(), true},
+        {"another self-signed", other->certPem, false},
+        {"another, then the server's", other->certPem + server.CertificatePem(), true},
+        {"not a certificate", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orn::DownloadMgr dl;
+        orn::DownloadMgrConfig cfg;
+        cfg.download_retry_count = 1;
+        cfg.trusted_certificates_pem = c.pem;
+        dl.Prepare(&cfg);
+        auto hook = log.Host().host().AddPhaseHook(eng::Phase::Update, [&] { dl.Update(); });
+        std::optional<DownloadStatus> mem, file;
+        dl.Download(
+            "", server.HttpsUrl() + "/ota/t.bin",
+            [&](const std::string&, const DownloadStatus& st) { mem = st; }, DownloadType::NonStream, false);
+        dl.Download(
+            log.Host().root(), server.HttpsUrl() + "/ota/s.bin",
+            [&](const std::string&, const DownloadStatus& st) { file = st; }, DownloadType::Stream, false);
+        EXPECT_TRUE(log.Host().StepUntil([&] { return mem.has_value() && file.has_value(); }, 5'000'000));
+        log.Host().host().RemovePhaseHook(hook);
+        dl.Shutdown();
+        ASSERT_TRUE(mem.has_value() && file.has_value());
+        const std::string path = log.Host().root() + "/s.bin";
+        if (c.ok) {
+            EXPECT_EQ(mem->status, DownloadStatus::ST_OK);
+            ASSERT_TRUE(mem->result.has_value());
+            EXPECT_EQ(std::string(mem->result->begin(), mem->result->end()), "pinned payload");
+            EXPECT_EQ(file->status, DownloadStatus::ST_OK);
+            EXPECT_EQ(orn_test::ReadFile(path), "pinned stream");
+        } else {
+            EXPECT_EQ(mem->status, DownloadStatus::ST_ERROR);
+            EXPECT_EQ(file->status, DownloadStatus::ST_ERROR);
+            EXPECT_FALSE(orn_test::Exists(path));
+        }
+        std::filesystem::remove(path);
+    }
+    // A refused handshake never reaches the routes; each trusted case asks once per file.
+    EXPECT_EQ(files.Count("/ota/t.bin"), 2);
+    EXPECT_EQ(files.Count("/ota/s.bin"), 2);
+    orn::CoroutineMgr::DeInit();
+    server.Stop();
+}
+
 TEST(DownloadTransfer, ShutdownCancelsHttpClientTasksInsideShutdown) {
     orn_test::ResEnv env(false);
     env.files.SetFile("slow", "s");

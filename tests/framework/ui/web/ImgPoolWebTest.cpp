@@ -43,18 +43,20 @@ std::string HugeHeader() {
     return s;
 }
 
-skarn::test::TestServerConfig Plain() {
+skarn::test::TestServerConfig ServerConfig(bool https) {
     skarn::test::TestServerConfig c;
-    c.https = false;
+    c.https = https;
     return c;
 }
 
 class ImgPoolWebTest : public testing::CoreFixture {
 protected:
-    ImgPoolWebTest() {
+    // With `https` the server also serves HTTPS and the download manager trusts its certificate.
+    explicit ImgPoolWebTest(bool https = false) : server(ServerConfig(https)) {
         server.Start();
         CoroutineMgr::Init();
         DownloadMgrConfig c;
+        if (https) c.trusted_certificates_pem = server.CertificatePem();
         dl.Prepare(&c);
         cache = std::make_unique<CacheAssetMgr>(dl);
         cache->Prepare({th().root() + "/imgcache", ""});
@@ -92,7 +94,7 @@ protected:
         return th().StepUntil([&] { return g.calls > 0; }, 5'000'000);
     }
 
-    skarn::test::TestServer server{Plain()};
+    skarn::test::TestServer server;
     skarn::test::FileRoutes files{server};
     DownloadMgr dl;
     std::unique_ptr<CacheAssetMgr> cache;
@@ -141,6 +143,37 @@ TEST_F(ImgPoolWebTest, AllowListedHttpHostIsFetchedAndPooledAtItsSize) {
     pool.GetImg(files.Url("/img/gone.png"), Into(missing));
     ASSERT_TRUE(Until(missing));
     EXPECT_EQ(missing.code, ImgPool::ERR_IMG_DOWNLOAD_FAILED);
+}
+
+class ImgPoolHttpsTest : public ImgPoolWebTest {
+protected:
+    ImgPoolHttpsTest() : ImgPoolWebTest(true) {}
+};
+
+// HTTPS needs no allow-listing; the certificate is checked against the configured one, and the file
+// lands in the URL cache, so a fresh pool is answered from disk without asking the server again.
+TEST_F(ImgPoolHttpsTest, PinnedHttpsImageIsFetchedThroughTheUrlCache) {
+    ASSERT_GT(server.HttpsPort(), 0);
+    files.SetPath("/img/s.png", Png(5, 7));
+    const std::string url = server.HttpsUrl() + "/img/s.png";
+    Got g;
+    pool.GetImg(url, Into(g));
+    ASSERT_TRUE(Until(g));
+    EXPECT_EQ(g.code, ImgPool::ERR_NO);
+    EXPECT_EQ(g.w, 5);
+    EXPECT_EQ(g.h, 7);
+    ASSERT_EQ(files.Count("/img/s.png"), 1);
+    const auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_TRUE(reqs[0].https);
+
+    ImgPool fresh;
+    Got cached;
+    fresh.GetImg(url, Into(cached));
+    ASSERT_TRUE(Until(cached));
+    EXPECT_EQ(cached.code, ImgPool::ERR_NO);
+    EXPECT_EQ(cached.w, 5);
+    EXPECT_EQ(files.Count("/img/s.png"), 1) << "served from the URL cache";
 }
 
 } // namespace
