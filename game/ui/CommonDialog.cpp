@@ -1,6 +1,5 @@
 #include "game/ui/CommonDialog.h"
 
-#include "framework/core/CoroutineMgr.h"
 #include "framework/core/ToText.h"
 #include "framework/ui/GUIFrameMgr.h"
 #include "framework/ui/OrnImage.h"
@@ -15,27 +14,6 @@
 namespace skarn {
 namespace {
 
-using FS = orn::GUIFrame::FrameState;
-
-// A frame that an open by id shows again.
-bool Showable(const orn::GUIFrame* f) {
-    return f != nullptr && (f->State() == FS::Hide || f->State() == FS::Loaded);
-}
-
-std::shared_ptr<CommonDialogLogic> LogicOf(const orn::GUIFrame* f) {
-    if (f == nullptr || f->FrameInfo() == nullptr) return nullptr;
-    return std::dynamic_pointer_cast<CommonDialogLogic>(f->FrameInfo()->Logic);
-}
-
-orn::GUIFrameInfoPtr Descriptor(orn::GUIFrameMgr& fm, std::shared_ptr<CommonDialogLogic> logic) {
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = CommonDialogLogic::RES_ID;
-    info->Layer = fm.GetGUIFrameLayer(CommonDialogLogic::LAYER);
-    info->Logic = std::move(logic);
-    info->ClosedType = orn::GUIFrameClosedType::Deactive;
-    return info;
-}
-
 void Fly(const RedeemerData& r, eng::SceneObject* from, std::function<void()> done) {
     IRedeemerFlight* flight = seams::RedeemerFlight();
     if (flight == nullptr) {
@@ -48,29 +26,9 @@ void Fly(const RedeemerData& r, eng::SceneObject* from, std::function<void()> do
 
 } // namespace
 
-// The logic of an open whose frame the frame manager has not built yet (a stack layer opens later).
-std::weak_ptr<CommonDialogLogic>& Unframed() {
-    static std::weak_ptr<CommonDialogLogic> logic;
-    return logic;
-}
-
 std::shared_ptr<CommonDialogLogic> CommonDialogLogic::Open(CommonDialogDataPtr data) {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return nullptr;
-    if (orn::GUIFrame* f = fm->GetFrame(RES_ID)) {
-        std::shared_ptr<CommonDialogLogic> logic = LogicOf(f);
-        if (logic) logic->Enqueue(std::move(data));
-        return logic;
-    }
-    if (std::shared_ptr<CommonDialogLogic> pending = Unframed().lock(); pending && !pending->framed_) {
-        pending->Enqueue(std::move(data));
-        return pending;
-    }
-    auto logic = std::make_shared<CommonDialogLogic>();
-    logic->data_ = std::move(data);
-    Unframed() = logic;
-    fm->Open(Descriptor(*fm, logic));
-    return logic;
+    // Even an idle dialog shows the data on a later frame, like every queued open.
+    return OpenQueued(std::move(data), IdleOpen::Queue);
 }
 
 std::shared_ptr<CommonDialogLogic> CommonDialogLogic::Open(const std::string& title,
@@ -94,59 +52,8 @@ void CommonDialogLogic::Close(Completion next) {
         true);
 }
 
-std::shared_ptr<CommonDialogLogic> CommonDialogLogic::GetLogic() {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    return fm ? LogicOf(fm->GetFrame(RES_ID)) : nullptr;
-}
-
-void CommonDialogLogic::Enqueue(CommonDialogDataPtr data) {
-    queue_.push_back(std::move(data));
-    SchedulePump();
-}
-
-void CommonDialogLogic::SchedulePump() {
-    if (pumpScheduled_) return;
-    pumpScheduled_ = true;
-    eng::Weak<const eng::Tracked> self(this);
-    orn::CoroutineMgr::NextFrame([this, self] {
-        if (self.Get() == nullptr) return;
-        pumpScheduled_ = false;
-        Pump();
-    });
-}
-
-// Shows the head once the frame can be shown again; otherwise looks again next frame.
-void CommonDialogLogic::Pump() {
-    if (queue_.empty()) return;
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return;
-    orn::GUIFrame* f = fm->GetFrame(RES_ID);
-    if (f == nullptr) {
-        // The frame was destroyed meanwhile: a new one shows the head.
-        if (!framed_) {
-            SchedulePump(); // still waiting for the frame manager to build the first frame
-            return;
-        }
-        data_ = queue_.front();
-        queue_.pop_front();
-        framed_ = false;
-        Unframed() = weak_from_this();
-        fm->Open(Descriptor(*fm, shared_from_this()));
-        SchedulePump();
-        return;
-    }
-    if (f->Logic() != this) return; // another logic owns the dialog now; this queue is dropped
-    if (Showable(f) && !awaitingShow_) {
-        data_ = queue_.front();
-        queue_.pop_front();
-        awaitingShow_ = true; // an open on a stack layer may only be carried out later
-        fm->Open(RES_ID);
-    }
-    if (!queue_.empty()) SchedulePump();
-}
-
 void CommonDialogLogic::OnInitialize() {
-    framed_ = true;
+    MarkFramed();
 }
 
 void CommonDialogLogic::OnRootLoaded(const std::string&, std::int32_t err) {
@@ -187,7 +94,7 @@ void CommonDialogLogic::OnButton(CommonDialogData::ButtonPtr CommonDialogData::*
 }
 
 void CommonDialogLogic::OnTransitionInBegin() {
-    awaitingShow_ = false;
+    MarkShown();
     UpdateView();
 }
 

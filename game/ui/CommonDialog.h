@@ -8,7 +8,6 @@
 // - A CloseAfterClicked button closes the dialog and runs its action once the dialog is Hide.
 // - PlayAnim flies the shown redeemers (the row when there is one) and runs its completion once.
 // Main thread only.
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "framework/net/NetHooks.h"
 #include "framework/ui/GUIFrame.h"
 #include "game/data/RedeemerData.h"
+#include "game/ui/QueuedFrameOpen.h"
 
 namespace eng {
 class Button;
@@ -60,6 +60,7 @@ using CommonDialogDataPtr = std::shared_ptr<CommonDialogData>;
 
 class CommonDialogLogic : public orn::GUIFrameLogic,
                           public eng::Tracked,
+                          public QueuedFrameOpen<CommonDialogLogic, CommonDialogData>,
                           public std::enable_shared_from_this<CommonDialogLogic> {
 public:
     static constexpr const char* RES_ID = "ui_common_dialog";
@@ -69,11 +70,6 @@ public:
     static std::shared_ptr<CommonDialogLogic> Open(CommonDialogDataPtr data);
     static std::shared_ptr<CommonDialogLogic> Open(const std::string& title, const std::string& content);
     static void Close(Completion next);
-    static std::shared_ptr<CommonDialogLogic> GetLogic();
-
-    void SetData(CommonDialogDataPtr data) { data_ = std::move(data); }
-    const CommonDialogDataPtr& Data() const { return data_; }
-    std::size_t QueuedCount() const { return queue_.size(); }
 
     // Set by each view update; null when the data asks for no flight or shows no redeemer.
     std::function<void(Completion)> PlayAnim;
@@ -84,17 +80,8 @@ public:
     void OnDestroy() override;
 
 private:
-    void Enqueue(CommonDialogDataPtr data);
-    void SchedulePump();
-    void Pump();
     void OnButton(CommonDialogData::ButtonPtr CommonDialogData::*entry);
     void UpdateView();
-
-    CommonDialogDataPtr data_;
-    std::deque<CommonDialogDataPtr> queue_;
-    bool pumpScheduled_ = false;
-    bool framed_ = false; // a frame was built for this logic
-    bool awaitingShow_ = false;
 
     eng::Text* titleText_ = nullptr;
     eng::Text* contentText_ = nullptr;

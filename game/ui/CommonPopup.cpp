@@ -1,6 +1,5 @@
 #include "game/ui/CommonPopup.h"
 
-#include "framework/core/CoroutineMgr.h"
 #include "framework/core/ToText.h"
 #include "framework/ui/GUIFrameMgr.h"
 #include "framework/ui/OrnImage.h"
@@ -15,15 +14,6 @@ namespace {
 
 using FS = orn::GUIFrame::FrameState;
 
-bool Showable(const orn::GUIFrame* f) {
-    return f != nullptr && (f->State() == FS::Hide || f->State() == FS::Loaded);
-}
-
-std::shared_ptr<CommonPopupLogic> LogicOf(const orn::GUIFrame* f) {
-    if (f == nullptr || f->FrameInfo() == nullptr) return nullptr;
-    return std::dynamic_pointer_cast<CommonPopupLogic>(f->FrameInfo()->Logic);
-}
-
 orn::GUIFrameInfoPtr Descriptor(orn::GUIFrameMgr& fm, const char* id,
                                 std::shared_ptr<orn::GUIFrameLogic> logic, orn::GUIFrameClosedType closed) {
     auto info = std::make_shared<orn::GUIFrameInfo>();
@@ -34,36 +24,10 @@ orn::GUIFrameInfoPtr Descriptor(orn::GUIFrameMgr& fm, const char* id,
     return info;
 }
 
-std::weak_ptr<CommonPopupLogic>& Unframed() {
-    static std::weak_ptr<CommonPopupLogic> logic;
-    return logic;
-}
-
 } // namespace
 
 void CommonPopupLogic::Open(CommonPopupDataPtr data) {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return;
-    if (orn::GUIFrame* f = fm->GetFrame(RES_ID)) {
-        std::shared_ptr<CommonPopupLogic> logic = LogicOf(f);
-        if (!logic) return;
-        if (Showable(f) && logic->queue_.empty() && !logic->awaitingShow_) {
-            logic->data_ = std::move(data);
-            logic->awaitingShow_ = true;
-            fm->Open(RES_ID);
-            return;
-        }
-        logic->Enqueue(std::move(data));
-        return;
-    }
-    if (std::shared_ptr<CommonPopupLogic> pending = Unframed().lock(); pending && !pending->framed_) {
-        pending->Enqueue(std::move(data));
-        return;
-    }
-    auto logic = std::make_shared<CommonPopupLogic>();
-    logic->data_ = std::move(data);
-    Unframed() = logic;
-    fm->Open(Descriptor(*fm, RES_ID, logic, orn::GUIFrameClosedType::Deactive));
+    OpenQueued(std::move(data), IdleOpen::ShowAtOnce);
 }
 
 void CommonPopupLogic::Open(const std::string& title, const std::string& content) {
@@ -75,56 +39,8 @@ void CommonPopupLogic::Open(const std::string& title, const std::string& content
     Open(std::move(data));
 }
 
-std::shared_ptr<CommonPopupLogic> CommonPopupLogic::GetLogic() {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    return fm ? LogicOf(fm->GetFrame(RES_ID)) : nullptr;
-}
-
-void CommonPopupLogic::Enqueue(CommonPopupDataPtr data) {
-    queue_.push_back(std::move(data));
-    SchedulePump();
-}
-
-void CommonPopupLogic::SchedulePump() {
-    if (pumpScheduled_) return;
-    pumpScheduled_ = true;
-    eng::Weak<const eng::Tracked> self(this);
-    orn::CoroutineMgr::NextFrame([this, self] {
-        if (self.Get() == nullptr) return;
-        pumpScheduled_ = false;
-        Pump();
-    });
-}
-
-void CommonPopupLogic::Pump() {
-    if (queue_.empty()) return;
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return;
-    orn::GUIFrame* f = fm->GetFrame(RES_ID);
-    if (f == nullptr) {
-        if (framed_) {
-            // The frame was destroyed meanwhile: a new one shows the head.
-            data_ = queue_.front();
-            queue_.pop_front();
-            framed_ = false;
-            Unframed() = weak_from_this();
-            fm->Open(Descriptor(*fm, RES_ID, shared_from_this(), orn::GUIFrameClosedType::Deactive));
-        }
-        SchedulePump();
-        return;
-    }
-    if (f->Logic() != this) return;
-    if (Showable(f) && !awaitingShow_) {
-        data_ = queue_.front();
-        queue_.pop_front();
-        awaitingShow_ = true;
-        fm->Open(RES_ID);
-    }
-    if (!queue_.empty()) SchedulePump();
-}
-
 void CommonPopupLogic::OnInitialize() {
-    framed_ = true;
+    MarkFramed();
 }
 
 void CommonPopupLogic::OnRootLoaded(const std::string&, std::int32_t err) {
@@ -173,7 +89,7 @@ void CommonPopupLogic::OnButton(CommonPopupData::ButtonPtr CommonPopupData::*ent
 }
 
 void CommonPopupLogic::OnTransitionInBegin() {
-    awaitingShow_ = false;
+    MarkShown();
     closing_ = false;
     static const CommonPopupData empty;
     const CommonPopupData& d = data_ ? *data_ : empty;

@@ -8,13 +8,13 @@
 // - The info popup ("ui_info_popup", a new frame per open, closed type Destroy): a title and a long
 //   scrolling text with a close button. While one is live, the first one wins.
 // Main thread only.
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "framework/ui/GUIFrame.h"
 #include "game/data/RedeemerData.h"
+#include "game/ui/QueuedFrameOpen.h"
 
 namespace orn {
 class OrnImage;
@@ -57,6 +57,7 @@ using CommonPopupDataPtr = std::shared_ptr<CommonPopupData>;
 
 class CommonPopupLogic : public orn::GUIFrameLogic,
                          public eng::Tracked,
+                         public QueuedFrameOpen<CommonPopupLogic, CommonPopupData>,
                          public std::enable_shared_from_this<CommonPopupLogic> {
 public:
     static constexpr const char* RES_ID = "ui_common_popup";
@@ -64,11 +65,6 @@ public:
 
     static void Open(CommonPopupDataPtr data);
     static void Open(const std::string& title, const std::string& content);
-    static std::shared_ptr<CommonPopupLogic> GetLogic();
-
-    void SetData(CommonPopupDataPtr data) { data_ = std::move(data); }
-    const CommonPopupDataPtr& Data() const { return data_; }
-    std::size_t QueuedCount() const { return queue_.size(); }
 
     void OnInitialize() override;
     void OnRootLoaded(const std::string& name, std::int32_t err) override;
@@ -76,17 +72,9 @@ public:
     void OnDestroy() override;
 
 private:
-    void Enqueue(CommonPopupDataPtr data);
-    void SchedulePump();
-    void Pump();
     void OnButton(CommonPopupData::ButtonPtr CommonPopupData::*entry);
     void CloseSelf();
 
-    CommonPopupDataPtr data_;
-    std::deque<CommonPopupDataPtr> queue_;
-    bool pumpScheduled_ = false;
-    bool framed_ = false;
-    bool awaitingShow_ = false;
     bool closing_ = false; // a closing click was taken since the last show
 
     eng::Text* titleText_ = nullptr;
