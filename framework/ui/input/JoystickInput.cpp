@@ -129,9 +129,8 @@ bool JoystickInput::GetButton(JoystickInputType button) const {
     }
 }
 
-void JoystickInput::ReadIOSBasicJoystick() {
-    if (!buffer_) return;
-    InputBuffer& b = *buffer_;
+// The face buttons, triggers, shoulders and pause sit on the same buttons in both layouts.
+void JoystickInput::ReadFaceButtons(InputBuffer& b) const {
     b.X = Held(15);
     b.Y = Held(12);
     b.A = Held(14);
@@ -141,6 +140,12 @@ void JoystickInput::ReadIOSBasicJoystick() {
     b.LeftShoulder = Held(8);
     b.RightShoulder = Held(9);
     b.Pause = Held(0);
+}
+
+void JoystickInput::ReadIOSBasicJoystick() {
+    if (!buffer_) return;
+    InputBuffer& b = *buffer_;
+    ReadFaceButtons(b);
     b.DPadX = Axis("X axis");
     b.DPadY = -Axis("Y axis");
 }
@@ -148,15 +153,7 @@ void JoystickInput::ReadIOSBasicJoystick() {
 void JoystickInput::ReadIOSExtendedJoystick() {
     if (!buffer_) return;
     InputBuffer& b = *buffer_;
-    b.X = Held(15);
-    b.Y = Held(12);
-    b.A = Held(14);
-    b.B = Held(13);
-    b.LeftTrigger = Held(10);
-    b.RightTrigger = Held(11);
-    b.LeftShoulder = Held(8);
-    b.RightShoulder = Held(9);
-    b.Pause = Held(0);
+    ReadFaceButtons(b);
     b.DPadX = Held(7) ? -1.0f : (Held(5) ? 1.0f : 0.0f);
     b.DPadY = Held(6) ? -1.0f : (Held(4) ? 1.0f : 0.0f);
     b.LeftStickX = Axis("X axis");

@@ -65,6 +65,7 @@ public:
     const JoystickConfig* currentJoystickConfig() const { return current_; }
 
 private:
+    void ReadFaceButtons(InputBuffer& b) const;
     void ReadIOSBasicJoystick();
     void ReadIOSExtendedJoystick();
 
