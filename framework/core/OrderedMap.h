@@ -123,7 +123,7 @@ public:
         std::size_t slot = 0;
         const auto pos = Probe(key, h, slot);
         if (pos != npos) return {entries.begin() + static_cast<std::ptrdiff_t>(pos), false};
-        if (SlotsFor(entries.size() + 1) > slots.size()) {
+        if (2 * (entries.size() + 1) > slots.size()) { // over half full: SlotsFor without its loop
             Rehash(SlotsFor(entries.size() + 1));
             Probe(key, h, slot);
         }

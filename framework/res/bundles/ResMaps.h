@@ -5,6 +5,8 @@
 //   skipped silently. Dependency values split at "|"; items empty as written are skipped, the rest trimmed.
 // - An asset map file replaces the whole content of every bundle it names. Parse never fails.
 // - No lock: filled during map loading, read afterwards (main thread).
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,17 +23,52 @@ public:
     bool HasBundle(std::string_view bundle) const;
     // "" for an empty or unlisted name.
     const std::string& GetBundle(std::string_view name) const;
-    // Null for an empty name or a bundle no asset maps to.
+    // Null for an empty name or a bundle no asset maps to. Listed in map order on first ask; the pointer stays
+    // valid until the next Parse or Clear.
     const std::vector<std::string>* GetAssetsInBundle(std::string_view bundle) const;
     void Parse(std::string_view text);
     void Clear();
-    std::size_t size() const { return bundleMap.size(); }
+    std::size_t size() const { return entries_.size(); }
 
 private:
-    void RebuildInverse();
+    // Maps are large (tens of thousands of lines) and parsed at start-up, so an entry is two integers: its
+    // name runs in names_ from its offset to the next entry's, its bundle is a position in bundles_. Bundles
+    // count their assets as lines arrive; the per-bundle chains are only built when a bundle's assets are
+    // first asked for.
+    struct Entry {
+        std::uint32_t name;
+        std::uint32_t bundle;
+    };
+    struct BundleRec {
+        std::uint32_t count = 0;
+        mutable std::uint32_t first = 0;
+        mutable std::uint32_t last = 0;
+        mutable bool listed = false;
+        mutable std::vector<std::string> assets;
+    };
+    static constexpr std::uint32_t kNone = ~0u;
 
-    OrderedMap<std::string, std::string> bundleMap;
-    OrderedMap<std::string, std::vector<std::string>> invBundleMap;
+    void ParseInto(std::string_view text);
+    void MergeFrom(const ResIdxMap& file);
+    std::string_view NameOf(std::uint32_t pos) const;
+    std::uint32_t Find(std::string_view name) const;
+    // The position of name, appending it (name copied, bundle counted) when new; kNone when the map is full.
+    std::uint32_t FindOrAdd(std::string_view name, std::uint32_t bundle, bool& added);
+    void SetBundle(std::uint32_t pos, std::uint32_t bundle);
+    void ReserveNames(std::size_t bytes);
+    void Rehash(std::size_t slots);
+    std::uint32_t BundleId(std::string_view name);
+    void Link() const;
+
+    std::unique_ptr<char[]> names_; // asset names back to back, in entry order
+    std::size_t namesSize_ = 0;
+    std::size_t namesCap_ = 0;
+    std::vector<Entry> entries_;    // map order
+    std::vector<std::uint32_t> slots_; // open addressing: 0 free, else hash tag << 24 | (position + 1)
+    unsigned shift_ = 64;
+    OrderedMap<std::string, BundleRec> bundles_;
+    mutable std::vector<std::uint32_t> next_; // per position: the next asset of its bundle, once linked
+    mutable bool linked_ = false;
 };
 
 class BundleDepMap {

@@ -82,6 +82,48 @@ TEST(ResIdxMap, DuplicateInOneFileLaterLineWinsWhetherOrNotTheMapIsEmpty) {
     }
 }
 
+// Short lines beat the size-based first guesses (index and entry room both grow); names of every length class
+// (under 8, 8 to 16, longer) go through the word-wise copy and compare.
+TEST(ResIdxMap, LargeMapsOutgrowTheFirstGuessAndStayConsistent) {
+    orn_test::LogCapture log;
+    auto name = [](int i) {
+        switch (i % 3) {
+        case 0:
+            return "a" + std::to_string(i);
+        case 1:
+            return "asset/" + std::to_string(i) + "/x";
+        default:
+            return "characters/heroes/portrait_" + std::to_string(i) + ".png";
+        }
+    };
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += name(i) + ":b" + std::to_string(i / 7) + "\n";
+    ResIdxMap m;
+    m.Parse(text);
+    ASSERT_EQ(m.size(), 30000u);
+    EXPECT_TRUE(log.Lines().empty());
+    for (int i : {0, 1, 2, 6999, 29999}) {
+        EXPECT_EQ(m.GetBundle(name(i)), "b" + std::to_string(i / 7)) << i;
+    }
+    EXPECT_FALSE(m.HasRes("a1")) << "a prefix of a listed name is not listed";
+    const std::vector<std::string> b3{name(21), name(22), name(23), name(24), name(25), name(26), name(27)};
+    ASSERT_NE(m.GetAssetsInBundle("b3"), nullptr);
+    EXPECT_EQ(*m.GetAssetsInBundle("b3"), b3);
+    EXPECT_EQ(m.Resources().back(), name(29999));
+
+    // A later file takes b3 over with one asset and moves name(28) out of b4: the listing asked for before
+    // follows the new content.
+    m.Parse("solo:b3\n" + name(28) + ":b9999\n");
+    EXPECT_EQ(*m.GetAssetsInBundle("b3"), std::vector<std::string>{"solo"});
+    EXPECT_EQ(m.GetAssetsInBundle("b4")->size(), 6u);
+    EXPECT_EQ(m.GetBundle(name(28)), "b9999");
+    EXPECT_FALSE(m.HasRes(name(21)));
+    EXPECT_EQ(m.size(), 30000u - 7u + 1u);
+    EXPECT_EQ(log.Count("asset index conflict: " + name(28) + ", b4, b9999"), 1u);
+    EXPECT_EQ(m.Resources().back(), "solo") << "new assets go last, a moved one keeps its place";
+}
+
 TEST(BundleDepMap, ParsesListsAndMergesCopies) {
     orn_test::LogCapture log;
     BundleDepMap m;
