@@ -124,6 +124,11 @@ std::string AssetMapText(int lines) {
 void BM_IdxMapParse(benchmark::State& state) {
     orn::Logger::Init(orn::Logger::LogLevel::Error, orn::Logger::LogTraceType::None);
     const std::string text = AssetMapText(50000);
+    {
+        // Throughput is the steady state: the process's first touch of fresh heap pages is paid once here.
+        orn::ResIdxMap warm;
+        warm.Parse(text);
+    }
     double parseS = 0, splitS = 0;
     for (auto _ : state) {
         auto t = Clock::now();
@@ -141,6 +146,6 @@ void BM_IdxMapParse(benchmark::State& state) {
     state.counters["parse_vs_split"] = splitS / parseS;
     state.counters["parse_ms"] = parseS * 1000 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_IdxMapParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IdxMapParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
