@@ -1,7 +1,9 @@
 #include "platform/engine/anim/Animator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <typeindex>
 
@@ -117,7 +119,13 @@ Animator::Animator() {
 
 Animator::Animator(const Animator& o)
     : Behaviour(o), parameters(o.parameters), cullingMode(o.cullingMode), speed(o.speed), script_(o.script_),
-      values_(o.values_), state_(o.state_), stateHash_(o.stateHash_), fired_(o.fired_) {}
+      values_(o.values_), state_(o.state_), stateHash_(o.stateHash_), fired_(o.fired_),
+      hasTransitions_(o.hasTransitions_) {
+    if (script_ && state_ >= 0) {
+        st_ = &script_->states[static_cast<std::size_t>(state_)];
+    }
+    Arm();
+}
 
 Animator::~Animator() {
     if (registered_) {
@@ -134,6 +142,8 @@ void Animator::SetScript(std::shared_ptr<const AnimatorScript> script) {
     parameters.clear();
     values_.clear();
     state_ = -1;
+    st_ = nullptr;
+    hasTransitions_ = script_ && !script_->transitions.empty();
     if (script_) {
         parameters = script_->parameters;
         for (auto& p : parameters) {
@@ -287,15 +297,51 @@ void Animator::Enter(int state) {
     stateFrames_ = 0;
     fired_.clear();
     stateHash_ = 0;
+    st_ = nullptr;
     if (script_ && state_ >= 0) {
         const auto& st = script_->states[static_cast<std::size_t>(state_)];
         fired_.resize(st.events.size(), 0);
         stateHash_ = StringToHash(st.name);
+        st_ = &st;
+    }
+    Arm();
+}
+
+void Animator::Arm() {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    nextFrame_ = INT_MAX;
+    nextTime_ = inf;
+    endTime_ = inf;
+    if (st_ == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < st_->events.size(); ++i) {
+        if (fired_[i]) {
+            continue;
+        }
+        const auto& e = st_->events[i];
+        if (e.atFrame >= 1) {
+            nextFrame_ = std::min(nextFrame_, e.atFrame);
+        } else if (e.atTime >= 0.0f) {
+            nextTime_ = std::min(nextTime_, e.atTime);
+        }
+    }
+    if (st_->length > 0.0f && (st_->loop || !st_->next.empty())) {
+        endTime_ = st_->length;
     }
 }
 
 void Animator::AnimationTick(float dt) {
     if (!isActiveAndEnabled()) {
+        return;
+    }
+    // A steady tick of a state without transitions counts and checks the thresholds only.
+    if (!hasTransitions_ && st_ != nullptr) {
+        ++stateFrames_;
+        stateTime_ += dt * speed;
+        if (stateFrames_ >= nextFrame_ || stateTime_ + 1e-6f >= nextTime_ || stateTime_ >= endTime_) {
+            RunDue();
+        }
         return;
     }
     Tick(dt * speed, true);
@@ -305,7 +351,7 @@ void Animator::Tick(float dt, bool countFrame) {
     if (!script_) {
         return;
     }
-    if (!script_->transitions.empty()) {
+    if (hasTransitions_) {
         ApplyTransitions();
     }
     TickState(dt, countFrame);
@@ -347,15 +393,24 @@ void Animator::TickState(float dt, bool countFrame) {
         ++stateFrames_;
     }
     stateTime_ += dt;
-    // Events may change the state (Play from a receiver): stop when it does.
+    // Nothing is due before the earliest unfired event or the clip end: the same tests as the walk below,
+    // against the smallest thresholds. Frame deltas are whole nanoseconds: within 1 us of an event time
+    // counts as reached.
+    if (stateFrames_ >= nextFrame_ || stateTime_ + 1e-6f >= nextTime_ || stateTime_ >= endTime_) {
+        RunDue();
+    }
+}
+
+void Animator::RunDue() {
+    // Events may change the state or the script (from a receiver): stop when they do.
     const int entered = state_;
-    const auto& st = script_->states[static_cast<std::size_t>(state_)];
+    const AnimatorScript* script = script_.get();
+    const auto& st = *st_;
     for (std::size_t i = 0; i < st.events.size(); ++i) {
         if (fired_[i]) {
             continue;
         }
         const auto& e = st.events[i];
-        // Frame deltas are whole nanoseconds: within 1 us of an event time counts as reached.
         bool due =
             e.atFrame >= 1 ? stateFrames_ >= e.atFrame : (e.atTime >= 0.0f && stateTime_ + 1e-6f >= e.atTime);
         if (!due) {
@@ -363,7 +418,7 @@ void Animator::TickState(float dt, bool countFrame) {
         }
         fired_[i] = 1;
         Raise(e);
-        if (state_ != entered) {
+        if (state_ != entered || script_.get() != script) {
             return;
         }
     }
@@ -371,11 +426,13 @@ void Animator::TickState(float dt, bool countFrame) {
         int s = FindState(st.next);
         if (s >= 0) {
             Enter(s);
+            return;
         }
     } else if (st.loop && st.length > 0.0f && stateTime_ >= st.length) {
         stateTime_ -= st.length * static_cast<float>(static_cast<int>(stateTime_ / st.length));
         std::fill(fired_.begin(), fired_.end(), 0);
     }
+    Arm();
 }
 
 void Animator::Raise(const AnimatorScript::Event& e) {

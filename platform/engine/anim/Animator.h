@@ -133,6 +133,8 @@ private:
     void Tick(float dt, bool countFrame);
     void ApplyTransitions();
     void TickState(float dt, bool countFrame);
+    void RunDue();
+    void Arm();
     void Raise(const AnimatorScript::Event& e);
     void Record(std::string_view kind, std::string_view name, std::string_view value = {});
 
@@ -143,6 +145,13 @@ private:
     float stateTime_ = 0.0f;
     int stateFrames_ = 0;
     std::vector<unsigned char> fired_; // per event of the current state
+    // The current state, and when a tick can next do more than count: the earliest frame and time of an
+    // unfired event and the clip end that loops or moves on (a steady tick compares these and stops).
+    const AnimatorScript::State* st_ = nullptr;
+    int nextFrame_ = 0;
+    float nextTime_ = 0.0f;
+    float endTime_ = 0.0f;
+    bool hasTransitions_ = false;
     std::vector<std::string> calls_;
     bool registered_ = false;
 };

@@ -230,13 +230,10 @@ void Host::RemovePhaseHook(PhaseHookId id)
     }
 }
 
-void HostImpl::RunHooks(Phase p)
+void HostImpl::RunHookList(Phase p)
 {
     const int i = static_cast<int>(p);
-    phase = p;
     auto& v = hooks[i];
-    if (v.empty())
-        return;
     ++hookIterating[i];
     const size_t n = v.size();
     for (size_t k = 0; k < n; ++k)
@@ -262,7 +259,9 @@ void HostImpl::RunFrame()
     if (raw < 0)
         raw = 0;
     unscaledDeltaNs = std::min(raw, maxDeltaNs);
-    deltaNs = static_cast<std::int64_t>(std::llround(static_cast<double>(unscaledDeltaNs) * timeScale));
+    // At time scale 1 the rounded product is the delta itself (it is far below 2^53): no library call.
+    deltaNs = timeScale == 1.0f ? unscaledDeltaNs
+                                : static_cast<std::int64_t>(std::llround(static_cast<double>(unscaledDeltaNs) * timeScale));
     unscaledTimeNs += unscaledDeltaNs;
     timeNs += deltaNs;
     deltaS = Seconds(deltaNs);
@@ -311,10 +310,33 @@ void HostImpl::RunFrame()
     }
 
     phase = Phase::Update;
-    updateList.ForEach([&](Behaviour* b) {
-        if (b->started_ && b->activeAndEnabled_)
-            Guard([&] { b->Update(); });
-    });
+    {
+        // Index loop as in PhaseList::ForEach; a run of entries sharing a batch function goes to it whole.
+        auto& L = updateList;
+        ++L.iterating;
+        const size_t n = L.items.size();
+        for (size_t i = 0; i < n;) {
+            Behaviour* b = L.items[i];
+            if (!b) {
+                ++i;
+                continue;
+            }
+            if (const UpdateBatchFn fn = b->updateBatch_) {
+                size_t j = i + 1;
+                while (j < n && L.items[j] && L.items[j]->updateBatch_ == fn)
+                    ++j;
+                const UpdateRun run{&L.items, i, j};
+                Guard([&] { fn(run); });
+                i = j;
+                continue;
+            }
+            if (b->started_ && b->activeAndEnabled_)
+                Guard([&] { b->Update(); });
+            ++i;
+        }
+        --L.iterating;
+        L.Compact();
+    }
     RunHooks(Phase::Update);
 
     phase = Phase::Routines;

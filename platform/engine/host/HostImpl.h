@@ -218,7 +218,14 @@ struct HostImpl {
             log.CurrentException();
         }
     }
-    void RunHooks(Phase p);
+    // Most phases have no hooks: the empty check stays inline.
+    void RunHooks(Phase p)
+    {
+        phase = p;
+        if (!hooks[static_cast<int>(p)].empty())
+            RunHookList(p);
+    }
+    void RunHookList(Phase p);
     void RunFrame();
     void DoQuit();
     void DestroyEverything();

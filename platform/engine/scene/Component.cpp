@@ -24,7 +24,7 @@ bool Component::CompareTag(std::string_view t) const { return tag() == t; }
 
 std::unique_ptr<Component> Component::Clone() const { return cloneFn_ ? cloneFn_(*this) : nullptr; }
 
-Behaviour::Behaviour(const Behaviour& o) : Component(o), enabled_(o.enabled_) {}
+Behaviour::Behaviour(const Behaviour& o) : Component(o), updateBatch_(o.updateBatch_), enabled_(o.enabled_) {}
 
 Behaviour::~Behaviour() = default;
 

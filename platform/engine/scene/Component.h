@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include "platform/engine/host/Routine.h"
 #include "platform/engine/scene/Object.h"
 
@@ -15,6 +16,17 @@ namespace eng {
 
 class SceneObject;
 class Transform;
+class Behaviour;
+
+// Consecutive entries [begin, end) of the host's update list (creation order) that share one batch
+// function. Read entries by index as you go: an entry may turn null (removed) while the run is stepped.
+struct UpdateRun {
+    const std::vector<Behaviour*>* items;
+    std::size_t begin;
+    std::size_t end;
+    Behaviour* at(std::size_t i) const { return (*items)[i]; }
+};
+using UpdateBatchFn = void (*)(const UpdateRun& run);
 
 // Bits of the hooks a behaviour type overrides.
 enum HookBits : std::uint32_t {
@@ -91,9 +103,18 @@ public:
     virtual void OnPause(bool paused) { (void)paused; }
     virtual void OnQuit() {}
 
+protected:
+    // The host steps this behaviour through `fn` instead of calling Update(): runs of consecutive update-list
+    // entries with the same function are handed over together, so a type with many instances steps them in
+    // one loop with its per-frame values read once. `fn` must act exactly as Update() on each entry of the
+    // run, in order, that is non-null and ShouldUpdate() at its turn, catching and logging per entry.
+    void SetUpdateBatch(UpdateBatchFn fn) { updateBatch_ = fn; }
+    static bool ShouldUpdate(const Behaviour* b) { return b != nullptr && b->started_ && b->activeAndEnabled_; }
+
 private:
     friend class SceneObject;
     friend struct HostImpl;
+    UpdateBatchFn updateBatch_ = nullptr;
     bool enabled_ = true;
     bool activeAndEnabled_ = false;
     bool started_ = false;

@@ -260,6 +260,7 @@ void SceneObject::ReplaceTransform(std::unique_ptr<Transform> t, Component::Clon
     transform_ = t.get();
     components_[0] = std::move(t);
     transform_->Invalidate();
+    Transform::ShapeChanged();
 }
 
 // ---------------------------------------------------------------- host: behaviours and activation
@@ -396,6 +397,7 @@ void HostImpl::DestroyTree(SceneObject* so)
     else if (so->scene_)
         std::erase(so->scene_->roots_, t);
     t->parent_ = nullptr;
+    Transform::ShapeChanged();
 
     for (SceneObject* o : tree) {
         o->activeInHierarchy_ = false;

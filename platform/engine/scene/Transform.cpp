@@ -9,9 +9,10 @@ namespace eng {
 Transform::Transform(const Transform& o)
     : Component(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_), localScale_(o.localScale_)
 {
+    ShapeChanged();
 }
 
-Transform::~Transform() = default;
+Transform::~Transform() { ShapeChanged(); }
 
 void Transform::CopyLocalFrom(const Transform& o)
 {
@@ -228,6 +229,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays)
     else if (scene)
         std::erase(scene->roots_, this);
     parent_ = p;
+    ShapeChanged();
     Scene* target = p ? p->sceneObject()->scene() : scene;
     if (p)
         p->children_.push_back(this);

@@ -4,6 +4,8 @@
 // - A scene object always has exactly one Transform (or subclass), its first component; it is never
 //   destroyed on its own. AddComponent<T> with T derived from Transform replaces it, keeping hierarchy and
 //   local values.
+#include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 #include "platform/engine/math/Matrix4x4.h"
@@ -17,7 +19,7 @@ enum class Space : std::uint8_t { World, Self };
 
 class Transform : public Component {
 public:
-    Transform() = default;
+    Transform() { ShapeChanged(); }
     Transform(const Transform& o);
     ~Transform() override;
 
@@ -80,7 +82,16 @@ public:
     Transform* Find(std::string_view path) const;
     void DetachChildren();
 
+    // Moves on every change that can alter a rectangle derived from the hierarchy: a transform made, freed,
+    // replaced or re-parented, or a subclass's own shape inputs (ShapeChanged). Caches of derived geometry
+    // compare it instead of recomputing through the parent chain. Process-wide and only ever increasing.
+    static std::uint64_t ShapeVersion() { return s_shapeVersion.load(std::memory_order_relaxed); }
+
+protected:
+    static void ShapeChanged() { s_shapeVersion.fetch_add(1, std::memory_order_relaxed); }
+
 private:
+    static inline std::atomic<std::uint64_t> s_shapeVersion{1};
     friend class SceneObject;
     friend class Scene;
     friend struct HostImpl;

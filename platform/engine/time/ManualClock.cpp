@@ -4,11 +4,7 @@ namespace eng {
 
 ManualClock::ManualClock(std::int64_t utcTicks, std::int64_t monotonicNs) : utc_(utcTicks), mono_(monotonicNs) {}
 
-std::int64_t ManualClock::UtcTicks() const
-{
-    std::lock_guard<std::mutex> lk(mu_);
-    return utc_;
-}
+std::int64_t ManualClock::UtcTicks() const { return utc_.load(std::memory_order_acquire); }
 
 std::int64_t ManualClock::LocalOffsetTicks(std::int64_t utcTicks) const
 {
@@ -20,32 +16,19 @@ std::int64_t ManualClock::LocalOffsetTicks(std::int64_t utcTicks) const
     return off;
 }
 
-std::int64_t ManualClock::MonotonicNs() const
-{
-    std::lock_guard<std::mutex> lk(mu_);
-    return mono_;
-}
+std::int64_t ManualClock::MonotonicNs() const { return mono_.load(std::memory_order_acquire); }
 
 void ManualClock::Advance(std::int64_t ns)
 {
     if (ns < 0)
         ns = 0; // monotonic never goes back
-    std::lock_guard<std::mutex> lk(mu_);
-    mono_ += ns;
-    utc_ += ns / 100;
+    mono_.fetch_add(ns, std::memory_order_acq_rel);
+    utc_.fetch_add(ns / 100, std::memory_order_acq_rel);
 }
 
-void ManualClock::SetUtc(std::int64_t utcTicks)
-{
-    std::lock_guard<std::mutex> lk(mu_);
-    utc_ = utcTicks;
-}
+void ManualClock::SetUtc(std::int64_t utcTicks) { utc_.store(utcTicks, std::memory_order_release); }
 
-void ManualClock::JumpWall(std::int64_t deltaTicks)
-{
-    std::lock_guard<std::mutex> lk(mu_);
-    utc_ += deltaTicks;
-}
+void ManualClock::JumpWall(std::int64_t deltaTicks) { utc_.fetch_add(deltaTicks, std::memory_order_acq_rel); }
 
 void ManualClock::SetLocalOffsetMinutes(int minutes)
 {

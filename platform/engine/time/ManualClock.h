@@ -4,6 +4,7 @@
 // - Advance(ns) moves monotonic and wall time together; JumpWall moves the wall clock alone (monotonic and
 //   game time do not see it).
 // - Local offset = base offset, plus the extra offset of a daylight-saving period containing the instant.
+#include <atomic>
 #include <mutex>
 #include <vector>
 #include "platform/engine/time/Clock.h"
@@ -33,9 +34,10 @@ private:
     struct Period {
         std::int64_t start, end, extra;
     };
-    mutable std::mutex mu_;
-    std::int64_t utc_;
-    std::int64_t mono_;
+    // Monotonic and wall time are read every frame: atomics, so a read takes no lock.
+    mutable std::mutex mu_; // the offset and the daylight periods
+    std::atomic<std::int64_t> utc_;
+    std::atomic<std::int64_t> mono_;
     std::int64_t offset_ = 0;
     std::vector<Period> periods_;
 };

@@ -1,7 +1,11 @@
 #include "platform/engine/ui/Graphic.h"
 
 #include <algorithm>
+#include <cstring>
 #include <typeinfo>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/Time.h"
@@ -15,19 +19,36 @@ namespace eng {
 namespace {
 
 // The same bytes as the Color32 conversion (clamp, scale by 255, round to nearest even) without a library
-// call per channel; anything outside [0, 1] (or NaN) takes the general conversion.
+// call per channel; anything outside [0, 1] (or NaN) takes the general conversion. Adding 2^23 leaves no
+// fraction bits, so the sum is rounded to an integer as nearbyint rounds (the product is its own step,
+// never fused with the addition).
 Color32 ToColor32(Color c) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(&c.r);
+    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(v, _mm_setzero_ps()), _mm_cmple_ps(v, _mm_set1_ps(1.0f)));
+    if (_mm_movemask_ps(inRange) != 0xF) {
+        return static_cast<Color32>(c);
+    }
+    const __m128 shift = _mm_set1_ps(8388608.0f);
+    const __m128 x = _mm_mul_ps(v, _mm_set1_ps(255.0f));
+    const __m128i n = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(x, shift), shift));
+    const __m128i w = _mm_packs_epi32(n, n);
+    const std::uint32_t packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+    Color32 out;
+    std::memcpy(&out, &packed, sizeof out);
+    return out;
+#else
     if (!(c.r >= 0.0f && c.r <= 1.0f && c.g >= 0.0f && c.g <= 1.0f && c.b >= 0.0f && c.b <= 1.0f &&
           c.a >= 0.0f && c.a <= 1.0f)) {
         return static_cast<Color32>(c);
     }
-    // Adding 2^23 leaves no fraction bits, so the sum is rounded to an integer as nearbyint rounds.
     constexpr float kShift = 8388608.0f;
     auto byte = [](float v) {
-        const float x = v * 255.0f; // its own statement: never fused with the addition
+        const float x = v * 255.0f;
         return static_cast<std::uint8_t>(static_cast<int>((x + kShift) - kShift));
     };
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+#endif
 }
 
 } // namespace
@@ -153,11 +174,17 @@ void Graphic::SetVerticesDirty() {
     QueueDirty();
 }
 
-void Graphic::QueueDirty() {
-    if (!queuedDirty_ && registered_) {
-        queuedDirty_ = true;
-        registry_->dirty.push_back(this);
+void Graphic::Enqueue() {
+    queuedDirty_ = true;
+    std::vector<Graphic*>& q = registry_->dirty;
+    if (q.size() == q.capacity()) [[unlikely]] {
+        GrowQueue(q);
     }
+    q.push_back(this);
+}
+
+void Graphic::GrowQueue(std::vector<Graphic*>& q) {
+    q.reserve(q.capacity() * 2 + 16);
 }
 
 void Graphic::Rebuild() {
@@ -169,7 +196,7 @@ void Graphic::Rebuild() {
     ++rebuildCount_;
 }
 
-bool Graphic::CanRecolor() const {
+bool Graphic::CanRecolor() {
     if (!rectMesh_) {
         return false;
     }
@@ -182,27 +209,48 @@ bool Graphic::CanRecolor() const {
     if (ownType_ == 0) {
         return false;
     }
+    // Nothing that shapes a rectangle changed since the mesh rectangle was last found current.
+    return Transform::ShapeVersion() == meshShape_ || SameMeshRect();
+}
+
+bool Graphic::SameMeshRect() {
     const RectTransform* rt = rectTransform();
     if (rt == nullptr) {
         return false;
     }
     const Rect r = rt->rect();
-    return r.x == meshRect_.x && r.y == meshRect_.y && r.width == meshRect_.width &&
-           r.height == meshRect_.height;
+    if (r.x == meshRect_.x && r.y == meshRect_.y && r.width == meshRect_.width && r.height == meshRect_.height) {
+        meshShape_ = Transform::ShapeVersion();
+        return true;
+    }
+    return false;
 }
 
 void Graphic::UpdateMesh() {
     if (!dirty_ && CanRecolor()) {
-        // Exactly what a rebuild would make: the same quad in the new colour.
-        colorDirty_ = false;
-        const Color32 c = ToColor32(color_);
-        for (UIVertex& v : mesh_.verts_) {
-            v.color = c;
-        }
-        ++rebuildCount_;
+        Recolor();
         return;
     }
     Rebuild();
+}
+
+void Graphic::Recolor() {
+    // Exactly what a rebuild would make: the same quad in the new colour.
+    colorDirty_ = false;
+    const Color32 c = ToColor32(color_);
+    UIVertex* v = mesh_.verts_.data();
+    const std::size_t n = mesh_.verts_.size();
+    if (n == 4) { // a rectangle: four plain stores
+        v[0].color = c;
+        v[1].color = c;
+        v[2].color = c;
+        v[3].color = c;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            v[i].color = c;
+        }
+    }
+    ++rebuildCount_;
 }
 
 void Graphic::OnPopulateMesh(VertexHelper& vh) {
@@ -216,6 +264,7 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
         // Built by Rebuild from the base alone so far; a subclass that adds to it is never recoloured.
         rectMesh_ = true;
         meshRect_ = r;
+        meshShape_ = Transform::ShapeVersion();
     }
     UIVertex q[4] = {
         {{r.x, r.y, 0}, c, {0, 0}},

@@ -98,11 +98,28 @@ private:
     // One step of a running cross-fade (the registry ticks fading graphics in the update phase).
     void TickFade();
     void StartFade();
-    void QueueDirty();
+    void QueueDirty() {
+        if (!queuedDirty_ && registered_) {
+            Enqueue();
+        }
+    }
+    void Enqueue();
+    [[gnu::noinline]] static void GrowQueue(std::vector<Graphic*>& q);
     // The render-phase update of a queued graphic: a colour-only change of a mesh the toolkit's own
     // rectangle builder made, over an unchanged rectangle, recolours the vertices in place.
     void UpdateMesh();
-    bool CanRecolor() const;
+    // The render-phase fast path of UpdateMesh: true when the graphic was recoloured in place (`shape` is
+    // Transform::ShapeVersion() as read by the caller).
+    bool TryRecolor(std::uint64_t shape) {
+        if (ownType_ > 0 && rectMesh_ && !dirty_ && shape == meshShape_) {
+            Recolor();
+            return true;
+        }
+        return false;
+    }
+    void Recolor();
+    bool CanRecolor();
+    [[gnu::noinline]] bool SameMeshRect(); // the rectangle recomputed through the parent chain
     Color color_ = Color::white();
     Color tint_ = Color::white();
     Color fadeFrom_ = Color::white();
@@ -124,6 +141,7 @@ private:
     int rebuildCount_ = 0;
     VertexHelper mesh_;
     Rect meshRect_;
+    std::uint64_t meshShape_ = 0; // Transform::ShapeVersion() at which meshRect_ was last known current
     UIRegistry* registry_ = nullptr;
     mutable const Transform* rtKey_ = nullptr;
     mutable RectTransform* rt_ = nullptr;

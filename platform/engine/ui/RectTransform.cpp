@@ -62,6 +62,7 @@ template <class F> void RectTransform::ChangeLayout(F&& mutate) {
     std::vector<std::pair<RectTransform*, Vector2>> below;
     CollectSubtree(this, below);
     mutate();
+    ShapeChanged();
     SetAnchoredPosition(own);
     // Pre-order: each parent's rectangle is final before its children are placed.
     for (auto& [rt, ap] : below) {

@@ -7,17 +7,20 @@
 #include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasElement.h"
+#include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"
 
 namespace eng {
 
-UIRegistry::UIRegistry(Host& host) : inFixed_(&host.impl().inFixed) {
+UIRegistry::UIRegistry(Host& host) {
     s_live = this;
+    s_inFixed = &host.impl().inFixed;
+    s_deltasReady = false;
     canvases.reserve(16);
     graphics.reserve(256);
     dirty.reserve(256);
     fading.reserve(64);
-    host.AddPhaseHook(Phase::Clocks, [this] { deltasValid = false; });
+    host.AddPhaseHook(Phase::Clocks, [] { s_deltasReady = false; });
     host.AddPhaseHook(Phase::Update, [this] { TickFades(); });
     elements.reserve(16);
     host.AddPhaseHook(Phase::Render, [this] {
@@ -47,6 +50,7 @@ UIRegistry::~UIRegistry() {
     }
     if (s_live == this) {
         s_live = nullptr;
+        s_deltasReady = false;
     }
 }
 
@@ -68,13 +72,15 @@ double UIRegistry::FrameDeltaSlow(bool unscaled) {
         return Time::deltaTime();
     }
     UIRegistry& r = &h == g_lastHost ? *g_lastRegistry : Get();
-    if (!r.deltasValid) {
+    const double game = Time::deltaTime();
+    const double real = Time::unscaledDeltaTime();
+    if (&r == s_live) {
         // The deltas change only when a frame's clocks advance.
-        r.gameDelta = Time::deltaTime();
-        r.unscaledDelta = Time::unscaledDeltaTime();
-        r.deltasValid = !h.impl().inFixed;
+        s_deltas[0] = game;
+        s_deltas[1] = real;
+        s_deltasReady = !h.impl().inFixed;
     }
-    return unscaled ? r.unscaledDelta : r.gameDelta;
+    return unscaled ? real : game;
 }
 
 UIRegistry* UIRegistry::Find() {
@@ -127,15 +133,16 @@ void UIRegistry::UpdateRootCanvases() {
 
 void UIRegistry::RebuildDirty() {
     // Index walk: a mesh hook may dirty, enable or disable graphics (a removal takes itself out of the
-    // queue).
+    // queue) or change shapes, so the shape version is read again after any call that is not a recolour.
     rebuilding = true;
+    std::uint64_t shape = Transform::ShapeVersion();
     for (std::size_t i = 0; i < dirty.size(); ++i) {
         Graphic* g = dirty[i];
         if (g == nullptr) {
             continue;
         }
         g->queuedDirty_ = false;
-        if (!g->verticesDirty()) {
+        if (!g->verticesDirty() || g->TryRecolor(shape)) {
             continue;
         }
         try {
@@ -143,6 +150,7 @@ void UIRegistry::RebuildDirty() {
         } catch (...) {
             Host::Current().log().CurrentException();
         }
+        shape = Transform::ShapeVersion();
     }
     dirty.clear();
     rebuilding = false;

@@ -24,13 +24,6 @@ struct UIRegistry : HostExtensionBase {
     std::vector<ICanvasElement*> elements; // canvas-element callbacks requested for this frame
     std::vector<ICanvasElement*> running;  // the ones being called back now
     bool updatingElements = false;
-    // This frame's deltas for the toolkit's per-object updates, read once per frame: many per-object reads
-    // of the clock chain every object's arithmetic into one long dependency (cleared in the clock phase).
-    // Kept widened: a per-object float-to-double conversion would tie each object's arithmetic to the last.
-    bool deltasValid = false;
-    double gameDelta = 0.0;
-    double unscaledDelta = 0.0;
-
     void AddGraphic(Graphic* g);
     void RemoveGraphic(Graphic* g);
     void AddCanvas(Canvas* c);
@@ -40,11 +33,11 @@ struct UIRegistry : HostExtensionBase {
     void TickFades();
     void RunCanvasElements();
     // Time::deltaTime() (or unscaledDeltaTime()) as it is now, widened exactly to double. Inline: every
-    // running tween asks once per frame.
+    // running tween asks once per frame. The answer is a fixed-address load: the checks only branch, so the
+    // tween's arithmetic does not wait on a chain of loads through the registry and the host.
     static double FrameDelta(bool unscaled) {
-        const UIRegistry* r = s_live;
-        if (r != nullptr && r->deltasValid && !*r->inFixed_) {
-            return unscaled ? r->unscaledDelta : r->gameDelta;
+        if (s_deltasReady && !*s_inFixed) {
+            return s_deltas[unscaled ? 1 : 0];
         }
         return FrameDeltaSlow(unscaled);
     }
@@ -56,7 +49,11 @@ private:
     static double FrameDeltaSlow(bool unscaled);
     // The registry of the one live host (one host per process) and that host's fixed-step flag.
     static inline UIRegistry* s_live = nullptr;
-    const bool* inFixed_ = nullptr;
+    // This frame's game and unscaled deltas, read once per frame (cleared in the clock phase). Kept widened:
+    // a per-object float-to-double conversion would tie each object's arithmetic to the last.
+    static inline bool s_deltasReady = false;
+    static inline const bool* s_inFixed = nullptr; // the live host's fixed-step flag (set with s_live)
+    static inline double s_deltas[2] = {};
 };
 
 } // namespace eng

@@ -1,55 +1,11 @@
 #include "platform/engine/ui/tween/Easing.h"
 
-#include <cmath>
-#include <numbers>
+#include "platform/engine/ui/tween/EaseCurves.h"
 
 namespace eng {
 
-namespace {
-
-float BounceOut(float f) {
-    constexpr float k = 7.5625f;
-    constexpr float d = 2.75f;
-    if (f < 1.0f / d) {
-        return k * f * f;
-    }
-    if (f < 2.0f / d) {
-        f -= 1.5f / d;
-        return k * f * f + 0.75f;
-    }
-    if (f < 2.5f / d) {
-        f -= 2.25f / d;
-        return k * f * f + 0.9375f;
-    }
-    f -= 2.625f / d;
-    return k * f * f + 0.984375f;
-}
-
-} // namespace
-
 float Ease(TweenMethod method, float f) {
-    if (!(f > 0.0f)) {
-        return 0.0f; // NaN lands here too
-    }
-    if (f >= 1.0f) {
-        return 1.0f;
-    }
-    constexpr float pi = std::numbers::pi_v<float>;
-    switch (method) {
-    case TweenMethod::EaseIn:
-        return 1.0f - std::cos(pi * f * 0.5f);
-    case TweenMethod::EaseOut:
-        return std::sin(pi * f * 0.5f);
-    case TweenMethod::EaseInOut:
-        return f - std::sin(2.0f * pi * f) / (2.0f * pi);
-    case TweenMethod::BounceIn:
-        return 1.0f - BounceOut(1.0f - f);
-    case TweenMethod::BounceOut:
-        return BounceOut(f);
-    case TweenMethod::Linear:
-    default:
-        return f;
-    }
+    return detail::EaseCurve(method, f);
 }
 
 } // namespace eng

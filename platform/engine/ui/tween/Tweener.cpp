@@ -1,12 +1,16 @@
 #include "platform/engine/ui/tween/Tweener.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/engine/camera/Camera.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/log/Log.h"
 #include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/UIRegistry.h"
+#include "platform/engine/ui/tween/EaseCurves.h"
 
 namespace eng {
 
@@ -17,7 +21,7 @@ void Tweener::SetTweenFactor(float f) {
 }
 
 void Tweener::Sample(float factor, bool isFinished) {
-    OnUpdate(Ease(method, std::clamp(factor, 0.0f, 1.0f)), isFinished);
+    OnUpdate(detail::EaseCurve(method, std::clamp(factor, 0.0f, 1.0f)), isFinished);
 }
 
 void Tweener::PlayForward() {
@@ -30,32 +34,93 @@ void Tweener::ResetToBeginning() {
     Sample(0.0f, false);
 }
 
+Tweener::Tweener() {
+    SetUpdateBatch(&Tweener::UpdateBatch);
+}
+
+Tweener::Tweener(const Tweener& o)
+    : Behaviour(o), method(o.method), duration(o.duration), delay(o.delay), ignoreTimeScale(o.ignoreTimeScale),
+      factor_(o.factor_), invFor_(o.invFor_), elapsed_(o.elapsed_), inv_(o.inv_), durationD_(o.durationD_),
+      onFinished_(o.onFinished_) {
+    SetUpdateBatch(&Tweener::UpdateBatch);
+}
+
 void Tweener::Update() {
-    elapsed_ += UIRegistry::FrameDelta(ignoreTimeScale);
+    Step(UIRegistry::FrameDelta(ignoreTimeScale));
+}
+
+void Tweener::UpdateBatch(const UpdateRun& run) {
+    // The deltas hold for the whole update phase (cached per frame), so reading them once changes nothing.
+    const double game = UIRegistry::FrameDelta(false);
+    const double real = UIRegistry::FrameDelta(true);
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+        Behaviour* b = run.at(i);
+        if (!ShouldUpdate(b)) {
+            continue;
+        }
+        auto* t = static_cast<Tweener*>(b);
+        try {
+            t->Step(t->ignoreTimeScale ? real : game);
+        } catch (...) {
+            Host::Current().log().CurrentException();
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void Tweener::Step(double delta) {
+    elapsed_ += delta;
     const double run = elapsed_ - static_cast<double>(delay);
     if (run < 0.0) {
         return;
     }
-    bool finished;
     if (duration <= 0.0f) {
         factor_ = 1.0f;
-        finished = true;
-    } else {
-        // A cached reciprocal keeps the division out of the per-frame path (and the widened duration a
-        // conversion that would wait on unrelated earlier work).
-        if (duration != invFor_) {
-            invFor_ = duration;
-            durationD_ = static_cast<double>(duration);
-            inv_ = 1.0 / durationD_;
-        }
-        // Frame deltas are whole nanoseconds: within 1 us of the end counts as the end.
-        finished = run + 1e-6 >= durationD_;
-        factor_ = finished ? 1.0f : static_cast<float>(run * inv_);
+        Finish();
+        return;
     }
-    Sample(factor_, finished);
-    if (finished) {
-        SetEnabled(false);
-        onFinished_.Invoke();
+    // A cached reciprocal keeps the division out of the per-frame path (and the widened duration a
+    // conversion that would wait on unrelated earlier work).
+    if (duration != invFor_) {
+        invFor_ = duration;
+        durationD_ = static_cast<double>(duration);
+        inv_ = 1.0 / durationD_;
+    }
+    // Frame deltas are whole nanoseconds: within 1 us of the end counts as the end.
+    if (run + 1e-6 >= durationD_) {
+        factor_ = 1.0f;
+        Finish();
+        return;
+    }
+    factor_ = static_cast<float>(run * inv_);
+    // The curve maps anything outside (0, 1) and NaN as the clamp in Sample would.
+    Apply(detail::EaseCurve(method, factor_), false);
+}
+
+[[gnu::noinline]] void Tweener::Finish() {
+    Apply(detail::EaseCurve(method, factor_), true);
+    SetEnabled(false);
+    onFinished_.Invoke();
+}
+
+[[gnu::always_inline]] inline void Tweener::Apply(float eased, bool finished) {
+    // The built-in tweeners' own updates directly; anything derived through its override.
+    if (kind_ < 0) {
+        const std::type_info& t = typeid(*this);
+        kind_ = t == typeid(TweenAlpha) ? 1 : t == typeid(TweenPosition) ? 2 : t == typeid(TweenScale) ? 3 : 0;
+    }
+    switch (kind_) {
+    case 1:
+        static_cast<TweenAlpha*>(this)->TweenAlpha::OnUpdate(eased, finished);
+        break;
+    case 2:
+        static_cast<TweenPosition*>(this)->TweenPosition::OnUpdate(eased, finished);
+        break;
+    case 3:
+        static_cast<TweenScale*>(this)->TweenScale::OnUpdate(eased, finished);
+        break;
+    default:
+        OnUpdate(eased, finished);
+        break;
     }
 }
 
@@ -82,18 +147,17 @@ float TweenAlpha::value() const {
 }
 
 void TweenAlpha::SetValue(float a) {
-    CanvasGroup* g = group_.Get();
-    Graphic* gr = g == nullptr ? graphic_.Get() : nullptr;
-    if (g == nullptr && gr == nullptr) {
+    // Liveness decides a branch only: the target pointer itself is a plain load, so the write does not wait
+    // on the handle's token.
+    if (group_.Get() == nullptr && graphic_.Get() == nullptr) {
         Resolve();
-        g = group_.Get();
-        gr = g == nullptr ? graphic_.Get() : nullptr;
     }
-    if (g != nullptr) {
-        g->alpha = a;
+    if (group_.Get() != nullptr) {
+        group_.Raw()->alpha = a;
         return;
     }
-    if (gr != nullptr) {
+    if (graphic_.Get() != nullptr) {
+        Graphic* gr = graphic_.Raw();
         Color c = gr->color();
         c.a = a;
         gr->SetColor(c);
@@ -101,7 +165,16 @@ void TweenAlpha::SetValue(float a) {
 }
 
 void TweenAlpha::OnUpdate(float f, bool) {
-    SetValue(from + (to - from) * f);
+    const float a = from + (to - from) * f;
+    // The common case first: no group on the object and its graphic alive.
+    if (group_.Raw() == nullptr && graphic_.Get() != nullptr) {
+        Graphic* gr = graphic_.Raw();
+        Color c = gr->color();
+        c.a = a;
+        gr->SetColor(c);
+        return;
+    }
+    SetValue(a);
 }
 
 TweenAlpha* TweenAlpha::Begin(SceneObject* obj, float duration, float alpha) {
@@ -124,10 +197,11 @@ Vector3 TweenPosition::value() const {
 }
 
 void TweenPosition::SetValue(Vector3 v) {
+    Transform* t = sceneObject()->transform(); // inline: transform() is a call per frame
     if (worldSpace) {
-        transform()->SetPosition(v);
+        t->SetPosition(v);
     } else {
-        transform()->SetLocalPosition(v);
+        t->SetLocalPosition(v);
     }
 }
 
@@ -155,7 +229,7 @@ Vector3 TweenScale::value() const {
     return transform()->localScale();
 }
 void TweenScale::SetValue(Vector3 v) {
-    transform()->SetLocalScale(v);
+    sceneObject()->transform()->SetLocalScale(v);
 }
 void TweenScale::OnUpdate(float f, bool) {
     SetValue(Vector3::LerpUnclamped(from, to, f));

@@ -19,6 +19,9 @@ class Graphic;
 
 class Tweener : public Behaviour {
 public:
+    Tweener();
+    Tweener(const Tweener& o);
+
     TweenMethod method = TweenMethod::Linear;
     float duration = 1.0f;
     float delay = 0.0f;
@@ -68,12 +71,22 @@ protected:
     }
 
 private:
-    Multicast<> onFinished_;
+    // Steps a run of tweens of the update list: the frame deltas read once, the built-in tweeners' updates
+    // called directly.
+    static void UpdateBatch(const UpdateRun& run);
+    void Step(double delta);
+    void Apply(float eased, bool finished);
+    void Finish();
+
+    // The per-frame state first, beside the public settings; the callbacks (rarely touched) last.
     float factor_ = 0.0f;
-    double elapsed_ = 0.0; // seconds since the play began, delay included
     float invFor_ = 0.0f;  // the duration inv_ and durationD_ were computed for
+    double elapsed_ = 0.0; // seconds since the play began, delay included
     double inv_ = 0.0;
     double durationD_ = 0.0;
+    // Which built-in tweener this is exactly (its update is then called directly): -1 not known yet.
+    signed char kind_ = -1;
+    Multicast<> onFinished_;
 };
 
 class TweenAlpha : public Tweener {
@@ -97,6 +110,7 @@ protected:
     void OnUpdate(float factor, bool isFinished) override;
 
 private:
+    friend class Tweener;
     // Looked up once and again only when gone: a per-frame lookup would scan every component.
     void Resolve() const;
     mutable Weak<CanvasGroup> group_;
@@ -118,6 +132,9 @@ public:
 
 protected:
     void OnUpdate(float factor, bool isFinished) override;
+
+private:
+    friend class Tweener;
 };
 
 class TweenScale : public Tweener {
@@ -134,6 +151,9 @@ public:
 
 protected:
     void OnUpdate(float factor, bool isFinished) override;
+
+private:
+    friend class Tweener;
 };
 
 // Local rotation between two sets of Euler angles (degrees), interpolated per axis.
