@@ -14,8 +14,6 @@
 
 namespace eng {
 
-namespace {
-
 // Enabled animators of the host, ticked in the animation phase. Removals leave a null that is compacted
 // after the walk; additions during the walk wait for the next phase run.
 struct AnimatorRegistry : HostExtensionBase {
@@ -50,7 +48,7 @@ struct AnimatorRegistry : HostExtensionBase {
                 continue;
             }
             try {
-                a->AnimationTick(dt);
+                a->TickPhase(dt);
             } catch (...) {
                 Host::Current().log().CurrentException();
             }
@@ -62,6 +60,8 @@ struct AnimatorRegistry : HostExtensionBase {
         }
     }
 };
+
+namespace {
 
 AnimatorRegistry& Registry() {
     return Host::Current().Extension<AnimatorRegistry>();
@@ -143,6 +143,7 @@ void Animator::SetScript(std::shared_ptr<const AnimatorScript> script) {
     values_.clear();
     state_ = -1;
     st_ = nullptr;
+    receivers_ = {};
     hasTransitions_ = script_ && !script_->transitions.empty();
     if (script_) {
         parameters = script_->parameters;
@@ -332,6 +333,10 @@ void Animator::Arm() {
 }
 
 void Animator::AnimationTick(float dt) {
+    TickPhase(dt);
+}
+
+[[gnu::always_inline]] inline void Animator::TickPhase(float dt) {
     if (!isActiveAndEnabled()) {
         return;
     }
@@ -440,12 +445,71 @@ void Animator::Raise(const AnimatorScript::Event& e) {
     if (so == nullptr) {
         return;
     }
+    const auto& comps = so->components();
+    Receivers& r = receivers_;
+    const std::uint64_t componentsNow = SceneObject::ComponentsVersion();
+    const std::uint64_t tablesNow = AnimationEvents::Version();
+    if (r.event != &e || r.components != componentsNow || r.tables != tablesNow) {
+        // Who answers: every component in order (pending destroys included; they are skipped per call).
+        r.event = &e;
+        r.components = componentsNow;
+        r.tables = tablesNow;
+        r.count = 0;
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+            const Component* c = comps[i].get();
+            const AnimationEvents::Call* call = c == nullptr ? nullptr : AnimationEvents::Find(*c, e.function);
+            if (call == nullptr) {
+                continue;
+            }
+            if (r.count == Receivers::kMax || i > 0xffff) {
+                r.count = Receivers::kMax + 1;
+                break;
+            }
+            r.index[r.count] = static_cast<std::uint16_t>(i);
+            r.call[r.count] = call;
+            ++r.count;
+        }
+    }
+    if (r.count > Receivers::kMax) {
+        RaiseFrom(e, so, 0, false);
+        return;
+    }
+    // A receiver may raise another event of this animator (the cache is then rebuilt): walk a copy.
+    const Receivers mine = r;
     bool any = false;
+    Weak<Animator> self(this);
+    for (std::size_t k = 0; k < mine.count; ++k) {
+        const std::size_t i = mine.index[k];
+        Component* c = comps[i].get();
+        if (c->IsDestroyPending()) {
+            continue;
+        }
+        any = true;
+        try {
+            (*static_cast<const AnimationEvents::Call*>(mine.call[k]))(c, e.arg);
+        } catch (...) {
+            Host::Current().log().CurrentException();
+        }
+        if (!self || sceneObject() != so) {
+            return;
+        }
+        if (SceneObject::ComponentsVersion() != mine.components || AnimationEvents::Version() != mine.tables) {
+            // Components or tables changed under the call: go on as the walk does, from the next index.
+            RaiseFrom(e, so, i + 1, any);
+            return;
+        }
+    }
+    if (!any) {
+        Host::Current().log().Warning("animation event has no receiver: " + e.function);
+    }
+}
+
+void Animator::RaiseFrom(const AnimatorScript::Event& e, SceneObject* so, std::size_t from, bool any) {
     Weak<Animator> self(this);
     // Index walk over the live list: receivers may add components (appended) or destroy anything (deferred);
     // no allocation on this path.
     const auto& comps = so->components();
-    for (std::size_t i = 0; i < comps.size(); ++i) {
+    for (std::size_t i = from; i < comps.size(); ++i) {
         Component* c = comps[i].get();
         if (c == nullptr || c->IsDestroyPending()) {
             continue;
@@ -496,8 +560,17 @@ const AnimationEvents::Call* AnimationEvents::Find(const Component& c, std::stri
     return m == table->end() ? nullptr : &m->second;
 }
 
+namespace {
+std::uint64_t g_tablesVersion = 1;
+} // namespace
+
+std::uint64_t AnimationEvents::Version() {
+    return g_tablesVersion;
+}
+
 void AnimationEvents::Add(const std::type_info& type, std::string_view name, Call call) {
     EventTables()[std::type_index(type)][std::string(name)] = std::move(call);
+    ++g_tablesVersion;
     for (TableCacheEntry& e : g_tableCache) {
         e = {};
     }

@@ -76,6 +76,8 @@ struct AnimatorStateInfo {
 };
 
 class Animator : public Behaviour {
+    friend struct AnimatorRegistry;
+
 public:
     static std::int32_t StringToHash(std::string_view name);
 
@@ -131,11 +133,14 @@ private:
     int FindState(std::string_view name) const;
     void Enter(int state);
     void Tick(float dt, bool countFrame);
+    void TickPhase(float dt); // AnimationTick, inline for the registry's walk
     void ApplyTransitions();
     void TickState(float dt, bool countFrame);
     void RunDue();
     void Arm();
     void Raise(const AnimatorScript::Event& e);
+    // The general walk of Raise from component index `from` on (`any`: a receiver was already called).
+    void RaiseFrom(const AnimatorScript::Event& e, SceneObject* so, std::size_t from, bool any);
     void Record(std::string_view kind, std::string_view name, std::string_view value = {});
 
     std::shared_ptr<const AnimatorScript> script_;
@@ -152,6 +157,18 @@ private:
     float nextTime_ = 0.0f;
     float endTime_ = 0.0f;
     bool hasTransitions_ = false;
+    // The receivers of the event raised last (component index and member), valid while its object's
+    // component lists and the event tables are as they were; cleared with the script.
+    struct Receivers {
+        static constexpr std::size_t kMax = 4;
+        const AnimatorScript::Event* event = nullptr;
+        std::uint64_t components = 0;
+        std::uint64_t tables = 0;
+        std::size_t count = 0; // kMax + 1: too many to keep, walk every time
+        std::uint16_t index[kMax] = {};
+        const void* call[kMax] = {};
+    };
+    Receivers receivers_;
     std::vector<std::string> calls_;
     bool registered_ = false;
 };
@@ -185,6 +202,8 @@ public:
     using Call = std::function<void(Component*, const AnimationEventArg&)>;
     // The member registered for the dynamic type of `c` under `name`, or null.
     static const Call* Find(const Component& c, std::string_view name);
+    // Moves on every registration: lookups cached from Find compare it.
+    static std::uint64_t Version();
 
 private:
     template <class T> static const std::type_info& TypeKey() { return typeid(T); }

@@ -1,5 +1,6 @@
 #include "platform/engine/host/Host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -322,12 +323,10 @@ void HostImpl::RunFrame()
                 continue;
             }
             if (const UpdateBatchFn fn = b->updateBatch_) {
-                size_t j = i + 1;
-                while (j < n && L.items[j] && L.items[j]->updateBatch_ == fn)
-                    ++j;
-                const UpdateRun run{&L.items, i, j};
-                Guard([&] { fn(run); });
-                i = j;
+                const UpdateRun run{&L.items, i, n};
+                size_t next = i + 1; // past this entry at least, even if the batch throws
+                Guard([&] { next = std::max(next, fn(run)); });
+                i = next;
                 continue;
             }
             if (b->started_ && b->activeAndEnabled_)

@@ -18,15 +18,17 @@ class SceneObject;
 class Transform;
 class Behaviour;
 
-// Consecutive entries [begin, end) of the host's update list (creation order) that share one batch
-// function. Read entries by index as you go: an entry may turn null (removed) while the run is stepped.
+// Entries [begin, end) of the host's update list (creation order) for a batch function. Read entries by index
+// as you go: an entry may turn null (removed) while the run is stepped.
 struct UpdateRun {
     const std::vector<Behaviour*>* items;
     std::size_t begin;
     std::size_t end;
     Behaviour* at(std::size_t i) const { return (*items)[i]; }
 };
-using UpdateBatchFn = void (*)(const UpdateRun& run);
+// Steps entries from run.begin on, up to the first non-null entry with another batch function (or run.end);
+// returns that index.
+using UpdateBatchFn = std::size_t (*)(const UpdateRun& run);
 
 // Bits of the hooks a behaviour type overrides.
 enum HookBits : std::uint32_t {
@@ -104,12 +106,14 @@ public:
     virtual void OnQuit() {}
 
 protected:
-    // The host steps this behaviour through `fn` instead of calling Update(): runs of consecutive update-list
-    // entries with the same function are handed over together, so a type with many instances steps them in
-    // one loop with its per-frame values read once. `fn` must act exactly as Update() on each entry of the
-    // run, in order, that is non-null and ShouldUpdate() at its turn, catching and logging per entry.
+    // The host steps this behaviour through `fn` instead of calling Update(): from the first such entry of the
+    // update list, `fn` steps consecutive entries with the same function (skipping nulls), so a type with
+    // many instances steps them in one loop with its per-frame values read once. `fn` must act exactly as
+    // Update() on each of those entries, in order, that is ShouldUpdate() at its turn, catching and logging
+    // per entry.
     void SetUpdateBatch(UpdateBatchFn fn) { updateBatch_ = fn; }
     static bool ShouldUpdate(const Behaviour* b) { return b != nullptr && b->started_ && b->activeAndEnabled_; }
+    static UpdateBatchFn UpdateBatchOf(const Behaviour* b) { return b->updateBatch_; }
 
 private:
     friend class SceneObject;

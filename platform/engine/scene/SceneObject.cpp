@@ -93,10 +93,12 @@ SceneObject::SceneObject(std::string_view name)
     t->created_ = true;
     transform_ = t.get();
     components_.push_back(std::move(t));
+    ComponentsChanged();
 }
 
 SceneObject::~SceneObject()
 {
+    ComponentsChanged();
     // Reverse order: later components may refer to earlier ones.
     while (!components_.empty())
         components_.pop_back();
@@ -234,6 +236,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c, std::uint32_t hooks, Comp
     raw->hooks_ = hooks;
     raw->cloneFn_ = clone;
     components_.push_back(std::move(c));
+    ComponentsChanged();
     if (raw->isBehaviour_)
         I.Register(static_cast<Behaviour*>(raw));
     if (activeInHierarchy_) {
@@ -259,6 +262,7 @@ void SceneObject::ReplaceTransform(std::unique_ptr<Transform> t, Component::Clon
     std::replace(siblings.begin(), siblings.end(), old, t.get());
     transform_ = t.get();
     components_[0] = std::move(t);
+    ComponentsChanged();
     transform_->Invalidate();
     Transform::ShapeChanged();
 }
@@ -479,6 +483,7 @@ void HostImpl::DestroyComponent(Component* c)
     if (it != v.end()) {
         Component* dead = it->release();
         v.erase(it);
+        SceneObject::ComponentsChanged();
         dead->owner_ = nullptr;
         Bury(dead);
     }
@@ -519,6 +524,7 @@ struct Cloner {
             nt->owner_ = so;
             nt->created_ = true;
             so->components_[0].reset(nt);
+            SceneObject::ComponentsChanged();
             so->transform_ = nt;
         }
         so->transform_->CopyLocalFrom(*src.transform_);
@@ -536,6 +542,7 @@ struct Cloner {
             refs.map[c] = copy.get();
             made.push_back(copy.get());
             so->components_.push_back(std::move(copy));
+            SceneObject::ComponentsChanged();
         }
         for (Transform* ch : src.transform_->children_) {
             SceneObject* k = CloneTree(*ch->sceneObject());

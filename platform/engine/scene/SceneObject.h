@@ -126,6 +126,9 @@ public:
     }
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Moves whenever any object's component list changes (an add, a removal, a replaced transform, a new or
+    // freed object): lookups cached against a component list compare it. Process-wide, only increasing.
+    static std::uint64_t ComponentsVersion() { return s_componentsVersion; }
     SceneObject* ParentObject() const;
     bool IsDying() const { return dying_; }
 
@@ -160,6 +163,9 @@ private:
                 return false;
         return true;
     }
+
+    static void ComponentsChanged() { ++s_componentsVersion; }
+    static inline std::uint64_t s_componentsVersion = 1; // main thread only, like every component list
 
     Transform* transform_ = nullptr;
     Scene* scene_ = nullptr;

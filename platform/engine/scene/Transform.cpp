@@ -27,6 +27,7 @@ void Transform::Invalidate() const
     if (dirty_)
         return;
     dirty_ = true;
+    ++poseVersion_;
     for (Transform* c : children_)
         c->Invalidate();
 }

@@ -86,6 +86,9 @@ public:
     // replaced or re-parented, or a subclass's own shape inputs (ShapeChanged). Caches of derived geometry
     // compare it instead of recomputing through the parent chain. Process-wide and only ever increasing.
     static std::uint64_t ShapeVersion() { return s_shapeVersion.load(std::memory_order_relaxed); }
+    // Moves whenever this transform's world pose may have changed (a change here or above it since the
+    // pose was last read): a cache of what was placed from the pose compares it.
+    std::uint32_t poseVersion() const { return poseVersion_; }
 
 protected:
     static void ShapeChanged() { s_shapeVersion.fetch_add(1, std::memory_order_relaxed); }
@@ -106,6 +109,7 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     mutable bool dirty_ = true;
+    mutable std::uint32_t poseVersion_ = 0;
     mutable Matrix4x4 world_;
     mutable Quaternion worldRotation_;
 };

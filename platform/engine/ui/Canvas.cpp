@@ -1,6 +1,7 @@
 #include "platform/engine/ui/Canvas.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/camera/Screen.h"
@@ -134,7 +135,12 @@ Camera* Canvas::eventCamera() const {
 }
 
 RectTransform* Canvas::rectTransform() const {
-    return dynamic_cast<RectTransform*>(transform());
+    Transform* t = transform();
+    // Most canvases sit on exactly a RectTransform: a type check is far cheaper than the general cast.
+    if (t != nullptr && typeid(*t) == typeid(RectTransform)) {
+        return static_cast<RectTransform*>(t);
+    }
+    return dynamic_cast<RectTransform*>(t);
 }
 
 void Canvas::SetRenderMode(RenderMode m) {
@@ -167,11 +173,21 @@ void Canvas::UpdateRoot() {
     Camera* cam = renderMode_ == RenderMode::ScreenSpaceCamera ? camera_.Get() : nullptr;
     const float s = scaleFactor_;
     if (cam == nullptr) {
-        const float w = static_cast<float>(Screen::width());
-        const float h = static_cast<float>(Screen::height());
+        const int sw = Screen::width();
+        const int sh = Screen::height();
+        const std::uint64_t shape = Transform::ShapeVersion();
+        if (placed_.rt == rt && placed_.pose == rt->poseVersion() && placed_.shape == shape &&
+            placed_.width == sw && placed_.height == sh && placed_.scale == s) {
+            return;
+        }
+        const float w = static_cast<float>(sw);
+        const float h = static_cast<float>(sh);
         Place(rt, {w / s, h / s}, Quaternion::identity(), s, {w * 0.5f, h * 0.5f, 0});
+        (void)rt->localToWorldMatrix(); // a read leaves the pose current, so the next change moves its version
+        placed_ = {rt, rt->poseVersion(), Transform::ShapeVersion(), sw, sh, s};
         return;
     }
+    placed_ = {};
     Rect pr = cam->pixelRect();
     const float d = planeDistance_;
     float worldHeight = cam->orthographic ? 2.0f * cam->orthographicSize

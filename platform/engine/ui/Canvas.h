@@ -13,6 +13,7 @@
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/ui/RectTransform.h"
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,17 @@ private:
     Ref<Camera> camera_;
     float planeDistance_ = 100.0f;
     float scaleFactor_ = 1.0f;
+    // What the last camera-less placement was made for: the same inputs over an unmoved rect transform
+    // (its pose and every rectangle input unchanged) need no new placement.
+    struct Placed {
+        const RectTransform* rt = nullptr;
+        std::uint32_t pose = 0;
+        std::uint64_t shape = 0;
+        int width = 0;
+        int height = 0;
+        float scale = 0.0f;
+    };
+    Placed placed_;
 };
 
 class CanvasScaler : public Behaviour {

@@ -176,15 +176,7 @@ void Graphic::SetVerticesDirty() {
 
 void Graphic::Enqueue() {
     queuedDirty_ = true;
-    std::vector<Graphic*>& q = registry_->dirty;
-    if (q.size() == q.capacity()) [[unlikely]] {
-        GrowQueue(q);
-    }
-    q.push_back(this);
-}
-
-void Graphic::GrowQueue(std::vector<Graphic*>& q) {
-    q.reserve(q.capacity() * 2 + 16);
+    registry_->dirty.push_back(this);
 }
 
 void Graphic::Rebuild() {

@@ -104,7 +104,6 @@ private:
         }
     }
     void Enqueue();
-    [[gnu::noinline]] static void GrowQueue(std::vector<Graphic*>& q);
     // The render-phase update of a queued graphic: a colour-only change of a mesh the toolkit's own
     // rectangle builder made, over an unchanged rectangle, recolours the vertices in place.
     void UpdateMesh();

@@ -49,12 +49,19 @@ void Tweener::Update() {
     Step(UIRegistry::FrameDelta(ignoreTimeScale));
 }
 
-void Tweener::UpdateBatch(const UpdateRun& run) {
+std::size_t Tweener::UpdateBatch(const UpdateRun& run) {
     // The deltas hold for the whole update phase (cached per frame), so reading them once changes nothing.
     const double game = UIRegistry::FrameDelta(false);
     const double real = UIRegistry::FrameDelta(true);
-    for (std::size_t i = run.begin; i < run.end; ++i) {
+    std::size_t i = run.begin;
+    for (; i < run.end; ++i) {
         Behaviour* b = run.at(i);
+        if (b == nullptr) {
+            continue;
+        }
+        if (UpdateBatchOf(b) != &Tweener::UpdateBatch) {
+            break;
+        }
         if (!ShouldUpdate(b)) {
             continue;
         }
@@ -65,6 +72,7 @@ void Tweener::UpdateBatch(const UpdateRun& run) {
             Host::Current().log().CurrentException();
         }
     }
+    return i;
 }
 
 [[gnu::always_inline]] inline void Tweener::Step(double delta) {
@@ -73,14 +81,14 @@ void Tweener::UpdateBatch(const UpdateRun& run) {
     if (run < 0.0) {
         return;
     }
-    if (duration <= 0.0f) {
-        factor_ = 1.0f;
-        Finish();
-        return;
-    }
     // A cached reciprocal keeps the division out of the per-frame path (and the widened duration a
     // conversion that would wait on unrelated earlier work).
-    if (duration != invFor_) {
+    if (duration != invFor_) [[unlikely]] {
+        if (duration <= 0.0f) {
+            factor_ = 1.0f;
+            Finish();
+            return;
+        }
         invFor_ = duration;
         durationD_ = static_cast<double>(duration);
         inv_ = 1.0 / durationD_;
@@ -104,10 +112,6 @@ void Tweener::UpdateBatch(const UpdateRun& run) {
 
 [[gnu::always_inline]] inline void Tweener::Apply(float eased, bool finished) {
     // The built-in tweeners' own updates directly; anything derived through its override.
-    if (kind_ < 0) {
-        const std::type_info& t = typeid(*this);
-        kind_ = t == typeid(TweenAlpha) ? 1 : t == typeid(TweenPosition) ? 2 : t == typeid(TweenScale) ? 3 : 0;
-    }
     switch (kind_) {
     case 1:
         static_cast<TweenAlpha*>(this)->TweenAlpha::OnUpdate(eased, finished);
@@ -118,10 +122,19 @@ void Tweener::UpdateBatch(const UpdateRun& run) {
     case 3:
         static_cast<TweenScale*>(this)->TweenScale::OnUpdate(eased, finished);
         break;
-    default:
+    case 0:
         OnUpdate(eased, finished);
         break;
+    default:
+        ResolveKind();
+        Apply(eased, finished);
+        break;
     }
+}
+
+[[gnu::noinline]] void Tweener::ResolveKind() {
+    const std::type_info& t = typeid(*this);
+    kind_ = t == typeid(TweenAlpha) ? 1 : t == typeid(TweenPosition) ? 2 : t == typeid(TweenScale) ? 3 : 0;
 }
 
 // ---- TweenAlpha ----

@@ -10,6 +10,7 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/event/Multicast.h"
 #include "platform/engine/ui/tween/Easing.h"
+#include <limits>
 #include <type_traits>
 
 namespace eng {
@@ -73,14 +74,17 @@ protected:
 private:
     // Steps a run of tweens of the update list: the frame deltas read once, the built-in tweeners' updates
     // called directly.
-    static void UpdateBatch(const UpdateRun& run);
+    static std::size_t UpdateBatch(const UpdateRun& run);
     void Step(double delta);
     void Apply(float eased, bool finished);
     void Finish();
+    void ResolveKind();
 
     // The per-frame state first, beside the public settings; the callbacks (rarely touched) last.
     float factor_ = 0.0f;
-    float invFor_ = 0.0f;  // the duration inv_ and durationD_ were computed for
+    // The duration inv_ and durationD_ were computed for: only ever a positive duration (or NaN), so a
+    // duration equal to it needs no other check.
+    float invFor_ = std::numeric_limits<float>::quiet_NaN();
     double elapsed_ = 0.0; // seconds since the play began, delay included
     double inv_ = 0.0;
     double durationD_ = 0.0;
