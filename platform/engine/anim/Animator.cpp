@@ -118,9 +118,9 @@ Animator::Animator() {
 }
 
 Animator::Animator(const Animator& o)
-    : Behaviour(o), parameters(o.parameters), cullingMode(o.cullingMode), speed(o.speed), script_(o.script_),
-      values_(o.values_), state_(o.state_), stateHash_(o.stateHash_), fired_(o.fired_),
-      hasTransitions_(o.hasTransitions_) {
+    : Behaviour(o), hasTransitions_(o.hasTransitions_), speed(o.speed), parameters(o.parameters),
+      cullingMode(o.cullingMode), script_(o.script_), values_(o.values_), state_(o.state_),
+      stateHash_(o.stateHash_), fired_(o.fired_) {
     if (script_ && state_ >= 0) {
         st_ = &script_->states[static_cast<std::size_t>(state_)];
     }

@@ -78,12 +78,23 @@ struct AnimatorStateInfo {
 class Animator : public Behaviour {
     friend struct AnimatorRegistry;
 
-public:
-    static std::int32_t StringToHash(std::string_view name);
+    // What a tick reads, first: beside the base's enabled flags, so a steady tick touches one or two cache
+    // lines. The current state, its time and frame count, and when a tick can next do more than count: the
+    // earliest frame and time of an unfired event and the clip end that loops or moves on.
+    bool hasTransitions_ = false;
+    const AnimatorScript::State* st_ = nullptr;
+    float stateTime_ = 0.0f;
+    int stateFrames_ = 0;
+    int nextFrame_ = 0;
+    float nextTime_ = 0.0f;
+    float endTime_ = 0.0f;
 
+public:
+    float speed = 1.0f;
     std::vector<AnimatorControllerParameter> parameters;
     AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
-    float speed = 1.0f;
+
+    static std::int32_t StringToHash(std::string_view name);
 
     Animator();
     Animator(const Animator& o);
@@ -147,16 +158,7 @@ private:
     std::vector<Value> values_;
     int state_ = -1;
     std::int32_t stateHash_ = 0; // of the current state's name, for state info asked every frame
-    float stateTime_ = 0.0f;
-    int stateFrames_ = 0;
     std::vector<unsigned char> fired_; // per event of the current state
-    // The current state, and when a tick can next do more than count: the earliest frame and time of an
-    // unfired event and the clip end that loops or moves on (a steady tick compares these and stops).
-    const AnimatorScript::State* st_ = nullptr;
-    int nextFrame_ = 0;
-    float nextTime_ = 0.0f;
-    float endTime_ = 0.0f;
-    bool hasTransitions_ = false;
     // The receivers of the event raised last (component index and member), valid while its object's
     // component lists and the event tables are as they were; cleared with the script.
     struct Receivers {

@@ -303,7 +303,8 @@ void HostImpl::RunFrame()
             if (b->started_ && b->activeAndEnabled_)
                 Guard([&] { b->FixedUpdate(); });
         });
-        ResumeAll(fixedWaits);
+        if (!fixedWaits.items.empty())
+            ResumeAll(fixedWaits);
         RunHooks(Phase::FixedUpdate);
         phase = Phase::FixedUpdate;
         inFixed = false;
@@ -339,7 +340,8 @@ void HostImpl::RunFrame()
     RunHooks(Phase::Update);
 
     phase = Phase::Routines;
-    ResumeFrameWaits();
+    if (!frameWaits.items.empty())
+        ResumeFrameWaits();
     RunHooks(Phase::Routines);
 
     RunHooks(Phase::Animation);
@@ -362,11 +364,14 @@ void HostImpl::RunFrame()
     RunHooks(Phase::OnGUI);
 
     phase = Phase::EndOfFrame;
-    ResumeAll(endOfFrameWaits);
+    if (!endOfFrameWaits.items.empty())
+        ResumeAll(endOfFrameWaits);
     RunHooks(Phase::EndOfFrame);
 
     phase = Phase::Destroy;
-    ProcessDestroys();
+    // Most frames destroy nothing: the checks stay inline.
+    if (!delayed.empty() || !destroyQueue.empty() || !graveyard.empty())
+        ProcessDestroys();
     RunHooks(Phase::Destroy);
 
     RunHooks(Phase::SceneActivation);

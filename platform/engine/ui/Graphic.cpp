@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/engine/host/Host.h"
+#include "platform/engine/log/Log.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Canvas.h"
@@ -226,7 +228,7 @@ void Graphic::UpdateMesh() {
     Rebuild();
 }
 
-void Graphic::Recolor() {
+[[gnu::always_inline]] inline void Graphic::Recolor() {
     // Exactly what a rebuild would make: the same quad in the new colour.
     colorDirty_ = false;
     const Color32 c = ToColor32(color_);
@@ -243,6 +245,33 @@ void Graphic::Recolor() {
         }
     }
     ++rebuildCount_;
+}
+
+void Graphic::UpdateQueued(std::vector<Graphic*>& queue) {
+    // Index walk: a mesh hook may dirty, enable or disable graphics (a removal clears its slot) or change
+    // shapes, so the shape version is read again after any update that is not a recolour.
+    std::uint64_t shape = Transform::ShapeVersion();
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        Graphic* g = queue[i];
+        if (g == nullptr) {
+            continue;
+        }
+        g->queuedDirty_ = false;
+        if (!g->verticesDirty()) {
+            continue;
+        }
+        // The common case inline: a rectangle mesh of an own type whose shape inputs did not move.
+        if (g->ownType_ > 0 && g->rectMesh_ && !g->dirty_ && shape == g->meshShape_) {
+            g->Recolor();
+            continue;
+        }
+        try {
+            g->UpdateMesh();
+        } catch (...) {
+            Host::Current().log().CurrentException();
+        }
+        shape = Transform::ShapeVersion();
+    }
 }
 
 void Graphic::OnPopulateMesh(VertexHelper& vh) {

@@ -107,15 +107,8 @@ private:
     // The render-phase update of a queued graphic: a colour-only change of a mesh the toolkit's own
     // rectangle builder made, over an unchanged rectangle, recolours the vertices in place.
     void UpdateMesh();
-    // The render-phase fast path of UpdateMesh: true when the graphic was recoloured in place (`shape` is
-    // Transform::ShapeVersion() as read by the caller).
-    bool TryRecolor(std::uint64_t shape) {
-        if (ownType_ > 0 && rectMesh_ && !dirty_ && shape == meshShape_) {
-            Recolor();
-            return true;
-        }
-        return false;
-    }
+    // The render-phase update of every queued graphic, in queue order (the registry's rebuild).
+    static void UpdateQueued(std::vector<Graphic*>& queue);
     void Recolor();
     bool CanRecolor();
     [[gnu::noinline]] bool SameMeshRect(); // the rectangle recomputed through the parent chain

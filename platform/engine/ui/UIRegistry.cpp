@@ -7,7 +7,6 @@
 #include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasElement.h"
-#include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"
 
 namespace eng {
@@ -15,12 +14,12 @@ namespace eng {
 UIRegistry::UIRegistry(Host& host) {
     s_live = this;
     s_inFixed = &host.impl().inFixed;
-    s_deltasReady = false;
+    s_frameCount = &host.impl().frameCount;
+    s_deltasFrame = -1;
     canvases.reserve(16);
     graphics.reserve(256);
     dirty.reserve(256);
     fading.reserve(64);
-    host.AddPhaseHook(Phase::Clocks, [] { s_deltasReady = false; });
     host.AddPhaseHook(Phase::Update, [this] { TickFades(); });
     elements.reserve(16);
     host.AddPhaseHook(Phase::Render, [this] {
@@ -50,7 +49,8 @@ UIRegistry::~UIRegistry() {
     }
     if (s_live == this) {
         s_live = nullptr;
-        s_deltasReady = false;
+        s_deltasFrame = -1;
+        s_frameCount = &kNoFrame;
     }
 }
 
@@ -78,7 +78,7 @@ double UIRegistry::FrameDeltaSlow(bool unscaled) {
         // The deltas change only when a frame's clocks advance.
         s_deltas[0] = game;
         s_deltas[1] = real;
-        s_deltasReady = !h.impl().inFixed;
+        s_deltasFrame = h.impl().inFixed ? -1 : h.impl().frameCount;
     }
     return unscaled ? real : game;
 }
@@ -132,26 +132,8 @@ void UIRegistry::UpdateRootCanvases() {
 }
 
 void UIRegistry::RebuildDirty() {
-    // Index walk: a mesh hook may dirty, enable or disable graphics (a removal takes itself out of the
-    // queue) or change shapes, so the shape version is read again after any call that is not a recolour.
     rebuilding = true;
-    std::uint64_t shape = Transform::ShapeVersion();
-    for (std::size_t i = 0; i < dirty.size(); ++i) {
-        Graphic* g = dirty[i];
-        if (g == nullptr) {
-            continue;
-        }
-        g->queuedDirty_ = false;
-        if (!g->verticesDirty() || g->TryRecolor(shape)) {
-            continue;
-        }
-        try {
-            g->UpdateMesh();
-        } catch (...) {
-            Host::Current().log().CurrentException();
-        }
-        shape = Transform::ShapeVersion();
-    }
+    Graphic::UpdateQueued(dirty);
     dirty.clear();
     rebuilding = false;
 }
@@ -209,6 +191,9 @@ void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* ele
 }
 
 void UIRegistry::TickFades() {
+    if (fading.empty()) {
+        return;
+    }
     for (std::size_t i = 0; i < fading.size(); ++i) {
         fading[i]->TickFade();
     }

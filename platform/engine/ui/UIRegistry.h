@@ -2,6 +2,7 @@
 // Per-host bookkeeping of the toolkit (internal): enabled canvases and graphics in enabling order, the
 // render-phase mesh rebuild and the sorting layers. Main thread only.
 #include "platform/engine/host/Host.h"
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct UIRegistry : HostExtensionBase {
     // running tween asks once per frame. The answer is a fixed-address load: the checks only branch, so the
     // tween's arithmetic does not wait on a chain of loads through the registry and the host.
     static double FrameDelta(bool unscaled) {
-        if (s_deltasReady && !*s_inFixed) {
+        if (s_deltasFrame == *s_frameCount && !*s_inFixed) {
             return s_deltas[unscaled ? 1 : 0];
         }
         return FrameDeltaSlow(unscaled);
@@ -49,10 +50,13 @@ private:
     static double FrameDeltaSlow(bool unscaled);
     // The registry of the one live host (one host per process) and that host's fixed-step flag.
     static inline UIRegistry* s_live = nullptr;
-    // This frame's game and unscaled deltas, read once per frame (cleared in the clock phase). Kept widened:
-    // a per-object float-to-double conversion would tie each object's arithmetic to the last.
-    static inline bool s_deltasReady = false;
-    static inline const bool* s_inFixed = nullptr; // the live host's fixed-step flag (set with s_live)
+    // This frame's game and unscaled deltas, read once per frame (valid while the live host's frame count is
+    // the one they were read in). Kept widened: a per-object float-to-double conversion would tie each
+    // object's arithmetic to the last.
+    static inline const std::int64_t kNoFrame = -2; // never a cached frame: no live registry
+    static inline std::int64_t s_deltasFrame = -1;
+    static inline const std::int64_t* s_frameCount = &kNoFrame; // the live host's (set with s_live)
+    static inline const bool* s_inFixed = nullptr;                    // the live host's fixed-step flag
     static inline double s_deltas[2] = {};
 };
 

@@ -53,9 +53,13 @@ std::size_t Tweener::UpdateBatch(const UpdateRun& run) {
     // The deltas hold for the whole update phase (cached per frame), so reading them once changes nothing.
     const double game = UIRegistry::FrameDelta(false);
     const double real = UIRegistry::FrameDelta(true);
+    // The run's fields in locals: a step's stores may not be assumed to leave `run` alone, and reloading
+    // them would chain three loads per entry.
+    const std::vector<Behaviour*>& items = *run.items;
+    const std::size_t end = run.end;
     std::size_t i = run.begin;
-    for (; i < run.end; ++i) {
-        Behaviour* b = run.at(i);
+    for (; i < end; ++i) {
+        Behaviour* b = items[i]; // by index: a step's callbacks may add entries (and move the storage)
         if (b == nullptr) {
             continue;
         }
@@ -130,6 +134,11 @@ std::size_t Tweener::UpdateBatch(const UpdateRun& run) {
         Apply(eased, finished);
         break;
     }
+}
+
+Transform* Tweener::RefreshTarget() {
+    target_ = sceneObject()->transform();
+    return target_;
 }
 
 [[gnu::noinline]] void Tweener::ResolveKind() {
@@ -210,7 +219,7 @@ Vector3 TweenPosition::value() const {
 }
 
 void TweenPosition::SetValue(Vector3 v) {
-    Transform* t = sceneObject()->transform(); // inline: transform() is a call per frame
+    Transform* t = Target();
     if (worldSpace) {
         t->SetPosition(v);
     } else {
@@ -242,7 +251,7 @@ Vector3 TweenScale::value() const {
     return transform()->localScale();
 }
 void TweenScale::SetValue(Vector3 v) {
-    sceneObject()->transform()->SetLocalScale(v);
+    Target()->SetLocalScale(v);
 }
 void TweenScale::OnUpdate(float f, bool) {
     SetValue(Vector3::LerpUnclamped(from, to, f));

@@ -65,6 +65,16 @@ public:
     }
 
 protected:
+    // The object's transform, kept between frames: checked against the object's on every call, but the
+    // write does not wait on that lookup (it changes only when a rect transform replaces it).
+    Transform* Target() {
+        Transform* t = target_;
+        if (t != sceneObject()->transform()) [[unlikely]] {
+            t = RefreshTarget();
+        }
+        return t;
+    }
+
     // One step: `factor` is eased, in [0, 1].
     virtual void OnUpdate(float factor, bool isFinished) {
         (void)factor;
@@ -79,6 +89,7 @@ private:
     void Apply(float eased, bool finished);
     void Finish();
     void ResolveKind();
+    [[gnu::noinline]] Transform* RefreshTarget();
 
     // The per-frame state first, beside the public settings; the callbacks (rarely touched) last.
     float factor_ = 0.0f;
@@ -90,6 +101,7 @@ private:
     double durationD_ = 0.0;
     // Which built-in tweener this is exactly (its update is then called directly): -1 not known yet.
     signed char kind_ = -1;
+    Transform* target_ = nullptr;
     Multicast<> onFinished_;
 };
 
