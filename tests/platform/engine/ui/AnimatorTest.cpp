@@ -152,6 +152,72 @@ TEST_F(AnimatorTest, ReceiverMayDestroyTheAnimatorObject) {
     EXPECT_FALSE(w);
 }
 
+// Who answers an event follows the object's components and the registrations as they are at each raise,
+// also when a receiver changes them in the middle of one.
+TEST_F(AnimatorTest, ReceiversFollowComponentAndRegistrationChanges) {
+    struct Pinged : eng::Behaviour {
+        std::vector<std::string>* log = nullptr;
+        std::string name;
+        bool addOne = false;
+        void OnPing() {
+            log->push_back(name);
+            if (addOne) {
+                addOne = false;
+                auto* late = sceneObject()->AddComponent<Pinged>();
+                late->log = log;
+                late->name = "late";
+            }
+        }
+    };
+    struct Later : eng::Behaviour {
+        int calls = 0;
+        void OnPing() { ++calls; }
+    };
+    eng::AnimationEvents::Register<Pinged>("OnPing", &Pinged::OnPing);
+    auto script = std::make_shared<eng::AnimatorScript>();
+    eng::AnimatorScript::State loop;
+    loop.name = "Loop";
+    loop.length = 1.0f;
+    loop.loop = true;
+    loop.events.push_back({-1, 0.5f, "OnPing", {}});
+    script->states.push_back(loop);
+    anim->SetScript(script);
+    std::vector<std::string> log;
+    auto add = [&](const char* name) {
+        auto* p = obj->AddComponent<Pinged>();
+        p->log = &log;
+        p->name = name;
+        return p;
+    };
+    auto ping = [&] {
+        log.clear();
+        anim->Play("Loop");
+        anim->Evaluate(0.6f);
+        return log;
+    };
+    Pinged* a = add("a");
+    EXPECT_EQ(ping(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(ping(), (std::vector<std::string>{"a"})) << "the same answer again";
+    add("b");
+    EXPECT_EQ(ping(), (std::vector<std::string>{"a", "b"})) << "a component added since is called";
+    eng::DestroyImmediate(a);
+    EXPECT_EQ(ping(), (std::vector<std::string>{"b"})) << "a removed one is not";
+    static_cast<Pinged*>(obj->components().back().get())->addOne = true;
+    EXPECT_EQ(ping(), (std::vector<std::string>{"b", "late"})) << "one added by a receiver joins that event";
+    EXPECT_EQ(ping(), (std::vector<std::string>{"b", "late"}));
+
+    auto* later = obj->AddComponent<Later>();
+    ping();
+    EXPECT_EQ(later->calls, 0);
+    eng::AnimationEvents::Register<Later>("OnPing", &Later::OnPing);
+    EXPECT_EQ(ping(), (std::vector<std::string>{"b", "late"}));
+    EXPECT_EQ(later->calls, 1) << "a registration made since is used";
+    // A pending destroy is skipped at once, before the component is freed.
+    eng::Destroy(later);
+    ping();
+    EXPECT_EQ(later->calls, 1);
+}
+
 TEST(ParticleSystemTest, NonLoopingStopsAfterDurationAndTestsCanForcePlaying) {
     eng::TestHost th;
     auto* ps = eng::SceneObject::Create("Fx")->AddComponent<eng::ParticleSystem>();

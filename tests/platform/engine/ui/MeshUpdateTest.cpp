@@ -102,6 +102,24 @@ TEST_F(MeshUpdateTest, ColourChangeAfterAResizeStillPlacesTheNewRectangle) {
     EXPECT_TRUE(SameVerts(stretched->mesh().vertices(), FreshMesh(stretched)));
 }
 
+TEST_F(MeshUpdateTest, ColourChangeAfterAReparentPlacesTheNewParentsRectangle) {
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    eng::SceneObject* small = Box("Small", canvas->sceneObject(), {0, 0}, {100, 100});
+    eng::SceneObject* large = Box("Large", canvas->sceneObject(), {0, 0}, {400, 200});
+    eng::SceneObject* child = UiObject("Child", small);
+    Rt(child)->SetAnchors({0, 0}, {1, 1});
+    Rt(child)->SetSizeDelta({0, 0});
+    auto* img = child->AddComponent<eng::Image>();
+    th.Step();
+    EXPECT_FLOAT_EQ(img->mesh().vertices()[2].position.x, 50);
+    // A new parent changes the stretched rectangle without asking for a rebuild.
+    Rt(child)->SetParent(Rt(large), false);
+    img->SetColor(eng::Color(0, 0, 1, 1));
+    th.Step();
+    EXPECT_FLOAT_EQ(img->mesh().vertices()[2].position.x, 200);
+    EXPECT_TRUE(SameVerts(img->mesh().vertices(), FreshMesh(img)));
+}
+
 TEST_F(MeshUpdateTest, ACustomBuilderIsCalledForColourChanges) {
     // A builder that derives geometry from the colour: only a full rebuild gets it right.
     class AlphaQuads : public eng::Graphic {

@@ -113,6 +113,48 @@ TEST_F(RectTransformTest, RectLocalPositionAndWorldCornersOnOverlayCanvas) {
     }
 }
 
+// Whatever moved a root overlay canvas since the last frame, the late phase places it again (also when the
+// move was read back in between, and when only something above it moved).
+TEST_F(RectTransformTest, OverlayCanvasIsPlacedAgainAfterAnyMove) {
+    struct Case {
+        const char* name;
+        void (*disturb)(eng::RectTransform* rt, eng::Transform* holder);
+    };
+    const Case cases[] = {
+        {"position", [](eng::RectTransform* rt, eng::Transform*) { rt->SetPosition({5, 6, 7}); }},
+        {"local scale", [](eng::RectTransform* rt, eng::Transform*) { rt->SetLocalScale({2, 2, 2}); }},
+        {"rotation", [](eng::RectTransform* rt, eng::Transform*) { rt->SetLocalEulerAngles({0, 0, 30}); }},
+        {"size", [](eng::RectTransform* rt, eng::Transform*) { rt->SetSizeDelta({10, 10}); }},
+        {"pivot", [](eng::RectTransform* rt, eng::Transform*) { rt->SetPivot({0, 0}); }},
+        {"anchors", [](eng::RectTransform* rt, eng::Transform*) { rt->SetAnchors({0, 0}, {1, 1}); }},
+        {"moved holder", [](eng::RectTransform*, eng::Transform* holder) { holder->SetPosition({100, 0, 0}); }},
+    };
+    eng::SceneObject* holder = eng::SceneObject::Create("Holder");
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    eng::RectTransform* rt = Rt(canvas->sceneObject());
+    rt->SetParent(holder->transform(), false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        th.Step();
+        ExpectNear(rt->position(), {960, 540, 0});
+        c.disturb(rt, holder->transform());
+        (void)rt->position(); // read back: world values current again
+        (void)rt->rotation();
+        th.Step();
+        // Again right after the placement wrote, before anything read the result.
+        c.disturb(rt, holder->transform());
+        th.Step();
+        ExpectNear(rt->position(), {960, 540, 0});
+        ExpectNear(rt->lossyScale(), {1, 1, 1});
+        EXPECT_NEAR(rt->rotation().z, 0.0f, kEps);
+        EXPECT_EQ(rt->rect().width, 1920.0f);
+        EXPECT_EQ(rt->rect().height, 1080.0f);
+        EXPECT_EQ(rt->pivot().x, 0.5f);
+        EXPECT_EQ(rt->anchorMax().x, 0.0f);
+        holder->transform()->SetPosition({0, 0, 0});
+    }
+}
+
 TEST_F(RectTransformTest, SetSizeWithCurrentAnchorsChangesOnlySizeDelta) {
     eng::Canvas* canvas = MakeCanvas("Canvas");
     RectTransform* rt = Rt(UiObject("Bar", canvas->sceneObject()));

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "platform/engine/camera/Camera.h"
+#include "platform/engine/log/Log.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/engine/time/Time.h"
@@ -161,6 +165,90 @@ TEST_F(TweenTest, AlphaFallsBackToGraphicAndOtherTweenersDriveTheirProperty) {
     th.StepFor(0.5);
     EXPECT_EQ(cam->fieldOfView, 30.0f);
     EXPECT_FALSE(tf->enabled());
+}
+
+// Tweens are stepped with the other behaviours' updates in creation order, whatever runs of them the host
+// hands over together; what a callback removes or adds, or an update throws, acts as with one update call
+// per behaviour.
+TEST_F(TweenTest, TweensStepInCreationOrderAmongOtherBehaviours) {
+    struct Watch : eng::Behaviour {
+        std::vector<const eng::CanvasGroup*> groups;
+        std::vector<float> seen;
+        void Update() override {
+            for (const eng::CanvasGroup* g : groups) {
+                seen.push_back(g->alpha);
+            }
+        }
+    };
+    struct Throwing : eng::TweenAlpha {
+        int updates = 0;
+        bool fail = false;
+
+    protected:
+        void OnUpdate(float f, bool done) override {
+            ++updates;
+            if (fail) {
+                throw std::runtime_error("update failed");
+            }
+            TweenAlpha::OnUpdate(f, done);
+        }
+    };
+    auto fade = [](eng::SceneObject* o, float duration) {
+        auto* t = eng::TweenAlpha::Begin(o, duration, 1.0f);
+        t->from = 0.0f;
+        t->ResetToBeginning();
+        return t;
+    };
+    auto object = [](const char* name) {
+        eng::SceneObject* o = eng::SceneObject::Create(name);
+        o->AddComponent<eng::CanvasGroup>();
+        return o;
+    };
+    eng::SceneObject* o1 = object("A");
+    eng::SceneObject* o2 = object("B");
+    eng::SceneObject* o3 = object("C");
+    auto* g1 = o1->GetComponent<eng::CanvasGroup>();
+    auto* g2 = o2->GetComponent<eng::CanvasGroup>();
+    auto* g3 = o3->GetComponent<eng::CanvasGroup>();
+    auto* before = o1->AddComponent<Watch>();
+    eng::TweenAlpha* t1 = fade(o1, 0.05f);
+    auto* between = o2->AddComponent<Watch>();
+    eng::TweenAlpha* t2 = fade(o2, 1.0f);
+    auto* derived = eng::SceneObject::Create("D")->AddComponent<Throwing>();
+    fade(o3, 1.0f);
+    before->groups = {g1};
+    between->groups = {g1, g2};
+    th.Step();
+    const float a1 = g1->alpha, a2 = g2->alpha;
+    th.Step();
+    ASSERT_EQ(before->seen.size(), 2u);
+    ASSERT_EQ(between->seen.size(), 4u);
+    EXPECT_EQ(before->seen[1], a1) << "runs before the tween created after it";
+    EXPECT_EQ(between->seen[2], g1->alpha) << "sees the earlier tween's write of this frame";
+    EXPECT_EQ(between->seen[3], a2) << "but not the later one's";
+    EXPECT_NE(g2->alpha, a2);
+    EXPECT_EQ(derived->updates, 2) << "a derived tweener's override is called";
+
+    // Finishing, the first tween's callback destroys the second and adds a tween that waits a frame; the
+    // derived one throws: the tween after it in the same run still steps.
+    eng::TweenAlpha* added = nullptr;
+    t1->SetOnFinished([&] {
+        eng::DestroyImmediate(t2);
+        added = fade(o2, 1.0f);
+    });
+    derived->fail = true;
+    const float b2 = g2->alpha, b3 = g3->alpha;
+    th.Step();
+    EXPECT_EQ(g1->alpha, 1.0f);
+    EXPECT_FALSE(t1->enabled());
+    EXPECT_EQ(g2->alpha, 0.0f) << "only the added tween's reset wrote it";
+    EXPECT_NE(b2, 0.0f);
+    EXPECT_GT(g3->alpha, b3) << "the tween after a throwing update still steps";
+    EXPECT_TRUE(th.HasLine(eng::LogKind::Exception, "update failed"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->tweenFactor(), 0.0f) << "an added behaviour waits for the next update phase";
+    th.Step();
+    EXPECT_GT(added->tweenFactor(), 0.0f);
 }
 
 } // namespace
