@@ -247,7 +247,7 @@ void Graphic::UpdateMesh() {
     ++rebuildCount_;
 }
 
-void Graphic::UpdateQueued(std::vector<Graphic*>& queue) {
+void Graphic::UpdateQueued(GraphicQueue& queue) {
     // Index walk: a mesh hook may dirty, enable or disable graphics (a removal clears its slot) or change
     // shapes, so the shape version is read again after any update that is not a recolour.
     std::uint64_t shape = Transform::ShapeVersion();

@@ -22,6 +22,7 @@ class Camera;
 class Sprite;
 class Texture2D;
 struct UIRegistry;
+class GraphicQueue;
 
 struct UIVertex {
     Vector3 position;
@@ -103,12 +104,12 @@ private:
             Enqueue();
         }
     }
-    void Enqueue();
+    [[gnu::noinline]] void Enqueue();
     // The render-phase update of a queued graphic: a colour-only change of a mesh the toolkit's own
     // rectangle builder made, over an unchanged rectangle, recolours the vertices in place.
     void UpdateMesh();
     // The render-phase update of every queued graphic, in queue order (the registry's rebuild).
-    static void UpdateQueued(std::vector<Graphic*>& queue);
+    static void UpdateQueued(GraphicQueue& queue);
     void Recolor();
     bool CanRecolor();
     [[gnu::noinline]] bool SameMeshRect(); // the rectangle recomputed through the parent chain

@@ -11,6 +11,29 @@
 
 namespace eng {
 
+void GraphicQueue::reserve(std::size_t n) {
+    if (n <= cap_) {
+        return;
+    }
+    auto next = std::make_unique<Graphic*[]>(n);
+    std::copy(data_.get(), data_.get() + size_, next.get());
+    data_ = std::move(next);
+    cap_ = n;
+}
+
+void GraphicQueue::Grow() {
+    reserve(cap_ * 2 + 16);
+}
+
+void GraphicQueue::Remove(Graphic* g, bool keepSlots) {
+    Graphic** end = data_.get() + size_;
+    if (keepSlots) {
+        std::replace(data_.get(), end, g, static_cast<Graphic*>(nullptr));
+    } else {
+        size_ = static_cast<std::size_t>(std::remove(data_.get(), end, g) - data_.get());
+    }
+}
+
 UIRegistry::UIRegistry(Host& host) {
     s_live = this;
     s_inFixed = &host.impl().inFixed;
@@ -99,11 +122,7 @@ void UIRegistry::RemoveGraphic(Graphic* g) {
     }
     if (g->queuedDirty_) {
         // During the rebuild walk a slot is cleared instead, so no queued graphic is skipped.
-        if (rebuilding) {
-            std::replace(dirty.begin(), dirty.end(), g, static_cast<Graphic*>(nullptr));
-        } else {
-            std::erase(dirty, g);
-        }
+        dirty.Remove(g, rebuilding);
         g->queuedDirty_ = false;
     }
     if (g->queuedFade_) {

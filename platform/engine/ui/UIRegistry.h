@@ -3,6 +3,7 @@
 // render-phase mesh rebuild and the sorting layers. Main thread only.
 #include "platform/engine/host/Host.h"
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,42 @@ class Canvas;
 class Graphic;
 struct ICanvasElement;
 
+// The render-phase queue of graphics: appending is a store and an increment (growth out of line), since
+// every graphic that changes in a frame is appended.
+class GraphicQueue {
+public:
+    GraphicQueue() = default;
+    GraphicQueue(const GraphicQueue&) = delete;
+    GraphicQueue& operator=(const GraphicQueue&) = delete;
+
+    void push_back(Graphic* g) {
+        if (size_ == cap_) [[unlikely]] {
+            Grow();
+        }
+        data_[size_++] = g;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Graphic*& operator[](std::size_t i) { return data_[i]; }
+    void clear() { size_ = 0; }
+    void reserve(std::size_t n);
+    // Clears g's slot (during a walk: the walk's indexes stay) or takes it out.
+    void Remove(Graphic* g, bool keepSlots);
+
+private:
+    [[gnu::noinline]] void Grow();
+    std::unique_ptr<Graphic*[]> data_;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
 struct UIRegistry : HostExtensionBase {
     explicit UIRegistry(Host& host);
     ~UIRegistry() override;
 
     std::vector<Canvas*> canvases;
     std::vector<Graphic*> graphics;
-    std::vector<Graphic*> dirty;  // queued for a mesh rebuild
+    GraphicQueue dirty;           // queued for a mesh rebuild
     std::vector<Graphic*> fading; // running cross-fades
     std::vector<std::string> sortingLayers{"Default"};
     bool rebuilding = false;
