@@ -63,6 +63,31 @@ struct AnimatorRegistry : HostExtensionBase {
 
 namespace {
 
+// Whether an animator is still alive after a receiver ran. Inside a frame nothing is freed before the
+// destroy phase, so its token is read without holding it (holding costs two atomic updates per event);
+// outside one (Evaluate called from anywhere) a receiver may end the host's run, which frees at once, so the
+// token is held.
+class SelfCheck {
+public:
+    explicit SelfCheck(const Animator* a) : token_(a->Token()), held_(!Host::Current().InFrame()) {
+        if (held_) {
+            token_->AddRef();
+        }
+    }
+    ~SelfCheck() {
+        if (held_) {
+            token_->Release();
+        }
+    }
+    SelfCheck(const SelfCheck&) = delete;
+    SelfCheck& operator=(const SelfCheck&) = delete;
+    bool alive() const { return token_->Alive(); }
+
+private:
+    LivenessToken* token_;
+    bool held_;
+};
+
 AnimatorRegistry& Registry() {
     return Host::Current().Extension<AnimatorRegistry>();
 }
@@ -477,7 +502,7 @@ void Animator::Raise(const AnimatorScript::Event& e) {
     // A receiver may raise another event of this animator (the cache is then rebuilt): walk a copy.
     const Receivers mine = r;
     bool any = false;
-    Weak<Animator> self(this);
+    SelfCheck self(this);
     for (std::size_t k = 0; k < mine.count; ++k) {
         const std::size_t i = mine.index[k];
         Component* c = comps[i].get();
@@ -490,7 +515,7 @@ void Animator::Raise(const AnimatorScript::Event& e) {
         } catch (...) {
             Host::Current().log().CurrentException();
         }
-        if (!self || sceneObject() != so) {
+        if (!self.alive() || sceneObject() != so) {
             return;
         }
         if (SceneObject::ComponentsVersion() != mine.components || AnimationEvents::Version() != mine.tables) {
@@ -505,7 +530,7 @@ void Animator::Raise(const AnimatorScript::Event& e) {
 }
 
 void Animator::RaiseFrom(const AnimatorScript::Event& e, SceneObject* so, std::size_t from, bool any) {
-    Weak<Animator> self(this);
+    SelfCheck self(this);
     // Index walk over the live list: receivers may add components (appended) or destroy anything (deferred);
     // no allocation on this path.
     const auto& comps = so->components();
@@ -524,7 +549,7 @@ void Animator::RaiseFrom(const AnimatorScript::Event& e, SceneObject* so, std::s
         } catch (...) {
             Host::Current().log().CurrentException();
         }
-        if (!self || sceneObject() != so) {
+        if (!self.alive() || sceneObject() != so) {
             return;
         }
     }

@@ -265,8 +265,15 @@ void HostImpl::RunFrame()
                                 : static_cast<std::int64_t>(std::llround(static_cast<double>(unscaledDeltaNs) * timeScale));
     unscaledTimeNs += unscaledDeltaNs;
     timeNs += deltaNs;
-    deltaS = Seconds(deltaNs);
-    unscaledDeltaS = Seconds(unscaledDeltaNs);
+    // Steady frames repeat their deltas: a division only when one changed.
+    if (deltaNs != deltaSFor) {
+        deltaSFor = deltaNs;
+        deltaS = Seconds(deltaNs);
+    }
+    if (unscaledDeltaNs != unscaledDeltaSFor) {
+        unscaledDeltaSFor = unscaledDeltaNs;
+        unscaledDeltaS = Seconds(unscaledDeltaNs);
+    }
     timeS = Seconds(timeNs);
     unscaledTimeS = Seconds(unscaledTimeNs);
     RunHooks(Phase::Clocks);

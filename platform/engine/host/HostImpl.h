@@ -144,6 +144,7 @@ struct HostImpl {
     float fixedTimeS = 0.0f;
     float fixedStepS = 0.02f;
     float maxDeltaS = 1.0f / 3.0f;
+    std::int64_t deltaSFor = 0, unscaledDeltaSFor = 0; // the nanoseconds deltaS and unscaledDeltaS were made from
     static float Seconds(std::int64_t ns) { return static_cast<float>(static_cast<double>(ns) / 1e9); }
     void SetFixedStepNs(std::int64_t ns)
     {

@@ -22,7 +22,9 @@ void ManualClock::Advance(std::int64_t ns)
 {
     if (ns < 0)
         ns = 0; // monotonic never goes back
-    mono_.fetch_add(ns, std::memory_order_acq_rel);
+    // Only the main thread advances (monotonic time has no other writer): a plain update, published by the
+    // store. The wall clock may also be jumped from elsewhere, so it is added to atomically.
+    mono_.store(mono_.load(std::memory_order_relaxed) + ns, std::memory_order_release);
     utc_.fetch_add(ns / 100, std::memory_order_acq_rel);
 }
 

@@ -249,28 +249,35 @@ void Graphic::UpdateMesh() {
 
 void Graphic::UpdateQueued(GraphicQueue& queue) {
     // Index walk: a mesh hook may dirty, enable or disable graphics (a removal clears its slot) or change
-    // shapes, so the shape version is read again after any update that is not a recolour.
-    std::uint64_t shape = Transform::ShapeVersion();
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        Graphic* g = queue[i];
-        if (g == nullptr) {
-            continue;
+    // shapes, so after any update that is not a recolour the queue and the shape version are read again; a
+    // recolour touches neither, so a run of them walks the queue as it was.
+    std::size_t i = 0;
+    while (i < queue.size()) {
+        const std::uint64_t shape = Transform::ShapeVersion();
+        Graphic* const* items = &queue[0];
+        const std::size_t n = queue.size();
+        for (; i < n; ++i) {
+            Graphic* g = items[i];
+            if (g == nullptr) {
+                continue;
+            }
+            g->queuedDirty_ = false;
+            if (!g->verticesDirty()) {
+                continue;
+            }
+            // The common case inline: a rectangle mesh of an own type whose shape inputs did not move.
+            if (g->ownType_ > 0 && g->rectMesh_ && !g->dirty_ && shape == g->meshShape_) {
+                g->Recolor();
+                continue;
+            }
+            try {
+                g->UpdateMesh();
+            } catch (...) {
+                Host::Current().log().CurrentException();
+            }
+            ++i;
+            break;
         }
-        g->queuedDirty_ = false;
-        if (!g->verticesDirty()) {
-            continue;
-        }
-        // The common case inline: a rectangle mesh of an own type whose shape inputs did not move.
-        if (g->ownType_ > 0 && g->rectMesh_ && !g->dirty_ && shape == g->meshShape_) {
-            g->Recolor();
-            continue;
-        }
-        try {
-            g->UpdateMesh();
-        } catch (...) {
-            Host::Current().log().CurrentException();
-        }
-        shape = Transform::ShapeVersion();
     }
 }
 
