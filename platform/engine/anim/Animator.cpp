@@ -41,16 +41,27 @@ struct AnimatorRegistry : HostExtensionBase {
     }
     void TickAll(float dt) {
         walking = true;
+        // A steady tick touches only its animator: the list is read again only after a tick that ran more.
         const std::size_t n = list.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Animator* a = list[i];
-            if (a == nullptr) {
-                continue;
-            }
-            try {
-                a->TickPhase(dt);
-            } catch (...) {
-                Host::Current().log().CurrentException();
+        std::size_t i = 0;
+        while (i < n) {
+            Animator* const* items = list.data();
+            for (; i < n; ++i) {
+                Animator* a = items[i];
+                if (a == nullptr) {
+                    continue;
+                }
+                bool more = false;
+                try {
+                    more = a->TickPhase(dt);
+                } catch (...) {
+                    Host::Current().log().CurrentException();
+                    more = true;
+                }
+                if (more) {
+                    ++i;
+                    break;
+                }
             }
         }
         walking = false;
@@ -358,12 +369,13 @@ void Animator::Arm() {
 }
 
 void Animator::AnimationTick(float dt) {
-    TickPhase(dt);
+    (void)TickPhase(dt);
 }
 
-[[gnu::always_inline]] inline void Animator::TickPhase(float dt) {
+// True when the tick did more than count (events, clip ends, transitions: any code may have run).
+[[gnu::always_inline]] inline bool Animator::TickPhase(float dt) {
     if (!isActiveAndEnabled()) {
-        return;
+        return false;
     }
     // A steady tick of a state without transitions counts and checks the thresholds only.
     if (!hasTransitions_ && st_ != nullptr) {
@@ -371,10 +383,12 @@ void Animator::AnimationTick(float dt) {
         stateTime_ += dt * speed;
         if (stateFrames_ >= nextFrame_ || stateTime_ + 1e-6f >= nextTime_ || stateTime_ >= endTime_) {
             RunDue();
+            return true;
         }
-        return;
+        return false;
     }
     Tick(dt * speed, true);
+    return true;
 }
 
 void Animator::Tick(float dt, bool countFrame) {

@@ -144,7 +144,7 @@ private:
     int FindState(std::string_view name) const;
     void Enter(int state);
     void Tick(float dt, bool countFrame);
-    void TickPhase(float dt); // AnimationTick, inline for the registry's walk
+    bool TickPhase(float dt); // AnimationTick, inline for the registry's walk
     void ApplyTransitions();
     void TickState(float dt, bool countFrame);
     void RunDue();

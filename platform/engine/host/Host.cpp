@@ -293,6 +293,7 @@ void HostImpl::RunFrame()
             L.items[i] = nullptr;
             L.dirty = true;
             b->started_ = true;
+            b->updating_ = true; // active and enabled (checked above)
             if (b->hooks_ & HOOK_START)
                 Guard([&] { b->Start(); });
         }
@@ -307,7 +308,7 @@ void HostImpl::RunFrame()
         fixedTimeS = Seconds(fixedTimeNs);
         inFixed = true;
         fixedList.ForEach([&](Behaviour* b) {
-            if (b->started_ && b->activeAndEnabled_)
+            if (b->updating_)
                 Guard([&] { b->FixedUpdate(); });
         });
         if (!fixedWaits.items.empty())
@@ -337,7 +338,7 @@ void HostImpl::RunFrame()
                 i = next;
                 continue;
             }
-            if (b->started_ && b->activeAndEnabled_)
+            if (b->updating_)
                 Guard([&] { b->Update(); });
             ++i;
         }
@@ -355,7 +356,7 @@ void HostImpl::RunFrame()
 
     phase = Phase::LateUpdate;
     lateList.ForEach([&](Behaviour* b) {
-        if (b->started_ && b->activeAndEnabled_)
+        if (b->updating_)
             Guard([&] { b->LateUpdate(); });
     });
     RunHooks(Phase::LateUpdate);
@@ -365,7 +366,7 @@ void HostImpl::RunFrame()
     phase = Phase::OnGUI;
     guiCalls.clear();
     guiList.ForEach([&](Behaviour* b) {
-        if (b->started_ && b->activeAndEnabled_)
+        if (b->updating_)
             Guard([&] { b->OnGUI(); });
     });
     RunHooks(Phase::OnGUI);

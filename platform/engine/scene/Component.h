@@ -112,7 +112,7 @@ protected:
     // Update() on each of those entries, in order, that is ShouldUpdate() at its turn, catching and logging
     // per entry.
     void SetUpdateBatch(UpdateBatchFn fn) { updateBatch_ = fn; }
-    static bool ShouldUpdate(const Behaviour* b) { return b != nullptr && b->started_ && b->activeAndEnabled_; }
+    static bool ShouldUpdate(const Behaviour* b) { return b != nullptr && b->updating_; }
     static UpdateBatchFn UpdateBatchOf(const Behaviour* b) { return b->updateBatch_; }
 
 private:
@@ -122,6 +122,7 @@ private:
     bool enabled_ = true;
     bool activeAndEnabled_ = false;
     bool started_ = false;
+    bool updating_ = false; // started_ && activeAndEnabled_, kept for the per-frame walks
     bool removed_ = false; // being freed: phase lists drop it
 };
 

@@ -310,6 +310,7 @@ void HostImpl::RefreshBehaviour(Behaviour* b)
     if (should == b->activeAndEnabled_)
         return;
     b->activeAndEnabled_ = should;
+    b->updating_ = should && b->started_;
     if (should)
         Guard([&] { b->OnEnable(); });
     else
