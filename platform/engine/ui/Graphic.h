@@ -96,6 +96,9 @@ protected:
 
 private:
     friend struct UIRegistry;
+    friend class TweenAlpha;
+    // SetColor of the colour with alpha `a`, inline for the per-frame alpha writer (defined in UIRegistry.h).
+    void WriteAlpha(float a);
     // One step of a running cross-fade (the registry ticks fading graphics in the update phase).
     void TickFade();
     void StartFade();

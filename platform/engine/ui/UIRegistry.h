@@ -2,6 +2,7 @@
 // Per-host bookkeeping of the toolkit (internal): enabled canvases and graphics in enabling order, the
 // render-phase mesh rebuild and the sorting layers. Main thread only.
 #include "platform/engine/host/Host.h"
+#include "platform/engine/ui/Graphic.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,5 +90,14 @@ private:
     static inline const bool* s_inFixed = nullptr;                    // the live host's fixed-step flag
     static inline double s_deltas[2] = {};
 };
+
+inline void Graphic::WriteAlpha(float a) {
+    color_.a = a;
+    colorDirty_ = true;
+    if (!queuedDirty_ && registered_) {
+        queuedDirty_ = true;
+        registry_->dirty.push_back(this);
+    }
+}
 
 } // namespace eng

@@ -190,10 +190,7 @@ void TweenAlpha::OnUpdate(float f, bool) {
     const float a = from + (to - from) * f;
     // The common case first: no group on the object and its graphic alive.
     if (group_.Raw() == nullptr && graphic_.Get() != nullptr) {
-        Graphic* gr = graphic_.Raw();
-        Color c = gr->color();
-        c.a = a;
-        gr->SetColor(c);
+        graphic_.Raw()->WriteAlpha(a); // SetColor of the same colour with this alpha, inline
         return;
     }
     SetValue(a);
