@@ -6,6 +6,7 @@
 
 #include "platform/engine/math/Color.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/tween/Tweener.h"
 #include "tests/platform/engine/ui/UiFixture.h"
 
 namespace {
@@ -118,6 +119,26 @@ TEST_F(MeshUpdateTest, ColourChangeAfterAReparentPlacesTheNewParentsRectangle) {
     th.Step();
     EXPECT_FLOAT_EQ(img->mesh().vertices()[2].position.x, 200);
     EXPECT_TRUE(SameVerts(img->mesh().vertices(), FreshMesh(img)));
+}
+
+TEST_F(MeshUpdateTest, AnAlphaTweenOnAGraphicRecoloursItsMeshEachFrame) {
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    eng::SceneObject* box = Box("Img", canvas->sceneObject(), {0, 0}, {40, 30});
+    auto* img = box->AddComponent<eng::Image>();
+    img->SetColor(eng::Color(0.2f, 0.4f, 0.6f, 1.0f));
+    th.Step();
+    auto* t = eng::TweenAlpha::Begin(box, 1.0f, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        const int before = img->rebuildCount();
+        th.Step();
+        EXPECT_EQ(img->rebuildCount(), before + 1);
+        const eng::Color c = img->color();
+        EXPECT_EQ(c.r, 0.2f) << "only the alpha is written";
+        EXPECT_EQ(c.b, 0.6f);
+        EXPECT_LT(c.a, 1.0f);
+        EXPECT_NEAR(c.a, 1.0f - t->tweenFactor(), 1e-6f);
+        EXPECT_TRUE(SameVerts(img->mesh().vertices(), FreshMesh(img)));
+    }
 }
 
 TEST_F(MeshUpdateTest, ACustomBuilderIsCalledForColourChanges) {
