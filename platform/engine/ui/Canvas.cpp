@@ -5,6 +5,7 @@
 
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/camera/Screen.h"
+#include "platform/engine/host/HostImpl.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/UIRegistry.h"
@@ -135,7 +136,7 @@ Camera* Canvas::eventCamera() const {
 }
 
 RectTransform* Canvas::rectTransform() const {
-    Transform* t = transform();
+    Transform* t = sceneObject() != nullptr ? sceneObject()->transform() : nullptr;
     // Most canvases sit on exactly a RectTransform: a type check is far cheaper than the general cast.
     if (t != nullptr && typeid(*t) == typeid(RectTransform)) {
         return static_cast<RectTransform*>(t);
@@ -167,14 +168,19 @@ void Canvas::SetScaleFactor(float s) {
 
 void Canvas::UpdateRoot() {
     RectTransform* rt = rectTransform();
-    if (rt == nullptr || !isRootCanvas() || renderMode_ == RenderMode::WorldSpace) {
+    if (rt == nullptr || renderMode_ == RenderMode::WorldSpace) {
+        return;
+    }
+    // An object at the top of its tree has no canvas above it: the walk up is for the others.
+    if (rt->parent() != nullptr && !isRootCanvas()) {
         return;
     }
     Camera* cam = renderMode_ == RenderMode::ScreenSpaceCamera ? camera_.Get() : nullptr;
     const float s = scaleFactor_;
     if (cam == nullptr) {
-        const int sw = Screen::width();
-        const int sh = Screen::height();
+        const HostImpl& host = CurrentImpl(); // Screen::width() and height() without two lookups each
+        const int sw = host.screenW;
+        const int sh = host.screenH;
         const std::uint64_t shape = Transform::ShapeVersion();
         if (placed_.rt == rt && placed_.pose == rt->poseVersion() && placed_.shape == shape &&
             placed_.width == sw && placed_.height == sh && placed_.scale == s) {
