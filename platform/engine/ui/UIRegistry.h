@@ -79,7 +79,7 @@ struct UIRegistry : HostExtensionBase {
 
 private:
     static double FrameDeltaSlow(bool unscaled);
-    // The registry of the one live host (one host per process) and that host's fixed-step flag.
+    // The registry of the one live host (one host per process).
     static inline UIRegistry* s_live = nullptr;
     // This frame's game and unscaled deltas, read once per frame (valid while the live host's frame count is
     // the one they were read in). Kept widened: a per-object float-to-double conversion would tie each

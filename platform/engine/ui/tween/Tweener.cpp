@@ -70,8 +70,24 @@ std::size_t Tweener::UpdateBatch(const UpdateRun& run) {
             continue;
         }
         auto* t = static_cast<Tweener*>(b);
+        const double delta = t->ignoreTimeScale ? real : game;
         try {
-            t->Step(t->ignoreTimeScale ? real : game);
+            // The built-in tweeners with their own updates bound here; anything derived through Update().
+            switch (t->kind_) {
+            case 1:
+                t->StepWith(delta, [t](float e) { static_cast<TweenAlpha*>(t)->TweenAlpha::OnUpdate(e, false); });
+                break;
+            case 2:
+                t->StepWith(delta,
+                            [t](float e) { static_cast<TweenPosition*>(t)->TweenPosition::OnUpdate(e, false); });
+                break;
+            case 3:
+                t->StepWith(delta, [t](float e) { static_cast<TweenScale*>(t)->TweenScale::OnUpdate(e, false); });
+                break;
+            default:
+                t->StepDerived(delta);
+                break;
+            }
         } catch (...) {
             Host::Current().log().CurrentException();
         }
@@ -79,7 +95,12 @@ std::size_t Tweener::UpdateBatch(const UpdateRun& run) {
     return i;
 }
 
-[[gnu::always_inline]] inline void Tweener::Step(double delta) {
+void Tweener::Step(double delta) {
+    StepWith(delta, [this](float eased) { Apply(eased, false); });
+}
+
+// One frame of a running tween; `write(eased)` applies a sample that does not finish it.
+template <class Write> [[gnu::always_inline]] inline void Tweener::StepWith(double delta, Write write) {
     elapsed_ += delta;
     const double run = elapsed_ - static_cast<double>(delay);
     if (run < 0.0) {
@@ -105,7 +126,7 @@ std::size_t Tweener::UpdateBatch(const UpdateRun& run) {
     }
     factor_ = static_cast<float>(run * inv_);
     // The curve maps anything outside (0, 1) and NaN as the clamp in Sample would.
-    Apply(detail::EaseCurve(method, factor_), false);
+    write(detail::EaseCurve(method, factor_));
 }
 
 [[gnu::noinline]] void Tweener::Finish() {
@@ -139,6 +160,18 @@ std::size_t Tweener::UpdateBatch(const UpdateRun& run) {
 Transform* Tweener::RefreshTarget() {
     target_ = sceneObject()->transform();
     return target_;
+}
+
+// A derived tweener goes through its Update(), which it may override.
+[[gnu::noinline]] void Tweener::StepDerived(double delta) {
+    if (kind_ < 0) {
+        ResolveKind();
+    }
+    if (kind_ > 0) {
+        Step(delta);
+    } else {
+        Update();
+    }
 }
 
 [[gnu::noinline]] void Tweener::ResolveKind() {

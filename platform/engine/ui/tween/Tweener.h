@@ -86,6 +86,8 @@ private:
     // called directly.
     static std::size_t UpdateBatch(const UpdateRun& run);
     void Step(double delta);
+    template <class Write> void StepWith(double delta, Write write);
+    void StepDerived(double delta);
     void Apply(float eased, bool finished);
     void Finish();
     void ResolveKind();

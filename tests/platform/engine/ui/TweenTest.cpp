@@ -167,6 +167,23 @@ TEST_F(TweenTest, AlphaFallsBackToGraphicAndOtherTweenersDriveTheirProperty) {
     EXPECT_FALSE(tf->enabled());
 }
 
+TEST_F(TweenTest, ADerivedTweenersOwnUpdateIsCalled) {
+    struct OwnUpdate : eng::TweenAlpha {
+        int updates = 0;
+        void Update() override {
+            ++updates;
+            TweenAlpha::Update();
+        }
+    };
+    auto* t = obj->AddComponent<OwnUpdate>();
+    t->from = 0.0f;
+    t->to = 1.0f;
+    t->duration = 0.4f;
+    th.StepFor(0.2);
+    EXPECT_GT(t->updates, 0);
+    EXPECT_NEAR(group->alpha, 0.5f, 1e-4f);
+}
+
 // Tweens are stepped with the other behaviours' updates in creation order, whatever runs of them the host
 // hands over together; what a callback removes or adds, or an update throws, acts as with one update call
 // per behaviour.
