@@ -6,9 +6,12 @@
 // The ratios are reported as counters; failures of the work itself fail the run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "bench/support/AllocCounter.h"
 #include "framework/core/Logger.h"
@@ -129,21 +132,28 @@ void BM_IdxMapParse(benchmark::State& state) {
         orn::ResIdxMap warm;
         warm.Parse(text);
     }
-    double parseS = 0, splitS = 0;
+    // Each run times the split and the parse back to back; the median of the runs' ratios keeps a run that
+    // another process on the machine slowed down from deciding the result.
+    std::vector<double> ratios;
+    double parseS = 0;
     for (auto _ : state) {
         auto t = Clock::now();
         std::size_t parts = 0;
         orn::ForEachMapLine(text,
                             [&](std::string_view a, std::string_view b) { parts += a.size() + b.size(); });
         benchmark::DoNotOptimize(parts);
-        splitS += Seconds(t);
+        const double split = Seconds(t);
         t = Clock::now();
         orn::ResIdxMap m;
         m.Parse(text);
-        parseS += Seconds(t);
+        const double parse = Seconds(t);
+        parseS += parse;
+        ratios.push_back(split / parse);
         if (m.size() != 50000) orn_bench::Fail(state, "parse lost entries");
     }
-    state.counters["parse_vs_split"] = splitS / parseS;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    state.counters["parse_vs_split"] = n == 0 ? 0.0 : (ratios[(n - 1) / 2] + ratios[n / 2]) / 2;
     state.counters["parse_ms"] = parseS * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IdxMapParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
