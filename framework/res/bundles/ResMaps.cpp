@@ -149,25 +149,29 @@ std::string_view ResIdxMap::NameOf(std::uint32_t pos) const {
     return {names_.get() + entries_[pos].name, end - entries_[pos].name};
 }
 
+inline std::size_t ResIdxMap::Home(std::size_t hash) const {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
 std::uint32_t ResIdxMap::Find(std::string_view name) const {
     if (slots_.empty()) return kNone;
     const std::size_t h = HashName(name);
     const std::uint32_t tag = TagOf(h);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = (h * 0x9E3779B97F4A7C15ull) >> shift_;; i = (i + 1) & mask) {
+    for (std::size_t i = Home(h);; i = (i + 1) & mask) {
         const std::uint32_t s = slots_[i];
         if (s == 0) return kNone;
         if ((s & ~kPosMask) == tag && NameOf((s & kPosMask) - 1) == name) return (s & kPosMask) - 1;
     }
 }
 
-inline std::uint32_t ResIdxMap::FindOrAdd(std::string_view name, std::uint32_t bundle, bool& added) {
+inline std::uint32_t ResIdxMap::FindOrAdd(std::string_view name, std::size_t h, std::uint32_t bundle,
+                                          bool& added) {
     added = false;
     if (2 * (entries_.size() + 1) > slots_.size()) Rehash(SlotsFor(entries_.size() + 1));
-    const std::size_t h = HashName(name);
     const std::uint32_t tag = TagOf(h);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = (h * 0x9E3779B97F4A7C15ull) >> shift_;
+    std::size_t i = Home(h);
     for (;; i = (i + 1) & mask) {
         const std::uint32_t s = slots_[i];
         if (s == 0) break;
@@ -210,7 +214,7 @@ void ResIdxMap::Rehash(std::size_t slots) {
     const std::size_t mask = slots - 1;
     for (std::uint32_t pos = 0; pos < entries_.size(); ++pos) {
         const std::size_t h = HashName(NameOf(pos));
-        std::size_t i = (h * 0x9E3779B97F4A7C15ull) >> shift_;
+        std::size_t i = Home(h);
         while (slots_[i] != 0)
             i = (i + 1) & mask;
         slots_[i] = TagOf(h) | (pos + 1);
@@ -266,21 +270,46 @@ void ResIdxMap::ParseInto(std::string_view text) {
     std::string_view lastBundle;
     std::uint32_t lastId = 0;
     bool full = false;
-    ForEachMapLine(text, [&](std::string_view asset, std::string_view bundle) {
-        if (lastBundle.empty() || !SameName(bundle, lastBundle)) {
-            lastId = BundleId(bundle);
-            lastBundle = bundle;
-        }
+    // Lines are inserted a few behind the scan: the slot a name hashes to is prefetched when its line is read,
+    // so the table's cache misses overlap the scanning of the next lines instead of stalling it. Inserts keep
+    // the line order, so duplicates and logs come out as without the delay.
+    struct Pending {
+        std::string_view asset;
+        std::size_t hash;
+        std::uint32_t bundle;
+    };
+    constexpr std::size_t kAhead = 8;
+    Pending ahead[kAhead];
+    std::size_t pending = 0;
+    std::size_t head = 0;
+    auto insert = [&](const Pending& p) {
         bool added = false;
-        const std::uint32_t pos = FindOrAdd(asset, lastId, added);
+        const std::uint32_t pos = FindOrAdd(p.asset, p.hash, p.bundle, added);
         if (added) return;
         if (pos == kNone) {
             full = true;
             return;
         }
-        Logger::LogError("duplicate key:{0}", asset);
-        SetBundle(pos, lastId);
+        Logger::LogError("duplicate key:{0}", p.asset);
+        SetBundle(pos, p.bundle);
+    };
+    ForEachMapLine(text, [&](std::string_view asset, std::string_view bundle) {
+        if (lastBundle.empty() || !SameName(bundle, lastBundle)) {
+            lastId = BundleId(bundle);
+            lastBundle = bundle;
+        }
+        const std::size_t h = HashName(asset);
+        __builtin_prefetch(&slots_[Home(h)]);
+        if (pending < kAhead) {
+            ahead[pending++] = {asset, h, lastId};
+            return;
+        }
+        insert(ahead[head]);
+        ahead[head] = {asset, h, lastId};
+        head = (head + 1) % kAhead;
     });
+    for (std::size_t k = 0; k < pending; ++k)
+        insert(ahead[(head + k) % kAhead]);
     if (full) Logger::LogError("asset index is full: lines after {0} assets are skipped", entries_.size());
 }
 
@@ -294,18 +323,19 @@ void ResIdxMap::MergeFrom(const ResIdxMap& file) {
     bool added = false;
     for (std::uint32_t pos = 0; pos < entries_.size(); ++pos) {
         const std::string& bundle = bundles_.at_index(entries_[pos].bundle).first;
-        if (!file.bundles_.contains(bundle)) merged.FindOrAdd(NameOf(pos), merged.BundleId(bundle), added);
+        if (!file.bundles_.contains(bundle)) merged.FindOrAdd(NameOf(pos), HashName(NameOf(pos)), merged.BundleId(bundle), added);
     }
     for (std::uint32_t pos = 0; pos < file.entries_.size(); ++pos) {
         const std::string& bundle = file.bundles_.at_index(file.entries_[pos].bundle).first;
         const std::uint32_t id = merged.BundleId(bundle);
-        const std::uint32_t at = merged.FindOrAdd(file.NameOf(pos), id, added);
+        const std::string_view name = file.NameOf(pos);
+        const std::uint32_t at = merged.FindOrAdd(name, HashName(name), id, added);
         if (added) continue;
         if (at == kNone) {
             Logger::LogError("asset index is full: lines after {0} assets are skipped", merged.entries_.size());
             break;
         }
-        Logger::LogWarning("asset index conflict: {0}, {1}, {2}", file.NameOf(pos),
+        Logger::LogWarning("asset index conflict: {0}, {1}, {2}", name,
                            merged.bundles_.at_index(merged.entries_[at].bundle).first, bundle);
         merged.SetBundle(at, id);
     }

@@ -53,7 +53,8 @@ private:
     std::string_view NameOf(std::uint32_t pos) const;
     std::uint32_t Find(std::string_view name) const;
     // The position of name, appending it (name copied, bundle counted) when new; kNone when the map is full.
-    std::uint32_t FindOrAdd(std::string_view name, std::uint32_t bundle, bool& added);
+    std::uint32_t FindOrAdd(std::string_view name, std::size_t hash, std::uint32_t bundle, bool& added);
+    std::size_t Home(std::size_t hash) const; // the slot a hash starts probing at
     void SetBundle(std::uint32_t pos, std::uint32_t bundle);
     void ReserveNames(std::size_t bytes);
     void Rehash(std::size_t slots);

@@ -99,10 +99,15 @@ TEST(ResIdxMap, LargeMapsOutgrowTheFirstGuessAndStayConsistent) {
     std::string text;
     for (int i = 0; i < 30000; ++i)
         text += name(i) + ":b" + std::to_string(i / 7) + "\n";
+    text += name(5) + ":b6\n"; // a duplicate far behind, on the last line: moves name(5) from b0 to b6
     ResIdxMap m;
     m.Parse(text);
     ASSERT_EQ(m.size(), 30000u);
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Count("duplicate key:" + name(5)), 1u);
+    EXPECT_EQ(m.GetBundle(name(5)), "b6");
+    EXPECT_EQ(m.GetAssetsInBundle("b0")->size(), 6u);
+    EXPECT_EQ(m.GetAssetsInBundle("b6")->front(), name(5)) << "listed in map order: it keeps its place";
     for (int i : {0, 1, 2, 6999, 29999}) {
         EXPECT_EQ(m.GetBundle(name(i)), "b" + std::to_string(i / 7)) << i;
     }
