@@ -96,7 +96,6 @@ std::string_view TrimMapPart(std::string_view s) {
     return s;
 }
 
-
 std::vector<std::string> ResIdxMap::Resources() const {
     std::vector<std::string> out;
     out.reserve(entries_.size());
@@ -153,36 +152,34 @@ inline std::size_t ResIdxMap::Home(std::size_t hash) const {
     return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> shift_);
 }
 
-std::uint32_t ResIdxMap::Find(std::string_view name) const {
-    if (slots_.empty()) return kNone;
-    const std::size_t h = HashName(name);
+inline std::uint32_t ResIdxMap::Probe(std::string_view name, std::size_t h, std::size_t& slot) const {
     const std::uint32_t tag = TagOf(h);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Home(h);; i = (i + 1) & mask) {
-        const std::uint32_t s = slots_[i];
+    for (slot = Home(h);; slot = (slot + 1) & mask) {
+        const std::uint32_t s = slots_[slot];
         if (s == 0) return kNone;
         if ((s & ~kPosMask) == tag && NameOf((s & kPosMask) - 1) == name) return (s & kPosMask) - 1;
     }
+}
+
+std::uint32_t ResIdxMap::Find(std::string_view name) const {
+    if (slots_.empty()) return kNone;
+    std::size_t slot = 0;
+    return Probe(name, HashName(name), slot);
 }
 
 inline std::uint32_t ResIdxMap::FindOrAdd(std::string_view name, std::size_t h, std::uint32_t bundle,
                                           bool& added) {
     added = false;
     if (2 * (entries_.size() + 1) > slots_.size()) Rehash(SlotsFor(entries_.size() + 1));
-    const std::uint32_t tag = TagOf(h);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = Home(h);
-    for (;; i = (i + 1) & mask) {
-        const std::uint32_t s = slots_[i];
-        if (s == 0) break;
-        if ((s & ~kPosMask) == tag && NameOf((s & kPosMask) - 1) == name) return (s & kPosMask) - 1;
-    }
+    std::size_t i = 0;
+    if (const std::uint32_t pos = Probe(name, h, i); pos != kNone) return pos;
     if (entries_.size() >= kMaxEntries || namesSize_ + name.size() > std::numeric_limits<std::uint32_t>::max()) return kNone;
     if (name.size() > namesCap_ - namesSize_) ReserveNames(std::max(namesSize_ + name.size(), 2 * namesCap_));
     CopyName(names_.get() + namesSize_, name);
     entries_.push_back({static_cast<std::uint32_t>(namesSize_), bundle});
     namesSize_ += name.size();
-    slots_[i] = tag | static_cast<std::uint32_t>(entries_.size());
+    slots_[i] = TagOf(h) | static_cast<std::uint32_t>(entries_.size());
     ++bundles_.at_index(bundle).second.count;
     linked_ = false;
     added = true;
@@ -253,11 +250,6 @@ void ResIdxMap::Parse(std::string_view text) {
         file.ParseInto(text);
         if (!file.entries_.empty()) MergeFrom(file);
     }
-    for (const auto& [name, rec] : bundles_)
-        if (rec.listed) {
-            rec.listed = false;
-            rec.assets.clear();
-        }
 }
 
 // Fills an empty map: later lines of one name win in place.

@@ -52,6 +52,8 @@ private:
     void MergeFrom(const ResIdxMap& file);
     std::string_view NameOf(std::uint32_t pos) const;
     std::uint32_t Find(std::string_view name) const;
+    // The position of name, or kNone with `slot` at the free slot where it would go (slots_ not empty).
+    std::uint32_t Probe(std::string_view name, std::size_t hash, std::size_t& slot) const;
     // The position of name, appending it (name copied, bundle counted) when new; kNone when the map is full.
     std::uint32_t FindOrAdd(std::string_view name, std::size_t hash, std::uint32_t bundle, bool& added);
     std::size_t Home(std::size_t hash) const; // the slot a hash starts probing at
