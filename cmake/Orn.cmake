@@ -118,13 +118,14 @@ function(orn_proto_library name)
   target_compile_options(${name} PRIVATE -w)
 endfunction()
 
-# orn_test(<name> LABEL <area> [DEPS <deps...>]): GoogleTest executables from this folder's *Test.cpp
-# (label <area>) and *ThreadedTest.cpp (labels <area> and threaded). The tsan mode builds only the latter.
+# orn_test(<name> LABEL <area> [DEPS <deps...>]): GoogleTest executables from the *Test.cpp files of this folder
+# and its subfolders that are not targets of their own (label <area>), and their *ThreadedTest.cpp files
+# (labels <area> and threaded). The tsan mode builds only the latter.
 include(GoogleTest)
 function(orn_test name)
   cmake_parse_arguments(A "" "LABEL" "DEPS" ${ARGN})
-  file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
-  file(GLOB threaded CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*ThreadedTest.cpp")
+  _orn_collect_sources(all "*Test.cpp")
+  _orn_collect_sources(threaded "*ThreadedTest.cpp")
   set(plain ${all})
   if(threaded)
     list(REMOVE_ITEM plain ${threaded})

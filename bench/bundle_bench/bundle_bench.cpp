@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/Logger.h"
-#include "framework/res/DownloadMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/res/files/DownloadMgr.h"
 #include "framework/res/bundles/ResMgr.h"
 #include "platform/engine/app/Paths.h"
 #include "platform/engine/assets/bundle/BundleWriter.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/EventMgr.h"
+#include "framework/core/events/EventMgr.h"
 
 namespace {
 

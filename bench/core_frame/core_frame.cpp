@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/App.h"
-#include "framework/core/CoroutineMgr.h"
-#include "framework/core/GameMgr.h"
+#include "framework/core/app/App.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/core/app/GameMgr.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/time/ManualClock.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 
 namespace {
 

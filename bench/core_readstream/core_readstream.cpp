@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/ReadStream.h"
+#include "framework/core/serial/ReadStream.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/AnimationEventDispatcher.h"
-#include "framework/core/SceneMgr.h"
+#include "framework/core/scene/AnimationEventDispatcher.h"
+#include "framework/core/scene/SceneMgr.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/testing/TestHost.h"
 

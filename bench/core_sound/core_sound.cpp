@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/AssetSource.h"
-#include "framework/core/SoundEntity.h"
-#include "framework/core/SoundMgr.h"
-#include "framework/core/SoundPlayer.h"
+#include "framework/core/assets/AssetSource.h"
+#include "framework/core/sound/SoundEntity.h"
+#include "framework/core/sound/SoundMgr.h"
+#include "framework/core/sound/SoundPlayer.h"
 #include "platform/engine/audio/AudioClip.h"
 #include "platform/engine/audio/AudioSource.h"
 #include "platform/engine/testing/TestHost.h"

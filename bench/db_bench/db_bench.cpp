@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/res/DB.h"
-#include "framework/res/SqliteDatabase.h"
+#include "framework/res/db/DB.h"
+#include "framework/res/db/SqliteDatabase.h"
 #include "tests/support/resdb/FixtureDb.h"
 
 namespace {

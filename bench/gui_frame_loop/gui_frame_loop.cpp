@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/App.h"
-#include "framework/core/AppFactory.h"
-#include "framework/ui/CommonToast.h"
-#include "framework/ui/GUIMgr.h"
-#include "framework/ui/ObjectPool.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/AppFactory.h"
+#include "framework/ui/screens/CommonToast.h"
+#include "framework/ui/frames/GUIMgr.h"
+#include "framework/ui/pool/ObjectPool.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/net/AuthFilter.h"
-#include "framework/net/BlockScreenFilter.h"
-#include "framework/net/HttpMgr.h"
-#include "framework/net/InspectFilter.h"
-#include "framework/net/MaintenanceFilter.h"
+#include "framework/net/http/AuthFilter.h"
+#include "framework/net/http/BlockScreenFilter.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/InspectFilter.h"
+#include "framework/net/http/MaintenanceFilter.h"
 #include "framework/net/NetHooks.h"
 #include "platform/android/HttpsConn.h"
 #include "tests/server/TestServer.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/ProtoBufUtil.h"
+#include "framework/core/serial/ProtoBufUtil.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_update.pb.h"
 

@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/Logger.h"
-#include "framework/res/DownloadMgr.h"
-#include "framework/res/FileStatus.h"
-#include "framework/res/ResLoader.h"
+#include "framework/core/log/Logger.h"
+#include "framework/res/files/DownloadMgr.h"
+#include "framework/res/files/FileStatus.h"
+#include "framework/res/files/ResLoader.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/files/FileRoutes.h"
 #include "tests/support/resfixtures/ResFixtures.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/net/SockConn.h"
-#include "framework/net/SockMgr.h"
-#include "framework/net/StreamFrame.h"
-#include "framework/net/StreamMsgRouter.h"
+#include "framework/net/stream/SockConn.h"
+#include "framework/net/stream/SockMgr.h"
+#include "framework/net/stream/StreamFrame.h"
+#include "framework/net/stream/StreamMsgRouter.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/server/stream/StreamPeer.h"
 

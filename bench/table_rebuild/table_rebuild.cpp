@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/core/Logger.h"
-#include "framework/core/ReadStream.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/serial/ReadStream.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/Tables.h"
 #include "tests/support/tableblob/TableBlobWriter.h"

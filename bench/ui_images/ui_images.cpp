@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "framework/ui/GUIActor.h"
-#include "framework/ui/GUIActorMgr.h"
-#include "framework/ui/ImgPool.h"
+#include "framework/ui/actors/GUIActor.h"
+#include "framework/ui/actors/GUIActorMgr.h"
+#include "framework/ui/images/ImgPool.h"
 #include "platform/engine/testing/TestHost.h"
-#include "tests/framework/ui/ImgFakes.h"
+#include "tests/framework/ui/images/ImgFakes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "framework/net/NetHooks.h"
 
-#include "framework/core/App.h"
-#include "framework/core/Format.h"
+#include "framework/core/app/App.h"
+#include "framework/core/log/Format.h"
 
 namespace orn {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 #include "framework/res/bundles/ResMaps.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"
 #include "platform/engine/host/Host.h"

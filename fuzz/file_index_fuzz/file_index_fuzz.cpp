@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "framework/core/Logger.h"
-#include "framework/res/FileStatus.h"
-#include "framework/res/ResFiles.h"
+#include "framework/core/log/Logger.h"
+#include "framework/res/files/FileStatus.h"
+#include "framework/res/files/ResFiles.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/EncodingUtil.h"
-#include "framework/core/ReadStream.h"
+#include "framework/core/serial/EncodingUtil.h"
+#include "framework/core/serial/ReadStream.h"
 
 namespace {
 

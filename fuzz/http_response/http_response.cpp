@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/core/Logger.h"
-#include "framework/net/HttpRouter.h"
-#include "framework/net/MaintenanceFilter.h"
+#include "framework/core/log/Logger.h"
+#include "framework/net/http/HttpRouter.h"
+#include "framework/net/http/MaintenanceFilter.h"
 #include "protocol/login.pb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "framework/core/Logger.h"
-#include "framework/core/ProtoBufUtil.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/serial/ProtoBufUtil.h"
 #include "protocol/car_chest.pb.h"
 #include "protocol/device_report.pb.h"
 #include "protocol/item_store.pb.h"

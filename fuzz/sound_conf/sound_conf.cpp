@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/core/AFXControlParam.h"
-#include "framework/core/GlobalSoundConf.h"
-#include "framework/core/SoundRollOffCurves.h"
+#include "framework/core/sound/AFXControlParam.h"
+#include "framework/core/sound/GlobalSoundConf.h"
+#include "framework/core/sound/SoundRollOffCurves.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "framework/net/StreamFrame.h"
-#include "framework/net/StreamMsg.h"
+#include "framework/net/stream/StreamFrame.h"
+#include "framework/net/stream/StreamMsg.h"
 
 namespace {
 

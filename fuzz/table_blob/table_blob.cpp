@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 #include "game/data/Tables.h"
 
 namespace {

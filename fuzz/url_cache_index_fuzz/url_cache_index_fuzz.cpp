@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "framework/core/Logger.h"
-#include "framework/res/CacheAssetMgr.h"
-#include "framework/res/ResFiles.h"
+#include "framework/core/log/Logger.h"
+#include "framework/res/files/CacheAssetMgr.h"
+#include "framework/res/files/ResFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 #include "game/battle/skills/params/JsonFields.h"
 #include "game/data/LevelKeys.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/OrderedMap.h"
+#include "framework/core/containers/OrderedMap.h"
 #include "game/battle/skills/params/AFXParams.h"
 #include "game/data/Tables.h"
 

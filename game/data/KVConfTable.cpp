@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 #include "game/data/TableGroups.h"
 
 namespace skarn {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/res/Metadata.h"
+#include "framework/res/metadata/Metadata.h"
 #include "game/data/RebuildEvent.h"
 
 namespace orn {

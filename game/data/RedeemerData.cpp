@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "framework/core/App.h"
-#include "framework/core/GameMgr.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
 #include "protocol/item_store.pb.h"
 
 namespace skarn {

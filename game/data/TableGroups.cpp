@@ -3,10 +3,10 @@
 #include <span>
 #include <string_view>
 
-#include "framework/core/App.h"
-#include "framework/core/GameMgr.h"
-#include "framework/core/Logger.h"
-#include "framework/res/MetadataService.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/res/metadata/MetadataService.h"
 #include "game/data/Tables.h"
 #include "protocol/metadata_tables.pb.h"
 

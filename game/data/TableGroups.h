@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/res/Metadata.h"
+#include "framework/res/metadata/Metadata.h"
 #include "game/data/RebuildEvent.h"
 
 namespace orn {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/Logger.h"
-#include "framework/core/ReadStream.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/serial/ReadStream.h"
 
 namespace skarn {
 

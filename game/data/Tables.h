@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/OrderedMap.h"
+#include "framework/core/containers/OrderedMap.h"
 #include "game/data/TableSchema.h"
 
 namespace skarn {

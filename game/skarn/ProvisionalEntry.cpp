@@ -1,6 +1,6 @@
 #include "game/skarn/ProvisionalEntry.h"
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 #include "platform/engine/scene/SceneObject.h"
 
 namespace skarn {

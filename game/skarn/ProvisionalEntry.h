@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/App.h"
+#include "framework/core/app/App.h"
 #include "platform/engine/scene/Component.h"
 
 namespace skarn {

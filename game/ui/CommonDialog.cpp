@@ -1,8 +1,8 @@
 #include "game/ui/CommonDialog.h"
 
-#include "framework/core/ToText.h"
-#include "framework/ui/GUIFrameMgr.h"
-#include "framework/ui/OrnImage.h"
+#include "framework/core/log/ToText.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/images/OrnImage.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "framework/net/NetHooks.h"
-#include "framework/ui/GUIFrame.h"
+#include "framework/ui/frames/GUIFrame.h"
 #include "game/data/RedeemerData.h"
 #include "game/ui/QueuedFrameOpen.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/ui/GUIFrame.h"
+#include "framework/ui/frames/GUIFrame.h"
 #include "game/data/RedeemerData.h"
 #include "game/ui/QueuedFrameOpen.h"
 

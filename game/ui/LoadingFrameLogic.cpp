@@ -1,7 +1,7 @@
 #include "game/ui/LoadingFrameLogic.h"
 
-#include "framework/core/Logger.h"
-#include "framework/ui/GUIFrameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/tween/Tweener.h"

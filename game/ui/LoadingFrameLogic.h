@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/ui/GUIFrame.h"
+#include "framework/ui/frames/GUIFrame.h"
 
 namespace eng {
 class TweenAlpha;

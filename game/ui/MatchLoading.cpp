@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "framework/core/App.h"
-#include "framework/core/GameMgr.h"
-#include "framework/core/Logger.h"
-#include "framework/core/MusicMgr.h"
-#include "framework/core/SafeAction.h"
-#include "framework/ui/GUIFrameMgr.h"
-#include "framework/ui/OrnImage.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/sound/MusicMgr.h"
+#include "framework/core/app/SafeAction.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/data/Tables.h"
 #include "game/ui/UiFind.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/Modules.h"
-#include "framework/ui/GUIFrame.h"
+#include "framework/core/app/Modules.h"
+#include "framework/ui/frames/GUIFrame.h"
 #include "game/ui/UiSeams.h"
 
 namespace eng {

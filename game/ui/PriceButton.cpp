@@ -1,11 +1,11 @@
 #include "game/ui/PriceButton.h"
 
-#include "framework/core/App.h"
-#include "framework/core/EventMgr.h"
-#include "framework/core/Format.h"
-#include "framework/core/GameMgr.h"
-#include "framework/core/ToText.h"
-#include "framework/ui/OrnImage.h"
+#include "framework/core/app/App.h"
+#include "framework/core/events/EventMgr.h"
+#include "framework/core/log/Format.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/ToText.h"
+#include "framework/ui/images/OrnImage.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
 

@@ -13,8 +13,8 @@
 #include <deque>
 #include <memory>
 
-#include "framework/core/CoroutineMgr.h"
-#include "framework/ui/GUIFrameMgr.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/ui/UiSeams.h"
 
 namespace skarn {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/Modules.h"
+#include "framework/core/app/Modules.h"
 #include "game/data/RedeemerData.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/ui/Selectable.h"

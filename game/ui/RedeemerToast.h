@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/ui/GUIFrame.h"
+#include "framework/ui/frames/GUIFrame.h"
 #include "game/data/RedeemerData.h"
 #include "platform/engine/scene/Component.h"
 

@@ -2,7 +2,7 @@
 // Finding a screen's parts by path under its root.
 #include <string_view>
 
-#include "framework/ui/OrnImage.h"
+#include "framework/ui/images/OrnImage.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 

@@ -1,10 +1,10 @@
 #include "game/ui/UiSeams.h"
 
-#include "framework/core/App.h"
-#include "framework/core/GameMgr.h"
-#include "framework/core/ToText.h"
-#include "framework/ui/GUIMgr.h"
-#include "framework/ui/Localization.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/ToText.h"
+#include "framework/ui/frames/GUIMgr.h"
+#include "framework/ui/text/Localization.h"
 
 namespace skarn::seams {
 namespace {

@@ -1,5 +1,5 @@
 // The wire rules of the message set, checked through the one encode/decode entry.
-#include "framework/core/ProtoBufUtil.h"
+#include "framework/core/serial/ProtoBufUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 #include "protocol/car_chest.pb.h"
 #include "protocol/device_report.pb.h"
 #include "protocol/item_store.pb.h"

@@ -1,6 +1,6 @@
 // Encoding and decoding from several threads at once, each on its own messages: the per-type strip plans are
 // built and read concurrently.
-#include "framework/core/ProtoBufUtil.h"
+#include "framework/core/serial/ProtoBufUtil.h"
 
 #include <gtest/gtest.h>
 

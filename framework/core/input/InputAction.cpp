@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 
 namespace orn {
 

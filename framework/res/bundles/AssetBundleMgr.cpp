@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "framework/res/ResLoader.h"
+#include "framework/res/files/ResLoader.h"
 #include "framework/res/bundles/ResMaps.h"
 #include "framework/res/bundles/ResMgr.h"
 #include "platform/engine/app/Paths.h"

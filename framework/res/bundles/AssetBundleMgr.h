@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/AssetSource.h"
-#include "framework/core/OrderedMap.h"
+#include "framework/core/assets/AssetSource.h"
+#include "framework/core/containers/OrderedMap.h"
 #include "framework/res/bundles/BundleListeners.h"
 #include "platform/engine/scene/Object.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/res/LoadListener.h"
+#include "framework/res/files/LoadListener.h"
 
 namespace orn {
 

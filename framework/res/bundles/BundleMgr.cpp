@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/res/ResLoader.h"
+#include "framework/res/files/ResLoader.h"
 #include "framework/res/bundles/ResMaps.h"
 #include "framework/res/bundles/ResMgr.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/OrderedMap.h"
+#include "framework/core/containers/OrderedMap.h"
 #include "framework/res/bundles/BundleListeners.h"
 
 namespace orn {

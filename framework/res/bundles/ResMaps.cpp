@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 
 namespace orn {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/OrderedMap.h"
+#include "framework/core/containers/OrderedMap.h"
 
 namespace orn {
 

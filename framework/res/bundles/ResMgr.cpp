@@ -4,7 +4,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "framework/res/DownloadMgr.h"
+#include "framework/res/files/DownloadMgr.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"
 
 namespace orn {

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/AppSlots.h"
-#include "framework/core/OrderedMap.h"
-#include "framework/res/FileMgr.h"
-#include "framework/res/ResLoader.h"
+#include "framework/core/app/AppSlots.h"
+#include "framework/core/containers/OrderedMap.h"
+#include "framework/res/files/FileMgr.h"
+#include "framework/res/files/ResLoader.h"
 #include "framework/res/bundles/AssetBundleMgr.h"
 #include "framework/res/bundles/BundleMgr.h"
 #include "framework/res/bundles/ResMaps.h"

@@ -1,7 +1,7 @@
 #include "framework/res/bundles/ResMgrAppFactory.h"
 
-#include "framework/core/App.h"
-#include "framework/res/DownloadMgr.h"
+#include "framework/core/app/App.h"
+#include "framework/res/files/DownloadMgr.h"
 #include "framework/res/bundles/ResMgr.h"
 
 namespace orn {

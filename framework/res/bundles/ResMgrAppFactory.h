@@ -3,7 +3,7 @@
 // App::ResMgr() is defined beside it.
 #include <memory>
 
-#include "framework/res/ResAppFactory.h"
+#include "framework/res/files/ResAppFactory.h"
 
 namespace orn {
 

@@ -1,6 +1,6 @@
 #include "framework/res/bundles/SceneBundleMgr.h"
 
-#include "framework/res/ResLoader.h"
+#include "framework/res/files/ResLoader.h"
 #include "framework/res/bundles/ResMaps.h"
 #include "framework/res/bundles/ResMgr.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"

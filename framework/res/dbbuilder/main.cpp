@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/res/DbBuilder.h"
+#include "framework/res/db/DbBuilder.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

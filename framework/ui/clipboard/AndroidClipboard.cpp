@@ -1,6 +1,6 @@
 #include "framework/ui/clipboard/AndroidClipboard.h"
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 
 namespace orn {
 

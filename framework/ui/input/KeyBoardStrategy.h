@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/OrderedMap.h"
+#include "framework/core/containers/OrderedMap.h"
 #include "framework/core/input/InputAction.h"
 
 namespace eng {

@@ -1,10 +1,10 @@
 #include "framework/ui/nethooks/UiNetHooks.h"
 
-#include "framework/core/App.h"
-#include "framework/core/GameMgr.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
 #include "framework/net/NetHooks.h"
-#include "framework/ui/BlockScreen.h"
-#include "framework/ui/CommonToast.h"
+#include "framework/ui/screens/BlockScreen.h"
+#include "framework/ui/screens/CommonToast.h"
 
 namespace orn {
 

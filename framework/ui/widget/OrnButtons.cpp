@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "framework/ui/GUIFrameMgr.h"
-#include "framework/ui/GUIMgr.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/camera/Screen.h"
 #include "platform/engine/scene/SceneObject.h"

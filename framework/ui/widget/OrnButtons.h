@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/EventMgr.h"
+#include "framework/core/events/EventMgr.h"
 #include "platform/engine/ui/Selectable.h"
 #include "platform/engine/ui/event/Multicast.h"
 

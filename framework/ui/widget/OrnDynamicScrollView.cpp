@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/core/CoroutineMgr.h"
-#include "framework/core/Logger.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/core/log/Logger.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Graphic.h"

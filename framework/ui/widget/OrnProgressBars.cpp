@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "framework/ui/Localization.h"
+#include "framework/ui/text/Localization.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/Time.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/core/CoroutineMgr.h"
-#include "framework/core/Logger.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/core/log/Logger.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"

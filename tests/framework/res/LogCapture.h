@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 #include "platform/engine/testing/TestHost.h"
 
 namespace orn_test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/CoroutineMgr.h"
-#include "framework/res/DownloadMgr.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/res/files/DownloadMgr.h"
 #include "platform/engine/app/Paths.h"
 #include "tests/framework/res/LogCapture.h"
 #include "tests/server/TestServer.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/CoroutineMgr.h"
-#include "framework/res/Metadata.h"
-#include "framework/res/MetadataService.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/res/metadata/Metadata.h"
+#include "framework/res/metadata/MetadataService.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_tables.pb.h"
 #include "tests/game/data/DataTestSupport.h"

@@ -4,14 +4,14 @@
 #include <chrono>
 #include <thread>
 
-#include "framework/core/CoroutineMgr.h"
-#include "framework/net/BlockScreenFilter.h"
-#include "framework/net/HttpMgr.h"
-#include "framework/net/HttpRequest.h"
-#include "framework/net/HttpResponse.h"
-#include "framework/net/HttpRouter.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/net/http/BlockScreenFilter.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpRequest.h"
+#include "framework/net/http/HttpResponse.h"
+#include "framework/net/http/HttpRouter.h"
 #include "framework/net/NetHooks.h"
-#include "framework/res/MetadataService.h"
+#include "framework/res/metadata/MetadataService.h"
 #include "protocol/metadata_tables.pb.h"
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/server/TestServer.h"

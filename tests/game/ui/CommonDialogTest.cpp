@@ -2,7 +2,7 @@
 // frame and the queue of opens that meet a displayed dialog.
 #include <gtest/gtest.h>
 
-#include "framework/ui/OrnImage.h"
+#include "framework/ui/images/OrnImage.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"

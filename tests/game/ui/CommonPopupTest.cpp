@@ -2,7 +2,7 @@
 // popup.
 #include <gtest/gtest.h>
 
-#include "framework/ui/OrnImage.h"
+#include "framework/ui/images/OrnImage.h"
 #include "game/ui/CommonPopup.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"

@@ -1,7 +1,7 @@
 // The fade loading frame and the reconnect notice.
 #include <gtest/gtest.h>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "platform/engine/ui/Canvas.h"
 #include "tests/game/ui/UiTestSupport.h"

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/core/MusicMgr.h"
-#include "framework/ui/OrnImage.h"
+#include "framework/core/sound/MusicMgr.h"
+#include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/MatchLoading.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
-#include "tests/framework/ui/ImgFakes.h"
+#include "tests/framework/ui/images/ImgFakes.h"
 #include "tests/game/ui/UiTestSupport.h"
 #include "tests/support/uikit/gui/GuiKit.h"
 #include "tests/support/uikit/skarn/SharedScreens.h"

@@ -3,8 +3,8 @@
 
 #include <limits>
 
-#include "framework/core/EventMgr.h"
-#include "framework/ui/OrnImage.h"
+#include "framework/core/events/EventMgr.h"
+#include "framework/ui/images/OrnImage.h"
 #include "game/ui/PriceButton.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"

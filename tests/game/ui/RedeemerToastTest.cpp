@@ -1,13 +1,13 @@
 // The reward toast: pacing of the queue, what a toast shows, and stale icon answers on pooled copies.
 #include <gtest/gtest.h>
 
-#include "framework/ui/ImgPool.h"
-#include "framework/ui/ObjectPool.h"
+#include "framework/ui/images/ImgPool.h"
+#include "framework/ui/pool/ObjectPool.h"
 #include "game/ui/RedeemerToast.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Texture2D.h"
 #include "protocol/stream_push_chat.pb.h"
-#include "tests/framework/ui/ImgFakes.h"
+#include "tests/framework/ui/images/ImgFakes.h"
 #include "tests/game/ui/UiTestSupport.h"
 #include "tests/support/uikit/skarn/SharedScreens.h"
 

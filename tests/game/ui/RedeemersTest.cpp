@@ -1,7 +1,7 @@
 // Reward widgets: the item's view and click, and the shared, once-loaded item asset behind Redeemers.
 #include <gtest/gtest.h>
 
-#include "framework/ui/OrnImage.h"
+#include "framework/ui/images/OrnImage.h"
 #include "game/ui/RedeemerItem.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/App.h"
-#include "framework/core/GameMgr.h"
-#include "framework/core/Modules.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/app/Modules.h"
 #include "framework/net/NetHooks.h"
 #include "game/data/RedeemerData.h"
 #include "game/data/Tables.h"

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/net/StreamFrame.h"
+#include "framework/net/stream/StreamFrame.h"
 
 namespace skarn::test {
 

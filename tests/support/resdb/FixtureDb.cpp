@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "framework/res/DbBuilder.h"
+#include "framework/res/db/DbBuilder.h"
 
 namespace orn_test {
 

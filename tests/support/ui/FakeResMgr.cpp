@@ -1,6 +1,6 @@
 #include "tests/support/ui/FakeResMgr.h"
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 
 namespace orn::testing {
 

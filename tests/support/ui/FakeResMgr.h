@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/AppSlots.h"
-#include "framework/core/AssetSource.h"
+#include "framework/core/app/AppSlots.h"
+#include "framework/core/assets/AssetSource.h"
 #include "platform/engine/assets/Assets.h"
 
 namespace orn::testing {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/App.h"
-#include "framework/core/AppFactory.h"
-#include "framework/ui/GUIAppFactory.h"
-#include "framework/ui/GUIFrameMgr.h"
-#include "framework/ui/GUIMgr.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/AppFactory.h"
+#include "framework/ui/frames/GUIAppFactory.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
 #include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/ui/FakeResMgr.h"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "framework/core/AFXControlParam.h"
+#include "framework/core/sound/AFXControlParam.h"
 
 namespace skarn {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/core/Logger.h"
+#include "framework/core/log/Logger.h"
 
 namespace skarn {
 

@@ -1,9 +1,9 @@
 #include "tests/framework/core/support/CoreFixture.h"
 
-#include "framework/core/App.h"
-#include "framework/core/CoroutineMgr.h"
-#include "framework/core/Logger.h"
-#include "framework/core/SysUtil.h"
+#include "framework/core/app/App.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/sys/SysUtil.h"
 
 namespace orn::testing {
 

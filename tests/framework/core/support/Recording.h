@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/App.h"
-#include "framework/core/AppFactory.h"
-#include "framework/core/AppSlots.h"
-#include "framework/core/Clock.h"
-#include "framework/core/EventMgr.h"
-#include "framework/core/GameMgr.h"
-#include "framework/core/Modules.h"
-#include "framework/core/MusicMgr.h"
-#include "framework/core/SceneMgr.h"
-#include "framework/core/SoundMgr.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/AppFactory.h"
+#include "framework/core/app/AppSlots.h"
+#include "framework/core/time/Clock.h"
+#include "framework/core/events/EventMgr.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/app/Modules.h"
+#include "framework/core/sound/MusicMgr.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/core/sound/SoundMgr.h"
 #include "framework/core/input/InputAction.h"
 
 namespace orn::testing {

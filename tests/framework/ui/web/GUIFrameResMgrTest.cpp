@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "framework/core/App.h"
-#include "framework/core/AppFactory.h"
-#include "framework/ui/GUIAppFactory.h"
-#include "framework/ui/GUIFrameMgr.h"
-#include "framework/ui/GUIMgr.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/AppFactory.h"
+#include "framework/ui/frames/GUIAppFactory.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/framework/res/bundles/BundleEnv.h"
-#include "tests/framework/ui/RecLogic.h"
+#include "tests/framework/ui/frames/RecLogic.h"
 #include "tests/support/uikit/gui/GuiKit.h"
 
 namespace orn {

@@ -1,9 +1,9 @@
 // The image pool over the real resource manager: texture assets from a bundle built at test time.
 #include <gtest/gtest.h>
 
-#include "framework/ui/ImgPool.h"
-#include "framework/ui/ImgSources.h"
-#include "framework/ui/ResMgrImgSource.h"
+#include "framework/ui/images/ImgPool.h"
+#include "framework/ui/images/ImgSources.h"
+#include "framework/ui/images/ResMgrImgSource.h"
 #include "platform/engine/ui/Texture2D.h"
 #include "tests/framework/res/bundles/BundleEnv.h"
 

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "framework/core/CoroutineMgr.h"
-#include "framework/res/CacheAssetMgr.h"
-#include "framework/res/DownloadMgr.h"
-#include "framework/ui/ImgPool.h"
-#include "framework/ui/ImgSources.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/res/files/CacheAssetMgr.h"
+#include "framework/res/files/DownloadMgr.h"
+#include "framework/ui/images/ImgPool.h"
+#include "framework/ui/images/ImgSources.h"
 #include "platform/engine/ui/Texture2D.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/server/TestServer.h"

@@ -1,7 +1,7 @@
 #include "tests/support/uikit/gui/CommonKit.h"
 
-#include "framework/ui/CommonToast.h"
-#include "framework/ui/OrnEmptyRaycast.h"
+#include "framework/ui/screens/CommonToast.h"
+#include "framework/ui/widget/OrnEmptyRaycast.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/tween/Tweener.h"

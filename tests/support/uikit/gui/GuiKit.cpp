@@ -1,8 +1,8 @@
 #include "tests/support/uikit/gui/GuiKit.h"
 
-#include "framework/ui/GUIFrameTransition.h"
-#include "framework/ui/GUILayerEventHook.h"
-#include "framework/ui/OrnEmptyRaycast.h"
+#include "framework/ui/frames/GUIFrameTransition.h"
+#include "framework/ui/frames/GUILayerEventHook.h"
+#include "framework/ui/widget/OrnEmptyRaycast.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"

@@ -1,7 +1,7 @@
 #include "tests/support/uikit/skarn/SharedScreens.h"
 
-#include "framework/ui/GUIFrameTransition.h"
-#include "framework/ui/OrnImage.h"
+#include "framework/ui/frames/GUIFrameTransition.h"
+#include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerItem.h"

@@ -1,0 +1,115 @@
+#include "framework/core/scene/ActorCompMgr.h"
+
+#include <string>
+
+#include "framework/core/scene/Actor.h"
+#include "framework/core/log/Logger.h"
+
+namespace orn {
+
+eng::SceneObject* ActorComp::Go() const {
+    return owner_ != nullptr ? owner_->Go() : nullptr;
+}
+
+ActorCompMgr::~ActorCompMgr() = default;
+
+void ActorCompMgr::SetActive(bool a) {
+    for (const auto& c : comps_)
+        c->SetActive(a);
+}
+
+bool ActorCompMgr::Admit(ActorComp& comp) {
+    const std::string id = comp.ID();
+    if (GetComp(id) != nullptr) {
+        Logger::LogWarning("add duplicate actor comp: {0}", id);
+        return false;
+    }
+    comp.SetOwner(owner_);
+    comp.OnStart();
+    if (owner_ != nullptr) {
+        if (eng::SceneObject* go = owner_->Go()) comp.OnResLoaded(owner_->Loader(), go, 0);
+    }
+    return true;
+}
+
+void ActorCompMgr::Append(std::unique_ptr<ActorComp> comp) {
+    comps_.push_back(std::move(comp));
+    dirty_ = true;
+}
+
+void ActorCompMgr::RemoveComp(ActorComp* comp) {
+    if (comp == nullptr) return;
+    comp->OnDestroy();
+    for (auto it = comps_.begin(); it != comps_.end(); ++it) {
+        if (it->get() == comp) {
+            std::unique_ptr<ActorComp> gone = std::move(*it);
+            comps_.erase(it);
+            dirty_ = true;
+            dead_.Drop(std::move(gone));
+            return;
+        }
+    }
+}
+
+void ActorCompMgr::ClearComps() {
+    std::vector<ActorComp*> order;
+    order.reserve(comps_.size());
+    for (const auto& c : comps_)
+        order.push_back(c.get());
+    for (ActorComp* c : order)
+        c->OnDestroy();
+    std::vector<std::unique_ptr<ActorComp>> gone;
+    gone.swap(comps_);
+    dirty_ = true;
+    for (auto& c : gone)
+        dead_.Drop(std::move(c));
+}
+
+ActorComp* ActorCompMgr::GetComp(std::string_view id) const {
+    for (const auto& c : comps_) {
+        if (c->ID() == id) return c.get();
+    }
+    return nullptr;
+}
+
+template <typename Fn> void ActorCompMgr::Walk(Fn fn) {
+    PassScope pass(dead_);
+    if (dirty_) {
+        if (dead_.InPassNested()) {
+            // An outer pass is walking the shared snapshot: this one walks its own copy.
+            std::vector<ActorComp*> local;
+            local.reserve(comps_.size());
+            for (const auto& c : comps_)
+                local.push_back(c.get());
+            for (ActorComp* c : local)
+                fn(*c);
+            return;
+        }
+        iteratorList_.clear();
+        for (const auto& c : comps_)
+            iteratorList_.push_back(c.get());
+        dirty_ = false;
+    }
+    for (ActorComp* c : iteratorList_)
+        fn(*c);
+}
+
+void ActorCompMgr::Update() {
+    Walk([](ActorComp& c) { c.Update(); });
+}
+void ActorCompMgr::LateUpdate() {
+    Walk([](ActorComp& c) { c.LateUpdate(); });
+}
+void ActorCompMgr::FixedUpdate() {
+    Walk([](ActorComp& c) { c.FixedUpdate(); });
+}
+void ActorCompMgr::OnGUI() {
+    Walk([](ActorComp& c) { c.OnGUI(); });
+}
+void ActorCompMgr::OnResLoaded(int err) {
+    if (owner_ == nullptr) return;
+    Actor* owner = owner_;
+    Walk([owner, err](ActorComp& c) { c.OnResLoaded(owner->Loader(), owner->Go(), err); });
+}
+
+} // namespace orn

@@ -1,0 +1,82 @@
+#pragma once
+// An actor's components, in the order added.
+// - Main thread only. The manager owns its components: AddComp moves from the caller only on success (a
+//   duplicate ID stays with the caller); a removed component is freed at once, or after the running pass.
+// - Frame passes walk a snapshot taken when the pass begins: a component added during a pass runs from the
+//   next one; one removed during a pass gets OnDestroy at once and still gets that pass's call when it
+//   comes later in the snapshot. The snapshot is rebuilt at most once per pass, so steady passes allocate
+//   nothing.
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "framework/core/scene/ActorComp.h"
+#include "framework/core/app/DeferredFree.h"
+
+namespace orn {
+
+class Actor;
+
+class ActorCompMgr {
+public:
+    ActorCompMgr() = default;
+    ~ActorCompMgr();
+    ActorCompMgr(const ActorCompMgr&) = delete;
+    ActorCompMgr& operator=(const ActorCompMgr&) = delete;
+
+    const std::vector<std::unique_ptr<ActorComp>>& Components() const { return comps_; }
+    Actor* Owner() const { return owner_; }
+    void SetOwner(Actor* a) { owner_ = a; }
+    void SetActive(bool a);
+
+    // Starts the component (and tells it of an object already loaded) before it becomes findable.
+    template <typename T> T* AddComp(std::unique_ptr<T>&& comp) {
+        static_assert(std::is_base_of_v<ActorComp, T>);
+        if (!comp || !Admit(*comp)) return nullptr;
+        T* raw = comp.get();
+        Append(std::unique_ptr<ActorComp>(std::move(comp)));
+        return raw;
+    }
+    // OnDestroy always; then the component leaves the list when it is in it.
+    void RemoveComp(ActorComp* comp);
+    void ClearComps();
+
+    ActorComp* GetComp(std::string_view id) const;
+    bool ContainsComp(std::string_view id) const { return GetComp(id) != nullptr; }
+    template <typename T> T* GetComp() const {
+        for (const auto& c : comps_) {
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
+        return nullptr;
+    }
+    template <typename T> std::vector<T*> GetComps() const {
+        std::vector<T*> out;
+        for (const auto& c : comps_) {
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+        return out;
+    }
+    template <typename T> bool ContainsComp() const { return GetComp<T>() != nullptr; }
+
+    void Start() {}
+    void Shutdown() { ClearComps(); }
+    void Update();
+    void LateUpdate();
+    void FixedUpdate();
+    void OnGUI();
+    void OnResLoaded(int err);
+
+private:
+    bool Admit(ActorComp& comp);
+    void Append(std::unique_ptr<ActorComp> comp);
+    template <typename Fn> void Walk(Fn fn);
+
+    bool dirty_ = false;
+    DeferredFree dead_;
+    std::vector<ActorComp*> iteratorList_;
+    Actor* owner_ = nullptr;
+    std::vector<std::unique_ptr<ActorComp>> comps_;
+};
+
+} // namespace orn

@@ -1,0 +1,152 @@
+#include "framework/core/serial/ReadStream.h"
+
+#include <cstring>
+
+#include "framework/core/sys/SysUtil.h"
+#include "platform/engine/debug/Debug.h"
+
+namespace orn {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// For a sequence starting with a byte >= 0x80: its length when it is well formed, else 0 with `bad` set to
+// the length of its maximal invalid subpart (which becomes one U+FFFD).
+std::size_t ValidSequence(const unsigned char* s, std::size_t avail, std::size_t& bad) {
+    unsigned char c = s[0];
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 3;
+        if (c == 0xE0)
+            lo = 0xA0; // overlong
+        else if (c == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 4;
+        if (c == 0xF0)
+            lo = 0x90; // overlong
+        else if (c == 0xF4)
+            hi = 0x8F; // above U+10FFFF
+    } else {
+        bad = 1;
+        return 0;
+    }
+    std::size_t i = 1;
+    for (; i < need; ++i) {
+        if (i >= avail) break;
+        unsigned char b = s[i];
+        if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
+    }
+    if (i == need) return need;
+    bad = i; // the maximal subpart: lead plus the continuation bytes that were still acceptable
+    return 0;
+}
+
+} // namespace
+
+void AppendUtf8Sanitized(std::string& out, std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    // Most table strings are ASCII: skip 8 bytes at a time while no byte has its high bit set.
+    while (i + 8 <= n) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s + i, 8);
+        if (chunk & 0x8080808080808080ULL) break;
+        i += 8;
+    }
+    std::size_t runStart = 0;
+    while (i < n) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t bad = 0;
+        std::size_t len = ValidSequence(s + i, n - i, bad);
+        if (len != 0) {
+            i += len;
+            continue;
+        }
+        out.append(bytes.data() + runStart, i - runStart);
+        out.append(kReplacement, 3);
+        i += bad;
+        runStart = i;
+    }
+    out.append(bytes.data() + runStart, n - runStart);
+}
+
+void ReadStream::Fail() {
+    failed = true;
+    // The assert line of SysUtil.Assert, once per stream and without its debugger pause: a corrupt blob
+    // should not stop a debug session at every field.
+    if (!reported && SysUtil::IsDebug()) {
+        reported = true;
+        eng::Debug::LogAssertion("assert failed:\nstream read out of bound");
+    }
+}
+
+bool ReadStream::ReadBytes(std::span<std::uint8_t> dest) {
+    if (!Take(dest.size())) return false;
+    if (!dest.empty()) std::memcpy(dest.data(), buffer.data() + pos, dest.size());
+    pos += dest.size();
+    return true;
+}
+
+bool ReadStream::ReadBytes(std::span<std::uint8_t> dest, int start, int length) {
+    if (start < 0 || length < 0 || static_cast<std::size_t>(start) > dest.size() ||
+        static_cast<std::size_t>(length) > dest.size() - static_cast<std::size_t>(start)) {
+        Fail();
+        return false;
+    }
+    return ReadBytes(dest.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
+}
+
+std::uint8_t ReadStream::ReadByte() {
+    if (!Take(1)) return 0;
+    return buffer[pos++];
+}
+
+void ReadStream::ReadString(std::string& out) {
+    out.clear();
+    const std::int16_t len = ReadShort();
+    if (failed || len == 0) return;
+    if (len < 0) {
+        // The length bytes stay consumed: the record is corrupt anyway.
+        Fail();
+        return;
+    }
+    const auto n = static_cast<std::size_t>(len);
+    if (!Take(n)) return;
+    AppendUtf8Sanitized(out, std::string_view(reinterpret_cast<const char*>(buffer.data() + pos), n));
+    pos += n;
+}
+
+std::string ReadStream::ReadString() {
+    std::string s;
+    ReadString(s);
+    return s;
+}
+
+eng::Vector3 ReadStream::ReadVector3() {
+    // One bounds check for the whole vector, so a short read consumes nothing.
+    if (!Take(12)) return eng::Vector3::zero();
+    float x = ReadFloat();
+    float y = ReadFloat();
+    float z = ReadFloat();
+    return eng::Vector3(x, y, z);
+}
+
+eng::Quaternion ReadStream::ReadQuat() {
+    if (!Take(16)) return eng::Quaternion::identity();
+    float x = ReadFloat();
+    float y = ReadFloat();
+    float z = ReadFloat();
+    float w = ReadFloat();
+    return eng::Quaternion(x, y, z, w);
+}
+
+} // namespace orn

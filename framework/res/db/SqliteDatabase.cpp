@@ -1,0 +1,270 @@
+#include "framework/res/db/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+#include "framework/core/log/Logger.h"
+
+namespace orn {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Finalizes on every path out of a statement call; Finish() reports the finalize result once.
+class Stmt {
+public:
+    explicit Stmt(sqlite3_stmt* s) : s(s) {}
+    ~Stmt() {
+        if (s) sqlite3_finalize(s);
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    sqlite3_stmt* get() const { return s; }
+    int Finish() {
+        int rc = sqlite3_finalize(s);
+        s = nullptr;
+        return rc;
+    }
+
+private:
+    sqlite3_stmt* s;
+};
+
+const std::uint8_t kEmptyBlob = 0;
+
+void ThrowNotReady() {
+    throw SqliteException("SQLite database is not ready.", -1);
+}
+
+// Prepares the first statement of `sql`; refuses any further statement in the text.
+sqlite3_stmt* PrepareOne(sqlite3* db, std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        Logger::LogError("Prepare.ErrorCode:{0}", rc);
+        throw SqliteException(sqlite3_errmsg(db), rc);
+    }
+    const char* end = sql.data() + sql.size();
+    if (tail && tail < end) {
+        sqlite3_stmt* extra = nullptr;
+        int rc2 = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &extra, nullptr);
+        if (extra) sqlite3_finalize(extra);
+        if (rc2 != SQLITE_OK || extra) {
+            if (stmt) sqlite3_finalize(stmt);
+            throw SqliteException("only one SQL statement is allowed per call", SQLITE_MISUSE);
+        }
+    }
+    return stmt;
+}
+
+void Bind(sqlite3_stmt* stmt, const DbArgs& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const DbArg& a = args[i];
+        const int idx = static_cast<int>(i) + 1;
+        int rc = SQLITE_OK;
+        switch (a.GetKind()) {
+        case DbArg::Kind::Int:
+            rc = sqlite3_bind_int64(stmt, idx, a.Int());
+            break;
+        case DbArg::Kind::Double:
+            rc = sqlite3_bind_double(stmt, idx, a.Double());
+            break;
+        case DbArg::Kind::Text:
+            rc = sqlite3_bind_text(stmt, idx, a.Text().data(), static_cast<int>(a.Text().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case DbArg::Kind::Blob: {
+            // A null pointer would bind NULL; an empty blob must stay a zero-byte blob.
+            const void* p = a.Blob().empty() ? static_cast<const void*>(&kEmptyBlob) : a.Blob().data();
+            rc = sqlite3_bind_blob(stmt, idx, p, static_cast<int>(a.Blob().size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) throw SqliteException("Write Data failed", rc);
+    }
+}
+
+DbValue ReadColumn(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return DbValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return DbValue(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const int n = sqlite3_column_bytes(stmt, i);
+        return DbValue(std::string(p ? p : "", p ? static_cast<std::size_t>(n) : 0));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
+        const int n = sqlite3_column_bytes(stmt, i);
+        return DbValue(p ? DbBytes(p, p + n) : DbBytes());
+    }
+    default:
+        return DbValue();
+    }
+}
+
+// Writes `bytes` to `tmp`, flushed to disk, then renames it over `dst`.
+bool WriteWhole(const fs::path& dst, const std::uint8_t* bytes, std::size_t size) {
+    fs::path tmp = dst;
+    tmp += ".part";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(bytes, 1, size, f) == size;
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(::fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok) fs::rename(tmp, dst, ec);
+    if (!ok || ec) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SqliteDatabase::SqliteDatabase(std::string pathDB, std::string sourceDB)
+    : pathDB(std::move(pathDB)), sourceDB(std::move(sourceDB)), urlReader(&SqliteDatabase::ReadUrlBlocking) {}
+
+SqliteDatabase::~SqliteDatabase() {
+    Close();
+}
+
+bool SqliteDatabase::CopySource() {
+    std::vector<std::uint8_t> bytes;
+    if (sourceDB.find("://") != std::string::npos) {
+        std::string err;
+        if (!urlReader || !urlReader(sourceDB, bytes, err)) {
+            Logger::LogError("read source db failed:{0},{1}", sourceDB, err);
+            return false;
+        }
+    } else {
+        std::error_code ec;
+        if (!fs::is_regular_file(sourceDB, ec)) {
+            Logger::LogError("source db doesn't exist:{0}", sourceDB);
+            return false;
+        }
+        std::ifstream in(sourceDB, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            Logger::LogError("read source db failed:{0},{1}", sourceDB, "read error");
+            return false;
+        }
+    }
+    if (!WriteWhole(pathDB, bytes.data(), bytes.size())) {
+        Logger::LogError("copy source db failed:{0}", pathDB);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteDatabase::Open() {
+    if (handle) return Ready();
+    std::error_code ec;
+    const fs::path path(pathDB);
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    // The user's file is never replaced: it holds the chat history and the metadata cache.
+    if (!fs::exists(path, ec) && !CopySource()) return false;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open(pathDB.c_str(), &db);
+    if (rc != SQLITE_OK) {
+        Logger::LogError("open db failed:{0},{1}", pathDB, rc);
+        if (db) sqlite3_close(db);
+        return false;
+    }
+    handle = db;
+    ready.store(true, std::memory_order_release);
+    return true;
+}
+
+void SqliteDatabase::Close() {
+    if (!handle) return;
+    ready.store(false, std::memory_order_release);
+    sqlite3_close(handle);
+    handle = nullptr;
+}
+
+void SqliteDatabase::ExecuteNonQuery(std::string_view sql, const DbArgs& args) {
+    if (!handle) ThrowNotReady();
+    Stmt stmt(PrepareOne(handle, sql));
+    if (!stmt.get()) {
+        if (!args.empty()) throw SqliteException("Write Data failed", SQLITE_RANGE);
+        return;
+    }
+    Bind(stmt.get(), args);
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE) {
+        Logger::LogError("err code: {0}", rc);
+        throw SqliteException("Could not execute SQL statement.", rc);
+    }
+    const int fin = stmt.Finish();
+    if (fin != SQLITE_OK) throw SqliteException("Could not finalize SQL statement.", fin);
+}
+
+DataTable SqliteDatabase::ExecuteQuery(std::string_view sql, const DbArgs& args) {
+    if (!handle) ThrowNotReady();
+    Stmt stmt(PrepareOne(handle, sql));
+    if (!stmt.get()) return DataTable();
+    Bind(stmt.get(), args);
+    const int n = sqlite3_column_count(stmt.get());
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const char* name = sqlite3_column_name(stmt.get(), i);
+        names.emplace_back(name ? name : "");
+    }
+    DataTable table(std::move(names));
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        std::vector<DbValue> row;
+        row.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            row.push_back(ReadColumn(stmt.get(), i));
+        table.AddRow(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        Logger::LogError("err code: {0}", rc);
+        throw SqliteException("Could not execute SQL statement.", rc);
+    }
+    const int fin = stmt.Finish();
+    if (fin != SQLITE_OK) throw SqliteException("Could not finalize SQL statement.", fin);
+    return table;
+}
+
+void SqliteDatabase::ExecuteScript(std::string_view script) {
+    if (!handle) ThrowNotReady();
+    const char* p = script.data();
+    const char* end = script.data() + script.size();
+    while (p < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(handle, p, static_cast<int>(end - p), &raw, &tail);
+        if (rc != SQLITE_OK) {
+            Logger::LogError("Prepare.ErrorCode:{0}", rc);
+            throw SqliteException(sqlite3_errmsg(handle), rc);
+        }
+        Stmt stmt(raw);
+        if (!tail || tail <= p) tail = end;
+        p = tail;
+        if (!stmt.get()) continue; // an empty piece: ";;" or trailing blanks and comments
+        const int step = sqlite3_step(stmt.get());
+        if (step != SQLITE_DONE) {
+            Logger::LogError("err code: {0}", step);
+            throw SqliteException("Could not execute SQL statement.", step);
+        }
+        const int fin = stmt.Finish();
+        if (fin != SQLITE_OK) throw SqliteException("Could not finalize SQL statement.", fin);
+    }
+}
+
+} // namespace orn

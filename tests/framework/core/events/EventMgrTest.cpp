@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "framework/core/events/EventMgr.h"
+#include "tests/framework/core/support/CoreFixture.h"
+
+namespace orn::testing {
+namespace {
+
+struct Recorder {
+    Recorder(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    std::vector<std::string>* log;
+    std::string name;
+    std::function<void()> onEvent;
+    void Handle(const Event& e) {
+        log->push_back(name + ":" + e.Name());
+        if (onEvent) onEvent();
+    }
+    EventMgr::EventHandler H() { return {this, &Recorder::Handle}; }
+};
+
+class EventMgrTest : public CoreFixture {
+protected:
+    std::vector<std::string> log;
+    EventMgr bus;
+    Recorder a{&log, "a"}, b{&log, "b"}, c{&log, "c"};
+};
+
+TEST_F(EventMgrTest, DeliversInRegistrationOrderToItsNameOnly) {
+    bus.RegisterHandler("x", a.H());
+    bus.RegisterHandler("x", b.H());
+    bus.RegisterHandler("y", c.H());
+    bus.EmitEvent(GeneralEvent("x", 5));
+    bus.EmitEvent(Event("nobody"));
+    bus.EmitEvent(static_cast<const Event*>(nullptr));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:x", "b:x"}));
+}
+
+TEST_F(EventMgrTest, HandlerIdentityIsTargetAndMethod) {
+    EXPECT_TRUE(a.H() == a.H());
+    EXPECT_FALSE(a.H() == b.H());
+    // Registered twice, unregistered once: still runs once per emission.
+    bus.RegisterHandler("x", a.H());
+    bus.RegisterHandler("x", a.H());
+    bus.UnRegisterHandler("x", a.H());
+    bus.UnRegisterHandler("x", b.H()); // not there: no change
+    bus.EmitEvent(Event("x"));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:x"}));
+    bus.UnRegisterHandler("x", a.H());
+    EXPECT_EQ(bus.HandlerCount("x"), 0u);
+}
+
+TEST_F(EventMgrTest, ChangesDuringAnEmissionCountFromTheNextOne) {
+    a.onEvent = [&] {
+        bus.UnRegisterHandler("x", a.H());
+        bus.RegisterHandler("x", c.H());
+    };
+    bus.RegisterHandler("x", a.H());
+    bus.RegisterHandler("x", b.H());
+    bus.EmitEvent(Event("x"));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:x", "b:x"}));
+    log.clear();
+    bus.EmitEvent(Event("x"));
+    EXPECT_EQ(log, (std::vector<std::string>{"b:x", "c:x"}));
+}
+
+TEST_F(EventMgrTest, ThrowingHandlerIsLoggedAndLaterOnesRun) {
+    a.onEvent = [] { throw std::runtime_error("handler broke"); };
+    bus.RegisterHandler("x", a.H());
+    bus.RegisterHandler("x", b.H());
+    EXPECT_NO_THROW(bus.EmitEvent(Event("x")));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:x", "b:x"}));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Exception, "handler broke"));
+}
+
+TEST_F(EventMgrTest, ShutdownAndBadArguments) {
+    bus.RegisterHandler("x", a.H());
+    a.onEvent = [&] { bus.Shutdown(); }; // shutting the bus down mid-emission is safe
+    bus.RegisterHandler("x", b.H());
+    bus.EmitEvent(Event("x"));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:x", "b:x"}));
+    log.clear();
+    bus.EmitEvent(Event("x"));
+    EXPECT_TRUE(log.empty());
+
+    bus.RegisterHandler("", a.H());
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "event name is null"));
+    bus.RegisterHandler("x", EventMgr::EventHandler());
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "event handler is null: "));
+    EXPECT_EQ(bus.HandlerCount("x"), 0u);
+}
+
+TEST_F(EventMgrTest, GeneralEventCarriesItsBody) {
+    std::any seen;
+    struct Grab {
+        std::any* out;
+        void On(const Event& e) { *out = dynamic_cast<const GeneralEvent&>(e).body; }
+    } grab{&seen};
+    bus.RegisterHandler("g", EventMgr::EventHandler(&grab, &Grab::On));
+    bus.EmitEvent(GeneralEvent("g", std::string("payload")));
+    EXPECT_EQ(std::any_cast<std::string>(seen), "payload");
+}
+
+TEST_F(EventMgrTest, ManyNamesSurviveGrowthAndRemovalInAnyOrder) {
+    // Enough names to grow the name table several times; removal order differs from insertion order.
+    constexpr int kNames = 200;
+    auto name = [](int i) { return "evt_" + std::to_string(i * 7919 % 1000); };
+    for (int i = 0; i < kNames; ++i)
+        bus.RegisterHandler(name(i), a.H());
+    for (int i = 0; i < kNames; i += 2)
+        bus.UnRegisterHandler(name(i), a.H());
+    for (int i = 0; i < kNames; ++i) {
+        EXPECT_EQ(bus.HandlerCount(name(i)), i % 2 == 0 ? 0u : 1u) << name(i);
+    }
+    for (int i = kNames - 1; i >= 0; --i) {
+        bus.EmitEvent(Event(name(i)));
+    }
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(kNames / 2));
+    EXPECT_EQ(log.front(), "a:" + name(kNames - 1));
+    for (int i = 1; i < kNames; i += 2)
+        bus.UnRegisterHandler(name(i), a.H());
+    for (int i = 0; i < kNames; ++i)
+        EXPECT_EQ(bus.HandlerCount(name(i)), 0u);
+    // Short, empty-adjacent and long names, and an event renamed after it was made.
+    for (const char* n :
+         {"a", "ab", "abc", "abcd", "abcdefg", "abcdefgh", "abcdefghi", "a_much_longer_event_name_x"}) {
+        bus.RegisterHandler(n, b.H());
+    }
+    log.clear();
+    Event e("abcdefgh");
+    e.SetName("a_much_longer_event_name_x");
+    bus.EmitEvent(e);
+    bus.EmitEvent(Event("abcdefgi"));
+    EXPECT_EQ(log, (std::vector<std::string>{"b:a_much_longer_event_name_x"}));
+}
+
+TEST_F(EventMgrTest, MixedHandlerKindsKeepOrderAndResumeAfterAThrow) {
+    struct Counter {
+        std::vector<std::string>* log;
+        std::string tag;
+        bool fail = false;
+        void On(const Event&) {
+            log->push_back(tag);
+            if (fail) throw std::runtime_error("counter broke");
+        }
+    };
+    Counter c1{&log, "c1"}, c2{&log, "c2", true}, c3{&log, "c3"};
+    auto plain = [](void* ctx, const Event&) {
+        static_cast<std::vector<std::string>*>(ctx)->push_back("fn");
+    };
+    // Runs of the same kind next to each other, broken up by other kinds.
+    bus.RegisterHandler("m", EventMgr::EventHandler::Bind<&Counter::On>(&c1));
+    bus.RegisterHandler("m", EventMgr::EventHandler::Bind<&Counter::On>(&c2));
+    bus.RegisterHandler("m", EventMgr::EventHandler::Bind<&Counter::On>(&c3));
+    bus.RegisterHandler("m", a.H());
+    bus.RegisterHandler("m", EventMgr::EventHandler(&log, +plain));
+    bus.RegisterHandler("m", EventMgr::EventHandler(&log, +plain));
+    bus.RegisterHandler("m", EventMgr::EventHandler::Bind<&Counter::On>(&c1));
+    bus.EmitEvent(Event("m"));
+    EXPECT_EQ(log, (std::vector<std::string>{"c1", "c2", "c3", "a:m", "fn", "fn", "c1"}));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Exception, "counter broke"));
+    // The last handler of a run throwing still lets the next kind run.
+    log.clear();
+    c2.fail = false;
+    c3.fail = true;
+    bus.EmitEvent(Event("m"));
+    EXPECT_EQ(log, (std::vector<std::string>{"c1", "c2", "c3", "a:m", "fn", "fn", "c1"}));
+}
+
+} // namespace
+} // namespace orn::testing

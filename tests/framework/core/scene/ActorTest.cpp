@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/scene/Actor.h"
+#include "framework/core/events/EventMgr.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "tests/framework/core/scene/SceneDoubles.h"
+#include "tests/framework/core/support/CoreFixture.h"
+
+namespace orn::testing {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+class ActorTest : public CoreFixture {
+protected:
+    Entries Only(const std::string& prefix) const {
+        Entries out;
+        for (const auto& e : j.entries) {
+            if (e.rfind(prefix, 0) == 0) out.push_back(e);
+        }
+        return out;
+    }
+    Journal j;
+};
+
+class SubComp : public RecComp {
+public:
+    using RecComp::RecComp;
+};
+
+void NoopHandler(void*, const Event&) {}
+
+TEST_F(ActorTest, ANewActorIsBlankAndStartingActivatesIt) {
+    Actor a;
+    ASSERT_EQ(a.ID().size(), 32u);
+    EXPECT_TRUE(std::all_of(a.ID().begin(), a.ID().end(),
+                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));
+    EXPECT_NE(Actor().ID(), a.ID());
+    EXPECT_EQ(a.Name(), "");
+    EXPECT_FALSE(a.Type().has_value());
+    EXPECT_FALSE(a.Active());
+    EXPECT_EQ(a.Go(), nullptr);
+    EXPECT_EQ(a.Loader().ID(), "NullActorLoader");
+    EXPECT_EQ(a.StateMgr().State().ID(), "NullActorState");
+    EXPECT_EQ(a.CompMgr().Owner(), &a);
+    a.OnStart();
+    EXPECT_TRUE(a.Active());
+}
+
+TEST_F(ActorTest, DuplicateComponentIsRefusedAndStaysWithTheCaller) {
+    Actor a;
+    auto* first = a.CompMgr().AddComp(std::make_unique<RecComp>(j, "c"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Owner(), &a);
+    auto second = std::make_unique<RecComp>(j, "c");
+    j.Clear();
+    EXPECT_EQ(a.CompMgr().AddComp(std::move(second)), nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(j.entries.empty()); // not started
+    EXPECT_EQ(th().Lines(eng::LogKind::Warning).size(), 1u);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "add duplicate actor comp: c"));
+    EXPECT_EQ(a.CompMgr().Components().size(), 1u);
+    EXPECT_EQ(a.CompMgr().GetComp("c"), first);
+    EXPECT_EQ(a.CompMgr().AddComp(std::unique_ptr<RecComp>()), nullptr);
+}
+
+TEST_F(ActorTest, LoadedObjectReachesComponentsAndLateComponentsHearItAtOnce) {
+    Actor a;
+    a.SetName("tank_1");
+    auto* early = a.CompMgr().AddComp(std::make_unique<RecComp>(j, "early"));
+    auto loader = std::make_unique<RecLoader>(j, "l");
+    RecLoader* l = loader.get();
+    a.SetLoader(std::move(loader));
+    a.OnStart();
+
+    eng::SceneObject* go = eng::SceneObject::Create("raw");
+    j.Clear();
+    l->LoadFinish(go, 5);
+    EXPECT_EQ(a.Go(), go);
+    EXPECT_EQ(go->name(), "tank_1");
+    EXPECT_EQ(j.entries, (Entries{"comp:early.OnResLoaded(5)"}));
+    EXPECT_EQ(early->lastLoader, l);
+    EXPECT_EQ(early->lastGo, go);
+
+    // Added after the object arrived: OnStart, then OnResLoaded with 0, before AddComp returns.
+    j.Clear();
+    auto* late = a.CompMgr().AddComp(std::make_unique<RecComp>(j, "late"));
+    EXPECT_EQ(j.entries, (Entries{"comp:late.OnStart", "comp:late.OnResLoaded(0)"}));
+    EXPECT_EQ(late->lastGo, go);
+    EXPECT_EQ(late->Go(), go);
+}
+
+TEST_F(ActorTest, InactiveActorHidesItsObjectAndOnlyItsLoaderRuns) {
+    Actor a;
+    a.SetLoader(std::make_unique<RecLoader>(j, "l"));
+    a.CompMgr().AddComp(std::make_unique<RecComp>(j, "c"));
+    a.StateMgr().SetState(std::make_unique<RecActorState>(j, "s"));
+    a.OnStart();
+    eng::SceneObject* go = eng::SceneObject::Create("obj");
+    a.Loader().LoadFinish(go, 0);
+    ASSERT_TRUE(go->activeSelf());
+
+    j.Clear();
+    a.SetActive(false);
+    EXPECT_FALSE(go->activeSelf());
+    EXPECT_FALSE(a.CompMgr().GetComp("c")->Active());
+    EXPECT_EQ(j.entries, (Entries{"comp:c.SetActive(false)"}));
+    j.Clear();
+    a.Update();
+    a.LateUpdate();
+    a.FixedUpdate();
+    a.OnGUI();
+    EXPECT_EQ(j.entries, (Entries{"loader:l.Update"}));
+
+    a.SetActive(true);
+    EXPECT_TRUE(go->activeSelf());
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, (Entries{"loader:l.Update", "comp:c.Update", "state:s.Update"}));
+
+    // An object that arrives while the actor is inactive is brought in line.
+    a.SetActive(false);
+    eng::SceneObject* next = eng::SceneObject::Create("next");
+    a.Loader().LoadFinish(next, 0);
+    EXPECT_FALSE(next->activeSelf());
+}
+
+TEST_F(ActorTest, LoaderKeepsOneObjectAndIgnoresDeadOnes) {
+    Actor a;
+    a.SetLoader(std::make_unique<RecLoader>(j, "l"));
+    auto* c = a.CompMgr().AddComp(std::make_unique<RecComp>(j, "c"));
+    a.OnStart();
+    eng::SceneObject* first = eng::SceneObject::Create("first");
+    eng::SceneObject* second = eng::SceneObject::Create("second");
+    eng::Weak<eng::SceneObject> firstW(first), secondW(second);
+
+    a.Loader().LoadFinish(first, 0);
+    a.Loader().LoadFinish(first, 0); // the same object again is kept
+    th().Step();
+    ASSERT_NE(firstW.Get(), nullptr);
+
+    a.Loader().LoadFinish(second, 0);
+    th().Step();
+    EXPECT_EQ(firstW.Get(), nullptr);
+    EXPECT_EQ(a.Go(), second);
+    EXPECT_EQ(c->lastGo, second);
+
+    // No object, or one already destroyed: the actor keeps what it has and the components hear nothing.
+    j.Clear();
+    a.OnResLoaded(nullptr, 0);
+    eng::SceneObject* doomed = eng::SceneObject::Create("doomed");
+    eng::Destroy(doomed);
+    a.OnResLoaded(doomed, 0);
+    EXPECT_TRUE(j.entries.empty());
+    EXPECT_EQ(a.Go(), second);
+    EXPECT_EQ(second->name(), "");
+}
+
+TEST_F(ActorTest, ComponentListRules) {
+    Actor a;
+    auto* base1 = a.CompMgr().AddComp(std::make_unique<RecComp>(j, "a"));
+    auto* sub = a.CompMgr().AddComp(std::make_unique<SubComp>(j, "b"));
+    auto* base2 = a.CompMgr().AddComp(std::make_unique<RecComp>(j, "c"));
+    // By type: the first in the order added, even when a later one matches more exactly.
+    EXPECT_EQ(a.CompMgr().GetComp<RecComp>(), base1);
+    EXPECT_EQ(a.CompMgr().GetComp<SubComp>(), sub);
+    EXPECT_EQ(a.CompMgr().GetComps<RecComp>(), (std::vector<RecComp*>{base1, sub, base2}));
+    EXPECT_TRUE(a.CompMgr().ContainsComp<SubComp>());
+    EXPECT_FALSE(a.CompMgr().ContainsComp<NullActorComp>());
+    EXPECT_TRUE(a.CompMgr().ContainsComp("c"));
+    EXPECT_EQ(a.CompMgr().GetComp("C"), nullptr);
+
+    // Removing one that was never added still destroys it and changes nothing else.
+    RecComp stranger(j, "a");
+    j.Clear();
+    a.CompMgr().RemoveComp(&stranger);
+    EXPECT_EQ(j.entries, (Entries{"comp:a.OnDestroy"}));
+    EXPECT_EQ(a.CompMgr().Components().size(), 3u);
+    a.CompMgr().RemoveComp(nullptr);
+
+    j.Clear();
+    a.CompMgr().RemoveComp(sub);
+    EXPECT_EQ(j.entries, (Entries{"comp:b.OnDestroy"}));
+    EXPECT_EQ(a.CompMgr().GetComps<RecComp>(), (std::vector<RecComp*>{base1, base2}));
+}
+
+TEST_F(ActorTest, ComponentsChangedDuringAPassFollowTheSnapshot) {
+    Actor a;
+    a.OnStart();
+    auto* first = a.CompMgr().AddComp(std::make_unique<RecComp>(j, "a"));
+    auto* second = a.CompMgr().AddComp(std::make_unique<RecComp>(j, "b"));
+    a.CompMgr().AddComp(std::make_unique<RecComp>(j, "c"));
+    (void)second;
+    first->rec.on = [&](const std::string& call) {
+        if (call != "Update") return;
+        a.CompMgr().RemoveComp(a.CompMgr().GetComp("c")); // later in the pass
+        a.CompMgr().AddComp(std::make_unique<RecComp>(j, "n"));
+        a.CompMgr().RemoveComp(first); // itself
+    };
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, (Entries{"comp:a.Update", "comp:c.OnDestroy", "comp:n.OnStart", "comp:a.OnDestroy",
+                                  "comp:b.Update", "comp:c.Update"}));
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, (Entries{"comp:b.Update", "comp:n.Update"}));
+}
+
+TEST_F(ActorTest, DestroyTearsEverythingDown) {
+    Actor a;
+    a.SetLoader(std::make_unique<RecLoader>(j, "l"));
+    a.CompMgr().AddComp(std::make_unique<RecComp>(j, "c1"));
+    a.CompMgr().AddComp(std::make_unique<RecComp>(j, "c2"));
+    a.StateMgr().SetState(std::make_unique<RecActorState>(j, "s"));
+    a.EventMgr().RegisterHandler("e", EventMgr::EventHandler(nullptr, &NoopHandler));
+    a.OnStart();
+    eng::SceneObject* go = eng::SceneObject::Create("obj");
+    eng::Weak<eng::SceneObject> goW(go);
+    a.Loader().LoadFinish(go, 0);
+
+    j.Clear();
+    a.OnDestroy();
+    EXPECT_EQ(j.entries,
+              (Entries{"state:s.Exit", "comp:c1.OnDestroy", "comp:c2.OnDestroy", "loader:l.OnDestroy"}));
+    EXPECT_FALSE(a.Active());
+    EXPECT_EQ(a.Go(), nullptr);
+    EXPECT_TRUE(a.CompMgr().Components().empty());
+    EXPECT_EQ(a.EventMgr().HandlerCount("e"), 0u);
+    EXPECT_EQ(a.StateMgr().State().ID(), "NullActorState");
+    EXPECT_EQ(a.Loader().ID(), "l"); // the loader stays
+    th().Step();
+    EXPECT_EQ(goW.Get(), nullptr); // the loader disposed of its object
+}
+
+TEST_F(ActorTest, StateAndLoaderReplacement) {
+    Actor a;
+    auto* s1 = new RecActorState(j, "s1");
+    j.Clear();
+    a.StateMgr().SetState(std::unique_ptr<ActorState>(s1));
+    EXPECT_EQ(j.entries, (Entries{"state:s1.Enter"}));
+    EXPECT_EQ(a.StateMgr().GetState<RecActorState>(), s1);
+
+    // A state that moves on from inside its own Update is freed only after that call.
+    s1->rec.on = [&](const std::string& call) {
+        if (call == "Update") a.StateMgr().SetState(std::make_unique<RecActorState>(j, "s2"));
+    };
+    a.OnStart();
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, (Entries{"state:s1.Update", "state:s1.Exit", "state:s2.Enter"}));
+
+    j.Clear();
+    a.StateMgr().SetState(nullptr);
+    EXPECT_EQ(j.entries, (Entries{"state:s2.Exit"}));
+    EXPECT_NE(a.StateMgr().GetState<NullActorState>(), nullptr);
+
+    // Loaders: the old one is destroyed, the new one reports to the actor and starts; null installs the null
+    // loader; one replaced from inside its own Update survives until that call returns.
+    auto loader = std::make_unique<RecLoader>(j, "l1");
+    RecLoader* l1 = loader.get();
+    j.Clear();
+    a.SetLoader(std::move(loader));
+    EXPECT_EQ(j.entries, (Entries{"loader:l1.OnStart"}));
+    EXPECT_TRUE(static_cast<bool>(l1->LoadFinishFunc()));
+    l1->rec.on = [&](const std::string& call) {
+        if (call == "Update") a.SetLoader(std::make_unique<RecLoader>(j, "l2"));
+    };
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(Only("loader:"), (Entries{"loader:l1.Update", "loader:l1.OnDestroy", "loader:l2.OnStart"}));
+    j.Clear();
+    a.SetLoader(nullptr);
+    EXPECT_EQ(j.entries, (Entries{"loader:l2.OnDestroy"}));
+    EXPECT_EQ(a.Loader().ID(), "NullActorLoader");
+}
+
+} // namespace
+} // namespace orn::testing
+
+namespace orn::testing {
+namespace {
+
+// A state that moves on from one of its own handlers (outside any pass) is still alive when the handler
+// returns; the replaced one is freed at the next replacement.
+class HandoverState : public RecActorState {
+public:
+    HandoverState(Journal& j, ActorStateMgr& mgr) : RecActorState(j, "h"), mgr_(mgr) {}
+    void OnHit() {
+        mgr_.SetState(std::make_unique<RecActorState>(rec.j, "next"));
+        rec("AfterHandover");
+    }
+
+private:
+    ActorStateMgr& mgr_;
+};
+
+TEST_F(ActorTest, AStateHandingOverFromItsOwnHandlerOutlivesIt) {
+    Actor a;
+    auto st = std::make_unique<HandoverState>(j, a.StateMgr());
+    HandoverState* h = st.get();
+    eng::Weak<ActorState> weak(h);
+    a.StateMgr().SetState(std::move(st));
+    j.Clear();
+    h->OnHit();
+    EXPECT_EQ(j.entries, (Entries{"state:h.Exit", "state:next.Enter", "state:h.AfterHandover"}));
+    EXPECT_NE(weak.Get(), nullptr);
+    a.StateMgr().SetState(nullptr);
+    EXPECT_EQ(weak.Get(), nullptr);
+}
+
+} // namespace
+} // namespace orn::testing

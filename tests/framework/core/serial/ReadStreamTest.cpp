@@ -1,0 +1,262 @@
+#include "framework/core/serial/ReadStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/sys/SysUtil.h"
+#include "platform/engine/debug/Debug.h"
+#include "platform/engine/log/Log.h"
+#include "platform/engine/testing/TestHost.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Every numeric read over both byte orders: the same bytes, the value expected in each order.
+TEST(ReadStreamTest, NumbersInBothByteOrders) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        double little;
+        double big;
+    };
+    const Case cases[] = {
+        {"short", {0x01, 0x00}, 1, 256},
+        {"short negative", {0xFE, 0xFF}, -2, -257},
+        {"int", {0x01, 0x02, 0x03, 0x04}, 0x04030201, 0x01020304},
+        {"int negative", {0xFF, 0xFF, 0xFF, 0x80}, -2130706433.0, -128},
+        {"long", {0x01, 0x02, 0, 0, 0, 0, 0, 0}, 513, static_cast<double>(0x0102000000000000LL)},
+        {"float", {0x00, 0x00, 0x80, 0x3F}, 1.0f, 4.6006e-41f},
+        {"double", {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, 1.0, 3.03865e-319},
+        {"byte", {0xFF}, 255, 255},
+        {"bool", {0x02}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool net : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (net ? " net order" : " little-endian"));
+            orn::ReadStream s(c.bytes, net);
+            const std::string n = c.name;
+            double got = 0;
+            if (n.rfind("short", 0) == 0)
+                got = s.ReadShort();
+            else if (n.rfind("int", 0) == 0)
+                got = s.ReadInt();
+            else if (n == "long")
+                got = static_cast<double>(s.ReadLong());
+            else if (n == "float")
+                got = s.ReadFloat();
+            else if (n == "double")
+                got = s.ReadDouble();
+            else if (n == "byte")
+                got = s.ReadByte();
+            else if (n == "bool")
+                got = s.ReadBool() ? 1 : 0;
+            const double want = net ? c.big : c.little;
+            if (n == "float" || n == "double") {
+                EXPECT_NEAR(got, want, std::fabs(want) * 1e-4);
+            } else {
+                EXPECT_EQ(got, want);
+            }
+            EXPECT_EQ(s.Pos(), static_cast<int>(c.bytes.size()));
+            EXPECT_FALSE(s.Failed());
+        }
+    }
+}
+
+TEST(ReadStreamTest, VectorAndQuaternionComponentOrder) {
+    Bytes b;
+    auto putFloat = [&](float f) {
+        std::uint8_t raw[4];
+        std::memcpy(raw, &f, 4);
+        b.insert(b.end(), raw, raw + 4);
+    };
+    for (float f : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f})
+        putFloat(f);
+    orn::ReadStream s(b);
+    eng::Vector3 v = s.ReadVector3();
+    EXPECT_EQ(v.x, 1.f);
+    EXPECT_EQ(v.y, 2.f);
+    EXPECT_EQ(v.z, 3.f);
+    eng::Quaternion q = s.ReadQuat();
+    EXPECT_EQ(q.x, 4.f);
+    EXPECT_EQ(q.y, 5.f);
+    EXPECT_EQ(q.z, 6.f);
+    EXPECT_EQ(q.w, 7.f);
+    EXPECT_EQ(s.Pos(), 28);
+    EXPECT_FALSE(s.Failed());
+}
+
+TEST(ReadStreamTest, StringsAndTheirLengths) {
+    // Little-endian length 0, then length 3 "abc", then a length in network order.
+    Bytes b = {0x00, 0x00, 0x03, 0x00, 'a', 'b', 'c'};
+    orn::ReadStream s(b);
+    EXPECT_EQ(s.ReadString(), "");
+    EXPECT_EQ(s.Pos(), 2);
+    EXPECT_EQ(s.ReadString(), "abc");
+    EXPECT_EQ(s.Pos(), 7);
+
+    Bytes nb = {0x00, 0x02, 'h', 'i'};
+    orn::ReadStream ns(nb, true);
+    EXPECT_EQ(ns.ReadString(), "hi");
+    EXPECT_FALSE(ns.Failed());
+}
+
+TEST(ReadStreamTest, LongestStringReadsInFull) {
+    Bytes b = {0xFF, 0x7F};
+    b.resize(2 + 32767, 'x');
+    b.push_back(0x2A);
+    orn::ReadStream s(b);
+    std::string str = s.ReadString();
+    EXPECT_EQ(str.size(), 32767u);
+    EXPECT_EQ(str, std::string(32767, 'x'));
+    EXPECT_EQ(s.ReadByte(), 0x2A);
+    EXPECT_FALSE(s.Failed());
+}
+
+TEST(ReadStreamTest, ShortReadsConsumeNothingAndStayFailed) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int (*read)(orn::ReadStream&);
+    };
+    const Case cases[] = {
+        {"int with 3 bytes", {1, 2, 3}, [](orn::ReadStream& s) { return static_cast<int>(s.ReadInt()); }},
+        {"short with 1 byte", {1}, [](orn::ReadStream& s) { return static_cast<int>(s.ReadShort()); }},
+        {"long with 7 bytes",
+         {1, 2, 3, 4, 5, 6, 7},
+         [](orn::ReadStream& s) { return static_cast<int>(s.ReadLong()); }},
+        {"double with 4 bytes",
+         {1, 2, 3, 4},
+         [](orn::ReadStream& s) { return static_cast<int>(s.ReadDouble()); }},
+        {"byte from nothing", {}, [](orn::ReadStream& s) { return static_cast<int>(s.ReadByte()); }},
+        {"vector with 11 bytes", Bytes(11, 1),
+         [](orn::ReadStream& s) { return static_cast<int>(s.ReadVector3().x); }},
+        {"quat with 15 bytes", Bytes(15, 1),
+         [](orn::ReadStream& s) { return static_cast<int>(s.ReadQuat().x); }},
+        // The body is short: the 2 length bytes are checked together with it, so nothing is consumed.
+        {"string body short",
+         {0x05, 0x00, 'a', 'b'},
+         [](orn::ReadStream& s) { return static_cast<int>(s.ReadString().size()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orn::ReadStream s(c.bytes);
+        EXPECT_EQ(c.read(s), 0);
+        EXPECT_TRUE(s.Failed());
+        if (std::string(c.name) == "string body short") {
+            EXPECT_EQ(s.Pos(), 2); // the length was read on its own before the body check
+        } else {
+            EXPECT_EQ(s.Pos(), 0);
+        }
+    }
+}
+
+TEST(ReadStreamTest, FailureIsStickyEvenWhenLaterReadsWouldFit) {
+    Bytes b = {1, 2, 3};
+    orn::ReadStream s(b);
+    EXPECT_EQ(s.ReadInt(), 0);
+    EXPECT_EQ(s.ReadByte(), 0); // a byte is there, but the record is already broken
+    EXPECT_EQ(s.Pos(), 0);
+    EXPECT_TRUE(s.Failed());
+}
+
+TEST(ReadStreamTest, NegativeLengthFailsAfterItsTwoBytes) {
+    Bytes b = {0xFF, 0xFF, 'a', 'b'};
+    orn::ReadStream s(b);
+    EXPECT_EQ(s.ReadString(), "");
+    EXPECT_TRUE(s.Failed());
+    EXPECT_EQ(s.Pos(), 2);
+}
+
+TEST(ReadStreamTest, ReadBytesIntoPartOfTheDestination) {
+    Bytes b = {9, 8, 7, 6};
+    orn::ReadStream s(b);
+    std::uint8_t dest[5] = {0, 0, 0, 0, 0};
+    EXPECT_TRUE(s.ReadBytes(dest, 1, 3));
+    EXPECT_EQ(dest[0], 0);
+    EXPECT_EQ(dest[1], 9);
+    EXPECT_EQ(dest[3], 7);
+    EXPECT_EQ(dest[4], 0);
+    EXPECT_EQ(s.Pos(), 3);
+    // A range outside the destination fails without touching the stream.
+    EXPECT_FALSE(s.ReadBytes(dest, 4, 2));
+    EXPECT_EQ(s.Pos(), 3);
+    EXPECT_TRUE(s.Failed());
+}
+
+TEST(ReadStreamTest, EmptyAndNullBuffers) {
+    orn::ReadStream none;
+    EXPECT_EQ(none.Size(), 0);
+    EXPECT_EQ(none.ReadInt(), 0);
+    EXPECT_TRUE(none.Failed());
+    orn::ReadStream null(nullptr, 10);
+    EXPECT_EQ(null.Size(), 0);
+}
+
+TEST(ReadStreamTest, MalformedUtf8BecomesReplacementCharacters) {
+    const std::string R = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"valid mixed", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         "a" + R + "b"},
+        {"invalid lead C0", "\xC0\xAF", R + R},
+        {"invalid lead F5", "\xF5\x80", R + R},
+        {"truncated at end", "ab\xE2\x82", "ab" + R},
+        {"truncated before ascii", "\xE2\x82z", R + "z"},
+        {"overlong E0", "\xE0\x80\x80", R + R + R},
+        {"surrogate", "\xED\xA0\x80", R + R + R},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R},
+        {"FF byte", "\xFF", R},
+        {"two-byte cut by lead", "\xC3\xC3\xA9", R + "\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = {static_cast<std::uint8_t>(c.in.size()), 0};
+        b.insert(b.end(), c.in.begin(), c.in.end());
+        orn::ReadStream s(b);
+        EXPECT_EQ(s.ReadString(), c.out);
+        EXPECT_EQ(s.Pos(), static_cast<int>(b.size()));
+        EXPECT_FALSE(s.Failed());
+    }
+}
+
+TEST(ReadStreamTest, DebugModeLogsTheBoundAssertOncePerStream) {
+    eng::TestHost host;
+    auto count = [&] {
+        int n = 0;
+        for (const eng::LogLine& l : host.Lines())
+            n += l.text == "assert failed:\nstream read out of bound";
+        return n;
+    };
+    const bool wasDebug = orn::SysUtil::IsDebug();
+    Bytes b = {1};
+    orn::SysUtil::SetIsDebug(false);
+    orn::ReadStream quiet(b);
+    quiet.ReadInt();
+    EXPECT_EQ(count(), 0);
+
+    orn::SysUtil::SetIsDebug(true);
+    orn::ReadStream s(b);
+    s.ReadInt();
+    s.ReadInt();
+    s.ReadString();
+    EXPECT_EQ(count(), 1);
+    orn::ReadStream other(b);
+    other.ReadLong();
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(eng::Debug::BreakCount(), 0); // logged without pausing
+    orn::SysUtil::SetIsDebug(wasDebug);
+}
+
+} // namespace
