@@ -126,7 +126,7 @@ static T& Live(const std::unique_ptr<T>& p, const char* what) {
 orn::Clock& App::Clock() { return Live(Require().clock_, "clock"); }
 orn::GameMgr& App::GameMgr() { return Live(Require().gameMgr_, "game manager"); }
 orn::InputMgr& App::InputMgr() { return Live(Require().inputMgr_, "input manager"); }
-orn::IManagerSlot& App::LuaMgr() { return Live(Require().luaMgr_, "lua manager"); }
+orn::IScriptSlot& App::LuaMgr() { return Live(Require().luaMgr_, "lua manager"); }
 
 void App::Start() {
     CallScope scope(*this);

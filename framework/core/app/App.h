@@ -24,6 +24,7 @@ class IDownloadSlot;
 class ICacheAssetSlot;
 class IResSlot;
 class IManagerSlot;
+class IScriptSlot;
 // Typed managers: their accessors below are defined by the libraries that own these classes.
 class DB;
 class DownloadMgr;
@@ -78,7 +79,7 @@ public:
     static orn::Clock& Clock();
     static orn::GameMgr& GameMgr();
     static orn::InputMgr& InputMgr();
-    static orn::IManagerSlot& LuaMgr();
+    static orn::IScriptSlot& LuaMgr();
     static orn::DB& DB();
     static orn::DownloadMgr& DLMgr();
     static orn::CacheAssetMgr& CacheAssetMgr();
@@ -97,7 +98,7 @@ public:
     IManagerSlot* GetSockMgr() const { return sockMgr_.get(); }
     IManagerSlot* GetHttpMgr() const { return httpMgr_.get(); }
     IManagerSlot* GetEnetMgr() const { return enetMgr_.get(); }
-    IManagerSlot* GetLuaMgr() const { return luaMgr_.get(); }
+    IScriptSlot* GetLuaMgr() const { return luaMgr_.get(); }
     orn::GameMgr* GetGameMgr() const { return gameMgr_.get(); }
 
     void Start();
@@ -143,7 +144,7 @@ private:
     std::unique_ptr<IManagerSlot> sockMgr_;
     std::unique_ptr<IManagerSlot> httpMgr_;
     std::unique_ptr<IManagerSlot> enetMgr_;
-    std::unique_ptr<IManagerSlot> luaMgr_;
+    std::unique_ptr<IScriptSlot> luaMgr_;
     std::unique_ptr<orn::GameMgr> gameMgr_;
 };
 

@@ -28,7 +28,7 @@ std::unique_ptr<IManagerSlot> AppFactory::MakeHttpMgr() { return std::make_uniqu
 std::unique_ptr<IManagerSlot> AppFactory::MakeEnetMgr(bool enableEnet) {
     return std::make_unique<NullEnetMgr>(enableEnet);
 }
-std::unique_ptr<IManagerSlot> AppFactory::MakeLuaMgr(bool enableLua) {
+std::unique_ptr<IScriptSlot> AppFactory::MakeLuaMgr(bool enableLua) {
     return std::make_unique<NullLuaMgr>(enableLua);
 }
 std::unique_ptr<GameMgr> AppFactory::MakeGameMgr() { return std::make_unique<GameMgr>(*this); }

@@ -16,6 +16,7 @@ class IDownloadSlot;
 class ICacheAssetSlot;
 class IResSlot;
 class IManagerSlot;
+class IScriptSlot;
 class IGUIMgr;
 class InputMgr;
 class SceneMgr;
@@ -35,7 +36,7 @@ public:
     virtual std::unique_ptr<IManagerSlot> MakeSockMgr();
     virtual std::unique_ptr<IManagerSlot> MakeHttpMgr();
     virtual std::unique_ptr<IManagerSlot> MakeEnetMgr(bool enableEnet);
-    virtual std::unique_ptr<IManagerSlot> MakeLuaMgr(bool enableLua);
+    virtual std::unique_ptr<IScriptSlot> MakeLuaMgr(bool enableLua);
     virtual std::unique_ptr<GameMgr> MakeGameMgr();
 
     // The game manager's own managers.

@@ -3,8 +3,11 @@
 // exactly the calls the application makes, with the null objects installed until a real one is supplied.
 // - Main thread only. The application owns every slot object (std::unique_ptr).
 // - Typed access to a real manager (App::HttpMgr() and the like) is defined by the library owning it.
+#include <any>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orn {
 
@@ -110,10 +113,45 @@ public:
     void Shutdown() override {}
 };
 
+// What the script host is started with: the folders and bundles of the scripts, the names of the binding
+// layer's two hooks, and the callback that receives the error text when the start-up fails.
+struct ScriptStartParams {
+    std::string luaDir;
+    std::string bindingLuaDir;
+    std::string luaCoreBundle;
+    std::string luaGameBundle;
+    std::string luaCorePath;
+    std::string luaGamePath;
+    std::string delegateCreator;
+    std::string binder;
+    std::function<void(const std::string&)> errCb;
+};
+
+// The script host as the application and the start-up see it.
+// - Main thread only. With the host switched off every call returns at once: false, nothing started.
+class IScriptSlot : public IManagerSlot {
+public:
+    virtual bool Enable() const = 0;
+    virtual void StartLua(const ScriptStartParams& params) = 0;
+    virtual bool IsReady() const = 0;
+    virtual bool IsError() const = 0;
+    virtual void GC() = 0;
+    virtual void EmitEvent(const std::string& name, std::vector<std::any> args) = 0;
+};
+
 // Script host stand-in: created with the configuration's switch, does nothing either way.
-class NullLuaMgr : public NullManager {
+class NullLuaMgr : public IScriptSlot {
 public:
     explicit NullLuaMgr(bool enableLua) : EnableLua(enableLua) {}
+    void Start() override {}
+    void Update() override {}
+    void Shutdown() override {}
+    bool Enable() const override { return false; }
+    void StartLua(const ScriptStartParams&) override {}
+    bool IsReady() const override { return false; }
+    bool IsError() const override { return false; }
+    void GC() override {}
+    void EmitEvent(const std::string&, std::vector<std::any>) override {}
     bool EnableLua;
 };
 

@@ -61,7 +61,7 @@ TEST_F(AppTest, BuildOrder) {
     EXPECT_EQ(db->dbPath, "db.sqlite");
     EXPECT_EQ(db->srcPath, "src.sqlite");
     EXPECT_TRUE(dynamic_cast<RecManager*>(app.GetEnetMgr())->flag);
-    EXPECT_FALSE(dynamic_cast<RecManager*>(app.GetLuaMgr())->flag);
+    EXPECT_FALSE(dynamic_cast<RecScriptMgr*>(app.GetLuaMgr())->flag);
     EXPECT_EQ(dynamic_cast<RecCache*>(app.GetCacheAssetMgr())->dl, app.GetDLMgr());
     EXPECT_EQ(dynamic_cast<RecManager*>(app.GetResMgr())->dl, app.GetDLMgr());
     GameMgr& gm = *app.GetGameMgr();

@@ -32,8 +32,8 @@ std::unique_ptr<IManagerSlot> RecordingFactory::MakeEnetMgr(bool enable) {
     return m;
 }
 
-std::unique_ptr<IManagerSlot> RecordingFactory::MakeLuaMgr(bool enable) {
-    auto m = std::make_unique<RecManager>(j_, "LuaMgr");
+std::unique_ptr<IScriptSlot> RecordingFactory::MakeLuaMgr(bool enable) {
+    auto m = std::make_unique<RecScriptMgr>(j_, "LuaMgr");
     m->flag = enable;
     return m;
 }

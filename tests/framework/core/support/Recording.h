@@ -100,6 +100,27 @@ private:
     Journal& j_;
 };
 
+// The script slot recorded like the other managers; the script calls answer as the null host does.
+class RecScriptMgr : public IScriptSlot {
+public:
+    RecScriptMgr(Journal& j, std::string name) : name_(std::move(name)), j_(j) { j_.Add(name_ + ".new"); }
+    ~RecScriptMgr() override { j_.Add(name_ + ".delete"); }
+    void Start() override { j_.Add(name_ + ".Start"); }
+    void Update() override { j_.Add(name_ + ".Update"); }
+    void Shutdown() override { j_.Add(name_ + ".Shutdown"); }
+    bool Enable() const override { return flag; }
+    void StartLua(const ScriptStartParams&) override {}
+    bool IsReady() const override { return false; }
+    bool IsError() const override { return false; }
+    void GC() override {}
+    void EmitEvent(const std::string&, std::vector<std::any>) override {}
+    bool flag = false; // EnableLua as built
+
+private:
+    std::string name_;
+    Journal& j_;
+};
+
 class RecInputMgr : public InputMgr {
 public:
     explicit RecInputMgr(Journal& j) : j_(j) { j_.Add("InputMgr.new"); }
@@ -205,7 +226,7 @@ public:
     std::unique_ptr<IManagerSlot> MakeSockMgr() override { return std::make_unique<RecManager>(j_, "SockMgr"); }
     std::unique_ptr<IManagerSlot> MakeHttpMgr() override { return std::make_unique<RecManager>(j_, "HttpMgr"); }
     std::unique_ptr<IManagerSlot> MakeEnetMgr(bool enable) override;
-    std::unique_ptr<IManagerSlot> MakeLuaMgr(bool enable) override;
+    std::unique_ptr<IScriptSlot> MakeLuaMgr(bool enable) override;
     std::unique_ptr<GameMgr> MakeGameMgr() override { return std::make_unique<RecGameMgr>(j_, *this); }
     std::unique_ptr<SceneMgr> MakeSceneMgr() override { return std::make_unique<RecSceneMgr>(j_); }
     std::unique_ptr<EventMgr> MakeEventMgr() override { return std::make_unique<RecEventMgr>(j_); }

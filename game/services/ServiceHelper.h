@@ -1,0 +1,23 @@
+#pragma once
+// Typed access to the services registered in the game manager: one call instead of a lookup and a type test.
+// - Main thread only. No state of its own: each accessor looks the service up by its registry id and gives it
+//   when it is of the expected class; an unregistered service, one of another class or no application gives
+//   null. The caller does not own what it returns.
+#include <string_view>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+
+namespace skarn {
+
+class ServiceHelper {
+public:
+    template <typename T>
+    static T* Get(std::string_view id) {
+        orn::App* app = orn::App::Instance();
+        if (app == nullptr || app->GetGameMgr() == nullptr) return nullptr;
+        return dynamic_cast<T*>(app->GetGameMgr()->GetService(id));
+    }
+};
+
+} // namespace skarn
