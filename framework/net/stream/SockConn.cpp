@@ -397,6 +397,11 @@ template <typename St> void SendThread(std::shared_ptr<St> st, int fd) {
                     st->sendReady.wait(lk, [&] { return !st->sendQueue.empty() || !st->Running(); });
                 }
                 if (!st->Running()) break;
+                // A socket that cannot take bytes is waited on, not written to: only a batch larger than the
+                // free space blocks in the send time-out.
+                short revents = 0;
+                if (!st->WaitSocket(fd, POLLOUT, -1, revents) || !st->Running()) break;
+                if (revents == 0) continue;
                 // One batch of everything queued that fits; the rest waits for the next turn, in order.
                 std::size_t offset = 0;
                 for (;;) {
