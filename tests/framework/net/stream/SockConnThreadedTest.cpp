@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -765,16 +766,31 @@ protected:
     bool lateAnswer = true;
 };
 
+// Open eventfd descriptors of this process.
+int EventFdCount() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(e.path(), ec);
+        if (!ec && target.string().find("eventfd") != std::string::npos) ++n;
+    }
+    return n;
+}
+
 TEST_F(SlowDnsTest, DroppingAConnectionWhileItResolvesDoesNotWaitForTheResolver) {
     StartSlowConnect();
+    const int wakeFds = EventFdCount();
     std::weak_ptr<SockConn> weak = conn;
     conn->Close();
     conn.reset();
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(ResolverReturned());
+    // The attempt's wake descriptor stays open while its connect thread may still wait on it.
+    EXPECT_EQ(EventFdCount(), wakeFds);
     Release();
     EXPECT_TRUE(SockConn::WaitConnectThreads(5000));
     EXPECT_TRUE(ResolverReturned());
+    EXPECT_EQ(EventFdCount(), wakeFds - 1);
     // The late socket was closed by its own thread and reached nobody.
     EXPECT_TRUE(StaysFalse([&] { return events.size() > 1; }));
     EXPECT_EQ(events, std::vector<std::string>{"disconnect"});
