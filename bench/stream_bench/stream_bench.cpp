@@ -1,10 +1,20 @@
-// Stream receive path: the frame cutter against its own one-frame-per-read speed and against memcpy, and the
-// loopback round trip of a -11 probe through a socket connection, its router and a test peer.
+// Stream receive path: the frame cutter against its own one-frame-per-read speed and against memcpy; the
+// loopback round trip of a -11 probe through a socket connection, its router and a test peer, and against a
+// plain blocking-socket echo of the same bytes; the process CPU of an idle connected connection.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -87,6 +97,197 @@ void BM_CutterLargeFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_CutterLargeFrames);
 
+// A loopback server on its own thread that echoes every byte of its one client back at once, with blocking
+// calls and no-delay on.
+class EchoServer {
+public:
+    EchoServer() {
+        listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listenFd, 1) != 0)
+            return;
+        socklen_t len = sizeof a;
+        getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread = std::thread([this] { Run(); });
+    }
+    ~EchoServer() {
+        ::shutdown(listenFd, SHUT_RDWR);
+        if (const int c = client.load(); c >= 0) ::shutdown(c, SHUT_RDWR);
+        if (thread.joinable()) thread.join();
+        ::close(listenFd);
+    }
+    std::uint16_t Port() const { return port; }
+
+private:
+    void Run() {
+        const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return;
+        const int one = 1;
+        setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        client.store(c);
+        std::uint8_t buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            if (::send(c, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) break;
+        }
+        client.store(-1);
+        ::close(c);
+    }
+
+    int listenFd = -1;
+    std::uint16_t port = 0;
+    std::atomic<int> client{-1};
+    std::thread thread;
+};
+
+// A blocking, no-delay client socket on the server's port; -1 when it cannot connect.
+int PlainClient(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+// One plain round trip of `frame`: false when the echo failed.
+bool PlainRoundTrip(int fd, const orn::Bytes& frame, orn::Bytes& back) {
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+        return false;
+    std::size_t got = 0;
+    while (got < frame.size()) {
+        const ssize_t n = ::recv(fd, back.data() + got, frame.size() - got, 0);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+double Percentile(std::vector<double> v, int pct) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * static_cast<std::size_t>(pct) / 100)];
+}
+
+// A connected SockConn to `port` with its router and manager; null when it did not connect in 5 s.
+struct Client {
+    std::shared_ptr<orn::StreamMsgTransformer> plain = std::make_shared<orn::StreamMsgTransformer>();
+    orn::StreamMsgRouter router{plain, plain, false};
+    orn::SockMgr mgr;
+    std::shared_ptr<orn::SockConn> conn;
+
+    bool Connect(std::uint16_t port) {
+        conn = orn::SockConn::Create("127.0.0.1", port, &router, &mgr);
+        conn->Connect();
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!conn->Connected() && Clock::now() < deadline) {
+            mgr.Update();
+            std::this_thread::yield();
+        }
+        return conn->Connected();
+    }
+    ~Client() {
+        mgr.Shutdown();
+        orn::SockConn::WaitConnectThreads(5000);
+    }
+};
+
+// The same 16-byte frame both ways: through a SockConn (the main thread pumping its manager) and through a
+// plain blocking socket, each to an echo thread, alternating in one run. Targets: p50 ratio <= 3, p99 ratio
+// <= 10.
+void BM_RoundTripAgainstPlainEcho(benchmark::State& state) {
+    eng::TestHost host;
+    EchoServer connEcho, plainEcho;
+    Client client;
+    int answers = 0;
+    int owner = 0;
+    client.router.RegisterMsgHandler(-11, &owner, [&](auto&, auto&) { ++answers; });
+    const int plainFd = PlainClient(plainEcho.Port());
+    if (!client.Connect(connEcho.Port()) || plainFd < 0) {
+        if (plainFd >= 0) ::close(plainFd);
+        state.SkipWithError("no connection");
+        return;
+    }
+    const orn::StreamMsg probe(-11, orn::Bytes{'{', '"', 't', 's', '"', ':', '1', '}'});
+    orn::Bytes frame;
+    orn::wire::AppendFrame(frame, probe.Serialize());
+    orn::Bytes back(frame.size());
+    std::vector<double> connUs, plainUs;
+    bool failed = false;
+    for (auto _ : state) {
+        const int want = answers + 1;
+        auto t0 = Clock::now();
+        client.router.SendMsg(probe);
+        while (answers < want && Clock::now() - t0 < std::chrono::seconds(2)) {
+            client.mgr.Update();
+            std::this_thread::yield();
+        }
+        connUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        failed = failed || answers < want;
+        t0 = Clock::now();
+        failed = failed || !PlainRoundTrip(plainFd, frame, back);
+        plainUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    ::close(plainFd);
+    if (failed) {
+        state.SkipWithError("a round trip failed");
+        return;
+    }
+    const double p50 = Percentile(connUs, 50), p99 = Percentile(connUs, 99);
+    const double plainP50 = Percentile(plainUs, 50), plainP99 = Percentile(plainUs, 99);
+    state.counters["p50_us"] = p50;
+    state.counters["p99_us"] = p99;
+    state.counters["plain_p50_us"] = plainP50;
+    state.counters["plain_p99_us"] = plainP99;
+    state.counters["p50_ratio"] = p50 / plainP50; // target <= 3
+    state.counters["p99_ratio"] = p99 / plainP99; // target <= 10
+}
+BENCHMARK(BM_RoundTripAgainstPlainEcho)->Iterations(2000)->UseRealTime();
+
+// Process CPU per wall second while one connected SockConn sits idle for 2 s with nothing sent and the main
+// thread asleep. Target: <= 1 ms/s.
+void BM_IdleConnectionCpu(benchmark::State& state) {
+    eng::TestHost host;
+    EchoServer echo;
+    Client client;
+    if (!client.Connect(echo.Port())) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    // The threads' start-up is not idle time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    double cpuMs = 0, wallS = 0;
+    for (auto _ : state) {
+        const double c0 = cpu();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        wallS += Seconds(Clock::now() - t0);
+        cpuMs += cpu() - c0;
+    }
+    if (!client.conn->Connected()) {
+        state.SkipWithError("connection dropped");
+        return;
+    }
+    state.counters["cpu_ms_per_s"] = cpuMs / wallS; // target <= 1
+}
+BENCHMARK(BM_IdleConnectionCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // Round trips of -11 over loopback; p50 and p99 in microseconds.
 void BM_LoopbackRoundTrip(benchmark::State& state) {
     eng::TestHost host;
@@ -131,6 +332,6 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
         state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
     }
 }
-BENCHMARK(BM_LoopbackRoundTrip)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_LoopbackRoundTrip)->Iterations(500)->UseRealTime();
 
 } // namespace

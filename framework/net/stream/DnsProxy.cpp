@@ -44,9 +44,10 @@ struct Registry {
     DnsProxy::Resolver resolver;
 };
 
+// Never destroyed: a connect thread still resolving at process exit may reach it after static destruction.
 Registry& Reg() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 } // namespace

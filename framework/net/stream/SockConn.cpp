@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,34 +57,82 @@ struct Pending {
     int code = SockError::OTHER;
 };
 
-// Waits at most `us` microseconds for the socket; false when it did not become ready.
-bool WaitReady(int fd, short events, int us) {
-    pollfd p{fd, events, 0};
-    timespec ts{0, static_cast<long>(us) * 1000};
-    const int rc = ppoll(&p, 1, &ts, nullptr);
-    if (rc < 0) {
-        if (errno == EINTR) return false;
-        throw SocketFailure(SockError::FromErrno(errno));
+// Process-wide count of connect threads, which run detached: each holds only its attempt's state. The count
+// lets process exit (and tests) wait for them with a bound.
+class ConnectThreads {
+public:
+    static ConnectThreads& Instance() {
+        static ConnectThreads threads;
+        return threads;
     }
-    return rc > 0;
-}
+
+    ~ConnectThreads() { WaitIdle(SockConn::EXIT_WAIT_MS); }
+
+    template <typename F> void Start(F&& work) {
+        {
+            std::lock_guard g(core->lock);
+            ++core->running;
+        }
+        try {
+            std::thread([c = core, w = std::forward<F>(work)]() mutable {
+                w();
+                // The work's captures (the attempt's state, its wake descriptor) go before the count does.
+                { [[maybe_unused]] auto drop = std::move(w); }
+                std::lock_guard g(c->lock);
+                --c->running;
+                c->idle.notify_all();
+            }).detach();
+        } catch (...) {
+            std::lock_guard g(core->lock);
+            --core->running;
+            throw;
+        }
+    }
+
+    bool WaitIdle(int ms) {
+        std::unique_lock lk(core->lock);
+        return core->idle.wait_for(lk, std::chrono::milliseconds(ms), [this] { return core->running == 0; });
+    }
+
+private:
+    // Shared with the threads: one still running at process exit outlives this object.
+    struct Core {
+        std::mutex lock;
+        std::condition_variable idle;
+        int running = 0;
+    };
+    std::shared_ptr<Core> core = std::make_shared<Core>();
+};
 
 } // namespace
 
 struct SockConn::State {
     State(std::uint64_t gen, std::string h, std::uint16_t p, std::shared_ptr<SockConnHooks> hk)
-        : generation(gen), host(std::move(h)), port(p), hooks(std::move(hk)) {}
+        : generation(gen), host(std::move(h)), port(p), hooks(std::move(hk)),
+          wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        if (wakeFd < 0) Logger::LogError("sock wake fd error: {0}", errno);
+    }
+    // The last holder is the last thread of the attempt, so no thread waits on the descriptor any more.
+    ~State() {
+        if (wakeFd >= 0) ::close(wakeFd);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
 
     const std::uint64_t generation;
     const std::string host;
     const std::uint16_t port;
     const std::shared_ptr<SockConnHooks> hooks;
+    // Readable once the attempt ends; never read, so it wakes every waiter.
+    const int wakeFd;
 
     // Written on the main thread under syncConn; the threads only read it.
     std::atomic<int> status{DISCONNECTED};
     std::mutex syncConn;
     int connResult = 0;
     int sock = -1;
+    bool connecting = false;
+    std::condition_variable connectEnded;
 
     std::mutex syncSockExcept;
     std::optional<Pending> pending;
@@ -91,23 +140,37 @@ struct SockConn::State {
     std::mutex recvLock;
     std::vector<Bytes> recvQueue;
 
+    // The send thread sleeps on sendReady until a message is queued or the attempt ends.
     std::mutex sendLock;
+    std::condition_variable sendReady;
     std::deque<Bytes> sendQueue;
-
-    // Wakes the threads out of their 10 ms pause when the attempt ends.
-    std::mutex wakeLock;
-    std::condition_variable wake;
 
     bool Running() const { return status.load() == CONNECTED; }
 
-    void PauseRest(SteadyClock::time_point since) {
-        std::unique_lock lk(wakeLock);
-        wake.wait_until(lk, since + std::chrono::milliseconds(STEP_MS), [this] { return !Running(); });
+    // After the status change: every thread of the attempt stops waiting.
+    void Wake() {
+        if (wakeFd >= 0) {
+            const std::uint64_t one = 1;
+            while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+        }
+        { std::lock_guard g(sendLock); }
+        sendReady.notify_all();
     }
 
-    void Wake() {
-        { std::lock_guard g(wakeLock); }
-        wake.notify_all();
+    // Polls the socket beside the wake descriptor; false once the attempt has ended. EINTR is retried.
+    bool WaitSocket(int fd, short events, int timeoutMs, short& revents) const {
+        pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+        const nfds_t n = wakeFd >= 0 ? 2 : 1;
+        const int timeout =
+            wakeFd >= 0 ? timeoutMs : (timeoutMs < 0 ? STEP_MS : std::min(timeoutMs, STEP_MS));
+        for (;;) {
+            const int rc = ::poll(p, n, timeout);
+            if (rc < 0 && errno == EINTR) continue;
+            if (rc < 0) throw SocketFailure(SockError::FromErrno(errno));
+            revents = p[0].revents;
+            return p[1].revents == 0;
+        }
     }
 };
 
@@ -144,21 +207,27 @@ template <typename St> int TryConnect(St& st, const SockAddr& base, SockError& e
     };
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr.storage), addr.len) != 0) {
         if (errno != EINPROGRESS) return fail(errno);
-        // Non-blocking, in 10 ms slices, so a close while connecting ends the thread quickly.
+        // Non-blocking beside the wake descriptor, so a close while connecting ends the thread at once.
         const auto deadline = SteadyClock::now() + std::chrono::milliseconds(SockConn::CONNECT_TIMEOUT_MS);
         for (;;) {
             if (st.status.load() == DISCONNECTED) return fail(ECONNABORTED);
-            pollfd p{fd, POLLOUT, 0};
-            const int rc = ::poll(&p, 1, SockConn::STEP_MS);
-            if (rc < 0 && errno != EINTR) return fail(errno);
-            if (rc > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            if (left.count() <= 0) return fail(ETIMEDOUT);
+            short revents = 0;
+            try {
+                if (!st.WaitSocket(fd, POLLOUT, static_cast<int>(left.count()), revents)) continue;
+            } catch (const SocketFailure& f) {
+                err = f.err;
+                ::close(fd);
+                return -1;
+            }
+            if (revents != 0) {
                 int soErr = 0;
                 socklen_t len = sizeof soErr;
                 if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0) return fail(errno);
                 if (soErr != 0) return fail(soErr);
                 break;
             }
-            if (SteadyClock::now() >= deadline) return fail(ETIMEDOUT);
         }
     }
     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -222,6 +291,11 @@ template <typename St> void ConnectThread(std::shared_ptr<St> st) {
     } catch (...) {
         // Nothing may escape a thread.
     }
+    {
+        std::lock_guard g(st->syncConn);
+        st->connecting = false;
+    }
+    st->connectEnded.notify_all();
 }
 
 template <typename St> void StoreFailure(St& st, std::exception_ptr ep, bool recv) {
@@ -271,24 +345,26 @@ template <typename St> void RecvThread(std::shared_ptr<St> st, int fd) {
             StreamFrameCutter cutter;
             std::vector<Bytes> bodies;
             while (st->Running()) {
-                const auto t0 = SteadyClock::now();
-                if (WaitReady(fd, POLLIN, SockConn::WAIT_US)) {
-                    auto space = cutter.FreeSpace();
-                    const ssize_t n = ::recv(fd, space.data(), space.size(), 0);
-                    if (n == 0) throw SockConn::EOFException();
-                    if (n < 0) throw SocketFailure(SockError::FromErrno(errno));
-                    cutter.Commit(static_cast<std::size_t>(n), [&bodies](std::span<const std::uint8_t> body) {
-                        bodies.emplace_back(body.begin(), body.end());
-                    });
-                    if (!bodies.empty()) {
-                        std::lock_guard g(st->recvLock);
-                        for (auto& b : bodies)
-                            st->recvQueue.push_back(std::move(b));
-                    }
-                    bodies.clear();
-                    if (cutter.Failed()) throw FrameLenFailure(cutter.BadLength());
+                short revents = 0;
+                // Blocks until the socket has something (data, end of stream, an error) or the attempt ends.
+                if (!st->WaitSocket(fd, POLLIN, -1, revents) || !st->Running()) break;
+                if (revents == 0) continue;
+                auto space = cutter.FreeSpace();
+                const ssize_t n = ::recv(fd, space.data(), space.size(), 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n == 0) throw SockConn::EOFException();
+                if (n < 0) throw SocketFailure(SockError::FromErrno(errno));
+                cutter.Commit(static_cast<std::size_t>(n), [&bodies](std::span<const std::uint8_t> body) {
+                    bodies.emplace_back(body.begin(), body.end());
+                });
+                // Queued before a failure is stored, so the main thread delivers them before it closes.
+                if (!bodies.empty()) {
+                    std::lock_guard g(st->recvLock);
+                    for (auto& b : bodies)
+                        st->recvQueue.push_back(std::move(b));
                 }
-                st->PauseRest(t0);
+                bodies.clear();
+                if (cutter.Failed()) throw FrameLenFailure(cutter.BadLength());
             }
         } catch (...) {
             StoreFailure(*st, std::current_exception(), true);
@@ -303,6 +379,7 @@ template <typename St> void SendAll(St& st, int fd, const std::uint8_t* data, st
     while (sent < size) {
         if (st.hooks && st.hooks->onSendCall) st.hooks->onSendCall(size - sent);
         const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw SocketFailure(SockError::FromErrno(errno, true));
         sent += static_cast<std::size_t>(n);
     }
@@ -314,29 +391,35 @@ template <typename St> void SendThread(std::shared_ptr<St> st, int fd) {
         try {
             Bytes sendBuffer(SockConn::SEND_LEN);
             while (st->Running()) {
-                const auto t0 = SteadyClock::now();
                 if (st->hooks && st->hooks->beforeSendStep) st->hooks->beforeSendStep();
-                if (st->Running() && WaitReady(fd, POLLOUT, SockConn::WAIT_US)) {
-                    std::size_t offset = 0;
-                    for (;;) {
-                        Bytes msg;
-                        {
-                            std::lock_guard g(st->sendLock);
-                            if (st->sendQueue.empty()) break;
-                            const std::size_t len = st->sendQueue.front().size();
-                            if (offset + len + wire::FRAME_HEADER_LEN > sendBuffer.size()) break;
-                            msg = std::move(st->sendQueue.front());
-                            st->sendQueue.pop_front();
-                        }
-                        wire::PutI32(sendBuffer.data() + offset,
-                                     static_cast<std::int32_t>(msg.size() + wire::FRAME_HEADER_LEN));
-                        std::memcpy(sendBuffer.data() + offset + wire::FRAME_HEADER_LEN, msg.data(),
-                                    msg.size());
-                        offset += msg.size() + wire::FRAME_HEADER_LEN;
-                    }
-                    if (offset > 0) SendAll(*st, fd, sendBuffer.data(), offset);
+                {
+                    std::unique_lock lk(st->sendLock);
+                    st->sendReady.wait(lk, [&] { return !st->sendQueue.empty() || !st->Running(); });
                 }
-                st->PauseRest(t0);
+                if (!st->Running()) break;
+                // A socket that cannot take bytes is waited on, not written to: only a batch larger than the
+                // free space blocks in the send time-out.
+                short revents = 0;
+                if (!st->WaitSocket(fd, POLLOUT, -1, revents) || !st->Running()) break;
+                if (revents == 0) continue;
+                // One batch of everything queued that fits; the rest waits for the next turn, in order.
+                std::size_t offset = 0;
+                for (;;) {
+                    Bytes msg;
+                    {
+                        std::lock_guard g(st->sendLock);
+                        if (st->sendQueue.empty()) break;
+                        const std::size_t len = st->sendQueue.front().size();
+                        if (offset + len + wire::FRAME_HEADER_LEN > sendBuffer.size()) break;
+                        msg = std::move(st->sendQueue.front());
+                        st->sendQueue.pop_front();
+                    }
+                    wire::PutI32(sendBuffer.data() + offset,
+                                 static_cast<std::int32_t>(msg.size() + wire::FRAME_HEADER_LEN));
+                    std::memcpy(sendBuffer.data() + offset + wire::FRAME_HEADER_LEN, msg.data(), msg.size());
+                    offset += msg.size() + wire::FRAME_HEADER_LEN;
+                }
+                if (offset > 0) SendAll(*st, fd, sendBuffer.data(), offset);
             }
         } catch (...) {
             StoreFailure(*st, std::current_exception(), false);
@@ -362,8 +445,8 @@ SockConn::SockConn(Key, std::string host, std::uint16_t port, StreamMsgRouter* r
 }
 
 SockConn::~SockConn() {
+    // The connect thread is not waited for: it holds only its attempt's state and drops a late socket.
     Teardown(false);
-    JoinConnect();
 }
 
 void SockConn::SetTestHooks(SockConnHooks h) {
@@ -383,8 +466,14 @@ const char* SockConn::ConnStatus() const {
     return StatusText(state->status.load());
 }
 
-void SockConn::JoinConnect() {
-    if (connThread.joinable()) connThread.join();
+void SockConn::JoinConnectThread() {
+    const auto st = state;
+    std::unique_lock lk(st->syncConn);
+    st->connectEnded.wait(lk, [&] { return !st->connecting; });
+}
+
+bool SockConn::WaitConnectThreads(int ms) {
+    return ConnectThreads::Instance().WaitIdle(ms);
 }
 
 void SockConn::Connect() {
@@ -392,10 +481,12 @@ void SockConn::Connect() {
         Logger::LogError("skip connect because not in disconnected state");
         return;
     }
-    JoinConnect();
-    state = std::make_shared<State>(++generation, RemoteHost, RemotePort, hooks);
-    state->status.store(CONNECTING);
-    connThread = std::thread([st = state] { ConnectThread(st); });
+    // An earlier attempt's connect thread may still run: it keeps its own state and is left to end alone.
+    auto st = std::make_shared<State>(++generation, RemoteHost, RemotePort, hooks);
+    st->status.store(CONNECTING);
+    st->connecting = true;
+    ConnectThreads::Instance().Start([st] { ConnectThread(st); });
+    state = std::move(st);
     if (owner) owner->AddSock(shared_from_this());
 }
 
@@ -409,13 +500,29 @@ void SockConn::Send(Bytes bytes) {
         Logger::LogError("msg too long to send: {0}", static_cast<long long>(bytes.size()));
         return;
     }
-    std::lock_guard g(state->sendLock);
-    state->sendQueue.push_back(std::move(bytes));
+    {
+        std::lock_guard g(state->sendLock);
+        state->sendQueue.push_back(std::move(bytes));
+    }
+    state->sendReady.notify_one();
 }
 
 void SockConn::Close() {
     Teardown(true);
 }
+
+namespace {
+
+// An event raised by the connection itself: a throw is logged and the caller's steps go on.
+template <typename F> void RaiseContained(const char* what, F&& f) {
+    try {
+        f();
+    } catch (...) {
+        Logger::LogCurrentException(what);
+    }
+}
+
+} // namespace
 
 void SockConn::Teardown(bool raiseEvent) {
     const auto st = state;
@@ -427,9 +534,6 @@ void SockConn::Teardown(bool raiseEvent) {
         fd = std::exchange(st->sock, -1);
     }
     st->Wake();
-    // Moved out first: a disconnect handler may start the next attempt on this connection.
-    std::thread recv = std::move(recvThread);
-    std::thread send = std::move(sendThread);
     if (raiseEvent && owner) owner->RemoveSock(this);
     // Before the joins: a send blocked on a peer that stops reading returns at once.
     if (fd >= 0 && ::shutdown(fd, SHUT_RDWR) != 0) {
@@ -439,9 +543,11 @@ void SockConn::Teardown(bool raiseEvent) {
         else
             Logger::LogError("sock shutdown error: {0}", e.code);
     }
-    if (raiseEvent) OnDisconnect();
-    if (recv.joinable()) recv.join();
-    if (send.joinable()) send.join();
+    // Joined before the event: a disconnect handler may start the next attempt on this connection, and no
+    // joinable thread may sit in a local while a listener runs.
+    if (recvThread.joinable()) recvThread.join();
+    if (sendThread.joinable()) sendThread.join();
+    if (raiseEvent) RaiseContained("sock disconnect event exception", [this] { OnDisconnect(); });
     if (fd >= 0 && ::close(fd) != 0)
         Logger::LogError("sock close error: {0}", SockError::FromErrno(errno).code);
     {
@@ -456,6 +562,23 @@ void SockConn::Teardown(bool raiseEvent) {
         std::lock_guard g(st->syncSockExcept);
         st->pending.reset();
     }
+}
+
+bool SockConn::Deliver(const std::shared_ptr<State>& st) {
+    std::vector<Bytes> bodies;
+    {
+        std::lock_guard g(st->recvLock);
+        bodies.swap(st->recvQueue);
+    }
+    // Every body taken here is delivered, even when a handler closes the connection meanwhile.
+    for (const auto& body : bodies) {
+        try {
+            OnMsg(body);
+        } catch (const std::exception& ex) {
+            Logger::LogException(ex, "sock msg dispatch exception");
+        }
+    }
+    return st == state && st->Running();
 }
 
 void SockConn::Update() {
@@ -482,32 +605,18 @@ void SockConn::Update() {
             }
             recvThread = std::thread([st, fd] { RecvThread(st, fd); });
             sendThread = std::thread([st, fd] { SendThread(st, fd); });
-            OnConnect(true);
+            RaiseContained("sock connect event exception", [this] { OnConnect(true); });
         } else {
             {
                 std::lock_guard g(st->syncConn);
                 st->status.store(DISCONNECTED);
             }
             if (owner) owner->RemoveSock(this);
-            OnConnect(false);
+            RaiseContained("sock connect event exception", [this] { OnConnect(false); });
         }
     }
     if (st != state || !st->Running()) return;
-
-    std::vector<Bytes> bodies;
-    {
-        std::lock_guard g(st->recvLock);
-        bodies.swap(st->recvQueue);
-    }
-    // Every body taken here is delivered, even when a handler closes the connection meanwhile.
-    for (const auto& body : bodies) {
-        try {
-            OnMsg(body);
-        } catch (const std::exception& ex) {
-            Logger::LogException(ex, "sock msg dispatch exception");
-        }
-    }
-    if (st != state || !st->Running()) return;
+    if (!Deliver(st)) return;
 
     std::optional<Pending> pending;
     {
@@ -515,10 +624,15 @@ void SockConn::Update() {
         pending = std::exchange(st->pending, std::nullopt);
     }
     if (!pending) return;
-    if (pending->eof || pending->code == SockError::SILENT_CLOSE)
+    // Whatever whole arrived before the failure was queued before it was stored: it goes first.
+    if (!Deliver(st)) return;
+    if (pending->eof || pending->code == SockError::SILENT_CLOSE) {
         Close();
-    else
-        OnError(pending->code);
+        return;
+    }
+    RaiseContained("sock error event exception", [this, code = pending->code] { OnError(code); });
+    // The error event is always followed by the close, whatever its listeners did.
+    if (st == state && st->Running()) Close();
 }
 
 } // namespace orn

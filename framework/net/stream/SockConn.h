@@ -3,8 +3,14 @@
 // outcome (connect result, frame bodies, fatal error) to the main thread in its manager's Update.
 // - Connect, Close, Send and Update are main-thread calls; Connect never reports synchronously.
 // - After Close returns its receive and send threads have ended, and nothing of that attempt is delivered.
+//   They are joined before the disconnect event is raised.
+// - The threads wait on the socket, the send queue and the attempt's wake descriptor, never on a clock: a
+//   readable socket is read at once, a queued message is written at once, a close ends every wait at once.
 // - Each Connect starts a fresh attempt: the threads of an earlier one only touch that attempt's state, so a
 //   late result of an earlier attempt is dropped.
+// - The main thread never waits for a connect thread (it may sit in the resolver): the thread holds only its
+//   attempt's state and may outlive the connection. WaitConnectThreads waits for them, with a bound.
+// - Every event raised from here is contained: what a listener throws is logged and the close goes on.
 // - Messages longer than MAX_MSG_LEN are refused at Send (an error log); later messages still go.
 // - Created through Create (shared: the manager holds its connections while it dispatches them).
 #include <cstdint>
@@ -37,8 +43,10 @@ public:
     static constexpr int SOCK_BUFFER_LEN = 4096;
     static constexpr int SEND_TIMEOUT_MS = 10000;
     static constexpr int CONNECT_TIMEOUT_MS = 10000;
+    // The slice the threads fall back to when no wake descriptor could be made.
     static constexpr int STEP_MS = 10;
-    static constexpr int WAIT_US = 10;
+    // How long process exit waits for connect threads still running.
+    static constexpr int EXIT_WAIT_MS = 1000;
 
     static std::shared_ptr<SockConn> Create(std::string host, std::uint16_t port, StreamMsgRouter* router,
                                             SockMgr* mgr);
@@ -57,9 +65,13 @@ public:
     void Update();
 
     SockMgr* Owner() const { return owner; }
-    // Waits for the connect thread of the last attempt (it ends within one 10 ms slice after a close).
-    void JoinConnectThread() { JoinConnect(); }
+    // Test seam: waits for the connect thread of the last attempt to finish (it ends at once after a close,
+    // unless it sits in the resolver).
+    void JoinConnectThread();
     void SetTestHooks(SockConnHooks hooks);
+    // Waits at most `ms` for every connect thread of the process to end; true when none is left. Process exit
+    // waits EXIT_WAIT_MS; tests wait before their host goes away.
+    static bool WaitConnectThreads(int ms);
 
     // The end of the stream, raised by the receive thread.
     struct EOFException : std::exception {
@@ -68,14 +80,13 @@ public:
 
 private:
     struct State;
-    // Ends the connect thread of the earlier attempt.
-    void JoinConnect();
     void Teardown(bool raiseEvent);
+    // The bodies queued so far, each to OnMsg; false when a handler closed or restarted the attempt.
+    bool Deliver(const std::shared_ptr<State>& st);
 
     SockMgr* owner;
     std::shared_ptr<State> state;
     std::shared_ptr<SockConnHooks> hooks;
-    std::thread connThread;
     std::thread recvThread;
     std::thread sendThread;
     std::uint64_t generation = 0;

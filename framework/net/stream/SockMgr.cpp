@@ -28,9 +28,6 @@ void SockMgr::Shutdown() {
         conn->Close();
     sockList.clear();
     Rebuild();
-    for (auto& w : known)
-        if (auto c = w.lock()) c->JoinConnectThread();
-    known.clear();
 }
 
 void SockMgr::AddSock(const std::shared_ptr<SockConn>& conn) {
@@ -40,8 +37,6 @@ void SockMgr::AddSock(const std::shared_ptr<SockConn>& conn) {
         return;
     }
     sockList.push_back(conn);
-    std::erase_if(known, [](const auto& w) { return w.expired(); });
-    known.push_back(conn);
     Rebuild();
 }
 

@@ -2,7 +2,7 @@
 // Dispatches every connecting or connected socket connection once per frame, on the main thread.
 // - Update walks a snapshot, so handlers may add or remove connections while it runs; the snapshot is rebuilt
 //   only when the set changes.
-// - Shutdown closes every connection and joins the connect threads still running.
+// - Shutdown closes every connection; it never waits for a connect thread (one may sit in the resolver).
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -35,8 +35,6 @@ private:
 
     List sockList;
     std::shared_ptr<const List> iteratorList;
-    // Every connection that ever connected here, so Shutdown can join their connect threads.
-    std::vector<std::weak_ptr<SockConn>> known;
 };
 
 } // namespace orn

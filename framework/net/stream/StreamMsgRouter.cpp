@@ -8,6 +8,22 @@
 
 namespace orn {
 
+namespace {
+
+// One listener or filter hook: what it throws is logged with its context (only then worked out) and the next
+// one still runs.
+template <typename C, typename F> void Contained(const char* what, C&& context, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& ex) {
+        Logger::LogException(ex, "{0}: {1}", what, context());
+    } catch (...) {
+        Logger::LogError("{0}: {1}", what, context());
+    }
+}
+
+} // namespace
+
 StreamMsgRouter::StreamMsgRouter(std::shared_ptr<const StreamMsgTransformer> recv,
                                  std::shared_ptr<const StreamMsgTransformer> send, bool keepLive)
     : KeepLive(keepLive), recvTransformer(std::move(recv)), sendTransformer(std::move(send)) {}
@@ -48,7 +64,8 @@ void StreamMsgRouter::SendMsg(const StreamMsg* msg) {
     if (!msg || !owner) return;
     for (std::size_t i = 0; i < msgFilters.size(); ++i) {
         auto f = msgFilters[i];
-        f->OnSend(*this, *msg);
+        Contained(
+            "stream msg filter exception", [&] { return f->Name(); }, [&] { f->OnSend(*this, *msg); });
     }
     if (!owner) return;
     Bytes bytes = msg->Serialize();
@@ -67,11 +84,15 @@ void StreamMsgRouter::OnConnect(bool connected) {
     }
     for (std::size_t i = 0; i < msgFilters.size(); ++i) {
         auto f = msgFilters[i];
-        f->OnConnect(*this, connected);
+        Contained(
+            "stream msg filter exception", [&] { return f->Name(); },
+            [&] { f->OnConnect(*this, connected); });
     }
     const auto listeners = connectListeners;
     for (const auto& l : listeners)
-        l.handler(*this, connected);
+        Contained(
+            "stream connect listener exception", [this] { return OwnerAddr(); },
+            [&] { l.handler(*this, connected); });
 }
 
 void StreamMsgRouter::OnDisconnect() {
@@ -79,22 +100,28 @@ void StreamMsgRouter::OnDisconnect() {
     StopPing();
     for (std::size_t i = 0; i < msgFilters.size(); ++i) {
         auto f = msgFilters[i];
-        f->OnDisconnect(*this);
+        Contained(
+            "stream msg filter exception", [&] { return f->Name(); }, [&] { f->OnDisconnect(*this); });
     }
     const auto listeners = disconnectListeners;
     for (const auto& l : listeners)
-        l.handler(*this);
+        Contained(
+            "stream disconnect listener exception", [this] { return OwnerAddr(); },
+            [&] { l.handler(*this); });
 }
 
 void StreamMsgRouter::OnError(int code) {
     Logger::LogError("net error: {0},{1}", OwnerAddr(), code);
     for (std::size_t i = 0; i < msgFilters.size(); ++i) {
         auto f = msgFilters[i];
-        f->OnError(*this, code);
+        Contained(
+            "stream msg filter exception", [&] { return f->Name(); }, [&] { f->OnError(*this, code); });
     }
     const auto listeners = errorListeners;
     for (const auto& l : listeners)
-        l.handler(*this, code);
+        Contained(
+            "stream error listener exception", [this] { return OwnerAddr(); },
+            [&] { l.handler(*this, code); });
 }
 
 void StreamMsgRouter::OnMsg(std::span<const std::uint8_t> bytes) {

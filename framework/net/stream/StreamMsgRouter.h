@@ -3,7 +3,9 @@
 // probes, runs filters, calls the one handler of each opcode; sends the game's messages to its owner.
 // - Main thread only; handlers may send, register, unregister or close the connection while they run.
 // - Handlers are registered with an owner key (the registering object); opcodes keep insertion order.
-// - A handler that throws is logged; the other messages of the dispatch still go.
+// - A handler that throws is logged; the other messages of the dispatch still go. A connect, disconnect or
+//   error listener, or a filter's send or event hook, that throws is logged with its context and the next one
+//   still runs (a throwing receive hook still drops its message).
 // - The router outlives the connections that use it; Owner() is the one currently using it (or none).
 #include <cstdint>
 #include <functional>

@@ -32,6 +32,7 @@ struct WriteJob {
     std::size_t chunk = 0;
     int pauseMs = 0;
     bool close = false;
+    bool reset = false;
     std::size_t done = 0;
     Clock::time_point next{};
 };
@@ -180,6 +181,13 @@ struct StreamPeer::Impl {
                     std::chrono::duration_cast<std::chrono::milliseconds>(job.next - now).count() + 1);
             }
             if (job.close) {
+                if (job.reset && client >= 0) {
+                    // No shutdown first: that would send the end of stream before the reset.
+                    const linger abort{1, 0};
+                    setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                    ::close(client);
+                    client = -1;
+                }
                 jobs.pop_front();
                 CloseClientLocked();
                 return 50;
@@ -377,6 +385,13 @@ void StreamPeer::SendRaw(std::vector<std::uint8_t> bytes, std::size_t chunk, int
 void StreamPeer::CloseClient() {
     WriteJob job;
     job.close = true;
+    impl_->Enqueue(std::move(job));
+}
+
+void StreamPeer::ResetClient() {
+    WriteJob job;
+    job.close = true;
+    job.reset = true;
     impl_->Enqueue(std::move(job));
 }
 

@@ -70,6 +70,8 @@ public:
     void SendRaw(std::vector<std::uint8_t> bytes, std::size_t chunk = 0, int pauseMs = 0);
     // Closes the current client after the writes queued before it.
     void CloseClient();
+    // The same, but aborts the connection (a reset), so the client's read fails instead of ending.
+    void ResetClient();
     // The peer stops (or resumes) reading, so the client's sends back up.
     void SetReading(bool reading);
     // True once every queued write has been written.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -72,6 +73,8 @@ protected:
     ~SockConnTest() override {
         mgr.Shutdown();
         conn.reset();
+        // Connect threads run on alone; none may log once the host is gone.
+        EXPECT_TRUE(SockConn::WaitConnectThreads(10000));
         peer.reset();
         CoroutineMgr::DeInit();
     }
@@ -536,6 +539,293 @@ TEST_F(SockConnTest, KeepAliveProbeGoesOutOnTheHostClock) {
     EXPECT_EQ(peer->CountReceived(-1), 1);
 }
 
+// Index of the first line containing `text`, or -1.
+int LineIndex(const std::vector<eng::LogLine>& lines, std::string_view text) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].text.find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+
+TEST_F(SockConnTest, CloseEndsTheThreadsWaitingOnAnIdleSocketBeforeTheDisconnectEvent) {
+    MakePeer();
+    Connect();
+    // Idle: nothing to read or send, both threads sit in their waits.
+    EXPECT_TRUE(StaysFalse([&] { return !conn->Connected(); }, 50));
+    host.ClearLines();
+    const auto t0 = SteadyClock::now();
+    conn->Close();
+    EXPECT_LT(SteadyClock::now() - t0, std::chrono::seconds(1));
+    const auto lines = host.Lines();
+    const int recvEnd = LineIndex(lines, "sock recv thread end normally");
+    const int sendEnd = LineIndex(lines, "sock send thread end normally");
+    const int disconnect = LineIndex(lines, "net disconnect: ");
+    ASSERT_GE(recvEnd, 0);
+    ASSERT_GE(sendEnd, 0);
+    EXPECT_LT(recvEnd, disconnect);
+    EXPECT_LT(sendEnd, disconnect);
+    // Woken by the close itself, not by a failing read on the shut socket.
+    EXPECT_EQ(LineIndex(lines, "after close"), -1);
+    EXPECT_EQ(LineIndex(lines, "recv error"), -1);
+    EXPECT_TRUE(peer->WaitClientClosed(5000));
+}
+
+TEST_F(SockConnTest, CloseWhileTheHandshakeHangsEndsTheConnectThread) {
+    MakePeer();
+    // A listener whose accept queue is full: the next handshake gets no answer and stays in progress.
+    const int lst = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(lst, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(lst, 0), 0);
+    socklen_t len = sizeof a;
+    getsockname(lst, reinterpret_cast<sockaddr*>(&a), &len);
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+    conn = SockConn::Create("127.0.0.1", ntohs(a.sin_port), router.get(), &mgr);
+    conn->Connect();
+    EXPECT_TRUE(StaysFalse([&] { return !events.empty(); }, 100));
+    EXPECT_TRUE(conn->Connecting());
+    conn->Close();
+    // Well before the 10 s connect time-out.
+    EXPECT_TRUE(SockConn::WaitConnectThreads(5000));
+    EXPECT_TRUE(host.HasLine(eng::LogKind::Info, "sock conn thread end normally"));
+    EXPECT_FALSE(host.HasLine(eng::LogKind::Error, "sock conn err"));
+    conn->Update();
+    EXPECT_EQ(events, std::vector<std::string>{"disconnect"});
+    ::close(filler);
+    ::close(lst);
+}
+
+TEST_F(SockConnTest, ThrowingConnectAndDisconnectListenersAreContained) {
+    struct Case {
+        const char* name;
+        bool peerCloses;
+    };
+    for (const Case c : {Case{"client close", false}, Case{"peer close", true}}) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        MakePeer();
+        Handle(5);
+        router->AddConnectListener([](auto&, bool) { throw std::runtime_error("connect boom"); });
+        router->AddDisconnectListener([](auto&) { throw std::runtime_error("disconnect boom"); });
+        router->AddDisconnectListener([this](auto&) { events.push_back("disconnect after"); });
+        Connect();
+        EXPECT_TRUE(
+            host.HasLine(eng::LogKind::Exception, "stream connect listener exception: tcp://127.0.0.1:"));
+        // The connection works after the connect listener threw.
+        peer->Send(5, "x");
+        ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
+        received.clear();
+        if (c.peerCloses) {
+            peer->CloseClient();
+            ASSERT_TRUE(PumpUntil([&] { return Has("disconnect"); }));
+        } else {
+            conn->Close();
+        }
+        EXPECT_EQ(events, (std::vector<std::string>{"connect true", "disconnect", "disconnect after"}));
+        EXPECT_TRUE(
+            host.HasLine(eng::LogKind::Exception, "stream disconnect listener exception: tcp://127.0.0.1:"));
+        EXPECT_TRUE(conn->Disconnected());
+        EXPECT_TRUE(mgr.Socks().empty());
+        EXPECT_TRUE(peer->WaitClientClosed(5000));
+    }
+}
+
+// A router whose own error operation throws after its listeners ran.
+class ThrowingErrorRouter : public StreamMsgRouter {
+public:
+    using StreamMsgRouter::StreamMsgRouter;
+    void OnError(int code) override {
+        StreamMsgRouter::OnError(code);
+        throw std::runtime_error("router error boom");
+    }
+};
+
+TEST_F(SockConnTest, AThrowingErrorEventStillClosesTheConnection) {
+    for (const bool overridden : {false, true}) {
+        SCOPED_TRACE(overridden ? "router override throws" : "listener throws");
+        events.clear();
+        MakePeer();
+        if (overridden) {
+            router = std::make_unique<ThrowingErrorRouter>(plain, plain, false);
+            router->AddConnectListener(
+                [this](auto&, bool ok) { events.push_back(ok ? "connect true" : "f"); });
+            router->AddDisconnectListener([this](auto&) { events.push_back("disconnect"); });
+            router->AddErrorListener(
+                [this](auto&, int code) { events.push_back("error " + std::to_string(code)); });
+        } else {
+            router->AddErrorListener([](auto&, int) { throw std::runtime_error("error boom"); });
+        }
+        Connect();
+        peer->SendRaw(Concat({LenPrefix(3), Bytes(16, 0)}));
+        ASSERT_TRUE(PumpUntil([&] { return Has("disconnect"); }));
+        EXPECT_TRUE(StaysFalse([&] { return events.size() > 3; }));
+        EXPECT_EQ(events, (std::vector<std::string>{"connect true", "error -1", "disconnect"}));
+        EXPECT_STREQ(conn->ConnStatus(), "disconnected");
+        EXPECT_TRUE(mgr.Socks().empty());
+        EXPECT_TRUE(host.HasLine(eng::LogKind::Exception, overridden ? "sock error event exception"
+                                                                     : "stream error listener exception"));
+        EXPECT_TRUE(peer->WaitClientClosed(5000));
+    }
+}
+
+TEST_F(SockConnTest, FramesThatArriveWhileAHandlerRunsAreDeliveredBeforeTheFailureCloses) {
+    struct Case {
+        const char* name;
+        std::function<void(StreamPeer&)> finish;
+        std::vector<std::string> tail;
+    };
+    const Case cases[] = {
+        {"end of stream", [](StreamPeer& p) { p.CloseClient(); }, {"disconnect"}},
+        {"reset", [](StreamPeer& p) { p.ResetClient(); }, {"error 10054", "disconnect"}},
+        {"bad length",
+         [](StreamPeer& p) {
+             p.SendRaw(Concat({LenPrefix(3), Bytes(8, 0)}));
+         },
+         {"error -1", "disconnect"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        received.clear();
+        MakePeer();
+        router->RegisterMsgHandler(5, this, [this](auto&, const StreamMsg& m) {
+            received.push_back({m.Op, m.StringValue(), updates});
+            events.push_back("msg " + m.StringValue());
+            // Meanwhile the peer writes B and then fails the stream.
+            if (m.StringValue() == "A") std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        });
+        Connect();
+        const Bytes a = peer->Frame(5, "A");
+        peer->SendRaw(Concat({a, peer->Frame(5, "B")}), a.size(), 150);
+        c.finish(*peer);
+        ASSERT_TRUE(PumpUntil([&] { return Has("disconnect"); }));
+        std::vector<std::string> want{"connect true", "msg A", "msg B"};
+        want.insert(want.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(events, want);
+        EXPECT_TRUE(conn->Disconnected());
+    }
+}
+
+// Connects through a resolver that holds its first call until the test lets it go (at most 10 s), so a main
+// thread call that waited for the connect thread would only return after the resolver did.
+class SlowDnsTest : public SockConnTest {
+protected:
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false;
+        bool released = false;
+        bool returned = false;
+        int calls = 0;
+    };
+
+    SlowDnsTest() {
+        DnsProxy::ClearCache();
+        DnsProxy::SetResolver([g = gate, this](const std::string&, std::string&) {
+            std::unique_lock lk(g->m);
+            std::vector<SockAddr> out{*SockAddr::FromIp("127.0.0.1")};
+            if (++g->calls > 1) return out;
+            g->entered = true;
+            g->cv.notify_all();
+            g->cv.wait_for(lk, std::chrono::seconds(10), [&] { return g->released; });
+            g->returned = true;
+            return lateAnswer ? out : std::vector<SockAddr>{};
+        });
+    }
+    ~SlowDnsTest() override {
+        Release();
+        mgr.Shutdown();
+        EXPECT_TRUE(SockConn::WaitConnectThreads(10000));
+        DnsProxy::SetResolver(nullptr);
+        DnsProxy::ClearCache();
+    }
+
+    void StartSlowConnect() {
+        MakePeer();
+        conn = SockConn::Create("slow.test", peer->Port(), router.get(), &mgr);
+        conn->Connect();
+        std::unique_lock lk(gate->m);
+        ASSERT_TRUE(gate->cv.wait_for(lk, std::chrono::seconds(5), [&] { return gate->entered; }));
+    }
+    bool ResolverReturned() {
+        std::lock_guard lk(gate->m);
+        return gate->returned;
+    }
+    void Release() {
+        {
+            std::lock_guard lk(gate->m);
+            gate->released = true;
+        }
+        gate->cv.notify_all();
+    }
+
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    bool lateAnswer = true;
+};
+
+// Open eventfd descriptors of this process.
+int EventFdCount() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(e.path(), ec);
+        if (!ec && target.string().find("eventfd") != std::string::npos) ++n;
+    }
+    return n;
+}
+
+TEST_F(SlowDnsTest, DroppingAConnectionWhileItResolvesDoesNotWaitForTheResolver) {
+    StartSlowConnect();
+    const int wakeFds = EventFdCount();
+    std::weak_ptr<SockConn> weak = conn;
+    conn->Close();
+    conn.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(ResolverReturned());
+    // The attempt's wake descriptor stays open while its connect thread may still wait on it.
+    EXPECT_EQ(EventFdCount(), wakeFds);
+    Release();
+    EXPECT_TRUE(SockConn::WaitConnectThreads(5000));
+    EXPECT_TRUE(ResolverReturned());
+    EXPECT_EQ(EventFdCount(), wakeFds - 1);
+    // The late socket was closed by its own thread and reached nobody.
+    EXPECT_TRUE(StaysFalse([&] { return events.size() > 1; }));
+    EXPECT_EQ(events, std::vector<std::string>{"disconnect"});
+}
+
+TEST_F(SlowDnsTest, ShutdownWhileAConnectionResolvesDoesNotWaitForTheResolver) {
+    StartSlowConnect();
+    mgr.Shutdown();
+    EXPECT_FALSE(ResolverReturned());
+    EXPECT_EQ(events, std::vector<std::string>{"disconnect"});
+    Release();
+    EXPECT_TRUE(SockConn::WaitConnectThreads(5000));
+    conn->Update();
+    EXPECT_TRUE(conn->Disconnected());
+    EXPECT_EQ(events, std::vector<std::string>{"disconnect"});
+}
+
+TEST_F(SlowDnsTest, ReconnectingWhileTheOldAttemptResolvesDoesNotWaitAndTheLateResultChangesNothing) {
+    lateAnswer = false;
+    StartSlowConnect();
+    conn->Close();
+    conn->Connect();
+    EXPECT_FALSE(ResolverReturned());
+    ASSERT_TRUE(PumpUntil([&] { return Has("connect true"); }));
+    ASSERT_TRUE(peer->WaitClient(5000));
+    Release();
+    EXPECT_TRUE(SockConn::WaitConnectThreads(5000));
+    EXPECT_TRUE(ResolverReturned());
+    EXPECT_TRUE(StaysFalse([&] { return events.size() > 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"disconnect", "connect true"}));
+    EXPECT_TRUE(conn->Connected());
+    router->SendMsg(StreamMsg(8));
+    EXPECT_TRUE(peer->Expect(8, 5000));
+}
+
 class DnsTest : public SockConnTest {
 protected:
     DnsTest() {
@@ -550,6 +840,9 @@ protected:
         });
     }
     ~DnsTest() override {
+        // The resolver points into this fixture.
+        mgr.Shutdown();
+        EXPECT_TRUE(SockConn::WaitConnectThreads(10000));
         DnsProxy::SetResolver(nullptr);
         DnsProxy::ClearCache();
     }

@@ -212,6 +212,45 @@ TEST_F(StreamMsgRouterTest, EventsReachFiltersThenListenersAndAreLogged) {
     EXPECT_EQ(seen, std::vector<std::string>{"f disconnect"});
 }
 
+// Throws from every hook.
+class ThrowingFilter : public StreamMsgFilter {
+public:
+    std::string Name() const override { return "thrower"; }
+    void OnSend(StreamMsgRouter&, const StreamMsg&) override { throw std::runtime_error("send"); }
+    void OnError(StreamMsgRouter&, int) override { throw std::runtime_error("error"); }
+    void OnConnect(StreamMsgRouter&, bool) override { throw std::runtime_error("connect"); }
+    void OnDisconnect(StreamMsgRouter&) override { throw 7; }
+};
+
+TEST_F(StreamMsgRouterTest, ThrowingFilterHooksAndListenersAreLoggedAndTheNextStillRuns) {
+    std::vector<std::string> seen;
+    router.AddFilter(std::make_shared<ThrowingFilter>());
+    router.AddFilter(std::make_shared<RecordingFilter>("f", &seen));
+    router.AddConnectListener([](auto&, bool) { throw std::runtime_error("connect listener"); });
+    router.AddConnectListener([&](auto&, bool) { seen.push_back("connect event"); });
+    router.AddDisconnectListener([](auto&) { throw std::runtime_error("disconnect listener"); });
+    router.AddDisconnectListener([&](auto&) { seen.push_back("disconnect event"); });
+    router.AddErrorListener([](auto&, int) { throw 3; });
+    router.AddErrorListener([&](auto&, int) { seen.push_back("error event"); });
+
+    conn.OnConnect(true);
+    router.SendMsg(StreamMsg(9));
+    // The error is followed by the close whatever the listeners threw.
+    conn.OnError(-1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"f connect 1", "connect event", "f send 9", "f error -1",
+                                              "error event", "f disconnect", "disconnect event"}));
+    ASSERT_EQ(conn.sent.size(), 1u);
+    EXPECT_FALSE(conn.connected);
+    EXPECT_EQ(host.CountLines(eng::LogKind::Exception), 5);
+    for (const char* line :
+         {"stream msg filter exception: thrower", "stream connect listener exception: tcp://127.0.0.1:4000",
+          "stream disconnect listener exception: tcp://127.0.0.1:4000"})
+        EXPECT_TRUE(Logged(eng::LogKind::Exception, line)) << line;
+    // Neither a std::exception: logged as errors.
+    EXPECT_TRUE(Logged(eng::LogKind::Error, "stream msg filter exception: thrower"));
+    EXPECT_TRUE(Logged(eng::LogKind::Error, "stream error listener exception: tcp://127.0.0.1:4000"));
+}
+
 TEST_F(StreamMsgRouterTest, KeepAliveProbesEveryMinuteWhileConnected) {
     std::vector<std::string> seen;
     router.AddFilter(std::make_shared<RecordingFilter>("f", &seen));
