@@ -34,7 +34,7 @@ public:
 
 private:
     std::vector<eng::Color32> decodePartialPixels;
-    const std::vector<eng::Color32> none_;
+    const std::vector<eng::Color32> none_{};
 };
 
 } // namespace skarn

@@ -73,11 +73,14 @@ TEST_F(InitStateTest, NextStateByEnvironment) {
         bool setup;
     };
     const Case cases[] = {{"development", true}, {"regulation", true}, {"production", false},
-                          {"review", false},     {"x", false}};
+                          {"review", false},     {"x", false},          {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env);
         calls = {};
-        BootRecorded(std::string("environment=") + c.env + "\nhttp_server=https://srv:9\n");
+        AppDef::ResetDefaults(); // no key: the default environment
+        AppDef::SetEngineDebugFlag(true);
+        BootRecorded((c.env[0] != '\0' ? std::string("environment=") + c.env + "\n" : std::string()) +
+                     "http_server=https://srv:9\n");
         ASSERT_NE(nullptr, orn::App::Instance());
         EXPECT_EQ(c.setup ? 1 : 0, calls.setupState);
         EXPECT_EQ(c.setup ? "SetupState" : "LoginState", ActiveState());
