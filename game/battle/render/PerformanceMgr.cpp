@@ -12,7 +12,7 @@ proto::DeviceProfile PerformanceMgr::GetDeviceProfile() const {
     proto::DeviceProfile p;
     p.set_platform(orn::SysUtil::Platform());
     p.set_devicemodel(eng::Device::deviceModel());
-    p.set_cpuname(eng::Device::deviceName());
+    p.set_cpuname(""); // the engine reports no processor name
     p.set_memory(eng::Device::systemMemorySize());
     p.set_gpuname(eng::Device::graphicsDeviceName());
     p.set_gmemory(eng::Device::graphicsMemorySize());

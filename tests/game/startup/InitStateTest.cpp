@@ -65,6 +65,21 @@ TEST_F(InitStateTest, AppliedProfileSetsShadowDistanceByState) {
         EXPECT_EQ(c.distance, perf->ShadowDistance());
     }
     EXPECT_EQ(orn::SysUtil::Platform(), perf->GetDeviceProfile().platform());
+
+    // A throwing listener is contained; one that removes itself runs once; the shadow rule still runs.
+    int selfRemoving = 0;
+    PerformanceMgr::ListenerId self = 0;
+    perf->AddProfileAppliedListener([](PerformanceMgr&) { throw std::runtime_error("listener failed"); });
+    self = perf->AddProfileAppliedListener([&](PerformanceMgr& p) {
+        ++selfRemoving;
+        p.RemoveProfileAppliedListener(self);
+    });
+    gm().SetActiveState("HomeState");
+    perf->SetPerformanceProfile(proto::PerformanceProfile());
+    perf->SetPerformanceProfile(proto::PerformanceProfile());
+    EXPECT_EQ(1, selfRemoving);
+    EXPECT_EQ(10.0f, perf->ShadowDistance());
+    EXPECT_TRUE(AnyLineContains("listener failed"));
 }
 
 TEST_F(InitStateTest, NextStateByEnvironment) {
