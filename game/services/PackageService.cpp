@@ -4,8 +4,12 @@
 
 namespace skarn {
 
-const std::string& PackageService::Authenticator() const { return AppDef::Authenticator; }
+const std::string& PackageService::Authenticator() const {
+    return AppDef::Authenticator;
+}
 
-const std::string& PackageService::Channel() const { return AppDef::Channel; }
+const std::string& PackageService::Channel() const {
+    return AppDef::Channel;
+}
 
 } // namespace skarn

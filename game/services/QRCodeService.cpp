@@ -20,15 +20,14 @@ constexpr int kMargin = 1;
 } // namespace
 
 std::shared_ptr<eng::Texture2D> QRCodeService::EncodeStringToImg(std::string_view str, int width,
-                                                                  int height) const {
+                                                                 int height) const {
     if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIZE || height > MAX_IMAGE_SIZE || str.empty() ||
         str.size() > static_cast<std::size_t>(INT32_MAX)) {
         orn::Logger::LogError("qr encode failed:{0}", static_cast<std::int64_t>(str.size()));
         return nullptr;
     }
-    std::unique_ptr<QRcode, QRcodeFree> code(
-        QRcode_encodeData(static_cast<int>(str.size()), reinterpret_cast<const unsigned char*>(str.data()), 0,
-                          QR_ECLEVEL_H));
+    std::unique_ptr<QRcode, QRcodeFree> code(QRcode_encodeData(
+        static_cast<int>(str.size()), reinterpret_cast<const unsigned char*>(str.data()), 0, QR_ECLEVEL_H));
     if (!code) {
         orn::Logger::LogError("qr encode failed:{0}", static_cast<std::int64_t>(str.size()));
         return nullptr;
@@ -72,7 +71,8 @@ const std::vector<eng::Color32>& QRCodeService::GetCentralPixels(std::span<const
     std::int64_t start = (ow - rw) / 2 + ow * ((oh - rh) / 2);
     std::size_t out = 0;
     for (std::int64_t row = 0; row < rh; ++row) {
-        for (std::int64_t i = 0; i < rw; ++i) decodePartialPixels[out++] = pixels[static_cast<std::size_t>(start + i)];
+        for (std::int64_t i = 0; i < rw; ++i)
+            decodePartialPixels[out++] = pixels[static_cast<std::size_t>(start + i)];
         start += ow;
     }
     return decodePartialPixels;

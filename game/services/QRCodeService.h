@@ -2,12 +2,14 @@
 // QR codes as textures, and the centre crop of a pixel buffer (the camera's frames), as a service
 // ("QRCodeService").
 // - Main thread only.
-// - EncodeStringToImg: `str`'s bytes at error-correction level H with a one-module margin, drawn over the whole
+// - EncodeStringToImg: `str`'s bytes at error-correction level H with a one-module margin, drawn over the
+// whole
 //   width x height (module (r, c) covers the pixels with floor(x*n/w) = c and floor((h-1-y)*n/h) = r, n the
 //   modules with the margin); dark (0,0,0,1), light (1,1,1,1), RGB24. Null, and the error
 //   "qr encode failed:" with the text's length (never the text), beyond the code's capacity or for a size
 //   outside 1..4096.
-// - GetCentralPixels: the central rectangle of a row-major buffer, in a buffer the service keeps and gives again
+// - GetCentralPixels: the central rectangle of a row-major buffer, in a buffer the service keeps and gives
+// again
 //   for the same size; an empty result and a warning for a request larger than the source or a buffer shorter
 //   than the source's size.
 #include <memory>

@@ -7,14 +7,20 @@
 
 namespace skarn {
 
-orn::MetadataService* ServiceHelper::MetadataService() { return Get<orn::MetadataService>("MetadataService"); }
+orn::MetadataService* ServiceHelper::MetadataService() {
+    return Get<orn::MetadataService>("MetadataService");
+}
 
 orn::ServerTimeService* ServiceHelper::serverTimeService() {
     return Get<orn::ServerTimeService>("ServerTimeService");
 }
 
-skarn::PackageService* ServiceHelper::PackageService() { return Get<skarn::PackageService>("PackageService"); }
+skarn::PackageService* ServiceHelper::PackageService() {
+    return Get<skarn::PackageService>("PackageService");
+}
 
-skarn::QRCodeService* ServiceHelper::QRCodeService() { return Get<skarn::QRCodeService>("QRCodeService"); }
+skarn::QRCodeService* ServiceHelper::QRCodeService() {
+    return Get<skarn::QRCodeService>("QRCodeService");
+}
 
 } // namespace skarn

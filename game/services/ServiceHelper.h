@@ -20,8 +20,7 @@ class QRCodeService;
 
 class ServiceHelper {
 public:
-    template <typename T>
-    static T* Get(std::string_view id) {
+    template <typename T> static T* Get(std::string_view id) {
         orn::App* app = orn::App::Instance();
         if (app == nullptr || app->GetGameMgr() == nullptr) return nullptr;
         return dynamic_cast<T*>(app->GetGameMgr()->GetService(id));

@@ -25,7 +25,9 @@ public:
     using ResultCb = std::function<void(bool)>;
 
     virtual Status GetCameraAuthorizationStatus() { return Status::NotDetermined; }
-    virtual void RequestCameraAuthorization(ResultCb requestResultCB) { requestPermissionCB = std::move(requestResultCB); }
+    virtual void RequestCameraAuthorization(ResultCb requestResultCB) {
+        requestPermissionCB = std::move(requestResultCB);
+    }
     virtual void RequestAuthorizationCallBack(bool result);
 
 protected:

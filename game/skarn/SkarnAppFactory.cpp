@@ -11,11 +11,14 @@
 
 namespace skarn {
 
-std::unique_ptr<orn::IDBSlot> SkarnAppFactory::MakeDB(const std::string& dbPath, const std::string& srcDbPath) {
+std::unique_ptr<orn::IDBSlot> SkarnAppFactory::MakeDB(const std::string& dbPath,
+                                                      const std::string& srcDbPath) {
     return orn::MakeDBSlot(dbPath, srcDbPath);
 }
 
-std::unique_ptr<orn::IDownloadSlot> SkarnAppFactory::MakeDownloadMgr() { return orn::MakeDownloadSlot(); }
+std::unique_ptr<orn::IDownloadSlot> SkarnAppFactory::MakeDownloadMgr() {
+    return orn::MakeDownloadSlot();
+}
 
 std::unique_ptr<orn::ICacheAssetSlot> SkarnAppFactory::MakeCacheAssetMgr(orn::IDownloadSlot& dlMgr) {
     return orn::MakeCacheAssetSlot(dlMgr);
@@ -25,9 +28,13 @@ std::unique_ptr<orn::IResSlot> SkarnAppFactory::MakeResMgr(orn::IDownloadSlot& d
     return orn::MakeResSlot(dlMgr);
 }
 
-std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeSockMgr() { return orn::MakeSockMgrSlot(); }
+std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeSockMgr() {
+    return orn::MakeSockMgrSlot();
+}
 
-std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeHttpMgr() { return orn::MakeHttpMgrSlot(); }
+std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeHttpMgr() {
+    return orn::MakeHttpMgrSlot();
+}
 
 std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeEnetMgr(bool enableEnet) {
     return orn::MakeEnetMgrSlot(enableEnet);
@@ -35,7 +42,9 @@ std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeEnetMgr(bool enableEnet)
 
 // The script host's slot (MakeLuaMgr) joins here with its library.
 
-std::unique_ptr<orn::IGUIMgr> SkarnAppFactory::MakeGUIMgr() { return orn::MakeGUIMgrSlot(); }
+std::unique_ptr<orn::IGUIMgr> SkarnAppFactory::MakeGUIMgr() {
+    return orn::MakeGUIMgrSlot();
+}
 
 void InstallStartupFactories() {
     StartupFactories::Reset();

@@ -21,10 +21,10 @@
 #include "game/startup/config/LoginModel.h"
 #include "game/startup/config/StartupSeams.h"
 #include "platform/engine/app/Application.h"
+#include "platform/engine/host/Host.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/scene/SceneObject.h"
-#include "platform/engine/host/Host.h"
 
 namespace skarn {
 
@@ -50,7 +50,7 @@ std::string ActiveStateId() {
 
 } // namespace
 
-void AppDelegate::Event::Raise(orn::App& app) const {
+void AppDelegate::AppDelegateEvent::Raise(orn::App& app) const {
     const auto copy = handlers; // a handler may subscribe more
     for (const auto& h : copy) {
         try {
@@ -83,8 +83,8 @@ void AppDelegate::OnShutdown(orn::App& app) {
         }
         if (auto* res = dynamic_cast<orn::ResMgr*>(app.GetResMgr())) {
             const auto& abm = res->GetAssetBundleMgr();
-            orn::Logger::LogMsg("resources mem snapshot before hutdown:\n{0}\n{1}", abm.GetBundleMemSnapshot(),
-                                abm.GetAssetMemSnapshot());
+            orn::Logger::LogMsg("resources mem snapshot before hutdown:\n{0}\n{1}",
+                                abm.GetBundleMemSnapshot(), abm.GetAssetMemSnapshot());
         }
     }
     orn::Logger::LogMsg("application shutdown");
@@ -159,9 +159,10 @@ void AppDelegate::HandleResume() {
     ReconnectChatAndPush();
     if (id == "BattleState") {
         orn::GameMgr* gm = Game();
-        auto* battle = gm != nullptr
-                           ? dynamic_cast<IBattleResumePolicy*>(gm->GetController(IBattleResumePolicy::CONTROLLER_ID))
-                           : nullptr;
+        auto* battle =
+            gm != nullptr
+                ? dynamic_cast<IBattleResumePolicy*>(gm->GetController(IBattleResumePolicy::CONTROLLER_ID))
+                : nullptr;
         if (battle != nullptr && battle->IsTutorialMatch()) {
             RestartApp();
         } else {
@@ -209,7 +210,8 @@ void AppDelegate::RefreshBattle() {
     orn::Logger::LogMsg("refresh battle due to back from background...");
     orn::GameMgr* gm = Game();
     if (gm == nullptr) return;
-    if (auto* battle = dynamic_cast<IBattleResumePolicy*>(gm->GetController(IBattleResumePolicy::CONTROLLER_ID))) {
+    if (auto* battle =
+            dynamic_cast<IBattleResumePolicy*>(gm->GetController(IBattleResumePolicy::CONTROLLER_ID))) {
         battle->HandleResumeBattle();
     }
 }

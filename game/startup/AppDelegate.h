@@ -32,14 +32,14 @@ public:
     void OnResume(orn::App& app) override;
 
     // Multicast events raised with the application; the game itself subscribes nothing.
-    struct Event {
+    struct AppDelegateEvent {
         std::vector<AppDelegateCb> handlers;
         void operator+=(AppDelegateCb cb) {
             if (cb) handlers.push_back(std::move(cb));
         }
         void Raise(orn::App& app) const;
     };
-    Event OnAppStart, OnAppShutdown, OnAppPause, OnAppResume;
+    AppDelegateEvent OnAppStart, OnAppShutdown, OnAppPause, OnAppResume;
 
     std::int64_t pauseTime = 0;
 

@@ -4,9 +4,9 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/assets/BuiltinText.h"
 #include "framework/core/input/InputAction.h"
 #include "framework/core/log/Logger.h"
-#include "framework/core/assets/BuiltinText.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sys/SysUtil.h"
 #include "framework/net/http/HttpMgr.h"
@@ -23,7 +23,9 @@ namespace skarn {
 
 namespace {
 
-orn::GameMgr& Game() { return orn::App::GameMgr(); }
+orn::GameMgr& Game() {
+    return orn::App::GameMgr();
+}
 
 // The layer configuration the frame manager reads for the whole run; dropped with the host.
 struct LayerConfigHolder : eng::HostExtensionBase {
@@ -79,11 +81,14 @@ void InitState::InitRendering() {
     }
     Game().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
     if (auto* render = Game().SceneMgr().GetRenderMgr<GlobalRenderMgr>()) {
-        if (PerformanceMgr* perf = render->PerformanceMgr()) perf->AddProfileAppliedListener(&OnProfileApplied);
+        if (PerformanceMgr* perf = render->PerformanceMgr())
+            perf->AddProfileAppliedListener(&OnProfileApplied);
     }
 }
 
-void InitState::InitInput() { orn::App::InputMgr().SetStrategy(std::make_shared<orn::TouchStrategy>()); }
+void InitState::InitInput() {
+    orn::App::InputMgr().SetStrategy(std::make_shared<orn::TouchStrategy>());
+}
 
 void InitState::InitHttpMgr() {
     auto* http = dynamic_cast<orn::HttpMgr*>(orn::App::Require().GetHttpMgr());
@@ -96,7 +101,8 @@ void InitState::InitHttpMgr() {
     if (AppDef::HttpsCertsPro) http->AddHostToWhiteList(AppDef::ServerUrl);
     const std::vector<std::string> certs = orn::BuiltinText::LoadFolder("certs");
     AppDef::CertificatesPem.clear();
-    for (const auto& c : certs) AppDef::CertificatesPem += c + "\n";
+    for (const auto& c : certs)
+        AppDef::CertificatesPem += c + "\n";
     http->AddCertificates(certs);
 }
 
@@ -118,8 +124,9 @@ void InitState::InitPushNotification() {
         orn::Logger::LogWarning("InitPushNotification not available");
         return;
     }
-    const auto type = AppDef::PushNotificationProvider == AppDef::JPUSH_PROVIDER ? PushNotificationProviderType::JPush
-                                                                                 : PushNotificationProviderType::None;
+    const auto type = AppDef::PushNotificationProvider == AppDef::JPUSH_PROVIDER
+                          ? PushNotificationProviderType::JPush
+                          : PushNotificationProviderType::None;
     Game().AddService(StartupFactories::pushNotificationService(type));
 }
 

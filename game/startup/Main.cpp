@@ -16,8 +16,7 @@ namespace skarn {
 namespace {
 
 // Runs one application call; what escapes is logged with `msg` (or the exception alone when empty).
-template <typename F>
-void Guard(const char* msg, F&& call) {
+template <typename F> void Guard(const char* msg, F&& call) {
     try {
         call();
     } catch (const std::exception& ex) {

@@ -32,7 +32,8 @@ enum class PushNotificationProviderType : int { None = 0, JPush = 1 };
 struct StartupFactories {
     static inline std::shared_ptr<orn::AppFactory> appFactory;
     static inline std::function<std::unique_ptr<orn::Service>(const ExceptionReportConfig&)> exceptionReport;
-    static inline std::function<std::unique_ptr<orn::Service>(PushNotificationProviderType)> pushNotificationService;
+    static inline std::function<std::unique_ptr<orn::Service>(PushNotificationProviderType)>
+        pushNotificationService;
     static inline std::function<std::unique_ptr<orn::State>()> setupState;
     static inline std::function<std::unique_ptr<orn::State>(const ServerInfo&, const UserInfo&)> loginState;
 

@@ -34,7 +34,8 @@ void AddSortingCanvas(eng::SceneObject& o) {
 }
 
 void BuildLayer(eng::SceneObject& root) {
-    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
+    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr)
+        root.AddComponent<eng::RectTransform>();
     AddSortingCanvas(root);
     auto* hook = root.AddComponent<GUILayerEventHook>();
     eng::SceneObject& other = RectChild(root, "other");
@@ -54,7 +55,8 @@ void BuildLayer(eng::SceneObject& root) {
     auto* closeRaycast = closer.AddComponent<OrnEmptyRaycast>();
     auto* closeButton = closer.AddComponent<eng::Button>();
 
-    for (eng::SceneObject* o : {&other, &back, &blocker, &closer, &root}) Stretch(*o);
+    for (eng::SceneObject* o : {&other, &back, &blocker, &closer, &root})
+        Stretch(*o);
     hook->root = root.transform();
     blockButton->SetTargetGraphic(blockImg);
     blockButton->onClick.AddPersistentListener(hook, &GUILayerEventHook::OnClickBlocker);

@@ -6,6 +6,8 @@ void GlobalRenderMgr::OnStart() {
     if (!perf_) perf_ = std::make_unique<skarn::PerformanceMgr>();
 }
 
-void GlobalRenderMgr::OnDestroy() { perf_.reset(); }
+void GlobalRenderMgr::OnDestroy() {
+    perf_.reset();
+}
 
 } // namespace skarn

@@ -34,7 +34,8 @@ void EnsureDir(const std::string& path) {
     if (std::filesystem::is_directory(path, ec)) return;
     if (std::filesystem::exists(path, ec)) throw std::runtime_error("not a directory: " + path);
     std::filesystem::create_directories(path, ec);
-    if (ec || !std::filesystem::is_directory(path)) throw std::runtime_error("cannot create directory: " + path);
+    if (ec || !std::filesystem::is_directory(path))
+        throw std::runtime_error("cannot create directory: " + path);
 }
 
 constexpr std::string_view kLineTrim = " \n\t\r";
@@ -52,15 +53,27 @@ bool IsUtf8(std::string_view text) {
     return clean == text;
 }
 
-void Console(const std::string& line) { eng::Debug::Log(line); }
+void Console(const std::string& line) {
+    eng::Debug::Log(line);
+}
 
 } // namespace
 
-std::string AppDef::LuaDir() { return Join(eng::Paths::dataPath(), "Lua"); }
-std::string AppDef::BindingLuaDir() { return Join(eng::Paths::dataPath(), "LuaBinding"); }
-std::string AppDef::LuaCoreLocalPath() { return Join(eng::Paths::persistentDataPath(), "LuaCore"); }
-std::string AppDef::LuaGameLocalPath() { return Join(eng::Paths::persistentDataPath(), "LuaGame"); }
-std::string AppDef::BundleRootPath() { return Join(eng::Paths::dataPath(), "Bundles"); }
+std::string AppDef::LuaDir() {
+    return Join(eng::Paths::dataPath(), "Lua");
+}
+std::string AppDef::BindingLuaDir() {
+    return Join(eng::Paths::dataPath(), "LuaBinding");
+}
+std::string AppDef::LuaCoreLocalPath() {
+    return Join(eng::Paths::persistentDataPath(), "LuaCore");
+}
+std::string AppDef::LuaGameLocalPath() {
+    return Join(eng::Paths::persistentDataPath(), "LuaGame");
+}
+std::string AppDef::BundleRootPath() {
+    return Join(eng::Paths::dataPath(), "Bundles");
+}
 
 bool AppDef::EngineDebugFlag() {
     if (gDebugFlag) return *gDebugFlag;
@@ -71,9 +84,13 @@ bool AppDef::EngineDebugFlag() {
 #endif
 }
 
-void AppDef::SetEngineDebugFlag(std::optional<bool> flag) { gDebugFlag = flag; }
+void AppDef::SetEngineDebugFlag(std::optional<bool> flag) {
+    gDebugFlag = flag;
+}
 
-orn::App::IAppDelegate* AppDef::Delegate() { return gDelegate.get(); }
+orn::App::IAppDelegate* AppDef::Delegate() {
+    return gDelegate.get();
+}
 
 void AppDef::Init() {
     LogAppInfo();
@@ -89,8 +106,9 @@ void AppDef::Init() {
 }
 
 void AppDef::LogAppInfo() {
-    Console("start game:company:,product:" + eng::Application::productName() + ",installer:,identifier:" +
-            eng::Application::identifier() + ",engine version:headless,version:" + eng::Application::version());
+    Console("start game:company:,product:" + eng::Application::productName() +
+            ",installer:,identifier:" + eng::Application::identifier() +
+            ",engine version:headless,version:" + eng::Application::version());
 }
 
 void AppDef::InitCacheAssetPath() {
@@ -108,7 +126,8 @@ void AppDef::InitResPath() {
 
 void AppDef::ParseConf() {
     // The deployment's own values first; "config.txt" overrides them.
-    orn::TextAsset* deploy = orn::BuiltinText::Exists(DEPLOY_SETTINGS) ? orn::BuiltinText::Load(DEPLOY_SETTINGS) : nullptr;
+    orn::TextAsset* deploy =
+        orn::BuiltinText::Exists(DEPLOY_SETTINGS) ? orn::BuiltinText::Load(DEPLOY_SETTINGS) : nullptr;
     if (deploy != nullptr) {
         const std::string text = deploy->text;
         orn::BuiltinText::Unload(DEPLOY_SETTINGS);
@@ -143,7 +162,8 @@ void AppDef::ParseConfText(std::string_view text) {
         start = end + 1;
         if (piece.empty()) continue;
         if (piece.size() > MAX_LINE_BYTES) {
-            eng::Debug::LogWarning("config line too long, skipped: " + std::to_string(piece.size()) + " bytes");
+            eng::Debug::LogWarning("config line too long, skipped: " + std::to_string(piece.size()) +
+                                   " bytes");
             continue;
         }
         std::string_view line = Trim(piece, kLineTrim);
@@ -202,8 +222,9 @@ void AppDef::InitAppConf() {
     conf.LogLevel = IsDebug ? orn::Logger::LogLevel::Msg : orn::Logger::LogLevel::Error;
     conf.EnableEnet = false;
     conf.EnableLua = false;
-    conf.TraceType = conf.EnableLua ? orn::Logger::LogTraceType::None
-                                    : (IsDebug ? orn::Logger::LogTraceType::Full : orn::Logger::LogTraceType::ScriptOnly);
+    conf.TraceType =
+        conf.EnableLua ? orn::Logger::LogTraceType::None
+                       : (IsDebug ? orn::Logger::LogTraceType::Full : orn::Logger::LogTraceType::ScriptOnly);
     const std::string dbDir = Join(eng::Paths::persistentDataPath(), "db");
     EnsureDir(dbDir);
     conf.DBPath = Join(dbDir, "orn.db");

@@ -2,7 +2,8 @@
 // The process-wide start-up configuration: built-in defaults, the deployment settings and "config.txt"
 // overriding ten of them, the derived folders of the resource system, and the application's start
 // configuration (AppConf).
-// - Main thread only. Values live once per process; Init assigns the derived ones and the file's keys again on
+// - Main thread only. Values live once per process; Init assigns the derived ones and the file's keys again
+// on
 //   every start (restarts included), ResetDefaults puts every value back as at process start (tests).
 // - Lines written before the application starts go to the engine's console, never through orn::Logger; the
 //   signing secret never reaches any line.

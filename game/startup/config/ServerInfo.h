@@ -6,12 +6,12 @@
 namespace skarn {
 
 struct ServerInfo {
-    std::string name;     // display name; logged only
-    std::string apiurl;   // request API base, scheme://host:port
-    std::string pushurl;  // host:port overriding the log-in answer's push server when set
-    std::string chaturl;  // host:port overriding the log-in answer's chat server when set
-    std::string stageurl; // overrides every match's stage address when set
-    std::string otaurl;   // update-server base used when the authentication answer gives none
+    std::string name;          // display name; logged only
+    std::string apiurl;        // request API base, scheme://host:port
+    std::string pushurl;       // host:port overriding the log-in answer's push server when set
+    std::string chaturl;       // host:port overriding the log-in answer's chat server when set
+    std::string stageurl;      // overrides every match's stage address when set
+    std::string otaurl;        // update-server base used when the authentication answer gives none
     bool httpCertsPro = false; // whitelists apiurl's host for the HTTPS connection
 };
 

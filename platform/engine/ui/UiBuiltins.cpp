@@ -29,7 +29,8 @@ std::shared_ptr<TemplateCatalog> UiBuiltins::Register() {
     // The effect layer drawn by the interface's effect camera; "UI" is built in.
     if (LayerMask::NameToLayer(UI_GFX_LAYER) < 0) LayerMask::SetLayerName(UI_GFX_LAYER_INDEX, UI_GFX_LAYER);
     if (!cat->Has(CANVAS_OVERLAY_PATH)) {
-        cat->Add(CANVAS_OVERLAY_PATH, [](SceneObject& root) { AddCanvas(root, RenderMode::ScreenSpaceOverlay); });
+        cat->Add(CANVAS_OVERLAY_PATH,
+                 [](SceneObject& root) { AddCanvas(root, RenderMode::ScreenSpaceOverlay); });
     }
     if (!cat->Has(CANVAS_CAM_PATH)) {
         cat->Add(CANVAS_CAM_PATH, [](SceneObject& root) { AddCanvas(root, RenderMode::ScreenSpaceCamera); });

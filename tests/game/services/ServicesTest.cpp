@@ -77,8 +77,8 @@ TEST_F(ServicesTest, QrImageMatchesTheEncoderAtEveryModuleCentre) {
         EXPECT_EQ(256, tex->width());
         EXPECT_EQ(eng::TextureFormat::RGB24, tex->format());
         EXPECT_EQ(256u * 256u * 3u, tex->GetRawTextureData().size());
-        QRcode* code = QRcode_encodeData(static_cast<int>(s.size()), reinterpret_cast<const unsigned char*>(s.data()),
-                                         0, QR_ECLEVEL_H);
+        QRcode* code = QRcode_encodeData(static_cast<int>(s.size()),
+                                         reinterpret_cast<const unsigned char*>(s.data()), 0, QR_ECLEVEL_H);
         ASSERT_NE(nullptr, code);
         const int n = code->width + 2;
         int mismatches = 0;
@@ -90,7 +90,8 @@ TEST_F(ServicesTest, QrImageMatchesTheEncoderAtEveryModuleCentre) {
                 const int x = static_cast<int>((c + 0.5) * 256 / n);
                 const int y = 255 - static_cast<int>((r + 0.5) * 256 / n);
                 const eng::Color32 px = tex->GetPixel32(x, y);
-                const eng::Color32 want = dark ? eng::Color32{0, 0, 0, 255} : eng::Color32{255, 255, 255, 255};
+                const eng::Color32 want =
+                    dark ? eng::Color32{0, 0, 0, 255} : eng::Color32{255, 255, 255, 255};
                 mismatches += px.r != want.r || px.g != want.g || px.b != want.b || px.a != 255;
             }
         }

@@ -18,11 +18,11 @@ namespace {
 class UserAuthTest : public orn::testing::CoreFixture {
 protected:
     UserAuthTest() {
-        eng::JavaBridge::RegisterStatic(AndroidUserAuth::JAVA_CLASS, "hasPermission",
-                                        [this](std::span<const eng::JavaValue> args) {
-                                            permissionAsked = std::get<std::string>(args[0]);
-                                            return eng::JavaCallResult{eng::JAVA_OK, std::int32_t{status}, {}};
-                                        });
+        eng::JavaBridge::RegisterStatic(
+            AndroidUserAuth::JAVA_CLASS, "hasPermission", [this](std::span<const eng::JavaValue> args) {
+                permissionAsked = std::get<std::string>(args[0]);
+                return eng::JavaCallResult{eng::JAVA_OK, std::int32_t{status}, {}};
+            });
         eng::JavaBridge::RegisterStatic(AndroidUserAuth::JAVA_CLASS, "requestPermission",
                                         [this](std::span<const eng::JavaValue>) {
                                             ++requests;
@@ -32,7 +32,8 @@ protected:
         hook = eng::Host::Current().AddPhaseHook(eng::Phase::Update, [this] {
             auto answers = std::move(pending);
             pending.clear();
-            for (const auto& a : answers) AndroidUserAuth::Deliver(UserAuthorizationHelper::OBJECT_NAME, a);
+            for (const auto& a : answers)
+                AndroidUserAuth::Deliver(UserAuthorizationHelper::OBJECT_NAME, a);
         });
     }
     ~UserAuthTest() override { eng::JavaBridge::Reset(); }
@@ -67,13 +68,16 @@ TEST_F(UserAuthTest, StatusComesFromTheBridge) {
 TEST_F(UserAuthTest, AnswersArriveAFrameLaterAndOnlyThePendingRequestIsAnswered) {
     std::vector<std::string> answers;
     grant = false;
-    UserAuthorizationHelper::RequestCameraAuthorization([&](bool ok) { answers.push_back(std::string("first:") + (ok ? "yes" : "no")); });
+    UserAuthorizationHelper::RequestCameraAuthorization(
+        [&](bool ok) { answers.push_back(std::string("first:") + (ok ? "yes" : "no")); });
     grant = true;
-    UserAuthorizationHelper::RequestCameraAuthorization([&](bool ok) { answers.push_back(std::string("second:") + (ok ? "yes" : "no")); });
+    UserAuthorizationHelper::RequestCameraAuthorization(
+        [&](bool ok) { answers.push_back(std::string("second:") + (ok ? "yes" : "no")); });
     EXPECT_TRUE(answers.empty());
     th().Step();
     EXPECT_EQ(2, requests);
-    EXPECT_EQ((std::vector<std::string>{"second:no"}), answers); // the first answer goes to the only pending callback
+    EXPECT_EQ((std::vector<std::string>{"second:no"}),
+              answers); // the first answer goes to the only pending callback
     // An answer with nothing pending does nothing.
     EXPECT_TRUE(AndroidUserAuth::Deliver("UserAuth", "OnPermit"));
     EXPECT_EQ(1u, answers.size());
@@ -94,7 +98,8 @@ TEST_F(UserAuthTest, ACallbackThatThrowsIsContained) {
     UserAuthorizationHelper::RequestCameraAuthorization([](bool) { throw std::runtime_error("cb failed"); });
     th().Step();
     bool logged = false;
-    for (const auto& l : th().Lines()) logged |= l.text.find("camera permission callback failed") != std::string::npos;
+    for (const auto& l : th().Lines())
+        logged |= l.text.find("camera permission callback failed") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

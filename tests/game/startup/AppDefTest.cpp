@@ -35,15 +35,24 @@ TEST_F(AppDefTest, ConfigFileLinesKeysAndConsoleLines) {
         std::string version = "0.0.1.0001";
     };
     const Case cases[] = {
-        {"mixed-case key, spaces and a carriage return", "  EnViRonment =  development \r\n",
-         {"set environment:development"}, "development"},
+        {"mixed-case key, spaces and a carriage return",
+         "  EnViRonment =  development \r\n",
+         {"set environment:development"},
+         "development"},
         {"malformed lines skipped silently", "a=b=c\n=v\nk=\nno equals here\n   # x=1\n\n\r\n", {}},
-        {"windows line ends", "version=1.2.3\r\nchannel=c1\r\n", {"set version: 1.2.3", "set channel:c1"}, "production",
-         true, "1.2.3"},
+        {"windows line ends",
+         "version=1.2.3\r\nchannel=c1\r\n",
+         {"set version: 1.2.3", "set channel:c1"},
+         "production",
+         true,
+         "1.2.3"},
         {"ota only for true", "ota=TRUE\n", {"set ota:TRUE"}, "production", false},
         {"ota true", "ota=true\n", {"set ota:true"}, "production", true},
-        {"repeated key keeps the last", "ota=false\nota=true\nenvironment=x\nenvironment=review\n",
-         {"set ota:false", "set ota:true", "set environment:x", "set environment:review"}, "review", true},
+        {"repeated key keeps the last",
+         "ota=false\nota=true\nenvironment=x\nenvironment=review\n",
+         {"set ota:false", "set ota:true", "set environment:x", "set environment:review"},
+         "review",
+         true},
         {"every key's line, typos kept",
          "http_server=https://h:1\nhttps_certs_pro=false\napp_id=a\ncommit=c\nauthenticator=marlo\n",
          {"set http server:https://h:1", "set http cets pro:false", "set app id:a", "set commit:c",
@@ -74,7 +83,8 @@ TEST_F(AppDefTest, NoConfigFileKeepsDefaultsAndSaysSo) {
 }
 
 TEST_F(AppDefTest, SecretFromDeploySettingsThenConfigNeverLogged) {
-    WriteResource("deploy/settings.txt", "secret=" + std::string(48, 'a') + "\nhttp_server=https://deploy:1\n");
+    WriteResource("deploy/settings.txt",
+                  "secret=" + std::string(48, 'a') + "\nhttp_server=https://deploy:1\n");
     AppDef::Init();
     EXPECT_EQ(std::string(48, 'a'), AppDef::Secret);
     EXPECT_EQ("https://deploy:1", AppDef::ServerUrl);
@@ -112,7 +122,8 @@ TEST_F(AppDefTest, OversizedBadlyEncodedOrLongLinedInputIsRefused) {
         EXPECT_EQ(c.env, AppDef::Env);
         EXPECT_TRUE(AppDef::Commit.empty());
         bool warned = false;
-        for (const auto& l : th().Lines(eng::LogKind::Warning)) warned |= l.find(c.warning) != std::string::npos;
+        for (const auto& l : th().Lines(eng::LogKind::Warning))
+            warned |= l.find(c.warning) != std::string::npos;
         EXPECT_TRUE(warned);
     }
 }
@@ -174,8 +185,8 @@ TEST_F(AppDefTest, AFileWhereAFolderMustBeMadeStopsTheStart) {
 
 TEST_F(AppDefTest, RecordsFromTheInitialStateAndDefaults) {
     ServerInfo s;
-    EXPECT_TRUE(s.name.empty() && s.apiurl.empty() && s.pushurl.empty() && s.chaturl.empty() && s.stageurl.empty() &&
-                s.otaurl.empty());
+    EXPECT_TRUE(s.name.empty() && s.apiurl.empty() && s.pushurl.empty() && s.chaturl.empty() &&
+                s.stageurl.empty() && s.otaurl.empty());
     EXPECT_FALSE(s.httpCertsPro);
     EXPECT_EQ(33, AppDef::TargetFrameTime);
     EXPECT_EQ("config_pfb/gui_layer_config", AppDef::UILayerConfigPrefab());

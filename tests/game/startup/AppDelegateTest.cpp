@@ -27,11 +27,13 @@
 namespace skarn::test {
 namespace {
 
-const std::set<std::string> kStepLines = {
-    "refresh server time due to back from background...", "restart app back from background...",
-    "refresh battle due to back from background...",      "refresh app data back from background...",
-    "disconnect chat and push due to enter background...", "try disconnect stage due to enter background...",
-    "reconnect chat and push due to back from background..."};
+const std::set<std::string> kStepLines = {"refresh server time due to back from background...",
+                                          "restart app back from background...",
+                                          "refresh battle due to back from background...",
+                                          "refresh app data back from background...",
+                                          "disconnect chat and push due to enter background...",
+                                          "try disconnect stage due to enter background...",
+                                          "reconnect chat and push due to back from background..."};
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 
@@ -69,7 +71,8 @@ TEST_F(AppDelegateTest, StartFillsTheSlotsRunsTheInitialStateThenRaises) {
     std::vector<std::string> seen;
     d.OnAppStart += [&](orn::App&) { seen.push_back("start:" + orn::App::GameMgr().GetActiveState().ID()); };
     d.OnAppShutdown += [&](orn::App&) {
-        seen.push_back(std::string("shutdown:") + (Has(eng::LogKind::Info, "application shutdown") ? "late" : "first"));
+        seen.push_back(std::string("shutdown:") +
+                       (Has(eng::LogKind::Info, "application shutdown") ? "late" : "first"));
     };
     d.OnAppStart += [](orn::App&) { throw std::runtime_error("listener failed"); };
     d.OnAppStart += [&](orn::App&) { seen.push_back("after a throwing listener"); };
@@ -91,7 +94,9 @@ TEST_F(AppDelegateTest, StartFillsTheSlotsRunsTheInitialStateThenRaises) {
 class ResFactory : public StartupAppFactory {
 public:
     std::unique_ptr<orn::IDownloadSlot> MakeDownloadMgr() override { return orn::MakeDownloadSlot(); }
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot& dl) override { return orn::MakeResSlot(dl); }
+    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot& dl) override {
+        return orn::MakeResSlot(dl);
+    }
 };
 
 TEST_F(AppDelegateTest, ShutdownSnapshotsOnlyInDebugAndOnlyOfWhatExists) {
@@ -167,7 +172,8 @@ TEST_F(AppDelegateTest, RestartReloadsTheStartSceneAndStartsAgainTwice) {
         EXPECT_NE(nullptr, keptWeak.Get());
     }
     int starts = 0;
-    for (const auto& l : Lines(eng::LogKind::Info)) starts += l == "application start";
+    for (const auto& l : Lines(eng::LogKind::Info))
+        starts += l == "application start";
     EXPECT_EQ(3, starts);
     EXPECT_EQ(3u, calls.loginState.size());
 }
@@ -208,13 +214,32 @@ TEST_F(AppDelegateTest, BackgroundPolicyTable) {
         {"HomeState", "", 300, false, 1, {P, S, T, R, D}, cat(pauseCalls, reconnect)},
         {"HomeState", "", 86399, false, 1, {P, S, T, R, D}, cat(pauseCalls, reconnect)},
         {"HomeState", "", 86400, false, 1, {P, S, X}, pauseCalls},
-        {"HomeState", "", 10, false, 2, {P, S, T, R}, cat({"PushService.Disconnect", "ChatService.Disconnect"}, reconnect)},
-        {"HomeState", "", 10, false, 0, {P, S, T, R}, cat({"PushService.Disconnect", "ChatService.Disconnect"}, reconnect)},
-        {"BattleState", "", 400, false, 1, {P, S, T, R, B}, cat(cat(pauseCalls, reconnect), {"HandleResumeBattle"})},
+        {"HomeState",
+         "",
+         10,
+         false,
+         2,
+         {P, S, T, R},
+         cat({"PushService.Disconnect", "ChatService.Disconnect"}, reconnect)},
+        {"HomeState",
+         "",
+         10,
+         false,
+         0,
+         {P, S, T, R},
+         cat({"PushService.Disconnect", "ChatService.Disconnect"}, reconnect)},
+        {"BattleState",
+         "",
+         400,
+         false,
+         1,
+         {P, S, T, R, B},
+         cat(cat(pauseCalls, reconnect), {"HandleResumeBattle"})},
         {"BattleState", "", 10, true, 1, {P, S, T, R, X}, cat(pauseCalls, reconnect)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.state + "/" + c.subState + "/" + std::to_string(c.absence) + (c.tutorial ? "/tutorial" : ""));
+        SCOPED_TRACE(c.state + "/" + c.subState + "/" + std::to_string(c.absence) +
+                     (c.tutorial ? "/tutorial" : ""));
         BootRecorded();
         Journal journal;
         gm().AddService(std::make_unique<FakeConnectionService>("PushService", &journal));
@@ -312,7 +337,8 @@ TEST_F(RefreshDataTest, ResendsTheKeptRequestWithFreshHashesAndAppliesTheAnswer)
     std::vector<std::string> events;
     orn::EventMgr::EventHandler h(&events, [](void* ctx, const orn::Event& e) {
         auto& ev = dynamic_cast<const UserLoginDataEvt&>(e);
-        static_cast<std::vector<std::string>*>(ctx)->push_back(ev.LoginData().metadatainfo().metadatalist(0).name());
+        static_cast<std::vector<std::string>*>(ctx)->push_back(
+            ev.LoginData().metadatainfo().metadatalist(0).name());
     });
     gm().EventMgr().RegisterHandler(UserLoginDataEvt::EVT_USER_LOGIN_DATA, h);
 

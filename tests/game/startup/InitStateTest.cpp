@@ -30,9 +30,9 @@ TEST_F(InitStateTest, ShippedLayersRenderManagerTouchInputAndSafeHttp) {
     ASSERT_NE(nullptr, orn::App::Instance());
     auto* gui = orn::GUIMgr::Instance();
     ASSERT_NE(nullptr, gui);
-    const std::vector<std::string> names = {"ui_background", "ui_panel", "ui_dock", "ui_floating_panel",
-                                            "ui_scene", "ui_popup", "ui_game_core", "ui_dialog",
-                                            "ui_global", "ui_foreground"};
+    const std::vector<std::string> names = {
+        "ui_background", "ui_panel",     "ui_dock",   "ui_floating_panel", "ui_scene",
+        "ui_popup",      "ui_game_core", "ui_dialog", "ui_global",         "ui_foreground"};
     ASSERT_EQ(names.size(), gui->GUIFrameMgr().Layers().size());
     for (const auto& n : names) {
         SCOPED_TRACE(n);
@@ -88,7 +88,7 @@ TEST_F(InitStateTest, NextStateByEnvironment) {
         bool setup;
     };
     const Case cases[] = {{"development", true}, {"regulation", true}, {"production", false},
-                          {"review", false},     {"x", false},          {"", false}};
+                          {"review", false},     {"x", false},         {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env);
         calls = {};
@@ -192,14 +192,16 @@ private:
 TEST_F(InitStateTest, NeverActiveDuringAnUpdate) {
     std::vector<std::string> seen;
     InstallRecordingFactories(calls);
-    StartupFactories::pushNotificationService = [&](PushNotificationProviderType) -> std::unique_ptr<orn::Service> {
+    StartupFactories::pushNotificationService =
+        [&](PushNotificationProviderType) -> std::unique_ptr<orn::Service> {
         return std::make_unique<ActiveStateProbe>(&seen);
     };
     WriteConfig("environment=production\n");
     Boot();
     th().Step(2);
     ASSERT_FALSE(seen.empty());
-    for (const auto& s : seen) EXPECT_EQ("LoginState", s);
+    for (const auto& s : seen)
+        EXPECT_EQ("LoginState", s);
 }
 
 // HTTPS to the local test server with its certificate in "certs".
@@ -254,21 +256,25 @@ TEST_F(InitStateHttpsTest, CertificatesFromTheCertsFolderAndTheWhitelist) {
             const bool bad = f == "a_bad.txt";
             const bool other = f == "a_other.txt";
             auto otherCert = MakeTestCertificate();
-            WriteResource("certs/" + f, bad ? "not a pem" : other ? otherCert->certPem : server.CertificatePem());
+            WriteResource("certs/" + f, bad     ? "not a pem"
+                                        : other ? otherCert->certPem
+                                                : server.CertificatePem());
         }
         WriteResource("certs/ignored.pem", "not read");
         AppDef::ResetDefaults();
         AppDef::SetEngineDebugFlag(true);
         th().ClearLines();
-        BootRecorded("environment=production\nhttp_server=" + server.HttpsUrl() + "\nhttps_certs_pro=" + c.certsPro +
-                     "\nsecret=" + secret + "\n");
+        BootRecorded("environment=production\nhttp_server=" + server.HttpsUrl() +
+                     "\nhttps_certs_pro=" + c.certsPro + "\nsecret=" + secret + "\n");
         ASSERT_NE(nullptr, orn::App::Instance());
         EXPECT_EQ("LoginState", ActiveState()); // start-up goes on either way
         bool failed = false;
-        for (const auto& l : Lines(eng::LogKind::Error)) failed |= l.rfind("enable certificates failed:", 0) == 0;
+        for (const auto& l : Lines(eng::LogKind::Error))
+            failed |= l.rfind("enable certificates failed:", 0) == 0;
         EXPECT_EQ(c.enableFailed, failed);
         EXPECT_EQ(c.code, Ping());
-        if (!c.enableFailed) EXPECT_NE(std::string::npos, AppDef::CertificatesPem.find(server.CertificatePem()));
+        if (!c.enableFailed)
+            EXPECT_NE(std::string::npos, AppDef::CertificatesPem.find(server.CertificatePem()));
         EXPECT_FALSE(AnyLineContains(secret));
         orn::App::Destroy();
         eng::Destroy(eng::SceneObject::Find("/main"));

@@ -49,14 +49,22 @@ TEST_F(LoginModelTest, EventNamesAndScriptEventNames) {
     UserLoginDataEvt e(r);
     EXPECT_EQ("evt_user_login_data", e.Name());
     EXPECT_EQ("s", e.LoginData().stoken());
-    const std::set<std::string> names = {
-        Cs2LuaEvent::SYS_PUSHERROR, Cs2LuaEvent::SYS_CHATERROR, Cs2LuaEvent::SYS_APPERROR,
-        Cs2LuaEvent::SYS_GAMELAUNCH, Cs2LuaEvent::GAME_BATTLE_START, Cs2LuaEvent::GAME_BATTLE_QUIT,
-        Cs2LuaEvent::GUIFRAME_UPDATE, Cs2LuaEvent::GUIFRAME_ONGUI, Cs2LuaEvent::GUIFRAME_ONROOTLOADED,
-        Cs2LuaEvent::GUIFRAME_INITIALIZE, Cs2LuaEvent::GUIFRAME_TRANSITION_IN_BEGIN,
-        Cs2LuaEvent::GUIFRAME_TRANSITION_IN_END, Cs2LuaEvent::GUIFRAME_READY,
-        Cs2LuaEvent::GUIFRAME_TRANSITION_OUT_BEGIN, Cs2LuaEvent::GUIFRAME_TRANSITION_OUT_END,
-        Cs2LuaEvent::GUIFRAME_CLOSE_COMPLETE};
+    const std::set<std::string> names = {Cs2LuaEvent::SYS_PUSHERROR,
+                                         Cs2LuaEvent::SYS_CHATERROR,
+                                         Cs2LuaEvent::SYS_APPERROR,
+                                         Cs2LuaEvent::SYS_GAMELAUNCH,
+                                         Cs2LuaEvent::GAME_BATTLE_START,
+                                         Cs2LuaEvent::GAME_BATTLE_QUIT,
+                                         Cs2LuaEvent::GUIFRAME_UPDATE,
+                                         Cs2LuaEvent::GUIFRAME_ONGUI,
+                                         Cs2LuaEvent::GUIFRAME_ONROOTLOADED,
+                                         Cs2LuaEvent::GUIFRAME_INITIALIZE,
+                                         Cs2LuaEvent::GUIFRAME_TRANSITION_IN_BEGIN,
+                                         Cs2LuaEvent::GUIFRAME_TRANSITION_IN_END,
+                                         Cs2LuaEvent::GUIFRAME_READY,
+                                         Cs2LuaEvent::GUIFRAME_TRANSITION_OUT_BEGIN,
+                                         Cs2LuaEvent::GUIFRAME_TRANSITION_OUT_END,
+                                         Cs2LuaEvent::GUIFRAME_CLOSE_COMPLETE};
     EXPECT_EQ(16u, names.size());
     EXPECT_TRUE(names.count("battle_start"));
     EXPECT_TRUE(names.count("guiframe_close_complete"));

@@ -32,7 +32,9 @@ private:
 // Throws from its Update while `throws` is set.
 class ThrowingService : public orn::Service {
 public:
-    ThrowingService(bool* throws, bool unknown) : throws_(throws), unknown_(unknown) { id = "ThrowingService"; }
+    ThrowingService(bool* throws, bool unknown) : throws_(throws), unknown_(unknown) {
+        id = "ThrowingService";
+    }
     void Update() override {
         if (!*throws_) return;
         if (unknown_) throw 42;
@@ -111,7 +113,8 @@ TEST_F(MainTest, QuitThenDestroyShutsDownOnce) {
     EXPECT_EQ(1, shutdowns);
     EXPECT_EQ(nullptr, orn::App::Instance());
     int lines = 0;
-    for (const auto& l : Lines(eng::LogKind::Info)) lines += l == "application shutdown";
+    for (const auto& l : Lines(eng::LogKind::Info))
+        lines += l == "application shutdown";
     EXPECT_EQ(1, lines);
 }
 

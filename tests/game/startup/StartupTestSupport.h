@@ -85,7 +85,8 @@ protected:
     }
     bool AnyLineContains(const std::string& text) {
         for (const auto& l : th().Lines())
-            if (l.text.find(text) != std::string::npos || l.stackTrace.find(text) != std::string::npos) return true;
+            if (l.text.find(text) != std::string::npos || l.stackTrace.find(text) != std::string::npos)
+                return true;
         return false;
     }
 

@@ -5,13 +5,18 @@
 
 namespace skarn::test {
 
-std::unique_ptr<orn::IManagerSlot> StartupAppFactory::MakeHttpMgr() { return orn::MakeHttpMgrSlot(); }
+std::unique_ptr<orn::IManagerSlot> StartupAppFactory::MakeHttpMgr() {
+    return orn::MakeHttpMgrSlot();
+}
 
-std::unique_ptr<orn::IGUIMgr> StartupAppFactory::MakeGUIMgr() { return orn::MakeGUIMgrSlot(); }
+std::unique_ptr<orn::IGUIMgr> StartupAppFactory::MakeGUIMgr() {
+    return orn::MakeGUIMgrSlot();
+}
 
 void InstallRecordingFactories(FactoryCalls& calls) {
     StartupFactories::appFactory = std::make_shared<StartupAppFactory>();
-    StartupFactories::exceptionReport = [&calls](const ExceptionReportConfig& cfg) -> std::unique_ptr<orn::Service> {
+    StartupFactories::exceptionReport =
+        [&calls](const ExceptionReportConfig& cfg) -> std::unique_ptr<orn::Service> {
         calls.exceptionReport.push_back(cfg);
         return std::make_unique<NamedService>("ExceptionReport");
     };
@@ -24,7 +29,8 @@ void InstallRecordingFactories(FactoryCalls& calls) {
         ++calls.setupState;
         return std::make_unique<NamedState>("SetupState");
     };
-    StartupFactories::loginState = [&calls](const ServerInfo& s, const UserInfo& u) -> std::unique_ptr<orn::State> {
+    StartupFactories::loginState = [&calls](const ServerInfo& s,
+                                            const UserInfo& u) -> std::unique_ptr<orn::State> {
         calls.loginState.emplace_back(s, u);
         return std::make_unique<FakeLoginState>(s, u);
     };
