@@ -8,7 +8,15 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 
+namespace orn {
+class MetadataService;
+class ServerTimeService;
+} // namespace orn
+
 namespace skarn {
+
+class PackageService;
+class QRCodeService;
 
 class ServiceHelper {
 public:
@@ -18,6 +26,11 @@ public:
         if (app == nullptr || app->GetGameMgr() == nullptr) return nullptr;
         return dynamic_cast<T*>(app->GetGameMgr()->GetService(id));
     }
+
+    static orn::MetadataService* MetadataService();
+    static orn::ServerTimeService* serverTimeService();
+    static skarn::PackageService* PackageService();
+    static skarn::QRCodeService* QRCodeService();
 };
 
 } // namespace skarn
