@@ -15,6 +15,7 @@
 #include "framework/net/http/MaintenanceFilter.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/res/metadata/MetadataService.h"
+#include "game/startup/StartupFactories.h"
 #include "game/startup/config/AppDef.h"
 #include "game/startup/login/LoginState.h"
 
@@ -37,6 +38,12 @@ void InstallLoginCore(LoginState& st) {
     cfg.Version = AppDef::Version;
     cfg.DefaultPeriod = AppDef::MetadataDefaultRefreshPeriod;
     gm.AddService(std::make_unique<orn::MetadataService>(std::move(cfg)));
+}
+
+void InstallLoginStateFactory() {
+    StartupFactories::loginState = [](const ServerInfo& server, const UserInfo& user) -> std::unique_ptr<orn::State> {
+        return std::make_unique<LoginState>(server, user, std::make_unique<CoreLoginDelegate>());
+    };
 }
 
 void CoreLoginDelegate::Start(LoginState& st) {

@@ -13,6 +13,9 @@ class LoginState;
 
 void InstallLoginCore(LoginState& st);
 
+// Sets StartupFactories::loginState: a log-in state driven by a CoreLoginDelegate.
+void InstallLoginStateFactory();
+
 class CoreLoginDelegate : public ILoginDelegate {
 public:
     void Start(LoginState& st) override;

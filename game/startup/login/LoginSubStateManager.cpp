@@ -14,6 +14,8 @@
 
 namespace skarn {
 
+LoginSubStateManager::LoginSubStateManager(LoginSubStateSharedProps* props) : props_(props) {}
+
 LoginSubStateManager::~LoginSubStateManager() = default;
 
 LoginSubState* LoginSubStateManager::Add(std::unique_ptr<LoginSubState> state) {
@@ -26,6 +28,8 @@ LoginSubState* LoginSubStateManager::Add(std::unique_ptr<LoginSubState> state) {
 }
 
 void LoginSubStateManager::NextState() {
+    // An ended chain stays ended: no current sub-state would otherwise mean a start from the first.
+    if (isEnded_) return;
     std::size_t target = 0;
     if (curState_ != nullptr) {
         std::size_t i = 0;

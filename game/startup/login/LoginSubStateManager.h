@@ -21,7 +21,7 @@ class LoginSubStateManager {
 public:
     using StartedObserver = std::function<void(const std::string& name)>;
 
-    explicit LoginSubStateManager(LoginSubStateSharedProps* props) : props_(props) {}
+    explicit LoginSubStateManager(LoginSubStateSharedProps* props);
     ~LoginSubStateManager();
     LoginSubStateManager(const LoginSubStateManager&) = delete;
     LoginSubStateManager& operator=(const LoginSubStateManager&) = delete;

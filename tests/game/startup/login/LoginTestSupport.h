@@ -2,7 +2,7 @@
 // The log-in test world: a fresh host with the shipped log-in screens, a running application whose resource
 // slot is a FakeResMgr (serving the built-in frames), whose HTTP slot is the real manager and whose game
 // manager owns a real GUI root with the layers "ui_panel", "ui_dialog" and "ui_popup"; and the local test
-// server with its "/auth/init" route, on plain HTTP.
+// server with its "/auth/init" route, on plain HTTP (started by the threaded tests).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,16 +43,29 @@ private:
     orn::testing::FakeResMgr*& res_;
 };
 
+// Counts the application's exits (the quit buttons).
+class ExitCounter : public orn::App::IAppDelegate {
+public:
+    void OnStart(orn::App&) override {}
+    void OnShutdown(orn::App&) override {}
+    void OnExit(orn::App&) override { ++exits; }
+    void OnRestart(orn::App&) override {}
+    void OnPause(orn::App&) override {}
+    void OnResume(orn::App&) override {}
+    int exits = 0;
+};
+
 class LoginFixture : public orn::testing::CoreFixture {
 protected:
     static constexpr const char* SECRET = "0123456789abcdef0123456789abcdef0123456789abcdef";
 
     LoginFixture() : server_(TestServerConfig{SECRET, "0.0.1.0001", false}), auth_(server_) {
         AppDef::Secret = SECRET;
-        orn::testing::guikit::RegisterGuiBuiltins();
+        guikit::RegisterGuiBuiltins();
         LoginTemplates::Register();
         orn::App::AppConfig conf;
         conf.Factory = std::make_shared<LoginAppFactory>(res_);
+        conf.Listener = &exits_;
         orn::App::Start(std::move(conf));
         eng::Host& host = eng::Host::Current();
         host.AddPhaseHook(eng::Phase::Update, [] {
@@ -75,7 +88,6 @@ protected:
                           std::make_shared<orn::GUIFrameLayer>(layer("ui_popup", 2)),
                           std::make_shared<orn::GUIFrameLayer>(layer("ui_dialog", 3))};
         fm().Prepare(config_);
-        EXPECT_TRUE(server_.Start());
         logId_ = orn::Logger::AddLogListener([this](orn::Logger::LogLevel, const std::string& line) {
             lines_.push_back(line);
         });
@@ -87,9 +99,14 @@ protected:
         AppDef::ResetDefaults();
     }
 
+    // Shuts the application down while the test's own members (journals the delegates write) still live.
+    void TearDown() override { orn::App::Destroy(); }
+
     orn::GameMgr& gm() { return orn::App::GameMgr(); }
     orn::GUIFrameMgr& fm() { return orn::GUIMgr::Instance()->GUIFrameMgr(); }
     orn::testing::FakeResMgr& res() { return *res_; }
+    // Threaded tests only: the server listens on loopback.
+    void StartServer() { EXPECT_TRUE(server_.Start()); }
     TestServer& server() { return server_; }
     AuthRoutes& auth() { return auth_; }
     bool Logged(const std::string& part) const {
@@ -98,8 +115,10 @@ protected:
         return false;
     }
     const std::vector<std::string>& Lines() const { return lines_; }
+    int Exits() const { return exits_.exits; }
 
 private:
+    ExitCounter exits_;
     TestServer server_;
     AuthRoutes auth_;
     orn::testing::FakeResMgr* res_ = nullptr;

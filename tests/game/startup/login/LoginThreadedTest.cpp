@@ -10,6 +10,8 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/time/Clock.h"
+#include "framework/core/time/SysTimeUtil.h"
+#include "framework/ui/text/Localization.h"
 #include "framework/net/http/HttpFilter.h"
 #include "framework/net/http/HttpMgr.h"
 #include "framework/net/http/HttpRouter.h"
@@ -81,6 +83,7 @@ private:
 
 class LoginThreadedTest : public LoginFixture {
 protected:
+    LoginThreadedTest() { StartServer(); }
     LoginState& StartLogin(std::string apiurl = {}) {
         ServerInfo s;
         s.name = "default";
