@@ -18,6 +18,7 @@
 #include "game/startup/StartupFactories.h"
 #include "game/startup/config/AppDef.h"
 #include "game/startup/login/LoginState.h"
+#include "game/startup/login/LoginTemplates.h"
 
 namespace skarn {
 
@@ -42,6 +43,9 @@ void InstallLoginCore(LoginState& st) {
 
 void InstallLoginStateFactory() {
     StartupFactories::loginState = [](const ServerInfo& server, const UserInfo& user) -> std::unique_ptr<orn::State> {
+        // The log-in's screens ship with the client: the current host's catalogue gets them before the first
+        // step loads them.
+        LoginTemplates::Register();
         return std::make_unique<LoginState>(server, user, std::make_unique<CoreLoginDelegate>());
     };
 }
