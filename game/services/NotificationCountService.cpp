@@ -27,9 +27,12 @@ template <typename F> void Contained(const std::string& id, F&& call) {
 } // namespace
 
 NotificationModel* NotificationCountService::Model() const {
+    if (NotificationModel* m = model_.Get()) return m;
     orn::App* app = orn::App::Instance();
     if (app == nullptr || app->GetGameMgr() == nullptr) return nullptr;
-    return dynamic_cast<NotificationModel*>(app->GetGameMgr()->GetModel("NotificationModel"));
+    auto* m = dynamic_cast<NotificationModel*>(app->GetGameMgr()->GetModel("NotificationModel"));
+    model_ = m;
+    return m;
 }
 
 void NotificationCountService::SetNotificationCount(std::string_view id, std::int32_t value) {

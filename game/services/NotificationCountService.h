@@ -55,6 +55,8 @@ private:
     bool Alive(const std::string& id, const EntryPtr& e);
 
     std::unordered_map<std::string, std::vector<EntryPtr>, StringHash, std::equal_to<>> listenerDict;
+    // The model last found; looked up again once it is gone (counters are read every frame).
+    mutable eng::Weak<NotificationModel> model_;
 };
 
 } // namespace skarn
