@@ -2,6 +2,9 @@
 
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/res/metadata/MetadataService.h"
+#include "game/services/LocLangService.h"
+#include "game/services/NotificationCountService.h"
+#include "game/services/ObjectPoolService.h"
 #include "game/services/PackageService.h"
 #include "game/services/QRCodeService.h"
 
@@ -21,6 +24,16 @@ skarn::PackageService* ServiceHelper::PackageService() {
 
 skarn::QRCodeService* ServiceHelper::QRCodeService() {
     return Get<skarn::QRCodeService>("QRCodeService");
+}
+
+skarn::LocLangService* ServiceHelper::LocLangService() { return Get<skarn::LocLangService>("LocLangService"); }
+
+skarn::ObjectPoolService* ServiceHelper::ObjectPoolService() {
+    return Get<skarn::ObjectPoolService>("ObjectPoolService");
+}
+
+skarn::NotificationCountService* ServiceHelper::notificationCountService() {
+    return Get<skarn::NotificationCountService>("NotificationCountService");
 }
 
 } // namespace skarn

@@ -15,6 +15,9 @@ class ServerTimeService;
 
 namespace skarn {
 
+class LocLangService;
+class NotificationCountService;
+class ObjectPoolService;
 class PackageService;
 class QRCodeService;
 
@@ -30,6 +33,9 @@ public:
     static orn::ServerTimeService* serverTimeService();
     static skarn::PackageService* PackageService();
     static skarn::QRCodeService* QRCodeService();
+    static skarn::LocLangService* LocLangService();
+    static skarn::ObjectPoolService* ObjectPoolService();
+    static skarn::NotificationCountService* notificationCountService();
 };
 
 } // namespace skarn

@@ -8,6 +8,7 @@
 #include "framework/res/files/ResAppFactory.h"
 #include "framework/ui/frames/GUIAppFactory.h"
 #include "game/startup/StartupFactories.h"
+#include "game/startup/login/CoreLoginDelegate.h"
 
 namespace skarn {
 
@@ -49,6 +50,7 @@ std::unique_ptr<orn::IGUIMgr> SkarnAppFactory::MakeGUIMgr() {
 void InstallStartupFactories() {
     StartupFactories::Reset();
     StartupFactories::appFactory = std::make_shared<SkarnAppFactory>();
+    InstallLoginStateFactory();
     // The exception reporter, push notifications, set-up and log-in states join here with their libraries.
 }
 

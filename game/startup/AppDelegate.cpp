@@ -14,6 +14,7 @@
 #include "framework/ui/images/ImgPool.h"
 #include "framework/ui/nethooks/UiNetHooks.h"
 #include "game/services/ServiceHelper.h"
+#include "game/services/LocHooks.h"
 #include "game/startup/InitState.h"
 #include "game/startup/config/AppDef.h"
 #include "game/startup/config/IConnectionService.h"
@@ -68,7 +69,8 @@ void AppDelegate::OnStart(orn::App& app) {
     // The networking layer's interface slots, filled before any state runs.
     orn::UiNetHooks::Install();
     orn::NetHooks::SetCommonDialog(&commonDialog_);
-    // Texts: the localisation hooks are installed here, beside the other slots.
+    // Texts: lookups before the text service exists use the log-in table; the hooks stay for the process.
+    LocHooks::Install();
     orn::GameMgr& gm = *app.GetGameMgr();
     gm.AddState(std::make_unique<InitState>());
     gm.SetActiveState<InitState>();

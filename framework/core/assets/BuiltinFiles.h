@@ -1,0 +1,20 @@
+#pragma once
+// Where a built-in resource path lies: "<dataPath>/resources/<path><ext>" first, else the repository's
+// built-in folder, for the first extension that exists. Shared by the built-in text and font sources.
+// - Main thread only. A path that is absolute, has a backslash or an empty, "." or ".." segment is refused.
+#include <filesystem>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace orn {
+
+bool FindBuiltinFile(std::string_view path, std::initializer_list<std::string_view> exts,
+                     std::filesystem::path& out);
+
+// The rule above for a relative built-in path.
+bool IsSafeBuiltinPath(std::string_view path);
+// The two roots, searched in this order.
+std::vector<std::filesystem::path> BuiltinRoots();
+
+} // namespace orn

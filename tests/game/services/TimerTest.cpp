@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/core/time/SysTimeUtil.h"
+#include "framework/net/http/ServerTimeService.h"
+#include "game/services/Timer.h"
+#include "platform/engine/anim/Animator.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/Graphic.h"
+#include "tests/game/services/ServicesTestSupport.h"
+#include "tests/support/uikit/skarn/ServiceKit.h"
+
+namespace skarn::test {
+namespace {
+
+class TimerTest : public ServicesTest {
+protected:
+    TimerTest() {
+        WriteData("loc/loginfestring.txt", "key|text.zh-Hans\n"
+                                           "ID_COMMON_TIMER_FORMAT_D_H|D_H {0} {1}\n"
+                                           "ID_COMMON_TIMER_FORMAT_H_M|H_M {0} {1}\n"
+                                           "ID_COMMON_TIMER_FORMAT_M_S|M_S {0} {1}\n"
+                                           "ID_COMMON_TIMER_FORMAT_S|S {0}\n");
+        auto st = std::make_unique<orn::ServerTimeService>();
+        st->DeviceClock = [this] { return device; };
+        st->ServerTimestamp = kServerNow;
+        st->ClientTimestamp = device;
+        serverTime = gm().AddService(std::move(st));
+        eng::SceneObject* so = skarnkit::BuildInactive(skarnkit::TimerTpl());
+        so->SetActive(true);
+        timer = so->GetComponent<Timer>();
+    }
+    std::string Text() const { return timer->timeText->text(); }
+    bool AnimRunning() const { return timer->pointerAnim->enabled(); }
+    // Moves the fake device (and so the server) clock and runs one frame.
+    void Advance(std::int64_t seconds) {
+        device += seconds;
+        th().Step();
+    }
+
+    static constexpr std::int64_t kServerNow = 1'700'000'000;
+    std::int64_t device = 5'000;
+    orn::ServerTimeService* serverTime;
+    Timer* timer;
+};
+
+TEST_F(TimerTest, SpansPickTheirFormat) {
+    struct Case {
+        std::int64_t left;
+        const char* text;
+    };
+    const Case cases[] = {{90061, "D_H 1 1"}, {3725, "H_M 1 2"}, {125, "M_S 2 5"}, {59, "S 59"}};
+    for (const Case& c : cases) {
+        timer->SetCountDownAndStart(kServerNow + c.left);
+        EXPECT_EQ(Text(), c.text) << c.left;
+        EXPECT_TRUE(AnimRunning());
+        EXPECT_EQ(timer->Mode(), Timer::TimerMode::CountDown);
+    }
+}
+
+TEST_F(TimerTest, PastTargetEndsAtOnceAndStaysEnded) {
+    int ends = 0;
+    timer->SetCountDownEndCallback([&] { ++ends; });
+    timer->SetCountDownAndStart(kServerNow - 5, "done");
+    EXPECT_EQ(Text(), "done");
+    EXPECT_FALSE(AnimRunning());
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(timer->Mode(), Timer::TimerMode::None);
+    const auto writes = timer->TextWrites();
+    Advance(10);
+    Advance(10);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(timer->TextWrites(), writes);
+
+    timer->SetCountDownAndStart(kServerNow + 20 - 5);
+    EXPECT_EQ(Text(), "S 0") << "no finish text: the zero span";
+    EXPECT_EQ(ends, 2) << "a restart may end again";
+}
+
+TEST_F(TimerTest, CountsDownOncePerSecondWithPrefixAndEndCallback) {
+    int ends = 0;
+    timer->SetCountDownEndCallback([&] { ++ends; });
+    timer->SetCountDownAndStart(kServerNow + 3);
+    EXPECT_EQ(Text(), "S 3");
+    const auto writes = timer->TextWrites();
+    th().Step(30);
+    EXPECT_EQ(timer->TextWrites(), writes) << "written once per second, not per frame";
+    timer->SetPrefix("in ");
+    EXPECT_EQ(Text(), "S 3") << "the prefix shows from the next second";
+    Advance(1);
+    EXPECT_EQ(Text(), "in S 2");
+    Advance(2);
+    EXPECT_EQ(Text(), "in S 0");
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(AnimRunning());
+    EXPECT_EQ(timer->TextWrites(), writes + 2);
+}
+
+TEST_F(TimerTest, DeviceClockWithoutServerTime) {
+    gm().RemoveService(serverTime);
+    const std::int64_t now = orn::SysTimeUtil::GetCurrentTimestamp();
+    timer->SetCountDownAndStart(now + 125);
+    EXPECT_EQ(Text(), "M_S 2 5");
+}
+
+TEST_F(TimerTest, DurationShowsOnceAndStopsTheAnimator) {
+    timer->SetCountDownAndStart(kServerNow + 100);
+    ASSERT_TRUE(AnimRunning());
+    timer->SetDuration(3725);
+    EXPECT_EQ(Text(), "H_M 1 2");
+    EXPECT_FALSE(AnimRunning());
+    const auto writes = timer->TextWrites();
+    Advance(5);
+    EXPECT_EQ(timer->TextWrites(), writes);
+    EXPECT_EQ(timer->Mode(), Timer::TimerMode::Duration);
+}
+
+TEST_F(TimerTest, EndCallbackMayDestroyTheTimer) {
+    timer->SetCountDownEndCallback([&] { eng::DestroyImmediate(timer->sceneObject()); });
+    timer->SetCountDownAndStart(kServerNow + 1);
+    Advance(1);
+    th().Step(3);
+    SUCCEED();
+}
+
+} // namespace
+} // namespace skarn::test

@@ -1,0 +1,371 @@
+// The log-in screens over the real frame manager with the shipped templates.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/time/SysTimeUtil.h"
+#include "framework/net/NetHooks.h"
+#include "framework/ui/widget/OrnProgressBars.h"
+#include "game/startup/config/IConnectionService.h"
+#include "game/startup/login/ILoginDelegate.h"
+#include "game/startup/login/LoginAnim.h"
+#include "game/startup/login/LoginDialogs.h"
+#include "game/startup/login/LoginFrameLogic.h"
+#include "game/startup/login/LoginMsgFrameLogic.h"
+#include "game/startup/login/LoginState.h"
+#include "game/startup/login/LoginSubState.h"
+#include "game/startup/login/LoginSubStateManager.h"
+#include "game/startup/login/LoginSubStateSharedProps.h"
+#include "game/ui/UiFind.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/Selectable.h"
+#include "tests/game/startup/login/LoginTestSupport.h"
+
+namespace skarn::test {
+namespace {
+
+using FS = orn::GUIFrame::FrameState;
+
+// Texts are "T:<id>"; the format texts show their arguments as "F:<id>(a,b)".
+class Loc : public orn::ILocaliser {
+public:
+    std::string GetCurLanguage() override { return "en"; }
+    std::string GetLocString(std::string_view id) override {
+        if (id == "ID_LOGIN_TIMER_FORMAT_H_M") return "F:" + std::string(id) + "({0},{1})";
+        if (id.ends_with("_LABEL") || id == "ID_LOGIN_ERROR_CODE" || id == "ID_LOGIN_MAINTENANCE_END_AT")
+            return "F:" + std::string(id) + "({0})";
+        return "T:" + std::string(id);
+    }
+};
+
+class ConnDouble : public orn::Service, public IConnectionService {
+public:
+    explicit ConnDouble(std::string id) { this->id = std::move(id); }
+    int StatusCode() const override { return 1; }
+    void Connect() override {}
+    void Disconnect() override {}
+    void Forbid() override { ++forbids; }
+    void ForceDisconnect() override {}
+    int forbids = 0;
+};
+
+class LoginScreensTest : public LoginFixture {
+protected:
+    LoginScreensTest() { orn::NetHooks::SetLocaliser(&loc); }
+    ~LoginScreensTest() override { orn::NetHooks::SetLocaliser(nullptr); }
+
+    orn::GUIFrame* Open(std::shared_ptr<orn::GUIFrameLogic> logic, const char* id, const char* layer) {
+        auto info = std::make_shared<orn::GUIFrameInfo>();
+        info->ID = id;
+        info->Layer = fm().GetGUIFrameLayer(layer);
+        info->Logic = std::move(logic);
+        info->ClosedType = orn::GUIFrameClosedType::Destroy;
+        info->BackwardForbidden = true;
+        fm().Open(info);
+        th().StepUntil([&] { return State(id) == FS::Ready; }, 120);
+        return fm().GetFrame(id);
+    }
+    void OpenInfo(const std::shared_ptr<orn::GUIFrameInfo>& info) {
+        fm().Open(info);
+        th().StepUntil([&] { return State(info->ID) == FS::Ready; }, 120);
+    }
+    bool Gone(const std::string& id) {
+        return th().StepUntil([&] { return fm().GetFrame(id) == nullptr; }, 120);
+    }
+    FS State(const std::string& id) {
+        orn::GUIFrame* f = fm().GetFrame(id);
+        return f ? f->State() : FS::Closed;
+    }
+    eng::SceneObject* Root(const char* id) {
+        orn::GUIFrame* f = fm().GetFrame(id);
+        return f ? f->Root() : nullptr;
+    }
+    static bool On(eng::SceneObject* root, const char* path) {
+        eng::SceneObject* o = ui::FindObj(root, path);
+        return o != nullptr && o->activeSelf();
+    }
+    static std::string Text(eng::SceneObject* root, const char* path) {
+        auto* t = ui::FindComp<eng::Text>(root, path);
+        return t ? t->text() : "<none>";
+    }
+    static void Click(eng::SceneObject* root, const char* path) {
+        auto* b = ui::FindComp<eng::Button>(root, path);
+        ASSERT_NE(b, nullptr) << path;
+        b->onClick.Invoke();
+    }
+    // A log-in state waiting in its first step (no request goes out).
+    class Waiting : public ILoginDelegate {
+    public:
+        void Start(LoginState&) override {}
+        bool IsReady() override { return false; }
+        void OnPreLogin() override {}
+        void OnAuthInit(const proto::AuthInitResult&) override {}
+        void OnOrnMgrsFinish() override {}
+        void OnAccountLogin(const proto::AuthAccountLoginResult&) override {}
+        void OnUserLogin(const proto::AuthUserLoginResult&) override {}
+        void OnPostLogin() override {}
+        void OnFailedLogin() override {}
+        void Destroy() override {}
+    };
+    LoginState& StartLogin() {
+        LoginState* st = gm().AddState(std::make_unique<LoginState>(ServerInfo{}, UserInfo{}, std::make_unique<Waiting>()));
+        gm().SetActiveState(LoginState::kID);
+        return *st;
+    }
+
+    Loc loc;
+};
+
+TEST_F(LoginScreensTest, MainScreenShowsAndHidesItsGroups) {
+    struct Case {
+        const char* op;
+        std::function<void(LoginFrameLogic&)> act;
+        int loop, bar, strip, buttons, status, progress; // -1: unchanged
+    };
+    const std::vector<Case> cases = {
+        {"ShowProgress", [](LoginFrameLogic& l) { l.ShowProgress(); }, 0, 0, 0, 0, 1, 1},
+        {"ShowLoopProgerss", [](LoginFrameLogic& l) { l.ShowLoopProgerss(); }, 1, 1, 1, 0, 1, 1},
+        {"HideProgress", [](LoginFrameLogic& l) { l.HideProgress(); }, 0, -1, -1, -1, 0, 0},
+        {"HideProgressStatus", [](LoginFrameLogic& l) { l.HideProgressStatus(); }, -1, -1, -1, -1, 0, -1},
+        {"ShowLoginButtons", [](LoginFrameLogic& l) { l.ShowLoginButtons(); }, -1, -1, -1, 1, 0, 0},
+        {"HideLoginButtons", [](LoginFrameLogic& l) { l.HideLoginButtons(); }, -1, -1, -1, 0, -1, -1},
+    };
+    auto logic = std::make_shared<LoginFrameLogic>();
+    Open(logic, "ui_login", "ui_panel");
+    eng::SceneObject* root = Root("ui_login");
+    ASSERT_NE(root, nullptr);
+    auto* bar = ui::FindComp<orn::OrnProgressBar>(root, "bottom/Progress/orn_progress_bar");
+    ASSERT_NE(bar, nullptr);
+    const char* strip = "bottom/Progress/orn_progress_bar/front_mask/Image";
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.op);
+        // A known starting point opposite to every expectation.
+        logic->ShowLoopProgerss();
+        logic->ShowLoginButtons();
+        ui::SetActive(ui::FindObj(root, "bottom/Status"), true);
+        ui::SetActive(ui::FindObj(root, "bottom/Progress"), true);
+        bar->SetPercent(0.5f);
+        const bool loop0 = logic->Loop(), strip0 = On(root, strip), buttons0 = On(root, "bottom/Buttons");
+        tc.act(*logic);
+        auto check = [](int want, bool before, bool now) { EXPECT_EQ(now, want < 0 ? before : want == 1); };
+        check(tc.loop, loop0, logic->Loop());
+        check(tc.strip, strip0, On(root, strip));
+        check(tc.buttons, buttons0, On(root, "bottom/Buttons"));
+        check(tc.status, true, On(root, "bottom/Status"));
+        check(tc.progress, true, On(root, "bottom/Progress"));
+        EXPECT_FLOAT_EQ(bar->Percent(), tc.bar < 0 ? 0.5f : static_cast<float>(tc.bar));
+    }
+}
+
+TEST_F(LoginScreensTest, MainScreenProgressStripVersionAndAccountLines) {
+    auto logic = std::make_shared<LoginFrameLogic>();
+    Open(logic, "ui_login", "ui_panel");
+    eng::SceneObject* root = Root("ui_login");
+    EXPECT_EQ(Text(root, "top/Info/Version"), "F:ID_LOGIN_VERSION_LABEL(" + AppDef::Version + ")");
+    EXPECT_EQ(Text(root, "top/Info/Aid"), "");
+    logic->SetAid("A-7");
+    EXPECT_EQ(Text(root, "top/Info/Aid"), "F:ID_LOGIN_AID_LABEL(A-7)");
+    EXPECT_TRUE(On(root, "top/Info/Aid"));
+    logic->SetStatus("downloading");
+    EXPECT_EQ(logic->GetStatus(), "downloading");
+
+    auto* bar = ui::FindComp<orn::OrnProgressBar>(root, "bottom/Progress/orn_progress_bar");
+    logic->ShowProgress();
+    logic->UpdateProgress(0.5f);
+    EXPECT_FLOAT_EQ(bar->Percent(), 0.5f);
+    logic->UpdateProgress(0.50005f);
+    EXPECT_FLOAT_EQ(bar->Percent(), 0.5f);
+
+    auto* strip = dynamic_cast<eng::RectTransform*>(
+        ui::FindObj(root, "bottom/Progress/orn_progress_bar/front_mask/Image")->transform());
+    const float minX = strip->anchoredPosition().x;
+    logic->ShowLoopProgerss();
+    int frames = 0;
+    float last = minX;
+    while (frames < 200) {
+        th().Step();
+        ++frames;
+        const float x = strip->anchoredPosition().x;
+        if (x < last) break; // wrapped
+        last = x;
+    }
+    EXPECT_NEAR(frames, 56, 2);
+    EXPECT_FLOAT_EQ(strip->anchoredPosition().x, minX);
+}
+
+TEST_F(LoginScreensTest, ErrorDialogTextsAndRetryRestartsTheCurrentStep) {
+    LoginState& st = StartLogin();
+    LoginSubStateSharedProps* p = st.StateManager()->Props();
+    auto* logic = dynamic_cast<LoginErrorFrameLogic*>(p->ErrorDialog->Logic.get());
+    ASSERT_NE(logic, nullptr);
+    struct Case {
+        int code;
+        const char* title;
+        const char* text;
+    };
+    OpenInfo(p->ErrorDialog);
+    eng::SceneObject* root = Root("ui_login_error");
+    for (const Case& tc : {Case{-2, "T:ID_LOGIN_NETWORK_ERROR_TITLE", "T:ID_LOGIN_NETWORK_ERROR_TEXT"},
+                           Case{0, "T:ID_LOGIN_ERROR_TITLE", "T:ID_LOGIN_ERROR_TEXT"},
+                           Case{5, "T:ID_LOGIN_ERROR_TITLE", "T:ID_LOGIN_ERROR_TEXT"}}) {
+        SCOPED_TRACE(tc.code);
+        logic->SetErrorCode(tc.code);
+        EXPECT_EQ(Text(root, "Title/Text"), tc.title);
+        EXPECT_EQ(Text(root, "Body/Content"), tc.text);
+        EXPECT_EQ(Text(root, "Body/Remark"), "F:ID_LOGIN_ERROR_CODE(" + std::to_string(tc.code) + ")");
+    }
+    // Retry: the dialog closes, then the current step starts again (without a stop).
+    auto* auth = st.StateManager()->CurState();
+    ASSERT_NE(auth, nullptr);
+    bool restarted = false;
+    const auto id = st.StateManager()->AddSubStateStarted([&](const std::string&) { restarted = true; });
+    Click(root, "BottomButtons/Confirm");
+    EXPECT_TRUE(Gone("ui_login_error"));
+    st.StateManager()->RemoveSubStateStarted(id);
+    EXPECT_FALSE(restarted); // a restart is no change of step
+    EXPECT_EQ(st.StateManager()->CurState(), auth);
+}
+
+TEST_F(LoginScreensTest, FatalDialogTextsQuitAndDisconnect) {
+    LoginState& st = StartLogin();
+    LoginSubStateSharedProps* p = st.StateManager()->Props();
+    auto* logic = dynamic_cast<LoginFatalFrameLogic*>(p->FatalDialog->Logic.get());
+    ASSERT_NE(logic, nullptr);
+    OpenInfo(p->FatalDialog);
+    eng::SceneObject* root = Root("ui_login_fatal");
+    struct Case {
+        std::function<void()> set;
+        const char* title;
+        const char* text;
+    };
+    for (const Case& tc :
+         {Case{[&] { logic->SetFatal(); }, "T:ID_LOGIN_FATAL_TITLE", "T:ID_LOGIN_FATAL_TEXT"},
+          Case{[&] { logic->SetBanned(); }, "T:ID_LOGIN_ERROR_TITLE", "T:ID_LOGIN_USER_BANNED"},
+          Case{[&] { logic->SetKickedOut(); }, "T:ID_COMMON_USER_KICKED_OUT_TITLE",
+               "T:ID_COMMON_USER_KICKED_OUT_CONTENT"}}) {
+        tc.set();
+        EXPECT_EQ(Text(root, "Title/Text"), tc.title);
+        EXPECT_EQ(Text(root, "Body/Content"), tc.text);
+        EXPECT_EQ(Text(root, "Body/Remark"), "");
+    }
+    auto* push = gm().AddService(std::make_unique<ConnDouble>("PushService"));
+    auto* chat = gm().AddService(std::make_unique<ConnDouble>("ChatService"));
+    LoginFatalFrameLogic::Disconnect(); // no stage service: skipped
+    EXPECT_EQ(push->forbids, 1);
+    EXPECT_EQ(chat->forbids, 1);
+    Click(root, "BottomButtons/Confirm");
+    th().StepUntil([&] { return Exits() == 1; }, 120);
+    EXPECT_EQ(State("ui_login_fatal"), FS::Closed);
+}
+
+TEST_F(LoginScreensTest, MaintenanceTimeAndRetry) {
+    StartLogin();
+    auto logic = std::make_shared<LoginMaintenanceFrameLogic>();
+    const std::int64_t now = orn::SysTimeUtil::GetCurrentTimestamp();
+    struct Case {
+        std::int64_t endIn;
+        bool shown;
+        std::string remark;
+    };
+    Open(logic, LoginMaintenanceFrameLogic::RES_ID, "ui_dialog");
+    eng::SceneObject* root = Root(LoginMaintenanceFrameLogic::RES_ID);
+    const std::string templateText = Text(root, "Body/Content");
+    logic->SetMessage("", now + 60);
+    EXPECT_EQ(Text(root, "Body/Content"), templateText);
+    for (const Case& tc : {Case{90 * 60, true, "F:ID_LOGIN_MAINTENANCE_END_AT(F:ID_LOGIN_TIMER_FORMAT_H_M(1,30))"},
+                           Case{20, false, ""}, Case{-600, false, ""}}) {
+        SCOPED_TRACE(tc.endIn);
+        logic->SetMessage("down for repairs", now + tc.endIn);
+        EXPECT_EQ(Text(root, "Body/Content"), "down for repairs");
+        EXPECT_EQ(On(root, "Body/Remark"), tc.shown);
+        if (tc.shown) EXPECT_EQ(Text(root, "Body/Remark"), tc.remark);
+    }
+    Click(root, "BottomButtons/Confirm");
+    EXPECT_TRUE(Gone(LoginMaintenanceFrameLogic::RES_ID));
+    EXPECT_TRUE(Logged("retry"));
+}
+
+TEST_F(LoginScreensTest, MessagesPanelBuildsItemsAndClosingMovesOn) {
+    LoginState& st = StartLogin();
+    auto logic = std::make_shared<LoginMsgFrameLogic>();
+    Open(logic, LoginMsgFrameLogic::RES_ID, "ui_popup");
+    std::vector<proto::LoginMessage> msgs(2);
+    msgs[0].set_content("only text");
+    msgs[1].set_title("Title 2");
+    msgs[1].set_content("text 2");
+    logic->SetData(msgs);
+    eng::SceneObject* content = ui::FindObj(Root(LoginMsgFrameLogic::RES_ID), "Body/Scroll View/Viewport/Content");
+    ASSERT_NE(content, nullptr);
+    std::vector<eng::SceneObject*> items;
+    for (int i = 0; i < content->transform()->childCount(); ++i) {
+        eng::SceneObject* c = content->transform()->GetChild(i)->sceneObject();
+        if (c->activeSelf()) items.push_back(c);
+    }
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(On(items[0], "TitleWrapper/Title"));
+    EXPECT_FALSE(On(items[0], "Banner"));
+    EXPECT_EQ(Text(items[0], "TextWrapper/Text"), "only text");
+    EXPECT_TRUE(On(items[0], "Line"));
+    EXPECT_EQ(Text(items[1], "TitleWrapper/Title"), "Title 2");
+    EXPECT_FALSE(On(items[1], "Line"));
+    st.StateManager()->ChangeState("login_msg");
+    Click(Root(LoginMsgFrameLogic::RES_ID), "Title/CloseButton");
+    th().StepUntil([&] { return State(LoginMsgFrameLogic::RES_ID) == FS::Closed; }, 120);
+    EXPECT_EQ(st.CurrentSubStateName(), "select_realm");
+}
+
+TEST_F(LoginScreensTest, RealmListFollowsTheReplyAndAClickPicksTheRealm) {
+    LoginState& st = StartLogin();
+    auto logic = std::make_shared<LoginSelectRealmLogic>();
+    Open(logic, LoginSelectRealmLogic::RES_ID, "ui_dialog");
+    std::vector<proto::AuthRealm> realms(3);
+    const char* ids[] = {"r2", "r1", "r3"};
+    for (int i = 0; i < 3; ++i) {
+        realms[i].set_realmid(ids[i]);
+        realms[i].set_name(std::string("Realm ") + ids[i]);
+        realms[i].set_status("ok");
+    }
+    std::vector<proto::AuthUser> users(3);
+    users[0].set_realmid("r1");
+    users[0].set_nickname("first");
+    users[1].set_realmid("r1");
+    users[1].set_nickname("later");
+    users[2].set_realmid("r2");
+    logic->SetData(realms, users);
+    eng::SceneObject* tpl = ui::FindObj(Root(LoginSelectRealmLogic::RES_ID), "Button");
+    std::vector<eng::SceneObject*> buttons;
+    eng::Transform* parent = tpl->transform()->parent();
+    for (int i = 0; i < parent->childCount(); ++i) {
+        eng::SceneObject* c = parent->GetChild(i)->sceneObject();
+        if (c != tpl && c->activeSelf()) buttons.push_back(c);
+    }
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(Text(buttons[0], "RealmName"), "Realm r2");
+    EXPECT_EQ(Text(buttons[0], "UserName"), "No name");
+    EXPECT_EQ(Text(buttons[1], "UserName"), "later");
+    EXPECT_EQ(Text(buttons[2], "UserName"), "UserName");
+    st.StateManager()->ChangeState("select_realm");
+    buttons[1]->GetComponent<eng::Button>()->onClick.Invoke();
+    EXPECT_EQ(st.StateManager()->Props()->RealmID, "r1");
+    EXPECT_EQ(st.CurrentSubStateName(), "user_login");
+    th().StepUntil([&] { return State(LoginSelectRealmLogic::RES_ID) == FS::Closed; }, 120);
+}
+
+TEST_F(LoginScreensTest, LoginAnimTurnsAtMinusEightyDegreesPerSecond) {
+    eng::SceneObject* o = eng::SceneObject::Create("icon");
+    o->AddComponent<LoginAnim>();
+    th().Step();
+    const float z0 = o->transform()->localEulerAngles().z;
+    th().StepFor(0.5);
+    float dz = o->transform()->localEulerAngles().z - z0;
+    if (dz > 0) dz -= 360.0f;
+    EXPECT_NEAR(dz, -40.0f, 2.0f);
+}
+
+} // namespace
+} // namespace skarn::test
