@@ -7,6 +7,9 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "game/services/LocLangService.h"
+#include "game/services/NotificationCountService.h"
+#include "game/services/ObjectPoolService.h"
 
 namespace skarn {
 
@@ -17,6 +20,14 @@ public:
         orn::App* app = orn::App::Instance();
         if (app == nullptr || app->GetGameMgr() == nullptr) return nullptr;
         return dynamic_cast<T*>(app->GetGameMgr()->GetService(id));
+    }
+
+    static skarn::LocLangService* LocLangService() { return Get<skarn::LocLangService>("LocLangService"); }
+    static skarn::ObjectPoolService* ObjectPoolService() {
+        return Get<skarn::ObjectPoolService>("ObjectPoolService");
+    }
+    static skarn::NotificationCountService* notificationCountService() {
+        return Get<skarn::NotificationCountService>("NotificationCountService");
     }
 };
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/engine/app/Paths.h"
+#include "framework/core/assets/BuiltinFiles.h"
 #include "platform/engine/assets/Assets.h"
 #include "platform/engine/host/Host.h"
 
@@ -14,39 +14,8 @@ namespace orn {
 
 namespace {
 
-// The repository's built-in folder, for runs whose data folder has no copy.
-std::filesystem::path RepoBuiltinDir() {
-    return std::filesystem::path(ORN_BUILTIN_RES_DIR);
-}
-
-bool SafePath(std::string_view p) {
-    if (p.empty() || p.front() == '/' || p.find('\\') != std::string_view::npos) return false;
-    std::size_t start = 0;
-    while (start <= p.size()) {
-        std::size_t end = p.find('/', start);
-        if (end == std::string_view::npos) end = p.size();
-        std::string_view seg = p.substr(start, end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 bool FindFile(std::string_view path, std::filesystem::path& out) {
-    if (!SafePath(path)) return false;
-    const std::filesystem::path roots[] = {std::filesystem::path(eng::Paths::dataPath()) / "resources",
-                                           RepoBuiltinDir()};
-    for (const auto& root : roots) {
-        for (const char* ext : {".txt", ".json"}) {
-            std::filesystem::path p = root / (std::string(path) + ext);
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(p, ec)) {
-                out = p;
-                return true;
-            }
-        }
-    }
-    return false;
+    return FindBuiltinFile(path, {".txt", ".json"}, out);
 }
 
 class BuiltinTextSource : public eng::AssetSource {

@@ -1,6 +1,7 @@
 #include "framework/ui/text/TextHelpers.h"
 
 #include "framework/ui/text/Localization.h"
+#include "platform/engine/assets/Font.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/Time.h"
@@ -55,7 +56,12 @@ void FontSelector::OnCreate() {
 
 void FontSelector::UpdateFont() {
     std::shared_ptr<eng::Object> font = Localization::GetCurFont();
-    if (font && font != curFont) curFont = std::move(font);
+    if (!font || font == curFont) return;
+    // Only a real font reaches the label; anything else the source gives is kept but not applied.
+    curFont = std::move(font);
+    if (text != nullptr) {
+        if (auto f = std::dynamic_pointer_cast<eng::Font>(curFont)) text->SetFont(std::move(f));
+    }
 }
 
 void EllipsisTxtAnimation::Start() {

@@ -42,8 +42,10 @@ private:
 class FontSelector : public eng::Behaviour {
 public:
     void OnCreate() override;
+    // Puts the current language's font on the label when it changed (a source's non-font object is kept
+    // here but not applied).
     void UpdateFont();
-    // The font last applied. The headless label has no font slot, so the choice is kept here.
+    // The font last taken from the source.
     const std::shared_ptr<eng::Object>& CurFont() const { return curFont; }
 
 private:

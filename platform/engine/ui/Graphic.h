@@ -19,6 +19,7 @@ namespace eng {
 
 class Canvas;
 class Camera;
+class Font;
 class Sprite;
 class Texture2D;
 struct UIRegistry;
@@ -174,6 +175,9 @@ public:
 
     const std::string& text() const { return text_; }
     void SetText(std::string_view t);
+    // The font the text is drawn with; null is the engine's default. The metric does not depend on it.
+    const std::shared_ptr<Font>& font() const { return font_; }
+    void SetFont(std::shared_ptr<Font> f) { font_ = std::move(f); }
 
     // Unwrapped width; height for the current width when wrapping.
     float preferredWidth() const override;
@@ -188,6 +192,7 @@ public:
 
 private:
     std::string text_;
+    std::shared_ptr<Font> font_;
 };
 
 } // namespace eng

@@ -3,6 +3,7 @@
 #include "framework/net/NetHooks.h"
 #include "framework/ui/layout/LayoutHelpers.h"
 #include "framework/ui/text/TextHelpers.h"
+#include "platform/engine/assets/Font.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/camera/Screen.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -75,9 +76,28 @@ TEST_F(HelpersTest, FontSelectorTakesTheCurrentFont) {
     texts.font = std::make_shared<eng::Object>();
     auto [sel, label] = WithLabel<FontSelector>();
     EXPECT_EQ(sel->CurFont(), texts.font);
+    EXPECT_EQ(label->font(), nullptr) << "an object that is not a font is not applied";
     NetHooks::Reset();
     auto [none, label2] = WithLabel<FontSelector>();
     EXPECT_EQ(none->CurFont(), nullptr);
+}
+
+TEST_F(HelpersTest, FontSelectorPutsTheFontOnItsLabel) {
+    auto first = std::make_shared<eng::Font>("First");
+    texts.font = first;
+    auto [sel, label] = WithLabel<FontSelector>();
+    EXPECT_EQ(label->font(), first);
+    auto second = std::make_shared<eng::Font>("Second");
+    texts.font = second;
+    EXPECT_EQ(label->font(), first) << "the label keeps its font until asked";
+    sel->UpdateFont();
+    EXPECT_EQ(label->font(), second);
+    texts.font = nullptr;
+    sel->UpdateFont();
+    EXPECT_EQ(label->font(), second) << "no font from the source keeps the last one";
+    const float width = label->preferredWidth();
+    label->SetFont(nullptr);
+    EXPECT_EQ(label->preferredWidth(), width) << "the metric ignores the font";
 }
 
 TEST_F(HelpersTest, EllipsisCyclesAndRestartsWhenEnabled) {
