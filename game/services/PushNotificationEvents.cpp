@@ -9,8 +9,8 @@
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
-#include "framework/ui/text/Localization.h"
 #include "game/services/IChestUnlockTimes.h"
+#include "game/services/LocLangService.h"
 #include "game/services/PushNotificationService.h"
 #include "game/services/ServiceHelper.h"
 
@@ -29,9 +29,9 @@ PushNotificationService* Notifications() {
     return ServiceHelper::Get<PushNotificationService>("PushNotificationService");
 }
 
-// The text in the current language.
+// The text in the current language, taken when the reminder is scheduled.
 std::string LocText(std::string_view id) {
-    return orn::Localization::GetLocString(id);
+    return LocLangService::GetLocString(id);
 }
 
 std::int32_t Clamp32(std::int64_t v) {

@@ -12,10 +12,13 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/sys/SysUtil.h"
-#include "framework/net/NetHooks.h"
+#include "framework/core/assets/AssetSource.h"
+#include "framework/core/assets/BuiltinText.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/services/IChestUnlockTimes.h"
+#include "game/services/LocLangService.h"
+#include "game/services/LocalizationMgr.h"
 #include "game/services/PushNotificationProvider_JPush.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/Scene.h"
@@ -29,11 +32,19 @@ namespace {
 using Type = PushNotificationService::PushNotificationProviderType;
 using eng::sdk::PushNotificationRecorder;
 
-class FakeTexts : public orn::ILocaliser {
+// A loaded text asset as the resource manager hands it over.
+class TextHandle : public orn::IAssetHandle {
 public:
-    std::string GetCurLanguage() override { return lang; }
-    std::string GetLocString(std::string_view id) override { return lang + ":" + std::string(id); }
-    std::string lang = "en";
+    explicit TextHandle(std::string text) : asset_(std::move(text)) {}
+    const std::string& Name() const override { return name_; }
+    eng::Object* Asset() const override { return const_cast<orn::TextAsset*>(&asset_); }
+    int RefCount() const override { return 1; }
+    void AddRef() override {}
+    void Release() override {}
+
+private:
+    std::string name_ = "festring.txt";
+    orn::TextAsset asset_;
 };
 
 class FakeChests : public orn::Model, public IChestUnlockTimes {
@@ -52,12 +63,22 @@ class PushNotificationTest : public ::testing::Test {
 protected:
     PushNotificationTest() {
         eng::sdk::PushNotifications::Install(recorder);
-        orn::NetHooks::SetLocaliser(&texts);
         StartApp();
+        LoadTexts();
     }
     ~PushNotificationTest() override {
         orn::App::Destroy();
-        orn::NetHooks::SetLocaliser(nullptr);
+        LocalizationMgr::ResetForTest();
+    }
+
+    // The game table in the current language (the default one).
+    void LoadTexts() {
+        auto* loc = orn::App::GameMgr().AddService(std::make_unique<LocLangService>());
+        ASSERT_NE(loc, nullptr);
+        TextHandle table("key|text.zh-Hans\nID_PUSH_NOTIFICATION_RETENTION|come back\n"
+                         "ID_PUSH_NOTIFICATION_OPEN_CHEST|chest ready\n");
+        loc->OnLoadLangFinish("festring.txt", &table, 0);
+        ASSERT_TRUE(loc->IsReady());
     }
 
     void StartApp() {
@@ -94,7 +115,6 @@ protected:
 
     eng::TestHost host;
     std::shared_ptr<PushNotificationRecorder> recorder = std::make_shared<PushNotificationRecorder>();
-    FakeTexts texts;
     std::int64_t now = 1000000;
     FakeChests* chests = nullptr;
 };
@@ -102,7 +122,6 @@ protected:
 TEST_F(PushNotificationTest, RetentionRemindersAreRemovedThenAddedAgain) {
     PushNotificationService* svc = Register();
     ASSERT_NE(svc, nullptr);
-    texts.lang = "fr";
     recorder->ClearCalls();
     host.ClearLines();
     svc->Events()->InitUserRetentionsNotifications();
@@ -118,7 +137,7 @@ TEST_F(PushNotificationTest, RetentionRemindersAreRemovedThenAddedAgain) {
         EXPECT_EQ(add.method, "AddLocalNotification");
         EXPECT_EQ(add.notificationId, Hash(ids[i]));
         EXPECT_EQ(add.delaySeconds, delays[i]);
-        EXPECT_EQ(add.text, "fr:ID_PUSH_NOTIFICATION_RETENTION");
+        EXPECT_EQ(add.text, "come back");
         EXPECT_EQ(add.text2, "");
         EXPECT_EQ(add.builderId, 0);
         EXPECT_TRUE(add.extras.empty());
@@ -153,7 +172,7 @@ TEST_F(PushNotificationTest, ChestRemindersFollowTheSlotsEndTimes) {
     ASSERT_EQ(adds.size(), 1u);
     EXPECT_EQ(adds[0].notificationId, Hash("pns_chest_1"));
     EXPECT_EQ(adds[0].delaySeconds, 2);
-    EXPECT_EQ(adds[0].text, "en:ID_PUSH_NOTIFICATION_OPEN_CHEST");
+    EXPECT_EQ(adds[0].text, "chest ready");
     EXPECT_EQ(svc->Events()->ArmedRemovalMs(1), 1000);
     EXPECT_EQ(svc->Events()->ArmedRemovalMs(0), std::nullopt);
 
