@@ -10,6 +10,11 @@ PushNotificationService::PushNotificationService(PushNotificationProviderType pt
 
 PushNotificationService::~PushNotificationService() = default;
 
+std::unique_ptr<PushNotificationService> PushNotificationService::Create(int providerType) {
+    return std::make_unique<PushNotificationService>(static_cast<PushNotificationProviderType>(providerType),
+                                                     std::make_unique<PushNotificationEvents>());
+}
+
 void PushNotificationService::OnStart() {
     if (providerType_ == PushNotificationProviderType::JPush) {
         provider_ = std::make_unique<PushNotificationProvider_JPush>();

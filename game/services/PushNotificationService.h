@@ -22,6 +22,9 @@ public:
     enum class PushNotificationProviderType : std::int32_t { None = 0, JPush = 1 };
 
     PushNotificationService(PushNotificationProviderType pt, std::unique_ptr<PushNotificationEvents> evts);
+    // As the initial state makes it: the provider type by its number (1 the SDK provider, any other the null
+    // one) and a new reminder schedule.
+    static std::unique_ptr<PushNotificationService> Create(int providerType);
     ~PushNotificationService() override;
 
     std::string ID() const override { return "PushNotificationService"; }

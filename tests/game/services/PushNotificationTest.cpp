@@ -313,6 +313,16 @@ TEST_F(PushNotificationTest, NullProviderAcceptsEverythingAndReachesNothing) {
     EXPECT_EQ(eng::SceneObject::Find("/jpush"), nullptr);
 }
 
+TEST_F(PushNotificationTest, CreatedByProviderNumber) {
+    for (int n : {0, 1, 2}) {
+        auto svc = PushNotificationService::Create(n);
+        EXPECT_EQ(static_cast<int>(svc->ProviderType()), n);
+        ASSERT_NE(svc->Events(), nullptr);
+        svc->OnStart();
+        EXPECT_EQ(dynamic_cast<PushNotificationProvider_JPush*>(svc->Provider()) != nullptr, n == 1) << n;
+    }
+}
+
 TEST_F(PushNotificationTest, SdkProviderStartsTheBindingOnItsOwnObject) {
     PushNotificationService* svc = Register(Type::JPush);
     ASSERT_NE(dynamic_cast<PushNotificationProvider_JPush*>(svc->Provider()), nullptr);

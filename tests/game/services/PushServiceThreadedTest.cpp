@@ -196,6 +196,30 @@ TEST_F(PushServiceThreadedTest, ConnectFromLogOutHandlerStartsOneAttempt) {
     EXPECT_FALSE(std::as_const(s).ForceDisconnect());
 }
 
+// A log-out subscriber that destroys the service, from a socket's event and from the service's own call.
+TEST_F(PushServiceThreadedTest, LogOutSubscriberMayDestroyTheService) {
+    StartPeer();
+    for (bool clientClose : {false, true}) {
+        PushService& s = w.Make(clientClose ? Url(peer->Port()) : Url(ClosedPort()));
+        int calls = 0;
+        s.AddLoggedOutListener([this, &calls](PushService&) {
+            ++calls;
+            w.push.reset();
+        });
+        s.Connect();
+        if (clientClose) {
+            ASSERT_TRUE(w.PumpUntil([&] { return w.push && w.push->Ready(); }));
+            w.push->Disconnect();
+        } else {
+            ASSERT_TRUE(w.PumpUntil([&] { return w.push == nullptr; }));
+        }
+        EXPECT_EQ(w.push, nullptr);
+        EXPECT_EQ(calls, 1);
+        w.PumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(orn::App::SockMgr().Socks().empty());
+    }
+}
+
 // Registered through the game manager: registering connects, removing disconnects (forced).
 TEST_F(PushServiceThreadedTest, RegisteredServiceConnectsAndRemovalLogsOut) {
     StartPeer();
