@@ -102,10 +102,25 @@ TEST(PushServiceThreadedCases, FourAttemptsThenOneLogOut) {
 }
 
 TEST_F(PushServiceThreadedTest, LogInSendsTheTokenAndEveryAnswerRaisesLoggedIn) {
+    // The answer's payload is not read: any -10 logs in.
+    class Seen : public orn::StreamMsgFilter {
+    public:
+        std::string Name() const override { return "Seen"; }
+        void OnMsg(orn::StreamMsgRouter&, const orn::StreamMsg& m) override {
+            if (m.Op == -10) answers.push_back(m.StringValue());
+        }
+        std::vector<std::string> answers;
+    };
+    auto seen = std::make_shared<Seen>();
     StreamPeerConfig cfg;
     cfg.token = "s3cr3t-token";
+    cfg.loginAnswer = R"({"scripted":true})";
     StartPeer(cfg);
-    PushService& s = LoggedIn("s3cr3t-token");
+    PushService& s = w.Make(Url(peer->Port()), "s3cr3t-token");
+    s.Router().AddFilter(seen);
+    s.Connect();
+    ASSERT_TRUE(w.PumpUntil([&] { return s.Ready(); }));
+    EXPECT_EQ(seen->answers, std::vector<std::string>{R"({"scripted":true})"});
     EXPECT_EQ(s.StatusCode(), PushService::ST_LOGGED_IN);
     ASSERT_EQ(w.events.size(), 1u);
     EXPECT_TRUE(w.events[0].loggedIn);
