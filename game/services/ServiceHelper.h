@@ -11,7 +11,15 @@
 #include "game/services/NotificationCountService.h"
 #include "game/services/ObjectPoolService.h"
 
+namespace orn {
+class MetadataService;
+class ServerTimeService;
+} // namespace orn
+
 namespace skarn {
+
+class PackageService;
+class QRCodeService;
 
 class ServiceHelper {
 public:
@@ -29,6 +37,10 @@ public:
     static skarn::NotificationCountService* notificationCountService() {
         return Get<skarn::NotificationCountService>("NotificationCountService");
     }
+    static orn::MetadataService* MetadataService();
+    static orn::ServerTimeService* serverTimeService();
+    static skarn::PackageService* PackageService();
+    static skarn::QRCodeService* QRCodeService();
 };
 
 } // namespace skarn
