@@ -2,6 +2,7 @@
 
 #include "framework/core/log/Logger.h"
 #include "framework/core/sys/SysUtil.h"
+#include "game/startup/config/AppDef.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/sdk/PushNotifications.h"
 
@@ -41,7 +42,7 @@ void PushNotificationProvider_JPush::OnStart() {
         obj->AddComponent<eng::sdk::PushNotificationsCallback>();
         obj->KeepAcrossSceneLoads();
     }
-    Binding().SetDebug(orn::SysUtil::IsDebug());
+    Binding().SetDebug(AppDef::IsDebug);
     Binding().Init(obj->name(), "");
 }
 

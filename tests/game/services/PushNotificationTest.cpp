@@ -19,6 +19,7 @@
 #include "game/services/IChestUnlockTimes.h"
 #include "game/services/LocLangService.h"
 #include "game/services/LocalizationMgr.h"
+#include "game/startup/config/AppDef.h"
 #include "game/services/PushNotificationProvider_JPush.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/Scene.h"
@@ -69,6 +70,7 @@ protected:
     ~PushNotificationTest() override {
         orn::App::Destroy();
         LocalizationMgr::ResetForTest();
+        AppDef::ResetDefaults();
     }
 
     // The game table in the current language (the default one).
@@ -324,6 +326,7 @@ TEST_F(PushNotificationTest, CreatedByProviderNumber) {
 }
 
 TEST_F(PushNotificationTest, SdkProviderStartsTheBindingOnItsOwnObject) {
+    AppDef::IsDebug = true;
     PushNotificationService* svc = Register(Type::JPush);
     ASSERT_NE(dynamic_cast<PushNotificationProvider_JPush*>(svc->Provider()), nullptr);
     EXPECT_TRUE(host.HasLine(eng::LogKind::Info, "start jpush for android"));
@@ -340,7 +343,7 @@ TEST_F(PushNotificationTest, SdkProviderStartsTheBindingOnItsOwnObject) {
     EXPECT_EQ(calls[1].text2, "");
 
     // Started again (a second service, after a restart of the game flow): the object is reused.
-    orn::SysUtil::SetIsDebug(false);
+    AppDef::IsDebug = false;
     recorder->ClearCalls();
     svc->Provider()->OnStart();
     EXPECT_EQ(eng::SceneObject::Find("/jpush"), obj);
