@@ -99,7 +99,8 @@ void StreamLogin::Raise(const std::vector<Listener>& live) {
     const auto snapshot = live;
     for (const auto& l : snapshot) {
         // One removed by an earlier subscriber of this same event may be gone: skip it.
-        if (std::none_of(live.begin(), live.end(), [&l](const Listener& n) { return n.id == l.id; })) continue;
+        if (std::none_of(live.begin(), live.end(), [&l](const Listener& n) { return n.id == l.id; }))
+            continue;
         try {
             l.cb();
         } catch (const std::exception& ex) {

@@ -27,9 +27,9 @@ public:
     // One text: the tags joined by ",".
     virtual void SetTags(std::string_view tags) = 0;
     virtual void SetAlias(std::string_view alias) = 0;
-    virtual void AddLocalNotification(std::int32_t builderId, std::string_view content, std::string_view title,
-                                      std::int32_t notificationId, std::int32_t delaySeconds,
-                                      const Extras& extras) = 0;
+    virtual void AddLocalNotification(std::int32_t builderId, std::string_view content,
+                                      std::string_view title, std::int32_t notificationId,
+                                      std::int32_t delaySeconds, const Extras& extras) = 0;
     virtual void RemoveLocalNotification(std::int32_t notificationId) = 0;
     virtual void ClearLocalNotifications() = 0;
 

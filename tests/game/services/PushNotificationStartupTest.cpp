@@ -24,7 +24,8 @@ TEST_F(PushNotificationStartupTest, InitStateRegistersTheServiceWithTheConfigure
         eng::sdk::PushNotifications::Install(recorder);
         test::InstallRecordingFactories(calls);
         // As the composition root installs it.
-        StartupFactories::pushNotificationService = [](PushNotificationProviderType t) -> std::unique_ptr<orn::Service> {
+        StartupFactories::pushNotificationService =
+            [](PushNotificationProviderType t) -> std::unique_ptr<orn::Service> {
             return PushNotificationService::Create(static_cast<int>(t));
         };
         AppDef::PushNotificationProvider = c.provider;

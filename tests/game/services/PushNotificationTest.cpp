@@ -10,17 +10,17 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "framework/core/events/EventMgr.h"
-#include "framework/core/sys/SysUtil.h"
 #include "framework/core/assets/AssetSource.h"
 #include "framework/core/assets/BuiltinText.h"
+#include "framework/core/events/EventMgr.h"
+#include "framework/core/sys/SysUtil.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/services/IChestUnlockTimes.h"
 #include "game/services/LocLangService.h"
 #include "game/services/LocalizationMgr.h"
-#include "game/startup/config/AppDef.h"
 #include "game/services/PushNotificationProvider_JPush.h"
+#include "game/startup/config/AppDef.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -396,9 +396,11 @@ TEST_F(PushNotificationTest, RecorderKeepsRemindersAcrossAnAppRestart) {
 }
 
 TEST(PushNotificationBindingTest, NullWithoutInstallOrHost) {
-    EXPECT_NE(dynamic_cast<eng::sdk::NullPushNotifications*>(&eng::sdk::PushNotifications::Current()), nullptr);
+    EXPECT_NE(dynamic_cast<eng::sdk::NullPushNotifications*>(&eng::sdk::PushNotifications::Current()),
+              nullptr);
     eng::TestHost host;
-    EXPECT_NE(dynamic_cast<eng::sdk::NullPushNotifications*>(&eng::sdk::PushNotifications::Current()), nullptr);
+    EXPECT_NE(dynamic_cast<eng::sdk::NullPushNotifications*>(&eng::sdk::PushNotifications::Current()),
+              nullptr);
     auto rec = std::make_shared<PushNotificationRecorder>();
     eng::sdk::PushNotifications::Install(rec);
     EXPECT_EQ(&eng::sdk::PushNotifications::Current(), rec.get());
@@ -406,7 +408,8 @@ TEST(PushNotificationBindingTest, NullWithoutInstallOrHost) {
     eng::sdk::PushNotifications::Current().SetAlias("a");
     EXPECT_EQ(rec->Calls().at(0).frame, host.host().FrameCount());
     eng::sdk::PushNotifications::Install(nullptr);
-    EXPECT_NE(dynamic_cast<eng::sdk::NullPushNotifications*>(&eng::sdk::PushNotifications::Current()), nullptr);
+    EXPECT_NE(dynamic_cast<eng::sdk::NullPushNotifications*>(&eng::sdk::PushNotifications::Current()),
+              nullptr);
 }
 
 } // namespace

@@ -63,13 +63,20 @@ TEST(PushServiceTest, EndpointSplitsIntoHostAndPortOnly) {
         int port;
     };
     const Case cases[] = {
-        {"127.0.0.1:8080", true, "127.0.0.1", 8080}, {"push.example:1", true, "push.example", 1},
-        {"h:65535", true, "h", 65535},               {"127.0.0.1", false, "", 0},
-        {"h:x", false, "", 0},                       {"h:70000", false, "", 0},
-        {"h:1:2", false, "", 0},                     {"", false, "", 0},
-        {"h:", false, "", 0},                        {":80", false, "", 0},
-        {"h:0", false, "", 0},                       {"h:-1", false, "", 0},
-        {"h:+80", false, "", 0},                     {"h:0000080", false, "", 0},
+        {"127.0.0.1:8080", true, "127.0.0.1", 8080},
+        {"push.example:1", true, "push.example", 1},
+        {"h:65535", true, "h", 65535},
+        {"127.0.0.1", false, "", 0},
+        {"h:x", false, "", 0},
+        {"h:70000", false, "", 0},
+        {"h:1:2", false, "", 0},
+        {"", false, "", 0},
+        {"h:", false, "", 0},
+        {":80", false, "", 0},
+        {"h:0", false, "", 0},
+        {"h:-1", false, "", 0},
+        {"h:+80", false, "", 0},
+        {"h:0000080", false, "", 0},
     };
     for (const auto& c : cases) {
         const auto ep = StreamLogin::SplitEndpoint(c.url);
@@ -87,7 +94,8 @@ TEST(PushServiceTest, BadAddressesRetryThenLogOut) {
         PushService& s = w.Make(url);
         EXPECT_NO_THROW(s.Connect());
         EXPECT_EQ(w.CountLines("invalid push server address:"), 4) << url;
-        EXPECT_GE(w.IndexOf("retry reconnect to push server:2"), w.IndexOf("retry reconnect to push server:0"));
+        EXPECT_GE(w.IndexOf("retry reconnect to push server:2"),
+                  w.IndexOf("retry reconnect to push server:0"));
         EXPECT_EQ(w.CountLines("retry reconnect to push server:"), 3) << url;
         EXPECT_EQ(w.CountLines("retry reconnect to push server failed"), 1);
         EXPECT_EQ(w.CountLines("logout push server"), 1);

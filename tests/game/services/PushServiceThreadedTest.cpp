@@ -77,7 +77,8 @@ TEST(PushServiceThreadedCases, FourAttemptsThenOneLogOut) {
         s.Connect();
         ASSERT_TRUE(world.PumpUntil([&] { return !world.events.empty(); })) << acceptThenClose;
         if (p) EXPECT_EQ(p->Accepted(), 4);
-        if (!p) EXPECT_EQ(world.CountLines("net connect: tcp://127.0.0.1:" + std::to_string(port) + ",False"), 4);
+        if (!p)
+            EXPECT_EQ(world.CountLines("net connect: tcp://127.0.0.1:" + std::to_string(port) + ",False"), 4);
         int at = 0;
         for (const char* line : {"retry reconnect to push server:0", "retry reconnect to push server:1",
                                  "retry reconnect to push server:2", "retry reconnect to push server failed",
@@ -281,8 +282,9 @@ TEST_F(PushServiceThreadedTest, HandlersSurviveReconnections) {
     ASSERT_TRUE(w.PumpUntil([&] { return w.CountLines("unknown msg: 4242") == 1; }));
     EXPECT_EQ(groups.size(), 2u);
     const auto warnings = w.Lines(eng::LogKind::Warning);
-    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
-                            [](const std::string& l) { return l.find("unknown msg: 4242") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& l) {
+        return l.find("unknown msg: 4242") != std::string::npos;
+    }));
 }
 
 // Pings on the host's clock every 60 s while connected; the peer's ping is answered.

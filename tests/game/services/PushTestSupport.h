@@ -42,15 +42,17 @@ public:
     }
 
     void Watch(PushService& s) {
-        s.AddLoggedInListener([this](PushService& p) { events.push_back({true, p.StatusCode(), std::as_const(p).ForceDisconnect()}); });
+        s.AddLoggedInListener([this](PushService& p) {
+            events.push_back({true, p.StatusCode(), std::as_const(p).ForceDisconnect()});
+        });
         s.AddLoggedOutListener([this](PushService& p) {
             events.push_back({false, p.StatusCode(), std::as_const(p).ForceDisconnect()});
         });
     }
 
     int Count(bool loggedIn) const {
-        return static_cast<int>(
-            std::count_if(events.begin(), events.end(), [loggedIn](const PushEvent& e) { return e.loggedIn == loggedIn; }));
+        return static_cast<int>(std::count_if(
+            events.begin(), events.end(), [loggedIn](const PushEvent& e) { return e.loggedIn == loggedIn; }));
     }
 
     // One application frame of the managers (the host's frames, and so its timers, are stepped apart).
