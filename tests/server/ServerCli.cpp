@@ -16,7 +16,8 @@ namespace skarn::test {
 namespace {
 
 const char* const kUsage = "usage: skarn-test-server [--config <file>] [--ports-out <file>]\n"
-                           "  --config <file>     key=value lines (\"#\" starts a comment): secret, version, push_token\n"
+                           "  --config <file>     key=value lines (\"#\" starts a comment): secret, version,\n"
+                           "                      push_token\n"
                            "  --ports-out <file>  write {\"http\",\"https\",\"push\",\"chat\",\"stage\"} ports once listening\n"
                            "  --help              print this text\n"
                            "Serves the request API and the push, chat and stage streams on 127.0.0.1 (ephemeral ports)\n"

@@ -3,9 +3,9 @@
 // - One thread per peer accepts (a new client replaces the old one), reads the client's plain frames and
 //   performs the scripted writes in order, with their chunking and pauses.
 // - Automatic answers (on unless turned off): -1 gets -2 in the peer's layout; -10 {"token"} (plus "roomid"
-// on
-//   stage) is checked against the scripted values and answered -10 (loginAnswer) or refused by closing; -11 {"ts"} is
-//   answered {"tsc","tss"}.
+//   on stage) is checked against the scripted values and answered -10 (loginAnswer) or refused by closing;
+//   -11 {"ts"} is answered {"tsc","tss"}.
+// - acceptThenClose: every client is closed as soon as it is accepted.
 // - Every method is thread-safe. Waits take a real-time deadline: the peer runs beside the client's threads.
 // - The payloads it receives are kept for the test (and may hold tokens): never log them.
 #include <cstdint>

@@ -133,7 +133,8 @@ std::string PushLogin(int port, const std::string& token) {
     }
     const std::string body = nlohmann::json{{"token", token}}.dump();
     const uint32_t len = static_cast<uint32_t>(8 + body.size());
-    std::string frame = {char(len >> 24), char(len >> 16), char(len >> 8), char(len), '\xFF', '\xFF', '\xFF', '\xF6'};
+    std::string frame = {char(len >> 24), char(len >> 16), char(len >> 8), char(len),
+                         '\xFF',         '\xFF',         '\xFF',        '\xF6'};
     frame += body;
     send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
     std::string got;
