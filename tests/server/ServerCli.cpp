@@ -16,7 +16,8 @@ namespace skarn::test {
 namespace {
 
 const char* const kUsage = "usage: skarn-test-server [--config <file>] [--ports-out <file>]\n"
-                           "  --config <file>     key=value lines (\"#\" starts a comment): secret, version\n"
+                           "  --config <file>     key=value lines (\"#\" starts a comment): secret, version,\n"
+                           "                      push_token\n"
                            "  --ports-out <file>  write {\"http\",\"https\",\"push\",\"chat\",\"stage\"} ports once listening\n"
                            "  --help              print this text\n"
                            "Serves the request API and the push, chat and stage streams on 127.0.0.1 (ephemeral ports)\n"
@@ -29,7 +30,7 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-bool ReadConfig(const std::string& path, TestServerConfig& conf) {
+bool ReadConfig(const std::string& path, TestServerConfig& conf, std::string& pushToken) {
     std::ifstream in(path);
     if (!in) return false;
     std::string line;
@@ -42,6 +43,7 @@ bool ReadConfig(const std::string& path, TestServerConfig& conf) {
         std::string value = Trim(line.substr(eq + 1));
         if (key == "secret") conf.secret = value;
         if (key == "version") conf.version = value;
+        if (key == "push_token") pushToken = value;
     }
     return true;
 }
@@ -64,7 +66,8 @@ int RunServerCli(int argc, char** argv) {
         return 2;
     }
     TestServerConfig conf;
-    if (!configPath.empty() && !ReadConfig(configPath, conf)) {
+    std::string pushToken;
+    if (!configPath.empty() && !ReadConfig(configPath, conf, pushToken)) {
         std::cerr << "cannot read config file: " << configPath << "\n";
         return 1;
     }
@@ -84,7 +87,7 @@ int RunServerCli(int argc, char** argv) {
         std::cerr << "cannot start the server\n";
         return 1;
     }
-    StreamPeerSet streams;
+    StreamPeerSet streams({}, {}, pushToken);
     if (!streams.Start()) {
         std::cerr << "cannot start the stream peers\n";
         server.Stop();

@@ -119,7 +119,7 @@ struct StreamPeer::Impl {
                 ok = j.contains("roomid") && j["roomid"].is_string() &&
                      j["roomid"].get<std::string>() == config.roomid;
             if (ok) {
-                jobs.push_back({Encode(OP_LOGIN, "{}", std::nullopt, 0.0f)});
+                jobs.push_back({Encode(OP_LOGIN, config.loginAnswer, std::nullopt, 0.0f)});
             } else {
                 WriteJob close;
                 close.close = true;
@@ -245,9 +245,14 @@ struct StreamPeer::Impl {
                     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     std::lock_guard g(lock);
                     CloseClientLocked();
-                    client = fd;
                     ++accepted;
-                    cutter->Reset();
+                    if (config.acceptThenClose) {
+                        ::shutdown(fd, SHUT_RDWR);
+                        ::close(fd);
+                    } else {
+                        client = fd;
+                        cutter->Reset();
+                    }
                     changed.notify_all();
                 }
             }
@@ -321,6 +326,12 @@ bool StreamPeer::WaitClient(int timeoutMs, int count) {
     std::unique_lock lk(impl_->lock);
     return impl_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs),
                                    [&] { return impl_->accepted >= count && impl_->client >= 0; });
+}
+
+bool StreamPeer::WaitAccepted(int timeoutMs, int count) {
+    std::unique_lock lk(impl_->lock);
+    return impl_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return impl_->accepted >= count; });
 }
 
 bool StreamPeer::ClientOpen() const {

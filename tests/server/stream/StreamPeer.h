@@ -3,9 +3,9 @@
 // - One thread per peer accepts (a new client replaces the old one), reads the client's plain frames and
 //   performs the scripted writes in order, with their chunking and pauses.
 // - Automatic answers (on unless turned off): -1 gets -2 in the peer's layout; -10 {"token"} (plus "roomid"
-// on
-//   stage) is checked against the scripted values and answered -10 "{}" or refused by closing; -11 {"ts"} is
-//   answered {"tsc","tss"}.
+//   on stage) is checked against the scripted values and answered -10 (loginAnswer) or refused by closing;
+//   -11 {"ts"} is answered {"tsc","tss"}.
+// - acceptThenClose: every client is closed as soon as it is accepted.
 // - Every method is thread-safe. Waits take a real-time deadline: the peer runs beside the client's threads.
 // - The payloads it receives are kept for the test (and may hold tokens): never log them.
 #include <cstdint>
@@ -29,6 +29,10 @@ struct StreamPeerConfig {
     std::string id;
     // Server time for the -11 answer, in ms; defaults to the system clock.
     std::function<std::int64_t()> serverTimeMs;
+    // The payload of the -10 answer to an accepted log-in.
+    std::string loginAnswer = "{}";
+    // Every accepted client is closed at once (counted in Accepted()): a server that drops each attempt.
+    bool acceptThenClose = false;
 };
 
 struct PeerFrame {
@@ -51,6 +55,8 @@ public:
     // Clients accepted so far.
     int Accepted() const;
     bool WaitClient(int timeoutMs, int count = 1);
+    // At least `count` accepts so far, whether or not the client is still open.
+    bool WaitAccepted(int timeoutMs, int count);
     // True while a client is connected (the peer has not seen it close).
     bool ClientOpen() const;
     bool WaitClientClosed(int timeoutMs);

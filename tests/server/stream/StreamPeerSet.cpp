@@ -11,8 +11,10 @@ StreamPeerConfig StreamPeerSet::Make(StreamLayout layout, const std::string& tok
     return c;
 }
 
-StreamPeerSet::StreamPeerSet(const std::string& token, const std::string& roomid)
-    : push(Make(StreamLayout::Plain, token, roomid)), chat(Make(StreamLayout::Id, token, roomid)),
+StreamPeerSet::StreamPeerSet(const std::string& token, const std::string& roomid,
+                             const std::string& pushToken)
+    : push(Make(StreamLayout::Plain, pushToken.empty() ? token : pushToken, roomid)),
+      chat(Make(StreamLayout::Id, token, roomid)),
       stage(Make(StreamLayout::Ts, token, roomid)) {}
 
 bool StreamPeerSet::Start() {

@@ -10,8 +10,10 @@ namespace skarn::test {
 
 class StreamPeerSet {
 public:
-    // The log-in token (and stage room id) the peers accept; empty accepts any.
-    explicit StreamPeerSet(const std::string& token = {}, const std::string& roomid = {});
+    // The log-in token (and stage room id) the peers accept; empty accepts any. `pushToken`, when not
+    // empty, is the push peer's own.
+    explicit StreamPeerSet(const std::string& token = {}, const std::string& roomid = {},
+                           const std::string& pushToken = {});
 
     bool Start();
     void Stop();

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +111,58 @@ TEST(ServerCli, ServesSignedHeartbeatUntilTerminated) {
     ASSERT_TRUE(unsigned_);
     EXPECT_EQ(12, Code(unsigned_->body));
 
+    kill(c.pid, SIGTERM);
+    ReadLine(c.out, true);
+    close(c.out);
+    EXPECT_EQ(0, Wait(c.pid));
+    fs::remove_all(dir);
+}
+
+// One -10 log-in on a fresh connection to the push port: the answer's opcode and payload, or "closed".
+std::string PushLogin(int port, const std::string& token) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return "no connect";
+    }
+    const std::string body = nlohmann::json{{"token", token}}.dump();
+    const uint32_t len = static_cast<uint32_t>(8 + body.size());
+    std::string frame = {char(len >> 24), char(len >> 16), char(len >> 8), char(len),
+                         '\xFF',         '\xFF',         '\xFF',        '\xF6'};
+    frame += body;
+    send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buf[256];
+    ssize_t n;
+    while (got.size() < 8 && (n = recv(fd, buf, sizeof buf, 0)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    close(fd);
+    if (got.size() < 8) return "closed";
+    return std::to_string(Code(got.substr(4))) + " " + got.substr(8);
+}
+
+TEST(ServerCli, PushTokenSettingIsThePushPeersLogIn) {
+    fs::path dir = fs::temp_directory_path() / ("skarn-cli-push-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream conf(dir / "server.conf");
+        conf << "push_token=pt-1\n";
+    }
+    Child c = Spawn({SKARN_TEST_SERVER_BIN, "--config", (dir / "server.conf").string(), "--ports-out",
+                     (dir / "ports.json").string()});
+    ASSERT_GT(c.pid, 0);
+    std::string line = ReadLine(c.out);
+    ASSERT_NE(std::string::npos, line.find("listening")) << line;
+    std::ifstream in(dir / "ports.json");
+    const int push = nlohmann::json::parse(in).at("push").get<int>();
+    EXPECT_EQ(PushLogin(push, "pt-1"), "-10 {}");
+    EXPECT_EQ(PushLogin(push, "other"), "closed");
     kill(c.pid, SIGTERM);
     ReadLine(c.out, true);
     close(c.out);
