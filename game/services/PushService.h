@@ -62,14 +62,12 @@ public:
     void SetStatusCode(int code) { login_.SetStatusCode(code); }
     bool Ready() const { return login_.Ready(); }
     // True when the client closed the connection last and no connect request has come since.
-    bool ForceDisconnect() const { return login_.ForceDisconnect(); }
+    bool ForceDisconnect() const override { return login_.ForceDisconnect(); }
     int Reconnected() const { return login_.Reconnected(); }
 
     void Connect() override { login_.Connect(); }
     void Disconnect() override { login_.Disconnect(); }
     void Forbid() override { login_.Forbid(); }
-    // The connection seam's forced close: Disconnect. (Read the flag through a const reference.)
-    void ForceDisconnect() override { login_.Disconnect(); }
 
     ListenerId AddLoggedInListener(PushServiceStatusCb cb);
     ListenerId AddLoggedOutListener(PushServiceStatusCb cb);

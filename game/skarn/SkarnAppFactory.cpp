@@ -7,8 +7,10 @@
 #include "framework/res/db/DBAppFactory.h"
 #include "framework/res/files/ResAppFactory.h"
 #include "framework/ui/frames/GUIAppFactory.h"
+#include "game/services/PushNotificationService.h"
 #include "game/startup/StartupFactories.h"
 #include "game/startup/login/CoreLoginDelegate.h"
+#include "platform/sdk/PushNotificationRecorder.h"
 
 namespace skarn {
 
@@ -51,6 +53,11 @@ void InstallStartupFactories() {
     StartupFactories::Reset();
     StartupFactories::appFactory = std::make_shared<SkarnAppFactory>();
     InstallLoginStateFactory();
+    StartupFactories::pushNotificationService = [](PushNotificationProviderType t) -> std::unique_ptr<orn::Service> {
+        return PushNotificationService::Create(static_cast<int>(t));
+    };
+    // No phone here: scheduled notifications go to the recorder.
+    eng::sdk::PushNotifications::Install(std::make_shared<eng::sdk::PushNotificationRecorder>());
     // The exception reporter, push notifications, set-up and log-in states join here with their libraries.
 }
 

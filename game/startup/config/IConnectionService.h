@@ -15,7 +15,8 @@ public:
     virtual void Disconnect() = 0;
     // Refuses every later connect until the next log-in.
     virtual void Forbid() = 0;
-    virtual void ForceDisconnect() = 0;
+    // True when the client itself closed the connection last and no connect request has come since.
+    virtual bool ForceDisconnect() const = 0;
 };
 
 } // namespace skarn

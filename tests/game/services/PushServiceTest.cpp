@@ -160,7 +160,7 @@ TEST(PushServiceTest, ForbidIsFinal) {
     EXPECT_EQ(s.StatusCode(), 0);
     EXPECT_TRUE(w.events.empty());
     EXPECT_EQ(w.CountLines("invalid push server address:"), 0);
-    EXPECT_TRUE(std::as_const(s).ForceDisconnect());
+    EXPECT_TRUE(s.ForceDisconnect());
 }
 
 } // namespace

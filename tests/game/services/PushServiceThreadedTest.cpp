@@ -209,7 +209,7 @@ TEST_F(PushServiceThreadedTest, ConnectFromLogOutHandlerStartsOneAttempt) {
     EXPECT_EQ(peer->Accepted(), 2);
     EXPECT_EQ(w.Count(true), 2);
     EXPECT_EQ(reconnects, 1);
-    EXPECT_FALSE(std::as_const(s).ForceDisconnect());
+    EXPECT_FALSE(s.ForceDisconnect());
 }
 
 // A log-out subscriber that destroys the service, from a socket's event and from the service's own call.

@@ -43,10 +43,10 @@ public:
 
     void Watch(PushService& s) {
         s.AddLoggedInListener([this](PushService& p) {
-            events.push_back({true, p.StatusCode(), std::as_const(p).ForceDisconnect()});
+            events.push_back({true, p.StatusCode(), p.ForceDisconnect()});
         });
         s.AddLoggedOutListener([this](PushService& p) {
-            events.push_back({false, p.StatusCode(), std::as_const(p).ForceDisconnect()});
+            events.push_back({false, p.StatusCode(), p.ForceDisconnect()});
         });
     }
 

@@ -31,7 +31,7 @@ public:
     void Connect() override { Note("Connect"); }
     void Disconnect() override { Note("Disconnect"); }
     void Forbid() override { Note("Forbid"); }
-    void ForceDisconnect() override { Note("ForceDisconnect"); }
+    bool ForceDisconnect() const override { return false; }
 
 private:
     void Note(const char* what) {

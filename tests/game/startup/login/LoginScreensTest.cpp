@@ -50,7 +50,7 @@ public:
     void Connect() override {}
     void Disconnect() override {}
     void Forbid() override { ++forbids; }
-    void ForceDisconnect() override {}
+    bool ForceDisconnect() const override { return false; }
     int forbids = 0;
 };
 
