@@ -152,14 +152,16 @@ public:
     std::size_t WaitingCount() const { return waitMap.size(); }
 
 private:
-    OrderedMap<std::string, std::unique_ptr<DownloadTask>> downloadMap;
-    OrderedMap<std::string, std::unique_ptr<DownloadTask>> waitMap;
+    // Shared so a walk or a Start in progress keeps its task alive when a callback calls Shutdown.
+    OrderedMap<std::string, std::shared_ptr<DownloadTask>> downloadMap;
+    OrderedMap<std::string, std::shared_ptr<DownloadTask>> waitMap;
     std::int32_t taskLimit = 0;
     std::int32_t downloadRetryCount = 0;
     std::shared_ptr<DownloadTaskFactory> factory;
     std::shared_ptr<const std::string> trustedCertificates; // null when none are configured
     std::unique_ptr<DownloadPool> pool;
-    std::vector<std::unique_ptr<DownloadTask>> retired; // finished tasks replaced before their removal
+    std::vector<std::shared_ptr<DownloadTask>> retired; // finished tasks replaced before their removal
+    bool IsRunning(const DownloadTask* task) const;
 };
 
 } // namespace orn
