@@ -307,8 +307,9 @@ void LeaveStaleJournal(const std::string& path, const std::string& source) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     Exec(db, "PRAGMA journal_mode=DELETE");
     Exec(db, "CREATE TABLE CHAT(id INTEGER PRIMARY KEY, body TEXT)");
-    Exec(db, "INSERT INTO CHAT(body) SELECT hex(randomblob(200)) FROM "
-             "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i FROM n)");
+    Exec(db,
+         "INSERT INTO CHAT(body) SELECT hex(randomblob(200)) FROM "
+         "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i FROM n)");
     Exec(db, "PRAGMA cache_size=2"); // the transaction below spills pages into the file: its journal is hot
     Exec(db, "BEGIN");
     Exec(db, "CREATE TABLE LATER(x)");

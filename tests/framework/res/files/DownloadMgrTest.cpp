@@ -172,7 +172,7 @@ TEST(DownloadTransfer, CompressedStreamReplacesTheFileUnderTheLastSegment) {
         EXPECT_EQ(got->status, DownloadStatus::ST_OK);
         EXPECT_FALSE(got->result.has_value());
         EXPECT_EQ(orn_test::ReadFile(folder + "/data.bin"), body + "tail");
-        EXPECT_FALSE(orn_test::Exists(folder + "/data.bin.part"));
+        EXPECT_TRUE(orn_test::PartialFiles(folder).empty());
     }
 }
 
@@ -275,7 +275,7 @@ TEST(DownloadTransfer, ResetMidBodyIsAnErrorAfterRetries) {
     EXPECT_EQ(got->status, DownloadStatus::ST_ERROR);
     EXPECT_EQ(env.files.Count("/ota/cut"), 4);
     EXPECT_FALSE(orn_test::Exists(env.Host().root() + "/cut"));
-    EXPECT_FALSE(orn_test::Exists(env.Host().root() + "/cut.part"));
+    EXPECT_TRUE(orn_test::PartialFiles(env.Host().root()).empty());
 }
 
 TEST(DownloadTransfer, UntrustedCertificatesAndRedirectsAreRefused) {
@@ -422,7 +422,9 @@ TEST(DownloadTransfer, AFinishCallbackThatShutsTheManagerDown) {
         std::vector<std::string> got;
         env.dl.Download(
             "", env.Ota("held"),
-            [&](const std::string&, const DownloadStatus& st) { got.push_back("held:" + std::to_string(st.status)); },
+            [&](const std::string&, const DownloadStatus& st) {
+                got.push_back("held:" + std::to_string(st.status));
+            },
             DownloadType::NonStream, false);
         env.dl.Download(
             "", env.Ota("quick"),

@@ -127,7 +127,7 @@ TEST_F(LoaderFixture, LoadResByStorage) {
         EXPECT_EQ(l.st.status, c.status);
         EXPECT_EQ(l.st.res_path, c.path);
         EXPECT_EQ(loader.FsMgr().FileStorage(c.name), c.storageAfter);
-        EXPECT_FALSE(orn_test::Exists(cacheDir + "/" + c.name + ".part"));
+        EXPECT_TRUE(orn_test::PartialFiles(cacheDir).empty());
         EXPECT_FALSE(orn_test::Exists(loader.GetTempUrl(c.name))) << "no temporary file remains";
         if (c.status != 0) EXPECT_FALSE(orn_test::Exists(cacheDir + "/" + c.name));
     }
@@ -289,7 +289,7 @@ TEST(ResLoaderChecks, ServerDownloadsAreCheckedAgainstTheIndexChecksum) {
         EXPECT_EQ(got.st.status, c.status);
         EXPECT_EQ(l.FsMgr().FileStorage("f.bin"), c.storage);
         EXPECT_EQ(orn_test::Exists(rc.cache_folder + "/f.bin"), c.status == 0);
-        EXPECT_FALSE(orn_test::Exists(rc.cache_folder + "/f.bin.part"));
+        EXPECT_TRUE(orn_test::PartialFiles(rc.cache_folder).empty());
     }
 }
 

@@ -264,7 +264,8 @@ TEST_F(ImgPoolTest, AThrowingCallbackLeavesTheOthersAnswered) {
     EXPECT_EQ(answers[1].name, url);
     EXPECT_EQ(answers[1].code, ImgPool::ERR_NO);
 
-    pool->LoadImgInBundle("two", [](const std::string&, int) { throw std::runtime_error("bundle cb broke"); });
+    pool->LoadImgInBundle("two",
+                          [](const std::string&, int) { throw std::runtime_error("bundle cb broke"); });
     pool->LoadImgInBundle("two", RecordBundle());
     res.Answer(); // the bundle: loads b.png
     res.Answer();
