@@ -63,6 +63,7 @@ void ResMgr::Update() {
     assetMgr.Update();
     DispatchBundles();
     DispatchSceneBundles();
+    loader.Update();
 }
 
 void ResMgr::LoadMissingMaps() {

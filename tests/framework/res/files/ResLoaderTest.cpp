@@ -133,6 +133,12 @@ TEST_F(LoaderFixture, LoadResByStorage) {
     }
     EXPECT_EQ(orn_test::ReadFile(cacheDir + "/cached.bin"), "cached copy");
     EXPECT_EQ(orn_test::ReadFile(cacheDir + "/packed.bin"), packed);
+    // The index is written by the frame's update (once for every file cached since), not per file.
+    EXPECT_EQ(orn_test::ReadFile(cacheDir + "/index.txt"), "cached.bin:C|11|false\n");
+    EXPECT_EQ(env.log.Count("save index file to local cache"), 0u);
+    loader.Update();
+    loader.Update();
+    EXPECT_EQ(env.log.Count("save index file to local cache"), 1u);
     EXPECT_EQ(orn_test::ReadFile(cacheDir + "/index.txt"),
               "cached.bin:C|11|false\npacked.bin:" + orn_test::Md5Of(packed) + "|" +
                   std::to_string(packed.size()) + "|true\n");
