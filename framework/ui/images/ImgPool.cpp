@@ -58,7 +58,8 @@ void ImgPool::GetImg(const std::string& name, ImgCb cb) {
     }
     if (IsAbsoluteUri(name)) {
         if (auto* tex = wwwImgDic.try_get(name)) {
-            SafeCall(cb, name, *tex, ERR_NO);
+            const std::shared_ptr<eng::Texture2D> held = *tex; // the callback may release the pool
+            SafeCall(cb, name, held, ERR_NO);
             return;
         }
         if (auto* list = wwwImgCbDic.try_get(name)) {
@@ -73,7 +74,8 @@ void ImgPool::GetImg(const std::string& name, ImgCb cb) {
         return;
     }
     if (auto* h = imgDic.try_get(name)) {
-        SafeCall(cb, name, h->tex, ERR_NO);
+        const std::shared_ptr<eng::Texture2D> held = h->tex;
+        SafeCall(cb, name, held, ERR_NO);
         return;
     }
     IImgResIndex* index = ImgSources::Index();

@@ -273,9 +273,20 @@ TEST_F(ImgPoolTest, AThrowingCallbackLeavesTheOthersAnswered) {
     EXPECT_EQ(bundleAnswers[0], (std::pair<std::string, int>{"two", ImgPool::ERR_NO}));
     EXPECT_EQ(LinesWith("img cb broke"), 2u);
     EXPECT_EQ(LinesWith("bundle cb broke"), 1u);
-    // Pooled answers inside the call are contained too.
+    // Pooled answers inside the call are contained too, and may release the pool while they hold the texture.
     pool->GetImg("a.png", thrower);
     EXPECT_EQ(LinesWith("img cb broke"), 3u);
+    for (const std::string& name : {std::string("a.png"), url}) {
+        pool->GetImg(name, Record()); // pooled again after the previous round's release
+        web.Answer();
+        res.Answer();
+        int width = 0;
+        pool->GetImg(name, [&](const std::string&, const std::shared_ptr<eng::Texture2D>& t, int) {
+            pool->Release();
+            width = t ? t->width() : -1;
+        });
+        EXPECT_GT(width, 0) << name;
+    }
 }
 
 TEST_F(ImgPoolTest, LateCompletionsAfterReleaseAndDestructionDoNothing) {
