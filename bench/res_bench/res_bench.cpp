@@ -3,11 +3,14 @@
 //   splitting the same text into lines and fields (target >= 0.3x);
 // - extracting and inflating a 16 MiB compressed package entry into the cache, against zlib's in-memory
 //   inflate of the same bytes (target >= 0.5x);
-// - a 16 MiB loopback download with MD5 verification, against the same download without it (target >= 0.8x).
+// - a 16 MiB loopback download with MD5 verification, against the same download without it (target >= 0.8x);
+// - a first start caching 2,000 files through the loader, its index written once per frame, against the
+//   same caching with one index write at the end (target <= 2x), for package files and for server files.
 // The ratios are reported as counters; failures of the work itself fail the run.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -18,6 +21,8 @@
 #include "framework/res/files/DownloadMgr.h"
 #include "framework/res/files/FileStatus.h"
 #include "framework/res/files/ResLoader.h"
+#include "platform/engine/app/Paths.h"
+#include "platform/engine/testing/TestHost.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/files/FileRoutes.h"
 #include "tests/support/resfixtures/ResFixtures.h"
@@ -108,6 +113,10 @@ std::string Payload(std::size_t n) {
     return out;
 }
 
+std::string ServedName(int i) {
+    return "bundle_" + std::to_string(i) + ".ab";
+}
+
 struct Dir {
     std::filesystem::path p =
         std::filesystem::temp_directory_path() / ("orn-res-bench-" + std::to_string(::getpid()));
@@ -194,5 +203,129 @@ void BM_DownloadVerify(benchmark::State& state) {
     state.counters["verified_vs_plain"] = plainS / checkedS;
 }
 BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A first start caching 2,000 files: all requested in one frame (as the pre-download and pre-load do), then
+// frames run until every file is cached. Package files are extracted inside their request; server files come
+// over loopback two at a time (the game's engine web-request kind). The cache index is written:
+enum class IndexWrites { PerFrame, Once, PerFile };
+// PerFrame: by the loader in each frame's update (its way); Once: only after the last file; PerFile: after
+// every cached file (the earlier way, for reference).
+struct FirstStart {
+    double seconds = 0;
+    int writes = 0;
+    bool ok = false;
+};
+
+FirstStart CacheFiles(eng::TestHost& th, const std::string& base, const std::string& folder, int files,
+                      IndexWrites mode) {
+    FirstStart out;
+    orn::DownloadMgr dl;
+    orn::DownloadMgrConfig dc;
+    dc.useWWW = true;
+    dl.Prepare(&dc);
+    orn::ResLoader loader(dl);
+    orn::ResLoaderConfig rc;
+    rc.cache_folder = folder;
+    rc.enable_ota = !base.empty();
+    rc.ota_res_server_url = base;
+    rc.cache_stream_res = true;
+    loader.Start();
+    loader.Prepare(&rc);
+    while (loader.Status() == orn::ST_PREPARE) {
+        th.Step();
+        dl.Update();
+    }
+    if (!loader.IsReady()) return out;
+    int done = 0;
+    int failed = 0;
+    auto t0 = Clock::now();
+    for (int i = 0; i < files; ++i) {
+        loader.LoadRes(ServedName(i), [&](const std::string&, const orn::ResLoadStatus& st) {
+            ++done;
+            failed += st.status != 0;
+            if (mode == IndexWrites::PerFile) {
+                loader.SaveLocalIndexFile();
+                ++out.writes;
+            }
+        });
+    }
+    int before = 0;
+    for (;;) {
+        if (mode == IndexWrites::PerFrame) {
+            out.writes += done > before;
+            before = done;
+            loader.Update();
+        }
+        if (done == files) break;
+        th.Step();
+        dl.Update();
+    }
+    if (mode == IndexWrites::Once) {
+        loader.SaveLocalIndexFile();
+        out.writes = 1;
+    }
+    out.seconds = Seconds(t0);
+    const std::string index = orn_test::ReadFile(folder + "/index.txt");
+    out.ok = failed == 0 && std::count(index.begin(), index.end(), '\n') == files;
+    dl.Shutdown();
+    return out;
+}
+
+// Arg 0: package files; 1: update-server files.
+void BM_FirstStartCacheIndex(benchmark::State& state) {
+    orn::Logger::Init(orn::Logger::LogLevel::Error, orn::Logger::LogTraceType::None);
+    constexpr int kFiles = 2000;
+    const bool server = state.range(0) == 1;
+    eng::TestHost th;
+    Dir dir;
+    skarn::test::TestServerConfig sc;
+    sc.https = false;
+    skarn::test::TestServer srv(sc);
+    skarn::test::FileRoutes routes(srv);
+    if (!srv.Start()) {
+        orn_bench::Fail(state, "server did not start");
+        return;
+    }
+    orn_test::IndexWriter index;
+    std::vector<orn_test::PackageEntry> pkg;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string body = "bundle bytes " + std::to_string(i);
+        index.Add(ServedName(i), body);
+        if (server)
+            routes.SetFile(ServedName(i), body);
+        else
+            pkg.emplace_back(ServedName(i), body);
+    }
+    if (server)
+        routes.SetFile("index.txt", index.Text());
+    else
+        pkg.emplace_back("index.txt", index.Text());
+    if (!server && !orn_test::WritePackageZip(eng::Paths::packageArchivePath(), pkg)) {
+        orn_bench::Fail(state, "package not written");
+        return;
+    }
+    const std::string base = server ? routes.OtaBase() : std::string();
+    FirstStart once, framed, perFile;
+    int run = 0;
+    for (auto _ : state) {
+        const std::string tag = std::to_string(run++);
+        once = CacheFiles(th, base, (dir.p / ("once" + tag)).string(), kFiles, IndexWrites::Once);
+        framed = CacheFiles(th, base, (dir.p / ("frame" + tag)).string(), kFiles, IndexWrites::PerFrame);
+        perFile = CacheFiles(th, base, (dir.p / ("file" + tag)).string(), kFiles, IndexWrites::PerFile);
+        if (!once.ok || !framed.ok || !perFile.ok) orn_bench::Fail(state, "caching failed");
+    }
+    srv.Stop();
+    state.counters["per_frame_vs_once"] = framed.seconds / once.seconds;
+    state.counters["per_file_vs_once"] = perFile.seconds / once.seconds;
+    state.counters["once_ms"] = once.seconds * 1000;
+    state.counters["per_frame_ms"] = framed.seconds * 1000;
+    state.counters["index_writes"] = framed.writes;
+}
+BENCHMARK(BM_FirstStartCacheIndex)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

@@ -164,6 +164,27 @@ struct TestServer::Impl {
         }
         std::string body = reply.raw ? reply.rawBody : Prefixed(reply.code, reply.payload);
         res.status = reply.raw ? reply.status : 200;
+        if (reply.raw && reply.cutAt >= 0 && static_cast<std::size_t>(reply.cutAt) < body.size()) {
+            const std::size_t cut = static_cast<std::size_t>(reply.cutAt);
+            uint64_t gen = 0;
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                gen = releaseGen;
+            }
+            auto shared = std::make_shared<std::string>(std::move(body));
+            res.set_content_provider(
+                shared->size(), "application/octet-stream",
+                [this, shared, cut, gen](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset < cut) return sink.write(shared->data() + offset, cut - offset);
+                    {
+                        std::unique_lock<std::mutex> lock(mu);
+                        cv.wait(lock, [&] { return stopping || releaseGen != gen; });
+                        if (stopping) return false;
+                    }
+                    return sink.write(shared->data() + offset, shared->size() - offset);
+                });
+            return;
+        }
         if (reply.drop) {
             res.set_content_provider(body.size() + 16, "application/octet-stream",
                                      [](size_t, size_t, httplib::DataSink&) { return false; });

@@ -41,6 +41,8 @@ struct Reply {
     bool stall = false;         // wait until ReleaseStalled() or Stop()
     bool gzip = false;          // gzip the body when the client accepts it
     bool drop = false;          // announce a body, then close the connection without it
+    int cutAt = -1;             // with raw: send this many body bytes, then hold the connection open until
+                                // ReleaseStalled() (then the rest) or Stop() (then close)
     std::string redirectTo;     // answer 302 with this Location
     bool skipSignature = false; // answer even when the request is unsigned
 

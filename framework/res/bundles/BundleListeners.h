@@ -37,15 +37,4 @@ using SceneLoadListener = IdentifiedListener<const std::string&, int>;
 // (asset name, handle or null, error number)
 using AssetLoadListener = LoadListener<const std::string&, const std::shared_ptr<AssetRef>&, int>;
 
-// Calls a listener, logging (never passing on) what it throws.
-template <typename L, typename... A> void SafeInvoke(const L& listener, A&&... args) {
-    try {
-        listener.Invoke(std::forward<A>(args)...);
-    } catch (const std::exception& ex) {
-        Logger::LogException(ex);
-    } catch (...) {
-        Logger::LogError("listener threw a non-standard exception");
-    }
-}
-
 } // namespace orn

@@ -63,6 +63,7 @@ void ResMgr::Update() {
     assetMgr.Update();
     DispatchBundles();
     DispatchSceneBundles();
+    loader.Update();
 }
 
 void ResMgr::LoadMissingMaps() {
@@ -220,12 +221,9 @@ void ResMgr::OnLoadBundle(const std::string& bundle, int err) {
     loadedBundles.push_back({bundle, err});
 }
 
+// Any thread: only recorded; the dispatch on the main thread looks the bundle up in asyncSceneMap.
 void ResMgr::OnLoadSceneBundle(const std::string& bundle, int err) {
     std::lock_guard<std::recursive_mutex> lk(loadBundleSyncRoot);
-    if (!asyncSceneMap.contains(bundle)) {
-        Logger::LogError("unknown bundle: {0}", bundle);
-        return;
-    }
     loadedScenes.push_back({bundle, err});
 }
 
@@ -266,7 +264,10 @@ void ResMgr::DispatchSceneBundles() {
             loadedScenes.pop_front();
         }
         auto* entry = asyncSceneMap.try_get(info.name);
-        if (entry == nullptr) continue;
+        if (entry == nullptr) {
+            Logger::LogError("unknown bundle: {0}", info.name);
+            continue;
+        }
         auto scenes = std::move(*entry);
         asyncSceneMap.erase(info.name);
         for (auto& [scene, listeners] : scenes)

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -131,6 +130,27 @@ bool WriteWhole(const fs::path& dst, const std::uint8_t* bytes, std::size_t size
     return true;
 }
 
+bool ReadInBlocks(const std::string& path, std::vector<std::uint8_t>& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    std::uint8_t buf[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+void RemoveLeftoverJournals(const std::string& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ec;
+        const fs::path journal = path + suffix;
+        if (fs::remove(journal, ec)) Logger::LogWarning("removed leftover db journal:{0}", journal.string());
+    }
+}
+
 } // namespace
 
 SqliteDatabase::SqliteDatabase(std::string pathDB, std::string sourceDB)
@@ -154,13 +174,13 @@ bool SqliteDatabase::CopySource() {
             Logger::LogError("source db doesn't exist:{0}", sourceDB);
             return false;
         }
-        std::ifstream in(sourceDB, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
+        if (!ReadInBlocks(sourceDB, bytes)) {
             Logger::LogError("read source db failed:{0},{1}", sourceDB, "read error");
             return false;
         }
     }
+    // A journal left by a killed transaction on the old file would be rolled into the fresh copy.
+    RemoveLeftoverJournals(pathDB);
     if (!WriteWhole(pathDB, bytes.data(), bytes.size())) {
         Logger::LogError("copy source db failed:{0}", pathDB);
         return false;

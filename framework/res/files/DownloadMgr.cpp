@@ -106,7 +106,7 @@ void DownloadMgr::Download(const std::string& folder, const std::string& url, Do
         (*t)->AddListener(std::move(cb));
         return;
     }
-    std::unique_ptr<DownloadTask> task = factory->CreateTask(type);
+    std::shared_ptr<DownloadTask> task = factory->CreateTask(type);
     if (!task) {
         Logger::LogError("download task factory made no task for: {0}", url);
         return;
@@ -120,12 +120,16 @@ void DownloadMgr::Download(const std::string& folder, const std::string& url, Do
     task->TrustedCertificates = trustedCertificates;
     task->AddListener(std::move(cb));
     if (static_cast<std::int32_t>(downloadMap.size()) < taskLimit) {
-        DownloadTask* raw = task.get();
-        downloadMap.insert_or_assign(url, std::move(task));
-        raw->Start();
+        downloadMap.insert_or_assign(url, task);
+        task->Start();
     } else {
         waitMap.insert_or_assign(url, std::move(task));
     }
+}
+
+bool DownloadMgr::IsRunning(const DownloadTask* task) const {
+    const auto* slot = downloadMap.try_get(task->RemoteUrl);
+    return slot != nullptr && slot->get() == task;
 }
 
 void DownloadMgr::UpdateWaitMap() {
@@ -136,11 +140,11 @@ void DownloadMgr::UpdateWaitMap() {
     }
     for (const auto& url : moved) {
         auto* slot = waitMap.try_get(url);
-        std::unique_ptr<DownloadTask> task = std::move(*slot);
+        if (slot == nullptr) continue; // a callback of an earlier Start shut the manager down
+        std::shared_ptr<DownloadTask> task = std::move(*slot);
         waitMap.erase(url);
-        DownloadTask* raw = task.get();
-        downloadMap.insert_or_assign(url, std::move(task));
-        raw->Start();
+        downloadMap.insert_or_assign(url, task);
+        task->Start();
     }
 }
 
@@ -154,21 +158,22 @@ void DownloadMgr::UpdateDownloadMap() {
     for (const auto& url : done) {
         auto* slot = downloadMap.try_get(url);
         if (slot == nullptr) continue;
-        std::unique_ptr<DownloadTask> task = std::move(*slot);
+        std::shared_ptr<DownloadTask> task = std::move(*slot);
         downloadMap.erase(url);
         task->Release();
     }
-    // A callback may request new downloads: walk a snapshot of the running URLs.
-    std::vector<DownloadTask*> running;
+    // A callback may request new downloads or shut the manager down: walk a snapshot that keeps the tasks
+    // alive, and update only those still running.
+    std::vector<std::shared_ptr<DownloadTask>> running;
     running.reserve(downloadMap.size());
     for (auto& [url, task] : downloadMap)
-        running.push_back(task.get());
-    for (DownloadTask* t : running)
-        t->Update();
+        running.push_back(task);
+    for (const auto& t : running)
+        if (IsRunning(t.get())) t->Update();
 }
 
 void DownloadMgr::Shutdown() {
-    OrderedMap<std::string, std::unique_ptr<DownloadTask>> running;
+    OrderedMap<std::string, std::shared_ptr<DownloadTask>> running;
     std::swap(running, downloadMap);
     waitMap = {};
     for (auto& t : retired)
@@ -178,6 +183,10 @@ void DownloadMgr::Shutdown() {
     pool->Join();
     for (auto& [url, task] : running)
         task->FinishAfterRelease();
+    // A callback may have called Shutdown from inside a task's own poll: free the tasks in the next update
+    // (or with the manager), never under their own feet.
+    for (auto& [url, task] : running)
+        retired.push_back(std::move(task));
 }
 
 float DownloadMgr::GetProgress(const std::string& url) const {

@@ -5,9 +5,9 @@
 //   is handed over in Update (and, for tasks cancelled by Shutdown, inside Shutdown after the pool is
 //   joined).
 // - Finish status: ST_OK 0, ST_CANCEL -1, ST_ERROR -2.
-// - Stream downloads go to "<folder>/<last URL segment>.part", are inflated when compressed, capped, checked
-//   against an expected MD5 when one is given, and renamed into place only then. A last segment that breaks
-//   the resource-name rule is an error.
+// - Stream downloads go to a partial file of their own, "<folder>/<last URL segment>.<n>.part", are inflated
+//   when compressed, capped, checked against an expected MD5 when one is given, and renamed into place only
+//   then. A last segment that breaks the resource-name rule is an error.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -84,6 +84,10 @@ public:
     std::string Folder;
     bool IsCompressed = false;
     DownloadOptions Options;
+    // Both kinds: a connect takes at most ConnectTimeoutSeconds, and a transfer slower than 1 byte/s for
+    // LowSpeedSeconds ends with ST_ERROR.
+    long ConnectTimeoutSeconds = 10;
+    long LowSpeedSeconds = 30;
     DownloadPool* Pool = nullptr; // set by the manager for tasks that need workers
     // Certificates HTTPS transfers trust besides the system store (PEM text); HTTP-client tasks only.
     std::shared_ptr<const std::string> TrustedCertificates;
@@ -152,14 +156,16 @@ public:
     std::size_t WaitingCount() const { return waitMap.size(); }
 
 private:
-    OrderedMap<std::string, std::unique_ptr<DownloadTask>> downloadMap;
-    OrderedMap<std::string, std::unique_ptr<DownloadTask>> waitMap;
+    // Shared so a walk or a Start in progress keeps its task alive when a callback calls Shutdown.
+    OrderedMap<std::string, std::shared_ptr<DownloadTask>> downloadMap;
+    OrderedMap<std::string, std::shared_ptr<DownloadTask>> waitMap;
     std::int32_t taskLimit = 0;
     std::int32_t downloadRetryCount = 0;
     std::shared_ptr<DownloadTaskFactory> factory;
     std::shared_ptr<const std::string> trustedCertificates; // null when none are configured
     std::unique_ptr<DownloadPool> pool;
-    std::vector<std::unique_ptr<DownloadTask>> retired; // finished tasks replaced before their removal
+    std::vector<std::shared_ptr<DownloadTask>> retired; // finished tasks replaced before their removal
+    bool IsRunning(const DownloadTask* task) const;
 };
 
 } // namespace orn

@@ -83,6 +83,9 @@ void WWWDownloadTask::Start() {
         return;
     }
     req_ = eng::WebRequest::Get(RemoteUrl);
+    req_->connectTimeout = static_cast<int>(ConnectTimeoutSeconds);
+    req_->lowSpeedTime = static_cast<int>(LowSpeedSeconds);
+    req_->lowSpeedLimit = 1;
     req_->Send();
     poll_ = CoroutineMgr::SetFrameInterval([this] { Poll(); });
     pollByUpdate_ = !poll_;
@@ -219,7 +222,7 @@ struct HttpDownloadTask::Shared {
     // One GET; the body goes to onData. `error` gets the transport or HTTP error text.
     // `trusted`: PEM certificates added to the system store for this transfer (may be null).
     Rc Get(const std::string& url, const std::function<bool(const char*, std::size_t)>& onData,
-           const std::string* trusted, std::string& error) {
+           const std::string* trusted, long connectSeconds, long lowSpeedSeconds, std::string& error) {
         std::call_once(g_curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         CURL* h = curl_easy_init();
         CURLM* m = curl_multi_init();
@@ -240,9 +243,9 @@ struct HttpDownloadTask::Shared {
             curl_blob blob{const_cast<char*>(trusted->data()), trusted->size(), CURL_BLOB_COPY};
             curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
         }
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectSeconds);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
         curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnCurlWrite);
@@ -320,7 +323,10 @@ void HttpDownloadTask::Start() {
     const int retries = RetryCount;
     const DownloadOptions opts = Options;
     std::shared_ptr<const std::string> trusted = TrustedCertificates;
-    auto job = [sh, url, folder, compressed, stream, retries, opts, trusted] {
+    const long connectSeconds = ConnectTimeoutSeconds;
+    const long lowSpeedSeconds = LowSpeedSeconds;
+    auto job = [sh, url, folder, compressed, stream, retries, opts, trusted, connectSeconds,
+                lowSpeedSeconds] {
         DownloadStatus st;
         auto fail = [&](const std::string& text, const char* outer) {
             st.status = DownloadStatus::ST_ERROR;
@@ -358,7 +364,7 @@ void HttpDownloadTask::Start() {
                     sinkRc = sink.Write(p, n);
                     return sinkRc == FileSink::OK;
                 };
-                Shared::Rc rc = sh->Get(url, onData, trusted.get(), error);
+                Shared::Rc rc = sh->Get(url, onData, trusted.get(), connectSeconds, lowSpeedSeconds, error);
                 if (rc == Shared::Rc::Ok) {
                     if (stream) {
                         if (!opened) sinkRc = sink.Open(target, compressed, opts.maxBytes); // empty body

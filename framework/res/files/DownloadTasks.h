@@ -3,11 +3,11 @@
 // - Engine web-request tasks (WWW*) are polled on the main thread once per frame, through a frame interval of
 //   the timer host (or the manager's Update when no timer host runs); they never retry.
 // - HTTP-client tasks (Http*) run their libcurl transfer on a DownloadPool worker, retrying a failed attempt
-// up
-//   to RetryCount more times; the outcome is recorded there and fired from Update on the main thread.
+//   up to RetryCount more times; the outcome is recorded there and fired from Update on the main thread.
 //   Certificate and host checks are always on (the manager's configured certificates are trusted besides
-//   the system store), redirects are not followed, a connect takes at most 10 s and a transfer slower than
-//   1 byte/s for 30 s is aborted.
+//   the system store) and redirects are not followed.
+// - Both kinds: a connect takes at most ConnectTimeoutSeconds (10 s) and a transfer slower than 1 byte/s for
+//   LowSpeedSeconds (30 s) is aborted, ending in ST_ERROR.
 #include <atomic>
 #include <condition_variable>
 #include <deque>

@@ -64,7 +64,7 @@ void FileMgr::OnFetchFinish(const std::string& name, const ResLoadStatus& status
         fetchMap.erase(name);
     }
     for (const auto& listener : list)
-        listener.Invoke(name, status.res_path, status.status);
+        SafeInvoke(listener, name, status.res_path, status.status);
 }
 
 void FileMgr::OnLoadFinish(const std::string& name, const ResLoadStatus& status) {
@@ -95,7 +95,7 @@ void FileMgr::OnLoadFinish(const std::string& name, const ResLoadStatus& status)
         }
     }
     for (const auto& listener : list)
-        listener.Invoke(name, bytes, code);
+        SafeInvoke(listener, name, bytes, code);
 }
 
 } // namespace orn

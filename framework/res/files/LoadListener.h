@@ -7,6 +7,7 @@
 //   orn::FileFetchListener l(this, [this](const std::string& name, const std::string& path, int err) { ...
 //   }); auto l2 = orn::FileFetchListener::WithUserData(this, fn, 7);   // fn(name, path, err, int)
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,6 +71,24 @@ using FileBytes = std::optional<std::vector<std::uint8_t>>;
 using FileFetchListener = LoadListener<const std::string&, const std::string&, int>;
 // (name, bytes or none, error number)
 using FileLoadListener = LoadListener<const std::string&, const FileBytes&, int>;
+
+// Calls a callable, logging (never passing on) what it throws, so one failing listener leaves the rest
+// answered.
+template <typename F, typename... A> void SafeCall(const F& fn, A&&... args) {
+    try {
+        fn(std::forward<A>(args)...);
+    } catch (const std::exception& ex) {
+        Logger::LogException(ex);
+    } catch (...) {
+        Logger::LogError("listener threw a non-standard exception");
+    }
+}
+
+// Calls a listener through SafeCall.
+template <typename L, typename... A> void SafeInvoke(const L& listener, A&&... args) {
+    SafeCall([&listener](auto&&... a) { listener.Invoke(std::forward<decltype(a)>(a)...); },
+             std::forward<A>(args)...);
+}
 
 struct LoadResult {
     static constexpr int OK = 0;

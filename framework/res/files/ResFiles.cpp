@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -104,7 +106,8 @@ void RemoveFile(const std::string& path) {
 
 namespace {
 constexpr std::size_t kChunk = 1u << 16;
-}
+std::atomic<std::uint64_t> g_partSerial{0}; // numbers the partial files of this process
+} // namespace
 
 struct FileSink::Impl {
     std::string target;
@@ -154,14 +157,19 @@ FileSink::Result FileSink::Open(const std::string& target, bool inflate, std::in
     written_ = 0;
     md5_.clear();
     impl_->target = target;
-    impl_->part = target + ".part";
     impl_->inflate = inflate;
     impl_->cap = cap > 0 ? cap : MAX_FILE_BYTES;
     std::error_code ec;
     auto parent = std::filesystem::path(target).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    impl_->f = std::fopen(impl_->part.c_str(), "wb");
+    // Each writer its own partial file: writers of one target never share or move each other's bytes.
+    for (int attempt = 0; attempt < 16 && impl_->f == nullptr; ++attempt) {
+        impl_->part = target + "." + std::to_string(g_partSerial.fetch_add(1) + 1) + ".part";
+        impl_->f = std::fopen(impl_->part.c_str(), "wbx");
+        if (impl_->f == nullptr && errno != EEXIST) break;
+    }
     if (impl_->f == nullptr) {
+        impl_->part.clear();
         impl_.reset();
         return WRITE_ERROR;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // File-level helpers of the resource loader, the download tasks and the URL cache: the resource-name rule,
-// path and URL pieces, MD5 and a checked file writer (optional zlib inflation, size cap, MD5, "<path>.part"
-// renamed into place only once complete and verified).
+// path and URL pieces, MD5 and a checked file writer (optional zlib inflation, size cap, MD5, a partial file
+// "<path>.<n>.part" of its own per writer, renamed into place only once complete and verified).
 // - Stateless functions are safe on any thread; one FileSink is used by one thread at a time.
 #include <cstddef>
 #include <cstdint>
@@ -53,8 +53,8 @@ public:
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    // Writes to "<target>.part". `inflate` runs the bytes through a zlib (RFC 1950) inflater; `cap` bounds
-    // the bytes written (<= 0: MAX_FILE_BYTES).
+    // Writes to a partial file of its own, "<target>.<n>.part" (n unique in the process). `inflate` runs the
+    // bytes through a zlib (RFC 1950) inflater; `cap` bounds the bytes written (<= 0: MAX_FILE_BYTES).
     Result Open(const std::string& target, bool inflate, std::int64_t cap);
     Result Write(const void* data, std::size_t n);
     // Ends the stream; when `expectedMd5` is 32 hex digits the file's MD5 must match it (any case). On OK the

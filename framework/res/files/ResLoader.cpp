@@ -192,9 +192,9 @@ void ResLoader::FetchStreamRes(const std::string& name) {
         return;
     }
     fsMgr_.CacheFile(name);
+    indexDirty_ = true;
     st.res_path = GetCacheUrl(name);
     Finish(name, st);
-    SaveLocalIndexFile();
 }
 
 void ResLoader::OnDownloadRes(const std::string& url, const DownloadStatus& status) {
@@ -211,7 +211,7 @@ void ResLoader::OnDownloadRes(const std::string& url, const DownloadStatus& stat
         if (!loadingDic.contains(name)) return; // an earlier completion of the merged download answered them
     }
     fsMgr_.CacheFile(name);
-    SaveLocalIndexFile();
+    indexDirty_ = true;
     st.res_path = GetCacheUrl(name);
     Finish(name, st);
 }
@@ -373,7 +373,12 @@ void ResLoader::LoadCacheIndex() {
     }
 }
 
+void ResLoader::Update() {
+    if (indexDirty_) SaveLocalIndexFile();
+}
+
 void ResLoader::SaveLocalIndexFile() {
+    indexDirty_ = false; // a file cached while this runs marks it again
     const std::string text = FileStatusMgr::FormatCacheIndex(fsMgr_.CacheFiles());
     std::lock_guard<std::mutex> lk(indexSyncRoot);
     if (CacheFolder.empty() || ConfIdxFile.empty()) {

@@ -8,6 +8,9 @@
 //   mismatch); copies are capped at the index length (256 MiB without one); ZIP read failures give 3,
 //   inflation failures and the cap 5, and never leave a partial file.
 // - A failed RefreshFileStatus reports -1 to its callback and leaves the loader ready.
+// - Caching a file marks the cache index dirty; Update (once per frame, from the resource manager) and
+//   Shutdown write it whole (temporary file, then rename), so a first start does not rewrite it per file.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -73,7 +76,8 @@ public:
 
     void Start() { status_ = ST_NOT_START; }
     void Prepare(const ResLoaderConfig* config);
-    void Update() {}
+    // Writes the cache index when files were cached since the last write: once per frame at most.
+    void Update();
     void Shutdown() { SaveLocalIndexFile(); }
 
     void LoadRes(const std::string& name, ResLoadCallback callback, DownloadType type = DownloadType::Stream);
@@ -131,6 +135,7 @@ private:
     std::int32_t status_ = ST_READY;
     int streamTaskList_ = 2;
     std::mutex indexSyncRoot;
+    std::atomic<bool> indexDirty_{false};
     std::mutex loadSyncRoot;
     OrderedMap<std::string, std::vector<ResLoadCallback>> loadingDic;
 };

@@ -5,6 +5,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/core/log/ToText.h"
 #include "framework/res/files/CacheAssetMgr.h"
+#include "framework/res/files/LoadListener.h"
 #include "framework/ui/images/ImgSources.h"
 #include "platform/engine/ui/Texture2D.h"
 
@@ -57,7 +58,8 @@ void ImgPool::GetImg(const std::string& name, ImgCb cb) {
     }
     if (IsAbsoluteUri(name)) {
         if (auto* tex = wwwImgDic.try_get(name)) {
-            cb(name, *tex, ERR_NO);
+            const std::shared_ptr<eng::Texture2D> held = *tex; // the callback may release the pool
+            SafeCall(cb, name, held, ERR_NO);
             return;
         }
         if (auto* list = wwwImgCbDic.try_get(name)) {
@@ -72,14 +74,15 @@ void ImgPool::GetImg(const std::string& name, ImgCb cb) {
         return;
     }
     if (auto* h = imgDic.try_get(name)) {
-        cb(name, h->tex, ERR_NO);
+        const std::shared_ptr<eng::Texture2D> held = h->tex;
+        SafeCall(cb, name, held, ERR_NO);
         return;
     }
     IImgResIndex* index = ImgSources::Index();
     if (!name.empty() && index != nullptr && index->HasAsset(name)) {
         std::string bundle = index->GetBundle(name);
         if (!index->HasBundle(bundle)) {
-            cb(name, nullptr, ERR_BUNDLE_UNKNOWN);
+            SafeCall(cb, name, nullptr, ERR_BUNDLE_UNKNOWN);
             return;
         }
         if (auto* list = imgCbDic.try_get(name)) {
@@ -92,7 +95,7 @@ void ImgPool::GetImg(const std::string& name, ImgCb cb) {
         StartAssetLoad(name);
         return;
     }
-    cb(name, nullptr, ERR_IMG_UNKNOWN);
+    SafeCall(cb, name, nullptr, ERR_IMG_UNKNOWN);
 }
 
 void ImgPool::OnLoadImg(const std::string& name, IAssetHandle* handle, int err) {
@@ -114,7 +117,7 @@ void ImgPool::OnLoadImg(const std::string& name, IAssetHandle* handle, int err) 
         imgCbDic.erase(name);
         eng::Weak<ImgPool> self(this);
         for (const ImgCb& cb : cbs) {
-            cb(name, tex, result);
+            SafeCall(cb, name, tex, result);
             if (self.Get() == nullptr) return;
         }
     }
@@ -134,7 +137,7 @@ void ImgPool::OnLoadImg(const std::string& name, IAssetHandle* handle, int err) 
     bundleCbDic.erase(bundle);
     eng::Weak<ImgPool> self(this);
     for (const BundleCb& cb : cbs) {
-        cb(bundle, result);
+        SafeCall(cb, bundle, result);
         if (self.Get() == nullptr) return;
     }
 }
@@ -162,7 +165,7 @@ void ImgPool::OnLoadWWWImg(const std::string& url, const CacheAssetStatus& statu
         wwwImgCbDic.erase(url);
         eng::Weak<ImgPool> self(this);
         for (const ImgCb& cb : cbs) {
-            cb(url, tex, result);
+            SafeCall(cb, url, tex, result);
             if (self.Get() == nullptr) return;
         }
     }
@@ -176,13 +179,13 @@ void ImgPool::LoadImgInBundle(const std::string& bundle, BundleCb cb) {
     IImgResIndex* index = ImgSources::Index();
     if (index == nullptr || !index->HasBundle(bundle)) {
         Logger::LogError("unknown bundle to load:" + bundle);
-        cb(bundle, ERR_BUNDLE_UNKNOWN);
+        SafeCall(cb, bundle, ERR_BUNDLE_UNKNOWN);
         return;
     }
     const auto* names = index->GetAssetsInBundle(bundle);
     if (names == nullptr) {
         Logger::LogError("no imgs in bundle:" + bundle);
-        cb(bundle, ERR_BUNDLE_EMPTY);
+        SafeCall(cb, bundle, ERR_BUNDLE_EMPTY);
         return;
     }
     bool all = true;
@@ -193,7 +196,7 @@ void ImgPool::LoadImgInBundle(const std::string& bundle, BundleCb cb) {
         }
     }
     if (all) {
-        cb(bundle, ERR_NO);
+        SafeCall(cb, bundle, ERR_NO);
         return;
     }
     auto [it, added] = bundleCbDic.try_emplace(bundle);
@@ -213,7 +216,7 @@ void ImgPool::OnLoadBundle(const std::string& bundle, int err) {
             bundleCbDic.erase(bundle);
             eng::Weak<ImgPool> self(this);
             for (const BundleCb& cb : cbs) {
-                cb(bundle, ERR_BUNDLE_LOAD_FAILED);
+                SafeCall(cb, bundle, ERR_BUNDLE_LOAD_FAILED);
                 if (self.Get() == nullptr) return;
             }
         }

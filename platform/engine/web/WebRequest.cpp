@@ -315,6 +315,12 @@ bool WebRequest::Send() {
         ca = &easy_->blob;
     }
     ConfigureEasy(easy_->h, method_, url_, body_, easy_->headers, timeout, ca);
+    if (connectTimeout > 0)
+        curl_easy_setopt(easy_->h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+    if (lowSpeedTime > 0) {
+        curl_easy_setopt(easy_->h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(lowSpeedLimit));
+        curl_easy_setopt(easy_->h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(lowSpeedTime));
+    }
     curl_easy_setopt(easy_->h, CURLOPT_WRITEFUNCTION, &OnWrite);
     easy_->sink = Sink{&received_, maxBytes};
     curl_easy_setopt(easy_->h, CURLOPT_WRITEDATA, &easy_->sink);

@@ -42,6 +42,10 @@ public:
     // PEM text of the only certificates to trust for this request.
     void SetCaCertificates(std::string pem) { caPem_ = std::move(pem); }
     int timeout = 0; // seconds, 0 = none
+    int connectTimeout = 0; // seconds, 0 = the HTTP library's own
+    // Slower than lowSpeedLimit bytes/s for lowSpeedTime seconds: a network error (0 = no such limit).
+    int lowSpeedTime = 0;
+    int lowSpeedLimit = 1;
     std::size_t maxBytes = MAX_DOWNLOAD_BYTES;
 
     // Starts the exchange; false (and done with an error) when it cannot start.

@@ -2,10 +2,14 @@
 // Shared set-up of the resource loader, download and cache tests: a test host with the timer host, the
 // loopback update server with its file routes, and a download manager updated in the host's Update phase
 // (as the application object does).
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/res/files/DownloadMgr.h"
@@ -16,6 +20,17 @@
 #include "tests/support/resfixtures/ResFixtures.h"
 
 namespace orn_test {
+
+// The partial files ("*.part") left in a folder, by name.
+inline std::vector<std::string> PartialFiles(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) out.push_back(name);
+    }
+    return out;
+}
 
 inline skarn::test::TestServerConfig PlainServer() {
     skarn::test::TestServerConfig c;
@@ -55,6 +70,18 @@ struct ResEnv {
     eng::TestHost& Host() { return log.Host(); }
     void Step(int n = 1) { Host().Step(n); }
     bool Until(const std::function<bool()>& pred) { return Host().StepUntil(pred, 5'000'000); }
+    // Frames until `pred` holds or `bound` of real time has passed (for waits on the transfer's own timers).
+    bool UntilFor(const std::function<bool()>& pred, std::chrono::seconds bound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "condition still false after " << bound.count() << " s";
+                return false;
+            }
+            Step();
+        }
+        return true;
+    }
     std::string Ota(const std::string& name) const { return files.OtaBase() + "/" + name; }
     static std::string Package() { return eng::Paths::packageArchivePath(); }
 };

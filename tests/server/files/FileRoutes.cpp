@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -50,6 +51,8 @@ struct FileRoutes::State {
         r.rawBody = b->second;
         if (fail == Failure::ResetMidBody) r.drop = true;
         if (fail == Failure::Stall) r.stall = true;
+        if (fail == Failure::CutAndHold)
+            r.cutAt = std::min(CUT_BYTES, static_cast<int>(r.rawBody.size() / 2));
         return r;
     }
 };

@@ -116,6 +116,8 @@ TEST_F(ResMgrTest, AssetsOfOneBundleShareOneRequestAndAreAnsweredInTheNextDispat
     ASSERT_TRUE(e.Until([&] { return c.log.size() == 5; }));
     EXPECT_EQ(e.env.files.Count("/ota/R"), 1);
     EXPECT_EQ(c.log.back(), "r2:0");
+    // The frame's update wrote the cache index with the downloaded bundle.
+    EXPECT_NE(orn_test::ReadFile(e.cacheDir + "/index.txt").find("\nR:"), std::string::npos);
 
     e.res->GetAssetAsync("", e.AssetInto(c));
     EXPECT_TRUE(e.Log().Has("asset name is empty"));

@@ -17,6 +17,9 @@
 #include "tests/framework/res/LogCapture.h"
 #include "tests/support/resdb/FixtureDb.h"
 
+// After SqliteDatabase.h, whose constants share the library's macro names.
+#include <sqlite3.h>
+
 namespace {
 
 using orn::DataTable;
@@ -287,6 +290,58 @@ TEST_F(SqliteDatabaseTest, InterruptedCopyIsNeverTakenAsComplete) {
     EXPECT_FALSE(db.Open());
     EXPECT_FALSE(std::filesystem::exists(blocked));
     EXPECT_TRUE(log.Has("copy source db failed:" + blocked));
+}
+
+// Runs one statement on a raw connection, failing the test on an error.
+void Exec(sqlite3* db, const std::string& sql) {
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+}
+
+// Leaves beside `path` (then missing) the rollback journal of a transaction killed half way on an older user
+// file that had grown past the package copy.
+void LeaveStaleJournal(const std::string& path, const std::string& source) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    Exec(db, "PRAGMA journal_mode=DELETE");
+    Exec(db, "CREATE TABLE CHAT(id INTEGER PRIMARY KEY, body TEXT)");
+    Exec(db,
+         "INSERT INTO CHAT(body) SELECT hex(randomblob(200)) FROM "
+         "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i FROM n)");
+    Exec(db, "PRAGMA cache_size=2"); // the transaction below spills pages into the file: its journal is hot
+    Exec(db, "BEGIN");
+    Exec(db, "CREATE TABLE LATER(x)");
+    Exec(db, "UPDATE CHAT SET body = hex(randomblob(210))");
+    std::string journal;
+    ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+    {
+        std::ifstream in(path + "-journal", std::ios::binary);
+        journal.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    std::filesystem::remove(path);
+    std::ofstream(path + "-journal", std::ios::binary) << journal;
+    std::ofstream(path + "-wal", std::ios::binary) << "stale wal";
+    std::ofstream(path + "-shm", std::ios::binary) << "stale shm";
+}
+
+TEST_F(SqliteDatabaseTest, CopyIntoAMissingFileRemovesItsLeftoverJournals) {
+    LeaveStaleJournal(dbPath, src);
+    SqliteDatabase db(dbPath, src);
+    ASSERT_TRUE(db.Open());
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(dbPath + suffix)) << suffix;
+    DataTable check = db.ExecuteQuery("PRAGMA integrity_check");
+    ASSERT_EQ(check.RowCount(), 1u);
+    const std::string* verdict = check.Rows()[0].At(0).AsText();
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_EQ(*verdict, "ok");
+    EXPECT_EQ(db.ExecuteQuery("SELECT name FROM sqlite_master WHERE name = 'CHAT'").RowCount(), 0u);
+    EXPECT_EQ(db.ExecuteQuery("SELECT * FROM METADATA").Columns().size(), 4u);
+    EXPECT_TRUE(log.Has("removed leftover db journal:" + dbPath + "-journal"));
 }
 
 TEST(DbBuilderTest, BuildsFromTheSchemaAndLeavesNothingOnFailure) {

@@ -172,7 +172,7 @@ TEST(DownloadTransfer, CompressedStreamReplacesTheFileUnderTheLastSegment) {
         EXPECT_EQ(got->status, DownloadStatus::ST_OK);
         EXPECT_FALSE(got->result.has_value());
         EXPECT_EQ(orn_test::ReadFile(folder + "/data.bin"), body + "tail");
-        EXPECT_FALSE(orn_test::Exists(folder + "/data.bin.part"));
+        EXPECT_TRUE(orn_test::PartialFiles(folder).empty());
     }
 }
 
@@ -275,7 +275,7 @@ TEST(DownloadTransfer, ResetMidBodyIsAnErrorAfterRetries) {
     EXPECT_EQ(got->status, DownloadStatus::ST_ERROR);
     EXPECT_EQ(env.files.Count("/ota/cut"), 4);
     EXPECT_FALSE(orn_test::Exists(env.Host().root() + "/cut"));
-    EXPECT_FALSE(orn_test::Exists(env.Host().root() + "/cut.part"));
+    EXPECT_TRUE(orn_test::PartialFiles(env.Host().root()).empty());
 }
 
 TEST(DownloadTransfer, UntrustedCertificatesAndRedirectsAreRefused) {
@@ -403,6 +403,50 @@ TEST(DownloadTransfer, ShutdownCancelsHttpClientTasksInsideShutdown) {
     env.dl.Shutdown();
     EXPECT_EQ(got, (std::vector<int>{DownloadStatus::ST_CANCEL}));
     env.server.ReleaseStalled();
+}
+
+} // namespace
+
+namespace {
+
+// A finish callback that shuts the manager down, from the per-frame walk (HTTP-client tasks) or from the
+// task's own poll (engine web-request tasks): the other running task is cancelled, nothing is freed under
+// its caller, and the manager keeps working.
+TEST(DownloadTransfer, AFinishCallbackThatShutsTheManagerDown) {
+    for (bool www : {false, true}) {
+        SCOPED_TRACE(www ? "engine web request" : "HTTP client");
+        orn_test::ResEnv env(www);
+        env.files.SetFile("quick", "q");
+        env.files.SetFile("held", "h");
+        env.files.Fail("/ota/held", skarn::test::FileRoutes::Failure::Stall);
+        std::vector<std::string> got;
+        env.dl.Download(
+            "", env.Ota("held"),
+            [&](const std::string&, const DownloadStatus& st) {
+                got.push_back("held:" + std::to_string(st.status));
+            },
+            DownloadType::NonStream, false);
+        env.dl.Download(
+            "", env.Ota("quick"),
+            [&](const std::string&, const DownloadStatus& st) {
+                got.push_back("quick:" + std::to_string(st.status));
+                env.dl.Shutdown();
+            },
+            DownloadType::NonStream, false);
+        ASSERT_TRUE(env.Until([&] { return !got.empty(); }));
+        env.Step(3);
+        EXPECT_EQ(got[0], "quick:0");
+        EXPECT_EQ(env.dl.RunningCount(), 0u);
+        if (!www) EXPECT_EQ(got, (std::vector<std::string>{"quick:0", "held:-1"}));
+        env.server.ReleaseStalled();
+        // Still usable afterwards.
+        int again = 1;
+        env.dl.Download(
+            "", env.Ota("quick"), [&](const std::string&, const DownloadStatus& st) { again = st.status; },
+            DownloadType::NonStream, false);
+        ASSERT_TRUE(env.Until([&] { return again != 1; }));
+        EXPECT_EQ(again, DownloadStatus::ST_OK);
+    }
 }
 
 } // namespace

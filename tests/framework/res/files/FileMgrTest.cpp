@@ -77,6 +77,24 @@ TEST_F(FileMgrFixture, GetFileReadsCachePackageOrNothing) {
                                              "unsafe:6:none"}));
 }
 
+// A throwing listener is logged; the listeners after it in the same waiting list are still answered.
+TEST_F(FileMgrFixture, AThrowingListenerLeavesTheLaterOnesAnswered) {
+    auto thrower = [](const std::string&, auto&&, int) { throw std::runtime_error("listener broke"); };
+    files.FetchFile("srv.bin", Fetch(&target, "first"));
+    files.FetchFile("srv.bin", FileFetchListener(&target, thrower));
+    files.FetchFile("srv.bin", Fetch(&target, "third"));
+    files.GetFile("srv.bin", FileLoadListener(&target, thrower));
+    files.GetFile("srv.bin", Load("read"));
+    ASSERT_TRUE(env.Until([&] { return log.size() == 3; }));
+    env.Step(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"first:srv.bin:0:path", "third:srv.bin:0:path",
+                                             "read:0:from server"}));
+    EXPECT_EQ(env.log.Count("listener broke"), 2u);
+    // Nothing is left waiting: a new request loads again and is answered.
+    files.FetchFile("srv.bin", Fetch(&target, "again"));
+    EXPECT_EQ(log.back(), "again:srv.bin:0:path");
+}
+
 TEST_F(FileMgrFixture, EmptyNamesAndEmptyListenersAreRefused) {
     files.FetchFile("", Fetch(&target, "x"));
     files.FetchFile("cached.bin", FileFetchListener());

@@ -127,12 +127,18 @@ TEST_F(LoaderFixture, LoadResByStorage) {
         EXPECT_EQ(l.st.status, c.status);
         EXPECT_EQ(l.st.res_path, c.path);
         EXPECT_EQ(loader.FsMgr().FileStorage(c.name), c.storageAfter);
-        EXPECT_FALSE(orn_test::Exists(cacheDir + "/" + c.name + ".part"));
+        EXPECT_TRUE(orn_test::PartialFiles(cacheDir).empty());
         EXPECT_FALSE(orn_test::Exists(loader.GetTempUrl(c.name))) << "no temporary file remains";
         if (c.status != 0) EXPECT_FALSE(orn_test::Exists(cacheDir + "/" + c.name));
     }
     EXPECT_EQ(orn_test::ReadFile(cacheDir + "/cached.bin"), "cached copy");
     EXPECT_EQ(orn_test::ReadFile(cacheDir + "/packed.bin"), packed);
+    // The index is written by the frame's update (once for every file cached since), not per file.
+    EXPECT_EQ(orn_test::ReadFile(cacheDir + "/index.txt"), "cached.bin:C|11|false\n");
+    EXPECT_EQ(env.log.Count("save index file to local cache"), 0u);
+    loader.Update();
+    loader.Update();
+    EXPECT_EQ(env.log.Count("save index file to local cache"), 1u);
     EXPECT_EQ(orn_test::ReadFile(cacheDir + "/index.txt"),
               "cached.bin:C|11|false\npacked.bin:" + orn_test::Md5Of(packed) + "|" +
                   std::to_string(packed.size()) + "|true\n");
@@ -289,7 +295,7 @@ TEST(ResLoaderChecks, ServerDownloadsAreCheckedAgainstTheIndexChecksum) {
         EXPECT_EQ(got.st.status, c.status);
         EXPECT_EQ(l.FsMgr().FileStorage("f.bin"), c.storage);
         EXPECT_EQ(orn_test::Exists(rc.cache_folder + "/f.bin"), c.status == 0);
-        EXPECT_FALSE(orn_test::Exists(rc.cache_folder + "/f.bin.part"));
+        EXPECT_TRUE(orn_test::PartialFiles(rc.cache_folder).empty());
     }
 }
 

@@ -33,6 +33,13 @@ protected:
     std::unique_ptr<ImgPool> pool = std::make_unique<ImgPool>();
     std::vector<Answer> answers;
     std::vector<std::pair<std::string, int>> bundleAnswers;
+
+    std::size_t LinesWith(std::string_view part) {
+        std::size_t n = 0;
+        for (const auto& l : th().Lines())
+            n += l.text.find(part) != std::string::npos;
+        return n;
+    }
 };
 
 TEST_F(ImgPoolTest, RequestsWaitingOnOneLoadShareItsTextureAndOneReference) {
@@ -234,6 +241,52 @@ TEST_F(ImgPoolTest, ImageRequestedDuringABundleLoadComesWithIt) {
     EXPECT_EQ(answers[0].code, ImgPool::ERR_NO);
     ASSERT_EQ(bundleAnswers.size(), 1u);
     EXPECT_EQ(bundleAnswers[0].second, ImgPool::ERR_NO);
+}
+
+// One throwing callback is logged; every other request waiting on the same image, URL or bundle is answered.
+TEST_F(ImgPoolTest, AThrowingCallbackLeavesTheOthersAnswered) {
+    const auto thrower = [](const std::string&, const std::shared_ptr<eng::Texture2D>&, int) {
+        throw std::runtime_error("img cb broke");
+    };
+    res.AddImage("a.png", "two");
+    res.AddImage("b.png", "two");
+    const std::string url = "https://cdn.example.com/s.png";
+    web.Serve(url, MakePng(2, 2));
+    pool->GetImg("a.png", thrower);
+    pool->GetImg("a.png", Record());
+    pool->GetImg(url, thrower);
+    pool->GetImg(url, Record());
+    res.AnswerOne("a.png");
+    web.Answer();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].name, "a.png");
+    EXPECT_EQ(answers[0].code, ImgPool::ERR_NO);
+    EXPECT_EQ(answers[1].name, url);
+    EXPECT_EQ(answers[1].code, ImgPool::ERR_NO);
+
+    pool->LoadImgInBundle("two",
+                          [](const std::string&, int) { throw std::runtime_error("bundle cb broke"); });
+    pool->LoadImgInBundle("two", RecordBundle());
+    res.Answer(); // the bundle: loads b.png
+    res.Answer();
+    ASSERT_EQ(bundleAnswers.size(), 1u);
+    EXPECT_EQ(bundleAnswers[0], (std::pair<std::string, int>{"two", ImgPool::ERR_NO}));
+    EXPECT_EQ(LinesWith("img cb broke"), 2u);
+    EXPECT_EQ(LinesWith("bundle cb broke"), 1u);
+    // Pooled answers inside the call are contained too, and may release the pool while they hold the texture.
+    pool->GetImg("a.png", thrower);
+    EXPECT_EQ(LinesWith("img cb broke"), 3u);
+    for (const std::string& name : {std::string("a.png"), url}) {
+        pool->GetImg(name, Record()); // pooled again after the previous round's release
+        web.Answer();
+        res.Answer();
+        int width = 0;
+        pool->GetImg(name, [&](const std::string&, const std::shared_ptr<eng::Texture2D>& t, int) {
+            pool->Release();
+            width = t ? t->width() : -1;
+        });
+        EXPECT_GT(width, 0) << name;
+    }
 }
 
 TEST_F(ImgPoolTest, LateCompletionsAfterReleaseAndDestructionDoNothing) {
