@@ -16,6 +16,7 @@ SceneMgr::~SceneMgr() = default;
 
 template <typename Part, typename Null>
 void SceneMgr::Replace(std::unique_ptr<Part>& slot, std::unique_ptr<Part> next) {
+    DeferredFree::Handover handover;
     Part* old = slot.get();
     old->OnDestroy();
     if (next.get() == old) {
@@ -25,8 +26,8 @@ void SceneMgr::Replace(std::unique_ptr<Part>& slot, std::unique_ptr<Part> next) 
     }
     std::unique_ptr<Part> prev = std::move(slot);
     slot = next ? std::move(next) : std::unique_ptr<Part>(std::make_unique<Null>());
-    // The old part may be the caller (a stage installing its successor): free it only after the pass.
-    deadParts_.Hold(std::move(prev));
+    // The old part may be the caller (a stage installing its successor): freed only once it is done.
+    dead_.Retire(std::move(prev), handover);
     slot->OnStart();
 }
 
@@ -56,8 +57,7 @@ void SceneMgr::Shutdown() {
     opMgr_->OnDestroy();
     cam_->OnDestroy();
     renderMgr_->OnDestroy();
-    if (!dead_.InPass()) dead_.Flush();
-    if (!deadParts_.InPass()) deadParts_.Flush();
+    dead_.Flush();
 }
 
 const std::vector<Actor*>& SceneMgr::PassSnapshot(std::vector<Actor*>& scratch) {
@@ -84,7 +84,6 @@ template <typename Fn> void SceneMgr::WalkActors(Fn fn) {
 }
 
 void SceneMgr::Update() {
-    PassScope parts(deadParts_);
     PassScope pass(dead_);
     opMgr_->Update();
     stage_->Update();
@@ -95,7 +94,6 @@ void SceneMgr::Update() {
 }
 
 void SceneMgr::LateUpdate() {
-    PassScope parts(deadParts_);
     PassScope pass(dead_);
     stage_->LateUpdate();
     map_->LateUpdate();
@@ -105,7 +103,6 @@ void SceneMgr::LateUpdate() {
 }
 
 void SceneMgr::FixedUpdate() {
-    PassScope parts(deadParts_);
     PassScope pass(dead_);
     stage_->FixedUpdate();
     map_->FixedUpdate();
@@ -115,7 +112,6 @@ void SceneMgr::FixedUpdate() {
 }
 
 void SceneMgr::OnGUI() {
-    PassScope parts(deadParts_);
     PassScope pass(dead_);
     stage_->OnGUI();
     map_->OnGUI();

@@ -286,7 +286,7 @@ namespace orn::testing {
 namespace {
 
 // A state that moves on from one of its own handlers (outside any pass) is still alive when the handler
-// returns; the replaced one is freed at the next replacement.
+// returns, and through further replacements; it is freed once the next pass has ended.
 class HandoverState : public RecActorState {
 public:
     HandoverState(Journal& j, ActorStateMgr& mgr) : RecActorState(j, "h"), mgr_(mgr) {}
@@ -310,6 +310,8 @@ TEST_F(ActorTest, AStateHandingOverFromItsOwnHandlerOutlivesIt) {
     EXPECT_EQ(j.entries, (Entries{"state:h.Exit", "state:next.Enter", "state:h.AfterHandover"}));
     EXPECT_NE(weak.Get(), nullptr);
     a.StateMgr().SetState(nullptr);
+    EXPECT_NE(weak.Get(), nullptr);
+    a.Update();
     EXPECT_EQ(weak.Get(), nullptr);
 }
 
