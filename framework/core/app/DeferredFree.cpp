@@ -4,64 +4,48 @@
 
 namespace orn {
 
+namespace detail {
+constinit AppCalls gAppCalls;
+void FlushDeferred() { DeferredFree::FlushAll(); }
+} // namespace detail
+
 namespace {
 
-enum class Listed : std::uint8_t { No, Pending, Waiting };
-
-struct Calls {
-    int depth = 0;
-    std::uint64_t call = 0; // outermost application calls begun so far, hand-overs not counted
+// Lists holding objects to look at when the outermost call returns, and lists whose kept objects are due
+// only after a later call.
+struct Lists {
     bool flushing = false;
-    std::vector<DeferredFree*> pending; // lists holding objects to look at when the outermost call returns
-    std::vector<DeferredFree*> waiting; // lists whose kept objects are due only after a later call
+    std::vector<DeferredFree*> pending;
+    std::vector<DeferredFree*> waiting;
 };
 
-constinit Calls gCalls;
-
-void CallEnter(bool counts = true) {
-    if (gCalls.depth++ == 0 && counts) ++gCalls.call;
-}
-
-void CallLeave() {
-    if (--gCalls.depth == 0 && !gCalls.pending.empty()) DeferredFree::FlushAll();
-}
+constinit Lists gLists;
 
 void Unlist(std::vector<DeferredFree*>& v, DeferredFree* d) {
     v.erase(std::remove(v.begin(), v.end(), d), v.end());
 }
 
-} // namespace
+void UpdateDue() { detail::gAppCalls.due = !gLists.pending.empty(); }
 
-AppCallScope::AppCallScope() { CallEnter(); }
-AppCallScope::AppCallScope(HandoverCall) { CallEnter(false); }
-AppCallScope::~AppCallScope() { CallLeave(); }
-bool AppCallScope::Active() { return gCalls.depth > 0; }
+} // namespace
 
 DeferredFree::~DeferredFree() {
     if (registered_) {
-        Unlist(gCalls.pending, this);
-        Unlist(gCalls.waiting, this);
+        Unlist(gLists.pending, this);
+        Unlist(gLists.waiting, this);
+        UpdateDue();
     }
-}
-
-void DeferredFree::Enter() {
-    ++depth_;
-    CallEnter();
-}
-
-void DeferredFree::Leave() {
-    --depth_;
-    CallLeave(); // may free this list's owner: nothing touches `this` after it
 }
 
 void DeferredFree::Register() {
     if (registered_) {
         // A list waiting for a later call that now has something due goes back to the pending ones.
-        if (std::find(gCalls.pending.begin(), gCalls.pending.end(), this) != gCalls.pending.end()) return;
-        Unlist(gCalls.waiting, this);
+        if (std::find(gLists.pending.begin(), gLists.pending.end(), this) != gLists.pending.end()) return;
+        Unlist(gLists.waiting, this);
     }
     registered_ = true;
-    gCalls.pending.push_back(this);
+    gLists.pending.push_back(this);
+    detail::gAppCalls.due = true;
 }
 
 void DeferredFree::Defer(std::unique_ptr<eng::Tracked> p) {
@@ -70,7 +54,7 @@ void DeferredFree::Defer(std::unique_ptr<eng::Tracked> p) {
 }
 
 void DeferredFree::Keep(std::unique_ptr<eng::Tracked> p) {
-    kept_.push_back({gCalls.call, std::move(p)});
+    kept_.push_back({detail::gAppCalls.call, std::move(p)});
     Register();
 }
 
@@ -88,22 +72,23 @@ void DeferredFree::ReleaseDue(std::uint64_t call) {
 }
 
 void DeferredFree::FlushAll() {
-    if (gCalls.flushing || gCalls.depth > 0) return;
-    gCalls.flushing = true;
-    const std::uint64_t call = gCalls.call;
-    while (!gCalls.pending.empty()) {
-        DeferredFree* list = gCalls.pending.back();
-        gCalls.pending.pop_back();
+    if (gLists.flushing || detail::gAppCalls.depth > 0) return;
+    gLists.flushing = true;
+    const std::uint64_t call = detail::gAppCalls.call;
+    while (!gLists.pending.empty()) {
+        DeferredFree* list = gLists.pending.back();
+        gLists.pending.pop_back();
         const bool keeps = std::any_of(list->kept_.begin(), list->kept_.end(),
                                        [call](const Kept& k) { return k.call >= call; });
         // Listed before the frees, which may add to the list or free it (it then unlists itself).
         list->registered_ = keeps;
-        if (keeps) gCalls.waiting.push_back(list);
+        if (keeps) gLists.waiting.push_back(list);
         list->ReleaseDue(call);
     }
-    for (DeferredFree* list : gCalls.waiting) gCalls.pending.push_back(list);
-    gCalls.waiting.clear();
-    gCalls.flushing = false;
+    for (DeferredFree* list : gLists.waiting) gLists.pending.push_back(list);
+    gLists.waiting.clear();
+    gLists.flushing = false;
+    UpdateDue();
 }
 
 void DeferredFree::Flush() {
@@ -114,9 +99,10 @@ void DeferredFree::Flush() {
     for (auto& d : dead_) all.push_back(std::move(d));
     dead_.clear();
     if (registered_) {
-        Unlist(gCalls.pending, this);
-        Unlist(gCalls.waiting, this);
+        Unlist(gLists.pending, this);
+        Unlist(gLists.waiting, this);
         registered_ = false;
+        UpdateDue();
     }
     all.clear();
 }

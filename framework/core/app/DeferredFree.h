@@ -18,18 +18,35 @@
 
 namespace orn {
 
+namespace detail {
+// The running application calls; entering and leaving one is on every frame pass and emission.
+struct AppCalls {
+    int depth = 0;
+    std::uint64_t call = 0; // outermost application calls begun so far, hand-overs not counted
+    bool due = false;       // some list holds objects to look at when the outermost call returns
+};
+extern constinit AppCalls gAppCalls;
+void FlushDeferred();
+inline void EnterCall(bool counts = true) {
+    if (gAppCalls.depth++ == 0 && counts) ++gAppCalls.call;
+}
+inline void LeaveCall() {
+    if (--gAppCalls.depth == 0 && gAppCalls.due) FlushDeferred();
+}
+} // namespace detail
+
 class AppCallScope {
 public:
-    AppCallScope();
+    AppCallScope() { detail::EnterCall(); }
     // A hand-over made from outside any application call (see DeferredFree::Handover) does not count as
     // the call after which kept objects are freed.
     struct HandoverCall {};
-    explicit AppCallScope(HandoverCall);
-    ~AppCallScope();
+    explicit AppCallScope(HandoverCall) { detail::EnterCall(false); }
+    ~AppCallScope() { detail::LeaveCall(); }
     AppCallScope(const AppCallScope&) = delete;
     AppCallScope& operator=(const AppCallScope&) = delete;
     // Inside an application call.
-    static bool Active();
+    static bool Active() { return detail::gAppCalls.depth > 0; }
 };
 
 class DeferredFree {
@@ -56,8 +73,15 @@ public:
     bool InPass() const { return depth_ > 0; }
     // Inside a pass of this owner that runs inside another one of its passes.
     bool InPassNested() const { return depth_ > 1; }
-    void Enter();
-    void Leave();
+    void Enter() {
+        ++depth_;
+        detail::EnterCall();
+    }
+    // May free this list's owner (the outermost call returning): nothing may touch `this` after it.
+    void Leave() {
+        --depth_;
+        detail::LeaveCall();
+    }
 
     // Frees `p` now outside any application call, else when the outermost one returns.
     template <typename T> void Drop(std::unique_ptr<T> p) {
