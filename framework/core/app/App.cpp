@@ -1,6 +1,9 @@
 #include "framework/core/app/App.h"
 
+#include <optional>
+
 #include "framework/core/app/AppFactory.h"
+#include "framework/core/app/DeferredFree.h"
 #include "framework/core/app/AppSlots.h"
 #include "framework/core/time/Clock.h"
 #include "framework/core/time/CoroutineMgr.h"
@@ -34,6 +37,7 @@ class App::CallScope {
 public:
     explicit CallScope(App& app) : app_(app) { ++app_.callDepth_; }
     ~CallScope() {
+        call_.reset(); // what the call removed is freed before a requested shutdown runs
         if (--app_.callDepth_ == 0 && app_.destroyRequested_ && InstanceRef().get() == &app_) {
             try {
                 App::Destroy(); // frees app_: nothing may touch it after this
@@ -47,6 +51,7 @@ public:
 
 private:
     App& app_;
+    std::optional<AppCallScope> call_{std::in_place};
 };
 
 App::App(AppConfig conf) : conf_(std::move(conf)) {

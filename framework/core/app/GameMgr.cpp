@@ -14,21 +14,6 @@
 
 namespace orn {
 
-// Counts nested frame passes; the outermost one frees what was removed while it ran, even when it unwinds.
-class GameMgr::PassScope {
-public:
-    explicit PassScope(GameMgr& g) : g_(g) { ++g_.passDepth_; }
-    ~PassScope() {
-        if (--g_.passDepth_ == 0 && !g_.graveyard_.empty()) {
-            auto dead = std::move(g_.graveyard_);
-            g_.graveyard_.clear();
-        }
-    }
-
-private:
-    GameMgr& g_;
-};
-
 GameMgr::GameMgr() {
     AppFactory defaults;
     Build(defaults);
@@ -57,10 +42,8 @@ void GameMgr::Build(AppFactory& factory) {
 GameMgr::~GameMgr() = default;
 
 void GameMgr::Dispose(std::unique_ptr<eng::Tracked> m) {
-    if (!m) return;
-    if (passDepth_ > 0) {
-        graveyard_.push_back(std::move(m));
-    }
+    // Unlisted already; freed once the outermost application call returns (its code may be what removed it).
+    dead_.Drop(std::move(m));
 }
 
 void GameMgr::RebuildSnapshots() {
@@ -239,7 +222,7 @@ void GameMgr::Start() {
 }
 
 void GameMgr::Update() {
-    PassScope pass(*this);
+    orn::PassScope pass(dead_);
     soundMgr_->Update();
     musicMgr_->Update();
     scnMgr_->Update();
@@ -252,7 +235,7 @@ void GameMgr::Update() {
 }
 
 void GameMgr::OnGUI() {
-    PassScope pass(*this);
+    orn::PassScope pass(dead_);
     scnMgr_->OnGUI();
     guiMgr_->OnGUI();
     Snapshot services = serviceIteratorList_;
@@ -263,12 +246,12 @@ void GameMgr::OnGUI() {
 }
 
 void GameMgr::LateUpdate() {
-    PassScope pass(*this);
+    orn::PassScope pass(dead_);
     scnMgr_->LateUpdate();
 }
 
 void GameMgr::FixedUpdate() {
-    PassScope pass(*this);
+    orn::PassScope pass(dead_);
     scnMgr_->FixedUpdate();
 }
 

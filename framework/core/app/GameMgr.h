@@ -7,7 +7,8 @@
 //   (null, duplicate ID, failing OnStart) stays with the caller. Getters return raw pointers, null when absent.
 // - Frame passes walk snapshots: a service or view added during a pass runs from the next pass; one removed
 //   during a pass gets OnDestroy at once and is freed after the outermost pass returns (it may still get
-//   that pass's Update when it comes later in the snapshot).
+//   that pass's Update when it comes later in the snapshot). Removed from any application call (an event
+//   handler, a response handler, a timer), a module is freed once the outermost call returns.
 // - Remove by object acts only when the registered object under its ID is that object.
 // - Exceptions from modules propagate: the rest of that pass is skipped; the next pass runs whole.
 #include <memory>
@@ -17,6 +18,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "framework/core/app/DeferredFree.h"
 #include "framework/core/app/Modules.h"
 #include "framework/core/app/ModuleRegistry.h"
 
@@ -149,7 +151,6 @@ public:
     void ClearControlleres();
 
 private:
-    class PassScope;
     using Snapshot = std::shared_ptr<const std::vector<Service*>>;
     using ViewSnapshot = std::shared_ptr<const std::vector<View*>>;
 
@@ -204,8 +205,7 @@ private:
     std::unique_ptr<State> placeholder_; // the active state while it is not registered
     Snapshot serviceIteratorList_;
     ViewSnapshot viewIteratorList_;
-    int passDepth_ = 0;
-    std::vector<std::unique_ptr<eng::Tracked>> graveyard_; // removed during a pass, freed after it
+    DeferredFree dead_; // removed modules
 };
 
 } // namespace orn

@@ -1,5 +1,6 @@
 #include "framework/core/events/EventMgr.h"
 
+#include "framework/core/app/DeferredFree.h"
 #include "framework/core/log/Logger.h"
 
 namespace orn {
@@ -194,6 +195,7 @@ void EventMgr::EmitEvent(const Event& e) {
         HandlerList* l;
         ~Hold() { EventMgr::Release(l); }
     } hold{list};
+    AppCallScope call; // what a handler removes is freed once the outermost call returns
     const std::size_t n = list->handlers.size();
     const EventHandler* hs = list->handlers.data();
     std::size_t i = 0;

@@ -4,6 +4,8 @@
 // - Main thread only; no lock.
 // - An emission walks the handler list as it was when it started: handlers (un)registered meanwhile count
 //   from the next emission. A handler that throws is logged and the later handlers still run.
+// - An emission is an application call: a module, actor or component a handler removes is freed once the
+//   outermost call returns (DeferredFree), so a handler may remove its own owner and go on.
 // - Emitting allocates nothing.
 #include <any>
 #include <cstdint>

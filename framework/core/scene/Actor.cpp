@@ -17,19 +17,30 @@ Actor::Actor()
 Actor::~Actor() = default;
 
 void Actor::SetLoader(std::unique_ptr<ActorLoader> loader) {
+    if (handovers_.Exiting()) {
+        handovers_.Push(std::move(loader)); // asked from the leaving loader's OnDestroy
+        return;
+    }
+    DeferredFree::Handover handover;
     ActorLoader* old = loader_.get();
-    old->OnDestroy();
+    handovers_.RunExit([old] { old->OnDestroy(); });
     if (loader.get() == old) {
         (void)loader.release(); // already ours
     } else {
         std::unique_ptr<ActorLoader> prev = std::move(loader_);
         loader_ = loader ? std::move(loader) : std::make_unique<NullActorLoader>();
-        deadLoaders_.Retire(std::move(prev));
+        deadLoaders_.Retire(std::move(prev), handover);
         const ActorLoader& installed = *loader_;
         nullLoader_ = typeid(installed) == typeid(NullActorLoader);
     }
     loader_->SetLoadFinishFunc([this](eng::SceneObject* go, int err) { OnResLoaded(go, err); });
     loader_->OnStart();
+    RunPendingHandovers();
+}
+
+void Actor::RunPendingHandovers() {
+    std::unique_ptr<ActorLoader> next;
+    while (handovers_.Pop(next)) SetLoader(std::move(next));
 }
 
 void Actor::SetGo(eng::SceneObject* go) {
@@ -66,16 +77,19 @@ void Actor::UpdateLoader() {
 }
 
 void Actor::LateUpdate() {
+    AppCallScope call;
     if (active_) compMgr_.LateUpdate();
     if (active_) stateMgr_.LateUpdate();
 }
 
 void Actor::FixedUpdate() {
+    AppCallScope call;
     if (active_) compMgr_.FixedUpdate();
     if (active_) stateMgr_.FixedUpdate();
 }
 
 void Actor::OnGUI() {
+    AppCallScope call;
     if (active_) compMgr_.OnGUI();
     if (active_) stateMgr_.OnGUI();
 }

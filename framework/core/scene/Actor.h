@@ -2,7 +2,8 @@
 // One entity of the scene. Behaviour comes from its components, its state and its loader; the scene manager
 // starts it, runs its frame passes and destroys it.
 // - Main thread only. The actor owns its bus, loader, state and components; a loader replaced during its
-//   own Update is freed after that call.
+//   own Update is freed after that call (see DeferredFree); one set from the leaving loader's OnDestroy is
+//   installed once that hand-over is done.
 // - A new actor has a fresh 32-digit hex ID, an empty name, no type and is inactive.
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "framework/core/scene/ActorCompMgr.h"
 #include "framework/core/scene/ActorLoader.h"
 #include "framework/core/scene/ActorStateMgr.h"
+#include "framework/core/scene/HandoverQueue.h"
 #include "framework/core/app/DeferredFree.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/scene/Object.h"
@@ -58,6 +60,7 @@ public:
     void OnDestroy();
     // The loader's Update always; components and state only while active.
     void Update() {
+        AppCallScope call; // a component removing this actor must not free it before the state's turn
         if (!nullLoader_) UpdateLoader();
         if (active_) compMgr_.Update();
         if (active_) stateMgr_.Update();
@@ -70,6 +73,7 @@ public:
 
 private:
     void UpdateLoader();
+    void RunPendingHandovers();
 
     // Hot fields of the frame passes first, so a pass touches few cache lines per actor.
     bool active_ = false;
@@ -78,6 +82,7 @@ private:
     ActorStateMgr stateMgr_;
     std::unique_ptr<ActorLoader> loader_;
     DeferredFree deadLoaders_;
+    HandoverQueue<ActorLoader> handovers_;
     std::string id_;
     std::string name_;
     eng::Weak<eng::SceneObject> go_;

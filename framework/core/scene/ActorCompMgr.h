@@ -1,7 +1,8 @@
 #pragma once
 // An actor's components, in the order added.
 // - Main thread only. The manager owns its components: AddComp moves from the caller only on success (a
-//   duplicate ID stays with the caller); a removed component is freed at once, or after the running pass.
+//   duplicate ID stays with the caller); a removed component is freed once the outermost application call
+//   (a pass, a handler's emission or dispatch, a timer step) returns, or at once outside any.
 // - Frame passes walk a snapshot taken when the pass begins: a component added during a pass runs from the
 //   next one; one removed during a pass gets OnDestroy at once and still gets that pass's call when it
 //   comes later in the snapshot. The snapshot is rebuilt at most once per pass, so steady passes allocate

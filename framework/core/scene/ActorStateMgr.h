@@ -1,11 +1,14 @@
 #pragma once
 // Holds an actor's current state and swaps it.
 // - Main thread only. The manager owns its state; a state replaced during one of its own calls (or from
-//   its own handler) stays alive until that call returns.
+//   its own handler) stays alive until that call returns: it is freed when the outermost application call
+//   returns, or, replaced from outside any, when the next one ends. A state set from the leaving state's
+//   Exit is installed once that hand-over is done.
 #include <memory>
 
 #include "framework/core/scene/ActorState.h"
 #include "framework/core/app/DeferredFree.h"
+#include "framework/core/scene/HandoverQueue.h"
 
 namespace orn {
 
@@ -43,6 +46,7 @@ private:
     bool nullState_ = true; // exactly a NullActorState: its frame calls are skipped
     std::unique_ptr<ActorState> state_;
     DeferredFree dead_;
+    HandoverQueue<ActorState> handovers_;
 };
 
 } // namespace orn

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "framework/core/app/DeferredFree.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/sys/SysUtil.h"
 #include "platform/engine/debug/Debug.h"
@@ -104,6 +105,7 @@ void AnimationEventDispatcher::Emit(std::string_view eventName, AnimEventArgs ar
             --d.depth_;
         }
     } unwind{*this, copy};
+    AppCallScope call; // what a listener removes (its own actor) is freed once the outermost call returns
     for (const ListenerPtr& l : copy)
         l->Invoke(args);
 }

@@ -5,6 +5,8 @@
 // - Emit calls every listener registered when it began, once, in order, even when some are unregistered
 //   meanwhile; one registered during an emission hears the next one. Nothing throws out of Emit, and a
 //   steady Emit allocates nothing (one reused copy buffer per nesting depth).
+// - An emission is an application call: an actor or component a listener removes is freed once the
+//   outermost call returns.
 #include <any>
 #include <deque>
 #include <memory>

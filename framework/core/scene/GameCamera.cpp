@@ -79,17 +79,28 @@ void GameCamera::SetEngineCamera(eng::Camera* cam) {
 }
 
 void GameCamera::SetCameraAI(std::unique_ptr<orn::CameraAI> ai) {
+    if (handovers_.Exiting()) {
+        handovers_.Push(std::move(ai)); // asked from the leaving behaviour's OnDestroy
+        return;
+    }
+    DeferredFree::Handover handover;
     orn::CameraAI* old = ai_.get();
-    old->OnDestroy();
+    handovers_.RunExit([old] { old->OnDestroy(); });
     if (ai.get() == old) {
         (void)ai.release(); // already ours
     } else {
         std::unique_ptr<orn::CameraAI> prev = std::move(ai_);
         ai_ = ai ? std::move(ai) : std::make_unique<NullCameraAI>();
-        deadAIs_.Retire(std::move(prev));
+        deadAIs_.Retire(std::move(prev), handover);
     }
     ai_->SetCamera(this);
     ai_->OnStart();
+    RunPendingHandovers();
+}
+
+void GameCamera::RunPendingHandovers() {
+    std::unique_ptr<orn::CameraAI> next;
+    while (handovers_.Pop(next)) SetCameraAI(std::move(next));
 }
 
 #define ORN_CAM_GET(expr, fallback)                                                                          \
@@ -235,10 +246,15 @@ bool GameCamera::IsAABBVisible(const eng::Bounds& box) const {
 }
 
 void GameCamera::OnDestroy() {
-    ai_->OnDestroy();
-    deadAIs_.Retire(std::move(ai_));
-    ai_ = std::make_unique<NullCameraAI>();
+    DeferredFree::Handover handover;
+    if (!handovers_.Exiting()) {
+        orn::CameraAI* old = ai_.get();
+        handovers_.RunExit([old] { old->OnDestroy(); });
+        deadAIs_.Retire(std::move(ai_), handover);
+        ai_ = std::make_unique<NullCameraAI>();
+    }
     if (eng::Camera* cam = Live()) eng::Destroy(cam->sceneObject());
+    RunPendingHandovers();
 }
 
 void GameCamera::Update() {

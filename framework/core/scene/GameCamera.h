@@ -4,12 +4,15 @@
 // visibility test for boxes.
 // - Main thread only. Frame calls reach the behaviour only while the engine camera is alive (held and not
 //   destroyed). Reads of a dead camera give defaults; writes to it are dropped.
-// - A behaviour replaced during one of its own calls is freed after that call returns.
+// - A behaviour replaced during one of its own calls is freed after that call returns (when the outermost
+//   application call returns; replaced from outside any, when the next one ends). One set from the leaving
+//   behaviour's OnDestroy is installed once that hand-over is done.
 #include <cstdint>
 #include <memory>
 
 #include "framework/core/scene/CameraAI.h"
 #include "framework/core/app/DeferredFree.h"
+#include "framework/core/scene/HandoverQueue.h"
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Matrix4x4.h"
 #include "platform/engine/math/Quaternion.h"
@@ -107,12 +110,14 @@ public:
 
 private:
     eng::Camera* Live() const;
+    void RunPendingHandovers();
 
     eng::Weak<eng::Camera> camera_;
     eng::Vector3 up_{0, 1, 0};
     eng::Vector3 target_{0, 0, 0};
     std::unique_ptr<orn::CameraAI> ai_;
     DeferredFree deadAIs_;
+    HandoverQueue<orn::CameraAI> handovers_;
     mutable std::uint64_t projected_ = 0;
 };
 

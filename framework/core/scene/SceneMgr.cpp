@@ -15,32 +15,39 @@ SceneMgr::SceneMgr()
 SceneMgr::~SceneMgr() = default;
 
 template <typename Part, typename Null>
-void SceneMgr::Replace(std::unique_ptr<Part>& slot, std::unique_ptr<Part> next) {
+void SceneMgr::Replace(std::unique_ptr<Part>& slot, HandoverQueue<Part>& queue, std::unique_ptr<Part> next) {
+    if (queue.Exiting()) {
+        queue.Push(std::move(next)); // asked from the leaving part's OnDestroy
+        return;
+    }
+    DeferredFree::Handover handover;
     Part* old = slot.get();
-    old->OnDestroy();
+    queue.RunExit([old] { old->OnDestroy(); });
     if (next.get() == old) {
         (void)next.release(); // already ours
         old->OnStart();
-        return;
+    } else {
+        std::unique_ptr<Part> prev = std::move(slot);
+        slot = next ? std::move(next) : std::unique_ptr<Part>(std::make_unique<Null>());
+        // The old part may be the caller (a stage installing its successor): freed only once it is done.
+        dead_.Retire(std::move(prev), handover);
+        slot->OnStart();
     }
-    std::unique_ptr<Part> prev = std::move(slot);
-    slot = next ? std::move(next) : std::unique_ptr<Part>(std::make_unique<Null>());
-    // The old part may be the caller (a stage installing its successor): free it only after the pass.
-    deadParts_.Hold(std::move(prev));
-    slot->OnStart();
+    std::unique_ptr<Part> waiting;
+    while (queue.Pop(waiting)) Replace<Part, Null>(slot, queue, std::move(waiting));
 }
 
 void SceneMgr::SetOperationMgr(std::unique_ptr<orn::OperationMgr> m) {
-    Replace<orn::OperationMgr, NullOperationMgr>(opMgr_, std::move(m));
+    Replace<orn::OperationMgr, NullOperationMgr>(opMgr_, opMgrHandovers_, std::move(m));
 }
 void SceneMgr::SetMap(std::unique_ptr<orn::Map> m) {
-    Replace<orn::Map, NullMap>(map_, std::move(m));
+    Replace<orn::Map, NullMap>(map_, mapHandovers_, std::move(m));
 }
 void SceneMgr::SetStage(std::unique_ptr<orn::Stage> s) {
-    Replace<orn::Stage, NullStage>(stage_, std::move(s));
+    Replace<orn::Stage, NullStage>(stage_, stageHandovers_, std::move(s));
 }
 void SceneMgr::SetRenderMgr(std::unique_ptr<orn::RenderMgr> r) {
-    Replace<orn::RenderMgr, NullRenderMgr>(renderMgr_, std::move(r));
+    Replace<orn::RenderMgr, NullRenderMgr>(renderMgr_, renderHandovers_, std::move(r));
 }
 
 void SceneMgr::Start() {
@@ -56,8 +63,7 @@ void SceneMgr::Shutdown() {
     opMgr_->OnDestroy();
     cam_->OnDestroy();
     renderMgr_->OnDestroy();
-    if (!dead_.InPass()) dead_.Flush();
-    if (!deadParts_.InPass()) deadParts_.Flush();
+    dead_.Flush();
 }
 
 const std::vector<Actor*>& SceneMgr::PassSnapshot(std::vector<Actor*>& scratch) {
@@ -84,7 +90,6 @@ template <typename Fn> void SceneMgr::WalkActors(Fn fn) {
 }
 
 void SceneMgr::Update() {
-    PassScope parts(deadParts_);
     PassScope pass(dead_);
     opMgr_->Update();
     stage_->Update();
@@ -95,7 +100,6 @@ void SceneMgr::Update() {
 }
 
 void SceneMgr::LateUpdate() {
-    PassScope parts(deadParts_);
     PassScope pass(dead_);
     stage_->LateUpdate();
     map_->LateUpdate();
@@ -105,7 +109,6 @@ void SceneMgr::LateUpdate() {
 }
 
 void SceneMgr::FixedUpdate() {
-    PassScope parts(deadParts_);
     PassScope pass(dead_);
     stage_->FixedUpdate();
     map_->FixedUpdate();
@@ -115,7 +118,6 @@ void SceneMgr::FixedUpdate() {
 }
 
 void SceneMgr::OnGUI() {
-    PassScope parts(deadParts_);
     PassScope pass(dead_);
     stage_->OnGUI();
     map_->OnGUI();

@@ -4,14 +4,16 @@
 // - Main thread only; owned by GameMgr, which calls Start, the frame passes and Shutdown.
 // - Part setters: OnDestroy on the old part, then the new one (a null object when null) starts. Passing the
 //   installed part (its owner released) destroys and restarts it; the manager keeps owning it. A replaced
-//   part is freed when the running pass, or the next one, ends.
+//   part is freed when the outermost application call returns (replaced from outside any, when the next
+//   one ends). A part set from the leaving part's OnDestroy is installed once that hand-over is done.
 // - Each pass reads every part from its field at the moment of its call.
 // - Actors: AddActor moves from the caller only on success (a null or duplicate ID is ignored, no log);
 //   OnStart runs before the actor is findable. Passing the registered actor again (its owner released)
 //   changes nothing. The registry keeps insertion order.
 // - Passes walk the actor snapshot taken when the pass begins: an actor added during a pass starts at once
 //   and runs from the next pass; one removed during a pass gets OnDestroy at once, still gets the pass's
-//   call when it comes later (reaching only its loader), and is freed after the pass. The snapshot is
+//   call when it comes later (reaching only its loader), and is freed after the pass. Removed from any
+//   other application call (a handler, a timer), an actor is freed once the outermost call returns. The snapshot is
 //   rebuilt at most once per pass; steady passes allocate nothing.
 // - Exceptions from parts and actors are not caught.
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/app/DeferredFree.h"
 #include "framework/core/scene/GameCamera.h"
+#include "framework/core/scene/HandoverQueue.h"
 #include "framework/core/scene/Map.h"
 #include "framework/core/scene/OperationMgr.h"
 #include "framework/core/scene/RenderMgr.h"
@@ -97,7 +100,7 @@ private:
     using Index = std::unordered_map<std::string, Actor*, IdHash, std::equal_to<>>;
 
     template <typename Part, typename Null>
-    void Replace(std::unique_ptr<Part>& slot, std::unique_ptr<Part> next);
+    void Replace(std::unique_ptr<Part>& slot, HandoverQueue<Part>& queue, std::unique_ptr<Part> next);
     bool AdmitActor(Actor& actor);
     void Register(std::unique_ptr<Actor> actor);
     // The snapshot for a pass that has just begun; `scratch` holds it when an outer pass walks the shared
@@ -115,8 +118,11 @@ private:
     Index index_;
     std::vector<Actor*> actorIteratorList_;
     bool dirty_ = false;
-    DeferredFree dead_;      // actors
-    DeferredFree deadParts_; // replaced parts: entered by the frame passes only
+    DeferredFree dead_; // removed actors and replaced parts
+    HandoverQueue<orn::OperationMgr> opMgrHandovers_;
+    HandoverQueue<orn::Map> mapHandovers_;
+    HandoverQueue<orn::Stage> stageHandovers_;
+    HandoverQueue<orn::RenderMgr> renderHandovers_;
 };
 
 } // namespace orn

@@ -1,5 +1,7 @@
 #include "framework/core/scene/TransformExtension.h"
 
+#include <vector>
+
 #include "platform/engine/scene/SceneObject.h"
 
 namespace orn {
@@ -82,11 +84,19 @@ void TransformExtension::AddXZ(eng::Transform* t, eng::Vector2 delta) {
 }
 
 void TransformExtension::ClearChildren(eng::Transform* t) {
-    // Detaching first is what ends the loop: destruction itself waits for the destroy phase.
-    while (t->childCount() > 0) {
-        eng::Transform* child = t->GetChild(0);
-        child->SetParent(nullptr);
-        eng::Destroy(child->sceneObject());
+    // The children are taken first: inside a dying tree the engine refuses to detach them, so a loop on
+    // the child count would never end. Detaching (where allowed) empties the parent at once; destruction
+    // itself waits for the destroy phase.
+    std::vector<eng::Weak<eng::Transform>> children;
+    children.reserve(static_cast<std::size_t>(t->childCount()));
+    for (int i = 0; i < t->childCount(); ++i) children.emplace_back(t->GetChild(i));
+    for (auto& weak : children) {
+        eng::Transform* child = weak.Get();
+        if (child == nullptr) continue; // an earlier child's destruction took it
+        eng::SceneObject* go = child->sceneObject();
+        if (go == nullptr) continue;
+        if (!go->IsDying()) child->SetParent(nullptr);
+        eng::Destroy(go);
     }
 }
 

@@ -161,6 +161,11 @@ void MusicMgr::OnLoadRes(const std::string& name, IAssetHandle* handle, int) {
     auto* clip = handle != nullptr ? dynamic_cast<eng::AudioClip*>(handle->Asset()) : nullptr;
     if (clip == nullptr) {
         Logger::LogWarning("sound is null: {0}", name);
+        if (*slot == nullptr) {
+            // Not kept registered without a clip: the next Play of this piece loads it again.
+            clipDic_.erase(name);
+            if (name == sound_) Stop(false);
+        }
         return;
     }
     if (*slot != nullptr) {

@@ -1,7 +1,8 @@
 #pragma once
 // Background music: one piece at a time on the one audio source of the object "musicObject" (made by Start,
 // kept across scene loads). Pieces are clips loaded by name through the application's asset source and
-// kept once loaded.
+// kept once loaded; a piece whose load fails is unregistered (and stopped when current), so its next Play
+// loads it again.
 // - Main thread only; owned by GameMgr (created, started, updated and shut down by it).
 // - Play of another piece always stops the current one first; a clip that arrives after another Play stays
 //   registered and is not played. Late answers never reach a destroyed manager.

@@ -146,6 +146,8 @@ void SoundPlayer::OnLoadRes(const std::string& name, IAssetHandle* handle, int e
         Logger::LogWarning("sound is null: {0}", name);
         // A load that reports success but gives no clip is still a failure for the waiting caller.
         if (err == 0) err = -1;
+        // Not kept registered without a clip: the next register or play asks for it again.
+        if (*slot == nullptr) clipDic_.erase(name);
     } else if (*slot != nullptr) {
         Logger::LogWarning("audio clip exist: {0}", name);
         return;

@@ -2,6 +2,8 @@
 // A set of clips registered by name (loaded through the application's asset source) and the sounds of
 // those clips that are playing, under a container object kept across scene loads.
 // - Main thread only. Nothing is raised to the caller: failures are logged.
+// - A name whose load fails is unregistered before its callback hears of it, so the next Register or
+//   EnsureRegister loads it again.
 // - Finish callbacks and load answers run guarded: an exception is logged and the next callback still runs.
 // - Late answers never reach a destroyed player (the listener holds it weakly).
 // - A player that is destroyed without Destroy (e.g. refused by the sound manager) destroys its container.

@@ -1,5 +1,6 @@
 #include "framework/core/time/Clock.h"
 
+#include "framework/core/app/DeferredFree.h"
 #include "framework/core/log/Logger.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/time/Clock.h"
@@ -59,6 +60,7 @@ void Clock::Update() {
         list = listeners_;
     }
     if (!list) return;
+    AppCallScope call;
     for (const auto& entry : *list) {
         try {
             entry.second();

@@ -1,5 +1,6 @@
 #include "framework/core/time/CoroutineMgr.h"
 
+#include "framework/core/app/DeferredFree.h"
 #include "framework/core/log/Logger.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -59,6 +60,7 @@ bool CoroutineMgr::RunAction(const Action& action) {
     eng::Weak<CoroutineMgr> self(InstanceRef().Get());
     if (CoroutineMgr* mgr = self.Get()) ++mgr->stepDepth_;
     bool ok = true;
+    AppCallScope call; // a timer step is an application call of its own
     try {
         if (action) action();
     } catch (const std::exception& ex) {

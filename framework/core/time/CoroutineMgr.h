@@ -7,6 +7,8 @@
 // - Clearing a handle stops the action (and any re-arm); the wait itself runs out. A handle goes from
 //   running to cleared once. Clearing an empty handle is ignored.
 // - An action that throws is logged; an interval or frame interval whose action threw is not re-armed.
+// - A timer step is an application call: what an action removes (its own component) is freed once the
+//   step returns.
 // - DeInit destroys the host object: pending timers never fire. From inside a timer step, the running
 //   routine ends after that step.
 #include <functional>

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 
+#include "framework/core/app/DeferredFree.h"
 #include "platform/android/HttpsConn.h"
 #include "platform/engine/web/WebRequest.h"
 
@@ -32,8 +33,11 @@ void HttpMgr::Start() {
 }
 
 void HttpMgr::Update() {
+    AppCallScope call;
     PollWebRequests();
-    router_->Dispatch();
+    // Held: a handler may install another router while this one dispatches.
+    std::shared_ptr<HttpRouter> router = router_;
+    router->Dispatch();
 }
 
 void HttpMgr::Shutdown() {

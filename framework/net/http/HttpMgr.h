@@ -2,7 +2,8 @@
 // Owner of the request API's transport: the current router, the queue of requests the filters let through,
 // and one worker thread that performs them one after another over the platform's HTTPS connection.
 // - Main thread: Start, Update, Shutdown, Request, the router and the settings. Worker: the exchanges.
-// - Responses reach the router from the worker and their handlers in Update (the router's Dispatch).
+// - Responses reach the router from the worker and their handlers in Update (the router's Dispatch); the
+//   router is held while it dispatches, so a handler may install another.
 // - Shutdown aborts the exchange in flight, joins the worker and drops the queue; nothing is performed after.
 // - UseWWW sends requests through the engine's web request instead, finished in Update.
 // - Certificate and host-name checks stay on; unsafe mode cannot be switched on.

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "framework/core/app/DeferredFree.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/HttpMgr.h"
 
@@ -58,27 +59,31 @@ std::size_t HttpRouter::PendingCount() const {
 }
 
 void HttpRouter::Dispatch() {
-    while (PendingCount() > 0) {
-        {
-            std::lock_guard<std::mutex> lock(ctxMu);
-            batch.swap(ctxQ);
-        }
-        if (batch.empty()) {
-            Logger::LogWarning("empty data for http context parse");
-            return;
-        }
-        for (auto& ctx : batch) {
-            try {
-                HandleResponse(ctx.req, ctx.rsp);
-            } catch (const std::exception& ex) {
-                Logger::LogException(ex, "http handler exception: {0}",
-                                     ctx.req ? ctx.req->Uri : std::string());
-            } catch (...) {
-                Logger::LogCurrentException("http handler exception");
-            }
-        }
-        batch.clear();
+    // Only the exchanges queued at entry: a refusal or a retry made by a handler waits for the next
+    // Dispatch, so a handler that is refused again and again cannot hold the frame.
+    if (PendingCount() == 0) return;
+    std::vector<HttpContext> work;
+    work.swap(batch); // reuse the capacity; a nested Dispatch finds it empty and makes its own
+    {
+        std::lock_guard<std::mutex> lock(ctxMu);
+        work.swap(ctxQ);
     }
+    if (work.empty()) {
+        Logger::LogWarning("empty data for http context parse");
+        return;
+    }
+    AppCallScope call; // what a handler removes is freed once this dispatch returns
+    for (auto& ctx : work) {
+        try {
+            HandleResponse(ctx.req, ctx.rsp);
+        } catch (const std::exception& ex) {
+            Logger::LogException(ex, "http handler exception: {0}", ctx.req ? ctx.req->Uri : std::string());
+        } catch (...) {
+            Logger::LogCurrentException("http handler exception");
+        }
+    }
+    work.clear();
+    if (batch.capacity() < work.capacity()) batch.swap(work);
 }
 
 void HttpRouter::SendRequest(const std::shared_ptr<HttpRequest>& req) {

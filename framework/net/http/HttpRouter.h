@@ -4,7 +4,10 @@
 // - Everything runs on the main thread except RecvResponse, which the transport calls from its worker.
 // - Responses reach handlers only in Dispatch (once per frame), in the order the transport finished them;
 //   handlers run outside the queue's lock, so they may post again; one that throws is logged and the batch
-//   goes on.
+//   goes on. One Dispatch answers the exchanges queued when it began: what is queued meanwhile (a filter's
+//   refusal of a handler's retry, a Finish) waits for the next one.
+// - A dispatch is an application call: what a handler removes (its own controller) is freed once the
+//   outermost call returns.
 // - A request that a filter ends (Finish) still comes back through the whole chain with that code on the
 //   next Dispatch, so every filter sees a response for every request it saw.
 #include <cstdint>

@@ -286,7 +286,7 @@ namespace orn::testing {
 namespace {
 
 // A state that moves on from one of its own handlers (outside any pass) is still alive when the handler
-// returns; the replaced one is freed at the next replacement.
+// returns, and through further replacements; it is freed once the next pass has ended.
 class HandoverState : public RecActorState {
 public:
     HandoverState(Journal& j, ActorStateMgr& mgr) : RecActorState(j, "h"), mgr_(mgr) {}
@@ -310,7 +310,95 @@ TEST_F(ActorTest, AStateHandingOverFromItsOwnHandlerOutlivesIt) {
     EXPECT_EQ(j.entries, (Entries{"state:h.Exit", "state:next.Enter", "state:h.AfterHandover"}));
     EXPECT_NE(weak.Get(), nullptr);
     a.StateMgr().SetState(nullptr);
+    EXPECT_NE(weak.Get(), nullptr);
+    a.Update();
     EXPECT_EQ(weak.Get(), nullptr);
+}
+
+} // namespace
+} // namespace orn::testing
+
+namespace orn::testing {
+namespace {
+
+// Outside a pass, a state hands over from one of its own handlers and its successor hands over again in
+// its Enter: each replaced one is alive until the call running on it has returned (ASan checks the reads).
+// The loaders do the same from a handler and OnStart.
+TEST_F(ActorTest, ChainedHandOversOutsideAPassKeepEachReplacedOneAlive) {
+    Actor a;
+    auto* h = new RecActorState(j, "h");
+    a.StateMgr().SetState(std::unique_ptr<ActorState>(h));
+    auto b = std::make_unique<RecActorState>(j, "b");
+    b->rec.on = [&](const std::string& call) {
+        if (call == "Enter") a.StateMgr().SetState(std::make_unique<RecActorState>(j, "c"));
+    };
+    eng::Weak<ActorState> weakH(h);
+    eng::Weak<ActorState> weakB(b.get());
+    h->rec.on = [&](const std::string& call) {
+        if (call != "OnHit") return;
+        a.StateMgr().SetState(std::move(b));
+        j.Add(h->rec.name + ".AfterHandover");
+    };
+    j.Clear();
+    h->rec("OnHit");
+    EXPECT_EQ(j.entries, (Entries{"state:h.OnHit", "state:h.Exit", "state:b.Enter", "state:b.Exit",
+                                  "state:c.Enter", "state:h.AfterHandover"}));
+    EXPECT_EQ(a.StateMgr().State().ID(), "c");
+    EXPECT_NE(weakH.Get(), nullptr);
+
+    auto* l1 = new RecLoader(j, "l1");
+    a.SetLoader(std::unique_ptr<ActorLoader>(l1));
+    auto l2 = std::make_unique<RecLoader>(j, "l2");
+    l2->rec.on = [&](const std::string& call) {
+        if (call == "OnStart") a.SetLoader(std::make_unique<RecLoader>(j, "l3"));
+    };
+    eng::Weak<ActorLoader> weakL1(l1);
+    l1->rec.on = [&](const std::string& call) {
+        if (call != "OnHit") return;
+        a.SetLoader(std::move(l2));
+        j.Add(l1->rec.name + ".AfterHandover");
+    };
+    j.Clear();
+    l1->rec("OnHit");
+    EXPECT_EQ(j.entries, (Entries{"loader:l1.OnHit", "loader:l1.OnDestroy", "loader:l2.OnStart",
+                                  "loader:l2.OnDestroy", "loader:l3.OnStart", "loader:l1.AfterHandover"}));
+    EXPECT_EQ(a.Loader().ID(), "l3");
+    EXPECT_NE(weakL1.Get(), nullptr);
+
+    a.Update(); // the next pass frees what was kept
+    EXPECT_EQ(weakH.Get(), nullptr);
+    EXPECT_EQ(weakB.Get(), nullptr);
+    EXPECT_EQ(weakL1.Get(), nullptr);
+}
+
+// A replacement asked from the leaving state's Exit (or loader's OnDestroy) waits for the running hand-over:
+// the leaving one exits once, the one being installed gets its Enter and its Exit, the asked one comes last.
+TEST_F(ActorTest, AReplacementAskedFromTheLeavingOnesExitHookWaitsForIt) {
+    Actor a;
+    auto* x = new RecActorState(j, "x");
+    a.StateMgr().SetState(std::unique_ptr<ActorState>(x));
+    x->rec.on = [&](const std::string& call) {
+        if (call == "Exit") a.StateMgr().SetState(std::make_unique<RecActorState>(j, "fallback"));
+    };
+    j.Clear();
+    a.StateMgr().SetState(std::make_unique<RecActorState>(j, "b"));
+    EXPECT_EQ(j.entries, (Entries{"state:x.Exit", "state:b.Enter", "state:b.Exit", "state:fallback.Enter"}));
+    EXPECT_EQ(a.StateMgr().State().ID(), "fallback");
+
+    auto* lx = new RecLoader(j, "lx");
+    a.SetLoader(std::unique_ptr<ActorLoader>(lx));
+    lx->rec.on = [&](const std::string& call) {
+        if (call == "OnDestroy") a.SetLoader(std::make_unique<RecLoader>(j, "lfallback"));
+    };
+    j.Clear();
+    a.SetLoader(std::make_unique<RecLoader>(j, "lb"));
+    EXPECT_EQ(j.entries, (Entries{"loader:lx.OnDestroy", "loader:lb.OnStart", "loader:lb.OnDestroy",
+                                  "loader:lfallback.OnStart"}));
+    EXPECT_EQ(a.Loader().ID(), "lfallback");
+
+    j.Clear();
+    a.OnDestroy();
+    EXPECT_EQ(Only("state:"), (Entries{"state:fallback.Exit"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEvents.h"
+#include "framework/core/scene/SceneMgr.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
@@ -272,6 +273,25 @@ TEST_F(AnimationEventTest, TheProcessWideInstance) {
     inst.UnRegister(AnimationEvents::TANK_ATK_END, l);
     EXPECT_FALSE(inst.HasEvent(AnimationEvents::TANK_ATK_END));
     EXPECT_EQ(calls, (Entries{"h.OnEnd"}));
+}
+
+// A listener that removes its actor from the scene and then reads it: the actor stays until the
+// emission has returned.
+TEST_F(AnimationEventTest, AnActorRemovedFromAListenerLivesUntilTheEmissionReturns) {
+    SceneMgr sm;
+    Actor* actor = sm.AddActor(std::make_unique<Actor>());
+    ASSERT_NE(actor, nullptr);
+    actor->SetName("tank");
+    eng::Weak<Actor> weak(actor);
+    Hearer h("h", calls);
+    h.during = [&] {
+        sm.RemoveActor(actor->ID());
+        calls.push_back(actor->Name() + (sm.GetActor(actor->ID()) == nullptr ? " unlisted" : " listed"));
+    };
+    d.Register(AnimationEvents::TANK_DEAD_END, std::make_shared<AnimationEventListener>(&h, "OnEnd"));
+    d.Emit(AnimationEvents::TANK_DEAD_END);
+    EXPECT_EQ(calls, (Entries{"h.OnEnd", "tank unlisted"}));
+    EXPECT_EQ(weak.Get(), nullptr);
 }
 
 } // namespace

@@ -92,6 +92,45 @@ TEST_F(GameCameraTest, BehaviourReplacementAndFrameCalls) {
     EXPECT_EQ(gc.EngineCamera(), nullptr);
 }
 
+// Outside a pass, a behaviour hands over from one of its own handlers and its successor hands over again
+// in its OnStart: the first is alive until its handler returns. A replacement asked from the leaving one's
+// OnDestroy waits for the running hand-over.
+TEST_F(GameCameraTest, ChainedAndExitHookHandOvers) {
+    GameCamera gc;
+    auto* a = new RecCameraAI(j, "a");
+    gc.SetCameraAI(std::unique_ptr<CameraAI>(a));
+    auto b = std::make_unique<RecCameraAI>(j, "b");
+    b->rec.on = [&](const std::string& call) {
+        if (call == "OnStart") gc.SetCameraAI(std::make_unique<RecCameraAI>(j, "c"));
+    };
+    eng::Weak<CameraAI> weakA(a);
+    eng::Weak<CameraAI> weakB(b.get());
+    a->rec.on = [&](const std::string& call) {
+        if (call != "OnHit") return;
+        gc.SetCameraAI(std::move(b));
+        j.Add(a->rec.name + ".AfterHandover");
+    };
+    j.Clear();
+    a->rec("OnHit");
+    EXPECT_EQ(j.entries, (Entries{"cam:a.OnHit", "cam:a.OnDestroy", "cam:b.OnStart", "cam:b.OnDestroy",
+                                  "cam:c.OnStart", "cam:a.AfterHandover"}));
+    EXPECT_EQ(gc.CameraAI().ID(), "c");
+    EXPECT_NE(weakA.Get(), nullptr);
+    gc.Update(); // the next pass frees what was kept
+    EXPECT_EQ(weakA.Get(), nullptr);
+    EXPECT_EQ(weakB.Get(), nullptr);
+
+    auto* x = gc.GetCameraAI<RecCameraAI>();
+    x->rec.on = [&](const std::string& call) {
+        if (call == "OnDestroy") gc.SetCameraAI(std::make_unique<RecCameraAI>(j, "fallback"));
+    };
+    j.Clear();
+    gc.SetCameraAI(std::make_unique<RecCameraAI>(j, "d"));
+    EXPECT_EQ(j.entries, (Entries{"cam:c.OnDestroy", "cam:d.OnStart", "cam:d.OnDestroy", "cam:fallback.OnStart"}));
+    EXPECT_EQ(gc.CameraAI().ID(), "fallback");
+    EXPECT_EQ(gc.CameraAI().Camera(), &gc);
+}
+
 TEST_F(GameCameraTest, EngineCameraReplacement) {
     GameCamera gc;
     eng::Camera* first = gc.EngineCamera();

@@ -439,6 +439,28 @@ TEST_F(SceneMgrTest, APartReplacingItselfOutsideAPassOutlivesItsCallback) {
 namespace orn::testing {
 namespace {
 
+// A stage that installs a fallback from its own OnDestroy while it is being replaced: it is destroyed once,
+// the stage being installed starts and is destroyed in turn, and the fallback comes last.
+TEST_F(SceneMgrTest, APartSetFromTheLeavingPartsOnDestroyWaitsForTheHandOver) {
+    SceneMgr sm;
+    auto* x = new RecStage(j, "x");
+    sm.SetStage(std::unique_ptr<Stage>(x));
+    x->rec.on = [&](const std::string& call) {
+        if (call == "OnDestroy") sm.SetStage(std::make_unique<RecStage>(j, "fallback"));
+    };
+    j.Clear();
+    sm.SetStage(std::make_unique<RecStage>(j, "b"));
+    EXPECT_EQ(j.entries, (Entries{"stage:x.OnDestroy", "stage:b.OnStart", "stage:b.OnDestroy",
+                                  "stage:fallback.OnStart"}));
+    EXPECT_EQ(sm.Stage().ID(), "fallback");
+}
+
+} // namespace
+} // namespace orn::testing
+
+namespace orn::testing {
+namespace {
+
 // An exception from an actor ends the pass and reaches the caller; the registry stays, and the next pass
 // runs whole.
 TEST_F(SceneMgrTest, AThrowingActorEndsThePassOnly) {

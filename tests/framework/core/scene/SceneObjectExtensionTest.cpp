@@ -83,6 +83,31 @@ TEST_F(SceneExtTest, ClearChildrenDetachesAtOnceAndDestroysInTheDestroyPhase) {
         EXPECT_EQ(k.Get(), nullptr);
 }
 
+// A destroy hook that clears its own object's children: the engine refuses to detach inside a dying tree,
+// so the clearing must not wait for the children to leave.
+struct ClearsOwnChildren : eng::Behaviour {
+    void OnDestroy() override {
+        TransformExtension::ClearChildren(sceneObject()->transform());
+    }
+};
+
+TEST_F(SceneExtTest, ClearChildrenFromADestroyHookReturnsAndTheTreeGoes) {
+    SceneObject* root = SceneObject::Create("root");
+    std::vector<eng::Weak<SceneObject>> kids;
+    for (int i = 0; i < 3; ++i)
+        kids.emplace_back(SceneObject::Create("kid", root->transform()));
+    root->AddComponent<ClearsOwnChildren>();
+    eng::Weak<SceneObject> weakRoot(root);
+    const int errorsBefore = host.CountLines(eng::LogKind::Error);
+    eng::Destroy(root);
+    host.Step();
+    EXPECT_EQ(weakRoot.Get(), nullptr);
+    for (auto& k : kids)
+        EXPECT_EQ(k.Get(), nullptr);
+    // No refused re-parenting is even tried.
+    EXPECT_EQ(host.CountLines(eng::LogKind::Error), errorsBefore);
+}
+
 TEST_F(SceneExtTest, ActivationAndComponents) {
     SceneObject* go = SceneObject::Create("go");
     Marker* m = SceneObjectExtension::AddOrGetComponent<Marker>(go);

@@ -99,6 +99,27 @@ TEST_F(MusicMgrTest, StopWithUnregisterReleasesAndALaterPlayLoadsAgain) {
     EXPECT_EQ(music.Volume(), 0.0f);
 }
 
+// A piece whose load failed is not kept registered without a clip: the next Play asks for it again.
+TEST_F(MusicMgrTest, AFailedLoadUnregistersThePieceSoTheNextPlayLoadsItAgain) {
+    music.Play("bgm_late.mp3", 0.6f, true); // unknown yet: the load fails
+    th().Step();
+    EXPECT_FALSE(music.IsRegister("bgm_late.mp3"));
+    EXPECT_EQ(music.PlayingSound(), "");
+    EXPECT_FALSE(music.IsPlaying());
+    assets.AddClip("bgm_late.mp3", 30.0f);
+    music.Play("bgm_late.mp3", 0.6f, true);
+    EXPECT_EQ(assets.Requests("bgm_late.mp3"), 2);
+    th().Step();
+    EXPECT_TRUE(music.IsPlaying());
+    EXPECT_STREQ(Clip(), "bgm_late.mp3");
+    // A registration that failed while another piece plays leaves that piece alone.
+    music.Register("bgm_missing.mp3");
+    th().Step();
+    EXPECT_FALSE(music.IsRegister("bgm_missing.mp3"));
+    EXPECT_TRUE(music.IsPlaying());
+    EXPECT_EQ(music.PlayingSound(), "bgm_late.mp3");
+}
+
 TEST_F(MusicMgrTest, MuteAndEnableSilenceTheSource) {
     music.Play("bgm_main.mp3", 0.6f, true);
     th().Step();

@@ -210,7 +210,7 @@ TEST_F(SoundMgrTest, RegisterListFinishesOnceWhenEveryNameHasFinished) {
         Frame(5);
         EXPECT_EQ(calls, 1);
     }
-    EXPECT_TRUE(p->IsRegister("broken")); // failed: registered without a clip
+    EXPECT_FALSE(p->IsRegister("broken")); // failed: not kept without a clip, so asked again next time
     EXPECT_EQ(p->GetClip("broken"), nullptr);
 }
 
@@ -241,6 +241,26 @@ TEST_F(SoundMgrTest, LoadAnswersThatCannotBeUsed) {
     EXPECT_EQ(assets.RefCount("short"), 0);
     p->Register("");
     EXPECT_TRUE(th().HasLine(LogKind::Error, "register no name snd"));
+}
+
+// A cue whose load failed is not kept: the next EnsureRegister loads it again and it plays.
+TEST_F(SoundMgrTest, AFailedCueIsLoadedAgainByTheNextEnsureRegister) {
+    SoundPlayer* p = AddPlayer("p");
+    std::vector<int> errs;
+    p->EnsureRegister("late", [&](std::int32_t e) { errs.push_back(e); }); // unknown yet: fails
+    Frame();
+    EXPECT_EQ(errs, (std::vector<int>{-1}));
+    EXPECT_FALSE(p->IsRegister("late"));
+    assets.AddClip("late", 1.0f);
+    p->EnsureRegister("late", [&](std::int32_t e) { errs.push_back(e); });
+    EXPECT_EQ(assets.Requests("late"), 2);
+    Frame();
+    EXPECT_EQ(errs, (std::vector<int>{-1, 0}));
+    ASSERT_NE(p->GetClip("late"), nullptr);
+    auto s = Sound("late");
+    p->Play(s);
+    EXPECT_TRUE(s->IsPlaying());
+    EXPECT_FALSE(th().HasLine(LogKind::Warning, "audio clip is null: late"));
 }
 
 TEST_F(SoundMgrTest, EnsureRegisterOfALoadingNamePlaysNothingAndReleases) {

@@ -347,8 +347,9 @@ TEST_F(GlobalSoundServiceTest, StartAddsThePlayerAndRegistersEveryConfiguredClip
     SingleSoundPlayer* p = GlobalSoundService::Player();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->container()->name(), "single_splayer_container");
-    for (const char* c : {"click.ogg", "drop.ogg", "win.ogg", "broken.ogg"})
+    for (const char* c : {"click.ogg", "drop.ogg", "win.ogg"})
         EXPECT_TRUE(p->IsRegister(c)) << c;
+    EXPECT_FALSE(p->IsRegister("broken.ogg")); // failed: asked again by its next play
     EXPECT_NE(p->GetClip("click.ogg"), nullptr);
     EXPECT_TRUE(th().HasLine(LogKind::Error, "register global sound failed:broken.ogg,5"));
     EXPECT_EQ(service->ID(), "GlobalSoundService");

@@ -90,8 +90,12 @@ public:
     RecManager(Journal& j, std::string name) : name_(std::move(name)), j_(j) { j_.Add(name_ + ".new"); }
     ~RecManager() override { j_.Add(name_ + ".delete"); }
     void Start() override { j_.Add(name_ + ".Start"); }
-    void Update() override { j_.Add(name_ + ".Update"); }
+    void Update() override {
+        j_.Add(name_ + ".Update");
+        if (onUpdate) onUpdate(); // e.g. the messages a stream or HTTP manager dispatches
+    }
     void Shutdown() override { j_.Add(name_ + ".Shutdown"); }
+    std::function<void()> onUpdate;
     bool flag = false; // EnableEnet / EnableLua as built
     IDownloadSlot* dl = nullptr;
 

@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 
+#include "framework/core/app/GameMgr.h"
+#include "framework/net/http/AuthFilter.h"
 #include "framework/net/http/HttpMgr.h"
+#include "platform/engine/testing/TestHost.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 
 namespace orn {
@@ -222,6 +225,86 @@ TEST(HttpMgrRouter, InstallingARouterShutsTheOldOneDown) {
     EXPECT_EQ(nullptr, mgr.GetRouter<DefaultHttpRouter>());
     EXPECT_TRUE(log.Has("HttpMgr can not be parsed to T:"));
     EXPECT_NE(nullptr, mgr.GetRouter<NullHttpRouter>());
+}
+
+// A handler that retries every failure with its kept queries: they hold a key the signing filter reserves,
+// so each retry is refused again. One Dispatch answers only what was queued when it began.
+TEST(HttpRouter, ARefusedRetryIsAnsweredByTheNextDispatch) {
+    RouterFixture f;
+    test::LogCapture log;
+    f.router->AddFilter(std::make_shared<AuthFilter>("v", "secret"));
+    auto queries = std::make_shared<HttpQueries>();
+    queries->insert_or_assign("ver", std::optional<std::string>("mine"));
+    std::vector<int> codes;
+    std::function<void()> send;
+    auto retry = [&](HttpRequest&, HttpResponse& rsp) {
+        codes.push_back(rsp.ErrorCode);
+        if (rsp.ErrorCode != 0) send();
+    };
+    send = [&] { f.router->Get("/user", queries, retry); };
+    send();
+    EXPECT_TRUE(codes.empty()); // refused at once, answered later
+    f.router->Dispatch();
+    EXPECT_EQ((std::vector<int>{-1}), codes);
+    f.router->Dispatch();
+    EXPECT_EQ((std::vector<int>{-1, -1}), codes);
+    EXPECT_EQ(1u, f.router->PendingCount()); // the third refusal waits for the next frame
+    EXPECT_EQ(0u, f.mgr.QueuedCount());      // nothing was ever sent
+}
+
+// A controller that removes itself from its own response handler and then reads its members.
+class LoginController : public Controller {
+public:
+    LoginController(GameMgr& gm, std::vector<std::string>& journal) : gm_(gm), journal_(journal) {}
+    ~LoginController() override { journal_.push_back(name_ + " deleted"); }
+    std::string ID() const override { return name_; }
+    void OnDestroy() override { journal_.push_back(name_ + " destroyed"); }
+    void OnLogin(const HttpResponse& rsp) {
+        gm_.RemoveController(this);
+        journal_.push_back(name_ + " answered " + std::to_string(rsp.ErrorCode) +
+                           (gm_.GetController(name_) == nullptr ? ", unlisted" : ", listed"));
+    }
+
+private:
+    std::string name_ = "login";
+    GameMgr& gm_;
+    std::vector<std::string>& journal_;
+};
+
+TEST(HttpRouter, AControllerRemovingItselfFromItsResponseHandler) {
+    eng::TestHost host;
+    GameMgr gm;
+    gm.Start();
+    RouterFixture f;
+    auto* ctl = gm.AddController(std::make_unique<LoginController>(gm, f.journal));
+    ASSERT_NE(ctl, nullptr);
+    auto req = std::make_shared<DefaultHttpRequest>();
+    req->Handler = [ctl](HttpRequest&, HttpResponse& rsp) { ctl->OnLogin(rsp); };
+    auto after = std::make_shared<DefaultHttpRequest>();
+    after->Handler = [&](HttpRequest&, HttpResponse&) { f.journal.push_back("next handler"); };
+    f.router->RecvResponse(req, Rsp(0));
+    f.router->RecvResponse(after, Rsp(0));
+    f.router->Dispatch();
+    EXPECT_EQ((std::vector<std::string>{"login destroyed", "login answered 0, unlisted", "next handler",
+                                        "login deleted"}),
+              f.journal);
+    gm.Shutdown();
+}
+
+// A handler may install another router while the current one dispatches through the manager.
+TEST(HttpMgrRouter, AHandlerReplacingTheRouterDuringItsDispatch) {
+    RouterFixture f;
+    auto req = std::make_shared<DefaultHttpRequest>();
+    req->Handler = [&](HttpRequest&, HttpResponse&) {
+        f.mgr.SetRouter(MakeRouter());
+        f.journal.push_back("replaced");
+    };
+    std::weak_ptr<DefaultHttpRouter> old = f.router;
+    f.router->RecvResponse(req, Rsp(0));
+    f.router.reset(); // the manager holds the only reference
+    f.mgr.Update();
+    EXPECT_EQ((std::vector<std::string>{"replaced"}), f.journal);
+    EXPECT_TRUE(old.expired());
 }
 
 } // namespace
