@@ -347,7 +347,37 @@ TEST_F(TableReaderTest, DicKeepsBlobOrderAndAHeldRowOutlivesTheRebuild) {
     EXPECT_EQ(tank::dic().size(), 1u);
 }
 
-// Rows nobody holds may be refilled by the next rebuild: nothing of their old values may show through.
+// A rebuild of any group's table makes fresh rows: a weak pointer to an old row expires instead of showing a
+// new row's data, and a held old row keeps its own values.
+template <class T> void ExpectFreshRowsOnRebuild(std::string_view name) {
+    SCOPED_TRACE(std::string(name));
+    auto first = W::fromSchema(name);
+    first.row(W::FullRow(name, 0)).row(W::FullRow(name, 1));
+    ASSERT_EQ(T::Reset(Span(first.bytes())), 0);
+    ASSERT_EQ(T::dic().size(), 2u);
+    const std::string id0 = T::dic().begin()->first;
+    std::weak_ptr<const T> watched = T::dic().begin()->second;
+    const typename T::Ptr held = std::next(T::dic().begin())->second;
+    const auto heldValues = W::FullRow(name, 1);
+
+    auto second = W::fromSchema(name);
+    second.row(W::FullRow(name, 2)).row(W::FullRow(name, 3));
+    ASSERT_EQ(T::Reset(Span(second.bytes())), 0);
+    EXPECT_TRUE(watched.expired()) << "an old row nobody holds goes; it is never refilled";
+    EXPECT_FALSE(T::dic().contains(id0));
+    for (const auto& [column, value] : heldValues)
+        EXPECT_EQ(held->Get(column), std::optional<Value>(value)) << column;
+    for (const auto& [id, row] : T::dic())
+        EXPECT_NE(row, held);
+}
+
+TEST_F(TableReaderTest, ARebuildMakesFreshRowsInEveryGroup) {
+    ExpectFreshRowsOnRebuild<tank>("tank");
+    ExpectFreshRowsOnRebuild<map_list>("map_list");
+    ExpectFreshRowsOnRebuild<redeemers>("redeemers");
+}
+
+// Nothing of an old row's values may show through a rebuild.
 TEST_F(TableReaderTest, ARebuildStartsEveryRowFromZeroValues) {
     auto full = W::fromSchema("skill_level_up");
     full.row(W::FullRow("skill_level_up", 0)).row(W::FullRow("skill_level_up", 1));
