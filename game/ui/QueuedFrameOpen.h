@@ -196,7 +196,7 @@ private:
     }
 
     std::deque<DataPtr> queue_;
-    DataPtr shown_;                          // the data of the last show
+    DataPtr shown_;                           // the data of the last show
     std::weak_ptr<orn::GUIFrameInfo> opened_; // the descriptor of the open awaiting its show
     bool pumpScheduled_ = false;
     bool framed_ = false; // a frame was built for this logic
