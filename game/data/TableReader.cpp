@@ -52,8 +52,6 @@ struct Step {
 
 struct Plan {
     std::vector<Step> steps;
-    // Fields a reused row must have reset: those the header does not fill, and arrays (read by appending).
-    std::vector<const ColumnDef*> reset;
     const ColumnDef* idColumn = nullptr;
     bool ok = true;
 };
@@ -86,13 +84,6 @@ Plan MakePlan(const TableDef& def, std::span<const std::string> names, std::span
             return plan;
         }
         plan.steps.push_back(step);
-    }
-    for (const auto& c : def.columns) {
-        bool filled = false;
-        for (const Step& step : plan.steps)
-            filled = filled || step.field == &c;
-        if (!filled || c.type == FieldType::StringArray || c.type == FieldType::FloatArray)
-            plan.reset.push_back(&c);
     }
     return plan;
 }
@@ -132,32 +123,6 @@ std::size_t MinRowBytes(const Plan& plan) {
     for (const Step& s : plan.steps)
         n += s.field ? MinBytes(s.field->type) : MinBytes(s.skip, s.array);
     return n == 0 ? 1 : n;
-}
-
-void ClearFields(std::span<const ColumnDef* const> cols, void* row) {
-    for (const ColumnDef* c : cols) {
-        void* f = c->field(row);
-        switch (c->type) {
-        case FieldType::Bool:
-            *static_cast<bool*>(f) = false;
-            break;
-        case FieldType::Int:
-            *static_cast<std::int32_t*>(f) = 0;
-            break;
-        case FieldType::Float:
-            *static_cast<float*>(f) = 0.0f;
-            break;
-        case FieldType::String:
-            static_cast<std::string*>(f)->clear();
-            break;
-        case FieldType::StringArray:
-            static_cast<std::vector<std::string>*>(f)->clear();
-            break;
-        case FieldType::FloatArray:
-            static_cast<std::vector<float>*>(f)->clear();
-            break;
-        }
-    }
 }
 
 void SkipScalar(orn::ReadStream& s, Scalar t, std::string& scratch) {
@@ -230,12 +195,11 @@ void LogDuplicate(const TableDef& def, const std::string& id) {
     TableReader::LogWarning("duplicate key:" + std::string(def.name) + "," + id);
 }
 
-// Rows come from `rows`; a null `taken` leaves the taken-id check to the caller.
-std::shared_ptr<void> ReadRow(const TableDef& def, const Plan& plan, orn::ReadStream& s, TableRowSink& rows,
+// Every row is a new one: rows handed out are never written again. A null `taken` leaves the taken-id check
+// to the caller.
+std::shared_ptr<void> ReadRow(const TableDef& def, const Plan& plan, orn::ReadStream& s,
                               const TableRowSink* taken, std::string& scratch, bool& bad) {
-    bool reused = false;
-    std::shared_ptr<void> row = rows.NewRow(def, reused);
-    if (reused) ClearFields(plan.reset, row.get());
+    std::shared_ptr<void> row = def.make();
     for (const Step& step : plan.steps) {
         if (step.field != nullptr) {
             if (!ReadField(s, *step.field, row.get())) {
@@ -323,7 +287,7 @@ int TableReader::Deserialize(const TableDef& def, std::span<const std::uint8_t> 
         std::string scratch;
         for (std::int32_t i = 0; i < rows; ++i) {
             bool bad = false;
-            auto row = ReadRow(def, plan, s, sink, nullptr, scratch, bad);
+            auto row = ReadRow(def, plan, s, nullptr, scratch, bad);
             if (bad) return Malformed(def);
             if (row) {
                 const auto& id = *static_cast<const std::string*>(plan.idColumn->field(row.get()));
@@ -347,11 +311,7 @@ std::shared_ptr<void> TableReader::createItem(const TableDef& def, orn::ReadStre
         if (!plan.ok || plan.idColumn == nullptr) return nullptr;
         std::string scratch;
         bool bad = false;
-        struct NewRows final : TableRowSink {
-            bool Has(const std::string&) const override { return false; }
-            bool Add(std::string, std::shared_ptr<void>) override { return false; }
-        } rows;
-        return ReadRow(def, plan, stream, rows, &sink, scratch, bad);
+        return ReadRow(def, plan, stream, &sink, scratch, bad);
     } catch (...) {
         return nullptr;
     }

@@ -30,11 +30,6 @@ public:
     virtual bool Has(const std::string& id) const = 0;
     // False (row dropped) when the id is taken.
     virtual bool Add(std::string id, std::shared_ptr<void> row) = 0;
-    // A row to fill: a new one at zero values, or (reused set) an old one whose fields the reader resets.
-    virtual std::shared_ptr<void> NewRow(const TableDef& def, bool& reused) {
-        reused = false;
-        return def.make();
-    }
     // At most this many rows can follow (bounded by the bytes left, never by a count from the wire alone).
     virtual void Reserve(std::size_t rows) { (void)rows; }
 

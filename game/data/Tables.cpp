@@ -1,6 +1,5 @@
 #include "game/data/Tables.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "game/data/TableReader.h"
@@ -26,15 +25,6 @@ public:
         return target.try_emplace(std::move(id), std::static_pointer_cast<const T>(std::move(row))).second;
     }
     void Reserve(std::size_t n) override { target.reserve(target.size() + n); }
-    // Rows nobody else holds are refilled instead of freed and made again (their texts keep their storage).
-    std::shared_ptr<void> NewRow(const TableDef& def, bool& reused) override {
-        reused = !spare.empty();
-        if (!reused) return def.make();
-        std::shared_ptr<T> row = std::move(spare.back());
-        spare.pop_back();
-        return row;
-    }
-    std::vector<std::shared_ptr<T>> spare;
     void Commit() {
         if (&target == &table) return;
         for (auto& [id, row] : staged)
@@ -47,11 +37,9 @@ private:
     typename T::Dic& target;
 };
 
-template <typename T>
-int DeserializeInto(std::span<const std::uint8_t> data, std::vector<std::shared_ptr<T>> spare = {}) {
+template <typename T> int DeserializeInto(std::span<const std::uint8_t> data) {
     auto& dic = DicOf<T>();
     FreshRows<T> fresh(dic);
-    fresh.spare = std::move(spare);
     if (TableReader::Deserialize(T::Def(), data, fresh) < 0) {
         dic.clear();
         return -1;
@@ -65,16 +53,10 @@ template <typename T> int ResetTable(std::span<const std::uint8_t> data) {
         TableReader::LogWarning("empty data to reset:" + std::string(T::Def().name));
         return 0;
     }
-    auto& dic = DicOf<T>();
-    std::vector<std::shared_ptr<T>> spare;
-    spare.reserve(dic.size());
-    for (auto& [id, row] : dic) {
-        // Only the table holds it: no caller can see it change.
-        if (row.use_count() == 1) spare.push_back(std::const_pointer_cast<T>(std::move(row)));
-    }
-    dic.clear();
-    std::reverse(spare.begin(), spare.end());
-    return DeserializeInto<T>(data, std::move(spare));
+    // Old rows are let go, never refilled: whoever still holds one (a shared or weak pointer, a stored
+    // pointer) keeps seeing its own data until it lets go.
+    DicOf<T>().clear();
+    return DeserializeInto<T>(data);
 }
 
 template <typename T> typename T::Ptr Lookup(std::string_view id) {

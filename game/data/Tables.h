@@ -2,8 +2,8 @@
 // The 23 data tables, one class per table named as the table, whose instances are its rows (one public field
 // per column). Rows are shared and immutable once read: a row a caller holds stays valid after the table is
 // rebuilt, but is then no longer in `dic`.
-// - A rebuild refills rows that only the table still holds (use_count 1) instead of freeing and making them
-//   again; a row held through a shared_ptr is never touched. A weak_ptr does not hold a row.
+// - A rebuild makes fresh rows: a row once handed out is never written again; the old rows go when their
+//   last holder lets go (a weak_ptr to an old row reads expired then, never another row's data).
 // - Main thread only.
 // - `Reset` is the group's entry point: empty data keeps the rows (warning, 0); otherwise the table is
 // emptied

@@ -25,8 +25,21 @@ bool LoadingFrameLogic::Ready(const char* what) const {
     return false;
 }
 
+bool LoadingFrameLogic::IsOnItsWayIn(const orn::GUIFrame* f) {
+    using FS = orn::GUIFrame::FrameState;
+    if (f == nullptr) return false;
+    if (f->State() == FS::TransitionIn) return true;
+    if (f->State() != FS::Loaded && f->State() != FS::Hide) return false;
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    const orn::GUIFrameInfoPtr& info = f->FrameInfo();
+    if (fm == nullptr || !info) return false;
+    const orn::GUIFrameMgr::OpenFrameWrap* slot = fm->GetOpenFrameWrap(info->Layer);
+    return slot != nullptr && slot->FrameInfo == info;
+}
+
 void LoadingFrameLogic::StartLoading() {
     if (!Ready("StartLoading")) return;
+    endPending_ = false;
     orn::GUIFrame* f = Owner();
     const auto s = f->State();
     if (s == orn::GUIFrame::FrameState::Loaded || s == orn::GUIFrame::FrameState::Hide) {
@@ -42,12 +55,32 @@ void LoadingFrameLogic::StartLoading() {
 
 void LoadingFrameLogic::EndLoading() {
     if (!Ready("EndLoading")) return;
+    if (IsOnItsWayIn(Owner())) {
+        endPending_ = true;
+        return;
+    }
+    FadeOutAndClose();
+}
+
+void LoadingFrameLogic::OnTransitionInEnd() {
+    if (!endPending_) return;
+    endPending_ = false;
+    if (tweener_.Get() != nullptr && Owner() != nullptr) FadeOutAndClose();
+}
+
+void LoadingFrameLogic::FadeOutAndClose() {
     eng::TweenAlpha* t = tweener_.Get();
     t->from = 1.0f;
     t->to = 0.0f;
     t->ResetToBeginning();
     const std::string id = Owner()->FrameInfo() ? Owner()->FrameInfo()->ID : std::string();
-    t->SetOnFinished([id] {
+    eng::Weak<LoadingFrameLogic> self(this);
+    t->SetOnFinished([self, id] {
+        // Shown again meanwhile and still coming in: the close waits for its transition in.
+        if (LoadingFrameLogic* me = self.Get(); me && IsOnItsWayIn(me->Owner())) {
+            me->endPending_ = true;
+            return;
+        }
         if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(id, nullptr, true);
     });
     t->PlayForward();

@@ -1,7 +1,9 @@
 #pragma once
 // A plain loading screen: StartLoading opens its frame and fades the root in over 0.4 s; EndLoading fades it
 // out and then closes the frame. A StartLoading during the fade-out clears the pending close. The user
-// chooses the descriptor. Calls before the root has loaded warn and do nothing. Main thread only.
+// chooses the descriptor. Calls before the root has loaded warn and do nothing. An EndLoading that comes
+// while the frame is still on its way in (open queued, or transitioning in) is kept and carried out once the
+// transition in ends: the frame manager refuses to close a frame that is not Ready. Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -9,6 +11,9 @@
 
 namespace eng {
 class TweenAlpha;
+}
+namespace orn {
+class GUIFrame;
 }
 
 namespace skarn {
@@ -21,14 +26,22 @@ public:
     void EndLoading();
 
     void OnRootLoaded(const std::string& name, std::int32_t err) override;
+    void OnTransitionInEnd() override;
     void Update() override {}
     void OnGUI() override {}
 
     eng::TweenAlpha* tweener() const { return tweener_.Get(); }
+    bool IsEndPending() const { return endPending_; }
+
+    // The frame is asked to open (its open waits in its layer's slot) or is transitioning in: a close now
+    // would be refused.
+    static bool IsOnItsWayIn(const orn::GUIFrame* frame);
 
 private:
     bool Ready(const char* what) const;
+    void FadeOutAndClose();
     eng::Weak<eng::TweenAlpha> tweener_;
+    bool endPending_ = false;
 };
 
 // The static notice shown while the battle reconnects; the reconnection controller drives it.

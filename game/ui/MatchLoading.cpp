@@ -1,5 +1,6 @@
 #include "game/ui/MatchLoading.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/app/App.h"
@@ -11,6 +12,7 @@
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/data/Tables.h"
+#include "game/ui/LoadingFrameLogic.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
@@ -125,13 +127,16 @@ void BattleMatchLoadingFrameLogic::Build(std::int32_t camp, eng::SceneObject* tp
 
 void BattleMatchLoadingFrameLogic::OnTransitionInEnd() {
     ReleaseItems();
-    IMatchLoadingModel* m = seams::MatchLoadingModel();
-    if (m == nullptr) {
+    if (IMatchLoadingModel* m = seams::MatchLoadingModel()) {
+        Build(1, leftTpl_.Get(), conCamp1_.Get(), m->GetCampIndexCount(1));
+        Build(2, rightTpl_.Get(), conCamp2_.Get(), m->GetCampIndexCount(2));
+    } else {
         orn::Logger::LogError("no match loading model: no player cards");
-        return;
     }
-    Build(1, leftTpl_.Get(), conCamp1_.Get(), m->GetCampIndexCount(1));
-    Build(2, rightTpl_.Get(), conCamp2_.Get(), m->GetCampIndexCount(2));
+    if (endPending_) {
+        endPending_ = false;
+        FadeOutAndClose();
+    }
 }
 
 void BattleMatchLoadingFrameLogic::OnTransitionOutEnd() {
@@ -158,6 +163,7 @@ void BattleMatchLoadingFrameLogic::StartLoading() {
         orn::Logger::LogWarning("match loading screen is not loaded");
         return;
     }
+    endPending_ = false;
     if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Open(f->FrameInfo());
     if (eng::SceneObject* root = f->Root())
         if (auto* g = root->GetComponent<eng::CanvasGroup>()) g->alpha = 1.0f;
@@ -167,11 +173,29 @@ void BattleMatchLoadingFrameLogic::EndLoading() {
     eng::TweenAlpha* t = tweener_.Get();
     orn::GUIFrame* f = Owner();
     if (t == nullptr || f == nullptr || !f->FrameInfo()) return;
+    if (LoadingFrameLogic::IsOnItsWayIn(f)) {
+        // A close now would be refused and never retried: the fade-out waits until the screen is shown.
+        endPending_ = true;
+        return;
+    }
+    FadeOutAndClose();
+}
+
+void BattleMatchLoadingFrameLogic::FadeOutAndClose() {
+    eng::TweenAlpha* t = tweener_.Get();
+    orn::GUIFrame* f = Owner();
+    if (t == nullptr || f == nullptr || !f->FrameInfo()) return;
     t->from = 1.0f;
     t->to = 0.0f;
     t->ResetToBeginning();
     const std::string id = f->FrameInfo()->ID;
-    t->SetOnFinished([id] {
+    eng::Weak<BattleMatchLoadingFrameLogic> self(this);
+    t->SetOnFinished([self, id] {
+        BattleMatchLoadingFrameLogic* me = self.Get();
+        if (me != nullptr && LoadingFrameLogic::IsOnItsWayIn(me->Owner())) {
+            me->endPending_ = true;
+            return;
+        }
         if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(id, nullptr, true);
     });
     t->PlayForward();
@@ -189,13 +213,21 @@ bool BattleMatchLoadingView::NeedTutorialAsset() const {
 
 bool BattleMatchLoadingView::IsReady() const {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return false;
-    auto loaded = [fm](const char* id) {
+    if (fm == nullptr || asked_.empty()) return false;
+    bool ready = true;
+    for (const std::string& id : asked_) {
         orn::GUIFrame* f = fm->GetFrame(id);
-        return f != nullptr && f->IsRootLoaded();
-    };
-    if (!loaded(MATCH_LOADING)) return false;
-    return !NeedTutorialAsset() || loaded(TUTORIAL_MATCH_LOADING);
+        if (f == nullptr) {
+            // A failed load destroys its frame: the match goes on without this screen.
+            if (std::find(failed_.begin(), failed_.end(), id) == failed_.end()) {
+                failed_.push_back(id);
+                orn::Logger::LogError("match loading screen failed to load, going on without it: " + id);
+            }
+            continue;
+        }
+        if (!f->IsRootLoaded()) ready = false;
+    }
+    return ready;
 }
 
 BattleMatchLoadingFrameLogic* BattleMatchLoadingView::MatchLoadingLogic() const {
@@ -213,7 +245,9 @@ ITutorialMatchLoading* BattleMatchLoadingView::TutorialMatchLoadingLogic() const
 void BattleMatchLoadingView::OnStart() {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
-    auto make = [fm](const char* id, std::shared_ptr<orn::GUIFrameLogic> logic) {
+    asked_.clear();
+    failed_.clear();
+    auto make = [this, fm](const char* id, std::shared_ptr<orn::GUIFrameLogic> logic) {
         auto info = std::make_shared<orn::GUIFrameInfo>();
         info->ID = id;
         info->Persistent = true;
@@ -221,6 +255,7 @@ void BattleMatchLoadingView::OnStart() {
         info->ClosedType = orn::GUIFrameClosedType::Destroy;
         info->Layer = fm->GetGUIFrameLayer(LAYER);
         info->Logic = std::move(logic);
+        asked_.emplace_back(id);
         fm->Load(info);
     };
     make(MATCH_LOADING, std::make_shared<BattleMatchLoadingFrameLogic>());

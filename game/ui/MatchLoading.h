@@ -5,6 +5,9 @@
 // - The cards' static parts are filled once; the bar is set every frame, with the percentage clamped to
 //   0..100 (NaN as 0) and rounded up.
 // - With no match model: no cards (one error), and never the tutorial map.
+// - The view waits only for the screens it asked for; one that fails to load is logged once and counts as
+//   done, so the match goes on without it.
+// - An EndLoading that comes while the screen is still on its way in is carried out once it is shown.
 // Main thread only.
 #include <array>
 #include <cstdint>
@@ -71,14 +74,17 @@ public:
     void OnGUI() override {}
 
     const std::vector<std::unique_ptr<BattleReadyInfoItem>>& readyInfoItems() const { return items_; }
+    bool IsEndPending() const { return endPending_; }
 
 private:
+    void FadeOutAndClose();
     void ReleaseItems();
     void Build(std::int32_t camp, eng::SceneObject* tpl, eng::SceneObject* container, std::int32_t count);
 
     eng::Weak<eng::TweenAlpha> tweener_;
     eng::Weak<eng::SceneObject> leftTpl_, rightTpl_, conCamp1_, conCamp2_;
     std::vector<std::unique_ptr<BattleReadyInfoItem>> items_;
+    bool endPending_ = false;
 };
 
 class BattleMatchLoadingView : public orn::View {
@@ -103,6 +109,10 @@ public:
 
 private:
     bool OnTutorialMap() const;
+
+    // The screens OnStart asked the frame manager to load, and those whose failure was logged.
+    std::vector<std::string> asked_;
+    mutable std::vector<std::string> failed_;
 };
 
 } // namespace skarn

@@ -2,10 +2,14 @@
 // The open queue of a reused screen (closed type Deactive) that shows one data at a time.
 // - The first open builds the frame with its data. Later opens join a first-in, first-out queue; on a later
 //   engine frame in which the frame is Hide (or loaded and not shown), the head is stored and the screen
-//   opened by id, so the view shown and the data its handlers read are always the same.
+//   opened by id, so the view shown and the data its handlers read are always the same. A queued open
+//   also waits while another open holds the screen's layer.
 // - Each screen says whether an open of an idle frame with nothing waiting shows at once or waits a frame.
 // - Opens made before the frame manager builds the first frame wait in the same queue.
 // - If the frame is destroyed while data waits, a new frame is built for the head with the same logic.
+// - An open the frame manager refuses (its layer's slot is busy) or drops before the show is reported
+//   ("queued open refused:<id>,<title>"), its data let go (the logic keeps the data last shown) and the
+//   queue goes on with the next data: a refusal never leaves the queue waiting for good.
 // - Once another logic owns the screen, this logic's queue is dropped.
 // LogicT derives from this, orn::GUIFrameLogic, eng::Tracked and std::enable_shared_from_this<LogicT>, has
 // RES_ID and LAYER, and calls MarkFramed from OnInitialize and MarkShown from OnTransitionInBegin.
@@ -13,6 +17,7 @@
 #include <deque>
 #include <memory>
 
+#include "framework/core/log/Logger.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/ui/UiSeams.h"
@@ -44,6 +49,7 @@ protected:
         if (orn::GUIFrame* f = fm->GetFrame(LogicT::RES_ID)) {
             std::shared_ptr<LogicT> logic = LogicOf(f);
             if (!logic) return nullptr;
+            logic->Settle(*fm);
             if (idle == IdleOpen::ShowAtOnce && Showable(f) && logic->queue_.empty() && !logic->awaitingShow_)
                 logic->ShowData(*fm, std::move(data));
             else
@@ -55,14 +61,17 @@ protected:
             return pending;
         }
         auto logic = std::make_shared<LogicT>();
-        logic->data_ = std::move(data);
         Unframed() = logic;
-        fm->Open(Descriptor(*fm, logic));
+        logic->OpenFrame(*fm, std::move(data));
         return logic;
     }
 
     void MarkFramed() { framed_ = true; }
-    void MarkShown() { awaitingShow_ = false; }
+    void MarkShown() {
+        awaitingShow_ = false;
+        opened_.reset();
+        shown_ = data_;
+    }
 
     DataPtr data_;
 
@@ -97,8 +106,46 @@ private:
 
     void ShowData(orn::GUIFrameMgr& fm, DataPtr data) {
         data_ = std::move(data);
+        orn::GUIFrame* f = fm.GetFrame(LogicT::RES_ID);
+        opened_ = f ? f->FrameInfo() : orn::GUIFrameInfoPtr();
         awaitingShow_ = true; // an open on a stack layer may only be carried out later
         fm.Open(LogicT::RES_ID);
+        Settle(fm);
+    }
+
+    // A new frame for this logic, built to show `data`.
+    void OpenFrame(orn::GUIFrameMgr& fm, DataPtr data) {
+        data_ = std::move(data);
+        framed_ = false;
+        orn::GUIFrameInfoPtr info = Descriptor(fm, Me().shared_from_this());
+        opened_ = info;
+        awaitingShow_ = true;
+        fm.Open(info);
+        Settle(fm);
+    }
+
+    // The last open is still on its way: held in its layer's slot, or its frame is still loading.
+    static bool InFlight(orn::GUIFrameMgr& fm, const orn::GUIFrameInfoPtr& info) {
+        if (!info) return false;
+        const orn::GUIFrameMgr::OpenFrameWrap* slot = fm.GetOpenFrameWrap(info->Layer);
+        if (slot != nullptr && slot->FrameInfo == info) return true;
+        orn::GUIFrame* f = fm.GetFrame(info->ID);
+        return f != nullptr && f->FrameInfo() == info && f->State() == orn::GUIFrame::FrameState::Loading;
+    }
+
+    // Ends the wait for a show that will not come: the frame manager refused the open or dropped it.
+    void Settle(orn::GUIFrameMgr& fm) {
+        if (!awaitingShow_) return;
+        orn::GUIFrameInfoPtr info = opened_.lock();
+        // Only a stack layer holds its opens in a slot; elsewhere the show itself ends the wait.
+        if (info && (info->Layer == nullptr || !info->Layer->StackControl)) return;
+        if (InFlight(fm, info)) return;
+        awaitingShow_ = false;
+        opened_.reset();
+        orn::Logger::LogWarning(std::string("queued open refused:") + LogicT::RES_ID + "," +
+                                (data_ ? data_->Title : std::string()));
+        data_ = shown_;
+        if (!queue_.empty()) SchedulePump();
     }
 
     DataPtr TakeHead() {
@@ -128,25 +175,29 @@ private:
         if (queue_.empty()) return;
         orn::GUIFrameMgr* fm = seams::FrameMgr();
         if (fm == nullptr) return;
+        Settle(*fm);
         orn::GUIFrame* f = fm->GetFrame(LogicT::RES_ID);
         if (f == nullptr) {
-            // Before the first frame is built there is nothing to replace: keep waiting for it.
-            if (framed_) {
-                // The frame was destroyed meanwhile: a new one shows the head.
-                data_ = TakeHead();
-                framed_ = false;
+            // While an open of a first frame is on its way there is nothing to replace: keep waiting for it.
+            if (!awaitingShow_) {
+                // The frame was destroyed meanwhile, or the open of a new one was refused: a new one shows
+                // the head.
                 Unframed() = Me().weak_from_this();
-                fm->Open(Descriptor(*fm, Me().shared_from_this()));
+                OpenFrame(*fm, TakeHead());
             }
             SchedulePump();
             return;
         }
         if (f->Logic() != &Me()) return; // another logic owns the screen now; this queue is dropped
-        if (Showable(f) && !awaitingShow_) ShowData(*fm, TakeHead());
+        // While another open holds the layer the frame manager would refuse this one: wait for it.
+        if (Showable(f) && !awaitingShow_ && !fm->HasOpeningFrame(f->FrameInfo()->Layer))
+            ShowData(*fm, TakeHead());
         if (!queue_.empty()) SchedulePump();
     }
 
     std::deque<DataPtr> queue_;
+    DataPtr shown_;                           // the data of the last show
+    std::weak_ptr<orn::GUIFrameInfo> opened_; // the descriptor of the open awaiting its show
     bool pumpScheduled_ = false;
     bool framed_ = false; // a frame was built for this logic
     bool awaitingShow_ = false;

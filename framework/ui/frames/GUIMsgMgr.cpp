@@ -1,8 +1,12 @@
 #include "framework/ui/frames/GUIMsgMgr.h"
 
 #include "framework/core/log/Logger.h"
+#include "platform/engine/scene/SceneObject.h"
 
 namespace orn {
+
+GUIMsg::GUIMsg(std::string id, std::string type, eng::SceneObject* go)
+    : ID(std::move(id)), Type(std::move(type)), Go(go) {}
 
 void GUIMsgMgr::Update() {
     while (!msgs_.empty()) {

@@ -3,12 +3,15 @@
 // (before the frames update) by one handler per message id.
 // - Main thread only. A message sent while the queue is handled is handled in the same loop.
 // - Handlers run in the loop as they are registered at the moment each message is taken.
+// - A message's object is held weakly: destroyed in the sending frame, it reads null when handled.
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/engine/scene/Object.h"
 
 namespace eng {
 class SceneObject;
@@ -19,11 +22,11 @@ namespace orn {
 class GUIMsg {
 public:
     GUIMsg() = default;
-    GUIMsg(std::string id, std::string type, eng::SceneObject* go)
-        : ID(std::move(id)), Type(std::move(type)), Go(go) {}
+    GUIMsg(std::string id, std::string type, eng::SceneObject* go);
     std::string ID;
     std::string Type;
-    eng::SceneObject* Go = nullptr;
+    // The sender's object; read in a later frame, so it reads null once the object is gone.
+    eng::Weak<eng::SceneObject> Go;
 };
 using GUIMsgPtr = std::shared_ptr<GUIMsg>;
 

@@ -49,7 +49,12 @@ void OrnImage::OnDestroy() {
     eng::Image::OnDestroy();
 }
 
-void OrnImage::ShowSprite(std::shared_ptr<eng::Sprite> s, std::shared_ptr<eng::Texture2D> owned) {
+void OrnImage::ShowSprite(std::shared_ptr<eng::Sprite> s, std::shared_ptr<eng::Texture2D> owned,
+                          IAssetHandle* handle) {
+    // The handle goes with the sprite it keeps alive: taken first (it may be the same), let go when replaced.
+    if (handle) handle->AddRef();
+    if (assetRef) assetRef->Release();
+    assetRef = handle;
     SetSprite(std::move(s));
     ownedTexture_ = std::move(owned);
 }
@@ -104,15 +109,14 @@ void OrnImage::OnAssetLoaded(const std::string& name, IAssetHandle* handle, int 
     bool ok = false;
     if (auto* tex = dynamic_cast<eng::Texture2D*>(handle->Asset())) {
         // The asset layer owns bundle textures; the handle's reference keeps them.
-        ShowSprite(MakeSprite(std::shared_ptr<eng::Texture2D>(std::shared_ptr<void>(), tex), assetBorder));
+        ShowSprite(MakeSprite(std::shared_ptr<eng::Texture2D>(std::shared_ptr<void>(), tex), assetBorder),
+                   nullptr, handle);
         ok = true;
     } else {
+        // The sprite shown stays, and so does the handle that keeps its texture.
         Logger::LogError("Loadd asset error: " + assetName + "," +
                          (handle->Asset() != nullptr ? handle->Name() : std::string("null")));
     }
-    handle->AddRef(); // before the old one goes: it may be the same handle
-    if (assetRef) assetRef->Release();
-    assetRef = handle;
     SetEnabled(true);
     Finish(ok);
 }

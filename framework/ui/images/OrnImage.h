@@ -5,6 +5,8 @@
 // - A completion for a name that is no longer current changes nothing, except when the current name is
 //   empty (the load was abandoned for the default sprite): then the widget enables itself and reports false.
 // - URL images are decoded into a texture the widget owns, freed when replaced and when the widget dies.
+// - A bundle texture's handle is held exactly while its sprite is shown: a completion that brings no texture
+//   keeps both, and any other sprite (another load, the default) lets the handle go.
 // - A completion after the widget is destroyed changes nothing and takes no reference.
 // - Main thread only.
 #include <functional>
@@ -55,7 +57,10 @@ protected:
     // Stale-completion rule; true when the completion for `name` is to be ignored.
     bool IsStale(const std::string& name);
     void Finish(bool ok);
-    void ShowSprite(std::shared_ptr<eng::Sprite> s, std::shared_ptr<eng::Texture2D> owned = nullptr);
+    // Shows s; `handle` (counted here) keeps a bundle texture alive while s is shown. Whatever the previous
+    // sprite held (owned texture, handle) is let go.
+    void ShowSprite(std::shared_ptr<eng::Sprite> s, std::shared_ptr<eng::Texture2D> owned = nullptr,
+                    IAssetHandle* handle = nullptr);
 
     IAssetHandle* assetRef = nullptr;
     std::shared_ptr<eng::Sprite> defaultSprite;

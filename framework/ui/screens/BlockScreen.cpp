@@ -154,6 +154,8 @@ void BlockScreenView::UnBlockScreen(bool hideLoadingIcon) {
     BlockScreenFrameLogic* logic = AppliedLogic();
     if (--blockReferenceCount_ <= 0) {
         blockReferenceCount_ = 0;
+        // No block is left for a panel's Ready to remove: a later Ready must not take a request's block.
+        panelTransitionOuts_ = 0;
         if (logic != nullptr) logic->UnblockScreen();
     }
     if (hideLoadingIcon && --loadingIconReferenctCount_ <= 0) {

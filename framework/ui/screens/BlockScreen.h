@@ -6,7 +6,8 @@
 //   the frame's transition in has begun (seen on that frame's state change, or at the next call) it
 //   applies the counts, so calls made while the root loads are not lost.
 // - Main panels ("ui_panel") block without icon from a transition out until the next Ready; a Ready with
-//   no outstanding transition out removes nothing.
+//   no outstanding transition out removes nothing. Whenever the block count returns to 0 no transition out
+//   is outstanding any more (an unpaired unblock clamps both).
 // - Main thread only.
 #include <cstdint>
 #include <string>

@@ -347,7 +347,37 @@ TEST_F(TableReaderTest, DicKeepsBlobOrderAndAHeldRowOutlivesTheRebuild) {
     EXPECT_EQ(tank::dic().size(), 1u);
 }
 
-// Rows nobody holds may be refilled by the next rebuild: nothing of their old values may show through.
+// A rebuild of any group's table makes fresh rows: a weak pointer to an old row expires instead of showing a
+// new row's data, and a held old row keeps its own values.
+template <class T> void ExpectFreshRowsOnRebuild(std::string_view name) {
+    SCOPED_TRACE(std::string(name));
+    auto first = W::fromSchema(name);
+    first.row(W::FullRow(name, 0)).row(W::FullRow(name, 1));
+    ASSERT_EQ(T::Reset(Span(first.bytes())), 0);
+    ASSERT_EQ(T::dic().size(), 2u);
+    const std::string id0 = T::dic().begin()->first;
+    std::weak_ptr<const T> watched = T::dic().begin()->second;
+    const typename T::Ptr held = std::next(T::dic().begin())->second;
+    const auto heldValues = W::FullRow(name, 1);
+
+    auto second = W::fromSchema(name);
+    second.row(W::FullRow(name, 2)).row(W::FullRow(name, 3));
+    ASSERT_EQ(T::Reset(Span(second.bytes())), 0);
+    EXPECT_TRUE(watched.expired()) << "an old row nobody holds goes; it is never refilled";
+    EXPECT_FALSE(T::dic().contains(id0));
+    for (const auto& [column, value] : heldValues)
+        EXPECT_EQ(held->Get(column), std::optional<Value>(value)) << column;
+    for (const auto& [id, row] : T::dic())
+        EXPECT_NE(row, held);
+}
+
+TEST_F(TableReaderTest, ARebuildMakesFreshRowsInEveryGroup) {
+    ExpectFreshRowsOnRebuild<tank>("tank");
+    ExpectFreshRowsOnRebuild<map_list>("map_list");
+    ExpectFreshRowsOnRebuild<redeemers>("redeemers");
+}
+
+// Nothing of an old row's values may show through a rebuild.
 TEST_F(TableReaderTest, ARebuildStartsEveryRowFromZeroValues) {
     auto full = W::fromSchema("skill_level_up");
     full.row(W::FullRow("skill_level_up", 0)).row(W::FullRow("skill_level_up", 1));
@@ -420,6 +450,369 @@ TEST_F(TableReaderTest, RowsAnswerFieldsByColumnName) {
     const auto chance = row->Get("buff_chance");
     ASSERT_TRUE(chance && std::holds_alternative<std::vector<float>>(*chance));
     EXPECT_TRUE(std::get<std::vector<float>>(*chance).empty()) << "an absent array is empty";
+}
+
+// Every table's columns as the data-table descriptions give them, written out here on their own (names as
+// the server spells them, blob type names, declared order): a misspelt, mistyped, missing or reordered
+// column in the table list fails.
+struct ExpectedTable {
+    const char* name;
+    const char* group;
+    std::vector<std::pair<const char*, const char*>> columns;
+};
+
+const std::vector<ExpectedTable>& ExpectedTables() {
+    static const std::vector<ExpectedTable> tables = {
+        {"avatar",
+         "gds",
+         {{"id", "string"},
+          {"title", "string"},
+          {"rarity", "string"},
+          {"enabled", "bool"},
+          {"short_desc", "string"},
+          {"long_desc", "string"},
+          {"icon_small", "string"},
+          {"icon_large", "string"},
+          {"prefab", "string"},
+          {"expected_value", "float"},
+          {"display_order", "int"},
+          {"unlock_resources", "string"}}},
+        {"badge",
+         "gds",
+         {{"id", "string"},
+          {"title", "string"},
+          {"enabled", "bool"},
+          {"target", "int"},
+          {"short_desc", "string"},
+          {"long_desc", "string"},
+          {"icon_small", "string"},
+          {"icon_large", "string"},
+          {"prefab", "string"},
+          {"expected_value", "float"},
+          {"category", "string"},
+          {"priority", "int"},
+          {"display_order", "int"}}},
+        {"task",
+         "gds",
+         {{"id", "string"},
+          {"task_type", "string"},
+          {"target", "int"},
+          {"title", "string"},
+          {"display_order", "int"},
+          {"rewards", "string"}}},
+        {"resource",
+         "gds",
+         {{"id", "string"},
+          {"title", "string"},
+          {"enabled", "bool"},
+          {"short_desc", "string"},
+          {"long_desc", "string"},
+          {"icon_small", "string"},
+          {"icon_large", "string"},
+          {"prefab", "string"},
+          {"expected_value", "float"}}},
+        {"player_level_up",
+         "gds",
+         {{"id", "string"}, {"level", "int"}, {"total_exp", "int"}, {"level_up_rewards", "string"}}},
+        {"country_code",
+         "gds",
+         {{"id", "string"},
+          {"enabled", "bool"},
+          {"official_name_en", "string"},
+          {"offcial_name", "string"},
+          {"icon", "string"},
+          {"dial", "string"}}},
+        {"rarity",
+         "gds",
+         {{"id", "string"},
+          {"title", "string"},
+          {"level", "int"},
+          {"color", "string"},
+          {"card_bg", "string"},
+          {"card_border_color", "string"},
+          {"card_sfx", "string"},
+          {"card_sfx_color", "string"},
+          {"card_flash_enabled", "bool"},
+          {"tank_name_bg", "string"},
+          {"afx_config", "string"}}},
+        {"tank",
+         "gds",
+         {{"id", "string"},
+          {"title", "string"},
+          {"enabled", "bool"},
+          {"ai_enabled", "bool"},
+          {"short_desc", "string"},
+          {"long_desc", "string"},
+          {"icon_small", "string"},
+          {"icon_large", "string"},
+          {"prefab", "string"},
+          {"expected_value", "float"},
+          {"rarity", "string"},
+          {"display_order", "int"},
+          {"unlock_items", "string"},
+          {"dup_convert_item", "string"},
+          {"default_skin", "string"},
+          {"default_paint", "string"},
+          {"radius", "float"},
+          {"radius_large", "float"},
+          {"height", "float"},
+          {"max_hp", "float"},
+          {"base_dmg", "float"},
+          {"fire_rate", "float"},
+          {"range", "float"},
+          {"speed", "float"},
+          {"velocity", "float"},
+          {"armor", "float"},
+          {"skill_main_weapon", "string"},
+          {"skill_special_weapon", "string"},
+          {"skill_ability", "string"},
+          {"skill_upgrade_hp", "string"},
+          {"binding_points", "string"},
+          {"afx_config", "string"}}},
+        {"tank_level_up",
+         "gds",
+         {{"id", "string"},
+          {"type", "string"},
+          {"level", "int"},
+          {"rating", "int"},
+          {"skill_main_weapon", "int"},
+          {"skill_special_weapon", "int"},
+          {"skill_ability", "int"},
+          {"upgrade_hp", "int"},
+          {"upgrade_materials", "string"},
+          {"upgrade_resources", "string"}}},
+        {"tank_skin",
+         "gds",
+         {{"id", "string"},
+          {"tank_type", "string"},
+          {"title", "string"},
+          {"enabled", "bool"},
+          {"short_desc", "string"},
+          {"long_desc", "string"},
+          {"icon_small", "string"},
+          {"icon_large", "string"},
+          {"prefab", "string"},
+          {"expected_value", "float"},
+          {"rating", "int"},
+          {"unlock_resources", "string"},
+          {"appearance", "string"}}},
+        {"tank_blueprint",
+         "gds",
+         {{"id", "string"},
+          {"category", "string"},
+          {"rarity", "string"},
+          {"title", "string"},
+          {"enabled", "bool"},
+          {"short_desc", "string"},
+          {"long_desc", "string"},
+          {"icon_small", "string"},
+          {"icon_large", "string"},
+          {"prefab", "string"},
+          {"expected_value", "float"}}},
+        {"tank_paint",
+         "gds",
+         {{"id", "string"},
+          {"tank_type", "string"},
+          {"title", "string"},
+          {"enabled", "bool"},
+          {"short_desc", "string"},
+          {"long_desc", "string"},
+          {"icon_small", "string"},
+          {"icon_large", "string"},
+          {"prefab", "string"},
+          {"expected_value", "float"},
+          {"rating", "int"},
+          {"unlock_resources", "string"},
+          {"color_1", "string"},
+          {"color_2", "string"},
+          {"color_3", "string"}}},
+        {"effect_types",
+         "gds",
+         {{"id", "string"},
+          {"effect_trigger", "string"},
+          {"effect_params", "string[]"},
+          {"sfx_names", "string[]"},
+          {"afx_names", "string[]"}}},
+        {"buff_types", "gds", {{"id", "string"}, {"buff_params", "string[]"}}},
+        {"buff_states",
+         "gds",
+         {{"id", "string"},
+          {"category", "string"},
+          {"desc", "string"},
+          {"display_info", "bool"},
+          {"hidden_in_grass", "bool"},
+          {"cancel_states", "string[]"},
+          {"immune_states", "string[]"},
+          {"stack", "int"},
+          {"icon", "string"},
+          {"sfx_type", "string"},
+          {"sfx_params", "string"},
+          {"afx_params", "string"}}},
+        {"skill_basic",
+         "gds",
+         {{"id", "string"},
+          {"title", "string"},
+          {"desc", "string"},
+          {"icon", "string"},
+          {"category", "string"},
+          {"rarity", "string"},
+          {"effect_category", "string[]"},
+          {"aim_params", "string"},
+          {"sfx_config", "string"},
+          {"afx_config", "string"},
+          {"camera_shake_config", "string"},
+          {"binding_points", "string[]"},
+          {"projectile_points", "string"}}},
+        {"skill_level_up",
+         "gds",
+         {{"id", "string"},
+          {"type", "string"},
+          {"level", "int"},
+          {"cool_down", "float"},
+          {"skill_freeze", "float"},
+          {"car_freeze", "float"},
+          {"speed_down_on_aim", "float"},
+          {"special_params", "string"},
+          {"upgrade_property_1_type", "string"},
+          {"upgrade_property_1_value", "float"},
+          {"upgrade_property_2_type", "string"},
+          {"upgrade_property_2_value", "float"},
+          {"upgrade_property_3_type", "string"},
+          {"upgrade_property_3_value", "float"},
+          {"effect_type", "string"},
+          {"effect_params", "string"},
+          {"buff_type", "string[]"},
+          {"buff_state", "string[]"},
+          {"buff_target", "string[]"},
+          {"buff_chance", "float[]"},
+          {"buff_state_duration", "float[]"},
+          {"buff_params", "string[]"}}},
+        {"skill_property",
+         "gds",
+         {{"id", "string"}, {"name", "string"}, {"type", "string"}, {"precision", "int"}}},
+        {"game_mode",
+         "mapconf",
+         {{"id", "string"},
+          {"name", "string"},
+          {"desc", "string"},
+          {"priority", "int"},
+          {"desc_long", "string"},
+          {"parameters", "string[]"},
+          {"small_icon", "string"},
+          {"home_icon", "string"},
+          {"home_bg", "string"},
+          {"home_banner", "string"}}},
+        {"map_list",
+         "mapconf",
+         {{"id", "string"},
+          {"title", "string"},
+          {"game_mode", "string"},
+          {"game_mode_params", "string"},
+          {"scene", "string"},
+          {"ai_config", "string"},
+          {"width", "int"},
+          {"height", "int"},
+          {"start_camera_config", "string"},
+          {"bgm_config", "string"}}},
+        {"map_element",
+         "mapconf",
+         {{"id", "string"},
+          {"type", "string"},
+          {"height", "float"},
+          {"max_hp", "float"},
+          {"respawn_time", "float"},
+          {"parameters", "string"},
+          {"appearance", "string"},
+          {"destroy_sfx", "string"},
+          {"afx_config", "string"},
+          {"editor_color", "string"},
+          {"editor_icon", "string"}}},
+        {"map_schedule",
+         "mapconf",
+         {{"id", "string"},
+          {"mode_base", "string"},
+          {"mode_base_duration", "int"},
+          {"mode_gem", "string"},
+          {"mode_gem_duration", "int"},
+          {"mode_football", "string"},
+          {"mode_football_duration", "int"},
+          {"mode_turf", "string"},
+          {"mode_turf_duration", "int"}}},
+        {"redeemers",
+         "redeemer",
+         {{"id", "string"},
+          {"title", "string"},
+          {"short_desc", "string"},
+          {"long_desc", "string"},
+          {"tags", "string"},
+          {"type", "string"},
+          {"enabled", "bool"},
+          {"usable", "bool"},
+          {"auto_use", "bool"},
+          {"effect", "string"},
+          {"icon_large", "string"},
+          {"icon_small", "string"},
+          {"prefab", "string"},
+          {"expected_value", "float"},
+          {"expiry", "float"},
+          {"custom", "string"}}},
+    };
+    return tables;
+}
+
+TEST_F(TableReaderTest, EveryTableHasItsDescribedColumnsInOrder) {
+    ASSERT_EQ(AllTableDefs().size(), ExpectedTables().size());
+    for (const ExpectedTable& want : ExpectedTables()) {
+        SCOPED_TRACE(want.name);
+        const TableDef* def = FindTableDef(want.name);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->group, want.group);
+        std::vector<std::string> got, expected;
+        for (const ColumnDef& c : def->columns)
+            got.push_back(std::string(c.name) + ":" + std::string(FieldTypeName(c.type)));
+        for (const auto& [name, type] : want.columns)
+            expected.push_back(std::string(name) + ":" + type);
+        EXPECT_EQ(got, expected);
+    }
+}
+
+// A blob whose header is the described column list (not the table list) fills every field of the row.
+TEST_F(TableReaderTest, ABlobWithTheDescribedHeaderFillsEveryColumn) {
+    for (const ExpectedTable& want : ExpectedTables()) {
+        SCOPED_TRACE(want.name);
+        std::vector<W::Column> header;
+        for (const auto& [name, type] : want.columns)
+            header.emplace_back(name, type);
+        const W::Row row = W::FullRow(want.name, 0);
+        const std::string blob = W().flag(want.name).columns(header).row(row).bytes();
+        th.ClearLines();
+        std::optional<int> result;
+        std::size_t rows = 0;
+        std::vector<std::pair<std::string, std::optional<Value>>> got;
+#define SKARN_TABLE_BEGIN(table, group)                                                                      \
+    if (want.name == std::string_view(#table)) {                                                             \
+        result = table::Reset(Span(blob));                                                                   \
+        rows = table::dic().size();                                                                          \
+        if (rows == 1)                                                                                       \
+            for (const auto& [column, type] : want.columns)                                                  \
+                got.emplace_back(column, table::dic().begin()->second->Get(column));                         \
+    }
+#define SKARN_COLUMN(table, column, ftype)
+#define SKARN_TABLE_END(table)
+#include "game/data/table_schemas.def"
+#undef SKARN_TABLE_BEGIN
+#undef SKARN_COLUMN
+#undef SKARN_TABLE_END
+        ASSERT_EQ(result, std::optional<int>(0));
+        ASSERT_EQ(rows, 1u);
+        for (const auto& [column, value] : got) {
+            auto it = row.find(column);
+            ASSERT_NE(it, row.end()) << column;
+            EXPECT_EQ(value, std::optional<Value>(it->second)) << column;
+        }
+        EXPECT_EQ(CountContaining("col type mismatch"), 0);
+        EXPECT_EQ(CountContaining("unknown col name"), 0);
+    }
 }
 
 TEST_F(TableReaderTest, TheTableListHasTheKnownColumnCountsAndGroups) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/log/Logger.h"
+#include "framework/ui/frames/GUIFrameTransition.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "platform/engine/ui/Canvas.h"
 #include "tests/game/ui/UiTestSupport.h"
@@ -51,6 +52,55 @@ TEST_F(LoadingFrameTest, StartDuringFadeOutCancelsTheClose) {
     th().Step(60);
     EXPECT_FLOAT_EQ(Alpha(), 1.0f);
     EXPECT_EQ(StateOf(FADE), FS::Ready);
+}
+
+// A transition the test ends by hand: the frame stays in TransitionIn (or TransitionOut) as long as needed.
+uikit::Tpl HandDriven(uikit::Tpl t) {
+    t.With([](eng::SceneObject& root) { root.AddComponent<orn::GUIFrameTransition>(); });
+    return t;
+}
+
+// An end that comes before the frame is shown (its open still queued on a stack layer, or its transition in
+// running) is kept: once the frame is Ready it fades out and closes. A start in between cancels it.
+TEST_F(LoadingFrameTest, EndDuringTheWayInFadesOutAndClosesOnceShown) {
+    AddScreen(HandDriven(skarnkit::FadeScreen(FADE)));
+    for (const char* layer : {"ui_foreground", "ui_popup"}) {
+        for (bool restart : {false, true}) {
+            SCOPED_TRACE(std::string(layer) + (restart ? " restarted" : ""));
+            auto logic = std::make_shared<LoadingFrameLogic>();
+            fm().Load(Info(FADE, layer, logic));
+            ASSERT_TRUE(StepTo(FADE, FS::Loaded));
+            logic->StartLoading();
+            logic->EndLoading();
+            EXPECT_TRUE(logic->IsEndPending());
+            ASSERT_TRUE(StepTo(FADE, FS::TransitionIn));
+            if (restart) logic->StartLoading();
+            th().Step(60); // the fade-in is long over; the transition in is not
+            EXPECT_EQ(StateOf(FADE), FS::TransitionIn);
+            EXPECT_FLOAT_EQ(Alpha(), 1.0f);
+            Root(FADE)->GetComponent<orn::GUIFrameTransition>()->OnTransitionInEnd();
+            ASSERT_TRUE(StepTo(FADE, FS::Ready, 2));
+            EXPECT_FALSE(logic->IsEndPending());
+            if (restart) {
+                th().Step(60);
+                EXPECT_EQ(StateOf(FADE), FS::Ready) << "the later start cancelled the end";
+                EXPECT_FLOAT_EQ(Alpha(), 1.0f);
+                fm().Destroy(FADE);
+            } else {
+                th().Step(12);
+                EXPECT_NEAR(Alpha(), 0.5f, 0.05f) << "fades out once shown";
+                ASSERT_TRUE(StepTo(FADE, FS::TransitionOut, 15)) << "then its close is taken";
+                EXPECT_FLOAT_EQ(Alpha(), 0.0f);
+                Root(FADE)->GetComponent<orn::GUIFrameTransition>()->OnTransitionOutEnd();
+                ASSERT_TRUE(StepTo(FADE, FS::Hide, 2));
+                EXPECT_FALSE(Warned("frame is not ready,u should not close:" + std::string(FADE)));
+                fm().Destroy(FADE);
+            }
+            ASSERT_TRUE(th().StepUntil([&] { return Frame(FADE) == nullptr; }, 5));
+            th().Step(2);
+            th().ClearLines();
+        }
+    }
 }
 
 TEST_F(LoadingFrameTest, CallsBeforeTheRootWarnAndDoNothing) {

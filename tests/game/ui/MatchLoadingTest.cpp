@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "framework/core/sound/MusicMgr.h"
+#include "framework/ui/frames/GUIFrameTransition.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/MatchLoading.h"
@@ -67,10 +68,12 @@ public:
     std::string ID() const override { return "TutorialController"; }
     bool IsTutorialFinished(const std::string& key) const override { return key == "fte_battle" && finished; }
     std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() override {
+        if (!givesLogic) return nullptr;
         logic = std::make_shared<FakeTutorialLogic>();
         return logic;
     }
     bool finished = false;
+    bool givesLogic = true;
     std::shared_ptr<FakeTutorialLogic> logic;
 };
 
@@ -255,14 +258,69 @@ TEST_F(MatchLoadingTest, TutorialScreenOnlyWhenTheTutorialMatchIsNotFinished) {
     EXPECT_EQ(tut->logic->calls, (std::vector<std::string>{"start", "end"}));
 }
 
-TEST_F(MatchLoadingTest, IsReadyWaitsForEveryNeededScreen) {
+// The view waits for the screens it asked for while they load; one it did not ask for (the bridge gave no
+// tutorial logic) is not waited for, and one that fails is logged once and counts as done.
+TEST_F(MatchLoadingTest, IsReadyWaitsOnlyForAskedScreensThatHaveNotFailed) {
+    struct Case {
+        const char* name;
+        bool givesLogic;
+        const char* failing; // asset failing to load, or null
+        bool tutorialFrame;
+    } cases[] = {
+        {"all load", true, nullptr, true},
+        {"no tutorial logic", false, nullptr, false},
+        {"tutorial screen fails", true, TUTORIAL, false},
+        {"match screen fails", true, MATCH, true},
+    };
     match();
-    gm().AddController(std::make_unique<FakeTutorial>());
-    res().Fail(std::string(TUTORIAL) + ".prefab", -3);
-    View* v = gm().AddView(std::make_unique<View>());
-    th().Step(10);
-    EXPECT_NE(Frame(MATCH), nullptr);
-    EXPECT_FALSE(v->IsReady());
+    auto* tut = gm().AddController(std::make_unique<FakeTutorial>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tut->givesLogic = c.givesLogic;
+        if (c.failing) res().Fail(std::string(c.failing) + ".prefab", -3);
+        View* v = gm().AddView(std::make_unique<View>());
+        EXPECT_FALSE(v->IsReady()) << "the screens are still loading";
+        ASSERT_TRUE(th().StepUntil([v] { return v->IsReady(); }, 20));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(v->IsReady());
+        EXPECT_EQ(Frame(TUTORIAL) != nullptr, c.tutorialFrame);
+        int logged = 0;
+        for (const auto& l : th().Lines(eng::LogKind::Error))
+            logged += l.find("match loading screen failed to load, going on without it") != std::string::npos;
+        EXPECT_EQ(logged, c.failing ? 1 : 0) << "a failure is logged once";
+        v->StartLoading(); // goes on with what it has
+        v->EndLoading();
+        gm().RemoveView(v);
+        ASSERT_TRUE(
+            th().StepUntil([&] { return Frame(MATCH) == nullptr && Frame(TUTORIAL) == nullptr; }, 30));
+        th().Step(2); // the registry lets the removed ids go
+        res().ClearFailures();
+        th().ClearLines();
+    }
+}
+
+// An end during the screen's transition in is carried out once it is shown: cards, fade-out, close.
+TEST_F(MatchLoadingTest, EndDuringTheTransitionInFadesOutAndClosesOnceShown) {
+    uikit::Tpl screen = skarnkit::MatchLoadingScreen();
+    screen.With([](eng::SceneObject& root) { root.AddComponent<orn::GUIFrameTransition>(); });
+    AddScreen(screen);
+    match().camp1 = 1;
+    match().camp2 = 1;
+    View* v = AddView();
+    v->StartLoading();
+    ASSERT_TRUE(StepTo(MATCH, FS::TransitionIn));
+    v->EndLoading();
+    EXPECT_TRUE(v->MatchLoadingLogic()->IsEndPending());
+    th().Step(30);
+    EXPECT_EQ(StateOf(MATCH), FS::TransitionIn);
+    Root(MATCH)->GetComponent<orn::GUIFrameTransition>()->OnTransitionInEnd();
+    ASSERT_TRUE(StepTo(MATCH, FS::Ready, 2));
+    EXPECT_EQ(v->MatchLoadingLogic()->readyInfoItems().size(), 2u);
+    ASSERT_TRUE(StepTo(MATCH, FS::TransitionOut, 15)) << "the fade-out ends in a close that is taken";
+    EXPECT_NEAR(Root(MATCH)->GetComponent<eng::CanvasGroup>()->alpha, 0.0f, 0.01f);
+    Root(MATCH)->GetComponent<orn::GUIFrameTransition>()->OnTransitionOutEnd();
+    EXPECT_TRUE(th().StepUntil([&] { return Frame(MATCH) == nullptr; }, 5));
+    EXPECT_FALSE(Warned("frame is not ready,u should not close:" + std::string(MATCH)));
 }
 
 TEST_F(MatchLoadingTest, StartCollectsBeforeGcAndEndFadesClosesAndDestroys) {

@@ -231,13 +231,27 @@ TEST_F(GUIFrameMgrStackTest, SlotOfAnOpenThatCannotReachReadyIsReleased) {
 }
 
 TEST_F(GUIFrameMgrStackTest, UnexecutedSlotIsKeptWhenAFrameOfItsIdIsDestroyed) {
-    OpenReady("ui_a", "stack");
-    auto reopen = fm().GetFrame("ui_a")->FrameInfo();
-    fm().GCFrames(); // ui_a destroyed; its descriptor is kept by the caller
+    auto info = OpenReady("ui_a", "stack");
+    fm().Close("ui_a", nullptr, false);
+    ASSERT_TRUE(StepTo("ui_a", FS::Hide));
     th().Step();
-    fm().Open(reopen);
-    fm().Open(Info("ui_b", "stack")); // refused: the slot is filled
-    ASSERT_TRUE(StepTo("ui_a", FS::Ready));
+    eng::Weak<GUIFrame> old(fm().GetFrame("ui_a"));
+    bool shown = false;
+    fm().Open(info, [&] { shown = true; }); // queued in the slot, not run yet
+    fm().Destroy("ui_a");                   // the frame of its id goes before the open runs,
+    fm().GCFrames();                        // and the registry lets it go
+    const GUIFrameMgr::OpenFrameWrap* slot = fm().GetOpenFrameWrap(Layer("stack"));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->FrameInfo, info) << "the queued open is kept";
+    EXPECT_FALSE(slot->Executed);
+    fm().Open(Info("ui_b", "stack"));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "Opening,u should not open another frame."))
+        << "the kept slot still holds the layer";
+    ASSERT_TRUE(StepTo("ui_a", FS::Ready)) << "then it runs: a new frame of the id is built and shown";
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(old.Get(), nullptr) << "the old frame is gone";
+    EXPECT_EQ(fm().GetFrame("ui_a")->FrameInfo(), info);
+    EXPECT_EQ(fm().GetFrame("ui_b"), nullptr);
 }
 
 } // namespace

@@ -179,6 +179,30 @@ TEST_F(GUIMgrTest, AMessageSentByAScreenDuringItsUpdateIsHandledNextFrame) {
     EXPECT_EQ(handledAt - sentAt, 1);
 }
 
+// The object of a message sent during a screen's update and destroyed in that frame is freed before the
+// message is handled: the handler reads null, while a living sender's object reads as itself.
+TEST_F(GUIMgrTest, AMessageObjectDestroyedInTheSendingFrameReadsNull) {
+    std::vector<std::pair<std::string, std::string>> got; // type, the object's name or "null"
+    gui().GUIMsgMgr().RegisterHandler("ping", [&](const GUIMsgPtr& m) {
+        eng::SceneObject* go = m->Go.Get();
+        got.emplace_back(m->Type, go ? go->name() : "null");
+    });
+    auto logic = std::make_shared<RecLogic>(j);
+    fm().Open(Info("ui_a", "multi", logic));
+    ASSERT_TRUE(StepTo(fm(), "ui_a", FS::Ready));
+    eng::SceneObject* root = fm().GetFrame("ui_a")->Root();
+    eng::SceneObject* doomed = eng::SceneObject::Create("doomed", root->transform());
+    logic->onUpdate = [&] {
+        auto* sender = root->GetComponent<GUIMsgSender>();
+        sender->SendMsg("ping", "gone", doomed);
+        sender->SendMsg("ping", "alive", root);
+        eng::Destroy(doomed);
+        logic->onUpdate = nullptr;
+    };
+    th().Step(2);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"gone", "null"}, {"alive", "ui_a"}}));
+}
+
 TEST_F(GUIMgrTest, MessageSenderWiresButtons) {
     fm().Open(Info("ui_a", "multi"));
     ASSERT_TRUE(StepTo(fm(), "ui_a", FS::Ready));

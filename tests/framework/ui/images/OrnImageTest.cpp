@@ -99,6 +99,46 @@ TEST_F(OrnImageTest, FailedAndNonTextureLoads) {
     EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "Loadd asset error: notex.png"));
 }
 
+// The handle of a shown bundle texture is held as long as its sprite shows: a later completion that brings
+// no texture keeps both, and the sprite's replacement (a texture, a URL image, the default) lets it go.
+TEST_F(OrnImageTest, TheShownTexturesHandleIsHeldUntilItsSpriteIsReplaced) {
+    enum class Then { Texture, Url, Empty };
+    for (Then then : {Then::Texture, Then::Url, Then::Empty}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        OrnImage* img = Make<OrnImage>();
+        img->SetAssetName("a.png");
+        res.Answer();
+        img->SetAssetName("notex.png");
+        res.Answer();
+        EXPECT_EQ(Shown(img), res.Texture("a.png"));
+        EXPECT_EQ(res.RefCount("a.png"), 1) << "the shown texture's handle is kept";
+        EXPECT_EQ(res.RefCount("notex.png"), 0);
+        ASSERT_NE(img->AssetRef(), nullptr);
+        EXPECT_EQ(img->AssetRef()->Name(), "a.png");
+        switch (then) {
+        case Then::Texture:
+            img->SetAssetName("b.png");
+            res.Answer();
+            EXPECT_EQ(Shown(img), res.Texture("b.png"));
+            EXPECT_EQ(res.RefCount("b.png"), 1);
+            break;
+        case Then::Url:
+            img->SetAssetName(urlA);
+            web.AnswerOne(urlA);
+            ASSERT_NE(Shown(img), nullptr);
+            EXPECT_EQ(Shown(img)->width(), 3);
+            break;
+        case Then::Empty:
+            img->SetAssetName("");
+            EXPECT_EQ(img->sprite, defaultSprite);
+            break;
+        }
+        EXPECT_EQ(res.RefCount("a.png"), 0) << "let go with its sprite";
+        eng::DestroyImmediate(img->sceneObject());
+        EXPECT_EQ(res.RefCount("b.png"), 0);
+    }
+}
+
 // Two loads in flight, answered in either order, or the second name empty: only the current name applies.
 TEST_F(OrnImageTest, StaleCompletionsChangeNothing) {
     enum class Kind { Bundle, Url, Pool };

@@ -237,6 +237,28 @@ TEST_F(BlockScreenTest, MainPanelSwitchBlocksWithoutIconUntilTheNewPanelIsReady)
     EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "Unblock screen, new frame ready."));
 }
 
+// The battle's unpaired unblock during a panel switch clears the switch's block for good: the next panel's
+// Ready must not take the block of a request sent afterwards.
+TEST_F(BlockScreenTest, UnpairedUnblockDuringAPanelSwitchLeavesALaterRequestBlocked) {
+    StartReady();
+    fm().Open(Info("ui_panel_a", "ui_panel"));
+    ASSERT_TRUE(StepTo("ui_panel_a", FS::Ready));
+    th().Step();
+    ASSERT_EQ(Observed(), "0,0,r,-");
+    fm().Open(Info("ui_panel_b", "ui_panel"));
+    ASSERT_TRUE(StepTo("ui_panel_a", FS::TransitionOut));
+    EXPECT_EQ(Observed(), "1,0,R,-");
+    view->UnBlockScreen(true); // unpaired, clamped
+    EXPECT_EQ(Observed(), "0,0,r,-");
+    view->BlockScreen(true); // a request in flight
+    ASSERT_TRUE(StepTo("ui_panel_b", FS::Ready));
+    th().Step();
+    EXPECT_EQ(view->blockReferenceCount(), 1) << "the panel's Ready leaves the request's block";
+    EXPECT_TRUE(Raycast());
+    view->UnBlockScreen(true); // the response
+    EXPECT_EQ(Observed(), "0,0,r,-");
+}
+
 TEST_F(BlockScreenTest, ToastAndTooltipLeaveTheBlockScreenReady) {
     AddScreen(guikit::ToastScreen());
     AddScreen(guikit::ToastItem());

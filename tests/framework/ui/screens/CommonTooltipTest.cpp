@@ -181,18 +181,36 @@ TEST_F(CommonTooltipTest, CloseWhileNotReadyIsRefused) {
     EXPECT_TRUE(StepTo(FS::Hide));
 }
 
+// The frame is destroyed as its transition in begins, before the end of that frame where the placement would
+// run: the placement finds no logic and resolves nothing. The next tooltip is placed as usual.
 TEST_F(CommonTooltipTest, PlacementForAGoneLogicDoesNothing) {
     auto cfg = std::make_shared<CommonTooltipLogic::Config>();
     cfg->alignment = A::Horizontal;
     cfg->screenPoint = {100, 100};
+    bool destroyOnShow = true, destroyed = false;
+    std::weak_ptr<GUIFrameLogic> logic;
+    const auto handler = fm().AddStateChangedHandler([&](const GUIFrameInfoPtr& info, FS s) {
+        if (!destroyOnShow || info->ID != CommonTooltipLogic::RES_ID || s != FS::TransitionIn) return;
+        destroyOnShow = false;
+        logic = info->Logic;
+        fm().Destroy(CommonTooltipLogic::RES_ID);
+        destroyed = true;
+    });
     CommonTooltipLogic::Open(cfg);
-    ASSERT_TRUE(th().StepUntil([&] { return Frame() && Frame()->State() == FS::Ready; }, 30));
-    // Destroyed before the end of the frame it was shown in would place it.
-    fm().Destroy(CommonTooltipLogic::RES_ID);
+    ASSERT_TRUE(th().StepUntil([&] { return destroyed; }, 30));
     th().Step(2);
+    EXPECT_TRUE(logic.expired()) << "the logic went with its frame";
+    EXPECT_EQ(cfg->alignment, A::Horizontal) << "no placement ran: the side was never resolved";
     EXPECT_EQ(th().CountLines(eng::LogKind::Exception), 0);
     CommonTooltipLogic::Close(); // no frame: nothing
     EXPECT_EQ(Frame(), nullptr);
+
+    auto next = std::make_shared<CommonTooltipLogic::Config>(*cfg);
+    CommonTooltipLogic::Open(next);
+    ASSERT_TRUE(StepTo(FS::Ready));
+    th().Step();
+    EXPECT_EQ(next->alignment, A::Left) << "a live logic places its tooltip";
+    fm().RemoveStateChangedHandler(handler);
 }
 
 } // namespace

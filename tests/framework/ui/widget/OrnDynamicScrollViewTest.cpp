@@ -359,11 +359,14 @@ TEST_F(ScrollViewTest, HorizontalListWindowsAndCentresAlongX) {
 TEST_F(ScrollViewTest, ViewDestroyedWhileCenterOnWaitsEndsTheRoutine) {
     auto p = Make();
     p.view->sceneObject()->SetActive(false);
-    p.view->CenterOn(3, true);
+    const eng::RoutineHandle routine = RoutineStartedBy([&] { p.view->CenterOn(3, true); });
+    ASSERT_TRUE(routine) << "CenterOn starts one routine";
     th().Step(2);
+    EXPECT_TRUE(Running(routine)) << "it waits for the inactive view to be initialised";
     eng::Destroy(p.view->sceneObject());
-    th().Step(5);
-    SUCCEED();
+    th().Step(2);
+    EXPECT_FALSE(Running(routine)) << "the view is gone: the routine has ended";
+    EXPECT_EQ(th().CountLines(eng::LogKind::Error), 0);
 }
 
 } // namespace

@@ -172,12 +172,16 @@ TEST_F(TabsTest, ButtonDestroyedWhileItsAnimatorRoutineWaitsEndsIt) {
     th().Step();
     ptr.Down(At({0, 0}));
     ASSERT_TRUE(b->pressing());
-    b->Set(true, false); // starts the routine; it waits for the press to end
+    // Starts the routine; it waits for the press to end.
+    const eng::RoutineHandle routine = RoutineStartedBy([&] { b->Set(true, false); });
+    ASSERT_TRUE(routine) << "Set starts one routine";
     th().Step(3);
     EXPECT_EQ(anim->calls().back(), "SetBool:IsOn=true");
+    EXPECT_TRUE(Running(routine)) << "it waits while the button is pressed";
     eng::Destroy(b->sceneObject());
-    th().Step(5); // the routine polls a dead button: it must end, not touch it
-    SUCCEED();
+    th().Step(2); // the routine polls a dead button: it must end, not touch it
+    EXPECT_FALSE(Running(routine));
+    EXPECT_EQ(th().CountLines(eng::LogKind::Error), 0);
 }
 
 TEST_F(TabsTest, AnimatorTriggerWaitsForThePressToEnd) {
