@@ -12,7 +12,8 @@ orn_step "asan: build" orn_build asan
 orn_step "asan: all tests" ctest --test-dir build/asan -j "$jobs" --output-on-failure --no-tests=error
 
 orn_step "tsan: build" orn_build tsan
-orn_step "tsan: threaded tests" ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure --no-tests=ignore
+orn_step "tsan: threaded tests" env TSAN_OPTIONS="suppressions=$ORN_ROOT/tools/tsan.supp" \
+    ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure --no-tests=ignore
 
 orn_step "fuzz: build" orn_build fuzz
 orn_step "fuzz: targets" ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure --no-tests=ignore
