@@ -24,6 +24,8 @@
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
+#include "platform/engine/ui/Texture2D.h"
+#include "framework/ui/images/OrnImage.h"
 #include "tests/game/startup/login/LoginTestSupport.h"
 
 namespace skarn::test {
@@ -313,6 +315,35 @@ TEST_F(LoginScreensTest, MessagesPanelBuildsItemsAndClosingMovesOn) {
     EXPECT_TRUE(On(items[0], "Line"));
     EXPECT_EQ(Text(items[1], "TitleWrapper/Title"), "Title 2");
     EXPECT_FALSE(On(items[1], "Line"));
+    // A loaded banner keeps the picture's aspect at the item's width; a zero-width texture or a failed load
+    // changes nothing.
+    auto* banner = ui::FindComp<orn::OrnImage>(items[1], "Banner");
+    ASSERT_NE(banner, nullptr);
+    auto* brt = dynamic_cast<eng::RectTransform*>(banner->sceneObject()->transform());
+    brt->SetSizeDelta({400.0f, 50.0f});
+    auto show = [&](int w, int h, bool ok) {
+        banner->SetSprite(eng::Sprite::Create(std::make_shared<eng::Texture2D>(w, h), eng::Rect{0, 0, 1, 1}, {0.5f, 0.5f}));
+        banner->OnFinished(ok);
+    };
+    ASSERT_FALSE(banner->OnFinished); // only items with a banner get the handler
+    std::vector<proto::LoginMessage> withBanner(1);
+    withBanner[0].set_banner("banner_a");
+    logic->SetData(withBanner);
+    banner = nullptr;
+    for (int i = content->transform()->childCount() - 1; i >= 0 && banner == nullptr; --i)
+        banner = ui::FindComp<orn::OrnImage>(content->transform()->GetChild(i)->sceneObject(), "Banner");
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(banner->OnFinished);
+    brt = dynamic_cast<eng::RectTransform*>(banner->sceneObject()->transform());
+    brt->SetSizeDelta({400.0f, 50.0f});
+    show(200, 100, true);
+    EXPECT_FLOAT_EQ(brt->sizeDelta().y, 200.0f);
+    show(0, 100, true);
+    EXPECT_FLOAT_EQ(brt->sizeDelta().y, 200.0f);
+    EXPECT_TRUE(Logged("login message banner has no width"));
+    show(100, 100, false);
+    EXPECT_FLOAT_EQ(brt->sizeDelta().y, 200.0f);
+
     st.StateManager()->ChangeState("login_msg");
     Click(Root(LoginMsgFrameLogic::RES_ID), "Title/CloseButton");
     th().StepUntil([&] { return State(LoginMsgFrameLogic::RES_ID) == FS::Closed; }, 120);

@@ -28,7 +28,11 @@
 #include "platform/engine/app/Application.h"
 #include "platform/engine/app/Prefs.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"
+#include "framework/core/scene/GameCamera.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "tests/game/startup/login/LoginTestSupport.h"
@@ -165,6 +169,25 @@ TEST_F(LoginThreadedTest, StartBuildsTheChainAndTheSharedDialogs) {
     EXPECT_EQ(p->Loading.Get(), InitScreen());
     EXPECT_EQ(p->LoginBG.Get()->name(), "ui_login_bg");
     EXPECT_EQ(orn::App::HttpMgr().Router().ServerUrl, server().HttpUrl());
+    eng::Camera* cam = gm().SceneMgr().Camera().EngineCamera();
+    auto* initCanvas = InitScreen()->GetComponent<eng::Canvas>();
+    auto* bgCanvas = p->LoginBG.Get()->GetComponent<eng::Canvas>();
+    ASSERT_NE(initCanvas, nullptr);
+    ASSERT_NE(bgCanvas, nullptr);
+    EXPECT_EQ(initCanvas->worldCamera(), cam);
+    EXPECT_EQ(bgCanvas->worldCamera(), cam);
+    EXPECT_FLOAT_EQ(bgCanvas->planeDistance(), 1.0f);
+    // Both screens outlive a scene load.
+    const auto src = eng::SceneManager::AddSceneSource([](std::string_view n) -> eng::SceneBuilder {
+        if (n != "other") return nullptr;
+        return [] {};
+    });
+    eng::Weak<eng::SceneObject> init = InitScreen(), bg = p->LoginBG;
+    ASSERT_TRUE(eng::SceneManager::LoadScene("other"));
+    th().Step(2);
+    EXPECT_TRUE(init);
+    EXPECT_TRUE(bg);
+    eng::SceneManager::RemoveSceneSource(src);
     // A pending step never hands on.
     m->ChangeState("download");
     EXPECT_EQ(Cur(), "download");
