@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: set-up, the release build, the local test server, then the headless client pointed at it.
 # Arguments go to the client (--frames N, --fps F, --realtime, --root DIR). The client's data root gets a
-# "config.txt" naming the test server; SKARN_SIGNING_SECRET, when set, becomes the deployment's signing secret
-# (data/resources/deploy/settings.txt) and the test server's.
+# "config.txt" naming the test server; SKARN_SIGNING_SECRET becomes the deployment's signing secret
+# (data/resources/deploy/settings.txt) and the test server's; without it each run makes a random one, so the
+# local client and server sign alike and no key is kept anywhere.
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 cd "$ORN_ROOT"
@@ -36,11 +37,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+secret="${SKARN_SIGNING_SECRET:-$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')}"
 server_args=(--ports-out "$work/ports.json")
-if [ -n "${SKARN_SIGNING_SECRET:-}" ]; then
-    (umask 077 && printf 'secret=%s\n' "$SKARN_SIGNING_SECRET" >"$work/server.conf")
-    server_args+=(--config "$work/server.conf")
-fi
+(umask 077 && printf 'secret=%s\n' "$secret" >"$work/server.conf")
+server_args+=(--config "$work/server.conf")
 "$server_bin" "${server_args[@]}" >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 100); do
@@ -62,9 +62,7 @@ environment=production
 http_server=http://127.0.0.1:$http_port
 https_certs_pro=false
 CONF
-if [ -n "${SKARN_SIGNING_SECRET:-}" ]; then
-    (umask 077 && printf 'secret=%s\n' "$SKARN_SIGNING_SECRET" >"$resources/deploy/settings.txt")
-fi
+(umask 077 && printf 'secret=%s\n' "$secret" >"$resources/deploy/settings.txt")
 
 echo "test server: http://127.0.0.1:$http_port"
 SKARN_ROOT="$root" "$client" "$@"
