@@ -74,6 +74,14 @@ bool Within(const fs::path& child, const fs::path& parent) {
 
 } // namespace
 
+std::string LuaMgr::BindingLuaDir(const std::string& configured) {
+    std::error_code ec;
+    if (!configured.empty() && fs::is_directory(configured, ec)) return configured;
+    const fs::path installed = fs::path(eng::Paths::dataPath()) / "resources" / "LuaBinding";
+    if (!eng::Paths::dataPath().empty() && fs::is_directory(installed, ec)) return installed.string();
+    return SKARN_BINDING_LUA_DIR;
+}
+
 LuaMgr::LuaMgr(bool enable) : LuaMgr(enable, Env{}) {}
 
 LuaMgr::LuaMgr(bool enable, Env env) : enable_(enable), env_(std::move(env)), mainThread_(std::this_thread::get_id()) {}
@@ -171,6 +179,7 @@ void LuaMgr::Launch() {
     if (!args_.delegateCreator.empty() && args_.delegateCreator != OrnLuaDelegateCreator::NAME)
         return HandleError("unknown lua delegate creator: " + args_.delegateCreator);
     OrnLuaBindler().Bind(vm_->State());
+    vm_->AddSearchPath(BindingLuaDir(args_.bindingLuaDir));
     vm_->AddSearchPath(args_.luaCorePath);
     vm_->AddSearchPath(args_.luaGamePath);
     LuaVM::CallResult main = vm_->DoFile("main.lua");

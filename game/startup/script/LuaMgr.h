@@ -75,6 +75,9 @@ public:
     const orn::ScriptStartParams& Args() const { return args_; }
     void SetEnable(bool e) { enable_ = e; }
 
+    // The binding layer's own scripts: the configured folder when present, else "<dataPath>/resources/LuaBinding",
+    // else the repository's copy.
+    static std::string BindingLuaDir(const std::string& configured);
     // The application's script host when it is a LuaMgr, else null.
     static LuaMgr* Current();
 
