@@ -196,9 +196,8 @@ void LuaMgr::Launch() {
 }
 
 void LuaMgr::LuaUpdate() {
-    if (vm_ == nullptr) return;
-    if (!vm_->HasFunction("update")) return;
-    LuaVM::CallResult r = vm_->Call("update", {});
+    if (vm_ == nullptr || !vm_->PushFunction("update")) return;
+    LuaVM::CallResult r = vm_->CallTop({});
     if (!r.ok) orn::Logger::LogError("lua update failed: {0}", r.error);
 }
 
