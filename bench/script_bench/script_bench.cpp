@@ -13,12 +13,14 @@
 #include "framework/core/serial/ProtoBufUtil.h"
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaMgr.h"
+#include "platform/engine/testing/TestHost.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct Host {
+    eng::TestHost th;
     std::string root;
     skarn::LuaMgr mgr{true, skarn::LuaMgr::Env{[] { return nullptr; }, "", nullptr}};
     explicit Host(const std::string& main) {

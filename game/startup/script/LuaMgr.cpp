@@ -149,7 +149,8 @@ void LuaMgr::OnGameLoaded(const std::string&, int err) {
 void LuaMgr::Update() {
     if (!enable_) return;
     AssertMainThread();
-    if (vm_ == nullptr || !vm_->Busy()) retired_.clear();
+    if (!retired_.empty())
+        std::erase_if(retired_, [](const std::unique_ptr<LuaVM>& vm) { return !vm->Busy(); });
     if (status_ == ST_CORE_LOADED) {
         if (!WriteLuaCodeToLocalFile(args_.luaCoreBundle, args_.luaCorePath)) return HandleError("write lua core failed");
         SetStatus(ST_GAME_LOADING);
@@ -197,8 +198,8 @@ void LuaMgr::Launch() {
 
 void LuaMgr::LuaUpdate() {
     if (vm_ == nullptr || !vm_->PushFunction("update")) return;
-    LuaVM::CallResult r = vm_->CallTop({});
-    if (!r.ok) orn::Logger::LogError("lua update failed: {0}", r.error);
+    std::string err;
+    if (!vm_->CallPushedNoResults(0, &err)) orn::Logger::LogError("lua update failed: {0}", err);
 }
 
 void LuaMgr::DisposeVM() {
@@ -263,8 +264,15 @@ std::vector<std::any> LuaMgr::Emit(const std::string& evt, const std::vector<std
         orn::Logger::LogError("events.broadcast is null");
         return {};
     }
-    std::vector<std::any> two{std::string(evt), std::any(args)};
-    LuaVM::CallResult r = vm_->CallTop(two);
+    // Exactly two values: the name and the arguments as one array.
+    lua_State* L = vm_->State();
+    lua_pushlstring(L, evt.data(), evt.size());
+    lua_createtable(L, static_cast<int>(args.size()), 0);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        PushAny(L, args[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    LuaVM::CallResult r = vm_->CallPushed(2);
     if (!r.ok) {
         orn::Logger::LogError("lua event {0} failed: {1}", evt, r.error);
         return {};

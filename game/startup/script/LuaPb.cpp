@@ -236,7 +236,11 @@ void PushUInt64(lua_State* L, std::uint64_t v) {
     }
 }
 
-void PushField(lua_State* L, const gp::Message& msg, const gp::FieldDescriptor* f, int i) {
+using FieldLists = std::vector<std::vector<const gp::FieldDescriptor*>>;
+void PushTable(lua_State* L, const gp::Message& msg, std::size_t depth, FieldLists& scratch);
+
+void PushField(lua_State* L, const gp::Message& msg, const gp::FieldDescriptor* f, int i, std::size_t depth,
+               FieldLists& scratch) {
     const gp::Reflection* r = msg.GetReflection();
     const bool rep = i >= 0;
     switch (f->cpp_type()) {
@@ -272,7 +276,7 @@ void PushField(lua_State* L, const gp::Message& msg, const gp::FieldDescriptor* 
         break;
     }
     case gp::FieldDescriptor::CPPTYPE_MESSAGE:
-        PushPbTable(L, rep ? r->GetRepeatedMessage(msg, f, i) : r->GetMessage(msg, f));
+        PushTable(L, rep ? r->GetRepeatedMessage(msg, f, i) : r->GetMessage(msg, f), depth + 1, scratch);
         break;
     }
 }
@@ -370,25 +374,38 @@ bool PbFromTable(lua_State* L, int idx, gp::Message& msg, std::string* error) {
     }
 }
 
-void PushPbTable(lua_State* L, const gp::Message& msg) {
+namespace {
+
+// One field list per nesting level, reused across the messages of that level.
+void PushTable(lua_State* L, const gp::Message& msg, std::size_t depth, FieldLists& scratch) {
+    if (scratch.size() <= depth) scratch.resize(depth + 1);
     const gp::Reflection* r = msg.GetReflection();
-    std::vector<const gp::FieldDescriptor*> fields;
-    r->ListFields(msg, &fields);
-    lua_createtable(L, 0, static_cast<int>(fields.size()));
-    for (const gp::FieldDescriptor* f : fields) {
+    scratch[depth].clear();
+    r->ListFields(msg, &scratch[depth]);
+    const std::size_t count = scratch[depth].size();
+    lua_createtable(L, 0, static_cast<int>(count));
+    for (std::size_t k = 0; k < count; ++k) {
+        const gp::FieldDescriptor* f = scratch[depth][k];
         lua_pushlstring(L, f->name().data(), f->name().size());
         if (f->is_repeated()) {
             const int n = r->FieldSize(msg, f);
             lua_createtable(L, n, 0);
             for (int i = 0; i < n; ++i) {
-                PushField(L, msg, f, i);
+                PushField(L, msg, f, i, depth, scratch);
                 lua_rawseti(L, -2, i + 1);
             }
         } else {
-            PushField(L, msg, f, -1);
+            PushField(L, msg, f, -1, depth, scratch);
         }
         lua_rawset(L, -3);
     }
+}
+
+} // namespace
+
+void PushPbTable(lua_State* L, const gp::Message& msg) {
+    FieldLists scratch;
+    PushTable(L, msg, 0, scratch);
 }
 
 int OpenPbModule(lua_State* L) {

@@ -16,6 +16,9 @@ struct LuaVM::Budget {
 
 namespace {
 
+// The traceback handler's registry slot: negative, so luaL_ref (positive keys) never hands it out.
+constexpr int kTracebackRef = -0x5ca1;
+
 void* CountingAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     auto* b = static_cast<LuaVM::Budget*>(ud);
     const std::size_t old = ptr != nullptr ? osize : 0;
@@ -52,6 +55,8 @@ LuaVM::LuaVM(std::size_t cap) : budget_(std::make_unique<Budget>()) {
     lua_setfield(L_, -2, "__gc");
     lua_setmetatable(L_, -2);
     lua_setfield(L_, LUA_REGISTRYINDEX, "skarn.vm");
+    lua_pushcfunction(L_, &LuaVM::Traceback);
+    lua_rawseti(L_, LUA_REGISTRYINDEX, kTracebackRef);
 }
 
 LuaVM::~LuaVM() {
@@ -83,7 +88,12 @@ int LuaVM::Traceback(lua_State* L) {
 
 int LuaVM::PCall(lua_State* L, int nargs, int nresults, std::string* error) {
     const int base = lua_gettop(L) - nargs; // the function's slot
-    lua_pushcfunction(L, &LuaVM::Traceback);
+    // The handler is made once per machine (a C closure pushed afresh would be garbage on every call).
+    lua_rawgeti(L, LUA_REGISTRYINDEX, kTracebackRef);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, &LuaVM::Traceback);
+    }
     lua_insert(L, base);
     const int rc = lua_pcall(L, nargs, nresults, base);
     lua_remove(L, base);
@@ -200,6 +210,14 @@ LuaVM::CallResult LuaVM::DoString(const std::string& code, const std::string& ch
 
 bool LuaVM::PushFunction(const std::string& dotted) const {
     // Plain table walks (rawget): a lookup never runs script code.
+    if (dotted.find('.') == std::string::npos) {
+        if (dotted.empty()) return false;
+        lua_pushlstring(L_, dotted.data(), dotted.size());
+        lua_rawget(L_, LUA_GLOBALSINDEX);
+        if (lua_isfunction(L_, -1)) return true;
+        lua_pop(L_, 1);
+        return false;
+    }
     lua_pushvalue(L_, LUA_GLOBALSINDEX);
     std::size_t start = 0;
     while (true) {
@@ -229,17 +247,25 @@ bool LuaVM::HasFunction(const std::string& dotted) const {
 }
 
 LuaVM::CallResult LuaVM::CallTop(const std::vector<std::any>& args, int nresults) {
-    const int base = lua_gettop(L_) - 1;
-    ++depth_;
-    struct Depth {
-        int& d;
-        ~Depth() { --d; }
-    } depthGuard{depth_};
     for (const auto& a : args)
         PushAny(L_, a);
+    return CallPushed(static_cast<int>(args.size()), nresults);
+}
+
+LuaVM::CallResult LuaVM::CallPushed(int nargs, int nresults) {
+    const int base = lua_gettop(L_) - nargs - 1;
+    ++depth_;
     std::string err;
-    const int rc = PCall(L_, static_cast<int>(args.size()), nresults < 0 ? LUA_MULTRET : nresults, &err);
+    const int rc = PCall(L_, nargs, nresults < 0 ? LUA_MULTRET : nresults, &err);
+    --depth_;
     return Collect(L_, base, rc, std::move(err));
+}
+
+bool LuaVM::CallPushedNoResults(int nargs, std::string* error) {
+    ++depth_;
+    const int rc = PCall(L_, nargs, 0, error);
+    --depth_;
+    return rc == 0;
 }
 
 LuaVM::CallResult LuaVM::Call(const std::string& dotted, const std::vector<std::any>& args) {

@@ -52,6 +52,10 @@ public:
     bool HasFunction(const std::string& dotted) const;
     // Calls the function on top of the stack with the arguments, under the traceback handler.
     CallResult CallTop(const std::vector<std::any>& args, int nresults = -1);
+    // Calls the function below `nargs` values the caller pushed.
+    CallResult CallPushed(int nargs, int nresults = -1);
+    // The same, dropping every result (the per-frame calls); false with `error` set.
+    bool CallPushedNoResults(int nargs, std::string* error);
     // Calls the function of the dotted name (false with "unknown lua func" handled by the caller).
     CallResult Call(const std::string& dotted, const std::vector<std::any>& args);
     void FullGC();
