@@ -339,6 +339,25 @@ bool HasMember(lua_State* L, std::string_view path, std::string_view name) {
     return found;
 }
 
+bool HasSetter(lua_State* L, std::string_view path, std::string_view name) {
+    const int top = lua_gettop(L);
+    bool found = false;
+    lua_getfield(L, LUA_REGISTRYINDEX, ClassKey(path).c_str());
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "__index");
+        lua_getupvalue(L, -1, 1);
+        for (const char* t : {"setters", "ssetters"}) {
+            lua_getfield(L, -1, t);
+            lua_pushlstring(L, name.data(), name.size());
+            lua_rawget(L, -2);
+            found = found || !lua_isnil(L, -1);
+            lua_pop(L, 2);
+        }
+    }
+    lua_settop(L, top);
+    return found;
+}
+
 void PushWeak(lua_State* L, const char* cls, void* ptr, eng::LivenessToken* token) {
     if (ptr == nullptr) return lua_pushnil(L);
     PushObj(L, cls, ptr, token, nullptr);
@@ -362,6 +381,11 @@ void* CheckObject(lua_State* L, int idx, const char* cls) {
         throw LuaError("bad argument #" + std::to_string(idx) + " (" + cls + " expected)");
     if (o->token != nullptr && !o->token->Alive()) throw LuaError("object destroyed");
     return o->ptr;
+}
+
+const char* ClassOf(lua_State* L, int idx) {
+    Obj* o = ToObj(L, idx);
+    return o != nullptr ? o->cls : "";
 }
 
 std::shared_ptr<void> OwnerOf(lua_State* L, int idx) {

@@ -56,6 +56,8 @@ void PushModule(lua_State* L, std::string_view path);
 bool HasMember(lua_State* L, std::string_view path, std::string_view name);
 
 void PushNil(lua_State* L);
+// Whether the class at `path` has a setter for `name` (an instance or a static one).
+bool HasSetter(lua_State* L, std::string_view path, std::string_view name);
 // Objects. `cls` is the ClassDef path the object is shown as.
 void PushWeak(lua_State* L, const char* cls, void* ptr, eng::LivenessToken* token);
 template <class T> void PushWeak(lua_State* L, const char* cls, T* p) {
@@ -73,6 +75,8 @@ template <class T> void PushOwned(lua_State* L, const char* cls, std::shared_ptr
 // engine object and a type error otherwise.
 void* CheckObject(lua_State* L, int idx, const char* cls);
 template <class T> T* Check(lua_State* L, int idx, const char* cls) { return static_cast<T*>(CheckObject(L, idx, cls)); }
+// The class an object is shown as ("" when idx holds none of ours).
+const char* ClassOf(lua_State* L, int idx);
 // The shared owner of a script-made object (null for other objects).
 std::shared_ptr<void> OwnerOf(lua_State* L, int idx);
 // Declares that objects shown as `derived` may be used where `base` is asked for (same pointer).

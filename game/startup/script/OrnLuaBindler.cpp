@@ -4,6 +4,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
+
+#include <nlohmann/json.hpp>
+#include <new>
 
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
@@ -20,7 +25,14 @@
 #include "game/startup/script/LuaEventNames.h"
 #include "game/startup/script/LuaGUIFrameLogic.h"
 #include "game/startup/script/LuaProxy.h"
+#include "game/startup/script/OrnLuaBindlerParts.h"
 #include "game/startup/script/OrnLuaDelegateCreator.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/time/Clock.h"
+#include "framework/ui/frames/GUIFrameLayer.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
 
 namespace skarn {
 
@@ -39,7 +51,7 @@ constexpr const char* kStreamRouter = "Orn.StreamMsgRouter";
 constexpr const char* kFrame = "Orn.GUIFrame";
 constexpr const char* kFrameLogic = "Orn.GUIFrameLogic";
 constexpr const char* kLuaFrameLogic = "Orn.Game.LuaGUIFrameLogic";
-constexpr const char* kAssetRef = "Orn.AssetRef";
+constexpr const char* kBus = "Orn.EventMgr.Bus";
 
 using Dic = std::map<std::string, std::string>;
 
@@ -191,6 +203,31 @@ int LogError(lua_State* L) {
     orn::Logger::LogError("{0}", ArgString(L, 1));
     return 0;
 }
+int LogInit(lua_State* L) {
+    const long long lv = ArgInt(L, 1), ty = ArgInt(L, 2);
+    if (lv < 0 || lv > 4 || ty < 0 || ty > 2) throw LuaError("bad log level or trace type");
+    orn::Logger::Init(static_cast<orn::Logger::LogLevel>(lv), static_cast<orn::Logger::LogTraceType>(ty));
+    return 0;
+}
+int LogAt(lua_State* L) {
+    const long long lv = ArgInt(L, 1);
+    if (lv < 0 || lv > 3) throw LuaError("bad log level");
+    orn::Logger::Log(static_cast<orn::Logger::LogLevel>(lv), "{0}", ArgString(L, 2));
+    return 0;
+}
+// Script errors are strings: the "exception" forms log the text at their level.
+template <orn::Logger::LogLevel Lv> int LogExceptionText(lua_State* L) {
+    std::string text = ArgString(L, 1);
+    if (lua_isstring(L, 2)) text = ArgString(L, 2) + ": " + text;
+    orn::Logger::Log(Lv, "{0}", text);
+    return 0;
+}
+int GenExceptionLog(lua_State* L) {
+    std::string text = ArgString(L, 1);
+    if (lua_isstring(L, 2)) text = ArgString(L, 2) + "\n" + text;
+    PushString(L, text);
+    return 1;
+}
 int LogLevel(lua_State* L) {
     lua_pushnumber(L, static_cast<int>(orn::Logger::Level()));
     return 1;
@@ -202,6 +239,58 @@ int LogTraceType(lua_State* L) {
 int NilGetter(lua_State* L) {
     lua_pushnil(L);
     return 1;
+}
+
+// ---- routers: resolved on every use, so a replaced router is never reached through a stale pointer
+
+enum class RouterKind { Http, Push, Chat };
+RouterKind kHttpKind = RouterKind::Http, kPushKind = RouterKind::Push, kChatKind = RouterKind::Chat;
+
+int RouterServerUrl(lua_State* L) {
+    PushString(L, LiveHttpRouter(L).ServerUrl);
+    return 1;
+}
+int RouterScheme(lua_State* L) {
+    PushString(L, LiveHttpRouter(L).Scheme());
+    return 1;
+}
+int RouterHost(lua_State* L) {
+    PushString(L, LiveHttpRouter(L).Host());
+    return 1;
+}
+int RouterOwner(lua_State* L) {
+    LiveHttpRouter(L);
+    lua_pushnil(L);
+    return 1;
+}
+int RouterSetOwner(lua_State*) { throw LuaError("read-only property: Owner"); }
+int ProxyPushRouter(lua_State* L) {
+    if (LuaProxy::PushRouter() == nullptr) return lua_pushnil(L), 1;
+    PushUnchecked(L, kStreamRouter, &kPushKind);
+    return 1;
+}
+int ProxyChatRouter(lua_State* L) {
+    if (LuaProxy::ChatRouter() == nullptr) return lua_pushnil(L), 1;
+    PushUnchecked(L, kStreamRouter, &kChatKind);
+    return 1;
+}
+int ProxyHttpRouter(lua_State* L) { return PushHttpRouter(L); }
+
+// The game manager's bus and the frame manager's, as EventMgr objects resolved on use.
+enum class BusKind { Game, Frames };
+BusKind kGameBus = BusKind::Game, kFrameBus = BusKind::Frames;
+
+orn::EventMgr& BusAt(lua_State* L, int idx) {
+    if (lua::ClassOf(L, idx) == std::string_view(kBus)) {
+        const BusKind k = *Check<BusKind>(L, idx, kBus);
+        orn::App* app = orn::App::Instance();
+        if (app == nullptr || app->GetGameMgr() == nullptr) throw LuaError("object destroyed");
+        if (k == BusKind::Game) return app->GetGameMgr()->EventMgr();
+        orn::GUIMgr* gui = orn::GUIMgr::Instance();
+        if (gui == nullptr) throw LuaError("object destroyed");
+        return gui->GUIFrameMgr().EventMgr();
+    }
+    return *Check<orn::EventMgr>(L, idx, kEventMgr);
 }
 
 // ---- Orn.EventMgr
@@ -218,7 +307,7 @@ int EventMgrNew(lua_State* L) {
     return 1;
 }
 int EventMgrRegister(lua_State* L) {
-    auto* mgr = Check<orn::EventMgr>(L, 1, kEventMgr);
+    orn::EventMgr* mgr = &BusAt(L, 1);
     const std::string name = ArgString(L, 2);
     auto d = CheckDelegate(L, 3);
     if (d->Type() != "Orn.EventMgr.EventHandler") throw LuaError("Orn.EventMgr.EventHandler expected");
@@ -227,7 +316,7 @@ int EventMgrRegister(lua_State* L) {
     return 0;
 }
 int EventMgrUnRegister(lua_State* L) {
-    auto* mgr = Check<orn::EventMgr>(L, 1, kEventMgr);
+    orn::EventMgr* mgr = &BusAt(L, 1);
     const std::string name = ArgString(L, 2);
     auto d = CheckDelegate(L, 3);
     mgr->UnRegisterHandler(name, orn::EventMgr::EventHandler(d.get(), &RunScriptHandler));
@@ -235,7 +324,7 @@ int EventMgrUnRegister(lua_State* L) {
     return 0;
 }
 int EventMgrEmit(lua_State* L) {
-    auto* mgr = Check<orn::EventMgr>(L, 1, kEventMgr);
+    orn::EventMgr* mgr = &BusAt(L, 1);
     orn::GeneralEvent e(ArgString(L, 2), ToAny(L, 3));
     mgr->EmitEvent(e);
     return 0;
@@ -294,23 +383,185 @@ int RespSetData(lua_State* L) {
     r->Data = std::vector<std::uint8_t>(s.begin(), s.end());
     return 0;
 }
+int RespDeserialize(lua_State* L) {
+    auto* r = Check<orn::HttpResponse>(L, 1, kResponse);
+    if (lua_isnil(L, 2)) {
+        r->Deserialize(std::nullopt);
+        return 0;
+    }
+    const std::string s = ArgString(L, 2);
+    r->Deserialize(std::vector<std::uint8_t>(s.begin(), s.end()));
+    return 0;
+}
 int RespStringMsg(lua_State* L) {
     PushString(L, Check<orn::HttpResponse>(L, 1, kResponse)->StringMsg());
     return 1;
 }
 
-// ---- Orn.HttpRequest (the members scripts read in a handler)
+// ---- Orn.HttpRequest
 
-int ReqUri(lua_State* L) {
-    PushString(L, Check<orn::HttpRequest>(L, 1, kRequest)->Uri);
+orn::HttpRequest& Req(lua_State* L) { return *Check<orn::HttpRequest>(L, 1, kRequest); }
+#define SKARN_REQ_STRING(F)                                                                                      \
+    int Req##F##Get(lua_State* L) {                                                                              \
+        PushString(L, Req(L).F);                                                                                 \
+        return 1;                                                                                                \
+    }                                                                                                            \
+    int Req##F##Set(lua_State* L) {                                                                              \
+        Req(L).F = ArgString(L, 2);                                                                              \
+        return 0;                                                                                                \
+    }
+SKARN_REQ_STRING(Scheme)
+SKARN_REQ_STRING(Host)
+SKARN_REQ_STRING(Uri)
+SKARN_REQ_STRING(Method)
+#undef SKARN_REQ_STRING
+int ReqTimeout(lua_State* L) {
+    lua_pushnumber(L, Req(L).Timeout);
     return 1;
 }
-int ReqMethod(lua_State* L) {
-    PushString(L, Check<orn::HttpRequest>(L, 1, kRequest)->Method);
+int ReqSetTimeout(lua_State* L) {
+    Req(L).Timeout = static_cast<std::int32_t>(ArgInt(L, 2));
+    return 0;
+}
+int ReqGzip(lua_State* L) {
+    lua_pushboolean(L, Req(L).Gzip);
     return 1;
 }
-int ReqHost(lua_State* L) {
-    PushString(L, Check<orn::HttpRequest>(L, 1, kRequest)->Host);
+int ReqSetGzip(lua_State* L) {
+    Req(L).Gzip = ArgBool(L, 2);
+    return 0;
+}
+int ReqBodyType(lua_State* L) {
+    const auto& b = Req(L).BodyType;
+    if (b)
+        PushString(L, *b);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+int ReqSetBodyType(lua_State* L) {
+    auto& r = Req(L);
+    if (lua_isnil(L, 2))
+        r.BodyType.reset();
+    else
+        r.BodyType = ArgString(L, 2);
+    return 0;
+}
+int ReqQueries(lua_State* L) {
+    const auto& q = Req(L).Queries;
+    lua_newtable(L);
+    if (!q) return 1;
+    for (const auto& [k, v] : *q) {
+        PushString(L, k);
+        if (v)
+            PushString(L, *v);
+        else
+            lua_pushboolean(L, 0);
+        lua_rawset(L, -3);
+    }
+    return 1;
+}
+int ReqSetQueries(lua_State* L) {
+    auto& r = Req(L);
+    if (lua_isnil(L, 2)) {
+        r.Queries.reset();
+        return 0;
+    }
+    if (!lua_istable(L, 2)) throw LuaError("table expected");
+    auto q = std::make_shared<orn::HttpQueries>();
+    std::vector<std::pair<std::string, std::optional<std::string>>> items;
+    lua_pushnil(L);
+    while (lua_next(L, 2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            std::optional<std::string> v;
+            if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) v = std::string(lua_tostring(L, -1));
+            items.emplace_back(lua_tostring(L, -2), v);
+        }
+        lua_pop(L, 1);
+    }
+    for (auto& [k, v] : items)
+        q->insert_or_assign(k, v);
+    r.Queries = q;
+    return 0;
+}
+int ReqUserData(lua_State* L) {
+    Req(L);
+    lua_pushnil(L); // C++ values of the request's owner stay with it
+    return 1;
+}
+int ReqSetUserData(lua_State*) { throw LuaError("read-only property: UserData"); }
+int ReqGetUserData(lua_State* L) {
+    const std::any* v = Req(L).GetUserData(ArgString(L, 2));
+    if (v == nullptr) return lua_pushnil(L), 1;
+    if (v->type() == typeid(std::string)) return PushString(L, std::any_cast<const std::string&>(*v)), 1;
+    return lua_pushnil(L), 1;
+}
+int ReqHandler(lua_State* L) {
+    Req(L);
+    lua_pushnil(L);
+    return 1;
+}
+int ReqSetHandler(lua_State* L) {
+    auto& r = Req(L);
+    if (lua_isnil(L, 2)) {
+        r.Handler = nullptr;
+        return 0;
+    }
+    LuaDelegatePtr d = CheckDelegateAt(L, 2, "Orn.HttpRouter.HttpHandler");
+    r.Handler = [d](orn::HttpRequest& q, orn::HttpResponse& s) { d->Invoke({std::any(&q), std::any(&s)}); };
+    return 0;
+}
+int ReqData(lua_State* L) {
+    const auto& d = Req(L).Data;
+    if (!d) return lua_pushnil(L), 1;
+    lua_pushlstring(L, reinterpret_cast<const char*>(d->data()), d->size());
+    return 1;
+}
+int ReqSetData(lua_State* L) {
+    auto& r = Req(L);
+    if (lua_isnil(L, 2)) {
+        r.Data.reset();
+        return 0;
+    }
+    const std::string b = ArgString(L, 2);
+    r.Data = orn::HttpBytes(b.begin(), b.end());
+    return 0;
+}
+int ReqSerialize(lua_State* L) {
+    const auto& d = Req(L).Serialize();
+    if (!d) return lua_pushnil(L), 1;
+    lua_pushlstring(L, reinterpret_cast<const char*>(d->data()), d->size());
+    return 1;
+}
+int ReqSetStringMsg(lua_State* L) {
+    Req(L).SetStringMsg(ArgString(L, 2));
+    return 0;
+}
+int ReqSetJsonMsg(lua_State* L) {
+    auto& r = Req(L);
+    const auto j = nlohmann::json::parse(ArgString(L, 2), nullptr, false);
+    if (j.is_discarded()) throw LuaError("json text expected");
+    r.SetJsonMsg(j);
+    return 0;
+}
+int ReqUrl(lua_State* L) {
+    PushString(L, Req(L).UrlWithQueries());
+    return 1;
+}
+int ReqEncode(lua_State* L) {
+    PushString(L, Req(L).EncodeQueries());
+    return 1;
+}
+int ReqCombine(lua_State* L) {
+    PushString(L, orn::HttpRequest::CombineUrl(ArgString(L, 1), ArgString(L, 2), ArgString(L, 3)));
+    return 1;
+}
+int ReqNormalize(lua_State* L) {
+    PushString(L, orn::HttpRequest::NormaliazeUri(ArgString(L, 1)));
+    return 1;
+}
+int ReqIsHttps(lua_State* L) {
+    lua_pushboolean(L, Req(L).IsHttps());
     return 1;
 }
 
@@ -345,52 +596,35 @@ int MsgSetValue(lua_State* L) {
     m->Value.assign(v.begin(), v.end());
     return 0;
 }
+int MsgFromString(lua_State* L) {
+    auto m = orn::StreamMsg::FromStringValue(static_cast<std::int32_t>(ArgInt(L, 1)),
+                                             lua_isnil(L, 2) ? std::nullopt : std::optional<std::string>(ArgString(L, 2)));
+    if (!m) return lua_pushnil(L), 1;
+    PushOwned(L, kStreamMsg, std::shared_ptr<orn::StreamMsg>(std::move(m)));
+    return 1;
+}
+int MsgFromJson(lua_State* L) {
+    const auto j = nlohmann::json::parse(ArgString(L, 2), nullptr, false);
+    if (j.is_discarded()) throw LuaError("json text expected");
+    auto m = orn::StreamMsg::FromJsonValue(static_cast<std::int32_t>(ArgInt(L, 1)), j);
+    if (!m) return lua_pushnil(L), 1;
+    PushOwned(L, kStreamMsg, std::shared_ptr<orn::StreamMsg>(std::move(m)));
+    return 1;
+}
+int MsgDeserialize(lua_State* L) {
+    auto* m = Check<orn::StreamMsg>(L, 1, kStreamMsg);
+    const std::string b = ArgString(L, 2);
+    lua_pushboolean(L, m->Deserialize(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()),
+                                                                    b.size())));
+    return 1;
+}
+int MsgSerialize(lua_State* L) {
+    const auto b = Check<orn::StreamMsg>(L, 1, kStreamMsg)->Serialize();
+    lua_pushlstring(L, reinterpret_cast<const char*>(b.data()), b.size());
+    return 1;
+}
 int MsgStringValue(lua_State* L) {
     PushString(L, Check<orn::StreamMsg>(L, 1, kStreamMsg)->StringValue());
-    return 1;
-}
-
-// ---- routers: resolved on every use, so a replaced router is never reached through a stale pointer
-
-enum class RouterKind { Http, Push, Chat };
-RouterKind kHttpKind = RouterKind::Http, kPushKind = RouterKind::Push, kChatKind = RouterKind::Chat;
-
-orn::HttpRouter& LiveHttpRouter(lua_State* L) {
-    Check<RouterKind>(L, 1, kHttpRouter);
-    orn::HttpRouter* r = LuaProxy::HttpRouter();
-    if (r == nullptr) throw LuaError("object destroyed");
-    return *r;
-}
-int RouterServerUrl(lua_State* L) {
-    PushString(L, LiveHttpRouter(L).ServerUrl);
-    return 1;
-}
-int RouterScheme(lua_State* L) {
-    PushString(L, LiveHttpRouter(L).Scheme());
-    return 1;
-}
-int RouterHost(lua_State* L) {
-    PushString(L, LiveHttpRouter(L).Host());
-    return 1;
-}
-int ProxyHttpRouter(lua_State* L) {
-    if (LuaProxy::HttpRouter() == nullptr) return lua_pushnil(L), 1;
-    PushUnchecked(L, kHttpRouter, &kHttpKind);
-    return 1;
-}
-int ProxyPushRouter(lua_State* L) {
-    if (LuaProxy::PushRouter() == nullptr) return lua_pushnil(L), 1;
-    PushUnchecked(L, kStreamRouter, &kPushKind);
-    return 1;
-}
-int ProxyChatRouter(lua_State* L) {
-    if (LuaProxy::ChatRouter() == nullptr) return lua_pushnil(L), 1;
-    PushUnchecked(L, kStreamRouter, &kChatKind);
-    return 1;
-}
-int StreamRouterKeepLive(lua_State* L) {
-    const RouterKind k = *Check<RouterKind>(L, 1, kStreamRouter);
-    lua_pushboolean(L, (k == RouterKind::Push ? LuaProxy::PushRouter() : LuaProxy::ChatRouter()) != nullptr);
     return 1;
 }
 
@@ -421,44 +655,23 @@ int LoaderClear(lua_State*) {
     LuaAssetLoader::Clear();
     return 0;
 }
-int LoaderCount(lua_State* L) {
-    lua_pushnumber(L, static_cast<lua_Number>(LuaAssetLoader::creatorDic().size()));
+int LoaderDic(lua_State* L) {
+    const auto& dic = LuaAssetLoader::creatorDic();
+    lua_createtable(L, static_cast<int>(dic.size()), 0);
+    for (std::size_t i = 0; i < dic.size(); ++i) {
+        PushString(L, dic[i]->Name);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
     return 1;
 }
-
-// ---- frames
-
-int FrameState(lua_State* L) {
-    lua_pushnumber(L, static_cast<int>(Check<orn::GUIFrame>(L, 1, kFrame)->State()));
-    return 1;
-}
-int FrameIsRootLoaded(lua_State* L) {
-    lua_pushboolean(L, Check<orn::GUIFrame>(L, 1, kFrame)->IsRootLoaded());
-    return 1;
-}
-int FrameId(lua_State* L) {
-    const auto& info = Check<orn::GUIFrame>(L, 1, kFrame)->FrameInfo();
-    if (info)
-        PushString(L, info->ID);
-    else
-        lua_pushnil(L);
-    return 1;
-}
-int FrameUpdate(lua_State* L) {
-    Check<orn::GUIFrame>(L, 1, kFrame)->Update();
+int LoaderSetDic(lua_State* L) {
+    // Only emptying: the list's records are made by LoadAsset.
+    if (!lua_isnil(L, 1) && !(lua_istable(L, 1) && lua_objlen(L, 1) == 0)) throw LuaError("creatorDic can only be emptied");
+    LuaAssetLoader::Clear();
     return 0;
 }
-int LuaLogicNew(lua_State* L) {
-    PushOwned(L, kLuaFrameLogic, std::make_shared<LuaGUIFrameLogic>());
-    return 1;
-}
-int LogicOwner(lua_State* L) {
-    PushWeak(L, kFrame, Check<orn::GUIFrameLogic>(L, 1, kFrameLogic)->Owner());
-    return 1;
-}
-
-int AssetRefName(lua_State* L) {
-    PushString(L, Check<orn::IAssetHandle>(L, 1, kAssetRef)->Name());
+int LoaderCount(lua_State* L) {
+    lua_pushnumber(L, static_cast<lua_Number>(LuaAssetLoader::creatorDic().size()));
     return 1;
 }
 
@@ -484,7 +697,7 @@ void PushAssetHandle(lua_State* L, const std::any& v) {
     auto* h = std::any_cast<orn::IAssetHandle*>(v);
     if (h == nullptr) return lua_pushnil(L);
     h->AddRef(); // held while the script holds it
-    PushOwned(L, kAssetRef, std::shared_ptr<void>(h, [](void* p) { static_cast<orn::IAssetHandle*>(p)->Release(); }), h);
+    PushOwned(L, "Orn.AssetRef", std::shared_ptr<void>(h, [](void* p) { static_cast<orn::IAssetHandle*>(p)->Release(); }), h);
 }
 
 void RegisterPushers() {
@@ -499,6 +712,37 @@ void RegisterPushers() {
     });
 }
 
+// The layer names of GUIFrameLayerType.
+template <int I> int LayerName(lua_State* L) {
+    static constexpr const char* names[] = {
+        orn::GUIFrameLayerType::UI_BACKGROUND, orn::GUIFrameLayerType::UI_PANEL,
+        orn::GUIFrameLayerType::UI_DOCK,       orn::GUIFrameLayerType::UI_FLOATING_PANEL,
+        orn::GUIFrameLayerType::UI_SCENE,      orn::GUIFrameLayerType::UI_POPUP,
+        orn::GUIFrameLayerType::UI_GAME_CORE,  orn::GUIFrameLayerType::UI_DIALOG,
+        orn::GUIFrameLayerType::UI_GLOBAL,     orn::GUIFrameLayerType::UI_FOREGROUND};
+    lua_pushstring(L, names[I]);
+    return 1;
+}
+
+// The machine closes: the listeners it set on managers that still live are taken off.
+int DropListeners(lua_State* L) {
+    auto* s = static_cast<ScriptListeners*>(lua_touserdata(L, 1));
+    if (s == nullptr) return 0;
+    orn::App* app = orn::App::Instance();
+    if (app != nullptr && s->clock != nullptr && s->clock == app->GetClock() && s->clockUpdate != 0)
+        s->clock->RemoveOnUpdate(s->clockUpdate);
+    orn::GUIMgr* gui = orn::GUIMgr::Instance();
+    if (gui != nullptr && s->frameMgr == &gui->GUIFrameMgr() && s->frameState != 0)
+        s->frameMgr->RemoveStateChangedHandler(s->frameState);
+    for (auto& [router, ids] : s->stream) {
+        if (router != LuaProxy::PushRouter() && router != LuaProxy::ChatRouter()) continue;
+        for (auto id : ids)
+            if (id != 0) router->RemoveListener(id);
+    }
+    s->~ScriptListeners();
+    return 0;
+}
+
 const std::vector<ClassDef>& Classes() {
     static const std::vector<ClassDef> defs = [] {
         std::vector<ClassDef> d;
@@ -511,37 +755,44 @@ const std::vector<ClassDef>& Classes() {
                      {{"Count", &DicCount}, {"Comparer", &DicComparer}, {"Keys", &DicKeys}, {"Values", &DicValues}},
                      {}, {}});
         d.push_back({"Orn.Logger", nullptr,
-                     {{"LogMsg", &LogMsg}, {"LogWarning", &LogWarning}, {"LogError", &LogError}},
+                     {{"Init", &LogInit}, {"LogMsg", &LogMsg}, {"LogWarning", &LogWarning}, {"LogError", &LogError},
+                      {"LogException", &LogExceptionText<orn::Logger::LogLevel::Exception>},
+                      {"LogExceptionAsError", &LogExceptionText<orn::Logger::LogLevel::Error>},
+                      {"LogExceptionAsWarning", &LogExceptionText<orn::Logger::LogLevel::Warning>},
+                      {"LogExceptionAsMsg", &LogExceptionText<orn::Logger::LogLevel::Msg>}, {"Log", &LogAt},
+                      {"GenExceptionLog", &GenExceptionLog}},
                      {},
                      {{"Level", &LogLevel}, {"TraceType", &LogTraceType},
                       // Read-only: a script could otherwise silence reports.
                       {"LogEvent", &NilGetter}, {"LogWithoutStackEvent", &NilGetter}},
                      {}});
-        d.push_back({kEventMgr, &EventMgrNew,
-                     {{"Start", &Noop}, {"Shutdown", &Noop}, {"RegisterHandler", &EventMgrRegister},
-                      {"UnRegisterHandler", &EventMgrUnRegister}, {"EmitEvent", &EventMgrEmit}},
-                     {}, {}, {}});
-        d.push_back({kResponse, nullptr, {{"StringMsg", &RespStringMsg}},
+        const std::vector<Member> busMethods = {{"Start", &Noop}, {"Shutdown", &Noop},
+                                                {"RegisterHandler", &EventMgrRegister},
+                                                {"UnRegisterHandler", &EventMgrUnRegister},
+                                                {"EmitEvent", &EventMgrEmit}};
+        d.push_back({kEventMgr, &EventMgrNew, busMethods, {}, {}, {}});
+        d.push_back({kBus, nullptr, busMethods, {}, {}, {}});
+        d.push_back({kResponse, nullptr, {{"Deserialize", &RespDeserialize}, {"StringMsg", &RespStringMsg}},
                      {{"OK", &RespOK}, {"IsHttpError", &RespIsHttpError}, {"IsNetworkError", &RespIsNetworkError},
                       {"IsUnknownError", &RespIsUnknownError}, {"ErrorCode", &RespErrorCode, &RespSetErrorCode},
                       {"HttpCode", &RespHttpCode, &RespSetHttpCode}, {"Data", &RespData, &RespSetData}},
                      {}, {}});
-        d.push_back({kRequest, nullptr, {}, {{"Uri", &ReqUri}, {"Method", &ReqMethod}, {"Host", &ReqHost}}, {}, {}});
-        d.push_back({kStreamMsg, &MsgNew, {{"StringValue", &MsgStringValue}},
-                     {{"Op", &MsgOp, &MsgSetOp}, {"Value", &MsgValue, &MsgSetValue}}, {}, {}});
-        // The router decides where the player's credentials go: read-only for scripts.
-        d.push_back({kHttpRouter, nullptr, {},
-                     {{"ServerUrl", &RouterServerUrl}, {"Scheme", &RouterScheme}, {"Host", &RouterHost},
-                      {"HttpRequestFactoty", &NilGetter}, {"HttpResponseFactoty", &NilGetter}},
+        d.push_back({kRequest, nullptr,
+                     {{"GetUserData", &ReqGetUserData}, {"Serialize", &ReqSerialize}, {"SetStringMsg", &ReqSetStringMsg},
+                      {"SetJsonMsg", &ReqSetJsonMsg}, {"UrlWithQueries", &ReqUrl}, {"EncodeQueries", &ReqEncode},
+                      {"CombineUrl", &ReqCombine}, {"NormaliazeUri", &ReqNormalize}},
+                     {{"IsHttps", &ReqIsHttps}, {"Scheme", &ReqSchemeGet, &ReqSchemeSet},
+                      {"Host", &ReqHostGet, &ReqHostSet}, {"Uri", &ReqUriGet, &ReqUriSet},
+                      {"Method", &ReqMethodGet, &ReqMethodSet}, {"Timeout", &ReqTimeout, &ReqSetTimeout},
+                      {"Gzip", &ReqGzip, &ReqSetGzip}, {"BodyType", &ReqBodyType, &ReqSetBodyType},
+                      {"Queries", &ReqQueries, &ReqSetQueries}, {"UserData", &ReqUserData, &ReqSetUserData},
+                      {"Handler", &ReqHandler, &ReqSetHandler}, {"Data", &ReqData, &ReqSetData}},
                      {}, {}});
-        d.push_back({kStreamRouter, nullptr, {}, {{"KeepLive", &StreamRouterKeepLive}}, {}, {}});
-        d.push_back({"Orn.HttpMgr", nullptr, {}, {}, {{"Router", &ProxyHttpRouter}, {"UseWWW", &NilGetter}},
-                     {"AddCertificates", "AddHostToWhiteList"}});
-        d.push_back({kFrame, nullptr, {{"Update", &FrameUpdate}},
-                     {{"State", &FrameState}, {"IsRootLoaded", &FrameIsRootLoaded}, {"ID", &FrameId}}, {}, {}});
-        d.push_back({kFrameLogic, nullptr, {}, {{"Owner", &LogicOwner}}, {}, {}});
-        d.push_back({kLuaFrameLogic, &LuaLogicNew, {}, {{"Owner", &LogicOwner}}, {}, {}});
-        d.push_back({kAssetRef, nullptr, {}, {{"Name", &AssetRefName}}, {}, {}});
+        d.push_back({kStreamMsg, &MsgNew,
+                     {{"StringValue", &MsgStringValue}, {"FromJsonValue", &MsgFromJson},
+                      {"FromStringValue", &MsgFromString}, {"Deserialize", &MsgDeserialize},
+                      {"Serialize", &MsgSerialize}},
+                     {{"Op", &MsgOp, &MsgSetOp}, {"Value", &MsgValue, &MsgSetValue}}, {}, {}});
         d.push_back({"Orn.Game.LuaProxy", nullptr,
                      {{"GetLuaGameFiles", &ProxyGameFiles}, {"GetLuaGameFilesRecursively", &ProxyGameFilesRec},
                       {"GetLuaCoreFiles", &ProxyCoreFiles}, {"GetLuaCoreFilesRecursively", &ProxyCoreFilesRec}},
@@ -549,8 +800,9 @@ const std::vector<ClassDef>& Classes() {
                      {{"HttpRouter", &ProxyHttpRouter}, {"PushRouter", &ProxyPushRouter},
                       {"ChatRouter", &ProxyChatRouter}},
                      {}});
+        AddAppClasses(d);
         d.push_back({"Orn.Game.LuaAssetLoader", nullptr, {{"LoadAsset", &LoaderLoad}, {"Clear", &LoaderClear}}, {},
-                     {{"Count", &LoaderCount}}, {}});
+                     {{"Count", &LoaderCount}, {"creatorDic", &LoaderDic, &LoaderSetDic}}, {}});
         d.push_back({"Orn.Game.AppDef", nullptr, {}, {}, {}, {"Secret"}});
         return d;
     }();
@@ -559,8 +811,81 @@ const std::vector<ClassDef>& Classes() {
 
 } // namespace
 
+ScriptListeners& ListenersOf(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "skarn.listeners");
+    auto* s = static_cast<ScriptListeners*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (s == nullptr) throw LuaError("no listener store");
+    return *s;
+}
+
+std::array<std::uint64_t, 3>& StreamListenerIds(lua_State* L, orn::StreamMsgRouter* r) {
+    return ListenersOf(L).stream[r];
+}
+
+LuaDelegatePtr CheckDelegateAt(lua_State* L, int idx, const char* type) {
+    Check<LuaDelegate>(L, idx, kDelegate);
+    auto d = std::static_pointer_cast<LuaDelegate>(OwnerOf(L, idx));
+    if (!d) throw LuaError("delegate expected");
+    if (type != nullptr && d->Type() != type) throw LuaError(std::string(type) + " expected");
+    return d;
+}
+
+void PushGameBus(lua_State* L) { PushUnchecked(L, kBus, &kGameBus); }
+void PushFrameBus(lua_State* L) { PushUnchecked(L, kBus, &kFrameBus); }
+
+int PushHttpRouter(lua_State* L) {
+    if (LuaProxy::HttpRouter() == nullptr) return lua_pushnil(L), 1;
+    PushUnchecked(L, kHttpRouter, &kHttpKind);
+    return 1;
+}
+
+orn::HttpRouter& LiveHttpRouter(lua_State* L) {
+    Check<RouterKind>(L, 1, kHttpRouter);
+    orn::HttpRouter* r = LuaProxy::HttpRouter();
+    if (r == nullptr) throw LuaError("object destroyed");
+    return *r;
+}
+
+orn::StreamMsgRouter* StreamRouterAt(lua_State* L, int idx) {
+    const RouterKind k = *Check<RouterKind>(L, idx, kStreamRouter);
+    return k == RouterKind::Push ? LuaProxy::PushRouter() : LuaProxy::ChatRouter();
+}
+
+int StreamKeepLive(lua_State* L) {
+    orn::StreamMsgRouter* r = StreamRouterAt(L, 1);
+    if (r == nullptr) throw LuaError("object destroyed");
+    lua_pushboolean(L, r->KeepLive ? 1 : 0);
+    return 1;
+}
+
+std::vector<Property> HttpRouterProps() {
+    // Where requests go, and with which credentials, is not the scripts' to change: read-only.
+    return {{"Owner", &RouterOwner, &RouterSetOwner}, {"ServerUrl", &RouterServerUrl}, {"Scheme", &RouterScheme},
+            {"Host", &RouterHost}, {"HttpRequestFactoty", &NilGetter}, {"HttpResponseFactoty", &NilGetter}};
+}
+
+std::vector<Property> LayerTypeStatics() {
+    return {{"UI_BACKGROUND", &LayerName<0>}, {"UI_PANEL", &LayerName<1>}, {"UI_DOCK", &LayerName<2>},
+            {"UI_FLOATING_PANEL", &LayerName<3>}, {"UI_SCENE", &LayerName<4>}, {"UI_POPUP", &LayerName<5>},
+            {"UI_GAME_CORE", &LayerName<6>}, {"UI_DIALOG", &LayerName<7>}, {"UI_GLOBAL", &LayerName<8>},
+            {"UI_FOREGROUND", &LayerName<9>}};
+}
+
 void OrnLuaBindler::Bind(lua_State* L) const {
     RegisterPushers();
+    lua_getfield(L, LUA_REGISTRYINDEX, "skarn.listeners");
+    const bool hasStore = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!hasStore) {
+        void* ud = lua_newuserdata(L, sizeof(ScriptListeners));
+        new (ud) ScriptListeners();
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, &DropListeners);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_setfield(L, LUA_REGISTRYINDEX, "skarn.listeners");
+    }
     for (const auto& def : Classes())
         RegisterClass(L, def);
     for (const auto& type : OrnLuaDelegateCreator::Types())
