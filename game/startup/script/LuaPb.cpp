@@ -34,7 +34,7 @@ namespace gp = google::protobuf;
 
 namespace {
 
-constexpr double kExact = 9007199254740992.0; // 2^53
+constexpr std::int64_t kExactInt = std::int64_t{1} << 53; // integers doubles hold exactly
 
 // One message of each protocol file: referencing them keeps every file's descriptors linked in.
 void LinkProtocolFiles() {
@@ -219,7 +219,7 @@ void FillMessage(lua_State* L, int idx, gp::Message& msg, int depth) {
 }
 
 void PushInt64(lua_State* L, std::int64_t v) {
-    if (static_cast<double>(v) > kExact || static_cast<double>(v) < -kExact) {
+    if (v > kExactInt || v < -kExactInt) { // compared as integers: the double of 2^53 + 1 reads 2^53
         const std::string s = std::to_string(v);
         lua_pushlstring(L, s.data(), s.size());
     } else {
@@ -228,7 +228,7 @@ void PushInt64(lua_State* L, std::int64_t v) {
 }
 
 void PushUInt64(lua_State* L, std::uint64_t v) {
-    if (static_cast<double>(v) > kExact) {
+    if (v > static_cast<std::uint64_t>(kExactInt)) {
         const std::string s = std::to_string(v);
         lua_pushlstring(L, s.data(), s.size());
     } else {

@@ -108,3 +108,15 @@ TEST(LuaMgrCalls, PbEncodesThroughTheWireRulesAndDecodesBack) {
                      "local t = pb.decode('proto.CSBattleActorEndCastSkill', b) return #b .. ':' .. #t.Targets .. t.Targets[3]"),
               "8:33");
 }
+
+TEST(LuaMgrCalls, PbSixtyFourBitValuesBeyondDoublesTravelAsDecimalStrings) {
+    LocalHost h("x = 1");
+    EXPECT_EQ(h.Eval("local b = pb.encode('proto.UserRedeemerInfo', {Quantity = '9007199254740993'}) "
+                     "return pb.decode('proto.UserRedeemerInfo', b).Quantity"),
+              "9007199254740993");
+    EXPECT_EQ(h.Eval("local b = pb.encode('proto.UserRedeemerInfo', {Quantity = 42}) "
+                     "return type(pb.decode('proto.UserRedeemerInfo', b).Quantity)"),
+              "number");
+    EXPECT_EQ(h.Eval("local t, e = pb.encode('proto.UserRedeemerInfo', {Quantity = '12x'}) return e"),
+              "bad integer for field Quantity");
+}

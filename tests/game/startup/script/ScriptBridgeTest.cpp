@@ -10,6 +10,7 @@
 #include "framework/net/http/HttpAppFactory.h"
 #include "framework/net/http/HttpMgr.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "framework/core/time/Clock.h"
 #include "game/startup/script/LuaAssetLoader.h"
 #include "game/startup/script/LuaGUIFrameLogic.h"
 #include "game/startup/script/LuaMgr.h"
@@ -79,6 +80,53 @@ TEST_F(ScriptBridgeTest, AScriptScreensLifeCycleReachesBroadcastInOrderWithItsFr
               "guiframe_transition_in_begin:ui_s,guiframe_transition_in_end:ui_s,guiframe_update:ui_s,"
               "guiframe_transition_out_begin:ui_s,guiframe_transition_out_end:ui_s,guiframe_close_complete:ui_s");
     EXPECT_EQ(Eval(lua, "return tostring(ongui > 0)"), "true");
+}
+
+TEST_F(ScriptBridgeTest, AScriptKeepingADestroyedFrameGetsALuaError) {
+    Launch(lua, R"(
+events = { broadcast = function(name, args) if name == 'guiframe_initialize' then kept = args[1] end end })");
+    auto logic = std::make_shared<skarn::LuaGUIFrameLogic>(&lua);
+    fm().Open(Info("ui_s", "single", logic, orn::GUIFrameClosedType::Destroy));
+    ASSERT_TRUE(StepTo("ui_s", FS::Ready));
+    EXPECT_EQ(Eval(lua, "return kept.ID"), "ui_s");
+    fm().Close("ui_s");
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame("ui_s") == nullptr; }, 20));
+    th().Step(2);
+    EXPECT_EQ(Eval(lua, "local ok, e = pcall(function() return kept.State end) return e"), "object destroyed");
+}
+
+TEST_F(ScriptBridgeTest, AScriptOpensItsOwnScreen) {
+    Launch(lua, "x = 1");
+    EXPECT_EQ(Eval(lua, R"(
+local info = Orn.GUIFrameInfo.new()
+info.ID = 'ui_t' info.Layer = 'multi' info.Logic = Orn.Game.LuaGUIFrameLogic.new() info.ClosedType = 2
+Orn.App.GameMgr.GUIMgr:Open(info)
+return Orn.App.GameMgr.GUIMgr:GetTopLayerName())"), "");
+    ASSERT_TRUE(StepTo("ui_t", FS::Ready));
+    EXPECT_EQ(Eval(lua, "return Orn.App.GameMgr.GUIMgr:GetFrame('ui_t').ID"), "ui_t");
+    Eval(lua, "Orn.App.GameMgr.GUIMgr:Close('ui_t')");
+    EXPECT_TRUE(th().StepUntil([&] { return fm().GetFrame("ui_t") == nullptr; }, 20));
+}
+
+TEST_F(ScriptBridgeTest, EventPropertiesReplaceOnlyTheScriptsOwnListener) {
+    Launch(lua, "n = 0 m = 0");
+    int framework = 0;
+    const auto id = orn::App::Clock().AddOnUpdate([&] { ++framework; });
+    Eval(lua, "Orn.App.Clock.OnUpdate = System.Action(function() n = n + 1 end)");
+    th().Step(2);
+    Eval(lua, "Orn.App.Clock.OnUpdate = System.Action(function() m = m + 1 end)");
+    th().Step(3);
+    EXPECT_EQ(Eval(lua, "return n .. ',' .. m"), "2,3");
+    EXPECT_EQ(framework, 5);
+    Eval(lua, "Orn.App.Clock.OnUpdate = nil");
+    th().Step(1);
+    EXPECT_EQ(Eval(lua, "return n .. ',' .. m"), "2,3");
+    // A machine that goes takes its listener with it.
+    Eval(lua, "Orn.App.Clock.OnUpdate = System.Action(function() m = m + 1 end)");
+    lua.Shutdown();
+    th().Step(2);
+    EXPECT_EQ(framework, 8);
+    orn::App::Clock().RemoveOnUpdate(id);
 }
 
 TEST_F(ScriptBridgeTest, WithTheHostOffAScriptScreenOpensAndClosesSilently) {
