@@ -34,7 +34,7 @@ void LuaAssetLoader::AssetCreator::OnLoadFinish(const std::string& name, orn::IA
         orn::Logger::LogWarning("missing creator: {0}", name);
         return;
     }
-    if (!LuaCB) return;
+    if (!LuaCB || !LuaCB->Alive()) return; // its machine is gone: nothing to call
     LuaRefPtr cb = LuaCB; // the callback may clear the list (and this creator with it)
     LuaVM::CallResult r = cb->Call({std::any(name), std::any(asset), std::any(err)});
     if (!r.ok) orn::Logger::LogError("lua asset callback failed: {0}", r.error);

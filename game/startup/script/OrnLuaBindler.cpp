@@ -739,6 +739,11 @@ int DropListeners(lua_State* L) {
         for (auto id : ids)
             if (id != 0) router->RemoveListener(id);
     }
+    for (auto& [router, ops] : s->handlers) {
+        if (router != LuaProxy::PushRouter() && router != LuaProxy::ChatRouter()) continue;
+        for (auto op : ops)
+            router->UnRegisterMsgHandler(op, s);
+    }
     s->~ScriptListeners();
     return 0;
 }

@@ -23,6 +23,9 @@
 #include "framework/ui/frames/GUIFrameLayer.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "platform/engine/scene/SceneObject.h"
+
+#include <nlohmann/json.hpp>
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaBinding.h"
 #include "game/startup/script/LuaDelegate.h"
@@ -423,6 +426,34 @@ orn::HttpHandler HandlerOf(lua_State* L, int idx) {
     LuaDelegatePtr d = CheckDelegateAt(L, idx, "Orn.HttpRouter.HttpHandler");
     return [d](orn::HttpRequest& req, orn::HttpResponse& rsp) { d->Invoke({std::any(&req), std::any(&rsp)}); };
 }
+int RouterGet(lua_State* L) {
+    orn::HttpRouter& router = LiveHttpRouter(L);
+    const std::string path = ArgString(L, 2);
+    auto queries = std::make_shared<orn::HttpQueries>();
+    if (lua_istable(L, 3)) {
+        std::vector<std::pair<std::string, std::string>> items;
+        lua_pushnil(L);
+        while (lua_next(L, 3) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING && (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)) {
+                std::size_t n = 0;
+                const char* v = lua_tolstring(L, -1, &n);
+                items.emplace_back(lua_tostring(L, -2), std::string(v, n));
+            }
+            lua_pop(L, 1);
+        }
+        for (auto& [k, v] : items)
+            queries->insert_or_assign(k, v);
+    }
+    router.Get(path, queries, HandlerOf(L, 4));
+    return 0;
+}
+int RouterPostJsonMsg(lua_State* L) {
+    orn::HttpRouter& router = LiveHttpRouter(L);
+    const auto j = nlohmann::json::parse(ArgString(L, 3), nullptr, false);
+    if (j.is_discarded()) throw LuaError("json text expected");
+    router.PostJsonMsg(ArgString(L, 2), j, HandlerOf(L, 4));
+    return 0;
+}
 int RouterGetEmpty(lua_State* L) {
     LiveHttpRouter(L).GetEmpty(ArgString(L, 2), HandlerOf(L, 3));
     return 0;
@@ -483,13 +514,19 @@ int StreamRegister(lua_State* L) {
     const auto op = static_cast<std::int32_t>(ArgInt(L, 2));
     LuaDelegatePtr d = CheckDelegateAt(L, 3, "Orn.StreamMsgRouter.MsgHandler");
     // Registered under the machine's listener store: one script handler per opcode.
-    r.RegisterMsgHandler(op, &ListenersOf(L), [d](orn::StreamMsgRouter&, const orn::StreamMsg& m) {
+    ScriptListeners& s = ListenersOf(L);
+    r.RegisterMsgHandler(op, &s, [d](orn::StreamMsgRouter&, const orn::StreamMsg& m) {
         d->Invoke({std::any(const_cast<orn::StreamMsg*>(&m))});
     });
+    s.handlers[&r].insert(op);
     return 0;
 }
 int StreamUnRegister(lua_State* L) {
-    LiveStream(L).UnRegisterMsgHandler(static_cast<std::int32_t>(ArgInt(L, 2)), &ListenersOf(L));
+    orn::StreamMsgRouter& r = LiveStream(L);
+    const auto op = static_cast<std::int32_t>(ArgInt(L, 2));
+    ScriptListeners& s = ListenersOf(L);
+    r.UnRegisterMsgHandler(op, &s);
+    s.handlers[&r].erase(op);
     return 0;
 }
 int StreamSend(lua_State* L) {
@@ -567,8 +604,7 @@ int FrameInfo(lua_State* L) {
     return 1;
 }
 int FrameRoot(lua_State* L) {
-    PushWeak(L, "Orn.Object", static_cast<eng::Object*>(nullptr));
-    (void)Frame(L);
+    PushWeak(L, "Orn.Object", static_cast<eng::Object*>(Frame(L).Root()));
     return 1;
 }
 int FrameOwner(lua_State* L) {
@@ -996,7 +1032,7 @@ void AddAppClasses(std::vector<ClassDef>& d) {
                  {"AddCertificates", "AddHostToWhiteList"}});
     d.push_back({"Orn.HttpRouter", nullptr,
                  {{"AddFilter", &Unsupported}, {"RemoveFilter", &Unsupported}, {"GetFilter", &RouterNoFilter},
-                  {"Get", &RouterGetEmpty}, {"GetEmpty", &RouterGetEmpty}, {"PostJsonMsg", &RouterPostJsonString},
+                  {"Get", &RouterGet}, {"GetEmpty", &RouterGetEmpty}, {"PostJsonMsg", &RouterPostJsonMsg},
                   {"PostString", &RouterPostString}, {"PostJsonString", &RouterPostJsonString},
                   {"PostBinary", &RouterPostBinary}, {"PostEmpty", &RouterPostEmpty}, {"Start", &AppFramePass},
                   {"Shutdown", &AppFramePass}, {"Dispatch", &RouterDispatch}, {"SendRequest", &RouterSendRequest},

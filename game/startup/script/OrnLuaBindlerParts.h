@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "game/startup/script/LuaBinding.h"
@@ -24,6 +25,7 @@ struct ScriptListeners {
     std::uint64_t frameState = 0;
     orn::GUIFrameMgr* frameMgr = nullptr;
     std::map<orn::StreamMsgRouter*, std::array<std::uint64_t, 3>> stream; // connect, disconnect, error
+    std::map<orn::StreamMsgRouter*, std::set<std::int32_t>> handlers;     // opcodes with a script handler
 };
 ScriptListeners& ListenersOf(lua_State* L);
 std::array<std::uint64_t, 3>& StreamListenerIds(lua_State* L, orn::StreamMsgRouter* r);

@@ -204,6 +204,36 @@ TEST_F(LuaProxyTest, RoutersAreTheLiveOnesOrNone) {
     EXPECT_TRUE(vm.DoString("return Orn.Game.LuaProxy.PushRouter ~= nil").ok);
 }
 
+TEST_F(LuaProxyTest, AScriptHandlerOnThePushRouterGetsTheValueByteExact) {
+    auto* push = orn::App::GameMgr().AddService(std::make_unique<RouterService>("PushService"));
+    skarn::LuaVM vm;
+    skarn::OrnLuaBindler().Bind(vm.State());
+    auto r = vm.DoString(R"(
+Orn.Game.LuaProxy.PushRouter:RegisterMsgHandler(1021, Orn.StreamMsgRouter.MsgHandler(function(m)
+  got = m.Value op = m.Op end))
+Orn.Game.LuaProxy.PushRouter.ErrorEvent = Orn.StreamMsgRouter.ErrorHandler(function(code) err = code end))");
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string bytes("\0a\0\xfe", 4);
+    push->router.Dispatch(orn::StreamMsg(1021, std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    push->router.OnError(7);
+    auto got = vm.DoString("return got, op, err");
+    ASSERT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(std::any_cast<std::string>(got.values[0]), bytes);
+    EXPECT_EQ(std::any_cast<double>(got.values[1]), 1021.0);
+    EXPECT_EQ(std::any_cast<double>(got.values[2]), 7.0);
+    EXPECT_TRUE(vm.DoString("Orn.Game.LuaProxy.PushRouter:UnRegisterMsgHandler(1021)").ok);
+    EXPECT_FALSE(push->router.HasHandler(1021));
+    // A machine that closes takes its handlers off the live routers.
+    {
+        skarn::LuaVM other;
+        skarn::OrnLuaBindler().Bind(other.State());
+        ASSERT_TRUE(other.DoString("Orn.Game.LuaProxy.PushRouter:RegisterMsgHandler(1003, "
+                                   "Orn.StreamMsgRouter.MsgHandler(function() end))").ok);
+        EXPECT_TRUE(push->router.HasHandler(1003));
+    }
+    EXPECT_FALSE(push->router.HasHandler(1003));
+}
+
 TEST_F(LuaProxyTest, ScriptListsOfAFolderAndOneLevelBelow) {
     const std::string root = eng::Paths::persistentDataPath() + "/lg";
     for (const char* f : {"/a.lua", "/b.txt", "/e.LUA", "/dlg/c.lua", "/dlg/x/d.lua"})
