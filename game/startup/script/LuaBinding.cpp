@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 
+#include "framework/core/log/Logger.h"
 #include "game/startup/script/LuaApi.h"
 
 namespace skarn::lua {
@@ -183,7 +184,25 @@ Obj* ToObj(lua_State* L, int idx) {
     return ours ? static_cast<Obj*>(lua_touserdata(L, idx)) : nullptr;
 }
 
+LogHook& Hook() {
+    static LogHook hook;
+    return hook;
+}
+
 } // namespace
+
+void SetLogHook(LogHook hook) { Hook() = std::move(hook); }
+
+void LogLine(const std::string& msg, int type) {
+    if (Hook()) {
+        try {
+            Hook()(msg, "", type);
+            return;
+        } catch (...) {
+        }
+    }
+    orn::Logger::LogError("{0}", msg);
+}
 
 int Guard(lua_State* L, Fn body) {
     char msg[512];

@@ -7,6 +7,7 @@
 //   Lua error raised. Bodies never call lua_error or luaL_check* themselves and call Lua only through pcall.
 // - A withheld member raises "not exposed: <name>", setting a read-only one "read-only property: <name>".
 // - Each class is registered once per machine. Main thread only.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,13 @@ struct ClassDef {
     std::vector<Property> statics; // of the class table (the value is argument 1 of a setter)
     std::vector<const char*> withheld;
 };
+
+// The layer's own log lines (failing delegates and callbacks) go to this hook; none installed: to the Logger
+// as errors. LuaMgr::Start installs a LuaDebugger. Main thread only.
+using LogHook = std::function<void(const std::string& msg, const std::string& stack, int type)>;
+void SetLogHook(LogHook hook);
+// Type 0 error, 2 warning, 3 plain (the engine's log types).
+void LogLine(const std::string& msg, int type = 0);
 
 // Runs `body` under the error boundary (the trampoline of every bound function).
 int Guard(lua_State* L, Fn body);

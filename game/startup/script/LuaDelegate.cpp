@@ -1,6 +1,6 @@
 #include "game/startup/script/LuaDelegate.h"
 
-#include "framework/core/log/Logger.h"
+#include "game/startup/script/LuaBinding.h"
 
 namespace skarn {
 
@@ -8,7 +8,7 @@ std::vector<std::any> LuaDelegate::Invoke(const std::vector<std::any>& args) con
     if (!Alive()) return {};
     LuaVM::CallResult r = fn_->Call(args);
     if (!r.ok) {
-        orn::Logger::LogError("lua delegate {0} failed: {1}", type_, r.error);
+        lua::LogLine("lua delegate " + type_ + " failed: " + r.error);
         return {};
     }
     return std::move(r.values);

@@ -10,6 +10,7 @@
 #include "framework/res/files/ResFiles.h"
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaBinding.h"
+#include "game/startup/script/LuaDebugger.h"
 #include "game/startup/script/LuaModules.h"
 #include "game/startup/script/LuaValue.h"
 #include "game/startup/script/OrnLuaBindler.h"
@@ -113,6 +114,9 @@ void LuaMgr::SetStatus(int s) {
 void LuaMgr::Start() {
     if (!enable_) return;
     AssertMainThread();
+    lua::SetLogHook([](const std::string& msg, const std::string& stack, int type) {
+        LuaDebugger().Log(msg, stack, static_cast<LuaDebugger::LogType>(type));
+    });
 }
 
 void LuaMgr::StartLua(const orn::ScriptStartParams& params) {
