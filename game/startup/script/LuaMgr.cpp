@@ -180,6 +180,7 @@ void LuaMgr::Launch() {
         if (!vm_->OpenModule(m.name, m.open, &err)) return HandleError("open lua module " + std::string(m.name) + " failed: " + err);
     }
     lua_settop(vm_->State(), 0);
+    vm_->ReserveHandlerSlot();
     if (!args_.binder.empty() && args_.binder != OrnLuaBindler::NAME) return HandleError("unknown lua binder: " + args_.binder);
     if (!args_.delegateCreator.empty() && args_.delegateCreator != OrnLuaDelegateCreator::NAME)
         return HandleError("unknown lua delegate creator: " + args_.delegateCreator);

@@ -87,6 +87,19 @@ int LuaVM::Traceback(lua_State* L) {
 }
 
 int LuaVM::PCall(lua_State* L, int nargs, int nresults, std::string* error) {
+    if (lua_gettop(L) > nargs + 1 && lua_tocfunction(L, 1) == &LuaVM::Traceback) {
+        // The handler waits in the reserved bottom slot (the per-frame calls).
+        const int rc = lua_pcall(L, nargs, nresults, 1);
+        if (rc != 0) {
+            if (error != nullptr) {
+                std::size_t n = 0;
+                const char* s = lua_tolstring(L, -1, &n);
+                *error = s != nullptr ? std::string(s, n) : std::string("(error object is not a string)");
+            }
+            lua_pop(L, 1);
+        }
+        return rc;
+    }
     const int base = lua_gettop(L) - nargs; // the function's slot
     // The handler is made once per machine (a C closure pushed afresh would be garbage on every call).
     lua_rawgeti(L, LUA_REGISTRYINDEX, kTracebackRef);
@@ -208,9 +221,9 @@ LuaVM::CallResult LuaVM::DoString(const std::string& code, const std::string& ch
     return Collect(L_, base, rc, std::move(err));
 }
 
-bool LuaVM::PushFunction(const std::string& dotted) const {
+bool LuaVM::PushFunction(std::string_view dotted) const {
     // Plain table walks (rawget): a lookup never runs script code.
-    if (dotted.find('.') == std::string::npos) {
+    if (dotted.find('.') == std::string_view::npos) {
         if (dotted.empty()) return false;
         lua_pushlstring(L_, dotted.data(), dotted.size());
         lua_rawget(L_, LUA_GLOBALSINDEX);
@@ -222,7 +235,8 @@ bool LuaVM::PushFunction(const std::string& dotted) const {
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = dotted.find('.', start);
-        const std::string part = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string_view part =
+            dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (!lua_istable(L_, -1) || part.empty()) {
             lua_pop(L_, 1);
             return false;
@@ -230,7 +244,7 @@ bool LuaVM::PushFunction(const std::string& dotted) const {
         lua_pushlstring(L_, part.data(), part.size());
         lua_rawget(L_, -2);
         lua_remove(L_, -2);
-        if (dot == std::string::npos) break;
+        if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
     if (!lua_isfunction(L_, -1)) {
@@ -276,6 +290,10 @@ LuaVM::CallResult LuaVM::Call(const std::string& dotted, const std::vector<std::
         return r;
     }
     return CallTop(args);
+}
+
+void LuaVM::ReserveHandlerSlot() {
+    if (lua_gettop(L_) == 0) lua_pushcfunction(L_, &LuaVM::Traceback);
 }
 
 void LuaVM::FullGC() { lua_gc(L_, LUA_GCCOLLECT, 0); }

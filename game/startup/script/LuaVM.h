@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct lua_State;
@@ -48,7 +49,7 @@ public:
     CallResult DoFile(const std::string& path);
     CallResult DoString(const std::string& code, const std::string& chunkName = "=chunk");
     // Pushes the value at the dotted name ("events.broadcast"); true when it is a function (else nothing pushed).
-    bool PushFunction(const std::string& dotted) const;
+    bool PushFunction(std::string_view dotted) const;
     bool HasFunction(const std::string& dotted) const;
     // Calls the function on top of the stack with the arguments, under the traceback handler.
     CallResult CallTop(const std::vector<std::any>& args, int nresults = -1);
@@ -59,6 +60,9 @@ public:
     // Calls the function of the dotted name (false with "unknown lua func" handled by the caller).
     CallResult Call(const std::string& dotted, const std::vector<std::any>& args);
     void FullGC();
+    // Keeps the traceback handler in the stack's bottom slot (an empty stack only), so that calls made at
+    // the stack's top level find it without pushing it.
+    void ReserveHandlerSlot();
     const std::vector<std::string>& SearchPaths() const { return searchPaths_; }
     // True while a call into the machine is running (it must not be disposed then).
     bool Busy() const { return depth_ > 0; }

@@ -90,6 +90,7 @@ TEST(LuaBinding, AnErrorThreeCallbacksDeepUnwindsCleanly) {
     Probe probe;
     lua::PushWeak(L, "Test.Probe", &probe);
     lua_setglobal(L, "probe");
+    const int top = lua_gettop(L);
     // C++ (the host's call) -> Lua -> C++ (CallBack) -> Lua -> C++ (CallBack) -> Lua error().
     const std::string r = h.Eval(R"(
 local ok, e = pcall(function()
@@ -98,7 +99,7 @@ end)
 return tostring(ok) .. ':' .. tostring(e))");
     EXPECT_EQ(r.rfind("false:", 0), 0u) << r;
     EXPECT_NE(r.find("deep"), std::string::npos);
-    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(lua_gettop(L), top);
 }
 
 TEST(LuaBinding, ShutdownAskedFromInsideAScriptCallWaitsForIt) {
