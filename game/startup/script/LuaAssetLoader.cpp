@@ -18,28 +18,32 @@ void LuaAssetLoader::LoadAsset(const std::string& name, LuaRefPtr callback) {
     c->LuaCB = std::move(callback);
     creatorDic().push_back(c);
     std::weak_ptr<AssetCreator> weak = c;
-    orn::IAssetSource::Current().GetAssetAsync(name, [weak, name](const std::string& n, orn::IAssetHandle* h, int e) {
-        if (auto live = weak.lock()) {
-            live->OnLoadFinish(n, h, e);
-            return;
-        }
-        orn::Logger::LogWarning("missing creator: {0}", name);
-    });
+    orn::IAssetSource::Current().GetAssetAsync(
+        name, [weak, name](const std::string& n, orn::IAssetHandle* h, int e) {
+            if (auto live = weak.lock()) {
+                live->OnLoadFinish(n, h, e);
+                return;
+            }
+            orn::Logger::LogWarning("missing creator: {0}", name);
+        });
 }
 
 void LuaAssetLoader::AssetCreator::OnLoadFinish(const std::string& name, orn::IAssetHandle* asset, int err) {
     auto& dic = creatorDic();
-    const bool listed = std::any_of(dic.begin(), dic.end(), [this](const CreatorPtr& p) { return p.get() == this; });
+    const bool listed =
+        std::any_of(dic.begin(), dic.end(), [this](const CreatorPtr& p) { return p.get() == this; });
     if (!listed) {
         orn::Logger::LogWarning("missing creator: {0}", name);
         return;
     }
     if (!LuaCB || !LuaCB->Alive()) return; // its machine is gone: nothing to call
-    LuaRefPtr cb = LuaCB; // the callback may clear the list (and this creator with it)
+    LuaRefPtr cb = LuaCB;                  // the callback may clear the list (and this creator with it)
     LuaVM::CallResult r = cb->Call({std::any(name), std::any(asset), std::any(err)});
     if (!r.ok) orn::Logger::LogError("lua asset callback failed: {0}", r.error);
 }
 
-void LuaAssetLoader::Clear() { creatorDic().clear(); }
+void LuaAssetLoader::Clear() {
+    creatorDic().clear();
+}
 
 } // namespace skarn

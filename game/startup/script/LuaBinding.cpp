@@ -36,7 +36,9 @@ void PushBound(lua_State* L, Fn fn) {
     lua_pushcclosure(L, &Trampoline, 1);
 }
 
-std::string ClassKey(std::string_view path) { return "skarn.class:" + std::string(path); }
+std::string ClassKey(std::string_view path) {
+    return "skarn.class:" + std::string(path);
+}
 
 // __index of instances: upvalue 1 the class info table {methods, getters, withheld}.
 int InstanceIndex(lua_State* L) {
@@ -162,7 +164,8 @@ bool Derives(std::string_view cls, std::string_view want) {
     return false;
 }
 
-void PushObj(lua_State* L, const char* cls, void* ptr, eng::LivenessToken* token, std::shared_ptr<void> owner) {
+void PushObj(lua_State* L, const char* cls, void* ptr, eng::LivenessToken* token,
+             std::shared_ptr<void> owner) {
     lua_getfield(L, LUA_REGISTRYINDEX, ClassKey(cls).c_str());
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -191,7 +194,9 @@ LogHook& Hook() {
 
 } // namespace
 
-void SetLogHook(LogHook hook) { Hook() = std::move(hook); }
+void SetLogHook(LogHook hook) {
+    Hook() = std::move(hook);
+}
 
 void LogLine(const std::string& msg, int type) {
     if (Hook()) {
@@ -322,11 +327,14 @@ void RegisterFunction(lua_State* L, const char* path, Fn fn, const char* upvalue
     void* ud = lua_newuserdata(L, sizeof fn);
     std::memcpy(ud, &fn, sizeof fn);
     lua_pushstring(L, upvalue != nullptr ? upvalue : leaf.c_str());
-    lua_pushcclosure(L, [](lua_State* S) -> int {
-        Fn f = nullptr;
-        std::memcpy(&f, lua_touserdata(S, lua_upvalueindex(1)), sizeof f);
-        return Guard(S, f);
-    }, 2);
+    lua_pushcclosure(
+        L,
+        [](lua_State* S) -> int {
+            Fn f = nullptr;
+            std::memcpy(&f, lua_touserdata(S, lua_upvalueindex(1)), sizeof f);
+            return Guard(S, f);
+        },
+        2);
     lua_pushstring(L, leaf.c_str());
     lua_insert(L, -2);
     lua_rawset(L, -3);
@@ -392,7 +400,9 @@ void PushOwned(lua_State* L, const char* cls, std::shared_ptr<void> owner, void*
     PushObj(L, cls, ptr, nullptr, std::move(owner));
 }
 
-void PushNil(lua_State* L) { lua_pushnil(L); }
+void PushNil(lua_State* L) {
+    lua_pushnil(L);
+}
 
 void* CheckObject(lua_State* L, int idx, const char* cls) {
     Obj* o = ToObj(L, idx);
@@ -412,7 +422,9 @@ std::shared_ptr<void> OwnerOf(lua_State* L, int idx) {
     return o != nullptr ? o->owner : nullptr;
 }
 
-void DeclareBase(const char* derived, const char* base) { Bases()[derived].insert(base); }
+void DeclareBase(const char* derived, const char* base) {
+    Bases()[derived].insert(base);
+}
 
 std::string ArgString(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TSTRING && lua_type(L, idx) != LUA_TNUMBER)
@@ -423,21 +435,28 @@ std::string ArgString(lua_State* L, int idx) {
 }
 
 double ArgNumber(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TNUMBER) throw LuaError("bad argument #" + std::to_string(idx) + " (number expected)");
+    if (lua_type(L, idx) != LUA_TNUMBER)
+        throw LuaError("bad argument #" + std::to_string(idx) + " (number expected)");
     return lua_tonumber(L, idx);
 }
 
-long long ArgInt(lua_State* L, int idx) { return static_cast<long long>(ArgNumber(L, idx)); }
+long long ArgInt(lua_State* L, int idx) {
+    return static_cast<long long>(ArgNumber(L, idx));
+}
 
 bool ArgBool(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TBOOLEAN) throw LuaError("bad argument #" + std::to_string(idx) + " (boolean expected)");
+    if (lua_type(L, idx) != LUA_TBOOLEAN)
+        throw LuaError("bad argument #" + std::to_string(idx) + " (boolean expected)");
     return lua_toboolean(L, idx) != 0;
 }
 
 void ArgFunction(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TFUNCTION) throw LuaError("bad argument #" + std::to_string(idx) + " (function expected)");
+    if (lua_type(L, idx) != LUA_TFUNCTION)
+        throw LuaError("bad argument #" + std::to_string(idx) + " (function expected)");
 }
 
-void PushString(lua_State* L, std::string_view s) { lua_pushlstring(L, s.data(), s.size()); }
+void PushString(lua_State* L, std::string_view s) {
+    lua_pushlstring(L, s.data(), s.size());
+}
 
 } // namespace skarn::lua

@@ -37,7 +37,7 @@ struct Property {
     Fn set = nullptr; // null: read-only
 };
 struct ClassDef {
-    const char* path; // "Orn.Logger", "System.Collections.Generic.Str2StrDic"
+    const char* path;  // "Orn.Logger", "System.Collections.Generic.Str2StrDic"
     Fn ctor = nullptr; // "new" classes
     std::vector<Member> methods;
     std::vector<Property> props;   // of instances (self is argument 1; setters get the value as argument 2)
@@ -82,7 +82,9 @@ template <class T> void PushOwned(lua_State* L, const char* cls, std::shared_ptr
 // The object at idx as the class (or one declared to derive from it); throws "object destroyed" for a dead
 // engine object and a type error otherwise.
 void* CheckObject(lua_State* L, int idx, const char* cls);
-template <class T> T* Check(lua_State* L, int idx, const char* cls) { return static_cast<T*>(CheckObject(L, idx, cls)); }
+template <class T> T* Check(lua_State* L, int idx, const char* cls) {
+    return static_cast<T*>(CheckObject(L, idx, cls));
+}
 // The class an object is shown as ("" when idx holds none of ours).
 const char* ClassOf(lua_State* L, int idx);
 // The shared owner of a script-made object (null for other objects).

@@ -19,19 +19,35 @@ void LuaGUIFrameLogic::Emit(const char* evt) {
     if (orn::IScriptSlot* h = Host(); h != nullptr && h->Enable()) h->EmitEvent(evt, {std::any(Owner())});
 }
 
-void LuaGUIFrameLogic::OnInitialize() { Emit(luaevt::GUIFRAME_INITIALIZE); }
+void LuaGUIFrameLogic::OnInitialize() {
+    Emit(luaevt::GUIFRAME_INITIALIZE);
+}
 
 void LuaGUIFrameLogic::OnRootLoaded(const std::string& name, std::int32_t err) {
     if (orn::IScriptSlot* h = Host(); h != nullptr && h->Enable())
         h->EmitEvent(luaevt::GUIFRAME_ONROOTLOADED, {std::any(Owner()), std::any(name), std::any(int{err})});
 }
 
-void LuaGUIFrameLogic::OnTransitionInBegin() { Emit(luaevt::GUIFRAME_TRANSITION_IN_BEGIN); }
-void LuaGUIFrameLogic::OnTransitionInEnd() { Emit(luaevt::GUIFRAME_TRANSITION_IN_END); }
-void LuaGUIFrameLogic::OnTransitionOutBegin() { Emit(luaevt::GUIFRAME_TRANSITION_OUT_BEGIN); }
-void LuaGUIFrameLogic::OnTransitionOutEnd() { Emit(luaevt::GUIFRAME_TRANSITION_OUT_END); }
-void LuaGUIFrameLogic::OnDestroy() { Emit(luaevt::GUIFRAME_CLOSE_COMPLETE); }
-void LuaGUIFrameLogic::Update() { Emit(luaevt::GUIFRAME_UPDATE); }
-void LuaGUIFrameLogic::OnGUI() { Emit(luaevt::GUIFRAME_ONGUI); }
+void LuaGUIFrameLogic::OnTransitionInBegin() {
+    Emit(luaevt::GUIFRAME_TRANSITION_IN_BEGIN);
+}
+void LuaGUIFrameLogic::OnTransitionInEnd() {
+    Emit(luaevt::GUIFRAME_TRANSITION_IN_END);
+}
+void LuaGUIFrameLogic::OnTransitionOutBegin() {
+    Emit(luaevt::GUIFRAME_TRANSITION_OUT_BEGIN);
+}
+void LuaGUIFrameLogic::OnTransitionOutEnd() {
+    Emit(luaevt::GUIFRAME_TRANSITION_OUT_END);
+}
+void LuaGUIFrameLogic::OnDestroy() {
+    Emit(luaevt::GUIFRAME_CLOSE_COMPLETE);
+}
+void LuaGUIFrameLogic::Update() {
+    Emit(luaevt::GUIFRAME_UPDATE);
+}
+void LuaGUIFrameLogic::OnGUI() {
+    Emit(luaevt::GUIFRAME_ONGUI);
+}
 
 } // namespace skarn

@@ -85,14 +85,17 @@ std::string LuaMgr::BindingLuaDir(const std::string& configured) {
 
 LuaMgr::LuaMgr(bool enable) : LuaMgr(enable, Env{}) {}
 
-LuaMgr::LuaMgr(bool enable, Env env) : enable_(enable), env_(std::move(env)), mainThread_(std::this_thread::get_id()) {}
+LuaMgr::LuaMgr(bool enable, Env env)
+    : enable_(enable), env_(std::move(env)), mainThread_(std::this_thread::get_id()) {}
 
 LuaMgr::~LuaMgr() {
     retired_.clear();
     vm_.reset();
 }
 
-void LuaMgr::AssertMainThread() const { assert(std::this_thread::get_id() == mainThread_); }
+void LuaMgr::AssertMainThread() const {
+    assert(std::this_thread::get_id() == mainThread_);
+}
 
 LuaMgr* LuaMgr::Current() {
     orn::App* app = orn::App::Instance();
@@ -126,8 +129,9 @@ void LuaMgr::StartLua(const orn::ScriptStartParams& params) {
     SetStatus(ST_CORE_LOADING);
     orn::ResMgr* res = Res();
     if (res == nullptr) return HandleError("load lua core error: no resource manager");
-    res->GetBundle(args_.luaCoreBundle,
-                   orn::BundleLoadListener(this, [this](const std::string& n, int e) { OnCoreLoaded(n, e); }));
+    res->GetBundle(args_.luaCoreBundle, orn::BundleLoadListener(this, [this](const std::string& n, int e) {
+                       OnCoreLoaded(n, e);
+                   }));
 }
 
 void LuaMgr::LaunchLocal(const orn::ScriptStartParams& params) {
@@ -156,15 +160,18 @@ void LuaMgr::Update() {
     if (!retired_.empty())
         std::erase_if(retired_, [](const std::unique_ptr<LuaVM>& vm) { return !vm->Busy(); });
     if (status_ == ST_CORE_LOADED) {
-        if (!WriteLuaCodeToLocalFile(args_.luaCoreBundle, args_.luaCorePath)) return HandleError("write lua core failed");
+        if (!WriteLuaCodeToLocalFile(args_.luaCoreBundle, args_.luaCorePath))
+            return HandleError("write lua core failed");
         SetStatus(ST_GAME_LOADING);
         if (orn::ResMgr* res = Res())
-            res->GetBundle(args_.luaGameBundle,
-                           orn::BundleLoadListener(this, [this](const std::string& n, int e) { OnGameLoaded(n, e); }));
+            res->GetBundle(
+                args_.luaGameBundle,
+                orn::BundleLoadListener(this, [this](const std::string& n, int e) { OnGameLoaded(n, e); }));
         return;
     }
     if (status_ == ST_GAME_LOADED) {
-        if (!WriteLuaCodeToLocalFile(args_.luaGameBundle, args_.luaGamePath)) return HandleError("write lua game failed");
+        if (!WriteLuaCodeToLocalFile(args_.luaGameBundle, args_.luaGamePath))
+            return HandleError("write lua game failed");
         SetStatus(ST_OK); // before the launch, so that its own calls pass the readiness check
         Launch();
     }
@@ -177,11 +184,13 @@ void LuaMgr::Launch() {
     if (vm_->State() == nullptr) return HandleError("cannot create lua vm");
     for (const auto& m : ModuleOpeners()) {
         std::string err;
-        if (!vm_->OpenModule(m.name, m.open, &err)) return HandleError("open lua module " + std::string(m.name) + " failed: " + err);
+        if (!vm_->OpenModule(m.name, m.open, &err))
+            return HandleError("open lua module " + std::string(m.name) + " failed: " + err);
     }
     lua_settop(vm_->State(), 0);
     vm_->ReserveHandlerSlot();
-    if (!args_.binder.empty() && args_.binder != OrnLuaBindler::NAME) return HandleError("unknown lua binder: " + args_.binder);
+    if (!args_.binder.empty() && args_.binder != OrnLuaBindler::NAME)
+        return HandleError("unknown lua binder: " + args_.binder);
     if (!args_.delegateCreator.empty() && args_.delegateCreator != OrnLuaDelegateCreator::NAME)
         return HandleError("unknown lua delegate creator: " + args_.delegateCreator);
     OrnLuaBindler().Bind(vm_->State());
@@ -256,7 +265,9 @@ std::vector<std::any> LuaMgr::CallLuaMethod(const std::string& mod, const std::s
     return CallLuaFunction(mod + "." + func, args);
 }
 
-void LuaMgr::EmitEvent(const std::string& name, std::vector<std::any> args) { Emit(name, args); }
+void LuaMgr::EmitEvent(const std::string& name, std::vector<std::any> args) {
+    Emit(name, args);
+}
 
 std::vector<std::any> LuaMgr::Emit(const std::string& evt, const std::vector<std::any>& args) {
     if (!enable_) return {};
@@ -298,7 +309,9 @@ std::shared_ptr<LuaRef> LuaMgr::GetLuaFunction(const std::string& name) {
     return ref;
 }
 
-void LuaMgr::SetJIT(bool val) { CallLuaFunction("setjit", {val}); }
+void LuaMgr::SetJIT(bool val) {
+    CallLuaFunction("setjit", {val});
+}
 
 std::vector<std::any> LuaMgr::DoLuaFile(const std::string& file) {
     if (!enable_ || file.empty() || vm_ == nullptr) return {};
@@ -325,7 +338,8 @@ void LuaMgr::HandleError(const std::string& msg) {
 
 bool LuaMgr::MayDelete(const std::string& folder) const {
     if (folder.empty() || (folder != args_.luaCorePath && folder != args_.luaGamePath)) return false;
-    const std::string root = env_.persistentPath.empty() ? eng::Paths::persistentDataPath() : env_.persistentPath;
+    const std::string root =
+        env_.persistentPath.empty() ? eng::Paths::persistentDataPath() : env_.persistentPath;
     return !root.empty() && Within(fs::path(folder), fs::path(root));
 }
 
@@ -402,6 +416,8 @@ bool LuaMgr::WriteLuaCodeToLocalFile(const std::string& bundle, const std::strin
     return true;
 }
 
-std::unique_ptr<orn::IScriptSlot> MakeLuaMgrSlot(bool enableLua) { return std::make_unique<LuaMgr>(enableLua); }
+std::unique_ptr<orn::IScriptSlot> MakeLuaMgrSlot(bool enableLua) {
+    return std::make_unique<LuaMgr>(enableLua);
+}
 
 } // namespace skarn

@@ -28,11 +28,17 @@ class ResMgr;
 
 namespace skarn {
 
-
 class LuaMgr : public orn::IScriptSlot, public eng::Tracked {
 public:
-    enum Status { ST_NONE = 0, ST_CORE_LOADING = 1, ST_CORE_LOADED = 2, ST_GAME_LOADING = 3, ST_GAME_LOADED = 4,
-                  ST_OK = 5, ST_ERROR = -1 };
+    enum Status {
+        ST_NONE = 0,
+        ST_CORE_LOADING = 1,
+        ST_CORE_LOADED = 2,
+        ST_GAME_LOADING = 3,
+        ST_GAME_LOADED = 4,
+        ST_OK = 5,
+        ST_ERROR = -1
+    };
     using ErrorCallback = std::function<void(const std::string&)>;
     // Where the host finds the resource manager and the persistent folder (the application's by default).
     struct Env {
@@ -75,8 +81,8 @@ public:
     const orn::ScriptStartParams& Args() const { return args_; }
     void SetEnable(bool e) { enable_ = e; }
 
-    // The binding layer's own scripts: the configured folder when present, else "<dataPath>/resources/LuaBinding",
-    // else the repository's copy.
+    // The binding layer's own scripts: the configured folder when present, else
+    // "<dataPath>/resources/LuaBinding", else the repository's copy.
     static std::string BindingLuaDir(const std::string& configured);
     // The application's script host when it is a LuaMgr, else null.
     static LuaMgr* Current();

@@ -39,14 +39,20 @@ constexpr std::int64_t kExactInt = std::int64_t{1} << 53; // integers doubles ho
 // One message of each protocol file: referencing them keeps every file's descriptors linked in.
 void LinkProtocolFiles() {
     static const bool linked = [] {
-        const gp::Descriptor* all[] = {
-            proto::BattlePaint::descriptor(),     proto::SCBattleUpdate::descriptor(),
-            proto::SCBattleFetchMatchInfo::descriptor(), proto::SCChatToUser::descriptor(),
-            proto::GdsResp::descriptor(),         proto::Product::descriptor(),
-            proto::Vector3::descriptor(),         proto::Redeemer::descriptor(),
-            proto::CarInfo::descriptor(),         proto::UserProfile::descriptor(),
-            proto::UserAchievement::descriptor(), proto::MatchInfo::descriptor(),
-            proto::DeviceProfile::descriptor(),   proto::AuthUserLoginResult::descriptor()};
+        const gp::Descriptor* all[] = {proto::BattlePaint::descriptor(),
+                                       proto::SCBattleUpdate::descriptor(),
+                                       proto::SCBattleFetchMatchInfo::descriptor(),
+                                       proto::SCChatToUser::descriptor(),
+                                       proto::GdsResp::descriptor(),
+                                       proto::Product::descriptor(),
+                                       proto::Vector3::descriptor(),
+                                       proto::Redeemer::descriptor(),
+                                       proto::CarInfo::descriptor(),
+                                       proto::UserProfile::descriptor(),
+                                       proto::UserAchievement::descriptor(),
+                                       proto::MatchInfo::descriptor(),
+                                       proto::DeviceProfile::descriptor(),
+                                       proto::AuthUserLoginResult::descriptor()};
         return all[0] != nullptr;
     }();
     (void)linked;
@@ -93,7 +99,8 @@ std::uint64_t ToUInt64(lua_State* L, int idx, const gp::FieldDescriptor* f) {
         } catch (const std::exception&) {
             throw PbError("bad integer for field " + f->name());
         }
-        if (used != s.size() || s.find('-') != std::string::npos) throw PbError("bad integer for field " + f->name());
+        if (used != s.size() || s.find('-') != std::string::npos)
+            throw PbError("bad integer for field " + f->name());
         return v;
     }
     const std::int64_t v = ToInt64(L, idx, f);
@@ -122,7 +129,8 @@ void SetOne(lua_State* L, int idx, gp::Message& msg, const gp::FieldDescriptor* 
     case gp::FieldDescriptor::CPPTYPE_INT32: {
         const std::int64_t v = ToInt64(L, idx, f);
         if (v < INT32_MIN || v > INT32_MAX) throw PbError("value out of range for field " + f->name());
-        rep ? r->AddInt32(&msg, f, static_cast<std::int32_t>(v)) : r->SetInt32(&msg, f, static_cast<std::int32_t>(v));
+        rep ? r->AddInt32(&msg, f, static_cast<std::int32_t>(v))
+            : r->SetInt32(&msg, f, static_cast<std::int32_t>(v));
         break;
     }
     case gp::FieldDescriptor::CPPTYPE_INT64: {
@@ -133,7 +141,8 @@ void SetOne(lua_State* L, int idx, gp::Message& msg, const gp::FieldDescriptor* 
     case gp::FieldDescriptor::CPPTYPE_UINT32: {
         const std::uint64_t v = ToUInt64(L, idx, f);
         if (v > UINT32_MAX) throw PbError("value out of range for field " + f->name());
-        rep ? r->AddUInt32(&msg, f, static_cast<std::uint32_t>(v)) : r->SetUInt32(&msg, f, static_cast<std::uint32_t>(v));
+        rep ? r->AddUInt32(&msg, f, static_cast<std::uint32_t>(v))
+            : r->SetUInt32(&msg, f, static_cast<std::uint32_t>(v));
         break;
     }
     case gp::FieldDescriptor::CPPTYPE_UINT64: {
@@ -409,7 +418,8 @@ void PushPbTable(lua_State* L, const gp::Message& msg) {
 }
 
 int OpenPbModule(lua_State* L) {
-    static const luaL_Reg fns[] = {{"encode", &Encode}, {"decode", &Decode}, {"type", &Type}, {nullptr, nullptr}};
+    static const luaL_Reg fns[] = {
+        {"encode", &Encode}, {"decode", &Decode}, {"type", &Type}, {nullptr, nullptr}};
     lua_createtable(L, 0, 3);
     luaL_register(L, nullptr, fns);
     return 1;

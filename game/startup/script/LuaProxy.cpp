@@ -79,7 +79,8 @@ std::vector<std::string> LuaProxy::GetFileListRecursively(const std::string& dir
     return out;
 }
 
-std::vector<std::string> LuaProxy::ListBelow(const std::string& root, const std::string& dirIn, bool recursive) {
+std::vector<std::string> LuaProxy::ListBelow(const std::string& root, const std::string& dirIn,
+                                             bool recursive) {
     const std::string dir = Slashes(dirIn);
     const fs::path rel(dir);
     bool climbs = false;
@@ -103,11 +104,15 @@ std::string LuaProxy::CoreRoot() {
     return m != nullptr ? m->Args().luaCorePath : "";
 }
 
-std::vector<std::string> LuaProxy::GetLuaGameFiles(const std::string& dir) { return ListBelow(GameRoot(), dir, false); }
+std::vector<std::string> LuaProxy::GetLuaGameFiles(const std::string& dir) {
+    return ListBelow(GameRoot(), dir, false);
+}
 std::vector<std::string> LuaProxy::GetLuaGameFilesRecursively(const std::string& dir) {
     return ListBelow(GameRoot(), dir, true);
 }
-std::vector<std::string> LuaProxy::GetLuaCoreFiles(const std::string& dir) { return ListBelow(CoreRoot(), dir, false); }
+std::vector<std::string> LuaProxy::GetLuaCoreFiles(const std::string& dir) {
+    return ListBelow(CoreRoot(), dir, false);
+}
 std::vector<std::string> LuaProxy::GetLuaCoreFilesRecursively(const std::string& dir) {
     return ListBelow(CoreRoot(), dir, true);
 }

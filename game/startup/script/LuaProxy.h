@@ -28,7 +28,8 @@ public:
     static std::vector<std::string> GetLuaFilesList(const std::string& dir);
     static std::vector<std::string> GetFileListRecursively(const std::string& dir);
     // `dir` below `root`: empty with a warning when `dir` is absolute or climbs out.
-    static std::vector<std::string> ListBelow(const std::string& root, const std::string& dir, bool recursive);
+    static std::vector<std::string> ListBelow(const std::string& root, const std::string& dir,
+                                              bool recursive);
     // The two script folders: the running host's start parameters.
     static std::string GameRoot();
     static std::string CoreRoot();

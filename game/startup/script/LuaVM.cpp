@@ -65,8 +65,12 @@ LuaVM::~LuaVM() {
     if (L_ != nullptr) lua_close(L_);
 }
 
-std::size_t LuaVM::MemoryBytes() const { return budget_->used; }
-std::size_t LuaVM::Cap() const { return budget_->cap; }
+std::size_t LuaVM::MemoryBytes() const {
+    return budget_->used;
+}
+std::size_t LuaVM::Cap() const {
+    return budget_->cap;
+}
 
 int LuaVM::Traceback(lua_State* L) {
     if (!lua_isstring(L, 1)) return 1;
@@ -296,6 +300,8 @@ void LuaVM::ReserveHandlerSlot() {
     if (lua_gettop(L_) == 0) lua_pushcfunction(L_, &LuaVM::Traceback);
 }
 
-void LuaVM::FullGC() { lua_gc(L_, LUA_GCCOLLECT, 0); }
+void LuaVM::FullGC() {
+    lua_gc(L_, LUA_GCCOLLECT, 0);
+}
 
 } // namespace skarn

@@ -48,7 +48,8 @@ public:
     // Runs a file of the search folders (or an absolute one) and returns its results.
     CallResult DoFile(const std::string& path);
     CallResult DoString(const std::string& code, const std::string& chunkName = "=chunk");
-    // Pushes the value at the dotted name ("events.broadcast"); true when it is a function (else nothing pushed).
+    // Pushes the value at the dotted name ("events.broadcast"); true when it is a function (else nothing
+    // pushed).
     bool PushFunction(std::string_view dotted) const;
     bool HasFunction(const std::string& dotted) const;
     // Calls the function on top of the stack with the arguments, under the traceback handler.

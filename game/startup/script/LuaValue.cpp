@@ -70,7 +70,9 @@ void PushBytes(lua_State* L, const std::vector<std::uint8_t>& b) {
 
 } // namespace
 
-void AddAnyPusher(std::type_index type, AnyPusher pusher) { Pushers()[type] = pusher; }
+void AddAnyPusher(std::type_index type, AnyPusher pusher) {
+    Pushers()[type] = pusher;
+}
 
 void PushAny(lua_State* L, const std::any& v) {
     if (!v.has_value()) return lua_pushnil(L);
@@ -79,7 +81,8 @@ void PushAny(lua_State* L, const std::any& v) {
     if (t == typeid(int)) return lua_pushnumber(L, std::any_cast<int>(v));
     if (t == typeid(unsigned)) return lua_pushnumber(L, std::any_cast<unsigned>(v));
     if (t == typeid(long)) return lua_pushnumber(L, static_cast<lua_Number>(std::any_cast<long>(v)));
-    if (t == typeid(long long)) return lua_pushnumber(L, static_cast<lua_Number>(std::any_cast<long long>(v)));
+    if (t == typeid(long long))
+        return lua_pushnumber(L, static_cast<lua_Number>(std::any_cast<long long>(v)));
     if (t == typeid(unsigned long))
         return lua_pushnumber(L, static_cast<lua_Number>(std::any_cast<unsigned long>(v)));
     if (t == typeid(short)) return lua_pushnumber(L, std::any_cast<short>(v));
@@ -90,7 +93,8 @@ void PushAny(lua_State* L, const std::any& v) {
         return lua_pushlstring(L, s.data(), s.size());
     }
     if (t == typeid(const char*)) return lua_pushstring(L, std::any_cast<const char*>(v));
-    if (t == typeid(std::vector<std::uint8_t>)) return PushBytes(L, std::any_cast<const std::vector<std::uint8_t>&>(v));
+    if (t == typeid(std::vector<std::uint8_t>))
+        return PushBytes(L, std::any_cast<const std::vector<std::uint8_t>&>(v));
     if (t == typeid(std::vector<std::any>)) {
         const auto& arr = std::any_cast<const std::vector<std::any>&>(v);
         lua_createtable(L, static_cast<int>(arr.size()), 0);
@@ -107,8 +111,8 @@ void PushAny(lua_State* L, const std::any& v) {
     }
     if (t == typeid(const google::protobuf::Message*) || t == typeid(google::protobuf::Message*)) {
         const google::protobuf::Message* m = t == typeid(google::protobuf::Message*)
-                                                  ? std::any_cast<google::protobuf::Message*>(v)
-                                                  : std::any_cast<const google::protobuf::Message*>(v);
+                                                 ? std::any_cast<google::protobuf::Message*>(v)
+                                                 : std::any_cast<const google::protobuf::Message*>(v);
         if (m == nullptr) return lua_pushnil(L);
         return PushPbTable(L, *m);
     }

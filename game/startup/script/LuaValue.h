@@ -44,7 +44,9 @@ using LuaRefPtr = std::shared_ptr<LuaRef>;
 
 using AnyPusher = void (*)(lua_State* L, const std::any& value);
 void AddAnyPusher(std::type_index type, AnyPusher pusher);
-template <typename T> void AddAnyPusher(AnyPusher pusher) { AddAnyPusher(std::type_index(typeid(T)), pusher); }
+template <typename T> void AddAnyPusher(AnyPusher pusher) {
+    AddAnyPusher(std::type_index(typeid(T)), pusher);
+}
 
 void PushAny(lua_State* L, const std::any& value);
 std::any ToAny(lua_State* L, int idx);

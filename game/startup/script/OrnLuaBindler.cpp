@@ -7,17 +7,23 @@
 #include <optional>
 #include <span>
 
-#include <nlohmann/json.hpp>
 #include <new>
+#include <nlohmann/json.hpp>
 
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/time/Clock.h"
 #include "framework/net/http/HttpRequest.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/HttpRouter.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
 #include "framework/ui/frames/GUIFrame.h"
+#include "framework/ui/frames/GUIFrameLayer.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaAssetLoader.h"
 #include "game/startup/script/LuaBinding.h"
@@ -27,12 +33,6 @@
 #include "game/startup/script/LuaProxy.h"
 #include "game/startup/script/OrnLuaBindlerParts.h"
 #include "game/startup/script/OrnLuaDelegateCreator.h"
-#include "framework/core/app/App.h"
-#include "framework/core/app/GameMgr.h"
-#include "framework/core/time/Clock.h"
-#include "framework/ui/frames/GUIFrameLayer.h"
-#include "framework/ui/frames/GUIFrameMgr.h"
-#include "framework/ui/frames/GUIMgr.h"
 
 namespace skarn {
 
@@ -170,8 +170,12 @@ int DicList(lua_State* L, bool keys) {
     }
     return 1;
 }
-int DicKeys(lua_State* L) { return DicList(L, true); }
-int DicValues(lua_State* L) { return DicList(L, false); }
+int DicKeys(lua_State* L) {
+    return DicList(L, true);
+}
+int DicValues(lua_State* L) {
+    return DicList(L, false);
+}
 int DicEnumerator(lua_State* L) {
     // A snapshot table {key = value}, for pairs().
     auto* d = Check<Dic>(L, 1, kDic);
@@ -187,7 +191,9 @@ int DicComparer(lua_State* L) {
     lua_pushliteral(L, "ordinal");
     return 1;
 }
-int NotSupported(lua_State*) { throw LuaError("not supported"); }
+int NotSupported(lua_State*) {
+    throw LuaError("not supported");
+}
 
 // ---- Orn.Logger
 
@@ -263,7 +269,9 @@ int RouterOwner(lua_State* L) {
     lua_pushnil(L);
     return 1;
 }
-int RouterSetOwner(lua_State*) { throw LuaError("read-only property: Owner"); }
+int RouterSetOwner(lua_State*) {
+    throw LuaError("read-only property: Owner");
+}
 int ProxyPushRouter(lua_State* L) {
     if (LuaProxy::PushRouter() == nullptr) return lua_pushnil(L), 1;
     PushUnchecked(L, kStreamRouter, &kPushKind);
@@ -274,7 +282,9 @@ int ProxyChatRouter(lua_State* L) {
     PushUnchecked(L, kStreamRouter, &kChatKind);
     return 1;
 }
-int ProxyHttpRouter(lua_State* L) { return PushHttpRouter(L); }
+int ProxyHttpRouter(lua_State* L) {
+    return PushHttpRouter(L);
+}
 
 // The game manager's bus and the frame manager's, as EventMgr objects resolved on use.
 enum class BusKind { Game, Frames };
@@ -329,7 +339,9 @@ int EventMgrEmit(lua_State* L) {
     mgr->EmitEvent(e);
     return 0;
 }
-int Noop(lua_State*) { return 0; }
+int Noop(lua_State*) {
+    return 0;
+}
 
 // ---- Orn.HttpResponse (payload as a byte buffer)
 
@@ -400,15 +412,17 @@ int RespStringMsg(lua_State* L) {
 
 // ---- Orn.HttpRequest
 
-orn::HttpRequest& Req(lua_State* L) { return *Check<orn::HttpRequest>(L, 1, kRequest); }
-#define SKARN_REQ_STRING(F)                                                                                      \
-    int Req##F##Get(lua_State* L) {                                                                              \
-        PushString(L, Req(L).F);                                                                                 \
-        return 1;                                                                                                \
-    }                                                                                                            \
-    int Req##F##Set(lua_State* L) {                                                                              \
-        Req(L).F = ArgString(L, 2);                                                                              \
-        return 0;                                                                                                \
+orn::HttpRequest& Req(lua_State* L) {
+    return *Check<orn::HttpRequest>(L, 1, kRequest);
+}
+#define SKARN_REQ_STRING(F)                                                                                  \
+    int Req##F##Get(lua_State* L) {                                                                          \
+        PushString(L, Req(L).F);                                                                             \
+        return 1;                                                                                            \
+    }                                                                                                        \
+    int Req##F##Set(lua_State* L) {                                                                          \
+        Req(L).F = ArgString(L, 2);                                                                          \
+        return 0;                                                                                            \
     }
 SKARN_REQ_STRING(Scheme)
 SKARN_REQ_STRING(Host)
@@ -474,7 +488,8 @@ int ReqSetQueries(lua_State* L) {
     while (lua_next(L, 2) != 0) {
         if (lua_type(L, -2) == LUA_TSTRING) {
             std::optional<std::string> v;
-            if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) v = std::string(lua_tostring(L, -1));
+            if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
+                v = std::string(lua_tostring(L, -1));
             items.emplace_back(lua_tostring(L, -2), v);
         }
         lua_pop(L, 1);
@@ -489,7 +504,9 @@ int ReqUserData(lua_State* L) {
     lua_pushnil(L); // C++ values of the request's owner stay with it
     return 1;
 }
-int ReqSetUserData(lua_State*) { throw LuaError("read-only property: UserData"); }
+int ReqSetUserData(lua_State*) {
+    throw LuaError("read-only property: UserData");
+}
 int ReqGetUserData(lua_State* L) {
     const std::any* v = Req(L).GetUserData(ArgString(L, 2));
     if (v == nullptr) return lua_pushnil(L), 1;
@@ -598,7 +615,8 @@ int MsgSetValue(lua_State* L) {
 }
 int MsgFromString(lua_State* L) {
     auto m = orn::StreamMsg::FromStringValue(static_cast<std::int32_t>(ArgInt(L, 1)),
-                                             lua_isnil(L, 2) ? std::nullopt : std::optional<std::string>(ArgString(L, 2)));
+                                             lua_isnil(L, 2) ? std::nullopt
+                                                             : std::optional<std::string>(ArgString(L, 2)));
     if (!m) return lua_pushnil(L), 1;
     PushOwned(L, kStreamMsg, std::shared_ptr<orn::StreamMsg>(std::move(m)));
     return 1;
@@ -614,8 +632,8 @@ int MsgFromJson(lua_State* L) {
 int MsgDeserialize(lua_State* L) {
     auto* m = Check<orn::StreamMsg>(L, 1, kStreamMsg);
     const std::string b = ArgString(L, 2);
-    lua_pushboolean(L, m->Deserialize(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()),
-                                                                    b.size())));
+    lua_pushboolean(L, m->Deserialize(std::span<const std::uint8_t>(
+                           reinterpret_cast<const std::uint8_t*>(b.data()), b.size())));
     return 1;
 }
 int MsgSerialize(lua_State* L) {
@@ -638,10 +656,18 @@ int PushList(lua_State* L, const std::vector<std::string>& v) {
     }
     return 1;
 }
-int ProxyGameFiles(lua_State* L) { return PushList(L, LuaProxy::GetLuaGameFiles(ArgString(L, 1))); }
-int ProxyGameFilesRec(lua_State* L) { return PushList(L, LuaProxy::GetLuaGameFilesRecursively(ArgString(L, 1))); }
-int ProxyCoreFiles(lua_State* L) { return PushList(L, LuaProxy::GetLuaCoreFiles(ArgString(L, 1))); }
-int ProxyCoreFilesRec(lua_State* L) { return PushList(L, LuaProxy::GetLuaCoreFilesRecursively(ArgString(L, 1))); }
+int ProxyGameFiles(lua_State* L) {
+    return PushList(L, LuaProxy::GetLuaGameFiles(ArgString(L, 1)));
+}
+int ProxyGameFilesRec(lua_State* L) {
+    return PushList(L, LuaProxy::GetLuaGameFilesRecursively(ArgString(L, 1)));
+}
+int ProxyCoreFiles(lua_State* L) {
+    return PushList(L, LuaProxy::GetLuaCoreFiles(ArgString(L, 1)));
+}
+int ProxyCoreFilesRec(lua_State* L) {
+    return PushList(L, LuaProxy::GetLuaCoreFilesRecursively(ArgString(L, 1)));
+}
 
 // ---- Orn.Game.LuaAssetLoader
 
@@ -666,7 +692,8 @@ int LoaderDic(lua_State* L) {
 }
 int LoaderSetDic(lua_State* L) {
     // Only emptying: the list's records are made by LoadAsset.
-    if (!lua_isnil(L, 1) && !(lua_istable(L, 1) && lua_objlen(L, 1) == 0)) throw LuaError("creatorDic can only be emptied");
+    if (!lua_isnil(L, 1) && !(lua_istable(L, 1) && lua_objlen(L, 1) == 0))
+        throw LuaError("creatorDic can only be emptied");
     LuaAssetLoader::Clear();
     return 0;
 }
@@ -677,7 +704,9 @@ int LoaderCount(lua_State* L) {
 
 // ---- pushers for values handed to scripts
 
-void PushFrame(lua_State* L, const std::any& v) { PushWeak(L, kFrame, std::any_cast<orn::GUIFrame*>(v)); }
+void PushFrame(lua_State* L, const std::any& v) {
+    PushWeak(L, kFrame, std::any_cast<orn::GUIFrame*>(v));
+}
 void PushResponse(lua_State* L, const std::any& v) {
     const auto* r = std::any_cast<orn::HttpResponse*>(v);
     if (r == nullptr) return lua_pushnil(L);
@@ -697,7 +726,8 @@ void PushAssetHandle(lua_State* L, const std::any& v) {
     auto* h = std::any_cast<orn::IAssetHandle*>(v);
     if (h == nullptr) return lua_pushnil(L);
     h->AddRef(); // held while the script holds it
-    PushOwned(L, "Orn.AssetRef", std::shared_ptr<void>(h, [](void* p) { static_cast<orn::IAssetHandle*>(p)->Release(); }), h);
+    PushOwned(L, "Orn.AssetRef",
+              std::shared_ptr<void>(h, [](void* p) { static_cast<orn::IAssetHandle*>(p)->Release(); }), h);
 }
 
 void RegisterPushers() {
@@ -752,62 +782,113 @@ const std::vector<ClassDef>& Classes() {
     static const std::vector<ClassDef> defs = [] {
         std::vector<ClassDef> d;
         d.push_back({kDelegate, nullptr, {{"Invoke", &DelegateInvoke}}, {{"Type", &DelegateType}}, {}, {}});
-        d.push_back({kDic, &DicNew,
-                     {{"Add", &DicAdd}, {"Clear", &DicClear}, {"ContainsKey", &DicContainsKey},
-                      {"ContainsValue", &DicContainsValue}, {"Remove", &DicRemove}, {"TryGetValue", &DicTryGetValue},
-                      {"GetEnumerator", &DicEnumerator}, {"get_Item", &DicGet}, {"set_Item", &DicSet},
-                      {"GetObjectData", &NotSupported}, {"OnDeserialization", &NotSupported}},
-                     {{"Count", &DicCount}, {"Comparer", &DicComparer}, {"Keys", &DicKeys}, {"Values", &DicValues}},
-                     {}, {}});
-        d.push_back({"Orn.Logger", nullptr,
-                     {{"Init", &LogInit}, {"LogMsg", &LogMsg}, {"LogWarning", &LogWarning}, {"LogError", &LogError},
+        d.push_back(
+            {kDic,
+             &DicNew,
+             {{"Add", &DicAdd},
+              {"Clear", &DicClear},
+              {"ContainsKey", &DicContainsKey},
+              {"ContainsValue", &DicContainsValue},
+              {"Remove", &DicRemove},
+              {"TryGetValue", &DicTryGetValue},
+              {"GetEnumerator", &DicEnumerator},
+              {"get_Item", &DicGet},
+              {"set_Item", &DicSet},
+              {"GetObjectData", &NotSupported},
+              {"OnDeserialization", &NotSupported}},
+             {{"Count", &DicCount}, {"Comparer", &DicComparer}, {"Keys", &DicKeys}, {"Values", &DicValues}},
+             {},
+             {}});
+        d.push_back({"Orn.Logger",
+                     nullptr,
+                     {{"Init", &LogInit},
+                      {"LogMsg", &LogMsg},
+                      {"LogWarning", &LogWarning},
+                      {"LogError", &LogError},
                       {"LogException", &LogExceptionText<orn::Logger::LogLevel::Exception>},
                       {"LogExceptionAsError", &LogExceptionText<orn::Logger::LogLevel::Error>},
                       {"LogExceptionAsWarning", &LogExceptionText<orn::Logger::LogLevel::Warning>},
-                      {"LogExceptionAsMsg", &LogExceptionText<orn::Logger::LogLevel::Msg>}, {"Log", &LogAt},
+                      {"LogExceptionAsMsg", &LogExceptionText<orn::Logger::LogLevel::Msg>},
+                      {"Log", &LogAt},
                       {"GenExceptionLog", &GenExceptionLog}},
                      {},
-                     {{"Level", &LogLevel}, {"TraceType", &LogTraceType},
+                     {{"Level", &LogLevel},
+                      {"TraceType", &LogTraceType},
                       // Read-only: a script could otherwise silence reports.
-                      {"LogEvent", &NilGetter}, {"LogWithoutStackEvent", &NilGetter}},
+                      {"LogEvent", &NilGetter},
+                      {"LogWithoutStackEvent", &NilGetter}},
                      {}});
-        const std::vector<Member> busMethods = {{"Start", &Noop}, {"Shutdown", &Noop},
+        const std::vector<Member> busMethods = {{"Start", &Noop},
+                                                {"Shutdown", &Noop},
                                                 {"RegisterHandler", &EventMgrRegister},
                                                 {"UnRegisterHandler", &EventMgrUnRegister},
                                                 {"EmitEvent", &EventMgrEmit}};
         d.push_back({kEventMgr, &EventMgrNew, busMethods, {}, {}, {}});
         d.push_back({kBus, nullptr, busMethods, {}, {}, {}});
-        d.push_back({kResponse, nullptr, {{"Deserialize", &RespDeserialize}, {"StringMsg", &RespStringMsg}},
-                     {{"OK", &RespOK}, {"IsHttpError", &RespIsHttpError}, {"IsNetworkError", &RespIsNetworkError},
-                      {"IsUnknownError", &RespIsUnknownError}, {"ErrorCode", &RespErrorCode, &RespSetErrorCode},
-                      {"HttpCode", &RespHttpCode, &RespSetHttpCode}, {"Data", &RespData, &RespSetData}},
-                     {}, {}});
-        d.push_back({kRequest, nullptr,
-                     {{"GetUserData", &ReqGetUserData}, {"Serialize", &ReqSerialize}, {"SetStringMsg", &ReqSetStringMsg},
-                      {"SetJsonMsg", &ReqSetJsonMsg}, {"UrlWithQueries", &ReqUrl}, {"EncodeQueries", &ReqEncode},
-                      {"CombineUrl", &ReqCombine}, {"NormaliazeUri", &ReqNormalize}},
-                     {{"IsHttps", &ReqIsHttps}, {"Scheme", &ReqSchemeGet, &ReqSchemeSet},
-                      {"Host", &ReqHostGet, &ReqHostSet}, {"Uri", &ReqUriGet, &ReqUriSet},
-                      {"Method", &ReqMethodGet, &ReqMethodSet}, {"Timeout", &ReqTimeout, &ReqSetTimeout},
-                      {"Gzip", &ReqGzip, &ReqSetGzip}, {"BodyType", &ReqBodyType, &ReqSetBodyType},
-                      {"Queries", &ReqQueries, &ReqSetQueries}, {"UserData", &ReqUserData, &ReqSetUserData},
-                      {"Handler", &ReqHandler, &ReqSetHandler}, {"Data", &ReqData, &ReqSetData}},
-                     {}, {}});
-        d.push_back({kStreamMsg, &MsgNew,
-                     {{"StringValue", &MsgStringValue}, {"FromJsonValue", &MsgFromJson},
-                      {"FromStringValue", &MsgFromString}, {"Deserialize", &MsgDeserialize},
-                      {"Serialize", &MsgSerialize}},
-                     {{"Op", &MsgOp, &MsgSetOp}, {"Value", &MsgValue, &MsgSetValue}}, {}, {}});
-        d.push_back({"Orn.Game.LuaProxy", nullptr,
-                     {{"GetLuaGameFiles", &ProxyGameFiles}, {"GetLuaGameFilesRecursively", &ProxyGameFilesRec},
-                      {"GetLuaCoreFiles", &ProxyCoreFiles}, {"GetLuaCoreFilesRecursively", &ProxyCoreFilesRec}},
+        d.push_back({kResponse,
+                     nullptr,
+                     {{"Deserialize", &RespDeserialize}, {"StringMsg", &RespStringMsg}},
+                     {{"OK", &RespOK},
+                      {"IsHttpError", &RespIsHttpError},
+                      {"IsNetworkError", &RespIsNetworkError},
+                      {"IsUnknownError", &RespIsUnknownError},
+                      {"ErrorCode", &RespErrorCode, &RespSetErrorCode},
+                      {"HttpCode", &RespHttpCode, &RespSetHttpCode},
+                      {"Data", &RespData, &RespSetData}},
                      {},
-                     {{"HttpRouter", &ProxyHttpRouter}, {"PushRouter", &ProxyPushRouter},
+                     {}});
+        d.push_back({kRequest,
+                     nullptr,
+                     {{"GetUserData", &ReqGetUserData},
+                      {"Serialize", &ReqSerialize},
+                      {"SetStringMsg", &ReqSetStringMsg},
+                      {"SetJsonMsg", &ReqSetJsonMsg},
+                      {"UrlWithQueries", &ReqUrl},
+                      {"EncodeQueries", &ReqEncode},
+                      {"CombineUrl", &ReqCombine},
+                      {"NormaliazeUri", &ReqNormalize}},
+                     {{"IsHttps", &ReqIsHttps},
+                      {"Scheme", &ReqSchemeGet, &ReqSchemeSet},
+                      {"Host", &ReqHostGet, &ReqHostSet},
+                      {"Uri", &ReqUriGet, &ReqUriSet},
+                      {"Method", &ReqMethodGet, &ReqMethodSet},
+                      {"Timeout", &ReqTimeout, &ReqSetTimeout},
+                      {"Gzip", &ReqGzip, &ReqSetGzip},
+                      {"BodyType", &ReqBodyType, &ReqSetBodyType},
+                      {"Queries", &ReqQueries, &ReqSetQueries},
+                      {"UserData", &ReqUserData, &ReqSetUserData},
+                      {"Handler", &ReqHandler, &ReqSetHandler},
+                      {"Data", &ReqData, &ReqSetData}},
+                     {},
+                     {}});
+        d.push_back({kStreamMsg,
+                     &MsgNew,
+                     {{"StringValue", &MsgStringValue},
+                      {"FromJsonValue", &MsgFromJson},
+                      {"FromStringValue", &MsgFromString},
+                      {"Deserialize", &MsgDeserialize},
+                      {"Serialize", &MsgSerialize}},
+                     {{"Op", &MsgOp, &MsgSetOp}, {"Value", &MsgValue, &MsgSetValue}},
+                     {},
+                     {}});
+        d.push_back({"Orn.Game.LuaProxy",
+                     nullptr,
+                     {{"GetLuaGameFiles", &ProxyGameFiles},
+                      {"GetLuaGameFilesRecursively", &ProxyGameFilesRec},
+                      {"GetLuaCoreFiles", &ProxyCoreFiles},
+                      {"GetLuaCoreFilesRecursively", &ProxyCoreFilesRec}},
+                     {},
+                     {{"HttpRouter", &ProxyHttpRouter},
+                      {"PushRouter", &ProxyPushRouter},
                       {"ChatRouter", &ProxyChatRouter}},
                      {}});
         AddAppClasses(d);
-        d.push_back({"Orn.Game.LuaAssetLoader", nullptr, {{"LoadAsset", &LoaderLoad}, {"Clear", &LoaderClear}}, {},
-                     {{"Count", &LoaderCount}, {"creatorDic", &LoaderDic, &LoaderSetDic}}, {}});
+        d.push_back({"Orn.Game.LuaAssetLoader",
+                     nullptr,
+                     {{"LoadAsset", &LoaderLoad}, {"Clear", &LoaderClear}},
+                     {},
+                     {{"Count", &LoaderCount}, {"creatorDic", &LoaderDic, &LoaderSetDic}},
+                     {}});
         d.push_back({"Orn.Game.AppDef", nullptr, {}, {}, {}, {"Secret"}});
         return d;
     }();
@@ -836,8 +917,12 @@ LuaDelegatePtr CheckDelegateAt(lua_State* L, int idx, const char* type) {
     return d;
 }
 
-void PushGameBus(lua_State* L) { PushUnchecked(L, kBus, &kGameBus); }
-void PushFrameBus(lua_State* L) { PushUnchecked(L, kBus, &kFrameBus); }
+void PushGameBus(lua_State* L) {
+    PushUnchecked(L, kBus, &kGameBus);
+}
+void PushFrameBus(lua_State* L) {
+    PushUnchecked(L, kBus, &kFrameBus);
+}
 
 int PushHttpRouter(lua_State* L) {
     if (LuaProxy::HttpRouter() == nullptr) return lua_pushnil(L), 1;
@@ -866,14 +951,18 @@ int StreamKeepLive(lua_State* L) {
 
 std::vector<Property> HttpRouterProps() {
     // Where requests go, and with which credentials, is not the scripts' to change: read-only.
-    return {{"Owner", &RouterOwner, &RouterSetOwner}, {"ServerUrl", &RouterServerUrl}, {"Scheme", &RouterScheme},
-            {"Host", &RouterHost}, {"HttpRequestFactoty", &NilGetter}, {"HttpResponseFactoty", &NilGetter}};
+    return {{"Owner", &RouterOwner, &RouterSetOwner},
+            {"ServerUrl", &RouterServerUrl},
+            {"Scheme", &RouterScheme},
+            {"Host", &RouterHost},
+            {"HttpRequestFactoty", &NilGetter},
+            {"HttpResponseFactoty", &NilGetter}};
 }
 
 std::vector<Property> LayerTypeStatics() {
-    return {{"UI_BACKGROUND", &LayerName<0>}, {"UI_PANEL", &LayerName<1>}, {"UI_DOCK", &LayerName<2>},
-            {"UI_FLOATING_PANEL", &LayerName<3>}, {"UI_SCENE", &LayerName<4>}, {"UI_POPUP", &LayerName<5>},
-            {"UI_GAME_CORE", &LayerName<6>}, {"UI_DIALOG", &LayerName<7>}, {"UI_GLOBAL", &LayerName<8>},
+    return {{"UI_BACKGROUND", &LayerName<0>},     {"UI_PANEL", &LayerName<1>},  {"UI_DOCK", &LayerName<2>},
+            {"UI_FLOATING_PANEL", &LayerName<3>}, {"UI_SCENE", &LayerName<4>},  {"UI_POPUP", &LayerName<5>},
+            {"UI_GAME_CORE", &LayerName<6>},      {"UI_DIALOG", &LayerName<7>}, {"UI_GLOBAL", &LayerName<8>},
             {"UI_FOREGROUND", &LayerName<9>}};
 }
 

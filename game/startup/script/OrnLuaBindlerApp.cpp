@@ -25,7 +25,6 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "platform/engine/scene/SceneObject.h"
 
-#include <nlohmann/json.hpp>
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaBinding.h"
 #include "game/startup/script/LuaDelegate.h"
@@ -33,6 +32,7 @@
 #include "game/startup/script/LuaMgr.h"
 #include "game/startup/script/LuaProxy.h"
 #include "game/startup/script/OrnLuaBindlerParts.h"
+#include <nlohmann/json.hpp>
 
 namespace skarn {
 
@@ -92,12 +92,18 @@ int Nil(lua_State* L) {
     lua_pushnil(L);
     return 1;
 }
-int Unsupported(lua_State*) { throw LuaError("not supported from scripts"); }
-void PushSingle(lua_State* L, const char* cls, Single* s) { PushUnchecked(L, cls, s); }
+int Unsupported(lua_State*) {
+    throw LuaError("not supported from scripts");
+}
+void PushSingle(lua_State* L, const char* cls, Single* s) {
+    PushUnchecked(L, cls, s);
+}
 
 // ---- Orn.App
 
-int AppNew(lua_State*) { throw LuaError("the application is made by the engine entry"); }
+int AppNew(lua_State*) {
+    throw LuaError("the application is made by the engine entry");
+}
 int AppInstance(lua_State* L) {
     if (orn::App::Instance() == nullptr) return Nil(L);
     PushSingle(L, "Orn.App", &kApp);
@@ -169,9 +175,13 @@ int AppResume(lua_State*) {
     LiveApp().Resume();
     return 0;
 }
-int AppIsPause(lua_State* L) { return Ret(L, LiveApp().IsPause()); }
+int AppIsPause(lua_State* L) {
+    return Ret(L, LiveApp().IsPause());
+}
 // Driving the application's frame belongs to the engine entry, never to a script running inside it.
-int AppFramePass(lua_State*) { throw LuaError("the application's frame is driven by the engine"); }
+int AppFramePass(lua_State*) {
+    throw LuaError("the application's frame is driven by the engine");
+}
 
 // ---- Orn.Clock
 
@@ -204,16 +214,32 @@ int ClockShutdown(lua_State* L) {
     ClockOf(L).Shutdown();
     return 0;
 }
-int ClockFrameTime(lua_State* L) { return Ret(L, static_cast<double>(ClockOf(L).FrameTime())); }
-int ClockFrameTimeSec(lua_State* L) { return Ret(L, ClockOf(L).FrameTimeSec()); }
-int ClockDeltaTime(lua_State* L) { return Ret(L, static_cast<double>(ClockOf(L).DeltaTime())); }
-int ClockDeltaTimeSec(lua_State* L) { return Ret(L, ClockOf(L).DeltaTimeSec()); }
-int ClockFrameCount(lua_State* L) { return Ret(L, static_cast<double>(ClockOf(L).FrameCount())); }
-int ClockElapsed(lua_State* L) { return Ret(L, static_cast<double>(ClockOf(L).ElapsedTime())); }
-int ClockCurrent(lua_State* L) { return Ret(L, static_cast<double>(orn::Clock::CurrentTime())); }
+int ClockFrameTime(lua_State* L) {
+    return Ret(L, static_cast<double>(ClockOf(L).FrameTime()));
+}
+int ClockFrameTimeSec(lua_State* L) {
+    return Ret(L, ClockOf(L).FrameTimeSec());
+}
+int ClockDeltaTime(lua_State* L) {
+    return Ret(L, static_cast<double>(ClockOf(L).DeltaTime()));
+}
+int ClockDeltaTimeSec(lua_State* L) {
+    return Ret(L, ClockOf(L).DeltaTimeSec());
+}
+int ClockFrameCount(lua_State* L) {
+    return Ret(L, static_cast<double>(ClockOf(L).FrameCount()));
+}
+int ClockElapsed(lua_State* L) {
+    return Ret(L, static_cast<double>(ClockOf(L).ElapsedTime()));
+}
+int ClockCurrent(lua_State* L) {
+    return Ret(L, static_cast<double>(orn::Clock::CurrentTime()));
+}
 
 // Event properties: setting one replaces only the listener this machine set before.
-int ClockOnUpdate(lua_State* L) { return Nil(L); }
+int ClockOnUpdate(lua_State* L) {
+    return Nil(L);
+}
 int ClockSetOnUpdate(lua_State* L) {
     orn::Clock& clock = LiveClock();
     ScriptListeners& s = ListenersOf(L);
@@ -232,57 +258,114 @@ int SysInit(lua_State* L) {
     orn::SysUtil::Init(ArgBool(L, 1));
     return 0;
 }
-int SysDebugBreak(lua_State*) { return 0; } // never stops the client from a script
+int SysDebugBreak(lua_State*) {
+    return 0;
+} // never stops the client from a script
 int SysAssert(lua_State* L) {
     orn::SysUtil::Assert(lua_toboolean(L, 1) != 0, lua_isstring(L, 2) ? ArgString(L, 2) : std::string());
     return 0;
 }
-int SysGUID(lua_State* L) { return Ret(L, orn::SysUtil::CreateGUID()); }
-int SysEnsurePath(lua_State* L) { return Ret(L, orn::SysUtil::EnsurePath(ArgString(L, 1))); }
-int SysMsToFps(lua_State* L) { return Ret(L, static_cast<double>(orn::SysUtil::MilliSecToFps(ArgInt(L, 1)))); }
+int SysGUID(lua_State* L) {
+    return Ret(L, orn::SysUtil::CreateGUID());
+}
+int SysEnsurePath(lua_State* L) {
+    return Ret(L, orn::SysUtil::EnsurePath(ArgString(L, 1)));
+}
+int SysMsToFps(lua_State* L) {
+    return Ret(L, static_cast<double>(orn::SysUtil::MilliSecToFps(ArgInt(L, 1))));
+}
 int SysFpsToMs(lua_State* L) {
     return Ret(L, static_cast<double>(orn::SysUtil::FpsToMilliSec(static_cast<std::int32_t>(ArgInt(L, 1)))));
 }
-int SysTickToMs(lua_State* L) { return Ret(L, static_cast<double>(orn::SysUtil::TickToMilliSec(ArgInt(L, 1)))); }
-int SysMsToTick(lua_State* L) { return Ret(L, static_cast<double>(orn::SysUtil::MilliSecToTick(ArgInt(L, 1)))); }
-int SysMsToSec(lua_State* L) { return Ret(L, static_cast<double>(orn::SysUtil::MilliSecToSec(ArgInt(L, 1)))); }
+int SysTickToMs(lua_State* L) {
+    return Ret(L, static_cast<double>(orn::SysUtil::TickToMilliSec(ArgInt(L, 1))));
+}
+int SysMsToTick(lua_State* L) {
+    return Ret(L, static_cast<double>(orn::SysUtil::MilliSecToTick(ArgInt(L, 1))));
+}
+int SysMsToSec(lua_State* L) {
+    return Ret(L, static_cast<double>(orn::SysUtil::MilliSecToSec(ArgInt(L, 1))));
+}
 int SysSecToMs(lua_State* L) {
     return Ret(L, static_cast<double>(orn::SysUtil::SecToMilliSec(static_cast<float>(ArgNumber(L, 1)))));
 }
 int SysGetAddr(lua_State* L) {
     return Ret(L, orn::SysUtil::GetAddr(ArgString(L, 1), static_cast<int>(ArgInt(L, 2))));
 }
-int SysMD5(lua_State* L) { return Ret(L, orn::SysUtil::GetMD5Str(ArgString(L, 1))); }
-int SysNoDebugDraw(lua_State*) { return 0; } // headless: debug drawing draws nothing
-int SysKeyToCode(lua_State* L) { return Ret(L, static_cast<double>(orn::SysUtil::TransKeyToKeyCode(static_cast<int>(ArgInt(L, 1))))); }
-int SysCodeToKey(lua_State* L) { return Ret(L, static_cast<double>(orn::SysUtil::TransKeyCodeToKey(static_cast<int>(ArgInt(L, 1))))); }
-int SysPureStr(lua_State* L) { return Ret(L, orn::SysUtil::GetPureStr(ArgString(L, 1))); }
-int SysStrPureEqual(lua_State* L) { return Ret(L, orn::SysUtil::StrPureEqual(ArgString(L, 1), ArgString(L, 2))); }
-int SysDetectEnter(lua_State* L) { return Ret(L, orn::SysUtil::DetectEnterKeyInStr(ArgString(L, 1))); }
-int SysRmEnter(lua_State* L) { return Ret(L, orn::SysUtil::RmEnterKeyInStr(ArgString(L, 1))); }
-int SysClearGui(lua_State*) { return 0; }
-int SysIsEqual(lua_State* L) {
-    return Ret(L, orn::SysUtil::IsEqual(static_cast<float>(ArgNumber(L, 1)), static_cast<float>(ArgNumber(L, 2))));
+int SysMD5(lua_State* L) {
+    return Ret(L, orn::SysUtil::GetMD5Str(ArgString(L, 1)));
 }
-int SysHash(lua_State* L) { return Ret(L, static_cast<double>(orn::SysUtil::StringToHash(ArgString(L, 1)))); }
-int SysSecToStr(lua_State* L) { return Ret(L, orn::SysUtil::SecToStr(static_cast<float>(ArgNumber(L, 1)))); }
-int SysNowMs(lua_State* L) { return Ret(L, static_cast<double>(orn::SysUtil::currentTimeMillis())); }
-int SysIsUrlLocal(lua_State* L) { return Ret(L, orn::SysUtil::IsURLLocal(ArgString(L, 1))); }
+int SysNoDebugDraw(lua_State*) {
+    return 0;
+} // headless: debug drawing draws nothing
+int SysKeyToCode(lua_State* L) {
+    return Ret(L, static_cast<double>(orn::SysUtil::TransKeyToKeyCode(static_cast<int>(ArgInt(L, 1)))));
+}
+int SysCodeToKey(lua_State* L) {
+    return Ret(L, static_cast<double>(orn::SysUtil::TransKeyCodeToKey(static_cast<int>(ArgInt(L, 1)))));
+}
+int SysPureStr(lua_State* L) {
+    return Ret(L, orn::SysUtil::GetPureStr(ArgString(L, 1)));
+}
+int SysStrPureEqual(lua_State* L) {
+    return Ret(L, orn::SysUtil::StrPureEqual(ArgString(L, 1), ArgString(L, 2)));
+}
+int SysDetectEnter(lua_State* L) {
+    return Ret(L, orn::SysUtil::DetectEnterKeyInStr(ArgString(L, 1)));
+}
+int SysRmEnter(lua_State* L) {
+    return Ret(L, orn::SysUtil::RmEnterKeyInStr(ArgString(L, 1)));
+}
+int SysClearGui(lua_State*) {
+    return 0;
+}
+int SysIsEqual(lua_State* L) {
+    return Ret(
+        L, orn::SysUtil::IsEqual(static_cast<float>(ArgNumber(L, 1)), static_cast<float>(ArgNumber(L, 2))));
+}
+int SysHash(lua_State* L) {
+    return Ret(L, static_cast<double>(orn::SysUtil::StringToHash(ArgString(L, 1))));
+}
+int SysSecToStr(lua_State* L) {
+    return Ret(L, orn::SysUtil::SecToStr(static_cast<float>(ArgNumber(L, 1))));
+}
+int SysNowMs(lua_State* L) {
+    return Ret(L, static_cast<double>(orn::SysUtil::currentTimeMillis()));
+}
+int SysIsUrlLocal(lua_State* L) {
+    return Ret(L, orn::SysUtil::IsURLLocal(ArgString(L, 1)));
+}
 int SysLocalIPv4(lua_State* L) {
     auto ip = orn::SysUtil::GetLocalIPv4Address();
     return ip ? Ret(L, *ip) : Nil(L);
 }
-int SysLocalIP(lua_State* L) { return Ret(L, orn::SysUtil::GetLocalIP()); }
-int SysOnline(lua_State* L) { return Ret(L, orn::SysUtil::ConnectedToInternet()); }
-int SysWifi(lua_State* L) { return Ret(L, orn::SysUtil::IsWifi()); }
-int SysDeviceId(lua_State* L) { return Ret(L, orn::SysUtil::DeviceId()); }
-int SysPlatform(lua_State* L) { return Ret(L, orn::SysUtil::Platform()); }
-int SysIsEditor(lua_State* L) { return Ret(L, orn::SysUtil::IsEditor()); }
-int SysLanguage(lua_State* L) { return Ret(L, orn::SysUtil::SysLanguage()); }
+int SysLocalIP(lua_State* L) {
+    return Ret(L, orn::SysUtil::GetLocalIP());
+}
+int SysOnline(lua_State* L) {
+    return Ret(L, orn::SysUtil::ConnectedToInternet());
+}
+int SysWifi(lua_State* L) {
+    return Ret(L, orn::SysUtil::IsWifi());
+}
+int SysDeviceId(lua_State* L) {
+    return Ret(L, orn::SysUtil::DeviceId());
+}
+int SysPlatform(lua_State* L) {
+    return Ret(L, orn::SysUtil::Platform());
+}
+int SysIsEditor(lua_State* L) {
+    return Ret(L, orn::SysUtil::IsEditor());
+}
+int SysLanguage(lua_State* L) {
+    return Ret(L, orn::SysUtil::SysLanguage());
+}
 
 // ---- Orn.GameMgr
 
-int GameNew(lua_State*) { throw LuaError("the game manager is made by the application"); }
+int GameNew(lua_State*) {
+    throw LuaError("the game manager is made by the application");
+}
 int GameEventMgr(lua_State* L) {
     LiveGameMgr();
     PushGameBus(L);
@@ -309,18 +392,26 @@ int GameRemoveState(lua_State* L) {
     LiveGameMgr().RemoveState(ArgString(L, 2));
     return 0;
 }
-int GameHasModule(lua_State* L, bool present) { return Ret(L, present); }
-int GameGetService(lua_State* L) { return GameHasModule(L, LiveGameMgr().GetService(ArgString(L, 2)) != nullptr); }
+int GameHasModule(lua_State* L, bool present) {
+    return Ret(L, present);
+}
+int GameGetService(lua_State* L) {
+    return GameHasModule(L, LiveGameMgr().GetService(ArgString(L, 2)) != nullptr);
+}
 int GameRemoveService(lua_State* L) {
     LiveGameMgr().RemoveService(ArgString(L, 2));
     return 0;
 }
-int GameGetModel(lua_State* L) { return GameHasModule(L, LiveGameMgr().GetModel(ArgString(L, 2)) != nullptr); }
+int GameGetModel(lua_State* L) {
+    return GameHasModule(L, LiveGameMgr().GetModel(ArgString(L, 2)) != nullptr);
+}
 int GameRemoveModel(lua_State* L) {
     LiveGameMgr().RemoveModel(ArgString(L, 2));
     return 0;
 }
-int GameGetView(lua_State* L) { return GameHasModule(L, LiveGameMgr().GetView(ArgString(L, 2)) != nullptr); }
+int GameGetView(lua_State* L) {
+    return GameHasModule(L, LiveGameMgr().GetView(ArgString(L, 2)) != nullptr);
+}
 int GameRemoveView(lua_State* L) {
     LiveGameMgr().RemoveView(ArgString(L, 2));
     return 0;
@@ -332,14 +423,24 @@ int GameRemoveController(lua_State* L) {
     LiveGameMgr().RemoveController(ArgString(L, 2));
     return 0;
 }
-int GameClear(lua_State*) { throw LuaError("not supported from scripts: the registries belong to the log-in"); }
+int GameClear(lua_State*) {
+    throw LuaError("not supported from scripts: the registries belong to the log-in");
+}
 
 // ---- Orn.ResMgr
 
-int ResNew(lua_State*) { throw LuaError("the resource manager is made by the application"); }
-int ResIsReady(lua_State* L) { return Ret(L, LiveResMgr().IsReady()); }
-int ResIsError(lua_State* L) { return Ret(L, LiveResMgr().IsError()); }
-int ResStatus(lua_State* L) { return Ret(L, static_cast<double>(LiveResMgr().Status())); }
+int ResNew(lua_State*) {
+    throw LuaError("the resource manager is made by the application");
+}
+int ResIsReady(lua_State* L) {
+    return Ret(L, LiveResMgr().IsReady());
+}
+int ResIsError(lua_State* L) {
+    return Ret(L, LiveResMgr().IsError());
+}
+int ResStatus(lua_State* L) {
+    return Ret(L, static_cast<double>(LiveResMgr().Status()));
+}
 int ResGC(lua_State*) {
     LiveResMgr().GC();
     return 0;
@@ -371,7 +472,9 @@ int ResGetBundle(lua_State* L) {
 
 // ---- Orn.AssetRef (a counted hold on the handle)
 
-orn::IAssetHandle& Handle(lua_State* L) { return *Check<orn::IAssetHandle>(L, 1, "Orn.AssetRef"); }
+orn::IAssetHandle& Handle(lua_State* L) {
+    return *Check<orn::IAssetHandle>(L, 1, "Orn.AssetRef");
+}
 int RefAddRef(lua_State* L) {
     Handle(L).AddRef();
     return 0;
@@ -385,9 +488,15 @@ int RefIsSame(lua_State* L) {
     auto* b = Check<orn::IAssetHandle>(L, 2, "Orn.AssetRef");
     return Ret(L, a->Name() == b->Name());
 }
-int RefIsAlive(lua_State* L) { return Ret(L, Handle(L).Asset() != nullptr); }
-int RefIsPlain(lua_State* L) { return Ret(L, orn::AssetRef::IsPlainAsset(Handle(L).Asset())); }
-int RefName(lua_State* L) { return Ret(L, Handle(L).Name()); }
+int RefIsAlive(lua_State* L) {
+    return Ret(L, Handle(L).Asset() != nullptr);
+}
+int RefIsPlain(lua_State* L) {
+    return Ret(L, orn::AssetRef::IsPlainAsset(Handle(L).Asset()));
+}
+int RefName(lua_State* L) {
+    return Ret(L, Handle(L).Name());
+}
 int RefAsset(lua_State* L) {
     eng::Object* o = Handle(L).Asset();
     if (o == nullptr) return Nil(L);
@@ -398,11 +507,15 @@ int RefBundle(lua_State* L) {
     auto* r = dynamic_cast<orn::AssetRef*>(&Handle(L));
     return r != nullptr ? Ret(L, r->BundleName()) : Nil(L);
 }
-int RefCount(lua_State* L) { return Ret(L, static_cast<double>(Handle(L).RefCount())); }
+int RefCount(lua_State* L) {
+    return Ret(L, static_cast<double>(Handle(L).RefCount()));
+}
 
 // ---- Orn.HttpMgr, Orn.HttpRouter
 
-int HttpNew(lua_State*) { throw LuaError("the http manager is made by the application"); }
+int HttpNew(lua_State*) {
+    throw LuaError("the http manager is made by the application");
+}
 int HttpStart(lua_State*) {
     LiveHttpMgr().Start();
     return 0;
@@ -419,12 +532,16 @@ int HttpRouterOf(lua_State* L) {
     if (dynamic_cast<orn::HttpMgr*>(LiveApp().GetHttpMgr()) == nullptr) return Nil(L);
     return PushHttpRouter(L);
 }
-int HttpUseWWW(lua_State* L) { return Ret(L, LiveHttpMgr().UseWWW); }
+int HttpUseWWW(lua_State* L) {
+    return Ret(L, LiveHttpMgr().UseWWW);
+}
 
 orn::HttpHandler HandlerOf(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return {};
     LuaDelegatePtr d = CheckDelegateAt(L, idx, "Orn.HttpRouter.HttpHandler");
-    return [d](orn::HttpRequest& req, orn::HttpResponse& rsp) { d->Invoke({std::any(&req), std::any(&rsp)}); };
+    return [d](orn::HttpRequest& req, orn::HttpResponse& rsp) {
+        d->Invoke({std::any(&req), std::any(&rsp)});
+    };
 }
 int RouterGet(lua_State* L) {
     orn::HttpRouter& router = LiveHttpRouter(L);
@@ -434,7 +551,8 @@ int RouterGet(lua_State* L) {
         std::vector<std::pair<std::string, std::string>> items;
         lua_pushnil(L);
         while (lua_next(L, 3) != 0) {
-            if (lua_type(L, -2) == LUA_TSTRING && (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)) {
+            if (lua_type(L, -2) == LUA_TSTRING &&
+                (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)) {
                 std::size_t n = 0;
                 const char* v = lua_tolstring(L, -1, &n);
                 items.emplace_back(lua_tostring(L, -2), std::string(v, n));
@@ -499,7 +617,9 @@ int RouterSendRequest(lua_State* L) {
     router.SendRequest(owner);
     return 0;
 }
-int RouterNoFilter(lua_State* L) { return Nil(L); }
+int RouterNoFilter(lua_State* L) {
+    return Nil(L);
+}
 
 // ---- Orn.StreamMsgRouter
 
@@ -508,7 +628,9 @@ orn::StreamMsgRouter& LiveStream(lua_State* L) {
     if (r == nullptr) throw LuaError("object destroyed");
     return *r;
 }
-int StreamNew(lua_State*) { throw LuaError("stream routers are made by their services"); }
+int StreamNew(lua_State*) {
+    throw LuaError("stream routers are made by their services");
+}
 int StreamRegister(lua_State* L) {
     orn::StreamMsgRouter& r = LiveStream(L);
     const auto op = static_cast<std::int32_t>(ArgInt(L, 2));
@@ -548,10 +670,13 @@ int StreamOnError(lua_State* L) {
 }
 int StreamOnMsg(lua_State* L) {
     const std::string b = ArgString(L, 2);
-    LiveStream(L).OnMsg(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
+    LiveStream(L).OnMsg(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
     return 0;
 }
-int StreamGetFilter(lua_State* L) { return Ret(L, LiveStream(L).GetFilter(ArgString(L, 2)) != nullptr); }
+int StreamGetFilter(lua_State* L) {
+    return Ret(L, LiveStream(L).GetFilter(ArgString(L, 2)) != nullptr);
+}
 int StreamNoTransformer(lua_State* L) {
     LiveStream(L);
     return Nil(L);
@@ -560,7 +685,9 @@ int StreamNoOwner(lua_State* L) {
     LiveStream(L);
     return Nil(L);
 }
-int StreamSetOwner(lua_State*) { throw LuaError("read-only property: Owner"); }
+int StreamSetOwner(lua_State*) {
+    throw LuaError("read-only property: Owner");
+}
 template <int Kind> int StreamEventGet(lua_State* L) {
     LiveStream(L);
     return Nil(L);
@@ -587,8 +714,12 @@ template <int Kind> int StreamEventSet(lua_State* L) {
 
 // ---- frames
 
-orn::GUIFrame& Frame(lua_State* L) { return *Check<orn::GUIFrame>(L, 1, "Orn.GUIFrame"); }
-int FrameNew(lua_State*) { throw LuaError("frames are made by the frame manager (GUIFrameMgr.Open)"); }
+orn::GUIFrame& Frame(lua_State* L) {
+    return *Check<orn::GUIFrame>(L, 1, "Orn.GUIFrame");
+}
+int FrameNew(lua_State*) {
+    throw LuaError("frames are made by the frame manager (GUIFrameMgr.Open)");
+}
 int FrameUpdate(lua_State* L) {
     Frame(L).Update();
     return 0;
@@ -612,21 +743,29 @@ int FrameOwner(lua_State* L) {
     PushSingle(L, "Orn.GUIFrameMgr", &kFrameMgr);
     return 1;
 }
-int FrameSetOwner(lua_State*) { throw LuaError("read-only property: Owner"); }
+int FrameSetOwner(lua_State*) {
+    throw LuaError("read-only property: Owner");
+}
 int FrameLogic(lua_State* L) {
     const auto& info = Frame(L).FrameInfo();
     if (!info || !info->Logic) return Nil(L);
     PushOwned(L, "Orn.GUIFrameLogic", info->Logic);
     return 1;
 }
-int FrameIsRootLoaded(lua_State* L) { return Ret(L, Frame(L).IsRootLoaded()); }
-int FrameState(lua_State* L) { return Ret(L, static_cast<double>(static_cast<int>(Frame(L).State()))); }
+int FrameIsRootLoaded(lua_State* L) {
+    return Ret(L, Frame(L).IsRootLoaded());
+}
+int FrameState(lua_State* L) {
+    return Ret(L, static_cast<double>(static_cast<int>(Frame(L).State())));
+}
 int FrameId(lua_State* L) {
     const auto& info = Frame(L).FrameInfo();
     return info ? Ret(L, info->ID) : Nil(L);
 }
 
-orn::GUIFrameLogic& Logic(lua_State* L) { return *Check<orn::GUIFrameLogic>(L, 1, "Orn.GUIFrameLogic"); }
+orn::GUIFrameLogic& Logic(lua_State* L) {
+    return *Check<orn::GUIFrameLogic>(L, 1, "Orn.GUIFrameLogic");
+}
 int LogicNew(lua_State* L) {
     PushOwned(L, "Orn.GUIFrameLogic", std::make_shared<orn::NullGUIFrameLogic>());
     return 1;
@@ -687,12 +826,16 @@ int LogicSetOwner(lua_State* L) {
 
 // ---- Orn.GUIFrameInfo
 
-orn::GUIFrameInfo& Info(lua_State* L) { return *Check<orn::GUIFrameInfo>(L, 1, "Orn.GUIFrameInfo"); }
+orn::GUIFrameInfo& Info(lua_State* L) {
+    return *Check<orn::GUIFrameInfo>(L, 1, "Orn.GUIFrameInfo");
+}
 int InfoNew(lua_State* L) {
     PushOwned(L, "Orn.GUIFrameInfo", std::make_shared<orn::GUIFrameInfo>());
     return 1;
 }
-int InfoId(lua_State* L) { return Ret(L, Info(L).ID); }
+int InfoId(lua_State* L) {
+    return Ret(L, Info(L).ID);
+}
 int InfoSetId(lua_State* L) {
     Info(L).ID = ArgString(L, 2);
     return 0;
@@ -732,18 +875,22 @@ int InfoSetLogic(lua_State* L) {
     info.Logic = owner;
     return 0;
 }
-int InfoClosedType(lua_State* L) { return Ret(L, static_cast<double>(static_cast<int>(Info(L).ClosedType))); }
+int InfoClosedType(lua_State* L) {
+    return Ret(L, static_cast<double>(static_cast<int>(Info(L).ClosedType)));
+}
 int InfoSetClosedType(lua_State* L) {
     const long long v = ArgInt(L, 2);
     if (v < 0 || v > 2) throw LuaError("bad closed type");
     Info(L).ClosedType = static_cast<orn::GUIFrameClosedType>(v);
     return 0;
 }
-#define SKARN_INFO_BOOL(F)                                                                                       \
-    int Info##F(lua_State* L) { return Ret(L, Info(L).F); }                                                      \
-    int InfoSet##F(lua_State* L) {                                                                               \
-        Info(L).F = ArgBool(L, 2);                                                                               \
-        return 0;                                                                                                \
+#define SKARN_INFO_BOOL(F)                                                                                   \
+    int Info##F(lua_State* L) {                                                                              \
+        return Ret(L, Info(L).F);                                                                            \
+    }                                                                                                        \
+    int InfoSet##F(lua_State* L) {                                                                           \
+        Info(L).F = ArgBool(L, 2);                                                                           \
+        return 0;                                                                                            \
     }
 SKARN_INFO_BOOL(BackwardForbidden)
 SKARN_INFO_BOOL(Persistent)
@@ -751,25 +898,33 @@ SKARN_INFO_BOOL(InverseLayerGreyBack)
 SKARN_INFO_BOOL(InverseLayerBlock)
 SKARN_INFO_BOOL(InverseLayerCloseWhenClickOutside)
 #undef SKARN_INFO_BOOL
-int InfoAsset(lua_State* L) { return Ret(L, Info(L).Asset()); }
+int InfoAsset(lua_State* L) {
+    return Ret(L, Info(L).Asset());
+}
 
 // ---- Orn.GUIFrameLayer (script-made records; the manager's own layers are reached by name)
 
-orn::GUIFrameLayer& Layer(lua_State* L) { return *Check<orn::GUIFrameLayer>(L, 1, "Orn.GUIFrameLayer"); }
+orn::GUIFrameLayer& Layer(lua_State* L) {
+    return *Check<orn::GUIFrameLayer>(L, 1, "Orn.GUIFrameLayer");
+}
 int LayerNew(lua_State* L) {
     PushOwned(L, "Orn.GUIFrameLayer", std::make_shared<orn::GUIFrameLayer>());
     return 1;
 }
-int LayerName(lua_State* L) { return Ret(L, Layer(L).Name()); }
+int LayerName(lua_State* L) {
+    return Ret(L, Layer(L).Name());
+}
 int LayerSetName(lua_State* L) {
     Layer(L).SetName(ArgString(L, 2));
     return 0;
 }
-#define SKARN_LAYER_BOOL(F)                                                                                      \
-    int Layer##F(lua_State* L) { return Ret(L, Layer(L).F); }                                                    \
-    int LayerSet##F(lua_State* L) {                                                                              \
-        Layer(L).F = ArgBool(L, 2);                                                                              \
-        return 0;                                                                                                \
+#define SKARN_LAYER_BOOL(F)                                                                                  \
+    int Layer##F(lua_State* L) {                                                                             \
+        return Ret(L, Layer(L).F);                                                                           \
+    }                                                                                                        \
+    int LayerSet##F(lua_State* L) {                                                                          \
+        Layer(L).F = ArgBool(L, 2);                                                                          \
+        return 0;                                                                                            \
     }
 SKARN_LAYER_BOOL(GreyBack)
 SKARN_LAYER_BOOL(Block)
@@ -778,7 +933,9 @@ SKARN_LAYER_BOOL(AllowMulti)
 SKARN_LAYER_BOOL(CloseWhenClickOut)
 SKARN_LAYER_BOOL(Modal)
 #undef SKARN_LAYER_BOOL
-int LayerOrder(lua_State* L) { return Ret(L, static_cast<double>(Layer(L).Order)); }
+int LayerOrder(lua_State* L) {
+    return Ret(L, static_cast<double>(Layer(L).Order));
+}
 int LayerSetOrder(lua_State* L) {
     Layer(L).Order = static_cast<std::int32_t>(ArgInt(L, 2));
     return 0;
@@ -788,12 +945,16 @@ orn::GUIRenderMode ModeArg(lua_State* L) {
     if (v < 0 || v > 2) throw LuaError("bad render mode");
     return static_cast<orn::GUIRenderMode>(v);
 }
-int LayerMode(lua_State* L) { return Ret(L, static_cast<double>(static_cast<int>(Layer(L).Mode))); }
+int LayerMode(lua_State* L) {
+    return Ret(L, static_cast<double>(static_cast<int>(Layer(L).Mode)));
+}
 int LayerSetMode(lua_State* L) {
     Layer(L).Mode = ModeArg(L);
     return 0;
 }
-int LayerTopMode(lua_State* L) { return Ret(L, static_cast<double>(static_cast<int>(Layer(L).TopMode))); }
+int LayerTopMode(lua_State* L) {
+    return Ret(L, static_cast<double>(static_cast<int>(Layer(L).TopMode)));
+}
 int LayerSetTopMode(lua_State* L) {
     Layer(L).TopMode = ModeArg(L);
     return 0;
@@ -802,7 +963,9 @@ int LayerTransform(lua_State* L) {
     Layer(L);
     return Nil(L);
 }
-int LayerSetTransform(lua_State*) { throw LuaError("layer transforms are set by the frame manager"); }
+int LayerSetTransform(lua_State*) {
+    throw LuaError("layer transforms are set by the frame manager");
+}
 int LayerClone(lua_State* L) {
     PushOwned(L, "Orn.GUIFrameLayer", Layer(L).Clone());
     return 1;
@@ -810,12 +973,16 @@ int LayerClone(lua_State* L) {
 
 // ---- Orn.GUIFrameMgr
 
-int FmNew(lua_State*) { throw LuaError("the frame manager is made by the interface manager"); }
+int FmNew(lua_State*) {
+    throw LuaError("the frame manager is made by the interface manager");
+}
 int FmSetCanvasesActive(lua_State* L) {
     LiveFrameMgr().SetCanvasesActive(ArgBool(L, 2));
     return 0;
 }
-int FmDriven(lua_State*) { throw LuaError("the frame manager is driven by the interface manager"); }
+int FmDriven(lua_State*) {
+    throw LuaError("the frame manager is driven by the interface manager");
+}
 std::shared_ptr<orn::GUIFrameInfo> InfoArg(lua_State* L, int idx) {
     Check<orn::GUIFrameInfo>(L, idx, "Orn.GUIFrameInfo");
     return std::static_pointer_cast<orn::GUIFrameInfo>(OwnerOf(L, idx));
@@ -862,8 +1029,12 @@ int FmTop(lua_State* L) {
     PushWeak(L, "Orn.GUIFrame", LiveFrameMgr().GetTopFrame(LayerArg(L, 2)));
     return 1;
 }
-int FmHasOpening(lua_State* L) { return Ret(L, LiveFrameMgr().HasOpeningFrame(LayerArg(L, 2))); }
-int FmStackCount(lua_State* L) { return Ret(L, static_cast<double>(LiveFrameMgr().GetStackCount(LayerArg(L, 2)))); }
+int FmHasOpening(lua_State* L) {
+    return Ret(L, LiveFrameMgr().HasOpeningFrame(LayerArg(L, 2)));
+}
+int FmStackCount(lua_State* L) {
+    return Ret(L, static_cast<double>(LiveFrameMgr().GetStackCount(LayerArg(L, 2))));
+}
 int FmLayerInfos(lua_State* L) {
     auto infos = LiveFrameMgr().GetLayerGUIFrameInfos(LayerArg(L, 2));
     lua_createtable(L, static_cast<int>(infos.size()), 0);
@@ -885,14 +1056,18 @@ int FmGC(lua_State*) {
     LiveFrameMgr().GCFrames();
     return 0;
 }
-int FmTopLayerName(lua_State* L) { return Ret(L, LiveFrameMgr().GetTopLayerName()); }
+int FmTopLayerName(lua_State* L) {
+    return Ret(L, LiveFrameMgr().GetTopLayerName());
+}
 int FmGetLayer(lua_State* L) {
     orn::GUIFrameLayer* l = LiveFrameMgr().GetGUIFrameLayer(ArgString(L, 2));
     if (l == nullptr) return Nil(L);
     PushOwned(L, "Orn.GUIFrameLayer", l->Clone()); // a copy: the manager's own records stay its own
     return 1;
 }
-int FmTopModal(lua_State* L) { return Ret(L, LiveFrameMgr().GetTopDisplayModalLayerName()); }
+int FmTopModal(lua_State* L) {
+    return Ret(L, LiveFrameMgr().GetTopDisplayModalLayerName());
+}
 int FmEventMgr(lua_State* L) {
     LiveFrameMgr();
     PushFrameBus(L);
@@ -911,7 +1086,9 @@ int FmNoObject(lua_State* L) {
     LiveFrameMgr();
     return Nil(L);
 }
-int FmStateChanged(lua_State* L) { return Nil(L); }
+int FmStateChanged(lua_State* L) {
+    return Nil(L);
+}
 int FmSetStateChanged(lua_State* L) {
     orn::GUIFrameMgr& fm = LiveFrameMgr();
     ScriptListeners& s = ListenersOf(L);
@@ -920,16 +1097,21 @@ int FmSetStateChanged(lua_State* L) {
     s.frameMgr = &fm;
     if (lua_isnil(L, 2)) return 0;
     LuaDelegatePtr d = CheckDelegateAt(L, 2, "Orn.GUIFrameMgr.GUIFrameStateChangedFn");
-    s.frameState = fm.AddStateChangedHandler([d](const orn::GUIFrameInfoPtr& info, orn::GUIFrame::FrameState st) {
-        d->Invoke({std::any(info ? info->ID : std::string()), std::any(static_cast<int>(st))});
-    });
+    s.frameState =
+        fm.AddStateChangedHandler([d](const orn::GUIFrameInfoPtr& info, orn::GUIFrame::FrameState st) {
+            d->Invoke({std::any(info ? info->ID : std::string()), std::any(static_cast<int>(st))});
+        });
     return 0;
 }
 
 // ---- Orn.State
 
-orn::State& StateAt(lua_State* L) { return *Check<orn::State>(L, 1, "Orn.State"); }
-int StateId(lua_State* L) { return Ret(L, StateAt(L).ID()); }
+orn::State& StateAt(lua_State* L) {
+    return *Check<orn::State>(L, 1, "Orn.State");
+}
+int StateId(lua_State* L) {
+    return Ret(L, StateAt(L).ID());
+}
 int StateAddStart(lua_State* L) {
     orn::State& s = StateAt(L);
     LuaDelegatePtr d = CheckDelegateAt(L, 2, "Orn.State.StateHandler");
@@ -948,137 +1130,291 @@ int StateRemoveEnd(lua_State* L) {
     StateAt(L).RemoveEndListener(static_cast<orn::State::ListenerId>(ArgInt(L, 2)));
     return 0;
 }
-int StateDriven(lua_State*) { throw LuaError("states are driven by the game manager"); }
+int StateDriven(lua_State*) {
+    throw LuaError("states are driven by the game manager");
+}
 
 } // namespace
 
 void AddAppClasses(std::vector<ClassDef>& d) {
-    d.push_back({"Orn.App", &AppNew,
-                 {{"Start", &AppStart}, {"Destroy", &AppDestroy}, {"GetConf", &AppConf}, {"GetClock", &AppClock},
-                  {"GetDLMgr", &AppNoManager}, {"GetCacheAssetMgr", &AppNoManager}, {"GetResMgr", &AppResMgr},
-                  {"GetInputMgr", &AppNoManager}, {"GetSockMgr", &AppNoManager}, {"GetHttpMgr", &AppHttpMgr},
-                  {"GetEnetMgr", &AppNoManager}, {"GetLuaMgr", &AppLuaMgr}, {"GetGameMgr", &AppGameMgr},
-                  {"GetDB", &AppNoManager}, {"Restart", &AppRestart}, {"Exit", &AppExit}, {"Pause", &AppPause},
-                  {"Resume", &AppResume}, {"IsPause", &AppIsPause}, {"Shutdown", &AppFramePass},
-                  {"Update", &AppFramePass}, {"LateUpdate", &AppFramePass}, {"FixedUpdate", &AppFramePass},
-                  {"OnGUI", &AppFramePass}},
+    d.push_back({"Orn.App",
+                 &AppNew,
+                 {{"Start", &AppStart},           {"Destroy", &AppDestroy},
+                  {"GetConf", &AppConf},          {"GetClock", &AppClock},
+                  {"GetDLMgr", &AppNoManager},    {"GetCacheAssetMgr", &AppNoManager},
+                  {"GetResMgr", &AppResMgr},      {"GetInputMgr", &AppNoManager},
+                  {"GetSockMgr", &AppNoManager},  {"GetHttpMgr", &AppHttpMgr},
+                  {"GetEnetMgr", &AppNoManager},  {"GetLuaMgr", &AppLuaMgr},
+                  {"GetGameMgr", &AppGameMgr},    {"GetDB", &AppNoManager},
+                  {"Restart", &AppRestart},       {"Exit", &AppExit},
+                  {"Pause", &AppPause},           {"Resume", &AppResume},
+                  {"IsPause", &AppIsPause},       {"Shutdown", &AppFramePass},
+                  {"Update", &AppFramePass},      {"LateUpdate", &AppFramePass},
+                  {"FixedUpdate", &AppFramePass}, {"OnGUI", &AppFramePass}},
                  {},
-                 {{"Instance", &AppInstance}, {"Conf", &AppConf}, {"Clock", &AppClock}, {"DLMgr", &AppNoManager},
-                  {"CacheAssetMgr", &AppNoManager}, {"ResMgr", &AppResMgr}, {"InputMgr", &AppNoManager},
-                  {"SockMgr", &AppNoManager}, {"HttpMgr", &AppHttpMgr}, {"EnetMgr", &AppNoManager},
-                  {"LuaMgr", &AppLuaMgr}, {"GameMgr", &AppGameMgr}, {"DB", &AppNoManager}},
+                 {{"Instance", &AppInstance},
+                  {"Conf", &AppConf},
+                  {"Clock", &AppClock},
+                  {"DLMgr", &AppNoManager},
+                  {"CacheAssetMgr", &AppNoManager},
+                  {"ResMgr", &AppResMgr},
+                  {"InputMgr", &AppNoManager},
+                  {"SockMgr", &AppNoManager},
+                  {"HttpMgr", &AppHttpMgr},
+                  {"EnetMgr", &AppNoManager},
+                  {"LuaMgr", &AppLuaMgr},
+                  {"GameMgr", &AppGameMgr},
+                  {"DB", &AppNoManager}},
                  {}});
     const std::vector<Property> clockProps = {
-        {"FrameTime", &ClockFrameTime},   {"FrameTimeSec", &ClockFrameTimeSec}, {"DeltaTime", &ClockDeltaTime},
-        {"DeltaTimeSec", &ClockDeltaTimeSec}, {"FrameCount", &ClockFrameCount}, {"ElapsedTime", &ClockElapsed},
+        {"FrameTime", &ClockFrameTime},   {"FrameTimeSec", &ClockFrameTimeSec},
+        {"DeltaTime", &ClockDeltaTime},   {"DeltaTimeSec", &ClockDeltaTimeSec},
+        {"FrameCount", &ClockFrameCount}, {"ElapsedTime", &ClockElapsed},
         {"CurrentTime", &ClockCurrent},   {"OnUpdate", &ClockOnUpdate, &ClockSetOnUpdate}};
-    const std::vector<Member> clockMethods = {
-        {"Start", &ClockStart}, {"Shutdown", &ClockShutdown}, {"Reset", &ClockReset}, {"Update", &ClockUpdate}};
+    const std::vector<Member> clockMethods = {{"Start", &ClockStart},
+                                              {"Shutdown", &ClockShutdown},
+                                              {"Reset", &ClockReset},
+                                              {"Update", &ClockUpdate}};
     d.push_back({"Orn.Clock", &ClockNew, clockMethods, clockProps, {}, {}});
     d.push_back({"Orn.Clock.Own", nullptr, clockMethods, clockProps, {}, {}});
-    d.push_back({"Orn.SysUtil", nullptr,
-                 {{"Init", &SysInit}, {"DebugBreak", &SysDebugBreak}, {"Assert", &SysAssert}, {"CreateGUID", &SysGUID},
-                  {"EnsurePath", &SysEnsurePath}, {"MilliSecToFps", &SysMsToFps}, {"FpsToMilliSec", &SysFpsToMs},
-                  {"TickToMilliSec", &SysTickToMs}, {"MilliSecToTick", &SysMsToTick}, {"MilliSecToSec", &SysMsToSec},
-                  {"SecToMilliSec", &SysSecToMs}, {"GetAddr", &SysGetAddr}, {"GetMD5Str", &SysMD5},
-                  {"DrawDebugRectInXY", &SysNoDebugDraw}, {"DrawDebugRectInXZ", &SysNoDebugDraw},
-                  {"DrawDebugDimension", &SysNoDebugDraw}, {"DrawDebugBounds", &SysNoDebugDraw},
-                  {"TransKeyToKeyCode", &SysKeyToCode}, {"TransKeyCodeToKey", &SysCodeToKey},
-                  {"GetPureStr", &SysPureStr}, {"StrPureEqual", &SysStrPureEqual},
-                  {"DetectEnterKeyInStr", &SysDetectEnter}, {"RmEnterKeyInStr", &SysRmEnter},
-                  {"ClearGuiContent", &SysClearGui}, {"IsEqual", &SysIsEqual},
-                  {"CreateEmptyGameObj", &Unsupported}, {"StringToHash", &SysHash}, {"SecToStr", &SysSecToStr},
-                  {"currentTimeMillis", &SysNowMs}, {"IsURLLocal", &SysIsUrlLocal},
-                  {"GetLocalIPv4Address", &SysLocalIPv4}, {"GetLocalIP", &SysLocalIP}},
+    d.push_back({"Orn.SysUtil",
+                 nullptr,
+                 {{"Init", &SysInit},
+                  {"DebugBreak", &SysDebugBreak},
+                  {"Assert", &SysAssert},
+                  {"CreateGUID", &SysGUID},
+                  {"EnsurePath", &SysEnsurePath},
+                  {"MilliSecToFps", &SysMsToFps},
+                  {"FpsToMilliSec", &SysFpsToMs},
+                  {"TickToMilliSec", &SysTickToMs},
+                  {"MilliSecToTick", &SysMsToTick},
+                  {"MilliSecToSec", &SysMsToSec},
+                  {"SecToMilliSec", &SysSecToMs},
+                  {"GetAddr", &SysGetAddr},
+                  {"GetMD5Str", &SysMD5},
+                  {"DrawDebugRectInXY", &SysNoDebugDraw},
+                  {"DrawDebugRectInXZ", &SysNoDebugDraw},
+                  {"DrawDebugDimension", &SysNoDebugDraw},
+                  {"DrawDebugBounds", &SysNoDebugDraw},
+                  {"TransKeyToKeyCode", &SysKeyToCode},
+                  {"TransKeyCodeToKey", &SysCodeToKey},
+                  {"GetPureStr", &SysPureStr},
+                  {"StrPureEqual", &SysStrPureEqual},
+                  {"DetectEnterKeyInStr", &SysDetectEnter},
+                  {"RmEnterKeyInStr", &SysRmEnter},
+                  {"ClearGuiContent", &SysClearGui},
+                  {"IsEqual", &SysIsEqual},
+                  {"CreateEmptyGameObj", &Unsupported},
+                  {"StringToHash", &SysHash},
+                  {"SecToStr", &SysSecToStr},
+                  {"currentTimeMillis", &SysNowMs},
+                  {"IsURLLocal", &SysIsUrlLocal},
+                  {"GetLocalIPv4Address", &SysLocalIPv4},
+                  {"GetLocalIP", &SysLocalIP}},
                  {},
-                 {{"ConnectedToInternet", &SysOnline}, {"IsWifi", &SysWifi}, {"DeviceId", &SysDeviceId},
-                  {"Platform", &SysPlatform}, {"IsEditor", &SysIsEditor}, {"SysLanguage", &SysLanguage}},
+                 {{"ConnectedToInternet", &SysOnline},
+                  {"IsWifi", &SysWifi},
+                  {"DeviceId", &SysDeviceId},
+                  {"Platform", &SysPlatform},
+                  {"IsEditor", &SysIsEditor},
+                  {"SysLanguage", &SysLanguage}},
                  {}});
-    d.push_back({"Orn.GameMgr", &GameNew,
-                 {{"GetActiveState", &GameActiveState}, {"SetActiveState", &GameSetActiveState},
-                  {"AddState", &Unsupported}, {"RemoveState", &GameRemoveState}, {"GetState", &GameGetState},
-                  {"ClearStates", &GameClear}, {"AddService", &Unsupported}, {"RemoveService", &GameRemoveService},
-                  {"GetService", &GameGetService}, {"ClearServices", &GameClear}, {"AddModel", &Unsupported},
-                  {"RemoveModel", &GameRemoveModel}, {"GetModel", &GameGetModel}, {"ClearModels", &GameClear},
-                  {"AddView", &Unsupported}, {"RemoveView", &GameRemoveView}, {"GetView", &GameGetView},
-                  {"ClearViews", &GameClear}, {"AddController", &Unsupported},
-                  {"RemoveController", &GameRemoveController}, {"GetController", &GameGetController},
-                  {"ClearControlleres", &GameClear}, {"Start", &AppFramePass}, {"Shutdown", &AppFramePass},
-                  {"Update", &AppFramePass}, {"LateUpdate", &AppFramePass}, {"FixedUpdate", &AppFramePass},
+    d.push_back({"Orn.GameMgr",
+                 &GameNew,
+                 {{"GetActiveState", &GameActiveState},
+                  {"SetActiveState", &GameSetActiveState},
+                  {"AddState", &Unsupported},
+                  {"RemoveState", &GameRemoveState},
+                  {"GetState", &GameGetState},
+                  {"ClearStates", &GameClear},
+                  {"AddService", &Unsupported},
+                  {"RemoveService", &GameRemoveService},
+                  {"GetService", &GameGetService},
+                  {"ClearServices", &GameClear},
+                  {"AddModel", &Unsupported},
+                  {"RemoveModel", &GameRemoveModel},
+                  {"GetModel", &GameGetModel},
+                  {"ClearModels", &GameClear},
+                  {"AddView", &Unsupported},
+                  {"RemoveView", &GameRemoveView},
+                  {"GetView", &GameGetView},
+                  {"ClearViews", &GameClear},
+                  {"AddController", &Unsupported},
+                  {"RemoveController", &GameRemoveController},
+                  {"GetController", &GameGetController},
+                  {"ClearControlleres", &GameClear},
+                  {"Start", &AppFramePass},
+                  {"Shutdown", &AppFramePass},
+                  {"Update", &AppFramePass},
+                  {"LateUpdate", &AppFramePass},
+                  {"FixedUpdate", &AppFramePass},
                   {"OnGUI", &AppFramePass}},
-                 {{"SceneMgr", &Nil}, {"EventMgr", &GameEventMgr}, {"GUIMgr", &GameFrameMgr}, {"SoundMgr", &Nil},
+                 {{"SceneMgr", &Nil},
+                  {"EventMgr", &GameEventMgr},
+                  {"GUIMgr", &GameFrameMgr},
+                  {"SoundMgr", &Nil},
                   {"MusicMgr", &Nil}},
-                 {}, {}});
-    d.push_back({"Orn.ResMgr", &ResNew,
-                 {{"Start", &AppFramePass}, {"Prepare", &AppFramePass}, {"Shutdown", &AppFramePass},
-                  {"Update", &AppFramePass}, {"RefreshFileStatus", &Unsupported}, {"FetchFile", &Unsupported},
-                  {"GetFile", &Unsupported}, {"GetBundle", &ResGetBundle}, {"GetAssetAsync", &ResGetAssetAsync},
-                  {"GetSceneAsync", &Unsupported}, {"GC", &ResGC}},
-                 {{"BundleDepMap", &Nil}, {"ResIdxMap", &Nil}, {"Loader", &Nil}, {"FileMgr", &Nil},
-                  {"BundleMgr", &Nil}, {"AssetBundleMgr", &Nil}, {"SceneBundleMgr", &Nil}, {"Status", &ResStatus},
-                  {"IsReady", &ResIsReady}, {"IsError", &ResIsError}},
-                 {}, {}});
-    d.push_back({"Orn.AssetRef", nullptr,
-                 {{"AddRef", &RefAddRef}, {"Release", &RefRelease}, {"IsSame", &RefIsSame}, {"IsAlive", &RefIsAlive},
-                  {"IsPlainAsset", &RefIsPlain}},
-                 {{"Name", &RefName}, {"Asset", &RefAsset}, {"BundleName", &RefBundle}, {"RefCount", &RefCount}},
-                 {}, {}});
+                 {},
+                 {}});
+    d.push_back({"Orn.ResMgr",
+                 &ResNew,
+                 {{"Start", &AppFramePass},
+                  {"Prepare", &AppFramePass},
+                  {"Shutdown", &AppFramePass},
+                  {"Update", &AppFramePass},
+                  {"RefreshFileStatus", &Unsupported},
+                  {"FetchFile", &Unsupported},
+                  {"GetFile", &Unsupported},
+                  {"GetBundle", &ResGetBundle},
+                  {"GetAssetAsync", &ResGetAssetAsync},
+                  {"GetSceneAsync", &Unsupported},
+                  {"GC", &ResGC}},
+                 {{"BundleDepMap", &Nil},
+                  {"ResIdxMap", &Nil},
+                  {"Loader", &Nil},
+                  {"FileMgr", &Nil},
+                  {"BundleMgr", &Nil},
+                  {"AssetBundleMgr", &Nil},
+                  {"SceneBundleMgr", &Nil},
+                  {"Status", &ResStatus},
+                  {"IsReady", &ResIsReady},
+                  {"IsError", &ResIsError}},
+                 {},
+                 {}});
+    d.push_back(
+        {"Orn.AssetRef",
+         nullptr,
+         {{"AddRef", &RefAddRef},
+          {"Release", &RefRelease},
+          {"IsSame", &RefIsSame},
+          {"IsAlive", &RefIsAlive},
+          {"IsPlainAsset", &RefIsPlain}},
+         {{"Name", &RefName}, {"Asset", &RefAsset}, {"BundleName", &RefBundle}, {"RefCount", &RefCount}},
+         {},
+         {}});
     d.push_back({"Orn.Object", nullptr, {}, {}, {}, {}});
     // Where requests go, and with which credentials, is not the scripts' to change: read-only.
-    d.push_back({"Orn.HttpMgr", &HttpNew,
-                 {{"Start", &HttpStart}, {"Shutdown", &HttpShutdown}, {"Update", &HttpUpdate}, {"Request", &Unsupported}},
+    d.push_back({"Orn.HttpMgr",
+                 &HttpNew,
+                 {{"Start", &HttpStart},
+                  {"Shutdown", &HttpShutdown},
+                  {"Update", &HttpUpdate},
+                  {"Request", &Unsupported}},
                  {{"Router", &HttpRouterOf}, {"UseWWW", &HttpUseWWW}},
                  {{"Router", &HttpRouterOf}, {"UseWWW", &HttpUseWWW}},
                  {"AddCertificates", "AddHostToWhiteList"}});
-    d.push_back({"Orn.HttpRouter", nullptr,
-                 {{"AddFilter", &Unsupported}, {"RemoveFilter", &Unsupported}, {"GetFilter", &RouterNoFilter},
-                  {"Get", &RouterGet}, {"GetEmpty", &RouterGetEmpty}, {"PostJsonMsg", &RouterPostJsonMsg},
-                  {"PostString", &RouterPostString}, {"PostJsonString", &RouterPostJsonString},
-                  {"PostBinary", &RouterPostBinary}, {"PostEmpty", &RouterPostEmpty}, {"Start", &AppFramePass},
-                  {"Shutdown", &AppFramePass}, {"Dispatch", &RouterDispatch}, {"SendRequest", &RouterSendRequest},
-                  {"RecvResponse", &Unsupported}, {"CreateRequest", &RouterCreateRequest},
+    d.push_back({"Orn.HttpRouter",
+                 nullptr,
+                 {{"AddFilter", &Unsupported},
+                  {"RemoveFilter", &Unsupported},
+                  {"GetFilter", &RouterNoFilter},
+                  {"Get", &RouterGet},
+                  {"GetEmpty", &RouterGetEmpty},
+                  {"PostJsonMsg", &RouterPostJsonMsg},
+                  {"PostString", &RouterPostString},
+                  {"PostJsonString", &RouterPostJsonString},
+                  {"PostBinary", &RouterPostBinary},
+                  {"PostEmpty", &RouterPostEmpty},
+                  {"Start", &AppFramePass},
+                  {"Shutdown", &AppFramePass},
+                  {"Dispatch", &RouterDispatch},
+                  {"SendRequest", &RouterSendRequest},
+                  {"RecvResponse", &Unsupported},
+                  {"CreateRequest", &RouterCreateRequest},
                   {"CreateResponse", &RouterCreateResponse}},
-                 HttpRouterProps(), {}, {}});
-    d.push_back({"Orn.StreamMsgRouter", &StreamNew,
-                 {{"AddFilter", &Unsupported}, {"RemoveFilter", &Unsupported}, {"GetFilter", &StreamGetFilter},
-                  {"RegisterMsgHandler", &StreamRegister}, {"UnRegisterMsgHandler", &StreamUnRegister},
-                  {"SendMsg", &StreamSend}, {"OnConnect", &StreamOnConnect}, {"OnDisconnect", &StreamOnDisconnect},
-                  {"OnError", &StreamOnError}, {"OnMsg", &StreamOnMsg}},
-                 {{"KeepLive", &StreamKeepLive}, {"Owner", &StreamNoOwner, &StreamSetOwner},
-                  {"RecvTransformer", &StreamNoTransformer}, {"SendTransformer", &StreamNoTransformer},
+                 HttpRouterProps(),
+                 {},
+                 {}});
+    d.push_back({"Orn.StreamMsgRouter",
+                 &StreamNew,
+                 {{"AddFilter", &Unsupported},
+                  {"RemoveFilter", &Unsupported},
+                  {"GetFilter", &StreamGetFilter},
+                  {"RegisterMsgHandler", &StreamRegister},
+                  {"UnRegisterMsgHandler", &StreamUnRegister},
+                  {"SendMsg", &StreamSend},
+                  {"OnConnect", &StreamOnConnect},
+                  {"OnDisconnect", &StreamOnDisconnect},
+                  {"OnError", &StreamOnError},
+                  {"OnMsg", &StreamOnMsg}},
+                 {{"KeepLive", &StreamKeepLive},
+                  {"Owner", &StreamNoOwner, &StreamSetOwner},
+                  {"RecvTransformer", &StreamNoTransformer},
+                  {"SendTransformer", &StreamNoTransformer},
                   {"ConnectEvent", &StreamEventGet<0>, &StreamEventSet<0>},
                   {"DisconnectEvent", &StreamEventGet<1>, &StreamEventSet<1>},
                   {"ErrorEvent", &StreamEventGet<2>, &StreamEventSet<2>}},
-                 {}, {}});
-    d.push_back({"Orn.GUIFrameMgr", &FmNew,
-                 {{"SetCanvasesActive", &FmSetCanvasesActive}, {"Start", &FmDriven}, {"Shutdown", &FmDriven},
-                  {"Prepare", &FmDriven}, {"Update", &FmDriven}, {"OnGUI", &FmDriven}, {"Load", &FmLoad},
-                  {"Open", &FmOpen}, {"GetTopFrameInReady", &FmTopInReady}, {"GetTopFrameInDisplay", &FmTopInDisplay},
-                  {"GetTopFrame", &FmTop}, {"HasOpeningFrame", &FmHasOpening}, {"GetStackCount", &FmStackCount},
-                  {"GetLayerGUIFrameInfos", &FmLayerInfos}, {"ClearOpenFrameInfoStack", &FmClearStack},
-                  {"Close", &FmClose}, {"Destroy", &FmDestroy}, {"GetFrame", &FmGetFrame}, {"GCFrames", &FmGC},
-                  {"GetTopLayerName", &FmTopLayerName}, {"GetGUIFrameLayer", &FmGetLayer},
+                 {},
+                 {}});
+    d.push_back({"Orn.GUIFrameMgr",
+                 &FmNew,
+                 {{"SetCanvasesActive", &FmSetCanvasesActive},
+                  {"Start", &FmDriven},
+                  {"Shutdown", &FmDriven},
+                  {"Prepare", &FmDriven},
+                  {"Update", &FmDriven},
+                  {"OnGUI", &FmDriven},
+                  {"Load", &FmLoad},
+                  {"Open", &FmOpen},
+                  {"GetTopFrameInReady", &FmTopInReady},
+                  {"GetTopFrameInDisplay", &FmTopInDisplay},
+                  {"GetTopFrame", &FmTop},
+                  {"HasOpeningFrame", &FmHasOpening},
+                  {"GetStackCount", &FmStackCount},
+                  {"GetLayerGUIFrameInfos", &FmLayerInfos},
+                  {"ClearOpenFrameInfoStack", &FmClearStack},
+                  {"Close", &FmClose},
+                  {"Destroy", &FmDestroy},
+                  {"GetFrame", &FmGetFrame},
+                  {"GCFrames", &FmGC},
+                  {"GetTopLayerName", &FmTopLayerName},
+                  {"GetGUIFrameLayer", &FmGetLayer},
                   {"GetTopDisplayModalLayerName", &FmTopModal}},
-                 {{"GUIFrameStateChangedEvent", &FmStateChanged, &FmSetStateChanged}, {"EventMgr", &FmEventMgr},
-                  {"Layers", &FmLayers}, {"EventSystem", &FmNoObject}, {"ScreenOverlayRoot", &FmNoObject},
+                 {{"GUIFrameStateChangedEvent", &FmStateChanged, &FmSetStateChanged},
+                  {"EventMgr", &FmEventMgr},
+                  {"Layers", &FmLayers},
+                  {"EventSystem", &FmNoObject},
+                  {"ScreenOverlayRoot", &FmNoObject},
                   {"ScreenCamRoot", &FmNoObject}},
-                 {}, {}});
-    d.push_back({"Orn.GUIFrame", &FrameNew, {{"Update", &FrameUpdate}, {"OnGUI", &FrameOnGUI}},
-                 {{"FrameInfo", &FrameInfo}, {"Root", &FrameRoot}, {"Owner", &FrameOwner, &FrameSetOwner},
-                  {"Logic", &FrameLogic}, {"IsRootLoaded", &FrameIsRootLoaded}, {"State", &FrameState},
+                 {},
+                 {}});
+    d.push_back({"Orn.GUIFrame",
+                 &FrameNew,
+                 {{"Update", &FrameUpdate}, {"OnGUI", &FrameOnGUI}},
+                 {{"FrameInfo", &FrameInfo},
+                  {"Root", &FrameRoot},
+                  {"Owner", &FrameOwner, &FrameSetOwner},
+                  {"Logic", &FrameLogic},
+                  {"IsRootLoaded", &FrameIsRootLoaded},
+                  {"State", &FrameState},
                   {"ID", &FrameId}},
-                 {}, {}});
-    const std::vector<Member> logicMethods = {
-        {"OnInitialize", &LogicOnInitialize}, {"OnRootLoaded", &LogicOnRootLoaded}, {"OnPreShow", &LogicOnPreShow},
-        {"OnTransitionInBegin", &LogicTInBegin}, {"OnTransitionInEnd", &LogicTInEnd},
-        {"OnTransitionOutBegin", &LogicTOutBegin}, {"OnTransitionOutEnd", &LogicTOutEnd},
-        {"OnDestroy", &LogicOnDestroy}, {"Update", &LogicUpdate}, {"OnGUI", &LogicOnGUI}};
-    d.push_back({"Orn.GUIFrameLogic", &LogicNew, logicMethods, {{"Owner", &LogicOwner, &LogicSetOwner}}, {}, {}});
-    d.push_back({"Orn.Game.LuaGUIFrameLogic", &LuaLogicNew, logicMethods, {{"Owner", &LogicOwner, &LogicSetOwner}},
-                 {}, {}});
+                 {},
+                 {}});
+    const std::vector<Member> logicMethods = {{"OnInitialize", &LogicOnInitialize},
+                                              {"OnRootLoaded", &LogicOnRootLoaded},
+                                              {"OnPreShow", &LogicOnPreShow},
+                                              {"OnTransitionInBegin", &LogicTInBegin},
+                                              {"OnTransitionInEnd", &LogicTInEnd},
+                                              {"OnTransitionOutBegin", &LogicTOutBegin},
+                                              {"OnTransitionOutEnd", &LogicTOutEnd},
+                                              {"OnDestroy", &LogicOnDestroy},
+                                              {"Update", &LogicUpdate},
+                                              {"OnGUI", &LogicOnGUI}};
+    d.push_back(
+        {"Orn.GUIFrameLogic", &LogicNew, logicMethods, {{"Owner", &LogicOwner, &LogicSetOwner}}, {}, {}});
+    d.push_back({"Orn.Game.LuaGUIFrameLogic",
+                 &LuaLogicNew,
+                 logicMethods,
+                 {{"Owner", &LogicOwner, &LogicSetOwner}},
+                 {},
+                 {}});
     d.push_back({"Orn.GUIFrameLayerType", nullptr, {}, {}, LayerTypeStatics(), {}});
-    d.push_back({"Orn.GUIFrameInfo", &InfoNew, {},
-                 {{"ID", &InfoId, &InfoSetId}, {"Layer", &InfoLayer, &InfoSetLayer}, {"Logic", &InfoLogic, &InfoSetLogic},
+    d.push_back({"Orn.GUIFrameInfo",
+                 &InfoNew,
+                 {},
+                 {{"ID", &InfoId, &InfoSetId},
+                  {"Layer", &InfoLayer, &InfoSetLayer},
+                  {"Logic", &InfoLogic, &InfoSetLogic},
                   {"ClosedType", &InfoClosedType, &InfoSetClosedType},
                   {"BackwardForbidden", &InfoBackwardForbidden, &InfoSetBackwardForbidden},
                   {"Persistent", &InfoPersistent, &InfoSetPersistent},
@@ -1087,22 +1423,39 @@ void AddAppClasses(std::vector<ClassDef>& d) {
                   {"InverseLayerCloseWhenClickOutside", &InfoInverseLayerCloseWhenClickOutside,
                    &InfoSetInverseLayerCloseWhenClickOutside},
                   {"Asset", &InfoAsset}},
-                 {}, {}});
-    d.push_back({"Orn.GUIFrameLayer", &LayerNew, {},
-                 {{"Name", &LayerName, &LayerSetName}, {"GreyBack", &LayerGreyBack, &LayerSetGreyBack},
-                  {"Block", &LayerBlock, &LayerSetBlock}, {"Order", &LayerOrder, &LayerSetOrder},
-                  {"StackControl", &LayerStackControl, &LayerSetStackControl}, {"Mode", &LayerMode, &LayerSetMode},
+                 {},
+                 {}});
+    d.push_back({"Orn.GUIFrameLayer",
+                 &LayerNew,
+                 {},
+                 {{"Name", &LayerName, &LayerSetName},
+                  {"GreyBack", &LayerGreyBack, &LayerSetGreyBack},
+                  {"Block", &LayerBlock, &LayerSetBlock},
+                  {"Order", &LayerOrder, &LayerSetOrder},
+                  {"StackControl", &LayerStackControl, &LayerSetStackControl},
+                  {"Mode", &LayerMode, &LayerSetMode},
                   {"AllowMulti", &LayerAllowMulti, &LayerSetAllowMulti},
                   {"CloseWhenClickOut", &LayerCloseWhenClickOut, &LayerSetCloseWhenClickOut},
                   {"TopMode", &LayerTopMode, &LayerSetTopMode},
-                  {"LayerTransform", &LayerTransform, &LayerSetTransform}, {"Modal", &LayerModal, &LayerSetModal},
+                  {"LayerTransform", &LayerTransform, &LayerSetTransform},
+                  {"Modal", &LayerModal, &LayerSetModal},
                   {"Clone", &LayerClone}},
-                 {}, {}});
-    d.push_back({"Orn.State", nullptr,
-                 {{"AddStartListener", &StateAddStart}, {"RemoveStartListener", &StateRemoveStart},
-                  {"AddEndListener", &StateAddEnd}, {"RemoveEndListener", &StateRemoveEnd}, {"Preload", &StateDriven},
-                  {"OnStart", &StateDriven}, {"OnEnd", &StateDriven}, {"Update", &StateDriven}, {"OnGUI", &StateDriven}},
-                 {{"ID", &StateId}}, {}, {}});
+                 {},
+                 {}});
+    d.push_back({"Orn.State",
+                 nullptr,
+                 {{"AddStartListener", &StateAddStart},
+                  {"RemoveStartListener", &StateRemoveStart},
+                  {"AddEndListener", &StateAddEnd},
+                  {"RemoveEndListener", &StateRemoveEnd},
+                  {"Preload", &StateDriven},
+                  {"OnStart", &StateDriven},
+                  {"OnEnd", &StateDriven},
+                  {"Update", &StateDriven},
+                  {"OnGUI", &StateDriven}},
+                 {{"ID", &StateId}},
+                 {},
+                 {}});
 }
 
 } // namespace skarn

@@ -37,7 +37,8 @@ struct LocalHost {
         if (r.values[0].type() == typeid(std::string)) return std::any_cast<std::string>(r.values[0]);
         if (r.values[0].type() == typeid(double)) {
             const double d = std::any_cast<double>(r.values[0]);
-            return d == static_cast<long long>(d) ? std::to_string(static_cast<long long>(d)) : std::to_string(d);
+            return d == static_cast<long long>(d) ? std::to_string(static_cast<long long>(d))
+                                                  : std::to_string(d);
         }
         if (r.values[0].type() == typeid(bool)) return std::any_cast<bool>(r.values[0]) ? "true" : "false";
         return "?";

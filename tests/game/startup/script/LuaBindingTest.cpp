@@ -29,7 +29,8 @@ int ProbeHit(lua_State* L) {
     auto* p = lua::Check<Probe>(L, 1, "Test.Probe");
     std::string keep = "a string alive while throwing"; // its destructor must run
     ++p->hits;
-    if (lua_gettop(L) >= 2 && lua_toboolean(L, 2)) throw std::runtime_error("probe refused: " + keep.substr(0, 5));
+    if (lua_gettop(L) >= 2 && lua_toboolean(L, 2))
+        throw std::runtime_error("probe refused: " + keep.substr(0, 5));
     lua_pushnumber(L, p->hits);
     return 1;
 }
@@ -51,8 +52,12 @@ int ProbeShutdown(lua_State*) {
 }
 
 void BindProbe(lua_State* L) {
-    lua::RegisterClass(L, {"Test.Probe", nullptr, {{"Hit", &ProbeHit}, {"CallBack", &ProbeCallBack}, {"Shutdown", &ProbeShutdown}},
-                           {{"Hits", &ProbeHits}}, {}, {}});
+    lua::RegisterClass(L, {"Test.Probe",
+                           nullptr,
+                           {{"Hit", &ProbeHit}, {"CallBack", &ProbeCallBack}, {"Shutdown", &ProbeShutdown}},
+                           {{"Hits", &ProbeHits}},
+                           {},
+                           {}});
 }
 
 } // namespace
@@ -80,7 +85,8 @@ TEST(LuaBinding, ACppExceptionReachesTheScriptAsALuaError) {
     lua_setglobal(L, "probe");
     EXPECT_EQ(h.Eval("local ok, e = pcall(probe.Hit, probe, true) return tostring(ok) .. ':' .. e"),
               "false:probe refused: a str");
-    EXPECT_EQ(h.Eval("local ok, e = pcall(probe.Hit, 'not a probe') return e"), "bad argument #1 (Test.Probe expected)");
+    EXPECT_EQ(h.Eval("local ok, e = pcall(probe.Hit, 'not a probe') return e"),
+              "bad argument #1 (Test.Probe expected)");
 }
 
 TEST(LuaBinding, AnErrorThreeCallbacksDeepUnwindsCleanly) {
@@ -133,7 +139,8 @@ TEST(LuaBinding, WithheldAndReadOnlyMembersRaise) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const std::string r = h.Eval(std::string("local ok, e = pcall(function() ") + c.code + " end) return e");
+        const std::string r =
+            h.Eval(std::string("local ok, e = pcall(function() ") + c.code + " end) return e");
         EXPECT_NE(r.find(c.error), std::string::npos) << r;
     }
 }
@@ -215,7 +222,9 @@ msg = Orn.StreamMsgRouter.MsgHandler(function(m) got.msg = m.Value got.op = m.Op
     EXPECT_EQ(std::any_cast<double>(r.values[2]), 1021.0);
     EXPECT_EQ(std::any_cast<double>(r.values[3]), 200.0);
     // "rw" members are settable.
-    EXPECT_EQ(h.Eval("local s = Orn.StreamMsg.new(1, 'x') s.Op = 9 s.Value = 'a\\0b' return s.Op .. #s.Value"), "93");
+    EXPECT_EQ(
+        h.Eval("local s = Orn.StreamMsg.new(1, 'x') s.Op = 9 s.Value = 'a\\0b' return s.Op .. #s.Value"),
+        "93");
 }
 
 TEST(LuaBinding, AllocationsBeyondTheCapAreLuaMemoryErrors) {

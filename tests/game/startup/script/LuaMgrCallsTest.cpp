@@ -75,7 +75,8 @@ TEST(LuaMgrCalls, AnErrorInUpdateIsLoggedWithItsTracebackAndTheHostGoesOn) {
 }
 
 TEST(LuaMgrCalls, UnsupportedArgumentsPassNil) {
-    LocalHost h("events = { broadcast = function(name, args) got = tostring(args[1]) .. ',' .. args[2] end }");
+    LocalHost h(
+        "events = { broadcast = function(name, args) got = tostring(args[1]) .. ',' .. args[2] end }");
     struct Opaque {};
     h.mgr.EmitEvent("x", {Opaque{}, 5});
     EXPECT_EQ(h.Eval("return got"), "nil,5");
@@ -85,8 +86,10 @@ TEST(LuaMgrCalls, UnsupportedArgumentsPassNil) {
 TEST(LuaMgrCalls, ModulesAreOpenInEveryMachine) {
     LocalHost h("x = 1");
     EXPECT_EQ(h.Eval("return lpeg.match(lpeg.C(lpeg.P('ab')^1), 'ababx')"), "abab");
-    EXPECT_EQ(h.Eval("local t = cjson.decode(cjson.encode({a = 1, b = {'x', 'y'}})) return t.a .. t.b[2]"), "1y");
-    EXPECT_EQ(h.Eval("return bit.band(12, 10) .. ',' .. bit.bor(12, 10) .. ',' .. bit.bxor(12, 10)"), "8,14,6");
+    EXPECT_EQ(h.Eval("local t = cjson.decode(cjson.encode({a = 1, b = {'x', 'y'}})) return t.a .. t.b[2]"),
+              "1y");
+    EXPECT_EQ(h.Eval("return bit.band(12, 10) .. ',' .. bit.bor(12, 10) .. ',' .. bit.bxor(12, 10)"),
+              "8,14,6");
     EXPECT_EQ(h.Eval("return package.loaded.pb == pb and package.loaded.lpeg == lpeg"), "true");
 }
 
@@ -95,18 +98,28 @@ TEST(LuaMgrCalls, PbEncodesThroughTheWireRulesAndDecodesBack) {
     EXPECT_EQ(h.Eval("local b = pb.encode('proto.BattlePaint', {paint = 'x'}) "
                      "return string.format('%02X %02X %02X', b:byte(1, 3)) .. '/' .. #b"),
               "1A 01 78/3");
-    EXPECT_EQ(h.Eval("return pb.decode('proto.BattlePaint', pb.encode('proto.BattlePaint', {paint = 'x'})).paint"), "x");
-    EXPECT_EQ(h.Eval("local t, e = pb.decode('proto.BattlePaint', '\\26\\5x') return tostring(t) .. ',' .. type(e)"),
-              "nil,string");
-    EXPECT_EQ(h.Eval("local t, e = pb.decode('proto.Nope', '') return tostring(t) .. ',' .. e"), "nil,unknown message type");
-    EXPECT_EQ(h.Eval("local t, e = pb.encode('proto.Nope', {}) return tostring(t) .. ',' .. e"), "nil,unknown message type");
-    EXPECT_EQ(h.Eval("local t, e = pb.encode('proto.BattlePaint', {nope = 1}) return tostring(t) .. ',' .. e"),
-              "nil,unknown field nope in proto.BattlePaint");
-    EXPECT_EQ(h.Eval("return tostring(pb.type('proto.BattlePaint')) .. tostring(pb.type('x.Y'))"), "truefalse");
+    EXPECT_EQ(
+        h.Eval("return pb.decode('proto.BattlePaint', pb.encode('proto.BattlePaint', {paint = 'x'})).paint"),
+        "x");
+    EXPECT_EQ(
+        h.Eval(
+            "local t, e = pb.decode('proto.BattlePaint', '\\26\\5x') return tostring(t) .. ',' .. type(e)"),
+        "nil,string");
+    EXPECT_EQ(h.Eval("local t, e = pb.decode('proto.Nope', '') return tostring(t) .. ',' .. e"),
+              "nil,unknown message type");
+    EXPECT_EQ(h.Eval("local t, e = pb.encode('proto.Nope', {}) return tostring(t) .. ',' .. e"),
+              "nil,unknown message type");
+    EXPECT_EQ(
+        h.Eval("local t, e = pb.encode('proto.BattlePaint', {nope = 1}) return tostring(t) .. ',' .. e"),
+        "nil,unknown field nope in proto.BattlePaint");
+    EXPECT_EQ(h.Eval("return tostring(pb.type('proto.BattlePaint')) .. tostring(pb.type('x.Y'))"),
+              "truefalse");
     // Repeated fields are arrays.
-    EXPECT_EQ(h.Eval("local b = pb.encode('proto.CSBattleActorEndCastSkill', {SkillId = 7, Targets = {1, 2, 3}}) "
-                     "local t = pb.decode('proto.CSBattleActorEndCastSkill', b) return #b .. ':' .. #t.Targets .. t.Targets[3]"),
-              "8:33");
+    EXPECT_EQ(
+        h.Eval("local b = pb.encode('proto.CSBattleActorEndCastSkill', {SkillId = 7, Targets = {1, 2, 3}}) "
+               "local t = pb.decode('proto.CSBattleActorEndCastSkill', b) return #b .. ':' .. #t.Targets .. "
+               "t.Targets[3]"),
+        "8:33");
 }
 
 TEST(LuaMgrCalls, PbSixtyFourBitValuesBeyondDoublesTravelAsDecimalStrings) {

@@ -76,12 +76,15 @@ TEST(LuaMgrStartup, FailuresEndAtErrorWithTheirLinesAndOneCallback) {
     };
     const Case cases[] = {
         {"core bundle error", {"lua vm err: load lua core error: "}},
-        {"bundle unknown to the index", {"bundle does not exist: luacore", "lua vm err: write lua core failed"}},
-        {"non-text script", {"load code asset from bundle failed: ui/login.lua.bytes", "lua vm err: write lua game failed"}},
+        {"bundle unknown to the index",
+         {"bundle does not exist: luacore", "lua vm err: write lua core failed"}},
+        {"non-text script",
+         {"load code asset from bundle failed: ui/login.lua.bytes", "lua vm err: write lua game failed"}},
         {"checksum mismatch", {"lua bundle checksum mismatch: luagame", "lua vm err: write lua game failed"}},
         {"syntax error in main", {"lua vm err: ", "main.lua:1:"}},
         {"error in start", {"lua vm err: ", "boom in start"}},
-        {"bad script name", {"illegal lua script name: ../evil.lua.bytes", "lua vm err: write lua game failed"}},
+        {"bad script name",
+         {"illegal lua script name: ../evil.lua.bytes", "lua vm err: write lua game failed"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +111,8 @@ TEST(LuaMgrStartup, FailuresEndAtErrorWithTheirLinesAndOneCallback) {
         if (w == "core bundle error") s.MapAsset("x.lua.bytes", "luacore"); // known to the index, file absent
         ASSERT_TRUE(s.Ready());
         if (w == "checksum mismatch") // the cached file changes after its index line was written
-            orn_test::WriteFile(s.e.cacheDir + "/luagame", skarn_test::MakeBundle({{"ui/login.lua.bytes", "y"}}));
+            orn_test::WriteFile(s.e.cacheDir + "/luagame",
+                                skarn_test::MakeBundle({{"ui/login.lua.bytes", "y"}}));
         s.RunStartup(s.Params());
         EXPECT_EQ(s.mgr.GetStatus(), LuaMgr::ST_ERROR);
         EXPECT_EQ(s.errors.size(), 1u);

@@ -18,8 +18,9 @@ TEST(LuaDebugger, LinesGoToTheLoggerByLogType) {
         const char* line;
     };
     const Case cases[] = {
-        {T::Warning, "w", "warning:\nw"}, {T::Exception, "x", "error:\nx\nstack"}, {T::Error, "e", "error:\ne"},
-        {T::Log, "l", "msg:\nl"},         {T::Assert, "a", "msg:\na"},
+        {T::Warning, "w", "warning:\nw"}, {T::Exception, "x", "error:\nx\nstack"},
+        {T::Error, "e", "error:\ne"},     {T::Log, "l", "msg:\nl"},
+        {T::Assert, "a", "msg:\na"},
     };
     skarn::LuaDebugger d;
     for (const auto& c : cases) {

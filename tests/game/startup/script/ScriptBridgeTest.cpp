@@ -7,18 +7,18 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/time/Clock.h"
 #include "framework/net/http/HttpAppFactory.h"
 #include "framework/net/http/HttpMgr.h"
 #include "framework/net/stream/StreamMsgRouter.h"
-#include "framework/core/time/Clock.h"
 #include "game/startup/script/LuaAssetLoader.h"
 #include "game/startup/script/LuaGUIFrameLogic.h"
 #include "game/startup/script/LuaMgr.h"
 #include "game/startup/script/LuaProxy.h"
 #include "game/startup/script/LuaValue.h"
 #include "game/startup/script/OrnLuaBindler.h"
-#include "tests/framework/core/support/CoreFixture.h"
 #include "platform/engine/app/Paths.h"
+#include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/resfixtures/ResFixtures.h"
 #include "tests/support/ui/GuiFixture.h"
 #include "tests/support/uikit/gui/GuiKit.h"
@@ -59,7 +59,9 @@ protected:
     std::string Eval(skarn::LuaMgr& m, const std::string& code) {
         auto r = m.VM()->DoString(code);
         if (!r.ok) return "ERR:" + r.error;
-        return r.values.empty() || r.values[0].type() != typeid(std::string) ? "" : std::any_cast<std::string>(r.values[0]);
+        return r.values.empty() || r.values[0].type() != typeid(std::string)
+                   ? ""
+                   : std::any_cast<std::string>(r.values[0]);
     }
     bool StepTo(const std::string& id, FS state) {
         return th().StepUntil([&] { return fm().GetFrame(id) && fm().GetFrame(id)->State() == state; }, 20);
@@ -75,10 +77,11 @@ TEST_F(ScriptBridgeTest, AScriptScreensLifeCycleReachesBroadcastInOrderWithItsFr
     th().Step(2);
     fm().Close("ui_s");
     th().StepUntil([&] { return fm().GetFrame("ui_s") == nullptr; }, 20);
-    EXPECT_EQ(Eval(lua, "return table.concat(seen, ',')"),
-              "guiframe_initialize:ui_s,guiframe_onrootloaded:ui_s:ui_s.prefab:0,"
-              "guiframe_transition_in_begin:ui_s,guiframe_transition_in_end:ui_s,guiframe_update:ui_s,"
-              "guiframe_transition_out_begin:ui_s,guiframe_transition_out_end:ui_s,guiframe_close_complete:ui_s");
+    EXPECT_EQ(
+        Eval(lua, "return table.concat(seen, ',')"),
+        "guiframe_initialize:ui_s,guiframe_onrootloaded:ui_s:ui_s.prefab:0,"
+        "guiframe_transition_in_begin:ui_s,guiframe_transition_in_end:ui_s,guiframe_update:ui_s,"
+        "guiframe_transition_out_begin:ui_s,guiframe_transition_out_end:ui_s,guiframe_close_complete:ui_s");
     EXPECT_EQ(Eval(lua, "return tostring(ongui > 0)"), "true");
 }
 
@@ -92,7 +95,8 @@ events = { broadcast = function(name, args) if name == 'guiframe_initialize' the
     fm().Close("ui_s");
     ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame("ui_s") == nullptr; }, 20));
     th().Step(2);
-    EXPECT_EQ(Eval(lua, "local ok, e = pcall(function() return kept.State end) return e"), "object destroyed");
+    EXPECT_EQ(Eval(lua, "local ok, e = pcall(function() return kept.State end) return e"),
+              "object destroyed");
 }
 
 TEST_F(ScriptBridgeTest, AScriptOpensItsOwnScreen) {
@@ -101,7 +105,8 @@ TEST_F(ScriptBridgeTest, AScriptOpensItsOwnScreen) {
 local info = Orn.GUIFrameInfo.new()
 info.ID = 'ui_t' info.Layer = 'multi' info.Logic = Orn.Game.LuaGUIFrameLogic.new() info.ClosedType = 2
 Orn.App.GameMgr.GUIMgr:Open(info)
-return Orn.App.GameMgr.GUIMgr:GetTopLayerName())"), "");
+return Orn.App.GameMgr.GUIMgr:GetTopLayerName())"),
+              "");
     ASSERT_TRUE(StepTo("ui_t", FS::Ready));
     EXPECT_EQ(Eval(lua, "return Orn.App.GameMgr.GUIMgr:GetFrame('ui_t').ID"), "ui_t");
     Eval(lua, "Orn.App.GameMgr.GUIMgr:Close('ui_t')");
@@ -146,7 +151,8 @@ TEST_F(ScriptBridgeTest, WithTheHostOffAScriptScreenOpensAndClosesSilently) {
 TEST_F(ScriptBridgeTest, AssetLoaderCallsBackWithNameHandleAndErrno) {
     Launch(lua, "got = {}");
     EXPECT_EQ(Eval(lua, R"(Orn.Game.LuaAssetLoader.LoadAsset('ui_s.prefab', function(name, h, e)
-        got[#got + 1] = name .. ':' .. h.Name .. ':' .. e end))"), "");
+        got[#got + 1] = name .. ':' .. h.Name .. ':' .. e end))"),
+              "");
     EXPECT_TRUE(th().StepUntil([&] { return Eval(lua, "return got[1]") != ""; }, 10));
     EXPECT_EQ(Eval(lua, "return got[1]"), "ui_s.prefab:ui_s.prefab:0");
     EXPECT_EQ(skarn::LuaAssetLoader::creatorDic().size(), 1u); // finished creators stay listed
@@ -227,8 +233,10 @@ Orn.Game.LuaProxy.PushRouter.ErrorEvent = Orn.StreamMsgRouter.ErrorHandler(funct
     {
         skarn::LuaVM other;
         skarn::OrnLuaBindler().Bind(other.State());
-        ASSERT_TRUE(other.DoString("Orn.Game.LuaProxy.PushRouter:RegisterMsgHandler(1003, "
-                                   "Orn.StreamMsgRouter.MsgHandler(function() end))").ok);
+        ASSERT_TRUE(other
+                        .DoString("Orn.Game.LuaProxy.PushRouter:RegisterMsgHandler(1003, "
+                                  "Orn.StreamMsgRouter.MsgHandler(function() end))")
+                        .ok);
         EXPECT_TRUE(push->router.HasHandler(1003));
     }
     EXPECT_FALSE(push->router.HasHandler(1003));

@@ -48,7 +48,9 @@ struct ScriptEnv {
             assetMap += s.first + ":" + bundle + "\n";
     }
     void AddRawBundle(const std::string& bundle, const std::string& bytes) { e.Cache(bundle, bytes); }
-    void MapAsset(const std::string& asset, const std::string& bundle) { assetMap += asset + ":" + bundle + "\n"; }
+    void MapAsset(const std::string& asset, const std::string& bundle) {
+        assetMap += asset + ":" + bundle + "\n";
+    }
 
     bool Ready() {
         e.Package("asset_map.txt", assetMap.empty() ? "none.bin:none\n" : assetMap);

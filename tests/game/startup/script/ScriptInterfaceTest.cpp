@@ -41,10 +41,13 @@ std::vector<Name> ReadList() {
 const std::set<std::string> kWithheld = {"Orn.Game.AppDef.Secret", "Orn.HttpMgr.AddCertificates",
                                          "Orn.HttpMgr.AddHostToWhiteList"};
 // Marked "rw" in the interface but read-only here: setting raises "read-only property".
-const std::set<std::string> kReadOnly = {
-    "Orn.Logger.LogEvent",          "Orn.Logger.LogWithoutStackEvent", "Orn.HttpMgr.Router",
-    "Orn.HttpMgr.UseWWW",           "Orn.HttpRouter.ServerUrl",        "Orn.HttpRouter.HttpRequestFactoty",
-    "Orn.HttpRouter.HttpResponseFactoty"};
+const std::set<std::string> kReadOnly = {"Orn.Logger.LogEvent",
+                                         "Orn.Logger.LogWithoutStackEvent",
+                                         "Orn.HttpMgr.Router",
+                                         "Orn.HttpMgr.UseWWW",
+                                         "Orn.HttpRouter.ServerUrl",
+                                         "Orn.HttpRouter.HttpRequestFactoty",
+                                         "Orn.HttpRouter.HttpResponseFactoty"};
 // Pieces other work owns: the start-up configuration's AppDef, the engine's sprites.
 bool Pending(const Name& n) {
     return (n.path == "Orn.Game.AppDef" && n.member != "Secret") ||
