@@ -8,16 +8,28 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 
+namespace orn {
+class MetadataService;
+class ServerTimeService;
+} // namespace orn
+
 namespace skarn {
+
+class PackageService;
+class QRCodeService;
 
 class ServiceHelper {
 public:
-    template <typename T>
-    static T* Get(std::string_view id) {
+    template <typename T> static T* Get(std::string_view id) {
         orn::App* app = orn::App::Instance();
         if (app == nullptr || app->GetGameMgr() == nullptr) return nullptr;
         return dynamic_cast<T*>(app->GetGameMgr()->GetService(id));
     }
+
+    static orn::MetadataService* MetadataService();
+    static orn::ServerTimeService* serverTimeService();
+    static skarn::PackageService* PackageService();
+    static skarn::QRCodeService* QRCodeService();
 };
 
 } // namespace skarn

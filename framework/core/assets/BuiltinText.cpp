@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <algorithm>
 #include <sstream>
 
 #include "platform/engine/app/Paths.h"
@@ -29,6 +30,18 @@ bool SafePath(std::string_view p) {
         if (seg.empty() || seg == "." || seg == "..") return false;
         start = end + 1;
     }
+    return true;
+}
+
+bool ReadSmallFile(const std::filesystem::path& p, std::string& out) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(p, ec);
+    if (ec || size > BuiltinText::MAX_BYTES) return false;
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (!in && !in.eof()) return false;
+    out = ss.str();
     return true;
 }
 
@@ -95,9 +108,39 @@ void BuiltinText::RegisterSource() {
     eng::Assets::RegisterSource(st.source);
 }
 
+bool BuiltinText::Exists(std::string_view path) {
+    std::filesystem::path p;
+    return FindFile(path, p);
+}
+
 TextAsset* BuiltinText::Load(std::string_view path) {
     RegisterSource();
     return dynamic_cast<TextAsset*>(eng::Assets::LoadBuiltin(path));
+}
+
+std::vector<std::string> BuiltinText::LoadFolder(std::string_view folder) {
+    std::vector<std::string> texts;
+    if (!SafePath(folder)) return texts;
+    const std::filesystem::path roots[] = {std::filesystem::path(eng::Paths::dataPath()) / "resources",
+                                           RepoBuiltinDir()};
+    for (const auto& root : roots) {
+        const std::filesystem::path dir = root / std::string(folder);
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec)) continue;
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+            std::error_code fec;
+            if (e.is_regular_file(fec) && e.path().extension() == ".txt") files.push_back(e.path());
+        }
+        std::sort(files.begin(), files.end(),
+                  [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+        for (const auto& f : files) {
+            std::string text;
+            if (ReadSmallFile(f, text)) texts.push_back(std::move(text));
+        }
+        break;
+    }
+    return texts;
 }
 
 void BuiltinText::Unload(std::string_view path) {

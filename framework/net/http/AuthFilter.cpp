@@ -36,6 +36,12 @@ void AuthFilter::OnRequest(const std::shared_ptr<HttpRequest>& req) {
             return;
         }
     }
+    if (Secret.empty()) {
+        // An unsigned request would only be refused by the server: it is never sent.
+        Logger::LogError("no signing secret configured");
+        if (Owner != nullptr) Owner->Finish(req, -1);
+        return;
+    }
     if (req->Method != "GET" && req->Method != "POST") {
         // Never sent unsigned.
         Logger::LogError("unsupport method:{0}", req->Method);

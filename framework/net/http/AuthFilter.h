@@ -5,6 +5,7 @@
 //   "GET\n<uri>\n<sorted raw query text>" or "POST\n<uri>\n<body bytes>".
 // - A request that already holds a reserved key, or has a method other than GET and POST, is never sent: it
 //   is finished with -1 through the whole chain on the next Dispatch.
+// - With an empty Secret every request is finished with -1 ("no signing secret configured") and never sent.
 // - The secret and the user token are never logged.
 // - Main thread only.
 #include <cstdint>

@@ -1,6 +1,7 @@
 #pragma once
 // The game manager's interface slot filled with the real GUI root. A composition root that combines several
-// libraries' factories derives from this one (or calls MakeGUIMgrSlot) in its own factory.
+// libraries' factories derives from this one (or calls MakeGUIMgrSlot) in its own factory. Making the slot
+// registers the shipped interface templates (GUIBuiltins) in the current host.
 #include <memory>
 
 #include "framework/core/app/AppFactory.h"

@@ -12,7 +12,20 @@ struct TemplateHolder : HostExtensionBase {
     Weak<SceneObject> holder;
 };
 
+struct BuiltinCatalog : HostExtensionBase {
+    std::shared_ptr<TemplateCatalog> catalog;
+};
+
 } // namespace
+
+std::shared_ptr<TemplateCatalog> TemplateCatalog::Builtin() {
+    auto& b = Host::Current().Extension<BuiltinCatalog>();
+    if (!b.catalog) {
+        b.catalog = std::make_shared<TemplateCatalog>("");
+        Assets::RegisterSource(b.catalog);
+    }
+    return b.catalog;
+}
 
 SceneObject* TemplateCatalog::Holder() {
     auto& h = Host::Current().Extension<TemplateHolder>();

@@ -8,6 +8,7 @@
 #include "platform/engine/scene/Object.h"
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ public:
 
     // The inactive holder of every template of the current host.
     static SceneObject* Holder();
+    // The current host's one catalogue of shipped built-in paths (bundle ""), registered as an asset source
+    // on first use; the libraries that ship templates add theirs to it.
+    static std::shared_ptr<TemplateCatalog> Builtin();
 
 private:
     struct Entry {

@@ -10,10 +10,29 @@ Texture2D::Texture2D(int width, int height) : width_(0), height_(0) {
     Reinitialize(width, height);
 }
 
+Texture2D::Texture2D(int width, int height, TextureFormat format) : width_(0), height_(0), format_(format) {
+    Reinitialize(width, height);
+}
+
 void Texture2D::Reinitialize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     rgba_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4u, 0);
+    if (format_ == TextureFormat::RGB24) {
+        for (std::size_t i = 3; i < rgba_.size(); i += 4) rgba_[i] = 255;
+    }
+}
+
+std::vector<std::uint8_t> Texture2D::GetRawTextureData() const {
+    if (format_ == TextureFormat::RGBA32) return rgba_;
+    std::vector<std::uint8_t> out;
+    out.reserve(rgba_.size() / 4u * 3u);
+    for (std::size_t i = 0; i < rgba_.size(); i += 4) {
+        out.push_back(rgba_[i]);
+        out.push_back(rgba_[i + 1]);
+        out.push_back(rgba_[i + 2]);
+    }
+    return out;
 }
 
 Color32 Texture2D::GetPixel32(int x, int y) const {
@@ -39,7 +58,7 @@ void Texture2D::SetPixel(int x, int y, Color c) {
     p[0] = v.r;
     p[1] = v.g;
     p[2] = v.b;
-    p[3] = v.a;
+    p[3] = format_ == TextureFormat::RGB24 ? 255 : v.a;
 }
 
 std::vector<Color32> Texture2D::GetPixels32() const {
@@ -59,7 +78,7 @@ void Texture2D::SetPixels32(std::span<const Color32> pixels) {
         rgba_[i * 4] = pixels[i].r;
         rgba_[i * 4 + 1] = pixels[i].g;
         rgba_[i * 4 + 2] = pixels[i].b;
-        rgba_[i * 4 + 3] = pixels[i].a;
+        rgba_[i * 4 + 3] = format_ == TextureFormat::RGB24 ? 255 : pixels[i].a;
     }
 }
 
@@ -77,6 +96,7 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
     }
     width_ = img.width;
     height_ = img.height;
+    format_ = TextureFormat::RGBA32;
     rgba_ = std::move(flipped);
     return true;
 }

@@ -3,7 +3,8 @@
 // - Main thread only. Held by std::shared_ptr; whoever loads one owns it.
 // - LoadImage decodes PNG only, within the caps of PngCodec.h; on any failure it returns false and leaves
 //   the texture as it was.
-// - Pixels are RGBA8, rows bottom to top (row 0 is the bottom), as GetPixel(x, y) reads them.
+// - Pixels are RGBA32 (the default) or RGB24, rows bottom to top (row 0 is the bottom), as GetPixel(x, y)
+//   reads them. An RGB24 texture has no alpha: writes drop it and reads give 255.
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vector.h"
@@ -15,14 +16,21 @@
 
 namespace eng {
 
+enum class TextureFormat : int { RGB24 = 3, RGBA32 = 4 };
+
 class Texture2D : public Object {
 public:
     Texture2D(int width = 2, int height = 2);
+    Texture2D(int width, int height, TextureFormat format);
+
+    TextureFormat format() const { return format_; }
+    // The pixels in the texture's format, row by row from the bottom: 3 or 4 bytes each.
+    std::vector<std::uint8_t> GetRawTextureData() const;
 
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // Resizes and clears to transparent black.
+    // Resizes and clears to transparent black (opaque black in RGB24); the format stays.
     void Reinitialize(int width, int height);
     Color32 GetPixel32(int x, int y) const; // clamped coordinates
     Color GetPixel(int x, int y) const { return Color(GetPixel32(x, y)); }
@@ -39,7 +47,8 @@ public:
 private:
     int width_;
     int height_;
-    std::vector<std::uint8_t> rgba_;
+    TextureFormat format_ = TextureFormat::RGBA32;
+    std::vector<std::uint8_t> rgba_; // always 4 bytes a pixel; alpha 255 in RGB24
     int applyCount_ = 0;
 };
 

@@ -7,49 +7,12 @@
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
+#include "platform/engine/ui/UiBuiltins.h"
 
 namespace uikit {
 
-namespace {
-
-struct BuiltinState : eng::HostExtensionBase {
-    std::shared_ptr<eng::TemplateCatalog> catalog;
-};
-
-void AddCanvas(eng::SceneObject& root, eng::RenderMode mode) {
-    Tpl::Ensure(root, "");
-    auto* c = root.AddComponent<eng::Canvas>();
-    c->SetRenderMode(mode);
-    if (mode == eng::RenderMode::ScreenSpaceCamera) {
-        c->SetPlaneDistance(100.0f);
-    }
-    auto* s = root.AddComponent<eng::CanvasScaler>();
-    s->uiScaleMode = eng::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    s->referenceResolution = {1920.0f, 1080.0f};
-    s->matchWidthOrHeight = 1.0f;
-    root.AddComponent<eng::Raycaster>();
-}
-
-} // namespace
-
 std::shared_ptr<eng::TemplateCatalog> RegisterBuiltins() {
-    auto& st = eng::Host::Current().Extension<BuiltinState>();
-    if (st.catalog) {
-        return st.catalog;
-    }
-    // The effect layer drawn by the UI effect camera; "UI" is built in.
-    if (eng::LayerMask::NameToLayer(UI_GFX_LAYER) < 0) {
-        eng::LayerMask::SetLayerName(UI_GFX_LAYER_INDEX, UI_GFX_LAYER);
-    }
-    auto cat = std::make_shared<eng::TemplateCatalog>("");
-    cat->Add(CANVAS_OVERLAY_PATH,
-             [](eng::SceneObject& root) { AddCanvas(root, eng::RenderMode::ScreenSpaceOverlay); });
-    cat->Add(CANVAS_CAM_PATH,
-             [](eng::SceneObject& root) { AddCanvas(root, eng::RenderMode::ScreenSpaceCamera); });
-    cat->Add(EVENTSYSTEM_PATH, [](eng::SceneObject& root) { root.AddComponent<eng::EventSystem>(); });
-    eng::Assets::RegisterSource(cat);
-    st.catalog = cat;
-    return cat;
+    return eng::UiBuiltins::Register();
 }
 
 std::shared_ptr<const eng::AnimatorScript> TransitionScript() {

@@ -1,10 +1,7 @@
 #pragma once
 // The prefab kit: the framework's built-in interface templates and a sample screen for tests.
-// - RegisterBuiltins() adds, as built-in paths of the current host:
-//   "orn/uiframework/orn_canvas_screen_overlay" (overlay Canvas, CanvasScaler 1920x1080 matching height,
-//   Raycaster), "orn/uiframework/orn_canvas_screen_cam" (the same in screen-camera mode, plane distance 100,
-//   camera left for the caller) and "orn/uiframework/orn_eventsystem" (EventSystem); it also names layer 8
-//   "ui_gfx" when no layer has that name.
+// - RegisterBuiltins() registers the engine's shipped interface templates (eng::UiBuiltins) in the current
+//   host's built-in catalogue and returns it.
 // - SampleScreen(withAnimator): "ui_sample" with "Body" (Image), "Body/Title" (Text) and "Body/Close"
 //   (Image + Button targeting it); with the animator, the root has an Animator running TransitionScript().
 // - TransitionScript(): states "Idle", "TransitionIn", "Shown", "TransitionOut", "Hidden"; trigger

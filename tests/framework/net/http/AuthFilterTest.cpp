@@ -137,18 +137,21 @@ TEST(AuthFilter, SignaturesAreAlways27UrlSafeCharacters) {
     }
 }
 
-TEST(AuthFilter, ReservedKeyOrUnsupportedMethodEndsWithMinusOneThroughTheChain) {
+TEST(AuthFilter, ReservedKeyUnsupportedMethodOrNoSecretEndsWithMinusOneThroughTheChain) {
     struct Case {
         const char* name;
         std::string reservedKey;
         std::string method;
         const char* logLine;
+        std::string secret = GoldenSecret();
     };
     const Case cases[] = {
         {"reserved ver", "ver", "GET", "invalid request query params"},
         {"reserved sig", "sig", "GET", "invalid request query params"},
         {"reserved nonce", "nonce", "POST", "invalid request query params"},
         {"unsupported method", "", "PUT", "unsupport method:PUT"},
+        {"no secret get", "", "GET", "no signing secret configured", ""},
+        {"no secret post", "", "POST", "no signing secret configured", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +165,7 @@ TEST(AuthFilter, ReservedKeyOrUnsupportedMethodEndsWithMinusOneThroughTheChain) 
         auto inspect = std::make_shared<InspectFilter>();
         router.AddFilter(inspect);
         router.AddFilter(std::make_shared<BlockScreenFilter>());
-        router.AddFilter(std::make_shared<AuthFilter>("v", GoldenSecret()));
+        router.AddFilter(std::make_shared<AuthFilter>("v", c.secret));
         auto sink = std::make_shared<test::RecordingFilter>("sink", &journal, false);
         router.AddFilter(sink);
         int handled = 0, code = 0;

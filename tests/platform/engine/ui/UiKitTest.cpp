@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine/ui/UiBuiltins.h"
+
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/Assets.h"
 #include "platform/engine/scene/Layers.h"
@@ -103,7 +105,9 @@ TEST_F(UiKitTest, SampleWithAndWithoutTransitionAnimator) {
 }
 
 TEST_F(UiKitTest, FrameworkBuiltinsLoadByPath) {
-    uikit::RegisterBuiltins();
+    // The kit registers the shipped templates into the host's one built-in catalogue.
+    EXPECT_EQ(uikit::RegisterBuiltins(), eng::TemplateCatalog::Builtin());
+    EXPECT_EQ(eng::UiBuiltins::Register(), eng::TemplateCatalog::Builtin());
     auto* overlay = dynamic_cast<eng::SceneObject*>(eng::Assets::LoadBuiltin(uikit::CANVAS_OVERLAY_PATH));
     auto* cam = dynamic_cast<eng::SceneObject*>(eng::Assets::LoadBuiltin(uikit::CANVAS_CAM_PATH));
     auto* es = dynamic_cast<eng::SceneObject*>(eng::Assets::LoadBuiltin(uikit::EVENTSYSTEM_PATH));

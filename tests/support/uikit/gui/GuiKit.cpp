@@ -1,5 +1,6 @@
 #include "tests/support/uikit/gui/GuiKit.h"
 
+#include "framework/ui/frames/GUIBuiltins.h"
 #include "framework/ui/frames/GUIFrameTransition.h"
 #include "framework/ui/frames/GUILayerEventHook.h"
 #include "framework/ui/widget/OrnEmptyRaycast.h"
@@ -19,35 +20,6 @@ eng::RectTransform* Rect(eng::SceneObject& o) {
 
 eng::SceneObject* At(eng::SceneObject& root, const char* path) {
     return root.transform()->Find(path)->sceneObject();
-}
-
-void BuildLayer(eng::SceneObject& root) {
-    eng::Canvas canvas;
-    canvas.overrideSorting = true;
-    eng::Image back;
-    back.raycastTarget = false;
-    back.SetColor({0.0f, 0.0f, 0.0f, 0.5f});
-    eng::Image blocker;
-    blocker.SetColor({0.0f, 0.0f, 0.0f, 0.0f});
-    uikit::Tpl t("orn_layer");
-    t.Root(canvas, eng::Raycaster{}, orn::GUILayerEventHook{})
-        .Child("other", canvas, eng::Raycaster{})
-        .Child("other/back", back)
-        .Child("other/blocker", blocker, eng::Button{})
-        .Child("other/closer", orn::OrnEmptyRaycast{}, eng::Button{});
-    t.Builder()(root);
-    for (const char* p : {"other", "other/back", "other/blocker", "other/closer"})
-        Stretch(*At(root, p));
-    Stretch(root);
-    auto* hook = root.GetComponent<orn::GUILayerEventHook>();
-    hook->root = root.transform();
-    auto* blockButton = At(root, "other/blocker")->GetComponent<eng::Button>();
-    blockButton->SetTargetGraphic(At(root, "other/blocker")->GetComponent<eng::Image>());
-    blockButton->onClick.AddPersistentListener(hook, &orn::GUILayerEventHook::OnClickBlocker);
-    eng::SceneObject* closer = At(root, "other/closer");
-    auto* closeButton = closer->GetComponent<eng::Button>();
-    closeButton->SetTargetGraphic(closer->GetComponent<orn::OrnEmptyRaycast>());
-    closeButton->onClick.AddPersistentListener(hook, &orn::GUILayerEventHook::OnCloseWhenClickOut);
 }
 
 void Animate(uikit::Tpl& t, bool animated) {
@@ -71,8 +43,7 @@ void Stretch(eng::SceneObject& obj) {
 }
 
 void RegisterGuiBuiltins() {
-    auto cat = uikit::RegisterBuiltins();
-    if (!cat->Has(LAYER_PATH)) cat->Add(LAYER_PATH, BuildLayer);
+    orn::GUIBuiltins::Register();
 }
 
 uikit::Tpl FullScreen(const std::string& name, bool animated) {

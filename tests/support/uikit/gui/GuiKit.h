@@ -1,11 +1,7 @@
 #pragma once
 // The frame manager's part of the prefab kit: the layer asset and sample screens.
-// - RegisterGuiBuiltins() registers the kit's built-ins (uikit::RegisterBuiltins) and adds
-//   "orn/uiframework/orn_layer": the layer object (full-screen rect, Canvas with override sorting,
-//   Raycaster, GUILayerEventHook whose root is the layer object) with the child "other" (Canvas with override
-//   sorting, Raycaster) holding, in this order, "back" (grey Image, raycast target off), "blocker"
-//   (transparent Image + Button bound to GUILayerEventHook::OnClickBlocker) and "closer" (OrnEmptyRaycast +
-//   Button targeting it, bound to GUILayerEventHook::OnCloseWhenClickOut). Everything stretches full screen.
+// - RegisterGuiBuiltins() registers the shipped interface templates, the frame manager's layer
+//   "orn/uiframework/orn_layer" included (orn::GUIBuiltins).
 // - FullScreen(name): a screen whose "Button" (Image + Button) covers the whole screen.
 // - Popup(name): a screen whose "Body" (Image + Button) is a 400x300 rectangle in the centre of the
 //   1920x1080 reference canvas; clicks elsewhere miss it.

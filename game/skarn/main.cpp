@@ -1,10 +1,17 @@
-// The headless client: runs the frame host and says plainly what is not there yet.
+// The headless client: loads the start scene, whose entry starts the application, runs the frame host, and
+// says where the start-up ended and what is not installed yet.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
-#include "game/skarn/ProvisionalEntry.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "game/skarn/SkarnAppFactory.h"
+#include "game/startup/Main.h"
+#include "game/startup/StartupFactories.h"
+#include "game/startup/config/AppDef.h"
+#include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/host/Host.h"
 
 namespace {
@@ -81,13 +88,21 @@ int main(int argc, char** argv)
         cfg.realtime = realtime;
         cfg.echoLog = true;
         eng::Host host(cfg);
-        auto app = skarn::InstallProvisionalEntry();
+        skarn::InstallStartupFactories();
+        skarn::Main::RegisterStartScene();
+        eng::SceneManager::LoadScene(skarn::Main::START_SCENE);
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));
+        const orn::App* app = orn::App::Instance();
+        std::printf("active state: %s\n",
+                    app != nullptr ? app->GetGameMgr()->GetActiveState().ID().c_str() : "none (not started)");
+        std::string missing;
+        for (const auto& name : skarn::StartupFactories::Missing()) missing += (missing.empty() ? "" : ", ") + name;
+        std::printf("start-up factories not installed: %s\n", missing.empty() ? "none" : missing.c_str());
+        std::printf("server: %s\n", skarn::AppDef::ServerUrl.c_str());
         host.Quit(); // the entry shuts the application down
-        std::printf("%s\n", skarn::DescribeProvisionalEntry(*app).c_str());
-        std::printf("test server: none yet\n");
+        std::printf("application: %s\n", orn::App::Instance() == nullptr ? "shut down" : "still running");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "skarn: %s\n", e.what());
         return 1;

@@ -1,0 +1,55 @@
+#include "game/skarn/SkarnAppFactory.h"
+
+#include "framework/core/app/AppSlots.h"
+#include "framework/net/http/HttpAppFactory.h"
+#include "framework/net/stream/StreamAppFactory.h"
+#include "framework/res/bundles/ResMgrAppFactory.h"
+#include "framework/res/db/DBAppFactory.h"
+#include "framework/res/files/ResAppFactory.h"
+#include "framework/ui/frames/GUIAppFactory.h"
+#include "game/startup/StartupFactories.h"
+
+namespace skarn {
+
+std::unique_ptr<orn::IDBSlot> SkarnAppFactory::MakeDB(const std::string& dbPath,
+                                                      const std::string& srcDbPath) {
+    return orn::MakeDBSlot(dbPath, srcDbPath);
+}
+
+std::unique_ptr<orn::IDownloadSlot> SkarnAppFactory::MakeDownloadMgr() {
+    return orn::MakeDownloadSlot();
+}
+
+std::unique_ptr<orn::ICacheAssetSlot> SkarnAppFactory::MakeCacheAssetMgr(orn::IDownloadSlot& dlMgr) {
+    return orn::MakeCacheAssetSlot(dlMgr);
+}
+
+std::unique_ptr<orn::IResSlot> SkarnAppFactory::MakeResMgr(orn::IDownloadSlot& dlMgr) {
+    return orn::MakeResSlot(dlMgr);
+}
+
+std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeSockMgr() {
+    return orn::MakeSockMgrSlot();
+}
+
+std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeHttpMgr() {
+    return orn::MakeHttpMgrSlot();
+}
+
+std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeEnetMgr(bool enableEnet) {
+    return orn::MakeEnetMgrSlot(enableEnet);
+}
+
+// The script host's slot (MakeLuaMgr) joins here with its library.
+
+std::unique_ptr<orn::IGUIMgr> SkarnAppFactory::MakeGUIMgr() {
+    return orn::MakeGUIMgrSlot();
+}
+
+void InstallStartupFactories() {
+    StartupFactories::Reset();
+    StartupFactories::appFactory = std::make_shared<SkarnAppFactory>();
+    // The exception reporter, push notifications, set-up and log-in states join here with their libraries.
+}
+
+} // namespace skarn
