@@ -5,7 +5,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/AppSlots.h"
-#include "game/startup/script/LuaEventNames.h"
+#include "game/startup/config/Cs2LuaEvent.h"
 
 namespace skarn {
 
@@ -20,34 +20,35 @@ void LuaGUIFrameLogic::Emit(const char* evt) {
 }
 
 void LuaGUIFrameLogic::OnInitialize() {
-    Emit(luaevt::GUIFRAME_INITIALIZE);
+    Emit(Cs2LuaEvent::GUIFRAME_INITIALIZE);
 }
 
 void LuaGUIFrameLogic::OnRootLoaded(const std::string& name, std::int32_t err) {
     if (orn::IScriptSlot* h = Host(); h != nullptr && h->Enable())
-        h->EmitEvent(luaevt::GUIFRAME_ONROOTLOADED, {std::any(Owner()), std::any(name), std::any(int{err})});
+        h->EmitEvent(Cs2LuaEvent::GUIFRAME_ONROOTLOADED,
+                     {std::any(Owner()), std::any(name), std::any(int{err})});
 }
 
 void LuaGUIFrameLogic::OnTransitionInBegin() {
-    Emit(luaevt::GUIFRAME_TRANSITION_IN_BEGIN);
+    Emit(Cs2LuaEvent::GUIFRAME_TRANSITION_IN_BEGIN);
 }
 void LuaGUIFrameLogic::OnTransitionInEnd() {
-    Emit(luaevt::GUIFRAME_TRANSITION_IN_END);
+    Emit(Cs2LuaEvent::GUIFRAME_TRANSITION_IN_END);
 }
 void LuaGUIFrameLogic::OnTransitionOutBegin() {
-    Emit(luaevt::GUIFRAME_TRANSITION_OUT_BEGIN);
+    Emit(Cs2LuaEvent::GUIFRAME_TRANSITION_OUT_BEGIN);
 }
 void LuaGUIFrameLogic::OnTransitionOutEnd() {
-    Emit(luaevt::GUIFRAME_TRANSITION_OUT_END);
+    Emit(Cs2LuaEvent::GUIFRAME_TRANSITION_OUT_END);
 }
 void LuaGUIFrameLogic::OnDestroy() {
-    Emit(luaevt::GUIFRAME_CLOSE_COMPLETE);
+    Emit(Cs2LuaEvent::GUIFRAME_CLOSE_COMPLETE);
 }
 void LuaGUIFrameLogic::Update() {
-    Emit(luaevt::GUIFRAME_UPDATE);
+    Emit(Cs2LuaEvent::GUIFRAME_UPDATE);
 }
 void LuaGUIFrameLogic::OnGUI() {
-    Emit(luaevt::GUIFRAME_ONGUI);
+    Emit(Cs2LuaEvent::GUIFRAME_ONGUI);
 }
 
 } // namespace skarn

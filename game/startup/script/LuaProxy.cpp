@@ -7,7 +7,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/HttpMgr.h"
 #include "game/services/ServiceHelper.h"
-#include "game/startup/script/LuaMgr.h"
+#include "game/startup/config/AppDef.h"
 
 namespace skarn {
 
@@ -95,13 +95,11 @@ std::vector<std::string> LuaProxy::ListBelow(const std::string& root, const std:
 }
 
 std::string LuaProxy::GameRoot() {
-    LuaMgr* m = LuaMgr::Current();
-    return m != nullptr ? m->Args().luaGamePath : "";
+    return AppDef::LuaGameLocalPath();
 }
 
 std::string LuaProxy::CoreRoot() {
-    LuaMgr* m = LuaMgr::Current();
-    return m != nullptr ? m->Args().luaCorePath : "";
+    return AppDef::LuaCoreLocalPath();
 }
 
 std::vector<std::string> LuaProxy::GetLuaGameFiles(const std::string& dir) {

@@ -30,7 +30,7 @@ public:
     // `dir` below `root`: empty with a warning when `dir` is absolute or climbs out.
     static std::vector<std::string> ListBelow(const std::string& root, const std::string& dir,
                                               bool recursive);
-    // The two script folders: the running host's start parameters.
+    // The two script folders of the configuration.
     static std::string GameRoot();
     static std::string CoreRoot();
 };

@@ -24,11 +24,12 @@
 #include "framework/ui/frames/GUIFrameLayer.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "game/startup/config/AppDef.h"
+#include "game/startup/config/Cs2LuaEvent.h"
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaAssetLoader.h"
 #include "game/startup/script/LuaBinding.h"
 #include "game/startup/script/LuaDelegate.h"
-#include "game/startup/script/LuaEventNames.h"
 #include "game/startup/script/LuaGUIFrameLogic.h"
 #include "game/startup/script/LuaProxy.h"
 #include "game/startup/script/OrnLuaBindlerParts.h"
@@ -778,6 +779,145 @@ int DropListeners(lua_State* L) {
     return 0;
 }
 
+using E = Cs2LuaEvent;
+constexpr std::pair<const char*, const char*> kEventNames[] = {
+    {"SYS_PUSHERROR", E::SYS_PUSHERROR},
+    {"SYS_CHATERROR", E::SYS_CHATERROR},
+    {"SYS_APPERROR", E::SYS_APPERROR},
+    {"SYS_GAMELAUNCH", E::SYS_GAMELAUNCH},
+    {"GAME_BATTLE_START", E::GAME_BATTLE_START},
+    {"GAME_BATTLE_QUIT", E::GAME_BATTLE_QUIT},
+    {"GUIFRAME_UPDATE", E::GUIFRAME_UPDATE},
+    {"GUIFRAME_ONGUI", E::GUIFRAME_ONGUI},
+    {"GUIFRAME_ONROOTLOADED", E::GUIFRAME_ONROOTLOADED},
+    {"GUIFRAME_INITIALIZE", E::GUIFRAME_INITIALIZE},
+    {"GUIFRAME_TRANSITION_IN_BEGIN", E::GUIFRAME_TRANSITION_IN_BEGIN},
+    {"GUIFRAME_TRANSITION_IN_END", E::GUIFRAME_TRANSITION_IN_END},
+    {"GUIFRAME_READY", E::GUIFRAME_READY},
+    {"GUIFRAME_TRANSITION_OUT_BEGIN", E::GUIFRAME_TRANSITION_OUT_BEGIN},
+    {"GUIFRAME_TRANSITION_OUT_END", E::GUIFRAME_TRANSITION_OUT_END},
+    {"GUIFRAME_CLOSE_COMPLETE", E::GUIFRAME_CLOSE_COMPLETE},
+};
+
+// ---- Orn.Game.AppDef (read-only, but the interface layout prefab; the signing secret is not exposed)
+
+template <auto Ptr> int DefString(lua_State* L) {
+    PushString(L, *Ptr);
+    return 1;
+}
+template <auto Ptr> int DefBool(lua_State* L) {
+    lua_pushboolean(L, *Ptr ? 1 : 0);
+    return 1;
+}
+template <auto Ptr> int DefInt(lua_State* L) {
+    lua_pushnumber(L, *Ptr);
+    return 1;
+}
+template <auto Fn> int DefCall(lua_State* L) {
+    PushString(L, Fn());
+    return 1;
+}
+template <auto Fn> int DefTest(lua_State* L) {
+    lua_pushboolean(L, Fn() ? 1 : 0);
+    return 1;
+}
+template <auto V> int DefConst(lua_State* L) {
+    lua_pushnumber(L, V);
+    return 1;
+}
+int DefShadowBattle(lua_State* L) {
+    lua_pushnumber(L, AppDef::ShadowDistanceInBattle);
+    return 1;
+}
+int DefShadowHome(lua_State* L) {
+    lua_pushnumber(L, AppDef::ShadowDistanceInHome);
+    return 1;
+}
+int DefUiPrefab(lua_State* L) {
+    PushString(L, AppDef::uiLayerConfigPrefab);
+    return 1;
+}
+int DefSetUiPrefab(lua_State* L) {
+    AppDef::uiLayerConfigPrefab = ArgString(L, 1);
+    return 0;
+}
+int DefAppConf(lua_State* L) {
+    const auto& c = AppDef::AppConf;
+    lua_createtable(L, 0, 4);
+    lua_pushboolean(L, c.IsDebug);
+    lua_setfield(L, -2, "IsDebug");
+    PushString(L, c.Environment);
+    lua_setfield(L, -2, "Environment");
+    lua_pushboolean(L, c.EnableEnet);
+    lua_setfield(L, -2, "EnableEnet");
+    lua_pushboolean(L, c.EnableLua);
+    lua_setfield(L, -2, "EnableLua");
+    return 1;
+}
+int DefInit(lua_State*) {
+    AppDef::Init();
+    return 0;
+}
+int DefPushProvider(lua_State* L) {
+    PushString(L, AppDef::PushNotificationProvider);
+    return 1;
+}
+
+std::vector<Property> AppDefStatics() {
+    return {
+        {"uiLayerConfigPrefab", &DefUiPrefab, &DefSetUiPrefab},
+        {"AppId", &DefString<&AppDef::AppId>},
+        {"AppConf", &DefAppConf},
+        {"Version", &DefString<&AppDef::Version>},
+        {"Commit", &DefString<&AppDef::Commit>},
+        {"Channel", &DefString<&AppDef::Channel>},
+        {"Env", &DefString<&AppDef::Env>},
+        {"IsProd", &DefTest<&AppDef::IsProd>},
+        {"IsDev", &DefTest<&AppDef::IsDev>},
+        {"IsReview", &DefTest<&AppDef::IsReview>},
+        {"TargetFps", &DefConst<AppDef::TargetFps>},
+        {"TargetFrameTime", &DefConst<AppDef::TargetFrameTime>},
+        {"IsDebug", &DefBool<&AppDef::IsDebug>},
+        {"IsRelease", &DefTest<&AppDef::IsRelease>},
+        {"ServerUrl", &DefString<&AppDef::ServerUrl>},
+        {"HttpsCertsPro", &DefBool<&AppDef::HttpsCertsPro>},
+        {"HeartBeatPeriod", &DefInt<&AppDef::HeartBeatPeriod>},
+        {"Authenticator", &DefString<&AppDef::Authenticator>},
+        {"GlobalShaderVariantsPrefab", &DefString<&AppDef::GlobalShaderVariantsPrefab>},
+        {"ShadowDistanceInBattle", &DefShadowBattle},
+        {"ShadowDistanceInHome", &DefShadowHome},
+        {"UILayerConfigPrefab", &DefUiPrefab},
+        {"DiscoveryPort", &DefConst<AppDef::DiscoveryPort>},
+        {"DiscoveryClientPort", &DefConst<AppDef::DiscoveryClientPort>},
+        {"LuaDir", &DefCall<&AppDef::LuaDir>},
+        {"BindingLuaDir", &DefCall<&AppDef::BindingLuaDir>},
+        {"LuaCoreBundle", &DefString<&AppDef::LuaCoreBundle>},
+        {"LuaCoreLocalPath", &DefCall<&AppDef::LuaCoreLocalPath>},
+        {"LuaGameBundle", &DefString<&AppDef::LuaGameBundle>},
+        {"LuaGameLocalPath", &DefCall<&AppDef::LuaGameLocalPath>},
+        {"CacheAssetFolder", &DefString<&AppDef::CacheAssetFolder>},
+        {"CacheAssetIndexFile", &DefString<&AppDef::CacheAssetIndexFile>},
+        {"EnableOta", &DefBool<&AppDef::EnableOta>},
+        {"OtaAssetMapFile", &DefString<&AppDef::OtaAssetMapFile>},
+        {"OtaBundleMapFile", &DefString<&AppDef::OtaBundleMapFile>},
+        {"StreamAssetMapFile", &DefString<&AppDef::StreamAssetMapFile>},
+        {"StreamBundleMapFile", &DefString<&AppDef::StreamBundleMapFile>},
+        {"CheckSumFile", &DefString<&AppDef::CheckSumFile>},
+        {"AsyncLoadAsset", &DefBool<&AppDef::AsyncLoadAsset>},
+        {"SkipBundle", &DefBool<&AppDef::SkipBundle>},
+        {"BundleRootPath", &DefCall<&AppDef::BundleRootPath>},
+        {"CacheFolder", &DefString<&AppDef::CacheFolder>},
+        {"CacheStreamRes", &DefBool<&AppDef::CacheStreamRes>},
+        {"StreamResUrl", &DefString<&AppDef::StreamResUrl>},
+        {"OtaResUrl", &DefString<&AppDef::OtaResUrl>},
+        {"UseWWWDownload", &DefBool<&AppDef::UseWWWDownload>},
+        {"MetadataDefaultRefreshPeriod", &DefInt<&AppDef::MetadataDefaultRefreshPeriod>},
+        {"EnableExceptionReport", &DefBool<&AppDef::EnableExceptionReport>},
+        {"PushNotificationProvider", &DefPushProvider},
+        {"UseLogService", &DefBool<&AppDef::UseLogService>},
+    };
+}
+
 const std::vector<ClassDef>& Classes() {
     static const std::vector<ClassDef> defs = [] {
         std::vector<ClassDef> d;
@@ -889,7 +1029,7 @@ const std::vector<ClassDef>& Classes() {
                      {},
                      {{"Count", &LoaderCount}, {"creatorDic", &LoaderDic, &LoaderSetDic}},
                      {}});
-        d.push_back({"Orn.Game.AppDef", nullptr, {}, {}, {}, {"Secret"}});
+        d.push_back({"Orn.Game.AppDef", nullptr, {{"Init", &DefInit}}, {}, AppDefStatics(), {"Secret"}});
         return d;
     }();
     return defs;
@@ -985,9 +1125,9 @@ void OrnLuaBindler::Bind(lua_State* L) const {
     for (const auto& type : OrnLuaDelegateCreator::Types())
         RegisterFunction(L, type.c_str(), &MakeDelegate, type.c_str());
     PushModule(L, "Orn.Game.Cs2LuaEvent");
-    for (const auto& e : luaevt::ALL) {
-        lua_pushstring(L, e.name);
-        lua_setfield(L, -2, e.constant);
+    for (const auto& [constant, name] : kEventNames) {
+        lua_pushstring(L, name);
+        lua_setfield(L, -2, constant);
     }
     lua_pop(L, 1);
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "game/startup/config/AppDef.h"
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaBinding.h"
 #include "game/startup/script/LuaVM.h"
@@ -48,10 +49,9 @@ const std::set<std::string> kReadOnly = {"Orn.Logger.LogEvent",
                                          "Orn.HttpRouter.ServerUrl",
                                          "Orn.HttpRouter.HttpRequestFactoty",
                                          "Orn.HttpRouter.HttpResponseFactoty"};
-// Pieces other work owns: the start-up configuration's AppDef, the engine's sprites.
+// Not built: sprites from textures (the engine stand-in has no sprites).
 bool Pending(const Name& n) {
-    return (n.path == "Orn.Game.AppDef" && n.member != "Secret") ||
-           (n.path == "Orn.Game.LuaProxy" && n.member == "CreateSpriteWithTexture");
+    return n.path == "Orn.Game.LuaProxy" && n.member == "CreateSpriteWithTexture";
 }
 
 } // namespace
@@ -81,7 +81,7 @@ TEST(ScriptInterface, EveryListedNameIsRegisteredExceptThoseWithheld) {
         if (n.rw && kReadOnly.count(full) == 0) EXPECT_TRUE(skarn::lua::HasSetter(L, n.path, n.member));
     }
     EXPECT_EQ(lua_gettop(L), 0);
-    EXPECT_LT(pending, 60);
+    EXPECT_EQ(pending, 1);
 }
 
 TEST(ScriptInterface, ReadOnlyByDesignRaisesOnSet) {
@@ -114,4 +114,27 @@ return i.ID .. tostring(i.Persistent) .. i.ClosedType .. i.Asset .. tostring(i.L
        c.Name .. c.Order .. tostring(c.Modal) .. c.Mode .. Orn.GUIFrameLayerType.UI_POPUP)");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(std::any_cast<std::string>(r.values[0]), "ui_xtrue2ui_x.prefabtruepop3true1ui_popup");
+}
+
+TEST(ScriptInterface, TheConfigurationIsReadOnlyButTheLayoutPrefab) {
+    orn_test::LogCapture log;
+    skarn::LuaVM vm;
+    skarn::OrnLuaBindler().Bind(vm.State());
+    const std::string before = skarn::AppDef::uiLayerConfigPrefab;
+    auto r = vm.DoString(
+        "Orn.Game.AppDef.uiLayerConfigPrefab = 'cfg/x' "
+        "return Orn.Game.AppDef.UILayerConfigPrefab .. '|' .. Orn.Game.AppDef.LuaCoreBundle .. '|' .. "
+        "tostring(Orn.Game.AppDef.IsProd) .. '|' .. Orn.Game.AppDef.TargetFps");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(std::any_cast<std::string>(r.values[0]), "cfg/x|" + skarn::AppDef::LuaCoreBundle + "|" +
+                                                           (skarn::AppDef::IsProd() ? "true" : "false") +
+                                                           "|30");
+    skarn::AppDef::uiLayerConfigPrefab = before;
+    for (const char* code :
+         {"Orn.Game.AppDef.ServerUrl = 'https://elsewhere.test'", "Orn.Game.AppDef.Env = 'x'"}) {
+        SCOPED_TRACE(code);
+        auto w = vm.DoString(code);
+        EXPECT_FALSE(w.ok);
+        EXPECT_NE(w.error.find("read-only property"), std::string::npos) << w.error;
+    }
 }
