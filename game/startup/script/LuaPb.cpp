@@ -245,12 +245,10 @@ void PushUInt64(lua_State* L, std::uint64_t v) {
     }
 }
 
-using FieldLists = std::vector<std::vector<const gp::FieldDescriptor*>>;
-void PushTable(lua_State* L, const gp::Message& msg, std::size_t depth, FieldLists& scratch);
+void PushTable(lua_State* L, const gp::Message& msg, const gp::Descriptor* d, const gp::Reflection* r);
 
-void PushField(lua_State* L, const gp::Message& msg, const gp::FieldDescriptor* f, int i, std::size_t depth,
-               FieldLists& scratch) {
-    const gp::Reflection* r = msg.GetReflection();
+void PushField(lua_State* L, const gp::Message& msg, const gp::Reflection* r, const gp::FieldDescriptor* f,
+               int i) {
     const bool rep = i >= 0;
     switch (f->cpp_type()) {
     case gp::FieldDescriptor::CPPTYPE_INT32:
@@ -284,9 +282,10 @@ void PushField(lua_State* L, const gp::Message& msg, const gp::FieldDescriptor* 
         lua_pushlstring(L, s.data(), s.size());
         break;
     }
-    case gp::FieldDescriptor::CPPTYPE_MESSAGE:
-        PushTable(L, rep ? r->GetRepeatedMessage(msg, f, i) : r->GetMessage(msg, f), depth + 1, scratch);
-        break;
+    case gp::FieldDescriptor::CPPTYPE_MESSAGE: {
+        const gp::Message& sub = rep ? r->GetRepeatedMessage(msg, f, i) : r->GetMessage(msg, f);
+        PushTable(L, sub, sub.GetDescriptor(), sub.GetReflection());
+    } break;
     }
 }
 
@@ -385,26 +384,36 @@ bool PbFromTable(lua_State* L, int idx, gp::Message& msg, std::string* error) {
 
 namespace {
 
-// One field list per nesting level, reused across the messages of that level.
-void PushTable(lua_State* L, const gp::Message& msg, std::size_t depth, FieldLists& scratch) {
-    if (scratch.size() <= depth) scratch.resize(depth + 1);
-    const gp::Reflection* r = msg.GetReflection();
-    scratch[depth].clear();
-    r->ListFields(msg, &scratch[depth]);
-    const std::size_t count = scratch[depth].size();
-    lua_createtable(L, 0, static_cast<int>(count));
-    for (std::size_t k = 0; k < count; ++k) {
-        const gp::FieldDescriptor* f = scratch[depth][k];
-        lua_pushlstring(L, f->name().data(), f->name().size());
+void PushTable(lua_State* L, const gp::Message& msg, const gp::Descriptor* d, const gp::Reflection* r) {
+    // The set fields in declaration order (as ListFields gives them, without its list and sort).
+    const int fields = d->field_count();
+    lua_createtable(L, 0, fields);
+    for (int k = 0; k < fields; ++k) {
+        const gp::FieldDescriptor* f = d->field(k);
         if (f->is_repeated()) {
             const int n = r->FieldSize(msg, f);
+            if (n == 0) continue;
+            lua_pushlstring(L, f->name().data(), f->name().size());
             lua_createtable(L, n, 0);
-            for (int i = 0; i < n; ++i) {
-                PushField(L, msg, f, i, depth, scratch);
-                lua_rawseti(L, -2, i + 1);
+            if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) {
+                // One type for every element: its descriptor and reflection are looked up once.
+                const gp::Message& first = r->GetRepeatedMessage(msg, f, 0);
+                const gp::Descriptor* sd = first.GetDescriptor();
+                const gp::Reflection* sr = first.GetReflection();
+                for (int i = 0; i < n; ++i) {
+                    PushTable(L, r->GetRepeatedMessage(msg, f, i), sd, sr);
+                    lua_rawseti(L, -2, i + 1);
+                }
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    PushField(L, msg, r, f, i);
+                    lua_rawseti(L, -2, i + 1);
+                }
             }
         } else {
-            PushField(L, msg, f, -1, depth, scratch);
+            if (!r->HasField(msg, f)) continue;
+            lua_pushlstring(L, f->name().data(), f->name().size());
+            PushField(L, msg, r, f, -1);
         }
         lua_rawset(L, -3);
     }
@@ -413,8 +422,7 @@ void PushTable(lua_State* L, const gp::Message& msg, std::size_t depth, FieldLis
 } // namespace
 
 void PushPbTable(lua_State* L, const gp::Message& msg) {
-    FieldLists scratch;
-    PushTable(L, msg, 0, scratch);
+    PushTable(L, msg, msg.GetDescriptor(), msg.GetReflection());
 }
 
 int OpenPbModule(lua_State* L) {
