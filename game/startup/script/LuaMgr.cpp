@@ -189,6 +189,7 @@ void LuaMgr::Launch() {
     }
     lua_settop(vm_->State(), 0);
     vm_->ReserveHandlerSlot();
+    updateName_ = vm_->InternName("update");
     if (!args_.binder.empty() && args_.binder != OrnLuaBindler::NAME)
         return HandleError("unknown lua binder: " + args_.binder);
     if (!args_.delegateCreator.empty() && args_.delegateCreator != OrnLuaDelegateCreator::NAME)
@@ -211,7 +212,7 @@ void LuaMgr::Launch() {
 }
 
 void LuaMgr::LuaUpdate() {
-    if (vm_ == nullptr || !vm_->PushFunction("update")) return;
+    if (vm_ == nullptr || !vm_->PushGlobalFunction(updateName_)) return;
     std::string err;
     if (!vm_->CallPushedNoResults(0, &err)) orn::Logger::LogError("lua update failed: {0}", err);
 }

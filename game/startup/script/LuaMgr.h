@@ -103,6 +103,7 @@ private:
     orn::ScriptStartParams args_;
     int status_ = ST_NONE;
     std::unique_ptr<LuaVM> vm_;
+    int updateName_ = 0;                          // "update", interned in vm_
     std::vector<std::unique_ptr<LuaVM>> retired_; // disposed while busy; freed once idle
     std::thread::id mainThread_;
 };

@@ -258,6 +258,19 @@ bool LuaVM::PushFunction(std::string_view dotted) const {
     return true;
 }
 
+int LuaVM::InternName(std::string_view name) {
+    lua_pushlstring(L_, name.data(), name.size());
+    return luaL_ref(L_, LUA_REGISTRYINDEX);
+}
+
+bool LuaVM::PushGlobalFunction(int nameRef) const {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, nameRef);
+    lua_rawget(L_, LUA_GLOBALSINDEX);
+    if (lua_isfunction(L_, -1)) return true;
+    lua_pop(L_, 1);
+    return false;
+}
+
 bool LuaVM::HasFunction(const std::string& dotted) const {
     if (!PushFunction(dotted)) return false;
     lua_pop(L_, 1);

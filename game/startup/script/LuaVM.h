@@ -52,6 +52,10 @@ public:
     // pushed).
     bool PushFunction(std::string_view dotted) const;
     bool HasFunction(const std::string& dotted) const;
+    // A global name kept interned in the registry, and the global function of such a name: the per-frame
+    // lookup then neither hashes nor compares the name.
+    int InternName(std::string_view name);
+    bool PushGlobalFunction(int nameRef) const;
     // Calls the function on top of the stack with the arguments, under the traceback handler.
     CallResult CallTop(const std::vector<std::any>& args, int nresults = -1);
     // Calls the function below `nargs` values the caller pushed.
