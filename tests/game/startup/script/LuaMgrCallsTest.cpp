@@ -1,6 +1,8 @@
 // Calls into scripts: readiness, missing functions, events, garbage, errors inside "update".
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/game/startup/script/LocalHost.h"
 
 using skarn_test::LocalHost;
@@ -132,4 +134,23 @@ TEST(LuaMgrCalls, PbSixtyFourBitValuesBeyondDoublesTravelAsDecimalStrings) {
               "number");
     EXPECT_EQ(h.Eval("local t, e = pb.encode('proto.UserRedeemerInfo', {Quantity = '12x'}) return e"),
               "bad integer for field Quantity");
+}
+
+TEST(LuaMgrCalls, AnErrorCallbackThatThrowsIsContained) {
+    LocalHost h;
+    orn_test::WriteFile(h.root + "/core/main.lua", "function (");
+    orn::ScriptStartParams p;
+    p.luaCorePath = h.root + "/core";
+    p.luaGamePath = h.root + "/game";
+    int calls = 0;
+    p.errCb = [&](const std::string&) {
+        ++calls;
+        throw std::runtime_error("callback broke");
+    };
+    h.mgr.LaunchLocal(p);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(h.mgr.IsError());
+    EXPECT_TRUE(h.log.Has("lua error callback failed"));
+    h.mgr.Update(); // nothing runs at ST_ERROR
+    EXPECT_TRUE(h.mgr.IsError());
 }
