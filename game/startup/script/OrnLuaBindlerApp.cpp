@@ -767,11 +767,14 @@ orn::GUIFrameLogic& Logic(lua_State* L) {
     return *Check<orn::GUIFrameLogic>(L, 1, "Orn.GUIFrameLogic");
 }
 int LogicNew(lua_State* L) {
-    PushOwned(L, "Orn.GUIFrameLogic", std::make_shared<orn::NullGUIFrameLogic>());
+    // Held as the base: every logic object is used through GUIFrameLogic pointers.
+    PushOwned(L, "Orn.GUIFrameLogic",
+              std::shared_ptr<orn::GUIFrameLogic>(std::make_shared<orn::NullGUIFrameLogic>()));
     return 1;
 }
 int LuaLogicNew(lua_State* L) {
-    PushOwned(L, "Orn.Game.LuaGUIFrameLogic", std::make_shared<LuaGUIFrameLogic>());
+    PushOwned(L, "Orn.Game.LuaGUIFrameLogic",
+              std::shared_ptr<orn::GUIFrameLogic>(std::make_shared<LuaGUIFrameLogic>()));
     return 1;
 }
 int LogicOnInitialize(lua_State* L) {
