@@ -17,10 +17,11 @@
 #include "framework/net/stream/StreamMsgRouter.h"
 #include "game/services/StreamLogin.h"
 #include "game/startup/config/IConnectionService.h"
+#include "game/startup/config/IStreamRouterOwner.h"
 
 namespace skarn {
 
-class PushService : public orn::Service, public IConnectionService {
+class PushService : public orn::Service, public IConnectionService, public IStreamRouterOwner {
 public:
     static constexpr int ST_LOGGED_OUT = StreamLogin::ST_LOGGED_OUT;
     static constexpr int ST_LOGGED_IN = StreamLogin::ST_LOGGED_IN;
@@ -51,7 +52,7 @@ public:
     // Disconnect.
     void OnDestroy() override;
 
-    orn::StreamMsgRouter& Router() const { return login_.Router(); }
+    orn::StreamMsgRouter& Router() const override { return login_.Router(); }
     const std::string& Token() const { return login_.Token(); }
     void SetToken(std::string token) { login_.SetToken(std::move(token)); }
     const std::string& ServerUrl() const { return login_.ServerUrl(); }

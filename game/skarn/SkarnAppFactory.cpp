@@ -10,6 +10,7 @@
 #include "game/services/PushNotificationService.h"
 #include "game/startup/StartupFactories.h"
 #include "game/startup/login/CoreLoginDelegate.h"
+#include "game/startup/script/LuaMgr.h"
 #include "platform/sdk/PushNotificationRecorder.h"
 
 namespace skarn {
@@ -43,7 +44,10 @@ std::unique_ptr<orn::IManagerSlot> SkarnAppFactory::MakeEnetMgr(bool enableEnet)
     return orn::MakeEnetMgrSlot(enableEnet);
 }
 
-// The script host's slot (MakeLuaMgr) joins here with its library.
+std::unique_ptr<orn::IScriptSlot> SkarnAppFactory::MakeLuaMgr(bool enableLua) {
+    // With the switch off the application keeps its null host.
+    return enableLua ? MakeLuaMgrSlot(true) : orn::AppFactory::MakeLuaMgr(false);
+}
 
 std::unique_ptr<orn::IGUIMgr> SkarnAppFactory::MakeGUIMgr() {
     return orn::MakeGUIMgrSlot();

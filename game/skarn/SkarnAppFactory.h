@@ -18,6 +18,7 @@ public:
     std::unique_ptr<orn::IManagerSlot> MakeSockMgr() override;
     std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override;
     std::unique_ptr<orn::IManagerSlot> MakeEnetMgr(bool enableEnet) override;
+    std::unique_ptr<orn::IScriptSlot> MakeLuaMgr(bool enableLua) override;
     std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override;
 };
 

@@ -43,12 +43,12 @@ orn::HttpRouter* LuaProxy::HttpRouter() {
 
 orn::StreamMsgRouter* LuaProxy::PushRouter() {
     auto* s = ServiceHelper::Get<IStreamRouterOwner>("PushService");
-    return s != nullptr ? s->Router() : nullptr;
+    return s != nullptr ? &s->Router() : nullptr;
 }
 
 orn::StreamMsgRouter* LuaProxy::ChatRouter() {
     auto* s = ServiceHelper::Get<IStreamRouterOwner>("ChatService");
-    return s != nullptr ? s->Router() : nullptr;
+    return s != nullptr ? &s->Router() : nullptr;
 }
 
 std::vector<std::string> LuaProxy::GetLuaFilesList(const std::string& dirIn) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/startup/config/IStreamRouterOwner.h"
+
 namespace orn {
 class HttpRouter;
 class StreamMsgRouter;
@@ -33,13 +35,6 @@ public:
     // The two script folders of the configuration.
     static std::string GameRoot();
     static std::string CoreRoot();
-};
-
-// A service that carries a stream router (the push and chat services, under their registry ids).
-class IStreamRouterOwner {
-public:
-    virtual ~IStreamRouterOwner() = default;
-    virtual orn::StreamMsgRouter* Router() = 0;
 };
 
 } // namespace skarn

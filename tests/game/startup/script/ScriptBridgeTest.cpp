@@ -178,8 +178,8 @@ TEST_F(ScriptBridgeTest, ACallbackOfADisposedMachineIsNotCalled) {
 
 struct RouterService : orn::Service, skarn::IStreamRouterOwner {
     explicit RouterService(std::string name) { id = std::move(name); }
-    orn::StreamMsgRouter* Router() override { return &router; }
-    orn::StreamMsgRouter router{nullptr, nullptr, false};
+    orn::StreamMsgRouter& Router() const override { return router; }
+    mutable orn::StreamMsgRouter router{nullptr, nullptr, false};
 };
 
 class LuaProxyTest : public orn::testing::CoreFixture {
