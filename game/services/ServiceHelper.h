@@ -15,11 +15,15 @@ class ServerTimeService;
 
 namespace skarn {
 
+class ExceptionReport;
+class GCService;
 class LocLangService;
+class LogService;
 class NotificationCountService;
 class ObjectPoolService;
 class PackageService;
 class QRCodeService;
+class ReportLogsService;
 
 class ServiceHelper {
 public:
@@ -37,6 +41,10 @@ public:
     static skarn::LocLangService* LocLangService();
     static skarn::ObjectPoolService* ObjectPoolService();
     static skarn::NotificationCountService* notificationCountService();
+    static skarn::ExceptionReport* ExceptionReport();
+    static skarn::ReportLogsService* ReportLogsService();
+    static skarn::LogService* LogService();
+    static skarn::GCService* GCService();
 };
 
 } // namespace skarn

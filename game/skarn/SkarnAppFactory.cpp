@@ -7,6 +7,8 @@
 #include "framework/res/db/DBAppFactory.h"
 #include "framework/res/files/ResAppFactory.h"
 #include "framework/ui/frames/GUIAppFactory.h"
+#include "platform/android/CrashHandlers.h"
+#include "game/services/ExceptionReport.h"
 #include "game/startup/StartupFactories.h"
 #include "game/startup/login/CoreLoginDelegate.h"
 
@@ -42,7 +44,10 @@ void InstallStartupFactories() {
     StartupFactories::Reset();
     StartupFactories::appFactory = std::make_shared<SkarnAppFactory>();
     InstallLoginStateFactory();
-    // The exception reporter, push notifications, set-up and log-in states join here with their libraries.
+    InstallExceptionReportFactory();
+    // The crash handlers the reporter starts live in the platform layer.
+    eng::CrashHandlers::Install();
+    // Push notifications and the set-up state join here with their libraries.
 }
 
 } // namespace skarn
