@@ -43,7 +43,8 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-std::vector<std::string_view> Split(std::string_view s, char sep) {
+std::vector<std::string_view> SplitLines(std::string_view s) {
+    const char sep = '\n';
     std::vector<std::string_view> out;
     std::size_t start = 0;
     for (;;) {
@@ -57,13 +58,22 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
     }
 }
 
-// The trimmed second ":"-part of the first line starting with `key`, or nothing. Only that first line counts.
+// The trimmed text after `key` (which ends in ":") up to the next single ":" of the first line starting with
+// `key`; a "::" of a qualified type name is kept. Only that first line counts.
 std::optional<std::string> FirstKeyValue(const std::vector<std::string_view>& lines, std::string_view key) {
     for (std::string_view line : lines) {
         if (!line.starts_with(key)) continue;
-        auto parts = Split(line, ':');
-        if (parts.size() >= 2) return Trim(parts[1]);
-        return std::nullopt;
+        std::size_t end = key.size();
+        while (end < line.size()) {
+            if (line[end] == ':' && end + 1 < line.size() && line[end + 1] == ':') {
+                end += 2;
+            } else if (line[end] == ':') {
+                break;
+            } else {
+                ++end;
+            }
+        }
+        return Trim(line.substr(key.size(), end - key.size()));
     }
     return std::nullopt;
 }
@@ -127,12 +137,7 @@ std::string ExceptionReporter::NdkExceptionFolder() {
 }
 
 void ExceptionReporter::Start() {
-    std::weak_ptr<Shared> weak = shared_;
-    // Runs on the writing thread: no logging here, and only the shared block's own lock.
-    logId_ = orn::Logger::AddLogListener([weak](orn::Logger::LogLevel level, const std::string& text) {
-        if (level != orn::Logger::LogLevel::Exception || text.empty()) return;
-        if (auto sh = weak.lock()) Report(*sh, text);
-    });
+    SubscribeLog();
     eng::Weak<ExceptionReporter> self(this);
     lowMemoryId_ = eng::HostEvents::AddLowMemoryListener([self] {
         if (ExceptionReporter* r = self.Get()) r->OnOSLowMemory();
@@ -154,6 +159,18 @@ void ExceptionReporter::Start() {
     init_ndk_exception(ndkExceptionLogPath_.c_str());
 }
 
+void ExceptionReporter::SubscribeLog() {
+    if (logId_ != 0) orn::Logger::RemoveLogListener(logId_);
+    std::weak_ptr<Shared> weak = shared_;
+    auto token = std::make_shared<int>(0);
+    logToken_ = token;
+    // Runs on the writing thread: no logging here, and only the shared block's own lock.
+    logId_ = orn::Logger::AddLogListener([weak, token](orn::Logger::LogLevel level, const std::string& text) {
+        if (level != orn::Logger::LogLevel::Exception || text.empty()) return;
+        if (auto sh = weak.lock()) Report(*sh, text);
+    });
+}
+
 void ExceptionReporter::OnDestroy() {
     eng::HostEvents::RemoveLowMemoryListener(lowMemoryId_);
     eng::HostEvents::RemoveUnhandledExceptionListener(unhandledId_);
@@ -162,6 +179,8 @@ void ExceptionReporter::OnDestroy() {
 }
 
 void ExceptionReporter::Update() {
+    // A new application (a restart) empties the logger's lists, which frees the listener and its token.
+    if (logToken_.expired()) SubscribeLog();
     bool restart = false;
     {
         std::lock_guard lock(shared_->mu);
@@ -290,7 +309,7 @@ void ExceptionReporter::ReportException() {
 }
 
 std::pair<std::string, std::string> ExceptionReporter::ParseScriptReport(const std::string& text) {
-    auto lines = Split(text, '\n');
+    auto lines = SplitLines(text);
     std::string type = "EngineCaughtException";
     if (auto t = FirstKeyValue(lines, "type:")) type = *t;
     std::string msg(lines.front());
@@ -299,7 +318,7 @@ std::pair<std::string, std::string> ExceptionReporter::ParseScriptReport(const s
 }
 
 std::string ExceptionReporter::ParseCrashMessage(const std::string& text) {
-    auto m = FirstKeyValue(Split(text, '\n'), "message:");
+    auto m = FirstKeyValue(SplitLines(text), "message:");
     return m ? *m : std::string("empty");
 }
 

@@ -84,6 +84,7 @@ private:
         bool restartRequested = false;
     };
     static void Report(Shared& sh, const std::string& report);
+    void SubscribeLog();
     void CheckCrashFolder(const std::string& folder, const std::string& source);
     eng::Routine SendReport(Task task);
     void OnResponse(Task& task, orn::HttpRequest& req, orn::HttpResponse& rsp);
@@ -93,6 +94,7 @@ private:
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::string status_ = "none";
     orn::Logger::ListenerId logId_ = 0;
+    std::weak_ptr<void> logToken_;
     eng::HostEvents::ListenerId lowMemoryId_ = 0;
     eng::HostEvents::ListenerId unhandledId_ = 0;
     std::optional<eng::JavaClass> exceptReporter_;
