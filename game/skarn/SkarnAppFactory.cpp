@@ -9,6 +9,7 @@
 #include "framework/ui/frames/GUIAppFactory.h"
 #include "platform/android/CrashHandlers.h"
 #include "game/services/ExceptionReport.h"
+#include "game/startup/SetupState.h"
 #include "game/startup/StartupFactories.h"
 #include "game/startup/login/CoreLoginDelegate.h"
 
@@ -47,7 +48,8 @@ void InstallStartupFactories() {
     InstallExceptionReportFactory();
     // The crash handlers the reporter starts live in the platform layer.
     eng::CrashHandlers::Install();
-    // Push notifications and the set-up state join here with their libraries.
+    InstallSetupStateFactory();
+    // Push notifications join here with their library.
 }
 
 } // namespace skarn
