@@ -2,8 +2,10 @@
 
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/res/metadata/MetadataService.h"
+#include "game/services/DebugStatsService.h"
 #include "game/services/ExceptionReport.h"
 #include "game/services/GCService.h"
+#include "game/services/GizmosService.h"
 #include "game/services/LocLangService.h"
 #include "game/services/LogService.h"
 #include "game/services/NotificationCountService.h"
@@ -43,5 +45,11 @@ skarn::ReportLogsService* ServiceHelper::ReportLogsService() {
 skarn::LogService* ServiceHelper::LogService() { return Get<skarn::LogService>("LogService"); }
 
 skarn::GCService* ServiceHelper::GCService() { return Get<skarn::GCService>("GCService"); }
+
+skarn::DebugStatsService* ServiceHelper::DebugStatsService() {
+    return Get<skarn::DebugStatsService>("DebugStatsService");
+}
+
+skarn::GizmosService* ServiceHelper::GizmosService() { return Get<skarn::GizmosService>("GizmosService"); }
 
 } // namespace skarn

@@ -15,7 +15,9 @@ class ServerTimeService;
 
 namespace skarn {
 
+class DebugStatsService;
 class ExceptionReport;
+class GizmosService;
 class GCService;
 class LocLangService;
 class LogService;
@@ -45,6 +47,8 @@ public:
     static skarn::ReportLogsService* ReportLogsService();
     static skarn::LogService* LogService();
     static skarn::GCService* GCService();
+    static skarn::DebugStatsService* DebugStatsService();
+    static skarn::GizmosService* GizmosService();
 };
 
 } // namespace skarn
