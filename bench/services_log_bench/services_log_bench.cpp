@@ -27,10 +27,12 @@ double WriteLines(int lines) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, lines] {
-            for (int i = 0; i < lines; ++i) orn::Logger::LogMsg("thread {0} line {1}", t, i);
+            for (int i = 0; i < lines; ++i)
+                orn::Logger::LogMsg("thread {0} line {1}", t, i);
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -21,8 +21,9 @@ DebugPanelSkin DebugPanelSkin::LoadAsset() {
         orn::Logger::LogError("bad debug panel skin:{0}", ASSET_PATH);
         return skin;
     }
-    for (eng::GuiStyle* s : {&skin.Panel, &skin.Button, &skin.ToolbarButton, &skin.Text, &skin.ConsoleLog,
-                             &skin.StatsText, &skin.StatsPanel, &skin.StatsButton, &skin.ToggleOn, &skin.ToggleOff}) {
+    for (eng::GuiStyle* s :
+         {&skin.Panel, &skin.Button, &skin.ToolbarButton, &skin.Text, &skin.ConsoleLog, &skin.StatsText,
+          &skin.StatsPanel, &skin.StatsButton, &skin.ToggleOn, &skin.ToggleOff}) {
         auto it = j.find(s->name);
         if (it != j.end() && it->is_object()) {
             auto fs = it->find("fontSize");
@@ -39,13 +40,15 @@ DebugPanelSkin DebugPanelSkin::Load() {
 }
 
 void DebugPanelSkin::AdoptFontSizeToScreenResolution() {
-    for (eng::GuiStyle* s : {&Text, &ConsoleLog, &StatsButton, &ToggleOn, &ToggleOff}) AdoptStyleToScreenResolution(*s);
+    for (eng::GuiStyle* s : {&Text, &ConsoleLog, &StatsButton, &ToggleOn, &ToggleOff})
+        AdoptStyleToScreenResolution(*s);
 }
 
 void DebugPanelSkin::AdoptStyleToScreenResolution(eng::GuiStyle& style) {
     const int h = eng::Screen::height();
     if (static_cast<float>(h) <= REFERENCE_HEIGHT) return;
-    style.fontSize = static_cast<int>(static_cast<float>(h) / REFERENCE_HEIGHT * static_cast<float>(style.fontSize));
+    style.fontSize =
+        static_cast<int>(static_cast<float>(h) / REFERENCE_HEIGHT * static_cast<float>(style.fontSize));
 }
 
 } // namespace skarn

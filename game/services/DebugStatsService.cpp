@@ -60,7 +60,8 @@ eng::SceneObject* FindInScenes(const std::string& name) {
             eng::Transform* t = stack.back();
             stack.pop_back();
             if (t->sceneObject()->name() == name) return t->sceneObject();
-            for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
+            for (auto it = t->children().rbegin(); it != t->children().rend(); ++it)
+                stack.push_back(*it);
         }
     }
     return nullptr;
@@ -112,8 +113,9 @@ std::string DebugStatsService::StatsLabel() const {
         }
     }
     return orn::Format("fps:{0} rtt:{1} am:{2} rm:{3} mhm:{4} mum:{5}", fps, rtt,
-                       eng::Profiler::GetTotalAllocatedMemory() / MIB, eng::Profiler::GetTotalReservedMemory() / MIB,
-                       eng::Profiler::GetMonoHeapSize() / MIB, eng::Profiler::GetMonoUsedSize() / MIB);
+                       eng::Profiler::GetTotalAllocatedMemory() / MIB,
+                       eng::Profiler::GetTotalReservedMemory() / MIB, eng::Profiler::GetMonoHeapSize() / MIB,
+                       eng::Profiler::GetMonoUsedSize() / MIB);
 }
 
 void DebugStatsService::Flush(const eng::Color* color) {
@@ -250,7 +252,8 @@ void DebugStatsService::DrawDebugWindow() {
     const std::string panel = oguiTree_->Current->Name;
     Gui::BeginVertical();
     if (panel == ROOT) {
-        if (Gui::Button(eng::Rect(), "HOME_TOGGLE_OBJ", &skin_.Button)) oguiTree_->Current = oguiTree_->Root->Childs[0].get();
+        if (Gui::Button(eng::Rect(), "HOME_TOGGLE_OBJ", &skin_.Button))
+            oguiTree_->Current = oguiTree_->Root->Childs[0].get();
         if (Gui::Button(eng::Rect(), "BATTLE_TOGGLE_OBJ", &skin_.Button))
             oguiTree_->Current = oguiTree_->Root->Childs[1].get();
         DrawCloseButton();
@@ -296,7 +299,8 @@ void DebugStatsService::DrawHomePanel() {
             SetActive(homeParticles_.Get(), toggleHomeParticles_);
         }
     } else {
-        Gui::Label(eng::Rect(), home ? "Current Frame is Not Home Frame!" : "Current State is Not Home State!",
+        Gui::Label(eng::Rect(),
+                   home ? "Current Frame is Not Home Frame!" : "Current State is Not Home State!",
                    &skin_.Text);
     }
     DrawCloseButton();

@@ -11,7 +11,9 @@ eng::Weak<eng::SceneObject> s_go;
 eng::Weak<ExceptionReporter> s_reporter;
 } // namespace
 
-ExceptionReport::ExceptionReport(const ExceptionReportConfig& config) { init(config); }
+ExceptionReport::ExceptionReport(const ExceptionReportConfig& config) {
+    init(config);
+}
 
 void ExceptionReport::init(const ExceptionReportConfig& config) {
     if (s_go.Get() != nullptr && s_reporter.Get() != nullptr) return;
@@ -27,11 +29,16 @@ void ExceptionReport::Run() {
     if (ExceptionReporter* r = reporter()) r->Run();
 }
 
-ExceptionReporter* ExceptionReport::reporter() { return s_reporter.Get(); }
-eng::SceneObject* ExceptionReport::go() { return s_go.Get(); }
+ExceptionReporter* ExceptionReport::reporter() {
+    return s_reporter.Get();
+}
+eng::SceneObject* ExceptionReport::go() {
+    return s_go.Get();
+}
 
 void InstallExceptionReportFactory() {
-    StartupFactories::exceptionReport = [](const ExceptionReportConfig& cfg) -> std::unique_ptr<orn::Service> {
+    StartupFactories::exceptionReport =
+        [](const ExceptionReportConfig& cfg) -> std::unique_ptr<orn::Service> {
         return std::make_unique<ExceptionReport>(cfg);
     };
 }

@@ -122,7 +122,8 @@ proto::ExceptionSysInfo GetSysInfo(std::int64_t time) {
     info.set_os(eng::Device::operatingSystem());
     info.set_deviceid(ExceptionReporter::DeviceId());
     orn::App* app = orn::App::Instance();
-    info.set_elapsedtime(app != nullptr && app->GetClock() != nullptr ? app->GetClock()->ElapsedTime() / 1000 : 0);
+    info.set_elapsedtime(app != nullptr && app->GetClock() != nullptr ? app->GetClock()->ElapsedTime() / 1000
+                                                                      : 0);
     info.set_debug(AppDef::IsDebug);
     return info;
 }
@@ -142,9 +143,10 @@ void ExceptionReporter::Start() {
     lowMemoryId_ = eng::HostEvents::AddLowMemoryListener([self] {
         if (ExceptionReporter* r = self.Get()) r->OnOSLowMemory();
     });
-    unhandledId_ = eng::HostEvents::AddUnhandledExceptionListener([self](std::exception_ptr ex, bool terminating) {
-        if (ExceptionReporter* r = self.Get()) r->OnUnhandledException(std::move(ex), terminating);
-    });
+    unhandledId_ =
+        eng::HostEvents::AddUnhandledExceptionListener([self](std::exception_ptr ex, bool terminating) {
+            if (ExceptionReporter* r = self.Get()) r->OnUnhandledException(std::move(ex), terminating);
+        });
 
     std::error_code ec;
     androidExceptionLogPath_ = AndroidExceptionFolder();
@@ -224,7 +226,9 @@ std::string ExceptionReporter::DeviceId() {
     return orn::SysUtil::DeviceId();
 }
 
-void ExceptionReporter::Report(const std::string& report) { Report(*shared_, report); }
+void ExceptionReporter::Report(const std::string& report) {
+    Report(*shared_, report);
+}
 
 void ExceptionReporter::Report(Shared& sh, const std::string& report) {
     if (report.empty()) return;
@@ -256,8 +260,12 @@ void ExceptionReporter::RestartApp() {
     }
 }
 
-void ExceptionReporter::CheckAndroidException() { CheckCrashFolder(AndroidExceptionFolder(), "android"); }
-void ExceptionReporter::CheckNdkException() { CheckCrashFolder(NdkExceptionFolder(), "ndk"); }
+void ExceptionReporter::CheckAndroidException() {
+    CheckCrashFolder(AndroidExceptionFolder(), "android");
+}
+void ExceptionReporter::CheckNdkException() {
+    CheckCrashFolder(NdkExceptionFolder(), "ndk");
+}
 
 void ExceptionReporter::CheckCrashFolder(const std::string& folder, const std::string& source) {
     std::error_code ec;

@@ -23,9 +23,15 @@ void LogService::Update() {
     text.swap(strBuilder_);
     // The relayed text is written as it is, never read as a format.
     switch (Level) {
-    case LogLevel::Error: orn::Logger::LogError("{0}", text); break;
-    case LogLevel::Warning: orn::Logger::LogWarning("{0}", text); break;
-    default: orn::Logger::LogMsg("{0}", text); break;
+    case LogLevel::Error:
+        orn::Logger::LogError("{0}", text);
+        break;
+    case LogLevel::Warning:
+        orn::Logger::LogWarning("{0}", text);
+        break;
+    default:
+        orn::Logger::LogMsg("{0}", text);
+        break;
     }
 }
 

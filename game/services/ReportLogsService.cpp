@@ -2,7 +2,9 @@
 
 namespace skarn {
 
-ReportLogsService::~ReportLogsService() { Unsubscribe(); }
+ReportLogsService::~ReportLogsService() {
+    Unsubscribe();
+}
 
 void ReportLogsService::OnStart() {
     if (logId_ != 0) return;
@@ -12,7 +14,9 @@ void ReportLogsService::OnStart() {
     });
 }
 
-void ReportLogsService::OnDestroy() { Unsubscribe(); }
+void ReportLogsService::OnDestroy() {
+    Unsubscribe();
+}
 
 void ReportLogsService::Unsubscribe() {
     if (logId_ == 0) return;
@@ -20,7 +24,9 @@ void ReportLogsService::Unsubscribe() {
     logId_ = 0;
 }
 
-void ReportLogsService::OnLog(orn::Logger::LogLevel, const std::string& msg) { Push(*ring_, msg); }
+void ReportLogsService::OnLog(orn::Logger::LogLevel, const std::string& msg) {
+    Push(*ring_, msg);
+}
 
 void ReportLogsService::Push(Ring& ring, const std::string& msg) {
     std::lock_guard lock(ring.mu);
@@ -35,7 +41,8 @@ std::string ReportLogsService::TakeLogs() {
         taken.swap(ring_->lines);
     }
     std::size_t total = 0;
-    for (const auto& l : taken) total += l.size() + 1;
+    for (const auto& l : taken)
+        total += l.size() + 1;
     std::string out;
     out.reserve(total);
     for (const auto& l : taken) {

@@ -23,7 +23,8 @@ bool ParsePort(std::string_view v, int& out) {
 
 bool ParseBool(std::string_view v, bool& out) {
     std::string lower(v);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (lower == "true") {
         out = true;
         return true;
@@ -40,7 +41,9 @@ bool ParseBool(std::string_view v, bool& out) {
 DiscoveryService::DiscoveryService(int port, int startPort, std::string game)
     : Port(port), Game(std::move(game)), startPort_(startPort) {}
 
-DiscoveryService::~DiscoveryService() { Stop(); }
+DiscoveryService::~DiscoveryService() {
+    Stop();
+}
 
 void DiscoveryService::OnStart() {
     if (!AppDef::IsDev()) return;
@@ -59,16 +62,22 @@ void DiscoveryService::OnStart() {
     sock->SetBroadcast(true);
     client_ = std::move(sock);
     eng::Weak<DiscoveryService> self(this);
-    sender_ = orn::CoroutineMgr::SetTimeout([self] {
-        if (DiscoveryService* s = self.Get()) s->Send();
-    }, FIRST_SEND_MS);
-    receiver_ = orn::CoroutineMgr::SetTimeout([self] {
-        if (DiscoveryService* s = self.Get()) s->Receive();
-    }, RECEIVE_INTERVAL_MS);
+    sender_ = orn::CoroutineMgr::SetTimeout(
+        [self] {
+            if (DiscoveryService* s = self.Get()) s->Send();
+        },
+        FIRST_SEND_MS);
+    receiver_ = orn::CoroutineMgr::SetTimeout(
+        [self] {
+            if (DiscoveryService* s = self.Get()) s->Receive();
+        },
+        RECEIVE_INTERVAL_MS);
     orn::Logger::LogMsg("start discovery:{0}", client_->LocalPort());
 }
 
-void DiscoveryService::OnDestroy() { Stop(); }
+void DiscoveryService::OnDestroy() {
+    Stop();
+}
 
 void DiscoveryService::Stop() {
     orn::CoroutineMgr::ClearTimeout(sender_);
@@ -82,8 +91,12 @@ void DiscoveryService::Stop() {
     }
 }
 
-bool DiscoveryService::IsOpen() const { return client_ && client_->IsOpen(); }
-int DiscoveryService::BoundPort() const { return client_ ? client_->LocalPort() : 0; }
+bool DiscoveryService::IsOpen() const {
+    return client_ && client_->IsOpen();
+}
+int DiscoveryService::BoundPort() const {
+    return client_ ? client_->LocalPort() : 0;
+}
 
 void DiscoveryService::Send() {
     if (!client_) return;
@@ -92,9 +105,11 @@ void DiscoveryService::Send() {
         orn::Logger::LogError("send discovery msg failed:{0}", err);
     orn::CoroutineMgr::ClearTimeout(sender_);
     eng::Weak<DiscoveryService> self(this);
-    sender_ = orn::CoroutineMgr::SetTimeout([self] {
-        if (DiscoveryService* s = self.Get()) s->Send();
-    }, SEND_INTERVAL_MS);
+    sender_ = orn::CoroutineMgr::SetTimeout(
+        [self] {
+            if (DiscoveryService* s = self.Get()) s->Send();
+        },
+        SEND_INTERVAL_MS);
 }
 
 void DiscoveryService::Receive() {
@@ -105,9 +120,9 @@ void DiscoveryService::Receive() {
             } else if (!serverMap_.contains(d->address)) {
                 std::string err;
                 if (auto info = ParseReply(d->data, d->address, err)) {
-                    orn::Logger::LogMsg("find server:[name]{0},[api]{1},[chat]{2},[push]{3},[stage]{4},[ota]{5}",
-                                        info->name, info->apiurl, info->chaturl, info->pushurl, info->stageurl,
-                                        info->otaurl);
+                    orn::Logger::LogMsg(
+                        "find server:[name]{0},[api]{1},[chat]{2},[push]{3},[stage]{4},[ota]{5}", info->name,
+                        info->apiurl, info->chaturl, info->pushurl, info->stageurl, info->otaurl);
                     serverMap_.insert_or_assign(d->address, std::move(*info));
                 } else if (!err.empty()) {
                     orn::Logger::LogError("recv discovery msg error:{0}", err);
@@ -118,9 +133,11 @@ void DiscoveryService::Receive() {
     if (!client_) return;
     orn::CoroutineMgr::ClearTimeout(receiver_);
     eng::Weak<DiscoveryService> self(this);
-    receiver_ = orn::CoroutineMgr::SetTimeout([self] {
-        if (DiscoveryService* s = self.Get()) s->Receive();
-    }, RECEIVE_INTERVAL_MS);
+    receiver_ = orn::CoroutineMgr::SetTimeout(
+        [self] {
+            if (DiscoveryService* s = self.Get()) s->Receive();
+        },
+        RECEIVE_INTERVAL_MS);
 }
 
 std::optional<ServerInfo> DiscoveryService::ParseReply(const std::string& text, const std::string& sender,
@@ -141,8 +158,12 @@ std::optional<ServerInfo> DiscoveryService::ParseReply(const std::string& text, 
         std::string_view key = item.substr(0, colon);
         std::string_view value = item.substr(colon + 1);
         value = value.substr(0, value.find(':'));
-        int* port = key == "api" ? &api : key == "stage" ? &stage : key == "chat" ? &chat
-                  : key == "push" ? &push : key == "ota" ? &ota : nullptr;
+        int* port = key == "api"     ? &api
+                    : key == "stage" ? &stage
+                    : key == "chat"  ? &chat
+                    : key == "push"  ? &push
+                    : key == "ota"   ? &ota
+                                     : nullptr;
         if (key == "name") {
             name = std::string(value);
         } else if (key == "ssl") {

@@ -21,12 +21,15 @@ namespace {
 
 using Gui = eng::ImmediateGui;
 
-std::string PrefKey(const char* suffix) { return AppDef::AppId + suffix; }
+std::string PrefKey(const char* suffix) {
+    return AppDef::AppId + suffix;
+}
 
 std::vector<std::string> Accounts(const nlohmann::json& accounts, const char* tier) {
     std::vector<std::string> out;
     if (!accounts.is_object() || !accounts.contains(tier) || !accounts[tier].is_array()) return out;
-    for (const auto& v : accounts[tier]) out.push_back(v.is_string() ? v.get<std::string>() : std::string());
+    for (const auto& v : accounts[tier])
+        out.push_back(v.is_string() ? v.get<std::string>() : std::string());
     return out;
 }
 
@@ -37,8 +40,7 @@ eng::GuiStyle Sized(eng::GuiStyle s, int fontSize) {
 
 } // namespace
 
-SetupState::SetupState()
-    : SetupState(DiscoveryOptions{AppDef::DiscoveryPort, AppDef::DiscoveryClientPort}) {}
+SetupState::SetupState() : SetupState(DiscoveryOptions{AppDef::DiscoveryPort, AppDef::DiscoveryClientPort}) {}
 
 SetupState::SetupState(DiscoveryOptions options) : options_(std::move(options)) {}
 
@@ -76,8 +78,8 @@ SetupState::Deployment SetupState::LoadDeployment() {
 bool SetupState::IsValidServerAddress(const std::string& addr) {
     if (addr.empty() || addr.size() > 253) return false;
     for (char c : addr) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '-';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -118,14 +120,16 @@ void SetupState::OnGUI() {
     }
 }
 
-ServerInfo SetupState::CreateServerInfo(const std::string& name, const std::string& apiurl, bool httpCertsPro) {
+ServerInfo SetupState::CreateServerInfo(const std::string& name, const std::string& apiurl,
+                                        bool httpCertsPro) {
     ServerInfo info;
     info.name = name;
     info.apiurl = apiurl;
     info.httpCertsPro = httpCertsPro;
     std::string host = apiurl;
     for (const std::string scheme : {"https://", "http://"}) {
-        for (auto p = host.find(scheme); p != std::string::npos; p = host.find(scheme)) host.erase(p, scheme.size());
+        for (auto p = host.find(scheme); p != std::string::npos; p = host.find(scheme))
+            host.erase(p, scheme.size());
     }
     host = host.substr(0, host.find(':'));
     eng::Prefs::SetString(PrefKey(".server_ip"), host);
@@ -225,7 +229,8 @@ void SetupState::DrawPanels() {
     if (DiscoveryService* disc = discoveryService()) {
         // Copied: the click may end this state and with it the service.
         std::vector<ServerInfo> found;
-        for (const auto& [ip, info] : disc->ServerMap()) found.push_back(info);
+        for (const auto& [ip, info] : disc->ServerMap())
+            found.push_back(info);
         for (const ServerInfo& info : found) {
             if (Gui::Button(eng::Rect(0, 0, 180, 64), info.name, &button)) {
                 SetupServer(info, CreateUserInfo(deviceId_));
@@ -271,8 +276,8 @@ void SetupState::DrawRegulationPanels() {
         const char* label;
         const std::vector<std::string>* ids;
     };
-    const Row rows[] = {{"初级账号", &deployment_.low}, {"中级账号", &deployment_.medium},
-                        {"高级账号", &deployment_.high}};
+    const Row rows[] = {
+        {"初级账号", &deployment_.low}, {"中级账号", &deployment_.medium}, {"高级账号", &deployment_.high}};
     for (const Row& row : rows) {
         Gui::BeginHorizontal();
         for (int n = 1; n <= 3; ++n) {
@@ -289,7 +294,9 @@ void SetupState::DrawRegulationPanels() {
 }
 
 void InstallSetupStateFactory() {
-    StartupFactories::setupState = []() -> std::unique_ptr<orn::State> { return std::make_unique<SetupState>(); };
+    StartupFactories::setupState = []() -> std::unique_ptr<orn::State> {
+        return std::make_unique<SetupState>();
+    };
 }
 
 } // namespace skarn

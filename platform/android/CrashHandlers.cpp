@@ -53,7 +53,8 @@ void CrashHandlers::Reset() {
     R().ndk.clear();
 }
 
-bool CrashHandlers::WriteCrashFile(const std::string& folder, const std::string& name, std::string_view content) {
+bool CrashHandlers::WriteCrashFile(const std::string& folder, const std::string& name,
+                                   std::string_view content) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,7 @@
 #pragma once
 // The operating system's notifications that reach the game: the low-memory warning and the process's
-// unhandled exceptions. Headless, nothing raises them but the tests (RaiseLowMemory, RaiseUnhandledException).
+// unhandled exceptions. Headless, nothing raises them but the tests (RaiseLowMemory,
+// RaiseUnhandledException).
 // - Main thread only; the lists belong to the current host (none: adds give 0 and raises do nothing).
 // - Listeners run over a copy of the list; one that throws is skipped and the rest still run.
 #include <cstdint>

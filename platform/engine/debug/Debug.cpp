@@ -142,7 +142,10 @@ std::string ImmediateGui::TextField(Rect r, std::string_view text, const GuiStyl
     return out;
 }
 
-void ImmediateGui::BeginArea(Rect r, const GuiStyle* style) { Record(GuiCallKind::BeginArea, r, {}, false, style); }
+void ImmediateGui::BeginArea(Rect r, const GuiStyle* style)
+{
+    Record(GuiCallKind::BeginArea, r, {}, false, style);
+}
 void ImmediateGui::EndArea() { Record(GuiCallKind::EndArea, {}, {}, false); }
 void ImmediateGui::BeginHorizontal() { Record(GuiCallKind::BeginHorizontal, {}, {}, false); }
 void ImmediateGui::EndHorizontal() { Record(GuiCallKind::EndHorizontal, {}, {}, false); }

@@ -68,7 +68,8 @@ class ImmediateGui {
 public:
     static void Label(Rect r, std::string_view text, const GuiStyle* style = nullptr);
     static void Box(Rect r, std::string_view text, const GuiStyle* style = nullptr);
-    static bool Button(Rect r, std::string_view text, const GuiStyle* style = nullptr); // true after ClickNext
+    // True once after ClickNext(text).
+    static bool Button(Rect r, std::string_view text, const GuiStyle* style = nullptr);
     static bool Toggle(Rect r, bool value, std::string_view text, const GuiStyle* style = nullptr);
     static std::string TextField(Rect r, std::string_view text, const GuiStyle* style = nullptr);
     static void BeginArea(Rect r, const GuiStyle* style = nullptr);

@@ -94,7 +94,8 @@ std::optional<UdpDatagram> UdpSocket::RecvFrom(std::size_t maxBytes) {
     std::vector<char> buf(maxBytes + 1);
     sockaddr_in from{};
     socklen_t len = sizeof(from);
-    ssize_t n = ::recvfrom(fd_, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+    ssize_t n =
+        ::recvfrom(fd_, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0) return std::nullopt;
     UdpDatagram d;
     std::size_t got = static_cast<std::size_t>(n);

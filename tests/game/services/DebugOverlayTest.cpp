@@ -177,7 +177,8 @@ TEST_F(DebugOverlayTest, RoundTripFromTheStageService) {
 
 TEST_F(DebugOverlayTest, ButtonsSnapshotReportLogsAndDebugWindow) {
     DebugStatsService* svc = AddOverlay();
-    EXPECT_EQ(Texts(Kind::Button), (std::vector<std::string>{"snapshot", "Report Logs", "show debug window"}));
+    EXPECT_EQ(Texts(Kind::Button),
+              (std::vector<std::string>{"snapshot", "Report Logs", "show debug window"}));
     std::vector<std::string> lines;
     auto id = orn::Logger::AddLogListener([&](orn::Logger::LogLevel lv, const std::string& l) {
         lines.push_back(std::to_string(static_cast<int>(lv)) + l);
@@ -192,7 +193,8 @@ TEST_F(DebugOverlayTest, ButtonsSnapshotReportLogsAndDebugWindow) {
     Click("Report Logs");
     bool reported = false;
     for (const auto& l : lines)
-        if (l.starts_with("3") && l.find("exception:\ntype: skarn::ReportLogsService::ManualException\n") != std::string::npos &&
+        if (l.starts_with("3") &&
+            l.find("exception:\ntype: skarn::ReportLogsService::ManualException\n") != std::string::npos &&
             l.find("before the report\n") != std::string::npos)
             reported = true;
     EXPECT_TRUE(reported) << (lines.empty() ? std::string() : lines.back());
@@ -203,8 +205,9 @@ TEST_F(DebugOverlayTest, ButtonsSnapshotReportLogsAndDebugWindow) {
     Click("show debug window");
     EXPECT_TRUE(svc->showDebugWindows());
     th().Step();
-    EXPECT_EQ(Texts(Kind::Button), (std::vector<std::string>{"snapshot", "Report Logs", "show debug window",
-                                                             "HOME_TOGGLE_OBJ", "BATTLE_TOGGLE_OBJ", "Close"}));
+    EXPECT_EQ(Texts(Kind::Button),
+              (std::vector<std::string>{"snapshot", "Report Logs", "show debug window", "HOME_TOGGLE_OBJ",
+                                        "BATTLE_TOGGLE_OBJ", "Close"}));
 }
 
 TEST_F(DebugOverlayTest, WindowPanelsCloseAndBack) {

@@ -31,7 +31,8 @@ TEST_F(ExceptionReporterTest, ParsesTypeAndMessageOfALoggedText) {
         {"first line\nmore", "EngineCaughtException", "first line"},
         {"exception:\ntype: a: b\nmsg: hello: there\n", "a", "hello"},
         {"x\ntype:  std::runtime_error \nmsg: m", "std::runtime_error", "m"},
-        {"x\ntype: skarn::ReportLogsService::ManualException\n", "skarn::ReportLogsService::ManualException", "x"},
+        {"x\ntype: skarn::ReportLogsService::ManualException\n", "skarn::ReportLogsService::ManualException",
+         "x"},
         {"x\ntype: one\ntype: two\nmsg:\n", "one", ""},
         {"x\n type: not at the start", "EngineCaughtException", "x"},
     };
@@ -136,7 +137,8 @@ TEST_F(ExceptionReporterTest, StartCreatesTheCrashFoldersAndHandsThemToTheHandle
     EXPECT_TRUE(fs::is_directory(ExceptionReporter::NdkExceptionFolder()));
     EXPECT_EQ(eng::CrashHandlers::AndroidInitPaths(),
               std::vector<std::string>{ExceptionReporter::AndroidExceptionFolder()});
-    EXPECT_EQ(eng::CrashHandlers::NdkInitPaths(), std::vector<std::string>{ExceptionReporter::NdkExceptionFolder()});
+    EXPECT_EQ(eng::CrashHandlers::NdkInitPaths(),
+              std::vector<std::string>{ExceptionReporter::NdkExceptionFolder()});
     EXPECT_NE(ExceptionReporter::AndroidExceptionFolder().find("exception/android"), std::string::npos);
 }
 
@@ -145,10 +147,13 @@ TEST_F(ExceptionReporterTest, CrashFilesAreReportedAndDeletedAfterTheirOwnSucces
     CreateReport({false, true, true});
     const std::string android = ExceptionReporter::AndroidExceptionFolder();
     const std::string ndk = ExceptionReporter::NdkExceptionFolder();
-    ASSERT_TRUE(eng::CrashHandlers::WriteCrashFile(android, "1700000000123.log", "java crash\nmessage: boom\n"));
-    ASSERT_TRUE(eng::CrashHandlers::WriteCrashFile(android, "1700000005000.log", "java crash\nmessage: boom\n"));
+    ASSERT_TRUE(
+        eng::CrashHandlers::WriteCrashFile(android, "1700000000123.log", "java crash\nmessage: boom\n"));
+    ASSERT_TRUE(
+        eng::CrashHandlers::WriteCrashFile(android, "1700000005000.log", "java crash\nmessage: boom\n"));
     ASSERT_TRUE(eng::CrashHandlers::WriteCrashFile(ndk, "1700000001.log", "native crash\nno message line"));
-    ASSERT_TRUE(eng::CrashHandlers::WriteCrashFile(ndk, "1700000002.log", "second native\nmessage:  segv \n"));
+    ASSERT_TRUE(
+        eng::CrashHandlers::WriteCrashFile(ndk, "1700000002.log", "second native\nmessage:  segv \n"));
     ASSERT_TRUE(eng::CrashHandlers::WriteCrashFile(ndk, "5.log", ""));
     ASSERT_TRUE(eng::CrashHandlers::WriteCrashFile(ndk, "abc.log", "not a crash"));
     ASSERT_TRUE(eng::CrashHandlers::WriteCrashFile(ndk, "12.txt", "not a crash"));
@@ -159,7 +164,8 @@ TEST_F(ExceptionReporterTest, CrashFilesAreReportedAndDeletedAfterTheirOwnSucces
     auto reports = routes_.Reports();
     ASSERT_EQ(reports.size(), 3u);
     std::map<std::int64_t, proto::ExceptionInfo> byTime;
-    for (const auto& r : reports) byTime[r.info.sysinfo().time()] = r.info;
+    for (const auto& r : reports)
+        byTime[r.info.sysinfo().time()] = r.info;
     ASSERT_EQ(byTime.count(1700000000), 1u);
     EXPECT_EQ(byTime[1700000000].type(), "AndroidException");
     EXPECT_EQ(byTime[1700000000].msg(), "boom");
@@ -169,7 +175,8 @@ TEST_F(ExceptionReporterTest, CrashFilesAreReportedAndDeletedAfterTheirOwnSucces
     EXPECT_EQ(byTime[1700000002].msg(), "segv");
     // One of the equal android files was reported and deleted, the other stays for the next start.
     int androidLeft = 0;
-    for (auto& e : fs::directory_iterator(android)) androidLeft += e.is_regular_file() ? 1 : 0;
+    for (auto& e : fs::directory_iterator(android))
+        androidLeft += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(androidLeft, 1);
     EXPECT_FALSE(fs::exists(fs::path(ndk) / "1700000001.log"));
     EXPECT_FALSE(fs::exists(fs::path(ndk) / "1700000002.log"));
@@ -208,7 +215,9 @@ TEST_F(ExceptionReporterTest, LowMemoryFreesInOrderWithoutAReport) {
     StartApp();
     CreateReport()->Run();
     std::vector<std::string> calls;
-    GCService::Steps.resource = [&] { calls.push_back("res:" + std::to_string(IndexOf("os low memory warning"))); };
+    GCService::Steps.resource = [&] {
+        calls.push_back("res:" + std::to_string(IndexOf("os low memory warning")));
+    };
     GCService::Steps.script = [&] { calls.push_back("script"); };
     GCService::Steps.heap = [&] { calls.push_back("heap"); };
     eng::HostEvents::RaiseLowMemory();
@@ -235,7 +244,8 @@ TEST_F(ExceptionReporterTest, UnhandledExceptionIsLoggedWithItsFlagAndReported) 
 TEST_F(ExceptionReporterTest, ScreenshotIsThePngOfTheScreenOnlyWithAMainCamera) {
     StartApp();
     CreateReport({true, false, false})->Run();
-    for (eng::Camera* c : eng::Camera::allCameras()) c->SetEnabled(false);
+    for (eng::Camera* c : eng::Camera::allCameras())
+        c->SetEnabled(false);
     ASSERT_EQ(eng::Camera::main(), nullptr);
     orn::Logger::LogException(std::runtime_error("no camera"));
     ASSERT_TRUE(SettleReports(1));
@@ -251,7 +261,8 @@ TEST_F(ExceptionReporterTest, ScreenshotIsThePngOfTheScreenOnlyWithAMainCamera) 
     const std::string png = routes_.Reports()[1].info.screenshot();
     ASSERT_FALSE(png.empty());
     eng::PngImage img;
-    ASSERT_TRUE(eng::DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()), img));
+    ASSERT_TRUE(
+        eng::DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()), img));
     EXPECT_EQ(img.width, eng::Screen::width());
     EXPECT_EQ(img.height, eng::Screen::height());
     EXPECT_EQ(img.rgba[0], 255);

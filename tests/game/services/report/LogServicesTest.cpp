@@ -12,15 +12,19 @@ namespace {
 
 class LogServicesTest : public ReportFixture {};
 
-std::string Line(int i) { return "line " + std::to_string(i); }
+std::string Line(int i) {
+    return "line " + std::to_string(i);
+}
 
 TEST_F(LogServicesTest, RingKeepsTheLast200Lines) {
     StartApp(false);
     auto* ring = orn::App::GameMgr().AddService(std::make_unique<ReportLogsService>());
-    for (int i = 1; i <= 250; ++i) orn::Logger::Log(orn::Logger::LogLevel::Msg, Line(i));
+    for (int i = 1; i <= 250; ++i)
+        orn::Logger::Log(orn::Logger::LogLevel::Msg, Line(i));
     EXPECT_EQ(ring->Count(), 200u);
     std::string expected;
-    for (int i = 51; i <= 250; ++i) expected += Line(i) + "\n";
+    for (int i = 51; i <= 250; ++i)
+        expected += Line(i) + "\n";
     EXPECT_EQ(ring->TakeLogs(), expected);
     EXPECT_EQ(ring->Count(), 0u);
     EXPECT_EQ(ServiceHelper::ReportLogsService(), ring);
@@ -45,7 +49,8 @@ TEST_F(LogServicesTest, ReportLogsSendsOneReportAndEmptiesTheRing) {
     auto second = routes_.Reports()[1].info;
     auto count = [](const std::string& text, const std::string& part) {
         int n = 0;
-        for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+        for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
+            ++n;
         return n;
     };
     EXPECT_EQ(count(second.details(), "first\n"), 1); // only inside the first report's own line
@@ -64,7 +69,8 @@ TEST_F(LogServicesTest, RelayWritesNothingWhileDisabledAndOneMessageAFrameWhenEn
 
     relay->Enable = true;
     relay->Level = LogService::LogLevel::Warning;
-    for (const char* t : {"a {0}", "b", "c"}) relay->ReceiveLog(t);
+    for (const char* t : {"a {0}", "b", "c"})
+        relay->ReceiveLog(t);
     const std::size_t before = lines_.size();
     th().Step();
     std::vector<std::string> written(lines_.begin() + static_cast<std::ptrdiff_t>(before), lines_.end());
@@ -78,7 +84,9 @@ TEST_F(LogServicesTest, CollectionLogsItsStepsInOrderWithTheCalls) {
     StartApp(false);
     auto* gc = orn::App::GameMgr().AddService(std::make_unique<GCService>());
     std::vector<std::string> order;
-    GCService::Steps.resource = [&] { order.push_back("res@" + std::to_string(IndexOf("gc asset bundles..."))); };
+    GCService::Steps.resource = [&] {
+        order.push_back("res@" + std::to_string(IndexOf("gc asset bundles...")));
+    };
     GCService::Steps.script = [&] { order.push_back("lua@" + std::to_string(IndexOf("gc lua vm..."))); };
     GCService::Steps.heap = [&] { order.push_back("heap@" + std::to_string(IndexOf("gc managed heap..."))); };
     EXPECT_EQ(seams::GarbageCollector(), gc);

@@ -26,16 +26,20 @@ TEST_F(ReportThreadedTest, EachDistinctTextFromFourThreadsIsReportedOnce) {
             ++done;
         });
     }
-    while (done.load() < kThreads) th().Step();
-    for (auto& w : threads) w.join();
+    while (done.load() < kThreads)
+        th().Step();
+    for (auto& w : threads)
+        w.join();
     ASSERT_TRUE(Settle([&] {
         return routes_.Count() >= kThreads * kTexts && reporter().QueuedCount() == 0 &&
                reporter().status() == "none";
     }));
     std::multiset<std::string> msgs;
-    for (const auto& r : routes_.Reports()) msgs.insert(r.info.msg());
+    for (const auto& r : routes_.Reports())
+        msgs.insert(r.info.msg());
     ASSERT_EQ(msgs.size(), static_cast<std::size_t>(kThreads * kTexts));
-    for (int i = 0; i < kThreads * kTexts; ++i) EXPECT_EQ(msgs.count("text " + std::to_string(i)), 1u) << i;
+    for (int i = 0; i < kThreads * kTexts; ++i)
+        EXPECT_EQ(msgs.count("text " + std::to_string(i)), 1u) << i;
 }
 
 TEST_F(ReportThreadedTest, RingTakesLinesFromFourWriters) {
@@ -44,17 +48,21 @@ TEST_F(ReportThreadedTest, RingTakesLinesFromFourWriters) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([] {
-            for (int i = 0; i < 500; ++i) orn::Logger::Log(orn::Logger::LogLevel::Msg, "w");
+            for (int i = 0; i < 500; ++i)
+                orn::Logger::Log(orn::Logger::LogLevel::Msg, "w");
         });
     }
     std::string taken;
-    for (int i = 0; i < 20; ++i) taken += ring->TakeLogs();
-    for (auto& w : threads) w.join();
+    for (int i = 0; i < 20; ++i)
+        taken += ring->TakeLogs();
+    for (auto& w : threads)
+        w.join();
     taken += ring->TakeLogs();
     EXPECT_EQ(ring->Count(), 0u);
     // Whole lines only, none torn or doubled by the concurrent drains.
     std::size_t lines = 0;
-    for (std::size_t p = 0; p < taken.size(); p += 2, ++lines) ASSERT_EQ(taken.compare(p, 2, "w\n"), 0) << p;
+    for (std::size_t p = 0; p < taken.size(); p += 2, ++lines)
+        ASSERT_EQ(taken.compare(p, 2, "w\n"), 0) << p;
     EXPECT_GE(lines, ReportLogsService::LOG_CAPACITY);
     EXPECT_LE(lines, 2000u);
 }

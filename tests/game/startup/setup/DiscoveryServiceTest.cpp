@@ -22,7 +22,8 @@ protected:
     DiscoveryServiceTest() {
         AppDef::Env = "development";
         orn::App::Start(orn::App::AppConfig{});
-        logId_ = orn::Logger::AddLogListener([this](orn::Logger::LogLevel, const std::string& l) { lines_.push_back(l); });
+        logId_ = orn::Logger::AddLogListener(
+            [this](orn::Logger::LogLevel, const std::string& l) { lines_.push_back(l); });
         th().SetFrameDelta(0.1);
     }
     ~DiscoveryServiceTest() override {
@@ -36,8 +37,8 @@ protected:
         return probe.LocalPort();
     }
     DiscoveryService* StartService(int startPort = 0) {
-        auto svc = std::make_unique<DiscoveryService>(responder_.Port(), startPort ? startPort : FreeClientPort(),
-                                                      "skarn.test");
+        auto svc = std::make_unique<DiscoveryService>(responder_.Port(),
+                                                      startPort ? startPort : FreeClientPort(), "skarn.test");
         svc->TargetAddress = "127.0.0.1";
         svc->BindAddress = "127.0.0.1";
         return orn::App::GameMgr().AddService(std::move(svc));
@@ -92,13 +93,14 @@ TEST_F(DiscoveryServiceTest, KeepsTheFirstReplyOfEachSenderInArrivalOrder) {
     EXPECT_FALSE(a->httpCertsPro);
     EXPECT_TRUE(Logged("find server:[name]X,[api]https://127.0.0.5:8008"));
 
-    Reply(svc, "127.0.0.5", "name:Y,api:1");   // same sender: ignored
-    Reply(svc, "127.0.0.6", "api:8008");       // no name: dropped
+    Reply(svc, "127.0.0.5", "name:Y,api:1"); // same sender: ignored
+    Reply(svc, "127.0.0.6", "api:8008");     // no name: dropped
     Reply(svc, "127.0.0.7", "name:Z,push:6008,chat:5008,ota:80,host:evil.example");
     EXPECT_EQ(svc->GetServerByIP("127.0.0.5")->name, "X");
     EXPECT_EQ(svc->GetServerByIP("127.0.0.6"), nullptr);
     std::vector<std::string> order;
-    for (const auto& [ip, info] : svc->ServerMap()) order.push_back(ip + "=" + info.name);
+    for (const auto& [ip, info] : svc->ServerMap())
+        order.push_back(ip + "=" + info.name);
     EXPECT_EQ(order, (std::vector<std::string>{"127.0.0.5=X", "127.0.0.7=Z"}));
     const ServerInfo* z = svc->GetServerByIP("127.0.0.7");
     EXPECT_EQ(z->pushurl, "127.0.0.7:6008");
@@ -111,7 +113,8 @@ TEST_F(DiscoveryServiceTest, KeepsTheFirstReplyOfEachSenderInArrivalOrder) {
 }
 
 TEST_F(DiscoveryServiceTest, MalformedRepliesAreLoggedAndDropped) {
-    const char* bad[] = {"name:A,ssl:maybe", "name:A,junk", "name:A,api:99999", "name:A,api:x", "name:A,stage:0"};
+    const char* bad[] = {"name:A,ssl:maybe", "name:A,junk", "name:A,api:99999", "name:A,api:x",
+                         "name:A,stage:0"};
     for (const char* text : bad) {
         std::string err;
         EXPECT_FALSE(DiscoveryService::ParseReply(text, "127.0.0.9", err).has_value()) << text;

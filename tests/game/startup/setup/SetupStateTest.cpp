@@ -55,8 +55,10 @@ protected:
         host.AddPhaseHook(eng::Phase::OnGUI, [] {
             if (orn::App* app = orn::App::Instance()) app->OnGUI();
         });
-        logId_ = orn::Logger::AddLogListener([this](orn::Logger::LogLevel, const std::string& l) { lines_.push_back(l); });
-        StartupFactories::loginState = [this](const ServerInfo& s, const UserInfo& u) -> std::unique_ptr<orn::State> {
+        logId_ = orn::Logger::AddLogListener(
+            [this](orn::Logger::LogLevel, const std::string& l) { lines_.push_back(l); });
+        StartupFactories::loginState = [this](const ServerInfo& s,
+                                              const UserInfo& u) -> std::unique_ptr<orn::State> {
             logins_.push_back({s, u});
             return std::make_unique<FakeLoginState>(s, u);
         };
@@ -74,8 +76,8 @@ protected:
         std::ofstream(p) << json;
     }
     RecordingSetupState* Enter(std::optional<SetupState::DiscoveryOptions> opts = std::nullopt) {
-        SetupState::DiscoveryOptions o = opts ? *opts : SetupState::DiscoveryOptions{responder_.Port(), 0,
-                                                                                   "127.0.0.1", "127.0.0.1"};
+        SetupState::DiscoveryOptions o =
+            opts ? *opts : SetupState::DiscoveryOptions{responder_.Port(), 0, "127.0.0.1", "127.0.0.1"};
         if (o.startPort == 0) o.startPort = FreePort();
         auto* st = orn::App::GameMgr().AddState(std::make_unique<RecordingSetupState>(o));
         orn::App::GameMgr().SetActiveState(SetupState::kID);
@@ -123,10 +125,16 @@ TEST_F(SetupStateTest, AddressCheck) {
         std::string addr;
         bool ok;
     };
-    const Case cases[] = {{"10.0.0.5", true},           {"dev-1.lan", true},  {"", false},
-                          {"https://10.0.0.5", false},  {"a b", false},       {"h/../x", false},
-                          {std::string(253, 'a'), true}, {std::string(254, 'a'), false}};
-    for (const auto& c : cases) EXPECT_EQ(SetupState::IsValidServerAddress(c.addr), c.ok) << c.addr;
+    const Case cases[] = {{"10.0.0.5", true},
+                          {"dev-1.lan", true},
+                          {"", false},
+                          {"https://10.0.0.5", false},
+                          {"a b", false},
+                          {"h/../x", false},
+                          {std::string(253, 'a'), true},
+                          {std::string(254, 'a'), false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SetupState::IsValidServerAddress(c.addr), c.ok) << c.addr;
 }
 
 TEST_F(SetupStateTest, DeviceIdComesFromPrefsAndGenerateStoresANewOneAtOnce) {
@@ -200,7 +208,8 @@ TEST_F(SetupStateTest, PresetsFollowTheDeploymentAndOnlyCertsWhitelist) {
 
 TEST_F(SetupStateTest, DefaultPresetUsesTheConfiguredUrlWithoutWhitelisting) {
     RecordingSetupState* st = Enter(); // the committed file: Default and Local
-    EXPECT_EQ(Texts(eng::GuiCallKind::Button), (std::vector<std::string>{"Generate", "Connect", "Default", "Local"}));
+    EXPECT_EQ(Texts(eng::GuiCallKind::Button),
+              (std::vector<std::string>{"Generate", "Connect", "Default", "Local"}));
     Click("Default");
     ASSERT_EQ(logins_.size(), 1u);
     EXPECT_EQ(logins_[0].server.apiurl, AppDef::ServerUrl);
