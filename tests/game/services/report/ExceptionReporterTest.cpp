@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "framework/core/sys/SysUtil.h"
+#include "game/startup/config/StartupSeams.h"
 #include "platform/engine/app/HostEvents.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/camera/Screen.h"
@@ -304,9 +305,25 @@ TEST_F(ExceptionReporterTest, SurvivesSceneLoadsAndAnApplicationRestart) {
     EXPECT_EQ(routes_.Reports()[0].info.msg(), "after restart");
 }
 
-TEST_F(ExceptionReporterTest, DeviceIdFallsBackToTheSystemId) {
+// "LoginState" as the reporter sees it.
+class LoginView : public orn::State, public ILoginStateView {
+public:
+    std::string ID() const override { return STATE_ID; }
+    std::string CurrentSubStateName() const override { return {}; }
+    const ServerInfo& Server() const override { return server; }
+    const UserInfo& User() const override { return user; }
+    ServerInfo server;
+    UserInfo user{"login-device"};
+};
+
+TEST_F(ExceptionReporterTest, DeviceIdIsTheLogInUsersElseTheSystemId) {
     StartApp();
     EXPECT_EQ(ExceptionReporter::DeviceId(), orn::SysUtil::DeviceId());
+    orn::App::GameMgr().AddState(std::make_unique<LoginView>());
+    CreateReport()->Run();
+    orn::Logger::LogException(std::runtime_error("with a user"));
+    ASSERT_TRUE(SettleReports(1));
+    EXPECT_EQ(routes_.Reports()[0].info.sysinfo().deviceid(), "login-device");
 }
 
 } // namespace

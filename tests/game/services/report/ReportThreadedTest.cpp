@@ -42,8 +42,9 @@ TEST_F(ReportThreadedTest, EachDistinctTextFromFourThreadsIsReportedOnce) {
         EXPECT_EQ(msgs.count("text " + std::to_string(i)), 1u) << i;
 }
 
-TEST_F(ReportThreadedTest, RingTakesLinesFromFourWriters) {
+TEST_F(ReportThreadedTest, RingTakesLinesFromFourWritersBesideTheReporter) {
     StartApp(false);
+    CreateReport()->Run();
     auto* ring = orn::App::GameMgr().AddService(std::make_unique<ReportLogsService>());
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
