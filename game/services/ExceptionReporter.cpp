@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/app/App.h"
+#include "framework/core/app/Exception.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/sys/SysUtil.h"
 #include "framework/core/time/Clock.h"
@@ -399,7 +400,11 @@ std::string ExceptionReporter::ScreenShot() {
         std::vector<std::uint8_t> png = tex->EncodeToPNG();
         return std::string(png.begin(), png.end());
     } catch (const std::exception& ex) {
-        orn::Logger::LogError("Failed to create screenshot: {0}", orn::Logger::GenExceptionLog(&ex));
+        const std::string stack = dynamic_cast<const orn::Exception*>(&ex) != nullptr
+                                      ? dynamic_cast<const orn::Exception&>(ex).StackTrace()
+                                      : std::string();
+        orn::Logger::LogError("Failed to create screenshot: {0}\n{1}\n{2}", orn::ExceptionTypeName(ex),
+                              ex.what(), stack);
         return {};
     }
 }
