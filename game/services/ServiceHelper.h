@@ -15,11 +15,17 @@ class ServerTimeService;
 
 namespace skarn {
 
+class DebugStatsService;
+class ExceptionReport;
+class GizmosService;
+class GCService;
 class LocLangService;
+class LogService;
 class NotificationCountService;
 class ObjectPoolService;
 class PackageService;
 class QRCodeService;
+class ReportLogsService;
 
 class ServiceHelper {
 public:
@@ -36,6 +42,12 @@ public:
     static skarn::LocLangService* LocLangService();
     static skarn::ObjectPoolService* ObjectPoolService();
     static skarn::NotificationCountService* notificationCountService();
+    static skarn::ExceptionReport* ExceptionReport();
+    static skarn::ReportLogsService* ReportLogsService();
+    static skarn::LogService* LogService();
+    static skarn::GCService* GCService();
+    static skarn::DebugStatsService* DebugStatsService();
+    static skarn::GizmosService* GizmosService();
 };
 
 } // namespace skarn

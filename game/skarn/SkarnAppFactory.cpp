@@ -7,10 +7,13 @@
 #include "framework/res/db/DBAppFactory.h"
 #include "framework/res/files/ResAppFactory.h"
 #include "framework/ui/frames/GUIAppFactory.h"
+#include "game/services/ExceptionReport.h"
 #include "game/services/PushNotificationService.h"
+#include "game/startup/SetupState.h"
 #include "game/startup/StartupFactories.h"
 #include "game/startup/login/CoreLoginDelegate.h"
 #include "game/startup/script/LuaMgr.h"
+#include "platform/android/CrashHandlers.h"
 #include "platform/sdk/PushNotificationRecorder.h"
 
 namespace skarn {
@@ -62,7 +65,10 @@ void InstallStartupFactories() {
     };
     // No phone here: scheduled notifications go to the recorder.
     eng::sdk::PushNotifications::Install(std::make_shared<eng::sdk::PushNotificationRecorder>());
-    // The exception reporter, push notifications, set-up and log-in states join here with their libraries.
+    InstallExceptionReportFactory();
+    // The crash handlers the reporter starts live in the platform layer.
+    eng::CrashHandlers::Install();
+    InstallSetupStateFactory();
 }
 
 } // namespace skarn

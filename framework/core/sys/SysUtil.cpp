@@ -1,5 +1,7 @@
 #include "framework/core/sys/SysUtil.h"
 
+#include "platform/engine/debug/ImmediateGui.h"
+
 #include <arpa/inet.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -340,6 +342,12 @@ void SysUtil::DrawDebugDimension(const eng::Vector3& dim, MathUtil::BoundOriginT
     eng::Bounds b = MathUtil::DimensionToBound(dim, origin);
     b.center = b.center + pos;
     DrawDebugBounds(b, eng::Matrix4x4::identity(), col);
+}
+
+void SysUtil::ClearGuiContent(eng::GuiContent& content) {
+    content.text.clear();
+    content.image = nullptr;
+    content.tooltip.clear();
 }
 
 } // namespace orn

@@ -19,7 +19,8 @@
 
 namespace eng {
 class SceneObject;
-}
+struct GuiContent;
+} // namespace eng
 
 namespace orn {
 
@@ -57,6 +58,8 @@ public:
     static bool IsEqual(float a, float b);
     static bool IsEqual(const eng::Vector3& a, const eng::Vector3& b);
     static eng::SceneObject* CreateEmptyGameObj(std::string_view name);
+    // Empties the record's text, image and tooltip.
+    static void ClearGuiContent(eng::GuiContent& content);
 
     // Integer divisions truncate toward zero; a zero argument gives 0.
     static std::int32_t MilliSecToFps(std::int64_t time);

@@ -15,6 +15,8 @@
 #include "framework/net/http/MaintenanceFilter.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/res/metadata/MetadataService.h"
+#include "game/services/ExceptionReport.h"
+#include "game/services/ServiceHelper.h"
 #include "game/startup/StartupFactories.h"
 #include "game/startup/config/AppDef.h"
 #include "game/startup/login/LoginState.h"
@@ -68,6 +70,9 @@ void CoreLoginDelegate::OnAuthInit(const proto::AuthInitResult& msg) {
     orn::App* app = orn::App::Instance();
     auto* ts = app && app->GetGameMgr() ? app->GetGameMgr()->GetService<orn::ServerTimeService>() : nullptr;
     if (ts != nullptr) ts->Reset(msg.time());
+    // The reporter exists only when the configuration enables it: then crash files are scanned and the queue
+    // opens.
+    if (ExceptionReport* reporter = ServiceHelper::ExceptionReport()) reporter->Run();
 }
 
 void CoreLoginDelegate::OnOrnMgrsFinish() { orn::Logger::LogMsg("login delegate orn managers finish event"); }

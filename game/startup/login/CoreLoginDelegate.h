@@ -4,7 +4,8 @@
 //   screen blocking, signing, maintenance), installs it in the HTTP manager, then adds the server-time and
 //   metadata services.
 // - CoreLoginDelegate: IsReady is the metadata service's Ready flag; OnAuthInit resets the server clock from
-//   the reply; every other hook only logs its name. Main thread only.
+//   the reply and starts the exception reporter when there is one; every other hook only logs its name.
+//   Main thread only.
 #include "game/startup/login/ILoginDelegate.h"
 
 namespace skarn {

@@ -66,10 +66,30 @@ void Debug::ClearRecords()
 // ---------------------------------------------------------------- immediate GUI record
 
 namespace {
-void Record(GuiCallKind k, Rect r, std::string_view text, bool value)
+struct GuiStateExt : HostExtensionBase {
+    GuiSkin skin;
+    Color color{1, 1, 1, 1};
+};
+
+GuiStateExt& GuiState() { return Host::Current().Extension<GuiStateExt>(); }
+
+void Record(GuiCallKind k, Rect r, std::string_view text, bool value, const GuiStyle* style = nullptr,
+            float space = 0)
 {
     HostImpl& I = CurrentImpl();
-    I.guiCalls.push_back({k, r, std::string(text), value, I.phase == Phase::OnGUI});
+    GuiCall call;
+    call.kind = k;
+    call.rect = r;
+    call.text = std::string(text);
+    call.value = value;
+    call.insideOnGUI = I.phase == Phase::OnGUI;
+    if (style != nullptr) {
+        call.style = style->name;
+        call.fontSize = style->fontSize;
+    }
+    call.color = GuiState().color;
+    call.space = space;
+    I.guiCalls.push_back(std::move(call));
 }
 
 bool TakeClick(std::string_view text)
@@ -84,25 +104,31 @@ bool TakeClick(std::string_view text)
 }
 } // namespace
 
-void ImmediateGui::Label(Rect r, std::string_view text) { Record(GuiCallKind::Label, r, text, false); }
-void ImmediateGui::Box(Rect r, std::string_view text) { Record(GuiCallKind::Box, r, text, false); }
+void ImmediateGui::Label(Rect r, std::string_view text, const GuiStyle* style)
+{
+    Record(GuiCallKind::Label, r, text, false, style);
+}
+void ImmediateGui::Box(Rect r, std::string_view text, const GuiStyle* style)
+{
+    Record(GuiCallKind::Box, r, text, false, style);
+}
 
-bool ImmediateGui::Button(Rect r, std::string_view text)
+bool ImmediateGui::Button(Rect r, std::string_view text, const GuiStyle* style)
 {
     const bool clicked = TakeClick(text);
-    Record(GuiCallKind::Button, r, text, clicked);
+    Record(GuiCallKind::Button, r, text, clicked, style);
     return clicked;
 }
 
-bool ImmediateGui::Toggle(Rect r, bool value, std::string_view text)
+bool ImmediateGui::Toggle(Rect r, bool value, std::string_view text, const GuiStyle* style)
 {
     if (TakeClick(text))
         value = !value;
-    Record(GuiCallKind::Toggle, r, text, value);
+    Record(GuiCallKind::Toggle, r, text, value, style);
     return value;
 }
 
-std::string ImmediateGui::TextField(Rect r, std::string_view text)
+std::string ImmediateGui::TextField(Rect r, std::string_view text, const GuiStyle* style)
 {
     auto& v = CurrentImpl().guiTexts;
     std::string out(text);
@@ -112,12 +138,24 @@ std::string ImmediateGui::TextField(Rect r, std::string_view text)
             v.erase(it);
             break;
         }
-    Record(GuiCallKind::TextField, r, out, false);
+    Record(GuiCallKind::TextField, r, out, false, style);
     return out;
 }
 
-void ImmediateGui::BeginArea(Rect r) { Record(GuiCallKind::BeginArea, r, {}, false); }
+void ImmediateGui::BeginArea(Rect r, const GuiStyle* style)
+{
+    Record(GuiCallKind::BeginArea, r, {}, false, style);
+}
 void ImmediateGui::EndArea() { Record(GuiCallKind::EndArea, {}, {}, false); }
+void ImmediateGui::BeginHorizontal() { Record(GuiCallKind::BeginHorizontal, {}, {}, false); }
+void ImmediateGui::EndHorizontal() { Record(GuiCallKind::EndHorizontal, {}, {}, false); }
+void ImmediateGui::BeginVertical() { Record(GuiCallKind::BeginVertical, {}, {}, false); }
+void ImmediateGui::EndVertical() { Record(GuiCallKind::EndVertical, {}, {}, false); }
+void ImmediateGui::Space(float pixels) { Record(GuiCallKind::Space, {}, {}, false, nullptr, pixels); }
+void ImmediateGui::FlexibleSpace() { Record(GuiCallKind::FlexibleSpace, {}, {}, false); }
+GuiSkin& ImmediateGui::skin() { return GuiState().skin; }
+Color ImmediateGui::color() { return GuiState().color; }
+void ImmediateGui::SetColor(Color c) { GuiState().color = c; }
 const std::vector<GuiCall>& ImmediateGui::Calls() { return CurrentImpl().guiCalls; }
 void ImmediateGui::ClickNext(std::string_view text) { CurrentImpl().guiClicks.emplace_back(text); }
 void ImmediateGui::SetNextText(std::string_view current, std::string_view replacement)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/camera/Camera.h"
+#include "platform/engine/camera/Screen.h"
 #include "platform/engine/ui/PngCodec.h"
 
 namespace eng {
@@ -45,6 +47,18 @@ Color32 Texture2D::GetPixel32(int x, int y) const {
                                     static_cast<std::size_t>(x)) *
                                    4u];
     return Color32{p[0], p[1], p[2], p[3]};
+}
+
+void Texture2D::ReadPixels(Rect source, int destX, int destY) {
+    Camera* cam = Camera::main();
+    Color fill = cam != nullptr ? cam->backgroundColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
+    const int sx0 = std::max(0, static_cast<int>(source.x));
+    const int sy0 = std::max(0, static_cast<int>(source.y));
+    const int sx1 = std::min(Screen::width(), static_cast<int>(source.x + source.width));
+    const int sy1 = std::min(Screen::height(), static_cast<int>(source.y + source.height));
+    for (int y = sy0; y < sy1; ++y) {
+        for (int x = sx0; x < sx1; ++x) SetPixel(destX + (x - sx0), destY + (y - sy0), fill);
+    }
 }
 
 void Texture2D::SetPixel(int x, int y, Color c) {

@@ -37,6 +37,9 @@ public:
     void SetPixel(int x, int y, Color c); // out of range: ignored
     std::vector<Color32> GetPixels32() const;
     void SetPixels32(std::span<const Color32> pixels); // size must match, else ignored
+    // Copies the screen's rectangle `source` (bottom-left origin) to (destX, destY). The headless framebuffer
+    // holds the main camera's backgroundColor (opaque black without one); outside the screen is left as is.
+    void ReadPixels(Rect source, int destX, int destY);
     // Counts calls, for tests that check uploads happen.
     void Apply() { ++applyCount_; }
     int applyCount() const { return applyCount_; }
