@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -274,7 +275,8 @@ FirstStart CacheFiles(eng::TestHost& th, const std::string& base, const std::str
 // Arg 0: package files; 1: update-server files.
 void BM_FirstStartCacheIndex(benchmark::State& state) {
     orn::Logger::Init(orn::Logger::LogLevel::Error, orn::Logger::LogTraceType::None);
-    constexpr int kFiles = 2000;
+    // The smoke run (CTest sets ORN_BENCH_SMOKE) only checks that it works.
+    const int kFiles = std::getenv("ORN_BENCH_SMOKE") != nullptr ? 100 : 2000;
     const bool server = state.range(0) == 1;
     eng::TestHost th;
     Dir dir;
