@@ -33,15 +33,16 @@ std::string_view NextRow(std::string_view text, std::size_t& pos) {
 
 void SplitCells(std::string_view row, std::vector<std::string_view>& cells) {
     cells.clear();
-    std::size_t start = 0;
+    const char* p = row.data();
+    const char* const end = p + row.size();
     while (true) {
-        std::size_t bar = row.find('|', start);
-        if (bar == std::string_view::npos) {
-            cells.push_back(row.substr(start));
+        const auto* bar = static_cast<const char*>(std::memchr(p, '|', static_cast<std::size_t>(end - p)));
+        if (bar == nullptr) {
+            cells.emplace_back(p, static_cast<std::size_t>(end - p));
             return;
         }
-        cells.push_back(row.substr(start, bar - start));
-        start = bar + 1;
+        cells.emplace_back(p, static_cast<std::size_t>(bar - p));
+        p = bar + 1;
     }
 }
 
