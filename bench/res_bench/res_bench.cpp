@@ -4,8 +4,8 @@
 // - extracting and inflating a 16 MiB compressed package entry into the cache, against zlib's in-memory
 //   inflate of the same bytes (target >= 0.5x);
 // - a 16 MiB loopback download with MD5 verification, against the same download without it (target >= 0.8x);
-// - a first start caching 2,000 files through the loader, its index written once per frame, against the
-//   same caching with one index write at the end (target <= 2x), for package files and for server files.
+// - a first start caching 2,000 files through the loader, its index written by the loader's frame update,
+//   against the same caching with one index write at the end (target <= 2x), for package files and for server files.
 // The ratios are reported as counters; failures of the work itself fail the run.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -209,8 +209,9 @@ BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 // frames run until every file is cached. Package files are extracted inside their request; server files come
 // over loopback two at a time (the game's engine web-request kind). The cache index is written:
 enum class IndexWrites { PerFrame, Once, PerFile };
-// PerFrame: by the loader in each frame's update (its way); Once: only after the last file; PerFile: after
-// every cached file (the earlier way, for reference).
+// PerFrame: by the loader in each frame's update (its way: spaced while files load); Once: only after the
+// last file; PerFile: after every cached file (the earlier way, for reference). "index_writes" counts the
+// frames in which files finished.
 struct FirstStart {
     double seconds = 0;
     int writes = 0;
