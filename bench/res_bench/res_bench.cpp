@@ -4,14 +4,15 @@
 // - extracting and inflating a 16 MiB compressed package entry into the cache, against zlib's in-memory
 //   inflate of the same bytes (target >= 0.5x);
 // - a 16 MiB loopback download with MD5 verification, against the same download without it (target >= 0.8x);
-// - a first start caching 2,000 files through the loader, its index written once per frame, against the
-//   same caching with one index write at the end (target <= 2x), for package files and for server files.
+// - a first start caching 2,000 files through the loader, its index written by the loader's frame update,
+//   against the same caching with one index write at the end (target <= 2x), for package files and for server files.
 // The ratios are reported as counters; failures of the work itself fail the run.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -208,8 +209,9 @@ BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 // frames run until every file is cached. Package files are extracted inside their request; server files come
 // over loopback two at a time (the game's engine web-request kind). The cache index is written:
 enum class IndexWrites { PerFrame, Once, PerFile };
-// PerFrame: by the loader in each frame's update (its way); Once: only after the last file; PerFile: after
-// every cached file (the earlier way, for reference).
+// PerFrame: by the loader in each frame's update (its way: spaced while files load); Once: only after the
+// last file; PerFile: after every cached file (the earlier way, for reference). "index_writes" counts the
+// frames in which files finished.
 struct FirstStart {
     double seconds = 0;
     int writes = 0;
@@ -274,7 +276,8 @@ FirstStart CacheFiles(eng::TestHost& th, const std::string& base, const std::str
 // Arg 0: package files; 1: update-server files.
 void BM_FirstStartCacheIndex(benchmark::State& state) {
     orn::Logger::Init(orn::Logger::LogLevel::Error, orn::Logger::LogTraceType::None);
-    constexpr int kFiles = 2000;
+    // The smoke run (CTest sets ORN_BENCH_SMOKE) only checks that it works.
+    const int kFiles = std::getenv("ORN_BENCH_SMOKE") != nullptr ? 100 : 2000;
     const bool server = state.range(0) == 1;
     eng::TestHost th;
     Dir dir;

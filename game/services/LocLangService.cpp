@@ -18,11 +18,6 @@ namespace {
 
 using orn::Logger;
 
-const std::string& EmptyText() {
-    static const std::string empty;
-    return empty;
-}
-
 // The built-in log-in table: loaded once, kept for the process (it survives application restarts).
 struct LoginTable {
     LocLangDic dic;
@@ -102,22 +97,22 @@ void LocLangService::Finish(bool ok) {
     }
 }
 
-const std::string& LocLangService::GetLocString(std::string_view lang, std::string_view key) const {
-    if (!isReady) return EmptyText();
+std::string_view LocLangService::GetLocString(std::string_view lang, std::string_view key) const {
+    if (!isReady) return {};
     auto l = langDic.find(lang);
     if (l == langDic.end()) {
         Logger::LogError("unknown lang:{0}", lang);
-        return EmptyText();
+        return {};
     }
-    auto t = l->second.find(key);
-    return t == l->second.end() ? EmptyText() : t->second;
+    const std::string_view* text = l->second.Find(key);
+    return text == nullptr ? std::string_view() : *text;
 }
 
 std::string LocLangService::GetLocString(std::string_view key) {
     const std::string& lang = LocalizationMgr::Instance().GetCurLanguage();
     if (const LocLangService* svc = ServiceHelper::LocLangService(); svc != nullptr && svc->IsReady()) {
-        const std::string& text = svc->GetLocString(lang, key);
-        if (!text.empty()) return text;
+        const std::string_view text = svc->GetLocString(lang, key);
+        if (!text.empty()) return std::string(text);
     }
     std::string text = GetLoginLocString(lang, key);
     if (!text.empty()) return text;
@@ -169,8 +164,8 @@ std::string LocLangService::GetLoginLocString(std::string_view lang, std::string
         Logger::LogError("unknown lang:{0}", lang);
         return {};
     }
-    auto it = l->second.find(key);
-    return it == l->second.end() ? std::string() : it->second;
+    const std::string_view* text = l->second.Find(key);
+    return text == nullptr ? std::string() : std::string(*text);
 }
 
 void LocLangService::ResetLoginTableForTest() {

@@ -40,7 +40,8 @@ public:
     bool IsReady() const { return isReady; }
     // The game table's text; empty when not ready or for a missing id; an unknown language logs
     // "unknown lang:<lang>".
-    const std::string& GetLocString(std::string_view lang, std::string_view key) const;
+    // The view stays valid while the service keeps the table (until OnDestroy).
+    std::string_view GetLocString(std::string_view lang, std::string_view key) const;
 
     static std::string GetLocString(std::string_view key);
     static std::string GetLocFormatString(std::string_view key, std::span<const std::string> args);

@@ -1,6 +1,8 @@
 #include "game/services/LocTextTable.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,15 +33,16 @@ std::string_view NextRow(std::string_view text, std::size_t& pos) {
 
 void SplitCells(std::string_view row, std::vector<std::string_view>& cells) {
     cells.clear();
-    std::size_t start = 0;
+    const char* p = row.data();
+    const char* const end = p + row.size();
     while (true) {
-        std::size_t bar = row.find('|', start);
-        if (bar == std::string_view::npos) {
-            cells.push_back(row.substr(start));
+        const auto* bar = static_cast<const char*>(std::memchr(p, '|', static_cast<std::size_t>(end - p)));
+        if (bar == nullptr) {
+            cells.emplace_back(p, static_cast<std::size_t>(end - p));
             return;
         }
-        cells.push_back(row.substr(start, bar - start));
-        start = bar + 1;
+        cells.emplace_back(p, static_cast<std::size_t>(bar - p));
+        p = bar + 1;
     }
 }
 
@@ -47,6 +50,24 @@ struct LangColumn {
     std::size_t cell;
     std::string_view lang; // LangDef's spelling
 };
+
+// `cell` (a view into `base`) with every backslash-n replaced by a line feed, written over itself.
+std::string_view UnescapeInPlace(char* base, std::string_view cell) {
+    std::size_t p = cell.find("\\n");
+    if (p == std::string_view::npos) return cell;
+    char* const out = base + (cell.data() - base);
+    std::size_t n = 0;
+    std::size_t start = 0;
+    for (; p != std::string_view::npos; p = cell.find("\\n", start)) {
+        std::memmove(out + n, cell.data() + start, p - start);
+        n += p - start;
+        out[n++] = '\n';
+        start = p + 2;
+    }
+    std::memmove(out + n, cell.data() + start, cell.size() - start);
+    n += cell.size() - start;
+    return {out, n};
+}
 
 } // namespace
 
@@ -98,8 +119,16 @@ bool LocTextTable::Parse(std::string_view text, HeaderRule rule, LocLangDic& dic
         }
     }
 
-    std::size_t rows = static_cast<std::size_t>(std::count(text.begin() + pos - 1, text.end(), '\n'));
-    std::vector<std::pair<std::size_t, LocTexts*>> targets;
+    // Room for one text per line feed left (memchr-fast, unlike a byte count).
+    std::size_t rows = 0;
+    for (std::size_t p = text.find('\n', pos - 1); p != std::string_view::npos; p = text.find('\n', p + 1))
+        ++rows;
+    struct Target {
+        std::size_t cell;
+        LocTexts* texts;
+        bool used = false;
+    };
+    std::vector<Target> targets;
     for (const LangColumn& c : langCols) {
         auto it = dic.find(c.lang);
         if (it != dic.end()) {
@@ -107,12 +136,19 @@ bool LocTextTable::Parse(std::string_view text, HeaderRule rule, LocLangDic& dic
         } else {
             it = dic.emplace(std::string(c.lang), LocTexts()).first;
         }
-        it->second.reserve(it->second.size() + rows + 1);
-        targets.emplace_back(c.cell, &it->second);
+        it->second.texts_.reserve(it->second.size() + rows + 1);
+        targets.push_back({c.cell, &it->second});
     }
+    if (targets.empty()) return true;
 
-    for (std::size_t line = 1; pos <= text.size(); ++line) {
-        std::string_view row = NextRow(text, pos);
+    // The rows are read from the dictionary's own copy, whose texts are unescaped in place (never longer)
+    // so that ids and texts are views into it.
+    auto table = std::make_shared<std::string>(text.substr(pos < text.size() ? pos : text.size()));
+    char* const base = table->data();
+    const std::string_view body(*table);
+    pos = 0;
+    for (std::size_t line = 1; pos <= body.size(); ++line) {
+        std::string_view row = NextRow(body, pos);
         if (row.empty()) continue;
         SplitCells(row, cells);
         if (cells.size() <= keyCol) {
@@ -121,16 +157,19 @@ bool LocTextTable::Parse(std::string_view text, HeaderRule rule, LocLangDic& dic
         }
         std::string_view key = cells[keyCol];
         if (key.empty()) continue;
-        for (const auto& [cell, texts] : targets) {
-            if (cell >= cells.size()) continue;
-            auto [it, added] = texts->try_emplace(std::string(key));
+        for (Target& t : targets) {
+            if (t.cell >= cells.size()) continue;
+            auto [it, added] = t.texts->texts_.try_emplace(key);
             if (!added) {
                 Logger::LogError("duplicate key:{0}", key);
                 continue;
             }
-            it->second = Unescape(cells[cell]);
+            it->second = UnescapeInPlace(base, cells[t.cell]);
+            t.used = true;
         }
     }
+    for (const Target& t : targets)
+        if (t.used) t.texts->tables_.push_back(table);
     return true;
 }
 

@@ -9,16 +9,31 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
-#include "game/services/StringHash.h"
+#include "framework/core/containers/OrderedMap.h"
 
 namespace skarn {
 
-// Text id → text of one language.
-using LocTexts = std::unordered_map<std::string, std::string, StringHash, std::equal_to<>>;
+// Text id → text of one language. Ids and texts are views into the table texts it keeps (one buffer per
+// parsed table, shared by its languages, stored backslash-n already replaced); a flat map, so a 10,000-row
+// table is filled without an allocation per row.
+class LocTexts {
+public:
+    // The text of `id`, or null.
+    const std::string_view* Find(std::string_view id) const { return texts_.try_get(id); }
+    bool contains(std::string_view id) const { return texts_.contains(id); }
+    std::size_t size() const { return texts_.size(); }
+    bool empty() const { return texts_.empty(); }
+
+private:
+    friend class LocTextTable;
+    orn::OrderedMap<std::string_view, std::string_view> texts_;
+    std::vector<std::shared_ptr<const std::string>> tables_;
+};
 // Language code → its texts.
 using LocLangDic = std::map<std::string, LocTexts, std::less<>>;
 

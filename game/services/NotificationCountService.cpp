@@ -43,6 +43,8 @@ void NotificationCountService::SetNotificationCount(std::string_view id, std::in
         return;
     }
     m->SetNotificationCount(id, value);
+    // Nobody to tell (and no listener can join meanwhile, as no outside code runs).
+    if (listenerDict.empty()) return;
     const std::string key(id);
     const std::vector<std::string> ancestors = m->GetParentsRecursively(id);
     if (!EmitNotificationCountEvent(key)) return;
@@ -57,7 +59,7 @@ void NotificationCountService::SetParent(std::string_view id, std::string_view p
         Logger::LogWarning("no notification model:{0}", id);
         return;
     }
-    if (!m->SetParent(id, parentID)) return;
+    if (!m->SetParent(id, parentID) || listenerDict.empty()) return;
     const std::vector<std::string> ancestors = m->GetParentsRecursively(id);
     for (const std::string& p : ancestors)
         if (!EmitNotificationCountEvent(p)) return;

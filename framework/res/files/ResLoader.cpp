@@ -9,6 +9,8 @@
 
 #include "framework/core/log/Logger.h"
 #include "platform/engine/app/Paths.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/time/Time.h"
 
 namespace orn {
 
@@ -373,12 +375,31 @@ void ResLoader::LoadCacheIndex() {
     }
 }
 
+namespace {
+
+// Frame time, or nothing without a host (then every update may write).
+bool FrameTimeNs(std::int64_t& out) {
+    if (eng::Host::CurrentOrNull() == nullptr) return false;
+    out = eng::Time::unscaledTimeNs();
+    return true;
+}
+
+} // namespace
+
 void ResLoader::Update() {
-    if (indexDirty_) SaveLocalIndexFile();
+    if (!indexDirty_) return;
+    std::int64_t now = 0;
+    if (indexWriteTimed_ && FrameTimeNs(now) && now - indexWrittenNs_ < INDEX_WRITE_INTERVAL_NS) {
+        // Downloads finishing one per frame would rewrite the whole index every frame.
+        std::lock_guard<std::mutex> lk(loadSyncRoot);
+        if (!loadingDic.empty()) return;
+    }
+    SaveLocalIndexFile();
 }
 
 void ResLoader::SaveLocalIndexFile() {
     indexDirty_ = false; // a file cached while this runs marks it again
+    indexWriteTimed_ = FrameTimeNs(indexWrittenNs_);
     const std::string text = FileStatusMgr::FormatCacheIndex(fsMgr_.CacheFiles());
     std::lock_guard<std::mutex> lk(indexSyncRoot);
     if (CacheFolder.empty() || ConfIdxFile.empty()) {

@@ -10,6 +10,8 @@
 // - A failed RefreshFileStatus reports -1 to its callback and leaves the loader ready.
 // - Caching a file marks the cache index dirty; Update (once per frame, from the resource manager) and
 //   Shutdown write it whole (temporary file, then rename), so a first start does not rewrite it per file.
+//   While files are still loading, Update writes it at most every INDEX_WRITE_INTERVAL_NS of frame time;
+//   once none is loading, in the next Update.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -68,6 +70,7 @@ using LoadStreamCallback =
 class ResLoader {
 public:
     static constexpr std::size_t BUF_SIZE = 4194304;
+    static constexpr std::int64_t INDEX_WRITE_INTERVAL_NS = 2'000'000'000;
 
     explicit ResLoader(DownloadMgr& downloader);
     ~ResLoader();
@@ -76,7 +79,8 @@ public:
 
     void Start() { status_ = ST_NOT_START; }
     void Prepare(const ResLoaderConfig* config);
-    // Writes the cache index when files were cached since the last write: once per frame at most.
+    // Writes the cache index when files were cached since the last write: once per frame at most, and
+    // while files are loading once per INDEX_WRITE_INTERVAL_NS.
     void Update();
     void Shutdown() { SaveLocalIndexFile(); }
 
@@ -136,6 +140,8 @@ private:
     int streamTaskList_ = 2;
     std::mutex indexSyncRoot;
     std::atomic<bool> indexDirty_{false};
+    bool indexWriteTimed_ = false; // the last write has a frame time
+    std::int64_t indexWrittenNs_ = 0; // frame time of the last write
     std::mutex loadSyncRoot;
     OrderedMap<std::string, std::vector<ResLoadCallback>> loadingDic;
 };

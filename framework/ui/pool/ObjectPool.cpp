@@ -19,7 +19,7 @@ ObjectPool::ObjectPool(eng::SceneObject* cached, std::int32_t capacity, eng::Sce
     for (std::int32_t i = 0; i < capacity_; ++i) {
         eng::SceneObject* c = CreateClone();
         if (c == nullptr) break;
-        unused_.emplace_back(c);
+        unused_.push_back(AddClone(c));
     }
 }
 
@@ -69,7 +69,7 @@ void ObjectPool::OnLoadRes(const std::string& name, IAssetHandle* assetRef, int 
     for (std::int32_t i = 0; i < capacity_; ++i) {
         eng::SceneObject* c = CreateClone();
         if (c == nullptr) break;
-        unused_.emplace_back(c);
+        unused_.push_back(AddClone(c));
         for (const LoadCallback& cb : callbacks) {
             try {
                 cb(resName_, c);
@@ -124,54 +124,63 @@ void ObjectPool::Show(eng::SceneObject& go) const {
     if (hideType_ == HideType::Deactive) go.SetActive(true);
 }
 
-void ObjectPool::AddUsed(eng::SceneObject* go) {
-    usedIndex_[go] = used_.size();
-    used_.emplace_back(go);
+std::size_t ObjectPool::AddClone(eng::SceneObject* go) {
+    clones_.push_back({eng::Weak<eng::SceneObject>(go), false});
+    // A clone destroyed from outside may have left its address behind: the new one takes it over.
+    cloneIndex_[go] = clones_.size() - 1;
+    return clones_.size() - 1;
 }
 
 eng::SceneObject* ObjectPool::Get(bool show) {
     // Clones destroyed from outside are dropped on the way.
-    while (!unused_.empty() && unused_.back().Get() == nullptr)
+    while (!unused_.empty() && clones_[unused_.back()].obj.Get() == nullptr)
         unused_.pop_back();
     if (unused_.empty()) {
         eng::SceneObject* c = CreateClone();
         if (c == nullptr) return nullptr;
-        unused_.emplace_back(c);
+        unused_.push_back(AddClone(c));
         ++capacity_;
     }
-    eng::SceneObject* go = unused_.back().Get();
+    Clone& clone = clones_[unused_.back()];
     unused_.pop_back();
+    eng::SceneObject* go = clone.obj.Get();
+    clone.used = true;
+    ++usedCount_;
     if (show) Show(*go);
-    AddUsed(go);
     return go;
 }
 
 void ObjectPool::Put(eng::SceneObject* go) {
     if (go == nullptr) return;
-    auto it = usedIndex_.find(go);
-    if (it == usedIndex_.end()) return;
-    std::size_t i = it->second;
-    if (used_[i].Get() != go) return; // a stale entry of a destroyed clone at the same address
-    usedIndex_.erase(it);
-    if (i + 1 != used_.size()) {
-        used_[i] = std::move(used_.back());
-        if (eng::SceneObject* moved = used_[i].Get()) usedIndex_[moved] = i;
-    }
-    used_.pop_back();
+    const std::size_t* at = cloneIndex_.try_get(go);
+    if (at == nullptr) return;
+    const std::size_t i = *at;
+    Clone& clone = clones_[i];
+    // Not handed out, or a destroyed clone's address now used by another object.
+    if (!clone.used || clone.obj.Get() != go) return;
+    clone.used = false;
+    --usedCount_;
     eng::SceneObject* root = root_.Get();
     if (root != nullptr && go->transform()->parent() != root->transform())
         go->transform()->SetParent(root->transform(), false);
     Hide(*go);
-    unused_.emplace_back(go);
+    unused_.push_back(i);
 }
 
 void ObjectPool::Release() {
-    for (auto* list : {&used_, &unused_}) {
-        for (auto& w : *list)
-            if (eng::SceneObject* go = w.Get()) eng::Destroy(go);
-        list->clear();
-    }
-    usedIndex_.clear();
+    // Handed-out clones first, then the idle ones.
+    std::vector<eng::Weak<eng::SceneObject>> all;
+    all.reserve(clones_.size());
+    for (Clone& c : clones_)
+        if (c.used) all.push_back(std::move(c.obj));
+    for (std::size_t i : unused_)
+        if (!clones_[i].used) all.push_back(std::move(clones_[i].obj));
+    clones_.clear();
+    cloneIndex_.clear();
+    unused_.clear();
+    usedCount_ = 0;
+    for (auto& w : all)
+        if (eng::SceneObject* go = w.Get()) eng::Destroy(go);
     if (asset_) {
         asset_->Release();
         asset_ = nullptr;

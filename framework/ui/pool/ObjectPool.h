@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/core/assets/AssetSource.h"
+#include "framework/core/containers/OrderedMap.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -55,7 +55,7 @@ public:
     HideType hideType() const { return hideType_; }
     const std::string& resName() const { return resName_; }
     std::int32_t capacity() const { return capacity_; }
-    std::size_t UsedCount() const { return used_.size(); }
+    std::size_t UsedCount() const { return usedCount_; }
     std::size_t UnusedCount() const { return unused_.size(); }
     IAssetHandle* asset() const { return asset_; }
     // The clone name for the load strategy: the resource name without the template extension.
@@ -68,7 +68,8 @@ private:
     eng::SceneObject* CreateClone();
     void Hide(eng::SceneObject& go) const;
     void Show(eng::SceneObject& go) const;
-    void AddUsed(eng::SceneObject* go);
+    // Lists a new clone; its place in clones_.
+    std::size_t AddClone(eng::SceneObject* go);
 
     Strategy strategy_;
     std::string resName_;
@@ -78,9 +79,16 @@ private:
     eng::Weak<eng::SceneObject> root_;
     HideType hideType_;
     bool isReady_ = false;
-    std::vector<eng::Weak<eng::SceneObject>> used_;
-    std::unordered_map<const eng::SceneObject*, std::size_t> usedIndex_;
-    std::vector<eng::Weak<eng::SceneObject>> unused_;
+    struct Clone {
+        eng::Weak<eng::SceneObject> obj;
+        bool used = false; // handed out and not put back
+    };
+    // Every clone made since the last release; each knows whether it is handed out, so Get and Put only
+    // flip that mark (the lookup by address is filled once per clone).
+    std::vector<Clone> clones_;
+    OrderedMap<const eng::SceneObject*, std::size_t> cloneIndex_;
+    std::vector<std::size_t> unused_; // places in clones_ of the idle clones, the last one handed out first
+    std::size_t usedCount_ = 0;
     std::vector<LoadCallback> loadCallback_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -144,6 +144,65 @@ TEST_F(LoaderFixture, LoadResByStorage) {
                   std::to_string(packed.size()) + "|true\n");
 }
 
+TEST_F(LoaderFixture, IndexWritesAreSpacedWhileDownloadsRunAndImmediateOnceNoneIs) {
+    Build();
+    orn_test::IndexWriter served;
+    for (const char* name : {"srv.bin", "a.bin", "b.bin", "slow.bin"}) {
+        served.Add(name, std::string(name) + " bytes");
+        env.files.SetFile(name, std::string(name) + " bytes");
+    }
+    env.files.SetFile("index.txt", served.Text());
+    env.files.Fail("/ota/slow.bin", skarn::test::FileRoutes::Failure::Stall);
+    loader.Start();
+    auto c = Config(true);
+    loader.Prepare(&c);
+    ASSERT_TRUE(env.Until([&] { return loader.Status() != orn::ST_PREPARE; }));
+    ASSERT_TRUE(loader.IsReady());
+    env.perFrame.push_back([&] { loader.Update(); }); // as the resource manager does
+    // Waiting on loopback transfers must not move the frame clock much.
+    env.Host().SetFrameDelta(1e-6);
+    auto fetch = [&](const char* name) {
+        Loaded l;
+        loader.LoadRes(name, Into(l));
+        EXPECT_TRUE(env.Until([&] { return l.calls == 1; })) << name;
+        EXPECT_EQ(l.st.status, 0) << name;
+    };
+    auto indexHas = [&](const char* name) {
+        return orn_test::ReadFile(cacheDir + "/index.txt").find(std::string("\n") + name + ":") !=
+               std::string::npos;
+    };
+    auto writes = [&] { return env.log.Count("save index file to local cache"); };
+
+    Loaded slow;
+    loader.LoadRes("slow.bin", Into(slow));
+    fetch("srv.bin");
+    env.Step(); // the update of the next frame writes
+    EXPECT_TRUE(indexHas("srv.bin")) << "the first write is not held back";
+    EXPECT_EQ(writes(), 1u);
+
+    fetch("a.bin");
+    env.Step(3);
+    EXPECT_FALSE(indexHas("a.bin")) << "held back while slow.bin still loads";
+    env.Host().SetFrameDelta(0.1);
+    env.Host().StepFor(ResLoader::INDEX_WRITE_INTERVAL_NS / 1e9);
+    env.Host().SetFrameDelta(1e-6);
+    EXPECT_TRUE(indexHas("a.bin")) << "written once the interval passed";
+    EXPECT_EQ(writes(), 2u);
+
+    fetch("b.bin");
+    env.Step(3);
+    EXPECT_FALSE(indexHas("b.bin"));
+    env.server.ReleaseStalled();
+    ASSERT_TRUE(env.Until([&] { return slow.calls == 1; }));
+    env.Step();
+    EXPECT_TRUE(indexHas("b.bin")) << "nothing loading any more: written in the next update";
+    EXPECT_EQ(writes(), 3u);
+
+    loader.Shutdown();
+    EXPECT_EQ(writes(), 4u) << "shutdown always writes";
+    EXPECT_TRUE(orn_test::PartialFiles(cacheDir).empty());
+}
+
 TEST_F(LoaderFixture, CacheStreamResExtractsIntoTheCacheBeforeReturning) {
     Ready(false, true);
     Loaded l;

@@ -93,6 +93,31 @@ TEST_F(ObjectPoolTest, GetGrowsWhenDryAndPutIsLastInFirstOut) {
     EXPECT_EQ(d->transform()->parent(), root->transform());
 }
 
+TEST_F(ObjectPoolTest, ClonesDestroyedFromOutsideAreSkippedAndNeverPutBack) {
+    auto p = Loaded(2, Hide::Deactive);
+    eng::SceneObject* taken = p->Get(true);
+    eng::SceneObject* idle = p->Get(false);
+    p->Put(idle);
+    eng::Destroy(taken);
+    eng::Destroy(idle);
+    th().Step();
+    // New clones may reuse the freed addresses: each is handed out once and put back once.
+    eng::SceneObject* fresh = p->Get(true);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(p->capacity(), 3) << "the destroyed idle clone was skipped";
+    eng::SceneObject* second = p->Get(true);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, fresh);
+    EXPECT_EQ(p->UsedCount(), 3u) << "the destroyed handed-out clone still counts until released";
+    p->Put(fresh);
+    p->Put(fresh);
+    p->Put(second);
+    EXPECT_EQ(p->UnusedCount(), 2u);
+    EXPECT_EQ(p->UsedCount(), 1u);
+    EXPECT_EQ(p->Get(true), second);
+    EXPECT_EQ(p->Get(true), fresh);
+}
+
 TEST_F(ObjectPoolTest, OutOfScreenClonesStayActiveAndParked) {
     auto p = Loaded(2, Hide::OutOfScreen);
     eng::SceneObject* go = p->Get(true);
