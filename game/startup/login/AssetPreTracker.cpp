@@ -23,6 +23,14 @@ orn::CacheAssetMgr* AssetPreTracker::Cache() const {
     return app ? dynamic_cast<orn::CacheAssetMgr*>(app->GetCacheAssetMgr()) : nullptr;
 }
 
+float AssetPreTracker::FileProgress(orn::ResMgr& res, const std::string& name) const {
+    return res.Loader().GetLoadProgress(name);
+}
+
+float AssetPreTracker::ImageProgress(orn::CacheAssetMgr& cache, const std::string& url) const {
+    return cache.GetDownloadProgress(url);
+}
+
 void AssetPreTracker::Reset() {
     records_.clear();
     kinds_.clear();
@@ -65,9 +73,9 @@ void AssetPreTracker::Update() {
         const Kind k = kinds_[i];
         if (!r.finished && (refreshMask_ & k) != 0) {
             if (k == K_IMAGE) {
-                if (cache != nullptr) r.progress = cache->GetDownloadProgress(r.name);
+                if (cache != nullptr) r.progress = ImageProgress(*cache, r.name);
             } else if (res != nullptr) {
-                r.progress = res->Loader().GetLoadProgress(r.name);
+                r.progress = FileProgress(*res, r.name);
             }
         }
         sum += static_cast<double>(r.length) * static_cast<double>(r.progress);

@@ -72,6 +72,9 @@ protected:
     void EndListing();
     orn::ResMgr* Res() const;
     orn::CacheAssetMgr* Cache() const;
+    // Where Update reads a record's progress: the resource loader (files) and the URL cache (images).
+    virtual float FileProgress(orn::ResMgr& res, const std::string& name) const;
+    virtual float ImageProgress(orn::CacheAssetMgr& cache, const std::string& url) const;
 
     enum Kind : std::uint8_t { K_ASSET = 1, K_IMAGE = 2, K_STREAM = 4, K_OTHER = 8 };
     // The kinds whose progress Update refreshes; the others keep their stored progress.
