@@ -43,14 +43,16 @@ std::int64_t AssetPreDownloader::ImageSize(const std::string& url) {
 }
 
 void AssetPreDownloader::Start(const std::vector<std::string>& preloadImages) {
-    Reset();
+    const std::uint64_t run = Reset();
     orn::ResMgr* res = Res();
     if (res == nullptr || !res->IsReady()) {
         orn::Logger::LogError("res mgr is not ready");
         return;
     }
     const orn::FileFetchListener listener(
-        this, [this](const std::string& name, const std::string& path, int err) { OnFetchFile(name, path, err); });
+        this, [this, run](const std::string& name, const std::string& path, int err) {
+            if (CurrentRun(run)) OnFetchFile(name, path, err);
+        });
     std::vector<std::string> fetch;
     for (const orn::FileStatus& f : res->Loader().FsMgr().ServerFiles())
         if (AddRecord(TYPE_ASSET, f.name, f.length)) fetch.push_back(f.name);
@@ -73,8 +75,8 @@ void AssetPreDownloader::Start(const std::vector<std::string>& preloadImages) {
         res->FetchFile(name, listener);
     for (const std::string& url : images)
         cache->GetAsset(url, orn::SafeAction::Wrap<const std::string&, const orn::CacheAssetStatus&>(
-                                 this, [this](const std::string& u, const orn::CacheAssetStatus& st) {
-                                     OnDownloadImg(u, st);
+                                 this, [this, run](const std::string& u, const orn::CacheAssetStatus& st) {
+                                     if (CurrentRun(run)) OnDownloadImg(u, st);
                                  }));
 }
 

@@ -13,14 +13,16 @@ AssetPreLoader::AssetPreLoader(orn::ResMgr* res) : AssetPreTracker(res, nullptr)
 }
 
 void AssetPreLoader::Start() {
-    Reset();
+    const std::uint64_t run = Reset();
     orn::ResMgr* res = Res();
     if (res == nullptr || !res->IsReady()) {
         orn::Logger::LogError("res mgr is not ready");
         return;
     }
     const orn::FileFetchListener listener(
-        this, [this](const std::string& name, const std::string& path, int err) { OnFetchFile(name, path, err); });
+        this, [this, run](const std::string& name, const std::string& path, int err) {
+            if (CurrentRun(run)) OnFetchFile(name, path, err);
+        });
     std::vector<std::string> fetch;
     for (const orn::FileStatus& f : res->Loader().FsMgr().StreamFiles())
         if (AddRecord(TYPE_STREAM_ASSET, f.name, f.length)) fetch.push_back(f.name);

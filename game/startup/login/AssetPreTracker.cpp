@@ -31,7 +31,7 @@ float AssetPreTracker::ImageProgress(orn::CacheAssetMgr& cache, const std::strin
     return cache.GetDownloadProgress(url);
 }
 
-void AssetPreTracker::Reset() {
+std::uint64_t AssetPreTracker::Reset() {
     records_.clear();
     kinds_.clear();
     index_.clear();
@@ -39,6 +39,7 @@ void AssetPreTracker::Reset() {
     totalFiles_ = finishedFiles_ = 0;
     totalLength_ = finishedLength_ = 0;
     progress_ = 0.0f;
+    return ++run_;
 }
 
 bool AssetPreTracker::AddRecord(std::string_view type, const std::string& name, std::int64_t length) {

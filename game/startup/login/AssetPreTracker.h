@@ -7,6 +7,7 @@
 //   already finished, is ignored with a warning.
 // - Lengths and sums are 64-bit. With files listed but a byte total of 0 the progress is the finished share
 //   of the files.
+// - A Start begins a new run: answers of an earlier run are ignored.
 // - A failure is final: a later success never turns ST_FAILED back.
 #include <cstdint>
 #include <string>
@@ -62,8 +63,10 @@ public:
     const std::vector<AssetPreStatus>& Records() const { return records_; }
 
 protected:
-    // The first line of a run: status loading, nothing listed.
-    void Reset();
+    // The first line of a run: status loading, nothing listed; the run's id, which its listeners check, so
+    // answers of an earlier run (a step started again) are ignored.
+    std::uint64_t Reset();
+    bool CurrentRun(std::uint64_t run) const { return run == run_; }
     // Adds the record unless its name is listed already; false for a repeat (warned).
     bool AddRecord(std::string_view type, const std::string& name, std::int64_t length);
     // Marks the named record finished; on failure sets ST_FAILED and logs `failLine` with name and code.
@@ -88,6 +91,7 @@ private:
     std::vector<AssetPreStatus> records_;
     std::vector<Kind> kinds_;
     std::unordered_map<std::string, std::size_t> index_;
+    std::uint64_t run_ = 0;
     int status_ = ST_LOADING;
     int totalFiles_ = 0;
     int finishedFiles_ = 0;

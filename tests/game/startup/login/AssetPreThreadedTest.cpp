@@ -211,6 +211,22 @@ TEST(AssetPreDownloaderTest, ATrackerGoneBeforeItsAnswersIsNotCalled) {
     EXPECT_EQ(v.e.Log().Count("pre-download"), 0u);
 }
 
+TEST(AssetPreDownloaderTest, AStartAgainIgnoresTheAnswersOfTheEarlierRun) {
+    Env v;
+    v.e.Serve("a.bin", std::string(100, 'a'));
+    v.e.Serve("b.bin", std::string(100, 'b'));
+    ASSERT_TRUE(v.e.Ready());
+    const std::string img = v.Img("r-7.png", 7);
+    AssetPreDownloader d(v.e.res.get(), v.cache.get());
+    d.Start({img});
+    d.Start({img});
+    ASSERT_TRUE(v.Run(d));
+    v.e.Step(10);
+    EXPECT_EQ(d.Status(), St::ST_SUCCESS);
+    EXPECT_EQ(d.FinishedFiles(), 3);
+    EXPECT_EQ(v.e.Log().Count("pre-download completion"), 0u);
+}
+
 TEST(AssetPreLoaderTest, CopiesOnlyThePackageFilesIntoTheCache) {
     Env v;
     v.e.Package("s1.bin", std::string(100, 's'));
