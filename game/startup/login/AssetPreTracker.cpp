@@ -23,8 +23,10 @@ orn::CacheAssetMgr* AssetPreTracker::Cache() const {
     return app ? dynamic_cast<orn::CacheAssetMgr*>(app->GetCacheAssetMgr()) : nullptr;
 }
 
-float AssetPreTracker::FileProgress(orn::ResMgr& res, const std::string& name) const {
-    return res.Loader().GetLoadProgress(name);
+float AssetPreTracker::FileProgress(orn::ResMgr& res, const std::string& name, const std::string& otaUrl) const {
+    const orn::ResLoader& loader = res.Loader();
+    if (!otaUrl.empty() && loader.FsMgr().FileInServer(name)) return loader.Downloader().GetProgress(otaUrl);
+    return loader.GetLoadProgress(name);
 }
 
 float AssetPreTracker::ImageProgress(orn::CacheAssetMgr& cache, const std::string& url) const {
@@ -34,6 +36,7 @@ float AssetPreTracker::ImageProgress(orn::CacheAssetMgr& cache, const std::strin
 std::uint64_t AssetPreTracker::Reset() {
     records_.clear();
     kinds_.clear();
+    otaUrls_.clear();
     index_.clear();
     status_ = ST_LOADING;
     totalFiles_ = finishedFiles_ = 0;
@@ -52,7 +55,13 @@ bool AssetPreTracker::AddRecord(std::string_view type, const std::string& name, 
     r.name = name;
     r.length = length < 0 ? 0 : length;
     records_.push_back(std::move(r));
-    kinds_.push_back(type == TYPE_ASSET ? K_ASSET : type == TYPE_IMAGE ? K_IMAGE : type == TYPE_STREAM_ASSET ? K_STREAM : K_OTHER);
+    const Kind kind = type == TYPE_ASSET          ? K_ASSET
+                      : type == TYPE_IMAGE        ? K_IMAGE
+                      : type == TYPE_STREAM_ASSET ? K_STREAM
+                                                  : K_OTHER;
+    kinds_.push_back(kind);
+    orn::ResMgr* res = kind == K_ASSET ? Res() : nullptr;
+    otaUrls_.push_back(res != nullptr ? res->Loader().GetOtaUrl(name) : std::string());
     totalLength_ += records_.back().length;
     ++totalFiles_;
     return true;
@@ -76,7 +85,7 @@ void AssetPreTracker::Update() {
             if (k == K_IMAGE) {
                 if (cache != nullptr) r.progress = ImageProgress(*cache, r.name);
             } else if (res != nullptr) {
-                r.progress = FileProgress(*res, r.name);
+                r.progress = FileProgress(*res, r.name, otaUrls_[i]);
             }
         }
         sum += static_cast<double>(r.length) * static_cast<double>(r.progress);

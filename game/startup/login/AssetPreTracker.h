@@ -75,8 +75,10 @@ protected:
     void EndListing();
     orn::ResMgr* Res() const;
     orn::CacheAssetMgr* Cache() const;
-    // Where Update reads a record's progress: the resource loader (files) and the URL cache (images).
-    virtual float FileProgress(orn::ResMgr& res, const std::string& name) const;
+    // Where Update reads a record's progress: the resource loader (files) and the URL cache (images). A
+    // server file still on the server is read from its download by the update-server URL kept from Start,
+    // so a frame's refresh builds no strings.
+    virtual float FileProgress(orn::ResMgr& res, const std::string& name, const std::string& otaUrl) const;
     virtual float ImageProgress(orn::CacheAssetMgr& cache, const std::string& url) const;
 
     enum Kind : std::uint8_t { K_ASSET = 1, K_IMAGE = 2, K_STREAM = 4, K_OTHER = 8 };
@@ -90,6 +92,7 @@ private:
     orn::CacheAssetMgr* cache_;
     std::vector<AssetPreStatus> records_;
     std::vector<Kind> kinds_;
+    std::vector<std::string> otaUrls_; // per record; set for "asset" records only
     std::unordered_map<std::string, std::size_t> index_;
     std::uint64_t run_ = 0;
     int status_ = ST_LOADING;

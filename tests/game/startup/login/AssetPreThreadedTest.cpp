@@ -145,7 +145,7 @@ public:
     std::map<std::string, float> progress;
 
 protected:
-    float FileProgress(orn::ResMgr&, const std::string& name) const override {
+    float FileProgress(orn::ResMgr&, const std::string& name, const std::string&) const override {
         auto it = progress.find(name);
         return it == progress.end() ? 0.0f : it->second;
     }
