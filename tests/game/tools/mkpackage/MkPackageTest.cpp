@@ -17,6 +17,7 @@
 #include "framework/res/files/DownloadMgr.h"
 #include "framework/res/package/PackageWriter.h"
 #include "platform/engine/app/Paths.h"
+#include "platform/engine/host/Host.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
@@ -185,6 +186,23 @@ TEST_F(MkPackageTest, TheShippedDescriptionBuilds) {
     const fs::path pkg = fs::path(th().root()) / "skarn.pkg";
     EXPECT_EQ(Run({std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg.string()}), 0) << err.str();
     EXPECT_GT(fs::file_size(pkg), 0u);
+}
+
+TEST(HostPackageTest, TheConfiguredPackageArchiveIsTheOneThePathsName) {
+    const fs::path root = fs::temp_directory_path() / ("skarn-host-pkg-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    for (const bool set : {false, true}) {
+        SCOPED_TRACE(set);
+        eng::HostConfig cfg;
+        cfg.rootDir = root.string();
+        cfg.fastClock = true;
+        if (set) cfg.packageArchive = (root / "build" / ".." / "skarn.pkg").string();
+        eng::Host host(cfg);
+        const std::string want = set ? (root / "skarn.pkg").string() : (root / "package.zip").string();
+        EXPECT_EQ(eng::Paths::packageArchivePath(), want);
+        EXPECT_EQ(eng::Paths::streamingAssetsPath(), "jar:file://" + want + "!/assets");
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 } // namespace
