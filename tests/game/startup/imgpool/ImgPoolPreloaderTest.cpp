@@ -16,48 +16,12 @@
 #include "framework/ui/images/ImgPool.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/ui/images/ImgFakes.h"
+#include "tests/game/startup/imgpool/PreloadListSource.h"
 
 namespace skarn {
 namespace {
 
-// Preload lists by name, answered on Answer(): text, a scripted error, or -1 for an unknown name.
-class ListSource : public orn::IAssetSource {
-public:
-    ~ListSource() override { orn::testing::KeepHeldHandles(handles_); }
-    void Set(const std::string& name, std::string text) {
-        assets_[name] = std::make_unique<orn::TextAsset>(std::move(text));
-    }
-    void Fail(const std::string& name, int code) { failures_[name] = code; }
-    void GetAssetAsync(const std::string& name, orn::AssetListener listener) override {
-        ++requests[name];
-        pending_.emplace_back(name, std::move(listener));
-    }
-    void Answer() {
-        auto due = std::move(pending_);
-        pending_.clear();
-        for (auto& [name, l] : due) {
-            if (auto f = failures_.find(name); f != failures_.end()) {
-                l(name, nullptr, f->second);
-                continue;
-            }
-            auto a = assets_.find(name);
-            if (a == assets_.end()) {
-                l(name, nullptr, -1);
-                continue;
-            }
-            auto& h = handles_[name];
-            if (!h) h = std::make_shared<orn::testing::FakeAssetRef>(name, a->second.get());
-            l(name, h.get(), 0);
-        }
-    }
-    std::map<std::string, int> requests;
-
-private:
-    std::map<std::string, std::unique_ptr<orn::TextAsset>> assets_;
-    std::map<std::string, int> failures_;
-    std::map<std::string, std::shared_ptr<orn::testing::FakeAssetRef>> handles_;
-    std::vector<std::pair<std::string, orn::AssetListener>> pending_;
-};
+using test::ListSource;
 
 std::string Lines(int n, const std::string& prefix = "i") {
     std::string s;
