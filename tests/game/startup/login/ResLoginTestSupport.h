@@ -32,6 +32,7 @@
 #include "game/startup/login/LoginSubStateManager.h"
 #include "game/startup/login/LoginSubStateSharedProps.h"
 #include "game/startup/login/LoginTemplates.h"
+#include "game/tools/mkpackage/lib/MkPackage.h"
 #include "platform/engine/app/Paths.h"
 #include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"
@@ -50,7 +51,7 @@ public:
     explicit FramesResMgr(orn::DownloadMgr& dl) : orn::ResMgr(dl) { frames.Start(); }
     using orn::ResMgr::GetAssetAsync;
     void GetAssetAsync(const std::string& name, orn::AssetListener listener) override {
-        if (name.ends_with(".prefab"))
+        if (framesFromKit && name.ends_with(".prefab"))
             frames.GetAssetAsync(name, std::move(listener));
         else
             orn::ResMgr::GetAssetAsync(name, std::move(listener));
@@ -64,6 +65,7 @@ public:
         orn::ResMgr::Shutdown();
     }
     orn::testing::FakeResMgr frames;
+    bool framesFromKit = true; // false: the frames come from the package's "ui.bundle" too
 };
 
 // The script host as the test wants it; StartLua records its parameters.
@@ -184,10 +186,19 @@ protected:
     // Writes the package and the indexes, starts the application and the log-in state, whose "auth_init"
     // posts "/auth/init" at once: the reply set with auth() decides (play, the default, goes on to
     // "init_mgrs"; a forbidden region keeps the chain in "auth_init" for tests that move it themselves).
+    // With `shippedPackage` the package is the one the package tool builds from res/package, and the frames
+    // come from its "ui.bundle".
     void StartApp() {
-        std::vector<orn_test::PackageEntry> entries = pkg_;
-        entries.emplace_back(AppDef::CheckSumFile, pkgIndex_.Text());
-        ASSERT_TRUE(orn_test::WritePackageZip(eng::Paths::packageArchivePath(), entries));
+        if (shippedPackage) {
+            std::string err;
+            ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json",
+                                     eng::Paths::packageArchivePath(), err))
+                << err;
+        } else {
+            std::vector<orn_test::PackageEntry> entries = pkg_;
+            entries.emplace_back(AppDef::CheckSumFile, pkgIndex_.Text());
+            ASSERT_TRUE(orn_test::WritePackageZip(eng::Paths::packageArchivePath(), entries));
+        }
         files_.SetFile(AppDef::CheckSumFile, srvIndex_.Text());
         auth_.SetInitReply(AuthInitReplies::Ok(reply));
         orn::App::AppConfig conf;
@@ -204,6 +215,7 @@ protected:
         });
         for (const char* frame : {"ui_login.prefab", "ui_login_error.prefab", "ui_login_fatal.prefab"})
             res_->frames.AddAsset(frame, "");
+        res_->framesFromKit = !shippedPackage;
         auto layer = [](const char* name, int order) {
             orn::GUIFrameLayer l;
             l.SetName(name);
@@ -265,6 +277,7 @@ protected:
 
     std::vector<std::string> journal;
     std::string serverOtaUrl;
+    bool shippedPackage = false;
     // The "/auth/init" reply: play, with the test server's update files and no images.
     proto::AuthInitResult reply;
     std::vector<orn_test::PackageEntry> pkg_;

@@ -12,6 +12,7 @@
 #include "framework/ui/images/ImgPool.h"
 #include "framework/ui/text/Localization.h"
 #include "framework/ui/widget/OrnProgressBars.h"
+#include "game/services/LocLangService.h"
 #include "game/startup/login/LoginFrameLogic.h"
 #include "game/startup/login/StateDownload.h"
 #include "game/startup/login/StateImgPoolPreload.h"
@@ -168,6 +169,24 @@ TEST_F(ResSubStatesTest, WithoutPackageCachingPreloadShowsNothingAndAMissingText
     EXPECT_EQ(Logged("fail to load loc lang file."), 1);
     th().Step(5);
     EXPECT_EQ(FatalDialogs(), 1);
+}
+
+TEST_F(ResSubStatesTest, TheShippedPackageCarriesTheScreensAndTextsThroughTheChain) {
+    shippedPackage = true;
+    AppDef::CacheStreamRes = true;
+    AppDef::StreamAssetMapFile = "asset_map.txt";
+    AppDef::StreamBundleMapFile = "bundle_map.txt";
+    srvIndex_ = {};
+    Serve("srv.bin", "s");
+    StartApp();
+    ASSERT_TRUE(Pump([&] { return Cur() == "login_external_account"; })) << Cur() << "\n" << Dump();
+    ASSERT_NE(LoginRoot(), nullptr) << "\"ui_login\" opened from the package's ui.bundle";
+    EXPECT_EQ(res().frames.RequestCount("ui_login.prefab"), 0);
+    EXPECT_NE(ui::FindComp<eng::Text>(LoginRoot(), "bottom/Status/Text"), nullptr);
+    auto* texts = dynamic_cast<LocLangService*>(gm().GetService("LocLangService"));
+    ASSERT_NE(texts, nullptr);
+    EXPECT_TRUE(texts->IsReady());
+    EXPECT_EQ(Logged("no img to be preloaded:home_preload_list.txt"), 1);
 }
 
 TEST_F(ResSubStatesTest, InitMgrsErrorShowsTheFatalPanelOnce) {
