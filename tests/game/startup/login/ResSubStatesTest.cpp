@@ -120,7 +120,8 @@ TEST(LoginStatusTest, ByteCounterUnitsAndRounding) {
         {3221225472LL, 5368709120LL, "S (3072.0/5120.0M)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(loginstatus::WithByteCounter("S", c.finished, c.total), c.line) << c.finished << "/" << c.total;
+        EXPECT_EQ(loginstatus::WithByteCounter("S", c.finished, c.total), c.line)
+            << c.finished << "/" << c.total;
 }
 
 } // namespace
