@@ -39,7 +39,17 @@
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/rooms/RoomsWorld.h"
 #include "tests/support/tableblob/server/MetadataFixture.h"
-#include "tests/support/ui/GuiFixture.h"
+#include "framework/net/http/HttpAppFactory.h"
+#include "framework/net/stream/StreamAppFactory.h"
+#include "framework/ui/frames/GUIAppFactory.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
+#include "platform/engine/host/Host.h"
+#include "tests/framework/core/support/CoreFixture.h"
+#include "tests/support/ui/FakeResMgr.h"
+#include "tests/support/uikit/FakeBundleStore.h"
+#include "tests/support/uikit/Tpl.h"
+#include "tests/support/uikit/gui/GuiKit.h"
 
 namespace skarn::test {
 
@@ -103,7 +113,10 @@ public:
         const std::string shortName = e.Name().substr(std::string("GameGeneralEvents.").size());
         names.push_back(shortName);
         journal_->push_back(shortName);
-        if (auto* m = orn::App::GameMgr().GetModel<CounterpartTableModel>()) typesSeen.push_back(m->MatchType());
+        if (auto* m = orn::App::GameMgr().GetModel<CounterpartTableModel>()) {
+            typesSeen.push_back(m->MatchType());
+            tidsSeen.push_back(m->CurrentTID());
+        }
         if (const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e)) bodies.push_back(g->body);
     }
     int Count(std::string_view name) const {
@@ -114,29 +127,74 @@ public:
     }
     std::vector<std::string> names;
     std::vector<std::string> typesSeen;
+    std::vector<std::string> tidsSeen;
     std::vector<std::any> bodies;
 
 private:
     std::vector<std::string>* journal_;
 };
 
-class RoomsTest : public orn::testing::GuiFixture {
+// The interface, HTTP and socket managers are the real ones; resources come from the fake bundle store.
+class RoomsAppFactory : public orn::AppFactory {
+public:
+    explicit RoomsAppFactory(orn::testing::FakeResMgr*& res) : res_(res) {}
+    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
+        auto r = std::make_unique<orn::testing::FakeResMgr>();
+        res_ = r.get();
+        return r;
+    }
+    std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
+    std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
+    std::unique_ptr<orn::IManagerSlot> MakeSockMgr() override { return orn::MakeSockMgrSlot(); }
+
+private:
+    orn::testing::FakeResMgr*& res_;
+};
+
+class RoomsTest : public orn::testing::CoreFixture {
 protected:
     RoomsTest() {
         orn::Logger::SetLevel(orn::Logger::LogLevel::Msg);
-        Prepare(*orn::GUIFrameLayerConfig::LoadBuiltin());
-        store().Add("ui_home_room.prefab", RoomTemplates::HomeRoom());
-        store().Add("ui_match_room.prefab", RoomTemplates::MatchRoom());
-        res().AddAsset("ui_home_room.prefab", store().bundle());
-        res().AddAsset("ui_match_room.prefab", store().bundle());
-        AddScreen(uikit::Tpl("ui_home").Root());
+        guikit::RegisterGuiBuiltins();
+        store_ = uikit::FakeBundleStore::Register("ui");
+        orn::App::AppConfig conf;
+        conf.Factory = std::make_shared<RoomsAppFactory>(res_);
+        orn::App::Start(std::move(conf));
+        eng::Host& host = eng::Host::Current();
+        host.AddPhaseHook(eng::Phase::Update, [] {
+            if (orn::App* app = orn::App::Instance()) app->Update();
+        });
+        host.AddPhaseHook(eng::Phase::OnGUI, [] {
+            if (orn::App* app = orn::App::Instance()) app->OnGUI();
+        });
+        fm().Prepare(*orn::GUIFrameLayerConfig::LoadBuiltin());
+        store_->Add("ui_home_room.prefab", RoomTemplates::HomeRoom());
+        store_->Add("ui_match_room.prefab", RoomTemplates::MatchRoom());
+        res_->AddAsset("ui_home_room.prefab", store_->bundle());
+        res_->AddAsset("ui_match_room.prefab", store_->bundle());
+        const uikit::Tpl home = uikit::Tpl("ui_home").Root();
+        store_->Add(home);
+        res_->AddAsset(home.assetName(), store_->bundle());
         user = gm().AddModel(std::make_unique<FakeUser>());
         model = gm().AddModel(std::make_unique<CounterpartTableModel>());
         events = std::make_unique<EventLog>(&journal);
     }
-    ~RoomsTest() override { events.reset(); }
+    ~RoomsTest() override {
+        events.reset();
+        orn::App::Destroy();
+    }
+    void TearDown() override { events.reset(); }
 
     orn::GameMgr& gm() { return orn::App::GameMgr(); }
+    orn::GUIFrameMgr& fm() { return orn::GUIMgr::Instance()->GUIFrameMgr(); }
+    orn::GUIFrameInfoPtr Info(const std::string& id, const std::string& layer,
+                              std::shared_ptr<orn::GUIFrameLogic> logic = nullptr) {
+        auto info = std::make_shared<orn::GUIFrameInfo>();
+        info->ID = id;
+        info->Layer = fm().GetGUIFrameLayer(layer);
+        info->Logic = logic ? std::move(logic) : std::make_shared<orn::NullGUIFrameLogic>();
+        return info;
+    }
 
     FakeMatchSink& Sink() {
         if (!sink_) sink_ = gm().AddModel(std::make_unique<FakeMatchSink>(&journal));
@@ -223,6 +281,8 @@ protected:
     std::unique_ptr<EventLog> events;
 
 private:
+    std::shared_ptr<uikit::FakeBundleStore> store_;
+    orn::testing::FakeResMgr* res_ = nullptr;
     FakeMatchSink* sink_ = nullptr;
     FakeGarage* garage_ = nullptr;
     RoomView* view_ = nullptr;
@@ -263,6 +323,7 @@ protected:
         GdsTable::ResetForTest();
         MapConfTable::ResetForTest();
         KVConfTable::ResetForTest();
+        SetGroupMetadataService(nullptr);
         RoomsTest::TearDown();
     }
 

@@ -475,6 +475,31 @@ void RoomsWorld::SetStatusPayload(std::string payload) {
     state->statusPayload = std::move(payload);
 }
 
+std::string RoomsWorld::AddRoom(const std::string& leader) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    Table t;
+    t.room = true;
+    t.id = "r" + std::to_string(state->nextRoom++);
+    t.leader = leader;
+    t.members.push_back({leader, "", false, 0, false});
+    state->tables[t.id] = t;
+    state->PushTable(t);
+    return t.id;
+}
+
+std::string RoomsWorld::AddGroup(const std::string& leader, const std::string& matchType) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    Table t;
+    t.room = false;
+    t.id = "g" + std::to_string(state->nextGroup++);
+    t.leader = leader;
+    t.matchType = matchType;
+    t.members.push_back({leader, "", false, 0, false});
+    state->tables[t.id] = t;
+    state->PushTable(t);
+    return t.id;
+}
+
 void RoomsWorld::AddMember(const std::string& tid, const std::string& uid, std::int32_t loc) {
     std::lock_guard<std::mutex> lk(state->mu);
     auto it = state->tables.find(tid);

@@ -58,6 +58,9 @@ public:
     // A scripted "/match/status" payload (a MatchStatus), replacing the world's own answer.
     void SetStatusPayload(std::string payload);
 
+    // A table led by `leader` (seat 0), made server-side; gives its id.
+    std::string AddRoom(const std::string& leader);
+    std::string AddGroup(const std::string& leader, const std::string& matchType);
     // Offline members and leaders.
     void AddMember(const std::string& tid, const std::string& uid, std::int32_t loc);
     void SetReady(const std::string& tid, const std::string& uid, bool ready);
