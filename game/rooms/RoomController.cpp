@@ -754,8 +754,11 @@ void RoomController::BackToHomeFrame() {
     const orn::GUIFrameInfoPtr info = home->FrameInfo();
     const bool keep = info->BackwardForbidden;
     info->BackwardForbidden = true;
-    fm->Open(HOME_FRAME_ID);
-    info->BackwardForbidden = keep;
+    // A stacked layer opens on a later pass: the flag is restored once the frame is shown.
+    std::weak_ptr<orn::GUIFrameInfo> weak = info;
+    fm->Open(HOME_FRAME_ID, [weak, keep] {
+        if (auto i = weak.lock()) i->BackwardForbidden = keep;
+    });
 }
 
 void RoomController::OnRoomDestroy(const orn::Event&) {
