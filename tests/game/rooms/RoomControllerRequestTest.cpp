@@ -443,3 +443,34 @@ TEST_F(RoomControllerRequestTest, EnterBattleWithAForeignMatchRoomLogicRunsAtOnc
 
 } // namespace
 } // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+class MatchingMetadataTest : public RoomsHttpTest {};
+
+TEST_F(MatchingMetadataTest, TheServedBlobReplacesTheConfigAndGivesTimeOutsByType) {
+    model->InitMetadata();
+    const auto md = svc->GetMetadata("matching");
+    ASSERT_NE(md, nullptr);
+    EXPECT_EQ(md->Period(), AppDef::MetadataDefaultRefreshPeriod);
+    EXPECT_EQ(model->MatchingConf(), nullptr);
+
+    proto::MatchingConfig conf;
+    auto* rule = conf.add_rules();
+    rule->set_matchtype("rank");
+    rule->set_matchingtimeoutduration(60);
+    metadata->SetBlob("matching", "h-matching", Bytes(conf));
+    int code = -100;
+    svc->RefreshMetadata("matching", false, [&](const std::string&, int c) { code = c; });
+    ASSERT_TRUE(Pump([&] { return code != -100; }));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CountLines("rebuild matching config"), 1);
+    ASSERT_NE(model->MatchingConf(), nullptr);
+    EXPECT_EQ(model->GetMaxMatchingTime("rank"), 60);
+    EXPECT_EQ(model->GetMaxMatchingTime("quick"), 0);
+    EXPECT_EQ(CountLines("match type unknown:quick"), 1);
+}
+
+} // namespace
+} // namespace skarn::test
