@@ -474,3 +474,36 @@ TEST_F(MatchingMetadataTest, TheServedBlobReplacesTheConfigAndGivesTimeOutsByTyp
 
 } // namespace
 } // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+TEST_F(RoomControllerRequestTest, LateAnswerAfterTheControllerIsGoneOnlyReachesTheCaller) {
+    world->HoldPath("/room/create");
+    Ctl().PostRoomCreate("car_7", Caller());
+    ASSERT_TRUE(Pump([&] { return Sent("/room/create").size() == 1u; }));
+    gm().RemoveController("RoomController");
+    th().Step();
+    world->ReleaseHeld();
+    ASSERT_TRUE(WaitCaller(1));
+    EXPECT_EQ(callerCode, 0);
+    EXPECT_EQ(model->CurrentTID(), "");
+    EXPECT_TRUE(events->names.empty());
+}
+
+TEST_F(RoomControllerRequestTest, ThrowingCallerAndEventHandlersLeaveTheRestRunning) {
+    struct Thrower {
+        void On(const orn::Event&) { throw std::runtime_error("listener failed"); }
+    } thrower;
+    gm().EventMgr().RegisterHandler(GGE::CURRENT_RID_CHANGED, orn::EventMgr::EventHandler(&thrower, &Thrower::On));
+    Ctl().PostRoomCreate("car_7", [](orn::HttpRequest&, orn::HttpResponse&) { throw std::runtime_error("caller"); });
+    ASSERT_TRUE(Pump([&] { return events->Count(GGE::ROOM_CREATE_SUCCESS) == 1; }));
+    EXPECT_EQ(model->CurrentTID(), "r1");
+    gm().EventMgr().UnRegisterHandler(GGE::CURRENT_RID_CHANGED,
+                                      orn::EventMgr::EventHandler(&thrower, &Thrower::On));
+    Ctl().PostRoomLeave(Caller());
+    ASSERT_TRUE(WaitCaller(1)) << "the router goes on after a throwing handler";
+}
+
+} // namespace
+} // namespace skarn::test
