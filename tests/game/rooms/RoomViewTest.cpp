@@ -121,3 +121,18 @@ TEST_F(RoomViewTest, ALogicOfAnotherKindIsNoLobbyLogic) {
 
 } // namespace
 } // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+TEST_F(RoomViewTest, ShippedTemplatesAreRegisteredOnce) {
+    RoomTemplates::Register();
+    auto cat = eng::TemplateCatalog::Builtin();
+    EXPECT_TRUE(cat->Has("ui_home_room.prefab"));
+    EXPECT_TRUE(cat->Has("ui_match_room.prefab"));
+    RoomTemplates::Register();
+    EXPECT_TRUE(cat->Has("ui_match_room.prefab"));
+}
+
+} // namespace
+} // namespace skarn::test
