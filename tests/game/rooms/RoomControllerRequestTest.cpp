@@ -507,3 +507,77 @@ TEST_F(RoomControllerRequestTest, ThrowingCallerAndEventHandlersLeaveTheRestRunn
 
 } // namespace
 } // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+// The world's refusals reach the caller with their codes, and each shows one error toast.
+TEST_F(RoomControllerRequestTest, TheWorldRefusesWithItsCodes) {
+    struct Refusal {
+        const char* name;
+        std::function<void(RoomsWorld&)> setup;
+        std::function<void(RoomController&, orn::HttpHandler)> call;
+        std::int32_t code;
+    };
+    const std::vector<Refusal> rows = {
+        {"unknown room", nullptr, [](RoomController& c, auto h) { c.PostRoomAccept("r99", h); },
+         RoomsWorld::ERR_UNKNOWN_ID},
+        {"full room",
+         [](RoomsWorld& w) {
+             const std::string r = w.AddRoom("u4");
+             for (int i = 1; i < 6; ++i)
+                 w.AddMember(r, "o" + std::to_string(i), i);
+         },
+         [](RoomController& c, auto h) { c.PostRoomAccept("r1", h); }, RoomsWorld::ERR_ROOM_FULL},
+        {"full group",
+         [](RoomsWorld& w) {
+             const std::string g = w.AddGroup("u4", "rank");
+             w.AddMember(g, "o1", 1);
+             w.AddMember(g, "o2", 2);
+         },
+         [](RoomController& c, auto h) { c.PostAcceptMatchInvite("g1", "car_7", h); },
+         RoomsWorld::ERR_GROUP_FULL},
+        {"not the leader", [](RoomsWorld& w) { w.AddMember("r1", "u1", 0); w.RemoveMember("r1", "o1"); },
+         [](RoomController& c, auto h) { c.PostRoomStart(h); }, RoomsWorld::ERR_NOT_LEADER},
+        {"room not ready", [](RoomsWorld& w) { w.SetLeader("r1", "u1"); },
+         [](RoomController& c, auto h) { c.PostRoomStart(h); }, RoomsWorld::ERR_ROOM_NOT_READY},
+        {"group not ready",
+         [](RoomsWorld& w) {
+             const std::string g = w.AddGroup("u1", "rank");
+             w.AddMember(g, "o3", 1);
+         },
+         [](RoomController& c, auto h) { c.PostStartMatching("game_mode_football", "rank", h); },
+         RoomsWorld::ERR_GROUP_NOT_READY},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.setup) row.setup(*world);
+        const int runs = callerRuns;
+        const std::size_t toasts = hooks.toast.shown.size();
+        row.call(Ctl(), Caller());
+        ASSERT_TRUE(WaitCaller(runs + 1));
+        EXPECT_EQ(callerCode, row.code);
+        EXPECT_EQ(hooks.toast.shown.size(), toasts + 1);
+    }
+}
+
+TEST_F(RoomControllerRequestTest, ALeaderWhoLeavesPassesTheLeadAndLeavingTwiceIsTolerated) {
+    const std::string g = world->AddGroup("u1", "rank");
+    world->AddMember(g, "u2", 1);
+    Ctl().PostMatchLeaveGroup(Caller());
+    ASSERT_TRUE(WaitCaller(1));
+    proto::MatchGroup rec;
+    ASSERT_TRUE(rec.ParseFromString(world->Record(g)));
+    EXPECT_EQ(rec.leader(), "u2");
+    EXPECT_EQ(rec.members_size(), 1);
+    Ctl().PostMatchLeaveGroup(Caller());
+    ASSERT_TRUE(WaitCaller(2));
+    EXPECT_EQ(callerCode, 0) << "a user in no group is answered 0";
+    Ctl().PostMatchQuit();
+    ASSERT_TRUE(Pump([&] { return Sent("/match/quit").size() == 1u && hooks.blocker.blocks == 0; }));
+    Pump([] { return false; }, 100);
+    EXPECT_TRUE(hooks.toast.shown.empty());
+}
+
+} // namespace
+} // namespace skarn::test

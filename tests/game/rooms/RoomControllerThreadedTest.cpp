@@ -184,5 +184,27 @@ TEST_F(RoomControllerThreadedTest, InvitationsArriveOverTheSocketInOrder) {
     EXPECT_EQ(last->RoomID, "r9");
 }
 
+TEST_F(RoomControllerThreadedTest, CreateMatchGroupWhileThePushIsSigningInIsRefused) {
+    StreamPeerConfig cfg;
+    cfg.autoAnswer = false;
+    StreamPeer silent(cfg);
+    ASSERT_TRUE(silent.Start());
+    push->Disconnect();
+    push->SetServerUrl("127.0.0.1:" + std::to_string(silent.Port()));
+    push->Connect();
+    ASSERT_TRUE(silent.WaitClient(5000));
+    Pump([] { return false; }, 50);
+    ASSERT_EQ(push->StatusCode(), PushService::ST_LOGGING_IN);
+    int callerRuns = 0;
+    const std::size_t requests = server->RequestCount();
+    Ctl().PostCreateMatchGroup("car_7", "rank", [&](orn::HttpRequest&, orn::HttpResponse&) { ++callerRuns; });
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(hooks.toast.shown, (std::vector<std::string>{"<ID_MATCH_DISCONNECTED_FROM_MATCH_SERVER>"}));
+    EXPECT_EQ(server->RequestCount(), requests);
+    EXPECT_EQ(callerRuns, 0);
+    push->Disconnect();
+    silent.Stop();
+}
+
 } // namespace
 } // namespace skarn::test
