@@ -470,6 +470,14 @@ TEST_F(MatchingMetadataTest, TheServedBlobReplacesTheConfigAndGivesTimeOutsByTyp
     EXPECT_EQ(model->GetMaxMatchingTime("rank"), 60);
     EXPECT_EQ(model->GetMaxMatchingTime("quick"), 0);
     EXPECT_EQ(CountLines("match type unknown:quick"), 1);
+
+    // A blob that does not decode keeps the previous configuration.
+    metadata->SetBlob("matching", "h-bad", "\xff\xff\xff");
+    code = -100;
+    svc->RefreshMetadata("matching", false, [&](const std::string&, int c) { code = c; });
+    ASSERT_TRUE(Pump([&] { return code != -100; }));
+    EXPECT_EQ(CountLines("decode matching config failed"), 1);
+    EXPECT_EQ(model->GetMaxMatchingTime("rank"), 60);
 }
 
 } // namespace
