@@ -184,6 +184,21 @@ TEST_F(RoomControllerThreadedTest, InvitationsArriveOverTheSocketInOrder) {
     EXPECT_EQ(last->RoomID, "r9");
 }
 
+// Another user (known by its stk) invites the client: the world pushes the invitation to it.
+TEST_F(RoomControllerThreadedTest, AnInvitationFromAnotherUserIsPushedToTheClient) {
+    world->BindUser("s2", "u2");
+    const std::string rid = world->AddRoom("u2");
+    proto::RoomInviteFriendRequest ask;
+    ask.set_friend_("u1");
+    bool answered = false;
+    router->PostPbMsg("/room/invite?stk=s2", ask, [&](orn::HttpRequest&, orn::HttpResponse&) { answered = true; });
+    ASSERT_TRUE(Pump([&] { return answered && events->Count(GGE::ROOM_INVITE) == 1; }));
+    const auto& invite = std::any_cast<const std::shared_ptr<const InviteInfo>&>(events->bodies.back());
+    EXPECT_EQ(invite->RoomID, rid);
+    EXPECT_EQ(invite->PlayerName, "u2");
+    EXPECT_EQ(invite->MatchType, "room");
+}
+
 TEST_F(RoomControllerThreadedTest, CreateMatchGroupWhileThePushIsSigningInIsRefused) {
     StreamPeerConfig cfg;
     cfg.autoAnswer = false;
