@@ -10,6 +10,7 @@
 #include "game/services/PushNotificationService.h"
 #include "game/startup/StartupFactories.h"
 #include "game/startup/login/CoreLoginDelegate.h"
+#include "platform/sdk/MarloSDKFake.h"
 #include "platform/sdk/PushNotificationRecorder.h"
 
 namespace skarn {
@@ -58,6 +59,8 @@ void InstallStartupFactories() {
     };
     // No phone here: scheduled notifications go to the recorder.
     eng::sdk::PushNotifications::Install(std::make_shared<eng::sdk::PushNotificationRecorder>());
+    // No publisher SDK here either: its stand-in answers as the Android singleton.
+    eng::sdk::MarloSDKFake::Install();
     // The exception reporter, push notifications, set-up and log-in states join here with their libraries.
 }
 
