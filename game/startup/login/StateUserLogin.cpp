@@ -73,10 +73,6 @@ void StateUserLogin::prepareUI() {
 
 void StateUserLogin::Start() {
     LoginSubState::Start();
-    if (LoginSubStateSharedProps* p = Props()) {
-        fatalDialog_ = p->FatalDialog;
-        errorDialog_ = p->ErrorDialog;
-    }
     loginstep::ShowStatus(Props(), "ID_LOGIN_STATUS_USER_LOGIN");
     DoRequest();
 }
@@ -198,6 +194,7 @@ void StateUserLogin::InitUserModel(const proto::AuthUserLoginResult& reply) {
 }
 
 void StateUserLogin::OnPostLogin(const orn::Event&) {
+    if (LoginSubStateSharedProps* p = Props()) fatalDialog_ = p->FatalDialog;
     orn::StreamMsgRouter* r = PushRouter();
     if (r == nullptr) {
         orn::Logger::LogWarning("push service not registered: no ban or kick-out handler");

@@ -56,7 +56,6 @@ private:
     std::shared_ptr<orn::GUIFrameInfo> maintenanceDialog_;
     // Kept from the chain's shared properties: the push handlers outlive the log-in state's run.
     std::shared_ptr<orn::GUIFrameInfo> fatalDialog_;
-    std::shared_ptr<orn::GUIFrameInfo> errorDialog_;
     orn::CoroutineMgr::TimeoutHandle waitHandle_{};
     bool bannedRegistered_ = false;
     bool kickedRegistered_ = false;

@@ -11,10 +11,13 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/sys/SysUtil.h"
+#include "framework/core/time/SysTimeUtil.h"
 #include "framework/net/NetHooks.h"
 #include "framework/net/codes/Opcode.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "framework/res/metadata/Metadata.h"
+#include "framework/res/metadata/MetadataService.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/services/PushService.h"
 #include "game/social/user/UserModel.h"
@@ -36,6 +39,7 @@
 #include "platform/engine/ui/Selectable.h"
 #include "platform/sdk/MarloSDKFake.h"
 #include "tests/game/startup/login/LoginTestSupport.h"
+#include "tests/server/stream/StreamPeer.h"
 
 namespace skarn::test {
 namespace {
@@ -449,6 +453,145 @@ TEST_F(LoginAccountThreadedTest, NoRealmIsAnErrorAndItsRetryAsksTheServerAgain) 
     Click("ui_login_error", "BottomButtons/Confirm");
     ASSERT_TRUE(Pump([&] { return auth().AccountRequests().size() == 1; }));
     EXPECT_EQ(Cur(), "account_login");
+}
+
+TEST_F(LoginAccountThreadedTest, UserLogInPostsInItsFirstFrameWithTheMetadataInServiceOrder) {
+    StartLogin();
+    auto* ms = gm().GetService<orn::MetadataService>();
+    ASSERT_NE(ms, nullptr);
+    for (const char* name : {"matching", "kvconf", "mapconf"}) ms->AddMetadata(std::make_shared<orn::Metadata>(name, 300));
+    th().Step(); // a fresh install: the cache has been looked at, so all are ready
+    props().Token = "acct-token";
+    props().RealmID = "r9";
+    mgr().ChangeState("user_login");
+    // Built and handed to the router inside Start.
+    ASSERT_EQ(lm()->LoginReqData.metadatainfo().metadatalist_size(), 3);
+    ASSERT_TRUE(Pump([&] { return auth().UserRequests().size() == 1; }));
+    const auto reqs = auth().UserRequests();
+    const auto& list = reqs[0].metadatainfo().metadatalist();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].name(), "matching");
+    EXPECT_EQ(list[1].name(), "kvconf");
+    EXPECT_EQ(list[2].name(), "mapconf");
+    EXPECT_FALSE(list[0].has_hash()); // holds none yet
+    EXPECT_EQ(auth().UserRequests()[0].realmid(), "r9");
+    ASSERT_TRUE(Pump([&] { return Cur() == "init_services"; }));
+}
+
+TEST_F(LoginAccountThreadedTest, UserLogInMaintenanceShowsTheDialogFillsNoModelAndRetryPostsAgain) {
+    StartLogin();
+    const std::int64_t end = orn::SysTimeUtil::GetCurrentTimestamp() + 2 * 3600 + 600;
+    auth().SetUserReply(AuthLoginReplies::Ok(AuthLoginReplies::Maintenance("back soon", end)));
+    mgr().ChangeState("user_login");
+    ASSERT_TRUE(Ready("ui_login_maintenance"));
+    EXPECT_EQ(Text("ui_login_maintenance", "Body/Content"), "back soon");
+    EXPECT_TRUE(props().UserLoginResponse.maintenance());
+    EXPECT_FALSE(lm()->LoginData.maintenance());
+    EXPECT_FALSE(um()->Uid.has_value());
+    EXPECT_TRUE(j.empty());
+    EXPECT_EQ(Cur(), "user_login");
+    auth().SetUserReply(AuthLoginReplies::Ok(AuthLoginReplies::User()));
+    Click("ui_login_maintenance", "BottomButtons/Confirm");
+    ASSERT_TRUE(Pump([&] { return Cur() == "init_services"; }));
+    EXPECT_EQ(auth().UserRequests().size(), 2u);
+    EXPECT_EQ(um()->Uid, "u-1");
+}
+
+TEST_F(LoginAccountThreadedTest, UserLogInFailures) {
+    struct Case {
+        int code;
+        const char* frame;
+        const char* title;
+        bool logged;
+    };
+    for (const Case& c : {Case{1509, "ui_login_fatal", "T:ID_LOGIN_ERROR_TITLE", false},
+                          Case{5, "ui_login_error", "T:ID_LOGIN_ERROR_TITLE", true}}) {
+        SCOPED_TRACE(c.code);
+        if (gm().GetState<LoginState>() == nullptr) StartLogin();
+        auth().SetUserReply(Reply::Code(c.code));
+        mgr().ChangeState("user_login");
+        ASSERT_TRUE(Ready(c.frame));
+        EXPECT_EQ(Text(c.frame, "Title/Text"), c.title);
+        if (c.code == 1509) EXPECT_EQ(Text(c.frame, "Body/Content"), "T:ID_LOGIN_USER_BANNED");
+        EXPECT_EQ(Logged("auth user login failed: [uri]"), c.logged);
+        EXPECT_EQ(State(c.code == 1509 ? "ui_login_error" : "ui_login_fatal"), FS::Closed);
+        EXPECT_EQ(Cur(), "user_login");
+        fm().Close(c.frame);
+        th().Step(3);
+    }
+    EXPECT_TRUE(Logged("[errcode]5"));
+}
+
+TEST_F(LoginAccountThreadedTest, WithoutModelsTheWritesAreSkippedWithAWarning) {
+    StartLogin(false);
+    AppDef::Authenticator = "device";
+    mgr().ChangeState("login_external_account");
+    ASSERT_TRUE(Pump([&] { return Cur() == "init_services"; }));
+    EXPECT_TRUE(Logged("model not registered: LoginModel"));
+    EXPECT_TRUE(Logged("model not registered: UserModel"));
+    EXPECT_EQ(j.size(), 2u);
+}
+
+TEST_F(LoginAccountThreadedTest, WithoutTheSdkTheUserLogInStillPostsWithEmptyDeviceFields) {
+    eng::JavaBridge::ScriptFailure(MarloSDKFake::PROXY_CLASS, "getInstance", eng::JAVA_CALL_FAILED, "none");
+    StartLogin();
+    mgr().ChangeState("user_login");
+    ASSERT_TRUE(Pump([&] { return auth().UserRequests().size() == 1; }));
+    const proto::AuthUserLogin u = auth().UserRequests()[0];
+    EXPECT_EQ(u.cpachannel(), "");
+    EXPECT_EQ(u.cpaandroidid(), "");
+    EXPECT_EQ(u.cpaosversion(), "");
+    EXPECT_EQ(u.cpadevicemodel(), "");
+    EXPECT_EQ(u.cpagoogleaid(), "");
+    EXPECT_GE(CountLines("publisher sdk not available"), 5);
+    EXPECT_FALSE(MarloSDKProxy::Instance().Running());
+}
+
+TEST_F(LoginAccountThreadedTest, PushedBanAndKickOutOpenTheFatalDialogAndSurviveRestarts) {
+    StreamPeer peer;
+    ASSERT_TRUE(peer.Start());
+    StartLogin();
+    auto* push = gm().AddService(std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer.Port()), "push-token"));
+    ASSERT_NE(push, nullptr);
+    ASSERT_TRUE(Pump([&] { return push->Ready(); }));
+    orn::StreamMsgRouter& r = push->Router();
+    auto postLogin = [&] { gm().EventMgr().EmitEvent(PostLoginEvt()); };
+    EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserBanned));
+    postLogin();
+    EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserBanned));
+    EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserKickedOut));
+
+    peer.Send(orn::Opcode::SCUserBanned, "");
+    ASSERT_TRUE(Ready("ui_login_fatal"));
+    EXPECT_TRUE(Logged("receive a push message: user banned"));
+    EXPECT_EQ(Text("ui_login_fatal", "Body/Content"), "T:ID_LOGIN_USER_BANNED");
+    fm().Close("ui_login_fatal");
+    ASSERT_TRUE(Pump([&] { return State("ui_login_fatal") == FS::Closed; }));
+    peer.Send(orn::Opcode::SCUserKickedOut, "");
+    ASSERT_TRUE(Ready("ui_login_fatal"));
+    EXPECT_TRUE(Logged("receive a push message: user kicked off"));
+    EXPECT_EQ(Text("ui_login_fatal", "Title/Text"), "T:ID_COMMON_USER_KICKED_OUT_TITLE");
+    EXPECT_EQ(Text("ui_login_fatal", "Body/Content"), "T:ID_COMMON_USER_KICKED_OUT_CONTENT");
+    fm().Close("ui_login_fatal");
+    th().Step(3);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ServerInfo s;
+        s.name = "default";
+        s.apiurl = server().HttpUrl();
+        UserInfo u;
+        u.deviceId = "dev-1";
+        st().Restart(s, u);
+        th().Step(2); // the old chain is freed, and its handlers with it
+        EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserBanned));
+        postLogin();
+        EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserBanned));
+        EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserKickedOut));
+    }
+    EXPECT_FALSE(Logged("duplicate msg handler register"));
+    EXPECT_EQ(gm().EventMgr().HandlerCount(PostLoginEvt::EVT_POST_LOGIN), 1u);
+    NoSecretLogged();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/HttpAppFactory.h"
+#include "framework/net/stream/StreamAppFactory.h"
 #include "framework/ui/frames/GUIAppFactory.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
@@ -38,6 +39,8 @@ public:
     }
     std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
     std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
+    // The push connection's socket manager (the user log-in's push handlers).
+    std::unique_ptr<orn::IManagerSlot> MakeSockMgr() override { return orn::MakeSockMgrSlot(); }
 
 private:
     orn::testing::FakeResMgr*& res_;
