@@ -567,6 +567,7 @@ TEST_F(LoginAccountThreadedTest, PushedBanAndKickOutOpenTheFatalDialogAndSurvive
     EXPECT_EQ(Text("ui_login_fatal", "Body/Content"), "T:ID_LOGIN_USER_BANNED");
     fm().Close("ui_login_fatal");
     ASSERT_TRUE(Pump([&] { return State("ui_login_fatal") == FS::Closed; }));
+    th().Step(10); // the closed frame is freed
     peer.Send(orn::Opcode::SCUserKickedOut, "");
     ASSERT_TRUE(Ready("ui_login_fatal"));
     EXPECT_TRUE(Logged("receive a push message: user kicked off"));
