@@ -26,6 +26,7 @@
 #include "game/startup/config/LoginEvents.h"
 #include "game/startup/config/LoginModel.h"
 #include "game/startup/login/CoreLoginDelegate.h"
+#include "game/startup/login/LoginFrameLogic.h"
 #include "game/startup/login/LoginState.h"
 #include "game/startup/login/LoginSubStateManager.h"
 #include "game/startup/login/LoginSubStateSharedProps.h"
@@ -183,13 +184,22 @@ protected:
 
 TEST_F(LoginAccountThreadedTest, DeviceLogInRunsThroughToTheServicesStep) {
     StartLogin();
+    auto screen = std::make_shared<orn::GUIFrameInfo>();
+    screen->ID = "ui_login";
+    screen->Layer = fm().GetGUIFrameLayer("ui_panel");
+    screen->Logic = props().FrameLogic;
+    fm().Open(screen);
+    ASSERT_TRUE(Ready("ui_login"));
     AppDef::Authenticator = "device";
     mgr().ChangeState("login_external_account");
     // Handed on inside its own Start.
     EXPECT_EQ(props().AuthName, "device");
     EXPECT_EQ(props().AuthData, "dev-1");
     EXPECT_EQ(Cur(), "account_login");
+    EXPECT_EQ(props().FrameLogic->GetStatus(), "T:ID_LOGIN_STATUS_ACCOUNT_LOGIN");
     ASSERT_TRUE(Pump([&] { return Cur() == "init_services"; }));
+    EXPECT_EQ(Text("ui_login", "top/Info/Aid"), "F:ID_LOGIN_AID_LABEL(A-100)");
+    EXPECT_EQ(props().FrameLogic->GetStatus(), "T:ID_LOGIN_STATUS_USER_LOGIN");
 
     const auto acc = auth().AccountRequests();
     ASSERT_EQ(acc.size(), 1u);
