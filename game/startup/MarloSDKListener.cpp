@@ -1,6 +1,8 @@
 #include "game/startup/MarloSDKListener.h"
 
-#include <map>
+#include <array>
+#include <optional>
+#include <string_view>
 
 #include "framework/core/log/Logger.h"
 
@@ -9,13 +11,19 @@ namespace {
 
 enum Kind { LOGIN_SUCC, LOGIN_FAIL, BIND, SWITCH_SUCC, SWITCH_FAIL, PAY, IDENTIFIED };
 
-const std::map<std::string, Kind, std::less<>>& Kinds() {
-    static const std::map<std::string, Kind, std::less<>> kinds = {
-        {SDKLoginSuccEvt::TY, LOGIN_SUCC},  {SDKLoginFailEvt::TY, LOGIN_FAIL},
-        {SDKBindEvt::TY, BIND},             {SDKSwitchAccountFinishEvt::TY, SWITCH_SUCC},
-        {SDKSwitchAccountFailedEvt::TY, SWITCH_FAIL}, {SDKPayEvt::TY, PAY},
-        {SDKIdentifiedEvt::TY, IDENTIFIED}};
-    return kinds;
+// The seven kinds by ty, in kind order; a linear look-up beats a tree for seven short names.
+constexpr std::array<std::string_view, 7> kKinds = {SDKLoginSuccEvt::TY, SDKLoginFailEvt::TY, SDKBindEvt::TY,
+                                                    SDKSwitchAccountFinishEvt::TY, SDKSwitchAccountFailedEvt::TY,
+                                                    SDKPayEvt::TY, SDKIdentifiedEvt::TY};
+
+int KindOf(const char* ty) {
+    if (ty == nullptr) return -1;
+    // The listener's own records carry the constants themselves.
+    for (std::size_t i = 0; i < kKinds.size(); ++i)
+        if (kKinds[i].data() == ty) return static_cast<int>(i);
+    for (std::size_t i = 0; i < kKinds.size(); ++i)
+        if (kKinds[i] == ty) return static_cast<int>(i);
+    return -1;
 }
 
 // Reads the callback's arguments by position; a wrong shape fails the call instead of queueing junk.
@@ -51,26 +59,33 @@ private:
     std::span<const eng::JavaValue> a_;
 };
 
+// The record's fields when it is of the type its ty names; a bare record has none.
+template <class T> const T* As(const SDKRecord& evt) { return std::get_if<T>(&evt); }
+
+const SDKEvt& Base(const SDKRecord& evt) {
+    return std::visit([](const auto& e) -> const SDKEvt& { return e; }, evt);
+}
+
 MarloLoginType Login(const std::string& s) { return MarloLoginTypeHelper::loginTypeStr2Enum(s); }
 
 } // namespace
 
 eng::JavaCallResult MarloSDKListener::Invoke(std::string_view method, std::span<const eng::JavaValue> args) {
     Args a(args);
-    std::unique_ptr<SDKEvt> evt;
+    std::optional<SDKRecord> evt;
     if (method == "onLoginFinish") {
         const std::int64_t uid = a.Long(0);
         std::string token = a.Str(1), type = a.Str(2);
         if (a.Count(3)) {
             orn::Logger::LogMsg("marlo login succeed:{0},{1}", uid, type);
-            evt = std::make_unique<SDKLoginSuccEvt>(uid, std::move(token), Login(type));
+            evt.emplace(std::in_place_type<SDKLoginSuccEvt>, uid, std::move(token), Login(type));
         }
     } else if (method == "onLoginFailed") {
         std::string type = a.Str(0);
         const std::int32_t code = a.Int(1);
         if (a.Count(2)) {
             orn::Logger::LogError("marlo login fail:{0},{1}", type, code);
-            evt = std::make_unique<SDKLoginFailEvt>(Login(type), code);
+            evt.emplace(std::in_place_type<SDKLoginFailEvt>, Login(type), code);
         }
     } else if (method == "onBindFinish") {
         const bool ok = a.Bool(0);
@@ -81,21 +96,21 @@ eng::JavaCallResult MarloSDKListener::Invoke(std::string_view method, std::span<
                 orn::Logger::LogMsg("marlo bind succeed:{0},{1},{2}", ok, uid, type);
             else
                 orn::Logger::LogError("marlo bind fail:{0},{1},{2}", ok, uid, type);
-            evt = std::make_unique<SDKBindEvt>(ok, uid, std::move(token), Login(type));
+            evt.emplace(std::in_place_type<SDKBindEvt>, ok, uid, std::move(token), Login(type));
         }
     } else if (method == "onSwitchAccountFinish") {
         const std::int64_t uid = a.Long(0);
         std::string token = a.Str(1), type = a.Str(2);
         if (a.Count(3)) {
             orn::Logger::LogMsg("marlo switch account succeed:{0},{1}", uid, type);
-            evt = std::make_unique<SDKSwitchAccountFinishEvt>(uid, std::move(token), Login(type));
+            evt.emplace(std::in_place_type<SDKSwitchAccountFinishEvt>, uid, std::move(token), Login(type));
         }
     } else if (method == "onSwitchAccountFailed") {
         std::string type = a.Str(0);
         const std::int32_t code = a.Int(1);
         if (a.Count(2)) {
             orn::Logger::LogError("marlo switch account fail:{0},{1}", type, code);
-            evt = std::make_unique<SDKSwitchAccountFailedEvt>(Login(type), code);
+            evt.emplace(std::in_place_type<SDKSwitchAccountFailedEvt>, Login(type), code);
         }
     } else if (method == "onPayFinish") {
         const bool ok = a.Bool(0);
@@ -106,20 +121,19 @@ eng::JavaCallResult MarloSDKListener::Invoke(std::string_view method, std::span<
                 orn::Logger::LogMsg("marlo pay succeed:{0},{1},{2},{3}", ok, price, item, type);
             else
                 orn::Logger::LogError("marlo pay fail:{0},{1},{2},{3}", ok, price, item, type);
-            evt = std::make_unique<SDKPayEvt>(ok, price, std::move(item), MarloPayTypeHelper::payTypeStr2Enum(type));
+            evt.emplace(std::in_place_type<SDKPayEvt>, ok, price, std::move(item), MarloPayTypeHelper::payTypeStr2Enum(type));
         }
     } else if (method == "onIdentified") {
-        if (a.Count(0)) evt = std::make_unique<SDKIdentifiedEvt>();
+        if (a.Count(0)) evt.emplace(std::in_place_type<SDKIdentifiedEvt>);
     } else {
         return eng::JavaCallResult{eng::JAVA_NO_METHOD, {}, "no such method: " + std::string(method)};
     }
     if (!evt) return eng::JavaCallResult{eng::JAVA_BAD_ARGS, {}, "bad arguments: " + std::string(method)};
-    Enqueue(std::move(evt));
+    Enqueue(std::move(*evt));
     return {};
 }
 
-void MarloSDKListener::Enqueue(std::unique_ptr<SDKEvt> evt) {
-    if (!evt) return;
+void MarloSDKListener::Enqueue(SDKRecord evt) {
     std::lock_guard lock(lock_);
     evtList_.push_back(std::move(evt));
 }
@@ -135,43 +149,44 @@ std::size_t MarloSDKListener::Pending() const {
 }
 
 void MarloSDKListener::Update() {
-    std::vector<std::unique_ptr<SDKEvt>> batch;
+    std::vector<SDKRecord> batch;
     {
         std::lock_guard lock(lock_);
         if (evtList_.empty()) return;
         batch.swap(evtList_);
     }
-    for (const auto& e : batch) Dispatch(*e);
+    for (const SDKRecord& e : batch) Dispatch(e);
 }
 
-void MarloSDKListener::Dispatch(const SDKEvt& evt) {
-    const auto it = Kinds().find(evt.ty);
-    if (it == Kinds().end()) {
-        orn::Logger::LogError("unknown marlo sdk evt:{0}", evt.ty);
+void MarloSDKListener::Dispatch(const SDKRecord& evt) {
+    const char* ty = Base(evt).ty;
+    const int kind = KindOf(ty);
+    if (kind < 0) {
+        orn::Logger::LogError("unknown marlo sdk evt:{0}", ty ? ty : "null");
         return;
     }
-    switch (it->second) {
+    switch (static_cast<Kind>(kind)) {
     case LOGIN_SUCC:
-        if (const auto* e = dynamic_cast<const SDKLoginSuccEvt*>(&evt))
+        if (const auto* e = As<SDKLoginSuccEvt>(evt))
             LoginSuccessEvent.Invoke(e->appUid, e->appToken, e->loginType);
         break;
     case LOGIN_FAIL:
-        if (const auto* e = dynamic_cast<const SDKLoginFailEvt*>(&evt)) LoginFailedEvent.Invoke(e->loginType, e->errCode);
+        if (const auto* e = As<SDKLoginFailEvt>(evt)) LoginFailedEvent.Invoke(e->loginType, e->errCode);
         break;
     case BIND:
-        if (const auto* e = dynamic_cast<const SDKBindEvt*>(&evt))
+        if (const auto* e = As<SDKBindEvt>(evt))
             BindEvent.Invoke(e->bSuccess, e->appUid, e->appToken, e->loginType);
         break;
     case SWITCH_SUCC:
-        if (const auto* e = dynamic_cast<const SDKSwitchAccountFinishEvt*>(&evt))
+        if (const auto* e = As<SDKSwitchAccountFinishEvt>(evt))
             SwitchAccountFinishEvent.Invoke(e->appUid, e->appToken, e->loginType);
         break;
     case SWITCH_FAIL:
-        if (const auto* e = dynamic_cast<const SDKSwitchAccountFailedEvt*>(&evt))
+        if (const auto* e = As<SDKSwitchAccountFailedEvt>(evt))
             SwitchAccountFailedEvent.Invoke(e->loginType, e->errCode);
         break;
     case PAY:
-        if (const auto* e = dynamic_cast<const SDKPayEvt*>(&evt))
+        if (const auto* e = As<SDKPayEvt>(evt))
             PayEvent.Invoke(e->bSuccess, e->price, e->itemID, e->payType);
         break;
     case IDENTIFIED:

@@ -33,8 +33,8 @@ public:
 
     // Any thread: the SDK's callbacks by method name.
     eng::JavaCallResult Invoke(std::string_view method, std::span<const eng::JavaValue> args) override;
-    // Any thread: queues a record as a callback would (a null record is refused).
-    void Enqueue(std::unique_ptr<SDKEvt> evt);
+    // Any thread: queues a record as a callback would.
+    void Enqueue(SDKRecord evt);
     // Main thread.
     void Update();
     // Any thread: drops what is queued.
@@ -42,10 +42,10 @@ public:
     std::size_t Pending() const;
 
 private:
-    void Dispatch(const SDKEvt& evt);
+    void Dispatch(const SDKRecord& evt);
 
     mutable std::mutex lock_;
-    std::vector<std::unique_ptr<SDKEvt>> evtList_;
+    std::vector<SDKRecord> evtList_;
 };
 
 } // namespace skarn

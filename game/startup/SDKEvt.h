@@ -1,17 +1,18 @@
 #pragma once
-// The publisher SDK callbacks as queued for the main thread; ty names the kind.
+// The publisher SDK callbacks as queued for the main thread, by value; ty names the kind.
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "game/startup/MarloLoginType.h"
 #include "game/startup/MarloPayType.h"
 
 namespace skarn {
 
+// ty points at a name with static storage (the kinds' TY constants); null names no kind.
 struct SDKEvt {
-    explicit SDKEvt(std::string t) : ty(std::move(t)) {}
-    virtual ~SDKEvt() = default;
-    std::string ty;
+    explicit SDKEvt(const char* t) : ty(t) {}
+    const char* ty;
 };
 
 struct SDKLoginSuccEvt : SDKEvt {
@@ -70,5 +71,10 @@ struct SDKIdentifiedEvt : SDKEvt {
     static constexpr const char* TY = "id";
     SDKIdentifiedEvt() : SDKEvt(TY) {}
 };
+
+// One queued record by value (a bare SDKEvt has a ty and no fields); the queue holds these, so a callback
+// costs no allocation of its own.
+using SDKRecord = std::variant<SDKEvt, SDKLoginSuccEvt, SDKLoginFailEvt, SDKBindEvt, SDKSwitchAccountFinishEvt,
+                               SDKSwitchAccountFailedEvt, SDKPayEvt, SDKIdentifiedEvt>;
 
 } // namespace skarn

@@ -198,11 +198,14 @@ TEST_F(MarloSDKThreadedTest, UnknownKindsAreLoggedAndTheRestStillRun) {
         l->IdentifiedEvent.Remove(&c); // and one not run yet
     });
     l->IdentifiedEvent.Add(&c, [&] { got.push_back("c"); });
-    l->Enqueue(std::make_unique<SDKEvt>("nope"));
-    l->Enqueue(std::make_unique<SDKIdentifiedEvt>());
-    l->Enqueue(std::make_unique<SDKIdentifiedEvt>());
+    l->Enqueue(SDKEvt("nope"));
+    l->Enqueue(SDKEvt(nullptr));
+    l->Enqueue(SDKEvt("pay")); // a known kind without its fields: nothing to raise
+    l->Enqueue(SDKIdentifiedEvt());
+    l->Enqueue(SDKIdentifiedEvt());
     th().Step();
     EXPECT_EQ(Count("unknown marlo sdk evt:nope"), 1);
+    EXPECT_EQ(Count("unknown marlo sdk evt:null"), 1);
     EXPECT_EQ(got, (std::vector<std::string>{"b"}));
     EXPECT_EQ(Count("boom"), 2); // contained each time
     // The SDK calling with the wrong shape queues nothing.
