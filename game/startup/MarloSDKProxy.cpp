@@ -29,12 +29,13 @@ MarloSDKProxy& MarloSDKProxy::Instance() {
     MarloSDKProxy* p = o->AddComponent<MarloSDKProxy>();
     Inst() = p;
     // Creation runs when the object is first active; a new object is, but make sure of it.
-    if (!p->running_ && !p->plugin_.Valid()) p->OnCreate();
+    if (!p->created_) p->OnCreate();
     return *p;
 }
 
 void MarloSDKProxy::OnCreate() {
-    if (running_ || plugin_.Valid()) return;
+    if (created_) return;
+    created_ = true;
     std::optional<eng::JavaClass> cls = eng::JavaClass::Find(JAVA_CLASS);
     eng::JavaCallResult r = cls ? cls->CallStatic("getInstance")
                                 : eng::JavaCallResult{eng::JAVA_NO_METHOD, {}, "class not found"};

@@ -54,6 +54,7 @@ private:
     eng::JavaCallResult Call(std::string_view method, std::initializer_list<eng::JavaValue> args = {});
     std::string CallString(std::string_view method);
 
+    bool created_ = false;
     bool running_ = false;
     eng::JavaObject plugin_;
     std::shared_ptr<MarloSDKListener> listener_;
