@@ -5,15 +5,23 @@
 
 namespace eng::sdk {
 
+// The singleton's handle may outlive the fake (a game object kept past its host): calls then fail.
 class MarloSDKFake::Instance final : public JavaProxy {
 public:
-    explicit Instance(MarloSDKFake& owner) : JavaProxy(std::string(PROXY_CLASS)), owner_(owner) {}
+    explicit Instance(MarloSDKFake& owner) : JavaProxy(std::string(PROXY_CLASS)), owner_(&owner) {}
     JavaCallResult Invoke(std::string_view method, std::span<const JavaValue> args) override {
-        return owner_.Invoke(method, args);
+        std::lock_guard lock(mu_);
+        if (owner_ == nullptr) return JavaCallResult{JAVA_CALL_FAILED, {}, "publisher sdk gone"};
+        return owner_->Invoke(method, args);
+    }
+    void Detach() {
+        std::lock_guard lock(mu_);
+        owner_ = nullptr;
     }
 
 private:
-    MarloSDKFake& owner_;
+    std::mutex mu_;
+    MarloSDKFake* owner_;
 };
 
 MarloCallback MarloCallback::LoginFinish(std::int64_t uid, std::string token, std::string type, int delayMs) {
@@ -39,6 +47,7 @@ MarloCallback MarloCallback::Identified() { return {"onIdentified", {}, 0}; }
 MarloSDKFake::MarloSDKFake() : object_(std::make_shared<Instance>(*this)) {}
 
 MarloSDKFake::~MarloSDKFake() {
+    object_->Detach();
     {
         std::lock_guard lock(mu_);
         stop_ = true;
