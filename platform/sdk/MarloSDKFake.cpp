@@ -1,6 +1,7 @@
 #include "platform/sdk/MarloSDKFake.h"
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 
 namespace eng::sdk {
@@ -161,7 +162,7 @@ void MarloSDKFake::Queue(MarloCallback cb) {
         std::lock_guard lock(mu_);
         if (stop_) return;
         const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(cb.delayMs, 0));
-        due_.push_back({at, seq_++, std::move(cb)});
+        due_.emplace(std::make_pair(at, seq_++), std::move(cb));
         if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     }
     cv_.notify_all();
@@ -175,14 +176,12 @@ void MarloSDKFake::Run() {
             cv_.wait(lock, [this] { return stop_ || !due_.empty(); });
             continue;
         }
-        auto next = std::min_element(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
-            return a.at != b.at ? a.at < b.at : a.seq < b.seq;
-        });
-        if (next->at > std::chrono::steady_clock::now()) {
-            cv_.wait_until(lock, next->at);
+        auto next = due_.begin();
+        if (next->first.first > std::chrono::steady_clock::now()) {
+            cv_.wait_until(lock, next->first.first);
             continue;
         }
-        MarloCallback cb = std::move(next->cb);
+        MarloCallback cb = std::move(next->second);
         due_.erase(next);
         JavaObject listener = listener_;
         delivering_ = true;
