@@ -189,9 +189,9 @@ TEST_F(LoginThreadedTest, StartBuildsTheChainAndTheSharedDialogs) {
     EXPECT_TRUE(bg);
     eng::SceneManager::RemoveSceneSource(src);
     // A pending step never hands on.
-    m->ChangeState("login_external_account");
-    EXPECT_EQ(Cur(), "login_external_account");
-    EXPECT_TRUE(Logged("sub-state not built yet: login_external_account"));
+    m->ChangeState("init_services");
+    EXPECT_EQ(Cur(), "init_services");
+    EXPECT_TRUE(Logged("sub-state not built yet: init_services"));
 }
 
 TEST_F(LoginThreadedTest, EndDestroysTheScreensAndCollectsButKeepsTheRecords) {

@@ -156,7 +156,10 @@ TEST_F(ResSubStatesTest, TheChainRunsFromTheManagersToTheScriptHost) {
     // Scripts off: "init_lua" handed on from its Init without writing its line.
     EXPECT_EQ(StatusAt("login_external_account"), StatusAt("init_lua"));
     EXPECT_TRUE(lua().starts.empty());
-    EXPECT_FALSE(Shown(ui::FindObj(LoginRoot(), "bottom"), "Status")) << "the last Stop hid the status group";
+    // The next step writes its own line over what the resource steps left.
+    auto* line = ui::FindComp<eng::Text>(LoginRoot(), "bottom/Status/Text");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), Loc("ID_LOGIN_STATUS_EXTERNAL_ACCOUNT_LOGIN"));
 }
 
 TEST_F(ResSubStatesTest, WithoutPackageCachingPreloadShowsNothingAndAMissingTextTableIsFatal) {
@@ -218,8 +221,9 @@ TEST_F(ResSubStatesTest, AFailedDownloadOpensTheFatalDialogOnce) {
     auto* status = ui::FindComp<eng::Text>(LoginRoot(), "bottom/Status/Text");
     EXPECT_EQ(status->text(), Loc("ID_LOGIN_STATUS_DOWNLOAD") + " (1.0/1.0M)");
     EXPECT_TRUE(State<StateDownload>("download")->DownloadEnded());
+    // Leaving the download stops its per-frame work: the line stays as the next step writes it.
     mgr().ChangeState("login_external_account");
-    EXPECT_FALSE(Shown(ui::FindObj(LoginRoot(), "bottom"), "Status"));
+    EXPECT_EQ(status->text(), Loc("ID_LOGIN_STATUS_EXTERNAL_ACCOUNT_LOGIN"));
 }
 
 TEST_F(ResSubStatesTest, AStillDownloadWritesItsLineOnceAndTheBarFollows) {
