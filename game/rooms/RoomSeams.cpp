@@ -1,0 +1,36 @@
+#include "game/rooms/RoomSeams.h"
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/scene/SceneMgr.h"
+
+namespace skarn::seams {
+namespace {
+orn::GameMgr* Gm() {
+    orn::App* app = orn::App::Instance();
+    return app ? app->GetGameMgr() : nullptr;
+}
+} // namespace
+
+ILocalUser* LocalUser() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetModel<ILocalUser>() : nullptr;
+}
+IMatchInfoSink* MatchInfoSink() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetModel<IMatchInfoSink>() : nullptr;
+}
+IGarageCars* GarageCars() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetModel<IGarageCars>() : nullptr;
+}
+IRenderStageHost* RenderStageHost() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->SceneMgr().GetRenderMgr<IRenderStageHost>() : nullptr;
+}
+std::string LocalUid() {
+    ILocalUser* u = LocalUser();
+    return u ? u->Uid() : std::string();
+}
+
+} // namespace skarn::seams

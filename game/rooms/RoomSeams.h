@@ -1,0 +1,63 @@
+#pragma once
+// What the rooms subsystem asks of features it does not own. Each seam is the first registered module of
+// its registry implementing it; its owner implements it. Lookups give null when there is none (or no
+// application). Main thread only.
+#include <cstdint>
+#include <string>
+
+namespace proto {
+class MatchInfo;
+} // namespace proto
+
+namespace skarn {
+
+// A model: the signed-in user. None: no local member, no leader.
+class ILocalUser {
+public:
+    virtual ~ILocalUser() = default;
+    virtual std::string Uid() const = 0;
+    virtual std::string AvatarID() const = 0;
+};
+
+// A model: the battle's match data. None: a warning; the event still follows.
+class IMatchInfoSink {
+public:
+    virtual ~IMatchInfoSink() = default;
+    virtual void UpdateMatchInfo(const proto::MatchInfo& info) = 0;
+    virtual void ClearAllianceAndEnemy() = 0;
+};
+
+struct CarRef {
+    std::string id;
+    std::string paint;
+    std::string skin;
+};
+
+// A model: the garage's cars. None or no car: car requests are skipped with "no current car".
+class IGarageCars {
+public:
+    virtual ~IGarageCars() = default;
+    virtual std::int32_t CarCount() const = 0;
+    virtual std::int32_t CurCarIndex() const = 0;
+    // Null when there is no current car.
+    virtual const CarRef* CurCar() const = 0;
+    virtual void SetCurCar(std::int32_t index) = 0;
+};
+
+// The scene's render manager, when it can leave a render stage.
+class IRenderStageHost {
+public:
+    virtual ~IRenderStageHost() = default;
+    virtual void ExitStage(const std::string& stage) = 0;
+};
+
+namespace seams {
+ILocalUser* LocalUser();
+IMatchInfoSink* MatchInfoSink();
+IGarageCars* GarageCars();
+IRenderStageHost* RenderStageHost();
+// The signed-in user's id, "" without one.
+std::string LocalUid();
+} // namespace seams
+
+} // namespace skarn
