@@ -117,7 +117,7 @@ TEST_F(RankBattleTest, MyTierFollowsTheEconomysPointsClampedToInt32) {
     EXPECT_EQ(user.RankBattlePoint(), 0) << "no economy model";
     model->UserData.reset();
 
-    FakeEconomy& eco = economy();
+    RecEconomy& eco = economy();
     model->SetRankBattleData(proto::UserRankBattle());
     UserRankBattleData& data = *model->UserData;
     struct Case {

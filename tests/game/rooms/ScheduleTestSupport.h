@@ -1,7 +1,7 @@
 #pragma once
-// Fixture of the schedule, tier and game-mode popup tests: a running application with the interface, a
-// real HTTP manager and the authored layers, the server clock on the host's manual clock, small map and
-// game-mode tables, and recording doubles of the seams registered on demand (one shared journal).
+// Fixture of the schedule, tier and popup tests: the rooms fixture (or its HTTP form) with the server clock
+// on the host's manual clock, small map and game-mode tables, and recording doubles of the schedule's seams
+// registered on demand, writing to the rooms fixture's journal.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,46 +10,31 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/app/App.h"
-#include "framework/core/app/AppFactory.h"
-#include "framework/core/app/GameMgr.h"
 #include "framework/core/app/Modules.h"
-#include "framework/core/assets/BuiltinText.h"
-#include "framework/core/log/Logger.h"
-#include "framework/net/http/HttpAppFactory.h"
 #include "framework/net/http/ServerTimeService.h"
-#include "framework/ui/frames/GUIAppFactory.h"
-#include "framework/ui/frames/GUIFrameLayer.h"
-#include "framework/ui/frames/GUIFrameMgr.h"
-#include "framework/ui/frames/GUIMgr.h"
-#include "game/data/TableGroups.h"
 #include "game/data/Tables.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/ui/UiSeams.h"
-#include "platform/engine/host/Host.h"
 #include "platform/engine/time/Clock.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_tables.pb.h"
-#include "tests/framework/core/support/CoreFixture.h"
+#include "tests/game/rooms/RoomsTestSupport.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
-#include "tests/support/ui/FakeResMgr.h"
-#include "tests/support/uikit/FakeBundleStore.h"
-#include "tests/support/uikit/gui/GuiKit.h"
 
 namespace skarn::test {
 
 using Journal = std::vector<std::string>;
 
-class FakeEconomy : public orn::Model, public IRankPointSource {
+class RecEconomy : public orn::Model, public IRankPointSource {
 public:
     std::string ID() const override { return "UserEconomyModel"; }
     std::int64_t RankBattlePoint() const override { return points; }
     std::int64_t points = 0;
 };
 
-class FakeChest : public orn::Model, public IChestConfigSink {
+class RecChest : public orn::Model, public IChestConfigSink {
 public:
-    explicit FakeChest(Journal& j) : j_(j) {}
+    explicit RecChest(Journal& j) : j_(j) {}
     std::string ID() const override { return "ChestModel"; }
     void SetChestConfig(std::int32_t freeLimit, std::int32_t secPerHC) override {
         j_.push_back("SetChestConfig " + std::to_string(freeLimit) + " " + std::to_string(secPerHC));
@@ -59,9 +44,9 @@ private:
     Journal& j_;
 };
 
-class FakeGarage : public orn::Controller, public IGarageOpener {
+class RecGarageOpener : public orn::Controller, public IGarageOpener {
 public:
-    explicit FakeGarage(Journal& j) : j_(j) {}
+    explicit RecGarageOpener(Journal& j) : j_(j) {}
     std::string ID() const override { return "GarageController"; }
     void OpenGarageFrame(bool toBattle) override {
         j_.push_back(std::string("OpenGarageFrame ") + (toBattle ? "true" : "false"));
@@ -71,20 +56,9 @@ private:
     Journal& j_;
 };
 
-class FakeBattle : public orn::Model, public IMatchInfoSink {
+class RecTutorial : public orn::Controller, public ITutorialTargets {
 public:
-    explicit FakeBattle(Journal& j) : j_(j) {}
-    std::string ID() const override { return "BattleModel"; }
-    void UpdateMatchInfo(const proto::MatchInfo&) override { j_.push_back("UpdateMatchInfo"); }
-    void ClearAllianceAndEnemy() override { j_.push_back("ClearAllianceAndEnemy"); }
-
-private:
-    Journal& j_;
-};
-
-class FakeTutorial : public orn::Controller, public ITutorialTargets {
-public:
-    explicit FakeTutorial(Journal& j) : j_(j) {}
+    explicit RecTutorial(Journal& j) : j_(j) {}
     std::string ID() const override { return "TutorialController"; }
     void RegisterTarget(const std::string& id, eng::SceneObject* object) override {
         j_.push_back("RegisterTarget " + id);
@@ -106,70 +80,29 @@ struct ModeRow {
     std::string homeIcon, descLong;
 };
 
-class ScheduleAppFactory : public orn::AppFactory {
-public:
-    explicit ScheduleAppFactory(orn::testing::FakeResMgr*& res) : res_(res) {}
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
-        auto r = std::make_unique<orn::testing::FakeResMgr>();
-        res_ = r.get();
-        return r;
-    }
-    std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
-    std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
-
-private:
-    orn::testing::FakeResMgr*& res_;
-};
-
-class ScheduleTest : public orn::testing::CoreFixture {
+// The rooms fixture (or its HTTP form) with the server clock on the host's manual clock, the map and
+// game-mode tables, and the schedule's seam doubles.
+template <class Base> class ScheduleFixture : public Base {
 protected:
     // The start of the server week in the tests.
     static constexpr std::int64_t W = 1'767'225'600 - 3 * 86400;
 
-    ScheduleTest() {
-        orn::Logger::SetLevel(orn::Logger::LogLevel::Msg);
-        guikit::RegisterGuiBuiltins();
-        store_ = uikit::FakeBundleStore::Register("ui");
-        orn::App::AppConfig conf;
-        conf.Factory = std::make_shared<ScheduleAppFactory>(res_);
-        orn::App::Start(std::move(conf));
-        eng::Host& host = eng::Host::Current();
-        host.AddPhaseHook(eng::Phase::Update, [] {
-            if (orn::App* app = orn::App::Instance()) app->Update();
-        });
-        host.AddPhaseHook(eng::Phase::OnGUI, [] {
-            if (orn::App* app = orn::App::Instance()) app->OnGUI();
-        });
-        if (orn::TextAsset* text = orn::BuiltinText::Load("config_pfb/gui_layer_config")) {
-            layers_ = orn::GUIFrameLayerConfig::FromJson(text->text);
-            orn::BuiltinText::Unload("config_pfb/gui_layer_config");
-        }
-        if (layers_) fm().Prepare(*layers_);
+    ScheduleFixture() {
         auto st = std::make_unique<orn::ServerTimeService>();
         st->DeviceClock = [this] { return DeviceNow(); };
-        time_ = gm().AddService(std::move(st));
+        time_ = this->gm().AddService(std::move(st));
     }
-    ~ScheduleTest() override {
-        orn::App::Destroy();
-        ResetTables();
-    }
-    void TearDown() override { orn::App::Destroy(); }
+    ~ScheduleFixture() override { ResetTables(); }
 
     static void ResetTables() {
         map_list::ResetForTest();
         game_mode::ResetForTest();
-        MapConfTable::ResetForTest();
-        SetGroupMetadataService(nullptr);
     }
 
-    orn::GameMgr& gm() { return orn::App::GameMgr(); }
-    orn::GUIFrameMgr& fm() { return orn::GUIMgr::Instance()->GUIFrameMgr(); }
-    orn::testing::FakeResMgr& res() { return *res_; }
-    uikit::FakeBundleStore& store() { return *store_; }
     orn::ServerTimeService& serverTime() { return *time_; }
 
     std::int64_t DeviceNow() {
-        return (th().clock().UtcTicks() - eng::UNIX_EPOCH_TICKS) / eng::TICKS_PER_SECOND;
+        return (this->th().clock().UtcTicks() - eng::UNIX_EPOCH_TICKS) / eng::TICKS_PER_SECOND;
     }
     // The server clock reads `t` now and runs on with the host's clock.
     void SetServerNow(std::int64_t t) {
@@ -223,16 +156,17 @@ protected:
         return r;
     }
 
-    FakeEconomy& economy() { return Add(economy_, [] { return std::make_unique<FakeEconomy>(); }); }
-    FakeChest& chest() { return Add(chest_, [this] { return std::make_unique<FakeChest>(journal); }); }
-    FakeBattle& battle() { return Add(battle_, [this] { return std::make_unique<FakeBattle>(journal); }); }
-    FakeGarage& garage() { return AddC(garage_, [this] { return std::make_unique<FakeGarage>(journal); }); }
-    FakeTutorial& tutorial() { return AddC(tutorial_, [this] { return std::make_unique<FakeTutorial>(journal); }); }
+    RecEconomy& economy() { return Add(economy_, [] { return std::make_unique<RecEconomy>(); }); }
+    RecChest& chest() { return Add(chest_, [this] { return std::make_unique<RecChest>(this->journal); }); }
+    RecGarageOpener& garage() {
+        return AddC(garage_, [this] { return std::make_unique<RecGarageOpener>(this->journal); });
+    }
+    RecTutorial& tutorial() { return AddC(tutorial_, [this] { return std::make_unique<RecTutorial>(this->journal); }); }
 
     // Logged texts without their level prefix.
     std::vector<std::string> Messages() {
         std::vector<std::string> out;
-        for (const auto& l : th().Lines()) {
+        for (const auto& l : this->th().Lines()) {
             const auto nl = l.text.find('\n');
             out.push_back(nl == std::string::npos ? l.text : l.text.substr(nl + 1));
         }
@@ -251,27 +185,24 @@ protected:
         return n;
     }
 
-    Journal journal;
-
 private:
     template <typename T, typename Make> T& Add(T*& slot, Make make) {
-        if (!slot) slot = gm().AddModel(make());
+        if (!slot) slot = this->gm().AddModel(make());
         return *slot;
     }
     template <typename T, typename Make> T& AddC(T*& slot, Make make) {
-        if (!slot) slot = gm().AddController(make());
+        if (!slot) slot = this->gm().AddController(make());
         return *slot;
     }
 
-    std::shared_ptr<uikit::FakeBundleStore> store_;
-    orn::testing::FakeResMgr* res_ = nullptr;
-    std::unique_ptr<orn::GUIFrameLayerConfig> layers_;
     orn::ServerTimeService* time_ = nullptr;
-    FakeEconomy* economy_ = nullptr;
-    FakeChest* chest_ = nullptr;
-    FakeBattle* battle_ = nullptr;
-    FakeGarage* garage_ = nullptr;
-    FakeTutorial* tutorial_ = nullptr;
+    RecEconomy* economy_ = nullptr;
+    RecChest* chest_ = nullptr;
+    RecGarageOpener* garage_ = nullptr;
+    RecTutorial* tutorial_ = nullptr;
 };
+
+using ScheduleTest = ScheduleFixture<RoomsTest>;
+using ScheduleHttpTest = ScheduleFixture<RoomsHttpTest>;
 
 } // namespace skarn::test
