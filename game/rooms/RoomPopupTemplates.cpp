@@ -35,10 +35,11 @@ eng::SceneObject& Path(eng::SceneObject& parent, std::string_view path) {
 
 void TextAt(eng::SceneObject& parent, std::string_view path) { Path(parent, path).AddComponent<eng::Text>(); }
 
-void ButtonAt(eng::SceneObject& parent, std::string_view path) {
+void ButtonAt(eng::SceneObject& parent, std::string_view path, eng::Vector2 at = {}) {
     eng::SceneObject& o = Path(parent, path);
     auto* img = o.AddComponent<eng::Image>();
     o.AddComponent<eng::Button>()->SetTargetGraphic(img);
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(o.transform())) rt->SetAnchoredPosition(at);
 }
 
 void TimerAt(eng::SceneObject& parent, std::string_view path) {
@@ -61,8 +62,8 @@ eng::TemplateBuilder RoomTemplates::GameModePopup() {
         TextAt(root, "DescText");
         TimerAt(root, "TimerContainer/Timer");
         TimerAt(root, "Timer");
-        ButtonAt(root, "Buttons/Practice");
-        ButtonAt(root, "Buttons/Battle");
+        ButtonAt(root, "Buttons/Practice", {-150.0f, -200.0f});
+        ButtonAt(root, "Buttons/Battle", {150.0f, -200.0f});
     };
 }
 
