@@ -114,6 +114,14 @@ TEST_F(GameModePopupTest, OpenedOnceThenReusedWithTheNewSlotAndPoint) {
     EXPECT_EQ(Logic(), logic);
     EXPECT_EQ(logic->SlotNum(), 1);
     ExpectPlacedFor(p2);
+
+    // A tap while it is showing: the slot and point are kept, the frame manager refuses the open.
+    Popup::Open(0, p1);
+    th().Step(2);
+    EXPECT_EQ(StateOf(Popup::ID), FS::Ready);
+    EXPECT_EQ(logic->SlotNum(), 0);
+    EXPECT_EQ(logic->ScreenPoint().x, p1.x);
+    EXPECT_EQ(Count("frame is existed and not in proper state,u should not open:ui_game_mode_popup"), 1);
 }
 
 TEST_F(GameModePopupTest, ActiveAndWaitingSlotsShowTheirCountdownAndButtons) {
