@@ -111,8 +111,8 @@ void GameModePopupFrameLogic::OnRootLoaded(const std::string&, std::int32_t err)
     }
     UnregisterSchedule();
     if (MapScheduleModel* model = Schedule()) {
-        onMapDataChanged = std::make_unique<std::function<void()>>(
-            orn::SafeAction::Wrap<>(this, [this] { UpdateUI(); }));
+        onMapDataChanged =
+            std::make_unique<std::function<void()>>(orn::SafeAction::Wrap<>(this, [this] { UpdateUI(); }));
         model->EventMgr().RegisterHandler(orn::GameGeneralEvents::MAP_SCHEDULE_DATA_CHANGED,
                                           orn::EventMgr::EventHandler(onMapDataChanged.get(), &CallContext));
         scheduleModel = model;
@@ -121,8 +121,9 @@ void GameModePopupFrameLogic::OnRootLoaded(const std::string&, std::int32_t err)
 
 void GameModePopupFrameLogic::UnregisterSchedule() {
     if (MapScheduleModel* model = scheduleModel.Get(); model != nullptr && onMapDataChanged) {
-        model->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::MAP_SCHEDULE_DATA_CHANGED,
-                                            orn::EventMgr::EventHandler(onMapDataChanged.get(), &CallContext));
+        model->EventMgr().UnRegisterHandler(
+            orn::GameGeneralEvents::MAP_SCHEDULE_DATA_CHANGED,
+            orn::EventMgr::EventHandler(onMapDataChanged.get(), &CallContext));
     }
     scheduleModel = nullptr;
     onMapDataChanged.reset();
@@ -136,7 +137,8 @@ void GameModePopupFrameLogic::OnTransitionInBegin() {
 
 void GameModePopupFrameLogic::OnTransitionInEnd() {
     orn::GUIFrameLogic::OnTransitionInEnd();
-    if (ITutorialTargets* tutorial = seams::TutorialTargets()) tutorial->Emit("game_mode_popup_transition_in_end");
+    if (ITutorialTargets* tutorial = seams::TutorialTargets())
+        tutorial->Emit("game_mode_popup_transition_in_end");
 }
 
 void GameModePopupFrameLogic::OnDestroy() {

@@ -37,9 +37,9 @@ void MapScheduleModel::InitLoginData() {
 void MapScheduleModel::Rebuild(const proto::MapConfResp& resp) {
     MapSchedule.clear();
     for (const proto::MapSchedule& schedule : resp.schedulelist()) {
-        MapSchedule.insert_or_assign(schedule.matchmode(),
-                                     std::vector<proto::MapScheduleItem>(schedule.items().begin(),
-                                                                         schedule.items().end()));
+        MapSchedule.insert_or_assign(
+            schedule.matchmode(),
+            std::vector<proto::MapScheduleItem>(schedule.items().begin(), schedule.items().end()));
     }
     EventMgr().EmitEvent(orn::GeneralEvent(std::string(orn::GameGeneralEvents::MAP_SCHEDULE_DATA_CHANGED)));
 }
@@ -86,7 +86,8 @@ std::vector<GameMapData> MapScheduleModel::GetCurMapData() {
             const std::int64_t week = static_cast<std::int64_t>(i / n);
             d.MapID = next.mapid();
             d.IsActive = false;
-            d.StartTime = WeekStartTime + std::int64_t{next.start()} * SECONDS_AN_HOUR + week * SECONDS_A_WEEK;
+            d.StartTime =
+                WeekStartTime + std::int64_t{next.start()} * SECONDS_AN_HOUR + week * SECONDS_A_WEEK;
             d.EndTime = d.StartTime + std::int64_t{next.duration()} * SECONDS_AN_HOUR;
         }
         const map_list::Ptr map = map_list::GetById(d.MapID);

@@ -70,8 +70,8 @@ void RankBattaleInfoPopup::BuildRows() {
     for (int i = 0; i < n; ++i) {
         const proto::RankBattleTier& tier = conf->tiers(i);
         eng::SceneObject* tpl = (curName && tier.name() == *curName) ? row2.Get()
-                                : (i % 2 == 1)                      ? row1.Get()
-                                                                    : row0.Get();
+                                : (i % 2 == 1)                       ? row1.Get()
+                                                                     : row0.Get();
         if (tpl == nullptr) continue;
         eng::SceneObject* row = eng::Instantiate(tpl, content->transform(), false);
         if (row == nullptr) continue;

@@ -26,7 +26,8 @@ void RankBattleController::GetRankBattleConfig(orn::HttpHandler) {
     orn::GameMgr* gm = Gm();
     const LoginModel* login = gm ? gm->GetModel<LoginModel>() : nullptr;
     if (login == nullptr) return;
-    const std::optional<proto::MetadataInfoResp> info = login->GetMetadataInfo(RankBattleModel::RANK_BATTLE_METADATA_NAME);
+    const std::optional<proto::MetadataInfoResp> info =
+        login->GetMetadataInfo(RankBattleModel::RANK_BATTLE_METADATA_NAME);
     if (!info) return;
     const std::string& data = info->data();
     const auto conf = orn::ProtoBufUtil::Deserialize<proto::RankBattleConfigRes>(
@@ -47,18 +48,18 @@ void RankBattleController::GetUserRankBattleData(orn::HttpHandler handler) {
     }
     auto own = orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(
         this, [this](orn::HttpRequest& req, orn::HttpResponse& rsp) { HandleUserRankBattleData(req, rsp); });
-    mgr->Router().Get(USERDATA_PATH, nullptr,
-                      [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& req,
-                                                                          orn::HttpResponse& rsp) {
-                          try {
-                              own(req, rsp);
-                          } catch (const std::exception& ex) {
-                              orn::Logger::LogException(ex, "rank battle response handler failed:{0}", req.Uri);
-                          } catch (...) {
-                              orn::Logger::LogError("rank battle response handler failed:{0}", req.Uri);
-                          }
-                          if (handler) handler(req, rsp);
-                      });
+    mgr->Router().Get(
+        USERDATA_PATH, nullptr,
+        [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& req, orn::HttpResponse& rsp) {
+            try {
+                own(req, rsp);
+            } catch (const std::exception& ex) {
+                orn::Logger::LogException(ex, "rank battle response handler failed:{0}", req.Uri);
+            } catch (...) {
+                orn::Logger::LogError("rank battle response handler failed:{0}", req.Uri);
+            }
+            if (handler) handler(req, rsp);
+        });
 }
 
 void RankBattleController::HandleUserRankBattleData(orn::HttpRequest&, orn::HttpResponse& rsp) {

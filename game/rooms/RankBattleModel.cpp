@@ -25,7 +25,8 @@ void RankBattleModel::InitMetadata() {
         return;
     }
     auto md = std::make_shared<orn::Metadata>(RANK_BATTLE_METADATA_NAME, PERIOD);
-    md->AddMDUpdatedHandler(orn::SafeAction::Wrap<orn::Metadata&>(this, [this](orn::Metadata& m) { Rebuild(m); }));
+    md->AddMDUpdatedHandler(
+        orn::SafeAction::Wrap<orn::Metadata&>(this, [this](orn::Metadata& m) { Rebuild(m); }));
     service->AddMetadata(std::move(md));
 }
 
@@ -41,7 +42,8 @@ void RankBattleModel::Rebuild(orn::Metadata& md) {
 
 void RankBattleModel::SetRankBattleConfig(const proto::RankBattleConfigRes& conf) {
     Config = std::make_shared<const proto::RankBattleConfigRes>(conf);
-    if (IChestConfigSink* chest = seams::ChestConfigSink()) chest->SetChestConfig(conf.chestfreelimit(), conf.chestspd());
+    if (IChestConfigSink* chest = seams::ChestConfigSink())
+        chest->SetChestConfig(conf.chestfreelimit(), conf.chestspd());
 }
 
 void RankBattleModel::RefreshConfig(orn::Metadata::RefreshCb callback) {

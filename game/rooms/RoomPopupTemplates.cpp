@@ -33,7 +33,9 @@ eng::SceneObject& Path(eng::SceneObject& parent, std::string_view path) {
     return *cur;
 }
 
-void TextAt(eng::SceneObject& parent, std::string_view path) { Path(parent, path).AddComponent<eng::Text>(); }
+void TextAt(eng::SceneObject& parent, std::string_view path) {
+    Path(parent, path).AddComponent<eng::Text>();
+}
 
 void ButtonAt(eng::SceneObject& parent, std::string_view path, eng::Vector2 at = {}) {
     eng::SceneObject& o = Path(parent, path);
@@ -49,7 +51,8 @@ void TimerAt(eng::SceneObject& parent, std::string_view path) {
 }
 
 void Root(eng::SceneObject& root) {
-    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
+    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr)
+        root.AddComponent<eng::RectTransform>();
 }
 
 } // namespace

@@ -15,8 +15,8 @@ UserRankBattleData::UserRankBattleData() : economyModel(seams::RankPointSource()
 std::int32_t UserRankBattleData::RankBattlePoint() const {
     if (economyModel == nullptr || economyAlive.Get() == nullptr) return 0;
     const std::int64_t points = economyModel->RankBattlePoint();
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(points, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        points, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::optional<proto::RankBattleTier> UserRankBattleData::CurTier() const {

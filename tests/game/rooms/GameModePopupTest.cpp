@@ -71,7 +71,8 @@ protected:
     eng::Vector2 Expected(eng::Vector2 p) {
         auto* parent = dynamic_cast<eng::RectTransform*>(Root()->transform()->parent());
         eng::Vector2 local;
-        EXPECT_TRUE(eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*parent, p, PopupCamera(), local));
+        EXPECT_TRUE(
+            eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*parent, p, PopupCamera(), local));
         return {local.x - 530.0f, local.y - 70.0f};
     }
     void ExpectPlacedFor(eng::Vector2 p) {
@@ -239,7 +240,8 @@ TEST_F(GameModePopupTest, TheTutorialGetsTheBattleButtonAndTheEndOfTheInTransiti
     Journal seen;
     for (const auto& j : journal)
         if (j.rfind("RegisterTarget", 0) == 0 || j.rfind("Emit", 0) == 0) seen.push_back(j);
-    EXPECT_EQ(seen, (Journal{"RegisterTarget game_mode_battle_btn", "Emit game_mode_popup_transition_in_end"}));
+    EXPECT_EQ(seen,
+              (Journal{"RegisterTarget game_mode_battle_btn", "Emit game_mode_popup_transition_in_end"}));
     ASSERT_EQ(tutorial().targets.size(), 1u);
     EXPECT_EQ(tutorial().targets[0], ui::FindObj(Root(), "Buttons/Battle"));
 }

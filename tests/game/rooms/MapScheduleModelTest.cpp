@@ -55,7 +55,13 @@ TEST_F(MapScheduleModelTest, PicksTheItemOnNowOrTheNextOne) {
         {"next item not clipped", {{"m1", 160, 12}}, 100 * H, "m1", 160 * H, 172 * H, false},
         {"all over: next week", {{"m1", 0, 2}, {"m2", 2, 4}}, 100 * H, "m1", WEEK, WEEK + 2 * H, false},
         {"zero duration skipped", {{"m1", 0, 0}, {"m2", 1, 3}}, 1800, "m2", H, 4 * H, false},
-        {"zero duration on now skipped", {{"m1", 0, 5}, {"m2", 0, 0}}, 6 * H, "m1", WEEK, WEEK + 5 * H, false},
+        {"zero duration on now skipped",
+         {{"m1", 0, 5}, {"m2", 0, 0}},
+         6 * H,
+         "m1",
+         WEEK,
+         WEEK + 5 * H,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -98,13 +98,16 @@ TEST_F(RankBattleHttpTest, EachRankBattleBlobRebuildsTheConfigurationAndTheChest
     chest();
     Model().InitMetadata();
     const auto all = svc->Metadatas();
-    const auto it = std::find_if(all.begin(), all.end(), [](const auto& m) { return m->Name() == "rank_battle"; });
+    const auto it =
+        std::find_if(all.begin(), all.end(), [](const auto& m) { return m->Name() == "rank_battle"; });
     ASSERT_NE(it, all.end());
     EXPECT_EQ((*it)->Period(), 300);
 
     metadata->SetBlob("rank_battle", "rb-1", Ladder(3, 60).SerializeAsString());
     std::vector<std::string> done;
-    const auto cb = [&](const std::string& name, int code) { done.push_back(name + ":" + std::to_string(code)); };
+    const auto cb = [&](const std::string& name, int code) {
+        done.push_back(name + ":" + std::to_string(code));
+    };
     hooks.blocker.calls.clear();
     rank->RefreshConfig(cb);
     ASSERT_TRUE(Pump([&] { return done.size() == 1; }));
@@ -144,7 +147,8 @@ TEST_F(RankBattleHttpTest, NoPeriodicRefreshAfterTheModelIsDestroyed) {
     gm().RemoveModel("RankBattleModel");
     rank = nullptr;
     const auto left = svc->Metadatas();
-    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const auto& m) { return m->Name() == "rank_battle"; }));
+    EXPECT_TRUE(
+        std::none_of(left.begin(), left.end(), [](const auto& m) { return m->Name() == "rank_battle"; }));
     th().StepFor(300.1);
     // The other blobs' ticks come through; this one's does not.
     EXPECT_TRUE(Pump([&] { return Sent(other) == otherBefore + 2; }));

@@ -35,7 +35,9 @@ proto::RankBattleConfigRes Ladder(const std::vector<std::int32_t>& points) {
 class RankBattleTest : public ScheduleTest {
 protected:
     RankBattleTest() { model = gm().AddModel(std::make_unique<RankBattleModel>()); }
-    static std::string NameOf(const std::optional<proto::RankBattleTier>& t) { return t ? t->name() : "none"; }
+    static std::string NameOf(const std::optional<proto::RankBattleTier>& t) {
+        return t ? t->name() : "none";
+    }
     RankBattleModel* model = nullptr;
 };
 
@@ -48,8 +50,8 @@ TEST_F(RankBattleTest, PointsGiveTheTierAndTheProgressWithinIt) {
         std::int32_t gained, span;
     };
     const Case cases[] = {
-        {0, "Bronze", "Silver", 0, 100},  {99, "Bronze", "Silver", 99, 100}, {100, "Silver", "Gold", 0, 200},
-        {300, "Gold", "none", 0, -1},     {5000, "Gold", "none", 4700, -1},
+        {0, "Bronze", "Silver", 0, 100}, {99, "Bronze", "Silver", 99, 100}, {100, "Silver", "Gold", 0, 200},
+        {300, "Gold", "none", 0, -1},    {5000, "Gold", "none", 4700, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);

@@ -112,8 +112,12 @@ protected:
         time_->Reset(res);
     }
 
-    static TableBlobWriter::Value Str(const std::string& s) { return TableBlobWriter::Value(std::in_place_index<3>, s); }
-    static TableBlobWriter::Value Int(std::int32_t v) { return TableBlobWriter::Value(std::in_place_index<1>, v); }
+    static TableBlobWriter::Value Str(const std::string& s) {
+        return TableBlobWriter::Value(std::in_place_index<3>, s);
+    }
+    static TableBlobWriter::Value Int(std::int32_t v) {
+        return TableBlobWriter::Value(std::in_place_index<1>, v);
+    }
     static std::string MapBlob(const std::vector<MapRow>& maps) {
         auto w = TableBlobWriter::fromSchema("map_list");
         for (const MapRow& m : maps)
@@ -156,12 +160,18 @@ protected:
         return r;
     }
 
-    RecEconomy& economy() { return Add(economy_, [] { return std::make_unique<RecEconomy>(); }); }
-    RecChest& chest() { return Add(chest_, [this] { return std::make_unique<RecChest>(this->journal); }); }
+    RecEconomy& economy() {
+        return Add(economy_, [] { return std::make_unique<RecEconomy>(); });
+    }
+    RecChest& chest() {
+        return Add(chest_, [this] { return std::make_unique<RecChest>(this->journal); });
+    }
     RecGarageOpener& garage() {
         return AddC(garage_, [this] { return std::make_unique<RecGarageOpener>(this->journal); });
     }
-    RecTutorial& tutorial() { return AddC(tutorial_, [this] { return std::make_unique<RecTutorial>(this->journal); }); }
+    RecTutorial& tutorial() {
+        return AddC(tutorial_, [this] { return std::make_unique<RecTutorial>(this->journal); });
+    }
 
     // Logged texts without their level prefix.
     std::vector<std::string> Messages() {
