@@ -10,6 +10,7 @@
 #include "game/services/ServiceHelper.h"
 #include "game/startup/config/AppDef.h"
 #include "protocol/match_room.pb.h"
+#include "protocol/metadata_features.pb.h"
 
 namespace skarn {
 
@@ -54,17 +55,14 @@ void CounterpartTableModel::InitMetadata() {
     auto md = std::make_shared<orn::Metadata>(METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod);
     md->AddMDUpdatedHandler(orn::SafeAction::Wrap<orn::Metadata&>(this, [this](orn::Metadata& m) {
         orn::Logger::LogMsg("rebuild matching config");
-        RebuildMatchingConf(m.PbValue<proto::MatchingConfig>());
+        std::optional<proto::MatchingConfig> conf = m.PbValue<proto::MatchingConfig>();
+        if (!conf) {
+            orn::Logger::LogError("decode matching config failed");
+            return;
+        }
+        matchingConf = std::make_shared<const proto::MatchingConfig>(std::move(*conf));
     }));
     service->AddMetadata(std::move(md));
-}
-
-void CounterpartTableModel::RebuildMatchingConf(const std::optional<proto::MatchingConfig>& conf) {
-    if (!conf) {
-        orn::Logger::LogError("decode matching config failed");
-        return;
-    }
-    matchingConf = *conf;
 }
 
 CounterpartTableModel::InfoPtr CounterpartTableModel::GetTableInfo(const std::string& id) const {

@@ -8,17 +8,16 @@
 //   a non-empty value.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "framework/core/app/Modules.h"
 #include "framework/core/containers/OrderedMap.h"
 #include "game/rooms/CounterpartTableInfo.h"
-#include "protocol/metadata_features.pb.h"
 
 namespace proto {
 class RoomInfo;
 class MatchGroup;
+class MatchingConfig;
 } // namespace proto
 
 namespace skarn {
@@ -44,7 +43,7 @@ public:
     const std::string& MatchType() const { return matchType; }
     void SetMatchType(std::string type) { matchType = std::move(type); }
     // Null until the "matching" metadata has arrived.
-    const proto::MatchingConfig* MatchingConf() const { return matchingConf ? &*matchingConf : nullptr; }
+    const proto::MatchingConfig* MatchingConf() const { return matchingConf.get(); }
 
     // Empties the tables and registers "matching" with the metadata service.
     void InitMetadata();
@@ -66,10 +65,9 @@ public:
     std::size_t TableCount() const { return tableDic.size(); }
 
 private:
-    void RebuildMatchingConf(const std::optional<proto::MatchingConfig>& conf);
 
     std::string matchType;
-    std::optional<proto::MatchingConfig> matchingConf;
+    std::shared_ptr<const proto::MatchingConfig> matchingConf;
     orn::OrderedMap<std::string, InfoPtr> tableDic;
     std::string currentTID;
 };

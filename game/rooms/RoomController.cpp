@@ -521,11 +521,9 @@ void RoomController::ChangeCarInMatchRoom(const std::string& carId) {
 void RoomController::RefreshMetadata(RefreshCb cb) {
     auto state = std::make_shared<RefreshState>();
     state->cb = std::move(cb);
-    // Held weakly by the callbacks: a refresh that never completes frees the state with the timer.
-    std::weak_ptr<RefreshState> weak = state;
-    auto done = orn::SafeAction::Wrap<const std::string&, int>(this, [weak](const std::string& name, int code) {
-        std::shared_ptr<RefreshState> s = weak.lock();
-        if (!s || s->done) return;
+    auto done = orn::SafeAction::Wrap<const std::string&, int>(this, [state](const std::string& name, int code) {
+        RefreshState* s = state.get();
+        if (s->done) return;
         if (code != 0) {
             s->Finish(false);
             return;
@@ -754,8 +752,11 @@ void RoomController::BackToHomeFrame() {
     const orn::GUIFrameInfoPtr info = home->FrameInfo();
     const bool keep = info->BackwardForbidden;
     info->BackwardForbidden = true;
-    fm->Open(HOME_FRAME_ID);
-    info->BackwardForbidden = keep;
+    // A stacked layer opens on a later pass: the flag is restored once the frame is shown.
+    std::weak_ptr<orn::GUIFrameInfo> weak = info;
+    fm->Open(HOME_FRAME_ID, [weak, keep] {
+        if (auto i = weak.lock()) i->BackwardForbidden = keep;
+    });
 }
 
 void RoomController::OnRoomDestroy(const orn::Event&) {

@@ -443,3 +443,149 @@ TEST_F(RoomControllerRequestTest, EnterBattleWithAForeignMatchRoomLogicRunsAtOnc
 
 } // namespace
 } // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+class MatchingMetadataTest : public RoomsHttpTest {};
+
+TEST_F(MatchingMetadataTest, TheServedBlobReplacesTheConfigAndGivesTimeOutsByType) {
+    model->InitMetadata();
+    const auto md = svc->GetMetadata("matching");
+    ASSERT_NE(md, nullptr);
+    EXPECT_EQ(md->Period(), AppDef::MetadataDefaultRefreshPeriod);
+    EXPECT_EQ(model->MatchingConf(), nullptr);
+
+    proto::MatchingConfig conf;
+    auto* rule = conf.add_rules();
+    rule->set_matchtype("rank");
+    rule->set_matchingtimeoutduration(60);
+    metadata->SetBlob("matching", "h-matching", Bytes(conf));
+    int code = -100;
+    svc->RefreshMetadata("matching", false, [&](const std::string&, int c) { code = c; });
+    ASSERT_TRUE(Pump([&] { return code != -100; }));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CountLines("rebuild matching config"), 1);
+    ASSERT_NE(model->MatchingConf(), nullptr);
+    EXPECT_EQ(model->GetMaxMatchingTime("rank"), 60);
+    EXPECT_EQ(model->GetMaxMatchingTime("quick"), 0);
+    EXPECT_EQ(CountLines("match type unknown:quick"), 1);
+
+    // A blob that does not decode keeps the previous configuration.
+    metadata->SetBlob("matching", "h-bad", "\xff\xff\xff");
+    code = -100;
+    svc->RefreshMetadata("matching", false, [&](const std::string&, int c) { code = c; });
+    ASSERT_TRUE(Pump([&] { return code != -100; }));
+    EXPECT_EQ(CountLines("decode matching config failed"), 1);
+    EXPECT_EQ(model->GetMaxMatchingTime("rank"), 60);
+}
+
+} // namespace
+} // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+TEST_F(RoomControllerRequestTest, LateAnswerAfterTheControllerIsGoneOnlyReachesTheCaller) {
+    world->HoldPath("/room/create");
+    Ctl().PostRoomCreate("car_7", Caller());
+    ASSERT_TRUE(Pump([&] { return Sent("/room/create").size() == 1u; }));
+    gm().RemoveController("RoomController");
+    th().Step();
+    world->ReleaseHeld();
+    ASSERT_TRUE(WaitCaller(1));
+    EXPECT_EQ(callerCode, 0);
+    EXPECT_EQ(model->CurrentTID(), "");
+    EXPECT_TRUE(events->names.empty());
+}
+
+TEST_F(RoomControllerRequestTest, ThrowingCallerAndEventHandlersLeaveTheRestRunning) {
+    struct Thrower {
+        void On(const orn::Event&) { throw std::runtime_error("listener failed"); }
+    } thrower;
+    gm().EventMgr().RegisterHandler(GGE::CURRENT_RID_CHANGED, orn::EventMgr::EventHandler(&thrower, &Thrower::On));
+    Ctl().PostRoomCreate("car_7", [](orn::HttpRequest&, orn::HttpResponse&) { throw std::runtime_error("caller"); });
+    ASSERT_TRUE(Pump([&] { return events->Count(GGE::ROOM_CREATE_SUCCESS) == 1; }));
+    EXPECT_EQ(model->CurrentTID(), "r1");
+    gm().EventMgr().UnRegisterHandler(GGE::CURRENT_RID_CHANGED,
+                                      orn::EventMgr::EventHandler(&thrower, &Thrower::On));
+    Ctl().PostRoomLeave(Caller());
+    ASSERT_TRUE(WaitCaller(1)) << "the router goes on after a throwing handler";
+}
+
+} // namespace
+} // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+// The world's refusals reach the caller with their codes, and each shows one error toast.
+TEST_F(RoomControllerRequestTest, TheWorldRefusesWithItsCodes) {
+    struct Refusal {
+        const char* name;
+        std::function<void(RoomsWorld&)> setup;
+        std::function<void(RoomController&, orn::HttpHandler)> call;
+        std::int32_t code;
+    };
+    const std::vector<Refusal> rows = {
+        {"unknown room", nullptr, [](RoomController& c, auto h) { c.PostRoomAccept("r99", h); },
+         RoomsWorld::ERR_UNKNOWN_ID},
+        {"full room",
+         [](RoomsWorld& w) {
+             const std::string r = w.AddRoom("u4");
+             for (int i = 1; i < 6; ++i)
+                 w.AddMember(r, "o" + std::to_string(i), i);
+         },
+         [](RoomController& c, auto h) { c.PostRoomAccept("r1", h); }, RoomsWorld::ERR_ROOM_FULL},
+        {"full group",
+         [](RoomsWorld& w) {
+             const std::string g = w.AddGroup("u4", "rank");
+             w.AddMember(g, "o1", 1);
+             w.AddMember(g, "o2", 2);
+         },
+         [](RoomController& c, auto h) { c.PostAcceptMatchInvite("g1", "car_7", h); },
+         RoomsWorld::ERR_GROUP_FULL},
+        {"not the leader", [](RoomsWorld& w) { w.AddMember("r1", "u1", 0); w.RemoveMember("r1", "o1"); },
+         [](RoomController& c, auto h) { c.PostRoomStart(h); }, RoomsWorld::ERR_NOT_LEADER},
+        {"room not ready", [](RoomsWorld& w) { w.SetLeader("r1", "u1"); },
+         [](RoomController& c, auto h) { c.PostRoomStart(h); }, RoomsWorld::ERR_ROOM_NOT_READY},
+        {"group not ready",
+         [](RoomsWorld& w) {
+             const std::string g = w.AddGroup("u1", "rank");
+             w.AddMember(g, "o3", 1);
+         },
+         [](RoomController& c, auto h) { c.PostStartMatching("game_mode_football", "rank", h); },
+         RoomsWorld::ERR_GROUP_NOT_READY},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.setup) row.setup(*world);
+        const int runs = callerRuns;
+        const std::size_t toasts = hooks.toast.shown.size();
+        row.call(Ctl(), Caller());
+        ASSERT_TRUE(WaitCaller(runs + 1));
+        EXPECT_EQ(callerCode, row.code);
+        EXPECT_EQ(hooks.toast.shown.size(), toasts + 1);
+    }
+}
+
+TEST_F(RoomControllerRequestTest, ALeaderWhoLeavesPassesTheLeadAndLeavingTwiceIsTolerated) {
+    const std::string g = world->AddGroup("u1", "rank");
+    world->AddMember(g, "u2", 1);
+    Ctl().PostMatchLeaveGroup(Caller());
+    ASSERT_TRUE(WaitCaller(1));
+    proto::MatchGroup rec;
+    ASSERT_TRUE(rec.ParseFromString(world->Record(g)));
+    EXPECT_EQ(rec.leader(), "u2");
+    EXPECT_EQ(rec.members_size(), 1);
+    Ctl().PostMatchLeaveGroup(Caller());
+    ASSERT_TRUE(WaitCaller(2));
+    EXPECT_EQ(callerCode, 0) << "a user in no group is answered 0";
+    Ctl().PostMatchQuit();
+    ASSERT_TRUE(Pump([&] { return Sent("/match/quit").size() == 1u && hooks.blocker.blocks == 0; }));
+    Pump([] { return false; }, 100);
+    EXPECT_TRUE(hooks.toast.shown.empty());
+}
+
+} // namespace
+} // namespace skarn::test

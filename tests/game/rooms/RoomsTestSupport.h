@@ -33,7 +33,9 @@
 #include "game/rooms/RoomSeams.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/rooms/RoomView.h"
+#include "game/startup/config/AppDef.h"
 #include "protocol/match_room.pb.h"
+#include "protocol/metadata_features.pb.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/metadata/MetadataRoutes.h"
@@ -340,11 +342,6 @@ protected:
             std::this_thread::yield();
         }
         return true;
-    }
-    // Until every request sent has been answered and dispatched.
-    bool Settle(int ms = 10000) {
-        return Pump([this] { return router->PendingCount() == 0 && hooks.blocker.blocks == 0; }, ms) &&
-               Pump([] { return true; });
     }
     std::vector<RecordedRequest> Sent(const std::string& path) const { return world->Requests(path); }
 

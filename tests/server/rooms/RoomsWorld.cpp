@@ -13,6 +13,7 @@
 #include "protocol/match_room.pb.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/server/stream/StreamPeer.h"
+#include "tests/server/stream/StreamPeerSet.h"
 
 namespace skarn::test {
 
@@ -212,6 +213,10 @@ RoomsWorld::RoomsWorld(TestServer& server, StreamPeer* push) : state(std::make_s
     }
 }
 
+RoomsWorld::RoomsWorld(TestServer& server, StreamPeerSet& peers) : RoomsWorld(server, &peers.Push()) {
+    SetStagePort(peers.Stage().Port());
+}
+
 RoomsWorld::~RoomsWorld() {
     std::vector<std::thread> timers;
     {
@@ -326,7 +331,35 @@ Reply RoomsWorld::State::Handle(const RecordedRequest& req) {
         }
         return Reply::Code(0);
     }
-    if (p == "/room/invite" || p == "/match/invite" || p == "/match/start_training") return Reply::Code(0);
+    if (p == "/room/invite" || p == "/match/invite") {
+        // The invited user gets the invitation when it is the connected client.
+        Table* t = AnyTableOf(uid);
+        std::string who;
+        if (p == "/room/invite") {
+            if (auto b = Parse<proto::RoomInviteFriendRequest>(req.body)) who = b->friend_();
+            if (t != nullptr && t->room && who == clientUser) {
+                proto::SCRoomInvite i;
+                i.set_rid(t->id);
+                i.set_username(uid);
+                SendLocked(1008, Bytes(i));
+            }
+        } else {
+            std::string type;
+            if (auto b = Parse<proto::MatchInviteFriendRequest>(req.body)) {
+                who = b->friend_();
+                type = b->matchtype();
+            }
+            if (t != nullptr && !t->room && who == clientUser) {
+                proto::SCBattleMatchingInvite i;
+                i.set_gid(t->id);
+                i.set_matchtype(type);
+                i.set_username(uid);
+                SendLocked(1009, Bytes(i));
+            }
+        }
+        return Reply::Code(0);
+    }
+    if (p == "/match/start_training") return Reply::Code(0);
 
     const bool roomPath = p.rfind("/room/", 0) == 0;
     Table* t = TableOf(uid, roomPath);

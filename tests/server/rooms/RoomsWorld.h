@@ -19,6 +19,7 @@
 namespace skarn::test {
 
 class StreamPeer;
+class StreamPeerSet;
 
 struct RoomsPush {
     std::int32_t op = 0;
@@ -36,6 +37,8 @@ public:
 
     // `push` (may be null) is the push peer of the logged-in client.
     RoomsWorld(TestServer& server, StreamPeer* push = nullptr);
+    // Over the set's push peer, with its stage peer's port in 1001 (the set must be started).
+    RoomsWorld(TestServer& server, StreamPeerSet& peers);
     ~RoomsWorld();
     RoomsWorld(const RoomsWorld&) = delete;
     RoomsWorld& operator=(const RoomsWorld&) = delete;
