@@ -44,6 +44,11 @@ protected:
         if (!rank) rank = gm().AddModel(std::make_unique<RankBattleModel>());
         return *rank;
     }
+    // Until every request sent has been answered and dispatched.
+    bool Settle() {
+        return Pump([this] { return router->PendingCount() == 0 && hooks.blocker.blocks == 0; }) &&
+               Pump([] { return true; });
+    }
     int Sent(const std::string& path) const {
         const auto all = server->Requests();
         return static_cast<int>(
