@@ -224,6 +224,20 @@ TEST_F(GameModePopupTest, PracticeStoresTheSlotUncheckedAndKeepsTheMode) {
     EXPECT_EQ(Count("practice slot out of range:9"), 1);
 }
 
+TEST_F(GameModePopupTest, TheGarageMayDestroyThePopupWhileItsClickRuns) {
+    garage().onOpen = [this] {
+        fm().Destroy(Popup::ID);
+        schedule->Rebuild(Conf({Schedule("gm_a", {{"m2", 0, 5}})}));
+    };
+    OpenAt(0, {900.0f, 420.0f});
+    Tap("Buttons/Battle");
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(Popup::ID) == nullptr; }, 60));
+    th().Step(2);
+    EXPECT_EQ(Calls(), (Journal{"ClearAllianceAndEnemy", "OpenGarageFrame true"}));
+    EXPECT_EQ(model->MatchType(), "rank");
+    schedule->Rebuild(Conf({}));
+}
+
 TEST_F(GameModePopupTest, WithoutAGarageTheChoiceIsWarned) {
     OpenAt(0, {900.0f, 420.0f});
     garage(); // registered after the logic was made: not seen

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,7 +51,9 @@ public:
     std::string ID() const override { return "GarageController"; }
     void OpenGarageFrame(bool toBattle) override {
         j_.push_back(std::string("OpenGarageFrame ") + (toBattle ? "true" : "false"));
+        if (onOpen) onOpen();
     }
+    std::function<void()> onOpen;
 
 private:
     Journal& j_;
