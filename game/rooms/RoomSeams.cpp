@@ -12,6 +12,18 @@ orn::GameMgr* Gm() {
 }
 } // namespace
 
+IRankPointSource* RankPointSource() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetModel<IRankPointSource>() : nullptr;
+}
+IChestConfigSink* ChestConfigSink() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetModel<IChestConfigSink>() : nullptr;
+}
+IGarageOpener* GarageOpener() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetController<IGarageOpener>() : nullptr;
+}
 ILocalUser* LocalUser() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->GetModel<ILocalUser>() : nullptr;

@@ -51,7 +51,31 @@ public:
     virtual void ExitStage(const std::string& stage) = 0;
 };
 
+// A model: the economy's rank points. None: 0 points.
+class IRankPointSource {
+public:
+    virtual ~IRankPointSource() = default;
+    virtual std::int64_t RankBattlePoint() const = 0;
+};
+
+// A model: the chest slots' settings. None: skipped.
+class IChestConfigSink {
+public:
+    virtual ~IChestConfigSink() = default;
+    virtual void SetChestConfig(std::int32_t freeLimit, std::int32_t secPerHC) = 0;
+};
+
+// A controller: the garage screen. None: a warning.
+class IGarageOpener {
+public:
+    virtual ~IGarageOpener() = default;
+    virtual void OpenGarageFrame(bool toBattle) = 0;
+};
+
 namespace seams {
+IRankPointSource* RankPointSource();
+IChestConfigSink* ChestConfigSink();
+IGarageOpener* GarageOpener();
 ILocalUser* LocalUser();
 IMatchInfoSink* MatchInfoSink();
 IGarageCars* GarageCars();

@@ -29,6 +29,8 @@ void RoomTemplates::Register() {
     };
     add("ui_home_room.prefab", HomeRoom());
     add("ui_match_room.prefab", MatchRoom());
+    add("ui_game_mode_popup.prefab", GameModePopup());
+    add("ui_rank_battle_info_popup.prefab", RankBattleInfoPopup());
 }
 
 } // namespace skarn

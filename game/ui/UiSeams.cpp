@@ -30,6 +30,10 @@ ITutorialBridge* TutorialBridge() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->GetController<ITutorialBridge>() : nullptr;
 }
+ITutorialTargets* TutorialTargets() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetController<ITutorialTargets>() : nullptr;
+}
 orn::GUIFrameMgr* FrameMgr() {
     orn::GUIMgr* gui = orn::GUIMgr::Instance();
     return gui ? &gui->GUIFrameMgr() : nullptr;

@@ -11,6 +11,9 @@
 
 #include <glm/vec3.hpp>
 
+namespace eng {
+class SceneObject;
+} // namespace eng
 namespace orn {
 class GUIFrameLogic;
 class GUIFrameMgr;
@@ -74,6 +77,14 @@ public:
     virtual std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() = 0;
 };
 
+// A controller of the tutorial: the objects its pointer can point at, and the events that move it on.
+class ITutorialTargets {
+public:
+    virtual ~ITutorialTargets() = default;
+    virtual void RegisterTarget(const std::string& id, eng::SceneObject* object) = 0;
+    virtual void Emit(const std::string& name) = 0;
+};
+
 // A component on "player_portrait".
 class IPlayerPortrait {
 public:
@@ -86,6 +97,7 @@ IRedeemerFlight* RedeemerFlight();
 IGarbageCollector* GarbageCollector();
 IMatchLoadingModel* MatchLoadingModel();
 ITutorialBridge* TutorialBridge();
+ITutorialTargets* TutorialTargets();
 // The frame manager of the GUI root, or null before it exists.
 orn::GUIFrameMgr* FrameMgr();
 // Texts of the current language.

@@ -174,6 +174,10 @@ protected:
         store_->Add("ui_match_room.prefab", RoomTemplates::MatchRoom());
         res_->AddAsset("ui_home_room.prefab", store_->bundle());
         res_->AddAsset("ui_match_room.prefab", store_->bundle());
+        store_->Add("ui_game_mode_popup.prefab", RoomTemplates::GameModePopup());
+        store_->Add("ui_rank_battle_info_popup.prefab", RoomTemplates::RankBattleInfoPopup());
+        res_->AddAsset("ui_game_mode_popup.prefab", store_->bundle());
+        res_->AddAsset("ui_rank_battle_info_popup.prefab", store_->bundle());
         const uikit::Tpl home = uikit::Tpl("ui_home").Root();
         store_->Add(home);
         res_->AddAsset(home.assetName(), store_->bundle());
