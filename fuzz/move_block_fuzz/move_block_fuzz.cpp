@@ -15,9 +15,12 @@
 namespace {
 constexpr std::size_t HEADER = 12;
 
-std::int16_t I16(const std::uint8_t* p) { return static_cast<std::int16_t>((p[0] << 8) | p[1]); }
+std::int16_t I16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>((p[0] << 8) | p[1]);
+}
 float F32(const std::uint8_t* p) {
-    std::uint32_t u = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    std::uint32_t u =
+        (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
     float f;
     std::memcpy(&f, &u, sizeof f);
     return f;

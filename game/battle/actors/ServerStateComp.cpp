@@ -12,7 +12,9 @@ void ServerStateComp::OnStart() {
     SetSize({2, 2});
 }
 
-float ServerStateComp::Rotation() const { return Util::ForwardToRotation(Forward); }
+float ServerStateComp::Rotation() const {
+    return Util::ForwardToRotation(Forward);
+}
 
 void ServerStateComp::Update() {
     if (!orn::SysUtil::IsDebug()) return;

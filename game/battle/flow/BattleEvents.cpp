@@ -32,10 +32,12 @@ BallRespawnEvent::BallRespawnEvent(const proto::SCBattleBallRespawn& m)
 
 ActorThrowBallEvent::ActorThrowBallEvent(const proto::SCBattleActorThrowBall& m)
     : GeneralEvent(std::string(NAME)), SkillId(m.skillid()), CasterId(m.casterid()),
-      Pos(NetOptimizeHelper::UnTranslate3D(m.center())), Forward(NetOptimizeHelper::UnTranslateForward3D(m.forward())) {}
+      Pos(NetOptimizeHelper::UnTranslate3D(m.center())),
+      Forward(NetOptimizeHelper::UnTranslateForward3D(m.forward())) {}
 
 ActorDropBallEvent::ActorDropBallEvent(const proto::SCBattleActorDropBall& m)
-    : GeneralEvent(std::string(NAME)), DroperId(m.droperid()), Pos(NetOptimizeHelper::UnTranslate3D(m.center())),
+    : GeneralEvent(std::string(NAME)), DroperId(m.droperid()),
+      Pos(NetOptimizeHelper::UnTranslate3D(m.center())),
       Forward(NetOptimizeHelper::UnTranslateForward3D(m.forward())) {}
 
 BallGoalEvent::BallGoalEvent(const proto::SCBattleBallGoal& m)

@@ -117,8 +117,7 @@ struct BattleEventNames {
 #undef SKARN_BE_ENTRY
 };
 
-#define SKARN_BATTLE_EVENT_BASE(cls)                                                                         \
-    static constexpr std::string_view NAME = BattleEventNames::cls;
+#define SKARN_BATTLE_EVENT_BASE(cls) static constexpr std::string_view NAME = BattleEventNames::cls;
 
 struct BattleActorFreezeMessage {
     std::int32_t ActorId = 0;
@@ -168,7 +167,8 @@ public:
 class BattleRespawnTxtBlinkEvent : public orn::GeneralEvent {
 public:
     SKARN_BATTLE_EVENT_BASE(BattleRespawnTxtBlinkEvent)
-    explicit BattleRespawnTxtBlinkEvent(std::string text) : GeneralEvent(std::string(NAME)), Text(std::move(text)) {}
+    explicit BattleRespawnTxtBlinkEvent(std::string text)
+        : GeneralEvent(std::string(NAME)), Text(std::move(text)) {}
     std::string Text;
 };
 class BattleRespawnTxtHideEvent : public orn::GeneralEvent {
@@ -252,7 +252,8 @@ public:
     eng::Vector3 FollowOffset{};
 
 protected:
-    BattleArrowUIShowEvent(std::string_view name, eng::Vector3 worldPos, eng::Transform* follow, eng::Vector3 offset)
+    BattleArrowUIShowEvent(std::string_view name, eng::Vector3 worldPos, eng::Transform* follow,
+                           eng::Vector3 offset)
         : GeneralEvent(std::string(name)), WorldPos(worldPos), FollowTarget(follow), FollowOffset(offset) {}
 };
 class BattleBallArrowUIShowEvent : public BattleArrowUIShowEvent {
@@ -270,7 +271,8 @@ public:
 class RemoveSkillSummonInfoEvent : public orn::GeneralEvent {
 public:
     SKARN_BATTLE_EVENT_BASE(RemoveSkillSummonInfoEvent)
-    explicit RemoveSkillSummonInfoEvent(std::string id) : GeneralEvent(std::string(NAME)), id(std::move(id)) {}
+    explicit RemoveSkillSummonInfoEvent(std::string id)
+        : GeneralEvent(std::string(NAME)), id(std::move(id)) {}
     std::string id;
 };
 
@@ -329,13 +331,15 @@ public:
 class StartFreezeEvent : public orn::GeneralEvent {
 public:
     SKARN_BATTLE_EVENT_BASE(StartFreezeEvent)
-    explicit StartFreezeEvent(BattleActorFreezeMessage m) : GeneralEvent(std::string(NAME)), message(std::move(m)) {}
+    explicit StartFreezeEvent(BattleActorFreezeMessage m)
+        : GeneralEvent(std::string(NAME)), message(std::move(m)) {}
     BattleActorFreezeMessage message;
 };
 class StopFreezeEvent : public orn::GeneralEvent {
 public:
     SKARN_BATTLE_EVENT_BASE(StopFreezeEvent)
-    explicit StopFreezeEvent(BattleActorFreezeMessage m) : GeneralEvent(std::string(NAME)), message(std::move(m)) {}
+    explicit StopFreezeEvent(BattleActorFreezeMessage m)
+        : GeneralEvent(std::string(NAME)), message(std::move(m)) {}
     BattleActorFreezeMessage message;
 };
 // The ratio is clamped to [0, 1] on creation.
@@ -474,7 +478,8 @@ public:
 class StopChooseSkillDirEvent : public orn::GeneralEvent {
 public:
     SKARN_BATTLE_EVENT_BASE(StopChooseSkillDirEvent)
-    using ChosenCallback = std::function<void(eng::Vector2 dir, const std::vector<std::string>& targets, float charge)>;
+    using ChosenCallback =
+        std::function<void(eng::Vector2 dir, const std::vector<std::string>& targets, float charge)>;
     StopChooseSkillDirEvent() : GeneralEvent(std::string(NAME)) {}
     std::any PointerData;
     ChosenCallback Callback;

@@ -27,7 +27,9 @@ orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app ? app->GetGameMgr() : nullptr;
 }
-std::int32_t RoundToInt(double v) { return SaturateToInt32(static_cast<std::int64_t>(std::nearbyint(v))); }
+std::int32_t RoundToInt(double v) {
+    return SaturateToInt32(static_cast<std::int64_t>(std::nearbyint(v)));
+}
 } // namespace
 
 BattleModel* BattleHelper::Model() {
@@ -85,10 +87,18 @@ std::optional<std::array<eng::Vector3, 4>> BattleHelper::GetMapCornerWithOffset(
                                        eng::Vector3(w / 2 + k * offset, 0, h / 2 + offset)};
 }
 
-eng::Vector2 BattleHelper::GetOffsetClientToServerGrid() { return {-GetMapRadiusH(), -GetMapRadiusV()}; }
-std::int32_t BattleHelper::GetGridXNumber() { return RoundToInt(GetMapRadiusH() * 2.0 * 2.0); }
-std::int32_t BattleHelper::GetGridYNumber() { return RoundToInt(GetMapRadiusV() * 2.0 * 2.0); }
-std::int32_t BattleHelper::GetGridXNumber(float width, float) { return RoundToInt(width * 0.5 * 2.0 * 2.0); }
+eng::Vector2 BattleHelper::GetOffsetClientToServerGrid() {
+    return {-GetMapRadiusH(), -GetMapRadiusV()};
+}
+std::int32_t BattleHelper::GetGridXNumber() {
+    return RoundToInt(GetMapRadiusH() * 2.0 * 2.0);
+}
+std::int32_t BattleHelper::GetGridYNumber() {
+    return RoundToInt(GetMapRadiusV() * 2.0 * 2.0);
+}
+std::int32_t BattleHelper::GetGridXNumber(float width, float) {
+    return RoundToInt(width * 0.5 * 2.0 * 2.0);
+}
 std::int32_t BattleHelper::GetGridYNumber(float, float, float, float height) {
     return RoundToInt(height * 0.5 * 2.0 * 2.0);
 }
@@ -109,7 +119,8 @@ eng::Vector2 BattleHelper::GetMeshPosByGridIndex(std::int32_t gridIndex) {
 eng::Rect BattleHelper::GetEngineRectByGridIndex(std::int32_t gridIndex) {
     const eng::Vector2 m = GetMeshPosByGridIndex(gridIndex);
     const eng::Vector2 o = GetOffsetClientToServerGrid();
-    return eng::Rect::MinMaxRect(m.x * 0.5f + o.x, m.y * 0.5f + o.y, (m.x + 1) * 0.5f + o.x, (m.y + 1) * 0.5f + o.y);
+    return eng::Rect::MinMaxRect(m.x * 0.5f + o.x, m.y * 0.5f + o.y, (m.x + 1) * 0.5f + o.x,
+                                 (m.y + 1) * 0.5f + o.y);
 }
 
 eng::Rect BattleHelper::GetEngineRectByMesh(eng::Vector2 meshPos) {
@@ -119,7 +130,8 @@ eng::Rect BattleHelper::GetEngineRectByMesh(eng::Vector2 meshPos) {
     return {cx - 0.25f, cy - 0.25f, 0.5f, 0.5f};
 }
 
-std::int32_t BattleHelper::TexXYToInitMeshGrid(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+std::int32_t BattleHelper::TexXYToInitMeshGrid(std::int32_t x, std::int32_t y, std::int32_t w,
+                                               std::int32_t h) {
     const double u = w > 1 ? std::clamp(static_cast<double>(x) / (w - 1), 0.0, 1.0) : 0.0;
     const double v = h > 1 ? std::clamp(static_cast<double>(y) / (h - 1), 0.0, 1.0) : 0.0;
     return GetGridIndexByMeshPos(FloorToInt32(u * GetGridXNumber()), FloorToInt32(v * GetGridYNumber()));
@@ -134,13 +146,17 @@ void BattleHelper::UnwrapMeshGrid(std::int32_t gridIndex, eng::Rect& rect) {
 void BattleHelper::UnwrapMeshGrid(eng::Vector2 meshPos, eng::Rect& rect) {
     const eng::Rect cell = GetEngineRectByMesh(meshPos);
     orn::Logger::LogMsg("mesh:({0}, {1})", meshPos.x, meshPos.y);
-    orn::Logger::LogMsg("gridRect:(x:{0}, y:{1}, width:{2}, height:{3})", cell.x, cell.y, cell.width, cell.height);
+    orn::Logger::LogMsg("gridRect:(x:{0}, y:{1}, width:{2}, height:{3})", cell.x, cell.y, cell.width,
+                        cell.height);
     rect = eng::Rect::MinMaxRect(std::min(rect.xMin(), cell.xMin()), std::min(rect.yMin(), cell.yMin()),
                                  std::max(rect.xMax(), cell.xMax()), std::max(rect.yMax(), cell.yMax()));
-    orn::Logger::LogMsg("unwrap:(x:{0}, y:{1}, width:{2}, height:{3})", rect.x, rect.y, rect.width, rect.height);
+    orn::Logger::LogMsg("unwrap:(x:{0}, y:{1}, width:{2}, height:{3})", rect.x, rect.y, rect.width,
+                        rect.height);
 }
 
-orn::Int2 BattleHelper::GetTileIndex(const eng::Transform& t) { return TileHelper::EnginePosToTileIndex(t.position()); }
+orn::Int2 BattleHelper::GetTileIndex(const eng::Transform& t) {
+    return TileHelper::EnginePosToTileIndex(t.position());
+}
 
 orn::Int2 BattleHelper::GetPlayerTileIndex(std::int32_t playerId) {
     orn::GameMgr* gm = Gm();
@@ -158,7 +174,9 @@ orn::Int2 BattleHelper::LocalPlayerTileIndex() {
     return m ? GetPlayerTileIndex(m->LocalPlayerId) : orn::Int2{0, 0};
 }
 
-float BattleHelper::GrassVis() { return static_cast<float>(KVConfTable::Conf()->battle_conf.grass_vision); }
+float BattleHelper::GrassVis() {
+    return static_cast<float>(KVConfTable::Conf()->battle_conf.grass_vision);
+}
 
 bool BattleHelper::VisToTile(std::int32_t sx, std::int32_t sy, std::int32_t tx, std::int32_t ty) {
     const double vis = GrassVis();
@@ -180,8 +198,12 @@ bool BattleHelper::GetIsLocalPlayerEnemyByCamp(std::int32_t camp) {
     return !m || camp != m->LocalPlayerData().camp;
 }
 
-eng::Vector3 BattleHelper::ProtoVector3ToEngineVector3(const proto::Vector3& v) { return {v.x(), v.y(), v.z()}; }
-eng::Vector3 BattleHelper::ProtoPhxVector3ToEngineVector3(const proto::Vector3& v) { return {v.x(), v.z(), v.y()}; }
+eng::Vector3 BattleHelper::ProtoVector3ToEngineVector3(const proto::Vector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+eng::Vector3 BattleHelper::ProtoPhxVector3ToEngineVector3(const proto::Vector3& v) {
+    return {v.x(), v.z(), v.y()};
+}
 proto::Vector3 BattleHelper::EngineVector3ToProtoPhxVector3(eng::Vector3 v) {
     proto::Vector3 p;
     p.set_x(v.x);
@@ -190,13 +212,19 @@ proto::Vector3 BattleHelper::EngineVector3ToProtoPhxVector3(eng::Vector3 v) {
     return p;
 }
 
-float BattleHelper::ScreenDirVecToWorldRotation(eng::Vector2 v) { return -std::atan2(v.x, v.y); }
+float BattleHelper::ScreenDirVecToWorldRotation(eng::Vector2 v) {
+    return -std::atan2(v.x, v.y);
+}
 eng::Vector2 BattleHelper::ScreenDirVecToWorldXZDir(eng::Vector2 v) {
     const float t = ScreenDirVecToWorldRotation(v);
     return {std::cos(t), std::sin(t)};
 }
-float BattleHelper::WorldXZDirVecToWorldRotation(eng::Vector2 v) { return -std::atan2(v.x, v.y); }
-bool BattleHelper::IsSkillDirParamIgnored(eng::Vector2 p) { return std::abs(p.x) < 0.15f && std::abs(p.y) < 0.15f; }
+float BattleHelper::WorldXZDirVecToWorldRotation(eng::Vector2 v) {
+    return -std::atan2(v.x, v.y);
+}
+bool BattleHelper::IsSkillDirParamIgnored(eng::Vector2 p) {
+    return std::abs(p.x) < 0.15f && std::abs(p.y) < 0.15f;
+}
 
 std::string BattleHelper::GetColorByCamp(std::int32_t camp) {
     BattleModel* m = Model();
@@ -205,7 +233,8 @@ std::string BattleHelper::GetColorByCamp(std::int32_t camp) {
 
 eng::Color BattleHelper::ConvertColorString(std::string_view text) {
     std::string_view digits = text;
-    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits.remove_prefix(2);
     if (digits.empty()) return ParseColorText(text); // the error names the whole text
     return ParseColorText(digits);
 }
@@ -242,7 +271,8 @@ SkillData BattleHelper::GetSkillBySkillId(const BattlePlayerData& player, std::i
 bool BattleHelper::IsSkillUsingAvatarPoint(std::string_view skillConfId) {
     const auto row = skill_basic::GetById(skillConfId);
     if (!row) return false;
-    return std::find(row->binding_points.begin(), row->binding_points.end(), "Avatar") != row->binding_points.end();
+    return std::find(row->binding_points.begin(), row->binding_points.end(), "Avatar") !=
+           row->binding_points.end();
 }
 
 bool BattleHelper::FormatIndicesWithin(std::string_view f, std::size_t count) {

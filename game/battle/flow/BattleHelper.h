@@ -71,7 +71,8 @@ public:
     static eng::Vector2 GetMeshPosByGridIndex(std::int32_t gridIndex);
     static eng::Rect GetEngineRectByGridIndex(std::int32_t gridIndex);
     static eng::Rect GetEngineRectByMesh(eng::Vector2 meshPos);
-    static std::int32_t TexXYToInitMeshGrid(std::int32_t x, std::int32_t y, std::int32_t texWidth, std::int32_t texHeight);
+    static std::int32_t TexXYToInitMeshGrid(std::int32_t x, std::int32_t y, std::int32_t texWidth,
+                                            std::int32_t texHeight);
     static void UnwrapMeshGrid(std::int32_t gridIndex, eng::Rect& rect);
     static void UnwrapMeshGrid(eng::Vector2 meshPos, eng::Rect& rect);
 
@@ -109,7 +110,8 @@ public:
 
     // A resource name from a data format: "" and "bad resource name format:" when the format names an
     // argument that is not given or does not read.
-    template <typename... Args> static std::string FormatResName(std::string_view format, const Args&... args) {
+    template <typename... Args>
+    static std::string FormatResName(std::string_view format, const Args&... args) {
         if (!FormatIndicesWithin(format, sizeof...(Args))) {
             orn::Logger::LogWarning("bad resource name format:{0}", format);
             return {};

@@ -26,7 +26,9 @@ orn::ResMgr* AppRes() {
     orn::App* app = orn::App::Instance();
     return app ? dynamic_cast<orn::ResMgr*>(app->GetResMgr()) : nullptr;
 }
-std::int32_t RoundToInt(float v) { return static_cast<std::int32_t>(std::lround(v)); }
+std::int32_t RoundToInt(float v) {
+    return static_cast<std::int32_t>(std::lround(v));
+}
 } // namespace
 
 BattleMap::BattleMap(orn::ResMgr* res) : BattleMap(ModelSceneName(), res) {}

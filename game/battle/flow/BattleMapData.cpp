@@ -11,7 +11,9 @@ namespace skarn {
 
 namespace {
 
-const MapModel* Layouts(const MapModel* given) { return given ? given : BattleHelper::MapLayouts(); }
+const MapModel* Layouts(const MapModel* given) {
+    return given ? given : BattleHelper::MapLayouts();
+}
 
 std::optional<MapTile> LayoutTile(const MapModel* layouts, const std::string& mapId, orn::Int2 lb) {
     if (!layouts) return std::nullopt;
@@ -71,8 +73,8 @@ void BattlePlayerData::ChangeGemScore(std::int32_t change) {
     gemScore = SaturateToInt32(next);
 }
 
-BattleMapElementData BattleMapElementData::Deserialize(const proto::BattleMapActorInfo& m, const std::string& mapId,
-                                                       const MapModel* layouts) {
+BattleMapElementData BattleMapElementData::Deserialize(const proto::BattleMapActorInfo& m,
+                                                       const std::string& mapId, const MapModel* layouts) {
     BattleMapElementData e;
     e.ActorId = std::to_string(m.actorid());
     e.TileRect = skarn::TileRect(m.rect());
@@ -81,8 +83,8 @@ BattleMapElementData BattleMapElementData::Deserialize(const proto::BattleMapAct
     return e;
 }
 
-BattleMapElementData BattleMapElementData::Deserialize(const proto::BattleBarrierInfo& m, const std::string& mapId,
-                                                       const MapModel* layouts) {
+BattleMapElementData BattleMapElementData::Deserialize(const proto::BattleBarrierInfo& m,
+                                                       const std::string& mapId, const MapModel* layouts) {
     BattleMapElementData e;
     e.ActorId = std::to_string(m.actorid());
     e.TileRect = skarn::TileRect(m.rect());
@@ -105,7 +107,9 @@ const BattleMapData& BattleMapData::Null() {
     return n;
 }
 
-bool BattleMapData::IsTutorial() const { return config && config->game_mode == "game_mode_tutorial"; }
+bool BattleMapData::IsTutorial() const {
+    return config && config->game_mode == "game_mode_tutorial";
+}
 
 std::shared_ptr<BattleMapData> BattleMapData::Deserialize(const proto::BattleMatchInfo& info,
                                                           const MapModel* layouts) {

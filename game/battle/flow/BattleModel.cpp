@@ -38,7 +38,9 @@ BattleModel::~BattleModel() {
     if (rebuildId_) GdsTable::OnRebuild().Remove(*rebuildId_);
 }
 
-std::string BattleModel::LocalUid() const { return localUid_ ? localUid_() : std::string(); }
+std::string BattleModel::LocalUid() const {
+    return localUid_ ? localUid_() : std::string();
+}
 
 void BattleModel::Reset() {
     MatchTime = 0;
@@ -64,8 +66,10 @@ std::int32_t BattleModel::GetBallScoreByCamp(std::int32_t camp) const {
 }
 
 void BattleModel::AddBallScoreByCamp(std::int32_t camp) {
-    if (camp == 2) ++Camp2BallScore;
-    else if (camp == 1) ++Camp1BallScore;
+    if (camp == 2)
+        ++Camp2BallScore;
+    else if (camp == 1)
+        ++Camp1BallScore;
 }
 
 std::int32_t BattleModel::GetTurfScoreByCamp(std::int32_t camp) const {
@@ -73,8 +77,10 @@ std::int32_t BattleModel::GetTurfScoreByCamp(std::int32_t camp) const {
 }
 
 void BattleModel::SetTurfScoreByCamp(std::int32_t camp, std::int32_t score) {
-    if (camp == 2) Camp2TurfScore = score;
-    else if (camp == 1) Camp1TurfScore = score;
+    if (camp == 2)
+        Camp2TurfScore = score;
+    else if (camp == 1)
+        Camp1TurfScore = score;
     orn::GeneralEvent e{std::string(orn::GameGeneralEvents::TURF_SCORE_CHANGE)};
     EmitOnGameBus(e);
 }
@@ -256,7 +262,9 @@ void BattleModel::UpdatePlayerLoadingInfo(const proto::SCBattleMatchLoading& m) 
     GetPlayerDataByActorId(m.playerid()).loadingPercent = m.loadingpercent();
 }
 
-void BattleModel::UpdateLocalPlayerLoadingPercent(float percent) { LocalPlayerData().loadingPercent = percent; }
+void BattleModel::UpdateLocalPlayerLoadingPercent(float percent) {
+    LocalPlayerData().loadingPercent = percent;
+}
 
 BattleMapElementData* BattleModel::GetMapElementData(std::int32_t actorId) {
     if (!MapData) return nullptr;
@@ -325,7 +333,9 @@ const proto::BattleStatis* BattleModel::GetMatchStatisByActorId(const std::strin
     return nullptr;
 }
 
-bool BattleModel::IsTutorialMap() const { return MapData && MapData->IsTutorial(); }
+bool BattleModel::IsTutorialMap() const {
+    return MapData && MapData->IsTutorial();
+}
 
 std::int32_t BattleModel::LocalPlayerCamp() const {
     const BattlePlayerData* p = FindPlayer(LocalPlayerId);

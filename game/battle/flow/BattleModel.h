@@ -135,7 +135,9 @@ public:
     const proto::BattleStatis* GetMyBattleResult();
     const proto::BattleStatis* GetMatchStatisByActorId(const std::string& actorId) const;
     // Drops the previous image.
-    void SetBattleScreenSnapshot(std::shared_ptr<eng::Texture2D> image) { BattleScreenSnapshot = std::move(image); }
+    void SetBattleScreenSnapshot(std::shared_ptr<eng::Texture2D> image) {
+        BattleScreenSnapshot = std::move(image);
+    }
 
     // The loading screen's view of the match.
     bool IsTutorialMap() const override;

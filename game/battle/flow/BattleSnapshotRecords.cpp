@@ -16,8 +16,8 @@ const BuffReHashDic* ModelDic() {
 }
 } // namespace
 
-BattleActorMoveStatus::BattleActorMoveStatus(std::int32_t actorId, std::int32_t position, std::int32_t forward,
-                                             bool is3D)
+BattleActorMoveStatus::BattleActorMoveStatus(std::int32_t actorId, std::int32_t position,
+                                             std::int32_t forward, bool is3D)
     : ActorId(actorId) {
     if (is3D) {
         ServerPosition = NetOptimizeHelper::UnTranslate3D(position);
@@ -41,8 +41,9 @@ BattleBuffInfo::BattleBuffInfo(const proto::BattleBuffInfo& m, const BuffReHashD
 BattleActorStatus::BattleActorStatus(const proto::BattleActorStatus& m) : BattleActorStatus(m, ModelDic()) {}
 
 BattleActorStatus::BattleActorStatus(const proto::BattleActorStatus& m, const BuffReHashDic* dic)
-    : ActorId(m.actorid()), HP(static_cast<float>(m.hp())), MoveStatus(m.actorid(), m.center(), m.forward(), true),
-      Alive(m.alive()), DeadTime(m.deadtime()), Mana(m.mana()), DeadCount(m.deadcount()) {
+    : ActorId(m.actorid()), HP(static_cast<float>(m.hp())),
+      MoveStatus(m.actorid(), m.center(), m.forward(), true), Alive(m.alive()), DeadTime(m.deadtime()),
+      Mana(m.mana()), DeadCount(m.deadcount()) {
     MoveStatus.ServerPosition.z = 0;
     Buffs.reserve(static_cast<std::size_t>(m.buffs_size()));
     for (const auto& b : m.buffs())
@@ -55,7 +56,8 @@ BattleSkillActorStatus::BattleSkillActorStatus(const proto::BattleSkillActorStat
       ServerRespawnPos(NetOptimizeHelper::UnTranslate3D(m.spawncenter())),
       ServerRespawnDir(NetOptimizeHelper::UnTranslateForward3D(m.spawnforward())), Length(m.length()) {}
 
-BattleSummonActorStatus::BattleSummonActorStatus(const proto::BattleSummonActorStatus& m) : OnReady(m.onready()) {
+BattleSummonActorStatus::BattleSummonActorStatus(const proto::BattleSummonActorStatus& m)
+    : OnReady(m.onready()) {
     ActorId = m.actorid();
     SkillId = m.skillid();
     CasterId = m.casterid();
@@ -69,8 +71,9 @@ BattleSkillStatus::BattleSkillStatus(const proto::BattleSkillStatus& m)
     : SkillId(m.skillid()), CastTime(m.casttime()) {}
 
 BattleEffectInfo::BattleEffectInfo(const proto::BattleEffectInfo& m)
-    : CasterId(m.casterid()), SkillId(m.skillid()), ServerPosition(NetOptimizeHelper::UnTranslate3D(m.center())),
-      CastOffsetIndex(m.castoffsetindex()), EffectId(m.effectid()) {}
+    : CasterId(m.casterid()), SkillId(m.skillid()),
+      ServerPosition(NetOptimizeHelper::UnTranslate3D(m.center())), CastOffsetIndex(m.castoffsetindex()),
+      EffectId(m.effectid()) {}
 
 void BattleGemData::Deserialize(const proto::BattleGemRespawn& m) {
     ActorId = std::to_string(m.actorid());
@@ -84,6 +87,7 @@ void BattleGemData::Deserialize(const proto::GemInfo& m) {
     EngineForward = orn::Vector3Extension::SwapYZ(NetOptimizeHelper::UnTranslateForward3D(m.forward()));
 }
 
-BattlePaintTileData::BattlePaintTileData(const proto::PaintTile& m) : X(m.x()), Y(m.y()), ActorId(m.actor()) {}
+BattlePaintTileData::BattlePaintTileData(const proto::PaintTile& m)
+    : X(m.x()), Y(m.y()), ActorId(m.actor()) {}
 
 } // namespace skarn

@@ -6,7 +6,9 @@
 namespace skarn {
 
 namespace {
-eng::Vector3 Flat(eng::Vector2 p) { return {p.x, p.y, 0}; }
+eng::Vector3 Flat(eng::Vector2 p) {
+    return {p.x, p.y, 0};
+}
 } // namespace
 
 ActorBounce::ActorBounce(const proto::ActorBounce& m)
@@ -23,7 +25,8 @@ ActorTeleportMove::ActorTeleportMove(const proto::ActorTeleportMove& m)
       ServerPosition(Flat(NetOptimizeHelper::UnTranslate2D(m.position()))) {}
 
 ActorCastSkill::ActorCastSkill(const proto::ActorCastSkill& m)
-    : SkillId(m.skillid()), CasterId(m.casterid()), ServerDir(NetOptimizeHelper::UnTranslateForward3D(m.dir())) {}
+    : SkillId(m.skillid()), CasterId(m.casterid()),
+      ServerDir(NetOptimizeHelper::UnTranslateForward3D(m.dir())) {}
 
 ActorChangeBarrel::ActorChangeBarrel(const proto::ActorChangeBarrel& m) : ActorId(m.actorid()) {
     const eng::Vector3 d = NetOptimizeHelper::UnTranslateForward3D(m.dir());
@@ -31,7 +34,8 @@ ActorChangeBarrel::ActorChangeBarrel(const proto::ActorChangeBarrel& m) : ActorI
 }
 
 EffectStart::EffectStart(const proto::EffectStart& m)
-    : CasterId(m.casterid()), SkillId(m.skillid()), CastOffsetIndex(m.castoffsetindex()), EffectId(m.effectid()) {}
+    : CasterId(m.casterid()), SkillId(m.skillid()), CastOffsetIndex(m.castoffsetindex()),
+      EffectId(m.effectid()) {}
 
 EffectStop::EffectStop(const proto::EffectStop& m) : EffectId(m.effectid()) {}
 

@@ -66,7 +66,8 @@ class MapStatusEvent : public MapEvent {
 public:
     static constexpr std::string_view ID = MapEventIds::MapStatusEvent;
     MapStatusEvent(ActorStatusMap status, ActorStatusListMap parts, float serverTime)
-        : MapEvent(ID, serverTime), ActorEntityStatus(std::move(status)), PartActorEntityStatus(std::move(parts)) {}
+        : MapEvent(ID, serverTime), ActorEntityStatus(std::move(status)),
+          PartActorEntityStatus(std::move(parts)) {}
     ActorStatusMap ActorEntityStatus;
     ActorStatusListMap PartActorEntityStatus;
     bool lerp = true;
@@ -96,7 +97,8 @@ public:
     static constexpr std::string_view ID = MapEventIds::AddBuffEvent;
     AddBuffEvent(std::int32_t buffId, std::string buffState, std::int32_t actorId, std::int32_t casterId,
                  float duration, float t)
-        : MapPreStatusEvent(ID, t), addBuffMessage{buffId, std::move(buffState), actorId, casterId, duration} {}
+        : MapPreStatusEvent(ID, t), addBuffMessage{buffId, std::move(buffState), actorId, casterId,
+                                                   duration} {}
     BattleBuffMessage addBuffMessage;
 };
 

@@ -40,8 +40,12 @@ template <typename T, typename Fn> std::vector<T> ReadArray(const Json& j, const
             if (e.is_object()) out.push_back(fn(e));
     return out;
 }
-Json WriteVector(const Vector& v) { return {{"x", v.x}, {"y", v.y}}; }
-Json WriteSize(const Size& s) { return {{"width", s.width}, {"height", s.height}, {"altitude", s.altitude}}; }
+Json WriteVector(const Vector& v) {
+    return {{"x", v.x}, {"y", v.y}};
+}
+Json WriteSize(const Size& s) {
+    return {{"width", s.width}, {"height", s.height}, {"altitude", s.altitude}};
+}
 } // namespace
 
 std::unique_ptr<MapInfo> MapInfo::DeserializeFromJson(std::string_view text) {
@@ -68,11 +72,12 @@ std::unique_ptr<MapInfo> MapInfo::DeserializeFromJson(std::string_view text) {
         return StaticBarrierInfo{Get<std::string>(e, "name"), ReadSize(Member(e, "size")),
                                  ReadVector(Member(e, "position"))};
     });
-    m->destructibleBarriers = ReadArray<DestructibleBarrierInfo>(j, "destructibleBarriers", [](const Json& e) {
-        return DestructibleBarrierInfo{Get<std::string>(e, "name"), ReadSize(Member(e, "size")),
-                                       ReadVector(Member(e, "position")), Get<std::string>(e, "type"),
-                                       Get<std::string>(e, "appearance")};
-    });
+    m->destructibleBarriers =
+        ReadArray<DestructibleBarrierInfo>(j, "destructibleBarriers", [](const Json& e) {
+            return DestructibleBarrierInfo{Get<std::string>(e, "name"), ReadSize(Member(e, "size")),
+                                           ReadVector(Member(e, "position")), Get<std::string>(e, "type"),
+                                           Get<std::string>(e, "appearance")};
+        });
     return m;
 }
 
@@ -84,7 +89,8 @@ std::string MapInfo::SerializeToJson() const {
     j["height"] = height;
     j["spawners"] = Json::array();
     for (const auto& s : spawners)
-        j["spawners"].push_back({{"spawnerId", s.spawnerId}, {"name", s.name}, {"position", WriteVector(s.position)}});
+        j["spawners"].push_back(
+            {{"spawnerId", s.spawnerId}, {"name", s.name}, {"position", WriteVector(s.position)}});
     j["players"] = Json::array();
     for (const auto& p : players)
         j["players"].push_back({{"name", p.name},

@@ -35,7 +35,8 @@ MapInfoV2 MapInfoV2::Deserialize(const proto::MapInfo& m) {
     return info;
 }
 
-std::int64_t MapInfoV2Helper::TileIndexToTileKey(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t height) {
+std::int64_t MapInfoV2Helper::TileIndexToTileKey(std::int32_t x, std::int32_t y, std::int32_t,
+                                                 std::int32_t height) {
     return static_cast<std::int64_t>(y) + static_cast<std::int64_t>(x) * height;
 }
 

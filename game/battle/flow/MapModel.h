@@ -38,7 +38,8 @@ struct MapInfoV2 {
 
 class MapInfoV2Helper {
 public:
-    static std::int64_t TileIndexToTileKey(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    static std::int64_t TileIndexToTileKey(std::int32_t x, std::int32_t y, std::int32_t width,
+                                           std::int32_t height);
     // (floor(key / height), key mod height); (0, 0) for a height that is not positive.
     static orn::Int2 TileKeyToTileIndex(std::int64_t key, std::int32_t width, std::int32_t height);
     // The tile under the key of (x, y), with the height of the layout's map_list row; null when none.

@@ -11,7 +11,9 @@ MatchClock::~MatchClock() {
         sysClock_.RemoveOnUpdate(id);
 }
 
-float MatchClock::DeltaTime() const { return static_cast<float>(sysClock_.DeltaTimeSec()) * TimeScale; }
+float MatchClock::DeltaTime() const {
+    return static_cast<float>(sysClock_.DeltaTimeSec()) * TimeScale;
+}
 
 void MatchClock::Start() {
     subscriptions_.push_back(sysClock_.AddOnUpdate([this] { Update(); }));

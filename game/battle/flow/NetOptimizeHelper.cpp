@@ -47,10 +47,18 @@ std::int32_t FloorToInt32(double v) {
     return static_cast<std::int32_t>(f);
 }
 
-const std::string& NetOptimizeHelper::MapId() { return H().mapId; }
-void NetOptimizeHelper::SetMapId(std::string mapId) { H().mapId = std::move(mapId); }
-const GridInfo& NetOptimizeHelper::GridInfo() { return H().grid; }
-void NetOptimizeHelper::SetGridInfo(const skarn::GridInfo& grid) { H().grid = grid; }
+const std::string& NetOptimizeHelper::MapId() {
+    return H().mapId;
+}
+void NetOptimizeHelper::SetMapId(std::string mapId) {
+    H().mapId = std::move(mapId);
+}
+const GridInfo& NetOptimizeHelper::GridInfo() {
+    return H().grid;
+}
+void NetOptimizeHelper::SetGridInfo(const skarn::GridInfo& grid) {
+    H().grid = grid;
+}
 
 std::pair<std::int32_t, std::int32_t> NetOptimizeHelper::MapTiles() {
     const auto& dic = map_list::dic();
@@ -59,7 +67,9 @@ std::pair<std::int32_t, std::int32_t> NetOptimizeHelper::MapTiles() {
     return {it->second->width, it->second->height};
 }
 
-float NetOptimizeHelper::tileSize() { return KVConfTable::Conf()->map_conf.cell_size; }
+float NetOptimizeHelper::tileSize() {
+    return KVConfTable::Conf()->map_conf.cell_size;
+}
 
 std::int32_t NetOptimizeHelper::Translate2D(float x, float y) {
     const auto& g = H().grid;
@@ -118,6 +128,8 @@ void NetOptimizeHelper::PutInt(std::span<std::uint8_t> bytes, std::int32_t value
     bytes[3] = static_cast<std::uint8_t>(u);
 }
 
-void NetOptimizeHelper::ResetForTest() { H() = Holder{}; }
+void NetOptimizeHelper::ResetForTest() {
+    H() = Holder{};
+}
 
 } // namespace skarn

@@ -54,9 +54,15 @@ bool TileHelper::SetStaticParamsBy(std::string_view mapId) {
     return true;
 }
 
-float TileHelper::halfMapWidth() { return H().halfMapWidth; }
-float TileHelper::halfMapHeight() { return H().halfMapHeight; }
-float TileHelper::tileSize() { return H().tileSize; }
+float TileHelper::halfMapWidth() {
+    return H().halfMapWidth;
+}
+float TileHelper::halfMapHeight() {
+    return H().halfMapHeight;
+}
+float TileHelper::tileSize() {
+    return H().tileSize;
+}
 
 orn::Int2 TileHelper::EnginePosToTileIndex(eng::Vector3 pos) {
     const double t = H().tileSize;
@@ -88,6 +94,8 @@ eng::Vector2 TileHelper::GetTileRectSize(const TileRect& r) {
     return {c.x * H().tileSize, c.y * H().tileSize};
 }
 
-void TileHelper::ResetForTest() { H() = Holder{}; }
+void TileHelper::ResetForTest() {
+    H() = Holder{};
+}
 
 } // namespace skarn

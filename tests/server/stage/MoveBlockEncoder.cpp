@@ -39,7 +39,8 @@ std::uint32_t MoveBlockEncoder::Offset(std::int32_t dx, std::int32_t dy, std::in
 
 std::vector<std::uint8_t> MoveBlockEncoder::Bytes() const {
     auto tanks = tanks_;
-    std::stable_sort(tanks.begin(), tanks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(tanks.begin(), tanks.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::uint8_t flags = absolute_ ? 0x80 : 0;
     for (const auto& [id, v] : tanks)
         if (id >= 1 && id <= 6) flags = static_cast<std::uint8_t>(flags | (1u << (id - 1)));

@@ -19,10 +19,18 @@ namespace {
 using W = TableBlobWriter;
 using Row = W::Row;
 
-TableValue Str(std::string s) { return TableValue(std::in_place_index<3>, std::move(s)); }
-TableValue Int(std::int32_t v) { return TableValue(std::in_place_index<1>, v); }
-TableValue Flt(float v) { return TableValue(std::in_place_index<2>, v); }
-TableValue Strs(std::vector<std::string> v) { return TableValue(std::in_place_index<4>, std::move(v)); }
+TableValue Str(std::string s) {
+    return TableValue(std::in_place_index<3>, std::move(s));
+}
+TableValue Int(std::int32_t v) {
+    return TableValue(std::in_place_index<1>, v);
+}
+TableValue Flt(float v) {
+    return TableValue(std::in_place_index<2>, v);
+}
+TableValue Strs(std::vector<std::string> v) {
+    return TableValue(std::in_place_index<4>, std::move(v));
+}
 
 std::string Blob(std::string_view table, const std::vector<Row>& rows) {
     auto w = W::fromSchema(table);
@@ -97,11 +105,15 @@ void BattleTables::Deliver(const std::string& name, const std::string& data) {
     md->InitWithServerMetadata(info);
 }
 
-void BattleTables::DeliverGds(const proto::GdsResp& resp) { Deliver(GdsTable::BLOB_NAME, resp.SerializeAsString()); }
+void BattleTables::DeliverGds(const proto::GdsResp& resp) {
+    Deliver(GdsTable::BLOB_NAME, resp.SerializeAsString());
+}
 void BattleTables::DeliverMapConf(const proto::MapConfResp& resp) {
     Deliver(MapConfTable::BLOB_NAME, resp.SerializeAsString());
 }
-void BattleTables::DeliverKvconf(const std::string& json) { Deliver(KVConfTable::BLOB_NAME, json); }
+void BattleTables::DeliverKvconf(const std::string& json) {
+    Deliver(KVConfTable::BLOB_NAME, json);
+}
 
 std::string BattleTables::Kvconf(float cellSize) {
     return R"({"map_conf":{"cell_size":)" + std::to_string(cellSize) +
@@ -134,7 +146,7 @@ proto::GdsResp BattleTables::Gds() {
 }
 
 std::vector<std::pair<std::pair<int, int>, std::string>> BattleTables::LayoutTiles() {
-    return {{{3, 5}, "me_wall"}, {{10, 2}, "me_base"}, {{20, 2}, "me_base"}, {{0, 0}, "me_wall"},
+    return {{{3, 5}, "me_wall"},   {{10, 2}, "me_base"}, {{20, 2}, "me_base"}, {{0, 0}, "me_wall"},
             {{29, 13}, "me_wall"}, {{4, 9}, "me_grass"}, {{15, 7}, "me_wall"}, {{6, 6}, "me_box"}};
 }
 

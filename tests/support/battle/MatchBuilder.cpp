@@ -92,11 +92,17 @@ MatchBuilder MatchBuilder::Standard() {
         p.skills = {{(i + 1) * 10 + 1, "skill_gun"}, {(i + 1) * 10 + 2, "skill_missile"}};
         b.AddPlayer(p);
     }
-    const std::vector<std::vector<std::pair<int, int>>> rects = {
-        {{3, 5}, {4, 5}, {3, 6}}, {{10, 2}}, {{20, 2}, {21, 3}}, {{0, 0}}, {{29, 13}}, {{4, 9}, {5, 9}}, {{15, 7}},
-        {{6, 6}}};
+    const std::vector<std::vector<std::pair<int, int>>> rects = {{{3, 5}, {4, 5}, {3, 6}},
+                                                                 {{10, 2}},
+                                                                 {{20, 2}, {21, 3}},
+                                                                 {{0, 0}},
+                                                                 {{29, 13}},
+                                                                 {{4, 9}, {5, 9}},
+                                                                 {{15, 7}},
+                                                                 {{6, 6}}};
     for (std::size_t i = 0; i < rects.size(); ++i)
-        b.AddMapActor({static_cast<std::int32_t>(100 + i), rects[i], static_cast<std::int32_t>(50 * (i + 1))});
+        b.AddMapActor(
+            {static_cast<std::int32_t>(100 + i), rects[i], static_cast<std::int32_t>(50 * (i + 1))});
     b.Ball(200, 60, 28, 3, 0, 127, -127);
     b.LocalPlayer(1);
     return b;

@@ -24,8 +24,8 @@ namespace {
 
 std::string SceneJson() {
     const eng::Quaternion q = eng::Quaternion::Euler(50, 30, 0);
-    const std::string rot = "[" + std::to_string(q.x) + "," + std::to_string(q.y) + "," + std::to_string(q.z) +
-                            "," + std::to_string(q.w) + "]";
+    const std::string rot = "[" + std::to_string(q.x) + "," + std::to_string(q.y) + "," +
+                            std::to_string(q.z) + "," + std::to_string(q.w) + "]";
     return R"({"roots":[{"name":"root"},{"name":"environment","children":[)"
            R"({"name":"ground","components":[{"type":"BattleGroundControl","Tilling":2}]},)"
            R"({"name":"deco","children":[{"name":"paint","components":[{"type":"OrnGroundPaintMesh"}]}]}]},)"
@@ -111,9 +111,8 @@ TEST_F(BattleMapTest, ReadyOnlyOnItsOwnSceneWithTheContainersKeptAcrossLoads) {
     }
 
     bool other = false;
-    e.res->GetSceneAsync("other_scene", orn::SceneLoadListener(&e.target, [&](const std::string&, int) {
-                             other = true;
-                         }));
+    e.res->GetSceneAsync("other_scene",
+                         orn::SceneLoadListener(&e.target, [&](const std::string&, int) { other = true; }));
     ASSERT_TRUE(e.Until([&] { return other; }));
     e.Step(2);
     EXPECT_EQ(map->Root(), nullptr) << "the scene's objects went with it";
@@ -156,7 +155,8 @@ TEST_F(BattleMapTest, LightTurnsForACampsPointOfView) {
         EXPECT_NEAR(std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1.0, 1e-5);
     };
     map->ChangeLightDirByCamp(2, false);
-    near(light->rotation(), eng::Quaternion::AngleAxis(180, eng::Vector3::up()) * eng::Quaternion::Euler(original));
+    near(light->rotation(),
+         eng::Quaternion::AngleAxis(180, eng::Vector3::up()) * eng::Quaternion::Euler(original));
     map->ChangeLightDirByCamp(1, false);
     near(light->rotation(), eng::Quaternion::Euler(original));
     map->ChangeLightDirByCamp(1, true);

@@ -23,8 +23,9 @@ protected:
     }
     int turfEvents = 0;
     void CountTurf() {
-        orn::App::GameMgr().EventMgr().RegisterHandler(std::string(orn::GameGeneralEvents::TURF_SCORE_CHANGE),
-                                                       orn::EventMgr::EventHandler(this, &BattleModelTest::OnTurf));
+        orn::App::GameMgr().EventMgr().RegisterHandler(
+            std::string(orn::GameGeneralEvents::TURF_SCORE_CHANGE),
+            orn::EventMgr::EventHandler(this, &BattleModelTest::OnTurf));
     }
     void OnTurf(const orn::Event&) { ++turfEvents; }
 
@@ -106,9 +107,21 @@ TEST_F(BattleModelTest, RefusedSetUpsKeepNoMapData) {
     };
     const Case cases[] = {
         {"unknown map", [](MatchBuilder& b) { b = MatchBuilder("no_map"); }, "unknown map id no_map"},
-        {"narrow grid", [](MatchBuilder& b) { b.Grid({100, 56, 0.5f, 1, 2}); }, "grid does not cover the map"},
-        {"low grid", [](MatchBuilder& b) { b.Grid({120, 55, 0.5f, 1, 2}); }, "grid does not cover the map"},
-        {"zero cell", [](MatchBuilder& b) { b.Grid({120, 56, 0, 1, 2}); }, "grid does not cover the map"},
+        {"narrow grid",
+         [](MatchBuilder& b) {
+             b.Grid({100, 56, 0.5f, 1, 2});
+         },
+         "grid does not cover the map"},
+        {"low grid",
+         [](MatchBuilder& b) {
+             b.Grid({120, 55, 0.5f, 1, 2});
+         },
+         "grid does not cover the map"},
+        {"zero cell",
+         [](MatchBuilder& b) {
+             b.Grid({120, 56, 0, 1, 2});
+         },
+         "grid does not cover the map"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,7 +272,8 @@ TEST_F(BattleModelTest, MatchInfoSplitsAllianceAndEnemyByTheLocalUser) {
 
     for (const char* addr : {"a:b:1", "host", "host:99999", "host:"}) {
         model->UpdateMatchInfo(Match(addr));
-        EXPECT_EQ(model->GetStageUrl(), addr == std::string("host:99999") || addr == std::string("host:") ? "host" : "");
+        EXPECT_EQ(model->GetStageUrl(),
+                  addr == std::string("host:99999") || addr == std::string("host:") ? "host" : "");
         EXPECT_EQ(model->GetStagePort(), 0) << addr;
     }
     model->ClearAllianceAndEnemy();

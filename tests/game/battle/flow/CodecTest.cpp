@@ -156,7 +156,8 @@ TEST_F(CodecTest, WarningsNameTheActorAndStatusesStillGo) {
     e = Decode(MoveBlockEncoder().Single(7, 1641).Single(7, 1642).Bytes());
     EXPECT_EQ(Warnings("already have status:16391"), 1);
     ASSERT_EQ(e->ActorEntityStatus.size(), 1u);
-    ExpectVec(e->ActorEntityStatus.at_index(0).second.ServerPosition, {-9.25f, -9.25f, 1.5f}); // later dropped
+    ExpectVec(e->ActorEntityStatus.at_index(0).second.ServerPosition,
+              {-9.25f, -9.25f, 1.5f}); // later dropped
     EXPECT_EQ(Warnings("no server pos record to calculate this actor's forward:16391"), 1);
 }
 
@@ -179,7 +180,8 @@ TEST_F(CodecTest, ServerStateComponentHoldsTheUpdatesTimePositionAndForward) {
 TEST_F(CodecTest, HostileBlocksAreRefusedWholeWithoutReadingPastThem) {
     mc.SetServerPosRecrod(1, {0.25f, 0.25f, 0});
     mc.SetServerPosRecrod(2, {0.25f, 0.25f, 0});
-    const auto full = MoveBlockEncoder().TankOffset(1, 12).TankOffset(2, 0).Single(1, 5).Twice(2, 6, 7).Bytes();
+    const auto full =
+        MoveBlockEncoder().TankOffset(1, 12).TankOffset(2, 0).Single(1, 5).Twice(2, 6, 7).Bytes();
     const auto absolute = MoveBlockEncoder().TankCell(1, 5).TankCell(3, 6).Bytes();
     std::vector<std::vector<std::uint8_t>> cases;
     for (std::size_t n = 4; n < full.size(); ++n)

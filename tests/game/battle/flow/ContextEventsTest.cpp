@@ -24,7 +24,8 @@ TEST_F(ContextEventsTest, ResetEmptiesTheQueuesAndKeepsValid) {
     EXPECT_EQ(ctx.network, nullptr);
     ctx.Valid = true;
     ctx.localActionQueue.push_back({2, 0.5f, -0.5f});
-    ctx.mapStatusEventQueue.push_back(std::make_shared<MapStatusEvent>(ActorStatusMap{}, ActorStatusListMap{}, 1));
+    ctx.mapStatusEventQueue.push_back(
+        std::make_shared<MapStatusEvent>(ActorStatusMap{}, ActorStatusListMap{}, 1));
     ctx.mapPreStatusEventQueue.push_back(std::make_shared<RemoveBuffEvent>(1, 2, 1.0f));
     ctx.mapPreStatusEventQueue.push_back(std::make_shared<AddBuffEvent>(3, "buff_slow", 2, 4, 5.0f, 1.0f));
     ctx.mapPostStatusEventQueue.push_back(std::make_shared<ActorHurtEvent>(1, 2, 30, 1.0f));

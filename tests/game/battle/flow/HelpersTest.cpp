@@ -188,10 +188,14 @@ TEST_F(HelpersTest, ServerStateBoxesByActorType) {
         bool warns;
         eng::Color color;
     };
-    const Case cases[] = {{"tank", 4, false, eng::Color::red()},   {"skill_summon", 4, false, eng::Color::black()},
-                          {"spawner", 4, false, eng::Color::blue()}, {"drops", 4, false, eng::Color(0, 1, 1, 1)},
-                          {"effect", 0, false, {}},                  {"spawner_content", 0, false, {}},
-                          {"robot", 0, true, {}},                    {"", 0, true, {}}};
+    const Case cases[] = {{"tank", 4, false, eng::Color::red()},
+                          {"skill_summon", 4, false, eng::Color::black()},
+                          {"spawner", 4, false, eng::Color::blue()},
+                          {"drops", 4, false, eng::Color(0, 1, 1, 1)},
+                          {"effect", 0, false, {}},
+                          {"spawner_content", 0, false, {}},
+                          {"robot", 0, true, {}},
+                          {"", 0, true, {}}};
     for (bool debug : {true, false}) {
         orn::SysUtil::SetIsDebug(debug);
         for (const auto& c : cases) {
