@@ -60,11 +60,16 @@ void NetOptimizeHelper::SetGridInfo(const skarn::GridInfo& grid) {
     H().grid = grid;
 }
 
-std::pair<std::int32_t, std::int32_t> NetOptimizeHelper::MapTiles() {
+std::shared_ptr<const map_list> NetOptimizeHelper::mapConf() {
     const auto& dic = map_list::dic();
     auto it = dic.find(H().mapId);
-    if (it == dic.end() || !it->second) return {0, 0};
-    return {it->second->width, it->second->height};
+    return it == dic.end() ? nullptr : it->second;
+}
+
+std::pair<std::int32_t, std::int32_t> NetOptimizeHelper::MapTiles() {
+    const auto row = mapConf();
+    if (!row) return {0, 0};
+    return {row->width, row->height};
 }
 
 float NetOptimizeHelper::tileSize() {

@@ -7,6 +7,7 @@
 //   DHeight or Dxy not positive) converts to the origin and Translate2D to 0: nothing divides by zero.
 // - Process-wide, one holder; the match log-in sets it. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,12 +17,16 @@
 
 namespace skarn {
 
+struct map_list;
+
 class NetOptimizeHelper {
 public:
     static const std::string& MapId();
     static void SetMapId(std::string mapId);
     static const skarn::GridInfo& GridInfo();
     static void SetGridInfo(const skarn::GridInfo& grid);
+    // The map_list row of MapId, or null.
+    static std::shared_ptr<const map_list> mapConf();
     // The map's tiles (W, H) from its map_list row, (0, 0) without one.
     static std::pair<std::int32_t, std::int32_t> MapTiles();
     // T: map_conf.cell_size.

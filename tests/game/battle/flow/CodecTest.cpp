@@ -39,6 +39,9 @@ protected:
 
 TEST_F(CodecTest, GridConversionsOfTheTenByTenMap) {
     EXPECT_EQ(NOH::MapTiles(), std::make_pair(10, 10));
+    ASSERT_NE(NOH::mapConf(), nullptr);
+    EXPECT_EQ(NOH::mapConf()->id, BattleTables::CODEC_MAP_ID);
+    EXPECT_EQ(NOH::tileSize(), 2);
     EXPECT_EQ(NOH::Translate2D(-10, -10), 0);
     EXPECT_EQ(NOH::Translate2D(9.9f, 9.9f), 1599);
     const eng::Vector2 c0 = NOH::UnTranslate2D(0), c820 = NOH::UnTranslate2D(820);
