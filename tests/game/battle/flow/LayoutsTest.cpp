@@ -1,0 +1,86 @@
+// Map layouts and the auxiliary records: tile keys, the "mapconf" rebuild, the JSON map description and
+// its three refusals, the spawner record.
+#include <gtest/gtest.h>
+
+#include "game/battle/flow/BattleParams.h"
+#include "game/battle/flow/Const.h"
+#include "game/battle/flow/MapInfo.h"
+#include "tests/game/battle/flow/BattleFlowTestSupport.h"
+
+namespace skarn::test {
+namespace {
+
+using LayoutsTest = BattleFlowTest;
+
+TEST_F(LayoutsTest, TileKeysRoundTrip) {
+    EXPECT_EQ(MapInfoV2Helper::TileIndexToTileKey(2, 4, 99, 15), 34);
+    EXPECT_EQ(MapInfoV2Helper::TileKeyToTileIndex(34, 99, 15), orn::Int2(2, 4));
+    EXPECT_EQ(MapInfoV2Helper::TileKeyToTileIndex(34, 99, 0), orn::Int2(0, 0));
+}
+
+TEST_F(LayoutsTest, TheMapconfRebuildFillsAndReplacesLayouts) {
+    ASSERT_EQ(layouts->Maps.size(), 1u);
+    const MapInfoV2& map = layouts->Maps.find(BattleTables::MAP_ID)->second;
+    EXPECT_EQ(map.Tiles.size(), BattleTables::LayoutTiles().size());
+    const MapTile* t = MapInfoV2Helper::GetMapTile(map, 3, 5);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->TileConfId, "me_wall");
+    EXPECT_EQ(t->Data, "d3_5");
+    EXPECT_EQ(t->TileIndex, orn::Int2(3, 5));
+    EXPECT_EQ(map.Tiles.find(5 + 3 * 14)->second.TileConfId, "me_wall") << "key y + x * height";
+    EXPECT_EQ(MapInfoV2Helper::GetMapTile(map, 1, 1), nullptr);
+
+    auto next = BattleTables::MapConf();
+    next.clear_maps();
+    auto* other = next.add_maps();
+    other->set_mapid(BattleTables::TUTORIAL_MAP_ID);
+    tables->DeliverMapConf(next);
+    EXPECT_EQ(layouts->Maps.size(), 1u);
+    EXPECT_FALSE(layouts->Maps.contains(BattleTables::MAP_ID)) << "a blob without the map drops its layout";
+    layouts->OnDestroy();
+    EXPECT_TRUE(layouts->Maps.empty());
+}
+
+TEST_F(LayoutsTest, MapInfoReadsWritesAndRefuses) {
+    EXPECT_EQ(MapInfo::DeserializeFromJson(""), nullptr);
+    EXPECT_EQ(MapInfo::DeserializeFromJson("[1"), nullptr);
+    EXPECT_EQ(Errors("illeagal json string"), 2);
+    auto m = MapInfo::DeserializeFromJson(
+        R"({"sceneName":"s","type":"t","width":3,"height":4,"spawners":[{"spawnerId":"a","name":"n",)"
+        R"("position":{"x":1,"y":2}}],"players":[{"name":"p1","camp":1,"campIndex":0},)"
+        R"({"name":"p2","camp":2},{"name":"p3","camp":1,"campIndex":1}]})");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetSpawnerInfo("a")->position.y, 2);
+    EXPECT_EQ(m->GetSpawnerInfo("b"), nullptr);
+    EXPECT_EQ(m->GetSpawnerInfo(""), nullptr);
+    EXPECT_EQ(Errors("illeagal spawner id"), 1);
+    const auto camp1 = m->GetStartingPoints(1);
+    ASSERT_TRUE(camp1.has_value());
+    ASSERT_EQ(camp1->size(), 2u);
+    EXPECT_EQ((*camp1)[1].name, "p3");
+    EXPECT_EQ(m->GetStartingPoints(0), std::nullopt);
+    EXPECT_EQ(Errors("illeagal camp: 0"), 1);
+    auto again = MapInfo::DeserializeFromJson(m->SerializeToJson());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->SerializeToJson(), m->SerializeToJson());
+}
+
+TEST_F(LayoutsTest, SpawnerContentParametersAndConstants) {
+    BattleSpawnerData s;
+    s.SpawnerId = "sp1";
+    s.Content.SpawnerId = "sp1";
+    EXPECT_TRUE(s.ContentValid());
+    s.ClearContent();
+    EXPECT_FALSE(s.ContentValid());
+    EXPECT_EQ(BattleAimParams::Parse(R"({"camera_lift":1.5,"camera_delay":2})").camera_lift, 1.5f);
+    EXPECT_EQ(BattleSpecialSkillParams::Parse("").mana_max, 0);
+    EXPECT_EQ(BattleSpecialSkillParams::Parse("{bad").mana_cost, 0);
+    const auto gm = BattleGameModeParams::Parse(R"({"duration":90,"tank_respawn_cd":[1,2.5]})");
+    EXPECT_EQ(gm.duration, 90);
+    EXPECT_EQ(gm.tank_respawn_cd, (std::vector<float>{1, 2.5f}));
+    EXPECT_EQ(Const::OUTLINE_COLOR_SKILL_AFFECTED.a, 0.2f);
+    EXPECT_EQ(&UserData::Instance(), &UserData::Instance());
+}
+
+} // namespace
+} // namespace skarn::test
