@@ -130,13 +130,13 @@ bool CounterpartTableModel::IsCurrentTableOwner() const {
 bool CounterpartTableHelper::IsCurCounterpartTableLeader(const CounterpartTableInfo* info) {
     if (info == nullptr) return false;
     ILocalUser* user = seams::LocalUser();
-    return user != nullptr && user->Uid() == info->Leader;
+    return user != nullptr && user->LocalUid() == info->Leader;
 }
 
 CounterpartTableInfo::MemberPtr CounterpartTableHelper::GetCurMember(const CounterpartTableInfo* info) {
     ILocalUser* user = seams::LocalUser();
     if (user == nullptr) return nullptr;
-    const std::string uid = user->Uid();
+    const std::string uid = user->LocalUid();
     return FindIn(info, [&uid](const CounterpartTableMember& m) { return m.UID == uid; });
 }
 

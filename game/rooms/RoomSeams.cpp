@@ -42,7 +42,7 @@ IRenderStageHost* RenderStageHost() {
 }
 std::string LocalUid() {
     ILocalUser* u = LocalUser();
-    return u ? u->Uid() : std::string();
+    return u ? u->LocalUid() : std::string();
 }
 
 } // namespace skarn::seams

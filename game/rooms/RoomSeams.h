@@ -15,8 +15,9 @@ namespace skarn {
 class ILocalUser {
 public:
     virtual ~ILocalUser() = default;
-    virtual std::string Uid() const = 0;
-    virtual std::string AvatarID() const = 0;
+    // Named apart from the user model's own Uid and AvatarID, which the model implementing this keeps.
+    virtual std::string LocalUid() const = 0;
+    virtual std::string LocalAvatarID() const = 0;
 };
 
 // A model: the battle's match data. None: a warning; the event still follows.

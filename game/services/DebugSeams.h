@@ -4,6 +4,7 @@
 #include <cstdint>
 
 namespace eng {
+class Transform;
 class SceneObject;
 }
 
@@ -22,10 +23,10 @@ public:
 class IBattleMapContainers {
 public:
     virtual ~IBattleMapContainers() = default;
-    virtual eng::SceneObject* PlayerContainer() const = 0;
-    virtual eng::SceneObject* GfxContainer() const = 0;
-    virtual eng::SceneObject* MapElementContainer() const = 0;
-    virtual eng::SceneObject* Environment() const = 0;
+    virtual eng::Transform* PlayerContainer() const = 0;
+    virtual eng::Transform* GfxContainer() const = 0;
+    virtual eng::Transform* MapElementContainer() const = 0;
+    virtual eng::Transform* Environment() const = 0;
 };
 
 } // namespace skarn

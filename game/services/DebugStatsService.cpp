@@ -314,7 +314,7 @@ void DebugStatsService::DrawBattlePanel() {
         struct Item {
             bool* value;
             const char* label;
-            eng::SceneObject* (IBattleMapContainers::*container)() const;
+            eng::Transform* (IBattleMapContainers::*container)() const;
         };
         const Item items[] = {
             {&toggleBattleTankAndAvatar_, "Tank & Avatar", &IBattleMapContainers::PlayerContainer},
@@ -325,7 +325,10 @@ void DebugStatsService::DrawBattlePanel() {
         // Without the battle map's containers there is nothing to switch: those toggles are not drawn.
         if (map != nullptr) {
             for (const Item& it : items) {
-                if (DrawToggle(*it.value, it.label)) SetActive((map->*it.container)(), *it.value);
+                if (DrawToggle(*it.value, it.label)) {
+                    eng::Transform* t = (map->*it.container)();
+                    SetActive(t != nullptr ? t->sceneObject() : nullptr, *it.value);
+                }
                 Gui::Space(10);
             }
         }

@@ -7,6 +7,7 @@
 // - The containers survive later scene loads and go only with OnDestroy. Fields are weak: an object a
 //   scene load destroyed reads null.
 // - Main thread only; the scene manager owns it.
+#include "game/services/DebugSeams.h"
 #include <string>
 
 #include "framework/core/scene/Map.h"
@@ -26,7 +27,7 @@ namespace skarn {
 class BattleGroundControl;
 class OrnGroundPaintMesh;
 
-class BattleMap : public orn::Map {
+class BattleMap : public orn::Map, public IBattleMapContainers {
 public:
     static constexpr const char* MAP_ID = "BattleMap";
     // The scene named by the match model's set-up; resources of the application unless given.
@@ -48,11 +49,11 @@ public:
     eng::Vector3 OriginalLightRot() const { return originalLightRot_; }
     eng::Transform* Root() const { return root_.Get(); }
     eng::SceneObject* Scene() const { return scene_.Get(); }
-    eng::Transform* PlayerContainer() const { return player_.Get(); }
-    eng::Transform* GfxContainer() const { return gfx_.Get(); }
-    eng::Transform* MapElementContainer() const { return me_.Get(); }
+    eng::Transform* PlayerContainer() const override { return player_.Get(); }
+    eng::Transform* GfxContainer() const override { return gfx_.Get(); }
+    eng::Transform* MapElementContainer() const override { return me_.Get(); }
     eng::Transform* ObjectContainer() const { return obj_.Get(); }
-    eng::Transform* Environment() const { return environment_.Get(); }
+    eng::Transform* Environment() const override { return environment_.Get(); }
 
 private:
     orn::ResMgr* res_;

@@ -7,6 +7,7 @@
 //   (UpdateMatchInfo, ClearAllianceAndEnemy).
 // - The signed-in user's id comes from the source set with SetLocalUidSource (empty without one).
 // - Main thread only.
+#include "game/rooms/RoomSeams.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,7 +41,7 @@ namespace skarn {
 
 class MatchInfoFetchedEvent;
 
-class BattleModel : public orn::Model, public IMatchLoadingModel {
+class BattleModel : public orn::Model, public IMatchLoadingModel, public IMatchInfoSink {
 public:
     static constexpr const char* MODEL_ID = "BattleModel";
     static constexpr std::int32_t NONE = INT32_MIN;
@@ -99,10 +100,10 @@ public:
     void ChangeGemScoreByActorId(std::int32_t actorId, std::int32_t change);
     void SetInfo(const MatchInfoFetchedEvent& e);
 
-    void UpdateMatchInfo(const proto::MatchInfo& info);
+    void UpdateMatchInfo(const proto::MatchInfo& info) override;
     void UpdateAllianceAndEnemy(const google::protobuf::RepeatedPtrField<proto::MatchPlayer>& a,
                                 const google::protobuf::RepeatedPtrField<proto::MatchPlayer>& b);
-    void ClearAllianceAndEnemy();
+    void ClearAllianceAndEnemy() override;
     void AddQuickMatchAlliance(MatchUserInfo card) { AllianceQuickMatchUsers.push_back(std::move(card)); }
     void AddQuickMatchEnemy(MatchUserInfo card) { EnemyQuickMatchUsers.push_back(std::move(card)); }
     const MatchUserInfo* GetMatchAllianceCard(std::int32_t index) const;

@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "framework/core/app/Modules.h"
+#include "game/rooms/RoomSeams.h"
 #include "protocol/login.pb.h"
 
 namespace skarn {
 
-class UserModel : public orn::Model {
+class UserModel : public orn::Model, public ILocalUser {
 public:
     static constexpr std::string_view MODEL_ID = "UserModel";
     std::string ID() const override { return std::string(MODEL_ID); }
@@ -37,6 +38,10 @@ public:
     void SetUserPortraitURL(std::string value);
     const std::optional<std::string>& AvatarID() const { return avatarID_; }
     void SetAvatarID(std::string value);
+
+    // The local member of rooms and groups.
+    std::string LocalUid() const override { return Uid.value_or(std::string()); }
+    std::string LocalAvatarID() const override { return avatarID_.value_or(std::string()); }
 
     // The profile fields of the result's UserProfile, in the record's order (three with their events).
     void SetData(const proto::AuthUserLoginResult& result);

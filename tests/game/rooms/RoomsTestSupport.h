@@ -61,8 +61,8 @@ using GGE = orn::GameGeneralEvents;
 class FakeUser : public orn::Model, public ILocalUser {
 public:
     std::string ID() const override { return "UserModel"; }
-    std::string Uid() const override { return uid; }
-    std::string AvatarID() const override { return "avatar_1"; }
+    std::string LocalUid() const override { return uid; }
+    std::string LocalAvatarID() const override { return "avatar_1"; }
     std::string uid = "u1";
 };
 

@@ -49,10 +49,10 @@ public:
 class FakeBattleMap : public orn::Map, public IBattleMapContainers {
 public:
     std::string ID() const override { return "BattleMap"; }
-    eng::SceneObject* PlayerContainer() const override { return player; }
-    eng::SceneObject* GfxContainer() const override { return gfx; }
-    eng::SceneObject* MapElementContainer() const override { return elements; }
-    eng::SceneObject* Environment() const override { return env; }
+    eng::Transform* PlayerContainer() const override { return player->transform(); }
+    eng::Transform* GfxContainer() const override { return gfx->transform(); }
+    eng::Transform* MapElementContainer() const override { return elements->transform(); }
+    eng::Transform* Environment() const override { return env->transform(); }
     eng::SceneObject* player = eng::SceneObject::Create("players");
     eng::SceneObject* gfx = eng::SceneObject::Create("gfx");
     eng::SceneObject* elements = eng::SceneObject::Create("elements");
