@@ -142,7 +142,10 @@ TEST_F(DebugOverlayTest, FrameRateOfTheLastWindow) {
     th().Step(25);
     EXPECT_FLOAT_EQ(svc->lastSecondFps(), 25.0f);
     EXPECT_TRUE(svc->StatsLabel().starts_with("fps:25 rtt: am:")) << svc->StatsLabel();
-    const eng::GuiCall* label = Find(Kind::Label, svc->StatsLabel());
+    // The memory figures of the drawn line may differ from a fresh one: find it by its frame-rate part.
+    const eng::GuiCall* label = nullptr;
+    for (const auto& c : Gui::Calls())
+        if (c.kind == Kind::Label && c.text.starts_with("fps:25 rtt: am:")) label = &c;
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->color.r, 1.0f); // red
     EXPECT_EQ(label->color.g, 0.0f);
