@@ -7,18 +7,20 @@
 #include <new>
 
 namespace {
-std::atomic<std::uint64_t> g_allocations{0};
+// Per thread: a benchmark counts what the code it times allocates, not what worker threads of the managers it
+// drives (downloads, database, sockets) happen to allocate meanwhile.
+thread_local std::uint64_t t_allocations = 0;
 std::atomic<bool> g_failed{false};
 
 void* CountedAlloc(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
     if (size == 0) size = 1;
     if (void* p = std::malloc(size)) return p;
     throw std::bad_alloc();
 }
 
 void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
     const auto a = static_cast<std::size_t>(align);
     std::size_t rounded = (size + a - 1) / a * a;
     if (rounded == 0) rounded = a;
@@ -28,7 +30,7 @@ void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
 } // namespace
 
 namespace orn_bench {
-std::uint64_t Allocations() { return g_allocations.load(std::memory_order_relaxed); }
+std::uint64_t Allocations() { return t_allocations; }
 
 void Fail(benchmark::State& state, const char* why) {
     g_failed.store(true);

@@ -1,6 +1,6 @@
 #pragma once
 // Allocation counting for benchmarks: every benchmark program replaces global operator new with a counting one.
-// - Allocations() is the number of operator new calls in the process so far (all threads), read atomically.
+// - Allocations() is the number of operator new calls made so far by the calling thread.
 // - Fail(state, why) skips the benchmark with an error and makes the program exit non-zero (smoke runs fail).
 #include <cstdint>
 
