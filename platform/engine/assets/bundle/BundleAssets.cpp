@@ -4,6 +4,7 @@
 
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/audio/AudioListener.h"
+#include "platform/engine/render/Light.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/log/Log.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -77,6 +78,10 @@ struct ComponentTypes {
     ComponentTypes() {
         reg.Set("AudioListener", [](SceneObject& so, std::string_view) {
             so.AddComponent<AudioListener>();
+            return true;
+        });
+        reg.Set("Light", [](SceneObject& so, std::string_view) {
+            so.AddComponent<Light>();
             return true;
         });
     }

@@ -1,0 +1,60 @@
+#pragma once
+// The battle's data tables filled by their real readers: writer-built blobs delivered to a metadata service
+// without database or server, through the "gds", "mapconf" and "kvconf" groups.
+// - Map "map_test": 30 x 14 tiles, scene "battle_test", "game_mode_football", 180 s; "map_tut" the same
+//   size in "game_mode_tutorial"; cell_size 2, grass_vision 2; a "mapconf" layout of map_test with the
+//   tiles of LayoutTiles(); buff re-hash "buff_slow" 7, "buff_freeze" 9.
+// - Construct inside a test host; the destructor puts every table, group and holder back.
+// - Main thread only.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "protocol/metadata_tables.pb.h"
+
+namespace orn {
+class MetadataService;
+}
+
+namespace skarn::test {
+
+class BattleTables {
+public:
+    static constexpr const char* MAP_ID = "map_test";
+    static constexpr const char* TUTORIAL_MAP_ID = "map_tut";
+    static constexpr const char* SCENE = "battle_test";
+    static constexpr const char* CODEC_MAP_ID = "map_codec"; // 10 x 10 tiles
+    static constexpr int MAP_W = 30;
+    static constexpr int MAP_H = 14;
+    static constexpr float CELL_SIZE = 2.0f;
+
+    // Fills every table unless `fill` is false.
+    explicit BattleTables(bool fill = true);
+    ~BattleTables();
+    BattleTables(const BattleTables&) = delete;
+    BattleTables& operator=(const BattleTables&) = delete;
+
+    void FillAll();
+    // Each delivers one blob under a fresh hash; the group raises its rebuild event.
+    void DeliverGds(const proto::GdsResp& resp);
+    void DeliverMapConf(const proto::MapConfResp& resp);
+    void DeliverKvconf(const std::string& json);
+
+    static proto::GdsResp Gds();
+    static proto::MapConfResp MapConf();
+    static std::string Kvconf(float cellSize = CELL_SIZE);
+    // (x, y, tile conf id) of the layout tiles of map_test.
+    static std::vector<std::pair<std::pair<int, int>, std::string>> LayoutTiles();
+
+    // Statics of the data tables and of the battle's holders back at their start state.
+    static void ResetStatics();
+
+private:
+    void Deliver(const std::string& name, const std::string& data);
+    std::unique_ptr<orn::MetadataService> svc_;
+    int deliveries_ = 0;
+    bool ownsCoroutines_ = false;
+};
+
+} // namespace skarn::test
