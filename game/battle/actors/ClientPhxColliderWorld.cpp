@@ -1,9 +1,23 @@
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "framework/core/log/Logger.h"
 #include "game/battle/actors/ClientPhxColliderUtil.h"
 
 namespace skarn {
+
+namespace {
+// The box-sphere rule of ClientPhxColliderUtil over a box's corners.
+bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
+    auto axis = [](float v, float lo, float hi) {
+        const float d = v < lo ? lo - v : (v > hi ? v - hi : 0.0f);
+        return d * d;
+    };
+    return axis(c.x, mn.x, mx.x) + axis(c.y, mn.y, mx.y) + axis(c.z, mn.z, mx.z) <= r * r;
+}
+} // namespace
 
 bool ClientPhxColliderWorld::Table::Remove(const std::string& id) {
     auto it = index.find(id);
@@ -94,9 +108,32 @@ void ClientPhxColliderWorld::Purge(int key) {
 
 void ClientPhxColliderWorld::RebuildStaticRecs() {
     staticRecs_.clear();
-    staticRecs_.reserve(static_.items.size());
-    for (const auto& [id, c] : static_.items) {
-        staticRecs_.push_back(StaticRec{c->Mask, c->CollisionMask, c->IsStaticTile, c->TileArea});
+    staticRecs_.resize(static_.items.size());
+    byColumn_.clear();
+    byRow_.clear();
+    untiled_.clear();
+    candidateBits_.assign((static_.items.size() + 63) / 64, 0);
+    candidates_.clear();
+    candidates_.reserve(static_.items.size());
+    for (std::uint32_t i = 0; i < static_.items.size(); ++i) {
+        const ClientPhxCollider& c = *static_.items[i].second;
+        const TileRect& a = c.TileArea;
+        staticRecs_[i].tile = c.IsStaticTile;
+        staticRecs_[i].area = a;
+        const long long w = static_cast<long long>(a.RT.x) - a.LB.x;
+        const long long h = static_cast<long long>(a.RT.y) - a.LB.y;
+        if (!c.IsStaticTile || w < 0 || h < 0 || w > 4096 || h > 4096) {
+            untiled_.push_back(i);
+            continue;
+        }
+        for (int x = a.LB.x;; ++x) {
+            byColumn_[x].push_back(i);
+            if (x == a.RT.x) break;
+        }
+        for (int y = a.LB.y;; ++y) {
+            byRow_[y].push_back(i);
+            if (y == a.RT.y) break;
+        }
     }
     staticDirty_ = false;
 }
@@ -153,18 +190,64 @@ void ClientPhxColliderWorld::Update() {
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
         const ClientPhxCollider& s = *static_.items[i].second;
         StaticRec& r = staticRecs_[i];
+        if (r.tile != s.IsStaticTile || !(r.area.LB == s.TileArea.LB) || !(r.area.RT == s.TileArea.RT)) {
+            staticDirty_ = true;
+        }
         r.mask = s.Mask;
         r.collisionMask = s.CollisionMask;
         r.tile = s.IsStaticTile;
+        r.box = s.ColliderShape() == ClientPhxCollider::Shape::AABB;
+        r.marked = !s.checkedFlags_.Empty();
+        r.key = s.key_;
         r.area = s.TileArea;
+        if (r.box) {
+            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(s).Bounds;
+            r.mn = b.min();
+            r.mx = b.max();
+        }
     }
 
+    if (staticDirty_) {
+        RebuildStaticRecs();
+    }
     inUpdate_ = true;
     RunContacts();
     inUpdate_ = false;
     if (destroyPending_) {
         destroyPending_ = false;
         OnDestroy();
+    }
+}
+
+void ClientPhxColliderWorld::GatherCandidates(const orn::Int2& tile, int reachX, int reachY) {
+    // A bit per static collider; reading the words in order gives the candidates in table order, which
+    // decides the order of notifications.
+    auto take = [this](const std::vector<std::uint32_t>& list) {
+        for (std::uint32_t i : list) {
+            candidateBits_[i >> 6] |= std::uint64_t{1} << (i & 63);
+        }
+    };
+    take(untiled_);
+    // A static-tile collider is rejected only when it is beyond the reach along both axes: every one within
+    // the reach along x (its columns) or along y (its rows) is a candidate.
+    for (long long x = static_cast<long long>(tile.x) - reachX; x <= static_cast<long long>(tile.x) + reachX; ++x) {
+        if (auto it = byColumn_.find(static_cast<int>(x)); it != byColumn_.end()) {
+            take(it->second);
+        }
+    }
+    for (long long y = static_cast<long long>(tile.y) - reachY; y <= static_cast<long long>(tile.y) + reachY; ++y) {
+        if (auto it = byRow_.find(static_cast<int>(y)); it != byRow_.end()) {
+            take(it->second);
+        }
+    }
+    candidates_.clear();
+    for (std::size_t w = 0; w < candidateBits_.size(); ++w) {
+        std::uint64_t bits = candidateBits_[w];
+        candidateBits_[w] = 0;
+        while (bits != 0) {
+            candidates_.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+            bits &= bits - 1;
+        }
     }
 }
 
@@ -176,43 +259,51 @@ void ClientPhxColliderWorld::RunContacts() {
         ClientPhxCollider& d = *dynamic_.items[di].second;
         const int dMask = d.Mask;
         const int dCollide = d.CollisionMask;
-        ClientPhxColliderUtil::TileReach reach;
-        bool reachDone = false;
-        for (std::size_t si = 0; si < ns; ++si) {
+        const auto* dSphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere
+                                  ? static_cast<const ClientSpherePhxCollider*>(&d)
+                                  : nullptr;
+        // Candidates from the tile buckets when the reach is known and bounded; else every static collider.
+        const ClientPhxColliderUtil::TileReach dReach = ClientPhxColliderUtil::ReachOf(d);
+        const bool bucketed = dReach.valid && !d.IsStaticTile && dReach.reachX < 64 && dReach.reachY < 64;
+        if (bucketed) {
+            GatherCandidates(dReach.tile, dReach.reachX, dReach.reachY);
+        }
+        const std::size_t nc = bucketed ? candidates_.size() : ns;
+        for (std::size_t ci = 0; ci < nc; ++ci) {
+            const std::size_t si = bucketed ? candidates_[ci] : ci;
             const StaticRec& r = staticRecs_[si];
             // CheckCollide(S, D): masks, then tiles, then the once-per-frame step and the shapes.
             if ((r.collisionMask & dMask) == 0 || (r.mask & dCollide) == 0) {
                 continue;
             }
-            ClientPhxCollider& s = *static_.items[si].second;
-            if (s.key_ == d.key_) {
+            if (r.key == d.key_) {
                 continue;
             }
             if (r.tile && d.IsStaticTile) {
-                if (!ClientPhxColliderUtil::CheckCollide(s, d)) {
+                if (!ClientPhxColliderUtil::CheckCollide(*static_.items[si].second, d)) {
                     continue;
                 }
             } else {
                 if (r.tile) {
-                    if (!reachDone) {
-                        reach = ClientPhxColliderUtil::ReachOf(d);
-                        reachDone = true;
-                    }
-                    if (!ClientPhxColliderUtil::TileNear(r.area, reach)) {
+                    if (!ClientPhxColliderUtil::TileNear(r.area, dReach)) {
                         continue;
                     }
-                } else if (d.IsStaticTile && !ClientPhxColliderUtil::CheckTiles(s, d)) {
+                } else if (d.IsStaticTile && !ClientPhxColliderUtil::CheckTiles(*static_.items[si].second, d)) {
                     continue;
                 }
-                if (s.ContainsChecked(d.key_) || d.ContainsChecked(s.key_)) {
+                // Marks made by other callers this frame are honoured; this pass makes none, since it visits
+                // each static-dynamic pair once a frame anyway.
+                if ((r.marked && static_.items[si].second->ContainsChecked(d.key_)) || d.ContainsChecked(r.key)) {
                     continue;
                 }
-                s.AddChecked(d.key_);
-                d.AddChecked(s.key_);
-                if (!ClientPhxColliderUtil::CheckShapes(s, d)) {
+                const bool touches = r.box && dSphere != nullptr
+                                         ? BoxSphere(r.mn, r.mx, dSphere->Sphere.center, dSphere->Sphere.radius)
+                                         : ClientPhxColliderUtil::CheckShapes(*static_.items[si].second, d);
+                if (!touches) {
                     continue;
                 }
             }
+            ClientPhxCollider& s = *static_.items[si].second;
             d.OnCollide(s);
             s.OnCollide(d);
             if (!started_) {

@@ -8,7 +8,9 @@
 // - When a removal takes effect, the removed key is purged from every live collider's contacts, so a collider
 //   that returns (or a new one under a reused id) is entered again. The removed collider keeps its own.
 // - Static-tile colliders are pre-tested from a flat copy of their masks and tile rectangles, rebuilt when
-//   the static table changes; the result is that of ClientPhxColliderUtil::CheckCollide.
+//   the static table changes; the result is that of ClientPhxColliderUtil::CheckCollide. That pass visits
+//   each static-dynamic pair once a frame, so it honours pairs marked as tested but marks none itself.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -55,7 +57,11 @@ private:
         int mask;
         int collisionMask;
         bool tile;
+        bool box;
+        bool marked; // tested-pair marks were present when the frame's pass began
+        int key;
         TileRect area;
+        eng::Vector3 mn, mx;
     };
     void RunContacts();
     void Purge(int key);
@@ -69,6 +75,14 @@ private:
     std::vector<std::string> toRmDynamic_;
     std::unordered_map<std::string, int> keys_;
     std::vector<StaticRec> staticRecs_;
+    // Static-tile colliders by tile column and by tile row (indices into the static table, ascending), and
+    // the others, which every dynamic collider meets. Rebuilt when the static table or a tile area changes.
+    std::unordered_map<int, std::vector<std::uint32_t>> byColumn_;
+    std::unordered_map<int, std::vector<std::uint32_t>> byRow_;
+    std::vector<std::uint32_t> untiled_;
+    std::vector<std::uint64_t> candidateBits_;
+    std::vector<std::uint32_t> candidates_;
+    void GatherCandidates(const orn::Int2& tile, int reachX, int reachY);
     bool staticDirty_ = true;
     bool started_ = false;
     bool inUpdate_ = false;

@@ -4,22 +4,6 @@
 
 namespace skarn {
 
-std::size_t ColliderKeySet::Find(int key) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = (static_cast<std::uint32_t>(key) * 2654435761u) & mask;
-    while (slots_[i] != -1 && slots_[i] != key) {
-        i = (i + 1) & mask;
-    }
-    return i;
-}
-
-bool ColliderKeySet::Contains(int key) const {
-    if (items_.empty()) {
-        return false;
-    }
-    return slots_[Find(key)] == key;
-}
-
 void ColliderKeySet::Rebuild() {
     std::fill(slots_.begin(), slots_.end(), -1);
     pos_.clear();

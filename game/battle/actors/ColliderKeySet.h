@@ -8,7 +8,12 @@ namespace skarn {
 
 class ColliderKeySet {
 public:
-    bool Contains(int key) const;
+    bool Contains(int key) const {
+        if (items_.empty()) {
+            return false;
+        }
+        return slots_[Find(key)] == key;
+    }
     // True when added (false: already there).
     bool Insert(int key);
     bool Erase(int key);
@@ -18,7 +23,15 @@ public:
     const std::vector<int>& Items() const { return items_; }
 
 private:
-    std::size_t Find(int key) const; // slot of key, or of the empty slot where it would go
+    // The slot of key, or of the empty slot where it would go.
+    std::size_t Find(int key) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = (static_cast<std::uint32_t>(key) * 2654435761u) & mask;
+        while (slots_[i] != -1 && slots_[i] != key) {
+            i = (i + 1) & mask;
+        }
+        return i;
+    }
     void Grow();
     std::vector<int> slots_; // -1 empty
     std::vector<int> items_;
