@@ -13,6 +13,7 @@ void ObjectPoolLoader::Load(const ObjectPoolLoaderParam* param) {
         return;
     }
     resName_ = param->resName;
+    destroyed_ = false;
     auto* svc = ServiceHelper::ObjectPoolService();
     if (svc == nullptr) {
         return;
@@ -21,7 +22,7 @@ void ObjectPoolLoader::Load(const ObjectPoolLoaderParam* param) {
     svc->Get(
         resName_,
         [self, this](const std::string& name, eng::SceneObject* go) {
-            if (self.Get() != nullptr) {
+            if (self.Get() != nullptr && !destroyed_) {
                 LoadFinish(go, 0);
             } else if (go != nullptr) {
                 if (auto* s = ServiceHelper::ObjectPoolService()) {
@@ -33,6 +34,7 @@ void ObjectPoolLoader::Load(const ObjectPoolLoaderParam* param) {
 }
 
 void ObjectPoolLoader::OnDestroy() {
+    destroyed_ = true;
     eng::SceneObject* go = Go(); // null once the instance was destroyed (the stage's containers go first)
     auto* svc = ServiceHelper::ObjectPoolService();
     if (svc != nullptr && go != nullptr) {

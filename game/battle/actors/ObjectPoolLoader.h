@@ -25,6 +25,7 @@ public:
 
 private:
     std::string resName_;
+    bool destroyed_ = false;
 };
 
 // Declared for completeness: holds nothing and does nothing.

@@ -15,10 +15,11 @@ void SingleGoLoader::Load(const SingleGoLoaderParam* param) {
     }
     resName_ = param->resName;
     failed_ = false;
+    destroyed_ = false;
     eng::Weak<eng::Tracked> self(this);
     orn::IAssetSource::Current().GetAssetAsync(
         resName_, [self, this](const std::string& name, orn::IAssetHandle* handle, int err) {
-            if (self.Get() != nullptr) {
+            if (self.Get() != nullptr && !destroyed_) {
                 OnLoadRes(name, handle, err);
             }
         });
@@ -44,6 +45,7 @@ void SingleGoLoader::OnLoadRes(const std::string& name, orn::IAssetHandle* asset
 }
 
 void SingleGoLoader::OnDestroy() {
+    destroyed_ = true;
     orn::ActorLoader::OnDestroy();
     ReleaseAsset();
 }

@@ -6,7 +6,7 @@
 // - An answer for another name than the last requested: warning "res name conflict", ignored.
 // - No asset or not a scene-object template: warning "load go is null:<name>"; Failed() is true from then on
 //   (a failed load has settled). A later Load clears it.
-// - An answer that arrives after the loader was destroyed is dropped.
+// - An answer that arrives after the loader was destroyed (OnDestroy) is dropped.
 #include <memory>
 #include <string>
 
@@ -41,6 +41,7 @@ private:
     std::string resName_;
     orn::IAssetHandle* asset_ = nullptr;
     bool failed_ = false;
+    bool destroyed_ = false;
 };
 
 } // namespace skarn

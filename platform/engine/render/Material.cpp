@@ -31,9 +31,9 @@ Color Material::GetColor(const std::string& name) const {
     return it == colors_.end() ? Color{1, 1, 1, 1} : it->second;
 }
 
-std::shared_ptr<Object> Material::GetTexture(const std::string& name) const {
+Object* Material::GetTexture(const std::string& name) const {
     auto it = textures_.find(name);
-    return it == textures_.end() ? nullptr : it->second;
+    return it == textures_.end() ? nullptr : it->second.Get();
 }
 
 Vector2 Material::GetTextureOffset(const std::string& name) const {

@@ -5,6 +5,7 @@
 //   of a name never set give zero (white for colours, scale (1, 1)).
 // - Copying (Material(const Material&)) copies the shader reference, the render queue and every value;
 //   textures are shared, not copied.
+// - Textures are referenced, not owned: GetTexture reads null once the texture is freed.
 #include <map>
 #include <memory>
 #include <string>
@@ -33,8 +34,8 @@ public:
     float GetFloat(const std::string& name) const;
     void SetColor(const std::string& name, Color c) { colors_[name] = c; }
     Color GetColor(const std::string& name) const;
-    void SetTexture(const std::string& name, std::shared_ptr<Object> tex) { textures_[name] = std::move(tex); }
-    std::shared_ptr<Object> GetTexture(const std::string& name) const;
+    void SetTexture(const std::string& name, Object* tex) { textures_[name] = Weak<Object>(tex); }
+    Object* GetTexture(const std::string& name) const;
     void SetTextureOffset(const std::string& name, Vector2 v) { offsets_[name] = v; }
     Vector2 GetTextureOffset(const std::string& name) const;
     void SetTextureScale(const std::string& name, Vector2 v) { scales_[name] = v; }
@@ -45,7 +46,7 @@ private:
     int renderQueue_ = -1;
     std::map<std::string, float> floats_;
     std::map<std::string, Color> colors_;
-    std::map<std::string, std::shared_ptr<Object>> textures_;
+    std::map<std::string, Weak<Object>> textures_;
     std::map<std::string, Vector2> offsets_;
     std::map<std::string, Vector2> scales_;
 };

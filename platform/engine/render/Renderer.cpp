@@ -2,6 +2,11 @@
 
 namespace eng {
 
+Renderer::Renderer(const Renderer& o)
+    : Component(o), shadowCastingMode(o.shadowCastingMode), receiveShadows(o.receiveShadows),
+      sortingOrder(o.sortingOrder), enabled_(o.enabled_), bounds_(o.bounds_), materials_(o.materials_),
+      owned_(o.materials_.size(), false) {}
+
 std::shared_ptr<Material> Renderer::sharedMaterial() const {
     return materials_.empty() ? nullptr : materials_.front();
 }

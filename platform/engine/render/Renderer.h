@@ -5,7 +5,7 @@
 // - material()/materials() make this renderer's own copy of each shared material on first access and put it
 //   in place of the shared one; the shared material is never changed by that. Later accesses give the copy.
 // - Setting shared materials drops the copies (a new shared material is shared again).
-// - A clone shares the materials its original had.
+// - A clone shares the materials its original had (as shared materials).
 #include <memory>
 #include <vector>
 
@@ -19,6 +19,9 @@ enum class ShadowCastingMode : int { Off = 0, On = 1, TwoSided = 2, ShadowsOnly 
 
 class Renderer : public Component {
 public:
+    Renderer() = default;
+    // A clone shares its original's materials, copies included, as shared ones: its own first access copies.
+    Renderer(const Renderer& o);
     bool enabled() const { return enabled_; }
     void SetEnabled(bool e) { enabled_ = e; }
 

@@ -56,16 +56,16 @@ TEST(RenderStandIn, PropertiesFollowTheShaderTable) {
     m.SetTextureOffset("_tiehua", {0.5f, 0});
     m.SetTextureScale("_tiehua", {2, 2});
     auto tex = std::make_shared<RenderTexture>(4, 4);
-    m.SetTexture("_tiehua", tex);
+    m.SetTexture("_tiehua", tex.get());
     EXPECT_EQ(m.GetFloat("_Cutoff"), 0.25f);
     EXPECT_EQ(m.GetTextureOffset("_tiehua").x, 0.5f);
     EXPECT_EQ(m.GetTextureScale("_tiehua").y, 2.0f);
     EXPECT_EQ(m.GetTextureScale("_other").x, 1.0f);
-    EXPECT_EQ(m.GetTexture("_tiehua"), tex);
+    EXPECT_EQ(m.GetTexture("_tiehua"), tex.get());
     m.SetRenderQueue(3000);
     Material copy(m);
     EXPECT_EQ(copy.renderQueue(), 3000);
-    EXPECT_EQ(copy.GetTexture("_tiehua"), tex);
+    EXPECT_EQ(copy.GetTexture("_tiehua"), tex.get());
 
     EXPECT_EQ(Shader::globalMaximumLOD(), 0);
     Shader::SetGlobalMaximumLOD(300);
