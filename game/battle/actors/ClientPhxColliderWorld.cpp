@@ -182,16 +182,28 @@ void ClientPhxColliderWorld::Update() {
         }
         toAddDynamic_.clear();
     }
-    if (staticDirty_) {
+    // Masks, shapes and tile rectangles may change after a collider was queued: the flat copy is refreshed
+    // every frame (cheap next to the tests), and the buckets rebuilt when a tile rectangle moved.
+    if (staticDirty_ || RefreshStaticRecs()) {
         RebuildStaticRecs();
+        RefreshStaticRecs();
     }
-    // Masks and tile rectangles of static colliders may be set after they were queued; the flat copy is
-    // refreshed for those that changed (cheap compared with the tests).
+    inUpdate_ = true;
+    RunContacts();
+    inUpdate_ = false;
+    if (destroyPending_) {
+        destroyPending_ = false;
+        OnDestroy();
+    }
+}
+
+bool ClientPhxColliderWorld::RefreshStaticRecs() {
+    bool moved = false;
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
         const ClientPhxCollider& s = *static_.items[i].second;
         StaticRec& r = staticRecs_[i];
         if (r.tile != s.IsStaticTile || !(r.area.LB == s.TileArea.LB) || !(r.area.RT == s.TileArea.RT)) {
-            staticDirty_ = true;
+            moved = true;
         }
         r.mask = s.Mask;
         r.collisionMask = s.CollisionMask;
@@ -207,16 +219,7 @@ void ClientPhxColliderWorld::Update() {
         }
     }
 
-    if (staticDirty_) {
-        RebuildStaticRecs();
-    }
-    inUpdate_ = true;
-    RunContacts();
-    inUpdate_ = false;
-    if (destroyPending_) {
-        destroyPending_ = false;
-        OnDestroy();
-    }
+    return moved;
 }
 
 void ClientPhxColliderWorld::GatherCandidates(const orn::Int2& tile, int reachX, int reachY) {

@@ -66,6 +66,7 @@ private:
     void RunContacts();
     void Purge(int key);
     void RebuildStaticRecs();
+    bool RefreshStaticRecs(); // true when a tile rectangle changed
 
     Table static_;
     Table dynamic_;

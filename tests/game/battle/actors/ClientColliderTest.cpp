@@ -222,6 +222,34 @@ TEST_F(ClientColliderTest, BulletOverTheFarTileOfSixTileGrassTouches) {
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"grass enter bullet"}));
 }
 
+TEST_F(ClientColliderTest, StaticPartnersAreMetInTableOrderWhateverTheirTiles) {
+    // Inserted far tile first: the notifications follow the table, not the tile buckets.
+    auto east = Element("east", M::GRASS, 451, {6, 5}, {6, 5});
+    auto west = Element("west", M::DESTRUCTIBLE_BARRIER, 2, {5, 5}, {5, 5});
+    auto base = Element("base", M::BASE, 2, {5, 6}, {5, 6});
+    auto bullet = Sphere("bullet", M::SKILL_ACTOR_CLIENT_SYN, 125, TileCentre(5.5f, 5.5f), 1.0f);
+    journal.Watch(*bullet);
+    world.AddStaticCollider("east", east);
+    world.AddStaticCollider("base", base);
+    world.AddStaticCollider("west", west);
+    world.AddDynamicCollider("bullet", bullet);
+    world.Update();
+    EXPECT_EQ(journal.Take(),
+              (std::vector<std::string>{"bullet enter east", "bullet enter base", "bullet enter west"}));
+
+    // A static collider whose tiles change after it was added is found at its new place.
+    auto grass = Element("grass", M::GRASS, 451, {20, 10}, {20, 10});
+    world.AddStaticCollider("grass", grass);
+    world.Update();
+    journal.Take();
+    const eng::Vector3 far = TileCentre(12, 12);
+    bullet->Sphere.center = far;
+    grass->Bounds.center = far;
+    grass->SetTile({12, 12});
+    world.Update();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"bullet enter grass"}));
+}
+
 TEST_F(ClientColliderTest, PendingChangesApplyRemovalsBeforeAdditions) {
     struct Case {
         const char* what;
