@@ -11,7 +11,9 @@ namespace skarn {
 namespace {
 std::shared_ptr<phxBody> Register(phxBody::Handle h, phxBody::Handle world) {
     auto b = std::make_shared<phxBody>(h, world);
-    phxRegistry::bodies()[h] = b;
+    if (h != 0) { // a failed creation gives a dead wrapper, never a registry entry
+        phxRegistry::bodies()[h] = b;
+    }
     return b;
 }
 } // namespace

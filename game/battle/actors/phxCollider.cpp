@@ -10,7 +10,9 @@ namespace skarn {
 namespace {
 std::shared_ptr<phxCollider> Register(phxCollider::Handle h, phxCollider::Handle world) {
     auto c = std::make_shared<phxCollider>(h, world);
-    phxRegistry::colliders()[h] = c;
+    if (h != 0) { // a failed creation gives a dead wrapper, never a registry entry
+        phxRegistry::colliders()[h] = c;
+    }
     return c;
 }
 } // namespace

@@ -42,7 +42,9 @@ std::shared_ptr<phxWorld> phxWorld::NewWorld(const phxWorldParam& param, phxVect
     const Handle h = PHX_CALL(phxWorldNew, p, extent.Native(), static_cast<void*>(nullptr));
     (void)PHX_CALL(phxWorldSetCollisionHandler, h, &PhxCollisionForwarder);
     auto w = std::make_shared<phxWorld>(h);
-    phxRegistry::worlds()[h] = w;
+    if (h != 0) {
+        phxRegistry::worlds()[h] = w;
+    }
     return w;
 }
 

@@ -103,6 +103,12 @@ TEST_F(PhxBindingTest, RegistriesReplaceAndForget) {
     EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "phx wrapper released: phxBody.Position"));
     EXPECT_FALSE(th().HasLine(eng::LogKind::Error, "stale phx handle:")); // never reached the library
 
+    // Made on the released world: the library refuses, and the dead wrapper is never registered.
+    auto dead = phxBody::NewDynamic(*world, *collider);
+    EXPECT_EQ(dead->ptr(), 0u);
+    EXPECT_EQ(phxBody::GetBodyFromPtr(0), nullptr);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "stale phx handle:"));
+
     // The next world reuses the slots: the old wrapper still reaches nothing.
     auto next = Start();
     auto fresh = phxFactory::CreateBallBody(*next, 2);
