@@ -77,6 +77,27 @@ function(orn_library name)
   endif()
 endfunction()
 
+# orn_shared_library(<target> [OUTPUT_NAME <name>] [SOURCES <files...>] [DEFINES <macros...>] [DEPS <deps...>]):
+# a shared library with the project's warnings and hidden symbols (exports are marked in the source). Without
+# SOURCES it compiles the folder's sources as orn_library does; the file lands in this folder's build folder.
+function(orn_shared_library name)
+  cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;DEFINES;DEPS" ${ARGN})
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    _orn_collect_sources(srcs "*.cpp" "*.c")
+  endif()
+  add_library(${name} SHARED ${ORN_LIB_EXCLUDE} ${srcs})
+  _orn_own_target(${name})
+  set_target_properties(${name} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON)
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
+  target_compile_definitions(${name} PRIVATE ${A_DEFINES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+endfunction()
+
 # orn_executable(<target> [DEPS <deps...>]): a program built in the asan and release modes.
 function(orn_executable name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})

@@ -177,6 +177,8 @@ void StateAuthInit::Update() {
 
 void StateAuthInit::Stop() {
     LoginSubState::Stop();
+    // A wait still running would show the fatal panel 30 s later, over whatever step the chain went on to.
+    orn::CoroutineMgr::ClearTimeout(waitHandle_);
     eng::SceneObject* bottom = ui::FindObj(loading_.Get(), "bottom");
     ui::SetActive(ui::FindObj(bottom, "Progress"), false);
     ui::SetActive(ui::FindObj(bottom, "Status"), false);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include "platform/engine/host/HostImpl.h"
 #include "platform/engine/math/Mathf.h"
+#include "platform/engine/render/RenderTexture.h"
 #include "platform/engine/scene/SceneObject.h"
 
 namespace eng {
@@ -13,7 +14,7 @@ Camera::Camera() { CurrentImpl().cameras.push_back(this); }
 Camera::Camera(const Camera& o) : Behaviour(o), orthographic(o.orthographic), fieldOfView(o.fieldOfView),
     orthographicSize(o.orthographicSize), nearClipPlane(o.nearClipPlane), farClipPlane(o.farClipPlane),
     depth(o.depth), clearFlags(o.clearFlags), backgroundColor(o.backgroundColor), allowHDR(o.allowHDR),
-    cullingMask(o.cullingMask), rect_(o.rect_), aspect_(o.aspect_)
+    cullingMask(o.cullingMask), targetTexture(o.targetTexture), rect_(o.rect_), aspect_(o.aspect_)
 {
     CurrentImpl().cameras.push_back(this);
 }
@@ -138,6 +139,20 @@ void Camera::CalculateFrustumCorners(Rect vp, float z, MonoOrStereoscopicEye, Ve
     out[1] = LocalAt(*this, vp.x, vp.y + vp.height, z);
     out[2] = LocalAt(*this, vp.x + vp.width, vp.y + vp.height, z);
     out[3] = LocalAt(*this, vp.x + vp.width, vp.y, z);
+}
+
+} // namespace eng
+
+namespace eng {
+
+void Camera::Render() {
+    ++renders_;
+    if (targetTexture) {
+        if (clearFlags == CameraClearFlags::SolidColor || clearFlags == CameraClearFlags::Skybox) {
+            targetTexture->Clear(backgroundColor);
+        }
+        targetTexture->CountRender();
+    }
 }
 
 } // namespace eng

@@ -7,6 +7,7 @@
 // - aspect follows the pixel rect unless set; ResetAspect() returns to that.
 // - Main thread only.
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Color.h"
@@ -15,6 +16,8 @@
 #include "platform/engine/scene/Component.h"
 
 namespace eng {
+
+class RenderTexture;
 
 enum class CameraClearFlags : std::uint8_t { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 enum class MonoOrStereoscopicEye : std::uint8_t { Left, Right, Mono };
@@ -39,6 +42,12 @@ public:
     Color backgroundColor{0.19f, 0.3f, 0.47f, 0.0f};
     bool allowHDR = false;
     std::uint32_t cullingMask = 0xffffffffu;
+    // Where Render draws; null is the screen.
+    std::shared_ptr<RenderTexture> targetTexture;
+    // Renders once, now: a target texture is cleared to the background colour (solid-colour and skybox
+    // clears) and counts the render. Nothing else is drawn.
+    void Render();
+    int renderCount() const { return renders_; }
 
     Rect rect() const { return rect_; } // normalized viewport rect
     void SetRect(Rect r) { rect_ = r; }
@@ -67,6 +76,7 @@ public:
     void CalculateFrustumCorners(Rect viewport, float z, MonoOrStereoscopicEye eye, Vector3 outCorners[4]) const;
 
 private:
+    int renders_ = 0;
     Rect rect_{0, 0, 1, 1};
     float aspect_ = 0; // 0: from the pixel rect
 };

@@ -263,6 +263,15 @@ TEST_F(LoginThreadedTest, ReadyLateStillSendsButAfterThirtySecondsTheFatalPanelS
     EXPECT_TRUE(Logged("init login delegate failed with timeout"));
     EXPECT_TRUE(Shown("Fatal"));
     EXPECT_TRUE(Shown("Fatal/Body/Remark"));
+
+    // Leaving the step ends its wait: no fatal panel follows over the next step.
+    j.clear();
+    gm().RemoveState(LoginState::kID);
+    th().Step();
+    StartLogin();
+    st().StateManager()->ChangeState("init_services");
+    th().StepFor(30.5);
+    EXPECT_FALSE(Shown("Fatal"));
     EXPECT_EQ(TextOf("Fatal/Body/Remark"), orn::Localization::GetLocFormatString("ID_LOGIN_ERROR_CODE", std::vector<std::string>{"-1"}));
 }
 

@@ -1,0 +1,209 @@
+// The client collider world over a match-sized scene: 6 tank spheres and 60 bullet spheres moving every frame,
+// 600 one-tile barriers and 40 six-tile grass boxes. Steady frames allocate nothing; Update is compared with
+// a flat-array loop doing the same mask, tile and shape tests without notifications or contact sets.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocCounter.h"
+#include "game/battle/actors/ClientPhxColliderUtil.h"
+#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/ClientPhxCollisionMask.h"
+#include "game/battle/flow/TileHelper.h"
+#include "platform/engine/testing/TestHost.h"
+#include "tests/support/battle/BattleTables.h"
+
+namespace {
+
+using namespace skarn;
+using M = ClientPhxCollisionMask;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrames = 1000;
+
+eng::Vector3 TileCentre(float i, float j) {
+    const float t = TileHelper::tileSize();
+    return {-TileHelper::halfMapWidth() + t * i + t / 2, 0.5f, -TileHelper::halfMapHeight() + t * j + t / 2};
+}
+
+struct Scene {
+    std::vector<std::shared_ptr<ClientSpherePhxCollider>> movers;
+    std::vector<eng::Vector3> anchors;
+    std::vector<std::shared_ptr<ClientAABBPhxCollider>> statics;
+
+    void Build(ClientPhxColliderWorld& world) {
+        const float t = TileHelper::tileSize();
+        for (int j = 0; j < 20; ++j) {
+            for (int i = 0; i < 30; ++i) {
+                auto b = std::make_shared<ClientAABBPhxCollider>("barrier" + std::to_string(j * 30 + i));
+                b->Mask = (i + j) % 3 == 0 ? M::DESTRUCTIBLE_BARRIER : M::STATIC_BARRIER;
+                b->CollisionMask = M::SKILL_ACTOR_CLIENT_SYN;
+                b->Bounds = eng::Bounds(TileCentre(static_cast<float>(i), static_cast<float>(j)), {t, 1, t});
+                b->IsStaticTile = true;
+                b->SetTile({i, j});
+                statics.push_back(b);
+            }
+        }
+        for (int j = 0; j < 20; ++j) {
+            for (int k = 0; k < 2; ++k) {
+                auto g = std::make_shared<ClientAABBPhxCollider>("grass" + std::to_string(j * 2 + k));
+                g->Mask = M::GRASS;
+                g->CollisionMask = 451;
+                const int x0 = k * 12;
+                const eng::Vector3 a = TileCentre(static_cast<float>(x0), static_cast<float>(20 + j));
+                const eng::Vector3 b = TileCentre(static_cast<float>(x0 + 5), static_cast<float>(20 + j));
+                g->Bounds = eng::Bounds((a + b) * 0.5f, {6 * t, 1, t});
+                g->IsStaticTile = true;
+                g->SetTileRect(TileRect({x0, 20 + j}, {x0 + 5, 20 + j}));
+                statics.push_back(g);
+            }
+        }
+        for (const auto& s : statics) {
+            world.AddStaticCollider(s->ID(), s);
+        }
+        for (int n = 0; n < 66; ++n) {
+            const bool tank = n < 6;
+            auto s = std::make_shared<ClientSpherePhxCollider>((tank ? "tank" : "bullet") + std::to_string(n));
+            s->Mask = tank ? M::TANK : M::SKILL_ACTOR_CLIENT_SYN;
+            s->CollisionMask = tank ? 18 : 125;
+            s->Sphere.radius = tank ? 1.0f : 0.2f;
+            anchors.push_back(TileCentre(static_cast<float>((n * 7) % 30), static_cast<float>((n * 11) % 40)));
+            movers.push_back(s);
+            world.AddDynamicCollider(s->ID(), s);
+        }
+    }
+
+    void Move(int frame) {
+        for (std::size_t n = 0; n < movers.size(); ++n) {
+            const float a = 0.1f * static_cast<float>(frame) + static_cast<float>(n);
+            movers[n]->Sphere.center = anchors[n] + eng::Vector3(std::cos(a), 0, std::sin(a)) * 1.5f;
+        }
+    }
+};
+
+// The same tests over flat arrays: no keys, sets or notifications.
+struct Flat {
+    struct S {
+        int mask, cmask;
+        TileRect area;
+        eng::Vector3 mn, mx;
+    };
+    struct D {
+        int mask, cmask;
+        eng::Vector3 c;
+        float r;
+    };
+    std::vector<S> statics;
+    std::vector<D> dyn;
+
+    static bool BoxSphere(const S& s, const D& d) {
+        auto axis = [](float v, float lo, float hi) {
+            const float e = v < lo ? lo - v : (v > hi ? v - hi : 0.0f);
+            return e * e;
+        };
+        return axis(d.c.x, s.mn.x, s.mx.x) + axis(d.c.y, s.mn.y, s.mx.y) + axis(d.c.z, s.mn.z, s.mx.z) <= d.r * d.r;
+    }
+
+    int Run() {
+        int hits = 0;
+        const float ts = TileHelper::tileSize();
+        for (std::size_t i = 0; i < dyn.size(); ++i) {
+            const D& d = dyn[i];
+            const orn::Int2 tile = TileHelper::EnginePosToTileIndex(d.c);
+            const int reach = static_cast<int>(std::ceil(2 * d.r / ts));
+            for (const S& s : statics) {
+                if ((s.cmask & d.mask) == 0 || (s.mask & d.cmask) == 0) {
+                    continue;
+                }
+                const int dx = tile.x < s.area.LB.x ? s.area.LB.x - tile.x : (tile.x > s.area.RT.x ? tile.x - s.area.RT.x : 0);
+                const int dy = tile.y < s.area.LB.y ? s.area.LB.y - tile.y : (tile.y > s.area.RT.y ? tile.y - s.area.RT.y : 0);
+                if (dx > reach && dy > reach) {
+                    continue;
+                }
+                hits += BoxSphere(s, d) ? 1 : 0;
+            }
+            for (std::size_t k = 0; k < dyn.size(); ++k) {
+                const D& e = dyn[k];
+                if (k == i || (e.cmask & d.mask) == 0 || (e.mask & d.cmask) == 0) {
+                    continue;
+                }
+                const eng::Vector3 v = d.c - e.c;
+                const float r = d.r + e.r;
+                hits += v.x * v.x + v.y * v.y + v.z * v.z <= r * r ? 1 : 0;
+            }
+        }
+        return hits;
+    }
+};
+
+void BM_ColliderWorldUpdate(benchmark::State& state) {
+    eng::TestHost host;
+    test::BattleTables tables;
+    TileHelper::SetStaticParamsBy(test::BattleTables::MAP_ID);
+    ClientPhxColliderWorld world;
+    world.OnStart();
+    Scene scene;
+    scene.Build(world);
+    int notes = 0;
+    for (const auto& m : scene.movers) {
+        m->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider&) { ++notes; });
+        m->OnCollideStayEvent.Subscribe([&](ClientPhxCollider&) { ++notes; });
+    }
+    int frame = 0;
+    for (; frame < 200; ++frame) { // settle: every contact of the circles is known
+        scene.Move(frame);
+        world.Update();
+    }
+    double worldNs = 0;
+    std::uint64_t allocs = 0;
+    for (auto _ : state) {
+        orn_bench::AllocScope scope;
+        const auto t0 = Clock::now();
+        for (int f = 0; f < kFrames; ++f, ++frame) {
+            scene.Move(frame);
+            world.Update();
+        }
+        worldNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        allocs += scope.Count();
+    }
+    if (allocs != 0) {
+        orn_bench::Fail(state, "a steady collider frame allocated");
+    }
+
+    Flat flat;
+    for (const auto& s : scene.statics) {
+        flat.statics.push_back({s->Mask, s->CollisionMask, s->TileArea, s->Bounds.min(), s->Bounds.max()});
+    }
+    for (const auto& m : scene.movers) {
+        flat.dyn.push_back({m->Mask, m->CollisionMask, m->Sphere.center, m->Sphere.radius});
+    }
+    double flatNs = 0;
+    int hits = 0;
+    for (std::int64_t it = 0; it < state.iterations(); ++it) {
+        const auto t0 = Clock::now();
+        for (int f = 0; f < kFrames; ++f, ++frame) {
+            scene.Move(frame);
+            for (std::size_t n = 0; n < scene.movers.size(); ++n) {
+                flat.dyn[n].c = scene.movers[n]->Sphere.center;
+            }
+            hits += flat.Run();
+        }
+        flatNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    }
+    benchmark::DoNotOptimize(hits);
+    benchmark::DoNotOptimize(notes);
+    const double frames = static_cast<double>(state.iterations()) * kFrames;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+    state.counters["ns_per_frame"] = worldNs / frames;
+    state.counters["ratio_vs_flat"] = flatNs > 0 ? worldNs / flatNs : 0;
+    state.counters["target_ratio"] = 2.0;
+    world.OnDestroy();
+    TileHelper::ResetForTest();
+}
+BENCHMARK(BM_ColliderWorldUpdate)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace

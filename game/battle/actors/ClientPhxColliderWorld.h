@@ -1,0 +1,93 @@
+#pragma once
+// The match's client collider world: static and dynamic tables in insertion order, pending additions and
+// removals applied at the start of each Update, contact tests of each dynamic collider against the static ones
+// and then the other dynamic ones (D's notification first), and the colliders' end-of-frame step.
+// - Main thread only. Handlers run inside Update and may queue additions and removals (next Update); one
+//   that calls OnDestroy ends the update after its notification.
+// - Ids are interned to keys when queued; the same id always gets the same key in one world.
+// - When a removal takes effect, the removed key is purged from every live collider's contacts, so a collider
+//   that returns (or a new one under a reused id) is entered again. The removed collider keeps its own.
+// - Static-tile colliders are pre-tested from a flat copy of their masks and tile rectangles, rebuilt when
+//   the static table changes; the result is that of ClientPhxColliderUtil::CheckCollide. That pass visits
+//   each static-dynamic pair once a frame, so it honours pairs marked as tested but marks none itself.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "game/battle/actors/ClientPhxCollider.h"
+
+namespace skarn {
+
+class ClientPhxColliderWorld {
+public:
+    using Ptr = std::shared_ptr<ClientPhxCollider>;
+
+    void OnStart();
+    void OnDestroy();
+
+    void AddStaticCollider(const std::string& id, Ptr collider);
+    void AddDynamicCollider(const std::string& id, Ptr collider);
+    void RemoveStaticCollider(const std::string& id);
+    void RemoveDynamicCollider(const std::string& id);
+    ClientPhxCollider* GetCollider(const std::string& id) const;
+
+    void Update();
+
+    // Live tables, in insertion order.
+    const std::vector<std::pair<std::string, Ptr>>& StaticColliders() const { return static_.items; }
+    const std::vector<std::pair<std::string, Ptr>>& DynamicColliders() const { return dynamic_.items; }
+    int KeyOf(const std::string& id);
+
+private:
+    struct Table {
+        std::vector<std::pair<std::string, Ptr>> items;
+        std::unordered_map<std::string, std::size_t> index;
+        bool Has(const std::string& id) const { return index.count(id) != 0; }
+        bool Remove(const std::string& id);
+        void Add(const std::string& id, Ptr c);
+        void Clear() {
+            items.clear();
+            index.clear();
+        }
+    };
+    struct StaticRec {
+        int mask;
+        int collisionMask;
+        bool tile;
+        bool box;
+        bool marked; // tested-pair marks were present when the frame's pass began
+        int key;
+        TileRect area;
+        eng::Vector3 mn, mx;
+    };
+    void RunContacts();
+    void Purge(int key);
+    void RebuildStaticRecs();
+    bool RefreshStaticRecs(); // true when a tile rectangle changed
+
+    Table static_;
+    Table dynamic_;
+    std::vector<std::pair<std::string, Ptr>> toAddStatic_;
+    std::vector<std::pair<std::string, Ptr>> toAddDynamic_;
+    std::vector<std::string> toRmStatic_;
+    std::vector<std::string> toRmDynamic_;
+    std::unordered_map<std::string, int> keys_;
+    std::vector<StaticRec> staticRecs_;
+    // Static-tile colliders by tile column and by tile row (indices into the static table, ascending), and
+    // the others, which every dynamic collider meets. Rebuilt when the static table or a tile area changes.
+    std::unordered_map<int, std::vector<std::uint32_t>> byColumn_;
+    std::unordered_map<int, std::vector<std::uint32_t>> byRow_;
+    std::vector<std::uint32_t> untiled_;
+    std::vector<std::uint64_t> candidateBits_;
+    std::vector<std::uint32_t> candidates_;
+    void GatherCandidates(const orn::Int2& tile, int reachX, int reachY);
+    bool staticDirty_ = true;
+    bool started_ = false;
+    bool inUpdate_ = false;
+    bool destroyPending_ = false; // OnDestroy from a handler: the tables are emptied once Update ends
+};
+
+} // namespace skarn

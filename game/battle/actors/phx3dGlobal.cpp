@@ -1,0 +1,127 @@
+#include "game/battle/actors/phx3dGlobal.h"
+
+#include <dlfcn.h>
+
+#include <array>
+
+#include "framework/core/log/Logger.h"
+#include "game/battle/actors/phx3dEntries.h"
+#include "game/battle/actors/phxRegistry.h"
+
+namespace skarn {
+
+namespace {
+
+struct Bound {
+    void* fn = nullptr;
+    bool tried = false;
+};
+
+struct BindingState {
+    void* lib = nullptr;
+    bool libTried = false;
+    std::string file;
+    std::array<Bound, static_cast<std::size_t>(phxFn::Count)> entries{};
+    int lookups = 0;
+    phx3dGlobal::LogCallback log;
+    phx3dGlobal::AbortCallback abort;
+    bool pendingAbort = false;
+};
+
+BindingState& B() {
+    static BindingState state;
+    return state;
+}
+
+// Called by the library from inside a native call: nothing may unwind through it.
+extern "C" void PhxLogForwarder(const char* message) {
+    if (!B().log) {
+        return;
+    }
+    try {
+        B().log(message != nullptr ? message : "");
+    } catch (const std::exception& e) {
+        orn::Logger::LogException(e);
+    } catch (...) {
+        orn::Logger::LogError("phx3d log callback threw");
+    }
+}
+
+extern "C" void PhxAbortForwarder() { B().pendingAbort = true; }
+
+} // namespace
+
+void* phx3dGlobal::Entry(std::size_t slot, const char* name) {
+    Bound& e = B().entries[slot];
+    if (e.fn != nullptr) {
+        return e.fn;
+    }
+    if (!e.tried) {
+        e.tried = true;
+        if (!B().libTried) {
+            B().libTried = true;
+            const std::string file = B().file.empty() ? std::string("lib") + DLL_NAME + ".so" : B().file;
+            B().lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (B().lib == nullptr) {
+                const char* why = dlerror();
+                orn::Logger::LogError("phx3d library not loaded: {0}", why != nullptr ? why : file.c_str());
+            }
+        }
+        if (B().lib != nullptr) {
+            ++B().lookups;
+            e.fn = dlsym(B().lib, name);
+        }
+        if (e.fn != nullptr) {
+            return e.fn;
+        }
+        orn::Logger::LogError("phx3d entry point not bound: {0}", name);
+    }
+    throw phx3dException(std::string("phx3d entry point not bound: ") + name);
+}
+
+void phx3dGlobal::CheckAbort() {
+    if (!B().pendingAbort) {
+        return;
+    }
+    B().pendingAbort = false;
+    if (B().abort) {
+        auto cb = B().abort; // the callback may replace itself
+        cb();
+    }
+}
+
+void phx3dGlobal::Init() {
+    PHX_CALL(phx3d_init);
+    SetCustomAbortFunc(&phx3dGlobal::DefaultAbortFunc);
+    SetCustomLogger([](const std::string& m) { orn::Logger::LogError("{0}", m); });
+}
+
+void phx3dGlobal::DeInit() { PHX_CALL(phx3d_deinit); }
+
+void phx3dGlobal::SetCustomLogger(LogCallback cb) {
+    PHX_CALL(phx_set_custom_logger, &PhxLogForwarder);
+    B().log = std::move(cb);
+}
+
+void phx3dGlobal::SetCustomAbortFunc(AbortCallback cb) {
+    PHX_CALL(phx_set_custom_abort_fn, &PhxAbortForwarder);
+    B().abort = std::move(cb);
+}
+
+void phx3dGlobal::DefaultAbortFunc() { throw phx3dException("phx3d crashed"); }
+
+const phx3dGlobal::LogCallback& phx3dGlobal::logCallback() { return B().log; }
+const phx3dGlobal::AbortCallback& phx3dGlobal::abortCallback() { return B().abort; }
+
+void phx3dGlobal::SetLibraryFileForTest(std::string file) { B().file = std::move(file); }
+int phx3dGlobal::LookupCountForTest() { return B().lookups; }
+
+void phx3dGlobal::ResetForTest() {
+    phxRegistry::ResetForTest();
+    if (B().lib != nullptr) {
+        dlclose(B().lib);
+    }
+    B() = BindingState{};
+}
+
+} // namespace skarn

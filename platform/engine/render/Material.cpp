@@ -1,0 +1,49 @@
+#include "platform/engine/render/Material.h"
+
+namespace eng {
+
+Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) {
+    if (shader_) {
+        SetName(shader_->name());
+    }
+}
+
+Material::Material(const Material& o)
+    : Object(o), shader_(o.shader_), renderQueue_(o.renderQueue_), floats_(o.floats_), colors_(o.colors_),
+      textures_(o.textures_), offsets_(o.offsets_), scales_(o.scales_) {}
+
+void Material::SetShader(std::shared_ptr<Shader> s) { shader_ = std::move(s); }
+
+int Material::renderQueue() const {
+    if (renderQueue_ >= 0) {
+        return renderQueue_;
+    }
+    return shader_ ? shader_->renderQueue() : 2000;
+}
+
+float Material::GetFloat(const std::string& name) const {
+    auto it = floats_.find(name);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+Color Material::GetColor(const std::string& name) const {
+    auto it = colors_.find(name);
+    return it == colors_.end() ? Color{1, 1, 1, 1} : it->second;
+}
+
+Object* Material::GetTexture(const std::string& name) const {
+    auto it = textures_.find(name);
+    return it == textures_.end() ? nullptr : it->second.Get();
+}
+
+Vector2 Material::GetTextureOffset(const std::string& name) const {
+    auto it = offsets_.find(name);
+    return it == offsets_.end() ? Vector2{0, 0} : it->second;
+}
+
+Vector2 Material::GetTextureScale(const std::string& name) const {
+    auto it = scales_.find(name);
+    return it == scales_.end() ? Vector2{1, 1} : it->second;
+}
+
+} // namespace eng

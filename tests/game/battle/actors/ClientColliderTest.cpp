@@ -1,0 +1,402 @@
+// Client colliders: pair rules, contact bookkeeping through the world, and the collider components.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/scene/Actor.h"
+#include "game/battle/actors/ClientPhxColliderComp.h"
+#include "game/battle/actors/ClientPhxColliderUtil.h"
+#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/ClientPhxCollisionMask.h"
+#include "game/battle/actors/ColliderEvent.h"
+#include "game/battle/flow/TileHelper.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "tests/framework/core/support/CoreFixture.h"
+#include "tests/support/battle/BattleTables.h"
+
+namespace skarn {
+namespace {
+
+using M = ClientPhxCollisionMask;
+
+// Tile (i, j) of the 30 x 14 test map with 2-unit tiles, at its centre, on the ground.
+eng::Vector3 TileCentre(float i, float j) { return {-30.0f + 2 * i + 1, 0, -14.0f + 2 * j + 1}; }
+
+std::shared_ptr<ClientSpherePhxCollider> Sphere(const std::string& id, int mask, int cmask, eng::Vector3 c,
+                                                float r) {
+    auto s = std::make_shared<ClientSpherePhxCollider>(id);
+    s->Mask = mask;
+    s->CollisionMask = cmask;
+    s->Sphere.center = c;
+    s->Sphere.radius = r;
+    return s;
+}
+
+std::shared_ptr<ClientAABBPhxCollider> Box(const std::string& id, int mask, int cmask, eng::Vector3 c,
+                                           eng::Vector3 size) {
+    auto b = std::make_shared<ClientAABBPhxCollider>(id);
+    b->Mask = mask;
+    b->CollisionMask = cmask;
+    b->Bounds = eng::Bounds(c, size);
+    return b;
+}
+
+// A map element: a static-tile box over tiles [lb, rt].
+std::shared_ptr<ClientAABBPhxCollider> Element(const std::string& id, int mask, int cmask, orn::Int2 lb,
+                                               orn::Int2 rt) {
+    const eng::Vector3 a = TileCentre(static_cast<float>(lb.x), static_cast<float>(lb.y));
+    const eng::Vector3 b = TileCentre(static_cast<float>(rt.x), static_cast<float>(rt.y));
+    auto box = Box(id, mask, cmask, (a + b) * 0.5f,
+                   eng::Vector3(b.x - a.x + 2, 1, b.z - a.z + 2));
+    box->IsStaticTile = true;
+    box->SetTileRect(TileRect(lb, rt));
+    return box;
+}
+
+// Records every notification as "<receiver> <kind> <other>".
+struct Journal {
+    std::vector<std::string> lines;
+    void Watch(ClientPhxCollider& c) {
+        const std::string me = c.ID();
+        c.OnCollideEnterEvent.Subscribe([this, me](ClientPhxCollider& o) { lines.push_back(me + " enter " + o.ID()); });
+        c.OnCollideStayEvent.Subscribe([this, me](ClientPhxCollider& o) { lines.push_back(me + " stay " + o.ID()); });
+    }
+    std::vector<std::string> Take() { return std::exchange(lines, {}); }
+};
+
+class ClientColliderTest : public orn::testing::CoreFixture {
+protected:
+    ClientColliderTest() {
+        TileHelper::SetStaticParamsBy(test::BattleTables::MAP_ID);
+        world.OnStart();
+    }
+    ~ClientColliderTest() override {
+        world.OnDestroy();
+        TileHelper::ResetForTest();
+    }
+    test::BattleTables tables;
+    ClientPhxColliderWorld world;
+    Journal journal;
+};
+
+TEST_F(ClientColliderTest, MaskRuleDecidesWhichPairsCanTouch) {
+    struct Case {
+        const char* what;
+        int m1, c1, m2, c2;
+        bool touches;
+    };
+    const Case cases[] = {
+        {"tank and static barrier", M::TANK, 18, M::STATIC_BARRIER, 2, false},
+        {"bullet and grass", M::SKILL_ACTOR_CLIENT_SYN, 125, M::GRASS, 451, true},
+        {"tank and grass", M::TANK, 18, M::GRASS, 451, true},
+        {"tank and bullet", M::TANK, 18, M::SKILL_ACTOR_CLIENT_SYN, 125, true},
+        {"tank and tank", M::TANK, 18, M::TANK, 18, false},
+        {"turret and bullet", M::SKILL_SUMMON, 18, M::SKILL_ACTOR_CLIENT_SYN, 125, true},
+        {"explosion and grass", M::SKILL_EXPLODE, 16, M::GRASS, 451, true},
+        {"explosion and tank", M::SKILL_EXPLODE, 16, M::TANK, 18, false},
+        {"wall and bullet", M::STATIC_WALL, 0, M::SKILL_ACTOR_CLIENT_SYN, 125, false},
+        {"server actor and grass", M::SKILL_ACTOR_SERVER_SYN, 16, M::GRASS, 451, true},
+        {"bullet and destructible barrier", M::SKILL_ACTOR_CLIENT_SYN, 125, M::DESTRUCTIBLE_BARRIER, 2, true},
+    };
+    for (const auto& c : cases) {
+        ClientPhxColliderWorld w;
+        w.OnStart();
+        auto a = Sphere("a", c.m1, c.c1, {0, 0, 0}, 1);
+        auto b = Sphere("b", c.m2, c.c2, {0.5f, 0, 0}, 1);
+        int notes = 0;
+        a->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider&) { ++notes; });
+        b->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider&) { ++notes; });
+        w.AddDynamicCollider("a", a);
+        w.AddDynamicCollider("b", b);
+        w.Update();
+        EXPECT_EQ(notes, c.touches ? 2 : 0) << c.what;
+        EXPECT_EQ(ClientPhxColliderUtil::CheckCollisionMask(*a, *b), c.touches) << c.what;
+        w.OnDestroy();
+    }
+}
+
+TEST_F(ClientColliderTest, ShapesTouchAtTheBoundary) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<ClientPhxCollider> a, b;
+        bool touches;
+    };
+    const int m = M::TANK, cm = M::TANK;
+    const Case cases[] = {
+        {"sphere on a box face", Box("a", m, cm, {0, 0, 0}, {2, 2, 2}), Sphere("b", m, cm, {2, 0, 0}, 1), true},
+        {"sphere just off a box face", Box("a", m, cm, {0, 0, 0}, {2, 2, 2}), Sphere("b", m, cm, {2.01f, 0, 0}, 1),
+         false},
+        {"sphere near a box corner", Box("a", m, cm, {0, 0, 0}, {2, 2, 2}), Sphere("b", m, cm, {1.5f, 1.5f, 0}, 1),
+         true},
+        {"sphere off a box corner", Box("a", m, cm, {0, 0, 0}, {2, 2, 2}), Sphere("b", m, cm, {1.8f, 1.8f, 1.8f}, 1),
+         false},
+        {"box after sphere", Sphere("a", m, cm, {0, 0, 0}, 1), Box("b", m, cm, {0, 0, 1.5f}, {1, 1, 1}), true},
+        {"spheres touching", Sphere("a", m, cm, {0, 0, 0}, 1), Sphere("b", m, cm, {0, 3, 0}, 2), true},
+        {"spheres apart", Sphere("a", m, cm, {0, 0, 0}, 1), Sphere("b", m, cm, {0, 3.01f, 0}, 2), false},
+        {"boxes sharing a face", Box("a", m, cm, {0, 0, 0}, {2, 2, 2}), Box("b", m, cm, {2, 0, 0}, {2, 2, 2}), true},
+        {"boxes apart on one axis", Box("a", m, cm, {0, 0, 0}, {2, 2, 2}), Box("b", m, cm, {0, 0, 2.1f}, {2, 2, 2}),
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClientPhxColliderUtil::CheckShapes(*c.a, *c.b), c.touches) << c.what;
+        EXPECT_EQ(ClientPhxColliderUtil::CheckShapes(*c.b, *c.a), c.touches) << c.what;
+    }
+}
+
+TEST_F(ClientColliderTest, BulletInGrassEntersThenStaysAlsoAfterLeaving) {
+    auto grass = Element("grass", M::GRASS, 451, {5, 5}, {5, 5});
+    auto bullet = Sphere("bullet", M::SKILL_ACTOR_CLIENT_SYN, 125, TileCentre(5, 5), 0.2f);
+    journal.Watch(*grass);
+    journal.Watch(*bullet);
+    world.AddStaticCollider("grass", grass);
+    world.AddDynamicCollider("bullet", bullet);
+    world.Update();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"bullet enter grass", "grass enter bullet"}));
+    world.Update();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"bullet stay grass", "grass stay bullet"}));
+    bullet->Sphere.center = TileCentre(9, 9);
+    world.Update();
+    EXPECT_TRUE(journal.Take().empty());
+    bullet->Sphere.center = TileCentre(5, 5);
+    world.Update();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"bullet stay grass", "grass stay bullet"}));
+}
+
+TEST_F(ClientColliderTest, DynamicPairsAreNotifiedOncePerFrameFirstVisitedFirst) {
+    auto d = Sphere("d", M::TANK, 18, {0, 0, 0}, 1);
+    auto e = Sphere("e", M::SKILL_ACTOR_CLIENT_SYN, 125, {0.5f, 0, 0}, 1);
+    auto wall = Box("left_wall", M::STATIC_WALL, 0, {0, 0, 0}, {100, 100, 100});
+    journal.Watch(*d);
+    journal.Watch(*e);
+    journal.Watch(*wall);
+    world.AddStaticCollider("left_wall", wall);
+    world.AddDynamicCollider("d", d);
+    world.AddDynamicCollider("e", e);
+    world.Update();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"d enter e", "e enter d"}));
+    world.Update();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"d stay e", "e stay d"}));
+}
+
+TEST_F(ClientColliderTest, TilePreTestMeasuresFromTheElementsTiles) {
+    struct Case {
+        const char* what;
+        orn::Int2 lb, rt;
+        eng::Vector3 at;
+        float r;
+        bool tested; // passed masks and tiles: the pair is recorded as checked
+    };
+    const Case cases[] = {
+        {"two tiles along x, same row", {5, 5}, {5, 5}, TileCentre(7, 5), 0.5f, true},
+        {"three tiles along both", {5, 5}, {5, 5}, TileCentre(8, 8), 0.5f, false},
+        {"three along x only", {5, 5}, {5, 5}, TileCentre(8, 5), 0.5f, true},
+        {"far tile of a six-tile grass", {5, 5}, {10, 5}, TileCentre(10, 6), 0.5f, true},
+        {"three past the far tile", {5, 5}, {10, 5}, TileCentre(13, 8), 0.5f, false},
+    };
+    for (const auto& c : cases) {
+        ClientPhxColliderWorld w; // assigns the keys
+        auto s = Element("s", M::GRASS, 451, c.lb, c.rt);
+        auto o = Sphere("o", M::SKILL_ACTOR_CLIENT_SYN, 125, c.at, c.r);
+        w.AddStaticCollider("s", s);
+        w.AddDynamicCollider("o", o);
+        ClientPhxCollider& sb = *s; // the full pair test, not the shape overload of the derived types
+        ClientPhxCollider& ob = *o;
+        (void)ClientPhxColliderUtil::CheckCollide(sb, ob);
+        EXPECT_EQ(s->ContainsChecked(o->Key()), c.tested) << c.what;
+        EXPECT_EQ(o->ContainsChecked(s->Key()), c.tested) << c.what;
+        // Tested once a frame: a second test of the pair is false.
+        EXPECT_FALSE(ClientPhxColliderUtil::CheckCollide(ob, sb)) << c.what;
+    }
+}
+
+TEST_F(ClientColliderTest, BulletOverTheFarTileOfSixTileGrassTouches) {
+    auto grass = Element("grass", M::GRASS, 451, {5, 5}, {10, 5});
+    auto bullet = Sphere("bullet", M::SKILL_ACTOR_CLIENT_SYN, 125, TileCentre(10, 5), 0.2f);
+    journal.Watch(*grass);
+    world.AddStaticCollider("grass", grass);
+    world.AddDynamicCollider("bullet", bullet);
+    world.Update();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"grass enter bullet"}));
+}
+
+TEST_F(ClientColliderTest, StaticPartnersAreMetInTableOrderWhateverTheirTiles) {
+    // Inserted far tile first: the notifications follow the table, not the tile buckets.
+    auto east = Element("east", M::GRASS, 451, {6, 5}, {6, 5});
+    auto west = Element("west", M::DESTRUCTIBLE_BARRIER, 2, {5, 5}, {5, 5});
+    auto base = Element("base", M::BASE, 2, {5, 6}, {5, 6});
+    auto bullet = Sphere("bullet", M::SKILL_ACTOR_CLIENT_SYN, 125, TileCentre(5.5f, 5.5f), 1.0f);
+    journal.Watch(*bullet);
+    world.AddStaticCollider("east", east);
+    world.AddStaticCollider("base", base);
+    world.AddStaticCollider("west", west);
+    world.AddDynamicCollider("bullet", bullet);
+    world.Update();
+    EXPECT_EQ(journal.Take(),
+              (std::vector<std::string>{"bullet enter east", "bullet enter base", "bullet enter west"}));
+
+    // A static collider whose tiles change after it was added is found at its new place.
+    auto grass = Element("grass", M::GRASS, 451, {20, 10}, {20, 10});
+    world.AddStaticCollider("grass", grass);
+    world.Update();
+    journal.Take();
+    const eng::Vector3 far = TileCentre(12, 12);
+    bullet->Sphere.center = far;
+    grass->Bounds.center = far;
+    grass->SetTile({12, 12});
+    world.Update();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"bullet enter grass"}));
+}
+
+TEST_F(ClientColliderTest, PendingChangesApplyRemovalsBeforeAdditions) {
+    struct Case {
+        const char* what;
+        bool removeFirst;
+    };
+    for (const auto& c : {Case{"remove then add", true}, Case{"add then remove", false}}) {
+        ClientPhxColliderWorld w;
+        w.OnStart();
+        auto first = Sphere("x", M::TANK, 18, {}, 1);
+        w.AddDynamicCollider("x", first);
+        w.Update();
+        auto second = Sphere("x", M::TANK, 18, {}, 1);
+        if (c.removeFirst) {
+            w.RemoveDynamicCollider("x");
+            w.AddDynamicCollider("x", second);
+        } else {
+            w.AddDynamicCollider("x", second);
+            w.RemoveDynamicCollider("x");
+        }
+        w.Update();
+        EXPECT_EQ(w.GetCollider("x"), second.get()) << c.what;
+        w.RemoveStaticCollider("nothing"); // not live: ignored
+        w.Update();
+        EXPECT_EQ(w.DynamicColliders().size(), 1u) << c.what;
+    }
+    // A live id keeps its collider.
+    auto live = Sphere("y", M::TANK, 18, {}, 1);
+    world.AddDynamicCollider("y", live);
+    world.Update();
+    world.AddDynamicCollider("y", Sphere("y", M::TANK, 18, {}, 1));
+    world.Update();
+    EXPECT_EQ(world.GetCollider("y"), live.get());
+}
+
+TEST_F(ClientColliderTest, DuplicateDynamicAddLogsOnceAndTheLaterWins) {
+    auto a = Sphere("t", M::TANK, 18, {}, 1);
+    auto b = Sphere("t", M::TANK, 18, {}, 1);
+    th().ClearLines();
+    world.AddDynamicCollider("t", a);
+    world.AddDynamicCollider("t", b);
+    world.Update();
+    EXPECT_EQ(th().CountLines(eng::LogKind::Error), 1);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "add duplicate dynamic collider:t"));
+    EXPECT_EQ(world.GetCollider("t"), b.get());
+}
+
+TEST_F(ClientColliderTest, ReturningCollidersAndReusedIdsAreEnteredAgain) {
+    auto grass = Element("grass", M::GRASS, 451, {5, 5}, {5, 5});
+    auto tank = Sphere("tank", M::TANK, 18, TileCentre(5, 5), 0.5f);
+    journal.Watch(*grass);
+    journal.Watch(*tank);
+    world.AddStaticCollider("grass", grass);
+    world.AddDynamicCollider("tank", tank);
+    world.Update();
+    journal.Take();
+    // Death and respawn: the tank leaves and the same collider comes back.
+    world.RemoveDynamicCollider("tank");
+    world.Update();
+    EXPECT_FALSE(grass->Remembers(tank->Key()));
+    EXPECT_TRUE(tank->Remembers(grass->Key())); // the tank keeps its own contacts
+    world.AddDynamicCollider("tank", tank);
+    world.Update();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"tank stay grass", "grass enter tank"}));
+
+    // A projectile id reused after removal: a new collider under the same id gets enter.
+    auto bullet = Sphere("b1", M::SKILL_ACTOR_CLIENT_SYN, 125, TileCentre(5, 5), 0.2f);
+    world.AddDynamicCollider("b1", bullet);
+    world.Update();
+    world.RemoveDynamicCollider("b1");
+    world.Update();
+    auto again = Sphere("b1", M::SKILL_ACTOR_CLIENT_SYN, 125, TileCentre(5, 5), 0.2f);
+    journal.Watch(*again);
+    journal.Take();
+    world.AddDynamicCollider("b1", again);
+    world.Update();
+    const auto lines = journal.Take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "grass enter b1"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "b1 enter grass"), lines.end());
+    bullet.reset(); // the first one is gone: nothing remembers it any more
+    world.Update();
+}
+
+TEST_F(ClientColliderTest, ExitNeedsASubscriberAndHandlersAreContained) {
+    auto grass = Element("grass", M::GRASS, 451, {5, 5}, {5, 5});
+    auto bullet = Sphere("bullet", M::SKILL_ACTOR_CLIENT_SYN, 125, TileCentre(5, 5), 0.2f);
+    std::vector<std::string> exits;
+    grass->OnCollideEnterEvent.Subscribe([](ClientPhxCollider&) { throw std::runtime_error("handler fault"); });
+    const int sub = bullet->OnCollideExitEvent.Subscribe([&](ClientPhxCollider& o) { exits.push_back(o.ID()); });
+    world.AddStaticCollider("grass", grass);
+    world.AddDynamicCollider("bullet", bullet);
+    world.Update();
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Exception, "handler fault"));
+    bullet->Sphere.center = TileCentre(20, 10);
+    world.Update();
+    EXPECT_EQ(exits, (std::vector<std::string>{"grass"}));
+    EXPECT_FALSE(bullet->Remembers(grass->Key()));
+    EXPECT_TRUE(grass->Remembers(bullet->Key())); // no exit subscriber: remembered
+    bullet->OnCollideExitEvent.Unsubscribe(sub);
+
+    // A handler that shuts the world down ends the update safely.
+    auto other = Sphere("other", M::SKILL_ACTOR_CLIENT_SYN, 125, TileCentre(5, 5), 0.2f);
+    other->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider&) { world.OnDestroy(); });
+    world.AddDynamicCollider("other", other);
+    world.Update();
+    EXPECT_TRUE(world.DynamicColliders().empty());
+    world.Update(); // stopped: nothing runs
+}
+
+TEST_F(ClientColliderTest, ComponentsFollowTheirObject) {
+    orn::Actor actor;
+    auto* go = eng::SceneObject::Create("tank");
+    actor.SetGo(go);
+    actor.SetActive(true);
+    go->transform()->SetPosition({4, 0, 6});
+
+    ClientSpherePhxColliderComp tank(Sphere("t", M::TANK, 18, {}, 0.75f));
+    tank.SetOwner(&actor);
+    tank.EntityCenter = {0, -0.5f, 0};
+    tank.Update();
+    EXPECT_FLOAT_EQ(tank.SphereCollider()->Sphere.center.x, 4);
+    EXPECT_FLOAT_EQ(tank.SphereCollider()->Sphere.center.y, 0.75f); // r above the ground point
+    EXPECT_FLOAT_EQ(tank.SphereCollider()->Sphere.center.z, 6);
+    EXPECT_EQ(tank.SphereCollider()->Sphere.radius, 0.75f);
+
+    ClientAABBPhxColliderComp barrier(Box("b", M::STATIC_BARRIER, 2, {1, 1, 1}, {2, 2, 2}));
+    barrier.SetOwner(&actor);
+    barrier.Static = true;
+    barrier.Update();
+    EXPECT_EQ(barrier.AABBCollider()->Bounds.center.x, 1);
+
+    ClientAABBPhxColliderComp turret(Box("u", M::SKILL_SUMMON, 18, {0, 3, 0}, {1, 2, 1}));
+    turret.SetOwner(&actor);
+    turret.constraintY = true;
+    turret.Update();
+    EXPECT_EQ(turret.AABBCollider()->Bounds.center.x, 4);
+    EXPECT_EQ(turret.AABBCollider()->Bounds.center.y, 3); // height kept
+    EXPECT_EQ(turret.AABBCollider()->Bounds.size().y, 2);
+    EXPECT_EQ(turret.ID(), "ClientAABBPhxColliderComp");
+
+    turret.SetActive(false);
+    go->transform()->SetPosition({9, 0, 9});
+    turret.Update();
+    EXPECT_EQ(turret.AABBCollider()->Bounds.center.x, 4);
+
+    ColliderEvent ev(ColliderEvent::ON_TRIGGER_ENTER, static_cast<eng::Component*>(nullptr));
+    EXPECT_EQ(ev.Name(), "ColliderEvent.OnTriggerEnter");
+}
+
+} // namespace
+} // namespace skarn
