@@ -263,6 +263,7 @@ TEST_F(LoginThreadedTest, ReadyLateStillSendsButAfterThirtySecondsTheFatalPanelS
     EXPECT_TRUE(Logged("init login delegate failed with timeout"));
     EXPECT_TRUE(Shown("Fatal"));
     EXPECT_TRUE(Shown("Fatal/Body/Remark"));
+    EXPECT_EQ(TextOf("Fatal/Body/Remark"), orn::Localization::GetLocFormatString("ID_LOGIN_ERROR_CODE", std::vector<std::string>{"-1"}));
 
     // Leaving the step ends its wait: no fatal panel follows over the next step.
     j.clear();
@@ -272,7 +273,6 @@ TEST_F(LoginThreadedTest, ReadyLateStillSendsButAfterThirtySecondsTheFatalPanelS
     st().StateManager()->ChangeState("init_services");
     th().StepFor(30.5);
     EXPECT_FALSE(Shown("Fatal"));
-    EXPECT_EQ(TextOf("Fatal/Body/Remark"), orn::Localization::GetLocFormatString("ID_LOGIN_ERROR_CODE", std::vector<std::string>{"-1"}));
 }
 
 TEST_F(LoginThreadedTest, RepliesDecideBetweenReviewUpdateRegionAndPlay) {
