@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "framework/core/app/SafeAction.h"
 #include "framework/core/scene/Actor.h"
+#include "game/services/GizmosService.h"
+#include "game/services/ServiceHelper.h"
+#include "platform/engine/debug/Gizmos.h"
 #include "game/battle/actors/phxBody.h"
 #include "game/battle/actors/phxCollider.h"
 #include "game/battle/flow/BattleHelper.h"
@@ -35,7 +39,12 @@ void EntityComp::SetActive(bool a) {
     orn::ActorComp::SetActive(a);
 }
 
-void EntityComp::OnDestroy() {}
+void EntityComp::OnDestroy() {
+    eng::SceneObject* go = gizmoGo_.Get();
+    GizmosService* gizmos = ServiceHelper::GizmosService();
+    if (go != nullptr && gizmos != nullptr) gizmos->RemoveGizmosBehaviour(go);
+    gizmoGo_.Reset();
+}
 
 eng::Vector3 EntityComp::Center() const { return body_ ? body_->Position().ToVector3() : eng::Vector3(); }
 void EntityComp::SetCenter(eng::Vector3 v) {
@@ -194,6 +203,16 @@ void EntityComp::OnResLoaded(orn::ActorLoader&, eng::SceneObject* go, int) {
     }
     trans_ = go->transform();
     UpdateTrans();
+    // With the debug gizmos on, the collider shows as a red wire sphere.
+    if (GizmosService* gizmos = ServiceHelper::GizmosService()) {
+        gizmos->AddGizmosBehaviour(go, orn::SafeAction::Wrap<>(this, [this] {
+            if (const auto g = DrawGizmos()) {
+                eng::Gizmos::SetColor(g->color);
+                eng::Gizmos::DrawWireSphere(g->center, g->radius);
+            }
+        }));
+        gizmoGo_ = go;
+    }
 }
 
 std::optional<EntityComp::GizmoSphere> EntityComp::DrawGizmos() const {

@@ -78,6 +78,7 @@ private:
 
     std::shared_ptr<phxBody> body_;
     eng::Weak<eng::Transform> trans_;
+    eng::Weak<eng::SceneObject> gizmoGo_;
     LerpData lerpStart_;
     LerpData lerpCurrent_;
     std::vector<LerpData> lerpEndQueue_; // ascending end time, one entry per time

@@ -13,6 +13,8 @@ namespace {
 
 struct DrawerList : HostExtensionBase {
     std::vector<GizmoDrawer*> drawers;
+    Color color = Color::white();
+    std::vector<GizmoSphereRecord> spheres;
 };
 
 DrawerList* List() {
@@ -49,6 +51,24 @@ void Gizmos::DrawAll() {
             Debug::LogError("gizmo drawer failed");
         }
     }
+}
+
+void Gizmos::SetColor(Color c) {
+    if (DrawerList* l = List()) l->color = c;
+}
+
+void Gizmos::DrawWireSphere(Vector3 center, float radius) {
+    if (DrawerList* l = List()) l->spheres.push_back({center, radius, l->color});
+}
+
+const std::vector<GizmoSphereRecord>& Gizmos::WireSpheres() {
+    static const std::vector<GizmoSphereRecord> none;
+    DrawerList* l = List();
+    return l ? l->spheres : none;
+}
+
+void Gizmos::ClearRecords() {
+    if (DrawerList* l = List()) l->spheres.clear();
 }
 
 } // namespace eng

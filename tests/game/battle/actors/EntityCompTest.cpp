@@ -3,7 +3,12 @@
 
 #include <cmath>
 
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
 #include "framework/core/scene/Actor.h"
+#include "game/services/GizmosBehaviour.h"
+#include "game/services/GizmosService.h"
+#include "platform/engine/debug/Gizmos.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/actors/phxBody.h"
@@ -186,6 +191,33 @@ TEST_F(EntityCompTest, GizmoSphereAtTheColliderCentre) {
     EXPECT_EQ(g->radius, 0.75f);
     EXPECT_EQ(g->color.r, 1);
     EXPECT_EQ(g->color.g, 0);
+}
+
+TEST_F(EntityCompTest, WithTheGizmoServiceTheColliderIsDrawnUntilTheComponentGoes) {
+    orn::App::Start(orn::App::AppConfig{});
+    auto* gizmos = orn::App::GameMgr().AddService(std::make_unique<GizmosService>());
+    ASSERT_NE(gizmos, nullptr);
+    EntityComp& e = Make(phxFactory::CreateBallBody(*world, 0.75f));
+    e.SetCenter({1, 2, 3});
+    go->SetActive(true); // shown, as an actor in play is
+    th().Step();
+    ASSERT_NE(go->GetComponent<GizmosBehaviour>(), nullptr);
+    ASSERT_TRUE(e.DrawGizmos().has_value());
+    eng::Gizmos::DrawAll();
+    ASSERT_EQ(eng::Gizmos::WireSpheres().size(), 1u);
+    const eng::GizmoSphereRecord& s = eng::Gizmos::WireSpheres()[0];
+    EXPECT_EQ(s.center.y, 3);
+    EXPECT_EQ(s.center.z, 2);
+    EXPECT_EQ(s.radius, 0.75f);
+    EXPECT_EQ(s.color.r, 1);
+    EXPECT_EQ(s.color.g, 0);
+    comp->OnDestroy();
+    th().Step();
+    eng::Gizmos::ClearRecords();
+    eng::Gizmos::DrawAll();
+    EXPECT_TRUE(eng::Gizmos::WireSpheres().empty());
+    comp.reset();
+    orn::App::Destroy();
 }
 
 } // namespace
