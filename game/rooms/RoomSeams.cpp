@@ -1,41 +1,15 @@
 #include "game/rooms/RoomSeams.h"
 
-#include "framework/core/app/App.h"
-#include "framework/core/app/GameMgr.h"
-#include "framework/core/scene/SceneMgr.h"
+#include "game/ui/SeamLookup.h"
 
 namespace skarn::seams {
-namespace {
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
-} // namespace
 
-IRankPointSource* RankPointSource() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetModel<IRankPointSource>() : nullptr;
-}
-IChestConfigSink* ChestConfigSink() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetModel<IChestConfigSink>() : nullptr;
-}
-IGarageOpener* GarageOpener() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetController<IGarageOpener>() : nullptr;
-}
-ILocalUser* LocalUser() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetModel<ILocalUser>() : nullptr;
-}
-IMatchInfoSink* MatchInfoSink() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetModel<IMatchInfoSink>() : nullptr;
-}
-IGarageCars* GarageCars() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetModel<IGarageCars>() : nullptr;
-}
+IRankPointSource* RankPointSource() { return FirstModel<IRankPointSource>(); }
+IChestConfigSink* ChestConfigSink() { return FirstModel<IChestConfigSink>(); }
+IGarageOpener* GarageOpener() { return FirstController<IGarageOpener>(); }
+ILocalUser* LocalUser() { return FirstModel<ILocalUser>(); }
+IMatchInfoSink* MatchInfoSink() { return FirstModel<IMatchInfoSink>(); }
+IGarageCars* GarageCars() { return FirstModel<IGarageCars>(); }
 IRenderStageHost* RenderStageHost() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->SceneMgr().GetRenderMgr<IRenderStageHost>() : nullptr;

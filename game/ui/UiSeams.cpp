@@ -1,39 +1,17 @@
 #include "game/ui/UiSeams.h"
 
-#include "framework/core/app/App.h"
-#include "framework/core/app/GameMgr.h"
 #include "framework/core/log/ToText.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/text/Localization.h"
+#include "game/ui/SeamLookup.h"
 
 namespace skarn::seams {
-namespace {
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
-} // namespace
 
-IRedeemerFlight* RedeemerFlight() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetController<IRedeemerFlight>() : nullptr;
-}
-IGarbageCollector* GarbageCollector() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetService<IGarbageCollector>() : nullptr;
-}
-IMatchLoadingModel* MatchLoadingModel() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetModel<IMatchLoadingModel>() : nullptr;
-}
-ITutorialBridge* TutorialBridge() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetController<ITutorialBridge>() : nullptr;
-}
-ITutorialTargets* TutorialTargets() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetController<ITutorialTargets>() : nullptr;
-}
+IRedeemerFlight* RedeemerFlight() { return FirstController<IRedeemerFlight>(); }
+IGarbageCollector* GarbageCollector() { return FirstService<IGarbageCollector>(); }
+IMatchLoadingModel* MatchLoadingModel() { return FirstModel<IMatchLoadingModel>(); }
+ITutorialBridge* TutorialBridge() { return FirstController<ITutorialBridge>(); }
+ITutorialTargets* TutorialTargets() { return FirstController<ITutorialTargets>(); }
 orn::GUIFrameMgr* FrameMgr() {
     orn::GUIMgr* gui = orn::GUIMgr::Instance();
     return gui ? &gui->GUIFrameMgr() : nullptr;

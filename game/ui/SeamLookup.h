@@ -1,0 +1,27 @@
+#pragma once
+// How a seam finds its owner: the first registered module of a registry that implements it (registries walk in
+// registration order), or null when no application or owner exists. Main thread only.
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/scene/SceneMgr.h"
+
+namespace skarn::seams {
+
+inline orn::GameMgr* Gm() {
+    orn::App* app = orn::App::Instance();
+    return app ? app->GetGameMgr() : nullptr;
+}
+template <class T> T* FirstModel() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetModel<T>() : nullptr;
+}
+template <class T> T* FirstController() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetController<T>() : nullptr;
+}
+template <class T> T* FirstService() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetService<T>() : nullptr;
+}
+
+} // namespace skarn::seams
