@@ -21,6 +21,7 @@
 #include "game/startup/config/AppDef.h"
 #include "game/startup/login/LoginState.h"
 #include "game/startup/login/LoginTemplates.h"
+#include "game/ui/UiTemplates.h"
 
 namespace skarn {
 
@@ -48,6 +49,7 @@ void InstallLoginStateFactory() {
         // The log-in's screens ship with the client: the current host's catalogue gets them before the first
         // step loads them.
         LoginTemplates::Register();
+        UiTemplates::Register();
         return std::make_unique<LoginState>(server, user, std::make_unique<CoreLoginDelegate>());
     };
 }

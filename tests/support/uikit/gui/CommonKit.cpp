@@ -1,10 +1,8 @@
 #include "tests/support/uikit/gui/CommonKit.h"
 
-#include "framework/ui/screens/CommonToast.h"
-#include "framework/ui/widget/OrnEmptyRaycast.h"
+#include "framework/ui/screens/ScreenTemplates.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
-#include "platform/engine/ui/tween/Tweener.h"
 #include "tests/support/uikit/gui/GuiKit.h"
 
 namespace guikit {
@@ -26,42 +24,19 @@ void Centre(eng::SceneObject& o, eng::Vector2 size) {
     rt->SetAnchoredPosition({0.0f, 0.0f});
 }
 
-template <class T> T Idle() {
-    T t;
-    t.SetEnabled(false);
-    return t;
-}
-
 } // namespace
 
+// The shipped templates, under the kit's names.
 uikit::Tpl BlockScreen() {
-    orn::OrnEmptyRaycast blocker;
-    blocker.raycastTarget = false;
-    uikit::Tpl t("ui_block_screen");
-    t.Root(blocker).Child("Loading", eng::Image{});
-    t.With([](eng::SceneObject& root) {
-        Stretch(root);
-        Centre(*At(root, "Loading"), {64.0f, 64.0f});
-        At(root, "Loading")->SetActive(false);
-    });
-    return t;
+    return orn::ScreenTemplates::BlockScreen();
 }
 
 uikit::Tpl ToastScreen() {
-    uikit::Tpl t("ui_common_toast");
-    t.With([](eng::SceneObject& root) { Stretch(root); });
-    return t;
+    return orn::ScreenTemplates::ToastScreen();
 }
 
 uikit::Tpl ToastItem() {
-    uikit::Tpl t("CommonToastItem");
-    t.Root(eng::CanvasGroup{}, Idle<eng::TweenPosition>(), Idle<eng::TweenAlpha>(), orn::CommonToastItem{})
-        .Child("Content", eng::Text{}, Idle<eng::TweenAlpha>());
-    t.With([](eng::SceneObject& root) {
-        Centre(root, {400.0f, 60.0f});
-        Stretch(*At(root, "Content"));
-    });
-    return t;
+    return orn::ScreenTemplates::ToastItem();
 }
 
 uikit::Tpl Tooltip() {

@@ -1,5 +1,6 @@
 #pragma once
-// Kit templates of the common screens: block screen, toast screen and item, tooltip.
+// Kit templates of the common screens: block screen, toast screen and item (the shipped ones,
+// orn::ScreenTemplates), tooltip.
 // - BlockScreen(): "ui_block_screen", a full-screen root with an OrnEmptyRaycast (raycast target off) and
 //   an inactive child "Loading" (Image).
 // - ToastScreen(): "ui_common_toast", an empty full-screen root.

@@ -6,6 +6,7 @@
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerItem.h"
 #include "game/ui/RedeemerToast.h"
+#include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
@@ -38,44 +39,11 @@ void AddButton(uikit::Tpl& t, const std::string& path) {
 } // namespace
 
 void AddPriceButton(uikit::Tpl& t, const std::string& path, bool withButton) {
-    if (withButton)
-        t.Child(path, eng::Image{}, eng::Button{}, skarn::PriceButton{});
-    else
-        t.Child(path, skarn::PriceButton{});
-    t.Child(path + "/Content", eng::Text{})
-        .Child(path + "/Icon", orn::OrnImage{})
-        .Child(path + "/Price", eng::Text{})
-        .Child(path + "/CommonBG", eng::Image{})
-        .Child(path + "/DiamondBG", eng::Image{});
-    t.With([path, withButton](eng::SceneObject& root) {
-        eng::SceneObject* o = At(root, path);
-        auto* pb = o->GetComponent<skarn::PriceButton>();
-        pb->txtContent = At(*o, "Content")->GetComponent<eng::Text>();
-        pb->imgIcon = At(*o, "Icon")->GetComponent<orn::OrnImage>();
-        pb->txtPrice = At(*o, "Price")->GetComponent<eng::Text>();
-        pb->imgCommonBG = At(*o, "CommonBG");
-        pb->imgDiamondBG = At(*o, "DiamondBG");
-        if (withButton) pb->btnPrice = o->GetComponent<eng::Button>();
-    });
+    skarn::UiTemplates::AddPriceButton(t, path, withButton);
 }
 
 uikit::Tpl CommonDialog(bool animated) {
-    uikit::Tpl t("ui_common_dialog");
-    t.Root()
-        .Child("Title/Text", eng::Text{})
-        .Child("Body/Content", eng::Text{})
-        .Child("Body/Remark", eng::Text{})
-        .Child("Body/Redeemer/Image", orn::OrnImage{})
-        .Child("Body/Redeemer/Text", eng::Text{});
-    for (const char* slot : {"Redeemer", "Redeemer (1)", "Redeemer (2)"}) {
-        const std::string base = std::string("Body/Redeemers/") + slot;
-        t.Child(base + "/IconBG/Icon", orn::OrnImage{}).Child(base + "/Quantity", eng::Text{});
-    }
-    t.Child("Body/ToggleWrapper/Toggle", eng::Toggle{}).Child("Body/ToggleWrapper/Toggle/Label", eng::Text{});
-    AddButton(t, "BottomButtons/Cancel");
-    AddButton(t, "BottomButtons/Confirm");
-    AddPriceButton(t, "BottomButtons/Purchase");
-    t.With([](eng::SceneObject& root) { guikit::Stretch(root); });
+    uikit::Tpl t = skarn::UiTemplates::CommonDialog();
     Animate(t, animated);
     return t;
 }
@@ -127,18 +95,11 @@ uikit::Tpl RedeemerItemTpl() {
 }
 
 uikit::Tpl RedeemerToastItemTpl() {
-    uikit::Tpl t("RedeemerToastItem");
-    t.Root(eng::CanvasGroup{}, eng::TweenPosition{}, eng::TweenAlpha{}, skarn::RedeemerToastItem{})
-        .Child("Icon", eng::Image{})
-        .Child("Name", eng::Text{})
-        .Child("Amount", eng::Text{});
-    return t;
+    return skarn::UiTemplates::RedeemerToastItemTpl();
 }
 
 uikit::Tpl RedeemerToastScreen() {
-    uikit::Tpl t("ui_redeemer_toast");
-    t.Root();
-    return t;
+    return skarn::UiTemplates::RedeemerToastScreen();
 }
 
 uikit::Tpl MatchLoadingScreen() {
@@ -161,9 +122,7 @@ uikit::Tpl MatchLoadingScreen() {
 }
 
 uikit::Tpl FadeScreen(const std::string& name) {
-    uikit::Tpl t(name);
-    t.Root(eng::CanvasGroup{});
-    return t;
+    return skarn::UiTemplates::FadeScreen(name);
 }
 
 } // namespace skarnkit

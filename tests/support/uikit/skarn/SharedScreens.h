@@ -1,5 +1,6 @@
 #pragma once
-// Templates of the game's shared screens with the child names their logics look up.
+// Templates of the game's shared screens with the child names their logics look up. AddPriceButton,
+// CommonDialog, the redeemer toast and FadeScreen are the shipped ones (skarn::UiTemplates).
 // - `animated` adds a frame transition whose clip events end each transition in its third frame.
 #include <string>
 #include <utility>

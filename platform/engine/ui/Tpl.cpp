@@ -1,12 +1,12 @@
-#include "tests/support/uikit/Tpl.h"
+#include "platform/engine/ui/Tpl.h"
 
-namespace uikit {
+namespace eng {
 
-eng::SceneObject* Tpl::Ensure(eng::SceneObject& root, std::string_view path) {
-    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) {
-        root.AddComponent<eng::RectTransform>();
+SceneObject* Tpl::Ensure(SceneObject& root, std::string_view path) {
+    if (dynamic_cast<RectTransform*>(root.transform()) == nullptr) {
+        root.AddComponent<RectTransform>();
     }
-    eng::SceneObject* cur = &root;
+    SceneObject* cur = &root;
     while (!path.empty()) {
         auto slash = path.find('/');
         std::string_view part = path.substr(0, slash);
@@ -14,10 +14,10 @@ eng::SceneObject* Tpl::Ensure(eng::SceneObject& root, std::string_view path) {
         if (part.empty()) {
             continue;
         }
-        eng::Transform* next = cur->transform()->Find(part);
+        Transform* next = cur->transform()->Find(part);
         if (next == nullptr) {
-            eng::SceneObject* o = eng::SceneObject::Create(part, cur->transform());
-            o->AddComponent<eng::RectTransform>();
+            SceneObject* o = SceneObject::Create(part, cur->transform());
+            o->AddComponent<RectTransform>();
             cur = o;
         } else {
             cur = next->sceneObject();
@@ -26,12 +26,12 @@ eng::SceneObject* Tpl::Ensure(eng::SceneObject& root, std::string_view path) {
     return cur;
 }
 
-eng::TemplateBuilder Tpl::Builder() const {
+TemplateBuilder Tpl::Builder() const {
     auto steps = steps_;
     auto wiring = wiring_;
-    return [steps, wiring](eng::SceneObject& root) {
+    return [steps, wiring](SceneObject& root) {
         for (const Step& s : steps) {
-            eng::SceneObject* o = Ensure(root, s.path);
+            SceneObject* o = Ensure(root, s.path);
             for (const auto& add : s.adders) {
                 add(*o);
             }
@@ -42,4 +42,4 @@ eng::TemplateBuilder Tpl::Builder() const {
     };
 }
 
-} // namespace uikit
+} // namespace eng

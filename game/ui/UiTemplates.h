@@ -1,0 +1,30 @@
+#pragma once
+// The game's shared frame templates that ship with the client, added to the host's built-in template
+// catalogue under their asset names ("<name>.prefab"), with the child names their logics look up:
+// - FadeScreen(name): a screen whose root holds a canvas group (for fades); shipped as "ui_reconn_stage".
+// - CommonDialog(): "ui_common_dialog", title, text, remark, one redeemer and a row of three, a toggle, the
+//   buttons "BottomButtons/Cancel" and "Confirm" (each with "IconText/Text") and the price button
+//   "BottomButtons/Purchase"; stretched full screen.
+// - RedeemerToastItemTpl(): "RedeemerToastItem", position and alpha tweeners, a canvas group and the toast
+//   item on the root, with "Icon" (image), "Name" and "Amount".
+// - RedeemerToastScreen(): the bare "ui_redeemer_toast".
+// - Main thread only. Register is idempotent per host and keeps a template already registered by that name.
+#include <string>
+
+#include "platform/engine/ui/Tpl.h"
+
+namespace skarn {
+
+class UiTemplates {
+public:
+    // A price button at `path` with the parts "Content", "Icon", "Price", "CommonBG" and "DiamondBG",
+    // wired to its PriceButton; `withButton` adds the Image and Button it clicks through.
+    static void AddPriceButton(eng::Tpl& t, const std::string& path, bool withButton = true);
+    static eng::Tpl FadeScreen(const std::string& name);
+    static eng::Tpl CommonDialog();
+    static eng::Tpl RedeemerToastItemTpl();
+    static eng::Tpl RedeemerToastScreen();
+    static void Register();
+};
+
+} // namespace skarn

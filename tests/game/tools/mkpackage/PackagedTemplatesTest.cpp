@@ -1,0 +1,112 @@
+// The frames the shipped package lists in "ui.bundle", read back from the built package by the bundle reader
+// as the client reads them: each is a copy of a shipped template, with the parts its screen binds.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "framework/ui/frames/GUIAppFactory.h"
+#include "framework/ui/frames/GUIMgr.h"
+#include "framework/ui/screens/CommonToast.h"
+#include "framework/ui/widget/OrnEmptyRaycast.h"
+#include "game/startup/login/LoginTemplates.h"
+#include "game/tools/mkpackage/lib/MkPackage.h"
+#include "game/ui/PriceButton.h"
+#include "game/ui/RedeemerToast.h"
+#include "game/ui/UiFind.h"
+#include "game/ui/UiTemplates.h"
+#include "platform/engine/assets/TemplateCatalog.h"
+#include "platform/engine/assets/bundle/AssetBundle.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
+#include "tests/framework/core/support/CoreFixture.h"
+
+namespace skarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadEntry(const std::string& archive, const char* entry) {
+    int zerr = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &zerr);
+    if (z == nullptr) return {};
+    std::string bytes;
+    zip_stat_t st;
+    if (zip_stat(z, entry, 0, &st) == 0) {
+        bytes.resize(st.size);
+        if (zip_file_t* f = zip_fopen(z, entry, 0)) {
+            zip_fread(f, bytes.data(), bytes.size());
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return bytes;
+}
+
+using PackagedTemplatesTest = orn::testing::CoreFixture;
+
+TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheClientsRegistrations) {
+    const std::string pkg = (fs::path(th().root()) / "skarn.pkg").string();
+    std::string err;
+    ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
+    // What the client registers: the GUI root's templates, then the log-in's and the game's.
+    std::unique_ptr<orn::IGUIMgr> gui = orn::MakeGUIMgrSlot();
+    LoginTemplates::Register();
+    UiTemplates::Register();
+    const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
+    ASSERT_FALSE(bytes.empty());
+    std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
+    ASSERT_NE(bundle, nullptr) << err;
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 13u);
+
+    for (const std::string& name : bundle->GetAllAssetNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(bundle->KindOf(name), LoginTemplates::TEMPLATE_KIND);
+        auto* o = bundle->LoadAsset<eng::SceneObject>(name);
+        ASSERT_NE(o, nullptr);
+        EXPECT_NE(o, eng::TemplateCatalog::Builtin()->Get(name)) << "the bundle owns a copy";
+    }
+
+    auto load = [&](const char* name) { return bundle->LoadAsset<eng::SceneObject>(name); };
+    eng::SceneObject* reconn = load("ui_reconn_stage.prefab");
+    EXPECT_NE(ui::FindComp<eng::CanvasGroup>(reconn, ""), nullptr);
+
+    eng::SceneObject* dialog = load("ui_common_dialog.prefab");
+    for (const char* path : {"Title/Text", "Body/Content", "Body/Remark", "Body/Redeemer/Text",
+                             "Body/Redeemers/Redeemer (2)/Quantity", "Body/ToggleWrapper/Toggle/Label",
+                             "BottomButtons/Cancel/IconText/Text", "BottomButtons/Confirm/IconText/Text"})
+        EXPECT_NE(ui::FindComp<eng::Text>(dialog, path), nullptr) << path;
+    auto* price = ui::FindComp<PriceButton>(dialog, "BottomButtons/Purchase");
+    ASSERT_NE(price, nullptr);
+    EXPECT_TRUE(price->btnPrice == ui::FindComp<eng::Button>(dialog, "BottomButtons/Purchase"))
+        << "the copy's price button clicks through its own button";
+    EXPECT_TRUE(price->txtPrice == ui::FindComp<eng::Text>(dialog, "BottomButtons/Purchase/Price"));
+
+    eng::SceneObject* block = load("ui_block_screen.prefab");
+    auto* blocker = ui::FindComp<orn::OrnEmptyRaycast>(block, "");
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_FALSE(blocker->raycastTarget);
+    ASSERT_NE(ui::FindObj(block, "Loading"), nullptr);
+    EXPECT_FALSE(ui::FindObj(block, "Loading")->activeSelf());
+
+    EXPECT_NE(load("ui_common_toast.prefab"), nullptr);
+    eng::SceneObject* toast = load("CommonToastItem.prefab");
+    EXPECT_NE(ui::FindComp<orn::CommonToastItem>(toast, ""), nullptr);
+    EXPECT_NE(ui::FindComp<eng::Text>(toast, "Content"), nullptr);
+
+    EXPECT_NE(load("ui_redeemer_toast.prefab"), nullptr);
+    eng::SceneObject* reward = load("RedeemerToastItem.prefab");
+    EXPECT_NE(ui::FindComp<RedeemerToastItem>(reward, ""), nullptr);
+    for (const char* path : {"Name", "Amount"})
+        EXPECT_NE(ui::FindComp<eng::Text>(reward, path), nullptr) << path;
+    EXPECT_NE(ui::FindComp<eng::Image>(reward, "Icon"), nullptr);
+
+    bundle->Unload(true);
+}
+
+} // namespace
+} // namespace skarn
