@@ -9,6 +9,7 @@
 #include "framework/core/assets/BuiltinText.h"
 #include "framework/core/log/Logger.h"
 #include "framework/ui/text/StringHelper.h"
+#include "platform/engine/assets/bundle/BundleAssets.h"
 #include "game/services/LocalizationMgr.h"
 #include "game/services/ServiceHelper.h"
 
@@ -75,13 +76,17 @@ void LocLangService::OnLoadLangFinish(const std::string& name, orn::IAssetHandle
         Finish(false);
         return;
     }
-    auto* asset = assetRef != nullptr ? dynamic_cast<orn::TextAsset*>(assetRef->Asset()) : nullptr;
-    if (asset == nullptr) {
+    // Built-in sources give orn::TextAsset, downloaded bundles eng::TextAsset.
+    eng::Object* object = assetRef != nullptr ? assetRef->Asset() : nullptr;
+    const std::string* text = nullptr;
+    if (auto* a = dynamic_cast<orn::TextAsset*>(object)) text = &a->text;
+    if (auto* a = dynamic_cast<eng::TextAsset*>(object)) text = &a->text();
+    if (text == nullptr) {
         Logger::LogError("lang file is not a text asset:{0}", name);
         Finish(false);
         return;
     }
-    if (!LocTextTable::Parse(asset->text, LocTextTable::HeaderRule::LangDefInOrder, langDic)) {
+    if (!LocTextTable::Parse(*text, LocTextTable::HeaderRule::LangDefInOrder, langDic)) {
         Finish(false);
         return;
     }

@@ -18,11 +18,13 @@ namespace {
 
 void Usage()
 {
-    std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR]\n"
+    std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
                "  --frames N   frames to run (default 600; 0 runs until quit)\n"
                "  --fps F      target frame rate (default 60)\n"
                "  --realtime   pace frames on the system clock instead of fast mode\n"
-               "  --root DIR   data root (default $SKARN_ROOT, else ~/.local/share/skarn)\n",
+               "  --root DIR   data root (default $SKARN_ROOT, else ~/.local/share/skarn)\n"
+               "  --package FILE  the installed package (default: the one built with the client, "
+               SKARN_DEFAULT_PACKAGE ")\n",
                stderr);
 }
 
@@ -59,6 +61,7 @@ int main(int argc, char** argv)
     double fps = 60.0;
     bool realtime = false;
     std::string root = DefaultRoot();
+    std::string package = SKARN_DEFAULT_PACKAGE;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -70,6 +73,8 @@ int main(int argc, char** argv)
             realtime = true;
         } else if (a == "--root" && hasValue) {
             root = argv[++i];
+        } else if (a == "--package" && hasValue) {
+            package = argv[++i];
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -83,6 +88,7 @@ int main(int argc, char** argv)
     try {
         eng::HostConfig cfg;
         cfg.rootDir = root;
+        cfg.packageArchive = package;
         cfg.fps = fps;
         cfg.fastClock = !realtime;
         cfg.realtime = realtime;

@@ -8,6 +8,7 @@
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/startup/login/LoginAnim.h"
 #include "platform/engine/assets/TemplateCatalog.h"
+#include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
@@ -146,7 +147,23 @@ void BuildRealms(eng::SceneObject& root) {
 
 } // namespace
 
+void LoginTemplates::RegisterTemplateKind() {
+    if (eng::HasAssetKind(TEMPLATE_KIND)) return;
+    eng::RegisterAssetKind(TEMPLATE_KIND, [](std::string_view, std::string_view payload) {
+        eng::AssetKindResult r;
+        eng::SceneObject* t = eng::TemplateCatalog::Builtin()->Get(payload);
+        if (t == nullptr) {
+            r.error = "unknown template: " + std::string(payload);
+            return r;
+        }
+        // The bundle owns what it loads and destroys it at unload: a copy, kept with the templates.
+        r.sceneObject = eng::InstantiateObject(*t, eng::TemplateCatalog::Holder()->transform());
+        return r;
+    });
+}
+
 void LoginTemplates::Register() {
+    RegisterTemplateKind();
     auto cat = eng::TemplateCatalog::Builtin();
     auto add = [&](std::string_view name, eng::TemplateBuilder b) {
         if (!cat->Has(name)) cat->Add(name, std::move(b));

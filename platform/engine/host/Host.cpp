@@ -92,7 +92,9 @@ Host::Host(HostConfig config)
         I.persistentPath = (root / "persistent").string();
         I.cachePath = (root / "cache").string();
         I.dataPath = (root / "data").string();
-        I.packagePath = (root / "package.zip").string();
+        I.packagePath = I.cfg.packageArchive.empty()
+                            ? (root / "package.zip").string()
+                            : fs::absolute(fs::path(I.cfg.packageArchive)).lexically_normal().string();
         I.streamingPath = "jar:file://" + I.packagePath + "!/assets";
         for (const std::string* d : {&I.persistentPath, &I.cachePath, &I.dataPath})
             fs::create_directories(*d);

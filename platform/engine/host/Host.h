@@ -32,6 +32,7 @@ struct HostImpl;
 
 struct HostConfig {
     std::string rootDir;             // every path lies under it; created at start (required)
+    std::string packageArchive;      // the installed package archive; empty keeps <root>/package.zip
     double fps = 60.0;               // target frame rate of Run() and of the fast clock
     double fixedStep = 0.02;         // seconds
     double maximumDeltaTime = 1.0 / 3.0;

@@ -1,10 +1,12 @@
 #pragma once
-// Fixture builders for the resource loader's tests and benchmarks: an installed-package ZIP with
-// "assets/res/<name>" entries and a file index whose lines carry each file's MD5 and length. A per-test cache
+// Fixture builders for the resource loader's tests and benchmarks, over the shipped package writer: an
+// installed-package ZIP with "assets/res/<name>" entries and a file index whose lines carry each file's MD5 and length. A per-test cache
 // folder is the test host's fresh root (or orn_test::TempDir of the database fixtures).
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "framework/res/package/PackageWriter.h"
 
 namespace orn_test {
 
@@ -24,16 +26,8 @@ bool WritePackageZip(const std::string& zipPath, const std::vector<PackageEntry>
 
 std::string Md5Of(const std::string& bytes);
 
-// Index text: "name:<md5>|<length>|<true|false>\n" per file, md5 and length of the file as used.
-class IndexWriter {
-public:
-    IndexWriter& Add(const std::string& name, const std::string& bytes, bool compressed = false);
-    IndexWriter& AddLine(const std::string& line); // verbatim, "\n" appended
-    const std::string& Text() const { return text_; }
-
-private:
-    std::string text_;
-};
+// Index text: "name:<md5>|<length>|<true|false>\n" per file (the shipped writer's).
+using IndexWriter = orn::PackageIndex;
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path); // "" when missing

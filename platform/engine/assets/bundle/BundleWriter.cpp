@@ -64,6 +64,8 @@ std::string BundleWriter::Bytes(std::string* error) const {
         }
         zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), deflate_ ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                  0);
+        // One fixed entry time: equal contents give equal bundle bytes (reproducible packages).
+        zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx), 1577836800, 0);
     }
     if (!ok || zip_close(za) != 0) {
         if (error) *error = zip_strerror(za);

@@ -189,9 +189,9 @@ TEST_F(LoginThreadedTest, StartBuildsTheChainAndTheSharedDialogs) {
     EXPECT_TRUE(bg);
     eng::SceneManager::RemoveSceneSource(src);
     // A pending step never hands on.
-    m->ChangeState("download");
-    EXPECT_EQ(Cur(), "download");
-    EXPECT_TRUE(Logged("sub-state not built yet: download"));
+    m->ChangeState("login_external_account");
+    EXPECT_EQ(Cur(), "login_external_account");
+    EXPECT_TRUE(Logged("sub-state not built yet: login_external_account"));
 }
 
 TEST_F(LoginThreadedTest, EndDestroysTheScreensAndCollectsButKeepsTheRecords) {
@@ -417,7 +417,8 @@ TEST_F(LoginThreadedTest, StopHidesProgressAndStatusAndTheStripRuns) {
     const float x0 = strip->transform()->position().x;
     th().Step();
     EXPECT_GT(strip->transform()->position().x, x0);
-    st().StateManager()->ChangeState("init_mgrs");
+    // "init_mgrs" shows both again: a step that leaves them alone sees them hidden.
+    st().StateManager()->ChangeState("login_external_account");
     EXPECT_FALSE(Shown("bottom/Progress"));
     EXPECT_FALSE(Shown("bottom/Status"));
 }
