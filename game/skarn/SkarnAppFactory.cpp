@@ -14,6 +14,7 @@
 #include "game/startup/login/CoreLoginDelegate.h"
 #include "game/startup/script/LuaMgr.h"
 #include "platform/android/CrashHandlers.h"
+#include "platform/sdk/MarloSDKFake.h"
 #include "platform/sdk/PushNotificationRecorder.h"
 
 namespace skarn {
@@ -69,6 +70,8 @@ void InstallStartupFactories() {
     // The crash handlers the reporter starts live in the platform layer.
     eng::CrashHandlers::Install();
     InstallSetupStateFactory();
+    // No publisher SDK here either: its stand-in answers as the Android singleton.
+    eng::sdk::MarloSDKFake::Install();
 }
 
 } // namespace skarn

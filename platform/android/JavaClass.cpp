@@ -113,6 +113,12 @@ void JavaBridge::RegisterStatic(std::string_view className, std::string_view met
     reg.classes[std::string(className)][std::string(method)] = std::move(fn);
 }
 
+void JavaBridge::RegisterClass(std::string_view className) {
+    auto& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    reg.classes[std::string(className)];
+}
+
 void JavaBridge::UnregisterClass(std::string_view className) {
     auto& reg = Reg();
     std::lock_guard lock(reg.mu);

@@ -5,6 +5,7 @@
 
 #include "game/startup/login/LoginSubState.h"
 #include "game/startup/login/LoginSubStateManager.h"
+#include "game/startup/login/StateAccountLogin.h"
 #include "game/startup/login/StateAuthInit.h"
 #include "game/startup/login/StateDownload.h"
 #include "game/startup/login/StateImgPoolPreload.h"
@@ -12,6 +13,10 @@
 #include "game/startup/login/StateInitMgrs.h"
 #include "game/startup/login/StateLoadLocString.h"
 #include "game/startup/login/StatePreload.h"
+#include "game/startup/login/StateLoginExternalAccount.h"
+#include "game/startup/login/StateLoginMsg.h"
+#include "game/startup/login/StateSelectRealm.h"
+#include "game/startup/login/StateUserLogin.h"
 
 namespace skarn {
 
@@ -23,7 +28,12 @@ void BuildLoginChain(LoginSubStateManager& manager) {
     manager.Add(std::make_unique<StateImgPoolPreload>());
     manager.Add(std::make_unique<StateLoadLocString>());
     manager.Add(std::make_unique<StateInitLua>());
-    for (std::size_t i = 7; i < kLoginChainNames.size(); ++i)
+    manager.Add(std::make_unique<StateLoginExternalAccount>());
+    manager.Add(std::make_unique<StateAccountLogin>());
+    manager.Add(std::make_unique<StateLoginMsg>());
+    manager.Add(std::make_unique<StateSelectRealm>());
+    manager.Add(std::make_unique<StateUserLogin>());
+    for (std::size_t i = 12; i < kLoginChainNames.size(); ++i)
         manager.Add(std::make_unique<PendingSubState>(std::string(kLoginChainNames[i])));
 }
 

@@ -294,13 +294,15 @@ TEST_F(LoginScreensTest, MaintenanceTimeAndRetry) {
 
 TEST_F(LoginScreensTest, MessagesPanelBuildsItemsAndClosingMovesOn) {
     LoginState& st = StartLogin();
-    auto logic = std::make_shared<LoginMsgFrameLogic>();
-    Open(logic, LoginMsgFrameLogic::RES_ID, "ui_popup");
-    std::vector<proto::LoginMessage> msgs(2);
-    msgs[0].set_content("only text");
-    msgs[1].set_title("Title 2");
-    msgs[1].set_content("text 2");
-    logic->SetData(msgs);
+    // The messages step opens the popup and hands it the account reply's messages.
+    LoginSubStateSharedProps* p = st.StateManager()->Props();
+    p->Messages.resize(2);
+    p->Messages[0].set_content("only text");
+    p->Messages[1].set_title("Title 2");
+    p->Messages[1].set_content("text 2");
+    p->Realms.resize(2); // the realm step then waits for a pick
+    st.StateManager()->ChangeState("login_msg");
+    th().StepUntil([&] { return State(LoginMsgFrameLogic::RES_ID) == FS::Ready; }, 120);
     eng::SceneObject* content = ui::FindObj(Root(LoginMsgFrameLogic::RES_ID), "Body/Scroll View/Viewport/Content");
     ASSERT_NE(content, nullptr);
     std::vector<eng::SceneObject*> items;
@@ -345,6 +347,7 @@ TEST_F(LoginScreensTest, MessagesPanelBuildsItemsAndClosingMovesOn) {
     EXPECT_FLOAT_EQ(brt->sizeDelta().y, 200.0f);
 
     st.StateManager()->ChangeState("login_msg");
+    EXPECT_EQ(st.CurrentSubStateName(), "login_msg");
     Click(Root(LoginMsgFrameLogic::RES_ID), "Title/CloseButton");
     th().StepUntil([&] { return State(LoginMsgFrameLogic::RES_ID) == FS::Closed; }, 120);
     EXPECT_EQ(st.CurrentSubStateName(), "select_realm");

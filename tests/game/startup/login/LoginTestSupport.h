@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/HttpAppFactory.h"
+#include "framework/net/stream/StreamAppFactory.h"
 #include "framework/ui/frames/GUIAppFactory.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
@@ -38,6 +40,8 @@ public:
     }
     std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
     std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
+    // The push connection's socket manager (the user log-in's push handlers).
+    std::unique_ptr<orn::IManagerSlot> MakeSockMgr() override { return orn::MakeSockMgrSlot(); }
 
 private:
     orn::testing::FakeResMgr*& res_;
@@ -88,7 +92,9 @@ protected:
                           std::make_shared<orn::GUIFrameLayer>(layer("ui_popup", 2)),
                           std::make_shared<orn::GUIFrameLayer>(layer("ui_dialog", 3))};
         fm().Prepare(config_);
+        // Socket and SDK threads log too.
         logId_ = orn::Logger::AddLogListener([this](orn::Logger::LogLevel, const std::string& line) {
+            std::lock_guard<std::mutex> lock(linesMu_);
             lines_.push_back(line);
         });
     }
@@ -110,11 +116,15 @@ protected:
     TestServer& server() { return server_; }
     AuthRoutes& auth() { return auth_; }
     bool Logged(const std::string& part) const {
+        std::lock_guard<std::mutex> lock(linesMu_);
         for (const auto& l : lines_)
             if (l.find(part) != std::string::npos) return true;
         return false;
     }
-    const std::vector<std::string>& Lines() const { return lines_; }
+    std::vector<std::string> Lines() const {
+        std::lock_guard<std::mutex> lock(linesMu_);
+        return lines_;
+    }
     int Exits() const { return exits_.exits; }
 
 private:
@@ -123,6 +133,7 @@ private:
     AuthRoutes auth_;
     orn::testing::FakeResMgr* res_ = nullptr;
     orn::GUIFrameLayerConfig config_;
+    mutable std::mutex linesMu_;
     std::vector<std::string> lines_;
     orn::Logger::ListenerId logId_ = 0;
 };
