@@ -15,6 +15,7 @@
 #include "game/startup/login/LoginDialogs.h"
 #include "game/startup/login/LoginFrameLogic.h"
 #include "game/startup/login/LoginMsgFrameLogic.h"
+#include "game/startup/login/StateLoginMsg.h"
 #include "game/startup/login/LoginState.h"
 #include "game/startup/login/LoginSubState.h"
 #include "game/startup/login/LoginSubStateManager.h"
@@ -317,6 +318,10 @@ TEST_F(LoginScreensTest, MessagesPanelBuildsItemsAndClosingMovesOn) {
     EXPECT_TRUE(On(items[0], "Line"));
     EXPECT_EQ(Text(items[1], "TitleWrapper/Title"), "Title 2");
     EXPECT_FALSE(On(items[1], "Line"));
+    auto* msgState = dynamic_cast<StateLoginMsg*>(st.StateManager()->GetState("login_msg"));
+    ASSERT_NE(msgState, nullptr);
+    auto* logic = dynamic_cast<LoginMsgFrameLogic*>(msgState->Dialog()->Logic.get());
+    ASSERT_NE(logic, nullptr);
     // A loaded banner keeps the picture's aspect at the item's width; a zero-width texture or a failed load
     // changes nothing.
     auto* banner = ui::FindComp<orn::OrnImage>(items[1], "Banner");

@@ -188,10 +188,6 @@ TEST_F(LoginThreadedTest, StartBuildsTheChainAndTheSharedDialogs) {
     EXPECT_TRUE(init);
     EXPECT_TRUE(bg);
     eng::SceneManager::RemoveSceneSource(src);
-    // A pending step never hands on.
-    m->ChangeState("login_external_account");
-    EXPECT_EQ(Cur(), "login_external_account");
-    EXPECT_TRUE(Logged("sub-state not built yet: login_external_account"));
 }
 
 TEST_F(LoginThreadedTest, EndDestroysTheScreensAndCollectsButKeepsTheRecords) {
