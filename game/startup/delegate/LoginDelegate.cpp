@@ -62,6 +62,7 @@
 #include "game/placeholders/MatchResultState.h"
 #include "game/placeholders/MatchResultView.h"
 #include "game/placeholders/OfferModel.h"
+#include "game/placeholders/PlaceholderTemplates.h"
 #include "game/placeholders/RankBattleController.h"
 #include "game/placeholders/RankBattleModel.h"
 #include "game/placeholders/ResourceModel.h"
@@ -197,6 +198,7 @@ LoginSubStateSharedProps* PropsOf(LoginState* st) {
 void InstallLoginDelegateFactory() {
     StartupFactories::loginState = [](const ServerInfo& server, const UserInfo& user) -> std::unique_ptr<orn::State> {
         LoginTemplates::Register();
+        RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
     };
 }
