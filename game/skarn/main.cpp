@@ -11,7 +11,7 @@
 #include <string_view>
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "game/skarn/SkarnAppFactory.h"
+#include "game/skarn/app/SkarnAppFactory.h"
 #include "game/startup/Main.h"
 #include "game/startup/StartupFactories.h"
 #include "game/chat/ChatService.h"

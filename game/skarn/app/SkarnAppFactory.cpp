@@ -1,4 +1,4 @@
-#include "game/skarn/SkarnAppFactory.h"
+#include "game/skarn/app/SkarnAppFactory.h"
 
 #include "framework/core/app/AppSlots.h"
 #include "framework/net/http/HttpAppFactory.h"
