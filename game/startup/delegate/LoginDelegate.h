@@ -41,13 +41,14 @@ public:
     void InitLoginData();
     void AddPushAndChatListener();
     void PostEnterTutorialMatch();
+    // The last step of DoStart: home, the pending match or the tutorial match, from the log-in data.
+    void Route();
 
 private:
     void InitMetadata();
     void InitAudio();
     void ResetMetadata(const proto::AuthUserLoginResult& msg);
     eng::Routine DoStart();
-    void Route();
     void StartFailed(const char* what);
 
     LoginState* state_ = nullptr;
