@@ -26,7 +26,8 @@ void BM_PreDownloadUpdate(benchmark::State& state) {
     eng::TestHost th;
     orn_test::IndexWriter pkgIndex;
     pkgIndex.Add("pkeep.bin", "p");
-    if (!orn_test::WritePackageZip(eng::Paths::packageArchivePath(), {{"bundle_info.txt", pkgIndex.Text()}})) {
+    if (!orn_test::WritePackageZip(eng::Paths::packageArchivePath(),
+                                   {{"bundle_info.txt", pkgIndex.Text()}})) {
         state.SkipWithError("package not written");
         return;
     }
@@ -82,7 +83,8 @@ void BM_PreDownloadUpdate(benchmark::State& state) {
         benchmark::DoNotOptimize(d.Progress());
     }
     state.counters["throughput_ratio"] = updateS > 0 ? loopS / updateS : 0;
-    state.counters["allocs_per_update"] = updates ? static_cast<double>(allocs) / static_cast<double>(updates) : 0;
+    state.counters["allocs_per_update"] =
+        updates ? static_cast<double>(allocs) / static_cast<double>(updates) : 0;
     if (allocs != 0) state.SkipWithError("Update allocated");
     res.Shutdown();
     dl.Shutdown();

@@ -38,16 +38,21 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 } // namespace
 
-ImgPoolPreloader::ImgPoolPreloader(orn::ImgPool* pool, orn::IAssetSource* lists) : pool_(pool), lists_(lists) {}
+ImgPoolPreloader::ImgPoolPreloader(orn::ImgPool* pool, orn::IAssetSource* lists)
+    : pool_(pool), lists_(lists) {}
 
 ImgPoolPreloader::~ImgPoolPreloader() {
     orn::CoroutineMgr::ClearTimeout(home_.next);
     orn::CoroutineMgr::ClearTimeout(battle_.next);
 }
 
-void ImgPoolPreloader::PreloadHomeImgList(FinishCb cb) { Preload(HOME_LIST, home_, std::move(cb)); }
+void ImgPoolPreloader::PreloadHomeImgList(FinishCb cb) {
+    Preload(HOME_LIST, home_, std::move(cb));
+}
 
-void ImgPoolPreloader::PreloadBattleImgList(FinishCb cb) { Preload(BATTLE_LIST, battle_, std::move(cb)); }
+void ImgPoolPreloader::PreloadBattleImgList(FinishCb cb) {
+    Preload(BATTLE_LIST, battle_, std::move(cb));
+}
 
 ImgPoolPreloader::ListState* ImgPoolPreloader::Of(const std::string& confName) {
     if (confName == HOME_LIST) return &home_;
@@ -68,10 +73,11 @@ void ImgPoolPreloader::Preload(const std::string& confName, ListState& list, Fin
     list.cb = std::move(cb);
     const std::uint64_t run = list.run = ++nextRun_;
     orn::IAssetSource& src = lists_ != nullptr ? *lists_ : orn::IAssetSource::Current();
-    src.GetAssetAsync(confName, orn::SafeAction::Wrap<const std::string&, orn::IAssetHandle*, int>(
-                                    this, [this, confName, run](const std::string&, orn::IAssetHandle* a, int err) {
-                                        OnLoadPreloadConfig(confName, run, a, err);
-                                    }));
+    src.GetAssetAsync(confName,
+                      orn::SafeAction::Wrap<const std::string&, orn::IAssetHandle*, int>(
+                          this, [this, confName, run](const std::string&, orn::IAssetHandle* a, int err) {
+                              OnLoadPreloadConfig(confName, run, a, err);
+                          }));
 }
 
 void ImgPoolPreloader::OnLoadPreloadConfig(const std::string& confName, std::uint64_t run,
@@ -109,8 +115,8 @@ void ImgPoolPreloader::DoPreload(const std::string& confName, std::uint64_t run,
     for (int i = index; i < index + count && i < size; ++i) {
         const std::string& name = (*imgList)[static_cast<std::size_t>(i)];
         auto answer = orn::SafeAction::Wrap<const std::string&, const std::shared_ptr<eng::Texture2D>&, int>(
-            this, [this, confName, run, imgList, index, count, finished](
-                      const std::string& img, const std::shared_ptr<eng::Texture2D>&, int code) {
+            this, [this, confName, run, imgList, index, count,
+                   finished](const std::string& img, const std::shared_ptr<eng::Texture2D>&, int code) {
                 if (!Current(confName, run)) return;
                 const int size = static_cast<int>(imgList->size());
                 *finished += 1;
@@ -121,7 +127,8 @@ void ImgPoolPreloader::DoPreload(const std::string& confName, std::uint64_t run,
                 } else if (*finished == count) {
                     Of(confName)->next = orn::CoroutineMgr::EndOfFrame(
                         orn::SafeAction::Wrap<>(this, [this, confName, run, imgList, index, count] {
-                            if (Current(confName, run)) DoPreload(confName, run, imgList, index + count, count);
+                            if (Current(confName, run))
+                                DoPreload(confName, run, imgList, index + count, count);
                         }));
                 }
             });

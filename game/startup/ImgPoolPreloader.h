@@ -61,7 +61,8 @@ private:
 
     void Preload(const std::string& confName, ListState& list, FinishCb cb);
     ListState* Of(const std::string& confName);
-    void OnLoadPreloadConfig(const std::string& confName, std::uint64_t run, orn::IAssetHandle* assetRef, int err);
+    void OnLoadPreloadConfig(const std::string& confName, std::uint64_t run, orn::IAssetHandle* assetRef,
+                             int err);
     void DoPreload(const std::string& confName, std::uint64_t run, Lines imgList, int index, int count);
     void SetProgress(const std::string& confName, int finish, int total);
     void SetError(const std::string& confName, const std::string& name, int err);

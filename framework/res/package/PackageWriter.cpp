@@ -17,7 +17,8 @@ bool SafeEntryPath(std::string_view p) {
     if (p.empty() || p.front() == '/' || p.find('\\') != std::string_view::npos) return false;
     for (std::size_t start = 0; start <= p.size();) {
         const std::size_t slash = p.find('/', start);
-        const std::string_view part = p.substr(start, slash == std::string_view::npos ? p.size() - start : slash - start);
+        const std::string_view part =
+            p.substr(start, slash == std::string_view::npos ? p.size() - start : slash - start);
         if (part.empty() || part == "." || part == "..") return false;
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -46,7 +47,8 @@ bool WritePackageZip(const std::string& zipPath, const std::vector<PackageEntry>
     for (const auto& e : entries) {
         // The archive reads the buffers at close; the entries outlive it.
         zip_source_t* src = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
-        const zip_int64_t idx = src ? zip_file_add(z, e.path.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        const zip_int64_t idx =
+            src ? zip_file_add(z, e.path.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
         if (idx < 0) {
             if (src != nullptr) zip_source_free(src);
             err = "cannot add " + e.path + ": " + zip_strerror(z);
@@ -87,8 +89,8 @@ std::string Md5Hex(std::string_view bytes) {
 }
 
 PackageIndex& PackageIndex::Add(const std::string& name, const std::string& bytes, bool compressed) {
-    text_ += name + ":" + Md5Hex(bytes) + "|" + std::to_string(bytes.size()) + "|" + (compressed ? "true" : "false") +
-             "\n";
+    text_ += name + ":" + Md5Hex(bytes) + "|" + std::to_string(bytes.size()) + "|" +
+             (compressed ? "true" : "false") + "\n";
     return *this;
 }
 

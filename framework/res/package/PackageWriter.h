@@ -11,9 +11,9 @@
 namespace orn {
 
 struct PackageEntry {
-    std::string path;          // inside the archive
-    std::string bytes;         // stored as is
-    bool deflateZip = false;   // ZIP-level compression of the entry (else stored)
+    std::string path;        // inside the archive
+    std::string bytes;       // stored as is
+    bool deflateZip = false; // ZIP-level compression of the entry (else stored)
 };
 
 bool WritePackageZip(const std::string& zipPath, const std::vector<PackageEntry>& entries, std::string& err);
@@ -21,7 +21,8 @@ bool WritePackageZip(const std::string& zipPath, const std::vector<PackageEntry>
 // Lower-case hex MD5 of the bytes (the index's checksum).
 std::string Md5Hex(std::string_view bytes);
 
-// Index text: "name:<md5>|<length>|<true|false>\n" per file, MD5 and length of the file as the client uses it.
+// Index text: "name:<md5>|<length>|<true|false>\n" per file, MD5 and length of the file as the client uses
+// it.
 class PackageIndex {
 public:
     PackageIndex& Add(const std::string& name, const std::string& bytes, bool compressed = false);

@@ -20,7 +20,8 @@ void EraseAll(std::string& s, std::string_view what) {
 
 } // namespace
 
-AssetPreDownloader::AssetPreDownloader(orn::ResMgr* res, orn::CacheAssetMgr* cache) : AssetPreTracker(res, cache) {
+AssetPreDownloader::AssetPreDownloader(orn::ResMgr* res, orn::CacheAssetMgr* cache)
+    : AssetPreTracker(res, cache) {
     refreshMask_ = K_ASSET | K_IMAGE;
     failLine_ = "download ota asset failed:{0},{1}";
 }

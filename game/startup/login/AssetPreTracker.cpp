@@ -23,7 +23,8 @@ orn::CacheAssetMgr* AssetPreTracker::Cache() const {
     return app ? dynamic_cast<orn::CacheAssetMgr*>(app->GetCacheAssetMgr()) : nullptr;
 }
 
-float AssetPreTracker::FileProgress(orn::ResMgr& res, const std::string& name, const std::string& otaUrl) const {
+float AssetPreTracker::FileProgress(orn::ResMgr& res, const std::string& name,
+                                    const std::string& otaUrl) const {
     const orn::ResLoader& loader = res.Loader();
     if (!otaUrl.empty() && loader.FsMgr().FileInServer(name)) return loader.Downloader().GetProgress(otaUrl);
     return loader.GetLoadProgress(name);

@@ -31,7 +31,9 @@ bool SetStatusIfChanged(LoginFrameLogic* logic, const std::string& status) {
     return true;
 }
 
-std::string Loc(std::string_view id) { return orn::Localization::GetLocString(id); }
+std::string Loc(std::string_view id) {
+    return orn::Localization::GetLocString(id);
+}
 
 void OpenFatalDialog(LoginSubStateSharedProps* props) {
     orn::GUIMgr* gui = orn::GUIMgr::Instance();

@@ -19,7 +19,8 @@ namespace skarn {
 void StateDownload::Init() {
     loginFrame = std::make_shared<orn::GUIFrameInfo>();
     loginFrame->ID = "ui_login";
-    if (orn::GUIMgr* gui = orn::GUIMgr::Instance()) loginFrame->Layer = gui->GUIFrameMgr().GetGUIFrameLayer("ui_panel");
+    if (orn::GUIMgr* gui = orn::GUIMgr::Instance())
+        loginFrame->Layer = gui->GUIFrameMgr().GetGUIFrameLayer("ui_panel");
     loginFrame->ClosedType = orn::GUIFrameClosedType::Destroy;
     loginFrame->BackwardForbidden = true;
     if (LoginSubStateSharedProps* p = Props()) loginFrame->Logic = p->FrameLogic;
@@ -69,7 +70,8 @@ void StateDownload::Update() {
 
 void StateDownload::UpdateProgress() {
     LoginSubStateSharedProps* p = Props();
-    if (LoginFrameLogic* logic = p ? p->FrameLogic.get() : nullptr) logic->UpdateProgress(downloader.Progress());
+    if (LoginFrameLogic* logic = p ? p->FrameLogic.get() : nullptr)
+        logic->UpdateProgress(downloader.Progress());
 }
 
 void StateDownload::UpdateStatus() {

@@ -40,8 +40,8 @@ void StateImgPoolPreload::UpdateProgress() {
     LoginFrameLogic* logic = p ? p->FrameLogic.get() : nullptr;
     if (logic == nullptr) return;
     const int total = preloader.HomeImgTotalCount();
-    logic->UpdateProgress(total >= 1 ? static_cast<float>(preloader.HomeImgFinishCount()) / static_cast<float>(total)
-                                     : 0.0f);
+    logic->UpdateProgress(
+        total >= 1 ? static_cast<float>(preloader.HomeImgFinishCount()) / static_cast<float>(total) : 0.0f);
 }
 
 void StateImgPoolPreload::UpdateStatus() {

@@ -100,7 +100,8 @@ void StateInitMgrs::Start() {
     orn::App* app = orn::App::Instance();
     if (app != nullptr && app->GetGameMgr() != nullptr && p != nullptr) {
         auto* rm = dynamic_cast<GlobalRenderMgr*>(&app->GetGameMgr()->SceneMgr().RenderMgr());
-        if (PerformanceMgr* pm = rm ? rm->PerformanceMgr() : nullptr) pm->SetPerformanceProfile(p->PerformanceProfile);
+        if (PerformanceMgr* pm = rm ? rm->PerformanceMgr() : nullptr)
+            pm->SetPerformanceProfile(p->PerformanceProfile);
     }
 }
 

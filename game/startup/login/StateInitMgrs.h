@@ -30,7 +30,8 @@ public:
     static orn::DownloadMgrConfig DownloadConfig();
     static orn::CacheAssetMgrConfig CacheAssetConfig();
     static orn::ResMgrConfig ResConfig(const LoginSubStateSharedProps* props);
-    // The auth-init reply's OtaURL, else the server record's otaurl, else AppDef::OtaResUrl (even when empty).
+    // The auth-init reply's OtaURL, else the server record's otaurl, else AppDef::OtaResUrl (even when
+    // empty).
     static std::string OtaResServerUrl(const LoginSubStateSharedProps* props);
 
     bool ShowErrorDialog() const { return showErrorDialog; }

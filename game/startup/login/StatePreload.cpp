@@ -45,7 +45,8 @@ void StatePreload::Update() {
 
 void StatePreload::UpdateProgress() {
     LoginSubStateSharedProps* p = Props();
-    if (LoginFrameLogic* logic = p ? p->FrameLogic.get() : nullptr) logic->UpdateProgress(preloader.Progress());
+    if (LoginFrameLogic* logic = p ? p->FrameLogic.get() : nullptr)
+        logic->UpdateProgress(preloader.Progress());
 }
 
 void StatePreload::UpdateStatus() {

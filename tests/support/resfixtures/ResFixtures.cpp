@@ -14,14 +14,18 @@ bool WritePackageZip(const std::string& zipPath, const std::vector<PackageEntry>
     std::vector<orn::PackageEntry> files;
     files.reserve(entries.size());
     for (const auto& e : entries) {
-        std::string bytes = !e.rawOverride.empty() ? e.rawOverride : e.zlib ? skarn::test::ZlibCompress(e.bytes) : e.bytes;
+        std::string bytes = !e.rawOverride.empty() ? e.rawOverride
+                            : e.zlib               ? skarn::test::ZlibCompress(e.bytes)
+                                                   : e.bytes;
         files.push_back({"assets/res/" + e.name, std::move(bytes), e.deflateZip});
     }
     std::string err;
     return orn::WritePackageZip(zipPath, files, err);
 }
 
-std::string Md5Of(const std::string& bytes) { return orn::Md5Hex(bytes); }
+std::string Md5Of(const std::string& bytes) {
+    return orn::Md5Hex(bytes);
+}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::error_code ec;

@@ -1,7 +1,8 @@
 #pragma once
 // Fixture builders for the resource loader's tests and benchmarks, over the shipped package writer: an
-// installed-package ZIP with "assets/res/<name>" entries and a file index whose lines carry each file's MD5 and length. A per-test cache
-// folder is the test host's fresh root (or orn_test::TempDir of the database fixtures).
+// installed-package ZIP with "assets/res/<name>" entries and a file index whose lines carry each file's MD5
+// and length. A per-test cache folder is the test host's fresh root (or orn_test::TempDir of the database
+// fixtures).
 #include <string>
 #include <utility>
 #include <vector>

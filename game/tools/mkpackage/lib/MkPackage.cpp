@@ -135,7 +135,8 @@ struct Builder {
         for (const Json& b : list) {
             std::string name;
             if (!Name(b, "bundle", name)) return false;
-            if (!b.contains("assets") || !b["assets"].is_array()) return Fail("bundle without assets: " + name);
+            if (!b.contains("assets") || !b["assets"].is_array())
+                return Fail("bundle without assets: " + name);
             eng::BundleWriter w;
             for (const Json& a : b["assets"])
                 if (!Asset(w, name, a)) return false;
@@ -160,8 +161,10 @@ struct Builder {
             if (line.empty() || bar == std::string::npos || line.compare(0, bar, "key") == 0) continue;
             Json v = Json::parse(line.substr(bar + 1), nullptr, false);
             std::string clip = line.substr(0, bar);
-            if (v.is_object() && v.contains("name") && v["name"].is_string()) clip = v["name"].get<std::string>();
-            Json asset = {{"name", clip}, {"kind", "clip"},
+            if (v.is_object() && v.contains("name") && v["name"].is_string())
+                clip = v["name"].get<std::string>();
+            Json asset = {{"name", clip},
+                          {"kind", "clip"},
                           {"data", {{"length", 1.0}, {"frequency", 44100}, {"channels", 2}}}};
             if (!Asset(w, bundle, asset)) return false;
             ++n;
@@ -212,7 +215,8 @@ bool BuildPackage(const std::string& descPath, const std::string& outPath, std::
     if (d.contains("bundles") && !b.Bundles(d["bundles"])) return err = b.err, false;
     if (d.contains("clips") && !b.Clips(d["clips"])) return err = b.err, false;
     // The maps are files of the package too, listed in its index.
-    if (!b.AddRes("asset_map.txt", b.assetMap) || !b.AddRes("bundle_map.txt", b.bundleMap)) return err = b.err, false;
+    if (!b.AddRes("asset_map.txt", b.assetMap) || !b.AddRes("bundle_map.txt", b.bundleMap))
+        return err = b.err, false;
     b.entries.push_back({"assets/res/bundle_info.txt", b.index.Text(), false});
     std::error_code ec;
     const fs::path out(outPath);

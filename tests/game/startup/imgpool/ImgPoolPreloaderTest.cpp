@@ -140,7 +140,8 @@ TEST_F(ImgPoolPreloaderTest, ATrailingNewlineIsAnEmptyNameWhoseErrorReachesTheCa
 TEST_F(ImgPoolPreloaderTest, ImagesAlreadyPooledAnswerAtOnceAndCount) {
     AddImages(3);
     for (int i = 0; i < 3; ++i)
-        pool.GetImg("i" + std::to_string(i), [](const std::string&, const std::shared_ptr<eng::Texture2D>&, int) {});
+        pool.GetImg("i" + std::to_string(i),
+                    [](const std::string&, const std::shared_ptr<eng::Texture2D>&, int) {});
     res.Answer();
     lists.Set(ImgPoolPreloader::HOME_LIST, Lines(3));
     std::vector<int> done;

@@ -58,7 +58,8 @@ TEST(AssetPreDownloaderTest, FetchesServerFilesAndNewImagesAndSkipsTheRest) {
     AssetPreDownloader d(v.e.res.get(), v.cache.get());
     d.Start({img, "", "ftp://h/x-1.png", "h/y-2.png", threeParts, noNumber, tooBig, img});
     EXPECT_EQ(d.Status(), St::ST_LOADING);
-    EXPECT_EQ(Types(d), (std::vector<std::string>{"asset:a.bin:1000", "asset:b.bin:3000", "image:" + img + ":123"}));
+    EXPECT_EQ(Types(d),
+              (std::vector<std::string>{"asset:a.bin:1000", "asset:b.bin:3000", "image:" + img + ":123"}));
     EXPECT_EQ(d.TotalFiles(), 3);
     EXPECT_EQ(d.TotalLength(), 4123);
     for (const std::string& bad : {threeParts, noNumber, tooBig})
@@ -204,9 +205,8 @@ TEST(AssetPreDownloaderTest, ATrackerGoneBeforeItsAnswersIsNotCalled) {
     auto d = std::make_unique<AssetPreDownloader>(v.e.res.get(), v.cache.get());
     d->Start({img});
     d.reset();
-    ASSERT_TRUE(v.e.Until([&] {
-        return v.e.env.files.Count("/ota/a.bin") == 1 && v.e.env.files.Count("/img/g-3.png") == 1;
-    }));
+    ASSERT_TRUE(v.e.Until(
+        [&] { return v.e.env.files.Count("/ota/a.bin") == 1 && v.e.env.files.Count("/img/g-3.png") == 1; }));
     v.e.Step(20);
     EXPECT_EQ(v.e.Log().Count("pre-download"), 0u);
 }

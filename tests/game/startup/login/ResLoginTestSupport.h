@@ -205,8 +205,8 @@ protected:
         conf.Factory = std::make_shared<ResLoginAppFactory>(res_, lua_);
         orn::App::Start(std::move(conf));
         orn::Logger::Init(orn::Logger::LogLevel::Msg, orn::Logger::LogTraceType::None);
-        logId_ = orn::Logger::AddLogWithoutStackListener(
-            [this](orn::Logger::LogLevel, const std::string& line) {
+        logId_ =
+            orn::Logger::AddLogWithoutStackListener([this](orn::Logger::LogLevel, const std::string& line) {
                 std::lock_guard<std::mutex> lk(linesMu_);
                 lines_.push_back(line);
             });

@@ -5,6 +5,12 @@
 
 #include "game/startup/config/AppDef.h"
 #include "game/startup/login/LoginStatus.h"
+#include "game/startup/login/LoginTemplates.h"
+#include "game/ui/UiFind.h"
+#include "platform/engine/assets/TemplateCatalog.h"
+#include "platform/engine/assets/bundle/BundleAssets.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/Graphic.h"
 #include "game/startup/login/LoginSubStateSharedProps.h"
 #include "game/startup/login/StateInitLua.h"
 #include "game/startup/login/StateInitMgrs.h"
@@ -103,6 +109,24 @@ TEST_F(ResConfigTest, ScriptHostParametersAndErrorLine) {
     ASSERT_TRUE(p.errCb);
 }
 
+using TemplateKindTest = AppDefReset;
+
+TEST_F(TemplateKindTest, APackagedTemplateAssetIsACopyOfTheBuiltInTemplateAndAnUnknownNameIsRefused) {
+    LoginTemplates::Register();
+    const eng::AssetKindReader* read = eng::FindAssetKind(LoginTemplates::TEMPLATE_KIND);
+    ASSERT_NE(read, nullptr);
+    eng::AssetKindResult bad = (*read)("x.prefab", "no_such_template");
+    EXPECT_EQ(bad.error, "unknown template: no_such_template");
+    EXPECT_EQ(bad.sceneObject, nullptr);
+    eng::AssetKindResult ok = (*read)("ui_login.prefab", "ui_login.prefab");
+    ASSERT_TRUE(ok.error.empty()) << ok.error;
+    ASSERT_NE(ok.sceneObject, nullptr);
+    EXPECT_NE(ok.sceneObject, eng::TemplateCatalog::Builtin()->Get("ui_login.prefab")) << "the bundle owns a copy";
+    EXPECT_NE(ui::FindComp<eng::Text>(ok.sceneObject, "bottom/Status/Text"), nullptr);
+    eng::DestroyImmediate(ok.sceneObject);
+    EXPECT_NE(eng::TemplateCatalog::Builtin()->Get("ui_login.prefab"), nullptr);
+}
+
 TEST(LoginStatusTest, ByteCounterUnitsAndRounding) {
     struct Case {
         std::int64_t finished, total;
@@ -120,7 +144,8 @@ TEST(LoginStatusTest, ByteCounterUnitsAndRounding) {
         {3221225472LL, 5368709120LL, "S (3072.0/5120.0M)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(loginstatus::WithByteCounter("S", c.finished, c.total), c.line) << c.finished << "/" << c.total;
+        EXPECT_EQ(loginstatus::WithByteCounter("S", c.finished, c.total), c.line)
+            << c.finished << "/" << c.total;
 }
 
 } // namespace

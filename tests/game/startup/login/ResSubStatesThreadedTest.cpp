@@ -32,7 +32,9 @@ using Failure = FileRoutes::Failure;
 
 const char* kTexts = "key|text.zh-Hans\nID_A|a\n";
 
-std::string Loc(const char* id) { return orn::Localization::GetLocString(id); }
+std::string Loc(const char* id) {
+    return orn::Localization::GetLocString(id);
+}
 
 class ResSubStatesTest : public ResLoginFixture {
 protected:
@@ -76,9 +78,7 @@ protected:
         eng::SceneObject* o = ui::FindObj(root, path);
         return o != nullptr && o->activeSelf();
     }
-    int FatalDialogs() {
-        return fm().GetStackCount(fm().GetGUIFrameLayer("ui_dialog"));
-    }
+    int FatalDialogs() { return fm().GetStackCount(fm().GetGUIFrameLayer("ui_dialog")); }
     template <class T> T* State(const char* name) { return dynamic_cast<T*>(mgr().GetState(name)); }
 
     std::string Dump() {

@@ -17,8 +17,8 @@
 #include "framework/res/files/DownloadMgr.h"
 #include "framework/res/package/PackageWriter.h"
 #include "platform/engine/app/Paths.h"
-#include "platform/engine/host/Host.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
+#include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
 namespace skarn {
@@ -55,8 +55,9 @@ protected:
 
 TEST_F(MkPackageTest, HelpExplainsTheDescriptionAndBadUsageShowsIt) {
     EXPECT_EQ(Run({"--help"}), 0);
-    for (const char* part : {"usage: skarn-mkpackage <package.json> <out.pkg>", "\"files\"", "\"bundles\"", "\"clips\"",
-                             "\"database\"", "bundle_info.txt", "asset_map.txt", "safe resource name"})
+    for (const char* part :
+         {"usage: skarn-mkpackage <package.json> <out.pkg>", "\"files\"", "\"bundles\"", "\"clips\"",
+          "\"database\"", "bundle_info.txt", "asset_map.txt", "safe resource name"})
         EXPECT_NE(out.str().find(part), std::string::npos) << part;
     EXPECT_EQ(Run({}), 2);
     EXPECT_NE(err.str().find("usage: skarn-mkpackage"), std::string::npos);
@@ -71,7 +72,8 @@ TEST_F(MkPackageTest, ABadDescriptionNamesItsFault) {
     const Case cases[] = {
         {R"({"files":[{"name":"../a.txt","file":"a.txt"}]})", "unsafe file name: ../a.txt"},
         {R"({"files":[{"name":"a.txt","file":"nope.txt"}]})", "missing file:"},
-        {R"({"files":[{"name":"a.txt","file":"a.txt"},{"name":"a.txt","file":"a.txt"}]})", "duplicate resource: a.txt"},
+        {R"({"files":[{"name":"a.txt","file":"a.txt"},{"name":"a.txt","file":"a.txt"}]})",
+         "duplicate resource: a.txt"},
         {R"({"bundles":[{"name":"b.bundle","assets":[{"name":"x","kind":"text","text":""},{"name":"x","kind":"text","text":""}]}]})",
          "duplicate asset: x"},
         {R"({"bundles":[{"name":"b.bundle","assets":[{"name":"/etc/x","kind":"text","text":""}]}]})",
@@ -141,10 +143,12 @@ TEST_F(MkPackageTest, TheBuiltPackageOpensInTheResourceManagerAndRebuildsIdentic
     c.asset_map_stream_file = "asset_map.txt";
     c.bundle_map_stream_file = "bundle_map.txt";
     res.Prepare(&c);
-    ASSERT_TRUE(th().StepUntil([&] {
-        res.Update();
-        return res.IsReady() || res.IsError();
-    }, 1'000'000));
+    ASSERT_TRUE(th().StepUntil(
+        [&] {
+            res.Update();
+            return res.IsReady() || res.IsError();
+        },
+        1'000'000));
     ASSERT_TRUE(res.IsReady()) << res.Status();
     std::map<std::string, orn::FileStatus> listed;
     for (const orn::FileStatus& f : res.Loader().FsMgr().StreamFiles())
@@ -164,18 +168,22 @@ TEST_F(MkPackageTest, TheBuiltPackageOpensInTheResourceManagerAndRebuildsIdentic
     std::map<std::string, std::string> got;
     eng::Tracked target;
     for (const char* asset : {"festring.txt", "boom.ogg"}) {
-        res.GetAssetAsync(asset, orn::AssetLoadListener(&target, [&](const std::string& n,
-                                                                   const std::shared_ptr<orn::AssetRef>& h, int e) {
-            std::string what = std::to_string(e);
-            if (h && dynamic_cast<eng::TextAsset*>(h->Asset())) what += ":" + dynamic_cast<eng::TextAsset*>(h->Asset())->text();
-            if (h && dynamic_cast<eng::AudioClip*>(h->Asset())) what += ":clip";
-            got[n] = what;
-        }));
+        res.GetAssetAsync(
+            asset, orn::AssetLoadListener(
+                       &target, [&](const std::string& n, const std::shared_ptr<orn::AssetRef>& h, int e) {
+                           std::string what = std::to_string(e);
+                           if (h && dynamic_cast<eng::TextAsset*>(h->Asset()))
+                               what += ":" + dynamic_cast<eng::TextAsset*>(h->Asset())->text();
+                           if (h && dynamic_cast<eng::AudioClip*>(h->Asset())) what += ":clip";
+                           got[n] = what;
+                       }));
     }
-    ASSERT_TRUE(th().StepUntil([&] {
-        res.Update();
-        return got.size() == 2;
-    }, 1'000'000));
+    ASSERT_TRUE(th().StepUntil(
+        [&] {
+            res.Update();
+            return got.size() == 2;
+        },
+        1'000'000));
     EXPECT_EQ(got["festring.txt"], "0:key|text.zh-Hans\nID_A|a\n");
     EXPECT_EQ(got["boom.ogg"], "0:clip");
     res.Shutdown();
@@ -189,7 +197,9 @@ TEST_F(MkPackageTest, TheShippedDescriptionBuilds) {
 }
 
 TEST(HostPackageTest, TheConfiguredPackageArchiveIsTheOneThePathsName) {
-    const fs::path root = fs::temp_directory_path() / ("skarn-host-pkg-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path root =
+        fs::temp_directory_path() /
+        ("skarn-host-pkg-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     for (const bool set : {false, true}) {
         SCOPED_TRACE(set);
         eng::HostConfig cfg;
