@@ -1,19 +1,28 @@
 #include "platform/sdk/MarloSDKFake.h"
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 
 namespace eng::sdk {
 
+// The singleton's handle may outlive the fake (a game object kept past its host): calls then fail.
 class MarloSDKFake::Instance final : public JavaProxy {
 public:
-    explicit Instance(MarloSDKFake& owner) : JavaProxy(std::string(PROXY_CLASS)), owner_(owner) {}
+    explicit Instance(MarloSDKFake& owner) : JavaProxy(std::string(PROXY_CLASS)), owner_(&owner) {}
     JavaCallResult Invoke(std::string_view method, std::span<const JavaValue> args) override {
-        return owner_.Invoke(method, args);
+        std::lock_guard lock(mu_);
+        if (owner_ == nullptr) return JavaCallResult{JAVA_CALL_FAILED, {}, "publisher sdk gone"};
+        return owner_->Invoke(method, args);
+    }
+    void Detach() {
+        std::lock_guard lock(mu_);
+        owner_ = nullptr;
     }
 
 private:
-    MarloSDKFake& owner_;
+    std::mutex mu_;
+    MarloSDKFake* owner_;
 };
 
 MarloCallback MarloCallback::LoginFinish(std::int64_t uid, std::string token, std::string type, int delayMs) {
@@ -39,6 +48,7 @@ MarloCallback MarloCallback::Identified() { return {"onIdentified", {}, 0}; }
 MarloSDKFake::MarloSDKFake() : object_(std::make_shared<Instance>(*this)) {}
 
 MarloSDKFake::~MarloSDKFake() {
+    object_->Detach();
     {
         std::lock_guard lock(mu_);
         stop_ = true;
@@ -152,7 +162,7 @@ void MarloSDKFake::Queue(MarloCallback cb) {
         std::lock_guard lock(mu_);
         if (stop_) return;
         const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(cb.delayMs, 0));
-        due_.push_back({at, seq_++, std::move(cb)});
+        due_.emplace(std::make_pair(at, seq_++), std::move(cb));
         if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     }
     cv_.notify_all();
@@ -166,14 +176,12 @@ void MarloSDKFake::Run() {
             cv_.wait(lock, [this] { return stop_ || !due_.empty(); });
             continue;
         }
-        auto next = std::min_element(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
-            return a.at != b.at ? a.at < b.at : a.seq < b.seq;
-        });
-        if (next->at > std::chrono::steady_clock::now()) {
-            cv_.wait_until(lock, next->at);
+        auto next = due_.begin();
+        if (next->first.first > std::chrono::steady_clock::now()) {
+            cv_.wait_until(lock, next->first.first);
             continue;
         }
-        MarloCallback cb = std::move(next->cb);
+        MarloCallback cb = std::move(next->second);
         due_.erase(next);
         JavaObject listener = listener_;
         delivering_ = true;

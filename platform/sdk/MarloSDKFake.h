@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/android/JavaClass.h"
@@ -103,12 +104,8 @@ private:
     std::map<std::string, std::deque<MarloCallback>, std::less<>> script_;
     MarloDeviceInfo device_;
     JavaObject listener_;
-    struct Due {
-        std::chrono::steady_clock::time_point at;
-        std::uint64_t seq;
-        MarloCallback cb;
-    };
-    std::vector<Due> due_;
+    // By due time, then by queueing order.
+    std::map<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>, MarloCallback> due_;
     std::uint64_t seq_ = 0;
     bool delivering_ = false;
     bool stop_ = false;
