@@ -8,7 +8,7 @@ source "$(dirname "$0")/tools/setup.sh"
 cd "$ORN_ROOT"
 
 orn_install_packages
-orn_build release skarn skarn-test-server >/dev/null
+orn_build release skarn skarn-test-server skarn_package >/dev/null
 
 exec "$ORN_ROOT/tools/run-to-home.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \
     "$ORN_ROOT/build/release/tests/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \
