@@ -16,7 +16,13 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/sound/MusicMgr.h"
 #include "framework/core/sound/SoundMgr.h"
+#include "framework/res/metadata/Metadata.h"
+#include "framework/res/metadata/MetadataService.h"
+#include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
+#include "game/data/TableGroups.h"
+#include "game/startup/config/LoginEvents.h"
+#include "framework/core/events/EventMgr.h"
 #include "game/placeholders/BattleProcessController.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
@@ -150,6 +156,55 @@ TEST_F(LoginDelegateThreadedTest, AnUnforcedLogOutConnectsAgainAfterItsDelayOnce
         EXPECT_EQ(w.CountLines(line), before + 2) << "one connect per log-out";
         gm().RemoveService(c.chat ? "ChatService" : "PushService");
     }
+}
+
+TEST_F(LoginDelegateThreadedTest, ARestartedLogInWiresEachEntryAndEachRebuildHandlerOnce) {
+    gm().AddService(std::make_unique<orn::MetadataService>(orn::MetadataServiceConfig{}));
+    int preLogins = 0;
+    orn::EventMgr::EventHandler h(&preLogins, [](void* ctx, const orn::Event&) { ++*static_cast<int*>(ctx); });
+    gm().EventMgr().RegisterHandler(PreLoginEvt::EVT_PRE_LOGIN, h);
+    auto wire = [&] {
+        d.OnPreLogin();
+        d.OnAuthInit(proto::AuthInitResult());
+    };
+    wire();
+    auto* ms = gm().GetService<orn::MetadataService>();
+    std::vector<std::string> names;
+    std::vector<orn::Metadata*> first;
+    for (const auto& m : ms->Metadatas()) {
+        names.push_back(m->Name());
+        first.push_back(m.get());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"kvconf", "redeemer", "gds", "mapconf", "rank_battle", "leaderboard",
+                                               "profile", "friend", "store_goods", "store", "iap", "prod_info", "faq",
+                                               "resource", "chat", "honor_chest", "matching"}));
+    const std::size_t gdsHandlers = GdsTable::OnRebuild().Count();
+    const std::size_t mapHandlers = MapConfTable::OnRebuild().Count();
+    auto* chatModel = gm().GetModel<ChatModel>();
+    ASSERT_NE(chatModel, nullptr);
+
+    wire(); // the review redirect's second round
+    EXPECT_EQ(preLogins, 2);
+    EXPECT_GE(w.CountLines("duplicated"), 24);
+    EXPECT_EQ(gm().GetModel<ChatModel>(), chatModel) << "the first instances stay in use";
+    std::vector<orn::Metadata*> second;
+    for (const auto& m : ms->Metadatas()) second.push_back(m.get());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(GdsTable::OnRebuild().Count(), gdsHandlers);
+    EXPECT_EQ(MapConfTable::OnRebuild().Count(), mapHandlers);
+
+    // The chat block reaches the model once, decoded.
+    EXPECT_FALSE(chatModel->Conf());
+    proto::ChatConf conf;
+    conf.set_messagemaxchars(140);
+    proto::MetadataInfoResp info;
+    info.set_name("chat");
+    info.set_hash("h2");
+    info.set_data(conf.SerializeAsString());
+    ms->GetMetadata("chat")->InitWithServerMetadata(info);
+    ASSERT_TRUE(w.PumpUntil([&] { return chatModel->Conf().has_value(); }, 2000));
+    EXPECT_EQ(chatModel->Conf()->messagemaxchars(), 140);
+    EXPECT_EQ(w.CountLines("rebuild chat config"), 1);
 }
 
 } // namespace
