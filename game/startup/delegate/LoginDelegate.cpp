@@ -356,8 +356,10 @@ void LoginDelegate::OnPostLogin() {
     AddState<BattleState>();
     AddState<MatchResultState>();
     InitLoginData();
-    orn::CoroutineMgr::RunCo(DoStart());
+    StartGame();
 }
+
+void LoginDelegate::StartGame() { orn::CoroutineMgr::RunCo(DoStart()); }
 
 void LoginDelegate::InitLoginData() {
     if (auto* m = Model<FriendModel>()) m->InitLoginData();

@@ -41,6 +41,8 @@ public:
     void InitLoginData();
     void AddPushAndChatListener();
     void PostEnterTutorialMatch();
+    // Runs DoStart on the main loop: waits for the texts and the reconnection overlay, then starts the game.
+    void StartGame();
     // The last step of DoStart: home, the pending match or the tutorial match, from the log-in data.
     void Route();
 

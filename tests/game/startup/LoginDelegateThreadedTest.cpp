@@ -207,5 +207,24 @@ TEST_F(LoginDelegateThreadedTest, ARestartedLogInWiresEachEntryAndEachRebuildHan
     EXPECT_EQ(w.CountLines("rebuild chat config"), 1);
 }
 
+TEST_F(LoginDelegateThreadedTest, AStartWaitGivesUpAfterSixtySeconds) {
+    // Host frames with the application's pass, so its clock moves too.
+    auto run = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            w.host.Step();
+            w.Update();
+        }
+    };
+    // No text service ever becomes ready.
+    d.StartGame();
+    run(59.5);
+    EXPECT_EQ(w.CountLines("start game timeout"), 0);
+    run(1.0);
+    EXPECT_EQ(w.CountLines("start game timeout: texts"), 1);
+    EXPECT_EQ(w.CountLines("enter home state, game is ready!"), 0);
+    run(5.0);
+    EXPECT_EQ(w.CountLines("start game timeout"), 1);
+}
+
 } // namespace
 } // namespace skarn
