@@ -26,9 +26,13 @@ StreamLoginConfig ChatService::Config() {
 ChatService::ChatService(std::string serverUrl, std::string token)
     : login_(Config(), std::move(serverUrl), std::move(token)) {}
 
-void ChatService::OnStart() { login_.Connect(); }
+void ChatService::OnStart() {
+    login_.Connect();
+}
 
-void ChatService::OnDestroy() { login_.Disconnect(); }
+void ChatService::OnDestroy() {
+    login_.Disconnect();
+}
 
 ChatService::ListenerId ChatService::AddLoggedInListener(ChatServiceStatusCb cb) {
     if (!cb) return 0;

@@ -15,17 +15,41 @@
 
 namespace skarn {
 
-void RankBattleModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void LeaderboardModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void UserProfileModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void FriendModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void StoreGoodsModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void StoreModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void IapModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void UserSettingModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void FaqModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void ResourceModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void HonorChestModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
-void CounterpartTableModel::InitMetadata() { InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr); }
+void RankBattleModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void LeaderboardModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void UserProfileModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void FriendModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void StoreGoodsModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void StoreModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void IapModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void UserSettingModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void FaqModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void ResourceModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void HonorChestModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void CounterpartTableModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
 
 } // namespace skarn

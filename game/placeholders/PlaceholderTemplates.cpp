@@ -12,7 +12,8 @@ void RegisterPlaceholderTemplates() {
     const std::string name = std::string(ReconnStageFrameLogic::RES_ID) + ".prefab";
     if (cat->Has(name)) return;
     cat->Add(name, [](eng::SceneObject& root) {
-        if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
+        if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr)
+            root.AddComponent<eng::RectTransform>();
     });
 }
 

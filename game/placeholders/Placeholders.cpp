@@ -5,9 +5,9 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "framework/net/http/HttpMgr.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/HttpRouter.h"
-#include "framework/net/http/HttpMgr.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
@@ -71,7 +71,9 @@ void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& st
     reconnects_.push_back(status);
 }
 
-void BattleProcessController::HandleResumeBattle() { orn::Logger::LogMsg("handle resume battle"); }
+void BattleProcessController::HandleResumeBattle() {
+    orn::Logger::LogMsg("handle resume battle");
+}
 
 void BattleNetworkController::PostEnterTutorialMatchReq(orn::HttpHandler handler) {
     proto::StartTutorialReq req;
@@ -84,7 +86,8 @@ void BattleNetworkController::PostEnterTutorialMatchReq(orn::HttpHandler handler
 }
 
 void BattleStageReconnController::OnStart() {
-    if (orn::GUIMgr* gui = orn::GUIMgr::Instance()) gui->GUIFrameMgr().Load(ReconnStageFrameLogic::MakeInfo());
+    if (orn::GUIMgr* gui = orn::GUIMgr::Instance())
+        gui->GUIFrameMgr().Load(ReconnStageFrameLogic::MakeInfo());
 }
 
 void BattleStageReconnController::OnDestroy() {

@@ -156,19 +156,23 @@ template <typename T, typename Add> void Register(std::unique_ptr<T> m, Add add)
 }
 
 template <typename T> void AddService() {
-    if (orn::GameMgr* gm = Gm()) Register(std::make_unique<T>(), [gm](auto m) { gm->AddService(std::move(m)); });
+    if (orn::GameMgr* gm = Gm())
+        Register(std::make_unique<T>(), [gm](auto m) { gm->AddService(std::move(m)); });
 }
 template <typename T> void AddModel() {
-    if (orn::GameMgr* gm = Gm()) Register(std::make_unique<T>(), [gm](auto m) { gm->AddModel(std::move(m)); });
+    if (orn::GameMgr* gm = Gm())
+        Register(std::make_unique<T>(), [gm](auto m) { gm->AddModel(std::move(m)); });
 }
 template <typename T> void AddController() {
-    if (orn::GameMgr* gm = Gm()) Register(std::make_unique<T>(), [gm](auto m) { gm->AddController(std::move(m)); });
+    if (orn::GameMgr* gm = Gm())
+        Register(std::make_unique<T>(), [gm](auto m) { gm->AddController(std::move(m)); });
 }
 template <typename T> void AddView() {
     if (orn::GameMgr* gm = Gm()) Register(std::make_unique<T>(), [gm](auto m) { gm->AddView(std::move(m)); });
 }
 template <typename T> void AddState() {
-    if (orn::GameMgr* gm = Gm()) Register(std::make_unique<T>(), [gm](auto m) { gm->AddState(std::move(m)); });
+    if (orn::GameMgr* gm = Gm())
+        Register(std::make_unique<T>(), [gm](auto m) { gm->AddState(std::move(m)); });
 }
 
 bool Registered(const char* name) {
@@ -196,7 +200,8 @@ LoginSubStateSharedProps* PropsOf(LoginState* st) {
 } // namespace
 
 void InstallLoginDelegateFactory() {
-    StartupFactories::loginState = [](const ServerInfo& server, const UserInfo& user) -> std::unique_ptr<orn::State> {
+    StartupFactories::loginState = [](const ServerInfo& server,
+                                      const UserInfo& user) -> std::unique_ptr<orn::State> {
         LoginTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
@@ -253,7 +258,8 @@ void LoginDelegate::OnAuthInit(const proto::AuthInitResult& msg) {
 
 void LoginDelegate::InitMetadata() {
     const int p = AppDef::MetadataDefaultRefreshPeriod;
-    static bool gdsSubscribed = false, mapModelSubscribed = false, scheduleSubscribed = false, afxSubscribed = false;
+    static bool gdsSubscribed = false, mapModelSubscribed = false, scheduleSubscribed = false,
+                afxSubscribed = false;
     if (!Registered(KVConfTable::BLOB_NAME)) KVConfTable::Init(p);
     if (!Registered(RedeemerTable::BLOB_NAME)) RedeemerTable::Init(p);
     SubscribeOnce(GdsTable::OnRebuild(), gdsSubscribed, [](const proto::GdsResp& r) {
@@ -285,9 +291,13 @@ void LoginDelegate::InitMetadata() {
     if (auto* m = Model<CounterpartTableModel>()) m->InitMetadata();
 }
 
-void LoginDelegate::OnOrnMgrsFinish() { InitAudio(); }
+void LoginDelegate::OnOrnMgrsFinish() {
+    InitAudio();
+}
 
-void LoginDelegate::InitAudio() { AddService<orn::GlobalSoundService>(); }
+void LoginDelegate::InitAudio() {
+    AddService<orn::GlobalSoundService>();
+}
 
 void LoginDelegate::OnAccountLogin(const proto::AuthAccountLoginResult&) {
     Logger::LogMsg("login delegate account login event");
@@ -299,7 +309,8 @@ void LoginDelegate::OnUserLogin(const proto::AuthUserLoginResult& msg) {
 }
 
 void LoginDelegate::ResetMetadata(const proto::AuthUserLoginResult& msg) {
-    if (orn::MetadataService* ms = ServiceHelper::MetadataService()) ms->InitWithServerMetadataList(msg.metadatainfo());
+    if (orn::MetadataService* ms = ServiceHelper::MetadataService())
+        ms->InitWithServerMetadataList(msg.metadatainfo());
     if (auto* m = Model<UserProfileModel>()) m->InitData();
     if (auto* pns = Service<PushNotificationService>()) pns->SetAlias(msg.userprofile().uid());
 }
@@ -359,7 +370,9 @@ void LoginDelegate::OnPostLogin() {
     StartGame();
 }
 
-void LoginDelegate::StartGame() { orn::CoroutineMgr::RunCo(DoStart()); }
+void LoginDelegate::StartGame() {
+    orn::CoroutineMgr::RunCo(DoStart());
+}
 
 void LoginDelegate::InitLoginData() {
     if (auto* m = Model<FriendModel>()) m->InitLoginData();
@@ -447,7 +460,8 @@ void LoginDelegate::AddPushAndChatListener() {
             eng::Weak<const eng::Tracked> weak(&s);
             orn::CoroutineMgr::SetTimeout(
                 [weak] {
-                    if (auto* p = const_cast<PushService*>(dynamic_cast<const PushService*>(weak.Get()))) p->Connect();
+                    if (auto* p = const_cast<PushService*>(dynamic_cast<const PushService*>(weak.Get())))
+                        p->Connect();
                 },
                 PUSH_RECONNECT_MS);
         });
@@ -459,7 +473,8 @@ void LoginDelegate::AddPushAndChatListener() {
             eng::Weak<const eng::Tracked> weak(&s);
             orn::CoroutineMgr::SetTimeout(
                 [weak] {
-                    if (auto* c = const_cast<ChatService*>(dynamic_cast<const ChatService*>(weak.Get()))) c->Connect();
+                    if (auto* c = const_cast<ChatService*>(dynamic_cast<const ChatService*>(weak.Get())))
+                        c->Connect();
                 },
                 CHAT_RECONNECT_MS);
         });
@@ -494,6 +509,8 @@ void LoginDelegate::OnFailedLogin() {
     loginstep::ShowError(PropsOf(state_), -1);
 }
 
-void LoginDelegate::Destroy() { Logger::LogMsg("destroy login delegate"); }
+void LoginDelegate::Destroy() {
+    Logger::LogMsg("destroy login delegate");
+}
 
 } // namespace skarn

@@ -6,9 +6,9 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/time/Clock.h"
-#include "framework/ui/frames/GUIFrame.h"
 #include "framework/net/http/AuthFilter.h"
 #include "framework/net/http/HttpRouter.h"
+#include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/chat/ChatService.h"
@@ -27,10 +27,14 @@ orn::GameMgr* Gm() {
     return app ? app->GetGameMgr() : nullptr;
 }
 
-double Now() { return orn::App::Clock().FrameTimeSec(); }
+double Now() {
+    return orn::App::Clock().FrameTimeSec();
+}
 
 // The server record's override when set, else the reply's.
-std::string Pick(const std::string& override, const std::string& reply) { return override.empty() ? reply : override; }
+std::string Pick(const std::string& override, const std::string& reply) {
+    return override.empty() ? reply : override;
+}
 
 bool ErrorDialogLive(const LoginSubStateSharedProps* p) {
     orn::GUIMgr* gui = orn::GUIMgr::Instance();
@@ -47,8 +51,10 @@ void StateInitServices::Init() {
     const proto::AuthUserLoginResult& reply = p->UserLoginResponse;
     if (auto* auth = router().GetFilter<orn::AuthFilter>()) auth->SToken = reply.stoken();
     if (orn::GameMgr* gm = Gm()) {
-        gm->AddService(std::make_unique<PushService>(Pick(p->Server.pushurl, reply.pushserver()), reply.pushtoken()));
-        gm->AddService(std::make_unique<ChatService>(Pick(p->Server.chaturl, reply.chatserver()), reply.chattoken()));
+        gm->AddService(
+            std::make_unique<PushService>(Pick(p->Server.pushurl, reply.pushserver()), reply.pushtoken()));
+        gm->AddService(
+            std::make_unique<ChatService>(Pick(p->Server.chaturl, reply.chatserver()), reply.chattoken()));
     }
     prepareStartTime_ = Now();
 }
@@ -60,9 +66,11 @@ void StateInitServices::Start() {
     // The error dialog's retry: the connections gave up their own attempts, so connect them again.
     orn::GameMgr* gm = Gm();
     if (gm == nullptr) return;
-    if (auto* push = gm->GetService<PushService>(); push != nullptr && push->StatusCode() == PushService::ST_LOGGED_OUT)
+    if (auto* push = gm->GetService<PushService>();
+        push != nullptr && push->StatusCode() == PushService::ST_LOGGED_OUT)
         push->Connect();
-    if (auto* chat = gm->GetService<ChatService>(); chat != nullptr && chat->StatusCode() == ChatService::ST_LOGGED_OUT)
+    if (auto* chat = gm->GetService<ChatService>();
+        chat != nullptr && chat->StatusCode() == ChatService::ST_LOGGED_OUT)
         chat->Connect();
     prepareStartTime_ = Now();
 }
@@ -81,7 +89,8 @@ void StateInitServices::Update() {
     const int chatSt = chat ? chat->StatusCode() : ChatService::ST_LOGGED_OUT;
     if (pushSt == PushService::ST_LOGGED_OUT || chatSt == ChatService::ST_LOGGED_OUT) {
         // Asked once while it is not showing: the frame manager would refuse (and log) every frame.
-        if (!ErrorDialogLive(Props())) loginstep::OpenFrame(Props() ? Props()->ErrorDialog : nullptr, nullptr);
+        if (!ErrorDialogLive(Props()))
+            loginstep::OpenFrame(Props() ? Props()->ErrorDialog : nullptr, nullptr);
         return;
     }
     if (pushSt == PushService::ST_LOGGED_IN && chatSt == ChatService::ST_LOGGED_IN) {

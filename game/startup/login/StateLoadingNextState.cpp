@@ -10,7 +10,9 @@
 
 namespace skarn {
 
-void StateLoadingNextState::Init() { TutorialManager::GetInstance().Init(); }
+void StateLoadingNextState::Init() {
+    TutorialManager::GetInstance().Init();
+}
 
 void StateLoadingNextState::Start() {
     LoginSubState::Start();

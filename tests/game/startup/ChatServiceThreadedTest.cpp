@@ -45,15 +45,18 @@ class ChatServiceThreadedTest : public ::testing::Test {
 protected:
     ChatService& Make(std::uint16_t port, const std::string& token = "chat-tok") {
         chat = std::make_unique<ChatService>("127.0.0.1:" + std::to_string(port), token);
-        chat->AddLoggedInListener(
-            [this](ChatService& s) { events.push_back({true, s.StatusCode(), s.ForceDisconnect()}); });
-        chat->AddLoggedOutListener(
-            [this](ChatService& s) { events.push_back({false, s.StatusCode(), s.ForceDisconnect()}); });
+        chat->AddLoggedInListener([this](ChatService& s) {
+            events.push_back({true, s.StatusCode(), s.ForceDisconnect()});
+        });
+        chat->AddLoggedOutListener([this](ChatService& s) {
+            events.push_back({false, s.StatusCode(), s.ForceDisconnect()});
+        });
         return *chat;
     }
     int Count(bool in) const {
         int n = 0;
-        for (const auto& e : events) n += e.loggedIn == in ? 1 : 0;
+        for (const auto& e : events)
+            n += e.loggedIn == in ? 1 : 0;
         return n;
     }
 

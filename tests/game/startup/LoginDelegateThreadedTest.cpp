@@ -14,6 +14,7 @@
 #include <string>
 
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/events/EventMgr.h"
 #include "framework/core/sound/MusicMgr.h"
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/res/metadata/Metadata.h"
@@ -21,13 +22,12 @@
 #include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
 #include "game/data/TableGroups.h"
-#include "game/startup/config/LoginEvents.h"
-#include "framework/core/events/EventMgr.h"
 #include "game/placeholders/BattleProcessController.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialModel.h"
 #include "game/services/PushService.h"
+#include "game/startup/config/LoginEvents.h"
 #include "game/startup/config/LoginModel.h"
 #include "tests/game/services/PushTestSupport.h"
 
@@ -62,8 +62,9 @@ TEST_F(LoginDelegateThreadedTest, SoundAndMusicAreOnOnlyForExactlyY) {
         std::optional<std::string> sound, music;
         bool soundMuted, musicMuted;
     };
-    for (const Case& c : {Case{"y", "n", false, true}, Case{"", "y", true, false}, Case{"y", "y", false, false},
-                          Case{"Y", "yes", true, true}, Case{std::nullopt, std::nullopt, true, true}}) {
+    for (const Case& c :
+         {Case{"y", "n", false, true}, Case{"", "y", true, false}, Case{"y", "y", false, false},
+          Case{"Y", "yes", true, true}, Case{std::nullopt, std::nullopt, true, true}}) {
         SCOPED_TRACE(c.sound.value_or("<none>") + "/" + c.music.value_or("<none>"));
         proto::AuthUserLoginResult data;
         if (c.sound) data.mutable_usersetting()->set_sound(*c.sound);
@@ -132,7 +133,8 @@ TEST_F(LoginDelegateThreadedTest, AnUnforcedLogOutConnectsAgainAfterItsDelayOnce
         LoginDelegate delegate;
         delegate.AddPushAndChatListener();
         delegate.AddPushAndChatListener(); // subscribed once
-        const std::string line = c.chat ? "chat service disconnect, reconnect..." : "push service disconnect, reconnect...";
+        const std::string line =
+            c.chat ? "chat service disconnect, reconnect..." : "push service disconnect, reconnect...";
         const int before = w.CountLines(line);
 
         // The first attempt closed by the client: a forced log-out schedules nothing.
@@ -161,7 +163,8 @@ TEST_F(LoginDelegateThreadedTest, AnUnforcedLogOutConnectsAgainAfterItsDelayOnce
 TEST_F(LoginDelegateThreadedTest, ARestartedLogInWiresEachEntryAndEachRebuildHandlerOnce) {
     gm().AddService(std::make_unique<orn::MetadataService>(orn::MetadataServiceConfig{}));
     int preLogins = 0;
-    orn::EventMgr::EventHandler h(&preLogins, [](void* ctx, const orn::Event&) { ++*static_cast<int*>(ctx); });
+    orn::EventMgr::EventHandler h(&preLogins,
+                                  [](void* ctx, const orn::Event&) { ++*static_cast<int*>(ctx); });
     gm().EventMgr().RegisterHandler(PreLoginEvt::EVT_PRE_LOGIN, h);
     auto wire = [&] {
         d.OnPreLogin();
@@ -175,9 +178,10 @@ TEST_F(LoginDelegateThreadedTest, ARestartedLogInWiresEachEntryAndEachRebuildHan
         names.push_back(m->Name());
         first.push_back(m.get());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"kvconf", "redeemer", "gds", "mapconf", "rank_battle", "leaderboard",
-                                               "profile", "friend", "store_goods", "store", "iap", "prod_info", "faq",
-                                               "resource", "chat", "honor_chest", "matching"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"kvconf", "redeemer", "gds", "mapconf", "rank_battle", "leaderboard",
+                                        "profile", "friend", "store_goods", "store", "iap", "prod_info",
+                                        "faq", "resource", "chat", "honor_chest", "matching"}));
     const std::size_t gdsHandlers = GdsTable::OnRebuild().Count();
     const std::size_t mapHandlers = MapConfTable::OnRebuild().Count();
     auto* chatModel = gm().GetModel<ChatModel>();
@@ -188,7 +192,8 @@ TEST_F(LoginDelegateThreadedTest, ARestartedLogInWiresEachEntryAndEachRebuildHan
     EXPECT_GE(w.CountLines("duplicated"), 24);
     EXPECT_EQ(gm().GetModel<ChatModel>(), chatModel) << "the first instances stay in use";
     std::vector<orn::Metadata*> second;
-    for (const auto& m : ms->Metadatas()) second.push_back(m.get());
+    for (const auto& m : ms->Metadatas())
+        second.push_back(m.get());
     EXPECT_EQ(second, first);
     EXPECT_EQ(GdsTable::OnRebuild().Count(), gdsHandlers);
     EXPECT_EQ(MapConfTable::OnRebuild().Count(), mapHandlers);

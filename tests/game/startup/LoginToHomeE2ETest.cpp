@@ -18,9 +18,9 @@
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HeartBeat.h"
 #include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpRouter.h"
 #include "framework/net/http/InspectFilter.h"
 #include "framework/net/http/MaintenanceFilter.h"
-#include "framework/net/http/HttpRouter.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/chat/ChatService.h"
@@ -88,12 +88,14 @@ protected:
     int Logged(const std::string& text) {
         std::lock_guard<std::mutex> lock(logMutex_);
         int n = 0;
-        for (const auto& l : log_) n += l.find(text) != std::string::npos ? 1 : 0;
+        for (const auto& l : log_)
+            n += l.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
     std::vector<std::string> Paths() const {
         std::vector<std::string> out;
-        for (const auto& r : server_->Requests()) out.push_back(r.path);
+        for (const auto& r : server_->Requests())
+            out.push_back(r.path);
         return out;
     }
 
@@ -127,26 +129,47 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
     orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
 
     // Every module of the waves, under its class name.
-    for (const char* id : {"ImgPool", "NotificationCountService", "StageService", "ReportLogsService",
-                           "DebugStatsService", "GizmosService", "GCService", "LogService", "QRCodeService",
-                           "HeartBeat", "PushService", "ChatService", "ServerTimeService", "MetadataService",
-                           "GlobalSoundService"})
+    for (const char* id :
+         {"ImgPool", "NotificationCountService", "StageService", "ReportLogsService", "DebugStatsService",
+          "GizmosService", "GCService", "LogService", "QRCodeService", "HeartBeat", "PushService",
+          "ChatService", "ServerTimeService", "MetadataService", "GlobalSoundService"})
         EXPECT_NE(gm.GetService(id), nullptr) << id;
     for (const char* id :
-         {"NotificationModel", "UserModel", "LoginModel", "MapModel", "MapScheduleModel", "BattleModel", "ChestModel",
-          "RankBattleModel", "UserProfileModel", "FriendModel", "StoreGoodsModel", "StoreModel", "IapModel",
-          "LeaderboardModel", "UserSettingModel", "FaqModel", "ResourceModel", "ChatModel", "HonorChestModel",
-          "CounterpartTableModel", "SysMailModel", "UserGarageModel", "UserEconomyModel", "UserInventoryModel",
-          "TutorialModel", "OfferModel", "AchievementModel", "TopBarModel"})
+         {"NotificationModel", "UserModel",        "LoginModel",       "MapModel",
+          "MapScheduleModel",  "BattleModel",      "ChestModel",       "RankBattleModel",
+          "UserProfileModel",  "FriendModel",      "StoreGoodsModel",  "StoreModel",
+          "IapModel",          "LeaderboardModel", "UserSettingModel", "FaqModel",
+          "ResourceModel",     "ChatModel",        "HonorChestModel",  "CounterpartTableModel",
+          "SysMailModel",      "UserGarageModel",  "UserEconomyModel", "UserInventoryModel",
+          "TutorialModel",     "OfferModel",       "AchievementModel", "TopBarModel"})
         EXPECT_NE(gm.GetModel(id), nullptr) << id;
-    for (const char* id :
-         {"HomePopupController", "InventoryController", "EconomyController", "UserController",
-          "SelectCountryController", "ChestController", "TutorialController", "GarageController",
-          "UserProfileController", "LeaderboardController", "UserSettingController", "AchievementController",
-          "RankBattleController", "FriendController", "SequenceImageController", "MapScheduleController",
-          "RoomController", "BattleNetworkController", "BattleMessageController", "BattleProcessController",
-          "BattleParticleRendererController", "BattleStageReconnController", "MatchResultController",
-          "StoreController", "TankUpgradeController", "HonorChestController", "SysMailController"})
+    for (const char* id : {"HomePopupController",
+                           "InventoryController",
+                           "EconomyController",
+                           "UserController",
+                           "SelectCountryController",
+                           "ChestController",
+                           "TutorialController",
+                           "GarageController",
+                           "UserProfileController",
+                           "LeaderboardController",
+                           "UserSettingController",
+                           "AchievementController",
+                           "RankBattleController",
+                           "FriendController",
+                           "SequenceImageController",
+                           "MapScheduleController",
+                           "RoomController",
+                           "BattleNetworkController",
+                           "BattleMessageController",
+                           "BattleProcessController",
+                           "BattleParticleRendererController",
+                           "BattleStageReconnController",
+                           "MatchResultController",
+                           "StoreController",
+                           "TankUpgradeController",
+                           "HonorChestController",
+                           "SysMailController"})
         EXPECT_NE(gm.GetController(id), nullptr) << id;
     for (const char* id : {"TopBarView", "BlockScreenView", "HomeView", "RoomView", "MatchResultView"})
         EXPECT_NE(gm.GetView(id), nullptr) << id;
@@ -173,7 +196,8 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
     const auto users = world_->World().Auth().UserRequests();
     ASSERT_EQ(users.size(), 1u);
     std::vector<std::string> names;
-    for (const auto& m : users[0].metadatainfo().metadatalist()) names.push_back(m.name());
+    for (const auto& m : users[0].metadatainfo().metadatalist())
+        names.push_back(m.name());
     EXPECT_EQ(names, LoginWorld::MetadataNames());
     EXPECT_EQ(gm.GetService<PushService>()->StatusCode(), PushService::ST_LOGGED_IN);
     EXPECT_EQ(gm.GetService<ChatService>()->StatusCode(), ChatService::ST_LOGGED_IN);
@@ -198,7 +222,8 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
     EXPECT_TRUE(signedLater);
 
     // After that: the push alias, the start lines and the end of the log-in.
-    auto* recorder = dynamic_cast<eng::sdk::PushNotificationRecorder*>(&eng::sdk::PushNotifications::Current());
+    auto* recorder =
+        dynamic_cast<eng::sdk::PushNotificationRecorder*>(&eng::sdk::PushNotifications::Current());
     ASSERT_NE(recorder, nullptr);
     const auto alias = recorder->Calls("SetAlias");
     ASSERT_FALSE(alias.empty());

@@ -19,7 +19,8 @@ namespace {
 
 std::string Hex(int bytes) {
     std::string raw(static_cast<size_t>(bytes), '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes) != 1) throw std::runtime_error("no random bytes");
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes) != 1)
+        throw std::runtime_error("no random bytes");
     std::string out;
     char buf[3];
     for (unsigned char c : raw) {
@@ -30,7 +31,8 @@ std::string Hex(int bytes) {
 }
 
 std::int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -53,12 +55,15 @@ std::string Blob(const std::string& name) {
 
 } // namespace
 
-LoginWorldTokens LoginWorldTokens::Random() { return {Hex(16), Hex(16), Hex(16), Hex(16)}; }
+LoginWorldTokens LoginWorldTokens::Random() {
+    return {Hex(16), Hex(16), Hex(16), Hex(16)};
+}
 
 const std::vector<std::string>& LoginWorld::MetadataNames() {
     static const std::vector<std::string> names = {
-        "kvconf", "redeemer",    "gds",     "mapconf", "rank_battle", "leaderboard", "profile", "friend",   "store_goods",
-        "store",  "iap",         "prod_info", "faq",   "resource",    "chat",        "honor_chest", "matching"};
+        "kvconf",  "redeemer", "gds",         "mapconf",     "rank_battle", "leaderboard",
+        "profile", "friend",   "store_goods", "store",       "iap",         "prod_info",
+        "faq",     "resource", "chat",        "honor_chest", "matching"};
     return names;
 }
 
@@ -73,7 +78,8 @@ LoginWorld::LoginWorld(TestServer& server, LoginWorldPeers peers, LoginWorldToke
     metadata_ = std::make_unique<MetadataRoutes>(server_);
     auth_->SetInitReply(AuthInitReplies::Ok(DefaultInitReply()));
     auth_->SetAccountReply(AuthLoginReplies::Ok(AuthLoginReplies::Account()));
-    for (const std::string& name : MetadataNames()) metadata_->SetBlob(name, "h1-" + name, Blob(name));
+    for (const std::string& name : MetadataNames())
+        metadata_->SetBlob(name, "h1-" + name, Blob(name));
     SetUserReply(DefaultUserReply());
 }
 
@@ -122,18 +128,23 @@ void LoginWorld::SetUserReply(const proto::AuthUserLoginResult& reply) {
     auth_->SetUserReply(AuthLoginReplies::Ok(reply));
 }
 
-void LoginWorld::SetStartTutorialReply(Reply reply) { server_.Route("*", START_TUTORIAL_PATH, std::move(reply)); }
+void LoginWorld::SetStartTutorialReply(Reply reply) {
+    server_.Route("*", START_TUTORIAL_PATH, std::move(reply));
+}
 
 LoginWorldHost::LoginWorldHost(TestServer& server)
     : server_(server), tokens_(LoginWorldTokens::Random()),
       peers_(std::make_unique<StreamPeerSet>(tokens_.chat, std::string(), tokens_.push)) {}
 
-LoginWorldHost::~LoginWorldHost() { Stop(); }
+LoginWorldHost::~LoginWorldHost() {
+    Stop();
+}
 
 bool LoginWorldHost::Start() {
     if (!peers_->Start()) return false;
     const auto ports = peers_->Ports();
-    LoginWorldPeers addr{"127.0.0.1:" + std::to_string(ports.at("push")), "127.0.0.1:" + std::to_string(ports.at("chat"))};
+    LoginWorldPeers addr{"127.0.0.1:" + std::to_string(ports.at("push")),
+                         "127.0.0.1:" + std::to_string(ports.at("chat"))};
     world_ = std::make_unique<LoginWorld>(server_, std::move(addr), tokens_);
     return true;
 }

@@ -38,7 +38,8 @@ public:
     static const std::vector<std::string>& MetadataNames();
     static constexpr const char* START_TUTORIAL_PATH = "/fte/start_tutorial";
 
-    LoginWorld(TestServer& server, LoginWorldPeers peers, LoginWorldTokens tokens = LoginWorldTokens::Random());
+    LoginWorld(TestServer& server, LoginWorldPeers peers,
+               LoginWorldTokens tokens = LoginWorldTokens::Random());
     ~LoginWorld();
     LoginWorld(const LoginWorld&) = delete;
     LoginWorld& operator=(const LoginWorld&) = delete;

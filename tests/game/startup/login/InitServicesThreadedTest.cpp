@@ -56,7 +56,9 @@ private:
     Journal& j_;
 };
 
-std::string Addr(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+std::string Addr(std::uint16_t port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
 
 class InitServicesThreadedTest : public LoginFixture {
 protected:
@@ -86,7 +88,8 @@ protected:
         s.apiurl = server().HttpUrl();
         UserInfo u;
         u.deviceId = "dev-1";
-        LoginState* st = gm().AddState(std::make_unique<LoginState>(s, u, std::make_unique<HooksDelegate>(j)));
+        LoginState* st =
+            gm().AddState(std::make_unique<LoginState>(s, u, std::make_unique<HooksDelegate>(j)));
         gm().SetActiveState(LoginState::kID);
         props().Server.pushurl = pushurl;
         props().Server.chaturl = chaturl;
@@ -107,13 +110,16 @@ protected:
     LoginSubStateManager& mgr() { return *st().StateManager(); }
     LoginSubStateSharedProps& props() { return *mgr().Props(); }
     std::string Cur() { return st().CurrentSubStateName(); }
-    StateInitServices& services() { return *dynamic_cast<StateInitServices*>(mgr().GetState(StateInitServices::NAME)); }
+    StateInitServices& services() {
+        return *dynamic_cast<StateInitServices*>(mgr().GetState(StateInitServices::NAME));
+    }
     PushService* pushSvc() { return gm().GetService<PushService>(); }
     ChatService* chatSvc() { return gm().GetService<ChatService>(); }
     bool ErrorShown() { return fm().GetFrame("ui_login_error") != nullptr; }
     int CountLines(const std::string& part) {
         int n = 0;
-        for (const auto& l : Lines()) n += l.find(part) != std::string::npos ? 1 : 0;
+        for (const auto& l : Lines())
+            n += l.find(part) != std::string::npos ? 1 : 0;
         return n;
     }
 
