@@ -246,5 +246,59 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
     }
 }
 
+// The start's routing through the world's log-in data: a battle tutorial not done posts the tutorial match, a
+// pending match reconnects to it; neither goes home.
+TEST_F(LoginToHomeE2ETest, TheWorldsLogInDataRoutesTheStart) {
+    struct Case {
+        bool match;
+        bool battleDone;
+        const char* line;
+    };
+    for (const Case& c : {Case{false, false, "post /fte/start_tutorial rt:True"},
+                          Case{true, true, "handle reconnect battle"}}) {
+        SCOPED_TRACE(c.line);
+        proto::AuthUserLoginResult reply = world_->World().DefaultUserReply();
+        for (auto& e : *reply.mutable_tutorial())
+            if (e.key() == "fte_battle") e.set_value(c.battleDone);
+        if (c.match) reply.mutable_match()->mutable_match();
+        world_->World().SetUserReply(reply);
+        {
+            eng::HostConfig cfg;
+            cfg.rootDir = root_.string();
+            cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+            cfg.fps = 30;
+            cfg.realtime = true;
+            eng::Host host(cfg);
+            InstallStartupFactories();
+            CaptureLogFromLogIn();
+            const std::uint32_t scene = Main::RegisterStartScene();
+            eng::SceneManager::LoadScene(Main::START_SCENE);
+            const auto start = std::chrono::steady_clock::now();
+            long frames = 0;
+            while (Logged(c.line) == 0 &&
+                   std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 30));
+                host.Run(1);
+                ++frames;
+            }
+            EXPECT_EQ(Logged(c.line), 1);
+            EXPECT_EQ(Logged("enter home state, game is ready!"), 1);
+            host.Run(3);
+            EXPECT_NE(Active(), "HomeState");
+            const auto paths = Paths();
+            EXPECT_EQ(std::count(paths.begin(), paths.end(), std::string(LoginWorld::START_TUTORIAL_PATH)),
+                      c.match ? 0 : 1);
+            host.Quit();
+            eng::SceneManager::RemoveSceneSource(scene);
+            StartupFactories::Reset();
+        }
+        if (logId_ != 0) orn::Logger::RemoveLogListener(logId_);
+        logId_ = 0;
+        std::lock_guard<std::mutex> lock(logMutex_);
+        log_.clear();
+        server_->ClearRequests();
+    }
+}
+
 } // namespace
 } // namespace skarn::test
