@@ -29,6 +29,7 @@
 #include "game/startup/Main.h"
 #include "game/startup/StartupFactories.h"
 #include "game/startup/config/AppDef.h"
+#include "game/startup/login/LoginState.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/sdk/PushNotificationRecorder.h"
@@ -234,6 +235,8 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
     EXPECT_EQ(orn::GUIMgr::Instance()->GUIFrameMgr().GetFrame("ui_login"), nullptr);
 
     // A few frames of home: the heartbeat's first request may follow.
+    const std::string deviceId = gm.GetState<LoginState>()->User().deviceId;
+    ASSERT_FALSE(deviceId.empty());
     host.Quit();
     eng::SceneManager::RemoveSceneSource(scene);
     StartupFactories::Reset();
@@ -241,7 +244,7 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
     const LoginWorldTokens& t = world_->Tokens();
     std::lock_guard<std::mutex> lock(logMutex_);
     for (const std::string& line : log_) {
-        for (const std::string& secret : {std::string(kSecret), t.stoken, t.push, t.chat, t.stage})
+        for (const std::string& secret : {std::string(kSecret), t.stoken, t.push, t.chat, t.stage, deviceId})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
 }
