@@ -1,16 +1,23 @@
 // The headless client: loads the start scene, whose entry starts the application, runs the frame host, and
 // says where the start-up ended and what is not installed yet.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
 #include <exception>
 #include <string>
 #include <string_view>
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "game/skarn/SkarnAppFactory.h"
+#include "game/skarn/app/SkarnAppFactory.h"
 #include "game/startup/Main.h"
 #include "game/startup/StartupFactories.h"
+#include "game/chat/ChatService.h"
+#include "game/services/PushService.h"
 #include "game/startup/config/AppDef.h"
+#include "game/startup/login/LoginState.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/host/Host.h"
 
@@ -19,12 +26,16 @@ namespace {
 void Usage()
 {
     std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
+               "             [--until-state ID [--timeout S]]\n"
                "  --frames N   frames to run (default 600; 0 runs until quit)\n"
                "  --fps F      target frame rate (default 60)\n"
                "  --realtime   pace frames on the system clock instead of fast mode\n"
                "  --root DIR   data root (default $SKARN_ROOT, else ~/.local/share/skarn)\n"
                "  --package FILE  the installed package (default: the one built with the client, "
-               SKARN_DEFAULT_PACKAGE ")\n",
+               SKARN_DEFAULT_PACKAGE ")\n"
+               "  --until-state ID  run until that state is active (instead of --frames), then print the road of\n"
+               "                    states and log-in sub-states it took; exit 1 when it is not reached\n"
+               "  --timeout S  seconds of real time allowed for --until-state (default 60)\n",
                stderr);
 }
 
@@ -53,7 +64,96 @@ std::string DefaultRoot()
     return "skarn-data";
 }
 
+// The states and log-in sub-states the run went through, from the game manager's and the log-in state's
+// own notifications (the log-in state's sub-states run several in one frame).
+struct Road {
+    std::vector<std::string> states;
+    std::vector<std::vector<std::string>> subStates; // per entry of states
+    std::string last;
+
+    void State(const std::string& id) {
+        states.push_back(id);
+        subStates.emplace_back();
+        last = id;
+    }
+    void SubState(const std::string& name) {
+        if (!subStates.empty()) subStates.back().push_back(name);
+    }
+    std::string Text() const {
+        std::string out;
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            if (i > 0) out += " > ";
+            out += states[i];
+            if (subStates[i].empty()) continue;
+            out += " [";
+            for (std::size_t j = 0; j < subStates[i].size(); ++j) out += (j > 0 ? " > " : "") + subStates[i][j];
+            out += "]";
+        }
+        return out;
+    }
+};
+
+// Hooks the road into the log-in state as the start-up creates it: the game manager exists from then on,
+// and the initial state is the active one.
+void WatchRoad(const std::shared_ptr<Road>& road) {
+    auto make = skarn::StartupFactories::loginState;
+    if (!make) return;
+    skarn::StartupFactories::loginState = [road, make](const skarn::ServerInfo& server,
+                                                       const skarn::UserInfo& user) -> std::unique_ptr<orn::State> {
+        std::unique_ptr<orn::State> st = make(server, user);
+        orn::App* app = orn::App::Instance();
+        if (app != nullptr && app->GetGameMgr() != nullptr && road->states.empty()) {
+            orn::GameMgr& gm = *app->GetGameMgr();
+            road->State(gm.GetActiveState().ID());
+            gm.AddActiveStateChanged([road](orn::State& s) { road->State(s.ID()); });
+        }
+        if (auto* login = dynamic_cast<skarn::LoginState*>(st.get()))
+            login->AddSubStateStarted([road](const std::string& name) { road->SubState(name); });
+        return st;
+    };
+}
+
+const char* Status(int code) { return code == 1 ? "logged in" : code == 2 ? "logging in" : "logged out"; }
+
 } // namespace
+
+int RunUntil(eng::Host& host, const Road& road, const std::string& until, double timeout, double fps)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration<double>(timeout);
+    long frames = 0;
+    auto active = [] {
+        const orn::App* app = orn::App::Instance();
+        return app != nullptr ? app->GetGameMgr()->GetActiveState().ID() : std::string();
+    };
+    while (active() != until && std::chrono::steady_clock::now() < deadline && !host.IsQuitRequested()) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / fps));
+        host.Run(1);
+        ++frames;
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("road: %s\n", road.Text().c_str());
+    const orn::App* app = orn::App::Instance();
+    const bool reached = active() == until;
+    if (reached) {
+        orn::GameMgr& gm = *app->GetGameMgr();
+        auto* push = gm.GetService<skarn::PushService>();
+        auto* chat = gm.GetService<skarn::ChatService>();
+        std::printf("%s after %ld frames, %.1f s; push %s; chat %s\n", until == "HomeState" ? "home" : until.c_str(),
+                    frames, secs, Status(push ? push->StatusCode() : 0), Status(chat ? chat->StatusCode() : 0));
+    } else {
+        std::string sub;
+        if (app != nullptr) {
+            if (auto* login = dynamic_cast<skarn::LoginState*>(&app->GetGameMgr()->GetActiveState()))
+                sub = login->CurrentSubStateName();
+        }
+        std::printf("%s not reached after %ld frames, %.1f s; last state %s, sub-state %s\n", until.c_str(), frames,
+                    secs, app != nullptr ? active().c_str() : "none (not started)", sub.empty() ? "none" : sub.c_str());
+    }
+    std::fflush(stdout);
+    host.Quit();
+    return reached ? 0 : 1;
+}
 
 int main(int argc, char** argv)
 {
@@ -62,6 +162,8 @@ int main(int argc, char** argv)
     bool realtime = false;
     std::string root = DefaultRoot();
     std::string package = SKARN_DEFAULT_PACKAGE;
+    std::string untilState;
+    double timeout = 60.0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -75,6 +177,10 @@ int main(int argc, char** argv)
             root = argv[++i];
         } else if (a == "--package" && hasValue) {
             package = argv[++i];
+        } else if (a == "--until-state" && hasValue) {
+            untilState = argv[++i];
+        } else if (a == "--timeout" && hasValue && ParseDouble(argv[i + 1], timeout) && timeout > 0) {
+            ++i;
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -95,8 +201,11 @@ int main(int argc, char** argv)
         cfg.echoLog = true;
         eng::Host host(cfg);
         skarn::InstallStartupFactories();
+        auto road = std::make_shared<Road>();
+        if (!untilState.empty()) WatchRoad(road);
         skarn::Main::RegisterStartScene();
         eng::SceneManager::LoadScene(skarn::Main::START_SCENE);
+        if (!untilState.empty()) return RunUntil(host, *road, untilState, timeout, fps);
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));

@@ -15,10 +15,11 @@
 namespace skarn::test {
 namespace {
 
-const char* const kUsage = "usage: skarn-test-server [--config <file>] [--ports-out <file>]\n"
+const char* const kUsage = "usage: skarn-test-server [--config <file>] [--ports-out <file>] [--world <name>]\n"
                            "  --config <file>     key=value lines (\"#\" starts a comment): secret, version,\n"
                            "                      push_token\n"
                            "  --ports-out <file>  write {\"http\",\"https\",\"push\",\"chat\",\"stage\"} ports once listening\n"
+                           "  --world <name>      serve a scripted world (see below) with its own stream peers\n"
                            "  --help              print this text\n"
                            "Serves the request API and the push, chat and stage streams on 127.0.0.1 (ephemeral ports)\n"
                            "until SIGINT or SIGTERM.\n";
@@ -50,13 +51,34 @@ bool ReadConfig(const std::string& path, TestServerConfig& conf, std::string& pu
 
 } // namespace
 
-int RunServerCli(int argc, char** argv) {
-    std::string configPath, portsOut;
+void PrintUsage(const std::vector<ServerWorldEntry>& worlds) {
+    std::cout << kUsage;
+    if (!worlds.empty()) std::cout << "Worlds:\n";
+    for (const auto& w : worlds) std::cout << "  " << w.name << ": " << w.help << "\n";
+}
+
+const ServerWorldEntry* FindWorld(const std::vector<ServerWorldEntry>& worlds, const std::string& name) {
+    for (const auto& w : worlds)
+        if (w.name == name) return &w;
+    return nullptr;
+}
+
+int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& worlds) {
+    std::string configPath, portsOut, worldName;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+            PrintUsage(worlds);
             return 0;
+        }
+        if (a == "--world" && i + 1 < argc) {
+            worldName = argv[++i];
+            if (FindWorld(worlds, worldName) == nullptr) {
+                std::cerr << "unknown world: " << worldName << "\n";
+                PrintUsage(worlds);
+                return 2;
+            }
+            continue;
         }
         if ((a == "--config" || a == "--ports-out") && i + 1 < argc) {
             (a == "--config" ? configPath : portsOut) = argv[++i];
@@ -87,14 +109,25 @@ int RunServerCli(int argc, char** argv) {
         std::cerr << "cannot start the server\n";
         return 1;
     }
+    std::unique_ptr<ServerWorld> world;
     StreamPeerSet streams({}, {}, pushToken);
-    if (!streams.Start()) {
-        std::cerr << "cannot start the stream peers\n";
-        server.Stop();
-        return 1;
-    }
     nlohmann::json ports = {{"http", server.HttpPort()}, {"https", server.HttpsPort()}};
-    for (const auto& [name, port] : streams.Ports()) ports[name] = port;
+    if (!worldName.empty()) {
+        world = FindWorld(worlds, worldName)->make(server);
+        if (!world) {
+            std::cerr << "cannot start the world: " << worldName << "\n";
+            server.Stop();
+            return 1;
+        }
+        for (const auto& [name, port] : world->StreamPorts()) ports[name] = port;
+    } else {
+        if (!streams.Start()) {
+            std::cerr << "cannot start the stream peers\n";
+            server.Stop();
+            return 1;
+        }
+        for (const auto& [name, port] : streams.Ports()) ports[name] = port;
+    }
     if (!portsOut.empty()) {
         std::string tmp = portsOut + ".tmp";
         {
@@ -111,6 +144,7 @@ int RunServerCli(int argc, char** argv) {
     int sig = 0;
     sigwait(&set, &sig);
     std::cout << "test server stopping" << std::endl;
+    world.reset();
     streams.Stop();
     server.Stop();
     return 0;

@@ -1,6 +1,31 @@
 #pragma once
 // Command line of skarn-test-server: parses options, starts the server, writes the ports file and serves
 // until SIGINT or SIGTERM. Returns the process exit code.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace skarn::test {
-int RunServerCli(int argc, char** argv);
-}
+
+class TestServer;
+
+// A scripted world the server can serve (`--world <name>`): it owns its stream peers.
+class ServerWorld {
+public:
+    virtual ~ServerWorld() = default;
+    // {"push","chat","stage"} ports.
+    virtual std::map<std::string, int> StreamPorts() = 0;
+};
+
+struct ServerWorldEntry {
+    std::string name;
+    std::string help;
+    // Builds and starts the world over the started server; null when it could not start.
+    std::function<std::unique_ptr<ServerWorld>(TestServer& server)> make;
+};
+
+int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& worlds = {});
+
+} // namespace skarn::test

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <exception>
 
 #include "framework/core/app/AppFactory.h"
 #include "framework/core/app/AppSlots.h"
@@ -88,7 +89,29 @@ void GameMgr::Activate(State* next, std::unique_ptr<State> ownedPlaceholder) {
     placeholder_ = std::move(ownedPlaceholder);
     activeState_ = next;
     Dispose(std::move(old));
+    if (!activeStateListeners_.empty()) {
+        auto copy = activeStateListeners_; // a listener may subscribe or unsubscribe
+        for (auto& [id, listener] : copy) {
+            try {
+                listener(*next);
+            } catch (const std::exception& e) {
+                Logger::LogExceptionAsError(e, "active state listener failed: {0}", next->ID());
+            } catch (...) {
+                Logger::LogError("active state listener failed: {0}", next->ID());
+            }
+        }
+    }
     next->OnStart();
+}
+
+std::uint64_t GameMgr::AddActiveStateChanged(ActiveStateListener listener) {
+    const std::uint64_t id = ++nextListenerId_;
+    if (listener) activeStateListeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void GameMgr::RemoveActiveStateChanged(std::uint64_t id) {
+    std::erase_if(activeStateListeners_, [id](const auto& e) { return e.first == id; });
 }
 
 void GameMgr::SetActiveState(std::string_view id) {

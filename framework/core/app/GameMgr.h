@@ -11,6 +11,8 @@
 //   handler, a response handler, a timer), a module is freed once the outermost call returns.
 // - Remove by object acts only when the registered object under its ID is that object.
 // - Exceptions from modules propagate: the rest of that pass is skipped; the next pass runs whole.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +75,11 @@ public:
     void ClearStates();
     State& GetActiveState() const { return *activeState_; }
     void SetActiveState(std::string_view id);
+    // Told when a state becomes active, before its OnStart. Listeners run in subscription order over a
+    // snapshot; one that throws is logged and the rest still run.
+    using ActiveStateListener = std::function<void(State& state)>;
+    std::uint64_t AddActiveStateChanged(ActiveStateListener listener);
+    void RemoveActiveStateChanged(std::uint64_t id);
     template <typename T>
     void SetActiveState() {
         if (T* s = GetState<T>()) {
@@ -206,6 +213,8 @@ private:
     Snapshot serviceIteratorList_;
     ViewSnapshot viewIteratorList_;
     DeferredFree dead_; // removed modules
+    std::vector<std::pair<std::uint64_t, ActiveStateListener>> activeStateListeners_;
+    std::uint64_t nextListenerId_ = 0;
 };
 
 } // namespace orn

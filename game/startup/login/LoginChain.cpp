@@ -11,7 +11,9 @@
 #include "game/startup/login/StateImgPoolPreload.h"
 #include "game/startup/login/StateInitLua.h"
 #include "game/startup/login/StateInitMgrs.h"
+#include "game/startup/login/StateInitServices.h"
 #include "game/startup/login/StateLoadLocString.h"
+#include "game/startup/login/StateLoadingNextState.h"
 #include "game/startup/login/StateLoginExternalAccount.h"
 #include "game/startup/login/StateLoginMsg.h"
 #include "game/startup/login/StatePreload.h"
@@ -33,8 +35,8 @@ void BuildLoginChain(LoginSubStateManager& manager) {
     manager.Add(std::make_unique<StateLoginMsg>());
     manager.Add(std::make_unique<StateSelectRealm>());
     manager.Add(std::make_unique<StateUserLogin>());
-    for (std::size_t i = 12; i < kLoginChainNames.size(); ++i)
-        manager.Add(std::make_unique<PendingSubState>(std::string(kLoginChainNames[i])));
+    manager.Add(std::make_unique<StateInitServices>());
+    manager.Add(std::make_unique<StateLoadingNextState>());
 }
 
 } // namespace skarn

@@ -29,6 +29,7 @@ void LoginState::OnStart() {
     props_->Server = server_;
     manager_ = std::make_unique<LoginSubStateManager>(props_.get());
     BuildLoginChain(*manager_);
+    for (const auto& observer : subStateObservers_) manager_->AddSubStateStarted(observer);
     orn::State::OnStart();
     manager_->NextState();
 }
@@ -56,6 +57,12 @@ void LoginState::Restart(ServerInfo server, UserInfo user) {
     server_ = std::move(server);
     user_ = std::move(user);
     OnStart();
+}
+
+void LoginState::AddSubStateStarted(std::function<void(const std::string& name)> observer) {
+    if (!observer) return;
+    subStateObservers_.push_back(observer);
+    if (manager_) manager_->AddSubStateStarted(std::move(observer));
 }
 
 std::string LoginState::CurrentSubStateName() const {

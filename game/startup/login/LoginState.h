@@ -5,6 +5,7 @@
 // - Restart and OnEnd may run from inside a sub-state or one of its handlers: the old chain is retired and
 //   freed at the next Update or with the state, never while its code may be on the stack.
 // - Server and User stay readable after OnEnd.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     void SetUser(UserInfo u) { user_ = std::move(u); }
     LoginSubStateManager* StateManager() const { return manager_.get(); }
     std::string CurrentSubStateName() const override;
+    // Told each sub-state name as it starts, in every chain this state builds (see LoginSubStateManager).
+    void AddSubStateStarted(std::function<void(const std::string& name)> observer);
 
 private:
     void Retire();
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<ILoginDelegate> delegate_;
     std::unique_ptr<LoginSubStateSharedProps> props_;
     std::unique_ptr<LoginSubStateManager> manager_;
+    std::vector<std::function<void(const std::string&)>> subStateObservers_;
     std::vector<std::unique_ptr<LoginSubStateSharedProps>> retiredProps_;
     std::vector<std::unique_ptr<LoginSubStateManager>> retiredManagers_;
 };

@@ -170,6 +170,48 @@ TEST(ServerCli, PushTokenSettingIsThePushPeersLogIn) {
     fs::remove_all(dir);
 }
 
+TEST(ServerCli, DefaultWorldServesItsRoutesAndPeersWithItsOwnTokens) {
+    fs::path dir = fs::temp_directory_path() / ("skarn-cli-world-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string secret(48, 'd');
+    {
+        std::ofstream conf(dir / "server.conf");
+        conf << "secret=" << secret << "\n";
+    }
+    Child c = Spawn({SKARN_TEST_SERVER_BIN, "--world", "default", "--config", (dir / "server.conf").string(),
+                     "--ports-out", (dir / "ports.json").string()});
+    ASSERT_GT(c.pid, 0);
+    std::string line = ReadLine(c.out);
+    ASSERT_NE(std::string::npos, line.find("listening")) << line;
+    std::ifstream in(dir / "ports.json");
+    auto ports = nlohmann::json::parse(in);
+    for (const char* name : {"http", "https", "push", "chat", "stage"}) EXPECT_GT(ports.at(name).get<int>(), 0) << name;
+    // Any other path answers code 0; the world's peers want the tokens of its user log-in reply.
+    httplib::Client cli("127.0.0.1", ports.at("http").get<int>());
+    std::map<std::string, std::string> q = {{"ts", "63900000000"}, {"nonce", "abc"}, {"ver", "0.0.1.0001"}};
+    const std::string sig = skarn::test::ServerSign(secret, "POST", "/some/other/path", q, "");
+    auto ok = cli.Post(("/some/other/path?nonce=abc&sig=" + sig + "&ts=63900000000&ver=0.0.1.0001").c_str(), "",
+                       "application/octet-stream");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(std::string(4, '\0'), ok->body);
+    EXPECT_EQ(PushLogin(ports.at("push").get<int>(), "guessed"), "closed");
+    kill(c.pid, SIGTERM);
+    ReadLine(c.out, true);
+    close(c.out);
+    EXPECT_EQ(0, Wait(c.pid));
+    fs::remove_all(dir);
+
+    Child help = Spawn({SKARN_TEST_SERVER_BIN, "--help"});
+    const std::string usage = ReadLine(help.out, true);
+    close(help.out);
+    EXPECT_EQ(0, Wait(help.pid));
+    EXPECT_NE(std::string::npos, usage.find("default: the log-in world"));
+    Child unknown = Spawn({SKARN_TEST_SERVER_BIN, "--world", "nope"});
+    ReadLine(unknown.out, true);
+    close(unknown.out);
+    EXPECT_EQ(2, Wait(unknown.pid));
+}
+
 TEST(ServerCli, UnknownOptionFails) {
     Child c = Spawn({SKARN_TEST_SERVER_BIN, "--bogus"});
     ASSERT_GT(c.pid, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "framework/core/app/GameMgr.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/core/support/Recording.h"
@@ -234,6 +236,33 @@ TEST_F(GameMgrTest, ModelOnDestroyDropsItsBusHandlers) {
     m->OnDestroy();
     keep->EventMgr().EmitEvent(Event("e"));
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(GameMgrTest, ActiveStateListenersRunAfterTheOldEndsAndBeforeTheNewStarts) {
+    gm.AddState(std::make_unique<RecState>(j, "home"));
+    gm.AddState(std::make_unique<RecState>(j, "battle"));
+    std::uint64_t second = 0;
+    gm.AddActiveStateChanged([&](State& s) {
+        j.Add("first:" + s.ID());
+        throw std::runtime_error("listener failed");
+    });
+    second = gm.AddActiveStateChanged([&](State& s) {
+        j.Add("second:" + s.ID());
+        // Removing itself during the raise: the snapshot still ends this raise.
+        gm.RemoveActiveStateChanged(second);
+    });
+    gm.AddActiveStateChanged([&](State& s) { j.Add("third:" + s.ID()); });
+    gm.SetActiveState("home");
+    EXPECT_EQ(j.entries, (Entries{"first:home", "second:home", "third:home", "state:home.OnStart"}));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "active state listener failed: home"));
+
+    j.Clear();
+    gm.SetActiveState("battle");
+    EXPECT_EQ(j.entries, (Entries{"state:home.OnEnd", "first:battle", "third:battle", "state:battle.OnStart"}));
+    // An unregistered state is refused before any listener hears of it.
+    j.Clear();
+    gm.SetActiveState("missing");
+    EXPECT_TRUE(j.entries.empty());
 }
 
 } // namespace

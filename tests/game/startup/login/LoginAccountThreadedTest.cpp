@@ -199,7 +199,8 @@ TEST_F(LoginAccountThreadedTest, DeviceLogInRunsThroughToTheServicesStep) {
     EXPECT_EQ(props().FrameLogic->GetStatus(), "T:ID_LOGIN_STATUS_ACCOUNT_LOGIN");
     ASSERT_TRUE(Pump([&] { return Cur() == "init_services"; }));
     EXPECT_EQ(Text("ui_login", "top/Info/Aid"), "F:ID_LOGIN_AID_LABEL(A-100)");
-    EXPECT_EQ(props().FrameLogic->GetStatus(), "T:ID_LOGIN_STATUS_USER_LOGIN");
+    // The services step now writes its own line.
+    EXPECT_EQ(props().FrameLogic->GetStatus(), "T:ID_LOGIN_STATUS_INIT_SERVICES");
 
     const auto acc = auth().AccountRequests();
     ASSERT_EQ(acc.size(), 1u);

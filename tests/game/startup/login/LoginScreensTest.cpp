@@ -15,6 +15,7 @@
 #include "game/startup/login/LoginDialogs.h"
 #include "game/startup/login/LoginFrameLogic.h"
 #include "game/startup/login/LoginMsgFrameLogic.h"
+#include "game/startup/login/StateLoginMsg.h"
 #include "game/startup/login/LoginState.h"
 #include "game/startup/login/LoginSubState.h"
 #include "game/startup/login/LoginSubStateManager.h"

@@ -188,10 +188,6 @@ TEST_F(LoginThreadedTest, StartBuildsTheChainAndTheSharedDialogs) {
     EXPECT_TRUE(init);
     EXPECT_TRUE(bg);
     eng::SceneManager::RemoveSceneSource(src);
-    // A pending step never hands on.
-    m->ChangeState("init_services");
-    EXPECT_EQ(Cur(), "init_services");
-    EXPECT_TRUE(Logged("sub-state not built yet: init_services"));
 }
 
 TEST_F(LoginThreadedTest, EndDestroysTheScreensAndCollectsButKeepsTheRecords) {

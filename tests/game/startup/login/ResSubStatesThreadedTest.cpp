@@ -118,7 +118,7 @@ TEST_F(ResSubStatesTest, TheChainRunsFromTheManagersToTheScriptHost) {
         if (auto* t = ui::FindComp<eng::Text>(bottom, "Status/Text")) initText = t->text();
     });
 
-    ASSERT_TRUE(Pump([&] { return Cur() == "login_external_account"; })) << Cur() << "\n" << Dump();
+    ASSERT_TRUE(Pump([&] { return Cur() == "account_login"; })) << Cur() << "\n" << Dump();
     // "init_mgrs": the start-up screen's line, the reply's profile and update server, then the delegate.
     EXPECT_TRUE(progressShown);
     EXPECT_EQ(initText, Loc("ID_LOGIN_STATUS_INIT_MANAGERS"));
@@ -130,7 +130,8 @@ TEST_F(ResSubStatesTest, TheChainRunsFromTheManagersToTheScriptHost) {
     for (const auto& s : started)
         names.push_back(s.substr(0, s.find('|')));
     EXPECT_EQ(names, (std::vector<std::string>{"init_mgrs", "download", "preload", "ImgPoolPreload",
-                                               "StateLoadLocString", "init_lua", "login_external_account"}));
+                                               "StateLoadLocString", "init_lua", "login_external_account",
+                                               "account_login"}));
     // "download": the log-in screen replaced the start-up screen; its counter ended at every byte.
     auto* dl = State<StateDownload>("download");
     ASSERT_NE(dl->LoginFrame(), nullptr);
@@ -156,10 +157,6 @@ TEST_F(ResSubStatesTest, TheChainRunsFromTheManagersToTheScriptHost) {
     // Scripts off: "init_lua" handed on from its Init without writing its line.
     EXPECT_EQ(StatusAt("login_external_account"), StatusAt("init_lua"));
     EXPECT_TRUE(lua().starts.empty());
-    // The next step writes its own line over what the resource steps left.
-    auto* line = ui::FindComp<eng::Text>(LoginRoot(), "bottom/Status/Text");
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->text(), Loc("ID_LOGIN_STATUS_EXTERNAL_ACCOUNT_LOGIN"));
 }
 
 TEST_F(ResSubStatesTest, WithoutPackageCachingPreloadShowsNothingAndAMissingTextTableIsFatal) {
@@ -182,7 +179,7 @@ TEST_F(ResSubStatesTest, TheShippedPackageCarriesTheScreensAndTextsThroughTheCha
     srvIndex_ = {};
     Serve("srv.bin", "s");
     StartApp();
-    ASSERT_TRUE(Pump([&] { return Cur() == "login_external_account"; })) << Cur() << "\n" << Dump();
+    ASSERT_TRUE(Pump([&] { return Cur() == "account_login"; })) << Cur() << "\n" << Dump();
     ASSERT_NE(LoginRoot(), nullptr) << "\"ui_login\" opened from the package's ui.bundle";
     EXPECT_EQ(res().frames.RequestCount("ui_login.prefab"), 0);
     EXPECT_NE(ui::FindComp<eng::Text>(LoginRoot(), "bottom/Status/Text"), nullptr);
@@ -221,9 +218,8 @@ TEST_F(ResSubStatesTest, AFailedDownloadOpensTheFatalDialogOnce) {
     auto* status = ui::FindComp<eng::Text>(LoginRoot(), "bottom/Status/Text");
     EXPECT_EQ(status->text(), Loc("ID_LOGIN_STATUS_DOWNLOAD") + " (1.0/1.0M)");
     EXPECT_TRUE(State<StateDownload>("download")->DownloadEnded());
-    // Leaving the download stops its per-frame work: the line stays as the next step writes it.
-    mgr().ChangeState("login_external_account");
-    EXPECT_EQ(status->text(), Loc("ID_LOGIN_STATUS_EXTERNAL_ACCOUNT_LOGIN"));
+    State<StateDownload>("download")->Stop();
+    EXPECT_FALSE(Shown(ui::FindObj(LoginRoot(), "bottom"), "Status"));
 }
 
 TEST_F(ResSubStatesTest, AStillDownloadWritesItsLineOnceAndTheBarFollows) {
@@ -266,7 +262,7 @@ TEST_F(ResSubStatesTest, ImagePreloadCountsAndGoesOnWithErrors) {
     StartApp();
     gm().AddService(std::make_unique<orn::ImgPool>());
     Watch();
-    ASSERT_TRUE(Pump([&] { return Cur() == "login_external_account"; }));
+    ASSERT_TRUE(Pump([&] { return Cur() == "account_login"; }));
     EXPECT_EQ(StatusAt("StateLoadLocString"), Loc("ID_LOGIN_STATUS_PRELOAD_IMG_POOL") + " 3/3");
     EXPECT_EQ(Logged("preload img pool err:home_preload_list.txt,i1,-10"), 1);
 }
@@ -300,14 +296,14 @@ TEST_F(ResSubStatesTest, ScriptHostStartsWithItsParametersAndHandsOnOrFailsOnce)
 
     lua().ready = true;
     th().Step();
-    EXPECT_EQ(Cur(), "login_external_account");
+    EXPECT_EQ(Cur(), "account_login");
 }
 
 TEST_F(ResSubStatesTest, ScriptHostOffHandsOnFromInit) {
     reply = AuthInitReplies::RegionForbidden();
     StartApp();
     mgr().ChangeState("init_lua");
-    EXPECT_EQ(Cur(), "login_external_account");
+    EXPECT_EQ(Cur(), "account_login");
     EXPECT_TRUE(lua().starts.empty());
 }
 

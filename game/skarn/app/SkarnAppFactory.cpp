@@ -1,4 +1,4 @@
-#include "game/skarn/SkarnAppFactory.h"
+#include "game/skarn/app/SkarnAppFactory.h"
 
 #include "framework/core/app/AppSlots.h"
 #include "framework/net/http/HttpAppFactory.h"
@@ -11,7 +11,7 @@
 #include "game/services/PushNotificationService.h"
 #include "game/startup/SetupState.h"
 #include "game/startup/StartupFactories.h"
-#include "game/startup/login/CoreLoginDelegate.h"
+#include "game/startup/delegate/LoginDelegate.h"
 #include "game/startup/script/LuaMgr.h"
 #include "platform/android/CrashHandlers.h"
 #include "platform/sdk/MarloSDKFake.h"
@@ -60,7 +60,7 @@ std::unique_ptr<orn::IGUIMgr> SkarnAppFactory::MakeGUIMgr() {
 void InstallStartupFactories() {
     StartupFactories::Reset();
     StartupFactories::appFactory = std::make_shared<SkarnAppFactory>();
-    InstallLoginStateFactory();
+    InstallLoginDelegateFactory();
     StartupFactories::pushNotificationService = [](PushNotificationProviderType t) -> std::unique_ptr<orn::Service> {
         return PushNotificationService::Create(static_cast<int>(t));
     };

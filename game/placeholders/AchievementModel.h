@@ -1,0 +1,16 @@
+#pragma once
+// Stands in for the module until its own work lands: created without arguments, registered under its class
+// name; does nothing.
+#include <string>
+
+#include "framework/core/app/Modules.h"
+
+namespace skarn {
+
+class AchievementModel : public orn::Model {
+public:
+    std::string ID() const override { return "AchievementModel"; }
+    void InitLoginData() {}
+};
+
+} // namespace skarn

@@ -1,0 +1,55 @@
+#include "game/chat/ModelMetadata.h"
+#include "game/placeholders/CounterpartTableModel.h"
+#include "game/placeholders/FaqModel.h"
+#include "game/placeholders/FriendModel.h"
+#include "game/placeholders/HonorChestModel.h"
+#include "game/placeholders/IapModel.h"
+#include "game/placeholders/LeaderboardModel.h"
+#include "game/placeholders/RankBattleModel.h"
+#include "game/placeholders/ResourceModel.h"
+#include "game/placeholders/StoreGoodsModel.h"
+#include "game/placeholders/StoreModel.h"
+#include "game/placeholders/UserProfileModel.h"
+#include "game/placeholders/UserSettingModel.h"
+#include "game/startup/config/AppDef.h"
+
+namespace skarn {
+
+void RankBattleModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void LeaderboardModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void UserProfileModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void FriendModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void StoreGoodsModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void StoreModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void IapModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void UserSettingModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void FaqModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void ResourceModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void HonorChestModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+void CounterpartTableModel::InitMetadata() {
+    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
+}
+
+} // namespace skarn

@@ -1,0 +1,116 @@
+#include <memory>
+#include <utility>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpResponse.h"
+#include "framework/net/http/HttpRouter.h"
+#include "framework/net/http/NetErrorCodeUtil.h"
+#include "framework/ui/frames/GUIFrame.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
+#include "game/placeholders/BattleNetworkController.h"
+#include "game/placeholders/BattleProcessController.h"
+#include "game/placeholders/BattleStageReconnController.h"
+#include "game/placeholders/HomeState.h"
+#include "game/placeholders/TutorialController.h"
+#include "game/placeholders/TutorialManager.h"
+#include "game/placeholders/TutorialModel.h"
+#include "game/startup/config/LoginModel.h"
+#include "game/ui/LoadingFrameLogic.h"
+#include "protocol/user.pb.h"
+
+namespace skarn {
+namespace {
+
+orn::GameMgr* Gm() {
+    orn::App* app = orn::App::Instance();
+    return app ? app->GetGameMgr() : nullptr;
+}
+
+bool FinishedIn(const proto::AuthUserLoginResult& data, const std::string& key) {
+    for (const auto& e : data.tutorial())
+        if (e.key() == key) return e.value();
+    return false;
+}
+
+} // namespace
+
+bool TutorialModel::IsTutorialFinished(const std::string& key) const {
+    orn::GameMgr* gm = Gm();
+    auto* lm = gm ? dynamic_cast<LoginModel*>(gm->GetModel(LoginModel::MODEL_ID)) : nullptr;
+    return lm != nullptr && FinishedIn(lm->LoginData, key);
+}
+
+bool TutorialController::IsTutorialFinished(const std::string& key) const {
+    orn::GameMgr* gm = Gm();
+    auto* m = gm ? gm->GetModel<TutorialModel>() : nullptr;
+    return m != nullptr && m->IsTutorialFinished(key);
+}
+
+TutorialManager& TutorialManager::GetInstance() {
+    static TutorialManager instance;
+    return instance;
+}
+
+void TutorialManager::Init() {
+    ++initCount_;
+    orn::Logger::LogMsg("tutorial manager init");
+}
+
+bool BattleProcessController::GetIfNeedReconn(const proto::AuthUserLoginResult& data) const {
+    if (data.has_match() && data.match().has_match()) return true;
+    return FinishedIn(data, "fte_avatar") && !FinishedIn(data, "fte_battle");
+}
+
+void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& status) {
+    orn::Logger::LogMsg("handle reconnect battle");
+    reconnects_.push_back(status);
+}
+
+void BattleProcessController::HandleResumeBattle() {
+    orn::Logger::LogMsg("handle resume battle");
+}
+
+void BattleNetworkController::PostEnterTutorialMatchReq(orn::HttpHandler handler) {
+    proto::StartTutorialReq req;
+    auto own = [handler = std::move(handler)](orn::HttpRequest& rq, orn::HttpResponse& rs) {
+        if (!rs.OK()) orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rs.ErrorCode);
+        orn::Logger::LogMsg("post /fte/start_tutorial rt:{0}", rs.OK());
+        if (handler) handler(rq, rs);
+    };
+    orn::App::HttpMgr().Router().PostPbMsg(START_TUTORIAL_PATH, req, std::move(own));
+}
+
+void BattleStageReconnController::OnStart() {
+    if (orn::GUIMgr* gui = orn::GUIMgr::Instance())
+        gui->GUIFrameMgr().Load(ReconnStageFrameLogic::MakeInfo());
+}
+
+void BattleStageReconnController::OnDestroy() {
+    if (orn::GUIMgr* gui = orn::GUIMgr::Instance()) gui->GUIFrameMgr().Destroy(ReconnStageFrameLogic::RES_ID);
+}
+
+bool BattleStageReconnController::IsReady() const {
+    orn::GUIMgr* gui = orn::GUIMgr::Instance();
+    orn::GUIFrame* f = gui ? gui->GUIFrameMgr().GetFrame(ReconnStageFrameLogic::RES_ID) : nullptr;
+    return f != nullptr && f->IsRootLoaded();
+}
+
+void HomeState::EnterHome() {
+    ++enterHomeCalls_;
+    orn::Logger::LogMsg("enter home");
+    // Nothing to preload yet: the preload succeeds at once and the state comes two frames later.
+    eng::Weak<const eng::Tracked> self(this);
+    orn::CoroutineMgr::NextFrame([self] {
+        orn::CoroutineMgr::NextFrame([self] {
+            orn::GameMgr* gm = Gm();
+            if (self.Get() != nullptr && gm != nullptr) gm->SetActiveState("HomeState");
+        });
+    });
+}
+
+} // namespace skarn

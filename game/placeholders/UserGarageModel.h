@@ -1,0 +1,15 @@
+#pragma once
+// Stands in for the module until its own work lands: created without arguments, registered under its class
+// name; does nothing.
+#include <string>
+
+#include "framework/core/app/Modules.h"
+
+namespace skarn {
+
+class UserGarageModel : public orn::Model {
+public:
+    std::string ID() const override { return "UserGarageModel"; }
+};
+
+} // namespace skarn

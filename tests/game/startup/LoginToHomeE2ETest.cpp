@@ -1,0 +1,307 @@
+// From start-up to the home state on the real host (real time, 30 fps) against the in-process test server's
+// default world: real sockets, the push and chat peers, and every module built so far with the placeholders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/net/http/AuthFilter.h"
+#include "framework/net/http/BlockScreenFilter.h"
+#include "framework/net/http/HeartBeat.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpRouter.h"
+#include "framework/net/http/InspectFilter.h"
+#include "framework/net/http/MaintenanceFilter.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
+#include "game/chat/ChatService.h"
+#include "game/services/PushService.h"
+#include "game/skarn/app/SkarnAppFactory.h"
+#include "game/startup/Main.h"
+#include "game/startup/StartupFactories.h"
+#include "game/startup/config/AppDef.h"
+#include "game/startup/login/LoginState.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/scene/SceneLoad.h"
+#include "platform/sdk/PushNotificationRecorder.h"
+#include "protocol/login.pb.h"
+#include "tests/server/TestServer.h"
+#include "tests/server/auth/AuthRoutes.h"
+#include "tests/server/stream/StreamPeerSet.h"
+#include "tests/server/world/LoginWorld.h"
+
+namespace skarn::test {
+namespace {
+
+constexpr const char* kSecret = "0123456789abcdef0123456789abcdef0123456789abcdef";
+
+class LoginToHomeE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("skarn_e2e_" + std::to_string(::getpid()) + "_" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(root_ / "data/resources");
+        TestServerConfig sc;
+        sc.secret = kSecret;
+        server_ = std::make_unique<TestServer>(sc);
+        ASSERT_TRUE(server_->Start());
+        world_ = std::make_unique<LoginWorldHost>(*server_);
+        ASSERT_TRUE(world_->Start());
+        std::ofstream(root_ / "data/resources/config.txt")
+            << "http_server=" << server_->HttpUrl() << "\nsecret=" << kSecret
+            << "\nenvironment=production\nauthenticator=device\nota=false\nhttps_certs_pro=false\n";
+    }
+    // The application's start re-initialises the logger, so the capture joins when the log-in state is made.
+    void CaptureLogFromLogIn() {
+        auto make = StartupFactories::loginState;
+        StartupFactories::loginState = [this, make](const ServerInfo& server, const UserInfo& user) {
+            if (logId_ == 0) {
+                logId_ = orn::Logger::AddLogListener([this](orn::Logger::LogLevel, const std::string& text) {
+                    std::lock_guard<std::mutex> lock(logMutex_);
+                    log_.push_back(text);
+                });
+            }
+            return make(server, user);
+        };
+    }
+    void TearDown() override {
+        if (logId_ != 0) orn::Logger::RemoveLogListener(logId_);
+        world_.reset();
+        if (server_) server_->Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    std::string Active() const {
+        const orn::App* app = orn::App::Instance();
+        return app != nullptr ? app->GetGameMgr()->GetActiveState().ID() : std::string();
+    }
+    int Logged(const std::string& text) {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        int n = 0;
+        for (const auto& l : log_)
+            n += l.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> Paths() const {
+        std::vector<std::string> out;
+        for (const auto& r : server_->Requests())
+            out.push_back(r.path);
+        return out;
+    }
+
+    std::filesystem::path root_;
+    std::unique_ptr<TestServer> server_;
+    std::unique_ptr<LoginWorldHost> world_;
+    orn::Logger::ListenerId logId_ = 0;
+    std::mutex logMutex_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog) {
+    eng::HostConfig cfg;
+    cfg.rootDir = root_.string();
+    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+    cfg.fps = 30;
+    cfg.realtime = true;
+    eng::Host host(cfg);
+    InstallStartupFactories();
+    CaptureLogFromLogIn();
+    const std::uint32_t scene = Main::RegisterStartScene();
+    eng::SceneManager::LoadScene(Main::START_SCENE);
+    const auto start = std::chrono::steady_clock::now();
+    long frames = 0;
+    while (Active() != "HomeState" && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 30));
+        host.Run(1);
+        ++frames;
+    }
+    ASSERT_EQ(Active(), "HomeState");
+    orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
+
+    // Every module of the waves, under its class name.
+    for (const char* id :
+         {"ImgPool", "NotificationCountService", "StageService", "ReportLogsService", "DebugStatsService",
+          "GizmosService", "GCService", "LogService", "QRCodeService", "HeartBeat", "PushService",
+          "ChatService", "ServerTimeService", "MetadataService", "GlobalSoundService"})
+        EXPECT_NE(gm.GetService(id), nullptr) << id;
+    for (const char* id :
+         {"NotificationModel", "UserModel",        "LoginModel",       "MapModel",
+          "MapScheduleModel",  "BattleModel",      "ChestModel",       "RankBattleModel",
+          "UserProfileModel",  "FriendModel",      "StoreGoodsModel",  "StoreModel",
+          "IapModel",          "LeaderboardModel", "UserSettingModel", "FaqModel",
+          "ResourceModel",     "ChatModel",        "HonorChestModel",  "CounterpartTableModel",
+          "SysMailModel",      "UserGarageModel",  "UserEconomyModel", "UserInventoryModel",
+          "TutorialModel",     "OfferModel",       "AchievementModel", "TopBarModel"})
+        EXPECT_NE(gm.GetModel(id), nullptr) << id;
+    for (const char* id : {"HomePopupController",
+                           "InventoryController",
+                           "EconomyController",
+                           "UserController",
+                           "SelectCountryController",
+                           "ChestController",
+                           "TutorialController",
+                           "GarageController",
+                           "UserProfileController",
+                           "LeaderboardController",
+                           "UserSettingController",
+                           "AchievementController",
+                           "RankBattleController",
+                           "FriendController",
+                           "SequenceImageController",
+                           "MapScheduleController",
+                           "RoomController",
+                           "BattleNetworkController",
+                           "BattleMessageController",
+                           "BattleProcessController",
+                           "BattleParticleRendererController",
+                           "BattleStageReconnController",
+                           "MatchResultController",
+                           "StoreController",
+                           "TankUpgradeController",
+                           "HonorChestController",
+                           "SysMailController"})
+        EXPECT_NE(gm.GetController(id), nullptr) << id;
+    for (const char* id : {"TopBarView", "BlockScreenView", "HomeView", "RoomView", "MatchResultView"})
+        EXPECT_NE(gm.GetView(id), nullptr) << id;
+    for (const char* id : {"HomeState", "BattleState", "MatchResultState", "LoginState"})
+        EXPECT_NE(gm.GetState(id), nullptr) << id;
+
+    // The filter chain.
+    std::vector<std::string> filters;
+    for (orn::HttpFilter* f = orn::App::HttpMgr().Router().RootFilter(); f != nullptr; f = f->Next.get()) {
+        if (dynamic_cast<orn::InspectFilter*>(f)) filters.push_back("InspectFilter");
+        if (dynamic_cast<orn::BlockScreenFilter*>(f)) filters.push_back("BlockScreenFilter");
+        if (dynamic_cast<orn::AuthFilter*>(f)) filters.push_back("AuthFilter");
+        if (dynamic_cast<orn::MaintenanceFilter*>(f)) filters.push_back("MaintenanceFilter");
+    }
+    std::vector<std::string> expected = {"BlockScreenFilter", "AuthFilter", "MaintenanceFilter"};
+    if (AppDef::IsDebug) expected.insert(expected.begin(), "InspectFilter");
+    EXPECT_EQ(filters, expected);
+
+    // The requests, in order, and the user log-in's metadata names.
+    const std::vector<std::string> paths = Paths();
+    auto at = [&](const std::string& p) { return std::find(paths.begin(), paths.end(), p) - paths.begin(); };
+    EXPECT_LT(at("/auth/init"), at("/auth/login/account"));
+    EXPECT_LT(at("/auth/login/account"), at("/auth/login/user"));
+    const auto users = world_->World().Auth().UserRequests();
+    ASSERT_EQ(users.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& m : users[0].metadatainfo().metadatalist())
+        names.push_back(m.name());
+    EXPECT_EQ(names, LoginWorld::MetadataNames());
+    EXPECT_EQ(gm.GetService<PushService>()->StatusCode(), PushService::ST_LOGGED_IN);
+    EXPECT_EQ(gm.GetService<ChatService>()->StatusCode(), ChatService::ST_LOGGED_IN);
+    EXPECT_GE(world_->Peers().Push().CountReceived(-10), 1);
+    EXPECT_GE(world_->Peers().Chat().CountReceived(-10), 1);
+    // Later requests are signed with the session token: one heartbeat now rather than in 60 s.
+    auto* beat = gm.GetService<orn::HeartBeat>();
+    ASSERT_NE(beat, nullptr);
+    beat->Beat();
+    auto beaten = [&] {
+        const auto p = Paths();
+        return std::find(p.begin(), p.end(), "/heartbeat") != p.end();
+    };
+    for (int i = 0; i < 300 && !beaten(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        host.Run(1);
+    }
+    bool signedLater = false;
+    for (const auto& r : server_->Requests())
+        if (r.path != "/auth/init" && r.query.count("stk") && r.query.at("stk") == world_->Tokens().stoken)
+            signedLater = true;
+    EXPECT_TRUE(signedLater);
+
+    // After that: the push alias, the start lines and the end of the log-in.
+    auto* recorder =
+        dynamic_cast<eng::sdk::PushNotificationRecorder*>(&eng::sdk::PushNotifications::Current());
+    ASSERT_NE(recorder, nullptr);
+    const auto alias = recorder->Calls("SetAlias");
+    ASSERT_FALSE(alias.empty());
+    EXPECT_EQ(alias.back().text, "u1");
+    EXPECT_EQ(Logged("enter home state, game is ready!"), 1);
+    EXPECT_EQ(Logged("login success!"), 1);
+    EXPECT_EQ(Logged("destroy login delegate"), 1);
+    EXPECT_EQ(orn::GUIMgr::Instance()->GUIFrameMgr().GetFrame("ui_login"), nullptr);
+
+    // A few frames of home: the heartbeat's first request may follow.
+    const std::string deviceId = gm.GetState<LoginState>()->User().deviceId;
+    ASSERT_FALSE(deviceId.empty());
+    host.Quit();
+    eng::SceneManager::RemoveSceneSource(scene);
+    StartupFactories::Reset();
+
+    const LoginWorldTokens& t = world_->Tokens();
+    std::lock_guard<std::mutex> lock(logMutex_);
+    for (const std::string& line : log_) {
+        for (const std::string& secret : {std::string(kSecret), t.stoken, t.push, t.chat, t.stage, deviceId})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
+
+// The start's routing through the world's log-in data: a battle tutorial not done posts the tutorial match, a
+// pending match reconnects to it; neither goes home.
+TEST_F(LoginToHomeE2ETest, TheWorldsLogInDataRoutesTheStart) {
+    struct Case {
+        bool match;
+        bool battleDone;
+        const char* line;
+    };
+    for (const Case& c : {Case{false, false, "post /fte/start_tutorial rt:True"},
+                          Case{true, true, "handle reconnect battle"}}) {
+        SCOPED_TRACE(c.line);
+        proto::AuthUserLoginResult reply = world_->World().DefaultUserReply();
+        for (auto& e : *reply.mutable_tutorial())
+            if (e.key() == "fte_battle") e.set_value(c.battleDone);
+        if (c.match) reply.mutable_match()->mutable_match();
+        world_->World().SetUserReply(reply);
+        {
+            eng::HostConfig cfg;
+            cfg.rootDir = root_.string();
+            cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+            cfg.fps = 30;
+            cfg.realtime = true;
+            eng::Host host(cfg);
+            InstallStartupFactories();
+            CaptureLogFromLogIn();
+            const std::uint32_t scene = Main::RegisterStartScene();
+            eng::SceneManager::LoadScene(Main::START_SCENE);
+            const auto start = std::chrono::steady_clock::now();
+            long frames = 0;
+            while (Logged(c.line) == 0 &&
+                   std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 30));
+                host.Run(1);
+                ++frames;
+            }
+            EXPECT_EQ(Logged(c.line), 1);
+            EXPECT_EQ(Logged("enter home state, game is ready!"), 1);
+            host.Run(3);
+            EXPECT_NE(Active(), "HomeState");
+            const auto paths = Paths();
+            EXPECT_EQ(std::count(paths.begin(), paths.end(), std::string(LoginWorld::START_TUTORIAL_PATH)),
+                      c.match ? 0 : 1);
+            host.Quit();
+            eng::SceneManager::RemoveSceneSource(scene);
+            StartupFactories::Reset();
+        }
+        if (logId_ != 0) orn::Logger::RemoveLogListener(logId_);
+        logId_ = 0;
+        std::lock_guard<std::mutex> lock(logMutex_);
+        log_.clear();
+        server_->ClearRequests();
+    }
+}
+
+} // namespace
+} // namespace skarn::test

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The startup_e2e_run test: runs tools/run-to-home.sh with the built client and server (two processes) and
+# checks the lines it prints.
+# usage: check_run_to_home.sh SCRIPT CLIENT SERVER RUN_DIR PACKAGE
+set -uo pipefail
+out="$("$@" 2>&1)"
+status=$?
+printf '%s\n' "$out"
+fail() { echo "check_run_to_home: $1" >&2; exit 1; }
+[ "$status" -eq 0 ] || fail "the run exited with $status"
+n='[1-9][0-9]*'
+printf '%s\n' "$out" | grep -Eq "^test server: http 127\.0\.0\.1:$n push 127\.0\.0\.1:$n chat 127\.0\.0\.1:$n \(world default\)$" ||
+    fail "no server line"
+road='road: InitState > LoginState \[auth_init > init_mgrs > download > preload > ImgPoolPreload > StateLoadLocString > init_lua > login_external_account > account_login > login_msg > select_realm > user_login > init_services > loading\] > HomeState'
+printf '%s\n' "$out" | grep -Eq "^$road$" || fail "not the expected road"
+printf '%s\n' "$out" | grep -Eq "^home after $n frames, [0-9]+(\.[0-9]+)? s; push logged in; chat logged in$" ||
+    fail "no home line"
+run="$4"
+# The run's secrets never reach the client's log.
+secret="$(sed -n 's/^secret=//p' "$run/server.conf")"
+[ -n "$secret" ] && grep -qF "$secret" "$run/client.log" && fail "the secret is in the client's log"
+exit 0
