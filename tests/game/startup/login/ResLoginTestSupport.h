@@ -201,8 +201,6 @@ protected:
         }
         files_.SetFile(AppDef::CheckSumFile, srvIndex_.Text());
         auth_.SetInitReply(AuthInitReplies::Ok(reply));
-        // The chain stops after the resource steps: the publisher's log-in waits for an SDK these tests lack.
-        AppDef::Authenticator = "marlo";
         orn::App::AppConfig conf;
         conf.Factory = std::make_shared<ResLoginAppFactory>(res_, lua_);
         orn::App::Start(std::move(conf));

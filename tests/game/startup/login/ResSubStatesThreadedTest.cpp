@@ -179,7 +179,14 @@ TEST_F(ResSubStatesTest, TheShippedPackageCarriesTheScreensAndTextsThroughTheCha
     srvIndex_ = {};
     Serve("srv.bin", "s");
     StartApp();
-    ASSERT_TRUE(Pump([&] { return Cur() == "account_login"; })) << Cur() << "\n" << Dump();
+    // Past the resource steps: the account log-in or any later step (the chain may run on quickly).
+    const auto pastResources = [&] {
+        const std::string cur = Cur();
+        for (std::size_t i = 8; i < kLoginChainNames.size(); ++i)
+            if (cur == kLoginChainNames[i]) return true;
+        return false;
+    };
+    ASSERT_TRUE(Pump(pastResources)) << Cur() << "\n" << Dump();
     ASSERT_NE(LoginRoot(), nullptr) << "\"ui_login\" opened from the package's ui.bundle";
     EXPECT_EQ(res().frames.RequestCount("ui_login.prefab"), 0);
     EXPECT_NE(ui::FindComp<eng::Text>(LoginRoot(), "bottom/Status/Text"), nullptr);
