@@ -40,6 +40,14 @@ IRenderStageHost* RenderStageHost() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->SceneMgr().GetRenderMgr<IRenderStageHost>() : nullptr;
 }
+IShowroom* Showroom() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->SceneMgr().GetMap<IShowroom>() : nullptr;
+}
+ITopBar* TopBar() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetView<ITopBar>() : nullptr;
+}
 std::string LocalUid() {
     ILocalUser* u = LocalUser();
     return u ? u->LocalUid() : std::string();
