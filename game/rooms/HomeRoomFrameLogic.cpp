@@ -363,14 +363,8 @@ void HomeRoomFrameLogic::OnClickBtnLeave() {
 }
 
 void HomeRoomFrameLogic::OnRoomLeaveSuccess(orn::HttpRequest&, orn::HttpResponse&) {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    orn::GUIFrame* home = fm ? fm->GetFrame(HOME_FRAME_ID) : nullptr;
-    if (home == nullptr || home->FrameInfo() == nullptr) {
-        orn::Logger::LogWarning("no frame: {0}", HOME_FRAME_ID);
-        return;
-    }
-    home->FrameInfo()->BackwardForbidden = true;
-    fm->Open(HOME_FRAME_ID);
+    // Also after a failed leave: the player is taken home whatever the server said.
+    if (RoomController* c = Controller()) c->BackToHomeFrame();
 }
 
 void HomeRoomFrameLogic::OnClickCloseInviteView() {

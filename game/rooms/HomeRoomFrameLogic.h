@@ -32,7 +32,6 @@ class HomeRoomItem;
 class HomeRoomFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
     enum class RoomState : std::int32_t { Init = 0, Idle = 1, Matching = 2, StartingBattle = 3 };
-    static constexpr const char* HOME_FRAME_ID = "ui_home";
 
     HomeRoomFrameLogic();
     ~HomeRoomFrameLogic() override;
