@@ -5,6 +5,13 @@
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/net/http/BlockScreenFilter.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpResponse.h"
+#include "framework/net/http/HttpRouter.h"
+#include "framework/net/http/NetErrorCodeUtil.h"
+#include "game/data/FriendData.h"
+#include "protocol/social.pb.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/text/Localization.h"
@@ -91,6 +98,8 @@ void HomeRoomFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     btnLeave = ui::FindComp<eng::Button>(root, "top_container/btn_leave");
     btnCloseInviteView = ui::FindComp<eng::Button>(root, "close_invite_view_button");
     inviteTabPanel = ui::FindObj(root, "InviteTabView");
+    friendScrollView =
+        ui::FindComp<orn::OrnDynamicScrollView>(root, "InviteTabView/con/con_tab_content/friend_scroll_view");
     conItemsA = ui::FindObj(root, "con_items_a");
     conItemsB = ui::FindObj(root, "con_items_b");
     seatTemplateA = ui::FindObj(root, "seat_template_a");
@@ -154,6 +163,7 @@ void HomeRoomFrameLogic::OnPreShow(Callback frameEnterShow) {
 
 void HomeRoomFrameLogic::OnTransitionInBegin() {
     AddOrRemoveItem();
+    RequestFriendList();
     CounterpartTableModel* model = RoomModel();
     if (model != nullptr && model->MatchType() == "rank" && model->StartImmediately) {
         OnClickBtnStart();
@@ -365,6 +375,41 @@ void HomeRoomFrameLogic::OnClickBtnLeave() {
 void HomeRoomFrameLogic::OnRoomLeaveSuccess(orn::HttpRequest&, orn::HttpResponse&) {
     // Also after a failed leave: the player is taken home whatever the server said.
     if (RoomController* c = Controller()) c->BackToHomeFrame();
+}
+
+void HomeRoomFrameLogic::RequestFriendList() {
+    auto handler = orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(
+        this, [this](orn::HttpRequest& req, orn::HttpResponse& rsp) { OnFriendListGot(req, rsp); });
+    if (IFriendListSource* friends = seams::FriendListSource()) {
+        friends->GetFriendList(std::move(handler));
+        return;
+    }
+    orn::App* app = orn::App::Instance();
+    auto* mgr = app ? dynamic_cast<orn::HttpMgr*>(app->GetHttpMgr()) : nullptr;
+    if (mgr == nullptr) {
+        orn::Logger::LogError("no http router for:{0}", "/friend/list");
+        return;
+    }
+    auto userData = std::make_shared<orn::HttpUserData>();
+    userData->insert_or_assign(std::string(orn::BlockScreenFilter::USER_DATA_KEY),
+                               std::any(orn::BlockScreenFilter::BlockScreenConfig{true, true}));
+    mgr->Router().GetEmpty("/friend/list", std::move(handler), false, FRIEND_LIST_TIMEOUT_MS, std::move(userData));
+}
+
+void HomeRoomFrameLogic::OnFriendListGot(orn::HttpRequest&, orn::HttpResponse& rsp) {
+    if (!rsp.OK()) {
+        orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
+        return;
+    }
+    const std::optional<proto::FriendListRes> res = rsp.PbMsg<proto::FriendListRes>();
+    if (!res) {
+        orn::Logger::LogWarning("decode response failed:{0}", "/friend/list");
+        return;
+    }
+    auto list = std::make_shared<orn::ScrollElementList>();
+    for (const proto::FriendRes& f : res->list()) list->push_back(std::make_shared<FriendData>(f));
+    lastFriends = list;
+    if (orn::OrnDynamicScrollView* view = friendScrollView.Get()) view->SetItemData(std::move(list));
 }
 
 void HomeRoomFrameLogic::OnClickCloseInviteView() {

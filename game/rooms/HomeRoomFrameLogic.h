@@ -23,6 +23,8 @@ namespace orn {
 class Event;
 class HttpRequest;
 class HttpResponse;
+class OrnDynamicScrollView;
+class ScrollElement;
 } // namespace orn
 
 namespace skarn {
@@ -32,6 +34,7 @@ class HomeRoomItem;
 class HomeRoomFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
     enum class RoomState : std::int32_t { Init = 0, Idle = 1, Matching = 2, StartingBattle = 3 };
+    static constexpr int FRIEND_LIST_TIMEOUT_MS = 5000;
 
     HomeRoomFrameLogic();
     ~HomeRoomFrameLogic() override;
@@ -66,6 +69,7 @@ public:
 
     const std::vector<std::unique_ptr<HomeRoomItem>>& ItemsA() const { return itemAList; }
     const std::vector<std::unique_ptr<HomeRoomItem>>& ItemsB() const { return itemBList; }
+    const auto& Friends() const { return lastFriends; }
 
 private:
     void RegisterEventHandler();
@@ -79,6 +83,8 @@ private:
     void UpdateMatchingUI();
     void UpdateStartingBattleUI();
     static void OnRoomLeaveSuccess(orn::HttpRequest& req, orn::HttpResponse& rsp);
+    void RequestFriendList();
+    void OnFriendListGot(orn::HttpRequest& req, orn::HttpResponse& rsp);
 
     eng::Weak<eng::Text> frameTitle;
     eng::Weak<eng::Text> statusText;
@@ -90,12 +96,15 @@ private:
     eng::Weak<eng::Button> btnLeave;
     eng::Weak<eng::Button> btnCloseInviteView;
     eng::Weak<eng::SceneObject> inviteTabPanel;
+    eng::Weak<orn::OrnDynamicScrollView> friendScrollView;
     eng::Weak<eng::SceneObject> conItemsA;
     eng::Weak<eng::SceneObject> conItemsB;
     eng::Weak<eng::SceneObject> seatTemplateA;
     eng::Weak<eng::SceneObject> seatTemplateB;
     std::vector<std::unique_ptr<HomeRoomItem>> itemAList;
     std::vector<std::unique_ptr<HomeRoomItem>> itemBList;
+    // The list last handed to the friend list.
+    std::shared_ptr<const std::vector<std::shared_ptr<const orn::ScrollElement>>> lastFriends;
     RoomState curState = RoomState::Init;
     bool cached = false;
     bool eventsRegistered = false;

@@ -40,6 +40,10 @@ IRenderStageHost* RenderStageHost() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->SceneMgr().GetRenderMgr<IRenderStageHost>() : nullptr;
 }
+IFriendListSource* FriendListSource() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetController<IFriendListSource>() : nullptr;
+}
 IShowroom* Showroom() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->SceneMgr().GetMap<IShowroom>() : nullptr;

@@ -10,6 +10,11 @@ namespace proto {
 class MatchInfo;
 } // namespace proto
 
+namespace orn {
+class HttpRequest;
+class HttpResponse;
+} // namespace orn
+
 namespace skarn {
 
 // A model: the signed-in user. None: no local member, no leader.
@@ -93,7 +98,16 @@ public:
     virtual void OpenFrame() = 0;
 };
 
+// A controller: the friends. None: the lobby asks GET "/friend/list" itself and stores nothing.
+class IFriendListSource {
+public:
+    using Handler = std::function<void(orn::HttpRequest& req, orn::HttpResponse& rsp)>;
+    virtual ~IFriendListSource() = default;
+    virtual void GetFriendList(Handler handler) = 0;
+};
+
 namespace seams {
+IFriendListSource* FriendListSource();
 IShowroom* Showroom();
 ITopBar* TopBar();
 IRankPointSource* RankPointSource();

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "game/rooms/InviteFriendItem.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"
@@ -71,7 +73,46 @@ void Seat(eng::SceneObject& seat) {
     At(seat, "ready", false);
 }
 
+// The friend list: a vertical scroll area of one column of rows made from the inactive row template.
+void FriendList(eng::SceneObject& root, eng::SceneObject& view, orn::OrnDynamicScrollViewItem* prefab) {
+    (void)root;
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(view.transform())) rt->SetSizeDelta({400.0f, 500.0f});
+    view.AddComponent<eng::Image>();
+    eng::SceneObject& viewport = At(view, "Viewport");
+    auto* vrt = static_cast<eng::RectTransform*>(viewport.transform());
+    vrt->SetAnchors({0, 0}, {1, 1});
+    vrt->SetSizeDelta({0, 0});
+    vrt->SetPivot({0, 1});
+    eng::SceneObject& content = At(viewport, "Content");
+    auto* crt = static_cast<eng::RectTransform*>(content.transform());
+    crt->SetAnchors({0, 1}, {0, 1});
+    crt->SetPivot({0, 1});
+    auto* scroll = view.AddComponent<eng::ScrollArea>();
+    scroll->vertical = true;
+    scroll->horizontal = false;
+    scroll->SetViewport(vrt);
+    scroll->SetContent(crt);
+    auto* list = view.AddComponent<orn::OrnDynamicScrollView>();
+    list->ItemPrefab = prefab;
+    list->scrollViewAlignmentInfo.itemHeight = 100.0f;
+    list->scrollViewAlignmentInfo.fitScrollViewWidth = true;
+}
+
 } // namespace
+
+void RoomTemplates::FriendRow(eng::SceneObject& row) {
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(row.transform())) rt->SetSizeDelta({400.0f, 100.0f});
+    ImageAt(row, "bg_enable", false);
+    ImageAt(row, "bg_disable", false);
+    At(row, "portrait_group/player_portrait");
+    At(row, "portrait_group/country").AddComponent<orn::OrnImage>();
+    TextAt(row, "portrait_group/name");
+    TextAt(row, "portrait_group/status", false);
+    ButtonAt(row, "invite_group/btn_invite", {150.0f, 0.0f}, false);
+    At(row, "invite_group/info_invited", false);
+    TextAt(row, "invite_group/txt_battle", false);
+    row.AddComponent<InviteFriendItem>();
+}
 
 eng::TemplateBuilder RoomTemplates::HomeRoom() {
     return [](eng::SceneObject& root) {
@@ -85,7 +126,11 @@ eng::TemplateBuilder RoomTemplates::HomeRoom() {
         TextAt(root, "bottom_container/btn_start/Text");
         ButtonAt(root, "bottom_container/btn_cancel_match", {150.0f, -300.0f});
         ButtonAt(root, "close_invite_view_button", {500.0f, 300.0f}, false);
-        At(root, "InviteTabView/con/con_tab_content/friend_scroll_view");
+        eng::SceneObject& row = At(root, "friend_item_template");
+        FriendRow(row);
+        row.SetActive(false);
+        FriendList(root, At(root, "InviteTabView/con/con_tab_content/friend_scroll_view"),
+                   row.GetComponent<InviteFriendItem>());
         At(root, "InviteTabView").SetActive(false);
         if (auto* rt = dynamic_cast<eng::RectTransform*>(At(root, "con_items_a").transform()))
             rt->SetAnchoredPosition({-300.0f, 0.0f});

@@ -5,11 +5,19 @@
 // - Main thread only. Register is idempotent per host.
 #include "platform/engine/assets/TemplateCatalog.h"
 
+namespace eng {
+class SceneObject;
+}
+
 namespace skarn {
 
 class RoomTemplates {
 public:
+    // "ui_home_room": the bars, the inactive seat templates "seat_template_a" and "seat_template_b", and the
+    // invite view with the friend list over the inactive row "friend_item_template".
     static eng::TemplateBuilder HomeRoom();
+    // The children of a friend row and its InviteFriendItem, on `row`.
+    static void FriendRow(eng::SceneObject& row);
     static eng::TemplateBuilder MatchRoom();
     static eng::TemplateBuilder GameModePopup();
     static eng::TemplateBuilder RankBattleInfoPopup();

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "game/rooms/HomeRoomFrameLogic.h"
+#include "game/data/FriendData.h"
 #include "game/rooms/HomeRoomItem.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "protocol/social.pb.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Selectable.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
@@ -73,6 +76,13 @@ protected:
         T m;
         return m.ParseFromString(r.body) ? m.ShortDebugString() : "<undecodable>";
     }
+    // Requests under /room/ and /match/ (the friend list goes out at every entry).
+    std::size_t RoomRequests() const {
+        std::size_t n = 0;
+        for (const auto& r : world->Requests())
+            if (r.path != "/friend/list") ++n;
+        return n;
+    }
     bool aiAt1 = false;
 };
 
@@ -99,13 +109,13 @@ TEST_F(HomeRoomHttpTest, BottomBarButtonsPostTheirTableKindsRequests) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.type) + " " + r.button);
         model->SetMatchType(r.type);
-        const std::size_t before = world->Requests().size();
+        const std::size_t before = RoomRequests();
         const std::size_t had = std::string(r.path).empty() ? 0 : Sent(r.path).size();
         Click(Root(), r.button);
         if (std::string(r.path).empty()) {
             th().Step(3);
             Pump([] { return false; }, 200);
-            EXPECT_EQ(world->Requests().size(), before);
+            EXPECT_EQ(RoomRequests(), before);
             continue;
         }
         ASSERT_TRUE(WaitFor(r.path, had + 1));
@@ -147,10 +157,10 @@ TEST_F(HomeRoomHttpTest, LeaveGoesHomeAloneAfterTheAnswerEvenAFailedOne) {
     // No match type: nothing.
     model->SetMatchType("");
     OpenLobby(RoomView::HOME_ROOM_FRAME_ID);
-    const std::size_t before = world->Requests().size();
+    const std::size_t before = RoomRequests();
     Click(Root(), "top_container/btn_leave");
     Pump([] { return false; }, 200);
-    EXPECT_EQ(world->Requests().size(), before);
+    EXPECT_EQ(RoomRequests(), before);
     EXPECT_EQ(StateOf(RoomView::HOME_ROOM_FRAME_ID), FS::Ready);
 }
 
@@ -193,12 +203,12 @@ TEST_F(HomeRoomHttpTest, SeatButtonsPostTheirRequests) {
         Logic()->UpdateDisplay();
         auto& list = r.loc < 3 ? Logic()->ItemsA() : Logic()->ItemsB();
         eng::SceneObject* seat = list.at(static_cast<std::size_t>(r.loc % 3))->Root();
-        const std::size_t before = world->Requests().size();
+        const std::size_t before = RoomRequests();
         const std::size_t had = std::string(r.path).empty() ? 0 : Sent(r.path).size();
         Click(seat, r.button);
         if (std::string(r.path).empty()) {
             Pump([] { return false; }, 200);
-            EXPECT_EQ(world->Requests().size(), before);
+            EXPECT_EQ(RoomRequests(), before);
             continue;
         }
         ASSERT_TRUE(WaitFor(r.path, had + 1));
@@ -236,12 +246,50 @@ TEST_F(HomeRoomHttpTest, CarArrowsWrapAroundAndSendTheChange) {
 
     // Without a current car the arrows change and send nothing.
     cars->cur = -1;
-    const std::size_t before = world->Requests().size();
+    const std::size_t before = RoomRequests();
     Click(mine, "btn_right");
     Pump([] { return false; }, 200);
-    EXPECT_EQ(world->Requests().size(), before);
+    EXPECT_EQ(RoomRequests(), before);
     EXPECT_EQ(cars->sets.size(), 2u);
     EXPECT_EQ(CountLines("no current car"), 1);
+}
+
+TEST_F(HomeRoomHttpTest, EveryEntryAsksTheFriendListAndASuccessFillsTheList) {
+    proto::FriendListRes list;
+    for (const char* uid : {"f1", "f2"}) {
+        auto* f = list.add_list();
+        f->set_uid(uid);
+        f->set_name(std::string("name_") + uid);
+        f->set_status("online");
+        f->set_locale("us");
+        f->set_level(7);
+    }
+    world->SetFriendList(Bytes(list));
+    model->SetMatchType("");
+    OpenLobby(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_TRUE(WaitFor("/friend/list"));
+    EXPECT_EQ(Sent("/friend/list")[0].method, "GET");
+    ASSERT_TRUE(Pump([&] { return Logic()->Friends() != nullptr; }));
+    ASSERT_EQ(Logic()->Friends()->size(), 2u);
+    const auto* f2 = dynamic_cast<const FriendData*>(Logic()->Friends()->at(1).get());
+    ASSERT_NE(f2, nullptr);
+    EXPECT_EQ(f2->Uid, "f2");
+    EXPECT_EQ(f2->Name, "name_f2");
+    EXPECT_EQ(f2->Locale, "us");
+    EXPECT_EQ(f2->Level, 7);
+    EXPECT_FALSE(f2->SentInvitation);
+    EXPECT_EQ(hooks.blocker.blocks, 0) << "the friend list never blocks the screen";
+    const auto first = Logic()->Friends();
+
+    // Re-entry asks again; a failure shows the error toast and keeps the items.
+    world->FailPath("/friend/list", 1168);
+    fm().Close(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_TRUE(th().StepUntil([&] { return !View().IsHomeRoomFrameOpened(); }, 60));
+    OpenLobby(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_TRUE(WaitFor("/friend/list", 2));
+    ASSERT_TRUE(Pump([&] { return !hooks.toast.shown.empty(); }));
+    EXPECT_EQ(Logic()->Friends(), first);
+    EXPECT_EQ(Logic()->State(), HomeRoomFrameLogic::RoomState::Idle);
 }
 
 } // namespace
