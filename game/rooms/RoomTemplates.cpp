@@ -145,6 +145,16 @@ eng::TemplateBuilder RoomTemplates::MatchRoom() {
     return Root;
 }
 
+eng::TemplateBuilder RoomTemplates::InviteRoomDialogue() {
+    return [](eng::SceneObject& root) {
+        Root(root);
+        TextAt(root, "txt_invite");
+        ButtonAt(root, "con_btns/btn_accept", {-120.0f, -80.0f});
+        ButtonAt(root, "con_btns/btn_deny", {120.0f, -80.0f});
+        TextAt(root, "con_btns/btn_deny/IconText/Text");
+    };
+}
+
 void RoomTemplates::Register() {
     auto cat = eng::TemplateCatalog::Builtin();
     auto add = [&](std::string_view name, eng::TemplateBuilder b) {
@@ -152,6 +162,7 @@ void RoomTemplates::Register() {
     };
     add("ui_home_room.prefab", HomeRoom());
     add("ui_match_room.prefab", MatchRoom());
+    add("ui_invite_room_dialogue.prefab", InviteRoomDialogue());
     add("ui_game_mode_popup.prefab", GameModePopup());
     add("ui_rank_battle_info_popup.prefab", RankBattleInfoPopup());
 }

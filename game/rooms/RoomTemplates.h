@@ -1,5 +1,6 @@
 #pragma once
-// The lobby frames that ship with the client: "ui_home_room" and "ui_match_room" (as "<id>.prefab"), added
+// The lobby frames that ship with the client: "ui_home_room", "ui_match_room" and the invitation dialog
+// "ui_invite_room_dialogue" (as "<id>.prefab"), added
 // to the host's built-in template catalogue, with the popups "ui_game_mode_popup" and
 // "ui_rank_battle_info_popup" (RoomPopupTemplates.cpp). Roots only here; the lobby screens lay out their children.
 // - Main thread only. Register is idempotent per host.
@@ -19,6 +20,7 @@ public:
     // The children of a friend row and its InviteFriendItem, on `row`.
     static void FriendRow(eng::SceneObject& row);
     static eng::TemplateBuilder MatchRoom();
+    static eng::TemplateBuilder InviteRoomDialogue();
     static eng::TemplateBuilder GameModePopup();
     static eng::TemplateBuilder RankBattleInfoPopup();
     static void Register();

@@ -76,13 +76,6 @@ protected:
         T m;
         return m.ParseFromString(r.body) ? m.ShortDebugString() : "<undecodable>";
     }
-    // Requests under /room/ and /match/ (the friend list goes out at every entry).
-    std::size_t RoomRequests() const {
-        std::size_t n = 0;
-        for (const auto& r : world->Requests())
-            if (r.path != "/friend/list") ++n;
-        return n;
-    }
     bool aiAt1 = false;
 };
 
@@ -109,13 +102,13 @@ TEST_F(HomeRoomHttpTest, BottomBarButtonsPostTheirTableKindsRequests) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.type) + " " + r.button);
         model->SetMatchType(r.type);
-        const std::size_t before = RoomRequests();
+        const std::size_t before = RoomRequests().size();
         const std::size_t had = std::string(r.path).empty() ? 0 : Sent(r.path).size();
         Click(Root(), r.button);
         if (std::string(r.path).empty()) {
             th().Step(3);
             Pump([] { return false; }, 200);
-            EXPECT_EQ(RoomRequests(), before);
+            EXPECT_EQ(RoomRequests().size(), before);
             continue;
         }
         ASSERT_TRUE(WaitFor(r.path, had + 1));
@@ -157,10 +150,10 @@ TEST_F(HomeRoomHttpTest, LeaveGoesHomeAloneAfterTheAnswerEvenAFailedOne) {
     // No match type: nothing.
     model->SetMatchType("");
     OpenLobby(RoomView::HOME_ROOM_FRAME_ID);
-    const std::size_t before = RoomRequests();
+    const std::size_t before = RoomRequests().size();
     Click(Root(), "top_container/btn_leave");
     Pump([] { return false; }, 200);
-    EXPECT_EQ(RoomRequests(), before);
+    EXPECT_EQ(RoomRequests().size(), before);
     EXPECT_EQ(StateOf(RoomView::HOME_ROOM_FRAME_ID), FS::Ready);
 }
 
@@ -203,12 +196,12 @@ TEST_F(HomeRoomHttpTest, SeatButtonsPostTheirRequests) {
         Logic()->UpdateDisplay();
         auto& list = r.loc < 3 ? Logic()->ItemsA() : Logic()->ItemsB();
         eng::SceneObject* seat = list.at(static_cast<std::size_t>(r.loc % 3))->Root();
-        const std::size_t before = RoomRequests();
+        const std::size_t before = RoomRequests().size();
         const std::size_t had = std::string(r.path).empty() ? 0 : Sent(r.path).size();
         Click(seat, r.button);
         if (std::string(r.path).empty()) {
             Pump([] { return false; }, 200);
-            EXPECT_EQ(RoomRequests(), before);
+            EXPECT_EQ(RoomRequests().size(), before);
             continue;
         }
         ASSERT_TRUE(WaitFor(r.path, had + 1));
@@ -246,10 +239,10 @@ TEST_F(HomeRoomHttpTest, CarArrowsWrapAroundAndSendTheChange) {
 
     // Without a current car the arrows change and send nothing.
     cars->cur = -1;
-    const std::size_t before = RoomRequests();
+    const std::size_t before = RoomRequests().size();
     Click(mine, "btn_right");
     Pump([] { return false; }, 200);
-    EXPECT_EQ(RoomRequests(), before);
+    EXPECT_EQ(RoomRequests().size(), before);
     EXPECT_EQ(cars->sets.size(), 2u);
     EXPECT_EQ(CountLines("no current car"), 1);
 }
