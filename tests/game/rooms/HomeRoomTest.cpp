@@ -40,6 +40,16 @@ public:
     std::function<void()> pending;
 };
 
+class RecordingTopBar : public orn::View, public ITopBar {
+public:
+    std::string ID() const override { return "TopBarView"; }
+    void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) override {
+        calls.push_back(frameId + ":" + std::to_string(static_cast<int>(style)) + ":" + title);
+    }
+    void OpenFrame() override {}
+    std::vector<std::string> calls;
+};
+
 class HomeRoomTest : public RoomsTest {
 protected:
     HomeRoomTest() {
@@ -290,6 +300,41 @@ TEST_F(HomeRoomTest, PreShowWaitsForTheShowroomCamera) {
     auto cb = std::move(showroom->pending);
     cb();
     EXPECT_TRUE(StepTo(RoomView::HOME_ROOM_FRAME_ID, FS::Ready));
+}
+
+TEST_F(HomeRoomTest, RootLoadedRegistersTheHiddenTopBarWithoutTitle) {
+    auto* bar = gm().AddView(std::make_unique<RecordingTopBar>());
+    Enter("room");
+    EXPECT_EQ(bar->calls, (std::vector<std::string>{"ui_home_room:0:"}));
+}
+
+// Quick groups are not followed on MATCH_GROUP_INFO_UPDATED: a later group record shows only once the
+// current id changes or a match is activated.
+TEST_F(HomeRoomTest, QuickGroupUpdatesWaitForARedrawingEvent) {
+    Enter("quick");
+    SetTable("quick", {{"u1", 0}});
+    Updated();
+    ASSERT_EQ(SeatAt(1).Member(), nullptr);
+    SetTable("quick", {{"u1", 0}, {"u2", 1}}, "u1", true);
+    gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::MATCH_GROUP_INFO_UPDATED)));
+    EXPECT_EQ(SeatAt(1).Member(), nullptr);
+    EXPECT_EQ(Logic()->State(), State::Idle);
+    EXPECT_EQ(Bar(), "--S-L");
+    gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::MATCH_ACTIVATED)));
+    ASSERT_NE(SeatAt(1).Member(), nullptr);
+    EXPECT_EQ(SeatAt(1).Member()->UID, "u2");
+    EXPECT_EQ(Logic()->State(), State::Idle) << "only ROOM_INFO_UPDATED moves the state";
+}
+
+TEST_F(HomeRoomTest, DestroyRemovesHandlersBeforeTheSeats) {
+    Enter("room");
+    EXPECT_EQ(gm().EventMgr().HandlerCount(GGE::CURRENT_RID_CHANGED), 2u);
+    fm().Destroy(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(RoomView::HOME_ROOM_FRAME_ID) == nullptr; }, 120));
+    EXPECT_EQ(gm().EventMgr().HandlerCount(GGE::CURRENT_RID_CHANGED), 1u) << "only the event log's";
+    SetTable("room", {{"u1", 0}});
+    Updated();
+    gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::MATCH_ACTIVATED)));
 }
 
 } // namespace
