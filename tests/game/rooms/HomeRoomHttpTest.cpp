@@ -8,6 +8,8 @@
 #include "game/rooms/HomeRoomFrameLogic.h"
 #include "game/data/FriendData.h"
 #include "game/rooms/HomeRoomItem.h"
+#include "framework/net/http/HttpRequest.h"
+#include "framework/net/http/HttpResponse.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "protocol/social.pb.h"
 #include "game/ui/UiFind.h"
@@ -32,6 +34,13 @@ public:
     std::vector<CarRef> cars = {{"c0", "p0", ""}, {"c1", "p1", ""}, {"c2", "p2", ""}};
     std::int32_t cur = 0;
     std::vector<std::int32_t> sets;
+};
+
+class RecordingFriends : public orn::Controller, public IFriendListSource {
+public:
+    std::string ID() const override { return "FriendController"; }
+    void GetFriendList(Handler handler) override { handlers.push_back(std::move(handler)); }
+    std::vector<Handler> handlers;
 };
 
 class HomeRoomHttpTest : public RoomsHttpTest {
@@ -283,6 +292,25 @@ TEST_F(HomeRoomHttpTest, EveryEntryAsksTheFriendListAndASuccessFillsTheList) {
     ASSERT_TRUE(Pump([&] { return !hooks.toast.shown.empty(); }));
     EXPECT_EQ(Logic()->Friends(), first);
     EXPECT_EQ(Logic()->State(), HomeRoomFrameLogic::RoomState::Idle);
+}
+
+TEST_F(HomeRoomHttpTest, TheFriendControllerIsAskedWhenThereIsOne) {
+    auto* friends = gm().AddController(std::make_unique<RecordingFriends>());
+    model->SetMatchType("room");
+    OpenLobby(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_EQ(friends->handlers.size(), 1u);
+    Pump([] { return false; }, 200);
+    EXPECT_TRUE(Sent("/friend/list").empty());
+    // Its answer after the screen is gone reaches nothing.
+    auto handler = friends->handlers[0];
+    fm().Destroy(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(RoomView::HOME_ROOM_FRAME_ID) == nullptr; }, 120));
+    gm().RemoveController(friends);
+    orn::HttpRequest req;
+    orn::HttpResponse rsp;
+    rsp.ErrorCode = 0;
+    handler(req, rsp);
+    EXPECT_TRUE(hooks.toast.shown.empty());
 }
 
 } // namespace

@@ -101,6 +101,20 @@ TEST_F(InviteRoomDialogueTest, CountdownDeniesOnceOnTheWallClock) {
     EXPECT_TRUE(world->Requests("/room/accept").empty()) << "deny sends nothing";
 }
 
+TEST_F(InviteRoomDialogueTest, APauseLongerThanTheCountdownDeniesOnTheFirstFrameAfter) {
+    Invite("r1", "room");
+    ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+    th().Step();
+    th().SetPaused(true);
+    Seconds(10);
+    th().Step(3);
+    EXPECT_EQ(StateOf(Dialog::ID), FS::Ready) << "no frame runs while paused";
+    th().SetPaused(false);
+    th().Step();
+    EXPECT_NE(StateOf(Dialog::ID), FS::Ready);
+    EXPECT_TRUE(Closed());
+}
+
 TEST_F(InviteRoomDialogueTest, AClockSetBackCannotHoldTheDialogOpen) {
     Invite("r1", "room");
     ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
