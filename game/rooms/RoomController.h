@@ -82,6 +82,8 @@ public:
 
     void RequestBackHome();
     void ForceBackHome();
+    // Opens "ui_home" as the only frame of its stack (BackwardForbidden until it is shown).
+    void BackToHomeFrame();
     void EnterBattle(std::function<void()> callback);
     void ChangeCarInHomeRoom(const std::string& carId);
     void ChangeCarInMatchRoom(const std::string& carId);
@@ -122,7 +124,6 @@ private:
     MatchRoomFrameLogic* MatchRoomLogic() const;
     bool IsMatchRoomOpen() const;
     bool IsHomeRoomOpen() const;
-    void BackToHomeFrame();
     void WaitForCurrentTable(std::function<void()> then);
     void StopWaits();
 

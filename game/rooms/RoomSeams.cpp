@@ -14,6 +14,18 @@ IRenderStageHost* RenderStageHost() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->SceneMgr().GetRenderMgr<IRenderStageHost>() : nullptr;
 }
+IFriendListSource* FriendListSource() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetController<IFriendListSource>() : nullptr;
+}
+IShowroom* Showroom() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->SceneMgr().GetMap<IShowroom>() : nullptr;
+}
+ITopBar* TopBar() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetView<ITopBar>() : nullptr;
+}
 std::string LocalUid() {
     ILocalUser* u = LocalUser();
     return u ? u->LocalUid() : std::string();

@@ -3,11 +3,17 @@
 // its registry implementing it; its owner implements it. Lookups give null when there is none (or no
 // application). Main thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace proto {
 class MatchInfo;
 } // namespace proto
+
+namespace orn {
+class HttpRequest;
+class HttpResponse;
+} // namespace orn
 
 namespace skarn {
 
@@ -73,7 +79,37 @@ public:
     virtual void OpenGarageFrame(bool toBattle) = 0;
 };
 
+// The home map's showroom: the scene manager's current map. None: the home room goes on at once.
+class IShowroom {
+public:
+    enum class CamFocusPos : std::int32_t { CarMiddle = 0 };
+    virtual ~IShowroom() = default;
+    virtual void EnableCarModel(bool show, bool birthAnim, bool forceAnim) = 0;
+    virtual void ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<void()> cb) = 0;
+    virtual void UpdateCarModel() = 0;
+};
+
+// A view: the top bar. None: skipped.
+class ITopBar {
+public:
+    enum class TopBarStyle : std::int32_t { HideTopBar = 0 };
+    virtual ~ITopBar() = default;
+    virtual void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) = 0;
+    virtual void OpenFrame() = 0;
+};
+
+// A controller: the friends. None: the lobby asks GET "/friend/list" itself and stores nothing.
+class IFriendListSource {
+public:
+    using Handler = std::function<void(orn::HttpRequest& req, orn::HttpResponse& rsp)>;
+    virtual ~IFriendListSource() = default;
+    virtual void GetFriendList(Handler handler) = 0;
+};
+
 namespace seams {
+IFriendListSource* FriendListSource();
+IShowroom* Showroom();
+ITopBar* TopBar();
 IRankPointSource* RankPointSource();
 IChestConfigSink* ChestConfigSink();
 IGarageOpener* GarageOpener();

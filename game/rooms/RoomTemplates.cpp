@@ -2,8 +2,14 @@
 
 #include <string_view>
 
+#include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "game/rooms/InviteFriendItem.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/Selectable.h"
 
 namespace skarn {
 namespace {
@@ -12,14 +18,141 @@ void Root(eng::SceneObject& root) {
     if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
 }
 
+eng::SceneObject& At(eng::SceneObject& parent, std::string_view path, bool active = true) {
+    eng::SceneObject* cur = &parent;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view seg = path.substr(0, slash);
+        eng::Transform* t = cur->transform()->Find(seg);
+        if (t == nullptr) {
+            eng::SceneObject* o = eng::SceneObject::Create(seg, cur->transform());
+            o->AddComponent<eng::RectTransform>();
+            cur = o;
+        } else {
+            cur = t->sceneObject();
+        }
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    cur->SetActive(active);
+    return *cur;
+}
+
+void TextAt(eng::SceneObject& parent, std::string_view path, bool active = true) {
+    At(parent, path, active).AddComponent<eng::Text>();
+}
+
+void ButtonAt(eng::SceneObject& parent, std::string_view path, eng::Vector2 pos, bool active = true) {
+    eng::SceneObject& o = At(parent, path, active);
+    auto* img = o.AddComponent<eng::Image>();
+    o.AddComponent<eng::Button>()->SetTargetGraphic(img);
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(o.transform())) {
+        rt->SetAnchoredPosition(pos);
+        rt->SetSizeDelta({80.0f, 40.0f});
+    }
+}
+
+void ImageAt(eng::SceneObject& parent, std::string_view path, bool active = true) {
+    At(parent, path, active).AddComponent<eng::Image>();
+}
+
+// A seat: the children the seat reads, laid out so no two buttons overlap.
+void Seat(eng::SceneObject& seat) {
+    TextAt(seat, "player_info/txt_player_name");
+    ImageAt(seat, "player_info/country_img", false);
+    At(seat, "portrait_bg/portrait").AddComponent<orn::OrnImage>();
+    ImageAt(seat, "portrait_bg/frame", false);
+    At(seat, "portrait_bg/unknown_portrait");
+    ButtonAt(seat, "portrait_bg/btn_invite", {0.0f, 100.0f});
+    ButtonAt(seat, "bottom_btn/btn_select_pos", {-90.0f, -100.0f});
+    ButtonAt(seat, "bottom_btn/btn_remove", {0.0f, -100.0f});
+    ButtonAt(seat, "bottom_btn/btn_ai", {90.0f, -100.0f});
+    ButtonAt(seat, "btn_left", {-90.0f, 0.0f});
+    ButtonAt(seat, "btn_right", {90.0f, 0.0f});
+    ImageAt(seat, "img_car", false);
+    TextAt(seat, "room_owner", false);
+    At(seat, "ready", false);
+}
+
+// The friend list: a vertical scroll area of one column of rows made from the inactive row template.
+void FriendList(eng::SceneObject& root, eng::SceneObject& view, orn::OrnDynamicScrollViewItem* prefab) {
+    (void)root;
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(view.transform())) rt->SetSizeDelta({400.0f, 500.0f});
+    view.AddComponent<eng::Image>();
+    eng::SceneObject& viewport = At(view, "Viewport");
+    auto* vrt = static_cast<eng::RectTransform*>(viewport.transform());
+    vrt->SetAnchors({0, 0}, {1, 1});
+    vrt->SetSizeDelta({0, 0});
+    vrt->SetPivot({0, 1});
+    eng::SceneObject& content = At(viewport, "Content");
+    auto* crt = static_cast<eng::RectTransform*>(content.transform());
+    crt->SetAnchors({0, 1}, {0, 1});
+    crt->SetPivot({0, 1});
+    auto* scroll = view.AddComponent<eng::ScrollArea>();
+    scroll->vertical = true;
+    scroll->horizontal = false;
+    scroll->SetViewport(vrt);
+    scroll->SetContent(crt);
+    auto* list = view.AddComponent<orn::OrnDynamicScrollView>();
+    list->ItemPrefab = prefab;
+    list->scrollViewAlignmentInfo.itemHeight = 100.0f;
+    list->scrollViewAlignmentInfo.fitScrollViewWidth = true;
+}
+
 } // namespace
 
+void RoomTemplates::FriendRow(eng::SceneObject& row) {
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(row.transform())) rt->SetSizeDelta({400.0f, 100.0f});
+    ImageAt(row, "bg_enable", false);
+    ImageAt(row, "bg_disable", false);
+    At(row, "portrait_group/player_portrait");
+    At(row, "portrait_group/country").AddComponent<orn::OrnImage>();
+    TextAt(row, "portrait_group/name");
+    TextAt(row, "portrait_group/status", false);
+    ButtonAt(row, "invite_group/btn_invite", {150.0f, 0.0f}, false);
+    At(row, "invite_group/info_invited", false);
+    TextAt(row, "invite_group/txt_battle", false);
+    row.AddComponent<InviteFriendItem>();
+}
+
 eng::TemplateBuilder RoomTemplates::HomeRoom() {
-    return Root;
+    return [](eng::SceneObject& root) {
+        Root(root);
+        TextAt(root, "top_container/frame_title");
+        ButtonAt(root, "top_container/btn_leave", {-500.0f, 300.0f});
+        TextAt(root, "bottom_container/StatusText");
+        ButtonAt(root, "bottom_container/btn_ready", {-300.0f, -300.0f});
+        ButtonAt(root, "bottom_container/btn_cancel_ready", {-150.0f, -300.0f});
+        ButtonAt(root, "bottom_container/btn_start", {0.0f, -300.0f});
+        TextAt(root, "bottom_container/btn_start/Text");
+        ButtonAt(root, "bottom_container/btn_cancel_match", {150.0f, -300.0f});
+        ButtonAt(root, "close_invite_view_button", {500.0f, 300.0f}, false);
+        eng::SceneObject& row = At(root, "friend_item_template");
+        FriendRow(row);
+        row.SetActive(false);
+        FriendList(root, At(root, "InviteTabView/con/con_tab_content/friend_scroll_view"),
+                   row.GetComponent<InviteFriendItem>());
+        At(root, "InviteTabView").SetActive(false);
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(At(root, "con_items_a").transform()))
+            rt->SetAnchoredPosition({-300.0f, 0.0f});
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(At(root, "con_items_b").transform()))
+            rt->SetAnchoredPosition({300.0f, 0.0f});
+        Seat(At(root, "seat_template_a", false));
+        Seat(At(root, "seat_template_b", false));
+    };
 }
 
 eng::TemplateBuilder RoomTemplates::MatchRoom() {
     return Root;
+}
+
+eng::TemplateBuilder RoomTemplates::InviteRoomDialogue() {
+    return [](eng::SceneObject& root) {
+        Root(root);
+        TextAt(root, "txt_invite");
+        ButtonAt(root, "con_btns/btn_accept", {-120.0f, -80.0f});
+        ButtonAt(root, "con_btns/btn_deny", {120.0f, -80.0f});
+        TextAt(root, "con_btns/btn_deny/IconText/Text");
+    };
 }
 
 void RoomTemplates::Register() {
@@ -29,6 +162,7 @@ void RoomTemplates::Register() {
     };
     add("ui_home_room.prefab", HomeRoom());
     add("ui_match_room.prefab", MatchRoom());
+    add("ui_invite_room_dialogue.prefab", InviteRoomDialogue());
     add("ui_game_mode_popup.prefab", GameModePopup());
     add("ui_rank_battle_info_popup.prefab", RankBattleInfoPopup());
 }

@@ -343,7 +343,7 @@ TEST_F(RoomControllerPushTest, AcceptedInvitationJoinsWithTheCurrentCar) {
         SCOPED_TRACE(std::string(row.type) + (row.idSet ? " id set" : " no id"));
         model->SetMatchType(row.type);
         model->SetCurrentTID(row.idSet ? (row.type[0] == 'r' && row.type[1] == 'o' ? "r1" : "g1") : "");
-        const std::size_t sent = world->Requests().size();
+        const std::size_t sent = RoomRequests().size();
         const int resets = View().MatchRoomLogic()->ResetCount();
         gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::ROOM_ACCEPT_SUCCESS)));
         if (std::string(row.frame).size()) {
@@ -357,9 +357,9 @@ TEST_F(RoomControllerPushTest, AcceptedInvitationJoinsWithTheCurrentCar) {
             continue;
         }
         if (std::string(row.path).empty()) continue;
-        ASSERT_TRUE(Pump([&] { return world->Requests().size() == sent + 1; }));
-        EXPECT_EQ(world->Requests().back().path, row.path);
-        EXPECT_NE(world->Requests().back().body.find("car_7"), std::string::npos);
+        ASSERT_TRUE(Pump([&] { return RoomRequests().size() == sent + 1; }));
+        EXPECT_EQ(RoomRequests().back().path, row.path);
+        EXPECT_NE(RoomRequests().back().body.find("car_7"), std::string::npos);
         fm().Close(RoomView::HOME_ROOM_FRAME_ID);
         th().Step(30);
     }

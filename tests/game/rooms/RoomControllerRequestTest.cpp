@@ -371,7 +371,7 @@ TEST_F(RoomControllerRequestTest, ForceBackHomeSendsNothing) {
     Ctl().ForceBackHome();
     EXPECT_TRUE(View().MatchRoomLogic()->IsMatchQuit());
     Pump([] { return false; }, 100);
-    EXPECT_TRUE(world->Requests().empty());
+    EXPECT_TRUE(RoomRequests().empty());
 }
 
 // ---- practice, cars, battle ----

@@ -174,6 +174,8 @@ protected:
         store_->Add("ui_match_room.prefab", RoomTemplates::MatchRoom());
         res_->AddAsset("ui_home_room.prefab", store_->bundle());
         res_->AddAsset("ui_match_room.prefab", store_->bundle());
+        store_->Add("ui_invite_room_dialogue.prefab", RoomTemplates::InviteRoomDialogue());
+        res_->AddAsset("ui_invite_room_dialogue.prefab", store_->bundle());
         store_->Add("ui_game_mode_popup.prefab", RoomTemplates::GameModePopup());
         store_->Add("ui_rank_battle_info_popup.prefab", RoomTemplates::RankBattleInfoPopup());
         res_->AddAsset("ui_game_mode_popup.prefab", store_->bundle());
@@ -344,6 +346,13 @@ protected:
         return true;
     }
     std::vector<RecordedRequest> Sent(const std::string& path) const { return world->Requests(path); }
+    // Requests under /room/ and /match/: the home room screen also asks "/friend/list" at every entry.
+    std::vector<RecordedRequest> RoomRequests() const {
+        std::vector<RecordedRequest> out;
+        for (auto& r : world->Requests())
+            if (r.path != "/friend/list") out.push_back(std::move(r));
+        return out;
+    }
 
     std::unique_ptr<TestServer> server;
     std::unique_ptr<MetadataRoutes> metadata;

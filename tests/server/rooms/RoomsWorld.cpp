@@ -137,6 +137,7 @@ struct RoomsWorld::State {
     int delayMs = 0;
     std::int32_t failCode = 0;
     std::optional<std::string> statusPayload;
+    std::string friendList;
     std::map<std::string, Table> tables;
     int nextRoom = 1;
     int nextGroup = 1;
@@ -211,6 +212,11 @@ RoomsWorld::RoomsWorld(TestServer& server, StreamPeer* push) : state(std::make_s
             return st->Handle(req);
         });
     }
+    server.RouteFn("GET", "/friend/list", [weak](const RecordedRequest& req) {
+        auto st = weak.lock();
+        if (!st) return Reply::Code(-1);
+        return st->Handle(req);
+    });
 }
 
 RoomsWorld::RoomsWorld(TestServer& server, StreamPeerSet& peers) : RoomsWorld(server, &peers.Push()) {
@@ -256,6 +262,7 @@ Reply RoomsWorld::State::Handle(const RecordedRequest& req) {
     }
     const std::string& p = req.path;
 
+    if (p == "/friend/list") return Reply::Code(0, friendList);
     if (p == "/match/status") {
         if (statusPayload) return Reply::Code(0, *statusPayload);
         proto::MatchStatus s;
@@ -506,6 +513,11 @@ void RoomsWorld::MatchHolds() {
 void RoomsWorld::SetStatusPayload(std::string payload) {
     std::lock_guard<std::mutex> lk(state->mu);
     state->statusPayload = std::move(payload);
+}
+
+void RoomsWorld::SetFriendList(std::string payload) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->friendList = std::move(payload);
 }
 
 std::string RoomsWorld::AddRoom(const std::string& leader) {

@@ -7,6 +7,7 @@
 // - Refusals: 1167 not the leader, 1160 room full, 1140 group full, 1161 / 1146 not ready, 1168 unknown id.
 // - "/match/start" sets Matching, then plays the scripted outcome: 1001 after a delay, 1004 with a code, or
 //   a hold. "/match/stop" pushes 1003, then an empty 1005.
+// - GET "/friend/list" answers the scripted friend list.
 // - Any path can be scripted to answer a code or to hold its answer until ReleaseHeld (or the server stops).
 // Thread-safe: the server calls the routes on its own threads while the test scripts the world.
 #include <cstdint>
@@ -60,6 +61,8 @@ public:
     void MatchHolds();
     // A scripted "/match/status" payload (a MatchStatus), replacing the world's own answer.
     void SetStatusPayload(std::string payload);
+    // The answer of GET "/friend/list" (a serialised FriendListRes; empty at first).
+    void SetFriendList(std::string payload);
 
     // A table led by `leader` (seat 0), made server-side; gives its id.
     std::string AddRoom(const std::string& leader);

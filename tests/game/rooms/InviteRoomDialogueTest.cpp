@@ -1,0 +1,184 @@
+// The invitation dialog on the shipped layout: routing of ROOM_INVITE, the wall-clock countdown, the
+// answers and the queue moving on after each dialog.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/rooms/InviteRoomDialogueFrameLogic.h"
+#include "game/ui/UiFind.h"
+#include "platform/engine/time/Clock.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
+#include "tests/game/rooms/RoomsTestSupport.h"
+
+namespace skarn::test {
+namespace {
+
+using Dialog = InviteRoomDialogueFrameLogic;
+
+class InviteRoomDialogueTest : public RoomsHttpTest {
+protected:
+    void SetUp() override {
+        RoomsHttpTest::SetUp();
+        model->InitMetadata();
+        Ctl();
+        Garage();
+        bool loaded = false;
+        fm().Load(Dialog::MakeFrameInfo(), [&] { loaded = true; });
+        ASSERT_TRUE(th().StepUntil([&] { return loaded; }, 60));
+        ASSERT_NE(StateOf(Dialog::ID), FS::Ready) << "loaded hidden";
+    }
+    eng::SceneObject* Root() {
+        orn::GUIFrame* f = fm().GetFrame(Dialog::ID);
+        return f ? f->Root() : nullptr;
+    }
+    Dialog* Logic() {
+        orn::GUIFrame* f = fm().GetFrame(Dialog::ID);
+        return f ? dynamic_cast<Dialog*>(f->Logic()) : nullptr;
+    }
+    std::string DenyLabel() { return ui::FindComp<eng::Text>(Root(), "con_btns/btn_deny/IconText/Text")->text(); }
+    void Invite(const std::string& rid, const std::string& type, const std::string& who = "Ann") {
+        InviteInfo i;
+        i.RoomID = rid;
+        i.MatchType = type;
+        i.PlayerName = who;
+        Ctl().AddInvite(i);
+    }
+    void Click(const char* path) { ui::FindComp<eng::Button>(Root(), path)->onClick.Invoke(); }
+    void Seconds(int s) { th().clock().JumpWall(static_cast<std::int64_t>(s) * eng::TICKS_PER_SECOND); }
+    bool Closed() { return th().StepUntil([&] { return StateOf(Dialog::ID) == FS::Hide || StateOf(Dialog::ID) == FS::Closed; }, 120); }
+};
+
+TEST_F(InviteRoomDialogueTest, InNoTableTheDialogOpensAndInATableTheInviteIsDropped) {
+    Invite("r1", "room", "Ann");
+    ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+    ASSERT_TRUE(Logic()->CurInvite().has_value());
+    EXPECT_EQ(Logic()->CurInvite()->RoomID, "r1");
+    EXPECT_EQ(ui::FindComp<eng::Text>(Root(), "txt_invite")->text(), "<ID_MATCH_ROOM_INVITE_FORMAT>");
+    EXPECT_FALSE(Ctl().HandleInvite());
+    Click("con_btns/btn_deny");
+    ASSERT_TRUE(Closed());
+    th().Step();
+    EXPECT_TRUE(Ctl().HandleInvite()) << "released after the out-transition";
+
+    model->SetMatchType("rank");
+    model->UpdateTableByMatchGroupInfo(Group("g1", {{"u1", 0}}));
+    model->SetCurrentTID("g1");
+    Invite("g2", "rank");
+    Invite("g3", "rank");
+    th().Step(5);
+    EXPECT_NE(StateOf(Dialog::ID), FS::Ready);
+    EXPECT_EQ(CountLines("In game mode rank, room ID g1, will not show invite frame."), 2);
+    EXPECT_EQ(Ctl().PendingInviteCount(), 0u);
+    EXPECT_TRUE(Ctl().HandleInvite());
+}
+
+TEST_F(InviteRoomDialogueTest, AnEventWithoutInviteInfoIsDroppedWithAWarning) {
+    Ctl();
+    gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::ROOM_INVITE), std::string("junk")));
+    th().Step(5);
+    EXPECT_NE(StateOf(Dialog::ID), FS::Ready);
+    EXPECT_EQ(CountLines("invite event without invite info"), 1);
+}
+
+TEST_F(InviteRoomDialogueTest, CountdownDeniesOnceOnTheWallClock) {
+    Invite("r1", "room");
+    ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+    th().Step();
+    EXPECT_EQ(DenyLabel(), "<ID_MATCH_ROOM_INVITE_REJECT>(5)");
+    Seconds(1);
+    th().Step();
+    EXPECT_EQ(DenyLabel(), "<ID_MATCH_ROOM_INVITE_REJECT>(4)");
+    Seconds(3);
+    th().Step();
+    EXPECT_EQ(StateOf(Dialog::ID), FS::Ready);
+    Seconds(1);
+    th().Step();
+    EXPECT_NE(StateOf(Dialog::ID), FS::Ready);
+    ASSERT_TRUE(Closed());
+    Pump([] { return false; }, 100);
+    EXPECT_TRUE(world->Requests("/room/accept").empty()) << "deny sends nothing";
+}
+
+TEST_F(InviteRoomDialogueTest, APauseLongerThanTheCountdownDeniesOnTheFirstFrameAfter) {
+    Invite("r1", "room");
+    ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+    th().Step();
+    th().SetPaused(true);
+    Seconds(10);
+    th().Step(3);
+    EXPECT_EQ(StateOf(Dialog::ID), FS::Ready) << "no frame runs while paused";
+    th().SetPaused(false);
+    th().Step();
+    EXPECT_NE(StateOf(Dialog::ID), FS::Ready);
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(InviteRoomDialogueTest, AClockSetBackCannotHoldTheDialogOpen) {
+    Invite("r1", "room");
+    ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+    Seconds(-3600);
+    th().Step();
+    EXPECT_EQ(DenyLabel(), "<ID_MATCH_ROOM_INVITE_REJECT>(5)");
+    Seconds(5);
+    th().Step();
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(InviteRoomDialogueTest, AcceptSendsByMatchTypeAndAlwaysCloses) {
+    struct Row {
+        const char* type;
+        const char* path;
+        std::string body;
+    };
+    const std::vector<Row> rows = {
+        {"room", "/room/accept", R"(RoomID: "t1")"},
+        {"rank", "/match/accept", R"(Gid: "t1" TankId: "car_7")"},
+        {"quick", "/match/accept", R"(Gid: "t1" TankId: "car_7")"},
+        {"none", "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type);
+        const std::size_t had = *r.path ? Sent(r.path).size() : 0;
+        const std::size_t all = world->Requests().size();
+        Invite("t1", r.type);
+        ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+        Click("con_btns/btn_accept");
+        ASSERT_TRUE(Closed());
+        if (!*r.path) {
+            Pump([] { return false; }, 200);
+            EXPECT_EQ(world->Requests().size(), all);
+            continue;
+        }
+        ASSERT_TRUE(Pump([&] { return Sent(r.path).size() > had; }));
+        const std::string body = Sent(r.path).back().body;
+        if (std::string(r.path) == "/room/accept") {
+            proto::RoomAcceptFriendRequest m;
+            ASSERT_TRUE(m.ParseFromString(body));
+            EXPECT_EQ(m.ShortDebugString(), r.body);
+        } else {
+            proto::MatchAcceptFriendRequest m;
+            ASSERT_TRUE(m.ParseFromString(body));
+            EXPECT_EQ(m.ShortDebugString(), r.body);
+        }
+        model->SetCurrentTID("");
+        model->ClearCurrent();
+        Pump([] { return false; }, 100);
+    }
+}
+
+TEST_F(InviteRoomDialogueTest, TwoInvitationsShowOneAfterTheOther) {
+    Invite("r1", "room", "Ann");
+    Invite("r2", "room", "Bob");
+    ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+    EXPECT_EQ(Logic()->CurInvite()->RoomID, "r1");
+    EXPECT_EQ(Ctl().PendingInviteCount(), 1u);
+    Click("con_btns/btn_deny");
+    ASSERT_TRUE(th().StepUntil([&] { return Logic()->CurInvite()->RoomID == "r2"; }, 120));
+    EXPECT_EQ(Ctl().PendingInviteCount(), 0u);
+    EXPECT_TRUE(StepTo(Dialog::ID, FS::Ready));
+}
+
+} // namespace
+} // namespace skarn::test
