@@ -13,6 +13,7 @@
 #include "framework/net/stream/SockMgr.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "game/battle/flow/StageMsgInspectFilter.h"
 #include "platform/engine/time/Clock.h"
 
 namespace skarn {
@@ -85,7 +86,10 @@ StageService::StageService() : state_(std::make_shared<State>()) {
                                 [this, st = state_](orn::StreamMsgRouter&, const orn::StreamMsg& msg) {
                                     if (Guard g(st); g.Alive()) RecvRtt(msg);
                                 });
-    rttPeriod_ = orn::App::Instance() != nullptr && orn::App::Conf().IsDev() ? 1000 : 30000;
+    const bool app = orn::App::Instance() != nullptr;
+    // Debug builds count the connection's traffic, after the router's other filters.
+    if (app && orn::App::Conf().IsDebug) router_->AddFilter(std::make_shared<StageMsgInspectFilter>());
+    rttPeriod_ = app && orn::App::Conf().IsDev() ? 1000 : 30000;
 }
 
 StageService::~StageService() {

@@ -52,10 +52,11 @@ struct StageEvent {
 
 class StageWorld {
 public:
-    explicit StageWorld(std::string environment = "production") {
+    explicit StageWorld(std::string environment = "production", bool debug = false) {
         orn::App::AppConfig conf;
         conf.Factory = std::make_shared<orn::StreamAppFactory>();
         conf.Environment = std::move(environment);
+        conf.IsDebug = debug;
         orn::App::Start(conf);
         stage = std::make_unique<StageService>();
         stage->AddLoggedInListener([this](StageService& s) {
@@ -323,6 +324,37 @@ TEST_F(StageServiceThreadedTest, OnDestroyUnbindsAndStopsTheProbe) {
     w.host.StepFor(3.0);
     w.PumpUntil([] { return false; }, 50);
     EXPECT_EQ(peer->CountReceived(-11), 0);
+}
+
+// Debug builds only: one report per closed connection, the keep-alive ping counted as sent -1.
+TEST_F(StageServiceThreadedTest, InspectFilterReportsOneClosedConnection) {
+    {
+        StageWorld w("production", false);
+        EXPECT_EQ(w.stage->Router().GetFilter("StreamMsgInspectFilter"), nullptr);
+    }
+    StartPeer();
+    StageWorld w("production", true);
+    const std::size_t others = w.stage->Router().FilterCount();
+    ASSERT_NE(w.stage->Router().GetFilter("StreamMsgInspectFilter"), nullptr);
+    EXPECT_EQ(others, 1u);
+    // A failed attempt writes no report.
+    w.stage->Connect("127.0.0.1:" + std::to_string(ClosedPort()), "tok", "room-1");
+    ASSERT_TRUE(w.PumpUntil([&] { return w.Count(false) == 1; }));
+    EXPECT_EQ(w.CountLines("total send msg stats"), 0);
+
+    LogIn(w);
+    w.host.StepFor(61.0);
+    ASSERT_TRUE(peer->Expect(-1, WAIT_MS).has_value());
+    peer->CloseClient();
+    ASSERT_TRUE(w.PumpUntil([&] { return w.Count(false) == 2; }));
+    EXPECT_EQ(w.CountLines("total send msg stats"), 1);
+    const std::string login = nlohmann::json({{"token", "tok"}, {"roomid", "room-1"}}).dump();
+    EXPECT_EQ(w.CountLines("send msg stats: op -10, count 1, bytes " + std::to_string(login.size()) +
+                           ", network bytes " + std::to_string(login.size() + 66)),
+              1);
+    EXPECT_EQ(w.CountLines("send msg stats: op -1, count 1, bytes 4, network bytes 70"), 1);
+    EXPECT_EQ(w.CountLines("recv msg stats: op -10, count 1, bytes 2, network bytes 72"), 1);
+    for (const auto& l : w.host.Lines()) EXPECT_EQ(l.text.find("\"tok\""), std::string::npos) << l.text;
 }
 
 } // namespace
