@@ -66,34 +66,30 @@ proto::Vector2* SetDir(proto::Vector2* v, float x, float y) {
     return v;
 }
 
+// The match flow, then the gated battle messages. Static storage that is never destroyed: a controller
+// may be torn down at process exit.
+constexpr std::int32_t BOUND_OPCODES[] = {
+    Opcode::SC_ACTOR_FETCH_INFO, Opcode::SC_MATCH_LOGIN,      Opcode::SC_MATCH_START,
+    Opcode::SC_MATCH_RESUME,     Opcode::SC_MATCH_OVER,       Opcode::SC_MATCH_START_COUNT_DOWN,
+    Opcode::SC_MATCH_RESOLVED,   Opcode::SC_MATCH_LOADING,    Opcode::SC_BALL_RESPAWN,
+    Opcode::SC_ACTOR_THROW_BALL, Opcode::SC_ACTOR_CATCH_BALL, Opcode::SC_ACTOR_DROP_BALL,
+    Opcode::SC_BALL_GOAL,        Opcode::SC_GEM_RESPAWN,      Opcode::SC_GEM_MOVE,
+    Opcode::SC_ACTOR_PICK_GEM,   Opcode::SC_ACTOR_DROP_GEM,   Opcode::SC_SERVER_UPDATE};
+
 } // namespace
 
-const std::vector<std::int32_t>& BattleNetworkController::GatedOpcodes() {
-    static const std::vector<std::int32_t> ops{
-        Opcode::SC_BALL_RESPAWN,     Opcode::SC_ACTOR_THROW_BALL, Opcode::SC_ACTOR_CATCH_BALL,
-        Opcode::SC_ACTOR_DROP_BALL,  Opcode::SC_BALL_GOAL,        Opcode::SC_GEM_RESPAWN,
-        Opcode::SC_GEM_MOVE,         Opcode::SC_ACTOR_PICK_GEM,   Opcode::SC_ACTOR_DROP_GEM,
-        Opcode::SC_SERVER_UPDATE};
-    return ops;
+std::span<const std::int32_t> BattleNetworkController::GatedOpcodes() {
+    return std::span<const std::int32_t>(BOUND_OPCODES).subspan(8);
 }
 
-const std::vector<std::int32_t>& BattleNetworkController::BoundOpcodes() {
-    static const std::vector<std::int32_t> ops = [] {
-        std::vector<std::int32_t> v{Opcode::SC_ACTOR_FETCH_INFO,      Opcode::SC_MATCH_LOGIN,
-                                    Opcode::SC_MATCH_START,           Opcode::SC_MATCH_RESUME,
-                                    Opcode::SC_MATCH_OVER,            Opcode::SC_MATCH_START_COUNT_DOWN,
-                                    Opcode::SC_MATCH_RESOLVED,        Opcode::SC_MATCH_LOADING};
-        v.insert(v.end(), GatedOpcodes().begin(), GatedOpcodes().end());
-        return v;
-    }();
-    return ops;
+std::span<const std::int32_t> BattleNetworkController::BoundOpcodes() {
+    return BOUND_OPCODES;
 }
 
 BattleNetworkController::BattleNetworkController() = default;
 
-BattleNetworkController::~BattleNetworkController() {
-    UnResigerRouter();
-}
+// Its bindings stay harmless without OnDestroy: each tests that this controller still lives.
+BattleNetworkController::~BattleNetworkController() = default;
 
 void BattleNetworkController::OnStart() {
     context_ = std::make_unique<BattleContext>();

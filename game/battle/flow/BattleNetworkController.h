@@ -8,6 +8,7 @@
 // - Without a bound router a sender sends nothing and warns with the opcode.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ class BattleModel;
 class BattleNetworkController : public orn::Controller {
 public:
     // The opcodes bound by RegisterRouter, in binding order: the match flow, then the gated battle messages.
-    static const std::vector<std::int32_t>& BoundOpcodes();
-    static const std::vector<std::int32_t>& GatedOpcodes();
+    static std::span<const std::int32_t> BoundOpcodes();
+    static std::span<const std::int32_t> GatedOpcodes();
 
     BattleNetworkController();
     ~BattleNetworkController() override;

@@ -86,7 +86,9 @@ protected:
 TEST_F(BattleNetworkControllerTest, BindingsFollowTheServerType) {
     const std::vector<std::int32_t> order{11085, 10201, 10203, 10205, 10207, 10219, 10221, 10211, 11113,
                                           11099, 11101, 11103, 11105, 11107, 11127, 11109, 11111, 11133};
-    EXPECT_EQ(BattleNetworkController::BoundOpcodes(), order);
+    EXPECT_EQ(std::vector<std::int32_t>(BattleNetworkController::BoundOpcodes().begin(),
+                                        BattleNetworkController::BoundOpcodes().end()),
+              order);
     net.RegisterRouter("stage", &router);
     net.RegisterRouter("stage", &router);
     for (const auto op : order) EXPECT_TRUE(router.HasHandler(op)) << op;
