@@ -16,6 +16,8 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/StageService.h"
+#include "game/rooms/RankBattleModel.h"
+#include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
@@ -256,6 +258,21 @@ void BattleNetworkController::Handle(std::int32_t op, const orn::StreamMsg& msg)
     default:
         break;
     }
+}
+
+void BattleNetworkController::HandleMatchResult(const proto::MatchRtAndRdResult& result) {
+    BattleModel* model = Model();
+    auto over = std::make_shared<proto::SCBattleMatchOver>();
+    if (result.has_campa()) *over->mutable_campa() = result.campa();
+    if (result.has_campb()) *over->mutable_campb() = result.campb();
+    if (model != nullptr) model->UpdateMatchResult(std::move(over));
+    if (!result.has_result()) return;
+    // The economy, inventory and tutorial steps land with their controllers and models.
+    if (model != nullptr) model->UpdateMatchRewards(std::make_shared<proto::BattleMatchingResolve>(result.result()));
+    orn::App* app = orn::App::Instance();
+    auto* rank = app != nullptr && app->GetGameMgr() != nullptr ? app->GetGameMgr()->GetModel<RankBattleModel>()
+                                                                : nullptr;
+    if (rank != nullptr) rank->SetTrophyStatus(result.matchprogress());
 }
 
 void BattleNetworkController::Send(std::int32_t op, const google::protobuf::Message* body) {

@@ -25,7 +25,8 @@ class Message;
 
 namespace proto {
 class CSBattleActorMoveOperation;
-}
+class MatchRtAndRdResult;
+} // namespace proto
 
 namespace skarn {
 
@@ -75,6 +76,9 @@ public:
     // Sent as given, not normalised.
     void SendChangeBarrel(float x, float y);
     void SendFetchMatchInfo();
+    // The camps' results always; with Result also the rewards and the trophy status.
+    void HandleMatchResult(const proto::MatchRtAndRdResult& result);
+
     void SendBeginCastSkill(std::int32_t) {}
     void SendChangeSkillDir(std::int32_t, float, float) {}
 

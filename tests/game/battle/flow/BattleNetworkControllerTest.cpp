@@ -13,6 +13,8 @@
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/StageService.h"
+#include "game/rooms/RankBattleModel.h"
+#include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
@@ -314,6 +316,28 @@ TEST_F(BattleNetworkControllerTest, SendersBuildTheirMessages) {
     net.SendMatchLogin(false);
     EXPECT_EQ(router.sent.size(), total);
     EXPECT_EQ(Errors("unknown server type:enet"), 1);
+}
+
+// (with Result?) -> camps always; rewards and trophy status only with Result.
+TEST_F(BattleNetworkControllerTest, MatchResultStoresCampsAndRewards) {
+    auto* rank = orn::App::GameMgr().AddModel(std::make_unique<RankBattleModel>());
+    for (const bool withResult : {true, false}) {
+        model->MatchRewards.reset();
+        rank->TrophyStatus.reset();
+        proto::MatchRtAndRdResult r;
+        r.mutable_campa()->set_score(2);
+        r.mutable_campb()->set_win(true);
+        r.set_matchtype("tutorial");
+        r.mutable_matchprogress()->add_progress();
+        if (withResult) r.mutable_result()->add_levelups();
+        net.HandleMatchResult(r);
+        ASSERT_NE(model->MatchResult, nullptr) << withResult;
+        EXPECT_EQ(model->MatchResult->campa().score(), 2);
+        EXPECT_TRUE(model->MatchResult->campb().win());
+        EXPECT_EQ(model->MatchRewards != nullptr, withResult);
+        EXPECT_EQ(rank->TrophyStatus != nullptr, withResult);
+        if (withResult) EXPECT_EQ(rank->TrophyStatus->progress_size(), 1);
+    }
 }
 
 } // namespace
