@@ -1,0 +1,98 @@
+#pragma once
+// The battle's one voice towards the stage server: owns the match's BattleContext, binds the stage opcodes
+// on the stage router after each stage log-in, gates the live battle messages and offers one sender per
+// client operation.
+// - Main thread only: router handlers run from the socket manager's per-frame dispatch.
+// - The gate starts closed; a gated message that arrives closed is dropped, never replayed.
+// - A payload that does not decode logs "decode stage msg failed:" with the opcode and is dropped.
+// - Without a bound router a sender sends nothing and warns with the opcode.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/core/app/Modules.h"
+
+namespace orn {
+class StreamMsg;
+class StreamMsgRouter;
+} // namespace orn
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace proto {
+class CSBattleActorMoveOperation;
+class MatchRtAndRdResult;
+} // namespace proto
+
+namespace skarn {
+
+class BattleContext;
+class BattleModel;
+
+class BattleNetworkController : public orn::Controller {
+public:
+    // The opcodes bound by RegisterRouter, in binding order: the match flow, then the gated battle messages.
+    static std::span<const std::int32_t> BoundOpcodes();
+    static std::span<const std::int32_t> GatedOpcodes();
+
+    BattleNetworkController();
+    ~BattleNetworkController() override;
+
+    std::string ID() const override { return "BattleNetworkController"; }
+    void OnStart() override;
+    void OnDestroy() override;
+
+    BattleContext* Context() const { return context_.get(); }
+    void ResetContext();
+    bool BattleMsgEnable() const { return battleMsgEnable_; }
+    // The gate and the context's Valid together.
+    void SetBattleMsgEnable(bool enable);
+    const std::string& ServerType() const { return serverType_; }
+    orn::StreamMsgRouter* Router() const { return router_; }
+
+    // "stage" or "enet"; any other type logs "unknown server type:" and binds nothing.
+    void RegisterRouter(const std::string& serverType, orn::StreamMsgRouter* router);
+    void UnResigerRouter();
+
+    void SendMsg(std::int32_t op);
+    void SendMatchLogin(bool skipInit);
+    void SendLoadingInfo(float percent);
+    void SendEnterTutorialMatch();
+    void SendCSTutorialTankRespawn(std::int32_t index);
+    void SendCSTutorialTankMove(std::int32_t index);
+    void SendMoveAction(const proto::CSBattleActorMoveOperation& msg);
+    void SendStopMoveAction();
+    void SendEndCastSkill(std::int32_t skillId);
+    // Texts that are not a decimal int32 are skipped with a warning.
+    void SendEndCastSkill(std::int32_t skillId, const std::vector<std::string>& targets);
+    // A direction longer than 1 is normalised.
+    void SendEndCastSkill(std::int32_t skillId, float x, float y);
+    void SendEndCastSkill(std::int32_t skillId, float x, float y, float chargeTime);
+    void SendStopSkill(std::int32_t skillId);
+    // Sent as given, not normalised.
+    void SendChangeBarrel(float x, float y);
+    void SendFetchMatchInfo();
+    // The camps' results always; with Result also the rewards and the trophy status.
+    void HandleMatchResult(const proto::MatchRtAndRdResult& result);
+
+    void SendBeginCastSkill(std::int32_t) {}
+    void SendChangeSkillDir(std::int32_t, float, float) {}
+
+private:
+    void Bind(std::int32_t op);
+    void Handle(std::int32_t op, const orn::StreamMsg& msg);
+    void OnBattleMsg(const orn::StreamMsg& msg);
+    void Send(std::int32_t op, const google::protobuf::Message* body);
+    static BattleModel* Model();
+
+    std::unique_ptr<BattleContext> context_;
+    bool battleMsgEnable_ = false;
+    std::string serverType_;
+    orn::StreamMsgRouter* router_ = nullptr;
+};
+
+} // namespace skarn

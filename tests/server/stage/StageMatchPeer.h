@@ -1,0 +1,77 @@
+#pragma once
+// A scripted stage server for one match on 127.0.0.1 (ephemeral port), on the stream peer's timestamped
+// layout: the peer's own -1, -10 and -11 answers, the match log-in (10200 answered with the configured
+// 10201, SkipInit recorded), and script calls that send stage messages stamped with a peer time.
+// - After max_seconds of real time the peer ends its script and closes its client.
+// - Every method is thread-safe; every wait takes a real-time deadline in milliseconds.
+// - Received payloads may hold the stage token: never log them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/stage_setup.pb.h"
+#include "tests/server/stream/StreamPeer.h"
+
+namespace google::protobuf {
+class Message;
+}
+namespace proto {
+class SCBattleUpdate;
+}
+
+namespace skarn::test {
+
+struct StageMatchPeerConfig {
+    std::string token;
+    std::string roomid;
+    // The answer to every 10200.
+    proto::SCBattleMatchLogin matchLogin;
+    // Peer time in seconds, stamped on the 10201 answer and read by RecordedFrame; defaults to the seconds
+    // since the peer started.
+    std::function<float()> clock;
+    int max_seconds = 120;
+};
+
+struct StageFrame {
+    std::int32_t op = 0;
+    std::string payload;
+    float peerTime = 0;
+};
+
+class StageMatchPeer {
+public:
+    explicit StageMatchPeer(StageMatchPeerConfig config);
+    ~StageMatchPeer();
+    StageMatchPeer(const StageMatchPeer&) = delete;
+    StageMatchPeer& operator=(const StageMatchPeer&) = delete;
+
+    bool Start();
+    void Stop();
+    std::uint16_t Port() const;
+    std::string Address() const;
+    StreamPeer& Stream() { return *stream_; }
+
+    // SkipInit of each 10200 answered so far, in order.
+    std::vector<bool> MatchLogins() const;
+
+    void Send(std::int32_t op, const google::protobuf::Message& message, float time);
+    void SendEmpty(std::int32_t op, float time);
+    void SendUpdate(float time, const proto::SCBattleUpdate& update);
+    // The first client frame of `op` (after the ones already taken by an earlier wait) for which `pred`
+    // holds, with the peer time at which the peer saw it was waited for.
+    std::optional<StageFrame> WaitFor(std::int32_t op, const std::function<bool(const std::string&)>& pred,
+                                      int deadlineMs);
+    void Close();
+    // The peer stops reading for `seconds` of real time.
+    void StallFor(double seconds);
+
+private:
+    struct Impl;
+    std::unique_ptr<StreamPeer> stream_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace skarn::test
