@@ -1,0 +1,408 @@
+#include "game/battle/actors/PlayerComp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/app/SafeAction.h"
+#include "framework/core/time/Clock.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/scene/Actor.h"
+#include "framework/core/scene/AnimationEventDispatcher.h"
+#include "framework/core/scene/AnimationEvents.h"
+#include "framework/core/sound/GlobalConfigAFXHelper.h"
+#include "framework/core/sound/MultiSoundPlayer.h"
+#include "framework/core/sound/SoundPlayerHelper.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/actors/ClientPhxColliderComp.h"
+#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/TankLogicHangingPoint.h"
+#include "game/battle/flow/BattleEvents.h"
+#include "game/battle/flow/BattleHelper.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleSnapshotRecords.h"
+#include "game/battle/flow/BattleTeam.h"
+#include "game/battle/flow/IBattleStage.h"
+#include "game/battle/flow/MapEventRecords.h"
+#include "game/battle/flow/MatchClock.h"
+#include "game/data/KVConfTable.h"
+#include "platform/engine/anim/AnimationCurve.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+
+namespace skarn {
+
+namespace {
+constexpr std::string_view TUTORIAL_MODE = "game_mode_tutorial";
+
+orn::GameMgr* Gm() {
+    orn::App* app = orn::App::Instance();
+    return app ? app->GetGameMgr() : nullptr;
+}
+void EmitOnBus(const orn::Event& e) {
+    if (orn::GameMgr* gm = Gm()) gm->EventMgr().EmitEvent(e);
+}
+float MatchNow() {
+    IBattleStage* s = BattleHelper::Stage();
+    MatchClock* c = s ? s->Clock() : nullptr;
+    return c ? c->CurrentTime : 0.0f;
+}
+float FrameDelta() {
+    IBattleStage* s = BattleHelper::Stage();
+    if (MatchClock* c = s ? s->Clock() : nullptr) return c->DeltaTime();
+    return static_cast<float>(orn::App::Clock().DeltaTime()) / 1000.0f;
+}
+ClientPhxColliderWorld* ColliderWorld() {
+    IBattleStage* s = BattleHelper::Stage();
+    return s ? s->ColliderWorld() : nullptr;
+}
+} // namespace
+
+PlayerComp::PlayerComp(BattlePlayerData data) : playerData_(std::move(data)) {
+    maxHp_ = static_cast<float>(playerData_.maxHp);
+    SetHP(maxHp_, false);
+}
+
+PlayerComp::~PlayerComp() = default;
+
+bool PlayerComp::IsLocal() const {
+    BattleModel* m = BattleHelper::Model();
+    return m != nullptr && m->LocalPlayerId == playerData_.actorId;
+}
+
+bool PlayerComp::IsReady() const { return Owner() != nullptr && Go() != nullptr && avatarLoaded_; }
+
+TankLogicHangingPoint* PlayerComp::HangingPoint() const { return hangingPoint_.Get(); }
+void PlayerComp::SetHangingPoint(TankLogicHangingPoint* p) { hangingPoint_ = eng::Weak<TankLogicHangingPoint>(p); }
+
+EntityComp* PlayerComp::entityComp() const {
+    return Owner() ? Owner()->CompMgr().GetComp<EntityComp>() : nullptr;
+}
+
+void PlayerComp::Emit(std::string_view generalEvent) { EmitOnBus(orn::GeneralEvent(std::string(generalEvent))); }
+
+eng::Vector3 PlayerComp::Position() const {
+    eng::SceneObject* go = Go();
+    return go ? go->transform()->position() : eng::Vector3{};
+}
+
+void PlayerComp::SetGoActive(bool active) {
+    if (eng::SceneObject* go = Go()) go->SetActive(active);
+}
+
+void PlayerComp::PlayCue(std::string_view key, bool onObject) {
+    const orn::AFXControlParam cue = orn::GlobalConfigAFXHelper::GetGlobalAFXControlParam(key);
+    if (cue.name.empty()) return;
+    orn::MultiSoundPlayer* player = orn::SoundPlayerHelper::GetBattleSoundPlayer();
+    if (player == nullptr) return;
+    orn::MultiPlaySoundData req;
+    if (onObject) {
+        req.cachedGo = eng::Weak<eng::SceneObject>(Go());
+    } else {
+        req.pos = Position();
+    }
+    req.name = cue.name;
+    req.loop = false;
+    req.volume = cue.volume;
+    req.delay = cue.delay;
+    player->Play(req);
+}
+
+// ---- life cycle ----
+
+void PlayerComp::OnStart() {
+    if (started_) return;
+    if (orn::GameMgr* gm = Gm()) {
+        gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::ACTIVE_TANK_SMOKE,
+                                       orn::EventMgr::EventHandler::Bind<&PlayerComp::OnActiveTankSmoke>(this));
+        gm->EventMgr().RegisterHandler(BaseDestroyEvent::NAME,
+                                       orn::EventMgr::EventHandler::Bind<&PlayerComp::OnBaseDestroy>(this));
+    }
+    auto& dispatcher = orn::AnimationEventDispatcher::Instance();
+    if (!deadTriggerGFXListener_) {
+        deadTriggerGFXListener_ = std::make_shared<orn::AnimationEventListener>(this, "OnTankDeadAnimationCenter");
+        deadEndListener_ = std::make_shared<orn::AnimationEventListener>(this, "OnTankDeadAnimationEnd");
+        birthLandListener_ = std::make_shared<orn::AnimationEventListener>(this, "OnTankBirthLand");
+    }
+    dispatcher.Register(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deadTriggerGFXListener_);
+    dispatcher.Register(orn::AnimationEvents::TANK_DEAD_END, deadEndListener_);
+    dispatcher.Register(orn::AnimationEvents::TANK_BIRTH_LAND, birthLandListener_);
+    started_ = true;
+    AddDynamicCollider();
+}
+
+void PlayerComp::OnDestroy() {
+    orn::CoroutineMgr::ClearTimeout(blurTimer_);
+    orn::CoroutineMgr::ClearTimeout(inputTimer_);
+    RemoveDynamicCollider();
+    if (!started_) return;
+    started_ = false;
+    if (orn::GameMgr* gm = Gm()) {
+        gm->EventMgr().UnRegisterHandler(BaseDestroyEvent::NAME,
+                                         orn::EventMgr::EventHandler::Bind<&PlayerComp::OnBaseDestroy>(this));
+        gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::ACTIVE_TANK_SMOKE,
+                                         orn::EventMgr::EventHandler::Bind<&PlayerComp::OnActiveTankSmoke>(this));
+    }
+    auto& dispatcher = orn::AnimationEventDispatcher::Instance();
+    dispatcher.UnRegister(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deadTriggerGFXListener_);
+    dispatcher.UnRegister(orn::AnimationEvents::TANK_DEAD_END, deadEndListener_);
+    dispatcher.UnRegister(orn::AnimationEvents::TANK_BIRTH_LAND, birthLandListener_);
+}
+
+void PlayerComp::Update() { UpdateRespawnCountdown(); }
+
+void PlayerComp::AddDynamicCollider() {
+    ClientPhxColliderWorld* world = ColliderWorld();
+    auto* cc = Owner() ? Owner()->CompMgr().GetComp<ClientPhxColliderComp>() : nullptr;
+    if (world != nullptr && cc != nullptr && cc->Collider) world->AddDynamicCollider(Owner()->ID(), cc->Collider);
+}
+
+void PlayerComp::RemoveDynamicCollider() {
+    ClientPhxColliderWorld* world = ColliderWorld();
+    if (world != nullptr && Owner() != nullptr) world->RemoveDynamicCollider(Owner()->ID());
+}
+
+// ---- hit points ----
+
+void PlayerComp::SetHP(float v, bool tweenDisplay) {
+    const float top = std::max(maxHp_, 0.0f);
+    hp_ = std::clamp(v, 0.0f, top);
+    const float ratio = top > 0 ? std::clamp(hp_ / top, 0.0f, 1.0f) : 0.0f;
+    if (IsLocal()) {
+        Emit(ratio <= 0.2f && ratio > 0 ? orn::GameGeneralEvents::SHOW_RED_CORNER : orn::GameGeneralEvents::HIDE_RED_CORNER);
+    }
+    EmitOnBus(ActorHPChangeEvent(playerData_.actorId, ratio, static_cast<std::int32_t>(std::nearbyint(hp_)),
+                                 tweenDisplay));
+}
+
+void PlayerComp::OnHeal(float hp) {
+    SetHP(hp, false);
+    if (IsLocal()) PlayCue("afx_battle_skill_quick_fix", false);
+}
+
+void PlayerComp::OnDamage(float totalHp, std::int32_t attackerId) {
+    const float loss = hp_ - totalHp;
+    if (loss > 0) {
+        EmitOnBus(ActorInfoEvent(playerData_.actorId, std::to_string(static_cast<long long>(std::nearbyint(loss))),
+                                 eng::Color(0, 0, 0, 0), ActorInfoEvent::Category::Damage));
+        if (BattleHelper::GetGameMode() == TUTORIAL_MODE && playerData_.campIndex == 1) {
+            Emit(orn::GameGeneralEvents::BATTLE_ARROW_UI_FADE_OUT);
+        }
+    }
+    SetHP(totalHp, true);
+    if (hp_ <= 0) {
+        DeadCount += 1;
+        Dead(attackerId);
+    } else {
+        // The rim-light blink comes with the fresnel control; the flag covers its 0.3 s.
+        damaging_ = true;
+        orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] { damaging_ = false; }), 300);
+    }
+    SetGoActive(true);
+}
+
+// ---- deaths ----
+
+void PlayerComp::Dead(std::int32_t killer) {
+    if (BattleHelper::GetGameMode() != TUTORIAL_MODE) {
+        EmitOnBus(BattleTxtKillInfoEvent(killer, playerData_.actorId));
+    }
+    deadTime = MatchNow();
+    dieing_ = true;
+    RemoveDynamicCollider();
+    killerId = killer;
+    isDead_ = true;
+    if (IsLocal()) HandleLocalDead(true, true);
+    BattleModel* m = BattleHelper::Model();
+    const bool ally = m != nullptr && m->LocalPlayerCamp() == playerData_.camp;
+    PlayCue(ally ? "afx_battle_tank_destroyed_alliance" : "afx_battle_tank_destroyed_enemy", false);
+}
+
+void PlayerComp::Dead() {
+    RemoveDynamicCollider();
+    isDead_ = true;
+    SetHP(0, false);
+    SetGoActive(false);
+    if (IsLocal()) HandleLocalDead(false, false);
+}
+
+void PlayerComp::OnTankDeadAnimationCenter(eng::SceneObject* animated) {
+    (void)animated; // the death effect comes with the effect actors
+}
+
+void PlayerComp::OnTankDeadAnimationEnd(eng::SceneObject* animated) {
+    eng::Transform* root = tankRoot_.Get();
+    if (animated == nullptr || root == nullptr || animated->transform() != root) return;
+    dieing_ = false;
+    SetGoActive(false);
+}
+
+void PlayerComp::OnTankBirthLand(eng::SceneObject* animated) {
+    eng::Transform* root = tankRoot_.Get();
+    if (animated == nullptr || root == nullptr || animated->transform() != root) return;
+    PlayCue("afx_battle_tank_drop", true);
+}
+
+void PlayerComp::HandleLocalDead(bool blur, bool shake) {
+    (void)shake; // the camera shake comes with the camera events
+    Emit(orn::GameGeneralEvents::HIDE_INPUT_MOVE_AND_SKILL);
+    EmitOnBus(orn::GeneralEvent(std::string(orn::GameGeneralEvents::SHOW_DARK_CORNER), true));
+    Emit(orn::GameGeneralEvents::HIDE_RED_CORNER);
+    Emit(orn::GameGeneralEvents::BATTLE_ARROW_UI_FADE_OUT);
+    if (blur) {
+        EmitOnBus(BattleInfoEvent(false, true));
+        IBattleStage* stage = BattleHelper::Stage();
+        DoSetBlur(stage ? stage->DeadBlurCurve() : nullptr, [this] {
+            IBattleStage* s = BattleHelper::Stage();
+            if (s == nullptr || !s->IsPlaying()) return;
+            EmitOnBus(DragTxtEvent(true));
+            EmitOnBus(BattleInfoEvent(true, true));
+            lastRespawnLeft = -1;
+            respawnTxtBlink = true;
+        });
+    } else {
+        EmitOnBus(DragTxtEvent(true));
+        lastRespawnLeft = -1;
+        respawnTxtBlink = true;
+    }
+}
+
+void PlayerComp::TurnOnBlurByCurve(const eng::AnimationCurve* curve, std::function<void()> fn) {
+    DoSetBlur(curve, std::move(fn));
+}
+
+void PlayerComp::DoSetBlur(const eng::AnimationCurve* curve, std::function<void()> fn) {
+    orn::CoroutineMgr::ClearTimeout(blurTimer_);
+    float end = 0;
+    if (curve != nullptr) {
+        for (const auto& k : curve->keys()) end = std::max(end, k.time);
+    }
+    if (curve == nullptr || orn::CoroutineMgr::Instance() == nullptr) {
+        if (fn) fn();
+        return;
+    }
+    // One step per frame while the timer is within the curve; the post-effect switch joins with the
+    // render manager's post effects.
+    auto timer = std::make_shared<float>(0.0f);
+    auto step = [this, curve, end, timer, fn = std::move(fn)] {
+        if (*timer <= end) {
+            const int n = static_cast<int>(std::nearbyint(curve->Evaluate(*timer)));
+            if (n > 0) blurOn_ = true;
+            if (blurOn_) blurIterations_ = n;
+            *timer += FrameDelta();
+            return;
+        }
+        blurOn_ = false;
+        orn::CoroutineMgr::ClearTimeout(blurTimer_);
+        if (fn) fn();
+    };
+    blurTimer_ = orn::CoroutineMgr::SetFrameInterval(orn::SafeAction::Wrap<>(this, std::move(step)));
+}
+
+// ---- countdown and respawns ----
+
+void PlayerComp::UpdateRespawnCountdown() {
+    IBattleStage* stage = BattleHelper::Stage();
+    if (stage == nullptr || !stage->IsPlaying() || !respawnTxtBlink) return;
+    BattleModel* m = BattleHelper::Model();
+    if (m == nullptr || !m->MapData) return;
+    const auto& cds = m->MapData->gameModeParams.tank_respawn_cd;
+    if (cds.empty()) return;
+    const auto idx = std::clamp<std::int64_t>(static_cast<std::int64_t>(DeadCount) - 1, 0,
+                                              static_cast<std::int64_t>(cds.size()) - 1);
+    const float left = cds[static_cast<std::size_t>(idx)] - (MatchNow() - deadTime);
+    if (left < 0) return;
+    const float whole = std::floor(left);
+    if (std::ceil(left) - left <= 0.25f && static_cast<std::int32_t>(whole) != lastRespawnLeft) {
+        lastRespawnLeft = static_cast<std::int32_t>(whole);
+        EmitOnBus(BattleRespawnTxtBlinkEvent(std::to_string(lastRespawnLeft)));
+    }
+}
+
+void PlayerComp::HandleLocalRespawn(bool delayInput) {
+    if (delayInput) {
+        const float d = KVConfTable::Conf()->battle_conf.car_respwan_animation_duration;
+        const int ms = static_cast<int>(std::ceil(static_cast<double>(d) * 1000.0));
+        orn::CoroutineMgr::ClearTimeout(inputTimer_);
+        inputTimer_ = orn::CoroutineMgr::SetTimeout(
+            orn::SafeAction::Wrap<>(this, [this] { Emit(orn::GameGeneralEvents::SHOW_INPUT_MOVE_AND_SKILL); }), ms);
+    } else {
+        Emit(orn::GameGeneralEvents::SHOW_INPUT_MOVE_AND_SKILL);
+    }
+    Emit(orn::GameGeneralEvents::HIDE_DARK_CORNER);
+    EmitOnBus(DragTxtEvent(false));
+    respawnTxtBlink = false;
+    EmitOnBus(BattleRespawnTxtHideEvent());
+}
+
+void PlayerComp::OnBaseDestroy(const orn::Event& e) {
+    (void)e;
+    EmitOnBus(DragTxtEvent(false));
+    respawnTxtBlink = false;
+    EmitOnBus(BattleRespawnTxtHideEvent());
+}
+
+void PlayerComp::OnActiveTankSmoke(const orn::Event& e) {
+    (void)e;
+    TankLogicHangingPoint* hp = hangingPoint_.Get();
+    if (hp == nullptr || tankRoot_.Get() == nullptr) return;
+    if (eng::Transform* smoke = hp->PointSmoke.Get()) smoke->sceneObject()->SetActive(true);
+}
+
+void PlayerComp::Respawn(const ActorRespawn& respawnData) {
+    isDead_ = false;
+    if (IsLocal()) HandleLocalRespawn(true);
+    AddDynamicCollider();
+    SetGoActive(true);
+    SetHP(respawnData.HP, false);
+    if (EntityComp* ec = entityComp()) {
+        BattleActorMoveStatus st;
+        st.ActorId = playerData_.actorId;
+        st.ServerPosition = respawnData.ServerPostion;
+        st.ServerForward = respawnData.ServerForward;
+        ec->SetStatus(st);
+    }
+    PlayCue("afx_battle_tank_revival", true);
+}
+
+void PlayerComp::Respawn(bool setHpFull, bool playAudio) {
+    isDead_ = false;
+    if (setHpFull) SetHP(maxHp_, false);
+    if (IsLocal()) HandleLocalRespawn(false);
+    AddDynamicCollider();
+    SetGoActive(true);
+    if (playAudio) PlayCue("afx_battle_tank_revival", true);
+}
+
+void PlayerComp::SetInfo(const BattleActorStatus& info) {
+    DeadCount = info.DeadCount;
+    SetHP(info.HP, false);
+    if (!isDead_ && !info.Alive) {
+        deadTime = info.DeadTime;
+        Dead();
+    } else if (isDead_ && info.Alive) {
+        Respawn(false, false);
+    }
+    if (EntityComp* ec = entityComp()) {
+        BattleActorMoveStatus st;
+        st.ActorId = playerData_.actorId;
+        st.ServerPosition = info.MoveStatus.ServerPosition;
+        st.ServerForward = info.MoveStatus.ServerForward;
+        ec->SetStatus(st);
+    }
+}
+
+// ---- late-bound helpers ----
+
+PlayerComp* BattleHelper::LocalPlayer() {
+    orn::Actor* a = LocalPlayerActor();
+    return a ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
+}
+
+bool BattleTeam::IsReady() const {
+    return std::all_of(players.begin(), players.end(), [](const PlayerComp* p) { return p && p->IsReady(); });
+}
+
+} // namespace skarn
