@@ -27,6 +27,7 @@
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MatchClock.h"
+#include "game/battle/render/BattleCameraEvents.h"
 #include "game/data/KVConfTable.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -246,7 +247,7 @@ void PlayerComp::OnTankBirthLand(eng::SceneObject* animated) {
 }
 
 void PlayerComp::HandleLocalDead(bool blur, bool shake) {
-    (void)shake; // the camera shake comes with the camera events
+    if (shake) EmitOnBus(BattleCameraShakeEvent(Position(), "shake_tank_death", 3));
     Emit(orn::GameGeneralEvents::HIDE_INPUT_MOVE_AND_SKILL);
     EmitOnBus(orn::GeneralEvent(std::string(orn::GameGeneralEvents::SHOW_DARK_CORNER), true));
     Emit(orn::GameGeneralEvents::HIDE_RED_CORNER);
@@ -258,12 +259,14 @@ void PlayerComp::HandleLocalDead(bool blur, bool shake) {
             IBattleStage* s = BattleHelper::Stage();
             if (s == nullptr || !s->IsPlaying()) return;
             EmitOnBus(DragTxtEvent(true));
+            EmitOnBus(CamDragableEvent(true));
             EmitOnBus(BattleInfoEvent(true, true));
             lastRespawnLeft = -1;
             respawnTxtBlink = true;
         });
     } else {
         EmitOnBus(DragTxtEvent(true));
+        EmitOnBus(CamDragableEvent(true));
         lastRespawnLeft = -1;
         respawnTxtBlink = true;
     }
@@ -333,6 +336,7 @@ void PlayerComp::HandleLocalRespawn(bool delayInput) {
     }
     Emit(orn::GameGeneralEvents::HIDE_DARK_CORNER);
     EmitOnBus(DragTxtEvent(false));
+    EmitOnBus(CamDragableEvent(false));
     respawnTxtBlink = false;
     EmitOnBus(BattleRespawnTxtHideEvent());
 }
@@ -340,6 +344,7 @@ void PlayerComp::HandleLocalRespawn(bool delayInput) {
 void PlayerComp::OnBaseDestroy(const orn::Event& e) {
     (void)e;
     EmitOnBus(DragTxtEvent(false));
+    EmitOnBus(CamDragableEvent(false));
     respawnTxtBlink = false;
     EmitOnBus(BattleRespawnTxtHideEvent());
 }

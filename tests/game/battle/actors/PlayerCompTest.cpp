@@ -1,6 +1,7 @@
 // The player component's hit points, deaths, local death screen, respawn countdown and respawns.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "game/battle/flow/BattleTeam.h"
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MatchClock.h"
+#include "game/battle/render/BattleCameraEvents.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
@@ -46,6 +48,10 @@ struct Recorder {
             s += ":" + b->Text;
         } else if (auto* d = dynamic_cast<const DragTxtEvent*>(&e)) {
             s += d->Show ? ":1" : ":0";
+        } else if (auto* cd = dynamic_cast<const CamDragableEvent*>(&e)) {
+            s += cd->dragable ? ":1" : ":0";
+        } else if (auto* sh = dynamic_cast<const BattleCameraShakeEvent*>(&e)) {
+            s += ":" + sh->Key + "," + std::to_string(static_cast<int>(sh->Magnitude));
         } else if (auto* bi = dynamic_cast<const BattleInfoEvent*>(&e)) {
             s += std::string(":") + (bi->Show ? "1" : "0") + (bi->Anim ? "1" : "0");
         }
@@ -59,7 +65,8 @@ struct Recorder {
             std::string(BattleInfoEvent::NAME),         std::string(GGE::SHOW_RED_CORNER),
             std::string(GGE::HIDE_RED_CORNER),          std::string(GGE::SHOW_DARK_CORNER),
             std::string(GGE::HIDE_DARK_CORNER),         std::string(GGE::HIDE_INPUT_MOVE_AND_SKILL),
-            std::string(GGE::SHOW_INPUT_MOVE_AND_SKILL), std::string(GGE::BATTLE_ARROW_UI_FADE_OUT)};
+            std::string(GGE::SHOW_INPUT_MOVE_AND_SKILL), std::string(GGE::BATTLE_ARROW_UI_FADE_OUT),
+            std::string(CamDragableEvent::NAME),        std::string(BattleCameraShakeEvent::NAME)};
         for (const auto& n : names) bus.RegisterHandler(n, orn::EventMgr::EventHandler(this, &Recorder::On));
     }
     std::vector<std::string> Take() { return std::exchange(lines, {}); }
@@ -209,6 +216,7 @@ TEST_F(PlayerCompTest, DeathByDamageOfTheLocalTankInOrder) {
                               std::string(GGE::HIDE_RED_CORNER),
                               hp + ":1,0,0,t",
                               std::string(BattleTxtKillInfoEvent::NAME) + ":4>1",
+                              std::string(BattleCameraShakeEvent::NAME) + ":shake_tank_death,3",
                               std::string(GGE::HIDE_INPUT_MOVE_AND_SKILL),
                               std::string(GGE::SHOW_DARK_CORNER),
                               std::string(GGE::HIDE_RED_CORNER),
@@ -216,6 +224,7 @@ TEST_F(PlayerCompTest, DeathByDamageOfTheLocalTankInOrder) {
                               std::string(BattleInfoEvent::NAME) + ":01",
                               // No blur curve: the routine ends at once.
                               std::string(DragTxtEvent::NAME) + ":1",
+                              std::string(CamDragableEvent::NAME) + ":1",
                               std::string(BattleInfoEvent::NAME) + ":11",
                           }));
     EXPECT_TRUE(p.IsDead());
@@ -226,6 +235,56 @@ TEST_F(PlayerCompTest, DeathByDamageOfTheLocalTankInOrder) {
     EXPECT_FALSE(HasCollider(1));
     EXPECT_TRUE(p.respawnTxtBlink);
     EXPECT_EQ(p.lastRespawnLeft, -1);
+}
+
+TEST_F(PlayerCompTest, DeadBlurFollowsTheCurveThenHandsOver) {
+    // Steps: 0.3 (no blur yet), 2.6 (3 iterations), 1.4 (1), ending at 0.2 s.
+    const float inf = std::numeric_limits<float>::infinity();
+    eng::AnimationCurve curve({{0.0f, 0.3f, 0, inf}, {0.05f, 2.6f, inf, inf}, {0.1f, 1.4f, inf, inf},
+                               {0.2f, 1.4f, inf, 0}});
+    fake->deadBlur = &curve;
+    PlayerComp& p = Make(1);
+    p.OnDamage(0, 4);
+    const auto first = rec.Take();
+    EXPECT_EQ(first.back(), std::string(BattleInfoEvent::NAME) + ":01"); // the rest waits for the blur
+    EXPECT_FALSE(p.respawnTxtBlink);
+    std::vector<int> seen;
+    for (int i = 0; i < 30 && !p.respawnTxtBlink; ++i) {
+        Frames(1);
+        if (p.BlurOn() && (seen.empty() || seen.back() != p.BlurIterations())) seen.push_back(p.BlurIterations());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{3, 1}));
+    EXPECT_FALSE(p.BlurOn());
+    EXPECT_TRUE(p.respawnTxtBlink);
+    const auto after = rec.Take();
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after[0], std::string(DragTxtEvent::NAME) + ":1");
+    EXPECT_EQ(after[1], std::string(CamDragableEvent::NAME) + ":1");
+    EXPECT_EQ(after[2], std::string(BattleInfoEvent::NAME) + ":11");
+}
+
+TEST_F(PlayerCompTest, NothingFollowsTheBlurOnceTheMatchStopped) {
+    eng::AnimationCurve curve({{0.0f, 2.0f, 0, 0}, {0.1f, 2.0f, 0, 0}});
+    fake->deadBlur = &curve;
+    PlayerComp& p = Make(1);
+    p.OnDamage(0, 4);
+    rec.Take();
+    fake->playing = false;
+    Frames(30);
+    EXPECT_TRUE(rec.Take().empty());
+    EXPECT_FALSE(p.respawnTxtBlink);
+}
+
+TEST_F(PlayerCompTest, ADestroyedTankIgnoresItsPendingBlur) {
+    eng::AnimationCurve curve({{0.0f, 2.0f, 0, 0}, {0.1f, 2.0f, 0, 0}});
+    fake->deadBlur = &curve;
+    PlayerComp& p = Make(1);
+    p.OnDamage(0, 4);
+    rec.Take();
+    tanks[0].actor->CompMgr().RemoveComp(&p);
+    tanks.clear();
+    for (int i = 0; i < 30; ++i) th().Step();
+    EXPECT_TRUE(rec.Take().empty());
 }
 
 TEST_F(PlayerCompTest, TutorialDeathReportsNoKill) {
@@ -267,6 +326,7 @@ TEST_F(PlayerCompTest, SilentDeathLeavesTheDeathRecord) {
                               std::string(GGE::HIDE_RED_CORNER),
                               std::string(GGE::BATTLE_ARROW_UI_FADE_OUT),
                               std::string(DragTxtEvent::NAME) + ":1",
+                              std::string(CamDragableEvent::NAME) + ":1",
                           }));
     EXPECT_TRUE(p.IsDead());
     EXPECT_FALSE(p.Dieing());
@@ -321,6 +381,7 @@ TEST_F(PlayerCompTest, ServerRespawnDelaysTheInput) {
     EXPECT_EQ(rec.Take(), (std::vector<std::string>{
                               std::string(GGE::HIDE_DARK_CORNER),
                               std::string(DragTxtEvent::NAME) + ":0",
+                              std::string(CamDragableEvent::NAME) + ":0",
                               std::string(BattleRespawnTxtHideEvent::NAME),
                               std::string(GGE::HIDE_RED_CORNER),
                               std::string(ActorHPChangeEvent::NAME) + ":1,1000,100,f",
@@ -366,6 +427,29 @@ TEST_F(PlayerCompTest, TeamIsReadyWithEveryAvatar) {
     a.SetAvatarLoaded(true);
     b.SetAvatarLoaded(true);
     EXPECT_TRUE(team.IsReady());
+}
+
+} // namespace
+} // namespace skarn
+
+namespace skarn {
+namespace {
+
+TEST(BattleCameraEventsTest, ShakeKeysLoseTheirTemplateSuffix) {
+    struct Case {
+        const char* key;
+        const char* shown;
+    };
+    for (const Case c : {Case{"fx_p_FireballExplosion.prefab", "fx_p_FireballExplosion"},
+                         Case{"a.b.prefab", "a"},
+                         Case{"shake_tank_death", "shake_tank_death"},
+                         Case{"x.prefab.bak", "x.prefab.bak"},
+                         Case{".prefab", ""}}) {
+        EXPECT_EQ(BattleCameraShakeEvent({}, c.key, 3).Key, c.shown) << c.key;
+    }
+    const SquintCamTweenEvent e;
+    EXPECT_FALSE(e.PosWrap.Enable);
+    EXPECT_FALSE(e.FovWrap.Enable);
 }
 
 } // namespace
