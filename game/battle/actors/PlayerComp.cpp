@@ -15,6 +15,7 @@
 #include "framework/core/sound/MultiSoundPlayer.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/actors/BuffComp.h"
 #include "game/battle/actors/ClientPhxColliderComp.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/EntityComp.h"
@@ -396,6 +397,9 @@ void PlayerComp::SetInfo(const BattleActorStatus& info) {
         st.ServerPosition = info.MoveStatus.ServerPosition;
         st.ServerForward = info.MoveStatus.ServerForward;
         ec->SetStatus(st);
+    }
+    if (auto* buffs = Owner() ? Owner()->CompMgr().GetComp<BuffComp>() : nullptr) {
+        buffs->SetInfo(info.Buffs, playerData_.actorId);
     }
 }
 

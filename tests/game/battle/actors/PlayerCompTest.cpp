@@ -11,6 +11,7 @@
 #include "framework/core/scene/AnimationEvents.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/actors/BuffComp.h"
 #include "game/battle/actors/ClientPhxColliderComp.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/PlayerComp.h"
@@ -108,6 +109,7 @@ protected:
         t.actor->SetGo(t.go);
         auto collider = std::make_shared<ClientSpherePhxCollider>(std::to_string(actorId));
         t.actor->CompMgr().AddComp(std::make_unique<ClientPhxColliderComp>(collider));
+        t.actor->CompMgr().AddComp(std::make_unique<BuffComp>());
         t.comp = t.actor->CompMgr().AddComp(std::make_unique<PlayerComp>(model->GetPlayerDataByActorId(actorId)));
         t.comp->SetTankRoot(t.root->transform()); // adding the component started it
         colliders.Update();
@@ -407,7 +409,12 @@ TEST_F(PlayerCompTest, SnapshotsKillAndRevive) {
         s.Alive = c.alive;
         s.DeadTime = 7;
         s.DeadCount = 0;
+        BattleBuffInfo buff;
+        buff.BuffId = 3;
+        buff.BuffState = "buff_slow";
+        s.Buffs = {buff};
         p.SetInfo(s);
+        EXPECT_TRUE(tanks.back().actor->CompMgr().GetComp<BuffComp>()->Buffs().contains(3));
         EXPECT_EQ(p.IsDead(), c.deadAfter) << c.deadBefore << c.alive;
         EXPECT_EQ(HasCollider(4), !c.deadAfter) << c.deadBefore << c.alive;
         if (!c.deadBefore && !c.alive) EXPECT_EQ(p.deadTime, 7);
