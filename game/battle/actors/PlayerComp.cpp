@@ -19,6 +19,7 @@
 #include "game/battle/actors/ClientPhxColliderComp.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/TankAnimatorComp.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
@@ -29,7 +30,10 @@
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/skills/TankInstructorComp.h"
+#include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
+#include "game/data/Tables.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -63,11 +67,23 @@ ClientPhxColliderWorld* ColliderWorld() {
 } // namespace
 
 PlayerComp::PlayerComp(BattlePlayerData data) : playerData_(std::move(data)) {
+    BuildTables();
     maxHp_ = static_cast<float>(playerData_.maxHp);
     SetHP(maxHp_, false);
 }
 
 PlayerComp::~PlayerComp() = default;
+
+void PlayerComp::BuildTables() {
+    for (const auto& s : playerData_.skills) {
+        auto level = GDSHelper::GetSkillLevelUp(s.SkillConfId.value_or(std::string()), s.SkillLevel);
+        const std::string effectType = level ? level->effect_type : std::string();
+        auto type = effect_types::GetById(effectType);
+        effectTriggerParams_.insert_or_assign(
+            s.SkillId, MakeEffectTriggerParam(type ? type->effect_trigger : std::string(),
+                                              level ? level->effect_params : std::string()));
+    }
+}
 
 bool PlayerComp::IsLocal() const {
     BattleModel* m = BattleHelper::Model();
@@ -203,6 +219,7 @@ void PlayerComp::OnDamage(float totalHp, std::int32_t attackerId) {
         orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] { damaging_ = false; }), 300);
     }
     SetGoActive(true);
+    if (auto* anim = Comp<TankAnimatorComp>()) anim->Hurt();
 }
 
 // ---- deaths ----
@@ -216,6 +233,8 @@ void PlayerComp::Dead(std::int32_t killer) {
     RemoveDynamicCollider();
     killerId = killer;
     isDead_ = true;
+    if (auto* anim = Comp<TankAnimatorComp>()) anim->Dead();
+    UpdateInstructorRoot();
     if (IsLocal()) HandleLocalDead(true, true);
     BattleModel* m = BattleHelper::Model();
     const bool ally = m != nullptr && m->LocalPlayerCamp() == playerData_.camp;
@@ -228,6 +247,11 @@ void PlayerComp::Dead() {
     SetHP(0, false);
     SetGoActive(false);
     if (IsLocal()) HandleLocalDead(false, false);
+    UpdateInstructorRoot();
+}
+
+void PlayerComp::UpdateInstructorRoot() {
+    if (auto* ti = Comp<TankInstructorComp>()) ti->UpdateRootActive();
 }
 
 void PlayerComp::OnTankDeadAnimationCenter(eng::SceneObject* animated) {
@@ -370,6 +394,7 @@ void PlayerComp::Respawn(const ActorRespawn& respawnData) {
         st.ServerForward = respawnData.ServerForward;
         ec->SetStatus(st);
     }
+    UpdateInstructorRoot();
     PlayCue("afx_battle_tank_revival", true);
 }
 
@@ -379,6 +404,7 @@ void PlayerComp::Respawn(bool setHpFull, bool playAudio) {
     if (IsLocal()) HandleLocalRespawn(false);
     AddDynamicCollider();
     SetGoActive(true);
+    UpdateInstructorRoot();
     if (playAudio) PlayCue("afx_battle_tank_revival", true);
 }
 

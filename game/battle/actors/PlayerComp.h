@@ -10,10 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/containers/OrderedMap.h"
+#include "framework/core/scene/Actor.h"
 #include "framework/core/scene/ActorComp.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/flow/BattleMapData.h"
+#include "game/battle/skills/params/TriggerParams.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
@@ -36,6 +39,8 @@ class PlayerComp : public orn::ActorComp {
     ORN_ANIM_EVENT_METHODS(PlayerComp, orn::ActorComp,
                            (OnTankDeadAnimationCenter)(OnTankDeadAnimationEnd)(OnTankBirthLand))
 public:
+    using TriggerTable = orn::OrderedMap<std::int32_t, std::shared_ptr<EffectTriggerParam>>;
+
     explicit PlayerComp(BattlePlayerData data);
     ~PlayerComp() override;
 
@@ -88,6 +93,9 @@ public:
     TankLogicHangingPoint* HangingPoint() const;
     void SetHangingPoint(TankLogicHangingPoint* p);
     EntityComp* entityComp() const;
+    // Trigger parameters by skill id, read once at creation.
+    const TriggerTable& EffectTriggerParams() const { return effectTriggerParams_; }
+    void SetEffectTriggerParams(TriggerTable t) { effectTriggerParams_ = std::move(t); }
     // The dead blur as the routine drives it: on from the first positive step until the curve ends.
     bool BlurOn() const { return blurOn_; }
     std::int32_t BlurIterations() const { return blurIterations_; }
@@ -99,6 +107,8 @@ public:
     std::int32_t killerId = 0;
 
 private:
+    template <typename T> T* Comp() const { return Owner() ? Owner()->CompMgr().template GetComp<T>() : nullptr; }
+    void UpdateInstructorRoot();
     void UpdateRespawnCountdown();
     void AddDynamicCollider();
     void RemoveDynamicCollider();
@@ -108,7 +118,10 @@ private:
     void Emit(std::string_view generalEvent);
     std::string ActorKey() const { return std::to_string(playerData_.actorId); }
 
+    void BuildTables();
+
     BattlePlayerData playerData_;
+    TriggerTable effectTriggerParams_;
     float hp_ = 0;
     float maxHp_ = 0;
     bool isDead_ = false;
