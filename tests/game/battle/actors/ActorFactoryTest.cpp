@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/scene/Actor.h"
+#include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/ClientPhxColliderComp.h"
@@ -72,7 +73,9 @@ protected:
         effect_types::Reset(types.bytes());
     }
     ~ActorFactoryTest() override {
+        for (auto& a : actors) a->OnDestroy();
         actors.clear();
+        orn::AnimationEventDispatcher::Instance().Clear();
         orn::App::GameMgr().SceneMgr().SetStage(nullptr);
         world.reset();
         phx3dGlobal::ResetForTest();

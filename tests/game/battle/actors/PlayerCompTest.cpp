@@ -76,6 +76,7 @@ struct Recorder {
 class PlayerCompTest : public test::BattleFlowTest {
 protected:
     PlayerCompTest() {
+        orn::AnimationEventDispatcher::Instance().Clear();
         Login(test::MatchBuilder::Standard().Build());
         clock = std::make_unique<MatchClock>(orn::App::Clock());
         colliders.OnStart();
@@ -457,6 +458,34 @@ TEST(BattleCameraEventsTest, ShakeKeysLoseTheirTemplateSuffix) {
     const SquintCamTweenEvent e;
     EXPECT_FALSE(e.PosWrap.Enable);
     EXPECT_FALSE(e.FovWrap.Enable);
+}
+
+} // namespace
+} // namespace skarn
+
+#include "game/battle/actors/TankAnimatorComp.h"
+#include "game/battle/skills/TankInstructorComp.h"
+
+namespace skarn {
+namespace {
+
+TEST_F(PlayerCompTest, HurtAndDeathReachTheAnimatorAndTheRing) {
+    PlayerComp& p = Make(4);
+    auto& comps = tanks.back().actor->CompMgr();
+    auto* ring = comps.AddComp(std::make_unique<TankInstructorComp>());
+    auto* anim = comps.AddComp(std::make_unique<TankAnimatorComp>());
+    p.OnDamage(500, 1);
+    EXPECT_EQ(anim->Hurts(), 1);
+    EXPECT_EQ(anim->Deaths(), 0);
+    p.OnDamage(0, 1);
+    EXPECT_EQ(anim->Hurts(), 2); // a fatal hit still plays the reaction
+    EXPECT_EQ(anim->Deaths(), 1);
+    EXPECT_EQ(ring->RootUpdates(), 1);
+    p.Respawn(true, false);
+    EXPECT_EQ(ring->RootUpdates(), 2);
+    p.Dead();
+    EXPECT_EQ(anim->Deaths(), 1); // silent
+    EXPECT_EQ(ring->RootUpdates(), 3);
 }
 
 } // namespace
