@@ -11,6 +11,7 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEvents.h"
+#include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sound/GlobalConfigAFXHelper.h"
 #include "framework/core/sound/MultiSoundPlayer.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
@@ -30,6 +31,7 @@
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/skills/TankInstructorComp.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
@@ -434,6 +436,30 @@ void PlayerComp::SetInfo(const BattleActorStatus& info) {
 PlayerComp* BattleHelper::LocalPlayer() {
     orn::Actor* a = LocalPlayerActor();
     return a ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
+}
+
+HeroSkillInstructorComp* BattleHelper::SkillInstructor() {
+    orn::Actor* a = LocalPlayerActor();
+    return a ? a->CompMgr().GetComp<HeroSkillInstructorComp>() : nullptr;
+}
+
+// Walks the match record in place (the same order as GetPlayerDatasByCamp) so a frame's checks allocate
+// nothing.
+bool BattleHelper::GetIsVisibleToLocalPlayerAlliances(const eng::Transform& source, std::int32_t camp) {
+    if (!GetIsLocalPlayerEnemyByCamp(camp)) return true;
+    BattleModel* m = Model();
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    if (m == nullptr || !m->MapData || gm == nullptr) return false;
+    const std::int32_t localCamp = m->LocalPlayerData().camp;
+    for (const auto& p : m->MapData->playerDatas) {
+        if (p.camp != localCamp) continue;
+        orn::Actor* a = gm->SceneMgr().GetActor(static_cast<std::int64_t>(p.actorId));
+        PlayerComp* pc = a ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
+        eng::SceneObject* go = pc ? pc->Go() : nullptr;
+        if (go != nullptr && VisToTile(source, *go->transform())) return true;
+    }
+    return false;
 }
 
 bool BattleTeam::IsReady() const {

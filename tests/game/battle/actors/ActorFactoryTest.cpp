@@ -16,11 +16,14 @@
 #include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/actors/phxBody.h"
 #include "game/battle/actors/phxWorld.h"
+#include "game/battle/flow/BattleHelper.h"
+#include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/skills/HoldTriggerSkillEnergyComp.h"
 #include "game/battle/skills/SkillEvents.h"
 #include "game/battle/skills/SpecialSkillManaComp.h"
 #include "game/data/Tables.h"
 #include "platform/engine/scene/Layers.h"
+#include "platform/engine/scene/SceneObject.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
 #include "tests/support/battle/FakeBattleStage.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
@@ -203,6 +206,29 @@ TEST_F(ActorFactoryTest, TriggerTableFollowsTheEffectTypes) {
     EXPECT_TRUE(hold->over_heat);
     const EffectTriggerParam& plain = *t.at(43);
     EXPECT_EQ(typeid(plain), typeid(EffectTriggerParam)); // no effect type
+}
+
+TEST_F(ActorFactoryTest, LocalLookUpsAndAllianceSight) {
+    auto& scene = orn::App::GameMgr().SceneMgr();
+    auto place = [&](std::unique_ptr<orn::Actor> a, float tileX) {
+        auto* go = eng::SceneObject::Create(a->Name());
+        go->transform()->SetPosition({-30.0f + 2 * tileX + 1, 0, -14.0f + 2 * 5 + 1});
+        a->SetGo(go);
+        return scene.AddActor(std::move(a));
+    };
+    orn::Actor* local = place(ActorFactory::CreateLocalPlayer(Player(1, {})), 4);
+    orn::Actor* enemy = place(ActorFactory::CreatePlayerComp(Player(4, {})), 6);
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(BattleHelper::LocalPlayer(), local->CompMgr().GetComp<PlayerComp>());
+    EXPECT_EQ(BattleHelper::SkillInstructor(), local->CompMgr().GetComp<HeroSkillInstructorComp>());
+
+    eng::Transform& t = *enemy->Go()->transform();
+    EXPECT_TRUE(BattleHelper::GetIsVisibleToLocalPlayerAlliances(t, 2)); // two tiles from the ally
+    t.SetPosition({-30.0f + 2 * 7 + 1, 0, -14.0f + 2 * 5 + 1});
+    EXPECT_FALSE(BattleHelper::GetIsVisibleToLocalPlayerAlliances(t, 2)); // three tiles
+    EXPECT_TRUE(BattleHelper::GetIsVisibleToLocalPlayerAlliances(t, 1));  // an ally is always seen
+    for (orn::Actor* a : {local, enemy}) a->OnDestroy();
 }
 
 TEST_F(ActorFactoryTest, HoldEnergySpendsAndOverHeats) {
