@@ -16,7 +16,9 @@
 #include "framework/core/sound/MultiSoundPlayer.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/BuffComp.h"
+#include "game/battle/actors/CarAppearance.h"
 #include "game/battle/actors/ClientPhxColliderComp.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/EntityComp.h"
@@ -37,6 +39,8 @@
 #include "game/data/KVConfTable.h"
 #include "game/data/Tables.h"
 #include "platform/engine/anim/AnimationCurve.h"
+#include "platform/engine/render/Renderer.h"
+#include "platform/engine/scene/Layers.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 
@@ -172,6 +176,47 @@ void PlayerComp::OnDestroy() {
 }
 
 void PlayerComp::Update() { UpdateRespawnCountdown(); }
+
+namespace {
+void ForEachObject(eng::Transform& t, const std::function<void(eng::SceneObject&)>& fn) {
+    fn(*t.sceneObject());
+    for (int i = 0; i < t.childCount(); ++i) ForEachObject(*t.GetChild(i), fn);
+}
+} // namespace
+
+void PlayerComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) {
+    (void)loader;
+    (void)err;
+    if (go == nullptr) return;
+    ActorFactory::NameBattleLayers();
+    const int layer = eng::LayerMask::NameToLayer("tank");
+    eng::Transform* root = go->transform();
+    ForEachObject(*root, [layer](eng::SceneObject& o) {
+        if (layer >= 0) o.SetLayer(layer);
+        if (auto* r = o.GetComponent<eng::SkinnedMeshRenderer>()) {
+            r->shadowCastingMode = eng::ShadowCastingMode::On;
+            r->receiveShadows = false;
+        }
+    });
+    trans_ = eng::Weak<eng::Transform>(root);
+    eng::Transform* tankRoot = root->Find("tank_root");
+    tankRoot_ = eng::Weak<eng::Transform>(tankRoot);
+    if (tankRoot != nullptr) {
+        tankRoot->SetLocalScale({0.72f, 0.72f, 0.72f});
+        hangingPoint_ = eng::Weak<TankLogicHangingPoint>(tankRoot->sceneObject()->GetComponent<TankLogicHangingPoint>());
+    }
+    lastCarEnginePos = root->position();
+    auto* appearance = go->GetComponent<CarAppearance>();
+    if (appearance != nullptr && !playerData_.paint.Paint.empty()) {
+        if (auto paint = tank_paint::GetById(playerData_.paint.Paint)) {
+            appearance->SetPaint(paint->color_1, paint->color_2, paint->color_3);
+        }
+    }
+    TankLogicHangingPoint* hp = hangingPoint_.Get();
+    if (EntityComp* ec = entityComp(); ec != nullptr && hp != nullptr) {
+        ec->ControlRotationTrans = eng::Weak<eng::Transform>(hp->MoveDown.Get());
+    }
+}
 
 void PlayerComp::AddDynamicCollider() {
     ClientPhxColliderWorld* world = ColliderWorld();

@@ -48,6 +48,9 @@ public:
     void OnStart() override;
     void OnDestroy() override;
     void Update() override;
+    // The car model has loaded: layer, "tank_root" scale, hanging points, paint, the entity's pivot and
+    // shadows. The barrel control and the driver figure join later.
+    void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
 
     // Hit points.
     void SetHP(float v, bool tweenDisplay);
@@ -100,6 +103,7 @@ public:
     bool BlurOn() const { return blurOn_; }
     std::int32_t BlurIterations() const { return blurIterations_; }
 
+    eng::Vector3 lastCarEnginePos{};
     std::int32_t DeadCount = 0;
     float deadTime = 0;
     std::int32_t lastRespawnLeft = -1;
@@ -132,6 +136,7 @@ private:
     bool blurOn_ = false;
     std::int32_t blurIterations_ = 0;
     eng::Weak<eng::Transform> tankRoot_;
+    eng::Weak<eng::Transform> trans_;
     eng::Weak<TankLogicHangingPoint> hangingPoint_;
     std::shared_ptr<orn::AnimationEventListener> deadTriggerGFXListener_;
     std::shared_ptr<orn::AnimationEventListener> deadEndListener_;

@@ -490,3 +490,42 @@ TEST_F(PlayerCompTest, HurtAndDeathReachTheAnimatorAndTheRing) {
 
 } // namespace
 } // namespace skarn
+
+#include "framework/core/scene/ActorLoader.h"
+#include "platform/engine/render/Renderer.h"
+#include "platform/engine/scene/Layers.h"
+#include "tests/game/battle/actors/ActorKit.h"
+
+namespace skarn {
+namespace {
+
+TEST_F(PlayerCompTest, ModelSetUpOnTheKitCar) {
+    PlayerComp& p = Make(4);
+    eng::SceneObject* model = eng::SceneObject::Create("car");
+    model->transform()->SetPosition({3, 0, 5});
+    test::CarKit kit;
+    kit.Build(*model);
+    orn::NullActorLoader loader;
+    p.OnResLoaded(loader, nullptr, 0); // no object: nothing
+    EXPECT_EQ(p.HangingPoint(), nullptr);
+    p.OnResLoaded(loader, model, 0);
+
+    const int tankLayer = eng::LayerMask::NameToLayer("tank");
+    ASSERT_GE(tankLayer, 8);
+    EXPECT_EQ(model->layer(), tankLayer);
+    EXPECT_EQ(model->transform()->Find("tank_root/body/lid")->sceneObject()->layer(), tankLayer);
+    ASSERT_NE(p.tankRoot(), nullptr);
+    EXPECT_EQ(p.tankRoot()->sceneObject()->name(), "tank_root");
+    EXPECT_EQ(p.tankRoot()->localScale(), eng::Vector3(0.72f, 0.72f, 0.72f));
+    EXPECT_NE(p.HangingPoint(), nullptr);
+    EXPECT_EQ(p.lastCarEnginePos, eng::Vector3(3, 0, 5));
+    for (const char* path : {"tank_root/body", "tank_root/body/lid", "tank_root/track"}) {
+        auto* r = model->transform()->Find(path)->sceneObject()->GetComponent<eng::SkinnedMeshRenderer>();
+        EXPECT_EQ(r->shadowCastingMode, eng::ShadowCastingMode::On) << path;
+        EXPECT_FALSE(r->receiveShadows) << path;
+    }
+    EXPECT_FALSE(p.IsReady()); // the driver figure is still missing
+}
+
+} // namespace
+} // namespace skarn
