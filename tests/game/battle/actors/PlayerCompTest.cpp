@@ -463,7 +463,9 @@ TEST(BattleCameraEventsTest, ShakeKeysLoseTheirTemplateSuffix) {
 } // namespace
 } // namespace skarn
 
+#include "framework/core/scene/ActorLoader.h"
 #include "game/battle/actors/TankAnimatorComp.h"
+#include "platform/engine/anim/Animator.h"
 #include "game/battle/skills/TankInstructorComp.h"
 
 namespace skarn {
@@ -473,19 +475,46 @@ TEST_F(PlayerCompTest, HurtAndDeathReachTheAnimatorAndTheRing) {
     PlayerComp& p = Make(4);
     auto& comps = tanks.back().actor->CompMgr();
     auto* ring = comps.AddComp(std::make_unique<TankInstructorComp>());
-    auto* anim = comps.AddComp(std::make_unique<TankAnimatorComp>());
+    auto* animComp = comps.AddComp(std::make_unique<TankAnimatorComp>());
+    // The car's controller on "tank_root"; the second tank's lacks "hurt".
+    auto script = std::make_shared<eng::AnimatorScript>();
+    for (const char* n : {"hurt", "dead"}) {
+        eng::AnimatorControllerParameter param;
+        param.name = n;
+        param.nameHash = eng::Animator::StringToHash(n);
+        param.type = eng::AnimatorControllerParameterType::Trigger;
+        script->parameters.push_back(param);
+    }
+    script->states.push_back({"idle", 1.0f, true, "", {}});
+    auto* car = tanks.back().root->AddComponent<eng::Animator>();
+    car->SetScript(script);
+    car->ClearCalls();
+    orn::NullActorLoader loader;
+    animComp->OnResLoaded(loader, tanks.back().go, 0);
+    ASSERT_EQ(animComp->TankAnimator(), car);
+
     p.OnDamage(500, 1);
-    EXPECT_EQ(anim->Hurts(), 1);
-    EXPECT_EQ(anim->Deaths(), 0);
     p.OnDamage(0, 1);
-    EXPECT_EQ(anim->Hurts(), 2); // a fatal hit still plays the reaction
-    EXPECT_EQ(anim->Deaths(), 1);
+    EXPECT_EQ(car->calls(), (std::vector<std::string>{"SetTrigger:hurt", "SetTrigger:dead", "SetTrigger:hurt"}));
     EXPECT_EQ(ring->RootUpdates(), 1);
     p.Respawn(true, false);
     EXPECT_EQ(ring->RootUpdates(), 2);
+    car->ClearCalls();
     p.Dead();
-    EXPECT_EQ(anim->Deaths(), 1); // silent
+    EXPECT_TRUE(car->calls().empty()); // silent
     EXPECT_EQ(ring->RootUpdates(), 3);
+
+    PlayerComp& q = Make(5);
+    auto& comps2 = tanks.back().actor->CompMgr();
+    auto* anim2 = comps2.AddComp(std::make_unique<TankAnimatorComp>());
+    auto bare = std::make_shared<eng::AnimatorScript>();
+    bare->states.push_back({"idle", 1.0f, true, "", {}});
+    auto* car2 = tanks.back().root->AddComponent<eng::Animator>();
+    car2->SetScript(bare);
+    car2->ClearCalls();
+    anim2->OnResLoaded(loader, tanks.back().go, 0);
+    q.OnDamage(10, 1);
+    EXPECT_TRUE(car2->calls().empty()); // no "hurt" parameter: never asked
 }
 
 } // namespace
