@@ -1,0 +1,37 @@
+#pragma once
+// Skill state events for the skill buttons and markers, on the game manager's bus; each is named after its
+// class and carries an empty body.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/core/events/EventMgr.h"
+
+namespace skarn {
+
+class HoldTriggerSkillEnergyChangeEvent : public orn::GeneralEvent {
+public:
+    static constexpr std::string_view NAME = "HoldTriggerSkillEnergyChangeEvent";
+    explicit HoldTriggerSkillEnergyChangeEvent(std::int32_t id) : GeneralEvent(std::string(NAME)), skillId(id) {}
+    std::int32_t skillId = 0;
+};
+
+class HoldTriggerSkillOverHeatEvent : public orn::GeneralEvent {
+public:
+    static constexpr std::string_view NAME = "HoldTriggerSkillOverHeatEvent";
+    HoldTriggerSkillOverHeatEvent(std::int32_t id, float left)
+        : GeneralEvent(std::string(NAME)), skillId(id), leftRatio(left) {}
+    std::int32_t skillId = 0;
+    float leftRatio = 0;
+};
+
+class SpecialSkillManaChangeEvent : public orn::GeneralEvent {
+public:
+    static constexpr std::string_view NAME = "SpecialSkillManaChangeEvent";
+    SpecialSkillManaChangeEvent(std::int32_t actorId, std::int32_t skillId)
+        : GeneralEvent(std::string(NAME)), ActorId(actorId), SkillId(skillId) {}
+    std::int32_t ActorId = 0;
+    std::int32_t SkillId = 0;
+};
+
+} // namespace skarn
