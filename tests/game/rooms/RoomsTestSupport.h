@@ -226,8 +226,19 @@ protected:
         orn::GUIFrame* f = fm().GetFrame(id);
         return f ? f->State() : FS::Closed;
     }
+    // Steps until the frame is in `state`: `frames` frames, then, when an answer from the server is still on its
+    // way, on for up to 10 s of real time (a loaded machine delays the HTTP worker, not the frame clock).
     bool StepTo(const std::string& id, FS state, int frames = 60) {
-        return th().StepUntil([&] { return StateOf(id) == state; }, frames);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0;; ++i) {
+            if (StateOf(id) == state) return true;
+            if (i >= frames && std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "frame " << id << " did not reach its state";
+                return false;
+            }
+            th().Step();
+            if (i >= frames) std::this_thread::yield();
+        }
     }
     // Loads the lobby frame through the view (so it carries its logic) and opens it.
     void OpenLobby(const std::string& id) {

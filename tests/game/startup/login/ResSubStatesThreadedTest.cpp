@@ -13,6 +13,7 @@
 #include "framework/ui/text/Localization.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/services/LocLangService.h"
+#include "game/startup/login/LoginChain.h"
 #include "game/startup/login/LoginFrameLogic.h"
 #include "game/startup/login/StateDownload.h"
 #include "game/startup/login/StateImgPoolPreload.h"
