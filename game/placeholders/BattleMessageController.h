@@ -5,11 +5,11 @@
 
 #include "framework/core/app/Modules.h"
 
-namespace skarn {
+namespace skarn::placeholder {
 
 class BattleMessageController : public orn::Controller {
 public:
     std::string ID() const override { return "BattleMessageController"; }
 };
 
-} // namespace skarn
+} // namespace skarn::placeholder

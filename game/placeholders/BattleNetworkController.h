@@ -6,7 +6,7 @@
 #include "framework/core/app/Modules.h"
 #include "framework/net/http/HttpRequest.h"
 
-namespace skarn {
+namespace skarn::placeholder {
 
 class BattleNetworkController : public orn::Controller {
 public:
@@ -16,4 +16,4 @@ public:
     void PostEnterTutorialMatchReq(orn::HttpHandler handler);
 };
 
-} // namespace skarn
+} // namespace skarn::placeholder

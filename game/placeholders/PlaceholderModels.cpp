@@ -1,11 +1,9 @@
 #include "game/chat/ModelMetadata.h"
-#include "game/placeholders/CounterpartTableModel.h"
 #include "game/placeholders/FaqModel.h"
 #include "game/placeholders/FriendModel.h"
 #include "game/placeholders/HonorChestModel.h"
 #include "game/placeholders/IapModel.h"
 #include "game/placeholders/LeaderboardModel.h"
-#include "game/placeholders/RankBattleModel.h"
 #include "game/placeholders/ResourceModel.h"
 #include "game/placeholders/StoreGoodsModel.h"
 #include "game/placeholders/StoreModel.h"
@@ -15,9 +13,6 @@
 
 namespace skarn {
 
-void RankBattleModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
 void LeaderboardModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
@@ -48,8 +43,4 @@ void ResourceModel::InitMetadata() {
 void HonorChestModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
-void CounterpartTableModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-
 } // namespace skarn

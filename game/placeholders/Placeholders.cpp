@@ -75,7 +75,7 @@ void BattleProcessController::HandleResumeBattle() {
     orn::Logger::LogMsg("handle resume battle");
 }
 
-void BattleNetworkController::PostEnterTutorialMatchReq(orn::HttpHandler handler) {
+void placeholder::BattleNetworkController::PostEnterTutorialMatchReq(orn::HttpHandler handler) {
     proto::StartTutorialReq req;
     auto own = [handler = std::move(handler)](orn::HttpRequest& rq, orn::HttpResponse& rs) {
         if (!rs.OK()) orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rs.ErrorCode);

@@ -8,7 +8,7 @@
 #include "game/services/DebugSeams.h"
 #include "game/startup/config/IConnectionService.h"
 
-namespace skarn {
+namespace skarn::placeholder {
 
 class StageService : public orn::Service, public IConnectionService, public IRoundTripSource {
 public:
@@ -24,4 +24,4 @@ private:
     bool forceDisconnect_ = false;
 };
 
-} // namespace skarn
+} // namespace skarn::placeholder

@@ -31,8 +31,17 @@
 #include "game/data/TableGroups.h"
 #include "game/placeholders/AchievementController.h"
 #include "game/placeholders/AchievementModel.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/MapModel.h"
+#include "game/rooms/CounterpartTableModel.h"
+#include "game/rooms/RoomTemplates.h"
+#include "game/rooms/MapScheduleController.h"
+#include "game/rooms/MapScheduleModel.h"
+#include "game/rooms/RankBattleController.h"
+#include "game/rooms/RankBattleModel.h"
+#include "game/rooms/RoomController.h"
+#include "game/rooms/RoomView.h"
 #include "game/placeholders/BattleMessageController.h"
-#include "game/placeholders/BattleModel.h"
 #include "game/placeholders/BattleNetworkController.h"
 #include "game/placeholders/BattleParticleRendererController.h"
 #include "game/placeholders/BattleProcessController.h"
@@ -40,7 +49,6 @@
 #include "game/placeholders/BattleState.h"
 #include "game/placeholders/ChestController.h"
 #include "game/placeholders/ChestModel.h"
-#include "game/placeholders/CounterpartTableModel.h"
 #include "game/placeholders/EconomyController.h"
 #include "game/placeholders/FaqModel.h"
 #include "game/placeholders/FriendController.h"
@@ -55,19 +63,12 @@
 #include "game/placeholders/InventoryController.h"
 #include "game/placeholders/LeaderboardController.h"
 #include "game/placeholders/LeaderboardModel.h"
-#include "game/placeholders/MapModel.h"
-#include "game/placeholders/MapScheduleController.h"
-#include "game/placeholders/MapScheduleModel.h"
 #include "game/placeholders/MatchResultController.h"
 #include "game/placeholders/MatchResultState.h"
 #include "game/placeholders/MatchResultView.h"
 #include "game/placeholders/OfferModel.h"
 #include "game/placeholders/PlaceholderTemplates.h"
-#include "game/placeholders/RankBattleController.h"
-#include "game/placeholders/RankBattleModel.h"
 #include "game/placeholders/ResourceModel.h"
-#include "game/placeholders/RoomController.h"
-#include "game/placeholders/RoomView.h"
 #include "game/placeholders/SelectCountryController.h"
 #include "game/placeholders/SequenceImageController.h"
 #include "game/placeholders/StageService.h"
@@ -114,11 +115,18 @@
 #include "game/startup/login/LoginStepUi.h"
 #include "game/startup/login/LoginSubStateManager.h"
 #include "game/startup/login/LoginTemplates.h"
+#include "game/ui/UiTemplates.h"
 #include "game/ui/CommonDialog.h"
 #include "protocol/metadata_tables.pb.h"
 #include "protocol/user.pb.h"
 
 namespace skarn {
+
+// The battle's stage link and message modules are not wired into the log-in yet: their stand-ins register.
+using placeholder::BattleMessageController;
+using placeholder::BattleNetworkController;
+using placeholder::StageService;
+
 namespace {
 
 using orn::Logger;
@@ -203,6 +211,8 @@ void InstallLoginDelegateFactory() {
     StartupFactories::loginState = [](const ServerInfo& server,
                                       const UserInfo& user) -> std::unique_ptr<orn::State> {
         LoginTemplates::Register();
+        UiTemplates::Register();
+        RoomTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
     };
@@ -229,6 +239,13 @@ void LoginDelegate::OnPreLogin() {
     AddModel<MapModel>();
     AddModel<MapScheduleModel>();
     AddModel<BattleModel>();
+    if (auto* battle = Model<BattleModel>()) {
+        // The alliance split and team results are seen from the signed-in player.
+        battle->SetLocalUidSource([] {
+            auto* user = Model<UserModel>();
+            return user != nullptr ? user->Uid.value_or(std::string()) : std::string();
+        });
+    }
     AddModel<ChestModel>();
     AddModel<RankBattleModel>();
     AddModel<UserProfileModel>();
@@ -276,7 +293,8 @@ void LoginDelegate::InitMetadata() {
                   [](const proto::MapConfResp&) { GDSHelper::RefreshMapConfAFXParam(); });
     if (!Registered(MapConfTable::BLOB_NAME)) MapConfTable::Init(p);
     // Each model skips a name already registered.
-    if (auto* m = Model<RankBattleModel>()) m->InitMetadata();
+    if (auto* m = Model<RankBattleModel>(); m != nullptr && !Registered(RankBattleModel::RANK_BATTLE_METADATA_NAME))
+        m->InitMetadata();
     if (auto* m = Model<LeaderboardModel>()) m->InitMetadata();
     if (auto* m = Model<UserProfileModel>()) m->InitMetadata();
     if (auto* m = Model<FriendModel>()) m->InitMetadata();
@@ -288,7 +306,8 @@ void LoginDelegate::InitMetadata() {
     if (auto* m = Model<ResourceModel>()) m->InitMetadata();
     if (auto* m = Model<ChatModel>()) m->InitMetadata();
     if (auto* m = Model<HonorChestModel>()) m->InitMetadata();
-    if (auto* m = Model<CounterpartTableModel>()) m->InitMetadata();
+    if (auto* m = Model<CounterpartTableModel>(); m != nullptr && !Registered(CounterpartTableModel::METADATA_NAME))
+        m->InitMetadata();
 }
 
 void LoginDelegate::OnOrnMgrsFinish() {
@@ -380,6 +399,7 @@ void LoginDelegate::InitLoginData() {
     if (auto* m = Model<OfferModel>()) m->InitLoginData();
     if (auto* m = Model<AchievementModel>()) m->InitLoginData();
     if (auto* m = Model<MapScheduleModel>()) m->InitLoginData();
+    if (auto* m = Model<RankBattleModel>()) m->InitLoginData();
     if (auto* m = Model<UserSettingModel>()) m->InitLoginData();
     if (auto* m = Model<ChatModel>()) m->InitLoginData();
     if (auto* m = Model<SysMailModel>()) m->InitLoginData();
