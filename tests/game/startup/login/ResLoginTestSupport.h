@@ -28,6 +28,7 @@
 #include "game/startup/config/AppDef.h"
 #include "game/startup/login/CoreLoginDelegate.h"
 #include "game/startup/login/ILoginDelegate.h"
+#include "game/startup/login/LoginChain.h"
 #include "game/startup/login/LoginState.h"
 #include "game/startup/login/LoginSubStateManager.h"
 #include "game/startup/login/LoginSubStateSharedProps.h"
@@ -257,6 +258,13 @@ protected:
     LoginSubStateManager& mgr() { return *st().StateManager(); }
     LoginSubStateSharedProps& props() { return *mgr().Props(); }
     std::string Cur() { return st().CurrentSubStateName(); }
+    // The chain has gone past the resource steps: the account log-in or any later step (it may run on quickly).
+    bool PastResourceSteps() {
+        const std::string cur = Cur();
+        for (std::size_t i = 8; i < kLoginChainNames.size(); ++i)
+            if (cur == kLoginChainNames[i]) return true;
+        return false;
+    }
     FramesResMgr& res() { return *res_; }
     ScriptSlotDouble& lua() { return *lua_; }
     skarn::test::TestServer& server() { return server_; }

@@ -119,7 +119,7 @@ TEST_F(ResSubStatesTest, TheChainRunsFromTheManagersToTheScriptHost) {
         if (auto* t = ui::FindComp<eng::Text>(bottom, "Status/Text")) initText = t->text();
     });
 
-    ASSERT_TRUE(Pump([&] { return Cur() == "account_login"; })) << Cur() << "\n" << Dump();
+    ASSERT_TRUE(Pump([&] { return PastResourceSteps(); })) << Cur() << "\n" << Dump();
     // "init_mgrs": the start-up screen's line, the reply's profile and update server, then the delegate.
     EXPECT_TRUE(progressShown);
     EXPECT_EQ(initText, Loc("ID_LOGIN_STATUS_INIT_MANAGERS"));
@@ -130,9 +130,13 @@ TEST_F(ResSubStatesTest, TheChainRunsFromTheManagersToTheScriptHost) {
     std::vector<std::string> names;
     for (const auto& s : started)
         names.push_back(s.substr(0, s.find('|')));
-    EXPECT_EQ(names, (std::vector<std::string>{"init_mgrs", "download", "preload", "ImgPoolPreload",
-                                               "StateLoadLocString", "init_lua", "login_external_account",
-                                               "account_login"}));
+    // The resource steps in order, then the account log-in (later steps may follow by now).
+    const std::vector<std::string> expected{"init_mgrs",          "download", "preload",
+                                            "ImgPoolPreload",     "StateLoadLocString",
+                                            "init_lua",           "login_external_account", "account_login"};
+    ASSERT_GE(names.size(), expected.size());
+    names.resize(expected.size());
+    EXPECT_EQ(names, expected);
     // "download": the log-in screen replaced the start-up screen; its counter ended at every byte.
     auto* dl = State<StateDownload>("download");
     ASSERT_NE(dl->LoginFrame(), nullptr);
@@ -180,14 +184,7 @@ TEST_F(ResSubStatesTest, TheShippedPackageCarriesTheScreensAndTextsThroughTheCha
     srvIndex_ = {};
     Serve("srv.bin", "s");
     StartApp();
-    // Past the resource steps: the account log-in or any later step (the chain may run on quickly).
-    const auto pastResources = [&] {
-        const std::string cur = Cur();
-        for (std::size_t i = 8; i < kLoginChainNames.size(); ++i)
-            if (cur == kLoginChainNames[i]) return true;
-        return false;
-    };
-    ASSERT_TRUE(Pump(pastResources)) << Cur() << "\n" << Dump();
+    ASSERT_TRUE(Pump([&] { return PastResourceSteps(); })) << Cur() << "\n" << Dump();
     ASSERT_NE(LoginRoot(), nullptr) << "\"ui_login\" opened from the package's ui.bundle";
     EXPECT_EQ(res().frames.RequestCount("ui_login.prefab"), 0);
     EXPECT_NE(ui::FindComp<eng::Text>(LoginRoot(), "bottom/Status/Text"), nullptr);
@@ -270,7 +267,7 @@ TEST_F(ResSubStatesTest, ImagePreloadCountsAndGoesOnWithErrors) {
     StartApp();
     gm().AddService(std::make_unique<orn::ImgPool>());
     Watch();
-    ASSERT_TRUE(Pump([&] { return Cur() == "account_login"; }));
+    ASSERT_TRUE(Pump([&] { return PastResourceSteps(); }));
     EXPECT_EQ(StatusAt("StateLoadLocString"), Loc("ID_LOGIN_STATUS_PRELOAD_IMG_POOL") + " 3/3");
     EXPECT_EQ(Logged("preload img pool err:home_preload_list.txt,i1,-10"), 1);
 }
