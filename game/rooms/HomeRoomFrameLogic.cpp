@@ -16,6 +16,7 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/text/Localization.h"
 #include "game/rooms/CounterpartTableModel.h"
+#include "game/rooms/LobbyLookups.h"
 #include "game/rooms/HomeRoomItem.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
@@ -31,33 +32,12 @@ namespace {
 
 using GGE = orn::GameGeneralEvents;
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
-
-CounterpartTableModel* RoomModel() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetModel<CounterpartTableModel>() : nullptr;
-}
-
-RoomController* Controller() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetController<RoomController>() : nullptr;
-}
-
-std::string MatchType() {
-    CounterpartTableModel* m = RoomModel();
-    return m ? m->MatchType() : std::string();
-}
-
-bool IsGroup(const std::string& type) {
-    return type == "rank" || type == "quick";
-}
-
-void Show(eng::Component* c, bool on) {
-    if (c != nullptr) c->sceneObject()->SetActive(on);
-}
+using lobby::Controller;
+using lobby::IsGroup;
+using lobby::MatchType;
+using lobby::RoomModel;
+using lobby::Show;
+using seams::Gm;
 
 bool AllReady(const CounterpartTableInfo::MemberList& team) {
     for (const auto& m : team)

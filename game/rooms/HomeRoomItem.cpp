@@ -7,6 +7,7 @@
 #include "framework/ui/images/OrnImage.h"
 #include "game/data/Tables.h"
 #include "game/rooms/CounterpartTableModel.h"
+#include "game/rooms/LobbyLookups.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/ui/UiFind.h"
@@ -19,33 +20,12 @@ namespace skarn {
 
 namespace {
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
-
-CounterpartTableModel* RoomModel() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetModel<CounterpartTableModel>() : nullptr;
-}
-
-RoomController* Controller() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetController<RoomController>() : nullptr;
-}
-
-std::string MatchType() {
-    CounterpartTableModel* m = RoomModel();
-    return m ? m->MatchType() : std::string();
-}
-
-bool IsGroup(const std::string& type) {
-    return type == "rank" || type == "quick";
-}
-
-void Show(eng::Component* c, bool on) {
-    if (c != nullptr) c->sceneObject()->SetActive(on);
-}
+using lobby::Controller;
+using lobby::IsGroup;
+using lobby::MatchType;
+using lobby::RoomModel;
+using lobby::Show;
+using seams::Gm;
 
 } // namespace
 
