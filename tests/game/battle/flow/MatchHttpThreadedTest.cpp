@@ -11,12 +11,12 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/net/NetHooks.h"
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpAppFactory.h"
 #include "framework/net/http/HttpMgr.h"
 #include "framework/net/http/HttpRouter.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
-#include "framework/net/NetHooks.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/rooms/RankBattleModel.h"
@@ -35,7 +35,8 @@ using test::Reply;
 class MatchHttpThreadedTest : public test::BattleFlowTest {
 protected:
     MatchHttpThreadedTest()
-        : BattleFlowTest(std::make_shared<orn::HttpAppFactory>()), server(test::TestServerConfig{"", "0.0.1.0001", false}) {}
+        : BattleFlowTest(std::make_shared<orn::HttpAppFactory>()),
+          server(test::TestServerConfig{"", "0.0.1.0001", false}) {}
 
     void SetUp() override {
         ASSERT_TRUE(server.Start());
@@ -60,7 +61,8 @@ protected:
 
     void OnEvent(const orn::Event& e) {
         journal.push_back(e.Name());
-        if (e.Name() == "GameGeneralEvents.MATCH_RT_AND_RD") storedBeforeEvent = model->MatchResult != nullptr;
+        if (e.Name() == "GameGeneralEvents.MATCH_RT_AND_RD")
+            storedBeforeEvent = model->MatchResult != nullptr;
         if (const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e)) bodies.push_back(g->body);
     }
 
@@ -117,7 +119,8 @@ TEST_F(MatchHttpThreadedTest, ScreenBlockedOnlyForFetchAndTutorial) {
         {"stat", [&] { net->PostMatchStat("m-7", Caller("stat")); }, "/match/stat", false},
         {"rtrd", [&] { net->PostMatchRtAndRd("m-7", Caller("rtrd")); }, "/match/result", false},
         {"fetch", [&] { net->FetchMatchResult("m-7", Caller("fetch")); }, "/match/result", true},
-        {"tutorial", [&] { net->PostEnterTutorialMatchReq(Caller("tutorial")); }, "/fte/start_tutorial", true},
+        {"tutorial", [&] { net->PostEnterTutorialMatchReq(Caller("tutorial")); }, "/fte/start_tutorial",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +192,8 @@ TEST_F(MatchHttpThreadedTest, FailuresLogTheirLines) {
     EXPECT_EQ(Errors("OnFetchMatchResult:4002"), 1);
     EXPECT_EQ(model->MatchResult, nullptr);
     // A failed stat emits nothing and logs nothing of its own.
-    for (const auto& j : journal) EXPECT_EQ(j.find("GameGeneralEvents."), std::string::npos) << j;
+    for (const auto& j : journal)
+        EXPECT_EQ(j.find("GameGeneralEvents."), std::string::npos) << j;
 
     // The tutorial request: the shared error handling (its toast and warning), then the result line.
     EXPECT_EQ(toast.shown.size(), 1u);
@@ -203,7 +207,8 @@ TEST_F(MatchHttpThreadedTest, FailuresLogTheirLines) {
     ASSERT_GE(netErr, 0);
     EXPECT_GT(result, netErr);
     const std::vector<std::string> tail(journal.end() - 4, journal.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"stat failed", "rtrd failed", "fetch failed", "tutorial failed"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"stat failed", "rtrd failed", "fetch failed", "tutorial failed"}));
 }
 
 // The controller removed while its request is on the way: its own handler no longer runs, the caller's does.

@@ -44,11 +44,12 @@ protected:
         login = test::MatchBuilder::Standard().Build();
         Login(login);
         ASSERT_TRUE(model->MapData && model->MapData->ballData);
-        for (const char* name : {"GameGeneralEvents.MATCH_LOGIN", "GameGeneralEvents.MATCH_START",
-                                 "GameGeneralEvents.MATCH_OVER", "GameGeneralEvents.MATCH_RESOLVED",
-                                 "ServerStartCountdownEvent", "MatchInfoFetchedEvent", "ActorThrowBallEvent",
-                                 "ActorCatchBallEvent", "ActorDropBallEvent", "BallGoalEvent", "GemRespawnEvent",
-                                 "GemMoveEvent", "ActorPickGemEvent", "ActorDropGemEvent", "BallRespawnEvent"})
+        for (const char* name :
+             {"GameGeneralEvents.MATCH_LOGIN", "GameGeneralEvents.MATCH_START",
+              "GameGeneralEvents.MATCH_OVER", "GameGeneralEvents.MATCH_RESOLVED", "ServerStartCountdownEvent",
+              "MatchInfoFetchedEvent", "ActorThrowBallEvent", "ActorCatchBallEvent", "ActorDropBallEvent",
+              "BallGoalEvent", "GemRespawnEvent", "GemMoveEvent", "ActorPickGemEvent", "ActorDropGemEvent",
+              "BallRespawnEvent"})
             orn::App::GameMgr().EventMgr().RegisterHandler(name, {this, &StageMessagesThreadedTest::OnEvent});
         stage = orn::App::GameMgr().AddService(std::make_unique<StageService>());
         net = orn::App::GameMgr().AddController(std::make_unique<BattleNetworkController>());
@@ -69,7 +70,11 @@ protected:
     }
 
     void OnEvent(const orn::Event& e) {
-        Seen s{e.Name(), {}, model->MapData->ballData->CatcherId, model->Camp1BallScore, model->Camp2BallScore,
+        Seen s{e.Name(),
+               {},
+               model->MapData->ballData->CatcherId,
+               model->Camp1BallScore,
+               model->Camp2BallScore,
                model->GetPlayerDataByActorId(model->LocalPlayerId).gemScore};
         if (const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e)) s.body = g->body;
         seen.push_back(std::move(s));
@@ -88,7 +93,8 @@ protected:
     void Flush() {
         const auto before = seen.size();
         peer->SendEmpty(10221, 0.0f);
-        ASSERT_TRUE(Pump([&] { return seen.size() > before && seen.back().name == "GameGeneralEvents.MATCH_RESOLVED"; }));
+        ASSERT_TRUE(Pump(
+            [&] { return seen.size() > before && seen.back().name == "GameGeneralEvents.MATCH_RESOLVED"; }));
         seen.pop_back();
     }
     const Seen* Last(const std::string& name) const {
@@ -143,17 +149,19 @@ TEST_F(StageMessagesThreadedTest, MatchFlowMessages) {
     const auto seenName = [&](const char* n) { return [this, n] { return Last(n) != nullptr; }; };
 
     const std::vector<Row> rows{
-        {"10201 match log-in", [&](auto& p) { p.Send(10201, login, 0.5f); }, seenName("GameGeneralEvents.MATCH_LOGIN"),
+        {"10201 match log-in", [&](auto& p) { p.Send(10201, login, 0.5f); },
+         seenName("GameGeneralEvents.MATCH_LOGIN"),
          [&] {
-             const auto body =
-                 std::any_cast<std::shared_ptr<const proto::SCBattleMatchLogin>>(Last("GameGeneralEvents.MATCH_LOGIN")->body);
+             const auto body = std::any_cast<std::shared_ptr<const proto::SCBattleMatchLogin>>(
+                 Last("GameGeneralEvents.MATCH_LOGIN")->body);
              EXPECT_EQ(body->SerializeAsString(), login.SerializeAsString());
          }},
         {"10203 start", [](auto& p) { p.SendEmpty(10203, 1.5f); }, seenName("GameGeneralEvents.MATCH_START"),
          [&] { EXPECT_EQ(std::any_cast<float>(Last("GameGeneralEvents.MATCH_START")->body), 1.5f); }},
         {"10205 resume", [](auto& p) { p.SendEmpty(10205, 2.0f); },
          [&] { return peer->WaitFor(11084, nullptr, 1).has_value(); }, [] {}},
-        {"10207 over (first)", [&](auto& p) { p.Send(10207, first, 3.0f); }, seenName("GameGeneralEvents.MATCH_OVER"),
+        {"10207 over (first)", [&](auto& p) { p.Send(10207, first, 3.0f); },
+         seenName("GameGeneralEvents.MATCH_OVER"),
          [&] {
              ASSERT_NE(model->GetMyTeamResult(), nullptr);
              EXPECT_EQ(model->GetMyTeamResult()->score(), 1);
@@ -179,11 +187,12 @@ TEST_F(StageMessagesThreadedTest, MatchFlowMessages) {
                  p.Send(10211, m, 4.0f);
              }
          },
-         [&] { return percent(other) == 55; }, [&] { EXPECT_EQ(percent(model->LocalPlayerId), localPercent); }},
+         [&] { return percent(other) == 55; },
+         [&] { EXPECT_EQ(percent(model->LocalPlayerId), localPercent); }},
         {"10219 countdown", [](auto& p) { p.SendEmpty(10219, 4.25f); }, seenName("ServerStartCountdownEvent"),
          [&] { EXPECT_EQ(std::any_cast<float>(Last("ServerStartCountdownEvent")->body), 4.25f); }},
-        {"10221 resolved", [](auto& p) { p.SendEmpty(10221, 5.0f); }, seenName("GameGeneralEvents.MATCH_RESOLVED"),
-         [] {}},
+        {"10221 resolved", [](auto& p) { p.SendEmpty(10221, 5.0f); },
+         seenName("GameGeneralEvents.MATCH_RESOLVED"), [] {}},
         {"11085 snapshot", [&](auto& p) { p.Send(11085, info, 6.0f); }, seenName("MatchInfoFetchedEvent"),
          [&] {
              ASSERT_EQ(stage->Router().HasHandler(11085), true);
@@ -273,7 +282,8 @@ TEST_F(StageMessagesThreadedTest, GatedMessagesDroppedClosedAndAppliedOpen) {
 
     proto::SCBattleActorDropGem dropGem;
     dropGem.set_droperid(local);
-    for (int i = 0; i < 3; ++i) dropGem.add_drops();
+    for (int i = 0; i < 3; ++i)
+        dropGem.add_drops();
     const auto event = [&](const char* n) { return [this, n] { return Last(n) != nullptr; }; };
     const std::vector<Row> rows{
         {"11113 ball respawn", [](auto& p) { p.Send(11113, proto::SCBattleBallRespawn(), 2.0f); },
@@ -295,11 +305,12 @@ TEST_F(StageMessagesThreadedTest, GatedMessagesDroppedClosedAndAppliedOpen) {
          }},
         {"11107 gem respawn", [](auto& p) { p.Send(11107, proto::SCBattleGemRespawn(), 2.6f); },
          event("GemRespawnEvent"), [] {}},
-        {"11127 gem move", [](auto& p) { p.Send(11127, proto::SCBattleGemMove(), 2.7f); }, event("GemMoveEvent"),
-         [] {}},
+        {"11127 gem move", [](auto& p) { p.Send(11127, proto::SCBattleGemMove(), 2.7f); },
+         event("GemMoveEvent"), [] {}},
         {"11109 pick gem",
          [&](auto& p) {
-             for (int i = 0; i < 4; ++i) p.Send(11109, pick, 2.8f);
+             for (int i = 0; i < 4; ++i)
+                 p.Send(11109, pick, 2.8f);
          },
          [&] { return model->GetPlayerDataByActorId(local).gemScore == 4; },
          [&] { EXPECT_EQ(Last("ActorPickGemEvent")->localGems, 4); }},
@@ -359,7 +370,8 @@ TEST_F(StageMessagesThreadedTest, SendersArriveAtThePeer) {
     ASSERT_TRUE((f = peer->WaitFor(11042, nullptr, WAIT_MS)).has_value());
     proto::CSBattleActorEndCastSkill cast;
     ASSERT_TRUE(cast.ParseFromString(f->payload));
-    EXPECT_EQ(std::vector<std::int32_t>(cast.targets().begin(), cast.targets().end()), (std::vector<std::int32_t>{5, 7}));
+    EXPECT_EQ(std::vector<std::int32_t>(cast.targets().begin(), cast.targets().end()),
+              (std::vector<std::int32_t>{5, 7}));
     ASSERT_TRUE((f = peer->WaitFor(11082, nullptr, WAIT_MS)).has_value());
     proto::CSBattleActorChangeBarrel barrel;
     ASSERT_TRUE(barrel.ParseFromString(f->payload));
@@ -368,8 +380,10 @@ TEST_F(StageMessagesThreadedTest, SendersArriveAtThePeer) {
     for (const std::int32_t op : {10222, 10400, 10404, 11002, 11044})
         EXPECT_TRUE(peer->WaitFor(op, nullptr, WAIT_MS).has_value()) << op;
     const auto frames = peer->Frames();
-    for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GE(frames[i].peerTime, frames[i - 1].peerTime);
-    for (const auto& l : th().Lines()) EXPECT_EQ(l.text.find("stage-tok"), std::string::npos) << l.text;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GE(frames[i].peerTime, frames[i - 1].peerTime);
+    for (const auto& l : th().Lines())
+        EXPECT_EQ(l.text.find("stage-tok"), std::string::npos) << l.text;
 }
 
 } // namespace
