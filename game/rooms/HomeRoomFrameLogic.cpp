@@ -15,6 +15,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/text/Localization.h"
+#include "framework/ui/widget/OrnTabs.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/LobbyLookups.h"
 #include "game/rooms/HomeRoomItem.h"
@@ -24,6 +25,7 @@
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
 
 namespace skarn {
@@ -77,7 +79,7 @@ void HomeRoomFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     startText = ui::FindComp<eng::Text>(root, "bottom_container/btn_start/Text");
     btnLeave = ui::FindComp<eng::Button>(root, "top_container/btn_leave");
     btnCloseInviteView = ui::FindComp<eng::Button>(root, "close_invite_view_button");
-    inviteTabPanel = ui::FindObj(root, "InviteTabView");
+    inviteTabPanel = ui::FindComp<orn::OrnTabPanel>(root, "InviteTabView");
     friendScrollView =
         ui::FindComp<orn::OrnDynamicScrollView>(root, "InviteTabView/con/con_tab_content/friend_scroll_view");
     conItemsA = ui::FindObj(root, "con_items_a");
@@ -164,6 +166,9 @@ void HomeRoomFrameLogic::Fill(std::vector<std::unique_ptr<HomeRoomItem>>& list, 
     for (std::size_t k = list.size(); k < cap; ++k) {
         eng::SceneObject* clone = eng::Instantiate(tpl, parent->transform(), false);
         if (clone == nullptr) continue;
+        // Side by side from the template's place: the containers have no layout of their own.
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(clone->transform()))
+            rt->SetAnchoredPosition(rt->anchoredPosition() + eng::Vector2(SEAT_PITCH * static_cast<float>(k), 0.0f));
         clone->SetActive(true);
         auto item = std::make_unique<HomeRoomItem>(clone);
         item->Location = base + static_cast<std::int32_t>(k);
@@ -398,12 +403,12 @@ void HomeRoomFrameLogic::OnClickCloseInviteView() {
 
 void HomeRoomFrameLogic::ShowInviteView() {
     Show(btnCloseInviteView.Get(), true);
-    ui::SetActive(inviteTabPanel.Get(), true);
+    Show(inviteTabPanel.Get(), true);
 }
 
 void HomeRoomFrameLogic::HideInviteView() {
     Show(btnCloseInviteView.Get(), false);
-    ui::SetActive(inviteTabPanel.Get(), false);
+    Show(inviteTabPanel.Get(), false);
 }
 
 void HomeRoomFrameLogic::OnDestroy() {

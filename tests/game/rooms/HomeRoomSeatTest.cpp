@@ -180,11 +180,18 @@ TEST_F(HomeRoomSeatTest, FailedImagesAreLoggedAndKeepTheCar) {
     EXPECT_FALSE(Shown("portrait_bg/frame"));
     EXPECT_TRUE(Shown("img_car"));
     EXPECT_EQ(Img("img_car")->sprite, carSprite);
-    // Unknown ids act as empty: nothing asked, nothing shown.
-    seat->UpdateDisplay(Member(M::NotReady, "u2", "p_unknown", "zz"), false, true, false);
+    // Unknown ids act as empty ones: the earlier flag and car do not stay.
+    seat->UpdateDisplay(Member(M::NotReady, "u2", "p1", "us"), false, true, false);
+    imgs.Answer();
+    ASSERT_TRUE(Shown("player_info/country_img"));
+    ASSERT_TRUE(Shown("img_car"));
+    seat->UpdateDisplay(Member(M::NotReady, "u3", "p_unknown", "zz"), false, true, false);
     imgs.Answer();
     EXPECT_FALSE(Shown("player_info/country_img"));
-    EXPECT_EQ(Img("img_car")->sprite, carSprite);
+    EXPECT_FALSE(Shown("img_car"));
+    EXPECT_EQ(Img("img_car")->sprite, nullptr);
+    EXPECT_EQ(CountLines("unknown country_code id:zz"), 1);
+    EXPECT_EQ(CountLines("unknown tank_paint id:p_unknown"), 1);
 }
 
 TEST_F(HomeRoomSeatTest, StaleAnswersAreDroppedAndAGoneSeatTakesNone) {
