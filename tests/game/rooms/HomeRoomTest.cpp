@@ -269,6 +269,17 @@ TEST_F(HomeRoomTest, OutsiderSeesSeatsRedrawnAndTheBarUnchanged) {
     EXPECT_EQ(SeatAt(3).Member(), nullptr);
 }
 
+TEST_F(HomeRoomTest, ASeatShowsTheLastMemberOfItsTeamAtItsLocation) {
+    Enter("room");
+    SetTable("room", {{"u2", 1}, {"u3", 1}, {"u4", 4}, {"u5", 4}, {"u1", 0}});
+    Updated();
+    ASSERT_NE(SeatAt(1).Member(), nullptr);
+    EXPECT_EQ(SeatAt(1).Member()->UID, "u3");
+    ASSERT_NE(SeatAt(4).Member(), nullptr);
+    EXPECT_EQ(SeatAt(4).Member()->UID, "u5");
+    EXPECT_EQ(SeatAt(2).Member(), nullptr);
+}
+
 TEST_F(HomeRoomTest, InviteViewOpensFromASeatAndCloses) {
     Enter("room");
     SetTable("room", {{"u1", 0}});
@@ -324,6 +335,14 @@ TEST_F(HomeRoomTest, QuickGroupUpdatesWaitForARedrawingEvent) {
     ASSERT_NE(SeatAt(1).Member(), nullptr);
     EXPECT_EQ(SeatAt(1).Member()->UID, "u2");
     EXPECT_EQ(Logic()->State(), State::Idle) << "only ROOM_INFO_UPDATED moves the state";
+    SetTable("quick", {{"u1", 0}, {"u3", 2}}, "u1", true);
+    gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::MATCH_GROUP_INFO_UPDATED)));
+    EXPECT_EQ(SeatAt(2).Member(), nullptr);
+    gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::CURRENT_RID_CHANGED)));
+    ASSERT_NE(SeatAt(2).Member(), nullptr);
+    EXPECT_EQ(SeatAt(2).Member()->UID, "u3");
+    EXPECT_EQ(SeatAt(1).Member(), nullptr);
+    EXPECT_EQ(Logic()->State(), State::Idle);
 }
 
 TEST_F(HomeRoomTest, DestroyRemovesHandlersBeforeTheSeats) {
