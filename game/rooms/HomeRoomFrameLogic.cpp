@@ -292,7 +292,15 @@ void HomeRoomFrameLogic::UpdateMatchingUI() {
     const bool leads = CounterpartTableHelper::IsCurCounterpartTableLeader(info.get());
     for (eng::Button* b : {btnStart.Get(), btnReady.Get(), btnCancelReady.Get(), btnLeave.Get()}) Show(b, false);
     Show(btnCancelMatch.Get(), leads);
-    if (eng::Text* t = statusText.Get()) t->SetText(orn::Localization::GetLocString("ID_MATCH_ROOM_JOINING_BATTLE"));
+    ShowStatus("ID_MATCH_ROOM_JOINING_BATTLE");
+}
+
+void HomeRoomFrameLogic::ShowStatus(const char* textId) {
+    // Shown also to a member, whose idle bar hid the line.
+    eng::Text* t = statusText.Get();
+    if (t == nullptr) return;
+    Show(t, true);
+    t->SetText(orn::Localization::GetLocString(textId));
 }
 
 void HomeRoomFrameLogic::UpdateStartingBattleUI() {
@@ -302,8 +310,7 @@ void HomeRoomFrameLogic::UpdateStartingBattleUI() {
     for (eng::Button* b :
          {btnStart.Get(), btnReady.Get(), btnCancelReady.Get(), btnLeave.Get(), btnCancelMatch.Get()})
         Show(b, false);
-    if (eng::Text* t = statusText.Get())
-        t->SetText(orn::Localization::GetLocString("ID_MATCH_ROOM_BATTLE_START_SOON"));
+    ShowStatus("ID_MATCH_ROOM_BATTLE_START_SOON");
 }
 
 void HomeRoomFrameLogic::OnClickBtnReady() {

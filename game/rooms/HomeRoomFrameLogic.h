@@ -85,6 +85,7 @@ private:
     void UpdateIdleUI();
     void UpdateMatchingUI();
     void UpdateStartingBattleUI();
+    void ShowStatus(const char* textId);
     static void OnRoomLeaveSuccess(orn::HttpRequest& req, orn::HttpResponse& rsp);
     void RequestFriendList();
     void OnFriendListGot(orn::HttpRequest& req, orn::HttpResponse& rsp);

@@ -243,7 +243,10 @@ TEST_F(HomeRoomTest, GroupStateFollowsTheTableAndHidesSeatButtons) {
             Updated();
             EXPECT_EQ(Logic()->State(), r.state);
             EXPECT_EQ(Bar(), leader == "u1" ? r.leaderBar : r.memberBar) << leader;
-            if (leader == "u1" || r.state != State::Idle) EXPECT_EQ(TextOf("bottom_container/StatusText"), r.status);
+            if (leader == "u1" || r.state != State::Idle) {
+                EXPECT_EQ(TextOf("bottom_container/StatusText"), r.status);
+                EXPECT_TRUE(Shown("bottom_container/StatusText")) << leader;
+            }
             const bool hidden = r.state != State::Idle;
             for (int loc = 0; loc < 6; ++loc) EXPECT_EQ(SeatAt(loc).Hidden(), hidden) << loc;
         }
@@ -253,6 +256,14 @@ TEST_F(HomeRoomTest, GroupStateFollowsTheTableAndHidesSeatButtons) {
     Updated();
     EXPECT_EQ(Logic()->State(), State::Idle);
     EXPECT_EQ(Bar(), "--S-L");
+    // A member's idle bar hides the status line; matching shows it again.
+    SetTable("quick", {{"u1", 0}, {"u2", 1}}, "u2");
+    Updated();
+    ASSERT_FALSE(Shown("bottom_container/StatusText"));
+    SetTable("quick", {{"u1", 0}, {"u2", 1}}, "u2", true);
+    Updated();
+    EXPECT_TRUE(Shown("bottom_container/StatusText"));
+    EXPECT_EQ(TextOf("bottom_container/StatusText"), "<ID_MATCH_ROOM_JOINING_BATTLE>");
 }
 
 TEST_F(HomeRoomTest, OutsiderSeesSeatsRedrawnAndTheBarUnchanged) {
