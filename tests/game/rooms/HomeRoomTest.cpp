@@ -137,6 +137,7 @@ TEST_F(HomeRoomTest, FirstEntryCreatesSixSeatsAndReentryNone) {
     Enter("room");
     ASSERT_NE(Logic(), nullptr);
     EXPECT_EQ(Logic()->State(), State::Idle);
+    EXPECT_EQ(CountLines("no showroom map"), 1) << "without a home map the screen shows at once";
     ASSERT_EQ(Logic()->ItemsA().size(), 3u);
     ASSERT_EQ(Logic()->ItemsB().size(), 3u);
     eng::SceneObject* a = ui::FindObj(Root(), "con_items_a");
