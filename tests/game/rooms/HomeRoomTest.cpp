@@ -325,6 +325,24 @@ TEST_F(HomeRoomTest, PreShowWaitsForTheShowroomCamera) {
     EXPECT_TRUE(StepTo(RoomView::HOME_ROOM_FRAME_ID, FS::Ready));
 }
 
+TEST_F(HomeRoomTest, ACameraArrivingAfterTheScreenIsGoneReachesNothing) {
+    auto map = std::make_unique<RecordingShowroom>();
+    RecordingShowroom* showroom = map.get();
+    gm().SceneMgr().SetMap(std::move(map));
+    model->SetMatchType("room");
+    bool loaded = false;
+    View().LoadFrame(RoomView::HOME_ROOM_FRAME_ID, [&] { loaded = true; });
+    ASSERT_TRUE(th().StepUntil([&] { return loaded; }, 60));
+    fm().Open(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_TRUE(th().StepUntil([&] { return static_cast<bool>(showroom->pending); }, 10));
+    auto cb = std::move(showroom->pending);
+    fm().Destroy(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(RoomView::HOME_ROOM_FRAME_ID) == nullptr; }, 120));
+    cb();
+    th().Step(3);
+    EXPECT_EQ(fm().GetFrame(RoomView::HOME_ROOM_FRAME_ID), nullptr);
+}
+
 TEST_F(HomeRoomTest, RootLoadedRegistersTheHiddenTopBarWithoutTitle) {
     auto* bar = gm().AddView(std::make_unique<RecordingTopBar>());
     Enter("room");
