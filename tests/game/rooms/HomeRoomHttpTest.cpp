@@ -10,6 +10,10 @@
 #include "game/data/FriendData.h"
 #include "game/rooms/HomeRoomItem.h"
 #include "framework/net/http/HttpRequest.h"
+#include "framework/res/files/CacheAssetMgr.h"
+#include "framework/res/files/DownloadMgr.h"
+#include "framework/ui/images/ImgSources.h"
+#include "framework/ui/images/OrnImage.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "protocol/social.pb.h"
@@ -18,6 +22,9 @@
 #include "game/rooms/InviteFriendItem.h"
 #include "tests/game/rooms/PointerTap.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
+#include "tests/server/files/FileRoutes.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Texture2D.h"
 
 namespace skarn::test {
 namespace {
@@ -461,6 +468,73 @@ TEST_F(HomeRoomHttpTest, TheFriendListFillsTheInviteViewWithRows) {
     ASSERT_TRUE(th().StepUntil([&] { return Rows().size() == 3 && ShownAt(Rows()["f1"], "invite_group/btn_invite"); }, 30));
     EXPECT_EQ(Rows()["f1"], rows["f1"]) << "the same row object, recycled";
     EXPECT_FALSE(ShownAt(Rows()["f1"], "invite_group/info_invited"));
+}
+
+// Portraits at an address come from the test server through the real download manager and URL cache.
+class HomeRoomPortraitTest : public HomeRoomHttpTest {
+protected:
+    void SetUp() override {
+        HomeRoomHttpTest::SetUp();
+        files = std::make_unique<FileRoutes>(*server);
+        orn::ImageUrlPolicy::SetAllowedHosts({"127.0.0.1"});
+        orn::DownloadMgrConfig c;
+        dl.Prepare(&c);
+        cache = std::make_unique<orn::CacheAssetMgr>(dl);
+        cache->Prepare({th().root() + "/imgcache", ""});
+        hook = th().host().AddPhaseHook(eng::Phase::Update, [this] {
+            dl.Update();
+            cache->Update();
+        });
+        orn::ImgSources::SetFetcher(
+            [this](const std::string& url, orn::ImgUrlCallback cb) { cache->GetAsset(url, std::move(cb)); });
+    }
+    void TearDown() override {
+        orn::ImgSources::Reset();
+        orn::ImageUrlPolicy::SetAllowedHosts({});
+        th().host().RemovePhaseHook(hook);
+        dl.Shutdown();
+        cache.reset();
+        HomeRoomHttpTest::TearDown();
+    }
+    static std::string Png(int w, int h) {
+        eng::Texture2D t(w, h);
+        const auto bytes = t.EncodeToPNG();
+        return std::string(bytes.begin(), bytes.end());
+    }
+    void Seat1(const std::string& uid, const std::string& pic) {
+        proto::RoomInfo r = Room("r1", {{"u1", 0}, {uid, 1}});
+        r.mutable_members(1)->set_picurl(pic);
+        model->UpdateTableByRoomInfo(r);
+        model->SetCurrentTID("r1");
+        Logic()->UpdateDisplay();
+    }
+    // The served picture's size once the seat's portrait shows one.
+    std::pair<int, int> PortraitSize() {
+        auto* img = ui::FindComp<orn::OrnImage>(Logic()->ItemsA().at(1)->Root(), "portrait_bg/portrait");
+        const auto& sprite = img ? img->sprite : nullptr;
+        if (!sprite || !sprite->texture()) return {0, 0};
+        return {sprite->texture()->width(), sprite->texture()->height()};
+    }
+
+    std::unique_ptr<FileRoutes> files;
+    orn::DownloadMgr dl;
+    std::unique_ptr<orn::CacheAssetMgr> cache;
+    eng::PhaseHookId hook{};
+};
+
+TEST_F(HomeRoomPortraitTest, ASeatShowsTheMembersPortraitFromItsAddress) {
+    files->SetPath("/pics/u2.png", Png(6, 9));
+    files->SetPath("/pics/u3.png", Png(3, 5));
+    model->SetMatchType("room");
+    OpenLobby(RoomView::HOME_ROOM_FRAME_ID);
+    Seat1("u2", files->Url("/pics/u2.png"));
+    ASSERT_TRUE(th().StepUntil([&] { return PortraitSize().first != 0; }, 5'000'000));
+    EXPECT_EQ(PortraitSize(), std::make_pair(6, 9));
+    // Another member takes the seat: the seat ends with that member's picture.
+    Seat1("u3", files->Url("/pics/u3.png"));
+    ASSERT_TRUE(th().StepUntil([&] { return PortraitSize().first == 3; }, 5'000'000));
+    EXPECT_EQ(PortraitSize(), std::make_pair(3, 5));
+    EXPECT_EQ(files->Count("/pics/u2.png"), 1);
 }
 
 } // namespace
