@@ -167,8 +167,10 @@ void HomeRoomFrameLogic::Fill(std::vector<std::unique_ptr<HomeRoomItem>>& list, 
         eng::SceneObject* clone = eng::Instantiate(tpl, parent->transform(), false);
         if (clone == nullptr) continue;
         // Side by side from the template's place: the containers have no layout of their own.
-        if (auto* rt = dynamic_cast<eng::RectTransform*>(clone->transform()))
-            rt->SetAnchoredPosition(rt->anchoredPosition() + eng::Vector2(SEAT_PITCH * static_cast<float>(k), 0.0f));
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(clone->transform())) {
+            const float x = SEAT_PITCH * static_cast<float>(k);
+            rt->SetAnchoredPosition(rt->anchoredPosition() + eng::Vector2(x, 0.0f));
+        }
         clone->SetActive(true);
         auto item = std::make_unique<HomeRoomItem>(clone);
         item->Location = base + static_cast<std::int32_t>(k);

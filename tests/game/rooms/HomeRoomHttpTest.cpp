@@ -465,7 +465,8 @@ TEST_F(HomeRoomHttpTest, TheFriendListFillsTheInviteViewWithRows) {
     OpenLobby(RoomView::HOME_ROOM_FRAME_ID);
     ASSERT_TRUE(Pump([&] { return Logic()->Friends() != first; }));
     Logic()->ShowInviteView();
-    ASSERT_TRUE(th().StepUntil([&] { return Rows().size() == 3 && ShownAt(Rows()["f1"], "invite_group/btn_invite"); }, 30));
+    ASSERT_TRUE(th().StepUntil(
+        [&] { return Rows().size() == 3 && ShownAt(Rows()["f1"], "invite_group/btn_invite"); }, 30));
     EXPECT_EQ(Rows()["f1"], rows["f1"]) << "the same row object, recycled";
     EXPECT_FALSE(ShownAt(Rows()["f1"], "invite_group/info_invited"));
 }

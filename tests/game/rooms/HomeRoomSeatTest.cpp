@@ -233,7 +233,8 @@ TEST_F(HomeRoomSeatTest, AnAnswerInsideARedrawIsKeptAndALaterStaleOneDropped) {
     ASSERT_EQ(imgs.Requests("paint_2"), 1);
     // Back to the first member before paint_2 arrives: the cached images show within the redraw.
     seat->UpdateDisplay(Member(M::NotReady, "u2", "p1", "us", "frame_1"), false, true, false);
-    for (const char* path : {"player_info/country_img", "portrait_bg/frame", "img_car"}) EXPECT_TRUE(Shown(path)) << path;
+    for (const char* path : {"player_info/country_img", "portrait_bg/frame", "img_car"})
+        EXPECT_TRUE(Shown(path)) << path;
     EXPECT_EQ(Img("img_car")->sprite->texture().get(), imgs.Texture("paint_1"));
     imgs.Answer();
     EXPECT_EQ(Img("img_car")->sprite->texture().get(), imgs.Texture("paint_1"));
