@@ -10,6 +10,7 @@ namespace skarn {
 namespace {
 template <typename T> T ParseOrDefault(std::string_view text) {
     T out;
+    if (text.empty()) return out;
     const auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         orn::Logger::LogWarning("bad map element params:{0}", text);

@@ -13,7 +13,7 @@ namespace skarn {
 
 struct me_base_params {
     std::int32_t camp = 0;
-    // Text that is not JSON gives camp 0 and the warning "bad map element params:".
+    // Empty text gives camp 0; text that is not JSON gives camp 0 and the warning "bad map element params:".
     static me_base_params Parse(std::string_view json);
 };
 

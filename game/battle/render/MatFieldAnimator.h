@@ -17,6 +17,9 @@ namespace skarn {
 
 class MatFieldAnimator : public eng::Component {
 public:
+    MatFieldAnimator() = default;
+    // A clone finds its own renderer.
+    MatFieldAnimator(const MatFieldAnimator& o) : eng::Component(o), Field(o.Field), Curve(o.Curve) {}
     std::string Field;
     eng::AnimationCurve Curve;
     // The renderer on this object (looked up once, again when gone).
