@@ -31,6 +31,7 @@
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/TileHelper.h"
 #include "game/battle/render/BattleRenderMgr.h"
+#include "game/data/GDSHelper.h"
 #include "platform/engine/audio/AudioRecorder.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/game/battle/actors/ElementKit.h"
@@ -61,6 +62,7 @@ protected:
             R"("football_pick_up_duration":0.5,"gem_mode_gem_respwan_delay":1.0}})");
         tables->DeliverGds(BattleTables::Gds());
         tables->DeliverMapConf(MapConf());
+        GDSHelper::RefreshMapConfAFXParam(); // as the log-in delegate does after each delivery
         Login(MatchBuilder::Standard().Build());
 
         phx3dGlobal::ResetForTest();
