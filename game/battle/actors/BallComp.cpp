@@ -71,7 +71,12 @@ void BallComp::SetSpin(bool on) {
     if (auto* spin = go ? go->GetComponentInChildren<SpeedRotate>(true) : nullptr) spin->SetEnabled(on);
 }
 
+void BallComp::FollowServer(bool on) {
+    if (EntityComp* entity = Owner() ? Owner()->CompMgr().GetComp<EntityComp>() : nullptr) entity->SetActive(on);
+}
+
 void BallComp::SetStatus(eng::Vector3 pos, eng::Vector3 forward) {
+    FollowServer(true);
     EntityComp* entity = Owner() ? Owner()->CompMgr().GetComp<EntityComp>() : nullptr;
     if (entity == nullptr) return;
     BattleActorMoveStatus status;
@@ -221,6 +226,7 @@ void BallComp::OnCatched(const orn::Event* e) {
     PlayerComp* catcher = nullptr;
     eng::Transform* hand = RightHandOf(catcherId, &catcher);
     if (hand == nullptr) return;
+    FollowServer(false);
     SetSpin(false);
     NotifyHideArrow();
     eng::Weak<BallComp> self(this);
@@ -304,6 +310,7 @@ void BallComp::SetInfo(const proto::BattleBallInfo& info) {
         PlayerComp* holder = nullptr;
         if (eng::Transform* hand = RightHandOf(info.holderactorid(), &holder)) {
             held = true;
+            FollowServer(false);
             NotifyShowArrow(holder->Go() ? holder->Go()->transform() : nullptr);
             if (Holder().OnCatchBall) Holder().OnCatchBall(*holder);
             followTransform = hand;

@@ -7,6 +7,8 @@
 //   disabled tween stops where it is and never calls its finish steps.
 // - A catcher or holder without player component, hanging point or right hand logs "no ball holder:" with
 //   its id; the ball stays free (no flight, nothing followed) until the next server status.
+// - From the catch (or a held snapshot) until a throw, drop, respawn or free snapshot, the EntityComp is
+//   paused, so the server's last status does not pull the ball back from the flight or the hand.
 // - The holder's OnCatchBall and OnDropBall go through the installed holder calls (PlayerComp's); none
 //   installed, nothing is called.
 #include <cstdint>
@@ -87,6 +89,9 @@ private:
     void SetBallEftSize(float size);
     void SetSpin(bool on);
     void SetStatus(eng::Vector3 pos, eng::Vector3 forward);
+    // The entity places the ball from the server's statuses only while it is free: during the catch flight
+    // and while held the tween and the hand move it.
+    void FollowServer(bool on);
     void PlayKey(const char* key);
     eng::Vector3 Position() const;
     // The right hand of the tank actor `id`, or null after "no ball holder:".
