@@ -74,12 +74,15 @@ eng::Routine BattleMaterialFieldControl::Run(eng::Weak<BattleMaterialFieldContro
                                              std::shared_ptr<const eng::AnimationCurve> curve,
                                              std::function<void()> callback) {
     // The last frame shows the end value (max, or the curve's last key); the next one puts min back.
+    // Frame deltas summed in float fall just short of the duration: a hair's margin ends on time.
+    constexpr float END_MARGIN = 1e-4f;
     float elapsed = 0.0f;
     while (elapsed < duration) {
         co_await eng::NextFrame();
         BattleMaterialFieldControl* c = self.Get();
         if (c == nullptr || c->serial_ != serial) co_return;
         elapsed += eng::Time::deltaTime();
+        if (elapsed >= duration - END_MARGIN) elapsed = duration;
         const float t = std::min(elapsed, duration);
         c->Set(curve ? curve->Evaluate(t) : c->config_.min + (c->config_.max - c->config_.min) * (t / duration));
     }
