@@ -90,10 +90,12 @@ void GrassComp::OnStart() {
     }
     alliances.clear();
     allyIds_.clear();
+    allyComps_.clear();
     if (BattleModel* m = BattleHelper::Model()) {
         alliances = m->GetPlayerDatasByCamp(m->LocalPlayerData().camp);
         for (const auto& p : alliances) allyIds_.push_back(std::to_string(p.actorId));
     }
+    allyComps_.assign(allyIds_.size(), eng::Weak<PlayerComp>());
 }
 
 void GrassComp::Unsubscribe() {
@@ -148,22 +150,34 @@ void GrassComp::OnCollideEnter(ClientPhxCollider& other) {
 }
 
 bool GrassComp::IsTileVisToGrass(int x, int y) const {
-    const int vision = KVConfTable::Conf()->battle_conf.grass_vision;
+    return IsTileVisToGrass(x, y, KVConfTable::Conf()->battle_conf.grass_vision);
+}
+
+bool GrassComp::IsTileVisToGrass(int x, int y, int vision) const {
     const orn::Int2 g = data.TileRect.LB;
     return std::abs(x - g.x) <= vision && std::abs(y - g.y) <= vision;
 }
 
+PlayerComp* GrassComp::Ally(std::size_t i) {
+    // Kept weakly once found: the per-frame walk then needs no lookup by id.
+    if (PlayerComp* p = allyComps_[i].Get()) return p;
+    orn::SceneMgr* scene = Scene();
+    orn::Actor* a = scene ? scene->GetActor(allyIds_[i]) : nullptr;
+    PlayerComp* p = a ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
+    allyComps_[i] = p;
+    return p;
+}
+
 void GrassComp::Update() {
     if (Go() == nullptr || !alphaControl) return;
-    orn::SceneMgr* scene = Scene();
+    const int vision = KVConfTable::Conf()->battle_conf.grass_vision;
     bool near = false;
-    for (std::size_t i = 0; scene != nullptr && i < allyIds_.size() && !near; ++i) {
-        orn::Actor* a = scene->GetActor(allyIds_[i]);
-        PlayerComp* p = a ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
+    for (std::size_t i = 0; i < allyIds_.size() && !near; ++i) {
+        PlayerComp* p = Ally(i);
         eng::SceneObject* model = p ? p->Go() : nullptr;
         if (model == nullptr || p->Hp() <= 0) continue;
         const orn::Int2 tile = BattleHelper::GetTileIndex(*model->transform());
-        near = IsTileVisToGrass(tile.x, tile.y);
+        near = IsTileVisToGrass(tile.x, tile.y, vision);
     }
     if (near) {
         alphaControl->SemiTransparentShow();

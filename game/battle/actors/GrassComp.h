@@ -27,6 +27,7 @@ class ClientPhxCollider;
 class DynamicBatchMaterialControl;
 class MaterialMgr;
 class MatFieldAnimator;
+class PlayerComp;
 
 // What the grass asks of its fading control.
 struct GrassAlphaConfig {
@@ -68,6 +69,7 @@ public:
     bool SwitchSharedMatCheck() const;
     void OnCollideEnter(ClientPhxCollider& other);
     bool IsTileVisToGrass(int x, int y) const;
+    bool IsTileVisToGrass(int x, int y, int vision) const;
 
     GrassAlphaControl* AlphaControl() const { return alphaControl.get(); }
     BattleMaterialFieldControl* FieldControl() const { return fieldControl.get(); }
@@ -76,6 +78,7 @@ public:
 
 private:
     void Unsubscribe();
+    PlayerComp* Ally(std::size_t i);
 
     std::unique_ptr<GrassAlphaControl> alphaControl;
     std::unique_ptr<BattleMaterialFieldControl> fieldControl;
@@ -84,6 +87,7 @@ private:
     eng::Weak<ClientPhxColliderComp> colliderComp;
     std::vector<BattlePlayerData> alliances;
     std::vector<std::string> allyIds_; // actor ids as text, made once
+    std::vector<eng::Weak<PlayerComp>> allyComps_;
     std::weak_ptr<ClientPhxCollider> subscribed_;
     int enterSub_ = 0;
 };
