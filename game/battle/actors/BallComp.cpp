@@ -100,6 +100,10 @@ void BallComp::Update() {
     eng::SceneObject* go = Go();
     if (eng::Transform* f = followTransform.Get(); f != nullptr && go != nullptr) {
         go->transform()->SetPosition(f->position());
+    } else if (f == nullptr && followTransform.Raw() != nullptr) {
+        // The hand went with its tank: free again until the server says more.
+        followTransform = nullptr;
+        FollowServer(true);
     }
     IBattleStage* stage = BattleHelper::Stage();
     if (stage == nullptr || go == nullptr || !stage->IsPlaying()) return;
@@ -244,6 +248,7 @@ void BallComp::OnCatched(const orn::Event* e) {
         if (b == nullptr) return;
         CheckAndDisableTweener(b->bezierTweener.Get());
         b->followTransform = handRef.Get();
+        if (handRef.Get() == nullptr) b->FollowServer(true); // the catcher went during the flight
         if (local) battle_cues::EmitGeneral(orn::GameGeneralEvents::LOCAL_PLAYER_CATCH_BALL_TWEEN_OVER);
         b->SetBallEftSize(HELD_EFT_SIZE);
         PlayerComp* p = catcherRef.Get();
