@@ -50,6 +50,16 @@ orn::SceneMgr* Scene() {
 }
 
 eng::Vector3 Ones(float f) { return eng::Vector3(1, 1, 1) * f; }
+
+// The tank's own reactions, called when its player component has them, then the installed observers.
+template <typename P> void TellCatch(P& p) {
+    if constexpr (requires { p.OnCatchBall(); }) p.OnCatchBall();
+    if (Holder().OnCatchBall) Holder().OnCatchBall(p);
+}
+template <typename P> void TellDrop(P& p) {
+    if constexpr (requires { p.OnDropBall(); }) p.OnDropBall();
+    if (Holder().OnDropBall) Holder().OnDropBall(p);
+}
 } // namespace
 
 void BallComp::SetHolderCalls(HolderCalls calls) { Holder() = std::move(calls); }
@@ -317,7 +327,7 @@ void BallComp::SetInfo(const proto::BattleBallInfo& info) {
             held = true;
             FollowServer(false);
             NotifyShowArrow(holder->Go() ? holder->Go()->transform() : nullptr);
-            if (Holder().OnCatchBall) Holder().OnCatchBall(*holder);
+            TellCatch(*holder);
             followTransform = hand;
             SetBallEftSize(HELD_EFT_SIZE);
             factor = CATCH_SIZE_RATIO;
@@ -332,7 +342,7 @@ void BallComp::SetInfo(const proto::BattleBallInfo& info) {
                 for (const auto& pd : model->MapData->playerDatas) {
                     orn::Actor* a = scene->GetActor(static_cast<std::int64_t>(pd.actorId));
                     PlayerComp* p = a ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
-                    if (p != nullptr && Holder().OnDropBall) Holder().OnDropBall(*p);
+                    if (p != nullptr) TellDrop(*p);
                 }
             }
         }

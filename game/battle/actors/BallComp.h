@@ -9,8 +9,8 @@
 //   its id; the ball stays free (no flight, nothing followed) until the next server status.
 // - From the catch (or a held snapshot) until a throw, drop, respawn or free snapshot, the EntityComp is
 //   paused, so the server's last status does not pull the ball back from the flight or the hand.
-// - The holder's OnCatchBall and OnDropBall go through the installed holder calls (PlayerComp's); none
-//   installed, nothing is called.
+// - A held snapshot calls the holder's PlayerComp::OnCatchBall, a free one every tank's OnDropBall (each
+//   when the player component has it), then the installed holder calls (observers; none by default).
 #include <cstdint>
 #include <functional>
 #include <string>
