@@ -418,7 +418,7 @@ void PlayerComp::Show(bool delayHideOrSemishow) {
 
 void PlayerComp::UpdateVisibility() {
     BattleTransparentControl* tc = transparentControl_.get();
-    if (tc == nullptr) return;
+    if (tc == nullptr || constantVisibility_) return;
     auto& cfg = tc->Config();
     const float start = GrassHiddenStart();
     if (!InGrass()) {

@@ -108,6 +108,8 @@ public:
     // The battle map's ball is held by this tank.
     bool catchingBall() const;
     bool Atking() const;
+    // Replaces the per-frame decision by a constant (shown); measurement only.
+    static void SetConstantVisibilityForBench(bool on) { constantVisibility_ = on; }
 
     // Skill operations of the skill-actor work; they do nothing yet.
     void OnActorEndCastSkill(std::int32_t skillId) { (void)skillId; }
@@ -226,6 +228,7 @@ private:
     void DestroyControls();
     void TurnBarrelToEntity();
 
+    static inline bool constantVisibility_ = false;
     BattlePlayerData playerData_;
     tank::Ptr conf_;
     EffectTable skillEffectParams_;
