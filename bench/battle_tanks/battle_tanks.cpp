@@ -100,7 +100,7 @@ void BM_TankFrames(benchmark::State& state) {
         Login(*model, test::MatchBuilder::Standard().Build());
 
         phx3dGlobal::Init();
-        auto world = phxWorld::NewWorld(phxWorldParam{0, 16, 16, 16}, phxVect3(100, 100, 100));
+        auto world = phxWorld::NewWorld(skarn::phxWorldParam{0, 16, 16, 16}, skarn::phxVect3(100, 100, 100));
         MatchClock clock(orn::App::Clock());
         ClientPhxColliderWorld colliders;
         colliders.OnStart();
@@ -117,6 +117,9 @@ void BM_TankFrames(benchmark::State& state) {
             for (int i = 0; i < 10; ++i) {
                 auto g = std::make_shared<ClientAABBPhxCollider>("grass" + std::to_string(j * 10 + i));
                 g->Mask = 16;
+                g->CollisionMask = 451; // tanks, bullets and skill actors meet grass
+                g->IsStaticTile = true;
+                g->SetTile({i, j});
                 g->Bounds = eng::Bounds(Tile(i, j), {TileHelper::tileSize(), 2, TileHelper::tileSize()});
                 colliders.AddStaticCollider(g->ID(), g);
             }
@@ -137,7 +140,7 @@ void BM_TankFrames(benchmark::State& state) {
             kit.Build(*go);
             const eng::Vector3 p = Tile(at[id - 1].first, at[id - 1].second);
             actor->OnResLoaded(go, 0);
-            actor->CompMgr().GetComp<EntityComp>()->Body()->SetPosition(phxVect3(p.x, p.z, p.y));
+            actor->CompMgr().GetComp<EntityComp>()->Body()->SetPosition(skarn::phxVect3(p.x, p.z, p.y));
             go->transform()->SetPosition(p);
             auto* pc = actor->CompMgr().GetComp<PlayerComp>();
             pc->OnLoadAvatarFinish("pilot", &handle, 0);

@@ -105,7 +105,10 @@ PlayerComp::PlayerComp(BattlePlayerData data) : playerData_(std::move(data)) {
     SetHP(maxHp_, false);
 }
 
-PlayerComp::~PlayerComp() { DestroyControls(); }
+PlayerComp::~PlayerComp() {
+    if (stayCollider_) stayCollider_->OnCollideStayEvent.Unsubscribe(stayHandler_);
+    DestroyControls();
+}
 
 void PlayerComp::BuildTables() {
     if (conf_) tankAfx_ = TankAFX{};
@@ -261,10 +264,10 @@ void PlayerComp::OnStart() {
     AddDynamicCollider();
     if (auto* cc = Comp<ClientPhxColliderComp>(); cc != nullptr && cc->Collider) {
         stayCollider_ = cc->Collider;
+        // A bare pointer keeps the handler within std::function's small buffer, so stays allocate nothing;
+        // OnDestroy and the destructor unsubscribe it.
         stayHandler_ = stayCollider_->OnCollideStayEvent.Subscribe(
-            [w = eng::Weak<PlayerComp>(this)](ClientPhxCollider& other) {
-                if (PlayerComp* self = w.Get()) self->OnCollideStay(other);
-            });
+            [self = this](ClientPhxCollider& other) { self->OnCollideStay(other); });
     }
 }
 
