@@ -6,6 +6,9 @@
 // - A tank whose tank, skin or skill rows are missing gives no actor and the warning "cannot build tank:"
 //   with its actor id.
 #include <memory>
+#include <string>
+
+#include "platform/engine/math/Vector.h"
 
 namespace orn {
 class Actor;
@@ -26,6 +29,9 @@ public:
 
     // The battle's user layers, named once in the engine's layer table (idempotent).
     static void NameBattleLayers();
+
+    // A common visual-effect actor at a position; none yet (the effect actors come later), callers skip null.
+    static std::unique_ptr<orn::Actor> CreateCommonSfx(const std::string& resName, eng::Vector3 pos);
 
 private:
     static std::unique_ptr<orn::Actor> CreateTank(const BattlePlayerData& playerData, bool local);

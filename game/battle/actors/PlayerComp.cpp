@@ -284,6 +284,7 @@ void PlayerComp::OnDestroy() {
     orn::CoroutineMgr::ClearTimeout(blurTimer_);
     orn::CoroutineMgr::ClearTimeout(inputTimer_);
     orn::CoroutineMgr::ClearTimeout(avatarTimer_);
+    orn::CoroutineMgr::ClearTimeout(killerViewTimer_);
     if (avatarRef_ != nullptr) {
         auto* a = std::exchange(avatarRef_, nullptr);
         a->Release();
@@ -690,7 +691,35 @@ void PlayerComp::UpdateInstructorRoot() {
 }
 
 void PlayerComp::OnTankDeadAnimationCenter(eng::SceneObject* animated) {
-    (void)animated; // the death effect comes with the effect actors
+    eng::Transform* root = tankRoot_.Get();
+    if (animated == nullptr || root == nullptr || animated->transform() != root) return;
+    AddCommonSfx("fx_P_CommonTankDeath.prefab", Position());
+}
+
+void PlayerComp::AddCommonSfx(const std::string& res, eng::Vector3 pos) {
+    auto fx = ActorFactory::CreateCommonSfx(res, pos);
+    orn::GameMgr* gm = Gm();
+    if (fx && gm != nullptr) gm->SceneMgr().AddActor(std::move(fx));
+}
+
+void PlayerComp::DoChangeCamFollowingKiller() {
+    auto conf = KVConfTable::Conf();
+    const float d = conf ? conf->battle_conf.car_destory_animation_duration : 0.0f;
+    orn::CoroutineMgr::ClearTimeout(killerViewTimer_);
+    killerViewTimer_ = orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] {
+                                                          EmitOnBus(SquintCamChangeTargetEvent(killerId));
+                                                          Emit(orn::GameGeneralEvents::BATTLE_KILLER_VIEW);
+                                                      }),
+                                                      static_cast<int>(std::lround(d * 1000.0f)));
+}
+
+void PlayerComp::RecordAction(const BattleContext::InputActionParam& action) {
+    if (action.Id == 2) {
+        LastRollerActionParam = action;
+        LastAction = 2;
+    } else {
+        LastAction |= action.Id;
+    }
 }
 
 void PlayerComp::OnTankDeadAnimationEnd(eng::SceneObject* animated) {
@@ -703,6 +732,7 @@ void PlayerComp::OnTankDeadAnimationEnd(eng::SceneObject* animated) {
 void PlayerComp::OnTankBirthLand(eng::SceneObject* animated) {
     eng::Transform* root = tankRoot_.Get();
     if (animated == nullptr || root == nullptr || animated->transform() != root) return;
+    AddCommonSfx("fx_p_CommonTankLandingSmoke.prefab", animated->transform()->position());
     PlayCue("afx_battle_tank_drop", true);
 }
 

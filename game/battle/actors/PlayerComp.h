@@ -21,6 +21,7 @@
 #include "framework/core/scene/ActorComp.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleMapData.h"
 #include "game/data/Tables.h"
 #include "game/battle/flow/BattleParams.h"
@@ -134,6 +135,12 @@ public:
     void SetInfo(const BattleActorStatus& info);
     void HandleLocalDead(bool blur, bool shake);
     void HandleLocalRespawn(bool delayInput);
+    // After car_destory_animation_duration: the squint camera follows the killer (nothing starts it yet).
+    void DoChangeCamFollowingKiller();
+    // Action id 2 is kept as the last roller action; other ids are ORed into LastAction.
+    void RecordAction(const BattleContext::InputActionParam& action);
+    std::int32_t LastAction = 0;
+    BattleContext::InputActionParam LastRollerActionParam;
     void TurnOnBlurByCurve(const eng::AnimationCurve* curve, std::function<void()> fn);
     void DoSetBlur(const eng::AnimationCurve* curve, std::function<void()> fn);
 
@@ -227,6 +234,7 @@ private:
     bool InGrass() const;
     void DestroyControls();
     void TurnBarrelToEntity();
+    void AddCommonSfx(const std::string& res, eng::Vector3 pos);
 
     static inline bool constantVisibility_ = false;
     BattlePlayerData playerData_;
@@ -264,6 +272,7 @@ private:
     orn::CoroutineMgr::TimeoutHandle blurTimer_;
     orn::CoroutineMgr::TimeoutHandle inputTimer_;
     orn::CoroutineMgr::TimeoutHandle avatarTimer_;
+    orn::CoroutineMgr::TimeoutHandle killerViewTimer_;
 };
 
 } // namespace skarn

@@ -25,7 +25,9 @@
 #include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
+#include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MatchClock.h"
+#include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/BattleBarrelControl.h"
 #include "game/battle/render/BattleFresnelControl.h"
 #include "game/battle/render/BattleTransparentControl.h"
@@ -83,7 +85,8 @@ protected:
         orn::App::GameMgr().SceneMgr().SetStage(std::move(stage));
         std::string kv = test::BattleTables::Kvconf();
         kv.replace(kv.find("\"grass_vision\":2"), 16,
-                   R"("grass_vision":2,"grass_hidden_duration":0.1,"grass_hidden_start_time":0.5)");
+                   R"("grass_vision":2,"grass_hidden_duration":0.1,"grass_hidden_start_time":0.5,)"
+                   R"("car_destory_animation_duration":0.05)");
         tables->DeliverKvconf(kv);
         FillTables();
     }
@@ -647,14 +650,63 @@ TEST_F(TankModelTest, DyingTankShowsAtOnceAndFadesAreAnnounced) {
     }
     EXPECT_FALSE(t.go->activeSelf());
     EXPECT_EQ(seen.size(), 1u); // the hide
+    t.comp->TransparentControl()->Config().delayHideDuration = 0.5f;
+    t.comp->TransparentControl()->Config().delaySemishowDuration = 0.5f;
     t.comp->OnDamage(0, 1);
     EXPECT_TRUE(t.go->activeSelf());
+    EXPECT_EQ(t.comp->TransparentControl()->Config().delayHideDuration, 0.0f); // a dying tank fades at once
+    EXPECT_EQ(t.comp->TransparentControl()->Config().delaySemishowDuration, 0.0f);
     Frames(4);
     EXPECT_FLOAT_EQ(t.comp->Transparent(), 1.0f);
     EXPECT_EQ(seen.size(), 2u); // the show
     InGrass(t);
     Frames(10); // no hit points: neither hidden nor half-shown
     EXPECT_FLOAT_EQ(t.comp->Transparent(), 1.0f);
+}
+
+TEST_F(TankModelTest, NoSkillsRespawnBarrelKillerViewAndActions) {
+    Tank t = Make(Player(4));
+    PlayerComp& p = *t.comp;
+    EXPECT_TRUE(p.SkillEffectParams().empty());
+    EXPECT_TRUE(p.EffectTriggerParams().empty());
+    EXPECT_TRUE(p.BuffSFXParams().empty());
+    EXPECT_EQ(p.Hp(), p.MaxHp());
+
+    // A server respawn turns the barrel to the entity's new forward.
+    p.OnDamage(0, 1);
+    ActorRespawn back;
+    back.HP = 50;
+    back.ServerPostion = {2, 3, 0};
+    back.ServerForward = {0, 1, 0}; // engine (0, 0, 1): yaw 0
+    p.Respawn(back);
+    EXPECT_NEAR(p.BarrelControl()->CurrentBarrelDegY(), 0.0f, 1e-3);
+    EXPECT_EQ(p.Hp(), 50);
+
+    std::vector<std::string> seen;
+    struct Ctx {
+        std::vector<std::string>* seen;
+    } ctx{&seen};
+    auto on = [](void* c, const orn::Event& e) {
+        std::string s = e.Name();
+        if (auto* q = dynamic_cast<const SquintCamChangeTargetEvent*>(&e)) s += ":" + std::to_string(q->actorId);
+        static_cast<Ctx*>(c)->seen->push_back(s);
+    };
+    auto& bus = orn::App::GameMgr().EventMgr();
+    bus.RegisterHandler(std::string(SquintCamChangeTargetEvent::NAME), orn::EventMgr::EventHandler(&ctx, on));
+    bus.RegisterHandler(std::string(GGE::BATTLE_KILLER_VIEW), orn::EventMgr::EventHandler(&ctx, on));
+    p.killerId = 2;
+    p.DoChangeCamFollowingKiller();
+    th().Step();
+    EXPECT_TRUE(seen.empty()); // after the destroy animation's time
+    th().StepFor(0.1);
+    EXPECT_EQ(seen, (Strs{std::string(SquintCamChangeTargetEvent::NAME) + ":2", std::string(GGE::BATTLE_KILLER_VIEW)}));
+
+    p.RecordAction({1, 0, 0});
+    p.RecordAction({4, 0, 0});
+    EXPECT_EQ(p.LastAction, 5);
+    p.RecordAction({2, 0.5f, -1});
+    EXPECT_EQ(p.LastAction, 2);
+    EXPECT_FLOAT_EQ(p.LastRollerActionParam.arg0, 0.5f);
 }
 
 } // namespace
