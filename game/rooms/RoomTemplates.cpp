@@ -202,7 +202,7 @@ void PlayerSlot(eng::SceneObject& c) {
     TextAt(c, "info_player/name");
     At(c, "info_player/country").AddComponent<orn::OrnImage>();
     At(c, "info_player/player_portrait");
-    ButtonAt(c, "info_player/btn_kick", {0.0f, 120.0f});
+    ButtonAt(c, "info_player/btn_kick", {0.0f, 120.0f}, false);
     At(c, "info_player/bg");
     At(c, "info_player/bg_owner", false);
     TextAt(c, "info_empty/info");
