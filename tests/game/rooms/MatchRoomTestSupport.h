@@ -105,7 +105,7 @@ protected:
     void SetUp() override {
         RoomsHttpTest::SetUp();
         model->InitMetadata();
-        Ctl().RegisterRouter(&router);
+        Ctl().RegisterRouter(&pushRouter);
         AddScreen(skarnkit::CommonDialog());
         hooks.loc.texts["ID_MATCH_ROOM_IN_MATCHING"] = "IN_MATCHING {0}";
         ServeMatchingTime(60);
@@ -155,7 +155,7 @@ protected:
         proto::SCBattleMatchGroupUpdate u;
         *u.mutable_group() = MakeGroup(members, leader, matching, start);
         const std::string payload = Bytes(u);
-        router.Dispatch(orn::StreamMsg(1003, orn::Bytes(payload.begin(), payload.end())));
+        pushRouter.Dispatch(orn::StreamMsg(1003, orn::Bytes(payload.begin(), payload.end())));
     }
     // Makes the group current (without the screen hearing of it) and opens the screen.
     void Enter(const std::vector<Mem>& members, const std::string& leader = "u1", const std::string& type = "rank") {
@@ -243,7 +243,7 @@ protected:
     public:
         PushRouter() : orn::StreamMsgRouter(nullptr, nullptr, false) {}
     };
-    PushRouter router;
+    PushRouter pushRouter;
 };
 
 } // namespace skarn::test
