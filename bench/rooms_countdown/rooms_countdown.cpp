@@ -1,7 +1,7 @@
 // The match room's matching countdown stepped for 10,000 frames at 60 fps (MaxMatchingTime 60) on the
 // frame-interval timer, against a frame-interval callback that only reads the frame time:
 // - the status text is written only when the whole second changes (61 writes: 60 down to 0, then none);
-// - frames without a change allocate nothing;
+// - frames without a change allocate nothing (after the first, which arms the timer);
 // - the per-frame cost is at most 1.5 times the baseline's (counter "cost_ratio").
 #include <benchmark/benchmark.h>
 
@@ -104,9 +104,10 @@ void BM_MatchingCountdown(benchmark::State& state) {
         for (int f = 0; f < FRAMES; ++f) world.Frame();
         countdown += Seconds(t0);
         writes = bar.CountdownWrites() - before;
-        // Allocations, frame by frame, outside the timed run.
+        // Allocations, frame by frame, outside the timed run; the first frame arms the timer.
         bar.StartMatch();
-        for (int f = 0; f < FRAMES; ++f) {
+        world.Frame();
+        for (int f = 1; f < FRAMES; ++f) {
             const std::uint64_t w = bar.CountdownWrites();
             orn_bench::AllocScope allocs;
             world.Frame();
