@@ -242,31 +242,27 @@ TEST_F(MatchRoomOpItemTest, FriendCountShowsOnlineOverAll) {
     }
 }
 
-TEST_F(MatchRoomOpItemTest, BackLeavesAtOnceOnlyForALeaderAlone) {
+TEST_F(MatchRoomOpItemTest, BackLeavesAtOnceForALeaderAlone) {
+    OpenHome();
+    Enter({{"u1"}});
+    Click("back_button");
+    ASSERT_TRUE(Pump([&] { return Sent("/match/leave").size() == 1; }));
+    th().Step(5);
+    EXPECT_EQ(fm().GetFrame(CommonDialogLogic::RES_ID), nullptr) << "no dialog";
+}
+
+TEST_F(MatchRoomOpItemTest, BackAsksFirstWithAMemberPresentOrAsAMember) {
     struct Row {
         const char* name;
         std::vector<Mem> members;
         std::string leader;
-        bool dialog;
     };
-    const std::vector<Row> rows = {{"leader alone", {{"u1"}}, "u1", false},
-                                   {"leader with a member", {{"u1"}, {"u2"}}, "u1", true},
-                                   {"member", {{"u2"}, {"u1"}}, "u2", true}};
-    OpenHome();
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        if (fm().GetFrame(ID) != nullptr && IsFrameOpened(fm().GetFrame(ID))) {
-            fm().Close(ID);
-            ASSERT_TRUE(th().StepUntil([&] { return !IsFrameOpened(fm().GetFrame(ID)); }, 60));
-        }
-        Enter(r.members, r.leader);
+    const Row rows[] = {{"leader with a member", {{"u1"}, {"u2"}}, "u1"}, {"member", {{"u2"}, {"u1"}}, "u2"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Enter(row.members, row.leader);
         const std::size_t leaves = Sent("/match/leave").size();
         Click("back_button");
-        if (!r.dialog) {
-            ASSERT_TRUE(Pump([&] { return Sent("/match/leave").size() == leaves + 1; }));
-            EXPECT_EQ(fm().GetFrame(CommonDialogLogic::RES_ID), nullptr);
-            continue;
-        }
         auto d = Dialog();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->Title, "<ID_MATCH_ROOM_QUIT_DIALOG_TITLE>");
@@ -275,10 +271,12 @@ TEST_F(MatchRoomOpItemTest, BackLeavesAtOnceOnlyForALeaderAlone) {
         EXPECT_EQ(d->ConfirmButtonData->ButtonText, "<ID_COMMON_OK>");
         Pump([] { return false; }, 50);
         EXPECT_EQ(Sent("/match/leave").size(), leaves) << "nothing before OK";
-        ui::FindComp<eng::Button>(fm().GetFrame(CommonDialogLogic::RES_ID)->Root(), "BottomButtons/Confirm")
-            ->onClick.Invoke();
-        ASSERT_TRUE(th().StepUntil([&] { return Sent("/match/leave").size() == leaves + 1; }, 120));
+        // OK, as the dialog runs it once it is closed.
+        d->ConfirmButtonData->ButtonCallback();
+        ASSERT_TRUE(Pump([&] { return Sent("/match/leave").size() == leaves + 1 && router->PendingCount() == 0; }));
         CloseDialog();
+        fm().Close(ID);
+        ASSERT_TRUE(th().StepUntil([&] { return !IsFrameOpened(fm().GetFrame(ID)); }, 60));
     }
 }
 
