@@ -5,6 +5,7 @@
 // - Main thread only.
 // - A tank whose tank, skin or skill rows are missing gives no actor and the warning "cannot build tank:"
 //   with its actor id.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ class Transform;
 namespace skarn {
 
 struct BattlePlayerData;
+class SkillActorRespawnData;
+class SkillSummonRespawnData;
+class SkillActorWarningData;
+class SkillSummonWarningData;
 
 class ActorFactory {
 public:
@@ -30,6 +35,21 @@ public:
     static void AddSpecialCompForLocalPlayer(orn::Actor& actor, const BattlePlayerData& playerData);
     static void AddCompForLocalPlayer(orn::Actor& actor, const BattlePlayerData& playerData);
     static void AddCompForOtherPlayer(orn::Actor& actor, const BattlePlayerData& playerData);
+
+    // Projectiles (type "skill_actor") and summons (type "skill_summon") by the caster's effect type: null
+    // for no or another type, for an unusable caster record, and ("unexpected skill params:") for
+    // parameters of another class than the builder reads.
+    static std::unique_ptr<orn::Actor> CreateSkillActor(const std::shared_ptr<const SkillActorRespawnData>& data);
+    static std::unique_ptr<orn::Actor> CreateMachineGunBullet(
+        const std::shared_ptr<const SkillActorRespawnData>& data);
+    static std::unique_ptr<orn::Actor> CreateSkillSummon(const std::shared_ptr<const SkillSummonRespawnData>& data);
+    // Where a projectile will land, or a summon is about to trigger; null for another effect type.
+    static std::unique_ptr<orn::Actor> CreateSkillActorWarning(const SkillActorWarningData& data);
+    static std::unique_ptr<orn::Actor> CreateSkillSummonWarning(const SkillSummonWarningData& data);
+    // A spawn whose id is still taken: the stale actor leaves first ("replacing stale actor:").
+    static void RemoveStaleActor(std::int32_t actorId);
+    // Drops the effect-type tables so that a test sees them built again.
+    static void ResetForTest();
 
     // Effect actors (type "effect", a fresh GUID as id and name, one effect component, a pooled object
     // named `res`). An empty `res` builds nothing: the pool would refuse it and the actor never end.
