@@ -79,6 +79,11 @@ public:
     // The camps' results always; with Result also the rewards and the trophy status.
     void HandleMatchResult(const proto::MatchRtAndRdResult& result);
 
+    // One server update (11133), in its fixed field order: events at once on the game bus, the message
+    // controller's records and events, and map events on the context's three queues, all stamped with the
+    // message's server time.
+    void OnSCServerUpdate(const orn::StreamMsg& msg);
+
     void SendBeginCastSkill(std::int32_t) {}
     void SendChangeSkillDir(std::int32_t, float, float) {}
 

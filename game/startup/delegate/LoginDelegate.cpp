@@ -31,6 +31,7 @@
 #include "game/data/TableGroups.h"
 #include "game/placeholders/AchievementController.h"
 #include "game/placeholders/AchievementModel.h"
+#include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/MapModel.h"
 #include "game/rooms/CounterpartTableModel.h"
@@ -41,7 +42,6 @@
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomView.h"
-#include "game/placeholders/BattleMessageController.h"
 #include "game/placeholders/BattleNetworkController.h"
 #include "game/placeholders/BattleParticleRendererController.h"
 #include "game/placeholders/BattleProcessController.h"
@@ -123,7 +123,6 @@
 namespace skarn {
 
 // The battle's stage link and message modules are not wired into the log-in yet: their stand-ins register.
-using placeholder::BattleMessageController;
 using placeholder::BattleNetworkController;
 using placeholder::StageService;
 
