@@ -30,7 +30,8 @@ void SkillColliderLink::Remove(orn::ActorComp& comp) {
     (void)comp;
     if (!collider_) return;
     ClientPhxColliderWorld* world = World();
-    if (world != nullptr && world->GetCollider(id_) == collider_.get()) world->RemoveDynamicCollider(id_);
+    // The world applies removals before additions: a newer actor that took over the id keeps its collider.
+    if (world != nullptr) world->RemoveDynamicCollider(id_);
     collider_.reset();
 }
 

@@ -3,8 +3,8 @@
 // each registers its actor's client collider with the battle stage's collider world under the actor's id
 // when it starts, and takes it out when it is destroyed.
 // - Main thread only. Without a stage, a collider world or a collider component nothing is registered.
-// - Removal takes out only the collider this component registered: a newer actor that took over the id
-//   keeps its own.
+// - The world applies a frame's removals before its additions, so a spawn that reuses the id of an actor
+//   removed first keeps its own collider.
 #include <cstdint>
 #include <memory>
 #include <string>
