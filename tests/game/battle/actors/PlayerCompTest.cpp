@@ -22,6 +22,7 @@
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/render/GlobalRenderMgr.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
@@ -241,6 +242,14 @@ TEST_F(PlayerCompTest, DeathByDamageOfTheLocalTankInOrder) {
 }
 
 TEST_F(PlayerCompTest, DeadBlurFollowsTheCurveThenHandsOver) {
+    auto render = std::make_unique<GlobalRenderMgr>();
+    GlobalRenderMgr* rm = render.get();
+    orn::App::GameMgr().SceneMgr().SetRenderMgr(std::move(render));
+    rm->OnStart();
+    proto::PerformanceProfile profile;
+    profile.mutable_postfx()->set_enableblur(true);
+    rm->PerformanceMgr()->SetPerformanceProfile(profile);
+    PostFxMgr& fx = *rm->PostFx();
     // Steps: 0.3 (no blur yet), 2.6 (3 iterations), 1.4 (1), ending at 0.2 s.
     const float inf = std::numeric_limits<float>::infinity();
     eng::AnimationCurve curve({{0.0f, 0.3f, 0, inf}, {0.05f, 2.6f, inf, inf}, {0.1f, 1.4f, inf, inf},
@@ -254,10 +263,13 @@ TEST_F(PlayerCompTest, DeadBlurFollowsTheCurveThenHandsOver) {
     std::vector<int> seen;
     for (int i = 0; i < 30 && !p.respawnTxtBlink; ++i) {
         Frames(1);
-        if (p.BlurOn() && (seen.empty() || seen.back() != p.BlurIterations())) seen.push_back(p.BlurIterations());
+        const int n = fx.GetInstance()->Blur.iterations;
+        if (fx.BlurOn() && (seen.empty() || seen.back() != n)) seen.push_back(n);
     }
     EXPECT_EQ(seen, (std::vector<int>{3, 1}));
-    EXPECT_FALSE(p.BlurOn());
+    EXPECT_FALSE(fx.BlurOn());
+    EXPECT_EQ(fx.TurnOnCount(), 1);
+    EXPECT_EQ(fx.TurnOffCount(), 1);
     EXPECT_TRUE(p.respawnTxtBlink);
     const auto after = rec.Take();
     ASSERT_GE(after.size(), 3u);
