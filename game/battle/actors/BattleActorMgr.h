@@ -28,6 +28,7 @@ class Actor;
 namespace skarn {
 
 class PlayerComp;
+class LerpCommand;
 struct BattleMapElementData;
 struct BattlePlayerData;
 struct BattleBallData;
@@ -124,6 +125,8 @@ private:
     std::optional<std::string> tutorialCircleID;
     // Event name -> handler, in subscription order.
     orn::OrderedMap<std::string, orn::EventMgr::EventHandler> handlers_;
+    std::vector<LerpCommand> lerpScratch_; // reused: a frame's statuses allocate nothing once warm
+    bool destroyed_ = false;
 };
 
 } // namespace skarn
