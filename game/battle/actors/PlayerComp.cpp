@@ -317,6 +317,7 @@ void PlayerComp::OnDestroy() {
 
 void PlayerComp::Update() {
     UpdateRespawnCountdown();
+    UpdateSkillFreeze();
     if (!Active() || Go() == nullptr || !avatarLoaded_) return;
     UpdateDrivingSound();
     UpdateVisibility();
