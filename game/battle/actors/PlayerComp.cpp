@@ -688,7 +688,9 @@ void PlayerComp::UpdateInstructorRoot() {
 }
 
 void PlayerComp::OnTankDeadAnimationCenter(eng::SceneObject* animated) {
-    (void)animated; // the death effect comes with the effect actors
+    eng::Transform* root = tankRoot_.Get();
+    if (animated == nullptr || root == nullptr || animated->transform() != root) return;
+    AddSceneEffect(ActorFactory::CreateCommonSfx(Position(), "fx_P_CommonTankDeath.prefab"));
 }
 
 void PlayerComp::OnTankDeadAnimationEnd(eng::SceneObject* animated) {
@@ -701,6 +703,7 @@ void PlayerComp::OnTankDeadAnimationEnd(eng::SceneObject* animated) {
 void PlayerComp::OnTankBirthLand(eng::SceneObject* animated) {
     eng::Transform* root = tankRoot_.Get();
     if (animated == nullptr || root == nullptr || animated->transform() != root) return;
+    AddSceneEffect(ActorFactory::CreateCommonSfx(animated->transform()->position(), "fx_p_CommonTankLandingSmoke.prefab"));
     PlayCue("afx_battle_tank_drop", true);
 }
 

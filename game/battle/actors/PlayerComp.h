@@ -249,6 +249,7 @@ private:
     void MachineGunFire(const EffectParam* param);
     void SniperFire(const SkillActorRespawnData& respawnData);
     void SpendHoldEnergy(const std::string& effectType, std::int32_t skillId);
+    static void AddSceneEffect(std::unique_ptr<orn::Actor> effect);
     orn::OrderedMap<std::int32_t, std::vector<std::shared_ptr<const SkillActorRespawnData>>> respawnSkillActorDataDic;
     orn::OrderedMap<std::int32_t, std::vector<std::shared_ptr<const SkillSummonRespawnData>>> respawnSkillSummonDataDic;
     void LoadAvatar();
