@@ -19,6 +19,11 @@
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/TankAnimatorComp.h"
+#include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/phxBody.h"
+#include "game/battle/actors/phxFactory.h"
+#include "framework/core/math/ValueExtension.h"
+#include "platform/engine/anim/Animator.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/actors/phxWorld.h"
@@ -98,6 +103,12 @@ protected:
         pools = gm().AddService(std::make_unique<ObjectPoolService>(true));
         th().ClearLines();
     }
+    // The match clock leaves the application's clock before the application goes.
+    void TearDown() override {
+        if (orn::App::Instance() != nullptr && fake != nullptr) fake->clock = nullptr;
+        clock.reset();
+        orn::testing::GuiFixture::TearDown();
+    }
     ~SkillFixture() override {
         orn::App::Destroy();
         colliders.OnDestroy();
@@ -137,13 +148,17 @@ protected:
         eng::SceneObject* go = eng::SceneObject::Create("tank" + std::to_string(id));
         kit.Build(*go);
         go->transform()->SetPosition(at);
+        eng::Transform* root = go->transform()->Find("tank_root");
+        root->sceneObject()->AddComponent<eng::Animator>();
+        // A driver figure with its own animator under the character mount.
+        eng::SceneObject::Create("driver", root->Find("seat"))->AddComponent<eng::Animator>();
+        auto body = phxFactory::CreateCarBody(*world, "tank_a");
+        if (body) body->SetPosition(phxVect3(orn::Vector3Extension::SwapYZ(at)));
+        actor->CompMgr().AddComp(std::make_unique<EntityComp>(body));
         auto* comp = actor->CompMgr().AddComp(std::make_unique<PlayerComp>(model->GetPlayerDataByActorId(id)));
         actor->CompMgr().AddComp(std::make_unique<TankAnimatorComp>());
-        actor->SetGo(go);
-        eng::Transform* root = go->transform()->Find("tank_root");
-        comp->SetTankRoot(root);
-        comp->SetHangingPoint(root->sceneObject()->GetComponent<TankLogicHangingPoint>());
-        scene().AddActor(std::move(actor));
+        orn::Actor* raw = scene().AddActor(std::move(actor));
+        raw->OnResLoaded(go, 0);
         return *comp;
     }
 
