@@ -105,7 +105,10 @@ PlayerComp::PlayerComp(BattlePlayerData data) : playerData_(std::move(data)) {
     SetHP(maxHp_, false);
 }
 
-PlayerComp::~PlayerComp() { DestroyControls(); }
+PlayerComp::~PlayerComp() {
+    if (stayCollider_) stayCollider_->OnCollideStayEvent.Unsubscribe(stayHandler_);
+    DestroyControls();
+}
 
 void PlayerComp::BuildTables() {
     if (conf_) tankAfx_ = TankAFX{};
@@ -261,10 +264,10 @@ void PlayerComp::OnStart() {
     AddDynamicCollider();
     if (auto* cc = Comp<ClientPhxColliderComp>(); cc != nullptr && cc->Collider) {
         stayCollider_ = cc->Collider;
+        // A bare pointer keeps the handler within std::function's small buffer, so stays allocate nothing;
+        // OnDestroy and the destructor unsubscribe it.
         stayHandler_ = stayCollider_->OnCollideStayEvent.Subscribe(
-            [w = eng::Weak<PlayerComp>(this)](ClientPhxCollider& other) {
-                if (PlayerComp* self = w.Get()) self->OnCollideStay(other);
-            });
+            [self = this](ClientPhxCollider& other) { self->OnCollideStay(other); });
     }
 }
 
@@ -281,6 +284,7 @@ void PlayerComp::OnDestroy() {
     orn::CoroutineMgr::ClearTimeout(blurTimer_);
     orn::CoroutineMgr::ClearTimeout(inputTimer_);
     orn::CoroutineMgr::ClearTimeout(avatarTimer_);
+    orn::CoroutineMgr::ClearTimeout(killerViewTimer_);
     if (avatarRef_ != nullptr) {
         auto* a = std::exchange(avatarRef_, nullptr);
         a->Release();
@@ -419,7 +423,7 @@ void PlayerComp::Show(bool delayHideOrSemishow) {
 
 void PlayerComp::UpdateVisibility() {
     BattleTransparentControl* tc = transparentControl_.get();
-    if (tc == nullptr) return;
+    if (tc == nullptr || constantVisibility_) return;
     auto& cfg = tc->Config();
     const float start = GrassHiddenStart();
     if (!InGrass()) {
@@ -690,7 +694,33 @@ void PlayerComp::UpdateInstructorRoot() {
 void PlayerComp::OnTankDeadAnimationCenter(eng::SceneObject* animated) {
     eng::Transform* root = tankRoot_.Get();
     if (animated == nullptr || root == nullptr || animated->transform() != root) return;
-    AddSceneEffect(ActorFactory::CreateCommonSfx(Position(), "fx_P_CommonTankDeath.prefab"));
+    AddCommonSfx("fx_P_CommonTankDeath.prefab", Position());
+}
+
+void PlayerComp::AddCommonSfx(const std::string& res, eng::Vector3 pos) {
+    auto fx = ActorFactory::CreateCommonSfx(pos, res);
+    orn::GameMgr* gm = Gm();
+    if (fx && gm != nullptr) gm->SceneMgr().AddActor(std::move(fx));
+}
+
+void PlayerComp::DoChangeCamFollowingKiller() {
+    auto conf = KVConfTable::Conf();
+    const float d = conf ? conf->battle_conf.car_destory_animation_duration : 0.0f;
+    orn::CoroutineMgr::ClearTimeout(killerViewTimer_);
+    killerViewTimer_ = orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] {
+                                                          EmitOnBus(SquintCamChangeTargetEvent(killerId));
+                                                          Emit(orn::GameGeneralEvents::BATTLE_KILLER_VIEW);
+                                                      }),
+                                                      static_cast<int>(std::lround(d * 1000.0f)));
+}
+
+void PlayerComp::RecordAction(const BattleContext::InputActionParam& action) {
+    if (action.Id == 2) {
+        LastRollerActionParam = action;
+        LastAction = 2;
+    } else {
+        LastAction |= action.Id;
+    }
 }
 
 void PlayerComp::OnTankDeadAnimationEnd(eng::SceneObject* animated) {
@@ -703,7 +733,7 @@ void PlayerComp::OnTankDeadAnimationEnd(eng::SceneObject* animated) {
 void PlayerComp::OnTankBirthLand(eng::SceneObject* animated) {
     eng::Transform* root = tankRoot_.Get();
     if (animated == nullptr || root == nullptr || animated->transform() != root) return;
-    AddSceneEffect(ActorFactory::CreateCommonSfx(animated->transform()->position(), "fx_p_CommonTankLandingSmoke.prefab"));
+    AddCommonSfx("fx_p_CommonTankLandingSmoke.prefab", animated->transform()->position());
     PlayCue("afx_battle_tank_drop", true);
 }
 

@@ -22,6 +22,7 @@
 #include "framework/core/scene/ActorComp.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleMapData.h"
 #include "game/data/Tables.h"
 #include "game/battle/flow/BattleParams.h"
@@ -115,6 +116,8 @@ public:
     // The battle map's ball is held by this tank.
     bool catchingBall() const;
     bool Atking() const;
+    // Replaces the per-frame decision by a constant (shown); measurement only.
+    static void SetConstantVisibilityForBench(bool on) { constantVisibility_ = on; }
 
     // Skill casts and skill actors (PlayerCompSkills.cpp). Records whose caster is unusable are skipped
     // whole. Spawns gathered by skill id are spent by the Do pass of the same event.
@@ -155,6 +158,12 @@ public:
     void SetInfo(const BattleActorStatus& info);
     void HandleLocalDead(bool blur, bool shake);
     void HandleLocalRespawn(bool delayInput);
+    // After car_destory_animation_duration: the squint camera follows the killer (nothing starts it yet).
+    void DoChangeCamFollowingKiller();
+    // Action id 2 is kept as the last roller action; other ids are ORed into LastAction.
+    void RecordAction(const BattleContext::InputActionParam& action);
+    std::int32_t LastAction = 0;
+    BattleContext::InputActionParam LastRollerActionParam;
     void TurnOnBlurByCurve(const eng::AnimationCurve* curve, std::function<void()> fn);
     void DoSetBlur(const eng::AnimationCurve* curve, std::function<void()> fn);
 
@@ -249,7 +258,6 @@ private:
     void MachineGunFire(const EffectParam* param);
     void SniperFire(const SkillActorRespawnData& respawnData);
     void SpendHoldEnergy(const std::string& effectType, std::int32_t skillId);
-    static void AddSceneEffect(std::unique_ptr<orn::Actor> effect);
     orn::OrderedMap<std::int32_t, std::vector<std::shared_ptr<const SkillActorRespawnData>>> respawnSkillActorDataDic;
     orn::OrderedMap<std::int32_t, std::vector<std::shared_ptr<const SkillSummonRespawnData>>> respawnSkillSummonDataDic;
     void LoadAvatar();
@@ -261,7 +269,9 @@ private:
     bool InGrass() const;
     void DestroyControls();
     void TurnBarrelToEntity();
+    void AddCommonSfx(const std::string& res, eng::Vector3 pos);
 
+    static inline bool constantVisibility_ = false;
     BattlePlayerData playerData_;
     tank::Ptr conf_;
     EffectTable skillEffectParams_;
@@ -297,6 +307,7 @@ private:
     orn::CoroutineMgr::TimeoutHandle blurTimer_;
     orn::CoroutineMgr::TimeoutHandle inputTimer_;
     orn::CoroutineMgr::TimeoutHandle avatarTimer_;
+    orn::CoroutineMgr::TimeoutHandle killerViewTimer_;
 };
 
 } // namespace skarn

@@ -104,8 +104,6 @@ std::string MuzzleName(const CasterPlayer& c, const std::string& type, const std
 
 } // namespace
 
-void PlayerComp::AddSceneEffect(std::unique_ptr<orn::Actor> effect) { AddEffect(std::move(effect)); }
-
 // ---- cast end ----
 
 void PlayerComp::OnActorEndCastSkill(const SCEndCastSkillData& data) {

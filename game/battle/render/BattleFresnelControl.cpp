@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/core/app/App.h"
 #include "framework/core/app/SafeAction.h"
-#include "framework/core/time/Clock.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/render/Material.h"
 
 namespace skarn {
@@ -32,7 +31,7 @@ void BattleFresnelControl::Blink(float duration, std::function<void()> callback)
     auto elapsed = std::make_shared<float>(0.0f);
     auto handle = std::make_shared<orn::CoroutineMgr::TimeoutHandle>();
     auto step = [this, duration, elapsed, handle, cb = std::move(callback)] {
-        *elapsed += static_cast<float>(orn::App::Clock().DeltaTime()) / 1000.0f;
+        *elapsed += eng::Time::deltaTime();
         if (*elapsed < duration) {
             const float t = duration > 0 ? std::clamp(*elapsed / duration, 0.0f, 1.0f) : 1.0f;
             Set(config_.blinkColor, config_.minFresnel + (config_.maxFresnel - config_.minFresnel) * t);

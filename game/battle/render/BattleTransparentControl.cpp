@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/app/App.h"
 #include "framework/core/app/SafeAction.h"
-#include "framework/core/time/Clock.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -13,7 +12,7 @@
 namespace skarn {
 
 namespace {
-float DeltaSeconds() { return static_cast<float>(orn::App::Clock().DeltaTime()) / 1000.0f; }
+float DeltaSeconds() { return eng::Time::deltaTime(); }
 } // namespace
 
 BattleTransparentControl::BattleTransparentControl(TransparentControlConfig config) : config_(std::move(config)) {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/core/app/App.h"
 #include "framework/core/scene/Actor.h"
-#include "framework/core/time/Clock.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 
@@ -25,7 +24,7 @@ void PlayerResizeEffect::Update() {
         OnStart(); // the model may arrive after the effect
         if (!started_) return;
     }
-    elapsed_ += static_cast<float>(orn::App::Clock().DeltaTime()) / 1000.0f;
+    elapsed_ += eng::Time::deltaTime();
     const float t = duration_ > 0 ? std::clamp(elapsed_ / duration_, 0.0f, 1.0f) : 1.0f;
     if (go != nullptr) go->transform()->SetLocalScale(from_ + (to_ - from_) * t);
     if (t >= 1.0f && Owner() != nullptr) Owner()->CompMgr().RemoveComp(this);

@@ -570,3 +570,64 @@ TEST_F(PlayerCompTest, ModelSetUpOnTheKitCar) {
 
 } // namespace
 } // namespace skarn
+
+#include "framework/core/sound/GlobalConfigAFXHelper.h"
+#include "framework/core/sound/MultiSoundPlayer.h"
+#include "framework/core/sound/SoundMgr.h"
+#include "framework/core/sound/SoundPlayerHelper.h"
+#include "platform/engine/audio/AudioRecorder.h"
+#include "tests/framework/core/support/FakeAssetSource.h"
+
+namespace skarn {
+namespace {
+
+TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer) {
+    orn::testing::FakeAssetSource assets;
+    auto& sounds = orn::App::GameMgr().SoundMgr();
+    auto* player = static_cast<orn::MultiSoundPlayer*>(
+        sounds.AddSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
+    player->SetAssetSource(&assets);
+    for (const char* clip : {"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg"}) {
+        assets.AddClip(clip, 0.5f);
+        player->Register(clip);
+    }
+    using H = orn::GlobalConfigAFXHelper;
+    H::AddGlobalAFXControlParam("afx_battle_skill_quick_fix", {"fix.ogg", true, 0.5f, 0});
+    H::AddGlobalAFXControlParam("afx_battle_tank_destroyed_alliance", {"ally.ogg", false, 1, 0});
+    H::AddGlobalAFXControlParam("afx_battle_tank_destroyed_enemy", {"enemy.ogg", false, 1, 0});
+    H::AddGlobalAFXControlParam("afx_battle_tank_revival", {"revive.ogg", false, 1, 0});
+    H::AddGlobalAFXControlParam("afx_battle_tank_drop", {"", false, 1, 0}); // an empty name plays nothing
+    th().Step(2);
+    eng::AudioRecorder::Clear();
+
+    PlayerComp& local = Make(1);
+    PlayerComp& ally = Make(2);
+    PlayerComp& enemy = Make(4);
+    local.SetHP(100, false);
+    local.OnHeal(500);
+    ally.OnHeal(500); // not the local tank: no cue
+    ally.OnDamage(0, 4);
+    enemy.OnDamage(0, 1);
+    ActorRespawn back;
+    back.HP = 1000;
+    enemy.Respawn(back);
+    std::any root = static_cast<eng::SceneObject*>(tanks[2].root);
+    orn::AnimationEventDispatcher::Instance().Emit(orn::AnimationEvents::TANK_BIRTH_LAND, orn::AnimEventArgs(&root, 1));
+    H::RemoveGlobalAFXParam("afx_battle_tank_revival"); // a missing cue plays nothing
+    enemy.Respawn(true, true);
+    th().Step(3);
+
+    std::vector<std::string> clips;
+    for (const auto& r : eng::AudioRecorder::Find(eng::AudioCall::Play)) clips.push_back(r.clip);
+    EXPECT_EQ(clips, (std::vector<std::string>{"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg"}));
+    const auto fix = eng::AudioRecorder::Find(eng::AudioCall::Play, "fix.ogg");
+    ASSERT_EQ(fix.size(), 1u);
+    EXPECT_FLOAT_EQ(fix[0].volume, 0.5f);
+    EXPECT_FALSE(fix[0].loop); // each cue plays once
+
+    sounds.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
+    H::ClearGlobalAFXParam();
+}
+
+} // namespace
+} // namespace skarn
