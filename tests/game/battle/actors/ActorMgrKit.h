@@ -32,7 +32,7 @@ namespace skarn::test {
 
 class ActorMgrTest : public BattleFlowTest {
 protected:
-    ActorMgrTest() {
+    explicit ActorMgrTest(std::shared_ptr<orn::AppFactory> factory = nullptr) : BattleFlowTest(std::move(factory)) {
         orn::AnimationEventDispatcher::Instance().Clear();
         BattleActorMgr::ResetForTest();
         phx3dGlobal::ResetForTest();
