@@ -121,6 +121,15 @@ int BattleActorMgr::MapEventNumber(std::string_view id) {
     return it != table->end() ? it->second : -1;
 }
 
+const std::array<std::string_view, 16>& BattleActorMgr::SubscribedEventNames() {
+    static const std::array<std::string_view, 16> names = [] {
+        std::array<std::string_view, 16> out{};
+        for (std::size_t i = 0; i < SUBSCRIBED.size(); ++i) out[i] = SUBSCRIBED[i].name;
+        return out;
+    }();
+    return names;
+}
+
 void BattleActorMgr::ResetForTest() {
     RoutingTable().reset();
 }

@@ -43,6 +43,8 @@ public:
     static const std::array<std::string_view, MAP_EVENT_COUNT>& MapEventIdsInOrder();
     // Number of `id` in the routing table (built on first use, kept for the process); -1 when absent.
     static int MapEventNumber(std::string_view id);
+    // The event names RegisterEventHandler subscribes, in its order.
+    static const std::array<std::string_view, 16>& SubscribedEventNames();
     // Drops the routing table so that a test sees it built again.
     static void ResetForTest();
 
