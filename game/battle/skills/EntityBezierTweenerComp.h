@@ -19,8 +19,8 @@ namespace skarn {
 
 class EntityBezierTweenerComp : public orn::ActorComp {
 public:
-    EntityBezierTweenerComp(eng::Vector3 from, eng::Vector3 to, float duration, std::vector<eng::Vector3> points,
-                            std::function<void()> finish);
+    EntityBezierTweenerComp(eng::Vector3 from, eng::Vector3 to, float duration,
+                            std::vector<eng::Vector3> points, std::function<void()> finish);
     std::string ID() const override { return "EntityBezierTweenerComp"; }
     void OnDestroy() override;
     void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;

@@ -12,20 +12,19 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/math/ValueExtension.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/CasterPlayer.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/TankAnimatorComp.h"
-#include "game/battle/actors/EntityComp.h"
-#include "game/battle/actors/phxBody.h"
-#include "game/battle/actors/phxFactory.h"
-#include "framework/core/math/ValueExtension.h"
-#include "platform/engine/anim/Animator.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/actors/phx3dGlobal.h"
+#include "game/battle/actors/phxBody.h"
+#include "game/battle/actors/phxFactory.h"
 #include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/BattleModel.h"
@@ -39,6 +38,7 @@
 #include "game/battle/skills/params/SFXParams.h"
 #include "game/data/Tables.h"
 #include "game/services/ObjectPoolService.h"
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
@@ -155,7 +155,8 @@ protected:
         auto body = phxFactory::CreateCarBody(*world, "tank_a");
         if (body) body->SetPosition(phxVect3(orn::Vector3Extension::SwapYZ(at)));
         actor->CompMgr().AddComp(std::make_unique<EntityComp>(body));
-        auto* comp = actor->CompMgr().AddComp(std::make_unique<PlayerComp>(model->GetPlayerDataByActorId(id)));
+        auto* comp =
+            actor->CompMgr().AddComp(std::make_unique<PlayerComp>(model->GetPlayerDataByActorId(id)));
         actor->CompMgr().AddComp(std::make_unique<TankAnimatorComp>());
         orn::Actor* raw = scene().AddActor(std::move(actor));
         raw->OnResLoaded(go, 0);
@@ -168,7 +169,8 @@ protected:
         if (d->CasterPlayer) ApplySkill(*d->CasterPlayer, skill);
         return d;
     }
-    std::shared_ptr<const SkillSummonRespawnData> Summon(const SkillSummonRespawn& s, const SkillSpec& skill) {
+    std::shared_ptr<const SkillSummonRespawnData> Summon(const SkillSummonRespawn& s,
+                                                         const SkillSpec& skill) {
         auto d = std::make_shared<SkillSummonRespawnData>(s);
         ApplySkill(d->CasterPlayer, skill);
         return d;
