@@ -116,6 +116,22 @@ TEST_F(PlayerCastTest, ThreeBulletsOfOneSkillGiveOneMuzzleFlashAndThreeBullets) 
     EXPECT_EQ(OfType("effect").size(), 1u);
 }
 
+TEST_F(PlayerCastTest, ThreeBulletsPlayOneMuzzleCueOnTheFirePoint) {
+    UseSounds({"mg.ogg"});
+    SkillSpec s = Gun();
+    auto afx = std::make_shared<MachineGunBulletAFX>();
+    afx->afx_muzzle = {"mg.ogg", false, 0.7f, 0};
+    s.afx = afx;
+    for (std::int32_t id : {511, 512, 513})
+        local->ReceiveRespawnSkillActorData(GunSpawn(1, id, s));
+    local->DoRespawnSkillActor();
+    th().Step(2);
+    const auto plays = Plays("mg.ogg");
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_FLOAT_EQ(plays[0].volume, 0.7f);
+    EXPECT_FALSE(plays[0].loop);
+}
+
 TEST_F(PlayerCastTest, ADualGunFiringTogetherFlashesTheMirroredPointToo) {
     struct Case {
         bool byTurn;
@@ -294,8 +310,13 @@ TEST_F(PlayerCastTest, ATeleportShowsItsBeginAndEndEffectsOnTheTankAndMovesIt) {
     cast.CasterId = 1;
     cast.SkillId = 12;
     SCEndCastSkillData end(cast);
-    test::ApplySkill(end.CasterPlayer, {"teleport", std::make_shared<teleport>(), sfx});
+    auto afx = std::make_shared<TeleportAFX>();
+    afx->afx_teleport = {"tp.ogg", false, 1, 0};
+    UseSounds({"tp.ogg"});
+    test::ApplySkill(end.CasterPlayer, {"teleport", std::make_shared<teleport>(), sfx, afx});
     local->OnActorEndCastSkill(end);
+    th().Step(2);
+    EXPECT_EQ(Plays("tp.ogg").size(), 1u);
     eng::Transform* tank = local->Go()->transform();
     EXPECT_EQ(EffectsOn(tank, "fx_teleport_begin.prefab"), 1);
     BattleActorMoveStatus st;

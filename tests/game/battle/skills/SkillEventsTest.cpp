@@ -132,7 +132,7 @@ const SkillRow SNIPER{
     "sniper_common",
     R"({"bullet_speed":10,"bullet_radius":0.2,"explode_radius":1.5})",
     R"({"sfx_projectile":"fx_sn_bullet_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab","sfx_explode_extra":"fx_explode_extra_{0}.prefab"})",
-    "{}",
+    R"({"afx_explode":{"name":"boom.ogg"}})",
     R"({"cs_explode":{"name":"shake_boom","delay":0.2,"magnitude":2}})"};
 
 TEST_F(SkillEventsTest, ASniperExplosionFormatsItsEffectsShakesLaterAndFeelsTheGrassForOneFrame) {
@@ -144,6 +144,7 @@ TEST_F(SkillEventsTest, ASniperExplosionFormatsItsEffectsShakesLaterAndFeelsTheG
     int enters = 0;
     grass->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider& o) { enters += o.Mask == 256 ? 1 : 0; });
     colliders.AddStaticCollider("grass", grass);
+    UseSounds({"boom.ogg"});
     Spawn(1, 300, 11, {3, 4, 0});
     orn::Actor* bullet = Find(300);
     ASSERT_TRUE(Arrived(bullet));
@@ -166,6 +167,7 @@ TEST_F(SkillEventsTest, ASniperExplosionFormatsItsEffectsShakesLaterAndFeelsTheG
     EXPECT_TRUE(shakes.got.empty());
     th().StepFor(0.25);
     EXPECT_EQ(shakes.got, std::vector<std::string>{"shake_boom"});
+    EXPECT_EQ(Plays("boom.ogg").size(), 1u);
 }
 
 TEST_F(SkillEventsTest, TwoExplosionsInOneFrameAddTwoCollidersGoneTheNextFrame) {
@@ -369,12 +371,17 @@ TEST_F(SkillEventsTest, ATrapWarnsForItsTriggerTimeThenExplodesAndLeaves) {
     EXPECT_EQ(ExplosionColliders(), 1);
 }
 
-const SkillRow FLAME{
-    "skill_gun", "flame_thrower",       R"({"range":4})", R"({"sfx_projectile":"fx_flame_{0}.prefab"})", "{}",
-    "",          Strs{"Main1", "Main2"}};
+const SkillRow FLAME{"skill_gun",
+                     "flame_thrower",
+                     R"({"range":4})",
+                     R"({"sfx_projectile":"fx_flame_{0}.prefab"})",
+                     R"({"afx_projectile":{"name":"flame.ogg","volume":0.8}})",
+                     "",
+                     Strs{"Main1", "Main2"}};
 
 TEST_F(SkillEventsTest, TheFlameJetStartsAtItsFirePointGrowsWithUpdatesAndFadesOutOnStop) {
     Use(FLAME);
+    UseSounds({"flame.ogg"});
     auto* energy = local->Owner()->CompMgr().AddComp(std::make_unique<HoldTriggerSkillEnergyComp>());
     EffectHoldTriggerParam hold;
     hold.max_amount = 9;
@@ -398,6 +405,10 @@ TEST_F(SkillEventsTest, TheFlameJetStartsAtItsFirePointGrowsWithUpdatesAndFadesO
     ASSERT_TRUE(Arrived(jet));
     auto* comp = jet->CompMgr().GetComp<FlameThrowerSFXComp>();
     eng::Transform* point = local->HangingPoint()->GetFireTransform("Main1");
+    th().Step(2);
+    const auto loops = Plays("flame.ogg");
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_TRUE(loops[0].loop);
     EXPECT_EQ(comp->PosTarget(), point);
     EXPECT_EQ(comp->Length(), 0.0f);
     // |w| is the fire point's ground offset; at the fire point: range x |w| / (range + |w|).
@@ -436,7 +447,9 @@ TEST_F(SkillEventsTest, TheFlameJetStartsAtItsFirePointGrowsWithUpdatesAndFadesO
     EffectStop stop;
     stop.EffectId = 5;
     stop.EffectStart = start;
+    const std::size_t stopsBefore = Stops("flame.ogg").size();
     Map(SkillEffectStopEvent(stop, 2.0f));
+    EXPECT_GT(Stops("flame.ogg").size(), stopsBefore);
     EXPECT_FALSE(mgr->HasSkillEffectActors(11));
     EXPECT_NE(scene().GetActor(std::string_view(secondId)), nullptr);
     th().StepFor(1.2);

@@ -16,6 +16,9 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/SceneMgr.h"
+#include "framework/core/sound/MultiSoundPlayer.h"
+#include "framework/core/sound/SoundMgr.h"
+#include "framework/core/sound/SoundPlayerHelper.h"
 #include "game/battle/actors/CasterPlayer.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/EntityComp.h"
@@ -39,7 +42,9 @@
 #include "game/data/Tables.h"
 #include "game/services/ObjectPoolService.h"
 #include "platform/engine/anim/Animator.h"
+#include "platform/engine/audio/AudioRecorder.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/EffectPoolKit.h"
@@ -107,6 +112,8 @@ protected:
     void TearDown() override {
         if (orn::App::Instance() != nullptr && fake != nullptr) fake->clock = nullptr;
         clock.reset();
+        if (orn::App::Instance() != nullptr)
+            gm().SoundMgr().RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
         orn::testing::GuiFixture::TearDown();
     }
     ~SkillFixture() override {
@@ -200,6 +207,26 @@ protected:
         return n;
     }
 
+    // The battle sound player over clips of the kit's asset source; AudioRecorder then sees the plays.
+    void UseSounds(const std::vector<std::string>& clips) {
+        auto* player = static_cast<orn::MultiSoundPlayer*>(gm().SoundMgr().AddSoundPlayer(
+            orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
+        player->SetAssetSource(&sounds);
+        for (const auto& c : clips) {
+            sounds.AddClip(c, 0.5f);
+            player->Register(c);
+        }
+        th().Step(2);
+        eng::AudioRecorder::Clear();
+    }
+    static std::vector<eng::AudioRecord> Plays(const std::string& clip) {
+        return eng::AudioRecorder::Find(eng::AudioCall::Play, clip);
+    }
+    static std::vector<eng::AudioRecord> Stops(const std::string& clip) {
+        return eng::AudioRecorder::Find(eng::AudioCall::Stop, clip);
+    }
+
+    orn::testing::FakeAssetSource sounds;
     std::unique_ptr<BattleTables> tables;
     BattleModel* model = nullptr;
     MapModel* layouts = nullptr;
