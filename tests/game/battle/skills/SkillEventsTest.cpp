@@ -246,6 +246,26 @@ TEST_F(SkillEventsTest, AMachineGunBulletShowsItsHitOrDismissEffectAndAddsNoColl
     EXPECT_EQ(ExplosionColliders(), 0);
 }
 
+TEST_F(SkillEventsTest, ABulletRemovedByTheManagerInsideTheColliderWorldsPassLeavesTheWorldSound) {
+    Use(GUN);
+    auto wall = std::make_shared<ClientAABBPhxCollider>("wall");
+    wall->Mask = 4;
+    wall->CollisionMask = 2;
+    wall->Bounds = eng::Bounds({3, 0, 0}, {1, 2, 4});
+    colliders.AddStaticCollider("wall", wall);
+    Spawn(4, 322, 41, {0, 0, 0}, 6);
+    ASSERT_TRUE(Arrived(Find(322)));
+    for (int i = 0; i < 60 && Find(322) != nullptr; ++i) {
+        th().Step();
+        colliders.Update(); // the hit ends the bullet and the manager removes it during this pass
+    }
+    EXPECT_EQ(Find(322), nullptr);
+    EXPECT_TRUE(HasEffect("fx_mg_hit_red.prefab"));
+    th().Step();
+    colliders.Update();
+    EXPECT_EQ(colliders.GetCollider("322"), nullptr);
+}
+
 TEST_F(SkillEventsTest, RespawnEventsSpawnEveryTanksProjectilesAndSkipUnusableRecords) {
     Use(SNIPER);
     std::vector<SkillActorSpawn> spawns = {SpawnRec(1, 330, 11), SpawnRec(4, 331, 41), SpawnRec(99, 332, 11),
