@@ -52,6 +52,8 @@ template <typename P, typename M> void OnActorPropertyUpdate(P& p, const M& mes)
         p.OnActorPropertyUpdate(mes);
     else if constexpr (requires { p.OnActorPropertyUpdate(mes.ActorId, mes.Property, mes.Value); })
         p.OnActorPropertyUpdate(mes.ActorId, mes.Property, mes.Value);
+    else if constexpr (requires { p.OnActorPropertyUpdate(mes.Property, mes.Value); })
+        p.OnActorPropertyUpdate(mes.Property, mes.Value);
 }
 
 template <typename P> void ChangeBarrelByServer(P& p, eng::Vector2 dir) {
