@@ -33,6 +33,8 @@
 #include "game/placeholders/AchievementModel.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/StageService.h"
 #include "game/battle/flow/MapModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomTemplates.h"
@@ -42,7 +44,6 @@
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomView.h"
-#include "game/placeholders/BattleNetworkController.h"
 #include "game/placeholders/BattleParticleRendererController.h"
 #include "game/placeholders/BattleProcessController.h"
 #include "game/placeholders/BattleStageReconnController.h"
@@ -71,7 +72,6 @@
 #include "game/placeholders/ResourceModel.h"
 #include "game/placeholders/SelectCountryController.h"
 #include "game/placeholders/SequenceImageController.h"
-#include "game/placeholders/StageService.h"
 #include "game/placeholders/StoreController.h"
 #include "game/placeholders/StoreGoodsModel.h"
 #include "game/placeholders/StoreModel.h"
@@ -122,9 +122,6 @@
 
 namespace skarn {
 
-// The battle's stage link and message modules are not wired into the log-in yet: their stand-ins register.
-using placeholder::BattleNetworkController;
-using placeholder::StageService;
 
 namespace {
 
