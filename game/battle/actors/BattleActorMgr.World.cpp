@@ -60,14 +60,14 @@ void BattleActorMgr::OnActorCatchBall(const orn::Event& e) {
     if (dynamic_cast<const ActorCatchBallEvent*>(&e) == nullptr || Ball() == nullptr) return;
     // The catcher is set on the model before the event is emitted.
     orn::Actor* catcher = FindActor(model->MapData->ballData->CatcherId);
-    if (PlayerComp* p = catcher != nullptr ? catcher->CompMgr().GetComp<PlayerComp>() : nullptr) calls::OnCatchBall(*p);
+    if (PlayerComp* p = catcher != nullptr ? catcher->CompMgr().GetComp<PlayerComp>() : nullptr) p->OnCatchBall();
 }
 
 void BattleActorMgr::OnActorDropBall(const orn::Event& e) {
     const auto* d = dynamic_cast<const ActorDropBallEvent*>(&e);
     if (d == nullptr || Ball() == nullptr) return;
     orn::Actor* droper = FindActor(d->DroperId);
-    if (PlayerComp* p = droper != nullptr ? droper->CompMgr().GetComp<PlayerComp>() : nullptr) calls::OnDropBall(*p);
+    if (PlayerComp* p = droper != nullptr ? droper->CompMgr().GetComp<PlayerComp>() : nullptr) p->OnDropBall();
 }
 
 void BattleActorMgr::OnBallGoal(const orn::Event&) {}

@@ -384,7 +384,7 @@ void BattleActorMgr::OnEndCastSkillEvent(const orn::Event& e) {
 void BattleActorMgr::OnStopSkillEvent(const orn::Event& e) {
     const auto* s = dynamic_cast<const StopSkillEvent*>(&e);
     if (s == nullptr) return;
-    if (PlayerComp* p = CompOf<PlayerComp>(s->actorId)) calls::OnActorStopSkill(*p, s->skillId);
+    if (PlayerComp* p = CompOf<PlayerComp>(s->actorId)) p->OnActorStopSkill(s->skillId);
 }
 
 void BattleActorMgr::OnActorPropertyUpdateEvent(const orn::Event& e) {
@@ -401,7 +401,7 @@ void BattleActorMgr::OnActorPropertyUpdateEvent(const orn::Event& e) {
         Logger::LogError("no player comp to update property");
         return;
     }
-    calls::OnActorPropertyUpdate(*p, u->mes);
+    p->OnActorPropertyUpdate(u->mes.Property, u->mes.Value);
 }
 
 void BattleActorMgr::OnActorHealEvent(const orn::Event& e) {
@@ -420,7 +420,7 @@ void BattleActorMgr::OnOtherBarrelChange(const orn::Event& e) {
         Logger::LogError("no actor for changing barrle:{0}", b->Data.ActorId);
         return;
     }
-    if (PlayerComp* p = a->CompMgr().GetComp<PlayerComp>()) calls::ChangeBarrelByServer(*p, b->Data.ServerDir);
+    if (PlayerComp* p = a->CompMgr().GetComp<PlayerComp>()) p->ChangeBarrelByServer(b->Data.ServerDir);
     if (auto* turret = a->CompMgr().GetComp<MachineGunSummonComp>())
         turret->ChangeBarrelByServer(b->Data.ServerDir.x, b->Data.ServerDir.y);
 }

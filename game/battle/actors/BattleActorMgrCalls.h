@@ -1,14 +1,13 @@
 #pragma once
-// Internal to the actor manager's sources: look-ups, and the calls into reactions that other parts of
-// the battle add to the tank component and the factory. Until a reaction exists the call does nothing, so
-// the routing stays complete while those parts land one by one.
+// Internal to the actor manager's sources: look-ups, and the calls into the skill reactions that the skill
+// actors add to the tank component and the factory. Until a reaction exists the call does nothing, so the
+// routing stays complete while those parts land.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "game/battle/actors/ActorFactory.h"
-#include "platform/engine/math/Vector.h"
 
 namespace eng {
 class Transform;
@@ -41,29 +40,8 @@ template <typename P, typename D> void OnActorEndCastSkill(P& p, const std::shar
         p.OnActorEndCastSkill(data);
     else if constexpr (requires { p.OnActorEndCastSkill(*data); })
         p.OnActorEndCastSkill(*data);
-}
-
-template <typename P> void OnActorStopSkill(P& p, std::int32_t skillId) {
-    if constexpr (requires { p.OnActorStopSkill(skillId); }) p.OnActorStopSkill(skillId);
-}
-
-template <typename P, typename M> void OnActorPropertyUpdate(P& p, const M& mes) {
-    if constexpr (requires { p.OnActorPropertyUpdate(mes); })
-        p.OnActorPropertyUpdate(mes);
-    else if constexpr (requires { p.OnActorPropertyUpdate(mes.ActorId, mes.Property, mes.Value); })
-        p.OnActorPropertyUpdate(mes.ActorId, mes.Property, mes.Value);
-}
-
-template <typename P> void ChangeBarrelByServer(P& p, eng::Vector2 dir) {
-    if constexpr (requires { p.ChangeBarrelByServer(dir); }) p.ChangeBarrelByServer(dir);
-}
-
-template <typename P> void OnCatchBall(P& p) {
-    if constexpr (requires { p.OnCatchBall(); }) p.OnCatchBall();
-}
-
-template <typename P> void OnDropBall(P& p) {
-    if constexpr (requires { p.OnDropBall(); }) p.OnDropBall();
+    else if constexpr (requires { p.OnActorEndCastSkill(data->Data.SkillId); })
+        p.OnActorEndCastSkill(data->Data.SkillId);
 }
 
 // An auto-destroyed effect following `at`; null until the factory builds effects.

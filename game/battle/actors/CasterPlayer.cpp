@@ -39,15 +39,6 @@ template <typename Table, typename Out> void Pick(const Table& table, std::int32
     if (it != table.end()) out = it->second;
 }
 
-// The component's parameter tables by skill id; a component without them leaves the records empty.
-template <typename Comp> void PickParams(const Comp& comp, CasterPlayer& c) {
-    if constexpr (requires { comp.SkillEffectParams(); }) Pick(comp.SkillEffectParams(), c.SkillId, c.CasterSkillEffectParam);
-    if constexpr (requires { comp.SkillSFXParams(); }) Pick(comp.SkillSFXParams(), c.SkillId, c.CasterSkillSFXParam);
-    if constexpr (requires { comp.SkillAFXParams(); }) Pick(comp.SkillAFXParams(), c.SkillId, c.CasterSkillAFXParam);
-    if constexpr (requires { comp.SkillCamSkaleParams(); })
-        Pick(comp.SkillCamSkaleParams(), c.SkillId, c.CasterSkillCamShakeParam);
-}
-
 } // namespace
 
 CasterPlayer::CasterPlayer(std::int32_t casterId, std::int32_t skillId) : CasterId(casterId), SkillId(skillId) {
@@ -124,7 +115,11 @@ void CasterPlayer::Resolve(std::string_view kind, std::int32_t second, bool tele
     CasterPlayerData = PlayerRecord(CasterId);
     CasterSkill = CasterPlayerData->GetSkillData(SkillId);
     if (CasterSkill.SkillConfId) CasterSKillLevelUp = GDSHelper::GetSkillLevelUp(*CasterSkill.SkillConfId, CasterSkill.SkillLevel);
-    PickParams(*comp, *this);
+    // The component's own records: every caster of this skill shares them.
+    Pick(comp->SkillEffectParams(), SkillId, CasterSkillEffectParam);
+    Pick(comp->SkillSFXParams(), SkillId, CasterSkillSFXParam);
+    Pick(comp->SkillAFXParams(), SkillId, CasterSkillAFXParam);
+    Pick(comp->SkillCamSkaleParams(), SkillId, CasterSkillCamShakeParam);
 }
 
 CasterSkillSummon::CasterSkillSummon(orn::Actor* summon, skarn::SkillSummonComp* comp)

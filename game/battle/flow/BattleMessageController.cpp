@@ -227,6 +227,9 @@ void BattleMessageController::HandleMoveStatusBytes(std::span<const std::uint8_t
         orn::Logger::LogWarning("bad move block: ends inside an entry");
         return queue();
     }
+    // One allocation per map for the whole block.
+    single.reserve(tankCoveMove.size() + tankPartMove.size() + singleBulletMove.size());
+    parts.reserve(twiceBulletMove.size());
     // A projectile number repeated in one list: the later entry is dropped.
     for (std::int32_t id : duplicates_)
         orn::Logger::LogWarning("already have status:{0}", id);

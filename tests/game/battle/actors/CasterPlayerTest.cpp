@@ -158,6 +158,13 @@ TEST_F(CasterPlayerTest, AValidRecordSharesTheSetUpAndFindsItsSkill) {
     EXPECT_EQ(a.CasterSkill.SkillConfId, std::optional<std::string>("skill_gun"));
     ASSERT_NE(a.CasterSKillLevelUp, nullptr);
     EXPECT_EQ(a.CasterSKillLevelUp->id, "skill_gun_lv1");
+    // The caster component's own records, not copies.
+    const PlayerComp& tank = *Tank(2);
+    ASSERT_NE(a.CasterSkillEffectParam, nullptr);
+    EXPECT_EQ(a.CasterSkillEffectParam, tank.SkillEffectParams().find(21)->second);
+    EXPECT_EQ(a.CasterSkillSFXParam, tank.SkillSFXParams().find(21)->second);
+    EXPECT_EQ(a.CasterSkillAFXParam, tank.SkillAFXParams().find(21)->second);
+    EXPECT_EQ(a.CasterSkillCamShakeParam, tank.SkillCamSkaleParams().find(21)->second);
     EXPECT_EQ(a.CasterSkillEffectParam, b.CasterSkillEffectParam);
     EXPECT_EQ(a.CasterSkillSFXParam, b.CasterSkillSFXParam);
     EXPECT_EQ(a.CasterSkillAFXParam, b.CasterSkillAFXParam);
@@ -166,6 +173,7 @@ TEST_F(CasterPlayerTest, AValidRecordSharesTheSetUpAndFindsItsSkill) {
     EXPECT_TRUE(unknownSkill.Valid);
     EXPECT_EQ(unknownSkill.CasterSkill, SkillData{});
     EXPECT_EQ(unknownSkill.CasterSKillLevelUp, nullptr);
+    EXPECT_EQ(unknownSkill.CasterSkillEffectParam, nullptr);
 }
 
 TEST_F(CasterPlayerTest, ARecordOutlivesItsCasterWithoutDanglingAndTheSetUpStays) {
