@@ -15,6 +15,7 @@
 #include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/actors/ClientPhxColliderComp.h"
 #include "game/battle/actors/ObjectPoolLoader.h"
+#include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/skills/CommonSfx.h"
@@ -511,6 +512,26 @@ TEST_F(SkillEventsTest, EffectsOfEarlierPartsAppearAndLeaveWhenTheirParticlesSto
     EXPECT_TRUE(HasEffect("fx_p_CommonTankLandingSmoke.prefab"));
     EXPECT_EQ(OfType("effect").size(), 3u);
     EXPECT_TRUE(th().StepUntil([&] { return OfType("effect").empty(); }, 120));
+}
+
+const SkillRow TELEPORT{
+    "skill_gun", "teleport", R"({"distance":3})",
+    R"({"sfx_teleport_begin":"fx_teleport_begin.prefab","sfx_teleport_end":"fx_teleport_end.prefab"})"};
+
+TEST_F(SkillEventsTest, TheCastEndAndTheTeleportReachTheCastersComponent) {
+    Use(TELEPORT);
+    ActorCastSkill cast;
+    cast.CasterId = 4;
+    cast.SkillId = 41;
+    bus().EmitEvent(EndCastSkillEvent(std::make_shared<const SCEndCastSkillData>(cast)));
+    EXPECT_TRUE(HasEffect("fx_teleport_begin.prefab"));
+    BattleActorMoveStatus st;
+    st.ActorId = 4;
+    st.ServerPosition = {2, 6, 0};
+    st.ServerForward = {1, 0, 0};
+    Map(SkillTeleportEvent(41, st, 1.0f));
+    EXPECT_TRUE(HasEffect("fx_teleport_end.prefab"));
+    EXPECT_NEAR(other->entityComp()->Body()->Position().y, 6, 1e-3);
 }
 
 } // namespace
