@@ -17,6 +17,7 @@
 #include "framework/core/sys/SysUtil.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/actors/ActorFactory.h"
+#include "game/battle/actors/BallComp.h"
 #include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/actors/CasterPlayer.h"
 #include "game/battle/actors/ClientPhxCollider.h"
@@ -42,10 +43,6 @@
 #include "game/data/Tables.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
-#if __has_include("game/battle/actors/BallComp.h")
-#include "game/battle/actors/BallComp.h"
-#define SKARN_BATTLE_HAS_BALL_COMP 1
-#endif
 
 namespace skarn {
 
@@ -324,12 +321,8 @@ void BattleActorMgr::HandleSkillSummonBounce(const orn::Event& e) {
 }
 
 void BattleActorMgr::HandleBallBounce(const orn::Event& e) {
-#ifdef SKARN_BATTLE_HAS_BALL_COMP
     const auto& mes = static_cast<const ActorBounceEvent&>(e).Mes;
     if (auto* ball = CompOn<BallComp>(mes.ActorId)) ball->OnBallBounce();
-#else
-    (void)e; // the ball component joins with the map elements
-#endif
 }
 
 void BattleActorMgr::AddSkillExplodeClientCollider(float radius, eng::Vector3 position) {
