@@ -14,7 +14,6 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/placeholders/BattleNetworkController.h"
 #include "game/placeholders/BattleProcessController.h"
-#include "game/placeholders/BattleStageReconnController.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialManager.h"
@@ -83,21 +82,6 @@ void placeholder::BattleNetworkController::PostEnterTutorialMatchReq(orn::HttpHa
         if (handler) handler(rq, rs);
     };
     orn::App::HttpMgr().Router().PostPbMsg(START_TUTORIAL_PATH, req, std::move(own));
-}
-
-void BattleStageReconnController::OnStart() {
-    if (orn::GUIMgr* gui = orn::GUIMgr::Instance())
-        gui->GUIFrameMgr().Load(ReconnStageFrameLogic::MakeInfo());
-}
-
-void BattleStageReconnController::OnDestroy() {
-    if (orn::GUIMgr* gui = orn::GUIMgr::Instance()) gui->GUIFrameMgr().Destroy(ReconnStageFrameLogic::RES_ID);
-}
-
-bool BattleStageReconnController::IsReady() const {
-    orn::GUIMgr* gui = orn::GUIMgr::Instance();
-    orn::GUIFrame* f = gui ? gui->GUIFrameMgr().GetFrame(ReconnStageFrameLogic::RES_ID) : nullptr;
-    return f != nullptr && f->IsRootLoaded();
 }
 
 void HomeState::EnterHome() {
