@@ -34,6 +34,7 @@
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/render/BattleParticleRendererController.h"
 #include "game/battle/flow/BattleStageReconnController.h"
+#include "game/battle/flow/BattleStateFactory.h"
 #include "game/battle/flow/MapModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomTemplates.h"
@@ -46,7 +47,6 @@
 #include "game/placeholders/BattleMessageController.h"
 #include "game/placeholders/BattleNetworkController.h"
 #include "game/placeholders/BattleProcessController.h"
-#include "game/placeholders/BattleState.h"
 #include "game/placeholders/ChestController.h"
 #include "game/placeholders/ChestModel.h"
 #include "game/placeholders/EconomyController.h"
@@ -383,7 +383,7 @@ void LoginDelegate::OnPostLogin() {
     AddView<RoomView>();
     AddView<MatchResultView>();
     AddState<HomeState>();
-    AddState<BattleState>();
+    if (orn::GameMgr* gm = Gm()) Register(MakeBattleState(), [gm](auto m) { gm->AddState(std::move(m)); });
     AddState<MatchResultState>();
     InitLoginData();
     StartGame();
