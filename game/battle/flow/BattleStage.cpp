@@ -92,6 +92,11 @@ StageActorMgrFactory& BattleStage::ActorMgrFactory() {
     return factory;
 }
 
+std::function<std::unique_ptr<BattleMap>()>& BattleStage::MapFactory() {
+    static std::function<std::unique_ptr<BattleMap>()> factory;
+    return factory;
+}
+
 BattleStage::BattleStage() {
     tutorialCirclePos_ = {0, 0};
     orn::App* app = orn::App::Instance();
@@ -253,7 +258,11 @@ void BattleStage::SwitchInitState(InitState st) {
     orn::GameMgr* gm = Gm();
     switch (st) {
     case InitState::WaitMapReady:
-        if (gm != nullptr) gm->SceneMgr().SetMap(std::make_unique<BattleMap>());
+        if (gm != nullptr) {
+            auto& make = MapFactory();
+            std::unique_ptr<BattleMap> map = make ? make() : nullptr;
+            gm->SceneMgr().SetMap(map ? std::move(map) : std::make_unique<BattleMap>());
+        }
         break;
     case InitState::WaitBattleConfMgrReady: confMgr_ = std::make_unique<BattleConfMgr>(); break;
     case InitState::WaitBattleRenderMgrReady: renderMgr_ = std::make_unique<skarn::BattleRenderMgr>(); break;

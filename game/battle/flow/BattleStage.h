@@ -10,6 +10,7 @@
 // - Every handler registered in OnStart is removed in OnDestroy; timers bound to the stage do nothing once
 //   it is gone.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,8 @@ public:
 
     // The maker of the actor-manager part; tests replace it. Empty makes a NullStageActorMgr.
     static StageActorMgrFactory& ActorMgrFactory();
+    // The maker of the battle map; tests replace it. Empty makes a BattleMap of the match's scene.
+    static std::function<std::unique_ptr<BattleMap>()>& MapFactory();
 
     BattleStage();
     ~BattleStage() override;
