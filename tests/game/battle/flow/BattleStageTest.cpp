@@ -10,6 +10,10 @@
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraMgr.h"
 #include "game/battle/render/GlobalRenderMgr.h"
+#include "framework/core/sound/MusicMgr.h"
+#include "game/data/GDSHelper.h"
+#include "platform/engine/render/Shader.h"
+#include "protocol/device_report.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "tests/game/battle/flow/StageKit.h"
 
@@ -276,6 +280,34 @@ TEST_F(BattleStageTest, AFallenBaseEndsTheMatchWithoutTheTimeUp) {
     th().StepFor(M + 1);
     EXPECT_TRUE(recorder->Take().empty()) << "no ending text after a fallen base";
     EXPECT_FLOAT_EQ(s->ShowTime(), 0);
+}
+
+TEST_F(BattleStageTest, RegularPlayLoopsTheMapMusicAndTheEndStopsIt) {
+    GDSHelper::AddMapAFXControlParam(BattleTables::MAP_ID, {"bgm_map_test", false, 0.7f, 0});
+    BattleStage* s = Install();
+    LoadAll(*s);
+    EmitFloat(orn::GameGeneralEvents::MATCH_LATE_START, A + K + 1);
+    ASSERT_EQ(s->CurNormalState(), Phase::Regular);
+    EXPECT_EQ(gm().MusicMgr().PlayingSound(), "bgm_map_test");
+    EXPECT_TRUE(gm().MusicMgr().Loop());
+    EXPECT_TRUE(gm().MusicMgr().IsRegister("bgm_map_test"));
+    ASSERT_TRUE(th().StepUntil([&] { return s->CurNormalState() == Phase::Over; }, 60 * 20));
+    EXPECT_FALSE(gm().MusicMgr().IsRegister("bgm_map_test")) << "stopped with its clip unregistered";
+    GDSHelper::ClearMapAFXControlParam();
+}
+
+TEST_F(BattleStageTest, TheHighShaderLevelIsReappliedAtTheCountDown) {
+    gm().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
+    proto::PerformanceProfile profile;
+    profile.set_shaderlod(600);
+    gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->PerformanceMgr()->SetPerformanceProfile(profile);
+    eng::Shader::SetGlobalMaximumLOD(300);
+    EXPECT_EQ(gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->ShaderLOD(), 600);
+    BattleStage* s = Install();
+    LoadAll(*s);
+    EmitFloat(orn::GameGeneralEvents::MATCH_LATE_START, A + 1);
+    EXPECT_EQ(eng::Shader::globalMaximumLOD(), 600);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "reset shader level for count-down:600"));
 }
 
 } // namespace

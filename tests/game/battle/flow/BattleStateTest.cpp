@@ -25,6 +25,7 @@
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/render/BattleCameraMgr.h"
 #include "game/battle/ui/BattleView.h"
+#include "game/ui/CommonDialog.h"
 #include "game/ui/MatchLoading.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/assets/Assets.h"
@@ -73,6 +74,7 @@ protected:
         Prepare(MakeConfig({layer("ui_game_core", 5, false), layer("ui_dialog", 11, true),
                             layer("ui_foreground", 12, false)}));
         AddScreen(skarnkit::MatchLoadingScreen());
+        AddScreen(skarnkit::CommonDialog());
         AddScreen(skarnkit::FadeScreen(BattleView::HUD));
         AddScreen(skarnkit::FadeScreen(BattleView::COUNTDOWN));
         // The pools of the standard football match: the three common ones and the mode's two.
@@ -219,6 +221,22 @@ TEST_F(BattleStateTest, TheEndTearsEverythingDownAndTheNextBattleStartsAboveZero
     ASSERT_FALSE(percents.empty());
     EXPECT_GT(percents.front(), 0) << "later battles report only rises above 0";
     EXPECT_FLOAT_EQ(percents.back(), 100);
+}
+
+TEST_F(BattleStateTest, AStalledLoadOffersARestartOnce) {
+    BattleState::EnterBattle();
+    ASSERT_TRUE(th().StepUntil([&] { return state->CurSubState() == Sub::WaitStageReady; }, 60));
+    // The map never loads.
+    th().StepFor(BattleState::STALL_SECONDS - 1);
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Error, "battle loading stalled:"));
+    th().StepFor(2);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "battle loading stalled:WaitStageReady"));
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(CommonDialogLogic::RES_ID) != nullptr; }, 30));
+    th().StepFor(BattleState::STALL_SECONDS + 1);
+    int lines = 0;
+    for (const std::string& l : th().Lines(eng::LogKind::Error))
+        lines += l.find("battle loading stalled:") != std::string::npos;
+    EXPECT_EQ(lines, 1);
 }
 
 } // namespace
