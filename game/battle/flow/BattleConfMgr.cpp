@@ -47,7 +47,8 @@ void BattleConfMgr::OnBattleCurvesLoaded(const std::string& name, orn::IAssetHan
     battleCurvesRef->AddRef();
     auto* curve = dynamic_cast<eng::CurveAsset*>(assetRef->Asset());
     battleCurves_.reset();
-    if (curve != nullptr && curve->Find("DeadBlur") != nullptr) battleCurves_ = std::make_unique<skarn::BattleCurves>(curve);
+    if (curve != nullptr && curve->Find("DeadBlur") != nullptr)
+        battleCurves_ = std::make_unique<skarn::BattleCurves>(curve);
 }
 
 bool BattleConfMgr::IsReady() const {

@@ -27,14 +27,16 @@ inline constexpr std::int32_t IA_BATTLE_JOYSTIC_BUTTON_UP = 112;
 // Positions are screen pixels; for the pad `pos` is the stick deflection.
 struct BattleRollStartAction : orn::InputAction {
     BattleRollStartAction(eng::Vector2 p = {}, std::int32_t src = 0, std::int32_t finger = 0)
-        : InputAction(BattleInputActionID::IA_BATTLE_ROLL_START), pos(p), inputSource(src), touchFingerId(finger) {}
+        : InputAction(BattleInputActionID::IA_BATTLE_ROLL_START), pos(p), inputSource(src),
+          touchFingerId(finger) {}
     eng::Vector2 pos;
     std::int32_t inputSource;
     std::int32_t touchFingerId;
 };
 
 struct BattleRollMoveAction : orn::InputAction {
-    BattleRollMoveAction(eng::Vector2 d = {}, eng::Vector2 p = {}, std::int32_t src = 0, std::int32_t finger = 0)
+    BattleRollMoveAction(eng::Vector2 d = {}, eng::Vector2 p = {}, std::int32_t src = 0,
+                         std::int32_t finger = 0)
         : InputAction(BattleInputActionID::IA_BATTLE_ROLL_MOVE), delatPos(d), pos(p), inputSource(src),
           touchFingerId(finger) {}
     eng::Vector2 delatPos;
@@ -45,7 +47,8 @@ struct BattleRollMoveAction : orn::InputAction {
 
 struct BattleRollEndAction : orn::InputAction {
     BattleRollEndAction(std::int32_t src = 0, std::int32_t finger = 0, eng::Vector2 p = {})
-        : InputAction(BattleInputActionID::IA_BATTLE_ROLL_END), inputSource(src), touchFingerId(finger), pos(p) {}
+        : InputAction(BattleInputActionID::IA_BATTLE_ROLL_END), inputSource(src), touchFingerId(finger),
+          pos(p) {}
     std::int32_t inputSource;
     std::int32_t touchFingerId;
     eng::Vector2 pos;

@@ -10,8 +10,8 @@ namespace skarn {
 
 namespace {
 
-constexpr std::array<const char*, 4> kPadButtons = {"joystick button 0", "joystick button 1", "joystick button 2",
-                                                    "joystick button 3"};
+constexpr std::array<const char*, 4> kPadButtons = {"joystick button 0", "joystick button 1",
+                                                    "joystick button 2", "joystick button 3"};
 
 eng::Vector2 MousePos() {
     const eng::Vector3 m = eng::Input::mousePosition();
@@ -25,7 +25,8 @@ void BattleInputTouchStrategy::Update() {
     for (const eng::Touch& t : touches) {
         switch (t.phase) {
         case eng::TouchPhase::Began:
-            EmitAction(orn::MakeInputAction<BattleRollStartAction>(t.position, InputSourceDef::TOUCH, t.fingerId));
+            EmitAction(
+                orn::MakeInputAction<BattleRollStartAction>(t.position, InputSourceDef::TOUCH, t.fingerId));
             break;
         case eng::TouchPhase::Moved:
         case eng::TouchPhase::Stationary:
@@ -60,7 +61,8 @@ void BattleInputJoyStickStrategy::Update() {
 }
 
 BattleInputMobileStrategy::BattleInputMobileStrategy()
-    : Joystick(std::make_shared<BattleInputJoyStickStrategy>()), Touch(std::make_shared<BattleInputTouchStrategy>()) {}
+    : Joystick(std::make_shared<BattleInputJoyStickStrategy>()),
+      Touch(std::make_shared<BattleInputTouchStrategy>()) {}
 
 void BattleInputMobileStrategy::Start() {
     Joystick->Owner = Owner;
@@ -74,7 +76,8 @@ void BattleInputMobileStrategy::Update() {
 }
 
 BattleInputPCStrategy::BattleInputPCStrategy()
-    : Keyboard(std::make_shared<orn::KeyBoardStrategy>()), Joystick(std::make_shared<BattleInputJoyStickStrategy>()) {}
+    : Keyboard(std::make_shared<orn::KeyBoardStrategy>()),
+      Joystick(std::make_shared<BattleInputJoyStickStrategy>()) {}
 
 BattleInputPCStrategy::~BattleInputPCStrategy() = default;
 

@@ -40,54 +40,85 @@ const SfxFamily kSfxFamilies[] = {
     {{"machine_gun_common", "machine_gun_dual"},
      10,
      Hide::OutOfScreen,
-     {{"sfx_projectile", Args::Colour}, {"sfx_hit", Args::Colour}, {"sfx_dimiss", Args::Colour},
+     {{"sfx_projectile", Args::Colour},
+      {"sfx_hit", Args::Colour},
+      {"sfx_dimiss", Args::Colour},
       {"sfx_muzzle", Args::Colour}}},
     {{"flame_thrower"}, 1, Hide::Deactive, {{"sfx_projectile", Args::Colour}}},
     {{"sniper_common", "sniper_burst", "sniper_dual", "sniper_dual_burst", "sniper_air", "sniper_charge"},
      2,
      Hide::Deactive,
-     {{"sfx_projectile", Args::Colour}, {"sfx_explode", Args::RadiusColour}, {"sfx_explode_extra", Args::Radius},
+     {{"sfx_projectile", Args::Colour},
+      {"sfx_explode", Args::RadiusColour},
+      {"sfx_explode_extra", Args::Radius},
       {"sfx_muzzle", Args::Colour}}},
     {{"sniper_bounce"},
      3,
      Hide::Deactive,
-     {{"sfx_projectile", Args::Colour}, {"sfx_explode", Args::RadiusColour}, {"sfx_explode_extra", Args::Radius},
-      {"sfx_collision", Args::Colour}, {"sfx_muzzle", Args::Colour}}},
+     {{"sfx_projectile", Args::Colour},
+      {"sfx_explode", Args::RadiusColour},
+      {"sfx_explode_extra", Args::Radius},
+      {"sfx_collision", Args::Colour},
+      {"sfx_muzzle", Args::Colour}}},
     {{"artillery", "grenade", "throw_ball"},
      2,
      Hide::Deactive,
-     {{"sfx_projectile", Args::Colour}, {"sfx_explode", Args::RadiusColour}, {"sfx_explode_extra", Args::Radius}}},
+     {{"sfx_projectile", Args::Colour},
+      {"sfx_explode", Args::RadiusColour},
+      {"sfx_explode_extra", Args::Radius}}},
     {{"flag_missile"},
      2,
      Hide::Deactive,
-     {{"sfx_explode", Args::RadiusColour}, {"sfx_explode_extra", Args::Radius}, {"sfx_projectile", Args::Colour}}},
+     {{"sfx_explode", Args::RadiusColour},
+      {"sfx_explode_extra", Args::Radius},
+      {"sfx_projectile", Args::Colour}}},
     {{"air_strike"},
      6,
      Hide::Deactive,
-     {{"sfx_explode", Args::RadiusColour}, {"sfx_explode_extra", Args::Radius}, {"sfx_projectile", Args::Colour},
-      {"sfx_warning", Args::Colour}, {"sfx_muzzle", Args::Colour}}},
+     {{"sfx_explode", Args::RadiusColour},
+      {"sfx_explode_extra", Args::Radius},
+      {"sfx_projectile", Args::Colour},
+      {"sfx_warning", Args::Colour},
+      {"sfx_muzzle", Args::Colour}}},
     {{"trace_mine"},
      3,
      Hide::Deactive,
-     {{"sfx_explode", Args::RadiusColour}, {"sfx_explode_extra", Args::Radius}, {"sfx_projectile", Args::Colour}}},
+     {{"sfx_explode", Args::RadiusColour},
+      {"sfx_explode_extra", Args::Radius},
+      {"sfx_projectile", Args::Colour}}},
     {{"nova"},
      1,
      Hide::Deactive,
-     {{"sfx_explode_extra", Args::Colour}, {"sfx_explode", Args::RadiusColour}, {"sfx_projectile", Args::Colour}}},
+     {{"sfx_explode_extra", Args::Colour},
+      {"sfx_explode", Args::RadiusColour},
+      {"sfx_projectile", Args::Colour}}},
     {{"explode_trap"},
      3,
      Hide::Deactive,
-     {{"sfx_explode", Args::RadiusColour}, {"sfx_explode_extra", Args::Radius}, {"sfx_warning", Args::Colour},
+     {{"sfx_explode", Args::RadiusColour},
+      {"sfx_explode_extra", Args::Radius},
+      {"sfx_warning", Args::Colour},
       {"sfx_projectile", Args::Colour}}},
-    {{"teleport"}, 1, Hide::Deactive, {{"sfx_teleport_begin", Args::Plain}, {"sfx_teleport_end", Args::Plain}}},
+    {{"teleport"},
+     1,
+     Hide::Deactive,
+     {{"sfx_teleport_begin", Args::Plain}, {"sfx_teleport_end", Args::Plain}}},
     {{"machine_gun_summon"},
      1,
      Hide::Deactive,
      {{"sfx_projectile", Args::Colour},
-      {"sfx_muzzle", Args::Colour}, {"sfx_dimiss", Args::Colour}, {"sfx_bullet", Args::Colour},
-      {"sfx_muzzle", Args::Colour}, {"sfx_dimiss", Args::Colour}, {"sfx_bullet", Args::Colour},
-      {"sfx_muzzle", Args::Colour}, {"sfx_dimiss", Args::Colour}, {"sfx_bullet", Args::Colour},
-      {"sfx_hit", Args::Plain}, {"sfx_hit", Args::Plain}, {"sfx_hit", Args::Plain}}},
+      {"sfx_muzzle", Args::Colour},
+      {"sfx_dimiss", Args::Colour},
+      {"sfx_bullet", Args::Colour},
+      {"sfx_muzzle", Args::Colour},
+      {"sfx_dimiss", Args::Colour},
+      {"sfx_bullet", Args::Colour},
+      {"sfx_muzzle", Args::Colour},
+      {"sfx_dimiss", Args::Colour},
+      {"sfx_bullet", Args::Colour},
+      {"sfx_hit", Args::Plain},
+      {"sfx_hit", Args::Plain},
+      {"sfx_hit", Args::Plain}}},
 };
 
 struct AfxFamily {
@@ -177,7 +208,8 @@ private:
 
 } // namespace
 
-std::vector<BattlePoolEntry> BattleLoadingLists::SkillAndBuffPools(const BattleMapData& data, std::int32_t localCamp) {
+std::vector<BattlePoolEntry> BattleLoadingLists::SkillAndBuffPools(const BattleMapData& data,
+                                                                   std::int32_t localCamp) {
     (void)localCamp;
     PoolTable table;
     const auto n = static_cast<std::int32_t>(data.playerDatas.size());
@@ -195,10 +227,18 @@ std::vector<BattlePoolEntry> BattleLoadingLists::SkillAndBuffPools(const BattleM
                         if (fmt.empty()) continue;
                         std::string name;
                         switch (nm.args) {
-                        case Args::Colour: name = BattleHelper::FormatResName(fmt, colour); break;
-                        case Args::RadiusColour: name = BattleHelper::FormatResName(fmt, radius, colour); break;
-                        case Args::Radius: name = BattleHelper::FormatResName(fmt, radius); break;
-                        case Args::Plain: name = fmt; break;
+                        case Args::Colour:
+                            name = BattleHelper::FormatResName(fmt, colour);
+                            break;
+                        case Args::RadiusColour:
+                            name = BattleHelper::FormatResName(fmt, radius, colour);
+                            break;
+                        case Args::Radius:
+                            name = BattleHelper::FormatResName(fmt, radius);
+                            break;
+                        case Args::Plain:
+                            name = fmt;
+                            break;
                         }
                         table.Enter(name, fam->size, fam->hide);
                     }
@@ -223,11 +263,13 @@ std::vector<BattlePoolEntry> BattleLoadingLists::SkillAndBuffPools(const BattleM
 
 std::vector<BattlePoolEntry> BattleLoadingLists::GameModePools(const std::string& mode) {
     if (mode == "game_mode_football")
-        return {{"fx_p_FireballExplosion.prefab", 1, Hide::Deactive}, {"fx_p_FireballRespawn.prefab", 1, Hide::Deactive}};
+        return {{"fx_p_FireballExplosion.prefab", 1, Hide::Deactive},
+                {"fx_p_FireballRespawn.prefab", 1, Hide::Deactive}};
     if (mode == "game_mode_gem") return {{"fx_p_GemPickUp.prefab", 10, Hide::Deactive}};
     if (mode == "game_mode_tutorial") return {{"fx_p_TutorialMoveTarget.prefab", 1, Hide::Deactive}};
     if (mode == "game_mode_turf")
-        return {{"fx_p_ColorPaint_blue.prefab", 20, Hide::Deactive}, {"fx_p_ColorPaint_red.prefab", 20, Hide::Deactive}};
+        return {{"fx_p_ColorPaint_blue.prefab", 20, Hide::Deactive},
+                {"fx_p_ColorPaint_red.prefab", 20, Hide::Deactive}};
     return {};
 }
 
@@ -244,7 +286,8 @@ std::vector<BattlePoolEntry> BattleLoadingLists::Pools(const BattleMapData& data
     return out;
 }
 
-std::vector<std::string> BattleLoadingLists::SoundCues(const BattleMapData& data, const std::string& gameMode) {
+std::vector<std::string> BattleLoadingLists::SoundCues(const BattleMapData& data,
+                                                       const std::string& gameMode) {
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
     auto add = [&](const std::string& name) {
@@ -273,9 +316,11 @@ std::vector<std::string> BattleLoadingLists::SoundCues(const BattleMapData& data
     std::vector<const char*> globals = {"afx_battle_tank_drop", "afx_battle_tank_destroyed_alliance",
                                         "afx_battle_tank_destroyed_enemy", "afx_battle_tank_revival"};
     if (gameMode == "game_mode_football")
-        globals.insert(globals.end(), {"afx_battle_goal", "afx_battle_ball_landing", "afx_battle_ball_throw"});
+        globals.insert(globals.end(),
+                       {"afx_battle_goal", "afx_battle_ball_landing", "afx_battle_ball_throw"});
     else if (gameMode == "game_mode_gem")
-        globals.insert(globals.end(), {"afx_battle_gem_born", "afx_battle_gem_landing", "afx_battle_get_gem"});
+        globals.insert(globals.end(),
+                       {"afx_battle_gem_born", "afx_battle_gem_landing", "afx_battle_get_gem"});
     for (const char* key : globals)
         add(orn::GlobalConfigAFXHelper::GetGlobalAFXControlParam(key).name);
     for (const auto& [id, row] : map_element::dic()) {

@@ -79,7 +79,8 @@ BattleOpMgr::~BattleOpMgr() = default;
 
 void BattleOpMgr::OnStart() {
     orn::OperationMgr::OnStart();
-    if (orn::InputMgr* input = RunningInputMgr()) input->SetStrategy(std::make_shared<BattleInputMobileStrategy>());
+    if (orn::InputMgr* input = RunningInputMgr())
+        input->SetStrategy(std::make_shared<BattleInputMobileStrategy>());
 }
 
 void BattleOpMgr::OnDestroy() {
@@ -145,7 +146,8 @@ void BattleOpMgr::UpdateMouseKeyboard() {
             if (eng::Input::GetKey(c)) return true;
         return false;
     };
-    const BattleContext::InputActionParam p = KeyboardMoveParam(held(0), held(1), held(2), held(3), CameraYaw());
+    const BattleContext::InputActionParam p =
+        KeyboardMoveParam(held(0), held(1), held(2), held(3), CameraYaw());
     if (p.Id == 2) AddInputAction(p);
 }
 

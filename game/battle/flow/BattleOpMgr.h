@@ -1,7 +1,8 @@
 #pragma once
-// The battle's operation manager: forwards every input action to its subscribers (the camera manager, then the
-// HUD) with a callback for move parameters, and queues the parameters it is given on the battle context's local
-// action queue. Starting it installs the mobile battle strategy; destroying it installs the touch strategy.
+// The battle's operation manager: forwards every input action to its subscribers (the camera manager, then
+// the HUD) with a callback for move parameters, and queues the parameters it is given on the battle context's
+// local action queue. Starting it installs the mobile battle strategy; destroying it installs the touch
+// strategy.
 // - Main thread only.
 // - The three subscriber lists are walked as they were when a dispatch began: subscribing or unsubscribing
 //   from a callback (even the callback itself) takes effect from the next dispatch; a throwing subscriber is
@@ -13,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/ui/input/KeyBoardStrategy.h"
 #include "framework/core/scene/OperationMgr.h"
+#include "framework/ui/input/KeyBoardStrategy.h"
 #include "game/battle/flow/BattleContext.h"
 #include "platform/engine/scene/Object.h"
 
@@ -23,7 +24,8 @@ namespace skarn {
 class PlayerComp;
 class EntityComp;
 
-// Insertion-ordered callbacks, dispatched over a copy-on-write snapshot so a steady dispatch allocates nothing.
+// Insertion-ordered callbacks, dispatched over a copy-on-write snapshot so a steady dispatch allocates
+// nothing.
 template <typename... Args> class SubscriberList {
 public:
     using Fn = std::function<void(Args...)>;

@@ -36,12 +36,12 @@
 #include "game/ui/MatchLoading.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/camera/Camera.h"
-#include "protocol/stage_snapshot.pb.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "protocol/stage_snapshot.pb.h"
 
 namespace skarn {
 
@@ -106,11 +106,20 @@ void BattleStage::SwitchNormalState(NormalState st) {
     if (curNormalState >= st) return;
     curNormalState = st;
     switch (st) {
-    case NormalState::StartAnimation: EnterStartAnimation(); break;
-    case NormalState::StartCountDown: EnterStartCountDown(); break;
-    case NormalState::Regular: EnterRegular(); break;
-    case NormalState::Over: EnterOver(); break;
-    case NormalState::None: break;
+    case NormalState::StartAnimation:
+        EnterStartAnimation();
+        break;
+    case NormalState::StartCountDown:
+        EnterStartCountDown();
+        break;
+    case NormalState::Regular:
+        EnterRegular();
+        break;
+    case NormalState::Over:
+        EnterOver();
+        break;
+    case NormalState::None:
+        break;
     }
 }
 
@@ -229,7 +238,8 @@ void BattleStage::TickNormal() {
         break;
     case NormalState::StartCountDown:
     case NormalState::Over:
-    case NormalState::None: break;
+    case NormalState::None:
+        break;
     }
 }
 

@@ -13,8 +13,8 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/ClientPhxCollider.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
-#include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleConfMgr.h"
@@ -55,34 +55,50 @@ std::shared_ptr<ClientAABBPhxCollider> Wall(const char* name, eng::Vector3 centr
 
 const char* ToString(BattleStage::State s) {
     switch (s) {
-    case BattleStage::State::None: return "None";
-    case BattleStage::State::Init: return "Init";
-    case BattleStage::State::Normal: return "Normal";
-    case BattleStage::State::Tutorial: return "Tutorial";
+    case BattleStage::State::None:
+        return "None";
+    case BattleStage::State::Init:
+        return "Init";
+    case BattleStage::State::Normal:
+        return "Normal";
+    case BattleStage::State::Tutorial:
+        return "Tutorial";
     }
     return "?";
 }
 
 const char* ToString(BattleStage::InitState s) {
     switch (s) {
-    case BattleStage::InitState::None: return "None";
-    case BattleStage::InitState::WaitMapReady: return "WaitMapReady";
-    case BattleStage::InitState::WaitBattleConfMgrReady: return "WaitBattleConfMgrReady";
-    case BattleStage::InitState::WaitBattleRenderMgrReady: return "WaitBattleRenderMgrReady";
-    case BattleStage::InitState::WaitActorMgrReady: return "WaitActorMgrReady";
-    case BattleStage::InitState::WaitCamMgrReady: return "WaitCamMgrReady";
-    case BattleStage::InitState::WaitGlobalSpeEftReady: return "WaitGlobalSpeEftReady";
+    case BattleStage::InitState::None:
+        return "None";
+    case BattleStage::InitState::WaitMapReady:
+        return "WaitMapReady";
+    case BattleStage::InitState::WaitBattleConfMgrReady:
+        return "WaitBattleConfMgrReady";
+    case BattleStage::InitState::WaitBattleRenderMgrReady:
+        return "WaitBattleRenderMgrReady";
+    case BattleStage::InitState::WaitActorMgrReady:
+        return "WaitActorMgrReady";
+    case BattleStage::InitState::WaitCamMgrReady:
+        return "WaitCamMgrReady";
+    case BattleStage::InitState::WaitGlobalSpeEftReady:
+        return "WaitGlobalSpeEftReady";
     }
     return "?";
 }
 
 const char* ToString(BattleStage::NormalState s) {
     switch (s) {
-    case BattleStage::NormalState::None: return "None";
-    case BattleStage::NormalState::StartAnimation: return "StartAnimation";
-    case BattleStage::NormalState::StartCountDown: return "StartCountDown";
-    case BattleStage::NormalState::Regular: return "Regular";
-    case BattleStage::NormalState::Over: return "Over";
+    case BattleStage::NormalState::None:
+        return "None";
+    case BattleStage::NormalState::StartAnimation:
+        return "StartAnimation";
+    case BattleStage::NormalState::StartCountDown:
+        return "StartCountDown";
+    case BattleStage::NormalState::Regular:
+        return "Regular";
+    case BattleStage::NormalState::Over:
+        return "Over";
     }
     return "?";
 }
@@ -189,10 +205,16 @@ void BattleStage::OnDestroy() {
 
 void BattleStage::Update() {
     switch (curState) {
-    case State::Tutorial: break; // the tutorial steps tick in their own subsystem
-    case State::Normal: TickNormal(); break;
-    case State::Init: TickInit(); break;
-    case State::None: break;
+    case State::Tutorial:
+        break; // the tutorial steps tick in their own subsystem
+    case State::Normal:
+        TickNormal();
+        break;
+    case State::Init:
+        TickInit();
+        break;
+    case State::None:
+        break;
     }
     if (actorMgr_) actorMgr_->Update();
     if (camMgr_) camMgr_->Update();
@@ -206,7 +228,8 @@ void BattleStage::Update() {
 void BattleStage::TickInit() {
     switch (curInitState) {
     case InitState::WaitMapReady:
-        if (BattleMap* m = Map(); m != nullptr && m->IsReady()) SwitchInitState(InitState::WaitBattleConfMgrReady);
+        if (BattleMap* m = Map(); m != nullptr && m->IsReady())
+            SwitchInitState(InitState::WaitBattleConfMgrReady);
         break;
     case InitState::WaitBattleConfMgrReady:
         if (confMgr_ && confMgr_->IsReady()) SwitchInitState(InitState::WaitBattleRenderMgrReady);
@@ -224,7 +247,8 @@ void BattleStage::TickInit() {
         if (camMgr_ && camMgr_->IsReady()) SwitchInitState(InitState::WaitGlobalSpeEftReady);
         break;
     case InitState::WaitGlobalSpeEftReady:
-    case InitState::None: break;
+    case InitState::None:
+        break;
     }
 }
 
@@ -244,10 +268,17 @@ void BattleStage::SwitchState(State st) {
     orn::Logger::LogMsg("SwitchState:--SwitchState:{0}", ToString(st));
     curState = st;
     switch (st) {
-    case State::Tutorial: SwitchTutorialState(TutorialState::None); break;
-    case State::Normal: SwitchNormalState(NormalState::None); break;
-    case State::Init: SwitchInitState(InitState::None); break;
-    case State::None: break;
+    case State::Tutorial:
+        SwitchTutorialState(TutorialState::None);
+        break;
+    case State::Normal:
+        SwitchNormalState(NormalState::None);
+        break;
+    case State::Init:
+        SwitchInitState(InitState::None);
+        break;
+    case State::None:
+        break;
     }
 }
 
@@ -264,8 +295,12 @@ void BattleStage::SwitchInitState(InitState st) {
             gm->SceneMgr().SetMap(map ? std::move(map) : std::make_unique<BattleMap>());
         }
         break;
-    case InitState::WaitBattleConfMgrReady: confMgr_ = std::make_unique<BattleConfMgr>(); break;
-    case InitState::WaitBattleRenderMgrReady: renderMgr_ = std::make_unique<skarn::BattleRenderMgr>(); break;
+    case InitState::WaitBattleConfMgrReady:
+        confMgr_ = std::make_unique<BattleConfMgr>();
+        break;
+    case InitState::WaitBattleRenderMgrReady:
+        renderMgr_ = std::make_unique<skarn::BattleRenderMgr>();
+        break;
     case InitState::WaitActorMgrReady: {
         StageActorMgrFactory& f = ActorMgrFactory();
         actorMgr_ = f ? f() : nullptr;
@@ -277,16 +312,19 @@ void BattleStage::SwitchInitState(InitState st) {
         if (gm != nullptr)
             if (auto* r = gm->SceneMgr().GetRenderMgr<GlobalRenderMgr>()) r->EnterStage(RENDER_STAGE);
         break;
-    case InitState::WaitGlobalSpeEftReady: speEftMgr_ = std::make_unique<BattleGlobalSpeEftMgr>(); break;
-    case InitState::None: break;
+    case InitState::WaitGlobalSpeEftReady:
+        speEftMgr_ = std::make_unique<BattleGlobalSpeEftMgr>();
+        break;
+    case InitState::None:
+        break;
     }
 }
 
 bool BattleStage::IsReady() const {
     const BattleMap* m = const_cast<BattleStage*>(this)->Map();
-    return m != nullptr && m->IsReady() && actorMgr_ && actorMgr_->IsReady() && camMgr_ && camMgr_->IsReady() &&
-           speEftMgr_ && speEftMgr_->IsReady() && confMgr_ && confMgr_->IsReady() && renderMgr_ &&
-           renderMgr_->IsReady();
+    return m != nullptr && m->IsReady() && actorMgr_ && actorMgr_->IsReady() && camMgr_ &&
+           camMgr_->IsReady() && speEftMgr_ && speEftMgr_->IsReady() && confMgr_ && confMgr_->IsReady() &&
+           renderMgr_ && renderMgr_->IsReady();
 }
 
 float BattleStage::LoadingPercent() const {

@@ -45,7 +45,13 @@ public:
         WaitCamMgrReady = 5,
         WaitGlobalSpeEftReady = 6,
     };
-    enum class NormalState : std::int32_t { None = 0, StartAnimation = 1, StartCountDown = 2, Regular = 3, Over = 4 };
+    enum class NormalState : std::int32_t {
+        None = 0,
+        StartAnimation = 1,
+        StartCountDown = 2,
+        Regular = 3,
+        Over = 4
+    };
     enum class TutorialState : std::int32_t { None = 0, STEP_1_TRAINING_GROUND = 1, STEP_9_OVER = 21 };
 
     static constexpr const char* RENDER_STAGE = "battle";

@@ -60,12 +60,18 @@ void GC() {
 
 const char* ToString(BattleState::SubState s) {
     switch (s) {
-    case BattleState::SubState::None: return "None";
-    case BattleState::SubState::WaitObjPoolMgrReady: return "WaitObjPoolMgrReady";
-    case BattleState::SubState::WaitAFXReady: return "WaitAFXReady";
-    case BattleState::SubState::WaitStageReady: return "WaitStageReady";
-    case BattleState::SubState::WaitBattleUIReady: return "WaitBattleUIReady";
-    case BattleState::SubState::Normal: return "Normal";
+    case BattleState::SubState::None:
+        return "None";
+    case BattleState::SubState::WaitObjPoolMgrReady:
+        return "WaitObjPoolMgrReady";
+    case BattleState::SubState::WaitAFXReady:
+        return "WaitAFXReady";
+    case BattleState::SubState::WaitStageReady:
+        return "WaitStageReady";
+    case BattleState::SubState::WaitBattleUIReady:
+        return "WaitBattleUIReady";
+    case BattleState::SubState::Normal:
+        return "Normal";
     }
     return "?";
 }
@@ -100,17 +106,17 @@ void BattleState::Preload(const PreloadHandler& handler) {
     orn::CoroutineMgr::SetImmediately(orn::SafeAction::Wrap<>(this, [this, h, self] {
         orn::GameMgr* gm = Gm();
         if (gm == nullptr) return;
-        if (gm->GetView<BattleMatchLoadingView>() == nullptr) gm->AddView(std::make_unique<BattleMatchLoadingView>());
-        orn::CoroutineMgr::Until(
-            orn::SafeAction::Wrap<>(this,
-                                    [this, h] {
-                                        if (h) h(this, true);
-                                    }),
-            [self] {
-                orn::GameMgr* g = Gm();
-                auto* v = g != nullptr ? g->GetView<BattleMatchLoadingView>() : nullptr;
-                return self.Get() == nullptr || (v != nullptr && v->IsReady());
-            });
+        if (gm->GetView<BattleMatchLoadingView>() == nullptr)
+            gm->AddView(std::make_unique<BattleMatchLoadingView>());
+        orn::CoroutineMgr::Until(orn::SafeAction::Wrap<>(this,
+                                                         [this, h] {
+                                                             if (h) h(this, true);
+                                                         }),
+                                 [self] {
+                                     orn::GameMgr* g = Gm();
+                                     auto* v = g != nullptr ? g->GetView<BattleMatchLoadingView>() : nullptr;
+                                     return self.Get() == nullptr || (v != nullptr && v->IsReady());
+                                 });
     }));
 }
 
@@ -123,14 +129,16 @@ void BattleState::OnStart() {
     if (auto* block = gm->GetView<orn::BlockScreenView>()) block->UnBlockScreen(true);
     if (BattleMatchLoadingView* loading = matchLoadingView()) loading->StartLoading();
     if (auto* stats = gm->GetService<DebugStatsService>()) {
-        drawStatId_ = stats->AddStat(orn::SafeAction::Wrap<std::string&>(this, [this](std::string& sb) { DrawStat(sb); }));
+        drawStatId_ = stats->AddStat(
+            orn::SafeAction::Wrap<std::string&>(this, [this](std::string& sb) { DrawStat(sb); }));
         drawStatAdded_ = true;
     }
     gm->AddModel(std::make_unique<BattleMatchModel>());
     stallTimer_ = 0;
     stallReported_ = false;
     startTimer_ = orn::CoroutineMgr::SetTimeout(
-        orn::SafeAction::Wrap<>(this, [this] { SwitchSubState(SubState::WaitObjPoolMgrReady); }), START_DELAY_MS);
+        orn::SafeAction::Wrap<>(this, [this] { SwitchSubState(SubState::WaitObjPoolMgrReady); }),
+        START_DELAY_MS);
 }
 
 void BattleState::SwitchSubState(SubState st) {
@@ -147,7 +155,8 @@ void BattleState::SwitchSubState(SubState st) {
         break;
     case SubState::WaitAFXReady:
         if (gm != nullptr)
-            gm->SoundMgr().AddSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>());
+            gm->SoundMgr().AddSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI,
+                                          std::make_unique<orn::MultiSoundPlayer>());
         GenerateSoundAFXResList();
         RegisterAllAFX();
         break;
@@ -158,7 +167,8 @@ void BattleState::SwitchSubState(SubState st) {
         if (gm != nullptr) gm->AddView(std::make_unique<BattleView>());
         break;
     case SubState::Normal:
-    case SubState::None: break;
+    case SubState::None:
+        break;
     }
 }
 
@@ -175,7 +185,8 @@ void BattleState::IntObjPool() {
 
 void BattleState::HandleParticleSys(const std::string& resName, eng::SceneObject* go) {
     if (orn::GameMgr* gm = Gm())
-        if (auto* ctl = gm->GetController<BattleParticleRendererController>()) ctl->SetParticleRendererOrder(go, resName);
+        if (auto* ctl = gm->GetController<BattleParticleRendererController>())
+            ctl->SetParticleRendererOrder(go, resName);
     orn::ParticleSystemHelper::StopParticlesInChildren(go);
 }
 
@@ -228,7 +239,8 @@ void BattleState::Update() {
         }
         break;
     case SubState::Normal:
-    case SubState::None: break;
+    case SubState::None:
+        break;
     }
     if (subState != SubState::Normal && subState != SubState::None) CheckStall(before);
 }
@@ -271,7 +283,8 @@ void BattleState::CreateOpMgr() {
     gm->SceneMgr().SetOperationMgr(std::move(mgr));
     opMgr_ = raw;
     keyDownToken_ = raw->SubscribeKeyDown([](int) {});
-    keyUpToken_ = raw->SubscribeKeyUp(orn::SafeAction::Wrap<int>(this, [this](int key) { OpMgrOnKeyUp(key); }));
+    keyUpToken_ =
+        raw->SubscribeKeyUp(orn::SafeAction::Wrap<int>(this, [this](int key) { OpMgrOnKeyUp(key); }));
     eng::Weak<BattleCameraMgr> cam(s->CamMgr());
     camCaptureToken_ = raw->SubscribeCaptureInputAction(
         [cam](const std::shared_ptr<orn::InputAction>& a, const BattleOpMgr::MoveParamFn&) {
@@ -313,7 +326,8 @@ void BattleState::SetLastLoadingPercent(float v) {
     _lastLoadingPercent = v;
     if (BattleNetworkController* net = network()) net->SendLoadingInfo(v);
     if (orn::GameMgr* gm = Gm())
-        gm->EventMgr().EmitEvent(orn::GeneralEvent(std::string(orn::GameGeneralEvents::MATCH_LOADING_PERCENT), v));
+        gm->EventMgr().EmitEvent(
+            orn::GeneralEvent(std::string(orn::GameGeneralEvents::MATCH_LOADING_PERCENT), v));
 }
 
 void BattleState::OnMatchInfoFetchedEvent(const MatchInfoFetchedEvent& e) {
@@ -375,7 +389,8 @@ void BattleState::OnEnd() {
 void BattleState::DrawStat(std::string& sb) const {
     if (subState != SubState::Normal) return;
     BattleStage* s = stage();
-    PlayerComp* local = s != nullptr && s->StageActors() != nullptr ? s->StageActors()->LocalPlayer() : nullptr;
+    PlayerComp* local =
+        s != nullptr && s->StageActors() != nullptr ? s->StageActors()->LocalPlayer() : nullptr;
     if (local == nullptr) return;
     EntityComp* ent = local->entityComp();
     phxBody* body = ent != nullptr ? ent->Body() : nullptr;
@@ -384,8 +399,8 @@ void BattleState::DrawStat(std::string& sb) const {
     const phxVect3 p = body->Position();
     const phxVect3 f = body->Forward3D();
     const float r = std::atan2(f.y, f.x);
-    sb += orn::StringHelper::Format("Player V:[{0:F2},{1:F2}] P:[{2:F2},{3:F2}] ALT:{4:F5} R:{5:F2}", v.x, v.y, p.x,
-                                    p.y, p.z, r);
+    sb += orn::StringHelper::Format("Player V:[{0:F2},{1:F2}] P:[{2:F2},{3:F2}] ALT:{4:F5} R:{5:F2}", v.x,
+                                    v.y, p.x, p.y, p.z, r);
     sb += "\n";
 }
 
@@ -406,8 +421,9 @@ BattleStage* BattleState::stage() const {
 
 BattleNetworkController* BattleState::network() const {
     orn::GameMgr* gm = Gm();
-    return gm != nullptr ? dynamic_cast<BattleNetworkController*>(gm->GetController("BattleNetworkController"))
-                         : nullptr;
+    return gm != nullptr
+               ? dynamic_cast<BattleNetworkController*>(gm->GetController("BattleNetworkController"))
+               : nullptr;
 }
 
 } // namespace skarn

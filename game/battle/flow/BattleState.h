@@ -2,7 +2,8 @@
 // The game state of a loaded and played match ("BattleState"): loads the match in a fixed order of sub-states
 // (effect pools, sound cues, the battle stage, the battle screens), reports every rise of the loading percent
 // to the stage server and on the game bus, wires input to the battle operation manager once the stage is
-// ready, forwards snapshots to the stage and the battle view, and tears it all down when the next state comes.
+// ready, forwards snapshots to the stage and the battle view, and tears it all down when the next state
+// comes.
 // - Main thread only; one instance for the whole run, entered once per match.
 // - Sub-states advance at most one per frame and only in order; the percent never falls and is never
 //   reported twice with one value; 100 is reported in the frame the screens finish, which enters Normal.

@@ -1,6 +1,6 @@
 #pragma once
-// The battle cameras, in their least form: ready at once; the start-animation switch, the camera cycle and the
-// captured input actions are recorded in Calls() so the match flow can be followed.
+// The battle cameras, in their least form: ready at once; the start-animation switch, the camera cycle and
+// the captured input actions are recorded in Calls() so the match flow can be followed.
 // - Main thread only; owned by the battle stage.
 #include <memory>
 #include <string>

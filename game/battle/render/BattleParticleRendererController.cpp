@@ -10,7 +10,8 @@ int BattleParticleRendererController::OrderOf(std::string_view resName) const {
     return it != orders_.end() ? it->second : 0;
 }
 
-void BattleParticleRendererController::SetParticleRendererOrder(eng::SceneObject* go, std::string_view resName) {
+void BattleParticleRendererController::SetParticleRendererOrder(eng::SceneObject* go,
+                                                                std::string_view resName) {
     ++calls_;
     if (go == nullptr) return;
     const int order = OrderOf(resName);

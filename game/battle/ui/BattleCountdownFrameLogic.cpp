@@ -20,7 +20,8 @@ BattleCountdownFrameLogic::BattleCountdownFrameLogic() {
     if (gm == nullptr) return;
     bus_ = &gm->EventMgr();
     using H = orn::EventMgr::EventHandler;
-    bus_->RegisterHandler(BattleStartCountDownTxtEvent::NAME, H(this, &BattleCountdownFrameLogic::OnCountDown));
+    bus_->RegisterHandler(BattleStartCountDownTxtEvent::NAME,
+                          H(this, &BattleCountdownFrameLogic::OnCountDown));
     bus_->RegisterHandler(BattleEndTxtOverEvent::NAME, H(this, &BattleCountdownFrameLogic::OnEndTxtOver));
 }
 
@@ -38,8 +39,10 @@ void BattleCountdownFrameLogic::Unregister() {
     orn::GameMgr* gm = app != nullptr ? app->GetGameMgr() : nullptr;
     if (gm != nullptr && &gm->EventMgr() == bus_) {
         using H = orn::EventMgr::EventHandler;
-        bus_->UnRegisterHandler(BattleStartCountDownTxtEvent::NAME, H(this, &BattleCountdownFrameLogic::OnCountDown));
-        bus_->UnRegisterHandler(BattleEndTxtOverEvent::NAME, H(this, &BattleCountdownFrameLogic::OnEndTxtOver));
+        bus_->UnRegisterHandler(BattleStartCountDownTxtEvent::NAME,
+                                H(this, &BattleCountdownFrameLogic::OnCountDown));
+        bus_->UnRegisterHandler(BattleEndTxtOverEvent::NAME,
+                                H(this, &BattleCountdownFrameLogic::OnEndTxtOver));
     }
     bus_ = nullptr;
 }
@@ -53,10 +56,11 @@ void BattleCountdownFrameLogic::OnCountDown(const orn::Event& e) {
 }
 
 void BattleCountdownFrameLogic::OnEndTxtOver(const orn::Event&) {
-    orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [] {
-                                      orn::AnimationEventDispatcher::Instance().Emit(
-                                          orn::AnimationEvents::BATTLE_END_ANIM_END);
-                                  }),
+    orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this,
+                                                          [] {
+                                                              orn::AnimationEventDispatcher::Instance().Emit(
+                                                                  orn::AnimationEvents::BATTLE_END_ANIM_END);
+                                                          }),
                                   END_CLIP_MS);
 }
 

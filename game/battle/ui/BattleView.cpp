@@ -57,7 +57,8 @@ void BattleView::OnStart() {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
     if (fm->GetFrame(HUD) == nullptr) fm->Load(Info(HUD, std::make_shared<orn::NullGUIFrameLogic>()));
-    if (fm->GetFrame(COUNTDOWN) == nullptr) fm->Load(Info(COUNTDOWN, std::make_shared<BattleCountdownFrameLogic>()));
+    if (fm->GetFrame(COUNTDOWN) == nullptr)
+        fm->Load(Info(COUNTDOWN, std::make_shared<BattleCountdownFrameLogic>()));
 }
 
 void BattleView::OnDestroy() {
@@ -90,7 +91,8 @@ void BattleView::OnMatchInfoFetchedEvent(const MatchInfoFetchedEvent&) {
     ++snapshots_;
 }
 
-void BattleView::CaptureInputAction(const std::shared_ptr<orn::InputAction>& action, const MoveParamFn& addParam) {
+void BattleView::CaptureInputAction(const std::shared_ptr<orn::InputAction>& action,
+                                    const MoveParamFn& addParam) {
     if (!action) return;
     eng::Vector2 dir{};
     if (action->id == BattleInputActionID::IA_BATTLE_ROLL_START) {

@@ -153,7 +153,8 @@ protected:
         AddScreen(skarnkit::FadeScreen(BattleStageReconnController::RES_ID));
         for (auto name : {orn::GameGeneralEvents::SHOW_DARK_CORNER, orn::GameGeneralEvents::HIDE_DARK_CORNER,
                           orn::GameGeneralEvents::HIDE_RED_CORNER})
-            orn::App::GameMgr().EventMgr().RegisterHandler(name, orn::EventMgr::EventHandler(this, &ReconnOverlayTest::On));
+            orn::App::GameMgr().EventMgr().RegisterHandler(
+                name, orn::EventMgr::EventHandler(this, &ReconnOverlayTest::On));
         ctl = orn::App::GameMgr().AddController(std::make_unique<BattleStageReconnController>());
     }
     void On(const orn::Event& e) { events.push_back(e.Name()); }

@@ -70,7 +70,10 @@ TEST_F(BattleHudStandInTest, ARollQueuesItsDirectionClampedToOne) {
         eng::Vector2 to;
         float x, y;
     };
-    const Case cases[] = {{{1080, 300}, 1, 0}, {{1020, 300}, 0.5f, 0}, {{960, 360}, 0, 0.5f}, {{1560, 300}, 1, 0},
+    const Case cases[] = {{{1080, 300}, 1, 0},
+                          {{1020, 300}, 0.5f, 0},
+                          {{960, 360}, 0, 0.5f},
+                          {{1560, 300}, 1, 0},
                           {{960 + 300, 300 + 400}, 0.6f, 0.8f}};
     for (const Case& c : cases) {
         got.clear();
@@ -89,7 +92,8 @@ TEST_F(BattleHudStandInTest, ARollQueuesItsDirectionClampedToOne) {
     v->MoveRoller()->FirstMoveFn.push_back([&] { ++first; });
     v->MoveRoller()->CheckFirstMove = true;
     for (int i = 0; i < 2; ++i)
-        v->CaptureInputAction(orn::MakeInputAction<BattleRollMoveAction>(eng::Vector2{}, eng::Vector2{970, 300}, 1, 0), add);
+        v->CaptureInputAction(
+            orn::MakeInputAction<BattleRollMoveAction>(eng::Vector2{}, eng::Vector2{970, 300}, 1, 0), add);
     EXPECT_EQ(first, 1);
 }
 

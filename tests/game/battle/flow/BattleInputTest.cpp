@@ -27,8 +27,8 @@ std::string Battle(const orn::InputAction& a) {
             return "start(" + Pt(r->pos) + " s" + std::to_string(r->inputSource) + " f" +
                    std::to_string(r->touchFingerId) + ")";
         if (auto* r = dynamic_cast<const BattleRollMoveAction*>(&a))
-            return "move(" + Pt(r->pos) + " d" + Pt(r->delatPos) + " s" + std::to_string(r->inputSource) + " f" +
-                   std::to_string(r->touchFingerId) + ")";
+            return "move(" + Pt(r->pos) + " d" + Pt(r->delatPos) + " s" + std::to_string(r->inputSource) +
+                   " f" + std::to_string(r->touchFingerId) + ")";
         if (auto* r = dynamic_cast<const BattleRollEndAction*>(&a))
             return "end(" + Pt(r->pos) + " s" + std::to_string(r->inputSource) + " f" +
                    std::to_string(r->touchFingerId) + ")";
@@ -53,7 +53,9 @@ eng::Touch T(int finger, P phase, eng::Vector2 pos, eng::Vector2 delta = {}) {
 class BattleStrategyTest : public orn::testing::InputFixture {
 protected:
     BattleStrategyTest() {
-        rec.listener.callBack = [this](const std::shared_ptr<orn::InputAction>& a) { got.push_back(Battle(*a)); };
+        rec.listener.callBack = [this](const std::shared_ptr<orn::InputAction>& a) {
+            got.push_back(Battle(*a));
+        };
     }
     Lines Step() {
         th().Step();
@@ -159,10 +161,11 @@ TEST_F(BattleOpMgrTest, EveryActionReachesSubscribersAndKeysAreTold) {
     std::vector<std::string> log;
     op.SubscribeKeyUp([&](int k) { log.push_back("up" + std::to_string(k)); });
     op.SubscribeKeyDown([&](int k) { log.push_back("down" + std::to_string(k)); });
-    op.SubscribeCaptureInputAction([&](const std::shared_ptr<orn::InputAction>& a, const BattleOpMgr::MoveParamFn& add) {
-        log.push_back("capture" + std::to_string(a->id));
-        add({2, 0.25f, -0.5f});
-    });
+    op.SubscribeCaptureInputAction(
+        [&](const std::shared_ptr<orn::InputAction>& a, const BattleOpMgr::MoveParamFn& add) {
+            log.push_back("capture" + std::to_string(a->id));
+            add({2, 0.25f, -0.5f});
+        });
     op.CaptureInputAction(orn::MakeInputAction<orn::IA_KeyDown>(1));
     op.CaptureInputAction(orn::MakeInputAction<orn::IA_KeyUp>(4));
     op.CaptureInputAction(orn::MakeInputAction<BattleRollEndAction>(1, 0));

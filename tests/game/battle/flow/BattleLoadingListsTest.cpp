@@ -28,38 +28,51 @@ TableValue Ss(std::vector<std::string> v) {
 class BattleLoadingListsTest : public StageKit {
 protected:
     BattleLoadingListsTest() {
-        const std::string mgSfx = R"({"sfx_projectile":"fx_mg_{0}","sfx_hit":"fx_mg_hit_{0}","sfx_dimiss":"",)"
-                                  R"("sfx_muzzle":"fx_mg_muzzle_{0}"})";
+        const std::string mgSfx =
+            R"({"sfx_projectile":"fx_mg_{0}","sfx_hit":"fx_mg_hit_{0}","sfx_dimiss":"",)"
+            R"("sfx_muzzle":"fx_mg_muzzle_{0}"})";
         const std::string nadeSfx = R"({"sfx_projectile":"fx_nade_{0}","sfx_explode":"fx_boom_{0}_{1}",)"
                                     R"("sfx_explode_extra":"fx_extra_{0}"})";
         skill_basic::Reset(std::string_view(
             W::fromSchema("skill_basic")
-                .row({{"id", S("mg")}, {"category", S("active")}, {"sfx_config", S(mgSfx)},
+                .row({{"id", S("mg")},
+                      {"category", S("active")},
+                      {"sfx_config", S(mgSfx)},
                       {"afx_config", S(R"({"afx_muzzle":{"name":"afx_mg"}})")}})
-                .row({{"id", S("nade")}, {"category", S("active")}, {"sfx_config", S(nadeSfx)},
+                .row({{"id", S("nade")},
+                      {"category", S("active")},
+                      {"sfx_config", S(nadeSfx)},
                       {"afx_config", S(R"({"afx_explode":{"name":"afx_boom"},"afx_muzzle":{"name":""}})")}})
-                .row({{"id", S("aura")}, {"category", S("passive")}, {"sfx_config", S(mgSfx)},
+                .row({{"id", S("aura")},
+                      {"category", S("passive")},
+                      {"sfx_config", S(mgSfx)},
                       {"afx_config", S(R"({"afx_muzzle":{"name":"afx_aura"}})")}})
                 .row({{"id", S("hide")}, {"category", S("active")}, {"sfx_config", S(mgSfx)}})
                 .bytes()));
-        skill_level_up::Reset(std::string_view(
-            W::fromSchema("skill_level_up")
-                .row({{"id", S(LevelKey("mg", 1))}, {"effect_type", S("machine_gun_common")},
-                      {"buff_state", Ss({"slow", ""})}})
-                .row({{"id", S(LevelKey("nade", 1))}, {"effect_type", S("grenade")},
-                      {"effect_params", S(R"({"explode_radius":2.5})")}})
-                .row({{"id", S(LevelKey("aura", 1))}, {"effect_type", S("machine_gun_common")},
-                      {"buff_state", Ss({"slow"})}})
-                .row({{"id", S(LevelKey("hide", 1))}, {"effect_type", S("stealth")}, {"buff_state", Ss({"slow"})}})
-                .bytes()));
-        effect_types::Reset(std::string_view(W::fromSchema("effect_types")
-                                                 .row({{"id", S("machine_gun_common")}, {"effect_trigger", S("once")}})
-                                                 .row({{"id", S("grenade")}, {"effect_trigger", S("once")}})
-                                                 .row({{"id", S("stealth")}, {"effect_trigger", S("hidden")}})
-                                                 .bytes()));
+        skill_level_up::Reset(std::string_view(W::fromSchema("skill_level_up")
+                                                   .row({{"id", S(LevelKey("mg", 1))},
+                                                         {"effect_type", S("machine_gun_common")},
+                                                         {"buff_state", Ss({"slow", ""})}})
+                                                   .row({{"id", S(LevelKey("nade", 1))},
+                                                         {"effect_type", S("grenade")},
+                                                         {"effect_params", S(R"({"explode_radius":2.5})")}})
+                                                   .row({{"id", S(LevelKey("aura", 1))},
+                                                         {"effect_type", S("machine_gun_common")},
+                                                         {"buff_state", Ss({"slow"})}})
+                                                   .row({{"id", S(LevelKey("hide", 1))},
+                                                         {"effect_type", S("stealth")},
+                                                         {"buff_state", Ss({"slow"})}})
+                                                   .bytes()));
+        effect_types::Reset(
+            std::string_view(W::fromSchema("effect_types")
+                                 .row({{"id", S("machine_gun_common")}, {"effect_trigger", S("once")}})
+                                 .row({{"id", S("grenade")}, {"effect_trigger", S("once")}})
+                                 .row({{"id", S("stealth")}, {"effect_trigger", S("hidden")}})
+                                 .bytes()));
         buff_states::Reset(std::string_view(
             W::fromSchema("buff_states")
-                .row({{"id", S("slow")}, {"sfx_type", S("type_three_stages")},
+                .row({{"id", S("slow")},
+                      {"sfx_type", S("type_three_stages")},
                       {"sfx_params", S(R"({"sfx_begin":"fx_slow_in","sfx_loop":"fx_slow","sfx_end":""})")},
                       {"afx_params", S(R"({"afx_main":{"name":"afx_slow"}})")}})
                 .bytes()));
@@ -88,16 +101,19 @@ protected:
 };
 
 TEST_F(BattleLoadingListsTest, SkillPoolsSumOverPlayersAndSkipPassiveAndHiddenSkills) {
-    const auto pools = BattleLoadingLists::SkillAndBuffPools(Match({"mg", "aura", "hide"}, {"mg", "nade"}), 1);
+    const auto pools =
+        BattleLoadingLists::SkillAndBuffPools(Match({"mg", "aura", "hide"}, {"mg", "nade"}), 1);
     std::vector<std::string> names;
     for (const auto& p : pools)
         names.push_back(p.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"fx_mg_blue", "fx_mg_hit_blue", "fx_mg_muzzle_blue", "fx_slow_in",
-                                               "fx_slow", "fx_mg_red", "fx_mg_hit_red", "fx_mg_muzzle_red",
-                                               "fx_nade_red", "fx_boom_2.5_red", "fx_extra_2.5"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"fx_mg_blue", "fx_mg_hit_blue", "fx_mg_muzzle_blue", "fx_slow_in",
+                                        "fx_slow", "fx_mg_red", "fx_mg_hit_red", "fx_mg_muzzle_red",
+                                        "fx_nade_red", "fx_boom_2.5_red", "fx_extra_2.5"}));
     const auto m = AsMap(pools);
     EXPECT_EQ(m.at("fx_mg_blue"), (std::pair<int, Hide>{10, Hide::OutOfScreen}));
-    EXPECT_EQ(m.at("fx_slow_in"), (std::pair<int, Hide>{4, Hide::Deactive})) << "the buff of both players, n each";
+    EXPECT_EQ(m.at("fx_slow_in"), (std::pair<int, Hide>{4, Hide::Deactive}))
+        << "the buff of both players, n each";
     EXPECT_EQ(m.at("fx_nade_red").first, 2);
 
     // The same machine gun on two players of one camp: one pool of 20 per name.
@@ -154,8 +170,9 @@ TEST_F(BattleLoadingListsTest, CuesOnceEachWithoutEmptyNames) {
     std::vector<std::string> want = {"afx_mg", "afx_slow", "afx_boom"};
     for (const std::string& n : global(football))
         want.push_back(n);
-    EXPECT_EQ(BattleLoadingLists::SoundCues(Match({"mg", "aura", "hide"}, {"mg", "nade"}), "game_mode_football"),
-              want);
+    EXPECT_EQ(
+        BattleLoadingLists::SoundCues(Match({"mg", "aura", "hide"}, {"mg", "nade"}), "game_mode_football"),
+        want);
     EXPECT_EQ(BattleLoadingLists::SoundCues(Match({}, {}), "game_mode_gem"), global(gem));
     EXPECT_EQ(BattleLoadingLists::SoundCues(Match({}, {}), "game_mode_turf"), global(common));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/scene/SceneMgr.h"
+#include "framework/core/sound/MusicMgr.h"
 #include "game/battle/actors/ClientPhxCollider.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/phxRegistry.h"
@@ -10,7 +11,6 @@
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraMgr.h"
 #include "game/battle/render/GlobalRenderMgr.h"
-#include "framework/core/sound/MusicMgr.h"
 #include "game/data/GDSHelper.h"
 #include "platform/engine/render/Shader.h"
 #include "protocol/device_report.pb.h"
@@ -142,9 +142,9 @@ TEST_F(BattleStageTest, AStartAtFullLoadPlaysTheWholeMatch) {
     Emit(ServerStartCountdownEvent(52));
     EXPECT_EQ(s->CurNormalState(), Phase::StartCountDown);
     EXPECT_TRUE(s->IsStartCountDown());
-    EXPECT_EQ(recorder->Take(),
-              (Lines{"ClientMatchStageStartCountDown", "BattleStartCountDownTxtEvent(3)", "SquintCamChangePosEvent",
-                     "SquintCamChangeFovEvent(23)", "SquintCamTweenToPosEvent(2,15)"}));
+    EXPECT_EQ(recorder->Take(), (Lines{"ClientMatchStageStartCountDown", "BattleStartCountDownTxtEvent(3)",
+                                       "SquintCamChangePosEvent", "SquintCamChangeFovEvent(23)",
+                                       "SquintCamTweenToPosEvent(2,15)"}));
     EXPECT_EQ(s->CamMgr()->Calls().back(), "SwitchStartAniCam(0)");
     Emit(ServerStartCountdownEvent(53));
     EXPECT_TRUE(recorder->Take().empty()) << "a second count-down message changes nothing";
@@ -164,8 +164,8 @@ TEST_F(BattleStageTest, AStartAtFullLoadPlaysTheWholeMatch) {
     EXPECT_GE(s->CurMatchTime(), M + A + K);
     EXPECT_LT(s->CurMatchTime(), M + A + K + 0.05f);
     EXPECT_FLOAT_EQ(s->ShowTime(), 0);
-    EXPECT_EQ(recorder->Take(),
-              (Lines{"DragTxtEvent", "CamDragableEvent", "BattleEndTxtBeginEvent(ID_BATTLE_ENDING_TXT_OVER)"}));
+    EXPECT_EQ(recorder->Take(), (Lines{"DragTxtEvent", "CamDragableEvent",
+                                       "BattleEndTxtBeginEvent(ID_BATTLE_ENDING_TXT_OVER)"}));
     th().Step(30);
     EXPECT_TRUE(recorder->Take().empty());
 }

@@ -78,8 +78,9 @@ protected:
         AddScreen(skarnkit::FadeScreen(BattleView::HUD));
         AddScreen(skarnkit::FadeScreen(BattleView::COUNTDOWN));
         // The pools of the standard football match: the three common ones and the mode's two.
-        for (const char* fx : {"fx_p_CommonTankRespawn", "fx_P_CommonTankDeath", "fx_p_CommonTankLandingSmoke",
-                               "fx_p_FireballExplosion", "fx_p_FireballRespawn"})
+        for (const char* fx :
+             {"fx_p_CommonTankRespawn", "fx_P_CommonTankDeath", "fx_p_CommonTankLandingSmoke",
+              "fx_p_FireballExplosion", "fx_p_FireballRespawn"})
             AddScreen(uikit::Tpl(fx));
         curves = std::make_shared<CurveSource>();
         eng::Assets::RegisterSource(curves);
@@ -136,7 +137,8 @@ protected:
             th().Step();
             const Sub now = state->CurSubState();
             if (now != Sub::None && (seen.empty() || seen.back() != now)) seen.push_back(now);
-            if (state->CurSubState() == Sub::Normal) EXPECT_FLOAT_EQ(percents.back(), 100) << "in the same frame";
+            if (state->CurSubState() == Sub::Normal)
+                EXPECT_FLOAT_EQ(percents.back(), 100) << "in the same frame";
         }
         return seen;
     }

@@ -93,7 +93,9 @@ public:
     void Destroy() override { log_.push_back("actors.Destroy"); }
     std::vector<PlayerComp*> Players() const override { return {}; }
     PlayerComp* LocalPlayer() const override { return nullptr; }
-    void OnMatchInfoFetched(const MatchInfoFetchedEvent&) override { log_.push_back("actors.OnMatchInfoFetched"); }
+    void OnMatchInfoFetched(const MatchInfoFetchedEvent&) override {
+        log_.push_back("actors.OnMatchInfoFetched");
+    }
     void RestoreActors(const MatchInfoFetchedEvent&) override { log_.push_back("actors.RestoreActors"); }
     bool ready = false;
     int updates = 0;
@@ -114,7 +116,8 @@ public:
         if (orn::App* app = orn::App::Instance())
             if (app->GetGameMgr() != nullptr)
                 for (std::string_view n : Names())
-                    app->GetGameMgr()->EventMgr().UnRegisterHandler(n, orn::EventMgr::EventHandler(this, &FlowRecorder::On));
+                    app->GetGameMgr()->EventMgr().UnRegisterHandler(
+                        n, orn::EventMgr::EventHandler(this, &FlowRecorder::On));
     }
     std::vector<std::string> Take() {
         std::vector<std::string> out;
