@@ -6,7 +6,11 @@
 #include "game/battle/actors/ClientPhxCollider.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/phxRegistry.h"
+#include "framework/core/scene/Actor.h"
+#include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleConfMgr.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraMgr.h"
@@ -108,6 +112,30 @@ TEST_F(BattleStageTest, InitStatesAdvanceOnePerFrameEachWhenItsPartIsReady) {
     gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->EnterStage("battle");
     EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "duplicate enter stage:battle"));
     EXPECT_GT(actors->updates, 0);
+}
+
+TEST_F(BattleStageTest, PlayersGoUnderThePlayerContainerWhenTheActorsAreReady) {
+    std::vector<std::unique_ptr<orn::Actor>> tanks;
+    BattleStage::ActorMgrFactory() = [this, &tanks] {
+        auto a = std::make_unique<KitActors>(log);
+        actors = a.get();
+        for (std::int32_t id : {1, 4}) {
+            auto actor = std::make_unique<orn::Actor>();
+            actor->SetID(std::to_string(id));
+            actor->SetGo(eng::SceneObject::Create("tank" + std::to_string(id)));
+            a->players.push_back(
+                actor->CompMgr().AddComp(std::make_unique<PlayerComp>(model->GetPlayerDataByActorId(id))));
+            tanks.push_back(std::move(actor));
+        }
+        return a;
+    };
+    BattleStage* s = Install();
+    LoadAll(*s);
+    ASSERT_NE(map->PlayerContainer(), nullptr);
+    EXPECT_EQ(map->PlayerContainer()->sceneObject()->name(), "player_container");
+    for (const auto& t : tanks)
+        EXPECT_EQ(t->Go()->transform()->parent(), map->PlayerContainer());
+    gm().SceneMgr().SetStage(nullptr);
 }
 
 TEST_F(BattleStageTest, DestroyLeavesNoWorldNoPartAndNoHandler) {

@@ -91,7 +91,7 @@ public:
     bool IsReady() const override { return ready; }
     void Update() override { ++updates; }
     void Destroy() override { log_.push_back("actors.Destroy"); }
-    std::vector<PlayerComp*> Players() const override { return {}; }
+    std::vector<PlayerComp*> Players() const override { return players; }
     PlayerComp* LocalPlayer() const override { return nullptr; }
     void OnMatchInfoFetched(const MatchInfoFetchedEvent&) override {
         log_.push_back("actors.OnMatchInfoFetched");
@@ -99,6 +99,7 @@ public:
     void RestoreActors(const MatchInfoFetchedEvent&) override { log_.push_back("actors.RestoreActors"); }
     bool ready = false;
     int updates = 0;
+    std::vector<PlayerComp*> players;
 
 private:
     std::vector<std::string>& log_;
