@@ -10,6 +10,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEvents.h"
+#include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/net/http/HttpResponse.h"
@@ -551,7 +552,9 @@ void BattleProcessController::ExitBattle() {
 }
 
 void BattleProcessController::TakeBattleScreenSnapshot(std::function<void()> callback) {
-    eng::Camera* scene = eng::Camera::main();
+    orn::GameMgr* gm = Gm();
+    eng::Camera* scene = gm != nullptr ? gm->SceneMgr().Camera().EngineCamera() : nullptr;
+    if (scene == nullptr) scene = eng::Camera::main();
     if (scene == nullptr) {
         Logger::LogWarning("no scene camera for the battle screen image");
         if (callback) callback();
@@ -585,7 +588,9 @@ void BattleProcessController::TakeBattleScreenSnapshot(std::function<void()> cal
     cam->targetTexture = rt;
     cam->Render();
     eng::Weak<eng::SceneObject> weakGo(go);
-    auto finish = [weakGo, rt, previous, width, height, callback = std::move(callback)] {
+    // The temporary goes back even when the controller is gone before the end of the frame.
+    auto release = std::shared_ptr<void>(nullptr, [rt](void*) { eng::RenderTexture::ReleaseTemporary(rt); });
+    auto finish = [weakGo, rt, release, previous, width, height, callback = std::move(callback)] {
         eng::RenderTexture::SetActive(rt);
         auto image = std::make_shared<eng::Texture2D>(width, height, eng::TextureFormat::RGB24);
         image->ReadPixels(eng::Rect(0, 0, static_cast<float>(width), static_cast<float>(height)), 0, 0);

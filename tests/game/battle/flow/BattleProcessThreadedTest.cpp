@@ -267,3 +267,23 @@ TEST_F(BattleProcessThreadedTest, AReentryLogsInFreshKeepsTheGateClosedAndAsksFo
 
 } // namespace
 } // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+TEST_F(BattleProcessThreadedTest, BackFromTheBackgroundWhileLoadingClosesTheGateAndStartsNoReconnection) {
+    Install();
+    IntoBattle();
+    ASSERT_TRUE(net->BattleMsgEnable());
+    bpc->HandleResumeBattle();
+    EXPECT_FALSE(net->BattleMsgEnable());
+    EXPECT_TRUE(bpc->ResumingLoading());
+    gm().EventMgr().EmitEvent(orn::GeneralEvent("GameGeneralEvents.MATCH_LOADING_PERCENT", 60.0f));
+    PumpFor(200);
+    EXPECT_EQ(Posts("/match/stat"), 0);
+    EXPECT_EQ(Frames(kMatchLogin), 1);
+    EXPECT_FALSE(OverlayShown());
+}
+
+} // namespace
+} // namespace skarn::test
