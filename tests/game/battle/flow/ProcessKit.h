@@ -155,17 +155,21 @@ protected:
         res_->AddAsset(tpl.assetName(), store_->bundle());
     }
 
-    // The modules of a signed-in player; `peerConfig` changes the peer before it starts.
+    // The modules of a signed-in player; `peerConfig` changes the peer before it starts. With `external`
+    // the stage is that peer (the kit starts none).
     void Install(const std::function<void(StageMatchPeerConfig&)>& peerConfig = nullptr,
-                 bool resultScreen = true) {
+                 bool resultScreen = true, StageMatchPeer* external = nullptr) {
         if (resultScreen) Screen(uikit::Tpl(MatchResultState::RES_ID).Root());
-        StageMatchPeerConfig cfg;
-        cfg.token = kStageToken;
-        cfg.roomid = kMatchId;
-        cfg.matchLogin = MatchBuilder::Standard().LocalPlayer(1).Build();
-        if (peerConfig) peerConfig(cfg);
-        peer = std::make_unique<StageMatchPeer>(cfg);
-        ASSERT_TRUE(peer->Start());
+        if (external == nullptr) {
+            StageMatchPeerConfig cfg;
+            cfg.token = kStageToken;
+            cfg.roomid = kMatchId;
+            cfg.matchLogin = MatchBuilder::Standard().LocalPlayer(1).Build();
+            if (peerConfig) peerConfig(cfg);
+            peer = std::make_unique<StageMatchPeer>(cfg);
+            ASSERT_TRUE(peer->Start());
+        }
+        stagePeer = external != nullptr ? external : peer.get();
         user = gm().AddModel(std::make_unique<UserModel>());
         user->StageToken = kStageToken;
         table = gm().AddModel(std::make_unique<CounterpartTableModel>());
@@ -183,7 +187,7 @@ protected:
         proto::MatchInfo m;
         m.set_matchid(kMatchId);
         m.set_matchtype(type);
-        m.set_stageaddr(peer->Address());
+        m.set_stageaddr(stagePeer->Address());
         return m;
     }
     // The room controller's announcement.
@@ -213,7 +217,7 @@ protected:
     std::string ActiveId() { return gm().GetActiveState().ID(); }
     int Frames(std::int32_t op) const {
         int n = 0;
-        for (const auto& f : peer->Frames()) n += f.op == op;
+        for (const auto& f : stagePeer->Frames()) n += f.op == op;
         return n;
     }
     int Posts(const std::string& path) const {
@@ -262,6 +266,7 @@ protected:
     std::shared_ptr<orn::DefaultHttpRouter> router;
     orn::test::RecordingBlocker blocker;
     std::unique_ptr<StageMatchPeer> peer;
+    StageMatchPeer* stagePeer = nullptr;
     UserModel* user = nullptr;
     CounterpartTableModel* table = nullptr;
     BattleModel* model = nullptr;
