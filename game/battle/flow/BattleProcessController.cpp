@@ -75,12 +75,13 @@ bool EndsByThreeSignals(const std::string& mode) {
            mode == "game_mode_tutorial" || mode == "game_mode_turf";
 }
 
-void OpenOneButtonDialog(const char* title, const char* body, const char* button, std::function<void()> action) {
+void OpenOneButtonDialog(const char* title, const char* body, const char* button,
+                         std::function<void()> action) {
     auto data = std::make_shared<CommonDialogData>();
     data->Title = seams::LocString(title);
     data->Content = seams::LocString(body);
-    data->ConfirmButtonData = std::make_shared<CommonDialogData::ButtonData>(seams::LocString(button),
-                                                                             std::move(action), true, nullptr);
+    data->ConfirmButtonData = std::make_shared<CommonDialogData::ButtonData>(
+        seams::LocString(button), std::move(action), true, nullptr);
     CommonDialogLogic::Open(std::move(data));
 }
 
@@ -113,15 +114,19 @@ void BattleProcessController::RegisterHandlers() {
     if (gm == nullptr) return;
     handlersRegistered_ = true;
     if (!battleEndTxtAnimListener)
-        battleEndTxtAnimListener = std::make_shared<orn::AnimationEventListener>(this, "OnBattleEndTxtAnimEnd");
+        battleEndTxtAnimListener =
+            std::make_shared<orn::AnimationEventListener>(this, "OnBattleEndTxtAnimEnd");
     orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_END_ANIM_END,
                                                        battleEndTxtAnimListener);
     orn::EventMgr& ev = gm->EventMgr();
-    ev.RegisterHandler(GGE::MATCH_ACTIVATED, orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchActivated));
-    ev.RegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchLogin));
+    ev.RegisterHandler(GGE::MATCH_ACTIVATED,
+                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchActivated));
+    ev.RegisterHandler(GGE::MATCH_LOGIN,
+                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchLogin));
     ev.RegisterHandler(GGE::MATCH_RESOLVED,
                        orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchResolved));
-    ev.RegisterHandler(GGE::MATCH_STAT_RT, orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchStatRt));
+    ev.RegisterHandler(GGE::MATCH_STAT_RT,
+                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchStatRt));
     ev.RegisterHandler(GGE::MATCH_RT_AND_RD,
                        orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchRtAndRd));
     ev.RegisterHandler(MatchInfoFetchedEvent::NAME,
@@ -143,15 +148,17 @@ void BattleProcessController::UnregisterHandlers() {
     orn::EventMgr& ev = gm->EventMgr();
     ev.UnRegisterHandler(GGE::MATCH_ACTIVATED,
                          orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchActivated));
-    ev.UnRegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchLogin));
+    ev.UnRegisterHandler(GGE::MATCH_LOGIN,
+                         orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchLogin));
     ev.UnRegisterHandler(GGE::MATCH_RESOLVED,
                          orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchResolved));
     ev.UnRegisterHandler(GGE::MATCH_STAT_RT,
                          orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchStatRt));
     ev.UnRegisterHandler(GGE::MATCH_RT_AND_RD,
                          orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchRtAndRd));
-    ev.UnRegisterHandler(MatchInfoFetchedEvent::NAME,
-                         orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchInfoFetchedEvent));
+    ev.UnRegisterHandler(
+        MatchInfoFetchedEvent::NAME,
+        orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchInfoFetchedEvent));
     ev.UnRegisterHandler(GGE::MATCH_LOADING_PERCENT,
                          orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchLoadingPercent));
     ev.UnRegisterHandler(GGE::ENTER_TUTORIAL,
@@ -291,7 +298,8 @@ void BattleProcessController::ConnectStage() {
     }
     std::string token;
     if (orn::GameMgr* gm = Gm()) {
-        if (auto* user = gm->GetModel<UserModel>(); user != nullptr && user->StageToken) token = *user->StageToken;
+        if (auto* user = gm->GetModel<UserModel>(); user != nullptr && user->StageToken)
+            token = *user->StageToken;
     }
     if (listenedStage_.Get() != stage) {
         if (StageService* old = listenedStage_.Get()) {
@@ -407,8 +415,8 @@ void BattleProcessController::OnMatchLogin(const orn::Event& e) {
         return;
     }
     const auto* ge = dynamic_cast<const orn::GeneralEvent*>(&e);
-    const auto* body = ge != nullptr ? std::any_cast<std::shared_ptr<const proto::SCBattleMatchLogin>>(&ge->body)
-                                     : nullptr;
+    const auto* body =
+        ge != nullptr ? std::any_cast<std::shared_ptr<const proto::SCBattleMatchLogin>>(&ge->body) : nullptr;
     const proto::SCBattleMatchLogin* msg = body != nullptr ? body->get() : nullptr;
     BattleModel* model = Model();
     if (msg == nullptr || model == nullptr) {
@@ -501,13 +509,14 @@ void BattleProcessController::OnFetchMatchResult(orn::HttpRequest&, orn::HttpRes
         CheckEndExit();
         return;
     }
-    OpenOneButtonDialog("ID_BATTLE_FETCH_MATCH_RT_FAILED_TXT_TITLE", "ID_BATTLE_FETCH_MATCH_RT_FAILED_MAIN_BODY",
-                        "ID_BATTLE_REFETCH_MATCH_RT_TXT_BUTTON",
+    OpenOneButtonDialog("ID_BATTLE_FETCH_MATCH_RT_FAILED_TXT_TITLE",
+                        "ID_BATTLE_FETCH_MATCH_RT_FAILED_MAIN_BODY", "ID_BATTLE_REFETCH_MATCH_RT_TXT_BUTTON",
                         orn::SafeAction::Wrap<>(this, [this] { FetchResult(); }));
 }
 
 void BattleProcessController::OnBattleEndTxtAnimEnd() {
-    if (orn::GameMgr* gm = Gm()) gm->EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::HIDE_DARK_CORNER)));
+    if (orn::GameMgr* gm = Gm())
+        gm->EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::HIDE_DARK_CORNER)));
     uiBattleEndAnimEnd = true;
     CheckEndExit();
 }

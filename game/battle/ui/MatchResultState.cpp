@@ -76,15 +76,14 @@ void MatchResultState::OnStart() {
     }
     orn::Logger::LogMsg("match result state");
     orn::CoroutineMgr::ClearTimeout(homeTimer_);
-    homeTimer_ = orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this,
-                                                                       [] {
-                                                                           orn::GameMgr* gm = Gm();
-                                                                           auto* home = gm != nullptr
-                                                                                            ? gm->GetState<HomeState>()
-                                                                                            : nullptr;
-                                                                           if (home != nullptr) home->EnterHome();
-                                                                       }),
-                                               static_cast<int>(HOME_AFTER_SECONDS * 1000));
+    homeTimer_ = orn::CoroutineMgr::SetTimeout(
+        orn::SafeAction::Wrap<>(this,
+                                [] {
+                                    orn::GameMgr* gm = Gm();
+                                    auto* home = gm != nullptr ? gm->GetState<HomeState>() : nullptr;
+                                    if (home != nullptr) home->EnterHome();
+                                }),
+        static_cast<int>(HOME_AFTER_SECONDS * 1000));
 }
 
 void MatchResultState::OnEnd() {

@@ -148,18 +148,21 @@ void BattleWorld::Script() {
     // Sleeps in real time; false once the world stops.
     auto sleep = [this](double seconds) {
         std::unique_lock<std::mutex> lk(state_->mu);
-        return !state_->cv.wait_for(lk, std::chrono::duration<double>(seconds), [this] { return state_->stopping; });
+        return !state_->cv.wait_for(lk, std::chrono::duration<double>(seconds),
+                                    [this] { return state_->stopping; });
     };
     // The client's 100 %, within the load wait.
     const auto loadEnd = std::chrono::steady_clock::now() + std::chrono::seconds(config_.loadWaitSeconds);
     bool loaded = false;
     while (!loaded && !stopping() && std::chrono::steady_clock::now() < loadEnd) {
-        loaded = peer_->WaitFor(CS_MATCH_LOADING,
-                                [](const std::string& payload) {
-                                    proto::CSBattleMatchLoading l;
-                                    return l.ParseFromString(payload) && l.loadingpercent() >= 100.0f;
-                                },
-                                200)
+        loaded = peer_
+                     ->WaitFor(
+                         CS_MATCH_LOADING,
+                         [](const std::string& payload) {
+                             proto::CSBattleMatchLoading l;
+                             return l.ParseFromString(payload) && l.loadingpercent() >= 100.0f;
+                         },
+                         200)
                      .has_value();
     }
     if (!loaded) {

@@ -21,12 +21,12 @@ class StreamPeer;
 class TestServer;
 
 struct BattleWorldConfig {
-    std::string stageToken;      // the one -10 token the peer accepts; empty accepts any
-    std::string uid = "u1";      // the signed-in user of camp A
-    float regularSeconds = 60;   // M
-    float startAnimSeconds = 2;  // A
-    float countdownSeconds = 3;  // K
-    int startDelayMs = 3000;     // from "/match/start" to 1001
+    std::string stageToken;     // the one -10 token the peer accepts; empty accepts any
+    std::string uid = "u1";     // the signed-in user of camp A
+    float regularSeconds = 60;  // M
+    float startAnimSeconds = 2; // A
+    float countdownSeconds = 3; // K
+    int startDelayMs = 3000;    // from "/match/start" to 1001
     int loadWaitSeconds = 60;
     int maxSeconds = 120;
 };

@@ -23,7 +23,8 @@ struct MatchOption {
 const MatchOption kMatchOptions[] = {
     {"--regular-seconds", "regular time of the scripted match (M), default 60",
      &skarn::test::BattleWorldConfig::regularSeconds},
-    {"--start-anim-seconds", "start animation (A), default 2", &skarn::test::BattleWorldConfig::startAnimSeconds},
+    {"--start-anim-seconds", "start animation (A), default 2",
+     &skarn::test::BattleWorldConfig::startAnimSeconds},
     {"--countdown-seconds", "count-down (K), default 3", &skarn::test::BattleWorldConfig::countdownSeconds},
 };
 
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
     }
     if (help) {
         std::printf("match options (world default):\n");
-        for (const MatchOption& o : kMatchOptions) std::printf("  %-22s %s\n", o.name, o.help);
+        for (const MatchOption& o : kMatchOptions)
+            std::printf("  %-22s %s\n", o.name, o.help);
     }
     std::vector<skarn::test::ServerWorldEntry> worlds = {
         {"default",

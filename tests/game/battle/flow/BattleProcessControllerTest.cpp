@@ -15,11 +15,14 @@
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/StageService.h"
 #include "game/battle/render/BlurEffect.h"
+#include "game/battle/render/GlobalRenderMgr.h"
+#include "game/battle/ui/MatchResultState.h"
 #include "game/placeholders/HomeState.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/startup/config/StartupSeams.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/render/RenderTexture.h"
+#include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/Layers.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Texture2D.h"
@@ -119,7 +122,8 @@ TEST_F(ProcessControllerTest, ReentryFollowsTheMatchType) {
         bpc->HandleReconnectBattle(status);
         EXPECT_EQ(table->MatchType(), c.type);
         EXPECT_EQ(table->CurrentTID() == "r-7", std::string(c.type) == "room");
-        EXPECT_EQ(th().HasLine(eng::LogKind::Info, "enter practice battle"), std::string(c.type) == "practice");
+        EXPECT_EQ(th().HasLine(eng::LogKind::Info, "enter practice battle"),
+                  std::string(c.type) == "practice");
         EXPECT_EQ(th().HasLine(eng::LogKind::Error, "wrong game mode in login data"), !c.enters);
         EXPECT_EQ(home->EnterHomeCalls(), homes + (c.enters ? 0 : 1));
         if (c.enters) EXPECT_TRUE(bpc->Reconnected());
@@ -228,6 +232,39 @@ TEST_F(ProcessControllerTest, TheScreenImageIsNotFinishedOnceTheControllerIsGone
     EXPECT_EQ(called, 0);
     EXPECT_EQ(model->BattleScreenSnapshot, nullptr);
     EXPECT_EQ(eng::RenderTexture::temporaryCount(), 0);
+}
+
+// A match over found through the reconnection path leaves at once: the shader level back to the profile's
+// when it differs, the render stage left, and the result state entered although its screen cannot load.
+TEST_F(ProcessControllerTest, LeavingTheBattleRestoresTheShaderLevelLeavesTheStageAndEntersTheResult) {
+    struct Case {
+        int profileLod, globalLod;
+        bool reset;
+    };
+    for (const Case& c : {Case{300, 600, true}, Case{300, 300, false}}) {
+        SCOPED_TRACE(c.globalLod);
+        Start();
+        gm().AddState(std::make_unique<MatchResultState>());
+        gm().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
+        auto* render = gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>();
+        ASSERT_NE(render, nullptr);
+        ASSERT_NE(render->PerformanceMgr(), nullptr);
+        proto::PerformanceProfile profile;
+        profile.set_shaderlod(c.profileLod);
+        render->PerformanceMgr()->SetPerformanceProfile(profile);
+        render->EnterStage("battle");
+        eng::Shader::SetGlobalMaximumLOD(c.globalLod);
+        gm().EventMgr().EmitEvent(orn::GeneralEvent("GameGeneralEvents.MATCH_RT_AND_RD"));
+        th().Step(3);
+        EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "exit battle"));
+        EXPECT_EQ(eng::Shader::globalMaximumLOD(), c.profileLod);
+        EXPECT_EQ(th().HasLine(eng::LogKind::Info, "reset bt shader lod"), c.reset);
+        EXPECT_EQ(render->CurStage(), "");
+        EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "preload match result state failed"));
+        EXPECT_EQ(gm().GetActiveState().ID(), "MatchResultState");
+        orn::App::Destroy();
+        tables.reset();
+    }
 }
 
 } // namespace

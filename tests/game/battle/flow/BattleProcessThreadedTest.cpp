@@ -35,12 +35,15 @@ protected:
         r.set_matchtype("quick");
         return r.SerializeAsString();
     }
-    void AnimEnd() { orn::AnimationEventDispatcher::Instance().Emit(orn::AnimationEvents::BATTLE_END_ANIM_END); }
+    void AnimEnd() {
+        orn::AnimationEventDispatcher::Instance().Emit(orn::AnimationEvents::BATTLE_END_ANIM_END);
+    }
     // The peer's close of the stage connection, as the client sees it.
     void LoseStage() {
         const int before = LogCount(eng::LogKind::Info, "log out and resume stage service.");
         peer->Close();
-        ASSERT_TRUE(PumpUntil([&] { return LogCount(eng::LogKind::Info, "log out and resume stage service.") > before; }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return LogCount(eng::LogKind::Info, "log out and resume stage service.") > before; }));
     }
 };
 
@@ -67,7 +70,8 @@ TEST_F(BattleProcessThreadedTest, TwoAnnouncementsLogInOnceWithTheStageTokenAndS
     EXPECT_TRUE(net->BattleMsgEnable());
     EXPECT_FALSE(bpc->WaitingFirstConnectedToMatch());
     EXPECT_EQ(bpc->ResumingNum(), 0);
-    for (const auto& l : th().Lines(eng::LogKind::Info)) EXPECT_EQ(l.find(kStageToken), std::string::npos) << l;
+    for (const auto& l : th().Lines(eng::LogKind::Info))
+        EXPECT_EQ(l.find(kStageToken), std::string::npos) << l;
 }
 
 TEST_F(BattleProcessThreadedTest, AStageThatCannotBeOpenedInTheLobbyIsTriedThreeMoreTimesThenRestarts) {
@@ -169,7 +173,8 @@ TEST_F(BattleProcessThreadedTest, MatchOverDuringAReconnectionGoesToTheResultWit
 // The result is asked for at resolution, so it comes after it; the animation may come at any point.
 TEST_F(BattleProcessThreadedTest, TheBattleIsLeftOnlyOnceResolvedAnimatedAndFetchedInAnyOrder) {
     enum Step { Resolve, Anim, Fetch };
-    const std::vector<std::vector<Step>> orders{{Resolve, Anim, Fetch}, {Resolve, Fetch, Anim}, {Anim, Resolve, Fetch}};
+    const std::vector<std::vector<Step>> orders{
+        {Resolve, Anim, Fetch}, {Resolve, Fetch, Anim}, {Anim, Resolve, Fetch}};
     Install();
     Reply stalled = Reply::Code(0, ResultBody());
     stalled.stall = true;
@@ -192,7 +197,8 @@ TEST_F(BattleProcessThreadedTest, TheBattleIsLeftOnlyOnceResolvedAnimatedAndFetc
                 PumpFor(50);
             } else {
                 server->ReleaseStalled();
-                ASSERT_TRUE(PumpUntil([&] { return bpc->MatchResultFetched() || ActiveId() != "BattleState"; }));
+                ASSERT_TRUE(
+                    PumpUntil([&] { return bpc->MatchResultFetched() || ActiveId() != "BattleState"; }));
             }
         }
         ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "MatchResultState"; }));

@@ -41,7 +41,8 @@ TEST_F(BattleWorldThreadedTest, TheScriptedMatchRunsToResolutionAndTheResultStat
     IntoBattle();
     EXPECT_EQ(model->MapData->playerDatas.size(), 6u);
     int bots = 0;
-    for (const auto& p : model->MapData->playerDatas) bots += p.loadingPercent >= 100;
+    for (const auto& p : model->MapData->playerDatas)
+        bots += p.loadingPercent >= 100;
     EXPECT_EQ(bots, 5);
     EXPECT_EQ(world->UpdatesSent(), 0) << "nothing before the client's 100 %";
     net->SendLoadingInfo(50);

@@ -217,12 +217,14 @@ protected:
     std::string ActiveId() { return gm().GetActiveState().ID(); }
     int Frames(std::int32_t op) const {
         int n = 0;
-        for (const auto& f : stagePeer->Frames()) n += f.op == op;
+        for (const auto& f : stagePeer->Frames())
+            n += f.op == op;
         return n;
     }
     int Posts(const std::string& path) const {
         int n = 0;
-        for (const auto& r : server->Requests()) n += r.path == path;
+        for (const auto& r : server->Requests())
+            n += r.path == path;
         return n;
     }
     // The dialog shown now, or null.
@@ -256,7 +258,8 @@ protected:
     }
     int LogCount(eng::LogKind kind, const std::string& text) {
         int n = 0;
-        for (const auto& l : th().Lines(kind)) n += l.find(text) != std::string::npos;
+        for (const auto& l : th().Lines(kind))
+            n += l.find(text) != std::string::npos;
         return n;
     }
 
