@@ -8,6 +8,7 @@
 
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
+#include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/rooms/RoomsWorld.h"
@@ -23,6 +24,15 @@ constexpr std::int32_t SC_MATCH_START = 10203;
 constexpr std::int32_t SC_MATCH_START_COUNT_DOWN = 10219;
 constexpr std::int32_t SC_MATCH_OVER = 10207;
 constexpr std::int32_t SC_MATCH_RESOLVED = 10221;
+constexpr std::int32_t CS_MOVE = 11000;
+constexpr std::int32_t CS_STOP_MOVE = 11002;
+constexpr std::int32_t SC_CATCH_BALL = 11101;
+constexpr std::int32_t SC_THROW_BALL = 11099;
+constexpr std::int32_t SC_BALL_GOAL = 11105;
+constexpr std::int32_t SC_BALL_RESPAWN = 11113;
+// The goal: a camp B bot catches the ball, throws it and scores; the ball comes back a second later.
+constexpr int CATCH_AT_UPDATE = 40;
+constexpr std::int32_t SCORER = 4;
 // Updates between the hurt bot's death and its respawn.
 constexpr int RESPAWN_UPDATES = 30;
 constexpr int HURT_AT_UPDATE = 20;
@@ -188,6 +198,12 @@ void BattleWorld::Script() {
         const int col = 10 + (p.actorid() - 1) * 10, row = 20;
         bots.push_back({p.actorid(), col, row, col, row});
     }
+    // The local tank follows the client's last move direction until a stop.
+    int localCol = 10, localRow = 20;
+    int moveX = 0, moveY = 0;
+    std::size_t seen = 0;
+    auto sign = [](float v) { return v > 0.3f ? 1 : (v < -0.3f ? -1 : 0); };
+    const auto& ball = setUp.matchinfo().ball();
     const auto start = std::chrono::steady_clock::now();
     const float end = T0 + a + k + m;
     int hurtAt = -1;
@@ -197,6 +213,24 @@ void BattleWorld::Script() {
         proto::SCBattleUpdate up;
         MoveBlockEncoder moves;
         const bool absolute = n % 10 == 0;
+        const auto frames = peer_->Frames();
+        for (; seen < frames.size(); ++seen) {
+            if (frames[seen].op == CS_MOVE) {
+                proto::CSBattleActorMoveOperation op;
+                if (op.ParseFromString(frames[seen].payload)) {
+                    moveX = sign(op.dir().x());
+                    moveY = sign(op.dir().y());
+                }
+            } else if (frames[seen].op == CS_STOP_MOVE) {
+                moveX = moveY = 0;
+            }
+        }
+        localCol += moveX;
+        localRow += moveY;
+        if (absolute)
+            moves.TankCell(1, MoveBlockEncoder::Cell2D(localCol, localRow, grid.dwidth()));
+        else if (moveX != 0 || moveY != 0)
+            moves.TankOffset(1, MoveBlockEncoder::Offset(moveX, moveY, grid.scope()));
         for (Bot& b : bots) {
             const auto [dx, dy] = Step(n);
             b.col += dx;
@@ -220,6 +254,27 @@ void BattleWorld::Script() {
             r->set_hp(1000);
         }
         peer_->SendUpdate(t, up, moves);
+        if (n == CATCH_AT_UPDATE) {
+            proto::SCBattleActorCatchBall c;
+            c.set_catcherid(SCORER);
+            peer_->Send(SC_CATCH_BALL, c, t);
+        } else if (n == CATCH_AT_UPDATE + 2) {
+            proto::SCBattleActorThrowBall th;
+            th.set_casterid(SCORER);
+            th.set_center(ball.center());
+            th.set_forward(ball.forward());
+            peer_->Send(SC_THROW_BALL, th, t);
+        } else if (n == CATCH_AT_UPDATE + 4) {
+            proto::SCBattleBallGoal g;
+            g.set_throwerid(SCORER);
+            g.set_goalcamp(2);
+            peer_->Send(SC_BALL_GOAL, g, t);
+        } else if (n == CATCH_AT_UPDATE + 14) {
+            proto::SCBattleBallRespawn r;
+            r.set_center(ball.center());
+            r.set_forward(ball.forward());
+            peer_->Send(SC_BALL_RESPAWN, r, t);
+        }
         {
             std::lock_guard<std::mutex> lk(state_->mu);
             ++state_->updates;

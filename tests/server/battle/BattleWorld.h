@@ -5,8 +5,9 @@
 // - The match: camp A the signed-in user and two bots, camp B three bots, on the battle kit's standard map.
 // - The script: once the client reports 100 % (within LoadWaitSeconds, else the peer closes), 10203 at
 //   t0 = 1.0, 10219 at t0 + A, 11133 every 0.1 s with rising times (bots on looped waypoints: absolute
-//   cells every tenth update, offsets otherwise; one bot hurt to 0 and respawned), 10207 at
-//   t0 + A + K + M, then 10221. The peer stops after 120 s or once the script ends.
+//   cells every tenth update, offsets otherwise; the local tank moved by the client's last 11000 direction
+//   and stopped by 11002; one bot hurt to 0 and respawned; one goal for camp B: 11101, 11099, 11105, then
+//   11113), 10207 at t0 + A + K + M, then 10221. The peer stops after 120 s or once the script ends.
 // - Everything listens on 127.0.0.1. Thread-safe: the script runs on its own thread.
 // - The stage token is a secret of the run: never printed.
 #include <cstdint>

@@ -56,6 +56,7 @@ TEST_F(BattleWorldThreadedTest, TheScriptedMatchRunsToResolutionAndTheResultStat
     ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "MatchResultState"; }));
     ASSERT_NE(result->Result(), nullptr);
     EXPECT_EQ(Posts("/match/result"), 1);
+    EXPECT_TRUE(world->Peer().Violations().empty());
 }
 
 } // namespace
