@@ -8,8 +8,6 @@
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
-#include "game/placeholders/BattleProcessController.h"
-#include "game/placeholders/BattleStageReconnController.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialManager.h"
@@ -54,35 +52,6 @@ TutorialManager& TutorialManager::GetInstance() {
 void TutorialManager::Init() {
     ++initCount_;
     orn::Logger::LogMsg("tutorial manager init");
-}
-
-bool BattleProcessController::GetIfNeedReconn(const proto::AuthUserLoginResult& data) const {
-    if (data.has_match() && data.match().has_match()) return true;
-    return FinishedIn(data, "fte_avatar") && !FinishedIn(data, "fte_battle");
-}
-
-void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& status) {
-    orn::Logger::LogMsg("handle reconnect battle");
-    reconnects_.push_back(status);
-}
-
-void BattleProcessController::HandleResumeBattle() {
-    orn::Logger::LogMsg("handle resume battle");
-}
-
-void BattleStageReconnController::OnStart() {
-    if (orn::GUIMgr* gui = orn::GUIMgr::Instance())
-        gui->GUIFrameMgr().Load(ReconnStageFrameLogic::MakeInfo());
-}
-
-void BattleStageReconnController::OnDestroy() {
-    if (orn::GUIMgr* gui = orn::GUIMgr::Instance()) gui->GUIFrameMgr().Destroy(ReconnStageFrameLogic::RES_ID);
-}
-
-bool BattleStageReconnController::IsReady() const {
-    orn::GUIMgr* gui = orn::GUIMgr::Instance();
-    orn::GUIFrame* f = gui ? gui->GUIFrameMgr().GetFrame(ReconnStageFrameLogic::RES_ID) : nullptr;
-    return f != nullptr && f->IsRootLoaded();
 }
 
 void HomeState::EnterHome() {

@@ -1,7 +1,7 @@
 #pragma once
 // The battle's render manager: owns the battle's material collection (MaterialMgr), where controls that
 // batch by material keep one shared variant per key instead of a copy per renderer.
-// - Main thread only; the battle stage owns it. Ready at once; Destroy empties the collection.
+// - Main thread only; the battle stage owns it. Ready at once until Destroy, which empties the collection.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "framework/core/containers/OrderedMap.h"
+#include "platform/engine/scene/Object.h"
 
 namespace eng {
 class Material;
@@ -30,15 +31,19 @@ private:
     orn::OrderedMap<std::string, std::shared_ptr<eng::Material>> mats_;
 };
 
-class BattleRenderMgr {
+class BattleRenderMgr : public eng::Tracked {
 public:
-    bool IsReady() const { return true; }
+    bool IsReady() const { return !destroyed_; }
     void Update() {}
-    void Destroy() { materials_.Clear(); }
+    void Destroy() {
+        materials_.Clear();
+        destroyed_ = true;
+    }
     skarn::MaterialMgr& MaterialMgr() { return materials_; }
 
 private:
     skarn::MaterialMgr materials_;
+    bool destroyed_ = false;
 };
 
 } // namespace skarn

@@ -22,13 +22,15 @@
 #include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
 #include "game/data/TableGroups.h"
-#include "game/placeholders/BattleProcessController.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleProcessController.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialModel.h"
 #include "game/services/PushService.h"
 #include "game/startup/config/LoginEvents.h"
 #include "game/startup/config/LoginModel.h"
+#include "protocol/match_room.pb.h"
 #include "tests/game/services/PushTestSupport.h"
 
 namespace skarn {
@@ -83,18 +85,23 @@ TEST_F(LoginDelegateThreadedTest, TheStartGoesHomeToTheMatchOrToTheTutorial) {
         Goes goes;
     };
     auto* home = gm().AddState(std::make_unique<HomeState>());
-    auto* bpc = gm().AddController(std::make_unique<BattleProcessController>());
+    gm().AddController(std::make_unique<BattleProcessController>());
+    auto* battle = gm().AddModel(std::make_unique<BattleModel>());
     gm().AddController(std::make_unique<TutorialController>());
     gm().AddModel(std::make_unique<TutorialModel>());
     int homes = 0;
-    std::size_t matches = 0;
+    int matches = 0;
     for (const Case& c : {Case{false, false, false, Goes::Home}, Case{false, false, true, Goes::Home},
                           Case{false, true, true, Goes::Home}, Case{false, true, false, Goes::Tutorial},
                           Case{true, false, false, Goes::Match}, Case{true, false, true, Goes::Match},
                           Case{true, true, true, Goes::Match}, Case{true, true, false, Goes::Tutorial}}) {
         SCOPED_TRACE(std::to_string(c.match) + std::to_string(c.avatar) + std::to_string(c.battle));
         proto::AuthUserLoginResult data;
-        if (c.match) data.mutable_match()->mutable_match();
+        if (c.match) {
+            // A practice match re-enters without a room or group to rebuild.
+            data.mutable_match()->mutable_match()->set_matchtype("practice");
+            data.mutable_match()->mutable_match()->set_matchid("m" + std::to_string(matches + 1));
+        }
         for (auto [key, done] : {std::pair{"fte_avatar", c.avatar}, std::pair{"fte_battle", c.battle}}) {
             auto* e = data.add_tutorial();
             e->set_key(key);
@@ -104,10 +111,14 @@ TEST_F(LoginDelegateThreadedTest, TheStartGoesHomeToTheMatchOrToTheTutorial) {
         // No network controller here: the tutorial row posts nothing and goes nowhere else.
         d.Route();
         EXPECT_EQ(home->EnterHomeCalls(), homes + (c.goes == Goes::Home ? 1 : 0));
-        EXPECT_EQ(bpc->Reconnects().size(), matches + (c.goes == Goes::Match ? 1 : 0));
-        if (c.goes == Goes::Match) EXPECT_TRUE(bpc->Reconnects().back().has_match());
+        if (c.goes == Goes::Match) {
+            ASSERT_NE(battle->MatchInfo, nullptr);
+            EXPECT_EQ(battle->MatchInfo->matchid(), "m" + std::to_string(matches + 1));
+            ++matches;
+        } else if (matches > 0) {
+            EXPECT_EQ(battle->MatchInfo->matchid(), "m" + std::to_string(matches));
+        }
         homes = home->EnterHomeCalls();
-        matches = bpc->Reconnects().size();
     }
     // EnterHome activates the state two frames later.
     w.host.Step();

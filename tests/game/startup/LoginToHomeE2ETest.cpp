@@ -263,12 +263,12 @@ TEST_F(LoginToHomeE2ETest, TheWorldsLogInDataRoutesTheStart) {
         const char* line;
     };
     for (const Case& c : {Case{false, false, "post /fte/start_tutorial rt:True"},
-                          Case{true, true, "handle reconnect battle"}}) {
+                          Case{true, true, "enter practice battle"}}) {
         SCOPED_TRACE(c.line);
         proto::AuthUserLoginResult reply = world_->World().DefaultUserReply();
         for (auto& e : *reply.mutable_tutorial())
             if (e.key() == "fte_battle") e.set_value(c.battleDone);
-        if (c.match) reply.mutable_match()->mutable_match();
+        if (c.match) reply.mutable_match()->mutable_match()->set_matchtype("practice");
         world_->World().SetUserReply(reply);
         {
             eng::HostConfig cfg;

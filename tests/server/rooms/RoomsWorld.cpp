@@ -131,6 +131,7 @@ struct RoomsWorld::State {
     std::map<std::string, std::string> users;
     std::string clientUser = "u1";
     int stagePort = 0;
+    std::function<void(proto::MatchInfo&)> matchFiller;
     std::map<std::string, std::int32_t> fail;
     std::set<std::string> hold;
     Outcome outcome = Outcome::Activate;
@@ -436,6 +437,7 @@ Reply RoomsWorld::State::Handle(const RecordedRequest& req) {
                     info->set_stageaddr("127.0.0.1:" + std::to_string(stagePort));
                     for (const auto& m : t->members)
                         info->add_campa()->set_memid(m.uid);
+                    if (matchFiller) matchFiller(*info);
                     Later(delayMs, 1001, Bytes(a));
                 } else if (outcome == Outcome::Fail) {
                     proto::SCBattleMatchingFail f;
@@ -468,6 +470,11 @@ void RoomsWorld::SetDefaultUser(const std::string& uid) {
 void RoomsWorld::SetStagePort(int port) {
     std::lock_guard<std::mutex> lk(state->mu);
     state->stagePort = port;
+}
+
+void RoomsWorld::SetMatchFiller(std::function<void(proto::MatchInfo&)> fill) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->matchFiller = std::move(fill);
 }
 
 void RoomsWorld::FailPath(const std::string& path, std::int32_t code) {

@@ -11,11 +11,16 @@
 // - Any path can be scripted to answer a code or to hold its answer until ReleaseHeld (or the server stops).
 // Thread-safe: the server calls the routes on its own threads while the test scripts the world.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/server/TestServer.h"
+
+namespace proto {
+class MatchInfo;
+}
 
 namespace skarn::test {
 
@@ -50,6 +55,8 @@ public:
     void SetDefaultUser(const std::string& uid);
     // The stage address put in 1001 ("127.0.0.1:<port>").
     void SetStagePort(int port);
+    // Completes each 1001's match after the world filled it (called under the world's lock; keep it short).
+    void SetMatchFiller(std::function<void(proto::MatchInfo&)> fill);
 
     // Scripting of answers: a code (0 restores), or a hold until ReleaseHeld.
     void FailPath(const std::string& path, std::int32_t code);

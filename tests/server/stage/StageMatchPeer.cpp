@@ -103,8 +103,9 @@ bool StageMatchPeer::Start() {
                     impl_->logins.push_back(ok && login.skipinit());
                     impl_->answeredLogin = true;
                 }
-                stream_->Send(SC_MATCH_LOGIN, impl_->config.matchLogin.SerializeAsString(), std::nullopt,
-                              impl_->Now());
+                if (impl_->config.answer_match_login)
+                    stream_->Send(SC_MATCH_LOGIN, impl_->config.matchLogin.SerializeAsString(), std::nullopt,
+                                  impl_->Now());
             }
         }
     });

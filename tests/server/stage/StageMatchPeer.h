@@ -38,6 +38,8 @@ struct StageMatchPeerConfig {
     // since the peer started. Called from the peer's threads: a manual clock must be thread-safe.
     std::function<float()> clock;
     int max_seconds = 120;
+    // False: 10200 is recorded but never answered.
+    bool answer_match_login = true;
 };
 
 struct StageFrame {

@@ -1,0 +1,289 @@
+#pragma once
+// Fixture of the battle process tests: a running application with the real interface, HTTP and socket
+// managers, the common dialog and the reconnection overlay, the battle tables, the real stage service,
+// network controller, overlay and process controller, a local test server for the match routes and a
+// loopback stage peer that answers the standard match's log-ins. The battle state is a stand-in that loads
+// at once, so the tests see only the process controller's decisions. Restarts are counted.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/AppFactory.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/scene/AnimationEventDispatcher.h"
+#include "framework/net/NetHooks.h"
+#include "framework/net/http/BlockScreenFilter.h"
+#include "framework/net/http/HttpAppFactory.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpRouter.h"
+#include "framework/net/http/NetErrorCodeUtil.h"
+#include "framework/net/stream/StreamAppFactory.h"
+#include "framework/ui/frames/GUIAppFactory.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/BattleProcessController.h"
+#include "game/battle/flow/BattleStageReconnController.h"
+#include "game/battle/flow/BattleState.h"
+#include "game/battle/flow/StageService.h"
+#include "game/battle/ui/MatchResultState.h"
+#include "game/placeholders/HomeState.h"
+#include "game/rooms/CounterpartTableModel.h"
+#include "game/social/user/UserModel.h"
+#include "game/ui/CommonDialog.h"
+#include "platform/engine/host/Host.h"
+#include "protocol/match_room.pb.h"
+#include "tests/framework/core/support/CoreFixture.h"
+#include "tests/framework/net/http/HttpTestSupport.h"
+#include "tests/server/TestServer.h"
+#include "tests/server/stage/StageMatchPeer.h"
+#include "tests/support/battle/BattleTables.h"
+#include "tests/support/battle/MatchBuilder.h"
+#include "tests/support/ui/FakeResMgr.h"
+#include "tests/support/uikit/FakeBundleStore.h"
+#include "tests/support/uikit/Tpl.h"
+#include "tests/support/uikit/gui/GuiKit.h"
+#include "tests/support/uikit/skarn/SharedScreens.h"
+
+namespace skarn::test {
+
+constexpr const char* kMatchId = "m-49";
+constexpr const char* kStageToken = "stage-secret-tok";
+
+// Counts the application's restarts.
+class RestartListener : public orn::App::IAppDelegate {
+public:
+    void OnStart(orn::App&) override {}
+    void OnShutdown(orn::App&) override {}
+    void OnExit(orn::App&) override {}
+    void OnRestart(orn::App&) override { ++restarts; }
+    void OnPause(orn::App&) override {}
+    void OnResume(orn::App&) override {}
+    int restarts = 0;
+};
+
+class ProcessAppFactory : public orn::AppFactory {
+public:
+    explicit ProcessAppFactory(orn::testing::FakeResMgr*& res) : res_(res) {}
+    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
+        auto r = std::make_unique<orn::testing::FakeResMgr>();
+        res_ = r.get();
+        return r;
+    }
+    std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
+    std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
+    std::unique_ptr<orn::IManagerSlot> MakeSockMgr() override { return orn::MakeSockMgrSlot(); }
+
+private:
+    orn::testing::FakeResMgr*& res_;
+};
+
+// The battle state with nothing to load: entered at once, loading at 0 %.
+class InstantBattleState : public BattleState {
+public:
+    void Preload(const PreloadHandler& handler) override {
+        if (handler) handler(this, true);
+    }
+    void OnStart() override { ++starts; }
+    void OnEnd() override {}
+    void Update() override {}
+    int starts = 0;
+};
+
+class ProcessKit : public orn::testing::CoreFixture {
+protected:
+    ProcessKit() {
+        orn::Logger::SetLevel(orn::Logger::LogLevel::Msg);
+        guikit::RegisterGuiBuiltins();
+        store_ = uikit::FakeBundleStore::Register("ui");
+        orn::App::AppConfig conf;
+        conf.Factory = std::make_shared<ProcessAppFactory>(res_);
+        conf.Listener = &listener;
+        orn::App::Start(std::move(conf));
+        eng::Host& host = eng::Host::Current();
+        host.AddPhaseHook(eng::Phase::Update, [] {
+            if (orn::App* app = orn::App::Instance()) app->Update();
+        });
+        host.AddPhaseHook(eng::Phase::OnGUI, [] {
+            if (orn::App* app = orn::App::Instance()) app->OnGUI();
+        });
+        fm().Prepare(*orn::GUIFrameLayerConfig::LoadBuiltin());
+        Screen(skarnkit::CommonDialog());
+        Screen(uikit::Tpl(BattleStageReconnController::RES_ID).Root());
+        tables = std::make_unique<BattleTables>();
+    }
+    ~ProcessKit() override {
+        orn::App::Destroy();
+        peer.reset();
+        server.reset();
+        orn::NetHooks::Reset();
+        orn::NetErrorCodeUtil::Reset();
+        tables.reset();
+    }
+
+    void SetUp() override {
+        TestServerConfig c;
+        c.https = false;
+        server = std::make_unique<TestServer>(c);
+        ASSERT_TRUE(server->Start());
+        router = std::make_shared<orn::DefaultHttpRouter>();
+        router->ServerUrl = server->HttpUrl();
+        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
+        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
+        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
+        orn::App::HttpMgr().SetRouter(router);
+        orn::NetHooks::SetScreenBlocker(&blocker);
+    }
+    void TearDown() override {
+        if (server) server->ReleaseStalled();
+        orn::App::HttpMgr().Shutdown();
+        if (server) server->Stop();
+        if (peer) peer->Stop();
+    }
+
+    orn::GameMgr& gm() { return orn::App::GameMgr(); }
+    orn::GUIFrameMgr& fm() { return orn::GUIMgr::Instance()->GUIFrameMgr(); }
+    void Screen(const uikit::Tpl& tpl) {
+        store_->Add(tpl);
+        res_->AddAsset(tpl.assetName(), store_->bundle());
+    }
+
+    // The modules of a signed-in player; `peerConfig` changes the peer before it starts. With `external`
+    // the stage is that peer (the kit starts none).
+    void Install(const std::function<void(StageMatchPeerConfig&)>& peerConfig = nullptr,
+                 bool resultScreen = true, StageMatchPeer* external = nullptr) {
+        if (resultScreen) Screen(uikit::Tpl(MatchResultState::RES_ID).Root());
+        if (external == nullptr) {
+            StageMatchPeerConfig cfg;
+            cfg.token = kStageToken;
+            cfg.roomid = kMatchId;
+            cfg.matchLogin = MatchBuilder::Standard().LocalPlayer(1).Build();
+            if (peerConfig) peerConfig(cfg);
+            peer = std::make_unique<StageMatchPeer>(cfg);
+            ASSERT_TRUE(peer->Start());
+        }
+        stagePeer = external != nullptr ? external : peer.get();
+        user = gm().AddModel(std::make_unique<UserModel>());
+        user->StageToken = kStageToken;
+        table = gm().AddModel(std::make_unique<CounterpartTableModel>());
+        model = gm().AddModel(std::make_unique<BattleModel>());
+        stage = gm().AddService(std::make_unique<StageService>());
+        net = gm().AddController(std::make_unique<BattleNetworkController>());
+        overlay = gm().AddController(std::make_unique<BattleStageReconnController>());
+        bpc = gm().AddController(std::make_unique<BattleProcessController>());
+        home = gm().AddState(std::make_unique<HomeState>());
+        battle = gm().AddState(std::make_unique<InstantBattleState>());
+        result = gm().AddState(std::make_unique<MatchResultState>());
+    }
+
+    proto::MatchInfo Match(const std::string& type = "quick") const {
+        proto::MatchInfo m;
+        m.set_matchid(kMatchId);
+        m.set_matchtype(type);
+        m.set_stageaddr(stagePeer->Address());
+        return m;
+    }
+    // The room controller's announcement.
+    void Announce() {
+        model->UpdateMatchInfo(Match());
+        gm().EventMgr().EmitEvent(orn::GeneralEvent("GameGeneralEvents.MATCH_ACTIVATED"));
+    }
+
+    // Frames of the host until `pred`, within a wall-clock bound (peer and server answer from their threads).
+    bool PumpUntil(const std::function<bool()>& pred, int ms = 10000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            th().Step();
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    void PumpFor(int ms) {
+        PumpUntil([] { return false; }, ms);
+    }
+    // Announced, logged in to the stage and the match, and in the battle state.
+    void IntoBattle() {
+        Announce();
+        ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "BattleState"; }));
+    }
+    std::string ActiveId() { return gm().GetActiveState().ID(); }
+    int Frames(std::int32_t op) const {
+        int n = 0;
+        for (const auto& f : stagePeer->Frames())
+            n += f.op == op;
+        return n;
+    }
+    int Posts(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : server->Requests())
+            n += r.path == path;
+        return n;
+    }
+    // The dialog shown now, or null.
+    std::shared_ptr<CommonDialogData> Dialog() {
+        auto logic = CommonDialogLogic::GetLogic();
+        orn::GUIFrame* f = fm().GetFrame(CommonDialogLogic::RES_ID);
+        if (!logic || f == nullptr || f->State() != orn::GUIFrame::FrameState::Ready) return nullptr;
+        return logic->Data();
+    }
+    bool DialogTitled(const std::string& title) {
+        const bool ok = PumpUntil([&] {
+            auto d = Dialog();
+            return d != nullptr && d->Title == Text(title);
+        });
+        return ok;
+    }
+    // The reconnection overlay asked for or on screen.
+    bool OverlayShown() {
+        orn::GUIFrame* f = fm().GetFrame(BattleStageReconnController::RES_ID);
+        return overlay->Showing() || (f != nullptr && f->IsDisplayed());
+    }
+    // A text as the dialogs show it without a text table.
+    static std::string Text(const std::string& id) { return "MS_" + id; }
+    void Confirm() {
+        auto d = Dialog();
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->ConfirmButtonData, nullptr);
+        ASSERT_TRUE(d->ConfirmButtonData->ButtonCallback);
+        d->ConfirmButtonData->ButtonCallback();
+        CommonDialogLogic::Close(nullptr);
+    }
+    int LogCount(eng::LogKind kind, const std::string& text) {
+        int n = 0;
+        for (const auto& l : th().Lines(kind))
+            n += l.find(text) != std::string::npos;
+        return n;
+    }
+
+    RestartListener listener;
+    std::unique_ptr<BattleTables> tables;
+    std::unique_ptr<TestServer> server;
+    std::shared_ptr<orn::DefaultHttpRouter> router;
+    orn::test::RecordingBlocker blocker;
+    std::unique_ptr<StageMatchPeer> peer;
+    StageMatchPeer* stagePeer = nullptr;
+    UserModel* user = nullptr;
+    CounterpartTableModel* table = nullptr;
+    BattleModel* model = nullptr;
+    StageService* stage = nullptr;
+    BattleNetworkController* net = nullptr;
+    BattleStageReconnController* overlay = nullptr;
+    BattleProcessController* bpc = nullptr;
+    HomeState* home = nullptr;
+    InstantBattleState* battle = nullptr;
+    MatchResultState* result = nullptr;
+
+private:
+    std::shared_ptr<uikit::FakeBundleStore> store_;
+    orn::testing::FakeResMgr* res_ = nullptr;
+};
+
+} // namespace skarn::test

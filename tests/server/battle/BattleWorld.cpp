@@ -1,0 +1,295 @@
+#include "tests/server/battle/BattleWorld.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "protocol/match_room.pb.h"
+#include "protocol/stage_setup.pb.h"
+#include "protocol/stage_snapshot.pb.h"
+#include "protocol/stage_update.pb.h"
+#include "tests/server/TestServer.h"
+#include "tests/server/rooms/RoomsWorld.h"
+#include "tests/server/stage/MoveBlockEncoder.h"
+#include "tests/server/stage/StageMatchPeer.h"
+#include "tests/support/battle/MatchBuilder.h"
+
+namespace skarn::test {
+namespace {
+
+constexpr std::int32_t CS_MATCH_LOADING = 10210;
+constexpr std::int32_t SC_MATCH_START = 10203;
+constexpr std::int32_t SC_MATCH_START_COUNT_DOWN = 10219;
+constexpr std::int32_t SC_MATCH_OVER = 10207;
+constexpr std::int32_t SC_MATCH_RESOLVED = 10221;
+constexpr std::int32_t CS_MOVE = 11000;
+constexpr std::int32_t CS_STOP_MOVE = 11002;
+constexpr std::int32_t SC_CATCH_BALL = 11101;
+constexpr std::int32_t SC_THROW_BALL = 11099;
+constexpr std::int32_t SC_BALL_GOAL = 11105;
+constexpr std::int32_t SC_BALL_RESPAWN = 11113;
+// The goal: a camp B bot catches the ball, throws it and scores; the ball comes back a second later.
+constexpr int CATCH_AT_UPDATE = 40;
+constexpr std::int32_t SCORER = 4;
+// Updates between the hurt bot's death and its respawn.
+constexpr int RESPAWN_UPDATES = 30;
+constexpr int HURT_AT_UPDATE = 20;
+
+// The standard match with the world's user as actor 1 and bots everywhere else.
+proto::SCBattleMatchLogin MatchSetUp(const std::string& uid) {
+    proto::SCBattleMatchLogin m = MatchBuilder::Standard().LocalPlayer(1).Build();
+    for (auto& p : *m.mutable_matchinfo()->mutable_players()) {
+        const bool local = p.actorid() == 1;
+        p.set_isai(!local);
+        if (local) p.set_uid(uid);
+    }
+    return m;
+}
+
+// A bot's loop: five steps right, up, left and down, then again.
+std::pair<int, int> Step(int k) {
+    static const std::pair<int, int> dirs[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    return dirs[(k / 5) % 4];
+}
+
+} // namespace
+
+struct BattleWorld::State {
+    mutable std::mutex mu;
+    std::condition_variable cv;
+    bool stopping = false;
+    bool over = false;
+    int updates = 0;
+    std::string matchId;
+    std::thread script;
+};
+
+BattleWorld::BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig config)
+    : server_(server), config_(std::move(config)), state_(std::make_shared<State>()) {
+    rooms_ = std::make_unique<RoomsWorld>(server_, push);
+    StageMatchPeerConfig pc;
+    pc.token = config_.stageToken;
+    pc.matchLogin = MatchSetUp(config_.uid);
+    pc.max_seconds = config_.maxSeconds;
+    peer_ = std::make_unique<StageMatchPeer>(std::move(pc));
+}
+
+BattleWorld::~BattleWorld() {
+    Stop();
+}
+
+bool BattleWorld::Start() {
+    if (!peer_->Start()) return false;
+    rooms_->SetDefaultUser(config_.uid);
+    rooms_->SetStagePort(peer_->Port());
+    rooms_->MatchActivatesAfter(config_.startDelayMs);
+    auto st = state_;
+    const std::string uid = config_.uid;
+    rooms_->SetMatchFiller([st, uid](proto::MatchInfo& info) {
+        info.set_matchtype("quick");
+        info.clear_campa();
+        info.clear_campb();
+        auto* me = info.add_campa();
+        me->set_memid(uid);
+        me->set_carid("tank_a");
+        for (int i = 0; i < 5; ++i) {
+            auto* bot = i < 2 ? info.add_campa() : info.add_campb();
+            bot->set_memid("bot" + std::to_string(i + 1));
+            bot->set_carid(i % 2 ? "tank_a" : "tank_b");
+            bot->set_ai(true);
+        }
+        std::lock_guard<std::mutex> lk(st->mu);
+        st->matchId = info.matchid();
+    });
+    server_.RouteFn("POST", "/match/stat", [st](const RecordedRequest&) {
+        proto::MatchStatResult r;
+        {
+            std::lock_guard<std::mutex> lk(st->mu);
+            r.set_matchover(st->over);
+        }
+        return Reply::Code(0, r.SerializeAsString());
+    });
+    server_.RouteFn("POST", "/match/result", [](const RecordedRequest&) {
+        proto::MatchRtAndRdResult r;
+        r.mutable_campa()->set_score(0);
+        r.mutable_campa()->set_win(false);
+        r.mutable_campb()->set_score(1);
+        r.mutable_campb()->set_win(true);
+        r.mutable_result();
+        r.set_matchtype("quick");
+        return Reply::Code(0, r.SerializeAsString());
+    });
+    state_->script = std::thread([this] { Script(); });
+    return true;
+}
+
+void BattleWorld::Stop() {
+    {
+        std::lock_guard<std::mutex> lk(state_->mu);
+        state_->stopping = true;
+    }
+    state_->cv.notify_all();
+    if (state_->script.joinable()) state_->script.join();
+    if (peer_) peer_->Stop();
+}
+
+std::string BattleWorld::MatchId() const {
+    std::lock_guard<std::mutex> lk(state_->mu);
+    return state_->matchId;
+}
+
+bool BattleWorld::MatchOver() const {
+    std::lock_guard<std::mutex> lk(state_->mu);
+    return state_->over;
+}
+
+int BattleWorld::UpdatesSent() const {
+    std::lock_guard<std::mutex> lk(state_->mu);
+    return state_->updates;
+}
+
+void BattleWorld::Script() {
+    auto stopping = [this] {
+        std::lock_guard<std::mutex> lk(state_->mu);
+        return state_->stopping;
+    };
+    // Sleeps in real time; false once the world stops.
+    auto sleep = [this](double seconds) {
+        std::unique_lock<std::mutex> lk(state_->mu);
+        return !state_->cv.wait_for(lk, std::chrono::duration<double>(seconds),
+                                    [this] { return state_->stopping; });
+    };
+    // The client's 100 %, within the load wait.
+    const auto loadEnd = std::chrono::steady_clock::now() + std::chrono::seconds(config_.loadWaitSeconds);
+    bool loaded = false;
+    while (!loaded && !stopping() && std::chrono::steady_clock::now() < loadEnd) {
+        loaded = peer_
+                     ->WaitFor(
+                         CS_MATCH_LOADING,
+                         [](const std::string& payload) {
+                             proto::CSBattleMatchLoading l;
+                             return l.ParseFromString(payload) && l.loadingpercent() >= 100.0f;
+                         },
+                         200)
+                     .has_value();
+    }
+    if (!loaded) {
+        if (!stopping()) peer_->Close();
+        return;
+    }
+    const float a = config_.startAnimSeconds, k = config_.countdownSeconds, m = config_.regularSeconds;
+    peer_->SendEmpty(SC_MATCH_START, T0);
+    if (!sleep(a)) return;
+    peer_->SendEmpty(SC_MATCH_START_COUNT_DOWN, T0 + a);
+
+    const proto::SCBattleMatchLogin setUp = MatchSetUp(config_.uid);
+    const auto& grid = setUp.matchinfo().grid();
+    struct Bot {
+        std::int32_t id;
+        int col, row;
+        int startCol, startRow;
+    };
+    std::vector<Bot> bots;
+    for (const auto& p : setUp.matchinfo().players()) {
+        if (p.actorid() == 1) continue;
+        // The builder's players stand at (10 + 10 (id - 1), 20).
+        const int col = 10 + (p.actorid() - 1) * 10, row = 20;
+        bots.push_back({p.actorid(), col, row, col, row});
+    }
+    // The local tank follows the client's last move direction until a stop.
+    int localCol = 10, localRow = 20;
+    int moveX = 0, moveY = 0;
+    std::size_t seen = 0;
+    auto sign = [](float v) { return v > 0.3f ? 1 : (v < -0.3f ? -1 : 0); };
+    const auto& ball = setUp.matchinfo().ball();
+    const auto start = std::chrono::steady_clock::now();
+    const float end = T0 + a + k + m;
+    int hurtAt = -1;
+    for (int n = 0;; ++n) {
+        const float t = T0 + a + static_cast<float>(n) * UPDATE_SECONDS;
+        if (t >= end) break;
+        proto::SCBattleUpdate up;
+        MoveBlockEncoder moves;
+        const bool absolute = n % 10 == 0;
+        const auto frames = peer_->Frames();
+        for (; seen < frames.size(); ++seen) {
+            if (frames[seen].op == CS_MOVE) {
+                proto::CSBattleActorMoveOperation op;
+                if (op.ParseFromString(frames[seen].payload)) {
+                    moveX = sign(op.dir().x());
+                    moveY = sign(op.dir().y());
+                }
+            } else if (frames[seen].op == CS_STOP_MOVE) {
+                moveX = moveY = 0;
+            }
+        }
+        localCol += moveX;
+        localRow += moveY;
+        if (absolute)
+            moves.TankCell(1, MoveBlockEncoder::Cell2D(localCol, localRow, grid.dwidth()));
+        else if (moveX != 0 || moveY != 0)
+            moves.TankOffset(1, MoveBlockEncoder::Offset(moveX, moveY, grid.scope()));
+        for (Bot& b : bots) {
+            const auto [dx, dy] = Step(n);
+            b.col += dx;
+            b.row += dy;
+            if (absolute)
+                moves.TankCell(b.id, MoveBlockEncoder::Cell2D(b.col, b.row, grid.dwidth()));
+            else
+                moves.TankOffset(b.id, MoveBlockEncoder::Offset(dx, dy, grid.scope()));
+        }
+        if (n == HURT_AT_UPDATE) {
+            auto* h = up.add_hurt();
+            h->set_actorid(HURT_BOT);
+            h->set_srcid(1);
+            h->set_totalhp(0);
+            hurtAt = n;
+        }
+        if (hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
+            auto* r = up.add_tankrespawn();
+            r->set_actorid(HURT_BOT);
+            r->set_position(static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(40, 20, grid.dwidth())));
+            r->set_hp(1000);
+        }
+        peer_->SendUpdate(t, up, moves);
+        if (n == CATCH_AT_UPDATE) {
+            proto::SCBattleActorCatchBall c;
+            c.set_catcherid(SCORER);
+            peer_->Send(SC_CATCH_BALL, c, t);
+        } else if (n == CATCH_AT_UPDATE + 2) {
+            proto::SCBattleActorThrowBall th;
+            th.set_casterid(SCORER);
+            th.set_center(ball.center());
+            th.set_forward(ball.forward());
+            peer_->Send(SC_THROW_BALL, th, t);
+        } else if (n == CATCH_AT_UPDATE + 4) {
+            proto::SCBattleBallGoal g;
+            g.set_throwerid(SCORER);
+            g.set_goalcamp(2);
+            peer_->Send(SC_BALL_GOAL, g, t);
+        } else if (n == CATCH_AT_UPDATE + 14) {
+            proto::SCBattleBallRespawn r;
+            r.set_center(ball.center());
+            r.set_forward(ball.forward());
+            peer_->Send(SC_BALL_RESPAWN, r, t);
+        }
+        {
+            std::lock_guard<std::mutex> lk(state_->mu);
+            ++state_->updates;
+        }
+        const auto due = start + std::chrono::duration<double>((n + 1) * UPDATE_SECONDS);
+        const double wait = std::chrono::duration<double>(due - std::chrono::steady_clock::now()).count();
+        if (wait > 0 && !sleep(wait)) return;
+        if (stopping()) return;
+    }
+    {
+        std::lock_guard<std::mutex> lk(state_->mu);
+        state_->over = true;
+    }
+    peer_->SendEmpty(SC_MATCH_OVER, end);
+    peer_->SendEmpty(SC_MATCH_RESOLVED, end);
+}
+
+} // namespace skarn::test

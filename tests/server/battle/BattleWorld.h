@@ -1,0 +1,68 @@
+#pragma once
+// The test server's battle world, on the rooms world: "/match/start" announces (1001, after StartDelayMs) a
+// quick 3-v-3 match whose stage is a loopback StageMatchPeer that plays a scripted match, and
+// "/match/stat" and "/match/result" answer from that match.
+// - The match: camp A the signed-in user and two bots, camp B three bots, on the battle kit's standard map.
+// - The script: once the client reports 100 % (within LoadWaitSeconds, else the peer closes), 10203 at
+//   t0 = 1.0, 10219 at t0 + A, 11133 every 0.1 s with rising times (bots on looped waypoints: absolute
+//   cells every tenth update, offsets otherwise; the local tank moved by the client's last 11000 direction
+//   and stopped by 11002; one bot hurt to 0 and respawned; one goal for camp B: 11101, 11099, 11105, then
+//   11113), 10207 at t0 + A + K + M, then 10221. The peer stops after 120 s or once the script ends.
+// - Everything listens on 127.0.0.1. Thread-safe: the script runs on its own thread.
+// - The stage token is a secret of the run: never printed.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace skarn::test {
+
+class RoomsWorld;
+class StageMatchPeer;
+class StreamPeer;
+class TestServer;
+
+struct BattleWorldConfig {
+    std::string stageToken;     // the one -10 token the peer accepts; empty accepts any
+    std::string uid = "u1";     // the signed-in user of camp A
+    float regularSeconds = 60;  // M
+    float startAnimSeconds = 2; // A
+    float countdownSeconds = 3; // K
+    int startDelayMs = 3000;    // from "/match/start" to 1001
+    int loadWaitSeconds = 60;
+    int maxSeconds = 120;
+};
+
+class BattleWorld {
+public:
+    static constexpr float T0 = 1.0f;
+    static constexpr float UPDATE_SECONDS = 0.1f;
+    static constexpr std::int32_t HURT_BOT = 5;
+
+    BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig config);
+    ~BattleWorld();
+    BattleWorld(const BattleWorld&) = delete;
+    BattleWorld& operator=(const BattleWorld&) = delete;
+
+    // Starts the peer and installs the routes; false when the peer could not listen.
+    bool Start();
+    void Stop();
+
+    RoomsWorld& Rooms() { return *rooms_; }
+    StageMatchPeer& Peer() { return *peer_; }
+    // The announced match id ("" before "/match/start").
+    std::string MatchId() const;
+    bool MatchOver() const;
+    int UpdatesSent() const;
+
+private:
+    struct State;
+    void Script();
+
+    TestServer& server_;
+    BattleWorldConfig config_;
+    std::unique_ptr<RoomsWorld> rooms_;
+    std::unique_ptr<StageMatchPeer> peer_;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace skarn::test
