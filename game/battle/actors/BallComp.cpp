@@ -1,5 +1,7 @@
 #include "game/battle/actors/BallComp.h"
 
+#include "game/battle/actors/ActorTweens.h"
+
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
@@ -171,29 +173,18 @@ eng::Transform* BallComp::RightHandOf(std::int32_t id, PlayerComp** player) cons
 }
 
 template <typename T> void BallComp::CheckAndDisableTweener(T* t) {
-    if (t != nullptr && t->enabled()) t->SetEnabled(false);
+    tweens::DisableIfRunning(t);
 }
 
 void BallComp::StartBezierTweener(eng::Vector3 start, eng::Vector3 end, float duration,
                                   std::function<void()> onFinished, std::function<void()> onUpdate) {
-    eng::SceneObject* go = Go();
-    if (go == nullptr) return;
-    CheckAndDisableTweener(bezierTweener.Get());
-    orn::TweenBezierPosition* t = bezierTweener.Get();
-    if (t == nullptr) {
-        t = go->GetComponent<orn::TweenBezierPosition>();
-        if (t == nullptr) t = go->AddComponent<orn::TweenBezierPosition>();
-        bezierTweener = t;
-    }
-    t->SetEnabled(true);
-    t->from = start;
-    t->to = end;
+    orn::TweenBezierPosition* t = tweens::Prepare(Go(), bezierTweener, start, end, duration);
+    if (t == nullptr) return;
     if (onUpdate) {
         t->SetOnUpdateFn(std::move(onUpdate));
     } else {
         t->ClearOnUpdateFn();
     }
-    t->duration = duration;
     const eng::Vector3 p = start + (end - start) * CATCH_LIFT_AT;
     t->controlPoints.assign(1, eng::Vector3(p.x, CATCH_LIFT, p.z));
     t->ResetToBeginning();
@@ -202,25 +193,7 @@ void BallComp::StartBezierTweener(eng::Vector3 start, eng::Vector3 end, float du
 }
 
 void BallComp::StartScaleTweener(eng::Vector3 start, eng::Vector3 end, float duration) {
-    eng::SceneObject* go = Go();
-    if (go == nullptr) return;
-    CheckAndDisableTweener(scaleTweener.Get());
-    eng::TweenScale* t = scaleTweener.Get();
-    if (t == nullptr) {
-        t = go->GetComponent<eng::TweenScale>();
-        if (t == nullptr) t = go->AddComponent<eng::TweenScale>();
-        scaleTweener = t;
-    }
-    t->SetEnabled(true);
-    t->from = start;
-    t->to = end;
-    t->duration = duration;
-    t->ResetToBeginning();
-    eng::Weak<eng::TweenScale> weak(t);
-    t->SetOnFinished([weak] {
-        if (eng::TweenScale* s = weak.Get()) s->SetEnabled(false);
-    });
-    t->PlayForward();
+    tweens::StartScale(Go(), scaleTweener, start, end, duration);
 }
 
 void BallComp::SetBallEftSize(float size) {

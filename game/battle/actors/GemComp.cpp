@@ -1,5 +1,7 @@
 #include "game/battle/actors/GemComp.h"
 
+#include "game/battle/actors/ActorTweens.h"
+
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/math/ValueExtension.h"
@@ -97,24 +99,11 @@ void GemComp::SetInfo(const proto::GemInfo& i) {
 }
 
 template <typename T> void GemComp::CheckAndDisableTweener(T* t) {
-    if (t != nullptr && t->enabled()) t->SetEnabled(false);
+    tweens::DisableIfRunning(t);
 }
 
 orn::TweenBezierPosition* GemComp::PrepareBezier(eng::Vector3 start, eng::Vector3 end, float duration) {
-    eng::SceneObject* go = Go();
-    if (go == nullptr) return nullptr;
-    CheckAndDisableTweener(bezierTweener.Get());
-    orn::TweenBezierPosition* t = bezierTweener.Get();
-    if (t == nullptr) {
-        t = go->GetComponent<orn::TweenBezierPosition>();
-        if (t == nullptr) t = go->AddComponent<orn::TweenBezierPosition>();
-        bezierTweener = t;
-    }
-    t->SetEnabled(true);
-    t->from = start;
-    t->to = end;
-    t->duration = duration;
-    return t;
+    return tweens::Prepare(Go(), bezierTweener, start, end, duration);
 }
 
 void GemComp::StartBezierTweener(eng::Vector3 start, eng::Vector3 end, float duration, std::function<void()> finish) {
@@ -150,25 +139,7 @@ void GemComp::StartBezierTweener(eng::Vector3 start, eng::Vector3 end, float dur
 }
 
 void GemComp::StartScaleTweener(eng::Vector3 start, eng::Vector3 end, float duration) {
-    eng::SceneObject* go = Go();
-    if (go == nullptr) return;
-    CheckAndDisableTweener(scaleTweener.Get());
-    eng::TweenScale* t = scaleTweener.Get();
-    if (t == nullptr) {
-        t = go->GetComponent<eng::TweenScale>();
-        if (t == nullptr) t = go->AddComponent<eng::TweenScale>();
-        scaleTweener = t;
-    }
-    t->SetEnabled(true);
-    t->from = start;
-    t->to = end;
-    t->duration = duration;
-    t->ResetToBeginning();
-    eng::Weak<eng::TweenScale> weak(t);
-    t->SetOnFinished([weak] {
-        if (eng::TweenScale* s = weak.Get()) s->SetEnabled(false);
-    });
-    t->PlayForward();
+    tweens::StartScale(Go(), scaleTweener, start, end, duration);
 }
 
 namespace {
