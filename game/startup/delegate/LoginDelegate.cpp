@@ -31,6 +31,7 @@
 #include "game/data/TableGroups.h"
 #include "game/placeholders/AchievementController.h"
 #include "game/placeholders/AchievementModel.h"
+#include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/StageService.h"
@@ -43,7 +44,6 @@
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomView.h"
-#include "game/placeholders/BattleMessageController.h"
 #include "game/placeholders/BattleParticleRendererController.h"
 #include "game/placeholders/BattleProcessController.h"
 #include "game/placeholders/BattleStageReconnController.h"
@@ -121,9 +121,6 @@
 #include "protocol/user.pb.h"
 
 namespace skarn {
-
-// The battle's message module is not wired into the log-in yet: its stand-in registers.
-using placeholder::BattleMessageController;
 
 namespace {
 
