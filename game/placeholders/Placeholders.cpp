@@ -9,7 +9,6 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/placeholders/BattleProcessController.h"
-#include "game/placeholders/BattleStageReconnController.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialManager.h"
@@ -68,21 +67,6 @@ void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& st
 
 void BattleProcessController::HandleResumeBattle() {
     orn::Logger::LogMsg("handle resume battle");
-}
-
-void BattleStageReconnController::OnStart() {
-    if (orn::GUIMgr* gui = orn::GUIMgr::Instance())
-        gui->GUIFrameMgr().Load(ReconnStageFrameLogic::MakeInfo());
-}
-
-void BattleStageReconnController::OnDestroy() {
-    if (orn::GUIMgr* gui = orn::GUIMgr::Instance()) gui->GUIFrameMgr().Destroy(ReconnStageFrameLogic::RES_ID);
-}
-
-bool BattleStageReconnController::IsReady() const {
-    orn::GUIMgr* gui = orn::GUIMgr::Instance();
-    orn::GUIFrame* f = gui ? gui->GUIFrameMgr().GetFrame(ReconnStageFrameLogic::RES_ID) : nullptr;
-    return f != nullptr && f->IsRootLoaded();
 }
 
 void HomeState::EnterHome() {

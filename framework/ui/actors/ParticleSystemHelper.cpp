@@ -13,4 +13,10 @@ bool ParticleSystemHelper::AreParticlesAllStopInChildren(const eng::SceneObject*
     return true;
 }
 
+void ParticleSystemHelper::StopParticlesInChildren(eng::SceneObject* go) {
+    if (go == nullptr) return;
+    for (eng::ParticleSystem* ps : go->GetComponentsInChildren<eng::ParticleSystem>(true))
+        ps->Stop(false);
+}
+
 } // namespace orn

@@ -10,6 +10,9 @@ class ParticleSystemHelper {
 public:
     // True when no active particle system on the object or its descendants is playing (also with none).
     static bool AreParticlesAllStopInChildren(const eng::SceneObject* go);
+    // Stops every particle system on the object and its descendants, inactive ones included, so
+    // a pooled effect starts silent. Null is ignored.
+    static void StopParticlesInChildren(eng::SceneObject* go);
 };
 
 } // namespace orn

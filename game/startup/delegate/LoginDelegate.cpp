@@ -35,6 +35,9 @@
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/StageService.h"
+#include "game/battle/render/BattleParticleRendererController.h"
+#include "game/battle/flow/BattleStageReconnController.h"
+#include "game/battle/flow/BattleStateFactory.h"
 #include "game/battle/flow/MapModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomTemplates.h"
@@ -44,10 +47,7 @@
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomView.h"
-#include "game/placeholders/BattleParticleRendererController.h"
 #include "game/placeholders/BattleProcessController.h"
-#include "game/placeholders/BattleStageReconnController.h"
-#include "game/placeholders/BattleState.h"
 #include "game/placeholders/ChestController.h"
 #include "game/placeholders/ChestModel.h"
 #include "game/placeholders/EconomyController.h"
@@ -378,7 +378,7 @@ void LoginDelegate::OnPostLogin() {
     AddView<RoomView>();
     AddView<MatchResultView>();
     AddState<HomeState>();
-    AddState<BattleState>();
+    if (orn::GameMgr* gm = Gm()) Register(MakeBattleState(), [gm](auto m) { gm->AddState(std::move(m)); });
     AddState<MatchResultState>();
     InitLoginData();
     StartGame();

@@ -1,0 +1,172 @@
+#pragma once
+// The scene-level object of one match ("BattleStage"): owns the match clock, the walls and client collider
+// world, the physics world and the sync strategy, and creates one after the other, while the match loads,
+// the battle map, configuration, render, actor, camera and special-effect managers. Its init states wait for
+// each; its normal states are the match phases, run against the match clock from the server's messages.
+// - Main thread only; installed by the battle state as the scene manager's stage, which starts, updates and
+//   destroys it.
+// - Init states advance at most one per frame, in order, each once its part is ready; phases only move
+//   forward, and a restore or late start may pass several in one call, running each entry.
+// - Every handler registered in OnStart is removed in OnDestroy; timers bound to the stage do nothing once
+//   it is gone.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/core/scene/Stage.h"
+#include "game/battle/flow/IBattleStage.h"
+#include "game/battle/flow/StageActorMgr.h"
+#include "platform/engine/math/Vector.h"
+
+namespace orn {
+class Event;
+class EventMgr;
+} // namespace orn
+
+namespace skarn {
+
+class IBattleStrategy;
+class BattleConfMgr;
+class BattleRenderMgr;
+class BattleCameraMgr;
+class BattleGlobalSpeEftMgr;
+class MatchInfoFetchedEvent;
+
+class BattleStage : public orn::Stage, public IBattleStage {
+public:
+    enum class State : std::int32_t { None = 0, Init = 1, Normal = 2, Tutorial = 3 };
+    enum class InitState : std::int32_t {
+        None = 0,
+        WaitMapReady = 1,
+        WaitBattleConfMgrReady = 2,
+        WaitBattleRenderMgrReady = 3,
+        WaitActorMgrReady = 4,
+        WaitCamMgrReady = 5,
+        WaitGlobalSpeEftReady = 6,
+    };
+    enum class NormalState : std::int32_t {
+        None = 0,
+        StartAnimation = 1,
+        StartCountDown = 2,
+        Regular = 3,
+        Over = 4
+    };
+    enum class TutorialState : std::int32_t { None = 0, STEP_1_TRAINING_GROUND = 1, STEP_9_OVER = 21 };
+
+    static constexpr const char* RENDER_STAGE = "battle";
+
+    // The maker of the actor-manager part; tests replace it. Empty makes a NullStageActorMgr.
+    static StageActorMgrFactory& ActorMgrFactory();
+    // The maker of the battle map; tests replace it. Empty makes a BattleMap of the match's scene.
+    static std::function<std::unique_ptr<BattleMap>()>& MapFactory();
+
+    BattleStage();
+    ~BattleStage() override;
+
+    std::string ID() const override { return "BattleStage"; }
+    void OnStart() override;
+    void OnDestroy() override;
+    void Update() override;
+
+    // IBattleStage.
+    MatchClock* Clock() override { return clock.get(); }
+    bool IsPlaying() const override;
+    bool IsStartCountDown() const override;
+    BattleMap* Map() override;
+    phxWorld* PhxWorld() override { return phxWorld_.get(); }
+    ClientPhxColliderWorld* ColliderWorld() override { return colliderWorld_.get(); }
+    BattleActorMgr* ActorMgr() override;
+    orn::RenderMgr* RenderMgr() override;
+    const eng::AnimationCurve* DeadBlurCurve() override;
+
+    IBattleStrategy* Strategy() const { return strategy.get(); }
+    IStageActorMgr* StageActors() const { return actorMgr_.get(); }
+    BattleConfMgr* ConfMgr() const { return confMgr_.get(); }
+    skarn::BattleRenderMgr* BattleRenderMgr() const { return renderMgr_.get(); }
+    BattleCameraMgr* CamMgr() const { return camMgr_.get(); }
+    BattleGlobalSpeEftMgr* SpeEftMgr() const { return speEftMgr_.get(); }
+
+    bool IsReady() const;
+    float LoadingPercent() const;
+    float CurMatchTime() const;
+    float ShowTime() const;
+
+    State CurState() const { return curState; }
+    InitState CurInitState() const { return curInitState; }
+    NormalState CurNormalState() const { return curNormalState; }
+    TutorialState CurTutorialState() const { return curTutorialState; }
+    float StartTimeStamp() const { return startTimeStamp; }
+    float StartCountDownTime() const { return startCountDownTime; }
+    bool PlayStartAnim() const { return playStartAnim; }
+    bool WaitingForResume() const { return startCountDownWaitingForResume; }
+    bool BaseDestroyed() const { return baseDestroyed; }
+
+    void SwitchState(State st);
+    void SwitchInitState(InitState st);
+    void SwitchNormalState(NormalState st);
+    void SwitchTutorialState(TutorialState st) { curTutorialState = st; }
+    // The count-down display's end.
+    void OnStartCountDownFinish();
+    // Snapshot restore, from the battle state.
+    void OnMatchInfoFetchedEvent(const MatchInfoFetchedEvent& e);
+
+    // A = start_animation_duration, K = start_countdown_duration, M = the match length.
+    static float StartAnimDuration();
+    static float StartCountDownDuration();
+    static float MatchLength();
+
+private:
+    void TickInit();
+    void TickNormal();
+    void PlacePlayers();
+    // Step 8 of a restore and the late start past the start animation.
+    void EnterPhasesAt(float t);
+
+    void EnterStartAnimation();
+    void EnterStartCountDown();
+    void EnterRegular();
+    void EnterOver();
+
+    void OnMatchStart(const orn::Event& e);
+    void OnMatchLateStart(const orn::Event& e);
+    void OnMatchOver(const orn::Event& e);
+    void OnServerStartCountdown(const orn::Event& e);
+    void OnMapEvent(const orn::Event& e);
+    void OnBattleEndTxtBegin(const orn::Event& e);
+    void OnBaseDestroy(const orn::Event& e);
+    void OnTutorialTankDead() {}
+    void StopBattleSounds();
+    void Register(bool on);
+
+    bool startCountDownWaitingForResume = false;
+    float startTimeStamp = 0;
+    bool hasEmitEndCountDownEvent = false;
+    bool baseDestroyed = false;
+    bool hasEmitStartAnimSwitchEnermyCampEvent = false;
+    bool playStartAnim = false;
+    float startCountDownTime = 0;
+    std::unique_ptr<IBattleStrategy> strategy;
+    float tutorialTimer = 0;
+    std::unique_ptr<MatchClock> clock;
+    std::unique_ptr<IStageActorMgr> actorMgr_;
+    std::unique_ptr<BattleGlobalSpeEftMgr> speEftMgr_;
+    std::unique_ptr<skarn::BattleRenderMgr> renderMgr_;
+    std::unique_ptr<BattleCameraMgr> camMgr_;
+    std::unique_ptr<BattleConfMgr> confMgr_;
+    std::shared_ptr<phxWorld> phxWorld_;
+    std::unique_ptr<ClientPhxColliderWorld> colliderWorld_;
+    State curState = State::None;
+    InitState curInitState = InitState::None;
+    NormalState curNormalState = NormalState::None;
+    TutorialState curTutorialState = TutorialState::None;
+    eng::Vector2 tutorialCirclePos_{};
+    orn::EventMgr* bus_ = nullptr; // the game bus the handlers were registered on
+    bool physicsInit_ = false;
+};
+
+const char* ToString(BattleStage::State s);
+const char* ToString(BattleStage::InitState s);
+const char* ToString(BattleStage::NormalState s);
+
+} // namespace skarn

@@ -1,0 +1,342 @@
+// The battle stage: walls, init states, loading share, render stage, phases and teardown.
+#include <gtest/gtest.h>
+
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/core/sound/MusicMgr.h"
+#include "game/battle/actors/ClientPhxCollider.h"
+#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/phxRegistry.h"
+#include "framework/core/scene/Actor.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/flow/BattleConfMgr.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+#include "game/battle/flow/BattleHelper.h"
+#include "game/battle/flow/MatchClock.h"
+#include "game/battle/render/BattleCameraMgr.h"
+#include "game/battle/render/GlobalRenderMgr.h"
+#include "game/data/GDSHelper.h"
+#include "platform/engine/render/Shader.h"
+#include "protocol/device_report.pb.h"
+#include "protocol/stage_snapshot.pb.h"
+#include "tests/game/battle/flow/StageKit.h"
+
+namespace skarn::test {
+namespace {
+
+using Init = BattleStage::InitState;
+using Phase = BattleStage::NormalState;
+using Lines = std::vector<std::string>;
+
+constexpr float A = 2.0f; // the kit's start_animation_duration
+constexpr float K = 3.0f; // start_countdown_duration
+constexpr float M = 10.0f;
+
+class BattleStageTest : public StageKit {};
+
+TEST_F(BattleStageTest, TheFourWallsCloseTheMapFromCreation) {
+    BattleStage s;
+    const float h = BattleHelper::GetMapRadiusH();
+    const float v = BattleHelper::GetMapRadiusV();
+    ASSERT_GT(h, 0);
+    s.ColliderWorld()->OnStart(); // queued at creation, live from the first update
+    s.ColliderWorld()->Update();
+    struct Case {
+        const char* name;
+        eng::Vector3 centre, size;
+    };
+    const Case cases[] = {{"left_wall", {-1 - h, 1, 0}, {2, 2, 2 * v}},
+                          {"right_wall", {h + 1, 1, 0}, {2, 2, 2 * v}},
+                          {"bottom_wall", {0, 1, -1 - v}, {2 * h, 2, 2}},
+                          {"top_wall", {0, 1, v + 1}, {2 * h, 2, 2}}};
+    const auto& walls = s.ColliderWorld()->StaticColliders();
+    ASSERT_EQ(walls.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(walls[i].first, cases[i].name);
+        auto* box = dynamic_cast<ClientAABBPhxCollider*>(walls[i].second.get());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Mask, 512);
+        EXPECT_EQ(box->CollisionMask, 0);
+        EXPECT_FLOAT_EQ(box->Bounds.center.x, cases[i].centre.x);
+        EXPECT_FLOAT_EQ(box->Bounds.center.y, cases[i].centre.y);
+        EXPECT_FLOAT_EQ(box->Bounds.center.z, cases[i].centre.z);
+        EXPECT_FLOAT_EQ(box->Bounds.extents.x * 2, cases[i].size.x);
+        EXPECT_FLOAT_EQ(box->Bounds.extents.z * 2, cases[i].size.z);
+    }
+}
+
+TEST_F(BattleStageTest, InitStatesAdvanceOnePerFrameEachWhenItsPartIsReady) {
+    gm().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
+    BattleStage* s = Install();
+    EXPECT_EQ(s->CurState(), BattleStage::State::Init);
+    EXPECT_EQ(s->CurInitState(), Init::WaitMapReady);
+    ASSERT_NE(s->PhxWorld(), nullptr);
+    EXPECT_EQ(phxRegistry::worlds().size(), 1u);
+
+    struct Frame {
+        const char* act; // what becomes ready before the frame
+        Init want;
+        float percent;
+    };
+    const Frame frames[] = {
+        {"", Init::WaitMapReady, 0},
+        {"map", Init::WaitBattleConfMgrReady, 30},
+        {"", Init::WaitBattleConfMgrReady, 30},
+        {"conf", Init::WaitBattleRenderMgrReady, 31.5f}, // the render manager is ready at once
+        {"", Init::WaitActorMgrReady, 31.5f},
+        {"", Init::WaitActorMgrReady, 31.5f},
+        {"actors", Init::WaitCamMgrReady, 44}, // the camera manager is ready as soon as it exists
+        {"", Init::WaitGlobalSpeEftReady, 45},
+        {"", Init::WaitGlobalSpeEftReady, 45},
+    };
+    int i = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(i++);
+        const std::string act = f.act;
+        if (act == "map") map->MakeReady();
+        if (act == "conf") EXPECT_TRUE(AnswerConf());
+        if (act == "actors") actors->ready = true;
+        th().Step();
+        EXPECT_EQ(s->CurInitState(), f.want);
+        EXPECT_FLOAT_EQ(s->LoadingPercent(), f.percent);
+        EXPECT_EQ(s->IsReady(), f.percent == 45);
+    }
+    EXPECT_NE(s->DeadBlurCurve(), nullptr);
+    EXPECT_EQ(gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->CurStage(), "battle");
+    // Repeating the current state runs nothing and logs nothing.
+    th().ClearLines();
+    s->SwitchInitState(Init::WaitGlobalSpeEftReady);
+    s->SwitchState(BattleStage::State::Init);
+    EXPECT_TRUE(th().Lines().empty());
+    gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->EnterStage("battle");
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "duplicate enter stage:battle"));
+    EXPECT_GT(actors->updates, 0);
+}
+
+TEST_F(BattleStageTest, PlayersGoUnderThePlayerContainerWhenTheActorsAreReady) {
+    std::vector<std::unique_ptr<orn::Actor>> tanks;
+    BattleStage::ActorMgrFactory() = [this, &tanks] {
+        auto a = std::make_unique<KitActors>(log);
+        actors = a.get();
+        for (std::int32_t id : {1, 4}) {
+            auto actor = std::make_unique<orn::Actor>();
+            actor->SetID(std::to_string(id));
+            actor->SetGo(eng::SceneObject::Create("tank" + std::to_string(id)));
+            a->players.push_back(
+                actor->CompMgr().AddComp(std::make_unique<PlayerComp>(model->GetPlayerDataByActorId(id))));
+            tanks.push_back(std::move(actor));
+        }
+        return a;
+    };
+    BattleStage* s = Install();
+    LoadAll(*s);
+    ASSERT_NE(map->PlayerContainer(), nullptr);
+    EXPECT_EQ(map->PlayerContainer()->sceneObject()->name(), "player_container");
+    for (const auto& t : tanks)
+        EXPECT_EQ(t->Go()->transform()->parent(), map->PlayerContainer());
+    gm().SceneMgr().SetStage(nullptr);
+}
+
+TEST_F(BattleStageTest, DestroyLeavesNoWorldNoPartAndNoHandler) {
+    BattleStage* s = Install();
+    LoadAll(*s);
+    gm().SceneMgr().SetStage(nullptr);
+    EXPECT_TRUE(phxRegistry::worlds().empty());
+    EXPECT_EQ(log, (Lines{"actors.Destroy"}));
+    EXPECT_EQ(confHandle.refs, 0);
+    EXPECT_EQ(gm().SceneMgr().GetMap<BattleMap>(), nullptr);
+    th().Step(); // the stage is freed; its handlers must be gone
+    EmitFloat(orn::GameGeneralEvents::MATCH_START, 1);
+    Emit(ServerStartCountdownEvent(1));
+    Emit(BaseDestroyEvent(1, "base"));
+}
+
+TEST_F(BattleStageTest, AStartAtFullLoadPlaysTheWholeMatch) {
+    BattleStage* s = Install();
+    LoadAll(*s);
+    Record();
+    model->LocalPlayerData().loadingPercent = 100;
+    EmitFloat(orn::GameGeneralEvents::MATCH_START, 50);
+    EXPECT_EQ(s->CurNormalState(), Phase::StartAnimation);
+    EXPECT_FLOAT_EQ(s->CurMatchTime(), 0);
+    EXPECT_TRUE(s->PlayStartAnim());
+    EXPECT_EQ(recorder->Take(), (Lines{"GameModeTxtEvent(1,ID_FOOTBALL)", "StartAnimSwitchCampEvent(1)"}));
+    EXPECT_EQ(s->CamMgr()->Calls(), (Lines{"SwitchStartAniCam(1)"}));
+    th().StepFor(A * 0.5f + 0.05f);
+    th().StepFor(0.5f);
+    EXPECT_EQ(recorder->Take(), (Lines{"StartAnimSwitchCampEvent(2)"})) << "the other camp, once";
+
+    Emit(ServerStartCountdownEvent(52));
+    EXPECT_EQ(s->CurNormalState(), Phase::StartCountDown);
+    EXPECT_TRUE(s->IsStartCountDown());
+    EXPECT_EQ(recorder->Take(), (Lines{"ClientMatchStageStartCountDown", "BattleStartCountDownTxtEvent(3)",
+                                       "SquintCamChangePosEvent", "SquintCamChangeFovEvent(23)",
+                                       "SquintCamTweenToPosEvent(2,15)"}));
+    EXPECT_EQ(s->CamMgr()->Calls().back(), "SwitchStartAniCam(0)");
+    Emit(ServerStartCountdownEvent(53));
+    EXPECT_TRUE(recorder->Take().empty()) << "a second count-down message changes nothing";
+
+    ASSERT_TRUE(recorder->lastFn);
+    recorder->lastFn();
+    EXPECT_EQ(s->CurNormalState(), Phase::Regular);
+    EXPECT_TRUE(s->IsPlaying());
+    EXPECT_EQ(recorder->Take(),
+              (Lines{"BattleArrowUIShowEvent", "GameModeTxtEvent(0,)", "GameGeneralEvents.ACTIVE_TANK_SMOKE",
+                     "GameGeneralEvents.FORCE_DEACTIVE_COUNT_DOWN", "GameGeneralEvents.HIDE_DARK_CORNER",
+                     "GameGeneralEvents.OPEN_BATTLE_GUI_FRAMES"}));
+    Emit(ServerStartCountdownEvent(60));
+    EXPECT_EQ(s->CurNormalState(), Phase::Regular) << "after regular play began";
+
+    ASSERT_TRUE(th().StepUntil([&] { return s->CurNormalState() == Phase::Over; }, 60 * 20));
+    EXPECT_GE(s->CurMatchTime(), M + A + K);
+    EXPECT_LT(s->CurMatchTime(), M + A + K + 0.05f);
+    EXPECT_FLOAT_EQ(s->ShowTime(), 0);
+    EXPECT_EQ(recorder->Take(), (Lines{"DragTxtEvent", "CamDragableEvent",
+                                       "BattleEndTxtBeginEvent(ID_BATTLE_ENDING_TXT_OVER)"}));
+    th().Step(30);
+    EXPECT_TRUE(recorder->Take().empty());
+}
+
+TEST_F(BattleStageTest, AStartWhileStillLoadingWaitsForTheResume) {
+    BattleStage* s = Install();
+    Record();
+    model->LocalPlayerData().loadingPercent = 60;
+    EmitFloat(orn::GameGeneralEvents::MATCH_START, 5);
+    EXPECT_TRUE(s->WaitingForResume());
+    EXPECT_FALSE(s->PlayStartAnim());
+    EXPECT_EQ(s->CurState(), BattleStage::State::Init);
+    Emit(ServerStartCountdownEvent(6));
+    EXPECT_EQ(s->CurNormalState(), Phase::None);
+    EXPECT_TRUE(recorder->Take().empty());
+}
+
+struct RestoreCase {
+    const char* name;
+    float t;
+    Phase phase;
+    Lines events;
+    float countDown;
+};
+
+const RestoreCase kRestoreCases[] = {
+    {"before the count-down", 0.4f * A, Phase::StartAnimation, {"GameModeTxtEvent(1,ID_FOOTBALL)"}, 0},
+    {"in the count-down",
+     A + 1,
+     Phase::StartCountDown,
+     {"GameModeTxtEvent(1,ID_FOOTBALL)", "ClientMatchStageStartCountDown", "BattleStartCountDownTxtEvent(2)"},
+     K - 1},
+    {"at its end",
+     A + K,
+     Phase::StartCountDown,
+     {"GameModeTxtEvent(1,ID_FOOTBALL)", "ClientMatchStageStartCountDown", "BattleStartCountDownTxtEvent(0)"},
+     0},
+    {"in regular play",
+     A + K + 4,
+     Phase::Regular,
+     {"GameModeTxtEvent(1,ID_FOOTBALL)", "ClientMatchStageStartCountDown", "BattleStartCountDownTxtEvent(0)",
+      "BattleArrowUIShowEvent", "GameModeTxtEvent(0,)", "GameGeneralEvents.ACTIVE_TANK_SMOKE",
+      "GameGeneralEvents.FORCE_DEACTIVE_COUNT_DOWN", "GameGeneralEvents.HIDE_DARK_CORNER",
+      "GameGeneralEvents.OPEN_BATTLE_GUI_FRAMES"},
+     0},
+};
+
+TEST_F(BattleStageTest, ASnapshotPlacesTheStageInItsPhase) {
+    for (const RestoreCase& c : kRestoreCases) {
+        SCOPED_TRACE(c.name);
+        BattleStage* s = Install();
+        LoadAll(*s);
+        log.clear();
+        Record();
+        auto msg = std::make_shared<proto::SCBattleFetchMatchInfo>();
+        auto* a = msg->add_actor();
+        a->set_actorid(3);
+        a->set_mana(40);
+        MatchInfoFetchedEvent e(msg);
+        e.MatchStartTime = 100;
+        e.MatchElapsedTime = 100 + c.t;
+        s->OnMatchInfoFetchedEvent(e);
+        EXPECT_EQ(log, (Lines{"actors.OnMatchInfoFetched", "actors.RestoreActors"}));
+        EXPECT_EQ(s->CurState(), BattleStage::State::Normal);
+        EXPECT_EQ(s->CurNormalState(), c.phase);
+        EXPECT_FALSE(s->PlayStartAnim());
+        EXPECT_FLOAT_EQ(s->StartCountDownTime(), c.countDown);
+        Lines want = {"SCSpecialSkillManaUpdateEvent"};
+        want.insert(want.end(), c.events.begin(), c.events.end());
+        EXPECT_EQ(recorder->Take(), want);
+        for (const std::string& call : s->CamMgr()->Calls())
+            EXPECT_NE(call, "SwitchStartAniCam(1)") << "no start camera in a joined match";
+        recorder.reset();
+        gm().SceneMgr().SetStage(nullptr);
+        th().Step();
+    }
+}
+
+TEST_F(BattleStageTest, ALateStartFollowsTheClockTime) {
+    for (const RestoreCase& c : kRestoreCases) {
+        SCOPED_TRACE(c.name);
+        BattleStage* s = Install();
+        LoadAll(*s);
+        Record();
+        EmitFloat(orn::GameGeneralEvents::MATCH_LATE_START, c.t);
+        EXPECT_EQ(s->CurNormalState(), c.phase);
+        EXPECT_FLOAT_EQ(s->StartCountDownTime(), c.countDown);
+        EXPECT_EQ(s->PlayStartAnim(), c.t < A) << "the start animation only before its end";
+        Lines got = recorder->Take();
+        if (c.t < A) {
+            EXPECT_EQ(got, (Lines{"GameModeTxtEvent(1,ID_FOOTBALL)", "StartAnimSwitchCampEvent(1)"}));
+        } else {
+            EXPECT_EQ(got, c.events);
+        }
+        recorder.reset();
+        gm().SceneMgr().SetStage(nullptr);
+        th().Step();
+    }
+}
+
+TEST_F(BattleStageTest, AFallenBaseEndsTheMatchWithoutTheTimeUp) {
+    BattleStage* s = Install();
+    LoadAll(*s);
+    Record();
+    EmitFloat(orn::GameGeneralEvents::MATCH_LATE_START, A + K + 1);
+    ASSERT_EQ(s->CurNormalState(), Phase::Regular);
+    recorder->Take();
+    Emit(BaseDestroyEvent(2, "base_2"));
+    EXPECT_TRUE(s->BaseDestroyed());
+    EXPECT_EQ(s->CurNormalState(), Phase::Over);
+    EXPECT_EQ(recorder->Take(), (Lines{"DragTxtEvent", "CamDragableEvent"}));
+    th().StepFor(M + 1);
+    EXPECT_TRUE(recorder->Take().empty()) << "no ending text after a fallen base";
+    EXPECT_FLOAT_EQ(s->ShowTime(), 0);
+}
+
+TEST_F(BattleStageTest, RegularPlayLoopsTheMapMusicAndTheEndStopsIt) {
+    GDSHelper::AddMapAFXControlParam(BattleTables::MAP_ID, {"bgm_map_test", false, 0.7f, 0});
+    BattleStage* s = Install();
+    LoadAll(*s);
+    EmitFloat(orn::GameGeneralEvents::MATCH_LATE_START, A + K + 1);
+    ASSERT_EQ(s->CurNormalState(), Phase::Regular);
+    EXPECT_EQ(gm().MusicMgr().PlayingSound(), "bgm_map_test");
+    EXPECT_TRUE(gm().MusicMgr().Loop());
+    EXPECT_TRUE(gm().MusicMgr().IsRegister("bgm_map_test"));
+    ASSERT_TRUE(th().StepUntil([&] { return s->CurNormalState() == Phase::Over; }, 60 * 20));
+    EXPECT_FALSE(gm().MusicMgr().IsRegister("bgm_map_test")) << "stopped with its clip unregistered";
+    GDSHelper::ClearMapAFXControlParam();
+}
+
+TEST_F(BattleStageTest, TheHighShaderLevelIsReappliedAtTheCountDown) {
+    gm().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
+    proto::PerformanceProfile profile;
+    profile.set_shaderlod(600);
+    gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->PerformanceMgr()->SetPerformanceProfile(profile);
+    eng::Shader::SetGlobalMaximumLOD(300);
+    EXPECT_EQ(gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->ShaderLOD(), 600);
+    BattleStage* s = Install();
+    LoadAll(*s);
+    EmitFloat(orn::GameGeneralEvents::MATCH_LATE_START, A + 1);
+    EXPECT_EQ(eng::Shader::globalMaximumLOD(), 600);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "reset shader level for count-down:600"));
+}
+
+} // namespace
+} // namespace skarn::test

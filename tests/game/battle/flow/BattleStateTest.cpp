@@ -1,0 +1,245 @@
+// The battle state over the real frame manager, match-loading screen, pools and battle sound player, with the
+// stage's map and actor parts made ready by the test.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/events/EventMgr.h"
+#include "framework/core/input/InputAction.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/core/sound/SoundMgr.h"
+#include "framework/core/sound/SoundPlayerHelper.h"
+#include "framework/ui/input/TouchStrategy.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/flow/BattleInputStrategies.h"
+#include "game/battle/flow/BattleMatchModel.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleOpMgr.h"
+#include "game/battle/flow/BattleStage.h"
+#include "game/battle/flow/BattleState.h"
+#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/render/BattleCameraMgr.h"
+#include "game/battle/ui/BattleView.h"
+#include "game/ui/CommonDialog.h"
+#include "game/ui/MatchLoading.h"
+#include "platform/engine/anim/AnimationCurve.h"
+#include "platform/engine/assets/Assets.h"
+#include "platform/engine/assets/bundle/BundleAssets.h"
+#include "protocol/stage_snapshot.pb.h"
+#include "tests/game/battle/flow/StageKit.h"
+#include "tests/support/ui/GuiFixture.h"
+#include "tests/support/uikit/skarn/SharedScreens.h"
+
+namespace skarn::test {
+namespace {
+
+using Sub = BattleState::SubState;
+
+// Serves the kit's "battle_curves.asset" from the bundle "conf".
+class CurveSource : public eng::AssetSource {
+public:
+    CurveSource() { curve.curves.emplace_back("DeadBlur", eng::AnimationCurve::Linear(0, 0, 1, 1)); }
+    bool Knows(std::string_view bundle, std::string_view name) const override {
+        return bundle == "conf" && name == "battle_curves.asset";
+    }
+    eng::AssetAnswer Load(std::string_view, std::string_view) override { return {eng::ASSET_OK, &curve, 2}; }
+    eng::CurveAsset curve;
+};
+
+class NamedState : public orn::State {
+public:
+    explicit NamedState(std::string id) : id_(std::move(id)) {}
+    std::string ID() const override { return id_; }
+
+private:
+    std::string id_;
+};
+
+class BattleStateTest : public orn::testing::GuiFixture {
+protected:
+    BattleStateTest() {
+        auto layer = [](const char* name, int order, bool stack) {
+            orn::GUIFrameLayer l;
+            l.SetName(name);
+            l.Order = order;
+            l.StackControl = stack;
+            l.AllowMulti = !stack;
+            return l;
+        };
+        Prepare(MakeConfig({layer("ui_game_core", 5, false), layer("ui_dialog", 11, true),
+                            layer("ui_foreground", 12, false)}));
+        AddScreen(skarnkit::MatchLoadingScreen());
+        AddScreen(skarnkit::CommonDialog());
+        AddScreen(skarnkit::FadeScreen(BattleView::HUD));
+        AddScreen(skarnkit::FadeScreen(BattleView::COUNTDOWN));
+        // The pools of the standard football match: the three common ones and the mode's two.
+        for (const char* fx :
+             {"fx_p_CommonTankRespawn", "fx_P_CommonTankDeath", "fx_p_CommonTankLandingSmoke",
+              "fx_p_FireballExplosion", "fx_p_FireballRespawn"})
+            AddScreen(uikit::Tpl(fx));
+        curves = std::make_shared<CurveSource>();
+        eng::Assets::RegisterSource(curves);
+        res().AddAsset("battle_curves.asset", "conf");
+
+        tables = std::make_unique<BattleTables>();
+        model = gm().AddModel(std::make_unique<BattleModel>());
+        auto m = MatchBuilder::Standard().LocalPlayer(1).Build();
+        NetOptimizeHelper::SetMapId(m.matchinfo().mapid());
+        NetOptimizeHelper::SetGridInfo(GridInfo(m.matchinfo().grid()));
+        model->UpdateMapData(BattleMapData::Deserialize(m.matchinfo()));
+        model->UpdateLocalPlayerId(1);
+        BattleStage::MapFactory() = [this] {
+            auto map = std::make_unique<KitMap>();
+            this->map = map.get();
+            return map;
+        };
+        BattleStage::ActorMgrFactory() = [this] {
+            auto a = std::make_unique<KitActors>(log);
+            a->ready = true;
+            return a;
+        };
+        state = gm().AddState(std::make_unique<BattleState>());
+        gm().AddState(std::make_unique<NamedState>("MatchResultState"));
+        gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::MATCH_LOADING_PERCENT,
+                                        orn::EventMgr::EventHandler(this, &BattleStateTest::OnPercent));
+    }
+    ~BattleStateTest() override {
+        BattleStage::MapFactory() = nullptr;
+        BattleStage::ActorMgrFactory() = nullptr;
+    }
+    void TearDown() override {
+        orn::App::Destroy();
+        tables.reset();
+    }
+    orn::GameMgr& gm() { return orn::App::GameMgr(); }
+    void OnPercent(const orn::Event& e) {
+        auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
+        ASSERT_NE(g, nullptr);
+        const float* v = std::any_cast<float>(&g->body);
+        ASSERT_NE(v, nullptr) << "a float body";
+        percents.push_back(*v);
+    }
+    // Enters the battle and steps it to Normal, the map loading when asked; the sub-state after each frame.
+    std::vector<Sub> Load(bool enter = true) {
+        map = nullptr;
+        if (enter) {
+            BattleState::EnterBattle();
+            EXPECT_TRUE(th().StepUntil([&] { return gm().GetActiveState().ID() == "BattleState"; }, 60));
+        }
+        std::vector<Sub> seen;
+        for (int i = 0; i < 300 && state->CurSubState() != Sub::Normal; ++i) {
+            if (map != nullptr && !map->IsReady()) map->MakeReady();
+            th().Step();
+            const Sub now = state->CurSubState();
+            if (now != Sub::None && (seen.empty() || seen.back() != now)) seen.push_back(now);
+            if (state->CurSubState() == Sub::Normal)
+                EXPECT_FLOAT_EQ(percents.back(), 100) << "in the same frame";
+        }
+        return seen;
+    }
+
+    std::shared_ptr<CurveSource> curves;
+    std::unique_ptr<BattleTables> tables;
+    BattleModel* model = nullptr;
+    BattleState* state = nullptr;
+    KitMap* map = nullptr;
+    std::vector<std::string> log;
+    std::vector<float> percents;
+};
+
+TEST_F(BattleStateTest, LoadsThroughEverySubStateWithRisingPercentsToExactly100) {
+    const std::vector<Sub> seen = Load();
+    EXPECT_EQ(seen, (std::vector<Sub>{Sub::WaitObjPoolMgrReady, Sub::WaitAFXReady, Sub::WaitStageReady,
+                                      Sub::WaitBattleUIReady, Sub::Normal}));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_FLOAT_EQ(percents.front(), 0) << "the first battle of the run reports 0";
+    EXPECT_FLOAT_EQ(percents.back(), 100);
+    for (std::size_t i = 1; i < percents.size(); ++i)
+        EXPECT_GT(percents[i], percents[i - 1]);
+    EXPECT_NE(gm().GetModel<BattleMatchModel>(), nullptr);
+    EXPECT_NE(orn::SoundPlayerHelper::GetBattleSoundPlayer(), nullptr);
+    EXPECT_NE(dynamic_cast<BattleInputMobileStrategy*>(&orn::App::InputMgr().Strategy()), nullptr);
+    ASSERT_NE(state->OpMgr(), nullptr);
+    EXPECT_EQ(state->OpMgr()->OnCaptureInputAction.Size(), 2u) << "camera manager, then the battle view";
+}
+
+TEST_F(BattleStateTest, KeyUpOfKeyFourSwitchesTheCameraOnce) {
+    Load();
+    BattleStage* s = state->stage();
+    ASSERT_NE(s, nullptr);
+    state->OpMgr()->CaptureInputAction(orn::MakeInputAction<orn::IA_KeyUp>(4));
+    state->OpMgr()->CaptureInputAction(orn::MakeInputAction<orn::IA_KeyUp>(3));
+    int next = 0;
+    for (const std::string& c : s->CamMgr()->Calls())
+        next += c == "NextCameraAI";
+    EXPECT_EQ(next, 1);
+}
+
+TEST_F(BattleStateTest, SnapshotsWaitForTheStageAndZeroStartsAreRefused) {
+    auto msg = std::make_shared<proto::SCBattleFetchMatchInfo>();
+    MatchInfoFetchedEvent zero(msg);
+    zero.MatchStartTime = 0;
+    state->OnMatchInfoFetchedEvent(zero);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "match not start why refetch?"));
+
+    BattleState::EnterBattle();
+    ASSERT_TRUE(th().StepUntil([&] { return state->CurSubState() == Sub::WaitObjPoolMgrReady; }, 60));
+    MatchInfoFetchedEvent early(msg);
+    early.MatchStartTime = 100;
+    early.MatchElapsedTime = 100;
+    state->OnMatchInfoFetchedEvent(early); // no stage yet: kept
+    Load(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"actors.OnMatchInfoFetched", "actors.RestoreActors"}));
+    BattleStage* s = state->stage();
+    ASSERT_NE(s, nullptr);
+    // Applied right after the 100 % report: the stage starts its phases from it.
+    EXPECT_EQ(s->CurState(), BattleStage::State::Normal);
+    EXPECT_EQ(s->CurNormalState(), BattleStage::NormalState::StartAnimation);
+    EXPECT_EQ(state->battleView()->SnapshotsSeen(), 1);
+}
+
+TEST_F(BattleStateTest, TheEndTearsEverythingDownAndTheNextBattleStartsAboveZero) {
+    Load();
+    gm().SetActiveState("MatchResultState");
+    th().Step();
+    EXPECT_EQ(state->CurSubState(), Sub::None);
+    EXPECT_NE(dynamic_cast<orn::TouchStrategy*>(&orn::App::InputMgr().Strategy()), nullptr);
+    EXPECT_EQ(gm().SoundMgr().GetSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI), nullptr);
+    EXPECT_EQ(gm().SceneMgr().GetStage<BattleStage>(), nullptr);
+    EXPECT_EQ(gm().GetView<BattleView>(), nullptr);
+    EXPECT_EQ(gm().GetView<BattleMatchLoadingView>(), nullptr);
+    EXPECT_EQ(gm().GetModel<BattleMatchModel>(), nullptr);
+    EXPECT_EQ(gm().GetService("ObjectPoolService"), nullptr);
+    EXPECT_EQ(state->OpMgr(), nullptr);
+    EXPECT_FLOAT_EQ(state->lastLoadingPercent(), 0);
+
+    percents.clear();
+    Load();
+    ASSERT_FALSE(percents.empty());
+    EXPECT_GT(percents.front(), 0) << "later battles report only rises above 0";
+    EXPECT_FLOAT_EQ(percents.back(), 100);
+}
+
+TEST_F(BattleStateTest, AStalledLoadOffersARestartOnce) {
+    BattleState::EnterBattle();
+    ASSERT_TRUE(th().StepUntil([&] { return state->CurSubState() == Sub::WaitStageReady; }, 60));
+    // The map never loads.
+    th().StepFor(BattleState::STALL_SECONDS - 1);
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Error, "battle loading stalled:"));
+    th().StepFor(2);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "battle loading stalled:WaitStageReady"));
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(CommonDialogLogic::RES_ID) != nullptr; }, 30));
+    th().StepFor(BattleState::STALL_SECONDS + 1);
+    int lines = 0;
+    for (const std::string& l : th().Lines(eng::LogKind::Error))
+        lines += l.find("battle loading stalled:") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
+} // namespace
+} // namespace skarn::test
