@@ -114,7 +114,11 @@ void BattleActorMgr::OnMapElementActorInfoFetched(const std::vector<proto::Battl
     const BattleModel* model = BattleHelper::Model();
     const std::string mapId = model != nullptr && model->MapData ? model->MapData->mapId : std::string();
     for (const auto& [id, info] : listed) {
-        if (!shown.contains(id)) LoadMapElement(BattleMapElementData::Deserialize(*info, mapId));
+        if (!shown.contains(id)) {
+            // An id held by an immortal element (or any other actor) is left alone.
+            if (gm->SceneMgr().GetActor(std::string_view(id)) != nullptr) continue;
+            LoadMapElement(BattleMapElementData::Deserialize(*info, mapId));
+        }
         orn::Actor* a = gm->SceneMgr().GetActor(std::string_view(id));
         if (a == nullptr) continue;
         MapElementChange change;
