@@ -44,7 +44,16 @@ using V3 = orn::Vector3Extension;
 using RespawnPtr = std::shared_ptr<const SkillActorRespawnData>;
 using SummonPtr = std::shared_ptr<const SkillSummonRespawnData>;
 
-enum class SkillBuilder { MachineGun, Sniper, SniperBounce, Artillery, Grenade, FlagMissile, AirStrike, Nova };
+enum class SkillBuilder {
+    MachineGun,
+    Sniper,
+    SniperBounce,
+    Artillery,
+    Grenade,
+    FlagMissile,
+    AirStrike,
+    Nova
+};
 enum class SummonBuilder { TraceMine, ExplodeTrap, MachineGunSummon };
 
 // The two effect-type tables, built on first use.
@@ -55,13 +64,20 @@ struct BuilderTables {
     const std::unordered_map<std::string, SkillBuilder>& Skill() {
         if (!skill) {
             skill.emplace(std::unordered_map<std::string, SkillBuilder>{
-                {"machine_gun_common", SkillBuilder::MachineGun}, {"machine_gun_dual", SkillBuilder::MachineGun},
-                {"machine_gun_summon", SkillBuilder::MachineGun}, {"sniper_burst", SkillBuilder::Sniper},
-                {"sniper_common", SkillBuilder::Sniper},          {"sniper_dual", SkillBuilder::Sniper},
-                {"sniper_dual_burst", SkillBuilder::Sniper},      {"sniper_air", SkillBuilder::Sniper},
-                {"sniper_charge", SkillBuilder::Sniper},          {"sniper_bounce", SkillBuilder::SniperBounce},
-                {"artillery", SkillBuilder::Artillery},           {"grenade", SkillBuilder::Grenade},
-                {"flag_missile", SkillBuilder::FlagMissile},      {"air_strike", SkillBuilder::AirStrike},
+                {"machine_gun_common", SkillBuilder::MachineGun},
+                {"machine_gun_dual", SkillBuilder::MachineGun},
+                {"machine_gun_summon", SkillBuilder::MachineGun},
+                {"sniper_burst", SkillBuilder::Sniper},
+                {"sniper_common", SkillBuilder::Sniper},
+                {"sniper_dual", SkillBuilder::Sniper},
+                {"sniper_dual_burst", SkillBuilder::Sniper},
+                {"sniper_air", SkillBuilder::Sniper},
+                {"sniper_charge", SkillBuilder::Sniper},
+                {"sniper_bounce", SkillBuilder::SniperBounce},
+                {"artillery", SkillBuilder::Artillery},
+                {"grenade", SkillBuilder::Grenade},
+                {"flag_missile", SkillBuilder::FlagMissile},
+                {"air_strike", SkillBuilder::AirStrike},
                 {"nova", SkillBuilder::Nova}});
         }
         return *skill;
@@ -90,10 +106,16 @@ std::string ColourOf(const CasterPlayer& c) {
     return BattleHelper::GetColorByCamp(c.CasterPlayerData ? c.CasterPlayerData->camp : 0);
 }
 
-void Unexpected(std::string_view type) { orn::Logger::LogWarning("unexpected skill params:{0}", type); }
+void Unexpected(std::string_view type) {
+    orn::Logger::LogWarning("unexpected skill params:{0}", type);
+}
 
-template <class T> const T* As(const std::shared_ptr<const EffectParam>& p) { return dynamic_cast<const T*>(p.get()); }
-template <class T> const T* As(const std::shared_ptr<const SFXParam>& p) { return dynamic_cast<const T*>(p.get()); }
+template <class T> const T* As(const std::shared_ptr<const EffectParam>& p) {
+    return dynamic_cast<const T*>(p.get());
+}
+template <class T> const T* As(const std::shared_ptr<const SFXParam>& p) {
+    return dynamic_cast<const T*>(p.get());
+}
 
 std::unique_ptr<orn::Actor> NewActor(std::int32_t actorId, std::string_view type) {
     auto actor = std::make_unique<orn::Actor>();
@@ -123,7 +145,8 @@ void AddSphereCollider(orn::Actor& actor, std::int32_t actorId, eng::Vector3 cen
     actor.CompMgr().AddComp(std::move(comp));
 }
 
-void AddServerSynCollider(orn::Actor& actor, std::int32_t actorId, eng::Vector3 serverPos, const EffectParam* p) {
+void AddServerSynCollider(orn::Actor& actor, std::int32_t actorId, eng::Vector3 serverPos,
+                          const EffectParam* p) {
     AddSphereCollider(actor, actorId, V3::SwapYZ(serverPos), EffectParamHelper::GetBulletRadius(p),
                       ClientPhxCollisionMask::SKILL_ACTOR_SERVER_SYN, ClientPhxCollisionMask::GRASS);
 }
@@ -134,7 +157,9 @@ std::unique_ptr<EntityComp> Entity(std::shared_ptr<phxBody> body, bool constrain
     return e;
 }
 
-phxWorld* World() { return BattleHelper::PhxWorld(); }
+phxWorld* World() {
+    return BattleHelper::PhxWorld();
+}
 
 } // namespace
 
@@ -230,8 +255,8 @@ bool Stops(const ClientPhxCollider& other, bool penetration, const std::string& 
     using M = ClientPhxCollisionMask;
     const int m = other.Mask;
     const bool tankOrTurret = m == M::TANK || m == M::SKILL_SUMMON;
-    const bool counts = (m & M::STATIC_BARRIER) != 0 || (m & M::DESTRUCTIBLE_BARRIER) != 0 || tankOrTurret ||
-                        m == M::BASE;
+    const bool counts =
+        (m & M::STATIC_BARRIER) != 0 || (m & M::DESTRUCTIBLE_BARRIER) != 0 || tankOrTurret || m == M::BASE;
     if (!counts || (penetration && tankOrTurret)) return false;
     return other.ID() != casterId;
 }
@@ -245,12 +270,15 @@ void EndBullet(orn::Actor& actor, std::int32_t actorId, bool hit) {
     }
     go->SetActive(false);
     orn::App* app = orn::App::Instance();
-    if (orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr) gm->EventMgr().EmitEvent(SkillActorDestroyEvent(actorId));
+    if (orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr)
+        gm->EventMgr().EmitEvent(SkillActorDestroyEvent(actorId));
 }
 
 } // namespace
 
-void ActorFactory::ResetForTest() { Tables() = BuilderTables(); }
+void ActorFactory::ResetForTest() {
+    Tables() = BuilderTables();
+}
 
 void ActorFactory::RemoveStaleActor(std::int32_t actorId) {
     orn::App* app = orn::App::Instance();
@@ -276,8 +304,8 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateSkillActor(const RespawnPtr& dat
         return ServerSynActor<SniperBulletComp, SniperBulletSFX>(data, type, Trigger(id), false,
                                                                  &SniperBulletSFX::sfx_projectile);
     case SkillBuilder::SniperBounce:
-        return ServerSynActor<SniperBulletComp, SniperBounceBulletSFX>(data, type, Trigger(id), false,
-                                                                       &SniperBounceBulletSFX::sfx_projectile);
+        return ServerSynActor<SniperBulletComp, SniperBounceBulletSFX>(
+            data, type, Trigger(id), false, &SniperBounceBulletSFX::sfx_projectile);
     case SkillBuilder::Artillery:
     case SkillBuilder::Grenade:
         return ServerSynActor<SlingBallComp, SlingBombSFX>(data, type, Ball(SlingRadius(c)),
@@ -315,9 +343,11 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateMachineGunBullet(const RespawnPt
     bool known = true;
     if (const auto* a = type == "machine_gun_common" ? dynamic_cast<const machine_gun_common*>(p) : nullptr) {
         penetration = a->penetration, speed = a->bullet_speed;
-    } else if (const auto* b = type == "machine_gun_dual" ? dynamic_cast<const machine_gun_dual*>(p) : nullptr) {
+    } else if (const auto* b =
+                   type == "machine_gun_dual" ? dynamic_cast<const machine_gun_dual*>(p) : nullptr) {
         penetration = b->penetration, speed = b->bullet_speed;
-    } else if (const auto* s = type == "machine_gun_summon" ? dynamic_cast<const machine_gun_summon*>(p) : nullptr) {
+    } else if (const auto* s =
+                   type == "machine_gun_summon" ? dynamic_cast<const machine_gun_summon*>(p) : nullptr) {
         penetration = s->penetration, speed = s->bullet_speed;
     } else {
         known = false;
@@ -353,10 +383,11 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateMachineGunBullet(const RespawnPt
                           ClientPhxCollisionMask::BASE | ClientPhxCollisionMask::SKILL_SUMMON);
     if (auto* cc = actor->CompMgr().GetComp<ClientSpherePhxColliderComp>()) {
         const std::string casterId = std::to_string(d.CasterId);
-        cc->Collider->OnCollideEnterEvent.Subscribe([self, actorId, penetration, casterId](ClientPhxCollider& o) {
-            orn::Actor* a = self.Get();
-            if (a != nullptr && Stops(o, penetration, casterId)) EndBullet(*a, actorId, true);
-        });
+        cc->Collider->OnCollideEnterEvent.Subscribe(
+            [self, actorId, penetration, casterId](ClientPhxCollider& o) {
+                orn::Actor* a = self.Get();
+                if (a != nullptr && Stops(o, penetration, casterId)) EndBullet(*a, actorId, true);
+            });
     }
     actor->CompMgr().AddComp(std::make_unique<MachineGunBulletComp>(data));
     actor->CompMgr().AddComp(std::make_unique<AutoForwardComp>(pos, fwd));
@@ -415,8 +446,9 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateSkillSummon(const SummonPtr& dat
         actor = NewActor(d.ActorId, "skill_summon");
         auto body = Cylinder(gun->gun_radius, gun->gun_height);
         SetBodyTransform(body, d.ServerPosition, d.ServerForward);
-        const eng::Vector3 bodyPos = body ? eng::Vector3(body->Position().x, body->Position().y, body->Position().z)
-                                          : d.ServerPosition;
+        const eng::Vector3 bodyPos =
+            body ? eng::Vector3(body->Position().x, body->Position().y, body->Position().z)
+                 : d.ServerPosition;
         auto box = std::make_shared<ClientAABBPhxCollider>(std::to_string(d.ActorId));
         box->Bounds = eng::Bounds(V3::SwapYZ(bodyPos),
                                   eng::Vector3(2 * gun->gun_radius, gun->gun_height, 2 * gun->gun_radius));
@@ -479,7 +511,8 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(eng::Vector3 pos, cons
     return Effect<CommonSfx>(res, pos);
 }
 
-std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(eng::Vector3 pos, float duration, const std::string& res) {
+std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(eng::Vector3 pos, float duration,
+                                                          const std::string& res) {
     return Effect<CommonSfx>(res, pos, duration);
 }
 
@@ -493,20 +526,21 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(eng::Vector3 pos, eng:
     return Effect<CommonSfx>(res, pos, euler, static_cast<CommonSfx::RotType>(rotType));
 }
 
-std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(eng::Transform* posTarget, eng::Transform* rotTarget,
-                                                          const std::string& res, bool autoDestroy,
+std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(eng::Transform* posTarget,
+                                                          eng::Transform* rotTarget, const std::string& res,
+                                                          bool autoDestroy,
                                                           std::function<void()> destroyCallback) {
     return Effect<CommonSfx>(res, posTarget, rotTarget, autoDestroy, std::move(destroyCallback));
 }
 
-std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(eng::Transform* posTarget, eng::Transform* rotTarget,
-                                                          const std::string& res, eng::Transform* parent,
-                                                          bool autoDestroy) {
+std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(eng::Transform* posTarget,
+                                                          eng::Transform* rotTarget, const std::string& res,
+                                                          eng::Transform* parent, bool autoDestroy) {
     return Effect<CommonSfx>(res, posTarget, rotTarget, parent, autoDestroy);
 }
 
-std::unique_ptr<orn::Actor> ActorFactory::CreateFireJetSfx(eng::Transform* posTarget, eng::Transform* rotTarget,
-                                                           const std::string& res) {
+std::unique_ptr<orn::Actor>
+ActorFactory::CreateFireJetSfx(eng::Transform* posTarget, eng::Transform* rotTarget, const std::string& res) {
     return Effect<FlameThrowerSFXComp>(res, posTarget, rotTarget);
 }
 

@@ -20,8 +20,8 @@
 #include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/actors/CasterPlayer.h"
 #include "game/battle/actors/ClientPhxCollider.h"
-#include "game/battle/actors/ClientPhxCollisionMask.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/ClientPhxCollisionMask.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/flow/BattleHelper.h"
@@ -106,12 +106,14 @@ struct Explosion {
     std::string extra;
 };
 
-template <class S> bool ExplodeRow(const SFXParam* p, float radius, const std::string& colour, bool extraFormatted,
-                                  Explosion& out) {
+template <class S>
+bool ExplodeRow(const SFXParam* p, float radius, const std::string& colour, bool extraFormatted,
+                Explosion& out) {
     const auto* s = dynamic_cast<const S*>(p);
     if (s == nullptr) return false;
     out.explode = BattleHelper::FormatResName(s->sfx_explode, radius, colour);
-    out.extra = extraFormatted ? BattleHelper::FormatResName(s->sfx_explode_extra, radius) : s->sfx_explode_extra;
+    out.extra =
+        extraFormatted ? BattleHelper::FormatResName(s->sfx_explode_extra, radius) : s->sfx_explode_extra;
     return true;
 }
 
@@ -121,7 +123,8 @@ Explosion SkillActorExplosion(const SkillActorRespawnData& data, float radius, c
     const SFXParam* p = c.CasterSkillSFXParam.get();
     Explosion e;
     auto hitOrDismiss = [&](const auto* sfx, bool hit) {
-        if (sfx != nullptr) e.explode = BattleHelper::FormatResName(hit ? sfx->sfx_hit : sfx->sfx_dimiss, colour);
+        if (sfx != nullptr)
+            e.explode = BattleHelper::FormatResName(hit ? sfx->sfx_hit : sfx->sfx_dimiss, colour);
     };
     orn::Actor* self = Lookup(data.Data.ActorId);
     const auto* bullet = self ? self->CompMgr().GetComp<MachineGunBulletComp>() : nullptr;
@@ -134,13 +137,20 @@ Explosion SkillActorExplosion(const SkillActorRespawnData& data, float radius, c
         hitOrDismiss(dynamic_cast<const MachineGunSummonSFX*>(p), hit);
         return e;
     }
-    if (SFXParamHelper::IsGeneralSniperBulletSFX(type)) ExplodeRow<SniperBulletSFX>(p, radius, colour, true, e);
-    else if (SFXParamHelper::IsSniperBounceBulletSFX(type)) ExplodeRow<SniperBounceBulletSFX>(p, radius, colour, true, e);
-    else if (SFXParamHelper::IsSlingBombSFX(type)) ExplodeRow<SlingBombSFX>(p, radius, colour, true, e);
-    else if (SFXParamHelper::IsFlagMissileSFX(type)) ExplodeRow<FlagMissileSFX>(p, radius, colour, true, e);
-    else if (SFXParamHelper::IsAirStrikeSFX(type)) ExplodeRow<AirStrikeSFX>(p, radius, colour, false, e);
-    else if (SFXParamHelper::IsTraceMineSFX(type)) ExplodeRow<TraceMineSFX>(p, radius, colour, false, e);
-    else if (SFXParamHelper::IsNovaSFX(type)) ExplodeRow<NovaSFX>(p, radius, colour, false, e);
+    if (SFXParamHelper::IsGeneralSniperBulletSFX(type))
+        ExplodeRow<SniperBulletSFX>(p, radius, colour, true, e);
+    else if (SFXParamHelper::IsSniperBounceBulletSFX(type))
+        ExplodeRow<SniperBounceBulletSFX>(p, radius, colour, true, e);
+    else if (SFXParamHelper::IsSlingBombSFX(type))
+        ExplodeRow<SlingBombSFX>(p, radius, colour, true, e);
+    else if (SFXParamHelper::IsFlagMissileSFX(type))
+        ExplodeRow<FlagMissileSFX>(p, radius, colour, true, e);
+    else if (SFXParamHelper::IsAirStrikeSFX(type))
+        ExplodeRow<AirStrikeSFX>(p, radius, colour, false, e);
+    else if (SFXParamHelper::IsTraceMineSFX(type))
+        ExplodeRow<TraceMineSFX>(p, radius, colour, false, e);
+    else if (SFXParamHelper::IsNovaSFX(type))
+        ExplodeRow<NovaSFX>(p, radius, colour, false, e);
     return e;
 }
 
@@ -165,7 +175,8 @@ eng::Transform* EffectFirePoint(const CasterPlayer& c, const EffectStart& start)
     }
     PlayerComp* p = c.CasterPlayerComp();
     TankLogicHangingPoint* hp = p ? p->HangingPoint() : nullptr;
-    return hp ? hp->GetFireTransform(basic->binding_points[static_cast<std::size_t>(start.CastOffsetIndex)]) : nullptr;
+    return hp ? hp->GetFireTransform(basic->binding_points[static_cast<std::size_t>(start.CastOffsetIndex)])
+              : nullptr;
 }
 
 // The flame jet's name and cue; both empty for another effect type.
@@ -179,7 +190,8 @@ Flame FlameOf(const CasterPlayer& c) {
     if (const auto* sfx = dynamic_cast<const FlameThrowerSFX*>(c.CasterSkillSFXParam.get())) {
         f.name = BattleHelper::FormatResName(sfx->sfx_projectile, ColourOf(c));
     }
-    if (const auto* afx = dynamic_cast<const FlameThrowerAFX*>(c.CasterSkillAFXParam.get())) f.cue = afx->afx_projectile;
+    if (const auto* afx = dynamic_cast<const FlameThrowerAFX*>(c.CasterSkillAFXParam.get()))
+        f.cue = afx->afx_projectile;
     return f;
 }
 
@@ -242,7 +254,8 @@ void BattleActorMgr::OnSkillActorDestroyEvent(const orn::Event& e) {
     const AFXControlParam cue = AFXParamHelper::GetAFXExplode(c.CasterSkillAFXParam.get());
     const std::string colour = ColourOf(c);
     const float radius = EffectParamHelper::GetExplodeRadius(c.CasterSkillEffectParam.get());
-    const eng::Vector3 pos = actor->Go() ? actor->Go()->transform()->position() : V3::SwapYZ(data->Data.ServerPostion);
+    const eng::Vector3 pos =
+        actor->Go() ? actor->Go()->transform()->position() : V3::SwapYZ(data->Data.ServerPostion);
     const Explosion ex = SkillActorExplosion(*data, radius, colour);
     Explode(ex, c, pos, cue);
     if (orn::GameMgr* gm = GameMgrOrNull()) gm->SceneMgr().RemoveActor(static_cast<std::int64_t>(id));
@@ -289,7 +302,8 @@ void BattleActorMgr::HandleSkillActorBounce(const orn::Event& e) {
         if (const auto* afx = dynamic_cast<const SniperBounceBulletAFX*>(c.CasterSkillAFXParam.get()))
             cue = afx->afx_collision;
     } else if (type == "nova") {
-        if (const auto* afx = dynamic_cast<const NovaAFX*>(c.CasterSkillAFXParam.get())) cue = afx->afx_collision;
+        if (const auto* afx = dynamic_cast<const NovaAFX*>(c.CasterSkillAFXParam.get()))
+            cue = afx->afx_collision;
     }
     if (!effect.empty()) {
         AddToScene(ActorFactory::CreateCommonSfx(p + d.normalized() * 0.1f, d, effect,
@@ -334,7 +348,8 @@ void BattleActorMgr::AddSkillExplodeClientCollider(float radius, eng::Vector3 po
 
 void BattleActorMgr::DoRmSkillExplodeClientCollider(const std::string& id) {
     IBattleStage* stage = BattleHelper::Stage();
-    if (ClientPhxColliderWorld* world = stage ? stage->ColliderWorld() : nullptr) world->RemoveDynamicCollider(id);
+    if (ClientPhxColliderWorld* world = stage ? stage->ColliderWorld() : nullptr)
+        world->RemoveDynamicCollider(id);
 }
 
 // ---- summons ----
@@ -343,7 +358,8 @@ void BattleActorMgr::OnSkillSummonRespawnEvent(const orn::Event& e) {
     const auto* ev = dynamic_cast<const SkillSummonRespawnEvent*>(&e);
     if (ev == nullptr) return;
     for (const auto& d : ev->RespawnDatas) {
-        if (d && d->CasterPlayer.IsUsable()) d->CasterPlayer.CasterPlayerComp()->ReceiveRespawnSkillSummonData(d);
+        if (d && d->CasterPlayer.IsUsable())
+            d->CasterPlayer.CasterPlayerComp()->ReceiveRespawnSkillSummonData(d);
     }
     for (const auto& d : ev->RespawnDatas) {
         if (d && d->CasterPlayer.IsUsable()) d->CasterPlayer.CasterPlayerComp()->DoRespawnSkillSummon();
@@ -389,7 +405,8 @@ void BattleActorMgr::OnSkillSummonWarningEvent(const orn::Event& e) {
         if (!d || !d->CasterPlayer.IsUsable()) continue;
         AddToScene(ActorFactory::CreateSkillSummonWarning(*d));
         if (TypeOf(d->CasterPlayer) == "explode_trap") {
-            if (const auto* afx = dynamic_cast<const ExplodeTrapAFX*>(d->CasterPlayer.CasterSkillAFXParam.get())) {
+            if (const auto* afx =
+                    dynamic_cast<const ExplodeTrapAFX*>(d->CasterPlayer.CasterSkillAFXParam.get())) {
                 PlayAt(V3::SwapYZ(d->Data.ServerPosition), afx->afx_warning);
             }
         }
@@ -486,7 +503,8 @@ void BattleActorMgr::OnSkillEffectStartEvent(const orn::Event& e) {
     eng::Transform* fp = EffectFirePoint(c, data.Data);
     if (fp == nullptr) return;
     if (!flame.name.empty()) {
-        AddSkillEffectActor(data.Data.SkillId, flame.name, ActorFactory::CreateFireJetSfx(fp, fp, flame.name));
+        AddSkillEffectActor(data.Data.SkillId, flame.name,
+                            ActorFactory::CreateFireJetSfx(fp, fp, flame.name));
     }
     if (!flame.cue.name.empty()) {
         if (orn::MultiSoundPlayer* player = orn::SoundPlayerHelper::GetBattleSoundPlayer()) {
@@ -520,7 +538,8 @@ void BattleActorMgr::OnSkillEffectUpdateEvent(const orn::Event& e) {
     const eng::Vector3 p = V3::SwapYZ(data.Data.ServerPosition);
     orn::Actor* casterAct = c.CasterPlayerAct();
     PlayerComp* caster = c.CasterPlayerComp();
-    if (casterAct == nullptr || casterAct->Go() == nullptr || caster == nullptr || caster->Go() == nullptr) return;
+    if (casterAct == nullptr || casterAct->Go() == nullptr || caster == nullptr || caster->Go() == nullptr)
+        return;
     eng::Vector3 v = p - casterAct->Go()->transform()->position();
     v.y = 0;
     const auto* flame = dynamic_cast<const flame_thrower*>(c.CasterSkillEffectParam.get());
@@ -534,7 +553,8 @@ void BattleActorMgr::OnSkillEffectUpdateEvent(const orn::Event& e) {
     if (dynamic_cast<const FlameThrowerSFX*>(c.CasterSkillSFXParam.get()) == nullptr) return;
     const Flame f = FlameOf(c);
     orn::Actor* jet = GetSkillEffectActor(start.SkillId, f.name);
-    if (auto* comp = jet ? jet->CompMgr().GetComp<FlameThrowerSFXComp>() : nullptr) comp->SetLength(flame->range * ratio);
+    if (auto* comp = jet ? jet->CompMgr().GetComp<FlameThrowerSFXComp>() : nullptr)
+        comp->SetLength(flame->range * ratio);
 }
 
 void BattleActorMgr::OnSkillEffectStopEvent(const orn::Event& e) {

@@ -124,7 +124,8 @@ void PlayerComp::BuildTables() {
         const std::string effectType = level ? level->effect_type : std::string();
         const std::string effectText = level ? level->effect_params : std::string();
         skillEffectParams_.insert_or_assign(s.SkillId, MakeEffectParam(effectType, effectText));
-        auto type = effect_types::GetById(effectType);
+        // No effect type: no row to look up (an empty id would be logged as unknown).
+        auto type = effectType.empty() ? nullptr : effect_types::GetById(effectType);
         effectTriggerParams_.insert_or_assign(
             s.SkillId, MakeEffectTriggerParam(type ? type->effect_trigger : std::string(), effectText));
         skillSFXParams_.insert_or_assign(s.SkillId,

@@ -24,7 +24,6 @@
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleMapData.h"
-#include "game/data/Tables.h"
 #include "game/battle/flow/BattleParams.h"
 #include "game/battle/skills/params/AFXParams.h"
 #include "game/battle/skills/params/EffectParams.h"
@@ -63,6 +62,7 @@ class SkillSummonRespawnData;
 class SkillEffectStartData;
 class SkillEffectStopData;
 class SkillTeleportData;
+struct tank;
 
 // Car property ids of the server's property updates.
 struct CarPropertyDef {
@@ -200,7 +200,7 @@ public:
     BattleFresnelControl* FresnelControl() const { return fresnelControl_.get(); }
     BattleBarrelControl* BarrelControl() const { return barrelControl_.get(); }
     CarAppearance* Appearance() const;
-    const tank::Ptr& Conf() const { return conf_; }
+    const std::shared_ptr<const tank>& Conf() const { return conf_; }
 
     // Parameter tables by skill id (buff tables by buff state), read once at creation.
     const EffectTable& SkillEffectParams() const { return skillEffectParams_; }
@@ -273,7 +273,7 @@ private:
 
     static inline bool constantVisibility_ = false;
     BattlePlayerData playerData_;
-    tank::Ptr conf_;
+    std::shared_ptr<const tank> conf_;
     EffectTable skillEffectParams_;
     TriggerTable effectTriggerParams_;
     AimTable aimParams_;

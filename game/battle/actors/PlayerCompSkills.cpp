@@ -53,7 +53,9 @@ std::string TypeOf(const CasterPlayer& c) {
 }
 
 // Whole milliseconds for a timer, halves to even.
-int Millis(float seconds) { return static_cast<int>(std::nearbyint(static_cast<double>(seconds) * 1000.0)); }
+int Millis(float seconds) {
+    return static_cast<int>(std::nearbyint(static_cast<double>(seconds) * 1000.0));
+}
 
 void PlayCueOn(eng::SceneObject* go, const AFXControlParam& cue, bool loop = false) {
     if (cue.name.empty() || go == nullptr) return;
@@ -76,7 +78,8 @@ std::string AddEffect(std::unique_ptr<orn::Actor> actor) {
 }
 
 void RemoveById(const std::string& id) {
-    if (orn::GameMgr* gm = Gm(); gm != nullptr && !id.empty()) gm->SceneMgr().RemoveActor(std::string_view(id));
+    if (orn::GameMgr* gm = Gm(); gm != nullptr && !id.empty())
+        gm->SceneMgr().RemoveActor(std::string_view(id));
 }
 
 skill_basic::Ptr BasicRow(const CasterPlayer& c) {
@@ -128,10 +131,13 @@ void PlayerComp::OnActorStopSkill(std::int32_t skillId) {
 }
 
 void PlayerComp::SlingFire(bool avatarSling, bool isBallSkill, float cad) {
-    if (auto* anim = Comp<TankAnimatorComp>()) anim->SlingAtk(GetTankBodyAndBarrelBlend(), avatarSling, isBallSkill, cad);
+    if (auto* anim = Comp<TankAnimatorComp>())
+        anim->SlingAtk(GetTankBodyAndBarrelBlend(), avatarSling, isBallSkill, cad);
 }
 
-float PlayerComp::CurrentBarrelDegY() const { return barrelControl_ ? barrelControl_->CurrentBarrelDegY() : 0.0f; }
+float PlayerComp::CurrentBarrelDegY() const {
+    return barrelControl_ ? barrelControl_->CurrentBarrelDegY() : 0.0f;
+}
 
 float PlayerComp::GetTankBodyAndBarrelBlend() const {
     eng::Transform* root = tankRoot_.Get();
@@ -151,7 +157,8 @@ void PlayerComp::AirStrikeFire(const SCEndCastSkillData& data) {
     eng::Transform* p1 = hp ? hp->GetFireTransform("Special1") : nullptr;
     eng::Transform* p2 = hp ? hp->GetFireTransform("Special2") : nullptr;
     if (p1 == nullptr || p2 == nullptr || p1->childCount() == 0 || p2->childCount() == 0) return;
-    const std::string name = BattleHelper::FormatResName(sfx->sfx_muzzle, BattleHelper::GetColorByCamp(Camp()));
+    const std::string name =
+        BattleHelper::FormatResName(sfx->sfx_muzzle, BattleHelper::GetColorByCamp(Camp()));
     const std::string id1 = AddEffect(ActorFactory::CreateCommonSfx(p1, p1, name, p1->GetChild(0), false));
     const std::string id2 = AddEffect(ActorFactory::CreateCommonSfx(p2, p2, name, p2->GetChild(0), false));
     if (auto* anim = Comp<TankAnimatorComp>()) {
@@ -171,7 +178,8 @@ void PlayerComp::TeleportBegin(const SCEndCastSkillData& data) {
         sfx != nullptr && !sfx->sfx_teleport_begin.empty() && t != nullptr) {
         AddEffect(ActorFactory::CreateCommonSfx(t, t, sfx->sfx_teleport_begin, true, nullptr));
     }
-    if (const auto* afx = dynamic_cast<const TeleportAFX*>(c.CasterSkillAFXParam.get())) PlayCueOn(go, afx->afx_teleport);
+    if (const auto* afx = dynamic_cast<const TeleportAFX*>(c.CasterSkillAFXParam.get()))
+        PlayCueOn(go, afx->afx_teleport);
 }
 
 void PlayerComp::OnSkillTeleport(const SkillTeleportData& data) {
@@ -191,13 +199,15 @@ void PlayerComp::TeleportEnd(const SkillTeleportData& data) {
 
 // ---- projectiles and summons ----
 
-void PlayerComp::ReceiveRespawnSkillActorData(const std::shared_ptr<const SkillActorRespawnData>& respawnData) {
+void PlayerComp::ReceiveRespawnSkillActorData(
+    const std::shared_ptr<const SkillActorRespawnData>& respawnData) {
     if (!respawnData || !respawnData->IsUsable() || !respawnData->CasterPlayer) return;
     const std::int32_t skillId = respawnData->CasterPlayer->CasterSkill.SkillId;
     respawnSkillActorDataDic[skillId].push_back(respawnData);
 }
 
-void PlayerComp::ReceiveRespawnSkillSummonData(const std::shared_ptr<const SkillSummonRespawnData>& respawnData) {
+void PlayerComp::ReceiveRespawnSkillSummonData(
+    const std::shared_ptr<const SkillSummonRespawnData>& respawnData) {
     if (!respawnData || !respawnData->CasterPlayer.IsUsable()) return;
     const std::int32_t skillId = respawnData->CasterPlayer.CasterSkill.SkillId;
     respawnSkillSummonDataDic[skillId].push_back(respawnData);
@@ -219,17 +229,21 @@ void PlayerComp::DoRespawnSkillActor() {
         if (shake && shake->cs_muzzle && IsLocal()) {
             const eng::Vector3 at = orn::Vector3Extension::SwapYZ(first.Data.ServerPostion);
             const CamShakeControlParam cs = *shake->cs_muzzle;
-            orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [at, cs] {
-                                              if (orn::GameMgr* gm = Gm())
-                                                  gm->EventMgr().EmitEvent(BattleCameraShakeEvent(at, cs.name, cs.magnitude));
-                                          }),
-                                          Millis(cs.delay));
+            orn::CoroutineMgr::SetTimeout(
+                orn::SafeAction::Wrap<>(this,
+                                        [at, cs] {
+                                            if (orn::GameMgr* gm = Gm())
+                                                gm->EventMgr().EmitEvent(
+                                                    BattleCameraShakeEvent(at, cs.name, cs.magnitude));
+                                        }),
+                Millis(cs.delay));
         }
         const skill_basic::Ptr basic = BasicRow(c);
         const std::vector<std::string>* points = basic ? &basic->binding_points : nullptr;
         TankLogicHangingPoint* hp = HangingPoint();
         auto flash = [&](std::int64_t index) {
-            if (points == nullptr || hp == nullptr || index < 0 || index >= static_cast<std::int64_t>(points->size()))
+            if (points == nullptr || hp == nullptr || index < 0 ||
+                index >= static_cast<std::int64_t>(points->size()))
                 return;
             eng::Transform* fp = hp->GetFireTransform((*points)[static_cast<std::size_t>(index)]);
             if (fp == nullptr) return;
@@ -288,14 +302,16 @@ void PlayerComp::PlayRespawnSkillActorAnim(const SkillActorRespawnData& respawnD
     } else if (EffectParamHelper::IsSlingEffect(type)) {
         const float delay = EffectParamHelper::GetDelay(p);
         const float cadence = EffectParamHelper::GetCadence(p);
-        const bool avatar = BattleHelper::IsSkillUsingAvatarPoint(c.CasterSkill.SkillConfId.value_or(std::string()));
+        const bool avatar =
+            BattleHelper::IsSkillUsingAvatarPoint(c.CasterSkill.SkillConfId.value_or(std::string()));
         const bool ball = IsBallSkill(c);
         if (delay == 0) {
             SlingFire(avatar, ball, cadence);
         } else if (!respawnData.Data.LastRound) {
             // The next throw starts `delay` before its projectile spawns.
             orn::CoroutineMgr::SetTimeout(
-                orn::SafeAction::Wrap<>(this, [this, avatar, ball, cadence] { SlingFire(avatar, ball, cadence); }),
+                orn::SafeAction::Wrap<>(this,
+                                        [this, avatar, ball, cadence] { SlingFire(avatar, ball, cadence); }),
                 Millis(cadence - delay));
         }
     } else if (type == "flag_missile") {
@@ -320,7 +336,8 @@ void PlayerComp::SniperFire(const SkillActorRespawnData& respawnData) {
     auto* anim = Comp<TankAnimatorComp>();
     if (anim == nullptr) return;
     const float blend = GetTankBodyAndBarrelBlend();
-    const float interval = EffectParamHelper::GetCadence(respawnData.CasterPlayer->CasterSkillEffectParam.get());
+    const float interval =
+        EffectParamHelper::GetCadence(respawnData.CasterPlayer->CasterSkillEffectParam.get());
     if (interval > 0) {
         anim->SniperAtk(blend, interval);
     } else {
@@ -366,7 +383,8 @@ void PlayerComp::OnChoosingSkillDir(const orn::Event& e) {
     const bool changed = barrelControl_->ChangeBarrel(rot);
     if (!IsLocal() || !changed) return;
     orn::GameMgr* gm = Gm();
-    if (auto* net = gm ? dynamic_cast<BattleNetworkController*>(gm->GetController("BattleNetworkController")) : nullptr) {
+    if (auto* net = gm ? dynamic_cast<BattleNetworkController*>(gm->GetController("BattleNetworkController"))
+                       : nullptr) {
         net->SendChangeBarrel(ev->Dir.x, ev->Dir.y);
     }
 }

@@ -31,7 +31,8 @@ bool NearZero(eng::Vector3 v) {
 void RemoveOwnActor(const orn::ActorComp& comp) {
     orn::App* app = orn::App::Instance();
     orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    if (gm != nullptr && comp.Owner() != nullptr) gm->SceneMgr().RemoveActor(std::string_view(comp.Owner()->ID()));
+    if (gm != nullptr && comp.Owner() != nullptr)
+        gm->SceneMgr().RemoveActor(std::string_view(comp.Owner()->ID()));
 }
 
 // Every active particle system under the object, rewound and playing (emission on).
@@ -43,7 +44,8 @@ void StartParticles(eng::SceneObject& go) {
 }
 
 void StopParticles(eng::SceneObject& go) {
-    for (eng::ParticleSystem* ps : go.GetComponentsInChildren<eng::ParticleSystem>(false)) ps->Stop(false);
+    for (eng::ParticleSystem* ps : go.GetComponentsInChildren<eng::ParticleSystem>(false))
+        ps->Stop(false);
 }
 
 } // namespace
@@ -134,12 +136,14 @@ void FlameThrowerSFXComp::SetLength(float length) {
     eng::SceneObject* go = Go();
     if (go == nullptr) return;
     length_ = length;
-    for (auto* c : go->GetComponentsInChildren<ParticlesLengthController>(false)) c->SetLength(length);
+    for (auto* c : go->GetComponentsInChildren<ParticlesLengthController>(false))
+        c->SetLength(length);
 }
 
 void FlameThrowerSFXComp::Fade(Callback callback) {
     if (eng::SceneObject* go = Go()) {
-        for (eng::ParticleSystem* ps : go->GetComponentsInChildren<eng::ParticleSystem>(false)) ps->Stop(false);
+        for (eng::ParticleSystem* ps : go->GetComponentsInChildren<eng::ParticleSystem>(false))
+            ps->Stop(false);
     }
     SetPosTarget(nullptr);
     SetRotTarget(nullptr);

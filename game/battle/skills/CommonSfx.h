@@ -26,7 +26,8 @@ public:
     CommonSfx(eng::Vector3 pos, float duration);
     CommonSfx(eng::Vector3 pos, eng::Vector3 localScale);
     CommonSfx(eng::Vector3 pos, eng::Vector3 rot, RotType type);
-    CommonSfx(eng::Transform* posTarget, eng::Transform* rotTarget, bool autoDestroy, Callback destroyCallback);
+    CommonSfx(eng::Transform* posTarget, eng::Transform* rotTarget, bool autoDestroy,
+              Callback destroyCallback);
     CommonSfx(eng::Transform* posTarget, eng::Transform* rotTarget, eng::Transform* parent, bool autoDestroy);
 
     std::string ID() const override { return "CommonSfx"; }

@@ -70,9 +70,10 @@ void MachineGunSummonComp::SetReady(bool ready) {
     collider_ = cc->Collider;
     colliderId_ = Owner()->ID();
     world->AddDynamicCollider(colliderId_, collider_);
-    stayHandler_ = collider_->OnCollideStayEvent.Subscribe([w = eng::Weak<MachineGunSummonComp>(this)](ClientPhxCollider& o) {
-        if (auto* self = w.Get()) self->OnCollideStay(o);
-    });
+    stayHandler_ = collider_->OnCollideStayEvent.Subscribe(
+        [w = eng::Weak<MachineGunSummonComp>(this)](ClientPhxCollider& o) {
+            if (auto* self = w.Get()) self->OnCollideStay(o);
+        });
 }
 
 void MachineGunSummonComp::OnCollideStay(ClientPhxCollider& other) {

@@ -18,9 +18,10 @@ namespace skarn::test {
 struct EffectPoolKit {
     // The fixed effect names of the match flow (respawn, death, landing, goal, ball, gems, pick-up).
     static std::vector<std::string> FixedNames() {
-        return {"fx_p_CommonTankRespawn.prefab", "fx_P_CommonTankDeath.prefab", "fx_p_CommonTankLandingSmoke.prefab",
-                "fx_p_FireballExplosion.prefab", "fx_p_FireballRespawn.prefab", "fx_p_GemPickUp.prefab",
-                "fx_p_TutorialMoveTarget.prefab", "eft_get_item.prefab"};
+        return {"fx_p_CommonTankRespawn.prefab",      "fx_P_CommonTankDeath.prefab",
+                "fx_p_CommonTankLandingSmoke.prefab", "fx_p_FireballExplosion.prefab",
+                "fx_p_FireballRespawn.prefab",        "fx_p_GemPickUp.prefab",
+                "fx_p_TutorialMoveTarget.prefab",     "eft_get_item.prefab"};
     }
 
     // The effect names of the fixture skills (formatted as the handlers format them, both camp colours).
@@ -28,24 +29,28 @@ struct EffectPoolKit {
         std::vector<std::string> out;
         for (const char* colour : {"red", "blue"}) {
             const std::string c(colour);
-            for (const std::string& stem :
-                 {std::string("fx_mg_bullet_"), std::string("fx_mg_muzzle_"), std::string("fx_mg_hit_"),
-                  std::string("fx_mg_dismiss_"), std::string("fx_sn_bullet_"), std::string("fx_sn_muzzle_"),
-                  std::string("fx_sling_ball_"), std::string("fx_as_missile_"), std::string("fx_as_muzzle_"),
-                  std::string("fx_as_warning_"), std::string("fx_mine_"), std::string("fx_trap_"),
-                  std::string("fx_trap_warning_"), std::string("fx_turret_"), std::string("fx_turret_bullet_"),
-                  std::string("fx_turret_hit_"), std::string("fx_turret_dismiss_"), std::string("fx_nova_"),
-                  std::string("fx_flag_"), std::string("fx_bounce_")}) {
+            for (const std::string& stem : {std::string("fx_mg_bullet_"),      std::string("fx_mg_muzzle_"),
+                                            std::string("fx_mg_hit_"),         std::string("fx_mg_dismiss_"),
+                                            std::string("fx_sn_bullet_"),      std::string("fx_sn_muzzle_"),
+                                            std::string("fx_sling_ball_"),     std::string("fx_as_missile_"),
+                                            std::string("fx_as_muzzle_"),      std::string("fx_as_warning_"),
+                                            std::string("fx_mine_"),           std::string("fx_trap_"),
+                                            std::string("fx_trap_warning_"),   std::string("fx_turret_"),
+                                            std::string("fx_turret_bullet_"),  std::string("fx_turret_hit_"),
+                                            std::string("fx_turret_dismiss_"), std::string("fx_nova_"),
+                                            std::string("fx_flag_"),           std::string("fx_bounce_")}) {
                 out.push_back(stem + c + ".prefab");
             }
             out.push_back("fx_flame_" + c + ".prefab");
-            for (const char* r : {"1.5", "2", "3"}) out.push_back("fx_explode_" + std::string(r) + "_" + c + ".prefab");
+            for (const char* r : {"1.5", "2", "3"})
+                out.push_back("fx_explode_" + std::string(r) + "_" + c + ".prefab");
         }
-        for (const char* r : {"1.5", "2", "3"}) out.push_back("fx_explode_extra_" + std::string(r) + ".prefab");
+        for (const char* r : {"1.5", "2", "3"})
+            out.push_back("fx_explode_extra_" + std::string(r) + ".prefab");
         for (const std::string& n :
-             {std::string("fx_as_extra.prefab"), std::string("fx_mine_extra.prefab"), std::string("fx_nova_extra.prefab"),
-              std::string("fx_bounce_hit.prefab"), std::string("fx_teleport_begin.prefab"),
-              std::string("fx_teleport_end.prefab")}) {
+             {std::string("fx_as_extra.prefab"), std::string("fx_mine_extra.prefab"),
+              std::string("fx_nova_extra.prefab"), std::string("fx_bounce_hit.prefab"),
+              std::string("fx_teleport_begin.prefab"), std::string("fx_teleport_end.prefab")}) {
             out.push_back(n);
         }
         return out;
@@ -74,7 +79,8 @@ struct EffectPoolKit {
             res.AddAsset(n, store.bundle());
         }
     }
-    static void RegisterAll(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res, float seconds = 0.5f) {
+    static void RegisterAll(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,
+                            float seconds = 0.5f) {
         Register(store, res, FixedNames(), seconds);
         Register(store, res, SkillNames(), seconds);
     }

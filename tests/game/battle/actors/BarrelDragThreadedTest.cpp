@@ -25,7 +25,8 @@ protected:
     BarrelDragThreadedTest() : ActorMgrTest(std::make_shared<orn::StreamAppFactory>()) {
         const auto login = test::MatchBuilder::Standard().Build();
         Make(login);
-        for (PlayerComp* p : mgr->Players()) Load(*p);
+        for (PlayerComp* p : mgr->Players())
+            Load(*p);
         mgr->Update();
         stage = orn::App::GameMgr().AddService(std::make_unique<StageService>());
         test::StageMatchPeerConfig cfg;
@@ -57,7 +58,8 @@ protected:
         std::optional<test::StageFrame> got;
         PumpUntil(
             [&] {
-                got = peer->WaitFor(CHANGE_BARREL, [](const std::string&) { return true; }, 5);
+                got = peer->WaitFor(
+                    CHANGE_BARREL, [](const std::string&) { return true; }, 5);
                 return got.has_value();
             },
             ms);

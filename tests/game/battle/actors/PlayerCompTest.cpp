@@ -572,6 +572,7 @@ TEST_F(PlayerCompTest, ModelSetUpOnTheKitCar) {
 } // namespace skarn
 
 #include "framework/core/sound/GlobalConfigAFXHelper.h"
+#include "game/battle/skills/PlayerBuffAfxComp.h"
 #include "framework/core/sound/MultiSoundPlayer.h"
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
@@ -586,8 +587,16 @@ TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer)
     auto& sounds = orn::App::GameMgr().SoundMgr();
     auto* player = static_cast<orn::MultiSoundPlayer*>(
         sounds.AddSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
+    // The player goes before the clips' source, also when an assertion ends the test early.
+    struct Drop {
+        orn::SoundMgr& s;
+        ~Drop() {
+            s.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
+            orn::GlobalConfigAFXHelper::ClearGlobalAFXParam();
+        }
+    } drop{sounds};
     player->SetAssetSource(&assets);
-    for (const char* clip : {"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg"}) {
+    for (const char* clip : {"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg", "shield.ogg"}) {
         assets.AddClip(clip, 0.5f);
         player->Register(clip);
     }
@@ -625,8 +634,32 @@ TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer)
     EXPECT_FLOAT_EQ(fix[0].volume, 0.5f);
     EXPECT_FALSE(fix[0].loop); // each cue plays once
 
-    sounds.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
-    H::ClearGlobalAFXParam();
+
+    // The local tank's buff sound: the state's main cue, looped on the tank, stopped with the last buff.
+    auto* buffSound = tanks[0].actor->CompMgr().AddComp(std::make_unique<PlayerBuffAfxComp>());
+    auto cue = std::make_shared<BuffAFX>();
+    cue->afx_main = {"shield.ogg", true, 0.7f, 0};
+    PlayerComp::BuffAFXTable table;
+    table.insert_or_assign("buff_slow", cue);
+    local.SetBuffAFXParams(table);
+    auto* buffs = tanks[0].actor->CompMgr().GetComp<BuffComp>();
+    tanks[0].go->SetActive(true); // the fixture's actors are not activated; sounds need an active object
+    eng::AudioRecorder::Clear();
+    buffs->AddBuff(1, "buff_slow", 1, 4, 3);
+    buffs->AddBuff(2, "buff_slow", 1, 4, 3);
+    th().Step(2);
+    const auto shield = eng::AudioRecorder::Find(eng::AudioCall::Play, "shield.ogg");
+    EXPECT_EQ(buffSound->Records().size(), 1u);
+    EXPECT_EQ(player->GetSoundEntity("shield.ogg").size(), 1u);
+    ASSERT_EQ(shield.size(), 1u);
+    EXPECT_TRUE(shield[0].loop);
+    EXPECT_FLOAT_EQ(shield[0].volume, 0.7f);
+    EXPECT_EQ(player->GetSoundEntity("shield.ogg", tanks[0].go).size(), 1u);
+    buffs->RemoveBuff(1);
+    EXPECT_EQ(player->GetSoundEntity("shield.ogg", tanks[0].go).size(), 1u);
+    buffs->RemoveBuff(2);
+    EXPECT_TRUE(player->GetSoundEntity("shield.ogg", tanks[0].go).empty());
+    EXPECT_EQ(buffSound->Records().at("buff_slow").ends, 1);
 }
 
 } // namespace

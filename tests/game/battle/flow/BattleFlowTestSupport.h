@@ -23,7 +23,7 @@ namespace skarn::test {
 
 class BattleFlowTest : public orn::testing::CoreFixture {
 protected:
-    // `factory`: the application's managers (the core's null objects when null).
+    // `factory` makes the managers (null: the core's defaults).
     explicit BattleFlowTest(std::shared_ptr<orn::AppFactory> factory = nullptr) {
         orn::App::AppConfig conf;
         conf.LogLevel = orn::Logger::LogLevel::Msg;

@@ -28,7 +28,8 @@ class EffectActorTest : public orn::testing::GuiFixture {
 protected:
     EffectActorTest() {
         test::EffectPoolKit::RegisterAll(store(), res(), 0.5f);
-        store().Add("fx_loop.prefab", [](eng::SceneObject& root) { root.AddComponent<eng::ParticleSystem>(); });
+        store().Add("fx_loop.prefab",
+                    [](eng::SceneObject& root) { root.AddComponent<eng::ParticleSystem>(); });
         res().AddAsset("fx_loop.prefab");
         pools = gm().AddService(std::make_unique<ObjectPoolService>(true));
         scene().SetStage(std::make_unique<test::FakeBattleStage>());
@@ -60,15 +61,18 @@ TEST_F(EffectActorTest, EveryFormBuildsOneEffectActorWithItsComponentAndPooledOb
     Case cases[] = {
         {"pos", ActorFactory::CreateCommonSfx({1, 2, 3}, FX), "CommonSfx", FX},
         {"pos duration", ActorFactory::CreateCommonSfx({1, 2, 3}, 2.0f, FX), "CommonSfx", FX},
-        {"pos scale", ActorFactory::CreateCommonSfx(eng::Vector3{1, 2, 3}, eng::Vector3{2, 2, 2}, FX), "CommonSfx",
-         FX},
+        {"pos scale", ActorFactory::CreateCommonSfx(eng::Vector3{1, 2, 3}, eng::Vector3{2, 2, 2}, FX),
+         "CommonSfx", FX},
         {"pos euler", ActorFactory::CreateCommonSfx({1, 2, 3}, {0, 90, 0}, FX, 2), "CommonSfx", FX},
-        {"targets", ActorFactory::CreateCommonSfx(target->transform(), target->transform(), FX, true, nullptr),
+        {"targets",
+         ActorFactory::CreateCommonSfx(target->transform(), target->transform(), FX, true, nullptr),
          "CommonSfx", FX},
         {"targets parent",
-         ActorFactory::CreateCommonSfx(target->transform(), target->transform(), FX, target->transform(), false),
+         ActorFactory::CreateCommonSfx(target->transform(), target->transform(), FX, target->transform(),
+                                       false),
          "CommonSfx", FX},
-        {"jet", ActorFactory::CreateFireJetSfx(target->transform(), target->transform(), "fx_flame_red.prefab"),
+        {"jet",
+         ActorFactory::CreateFireJetSfx(target->transform(), target->transform(), "fx_flame_red.prefab"),
          "FlameThrowerSFXComp", "fx_flame_red.prefab"},
         {"item at target", ActorFactory::CreateGetItemEffect(target->transform()), "GetItemEffect",
          "eft_get_item.prefab"},
@@ -128,8 +132,8 @@ TEST_F(EffectActorTest, AFollowingEffectRidesItsTargetAndStaysWhereItWasWhenTheT
     eng::SceneObject* target = eng::SceneObject::Create("target");
     target->transform()->SetPosition({1, 0, 1});
     int callbacks = 0;
-    orn::Actor* a = Add(ActorFactory::CreateCommonSfx(target->transform(), target->transform(), "fx_loop.prefab",
-                                                      true, [&] { ++callbacks; }));
+    orn::Actor* a = Add(ActorFactory::CreateCommonSfx(target->transform(), target->transform(),
+                                                      "fx_loop.prefab", true, [&] { ++callbacks; }));
     const std::string id = a->ID();
     eng::SceneObject* go = a->Go();
     EXPECT_EQ(go->transform()->position(), eng::Vector3(1, 0, 1));
@@ -149,20 +153,22 @@ TEST_F(EffectActorTest, AFollowingEffectRidesItsTargetAndStaysWhereItWasWhenTheT
 
 TEST_F(EffectActorTest, AParentedEffectHangsUnderItsParentAndRotationFormsTurnTheObject) {
     eng::SceneObject* parent = eng::SceneObject::Create("mount");
-    orn::Actor* a = Add(ActorFactory::CreateCommonSfx(parent->transform(), parent->transform(), "fx_loop.prefab",
-                                                      parent->transform(), false));
+    orn::Actor* a = Add(ActorFactory::CreateCommonSfx(parent->transform(), parent->transform(),
+                                                      "fx_loop.prefab", parent->transform(), false));
     EXPECT_EQ(a->Go()->transform()->parent(), parent->transform());
     orn::Actor* fwd = Add(ActorFactory::CreateCommonSfx({0, 0, 0}, {1, 0, 0}, "fx_loop.prefab", 3));
     EXPECT_NEAR((fwd->Go()->transform()->forward() - eng::Vector3(1, 0, 0)).magnitude(), 0.0f, 1e-4f);
     orn::Actor* eul = Add(ActorFactory::CreateCommonSfx({0, 0, 0}, {0, 180, 0}, "fx_loop.prefab", 2));
     EXPECT_NEAR((eul->Go()->transform()->forward() - eng::Vector3(0, 0, -1)).magnitude(), 0.0f, 1e-4f);
-    orn::Actor* scaled = Add(ActorFactory::CreateCommonSfx(eng::Vector3{0, 0, 0}, eng::Vector3{2, 3, 4}, "fx_loop.prefab"));
+    orn::Actor* scaled =
+        Add(ActorFactory::CreateCommonSfx(eng::Vector3{0, 0, 0}, eng::Vector3{2, 3, 4}, "fx_loop.prefab"));
     EXPECT_EQ(scaled->Go()->transform()->localScale(), eng::Vector3(2, 3, 4));
 }
 
 TEST_F(EffectActorTest, AFlameJetGrowsByItsControllersAndFadesOutBeforeCallingBack) {
     eng::SceneObject* point = eng::SceneObject::Create("fire_point");
-    orn::Actor* a = Add(ActorFactory::CreateFireJetSfx(point->transform(), point->transform(), "fx_flame_red.prefab"));
+    orn::Actor* a =
+        Add(ActorFactory::CreateFireJetSfx(point->transform(), point->transform(), "fx_flame_red.prefab"));
     auto* jet = a->CompMgr().GetComp<FlameThrowerSFXComp>();
     ASSERT_NE(jet, nullptr);
     auto* ctl = a->Go()->GetComponentInChildren<ParticlesLengthController>();
@@ -188,7 +194,8 @@ TEST_F(EffectActorTest, AFlameJetGrowsByItsControllersAndFadesOutBeforeCallingBa
 
 TEST_F(EffectActorTest, AFadeWhoseJetWasRemovedNeverCallsBack) {
     eng::SceneObject* point = eng::SceneObject::Create("fire_point");
-    orn::Actor* a = Add(ActorFactory::CreateFireJetSfx(point->transform(), point->transform(), "fx_flame_red.prefab"));
+    orn::Actor* a =
+        Add(ActorFactory::CreateFireJetSfx(point->transform(), point->transform(), "fx_flame_red.prefab"));
     int called = 0;
     a->CompMgr().GetComp<FlameThrowerSFXComp>()->Fade([&] { ++called; });
     scene().RemoveActor(std::string_view(a->ID()));

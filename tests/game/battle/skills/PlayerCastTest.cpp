@@ -34,7 +34,8 @@ int CountCalls(const eng::Animator& a, const std::string& call) {
 struct Shakes {
     std::vector<std::string> got;
     static void On(void* self, const orn::Event& e) {
-        if (auto* s = dynamic_cast<const BattleCameraShakeEvent*>(&e)) static_cast<Shakes*>(self)->got.push_back(s->Key);
+        if (auto* s = dynamic_cast<const BattleCameraShakeEvent*>(&e))
+            static_cast<Shakes*>(self)->got.push_back(s->Key);
     }
 };
 
@@ -42,9 +43,11 @@ class PlayerCastTest : public test::SkillFixture {
 protected:
     PlayerCastTest() {
         auto basic = W::fromSchema("skill_basic");
-        basic.row({{"id", S("skill_gun")}, {"category", S("main_weapon")},
+        basic.row({{"id", S("skill_gun")},
+                   {"category", S("main_weapon")},
                    {"binding_points", std::vector<std::string>{"Main1", "Main2", "Special1", "Special2"}}});
-        basic.row({{"id", S("skill_missile")}, {"category", S("ability")},
+        basic.row({{"id", S("skill_missile")},
+                   {"category", S("ability")},
                    {"binding_points", std::vector<std::string>{"Avatar"}}});
         skill_basic::Reset(basic.bytes());
         auto types = W::fromSchema("effect_types");
@@ -54,10 +57,13 @@ protected:
         ActorFactory::ResetForTest();
         local = &AddTank(1, {0, 0, 0});
         other = &AddTank(4, {10, 0, 0});
-        bus().RegisterHandler(std::string(BattleCameraShakeEvent::NAME), orn::EventMgr::EventHandler(&shakes, &Shakes::On));
+        bus().RegisterHandler(std::string(BattleCameraShakeEvent::NAME),
+                              orn::EventMgr::EventHandler(&shakes, &Shakes::On));
         th().Step();
     }
-    eng::Animator& CarAnim(PlayerComp& p) { return *p.tankRoot()->sceneObject()->GetComponent<eng::Animator>(); }
+    eng::Animator& CarAnim(PlayerComp& p) {
+        return *p.tankRoot()->sceneObject()->GetComponent<eng::Animator>();
+    }
     static SkillSpec Gun(float cadence = 0.2f) {
         auto p = std::make_shared<machine_gun_common>();
         p->bullet_speed = 20, p->cadence = cadence;
@@ -66,8 +72,9 @@ protected:
         sfx->sfx_muzzle = "fx_mg_muzzle_{0}.prefab";
         return {"machine_gun_common", p, sfx};
     }
-    std::shared_ptr<const SkillActorRespawnData> GunSpawn(std::int32_t caster, std::int32_t id, const SkillSpec& s,
-                                                          std::int32_t index = 0, bool lastRound = false) {
+    std::shared_ptr<const SkillActorRespawnData> GunSpawn(std::int32_t caster, std::int32_t id,
+                                                          const SkillSpec& s, std::int32_t index = 0,
+                                                          bool lastRound = false) {
         auto rec = SpawnRec(caster, id, caster * 10 + 1, {1, 2, 0}, {1, 0, 0});
         rec.Length = 10;
         rec.CastOffsetIndex = index;
@@ -84,7 +91,9 @@ protected:
         }
         return n;
     }
-    eng::Transform* Point(PlayerComp& p, const char* name) { return p.HangingPoint()->GetFireTransform(name); }
+    eng::Transform* Point(PlayerComp& p, const char* name) {
+        return p.HangingPoint()->GetFireTransform(name);
+    }
 
     PlayerComp* local = nullptr;
     PlayerComp* other = nullptr;
@@ -92,10 +101,12 @@ protected:
 };
 
 TEST_F(PlayerCastTest, ThreeBulletsOfOneSkillGiveOneMuzzleFlashAndThreeBullets) {
-    for (std::int32_t id : {501, 502, 503}) local->ReceiveRespawnSkillActorData(GunSpawn(1, id, Gun()));
+    for (std::int32_t id : {501, 502, 503})
+        local->ReceiveRespawnSkillActorData(GunSpawn(1, id, Gun()));
     local->DoRespawnSkillActor();
     EXPECT_EQ(OfType("skill_actor").size(), 3u);
-    for (std::int32_t id : {501, 502, 503}) EXPECT_NE(Find(id), nullptr) << id;
+    for (std::int32_t id : {501, 502, 503})
+        EXPECT_NE(Find(id), nullptr) << id;
     EXPECT_EQ(OfType("effect").size(), 1u);
     EXPECT_EQ(EffectsOn(Point(*local, "Main1"), "fx_mg_muzzle_blue.prefab"), 1);
     EXPECT_EQ(CountCalls(CarAnim(*local), "SetTrigger:machine_gun_atk"), 1);
@@ -105,13 +116,31 @@ TEST_F(PlayerCastTest, ThreeBulletsOfOneSkillGiveOneMuzzleFlashAndThreeBullets) 
     EXPECT_EQ(OfType("effect").size(), 1u);
 }
 
+TEST_F(PlayerCastTest, ThreeBulletsPlayOneMuzzleCueOnTheFirePoint) {
+    UseSounds({"mg.ogg"});
+    SkillSpec s = Gun();
+    auto afx = std::make_shared<MachineGunBulletAFX>();
+    afx->afx_muzzle = {"mg.ogg", false, 0.7f, 0};
+    s.afx = afx;
+    for (std::int32_t id : {511, 512, 513})
+        local->ReceiveRespawnSkillActorData(GunSpawn(1, id, s));
+    local->DoRespawnSkillActor();
+    th().Step(2);
+    const auto plays = Plays("mg.ogg");
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_FLOAT_EQ(plays[0].volume, 0.7f);
+    EXPECT_FALSE(plays[0].loop);
+}
+
 TEST_F(PlayerCastTest, ADualGunFiringTogetherFlashesTheMirroredPointToo) {
     struct Case {
         bool byTurn;
         std::int32_t index;
         std::vector<const char*> flashed;
     };
-    const Case cases[] = {{false, 1, {"Main2", "Special1"}}, {true, 1, {"Main2"}}, {false, 0, {"Main1", "Special2"}},
+    const Case cases[] = {{false, 1, {"Main2", "Special1"}},
+                          {true, 1, {"Main2"}},
+                          {false, 0, {"Main1", "Special2"}},
                           {false, 7, {}}};
     std::int32_t id = 600;
     for (const auto& c : cases) {
@@ -123,8 +152,9 @@ TEST_F(PlayerCastTest, ADualGunFiringTogetherFlashesTheMirroredPointToo) {
         local->ReceiveRespawnSkillActorData(GunSpawn(1, ++id, {"machine_gun_dual", p, sfx}, c.index));
         local->DoRespawnSkillActor();
         for (const char* name : {"Main1", "Main2", "Special1", "Special2"}) {
-            const bool want = std::find_if(c.flashed.begin(), c.flashed.end(),
-                                           [&](const char* f) { return std::string(f) == name; }) != c.flashed.end();
+            const bool want = std::find_if(c.flashed.begin(), c.flashed.end(), [&](const char* f) {
+                                  return std::string(f) == name;
+                              }) != c.flashed.end();
             EXPECT_EQ(EffectsOn(Point(*local, name), "fx_mg_muzzle_blue.prefab"), want ? 1 : 0)
                 << name << " index " << c.index << (c.byTurn ? " by turn" : "");
         }
@@ -172,7 +202,8 @@ TEST_F(PlayerCastTest, TheBlendIsTheBarrelsClockwiseAngleFromTheBodyAsAShareOfAF
     struct Case {
         float body, barrel, want;
     };
-    const Case cases[] = {{350, 10, 20.0f / 360}, {10, 350, 340.0f / 360}, {90, 90, 0}, {0, -90, 270.0f / 360}};
+    const Case cases[] = {
+        {350, 10, 20.0f / 360}, {10, 350, 340.0f / 360}, {90, 90, 0}, {0, -90, 270.0f / 360}};
     for (const auto& c : cases) {
         local->tankRoot()->SetEulerAngles({0, c.body, 0});
         local->BarrelControl()->ChangeBarrel(c.barrel);
@@ -202,7 +233,8 @@ TEST_F(PlayerCastTest, HoldEnergyIsSpentPerLocalSpawnOfAHoldSkill) {
     hold.max_amount = 5;
     energy->AddHoldTriggerSkillEnergy(11, &hold);
     const std::int32_t before = energy->energyDic().find(11)->second.energyCount;
-    for (std::int32_t id : {901, 902}) local->ReceiveRespawnSkillActorData(GunSpawn(1, id, Gun()));
+    for (std::int32_t id : {901, 902})
+        local->ReceiveRespawnSkillActorData(GunSpawn(1, id, Gun()));
     local->DoRespawnSkillActor();
     EXPECT_EQ(energy->energyDic().find(11)->second.energyCount, before - 2);
     // Another tank's spawns spend nothing here.
@@ -240,7 +272,8 @@ TEST_F(PlayerCastTest, AnUnusableCasterRecordIsSkippedWhole) {
 }
 
 TEST_F(PlayerCastTest, AnAirStrikeShowsTwoMuzzlesUntilItsAnimationCallsBack) {
-    for (const char* n : {"Special1", "Special2"}) eng::SceneObject::Create("mount", Point(*local, n));
+    for (const char* n : {"Special1", "Special2"})
+        eng::SceneObject::Create("mount", Point(*local, n));
     auto sfx = std::make_shared<AirStrikeSFX>();
     sfx->sfx_muzzle = "fx_as_muzzle_{0}.prefab";
     ActorCastSkill cast;
@@ -277,8 +310,13 @@ TEST_F(PlayerCastTest, ATeleportShowsItsBeginAndEndEffectsOnTheTankAndMovesIt) {
     cast.CasterId = 1;
     cast.SkillId = 12;
     SCEndCastSkillData end(cast);
-    test::ApplySkill(end.CasterPlayer, {"teleport", std::make_shared<teleport>(), sfx});
+    auto afx = std::make_shared<TeleportAFX>();
+    afx->afx_teleport = {"tp.ogg", false, 1, 0};
+    UseSounds({"tp.ogg"});
+    test::ApplySkill(end.CasterPlayer, {"teleport", std::make_shared<teleport>(), sfx, afx});
     local->OnActorEndCastSkill(end);
+    th().Step(2);
+    EXPECT_EQ(Plays("tp.ogg").size(), 1u);
     eng::Transform* tank = local->Go()->transform();
     EXPECT_EQ(EffectsOn(tank, "fx_teleport_begin.prefab"), 1);
     BattleActorMoveStatus st;
@@ -306,7 +344,8 @@ TEST_F(PlayerCastTest, TheSkillFreezeCountsDownToZero) {
 }
 
 TEST_F(PlayerCastTest, TheBallPoseAndLoopedAttacksReachTheAnimators) {
-    eng::Animator* fig = local->HangingPoint()->CharacterParent->sceneObject()->GetComponentInChildren<eng::Animator>(true);
+    eng::Animator* fig =
+        local->HangingPoint()->CharacterParent->sceneObject()->GetComponentInChildren<eng::Animator>(true);
     ASSERT_NE(fig, nullptr);
     local->OnCatchBall();
     EXPECT_EQ(CountCalls(*fig, "SetBool:holding=true"), 1);
@@ -332,7 +371,8 @@ TEST_F(PlayerCastTest, GetCasterPlayerCompByActorType) {
         PlayerComp* want;
     };
     const Case cases[] = {{1, local}, {4, other}, {970, local}, {12345, nullptr}};
-    for (const auto& c : cases) EXPECT_EQ(BattleHelper::GetCasterPlayerComp(c.id), c.want) << c.id;
+    for (const auto& c : cases)
+        EXPECT_EQ(BattleHelper::GetCasterPlayerComp(c.id), c.want) << c.id;
 }
 
 } // namespace

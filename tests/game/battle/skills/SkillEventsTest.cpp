@@ -34,8 +34,8 @@ using Strs = std::vector<std::string>;
 struct SkillRow {
     SkillRow(std::string c, std::string t, std::string e = "{}", std::string sf = "{}", std::string af = "{}",
              std::string sh = "", Strs p = {"Main1", "Main2", "Special1", "Special2"})
-        : conf(std::move(c)), type(std::move(t)), effect(std::move(e)), sfx(std::move(sf)), afx(std::move(af)),
-          shake(std::move(sh)), points(std::move(p)) {}
+        : conf(std::move(c)), type(std::move(t)), effect(std::move(e)), sfx(std::move(sf)),
+          afx(std::move(af)), shake(std::move(sh)), points(std::move(p)) {}
     std::string conf;
     std::string type;
     std::string effect;
@@ -48,7 +48,8 @@ struct SkillRow {
 struct Shakes {
     std::vector<std::string> got;
     static void On(void* self, const orn::Event& e) {
-        if (auto* s = dynamic_cast<const BattleCameraShakeEvent*>(&e)) static_cast<Shakes*>(self)->got.push_back(s->Key);
+        if (auto* s = dynamic_cast<const BattleCameraShakeEvent*>(&e))
+            static_cast<Shakes*>(self)->got.push_back(s->Key);
     }
 };
 
@@ -62,7 +63,8 @@ protected:
         model->MapData = saved;
         mgr->RegisterEventHandler();
         fake->actorMgr = mgr.get();
-        bus().RegisterHandler(std::string(BattleCameraShakeEvent::NAME), orn::EventMgr::EventHandler(&shakes, &Shakes::On));
+        bus().RegisterHandler(std::string(BattleCameraShakeEvent::NAME),
+                              orn::EventMgr::EventHandler(&shakes, &Shakes::On));
     }
     void TearDown() override {
         mgr->Destroy();
@@ -75,8 +77,12 @@ protected:
         auto basic = W::fromSchema("skill_basic");
         auto levels = W::fromSchema("skill_level_up");
         for (const SkillRow* r : {&gun, &missile}) {
-            basic.row({{"id", r->conf}, {"category", S("main_weapon")}, {"sfx_config", r->sfx},
-                       {"afx_config", r->afx}, {"camera_shake_config", r->shake}, {"binding_points", r->points}});
+            basic.row({{"id", r->conf},
+                       {"category", S("main_weapon")},
+                       {"sfx_config", r->sfx},
+                       {"afx_config", r->afx},
+                       {"camera_shake_config", r->shake},
+                       {"binding_points", r->points}});
             levels.row({{"id", r->conf + "_lv1"}, {"effect_type", r->type}, {"effect_params", r->effect}});
         }
         skill_basic::Reset(basic.bytes());
@@ -105,7 +111,8 @@ protected:
     // Dynamic colliders of the explosion kind in the world.
     int ExplosionColliders() {
         int n = 0;
-        for (const auto& [id, c] : colliders.DynamicColliders()) n += c->Mask == 256 ? 1 : 0;
+        for (const auto& [id, c] : colliders.DynamicColliders())
+            n += c->Mask == 256 ? 1 : 0;
         return n;
     }
     void Spawn(std::int32_t caster, std::int32_t id, std::int32_t skill, eng::Vector3 pos, float length = 0) {
@@ -120,9 +127,13 @@ protected:
     Shakes shakes;
 };
 
-const SkillRow SNIPER{"skill_gun", "sniper_common", R"({"bullet_speed":10,"bullet_radius":0.2,"explode_radius":1.5})",
-                      R"({"sfx_projectile":"fx_sn_bullet_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab","sfx_explode_extra":"fx_explode_extra_{0}.prefab"})",
-                      "{}", R"({"cs_explode":{"name":"shake_boom","delay":0.2,"magnitude":2}})"};
+const SkillRow SNIPER{
+    "skill_gun",
+    "sniper_common",
+    R"({"bullet_speed":10,"bullet_radius":0.2,"explode_radius":1.5})",
+    R"({"sfx_projectile":"fx_sn_bullet_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab","sfx_explode_extra":"fx_explode_extra_{0}.prefab"})",
+    R"({"afx_explode":{"name":"boom.ogg"}})",
+    R"({"cs_explode":{"name":"shake_boom","delay":0.2,"magnitude":2}})"};
 
 TEST_F(SkillEventsTest, ASniperExplosionFormatsItsEffectsShakesLaterAndFeelsTheGrassForOneFrame) {
     Use(SNIPER);
@@ -133,6 +144,7 @@ TEST_F(SkillEventsTest, ASniperExplosionFormatsItsEffectsShakesLaterAndFeelsTheG
     int enters = 0;
     grass->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider& o) { enters += o.Mask == 256 ? 1 : 0; });
     colliders.AddStaticCollider("grass", grass);
+    UseSounds({"boom.ogg"});
     Spawn(1, 300, 11, {3, 4, 0});
     orn::Actor* bullet = Find(300);
     ASSERT_TRUE(Arrived(bullet));
@@ -155,6 +167,7 @@ TEST_F(SkillEventsTest, ASniperExplosionFormatsItsEffectsShakesLaterAndFeelsTheG
     EXPECT_TRUE(shakes.got.empty());
     th().StepFor(0.25);
     EXPECT_EQ(shakes.got, std::vector<std::string>{"shake_boom"});
+    EXPECT_EQ(Plays("boom.ogg").size(), 1u);
 }
 
 TEST_F(SkillEventsTest, TwoExplosionsInOneFrameAddTwoCollidersGoneTheNextFrame) {
@@ -190,11 +203,13 @@ TEST_F(SkillEventsTest, ExtraNamesOfAirStrikeMineAndNovaAreUnformatted) {
         std::string sfx;
     };
     const Case cases[] = {
-        {"air_strike", R"({"sfx_projectile":"fx_as_missile_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab","sfx_explode_extra":"fx_as_extra.prefab"})"},
-        {"nova", R"({"sfx_projectile":"fx_nova_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab","sfx_explode_extra":"fx_nova_extra.prefab"})"},
+        {"air_strike",
+         R"({"sfx_projectile":"fx_as_missile_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab","sfx_explode_extra":"fx_as_extra.prefab"})"},
+        {"nova",
+         R"({"sfx_projectile":"fx_nova_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab","sfx_explode_extra":"fx_nova_extra.prefab"})"},
     };
     Use({"skill_gun", cases[0].type, R"({"explode_radius":2})", cases[0].sfx},
-          {"skill_missile", cases[1].type, R"({"explode_radius":3,"radius":0.5})", cases[1].sfx});
+        {"skill_missile", cases[1].type, R"({"explode_radius":3,"radius":0.5})", cases[1].sfx});
     Spawn(1, 310, 11, {1, 1, 0});
     Spawn(1, 311, 12, {2, 2, 0});
     Map(SkillActorDestroyEvent(SkillActorDestroy(310), 2.0f));
@@ -205,8 +220,9 @@ TEST_F(SkillEventsTest, ExtraNamesOfAirStrikeMineAndNovaAreUnformatted) {
     EXPECT_TRUE(HasEffect("fx_nova_extra.prefab"));
 }
 
-const SkillRow GUN{"skill_gun", "machine_gun_common", R"({"bullet_speed":24,"bullet_radius":0.2})",
-                   R"({"sfx_projectile":"fx_mg_bullet_{0}.prefab","sfx_hit":"fx_mg_hit_{0}.prefab","sfx_dimiss":"fx_mg_dismiss_{0}.prefab"})"};
+const SkillRow GUN{
+    "skill_gun", "machine_gun_common", R"({"bullet_speed":24,"bullet_radius":0.2})",
+    R"({"sfx_projectile":"fx_mg_bullet_{0}.prefab","sfx_hit":"fx_mg_hit_{0}.prefab","sfx_dimiss":"fx_mg_dismiss_{0}.prefab"})"};
 
 TEST_F(SkillEventsTest, AMachineGunBulletShowsItsHitOrDismissEffectAndAddsNoCollider) {
     Use(GUN);
@@ -230,6 +246,26 @@ TEST_F(SkillEventsTest, AMachineGunBulletShowsItsHitOrDismissEffectAndAddsNoColl
     EXPECT_EQ(ExplosionColliders(), 0);
 }
 
+TEST_F(SkillEventsTest, ABulletRemovedByTheManagerInsideTheColliderWorldsPassLeavesTheWorldSound) {
+    Use(GUN);
+    auto wall = std::make_shared<ClientAABBPhxCollider>("wall");
+    wall->Mask = 4;
+    wall->CollisionMask = 2;
+    wall->Bounds = eng::Bounds({3, 0, 0}, {1, 2, 4});
+    colliders.AddStaticCollider("wall", wall);
+    Spawn(4, 322, 41, {0, 0, 0}, 6);
+    ASSERT_TRUE(Arrived(Find(322)));
+    for (int i = 0; i < 60 && Find(322) != nullptr; ++i) {
+        th().Step();
+        colliders.Update(); // the hit ends the bullet and the manager removes it during this pass
+    }
+    EXPECT_EQ(Find(322), nullptr);
+    EXPECT_TRUE(HasEffect("fx_mg_hit_red.prefab"));
+    th().Step();
+    colliders.Update();
+    EXPECT_EQ(colliders.GetCollider("322"), nullptr);
+}
+
 TEST_F(SkillEventsTest, RespawnEventsSpawnEveryTanksProjectilesAndSkipUnusableRecords) {
     Use(SNIPER);
     std::vector<SkillActorSpawn> spawns = {SpawnRec(1, 330, 11), SpawnRec(4, 331, 41), SpawnRec(99, 332, 11),
@@ -250,7 +286,7 @@ TEST_F(SkillEventsTest, RespawnEventsSpawnEveryTanksProjectilesAndSkipUnusableRe
 
 TEST_F(SkillEventsTest, BouncesByActorKind) {
     Use({"skill_gun", "sniper_bounce", R"({"bullet_radius":0.2})",
-           R"({"sfx_projectile":"fx_bounce_{0}.prefab","sfx_collision":"fx_bounce_hit.prefab"})"});
+         R"({"sfx_projectile":"fx_bounce_{0}.prefab","sfx_collision":"fx_bounce_hit.prefab"})"});
     Spawn(1, 340, 11, {2, 2, 0});
     ActorBounce b;
     b.ActorId = 340;
@@ -271,9 +307,10 @@ TEST_F(SkillEventsTest, BouncesByActorKind) {
     EXPECT_EQ(OfType("effect").size(), 1u);
 }
 
-const SkillRow TURRET{"skill_gun", "machine_gun_summon",
-                      R"({"gun_radius":0.5,"gun_height":1,"bullet_speed":10,"bullet_radius":0.1,"explode_radius":0})",
-                      R"({"sfx_projectile":"fx_turret_{0}.prefab","sfx_bullet":"fx_turret_bullet_{0}.prefab"})"};
+const SkillRow TURRET{
+    "skill_gun", "machine_gun_summon",
+    R"({"gun_radius":0.5,"gun_height":1,"bullet_speed":10,"bullet_radius":0.1,"explode_radius":0})",
+    R"({"sfx_projectile":"fx_turret_{0}.prefab","sfx_bullet":"fx_turret_bullet_{0}.prefab"})"};
 
 TEST_F(SkillEventsTest, SummonEventsReachTheSummonAndADestroyedTurretLeavesAtTheFramesEnd) {
     Use(TURRET);
@@ -319,8 +356,9 @@ TEST_F(SkillEventsTest, SummonEventsReachTheSummonAndADestroyedTurretLeavesAtThe
     EXPECT_EQ(Count(eng::LogKind::Error, "summon actor id:400"), 1);
 }
 
-const SkillRow TRAP{"skill_gun", "explode_trap", R"({"radius":0.5,"trigger_time":0.4,"explode_radius":2})",
-                    R"({"sfx_projectile":"fx_trap_{0}.prefab","sfx_warning":"fx_trap_warning_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab"})"};
+const SkillRow TRAP{
+    "skill_gun", "explode_trap", R"({"radius":0.5,"trigger_time":0.4,"explode_radius":2})",
+    R"({"sfx_projectile":"fx_trap_{0}.prefab","sfx_warning":"fx_trap_warning_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab"})"};
 
 TEST_F(SkillEventsTest, ATrapWarnsForItsTriggerTimeThenExplodesAndLeaves) {
     Use(TRAP);
@@ -353,11 +391,17 @@ TEST_F(SkillEventsTest, ATrapWarnsForItsTriggerTimeThenExplodesAndLeaves) {
     EXPECT_EQ(ExplosionColliders(), 1);
 }
 
-const SkillRow FLAME{"skill_gun", "flame_thrower", R"({"range":4})", R"({"sfx_projectile":"fx_flame_{0}.prefab"})", "{}",
-                     "", Strs{"Main1", "Main2"}};
+const SkillRow FLAME{"skill_gun",
+                     "flame_thrower",
+                     R"({"range":4})",
+                     R"({"sfx_projectile":"fx_flame_{0}.prefab"})",
+                     R"({"afx_projectile":{"name":"flame.ogg","volume":0.8}})",
+                     "",
+                     Strs{"Main1", "Main2"}};
 
 TEST_F(SkillEventsTest, TheFlameJetStartsAtItsFirePointGrowsWithUpdatesAndFadesOutOnStop) {
     Use(FLAME);
+    UseSounds({"flame.ogg"});
     auto* energy = local->Owner()->CompMgr().AddComp(std::make_unique<HoldTriggerSkillEnergyComp>());
     EffectHoldTriggerParam hold;
     hold.max_amount = 9;
@@ -381,6 +425,10 @@ TEST_F(SkillEventsTest, TheFlameJetStartsAtItsFirePointGrowsWithUpdatesAndFadesO
     ASSERT_TRUE(Arrived(jet));
     auto* comp = jet->CompMgr().GetComp<FlameThrowerSFXComp>();
     eng::Transform* point = local->HangingPoint()->GetFireTransform("Main1");
+    th().Step(2);
+    const auto loops = Plays("flame.ogg");
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_TRUE(loops[0].loop);
     EXPECT_EQ(comp->PosTarget(), point);
     EXPECT_EQ(comp->Length(), 0.0f);
     // |w| is the fire point's ground offset; at the fire point: range x |w| / (range + |w|).
@@ -419,7 +467,9 @@ TEST_F(SkillEventsTest, TheFlameJetStartsAtItsFirePointGrowsWithUpdatesAndFadesO
     EffectStop stop;
     stop.EffectId = 5;
     stop.EffectStart = start;
+    const std::size_t stopsBefore = Stops("flame.ogg").size();
     Map(SkillEffectStopEvent(stop, 2.0f));
+    EXPECT_GT(Stops("flame.ogg").size(), stopsBefore);
     EXPECT_FALSE(mgr->HasSkillEffectActors(11));
     EXPECT_NE(scene().GetActor(std::string_view(secondId)), nullptr);
     th().StepFor(1.2);

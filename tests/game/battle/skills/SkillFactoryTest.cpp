@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/math/ValueExtension.h"
+#include "framework/ui/tween/TweenBezierPosition.h"
 #include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/ClientPhxColliderComp.h"
 #include "game/battle/actors/EntityComp.h"
@@ -15,7 +16,6 @@
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/skills/EntityBezierTweenerComp.h"
 #include "game/battle/skills/SkillActorComps.h"
-#include "framework/ui/tween/TweenBezierPosition.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
 
 namespace skarn {
@@ -25,7 +25,8 @@ using test::SkillSpec;
 
 std::vector<std::string> Ids(orn::Actor& a) {
     std::vector<std::string> ids;
-    for (const auto& c : a.CompMgr().Components()) ids.push_back(c->ID());
+    for (const auto& c : a.CompMgr().Components())
+        ids.push_back(c->ID());
     return ids;
 }
 std::string ResOf(orn::Actor& a) {
@@ -55,17 +56,20 @@ protected:
         ActorFactory::ResetForTest();
         AddTank(1, {0, 0, 0});
         AddTank(4, {10, 0, 0});
-        bus().RegisterHandler(std::string(MapEvent::NAME), orn::EventMgr::EventHandler(&destroys, &Destroys::On));
+        bus().RegisterHandler(std::string(MapEvent::NAME),
+                              orn::EventMgr::EventHandler(&destroys, &Destroys::On));
     }
     ~SkillFactoryTest() override {
-        for (auto& a : built) a->OnDestroy();
+        for (auto& a : built)
+            a->OnDestroy();
     }
     orn::Actor* Keep(std::unique_ptr<orn::Actor> a) {
         if (!a) return nullptr;
         built.push_back(std::move(a));
         return built.back().get();
     }
-    static SkillSpec Gun(bool penetration = false, float speed = 24, std::string type = "machine_gun_common") {
+    static SkillSpec Gun(bool penetration = false, float speed = 24,
+                         std::string type = "machine_gun_common") {
         SkillSpec s;
         s.effectType = type;
         if (type == "machine_gun_dual") {
@@ -93,7 +97,8 @@ protected:
 };
 
 TEST_F(SkillFactoryTest, ServerSynchronisedProjectilesByEffectType) {
-    const std::vector<std::string> plain = {"EntityComp", "ClientSpherePhxColliderComp", "", "ServerStateComp"};
+    const std::vector<std::string> plain = {"EntityComp", "ClientSpherePhxColliderComp", "",
+                                            "ServerStateComp"};
     struct Case {
         std::string type;
         std::shared_ptr<const EffectParam> effect;
@@ -130,24 +135,28 @@ TEST_F(SkillFactoryTest, ServerSynchronisedProjectilesByEffectType) {
         cases.push_back({t, sniper(), snSfx, with("SniperBulletComp"), false, "fx_sn_bullet_blue.prefab"});
     }
     cases.push_back({"sniper_bounce", sniper(),
-                     Sfx(&SniperBounceBulletSFX::sfx_projectile, "fx_bounce_{0}.prefab"), with("SniperBulletComp"),
-                     false, "fx_bounce_blue.prefab"});
-    cases.push_back({"artillery", art, Sfx(&SlingBombSFX::sfx_projectile, "fx_sling_ball_{0}.prefab"), ball, false,
-                     "fx_sling_ball_blue.prefab"});
-    cases.push_back({"grenade", sling(), Sfx(&SlingBombSFX::sfx_projectile, "fx_sling_ball_{0}.prefab"), ball, true,
-                     "fx_sling_ball_blue.prefab"});
+                     Sfx(&SniperBounceBulletSFX::sfx_projectile, "fx_bounce_{0}.prefab"),
+                     with("SniperBulletComp"), false, "fx_bounce_blue.prefab"});
+    cases.push_back({"artillery", art, Sfx(&SlingBombSFX::sfx_projectile, "fx_sling_ball_{0}.prefab"), ball,
+                     false, "fx_sling_ball_blue.prefab"});
+    cases.push_back({"grenade", sling(), Sfx(&SlingBombSFX::sfx_projectile, "fx_sling_ball_{0}.prefab"), ball,
+                     true, "fx_sling_ball_blue.prefab"});
     cases.push_back({"flag_missile", sniper(), Sfx(&FlagMissileSFX::sfx_projectile, "fx_flag_{0}.prefab"),
                      with("FlagMissileComp"), false, "fx_flag_blue.prefab"});
     cases.push_back({"air_strike", sniper(), Sfx(&AirStrikeSFX::sfx_projectile, "fx_as_missile_{0}.prefab"),
                      with("AirStrikeMissileComp"), false, "fx_as_missile_blue.prefab"});
-    cases.push_back({"nova", nv, Sfx(&NovaSFX::sfx_projectile, "fx_nova_{0}.prefab"),
-                     {"ClientSpherePhxColliderComp", "NovaComp", "EntityComp", "ServerStateComp"}, true,
+    cases.push_back({"nova",
+                     nv,
+                     Sfx(&NovaSFX::sfx_projectile, "fx_nova_{0}.prefab"),
+                     {"ClientSpherePhxColliderComp", "NovaComp", "EntityComp", "ServerStateComp"},
+                     true,
                      "fx_nova_blue.prefab"});
     std::int32_t id = 600;
     for (const auto& c : cases) {
         ++id;
         auto rec = SpawnRec(1, id, 11, {4, 7, 1}, {0, 1, 0});
-        orn::Actor* a = Keep(ActorFactory::CreateSkillActor(Spawn(rec, {c.type, c.effect, c.sfx, nullptr, nullptr})));
+        orn::Actor* a =
+            Keep(ActorFactory::CreateSkillActor(Spawn(rec, {c.type, c.effect, c.sfx, nullptr, nullptr})));
         ASSERT_NE(a, nullptr) << c.type;
         EXPECT_EQ(a->ID(), std::to_string(id)) << c.type;
         EXPECT_EQ(a->Type().value_or(""), "skill_actor") << c.type;
@@ -170,8 +179,9 @@ TEST_F(SkillFactoryTest, ServerSynchronisedProjectilesByEffectType) {
         colliders.Update();
         EXPECT_EQ(colliders.GetCollider(std::to_string(id)), sphere) << c.type;
     }
-    EXPECT_FLOAT_EQ(built.front()->CompMgr().GetComp<ClientSpherePhxColliderComp>()->SphereCollider()->Sphere.radius,
-                    0.3f);
+    EXPECT_FLOAT_EQ(
+        built.front()->CompMgr().GetComp<ClientSpherePhxColliderComp>()->SphereCollider()->Sphere.radius,
+        0.3f);
     built.back()->OnDestroy();
     colliders.Update();
     EXPECT_EQ(colliders.GetCollider(std::to_string(id)), nullptr);
@@ -181,7 +191,8 @@ TEST_F(SkillFactoryTest, ServerSynchronisedProjectilesByEffectType) {
 TEST_F(SkillFactoryTest, NoOtherOrUnusableGivesNoActor) {
     auto snSfx = Sfx(&SniperBulletSFX::sfx_projectile, "fx_sn_bullet_{0}.prefab");
     for (const char* t : {"", "flame_thrower", "teleport", "throw_ball", "trace_mine"}) {
-        EXPECT_EQ(ActorFactory::CreateSkillActor(Spawn(SpawnRec(1, 700, 11), {t, nullptr, snSfx, nullptr, nullptr})),
+        EXPECT_EQ(ActorFactory::CreateSkillActor(
+                      Spawn(SpawnRec(1, 700, 11), {t, nullptr, snSfx, nullptr, nullptr})),
                   nullptr)
             << t;
     }
@@ -192,8 +203,8 @@ TEST_F(SkillFactoryTest, NoOtherOrUnusableGivesNoActor) {
     // Records of another class than the builder reads.
     th().ClearLines();
     EXPECT_EQ(ActorFactory::CreateSkillActor(Spawn(
-                  SpawnRec(1, 702, 11),
-                  {"sniper_common", nullptr, Sfx(&MachineGunBulletSFX::sfx_projectile, "x"), nullptr, nullptr})),
+                  SpawnRec(1, 702, 11), {"sniper_common", nullptr,
+                                         Sfx(&MachineGunBulletSFX::sfx_projectile, "x"), nullptr, nullptr})),
               nullptr);
     auto gun = Gun();
     gun.effect = std::make_shared<sniper_common>();
@@ -207,7 +218,7 @@ TEST_F(SkillFactoryTest, TheMachineGunBulletFliesItsLengthAtItsSpeedAndEndsItsel
     orn::Actor* a = FlyingBullet(Gun());
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(Ids(*a), (std::vector<std::string>{"EntityBezierTweenerComp", "ClientSpherePhxColliderComp",
-                                                  "MachineGunBulletComp", "AutoForwardComp"}));
+                                                 "MachineGunBulletComp", "AutoForwardComp"}));
     EXPECT_EQ(ResOf(*a), "fx_mg_bullet_blue.prefab");
     auto* cc = a->CompMgr().GetComp<ClientSpherePhxColliderComp>();
     EXPECT_EQ(cc->SphereCollider()->Mask, 2);
@@ -246,8 +257,8 @@ TEST_F(SkillFactoryTest, HitsStopAtTanksTurretsBarriersAndBasesButPenetrationPas
         bool stops;
         bool stopsPenetrating;
     };
-    const Case cases[] = {{1, true, false},  {64, true, false},  {4, true, true},   {8, true, true},
-                          {12, true, true},  {32, true, true},   {16, false, false}, {2, false, false},
+    const Case cases[] = {{1, true, false},    {64, true, false},   {4, true, true},    {8, true, true},
+                          {12, true, true},    {32, true, true},    {16, false, false}, {2, false, false},
                           {128, false, false}, {256, false, false}, {0, false, false}};
     std::int32_t n = 0;
     for (bool pen : {false, true}) {
@@ -269,7 +280,8 @@ TEST_F(SkillFactoryTest, HitsStopAtTanksTurretsBarriersAndBasesButPenetrationPas
             own->Mask = 4;
             destroys.got.clear();
             if (!want) {
-                a->CompMgr().GetComp<ClientSpherePhxColliderComp>()->Collider->OnCollideEnterEvent.Raise(*own);
+                a->CompMgr().GetComp<ClientSpherePhxColliderComp>()->Collider->OnCollideEnterEvent.Raise(
+                    *own);
                 EXPECT_TRUE(destroys.got.empty()) << c.mask;
             }
             scene().RemoveActor(std::string_view(a->ID()));
@@ -331,11 +343,19 @@ TEST_F(SkillFactoryTest, SummonsByEffectType) {
     auto gun = std::make_shared<machine_gun_summon>();
     gun->gun_radius = 0.6f, gun->gun_height = 1.2f;
     const Case cases[] = {
-        {"trace_mine", mine, Sfx(&TraceMineSFX::sfx_projectile, "fx_mine_{0}.prefab"),
-         {"EntityComp", "ClientSpherePhxColliderComp", "TraceMineComp", "ServerStateComp"}, "fx_mine_red.prefab"},
-        {"explode_trap", trap, Sfx(&ExplodeTrapSFX::sfx_projectile, "fx_trap_{0}.prefab"),
-         {"ExplodeTrapComp", "EntityComp", "ServerStateComp"}, "fx_trap_red.prefab"},
-        {"machine_gun_summon", gun, Sfx(&MachineGunSummonSFX::sfx_projectile, "fx_turret_{0}.prefab"),
+        {"trace_mine",
+         mine,
+         Sfx(&TraceMineSFX::sfx_projectile, "fx_mine_{0}.prefab"),
+         {"EntityComp", "ClientSpherePhxColliderComp", "TraceMineComp", "ServerStateComp"},
+         "fx_mine_red.prefab"},
+        {"explode_trap",
+         trap,
+         Sfx(&ExplodeTrapSFX::sfx_projectile, "fx_trap_{0}.prefab"),
+         {"ExplodeTrapComp", "EntityComp", "ServerStateComp"},
+         "fx_trap_red.prefab"},
+        {"machine_gun_summon",
+         gun,
+         Sfx(&MachineGunSummonSFX::sfx_projectile, "fx_turret_{0}.prefab"),
          {"ClientAABBPhxColliderComp", "MachineGunSummonAnimatorComp", "MachineGunSummonComp", "EntityComp",
           "ServerStateComp"},
          "fx_turret_red.prefab"},
@@ -385,7 +405,8 @@ TEST_F(SkillFactoryTest, SummonsByEffectType) {
     EXPECT_EQ(ActorFactory::CreateSkillSummon(Summon(r, {"sniper_common", mine, nullptr})), nullptr);
     EXPECT_EQ(ActorFactory::CreateSkillSummon(Summon(r, {"", mine, nullptr})), nullptr);
     th().ClearLines();
-    EXPECT_EQ(ActorFactory::CreateSkillSummon(Summon(r, {"trace_mine", gun, Sfx(&TraceMineSFX::sfx_projectile, "x")})),
+    EXPECT_EQ(ActorFactory::CreateSkillSummon(
+                  Summon(r, {"trace_mine", gun, Sfx(&TraceMineSFX::sfx_projectile, "x")})),
               nullptr);
     EXPECT_EQ(Count(eng::LogKind::Warning, "unexpected skill params:trace_mine"), 1);
 }
@@ -397,7 +418,8 @@ TEST_F(SkillFactoryTest, WarningsStandAtTheirHeightsAndTheTrapsLastsItsTriggerTi
     w.SkillId = 11;
     w.ServerPosition = {5, 6, 3};
     SkillActorWarningData air(w);
-    test::ApplySkill(air.CasterPlayer, {"air_strike", nullptr, Sfx(&AirStrikeSFX::sfx_warning, "fx_as_warning_{0}.prefab")});
+    test::ApplySkill(air.CasterPlayer,
+                     {"air_strike", nullptr, Sfx(&AirStrikeSFX::sfx_warning, "fx_as_warning_{0}.prefab")});
     orn::Actor* a = scene().AddActor(ActorFactory::CreateSkillActorWarning(air));
     ASSERT_TRUE(Arrived(a));
     EXPECT_EQ(a->Type().value_or(""), "effect");
@@ -415,7 +437,8 @@ TEST_F(SkillFactoryTest, WarningsStandAtTheirHeightsAndTheTrapsLastsItsTriggerTi
     SkillSummonWarningData trap(sw);
     auto tp = std::make_shared<explode_trap>();
     tp->trigger_time = 1.5f;
-    test::ApplySkill(trap.CasterPlayer, {"explode_trap", tp, Sfx(&ExplodeTrapSFX::sfx_warning, "fx_trap_warning_{0}.prefab")});
+    test::ApplySkill(trap.CasterPlayer,
+                     {"explode_trap", tp, Sfx(&ExplodeTrapSFX::sfx_warning, "fx_trap_warning_{0}.prefab")});
     orn::Actor* t = scene().AddActor(ActorFactory::CreateSkillSummonWarning(trap));
     ASSERT_TRUE(Arrived(t));
     EXPECT_EQ(ResOf(*t), "fx_trap_warning_red.prefab");
@@ -432,7 +455,8 @@ TEST_F(SkillFactoryTest, AFormatNamingAMissingArgumentGivesNoWarningActor) {
     w.ActorId = 30;
     w.SkillId = 11;
     SkillActorWarningData air(w);
-    test::ApplySkill(air.CasterPlayer, {"air_strike", nullptr, Sfx(&AirStrikeSFX::sfx_warning, "fx_{0}_{1}.prefab")});
+    test::ApplySkill(air.CasterPlayer,
+                     {"air_strike", nullptr, Sfx(&AirStrikeSFX::sfx_warning, "fx_{0}_{1}.prefab")});
     th().ClearLines();
     EXPECT_EQ(ActorFactory::CreateSkillActorWarning(air), nullptr);
     EXPECT_EQ(Count(eng::LogKind::Warning, "bad resource name format:fx_{0}_{1}.prefab"), 1);
@@ -450,7 +474,8 @@ TEST_F(SkillFactoryTest, AStaleActorLeavesBeforeItsIdIsReused) {
     orn::Actor* fresh = FlyingBullet(Gun());
     ASSERT_NE(fresh, nullptr);
     colliders.Update();
-    EXPECT_EQ(colliders.GetCollider("500"), fresh->CompMgr().GetComp<ClientSpherePhxColliderComp>()->Collider.get());
+    EXPECT_EQ(colliders.GetCollider("500"),
+              fresh->CompMgr().GetComp<ClientSpherePhxColliderComp>()->Collider.get());
 }
 
 } // namespace

@@ -12,20 +12,22 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/math/ValueExtension.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/SceneMgr.h"
+#include "framework/core/sound/MultiSoundPlayer.h"
+#include "framework/core/sound/SoundMgr.h"
+#include "framework/core/sound/SoundPlayerHelper.h"
 #include "game/battle/actors/CasterPlayer.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/TankAnimatorComp.h"
-#include "game/battle/actors/EntityComp.h"
-#include "game/battle/actors/phxBody.h"
-#include "game/battle/actors/phxFactory.h"
-#include "framework/core/math/ValueExtension.h"
-#include "platform/engine/anim/Animator.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/actors/phx3dGlobal.h"
+#include "game/battle/actors/phxBody.h"
+#include "game/battle/actors/phxFactory.h"
 #include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/BattleModel.h"
@@ -39,7 +41,10 @@
 #include "game/battle/skills/params/SFXParams.h"
 #include "game/data/Tables.h"
 #include "game/services/ObjectPoolService.h"
+#include "platform/engine/anim/Animator.h"
+#include "platform/engine/audio/AudioRecorder.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/EffectPoolKit.h"
@@ -107,6 +112,8 @@ protected:
     void TearDown() override {
         if (orn::App::Instance() != nullptr && fake != nullptr) fake->clock = nullptr;
         clock.reset();
+        if (orn::App::Instance() != nullptr)
+            gm().SoundMgr().RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
         orn::testing::GuiFixture::TearDown();
     }
     ~SkillFixture() override {
@@ -155,7 +162,8 @@ protected:
         auto body = phxFactory::CreateCarBody(*world, "tank_a");
         if (body) body->SetPosition(phxVect3(orn::Vector3Extension::SwapYZ(at)));
         actor->CompMgr().AddComp(std::make_unique<EntityComp>(body));
-        auto* comp = actor->CompMgr().AddComp(std::make_unique<PlayerComp>(model->GetPlayerDataByActorId(id)));
+        auto* comp =
+            actor->CompMgr().AddComp(std::make_unique<PlayerComp>(model->GetPlayerDataByActorId(id)));
         actor->CompMgr().AddComp(std::make_unique<TankAnimatorComp>());
         orn::Actor* raw = scene().AddActor(std::move(actor));
         raw->OnResLoaded(go, 0);
@@ -168,7 +176,8 @@ protected:
         if (d->CasterPlayer) ApplySkill(*d->CasterPlayer, skill);
         return d;
     }
-    std::shared_ptr<const SkillSummonRespawnData> Summon(const SkillSummonRespawn& s, const SkillSpec& skill) {
+    std::shared_ptr<const SkillSummonRespawnData> Summon(const SkillSummonRespawn& s,
+                                                         const SkillSpec& skill) {
         auto d = std::make_shared<SkillSummonRespawnData>(s);
         ApplySkill(d->CasterPlayer, skill);
         return d;
@@ -198,6 +207,26 @@ protected:
         return n;
     }
 
+    // The battle sound player over clips of the kit's asset source; AudioRecorder then sees the plays.
+    void UseSounds(const std::vector<std::string>& clips) {
+        auto* player = static_cast<orn::MultiSoundPlayer*>(gm().SoundMgr().AddSoundPlayer(
+            orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
+        player->SetAssetSource(&sounds);
+        for (const auto& c : clips) {
+            sounds.AddClip(c, 0.5f);
+            player->Register(c);
+        }
+        th().Step(2);
+        eng::AudioRecorder::Clear();
+    }
+    static std::vector<eng::AudioRecord> Plays(const std::string& clip) {
+        return eng::AudioRecorder::Find(eng::AudioCall::Play, clip);
+    }
+    static std::vector<eng::AudioRecord> Stops(const std::string& clip) {
+        return eng::AudioRecorder::Find(eng::AudioCall::Stop, clip);
+    }
+
+    orn::testing::FakeAssetSource sounds;
     std::unique_ptr<BattleTables> tables;
     BattleModel* model = nullptr;
     MapModel* layouts = nullptr;
