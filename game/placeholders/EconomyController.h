@@ -4,12 +4,14 @@
 #include <string>
 
 #include "framework/core/app/Modules.h"
+#include "protocol/item_store.pb.h"
 
 namespace skarn {
 
 class EconomyController : public orn::Controller {
 public:
     std::string ID() const override { return "EconomyController"; }
+    virtual void OnUserLevelUp(const google::protobuf::RepeatedPtrField<proto::UserLevelUp>&) {}
 };
 
 } // namespace skarn

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "framework/core/app/Modules.h"
+#include "protocol/item_store.pb.h"
 
 namespace skarn {
 
 class InventoryController : public orn::Controller {
 public:
     std::string ID() const override { return "InventoryController"; }
+    virtual void OnRedeemerUpdate(const google::protobuf::RepeatedPtrField<proto::RedeemerTradeResult>&) {}
 };
 
 } // namespace skarn

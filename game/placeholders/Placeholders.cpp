@@ -5,14 +5,9 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/time/CoroutineMgr.h"
-#include "framework/net/http/HttpMgr.h"
-#include "framework/net/http/HttpResponse.h"
-#include "framework/net/http/HttpRouter.h"
-#include "framework/net/http/NetErrorCodeUtil.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
-#include "game/placeholders/BattleNetworkController.h"
 #include "game/placeholders/BattleProcessController.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
@@ -72,16 +67,6 @@ void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& st
 
 void BattleProcessController::HandleResumeBattle() {
     orn::Logger::LogMsg("handle resume battle");
-}
-
-void placeholder::BattleNetworkController::PostEnterTutorialMatchReq(orn::HttpHandler handler) {
-    proto::StartTutorialReq req;
-    auto own = [handler = std::move(handler)](orn::HttpRequest& rq, orn::HttpResponse& rs) {
-        if (!rs.OK()) orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rs.ErrorCode);
-        orn::Logger::LogMsg("post /fte/start_tutorial rt:{0}", rs.OK());
-        if (handler) handler(rq, rs);
-    };
-    orn::App::HttpMgr().Router().PostPbMsg(START_TUTORIAL_PATH, req, std::move(own));
 }
 
 void HomeState::EnterHome() {

@@ -12,6 +12,8 @@ public:
     std::string ID() const override { return "TutorialModel"; }
     // From the registered log-in model's data; false for an unknown step or without the model.
     bool IsTutorialFinished(const std::string& key) const;
+    // Recording a step waits for the tutorial's own work.
+    virtual void SetTutorialFinished(const std::string&, bool) {}
 };
 
 } // namespace skarn

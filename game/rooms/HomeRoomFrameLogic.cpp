@@ -15,6 +15,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/text/Localization.h"
+#include "framework/ui/widget/OrnTabs.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/LobbyLookups.h"
 #include "game/rooms/HomeRoomItem.h"
@@ -24,6 +25,7 @@
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
 
 namespace skarn {
@@ -77,7 +79,7 @@ void HomeRoomFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     startText = ui::FindComp<eng::Text>(root, "bottom_container/btn_start/Text");
     btnLeave = ui::FindComp<eng::Button>(root, "top_container/btn_leave");
     btnCloseInviteView = ui::FindComp<eng::Button>(root, "close_invite_view_button");
-    inviteTabPanel = ui::FindObj(root, "InviteTabView");
+    inviteTabPanel = ui::FindComp<orn::OrnTabPanel>(root, "InviteTabView");
     friendScrollView =
         ui::FindComp<orn::OrnDynamicScrollView>(root, "InviteTabView/con/con_tab_content/friend_scroll_view");
     conItemsA = ui::FindObj(root, "con_items_a");
@@ -164,6 +166,11 @@ void HomeRoomFrameLogic::Fill(std::vector<std::unique_ptr<HomeRoomItem>>& list, 
     for (std::size_t k = list.size(); k < cap; ++k) {
         eng::SceneObject* clone = eng::Instantiate(tpl, parent->transform(), false);
         if (clone == nullptr) continue;
+        // Side by side from the template's place: the containers have no layout of their own.
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(clone->transform())) {
+            const float x = SEAT_PITCH * static_cast<float>(k);
+            rt->SetAnchoredPosition(rt->anchoredPosition() + eng::Vector2(x, 0.0f));
+        }
         clone->SetActive(true);
         auto item = std::make_unique<HomeRoomItem>(clone);
         item->Location = base + static_cast<std::int32_t>(k);
@@ -287,7 +294,15 @@ void HomeRoomFrameLogic::UpdateMatchingUI() {
     const bool leads = CounterpartTableHelper::IsCurCounterpartTableLeader(info.get());
     for (eng::Button* b : {btnStart.Get(), btnReady.Get(), btnCancelReady.Get(), btnLeave.Get()}) Show(b, false);
     Show(btnCancelMatch.Get(), leads);
-    if (eng::Text* t = statusText.Get()) t->SetText(orn::Localization::GetLocString("ID_MATCH_ROOM_JOINING_BATTLE"));
+    ShowStatus("ID_MATCH_ROOM_JOINING_BATTLE");
+}
+
+void HomeRoomFrameLogic::ShowStatus(const char* textId) {
+    // Shown also to a member, whose idle bar hid the line.
+    eng::Text* t = statusText.Get();
+    if (t == nullptr) return;
+    Show(t, true);
+    t->SetText(orn::Localization::GetLocString(textId));
 }
 
 void HomeRoomFrameLogic::UpdateStartingBattleUI() {
@@ -297,8 +312,7 @@ void HomeRoomFrameLogic::UpdateStartingBattleUI() {
     for (eng::Button* b :
          {btnStart.Get(), btnReady.Get(), btnCancelReady.Get(), btnLeave.Get(), btnCancelMatch.Get()})
         Show(b, false);
-    if (eng::Text* t = statusText.Get())
-        t->SetText(orn::Localization::GetLocString("ID_MATCH_ROOM_BATTLE_START_SOON"));
+    ShowStatus("ID_MATCH_ROOM_BATTLE_START_SOON");
 }
 
 void HomeRoomFrameLogic::OnClickBtnReady() {
@@ -398,12 +412,12 @@ void HomeRoomFrameLogic::OnClickCloseInviteView() {
 
 void HomeRoomFrameLogic::ShowInviteView() {
     Show(btnCloseInviteView.Get(), true);
-    ui::SetActive(inviteTabPanel.Get(), true);
+    Show(inviteTabPanel.Get(), true);
 }
 
 void HomeRoomFrameLogic::HideInviteView() {
     Show(btnCloseInviteView.Get(), false);
-    ui::SetActive(inviteTabPanel.Get(), false);
+    Show(inviteTabPanel.Get(), false);
 }
 
 void HomeRoomFrameLogic::OnDestroy() {

@@ -24,6 +24,7 @@ class Event;
 class HttpRequest;
 class HttpResponse;
 class OrnDynamicScrollView;
+class OrnTabPanel;
 class ScrollElement;
 } // namespace orn
 
@@ -35,6 +36,8 @@ class HomeRoomFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
     enum class RoomState : std::int32_t { Init = 0, Idle = 1, Matching = 2, StartingBattle = 3 };
     static constexpr int FRIEND_LIST_TIMEOUT_MS = 5000;
+    // Distance between the seats of a team, left to right.
+    static constexpr float SEAT_PITCH = 280.0f;
 
     HomeRoomFrameLogic();
     ~HomeRoomFrameLogic() override;
@@ -82,6 +85,7 @@ private:
     void UpdateIdleUI();
     void UpdateMatchingUI();
     void UpdateStartingBattleUI();
+    void ShowStatus(const char* textId);
     static void OnRoomLeaveSuccess(orn::HttpRequest& req, orn::HttpResponse& rsp);
     void RequestFriendList();
     void OnFriendListGot(orn::HttpRequest& req, orn::HttpResponse& rsp);
@@ -95,7 +99,7 @@ private:
     eng::Weak<eng::Text> startText;
     eng::Weak<eng::Button> btnLeave;
     eng::Weak<eng::Button> btnCloseInviteView;
-    eng::Weak<eng::SceneObject> inviteTabPanel;
+    eng::Weak<orn::OrnTabPanel> inviteTabPanel;
     eng::Weak<orn::OrnDynamicScrollView> friendScrollView;
     eng::Weak<eng::SceneObject> conItemsA;
     eng::Weak<eng::SceneObject> conItemsB;

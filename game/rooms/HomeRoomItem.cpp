@@ -126,9 +126,11 @@ void HomeRoomItem::Redraw() {
 
     eng::Image* country = playerCountryImg.Get();
     pending->country.clear();
-    if (m == nullptr || m->Flag.empty()) {
+    // An id without a table row acts as an empty one: no earlier member's flag may stay.
+    country_code::Ptr row = m == nullptr || m->Flag.empty() ? nullptr : country_code::GetById(m->Flag);
+    if (row == nullptr) {
         Show(country, false);
-    } else if (country_code::Ptr row = country_code::GetById(m->Flag); row && !row->icon.empty()) {
+    } else if (!row->icon.empty()) {
         Show(country, false);
         Request(Slot::Country, country, row->icon);
     }
@@ -140,13 +142,14 @@ void HomeRoomItem::Redraw() {
 void HomeRoomItem::UpdateCarDisplay(const std::string& paintId) {
     eng::Image* car = imgCar.Get();
     pending->car.clear();
-    if (paintId.empty()) {
+    // An unknown paint acts as an empty one: no earlier member's car may stay.
+    tank_paint::Ptr row = paintId.empty() ? nullptr : tank_paint::GetById(paintId);
+    if (row == nullptr) {
         if (car != nullptr) car->SetSprite(nullptr);
         Show(car, false);
         return;
     }
-    // An unknown paint leaves the car as it was.
-    if (tank_paint::Ptr row = tank_paint::GetById(paintId)) Request(Slot::Car, car, row->icon_large);
+    Request(Slot::Car, car, row->icon_large);
 }
 
 void HomeRoomItem::UpdateCarSelectButtons() {

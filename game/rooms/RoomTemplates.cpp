@@ -4,7 +4,9 @@
 
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "framework/ui/widget/OrnTabs.h"
 #include "game/rooms/InviteFriendItem.h"
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"
@@ -118,24 +120,27 @@ eng::TemplateBuilder RoomTemplates::HomeRoom() {
     return [](eng::SceneObject& root) {
         Root(root);
         TextAt(root, "top_container/frame_title");
-        ButtonAt(root, "top_container/btn_leave", {-500.0f, 300.0f});
+        ButtonAt(root, "top_container/btn_leave", {-800.0f, 450.0f});
         TextAt(root, "bottom_container/StatusText");
-        ButtonAt(root, "bottom_container/btn_ready", {-300.0f, -300.0f});
-        ButtonAt(root, "bottom_container/btn_cancel_ready", {-150.0f, -300.0f});
-        ButtonAt(root, "bottom_container/btn_start", {0.0f, -300.0f});
+        ButtonAt(root, "bottom_container/btn_ready", {-300.0f, -420.0f});
+        ButtonAt(root, "bottom_container/btn_cancel_ready", {-150.0f, -420.0f});
+        ButtonAt(root, "bottom_container/btn_start", {0.0f, -420.0f});
         TextAt(root, "bottom_container/btn_start/Text");
-        ButtonAt(root, "bottom_container/btn_cancel_match", {150.0f, -300.0f});
-        ButtonAt(root, "close_invite_view_button", {500.0f, 300.0f}, false);
+        ButtonAt(root, "bottom_container/btn_cancel_match", {150.0f, -420.0f});
+        ButtonAt(root, "close_invite_view_button", {800.0f, 450.0f}, false);
         eng::SceneObject& row = At(root, "friend_item_template");
         FriendRow(row);
         row.SetActive(false);
         FriendList(root, At(root, "InviteTabView/con/con_tab_content/friend_scroll_view"),
                    row.GetComponent<InviteFriendItem>());
-        At(root, "InviteTabView").SetActive(false);
+        eng::SceneObject& tabs = At(root, "InviteTabView");
+        tabs.AddComponent<orn::OrnTabPanel>();
+        tabs.SetActive(false);
+        // Team A above team B; the screen places the seats of a team side by side from the left one.
         if (auto* rt = dynamic_cast<eng::RectTransform*>(At(root, "con_items_a").transform()))
-            rt->SetAnchoredPosition({-300.0f, 0.0f});
+            rt->SetAnchoredPosition({-280.0f, 170.0f});
         if (auto* rt = dynamic_cast<eng::RectTransform*>(At(root, "con_items_b").transform()))
-            rt->SetAnchoredPosition({300.0f, 0.0f});
+            rt->SetAnchoredPosition({-280.0f, -170.0f});
         Seat(At(root, "seat_template_a", false));
         Seat(At(root, "seat_template_b", false));
     };

@@ -5,7 +5,11 @@
 // - Main thread only.
 // - A tank whose tank, skin or skill rows are missing gives no actor and the warning "cannot build tank:"
 //   with its actor id.
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace orn {
 class Actor;
@@ -14,6 +18,9 @@ class Actor;
 namespace skarn {
 
 struct BattlePlayerData;
+struct BattleMapElementData;
+struct BattleBallData;
+struct BattleGemData;
 
 class ActorFactory {
 public:
@@ -26,6 +33,25 @@ public:
 
     // The battle's user layers, named once in the engine's layer table (idempotent).
     static void NameBattleLayers();
+
+    // Map elements, the ball and gems (ActorFactoryMap.cpp). A type outside the element table, or none,
+    // gives no list; a rectangle outside the map gives none either ("bad map actor rect:").
+    using ActorList = std::vector<std::unique_ptr<orn::Actor>>;
+    static std::optional<ActorList> CreateMapElementActors(const BattleMapElementData& data);
+    static std::string GetMapElementActorType(const BattleMapElementData& data);
+    static ActorList CreateStaticBarrierComps(const BattleMapElementData& data);
+    static std::unique_ptr<orn::Actor> CreateStaticBarrierComp(const BattleMapElementData& data);
+    static ActorList CreateDestructibleBarrierComps(const BattleMapElementData& data);
+    static ActorList CreateBaseComp(const BattleMapElementData& data);
+    static ActorList CreateGrassComp(const BattleMapElementData& data);
+    static ActorList CreateGoals(const BattleMapElementData& data);
+    static ActorList CreateGemRespawners(const BattleMapElementData& data);
+    static ActorList CreateCommonMapElements(const BattleMapElementData& data);
+    static std::unique_ptr<orn::Actor> CreateBallComp(const BattleBallData& ballData);
+    static std::unique_ptr<orn::Actor> CreateGemComp(const BattleGemData& gemData, std::int32_t respawnerId);
+    static std::unique_ptr<orn::Actor> CreateGemComp(const BattleGemData& gemData);
+    // The element type table is built on first use and kept; this forgets it.
+    static void ResetMapElementTypesForTest();
 
 private:
     static std::unique_ptr<orn::Actor> CreateTank(const BattlePlayerData& playerData, bool local);

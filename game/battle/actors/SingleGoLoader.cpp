@@ -11,8 +11,10 @@ SingleGoLoader::~SingleGoLoader() { ReleaseAsset(); }
 void SingleGoLoader::Load(const SingleGoLoaderParam* param) {
     if (param == nullptr || param->resName.empty()) {
         orn::Logger::LogWarning("load param is invalid");
+        invalid_ = true;
         return;
     }
+    invalid_ = false;
     resName_ = param->resName;
     failed_ = false;
     destroyed_ = false;

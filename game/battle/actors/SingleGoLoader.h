@@ -7,6 +7,7 @@
 // - No asset or not a scene-object template: warning "load go is null:<name>"; Failed() is true from then on
 //   (a failed load has settled). A later Load clears it.
 // - An answer that arrives after the loader was destroyed (OnDestroy) is dropped.
+// - Settled(): the load will not change any more without a new Load (refused parameter, failure or copy).
 #include <memory>
 #include <string>
 
@@ -33,6 +34,7 @@ public:
     void OnDestroy() override;
 
     bool Failed() const { return failed_; }
+    bool Settled() const { return failed_ || invalid_ || asset_ != nullptr; }
     const std::string& ResName() const { return resName_; }
     orn::IAssetHandle* Asset() const { return asset_; }
 
@@ -41,6 +43,7 @@ private:
     std::string resName_;
     orn::IAssetHandle* asset_ = nullptr;
     bool failed_ = false;
+    bool invalid_ = false;
     bool destroyed_ = false;
 };
 

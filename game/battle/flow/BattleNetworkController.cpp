@@ -7,8 +7,14 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/codes/Opcode.h"
+#include "framework/net/http/BlockScreenFilter.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpResponse.h"
+#include "framework/net/http/HttpRouter.h"
+#include "framework/net/http/NetErrorCodeUtil.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
@@ -16,11 +22,15 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/StageService.h"
+#include "game/placeholders/EconomyController.h"
+#include "game/placeholders/InventoryController.h"
+#include "game/placeholders/TutorialModel.h"
 #include "game/rooms/RankBattleModel.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
+#include "protocol/user.pb.h"
 
 namespace skarn {
 
@@ -28,6 +38,11 @@ using orn::Logger;
 using orn::Opcode;
 
 namespace {
+
+orn::GameMgr* Gm() {
+    orn::App* app = orn::App::Instance();
+    return app != nullptr ? app->GetGameMgr() : nullptr;
+}
 
 orn::EventMgr* GameBus() {
     orn::App* app = orn::App::Instance();
@@ -267,13 +282,107 @@ void BattleNetworkController::HandleMatchResult(const proto::MatchRtAndRdResult&
     if (result.has_campb()) *over->mutable_campb() = result.campb();
     if (model != nullptr) model->UpdateMatchResult(std::move(over));
     if (!result.has_result()) return;
-    // The economy, inventory and tutorial steps land with their controllers and models.
-    if (model != nullptr) model->UpdateMatchRewards(std::make_shared<proto::BattleMatchingResolve>(result.result()));
-    orn::App* app = orn::App::Instance();
-    auto* rank = app != nullptr && app->GetGameMgr() != nullptr ? app->GetGameMgr()->GetModel<RankBattleModel>()
-                                                                : nullptr;
-    if (rank != nullptr) rank->SetTrophyStatus(result.matchprogress());
+    orn::GameMgr* gm = Gm();
+    if (gm == nullptr) return;
+    const proto::BattleMatchingResolve& rewards = result.result();
+    if (auto* economy = gm->GetController<EconomyController>()) economy->OnUserLevelUp(rewards.levelups());
+    if (auto* inventory = gm->GetController<InventoryController>()) inventory->OnRedeemerUpdate(rewards.traderesults());
+    if (model != nullptr) model->UpdateMatchRewards(std::make_shared<proto::BattleMatchingResolve>(rewards));
+    if (result.matchtype() == "tutorial")
+        if (auto* tutorial = gm->GetModel<TutorialModel>()) tutorial->SetTutorialFinished("fte_battle", true);
+    if (auto* rank = gm->GetModel<RankBattleModel>()) rank->SetTrophyStatus(result.matchprogress());
 }
+
+// ---- HTTP ----
+
+void BattleNetworkController::Post(std::string_view path, const google::protobuf::Message& body, bool blockScreen,
+                                   std::function<void(orn::HttpResponse&)> own, HttpHandler handler) {
+    orn::App* app = orn::App::Instance();
+    auto* mgr = app != nullptr ? dynamic_cast<orn::HttpMgr*>(app->GetHttpMgr()) : nullptr;
+    if (mgr == nullptr) {
+        Logger::LogError("no http router for:{0}", path);
+        return;
+    }
+    std::shared_ptr<orn::HttpUserData> userData;
+    if (!blockScreen) {
+        userData = std::make_shared<orn::HttpUserData>();
+        userData->insert_or_assign(std::string(orn::BlockScreenFilter::USER_DATA_KEY),
+                                   std::any(orn::BlockScreenFilter::BlockScreenConfig{true, true}));
+    }
+    auto safeOwn = orn::SafeAction::Wrap<orn::HttpResponse&>(this, std::move(own));
+    const std::string uri(path);
+    auto combined = [safeOwn = std::move(safeOwn), handler = std::move(handler), uri](orn::HttpRequest& req,
+                                                                                        orn::HttpResponse& rsp) {
+        // The caller's handler runs even when ours fails.
+        try {
+            safeOwn(rsp);
+        } catch (const std::exception& ex) {
+            Logger::LogException(ex, "match response handler failed:{0}", uri);
+        } catch (...) {
+            Logger::LogError("match response handler failed:{0}", uri);
+        }
+        if (handler) handler(req, rsp);
+    };
+    mgr->Router().PostPbMsg(path, body, std::move(combined), false, 0, std::move(userData));
+}
+
+void BattleNetworkController::PostMatchStat(const std::string& matchId, HttpHandler handler) {
+    proto::MatchStatReq req;
+    req.set_matchid(matchId);
+    Post(MATCH_STAT_PATH, req, false,
+         [](orn::HttpResponse& rsp) {
+             if (!rsp.OK()) return;
+             const auto stat = rsp.PbMsg<proto::MatchStatResult>();
+             if (!stat) {
+                 Logger::LogWarning("decode response failed:{0}", MATCH_STAT_PATH);
+                 return;
+             }
+             EmitGeneral(orn::GameGeneralEvents::MATCH_STAT_RT, stat->matchover());
+         },
+         std::move(handler));
+}
+
+void BattleNetworkController::OnMatchResultRsp(orn::HttpResponse& rsp, std::string_view failure, bool emit) {
+    if (!rsp.OK()) {
+        Logger::LogError("{0}{1}", failure, rsp.ErrorCode);
+        return;
+    }
+    const auto result = rsp.PbMsg<proto::MatchRtAndRdResult>();
+    if (!result) {
+        Logger::LogWarning("decode response failed:{0}", MATCH_RESULT_PATH);
+        return;
+    }
+    HandleMatchResult(*result);
+    if (emit) EmitGeneral(orn::GameGeneralEvents::MATCH_RT_AND_RD);
+}
+
+void BattleNetworkController::PostMatchRtAndRd(const std::string& matchId, HttpHandler handler) {
+    proto::MatchRtAndRdReq req;
+    req.set_matchid(matchId);
+    Post(MATCH_RESULT_PATH, req, false,
+         [this](orn::HttpResponse& rsp) { OnMatchResultRsp(rsp, "OnMatchRtAndRdResult failed:", true); },
+         std::move(handler));
+}
+
+void BattleNetworkController::FetchMatchResult(const std::string& matchId, HttpHandler handler) {
+    proto::MatchRtAndRdReq req;
+    req.set_matchid(matchId);
+    Post(MATCH_RESULT_PATH, req, true,
+         [this](orn::HttpResponse& rsp) { OnMatchResultRsp(rsp, "OnFetchMatchResult:", false); },
+         std::move(handler));
+}
+
+void BattleNetworkController::PostEnterTutorialMatchReq(HttpHandler handler) {
+    proto::StartTutorialReq req;
+    Post(START_TUTORIAL_PATH, req, true,
+         [](orn::HttpResponse& rsp) {
+             if (!rsp.OK()) orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
+             Logger::LogMsg("post /fte/start_tutorial rt:{0}", rsp.OK());
+         },
+         std::move(handler));
+}
+
+// ---- senders ----
 
 void BattleNetworkController::Send(std::int32_t op, const google::protobuf::Message* body) {
     if (router_ == nullptr) {

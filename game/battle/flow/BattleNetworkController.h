@@ -6,15 +6,20 @@
 // - The gate starts closed; a gated message that arrives closed is dropped, never replayed.
 // - A payload that does not decode logs "decode stage msg failed:" with the opcode and is dropped.
 // - Without a bound router a sender sends nothing and warns with the opcode.
+// - HTTP calls: the own handler runs first (only while this controller lives), then the caller's, if any.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/app/Modules.h"
 
 namespace orn {
+class HttpRequest;
+class HttpResponse;
 class StreamMsg;
 class StreamMsgRouter;
 } // namespace orn
@@ -35,6 +40,11 @@ class BattleModel;
 
 class BattleNetworkController : public orn::Controller {
 public:
+    using HttpHandler = std::function<void(orn::HttpRequest&, orn::HttpResponse&)>;
+    static constexpr const char* MATCH_STAT_PATH = "/match/stat";
+    static constexpr const char* MATCH_RESULT_PATH = "/match/result";
+    static constexpr const char* START_TUTORIAL_PATH = "/fte/start_tutorial";
+
     // The opcodes bound by RegisterRouter, in binding order: the match flow, then the gated battle messages.
     static std::span<const std::int32_t> BoundOpcodes();
     static std::span<const std::int32_t> GatedOpcodes();
@@ -76,8 +86,18 @@ public:
     // Sent as given, not normalised.
     void SendChangeBarrel(float x, float y);
     void SendFetchMatchInfo();
-    // The camps' results always; with Result also the rewards and the trophy status.
+    // The camps' results always; with Result also the level-ups, trades, rewards, the tutorial's battle step
+    // and the trophy status.
     void HandleMatchResult(const proto::MatchRtAndRdResult& result);
+
+    // Screen not blocked; success emits "GameGeneralEvents.MATCH_STAT_RT" with MatchOver.
+    void PostMatchStat(const std::string& matchId, HttpHandler handler);
+    // Screen not blocked; success: HandleMatchResult, then "GameGeneralEvents.MATCH_RT_AND_RD".
+    void PostMatchRtAndRd(const std::string& matchId, HttpHandler handler);
+    // Screen blocked while waiting; success: HandleMatchResult.
+    void FetchMatchResult(const std::string& matchId, HttpHandler handler);
+    // Screen blocked while waiting; a failure goes to the shared error-code handling.
+    void PostEnterTutorialMatchReq(HttpHandler handler);
 
     void SendBeginCastSkill(std::int32_t) {}
     void SendChangeSkillDir(std::int32_t, float, float) {}
@@ -87,6 +107,9 @@ private:
     void Handle(std::int32_t op, const orn::StreamMsg& msg);
     void OnBattleMsg(const orn::StreamMsg& msg);
     void Send(std::int32_t op, const google::protobuf::Message* body);
+    void Post(std::string_view path, const google::protobuf::Message& body, bool blockScreen,
+              std::function<void(orn::HttpResponse&)> own, HttpHandler handler);
+    void OnMatchResultRsp(orn::HttpResponse& rsp, std::string_view failure, bool emit);
     static BattleModel* Model();
 
     std::unique_ptr<BattleContext> context_;

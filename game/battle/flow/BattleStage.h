@@ -83,7 +83,7 @@ public:
     IBattleStrategy* Strategy() const { return strategy.get(); }
     IStageActorMgr* StageActors() const { return actorMgr_.get(); }
     BattleConfMgr* ConfMgr() const { return confMgr_.get(); }
-    skarn::BattleRenderMgr* BattleRenderMgr() const { return renderMgr_.get(); }
+    skarn::BattleRenderMgr* BattleRenderMgr() override { return renderMgr_.get(); }
     BattleCameraMgr* CamMgr() const { return camMgr_.get(); }
     BattleGlobalSpeEftMgr* SpeEftMgr() const { return speEftMgr_.get(); }
 

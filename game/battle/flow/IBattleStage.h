@@ -15,6 +15,7 @@ class BattleMap;
 class phxWorld; // the physics binding's world
 class ClientPhxColliderWorld;
 class BattleActorMgr;
+class BattleRenderMgr;
 
 class IBattleStage {
 public:
@@ -28,6 +29,8 @@ public:
     virtual BattleActorMgr* ActorMgr() = 0;
     virtual orn::RenderMgr* RenderMgr() = 0;
     virtual const eng::AnimationCurve* DeadBlurCurve() = 0;
+    // The battle's material manager; null until the stage has made it.
+    virtual skarn::BattleRenderMgr* BattleRenderMgr() { return nullptr; }
 };
 
 } // namespace skarn

@@ -35,6 +35,8 @@
 #include "game/battle/render/BattleParticleRendererController.h"
 #include "game/battle/flow/BattleStageReconnController.h"
 #include "game/battle/flow/BattleStateFactory.h"
+#include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/StageService.h"
 #include "game/battle/flow/MapModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomTemplates.h"
@@ -45,7 +47,6 @@
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomView.h"
 #include "game/placeholders/BattleMessageController.h"
-#include "game/placeholders/BattleNetworkController.h"
 #include "game/placeholders/BattleProcessController.h"
 #include "game/placeholders/ChestController.h"
 #include "game/placeholders/ChestModel.h"
@@ -71,7 +72,6 @@
 #include "game/placeholders/ResourceModel.h"
 #include "game/placeholders/SelectCountryController.h"
 #include "game/placeholders/SequenceImageController.h"
-#include "game/placeholders/StageService.h"
 #include "game/placeholders/StoreController.h"
 #include "game/placeholders/StoreGoodsModel.h"
 #include "game/placeholders/StoreModel.h"
@@ -122,10 +122,8 @@
 
 namespace skarn {
 
-// The battle's stage link and message modules are not wired into the log-in yet: their stand-ins register.
+// The battle's message module is not wired into the log-in yet: its stand-in registers.
 using placeholder::BattleMessageController;
-using placeholder::BattleNetworkController;
-using placeholder::StageService;
 
 namespace {
 

@@ -17,6 +17,7 @@ public:
         bool playOnAwake = true;
         float startLifetime = 0.0f; // seconds a particle lives; adds to the stop time of a non-looping system
         float simulationSpeed = 1.0f;
+        float startSize = 1.0f; // the constant size new particles start with
     };
 
     MainModule main;

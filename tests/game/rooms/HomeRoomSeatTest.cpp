@@ -13,6 +13,7 @@
 #include "game/rooms/HomeRoomItem.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
 #include "platform/engine/ui/Texture2D.h"
 #include "tests/framework/ui/images/ImgFakes.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
@@ -22,6 +23,17 @@ namespace skarn::test {
 namespace {
 
 enum class M { None, NotReady, Ready, AI };
+
+class ThreeCars : public orn::Model, public IGarageCars {
+public:
+    std::string ID() const override { return "UserGarageModel"; }
+    std::int32_t CarCount() const override { return static_cast<std::int32_t>(cars.size()); }
+    std::int32_t CurCarIndex() const override { return cur; }
+    const CarRef* CurCar() const override { return &cars[static_cast<std::size_t>(cur)]; }
+    void SetCurCar(std::int32_t index) override { cur = index; }
+    std::vector<CarRef> cars = {{"c0", "p1", ""}, {"c1", "p2", ""}, {"c2", "p1", ""}};
+    std::int32_t cur = 0;
+};
 
 class HomeRoomSeatTest : public RoomsTest {
 protected:
@@ -180,11 +192,18 @@ TEST_F(HomeRoomSeatTest, FailedImagesAreLoggedAndKeepTheCar) {
     EXPECT_FALSE(Shown("portrait_bg/frame"));
     EXPECT_TRUE(Shown("img_car"));
     EXPECT_EQ(Img("img_car")->sprite, carSprite);
-    // Unknown ids act as empty: nothing asked, nothing shown.
-    seat->UpdateDisplay(Member(M::NotReady, "u2", "p_unknown", "zz"), false, true, false);
+    // Unknown ids act as empty ones: the earlier flag and car do not stay.
+    seat->UpdateDisplay(Member(M::NotReady, "u2", "p1", "us"), false, true, false);
+    imgs.Answer();
+    ASSERT_TRUE(Shown("player_info/country_img"));
+    ASSERT_TRUE(Shown("img_car"));
+    seat->UpdateDisplay(Member(M::NotReady, "u3", "p_unknown", "zz"), false, true, false);
     imgs.Answer();
     EXPECT_FALSE(Shown("player_info/country_img"));
-    EXPECT_EQ(Img("img_car")->sprite, carSprite);
+    EXPECT_FALSE(Shown("img_car"));
+    EXPECT_EQ(Img("img_car")->sprite, nullptr);
+    EXPECT_EQ(CountLines("unknown country_code id:zz"), 1);
+    EXPECT_EQ(CountLines("unknown tank_paint id:p_unknown"), 1);
 }
 
 TEST_F(HomeRoomSeatTest, StaleAnswersAreDroppedAndAGoneSeatTakesNone) {
@@ -203,6 +222,40 @@ TEST_F(HomeRoomSeatTest, StaleAnswersAreDroppedAndAGoneSeatTakesNone) {
     ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(RoomView::HOME_ROOM_FRAME_ID) == nullptr; }, 120));
     imgs.Answer();
     EXPECT_EQ(CountLines("load"), 0);
+}
+
+// A cached image is answered inside the request, so inside the redraw that asks for it; an older answer
+// arriving after that redraw is not the seat's any more.
+TEST_F(HomeRoomSeatTest, AnAnswerInsideARedrawIsKeptAndALaterStaleOneDropped) {
+    seat->UpdateDisplay(Member(M::NotReady, "u2", "p1", "us", "frame_1"), false, true, false);
+    imgs.Answer();
+    seat->UpdateDisplay(Member(M::NotReady, "u3", "p2"), false, true, false);
+    ASSERT_EQ(imgs.Requests("paint_2"), 1);
+    // Back to the first member before paint_2 arrives: the cached images show within the redraw.
+    seat->UpdateDisplay(Member(M::NotReady, "u2", "p1", "us", "frame_1"), false, true, false);
+    for (const char* path : {"player_info/country_img", "portrait_bg/frame", "img_car"})
+        EXPECT_TRUE(Shown(path)) << path;
+    EXPECT_EQ(Img("img_car")->sprite->texture().get(), imgs.Texture("paint_1"));
+    imgs.Answer();
+    EXPECT_EQ(Img("img_car")->sprite->texture().get(), imgs.Texture("paint_1"));
+    EXPECT_EQ(Img("player_info/country_img")->sprite->texture().get(), imgs.Texture("flag_us"));
+}
+
+TEST_F(HomeRoomSeatTest, ACarArrowShowsTheNewCarsPaintWithoutWaitingForTheServer) {
+    auto* cars = gm().AddModel(std::make_unique<ThreeCars>());
+    seat->UpdateDisplay(Member(M::NotReady, "u1", "p1"), false, false, false);
+    imgs.Answer();
+    ASSERT_TRUE(Shown("btn_right"));
+    ui::FindComp<eng::Button>(root, "btn_right")->onClick.Invoke();
+    EXPECT_EQ(cars->cur, 1);
+    imgs.Answer();
+    EXPECT_EQ(Img("img_car")->sprite->texture().get(), imgs.Texture("paint_2"));
+    // The next car's paint is cached: it shows within the click.
+    ui::FindComp<eng::Button>(root, "btn_right")->onClick.Invoke();
+    EXPECT_EQ(cars->cur, 2);
+    EXPECT_EQ(Img("img_car")->sprite->texture().get(), imgs.Texture("paint_1"));
+    EXPECT_TRUE(Shown("btn_left"));
+    EXPECT_TRUE(Shown("btn_right"));
 }
 
 } // namespace

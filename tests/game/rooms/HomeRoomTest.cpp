@@ -137,6 +137,7 @@ TEST_F(HomeRoomTest, FirstEntryCreatesSixSeatsAndReentryNone) {
     Enter("room");
     ASSERT_NE(Logic(), nullptr);
     EXPECT_EQ(Logic()->State(), State::Idle);
+    EXPECT_EQ(CountLines("no showroom map"), 1) << "without a home map the screen shows at once";
     ASSERT_EQ(Logic()->ItemsA().size(), 3u);
     ASSERT_EQ(Logic()->ItemsB().size(), 3u);
     eng::SceneObject* a = ui::FindObj(Root(), "con_items_a");
@@ -243,7 +244,10 @@ TEST_F(HomeRoomTest, GroupStateFollowsTheTableAndHidesSeatButtons) {
             Updated();
             EXPECT_EQ(Logic()->State(), r.state);
             EXPECT_EQ(Bar(), leader == "u1" ? r.leaderBar : r.memberBar) << leader;
-            if (leader == "u1" || r.state != State::Idle) EXPECT_EQ(TextOf("bottom_container/StatusText"), r.status);
+            if (leader == "u1" || r.state != State::Idle) {
+                EXPECT_EQ(TextOf("bottom_container/StatusText"), r.status);
+                EXPECT_TRUE(Shown("bottom_container/StatusText")) << leader;
+            }
             const bool hidden = r.state != State::Idle;
             for (int loc = 0; loc < 6; ++loc) EXPECT_EQ(SeatAt(loc).Hidden(), hidden) << loc;
         }
@@ -253,6 +257,14 @@ TEST_F(HomeRoomTest, GroupStateFollowsTheTableAndHidesSeatButtons) {
     Updated();
     EXPECT_EQ(Logic()->State(), State::Idle);
     EXPECT_EQ(Bar(), "--S-L");
+    // A member's idle bar hides the status line; matching shows it again.
+    SetTable("quick", {{"u1", 0}, {"u2", 1}}, "u2");
+    Updated();
+    ASSERT_FALSE(Shown("bottom_container/StatusText"));
+    SetTable("quick", {{"u1", 0}, {"u2", 1}}, "u2", true);
+    Updated();
+    EXPECT_TRUE(Shown("bottom_container/StatusText"));
+    EXPECT_EQ(TextOf("bottom_container/StatusText"), "<ID_MATCH_ROOM_JOINING_BATTLE>");
 }
 
 TEST_F(HomeRoomTest, OutsiderSeesSeatsRedrawnAndTheBarUnchanged) {
@@ -267,6 +279,17 @@ TEST_F(HomeRoomTest, OutsiderSeesSeatsRedrawnAndTheBarUnchanged) {
     EXPECT_EQ(SeatAt(0).Member()->UID, "u2");
     EXPECT_EQ(SeatAt(4).Member()->UID, "u3");
     EXPECT_EQ(SeatAt(3).Member(), nullptr);
+}
+
+TEST_F(HomeRoomTest, ASeatShowsTheLastMemberOfItsTeamAtItsLocation) {
+    Enter("room");
+    SetTable("room", {{"u2", 1}, {"u3", 1}, {"u4", 4}, {"u5", 4}, {"u1", 0}});
+    Updated();
+    ASSERT_NE(SeatAt(1).Member(), nullptr);
+    EXPECT_EQ(SeatAt(1).Member()->UID, "u3");
+    ASSERT_NE(SeatAt(4).Member(), nullptr);
+    EXPECT_EQ(SeatAt(4).Member()->UID, "u5");
+    EXPECT_EQ(SeatAt(2).Member(), nullptr);
 }
 
 TEST_F(HomeRoomTest, InviteViewOpensFromASeatAndCloses) {
@@ -302,6 +325,24 @@ TEST_F(HomeRoomTest, PreShowWaitsForTheShowroomCamera) {
     EXPECT_TRUE(StepTo(RoomView::HOME_ROOM_FRAME_ID, FS::Ready));
 }
 
+TEST_F(HomeRoomTest, ACameraArrivingAfterTheScreenIsGoneReachesNothing) {
+    auto map = std::make_unique<RecordingShowroom>();
+    RecordingShowroom* showroom = map.get();
+    gm().SceneMgr().SetMap(std::move(map));
+    model->SetMatchType("room");
+    bool loaded = false;
+    View().LoadFrame(RoomView::HOME_ROOM_FRAME_ID, [&] { loaded = true; });
+    ASSERT_TRUE(th().StepUntil([&] { return loaded; }, 60));
+    fm().Open(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_TRUE(th().StepUntil([&] { return static_cast<bool>(showroom->pending); }, 10));
+    auto cb = std::move(showroom->pending);
+    fm().Destroy(RoomView::HOME_ROOM_FRAME_ID);
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(RoomView::HOME_ROOM_FRAME_ID) == nullptr; }, 120));
+    cb();
+    th().Step(3);
+    EXPECT_EQ(fm().GetFrame(RoomView::HOME_ROOM_FRAME_ID), nullptr);
+}
+
 TEST_F(HomeRoomTest, RootLoadedRegistersTheHiddenTopBarWithoutTitle) {
     auto* bar = gm().AddView(std::make_unique<RecordingTopBar>());
     Enter("room");
@@ -324,6 +365,14 @@ TEST_F(HomeRoomTest, QuickGroupUpdatesWaitForARedrawingEvent) {
     ASSERT_NE(SeatAt(1).Member(), nullptr);
     EXPECT_EQ(SeatAt(1).Member()->UID, "u2");
     EXPECT_EQ(Logic()->State(), State::Idle) << "only ROOM_INFO_UPDATED moves the state";
+    SetTable("quick", {{"u1", 0}, {"u3", 2}}, "u1", true);
+    gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::MATCH_GROUP_INFO_UPDATED)));
+    EXPECT_EQ(SeatAt(2).Member(), nullptr);
+    gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::CURRENT_RID_CHANGED)));
+    ASSERT_NE(SeatAt(2).Member(), nullptr);
+    EXPECT_EQ(SeatAt(2).Member()->UID, "u3");
+    EXPECT_EQ(SeatAt(1).Member(), nullptr);
+    EXPECT_EQ(Logic()->State(), State::Idle);
 }
 
 TEST_F(HomeRoomTest, DestroyRemovesHandlersBeforeTheSeats) {

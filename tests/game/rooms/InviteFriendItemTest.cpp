@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/ui/images/OrnImage.h"
@@ -15,6 +16,7 @@
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "protocol/match_room.pb.h"
+#include "protocol/social.pb.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 #include "tests/support/uikit/skarn/SharedScreens.h"
@@ -148,6 +150,31 @@ TEST_F(InviteFriendItemTest, InviteSendsOnlyInARankedGroupAndMarksTheRow) {
     item->SetData(f.get());
     EXPECT_TRUE(Shown("invite_group/btn_invite"));
     EXPECT_FALSE(Shown("invite_group/info_invited"));
+}
+
+TEST(FriendDataTest, CopiesTheServerRecordAndStartsUninvited) {
+    proto::FriendRes r;
+    r.set_uid("f1");
+    r.set_name("Ann");
+    r.set_level(12);
+    r.set_clubname("club");
+    r.set_like(3);
+    r.set_status("inbattle");
+    r.set_time(1700000000123);
+    r.set_locale("us");
+    r.set_rbpoints(880);
+    r.set_avatar("av_2");
+    r.set_pic("http://pics/f1.png");
+    r.set_issendgifttoday(true);
+    const FriendData f(r);
+    EXPECT_EQ(std::tie(f.Uid, f.Name, f.ClubName, f.Status, f.Locale, f.Avatar, f.Pic),
+              std::tie(r.uid(), r.name(), r.clubname(), r.status(), r.locale(), r.avatar(), r.pic()));
+    EXPECT_EQ(f.Level, 12);
+    EXPECT_EQ(f.Like, 3);
+    EXPECT_EQ(f.Time, 1700000000123);
+    EXPECT_EQ(f.RbPoints, 880);
+    EXPECT_TRUE(f.IsSendGiftToday);
+    EXPECT_FALSE(f.SentInvitation);
 }
 
 } // namespace

@@ -5,11 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/sound/GlobalSoundService.h"
+#include "framework/core/sound/SingleSoundPlayer.h"
+#include "framework/core/sound/SoundMgr.h"
 #include "game/rooms/InviteRoomDialogueFrameLogic.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/time/Clock.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
+#include "platform/engine/audio/AudioRecorder.h"
+#include "tests/framework/core/support/FakeAssetSource.h"
+#include "tests/game/rooms/PointerTap.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 
 namespace skarn::test {
@@ -47,6 +53,7 @@ protected:
     }
     void Click(const char* path) { ui::FindComp<eng::Button>(Root(), path)->onClick.Invoke(); }
     void Seconds(int s) { th().clock().JumpWall(static_cast<std::int64_t>(s) * eng::TICKS_PER_SECOND); }
+    eng::PointerSim pointer;
     bool Closed() { return th().StepUntil([&] { return StateOf(Dialog::ID) == FS::Hide || StateOf(Dialog::ID) == FS::Closed; }, 120); }
 };
 
@@ -178,6 +185,76 @@ TEST_F(InviteRoomDialogueTest, TwoInvitationsShowOneAfterTheOther) {
     ASSERT_TRUE(th().StepUntil([&] { return Logic()->CurInvite()->RoomID == "r2"; }, 120));
     EXPECT_EQ(Ctl().PendingInviteCount(), 0u);
     EXPECT_TRUE(StepTo(Dialog::ID, FS::Ready));
+}
+
+TEST_F(InviteRoomDialogueTest, TheDescriptorPutsTheDialogOnTheGlobalLayer) {
+    const orn::GUIFrameInfoPtr info = Dialog::MakeFrameInfo();
+    EXPECT_EQ(info->ID, "ui_invite_room_dialogue");
+    EXPECT_EQ(info->Layer, fm().GetGUIFrameLayer("ui_global"));
+    EXPECT_FALSE(info->Persistent);
+    EXPECT_NE(dynamic_cast<Dialog*>(info->Logic.get()), nullptr);
+    EXPECT_NE(info->Logic, Dialog::MakeFrameInfo()->Logic) << "a new logic each time";
+}
+
+// The shipped sound table's invitation cue, on the global player: once per invitation shown, the earlier
+// one left playing, and never for an invitation dropped in a table.
+TEST_F(InviteRoomDialogueTest, AShownInvitationPlaysItsSoundAdditively) {
+    const std::string clip = "afx_ui_battle_invitation.ogg";
+    orn::testing::FakeAssetSource audio;
+    audio.AddClip(clip, 60.0f);
+    // The player holds the fake's clip: it goes before the fake, also when an assertion ends the test.
+    struct DropPlayer {
+        ~DropPlayer() {
+            orn::GameMgr& g = orn::App::GameMgr();
+            g.RemoveService(orn::GlobalSoundService::ID_NAME);
+            g.SoundMgr().RemoveSoundPlayer(orn::GlobalSoundService::PLAYER_KEY);
+        }
+    } dropPlayer;
+    ASSERT_NE(gm().AddService(std::make_unique<orn::GlobalSoundService>()), nullptr);
+    orn::SingleSoundPlayer* player = orn::GlobalSoundService::Player();
+    ASSERT_NE(player, nullptr);
+    // The fixture's resources hold no audio: the clip comes from the fake source.
+    player->SetAssetSource(&audio);
+    player->Register(clip, nullptr);
+    ASSERT_TRUE(th().StepUntil([&] { return player->GetClip(clip) != nullptr; }, 10));
+    eng::AudioRecorder::Clear();
+
+    Invite("r1", "room");
+    Invite("r2", "room");
+    ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+    EXPECT_EQ(eng::AudioRecorder::Find(eng::AudioCall::Play, clip).size(), 1u);
+    Click("con_btns/btn_deny");
+    ASSERT_TRUE(th().StepUntil([&] { return Logic()->CurInvite()->RoomID == "r2"; }, 120));
+    EXPECT_EQ(eng::AudioRecorder::Find(eng::AudioCall::Play, clip).size(), 2u);
+    EXPECT_TRUE(eng::AudioRecorder::Find(eng::AudioCall::Stop, clip).empty()) << "the first keeps playing";
+    EXPECT_TRUE(player->IsPlaying(clip));
+    Click("con_btns/btn_deny");
+    ASSERT_TRUE(Closed());
+
+    model->SetMatchType("room");
+    model->UpdateTableByRoomInfo(Room("r9", {{"u1", 0}}));
+    model->SetCurrentTID("r9");
+    Invite("r3", "room");
+    th().Step(5);
+    EXPECT_EQ(eng::AudioRecorder::Find(eng::AudioCall::Play, clip).size(), 2u);
+}
+
+TEST_F(InviteRoomDialogueTest, PointerPressesAcceptAndDeny) {
+    Invite("r1", "room");
+    ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+    Tap(pointer, Root(), "con_btns/btn_accept");
+    ASSERT_TRUE(Pump([&] { return !Sent("/room/accept").empty(); }));
+    ASSERT_TRUE(Closed());
+    model->SetCurrentTID("");
+    model->ClearCurrent();
+    th().Step(2);
+
+    Invite("r2", "room");
+    ASSERT_TRUE(StepTo(Dialog::ID, FS::Ready));
+    Tap(pointer, Root(), "con_btns/btn_deny");
+    ASSERT_TRUE(Closed());
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(Sent("/room/accept").size(), 1u) << "deny sends nothing";
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 #include "framework/net/http/MaintenanceFilter.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/StageService.h"
 #include "game/chat/ChatService.h"
 #include "game/services/PushService.h"
 #include "game/skarn/app/SkarnAppFactory.h"
@@ -172,6 +174,9 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
                            "HonorChestController",
                            "SysMailController"})
         EXPECT_NE(gm.GetController(id), nullptr) << id;
+    // The stage link is the battle flow's own, not a stand-in.
+    EXPECT_NE(dynamic_cast<StageService*>(gm.GetService("StageService")), nullptr);
+    EXPECT_NE(dynamic_cast<BattleNetworkController*>(gm.GetController("BattleNetworkController")), nullptr);
     for (const char* id : {"TopBarView", "BlockScreenView", "HomeView", "RoomView", "MatchResultView"})
         EXPECT_NE(gm.GetView(id), nullptr) << id;
     for (const char* id : {"HomeState", "BattleState", "MatchResultState", "LoginState"})

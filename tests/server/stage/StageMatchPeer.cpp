@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "protocol/stage_update.pb.h"
+#include "tests/server/stage/MoveBlockEncoder.h"
 
 namespace skarn::test {
 
@@ -14,6 +15,28 @@ namespace {
 constexpr std::int32_t CS_MATCH_LOGIN = 10200;
 constexpr std::int32_t SC_MATCH_LOGIN = 10201;
 constexpr std::int32_t SC_SERVER_UPDATE = 11133;
+
+bool AlwaysAllowed(std::int32_t op) {
+    return op == -1 || op == -10 || op == -11 || op == CS_MATCH_LOGIN;
+}
+
+bool AllowedAfterLogin(std::int32_t op) {
+    switch (op) {
+    case 11000:
+    case 11002:
+    case 11042:
+    case 11044:
+    case 11082:
+    case 11084:
+    case 10210:
+    case 10222:
+    case 10400:
+    case 10404:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 struct StageMatchPeer::Impl {
@@ -23,7 +46,10 @@ struct StageMatchPeer::Impl {
     std::condition_variable cv;
     bool stop = false;
     std::vector<bool> logins;
-    // How many frames of each kind a wait has consumed, by index into Received().
+    bool answeredLogin = false;
+    std::vector<StageFrame> frames;
+    std::vector<StageFrame> violations;
+    // The frames a wait has consumed, by index into frames.
     std::vector<std::size_t> taken;
     std::thread worker;
     std::vector<std::thread> stalls;
@@ -40,6 +66,14 @@ StageMatchPeer::StageMatchPeer(StageMatchPeerConfig config) : impl_(std::make_un
     cfg.layout = StreamLayout::Ts;
     cfg.token = impl_->config.token;
     cfg.roomid = impl_->config.roomid;
+    // On the stream's thread: stamp and check each frame.
+    cfg.onFrame = [impl = impl_.get()](const PeerFrame& f) {
+        StageFrame sf{f.op, f.payload, impl->Now()};
+        std::lock_guard lock(impl->mu);
+        if (!AlwaysAllowed(f.op) && !(impl->answeredLogin && AllowedAfterLogin(f.op))) impl->violations.push_back(sf);
+        impl->frames.push_back(std::move(sf));
+        impl->cv.notify_all();
+    };
     stream_ = std::make_unique<StreamPeer>(cfg);
 }
 
@@ -67,6 +101,7 @@ bool StageMatchPeer::Start() {
                 {
                     std::lock_guard lock(impl_->mu);
                     impl_->logins.push_back(ok && login.skipinit());
+                    impl_->answeredLogin = true;
                 }
                 stream_->Send(SC_MATCH_LOGIN, impl_->config.matchLogin.SerializeAsString(), std::nullopt,
                               impl_->Now());
@@ -101,36 +136,62 @@ std::vector<bool> StageMatchPeer::MatchLogins() const {
     return impl_->logins;
 }
 
+std::vector<StageFrame> StageMatchPeer::Frames() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->frames;
+}
+
+std::vector<StageFrame> StageMatchPeer::Violations() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->violations;
+}
+
+void StageMatchPeer::RefuseNext(int n) {
+    stream_->RefuseNext(n);
+}
+
 void StageMatchPeer::Send(std::int32_t op, const google::protobuf::Message& message, float time) {
-    stream_->Send(op, message.SerializeAsString(), std::nullopt, time);
+    SendBytes(op, message.SerializeAsString(), time);
 }
 
 void StageMatchPeer::SendEmpty(std::int32_t op, float time) {
-    stream_->Send(op, std::string(), std::nullopt, time);
+    SendBytes(op, std::string(), time);
+}
+
+void StageMatchPeer::SendBytes(std::int32_t op, const std::string& payload, float time) {
+    if (op == SC_MATCH_LOGIN) {
+        std::lock_guard lock(impl_->mu);
+        impl_->answeredLogin = true;
+    }
+    stream_->Send(op, payload, std::nullopt, time);
 }
 
 void StageMatchPeer::SendUpdate(float time, const proto::SCBattleUpdate& update) {
     Send(SC_SERVER_UPDATE, update, time);
 }
 
+void StageMatchPeer::SendUpdate(float time, const proto::SCBattleUpdate& update, const MoveBlockEncoder& moves) {
+    proto::SCBattleUpdate withMoves = update;
+    withMoves.set_movestatus(moves.Text());
+    Send(SC_SERVER_UPDATE, withMoves, time);
+}
+
 std::optional<StageFrame> StageMatchPeer::WaitFor(std::int32_t op,
                                                   const std::function<bool(const std::string&)>& pred,
                                                   int deadlineMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    std::unique_lock lock(impl_->mu);
     for (;;) {
-        const auto frames = stream_->Received();
-        {
-            std::lock_guard lock(impl_->mu);
-            for (std::size_t i = 0; i < frames.size(); ++i) {
-                if (frames[i].op != op) continue;
-                if (std::find(impl_->taken.begin(), impl_->taken.end(), i) != impl_->taken.end()) continue;
-                if (pred && !pred(frames[i].payload)) continue;
-                impl_->taken.push_back(i);
-                return StageFrame{frames[i].op, frames[i].payload, impl_->Now()};
-            }
+        for (std::size_t i = 0; i < impl_->frames.size(); ++i) {
+            const StageFrame& f = impl_->frames[i];
+            if (f.op != op) continue;
+            if (std::find(impl_->taken.begin(), impl_->taken.end(), i) != impl_->taken.end()) continue;
+            if (pred && !pred(f.payload)) continue;
+            impl_->taken.push_back(i);
+            return f;
         }
-        if (std::chrono::steady_clock::now() > end) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (impl_->stop || std::chrono::steady_clock::now() >= end) return std::nullopt;
+        impl_->cv.wait_until(lock, end);
     }
 }
 

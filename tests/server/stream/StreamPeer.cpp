@@ -56,6 +56,7 @@ struct StreamPeer::Impl {
     std::condition_variable changed;
     int client = -1;
     int accepted = 0;
+    int refuse = 0;
     bool reading = true;
     std::deque<WriteJob> jobs;
     std::deque<PeerFrame> inbox;
@@ -163,6 +164,7 @@ struct StreamPeer::Impl {
                                          }
                                          all.push_back(f);
                                          inbox.push_back(f);
+                                         if (config.onFrame) config.onFrame(f);
                                          AutoAnswer(f);
                                      });
         if (!ok) CloseClientLocked();
@@ -244,6 +246,14 @@ struct StreamPeer::Impl {
                     const int one = 1;
                     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     std::lock_guard g(lock);
+                    if (refuse > 0) {
+                        --refuse;
+                        ++accepted;
+                        ::shutdown(fd, SHUT_RDWR);
+                        ::close(fd);
+                        changed.notify_all();
+                        continue;
+                    }
                     CloseClientLocked();
                     ++accepted;
                     if (config.acceptThenClose) {
@@ -315,6 +325,11 @@ std::uint16_t StreamPeer::Port() const {
 }
 const StreamPeerConfig& StreamPeer::Config() const {
     return impl_->config;
+}
+
+void StreamPeer::RefuseNext(int n) {
+    std::lock_guard g(impl_->lock);
+    impl_->refuse += n;
 }
 
 int StreamPeer::Accepted() const {

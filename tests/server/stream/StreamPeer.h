@@ -19,6 +19,11 @@ namespace skarn::test {
 
 enum class StreamLayout { Plain, Id, Ts };
 
+struct PeerFrame {
+    std::int32_t op = 0;
+    std::string payload;
+};
+
 struct StreamPeerConfig {
     StreamLayout layout = StreamLayout::Plain;
     bool autoAnswer = true;
@@ -33,11 +38,8 @@ struct StreamPeerConfig {
     std::string loginAnswer = "{}";
     // Every accepted client is closed at once (counted in Accepted()): a server that drops each attempt.
     bool acceptThenClose = false;
-};
-
-struct PeerFrame {
-    std::int32_t op = 0;
-    std::string payload;
+    // Sees every received frame on the peer thread, before its automatic answer; it must not call the peer.
+    std::function<void(const PeerFrame&)> onFrame;
 };
 
 class StreamPeer {
@@ -54,6 +56,9 @@ public:
 
     // Clients accepted so far.
     int Accepted() const;
+    // The next `n` clients are closed as soon as they are accepted (counted in Accepted()); an open client
+    // stays.
+    void RefuseNext(int n);
     bool WaitClient(int timeoutMs, int count = 1);
     // At least `count` accepts so far, whether or not the client is still open.
     bool WaitAccepted(int timeoutMs, int count);

@@ -21,6 +21,7 @@ public:
     BattleActorMgr* ActorMgr() override { return actorMgr; }
     orn::RenderMgr* RenderMgr() override { return renderMgr; }
     const eng::AnimationCurve* DeadBlurCurve() override { return deadBlur; }
+    skarn::BattleRenderMgr* BattleRenderMgr() override { return battleRender; }
 
     MatchClock* clock = nullptr;
     bool playing = false;
@@ -31,6 +32,7 @@ public:
     BattleActorMgr* actorMgr = nullptr;
     orn::RenderMgr* renderMgr = nullptr;
     const eng::AnimationCurve* deadBlur = nullptr;
+    skarn::BattleRenderMgr* battleRender = nullptr;
 };
 
 } // namespace skarn::test

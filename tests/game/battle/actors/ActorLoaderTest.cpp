@@ -44,6 +44,7 @@ TEST_F(ActorLoaderTest, SingleGoLoaderHoldsOneReferenceWhileItsCopyLives) {
     EXPECT_NE(copy->GetComponent<CarAppearance>(), nullptr);
     EXPECT_EQ(res().RefCount("car_a.prefab"), 1);
     EXPECT_FALSE(loader->Failed());
+    EXPECT_TRUE(loader->Settled());
     eng::Weak<eng::SceneObject> weak(copy);
     actor->OnDestroy();
     actor.reset();
@@ -77,6 +78,7 @@ TEST_F(ActorLoaderTest, SingleGoLoaderWarnings) {
         EXPECT_EQ(actor.Go(), nullptr) << c.what;
         EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, c.warning)) << c.what;
         EXPECT_EQ(loader->Failed(), std::string(c.warning).rfind("load go is null:", 0) == 0) << c.what;
+        EXPECT_TRUE(loader->Settled()) << c.what; // nothing more will come of this load
         actor.OnDestroy();
     }
     // An answer for an earlier name is a conflict and changes nothing.

@@ -23,9 +23,11 @@ namespace skarn::test {
 
 class BattleFlowTest : public orn::testing::CoreFixture {
 protected:
-    BattleFlowTest() {
+    // `factory` makes the managers (null: the core's defaults).
+    explicit BattleFlowTest(std::shared_ptr<orn::AppFactory> factory = nullptr) {
         orn::App::AppConfig conf;
         conf.LogLevel = orn::Logger::LogLevel::Msg;
+        conf.Factory = std::move(factory);
         orn::App::Start(conf);
         tables = std::make_unique<BattleTables>(false);
         model = orn::App::GameMgr().AddModel(std::make_unique<BattleModel>());

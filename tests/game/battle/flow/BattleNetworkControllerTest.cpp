@@ -13,6 +13,9 @@
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/StageService.h"
+#include "game/placeholders/EconomyController.h"
+#include "game/placeholders/InventoryController.h"
+#include "game/placeholders/TutorialModel.h"
 #include "game/rooms/RankBattleModel.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
@@ -35,6 +38,29 @@ public:
     }
     using StreamMsgRouter::SendMsg;
     std::vector<orn::StreamMsg> sent;
+};
+
+// The match result's neighbours, recording what reaches them into one journal.
+struct RecordingEconomy : EconomyController {
+    explicit RecordingEconomy(std::vector<std::string>* j) : journal(j) {}
+    void OnUserLevelUp(const google::protobuf::RepeatedPtrField<proto::UserLevelUp>& ups) override {
+        for (const auto& u : ups) journal->push_back("levelup " + std::to_string(u.level()));
+    }
+    std::vector<std::string>* journal;
+};
+struct RecordingInventory : InventoryController {
+    explicit RecordingInventory(std::vector<std::string>* j) : journal(j) {}
+    void OnRedeemerUpdate(const google::protobuf::RepeatedPtrField<proto::RedeemerTradeResult>& trades) override {
+        journal->push_back("trades " + std::to_string(trades.size()));
+    }
+    std::vector<std::string>* journal;
+};
+struct RecordingTutorial : TutorialModel {
+    explicit RecordingTutorial(std::vector<std::string>* j) : journal(j) {}
+    void SetTutorialFinished(const std::string& key, bool finished) override {
+        journal->push_back("tutorial " + key + (finished ? " true" : " false"));
+    }
+    std::vector<std::string>* journal;
 };
 
 struct Seen {
@@ -337,6 +363,50 @@ TEST_F(BattleNetworkControllerTest, MatchResultStoresCampsAndRewards) {
         EXPECT_EQ(model->MatchRewards != nullptr, withResult);
         EXPECT_EQ(rank->TrophyStatus != nullptr, withResult);
         if (withResult) EXPECT_EQ(rank->TrophyStatus->progress_size(), 1);
+    }
+}
+
+// (with Result, match type) -> what reaches the economy, inventory and tutorial, in order.
+TEST_F(BattleNetworkControllerTest, MatchResultReachesItsNeighbours) {
+    std::vector<std::string> journal;
+    auto& gm = orn::App::GameMgr();
+    gm.AddController(std::make_unique<RecordingEconomy>(&journal));
+    gm.AddController(std::make_unique<RecordingInventory>(&journal));
+    gm.AddModel(std::make_unique<RecordingTutorial>(&journal));
+    auto* rank = gm.AddModel(std::make_unique<RankBattleModel>());
+    struct Case {
+        bool withResult;
+        const char* matchType;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {true, "tutorial", {"levelup 3", "levelup 4", "trades 2", "tutorial fte_battle true"}},
+        {true, "rank", {"levelup 3", "levelup 4", "trades 2"}},
+        {false, "tutorial", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.matchType) + (c.withResult ? " with result" : " without"));
+        journal.clear();
+        model->MatchRewards.reset();
+        model->MatchResult.reset();
+        rank->TrophyStatus.reset();
+        proto::MatchRtAndRdResult r;
+        r.mutable_campa()->set_score(1);
+        r.set_matchtype(c.matchType);
+        r.mutable_matchprogress()->add_progress();
+        if (c.withResult) {
+            r.mutable_result()->add_levelups()->set_level(3);
+            r.mutable_result()->add_levelups()->set_level(4);
+            r.mutable_result()->add_traderesults();
+            r.mutable_result()->add_traderesults();
+        }
+        net.HandleMatchResult(r);
+        EXPECT_EQ(journal, c.expected);
+        ASSERT_NE(model->MatchResult, nullptr);
+        EXPECT_EQ(model->MatchResult->campa().score(), 1);
+        EXPECT_EQ(model->MatchRewards != nullptr, c.withResult);
+        if (c.withResult) EXPECT_EQ(model->MatchRewards->levelups_size(), 2);
+        EXPECT_EQ(rank->TrophyStatus != nullptr, c.withResult);
     }
 }
 

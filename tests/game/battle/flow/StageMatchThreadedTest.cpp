@@ -91,5 +91,43 @@ TEST_F(StageMatchThreadedTest, ResumeFetchesTheSnapshotAndSkillDirectionsArriveN
     EXPECT_FLOAT_EQ(m.dir().y(), 0.8f);
 }
 
+// A refused attempt logs out without force; the next attempt logs in. A move sent before any 10201 is a
+// violation at the peer, one sent after it is not.
+TEST_F(StageMatchThreadedTest, RefusedAttemptThenOpcodeLimits) {
+    test::StageMatchPeerConfig cfg;
+    cfg.token = "stage-tok";
+    cfg.roomid = "m-1";
+    peer = std::make_unique<test::StageMatchPeer>(cfg);
+    ASSERT_TRUE(peer->Start());
+    peer->RefuseNext(1);
+    std::vector<bool> forced;
+    const auto id = stage->AddLoggedOutListener([&](StageService& s) { forced.push_back(s.ForceDisconnect()); });
+    stage->Connect(peer->Address(), "stage-tok", "m-1");
+    ASSERT_TRUE(PumpUntil([&] { return !forced.empty(); }));
+    EXPECT_EQ(forced, std::vector<bool>{false});
+    EXPECT_FALSE(stage->Ready());
+    EXPECT_EQ(peer->Stream().Accepted(), 1);
+
+    stage->Connect(peer->Address(), "stage-tok", "m-1");
+    ASSERT_TRUE(PumpUntil([&] { return stage->Ready(); }));
+    net.RegisterRouter("stage", &stage->Router());
+    net.SendStopMoveAction();
+    ASSERT_TRUE(peer->WaitFor(11002, nullptr, WAIT_MS).has_value());
+    ASSERT_EQ(peer->Violations().size(), 1u);
+    EXPECT_EQ(peer->Violations()[0].op, 11002);
+
+    net.SendMatchLogin(false);
+    ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+    net.SendStopMoveAction();
+    ASSERT_TRUE(peer->WaitFor(11002, nullptr, WAIT_MS).has_value());
+    EXPECT_EQ(peer->Violations().size(), 1u);
+    // -10 and 10200 are always allowed; the frames keep their order with non-decreasing arrival times.
+    std::vector<std::int32_t> ops;
+    for (const auto& f : peer->Frames())
+        if (f.op != -1) ops.push_back(f.op);
+    EXPECT_EQ(ops, (std::vector<std::int32_t>{-10, 11002, 10200, 11002}));
+    stage->RemoveListener(id);
+}
+
 } // namespace
 } // namespace skarn

@@ -1,0 +1,14 @@
+#include "game/battle/actors/StaticBarrierComp.h"
+
+#include "game/battle/actors/ClientPhxColliderComp.h"
+
+namespace skarn {
+
+void StaticBarrierComp::OnStart() { colliderComp = AddStaticCollider(); }
+
+void StaticBarrierComp::OnDestroy() {
+    RemoveStaticCollider();
+    MapElementComp::OnDestroy();
+}
+
+} // namespace skarn

@@ -1,0 +1,46 @@
+#pragma once
+// Art components of the battle models: the blink description of a material float (MatFieldAnimator) and the
+// spin of a free ball (SpeedRotate). Their fields are set in the model assets.
+// - Main thread only. Prefab trees name them "MatFieldAnimator" ({"Field": name, "Curve": [[time, value],
+//   ...]}) and "SpeedRotate" ({"radius": r}); RegisterBattleMaterialComponents registers both (idempotent).
+#include <string>
+
+#include "platform/engine/anim/AnimationCurve.h"
+#include "platform/engine/math/Vector.h"
+#include "platform/engine/scene/Component.h"
+
+namespace eng {
+class Renderer;
+}
+
+namespace skarn {
+
+class MatFieldAnimator : public eng::Component {
+public:
+    MatFieldAnimator() = default;
+    // A clone finds its own renderer.
+    MatFieldAnimator(const MatFieldAnimator& o) : eng::Component(o), Field(o.Field), Curve(o.Curve) {}
+    std::string Field;
+    eng::AnimationCurve Curve;
+    // The renderer on this object (looked up once, again when gone).
+    eng::Renderer* CachedRenderer();
+
+private:
+    eng::Weak<eng::Renderer> renderer_;
+};
+
+// While enabled, rolls its object about the ground axis perpendicular to its movement, by the distance moved
+// over `radius` (radians), so a moving ball turns as if it rolled.
+class SpeedRotate : public eng::Behaviour {
+public:
+    float radius = 0.5f;
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    eng::Vector3 last_{};
+};
+
+void RegisterBattleMaterialComponents();
+
+} // namespace skarn
