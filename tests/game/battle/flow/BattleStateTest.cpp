@@ -225,6 +225,14 @@ TEST_F(BattleStateTest, TheEndTearsEverythingDownAndTheNextBattleStartsAboveZero
     EXPECT_FLOAT_EQ(percents.back(), 100);
 }
 
+TEST_F(BattleStateTest, EnteringWithoutARegisteredStateLogsTheFailure) {
+    gm().RemoveState("BattleState");
+    BattleState::EnterBattle();
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "preload battle state failded"));
+    th().Step(5);
+    EXPECT_NE(gm().GetActiveState().ID(), "BattleState");
+}
+
 TEST_F(BattleStateTest, AStalledLoadOffersARestartOnce) {
     BattleState::EnterBattle();
     ASSERT_TRUE(th().StepUntil([&] { return state->CurSubState() == Sub::WaitStageReady; }, 60));
