@@ -44,6 +44,8 @@ public:
     void SetMatchType(std::string type) { matchType = std::move(type); }
     // Null until the "matching" metadata has arrived.
     const proto::MatchingConfig* MatchingConf() const { return matchingConf.get(); }
+    // What the "matching" handler stores; also for tools that run without the metadata service.
+    void SetMatchingConf(std::shared_ptr<const proto::MatchingConfig> conf) { matchingConf = std::move(conf); }
 
     // Empties the tables and registers "matching" with the metadata service.
     void InitMetadata();

@@ -22,6 +22,10 @@ IShowroom* Showroom() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->SceneMgr().GetMap<IShowroom>() : nullptr;
 }
+IShowroomCar* ShowroomCar() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->SceneMgr().GetMap<IShowroomCar>() : nullptr;
+}
 ITopBar* TopBar() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->GetView<ITopBar>() : nullptr;

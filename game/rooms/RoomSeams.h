@@ -89,6 +89,20 @@ public:
     virtual void UpdateCarModel() = 0;
 };
 
+// The car model the showroom shows in the middle.
+struct CarModelData {
+    std::string Paint;
+    std::string Skin;
+};
+
+// The home map's car model, beside IShowroom on the same map. None: the car is not redrawn.
+class IShowroomCar {
+public:
+    virtual ~IShowroomCar() = default;
+    virtual void UpdateCarModel(const CarModelData& data, const std::string& avatarId,
+                                const std::string& birthEffect, bool forceAnim) = 0;
+};
+
 // A view: the top bar. None: skipped.
 class ITopBar {
 public:
@@ -109,6 +123,7 @@ public:
 namespace seams {
 IFriendListSource* FriendListSource();
 IShowroom* Showroom();
+IShowroomCar* ShowroomCar();
 ITopBar* TopBar();
 IRankPointSource* RankPointSource();
 IChestConfigSink* ChestConfigSink();

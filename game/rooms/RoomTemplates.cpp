@@ -6,6 +6,7 @@
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnTabs.h"
 #include "game/rooms/InviteFriendItem.h"
+#include "game/rooms/MatchRoomAnimEvtHook.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -146,8 +147,129 @@ eng::TemplateBuilder RoomTemplates::HomeRoom() {
     };
 }
 
+namespace {
+
+eng::AnimatorControllerParameter Trigger(const char* name) {
+    eng::AnimatorControllerParameter p;
+    p.name = name;
+    p.nameHash = eng::Animator::StringToHash(name);
+    p.type = eng::AnimatorControllerParameterType::Trigger;
+    return p;
+}
+
+// "fade_in" and "fade_out" clips of a quarter second; a hook method named for either end is called three
+// frames into that clip.
+std::shared_ptr<const eng::AnimatorScript> FadeScript(const char* inEvent = nullptr, const char* outEvent = nullptr) {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    s->parameters = {Trigger("fade_in"), Trigger("fade_out")};
+    auto clip = [](const char* name, const char* next, const char* event) {
+        eng::AnimatorScript::State st;
+        st.name = name;
+        st.length = 0.25f;
+        st.next = next;
+        if (event != nullptr) st.events.push_back({3, -1.0f, event, {}});
+        return st;
+    };
+    s->states.push_back({"idle", 0.0f, false, "", {}});
+    s->states.push_back(clip("in", "shown", inEvent));
+    s->states.push_back({"shown", 0.0f, false, "", {}});
+    s->states.push_back(clip("out", "hidden", outEvent));
+    s->states.push_back({"hidden", 0.0f, false, "", {}});
+    s->transitions.push_back({"", "fade_in", "", true, "in"});
+    s->transitions.push_back({"", "fade_out", "", true, "out"});
+    return s;
+}
+
+// The waiting loop of an empty slot.
+std::shared_ptr<const eng::AnimatorScript> LoopScript() {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    s->parameters = {Trigger("start_loop"), Trigger("stop_loop")};
+    s->states.push_back({"idle", 0.0f, false, "", {}});
+    s->states.push_back({"loop", 1.0f, true, "", {}});
+    s->transitions.push_back({"", "start_loop", "", true, "loop"});
+    s->transitions.push_back({"", "stop_loop", "", true, "idle"});
+    return s;
+}
+
+void Animate(eng::SceneObject& o, std::shared_ptr<const eng::AnimatorScript> script, bool hook = false) {
+    if (hook) o.AddComponent<MatchRoomAnimEvtHook>();
+    o.AddComponent<eng::Animator>()->SetScript(std::move(script));
+}
+
+void Place(eng::SceneObject& o, eng::Vector2 pos) {
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(o.transform())) rt->SetAnchoredPosition(pos);
+}
+
+// A player slot on its container: the member panel, the empty panel and their marks.
+void PlayerSlot(eng::SceneObject& c) {
+    Animate(c, FadeScript());
+    TextAt(c, "info_player/name");
+    At(c, "info_player/country").AddComponent<orn::OrnImage>();
+    At(c, "info_player/player_portrait");
+    ButtonAt(c, "info_player/btn_kick", {0.0f, 120.0f}, false);
+    At(c, "info_player/bg");
+    At(c, "info_player/bg_owner", false);
+    TextAt(c, "info_empty/info");
+    Animate(At(c, "content_player"), FadeScript("OnContentPlayerIn"), true);
+    At(c, "content_player/bg/icon_car").AddComponent<orn::OrnImage>();
+    At(c, "content_player/status_ready", false);
+    At(c, "content_player/status_prepare", false);
+    Animate(At(c, "content_empty"), LoopScript());
+    ButtonAt(c, "content_empty/btn_invite/icon", {0.0f, -120.0f});
+    At(c, "content_empty/status_waiting", false);
+}
+
+} // namespace
+
 eng::TemplateBuilder RoomTemplates::MatchRoom() {
-    return Root;
+    return [](eng::SceneObject& root) {
+        Root(root);
+        eng::SceneObject& up = At(root, "up_container");
+        Animate(up, FadeScript());
+        Place(up, {0.0f, 300.0f});
+        TextAt(up, "title");
+        eng::SceneObject& bottom = At(root, "bottom_container");
+        Animate(bottom, FadeScript(nullptr, "OnBottomOut"), true);
+        Place(bottom, {0.0f, -300.0f});
+        ButtonAt(bottom, "btn_match", {-150.0f, 0.0f});
+        ButtonAt(bottom, "btn_cancel_match", {-50.0f, 0.0f}, false);
+        ButtonAt(bottom, "btn_ready", {50.0f, 0.0f});
+        ButtonAt(bottom, "btn_cancel_ready", {150.0f, 0.0f}, false);
+        ButtonAt(bottom, "btn_record", {250.0f, 0.0f});
+        eng::SceneObject& center = At(root, "center_container");
+        Animate(center, FadeScript());
+        ButtonAt(center, "btn_pre_car", {-200.0f, 0.0f});
+        ButtonAt(center, "btn_next_car", {200.0f, 0.0f});
+        ButtonAt(root, "back_button", {-550.0f, 300.0f});
+        Animate(At(root, "back_button"), FadeScript());
+        eng::SceneObject& friends = At(root, "btn_friend_container");
+        Animate(friends, FadeScript(nullptr, "OnFriendBtnOut"), true);
+        Place(friends, {550.0f, 300.0f});
+        ButtonAt(friends, "btn_friend", {0.0f, 0.0f});
+        TextAt(friends, "btn_friend/IconText/txt_count");
+        TextAt(friends, "btn_friend/IconText/txt_status");
+        TextAt(root, "txt_status");
+        Place(At(root, "txt_status"), {0.0f, -220.0f});
+        At(root, "icon_searching", false);
+        eng::SceneObject& row = At(root, "friend_item_template");
+        FriendRow(row);
+        row.SetActive(false);
+        eng::SceneObject& list = At(root, "friends_list");
+        Animate(list, FadeScript());
+        Place(list, {450.0f, 0.0f});
+        FriendList(root, At(list, "friends_scroll_view"), row.GetComponent<InviteFriendItem>());
+        eng::SceneObject& left = At(root, "left_container");
+        Place(left, {-400.0f, 0.0f});
+        PlayerSlot(left);
+        eng::SceneObject& right = At(root, "right_container");
+        Place(right, {400.0f, 0.0f});
+        PlayerSlot(right);
+        for (const char* name : {"bubble_left", "bubble_right"}) {
+            eng::SceneObject& b = At(root, name, false);
+            Animate(b, FadeScript("OnBubbleIn"), true);
+            TextAt(b, "Text");
+        }
+    };
 }
 
 eng::TemplateBuilder RoomTemplates::InviteRoomDialogue() {

@@ -19,6 +19,9 @@ public:
     static eng::TemplateBuilder HomeRoom();
     // The children of a friend row and its InviteFriendItem, on `row`.
     static void FriendRow(eng::SceneObject& row);
+    // "ui_match_room": the up, centre and bottom bars, the friend button and list, the two player slots
+    // "left_container" and "right_container" with their bubbles; scripted fades whose clip events reach the
+    // match room's hook.
     static eng::TemplateBuilder MatchRoom();
     static eng::TemplateBuilder InviteRoomDialogue();
     static eng::TemplateBuilder GameModePopup();

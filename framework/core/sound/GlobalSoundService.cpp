@@ -91,7 +91,8 @@ void GlobalSoundService::OnBlockerClick(const Event& e) {
     if (name == "ui_popup" || name == "ui_dialog") PlaySound(MENU_CLICK, PlayMode::PlayAdditively);
 }
 
-void GlobalSoundService::OnTankBirthLand() {
+void GlobalSoundService::OnTankBirthLand(std::any animated) {
+    (void)animated;
     GameMgr* g = Game();
     if (g != nullptr && g->GetActiveState().ID() == HOME_STATE_ID)
         PlaySound(TANK_DROP, PlayMode::PlayAdditively);

@@ -4,6 +4,7 @@
 // blocker behind popups and dialogs, and of the tank landing on the home screen.
 // - Main thread only; a service of the running application's game manager.
 // - A cue key without configuration plays nothing (its registration logs "register no name snd").
+#include <any>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,7 +41,8 @@ public:
     static SingleSoundPlayer* Player();
     static void PlaySound(std::string_view key, PlayMode mode);
 
-    void OnTankBirthLand();
+    // The hook passes the landing car's object; the sound does not need it.
+    void OnTankBirthLand(std::any animated);
 
 private:
     void OnButtonClick(const Event& e);

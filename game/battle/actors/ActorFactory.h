@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/math/Vector.h"
+
 namespace orn {
 class Actor;
 }
@@ -52,6 +54,8 @@ public:
     static std::unique_ptr<orn::Actor> CreateGemComp(const BattleGemData& gemData);
     // The element type table is built on first use and kept; this forgets it.
     static void ResetMapElementTypesForTest();
+    // A common visual-effect actor at a position; none yet (the effect actors come later), callers skip null.
+    static std::unique_ptr<orn::Actor> CreateCommonSfx(const std::string& resName, eng::Vector3 pos);
 
 private:
     static std::unique_ptr<orn::Actor> CreateTank(const BattlePlayerData& playerData, bool local);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
@@ -32,7 +34,17 @@
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MatchClock.h"
+#include "framework/core/assets/AssetSource.h"
+#include "framework/core/math/ValueExtension.h"
+#include "game/battle/actors/phxBody.h"
+#include "game/battle/actors/phxCollider.h"
+#include "game/battle/render/BattleBarrelControl.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/render/BattleFresnelControl.h"
+#include "game/battle/render/BattleTransparentControl.h"
+#include "game/battle/render/GlobalRenderMgr.h"
+#include "game/battle/render/PlayerResizeEffect.h"
+#include "game/battle/skills/AudioComp.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/skills/TankInstructorComp.h"
 #include "game/data/GDSHelper.h"
@@ -70,24 +82,72 @@ ClientPhxColliderWorld* ColliderWorld() {
     IBattleStage* s = BattleHelper::Stage();
     return s ? s->ColliderWorld() : nullptr;
 }
+PostFxMgr* PostFx() {
+    orn::App* app = orn::App::Instance();
+    auto* rm = app ? app->GetGameMgr()->SceneMgr().GetRenderMgr<GlobalRenderMgr>() : nullptr;
+    return rm ? rm->PostFx() : nullptr;
+}
+float GrassHiddenStart() {
+    auto c = KVConfTable::Conf();
+    return c ? c->battle_conf.grass_hidden_start_time : 0.0f;
+}
+float GrassHiddenDuration() {
+    auto c = KVConfTable::Conf();
+    return c ? c->battle_conf.grass_hidden_duration : 0.0f;
+}
+constexpr int GRASS_MASK = 16;
 } // namespace
 
 PlayerComp::PlayerComp(BattlePlayerData data) : playerData_(std::move(data)) {
+    conf_ = tank::GetById(playerData_.carId);
     BuildTables();
     maxHp_ = static_cast<float>(playerData_.maxHp);
     SetHP(maxHp_, false);
 }
 
-PlayerComp::~PlayerComp() = default;
+PlayerComp::~PlayerComp() {
+    if (stayCollider_) stayCollider_->OnCollideStayEvent.Unsubscribe(stayHandler_);
+    DestroyControls();
+}
 
 void PlayerComp::BuildTables() {
+    if (conf_) tankAfx_ = TankAFX{};
+    if (conf_ && !conf_->afx_config.empty()) {
+        const nlohmann::json j = ParseJsonOrDiscard(conf_->afx_config);
+        if (j.is_object()) FromJson(j, tankAfx_);
+    }
     for (const auto& s : playerData_.skills) {
-        auto level = GDSHelper::GetSkillLevelUp(s.SkillConfId.value_or(std::string()), s.SkillLevel);
+        const std::string confId = s.SkillConfId.value_or(std::string());
+        auto basic = skill_basic::GetById(confId);
+        aimParams_.insert_or_assign(s.SkillId, BattleAimParams::Parse(basic ? basic->aim_params : std::string()));
+        auto level = GDSHelper::GetSkillLevelUp(confId, s.SkillLevel);
         const std::string effectType = level ? level->effect_type : std::string();
-        auto type = effect_types::GetById(effectType);
+        const std::string effectText = level ? level->effect_params : std::string();
+        skillEffectParams_.insert_or_assign(s.SkillId, MakeEffectParam(effectType, effectText));
+        // No effect type: no row to look up (an empty id would be logged as unknown).
+        auto type = effectType.empty() ? nullptr : effect_types::GetById(effectType);
         effectTriggerParams_.insert_or_assign(
-            s.SkillId, MakeEffectTriggerParam(type ? type->effect_trigger : std::string(),
-                                              level ? level->effect_params : std::string()));
+            s.SkillId, MakeEffectTriggerParam(type ? type->effect_trigger : std::string(), effectText));
+        skillSFXParams_.insert_or_assign(s.SkillId,
+                                         MakeSkillSFXParam(effectType, basic ? basic->sfx_config : std::string()));
+        skillAFXParams_.insert_or_assign(s.SkillId,
+                                         MakeSkillAFXParam(effectType, basic ? basic->afx_config : std::string()));
+        skillCamSkaleParams_.insert_or_assign(
+            s.SkillId, MakeCamShakeParam(basic ? basic->camera_shake_config : std::string()));
+        if (!level) continue;
+        for (const std::string& id : level->buff_state) {
+            if (id.empty() || (buffSFXParams_.contains(id) && buffAFXParams_.contains(id))) continue;
+            // A state without a row still gets (empty) entries: it shows nothing.
+            auto row = buff_states::GetById(id);
+            buffSFXParams_.insert_or_assign(
+                id, MakeBuffSFXParam(row ? row->sfx_type : std::string(), row ? row->sfx_params : std::string()));
+            auto afx = std::make_shared<BuffAFX>();
+            if (row) {
+                const nlohmann::json j = ParseJsonOrDiscard(row->afx_params);
+                if (j.is_object()) FromJson(j, *afx);
+            }
+            buffAFXParams_.insert_or_assign(id, std::move(afx));
+        }
     }
 }
 
@@ -96,13 +156,59 @@ bool PlayerComp::IsLocal() const {
     return m != nullptr && m->LocalPlayerId == playerData_.actorId;
 }
 
-bool PlayerComp::IsReady() const { return Owner() != nullptr && Go() != nullptr && avatarLoaded_; }
+bool PlayerComp::IsReady() const {
+    return Owner() != nullptr && Go() != nullptr && (avatarLoaded_ || avatarSettled_);
+}
 
 TankLogicHangingPoint* PlayerComp::HangingPoint() const { return hangingPoint_.Get(); }
 void PlayerComp::SetHangingPoint(TankLogicHangingPoint* p) { hangingPoint_ = eng::Weak<TankLogicHangingPoint>(p); }
 
 EntityComp* PlayerComp::entityComp() const {
     return Owner() ? Owner()->CompMgr().GetComp<EntityComp>() : nullptr;
+}
+phxBody* PlayerComp::body() const {
+    EntityComp* e = entityComp();
+    return e ? e->Body() : nullptr;
+}
+TankAnimatorComp* PlayerComp::animatorComp() const { return Comp<TankAnimatorComp>(); }
+AudioComp* PlayerComp::AudioComp() const { return Comp<skarn::AudioComp>(); }
+CarAppearance* PlayerComp::Appearance() const { return appearance_.Get(); }
+
+float PlayerComp::Size() const {
+    phxBody* b = body();
+    auto c = b ? b->Collider() : nullptr;
+    return c ? c->Radius() : 0.0f;
+}
+
+void PlayerComp::SetSize(float v) {
+    if (phxBody* b = body()) {
+        if (auto c = b->Collider()) c->SetRadius(v);
+    }
+    eng::SceneObject* go = Go();
+    if (go == nullptr || !conf_ || conf_->radius == 0) return;
+    const float k = v / conf_->radius;
+    go->transform()->SetLocalScale({k, k, k});
+}
+
+void PlayerComp::AddResizeEffect(float srcRadius, float dstRadius, float duration) {
+    if (Owner() != nullptr) Owner()->CompMgr().AddComp(std::make_unique<PlayerResizeEffect>(srcRadius, dstRadius, duration));
+}
+
+void PlayerComp::OnActorPropertyUpdate(std::int32_t property, float value) {
+    switch (property) {
+    case CarPropertyDef::MASS: Mass = value; break;
+    case CarPropertyDef::FRICTION_K: Friction_k = value; break;
+    case CarPropertyDef::ENGINE: Engine = value; break;
+    case CarPropertyDef::SIZE:
+        AddResizeEffect(Size(), value, 1);
+        SetSize(value);
+        break;
+    default: break;
+    }
+}
+
+void PlayerComp::SetParent(eng::Transform* container) {
+    if (eng::SceneObject* go = Go()) go->transform()->SetParent(container);
 }
 
 void PlayerComp::Emit(std::string_view generalEvent) { EmitOnBus(orn::GeneralEvent(std::string(generalEvent))); }
@@ -139,6 +245,8 @@ void PlayerComp::PlayCue(std::string_view key, bool onObject) {
 void PlayerComp::OnStart() {
     if (started_) return;
     if (orn::GameMgr* gm = Gm()) {
+        gm->EventMgr().RegisterHandler(ChoosingSkillDirEvent::NAME,
+                                       orn::EventMgr::EventHandler::Bind<&PlayerComp::OnChoosingSkillDir>(this));
         gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::ACTIVE_TANK_SMOKE,
                                        orn::EventMgr::EventHandler::Bind<&PlayerComp::OnActiveTankSmoke>(this));
         gm->EventMgr().RegisterHandler(BaseDestroyEvent::NAME,
@@ -155,15 +263,52 @@ void PlayerComp::OnStart() {
     dispatcher.Register(orn::AnimationEvents::TANK_BIRTH_LAND, birthLandListener_);
     started_ = true;
     AddDynamicCollider();
+    if (auto* cc = Comp<ClientPhxColliderComp>(); cc != nullptr && cc->Collider) {
+        stayCollider_ = cc->Collider;
+        // A bare pointer keeps the handler within std::function's small buffer, so stays allocate nothing;
+        // OnDestroy and the destructor unsubscribe it.
+        stayHandler_ = stayCollider_->OnCollideStayEvent.Subscribe(
+            [self = this](ClientPhxCollider& other) { self->OnCollideStay(other); });
+    }
+}
+
+void PlayerComp::DestroyControls() {
+    if (transparentControl_) transparentControl_->Destroy();
+    if (fresnelControl_) fresnelControl_->Destroy();
+    if (barrelControl_) barrelControl_->Destroy();
+    transparentControl_.reset();
+    fresnelControl_.reset();
+    barrelControl_.reset();
 }
 
 void PlayerComp::OnDestroy() {
     orn::CoroutineMgr::ClearTimeout(blurTimer_);
     orn::CoroutineMgr::ClearTimeout(inputTimer_);
+    orn::CoroutineMgr::ClearTimeout(avatarTimer_);
+    orn::CoroutineMgr::ClearTimeout(killerViewTimer_);
+    if (avatarRef_ != nullptr) {
+        auto* a = std::exchange(avatarRef_, nullptr);
+        a->Release();
+    }
+    DestroyControls();
+    if (stayCollider_) {
+        stayCollider_->OnCollideStayEvent.Unsubscribe(stayHandler_);
+        stayCollider_.reset();
+    }
     RemoveDynamicCollider();
+    skillEffectParams_.clear();
+    effectTriggerParams_.clear();
+    aimParams_.clear();
+    skillSFXParams_.clear();
+    skillAFXParams_.clear();
+    skillCamSkaleParams_.clear();
+    buffSFXParams_.clear();
+    buffAFXParams_.clear();
     if (!started_) return;
     started_ = false;
     if (orn::GameMgr* gm = Gm()) {
+        gm->EventMgr().UnRegisterHandler(ChoosingSkillDirEvent::NAME,
+                                         orn::EventMgr::EventHandler::Bind<&PlayerComp::OnChoosingSkillDir>(this));
         gm->EventMgr().UnRegisterHandler(BaseDestroyEvent::NAME,
                                          orn::EventMgr::EventHandler::Bind<&PlayerComp::OnBaseDestroy>(this));
         gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::ACTIVE_TANK_SMOKE,
@@ -175,7 +320,143 @@ void PlayerComp::OnDestroy() {
     dispatcher.UnRegister(orn::AnimationEvents::TANK_BIRTH_LAND, birthLandListener_);
 }
 
-void PlayerComp::Update() { UpdateRespawnCountdown(); }
+void PlayerComp::Update() {
+    UpdateRespawnCountdown();
+    if (!Active() || Go() == nullptr || !avatarLoaded_) return;
+    UpdateDrivingSound();
+    UpdateVisibility();
+    stayingGrass = false;
+    if (barrelControl_) barrelControl_->Update();
+    UpdateTrack();
+}
+
+void PlayerComp::UpdateDrivingSound() {
+    EntityComp* e = entityComp();
+    if (e == nullptr) return;
+    const bool moving = e->Moving();
+    const AFXControlParam& cue = tankAfx_.afx_driving;
+    orn::MultiSoundPlayer* player = orn::SoundPlayerHelper::GetBattleSoundPlayer();
+    if (moving && !movingFlag) {
+        movingFlag = true;
+        if (!cue.name.empty() && player != nullptr) {
+            orn::MultiPlaySoundData req;
+            req.cachedGo = eng::Weak<eng::SceneObject>(Go());
+            req.name = cue.name;
+            req.loop = true;
+            req.volume = cue.volume;
+            req.delay = cue.delay;
+            player->Play(req);
+        }
+    } else if (!moving && movingFlag) {
+        movingFlag = false;
+        if (!cue.name.empty() && player != nullptr) {
+            orn::MultiStopSoundData req;
+            req.cachedGo = eng::Weak<eng::SceneObject>(Go());
+            req.name = cue.name;
+            player->Stop(req);
+        }
+    }
+}
+
+void PlayerComp::UpdateTrack() {
+    eng::Transform* t = trans_.Get();
+    if (t == nullptr) return;
+    const eng::Vector3 pos = t->position();
+    const eng::Vector3 d = pos - lastCarEnginePos;
+    lastCarEnginePos = pos;
+    phxBody* b = body();
+    const phxVect3 f = b ? b->Forward3D() : phxVect3();
+    uvAnimOffset += (d.x * f.x + d.z * f.y) * 10.0f * FrameDelta();
+    TankLogicHangingPoint* hp = hangingPoint_.Get();
+    eng::Transform* track = hp ? hp->Track.Get() : nullptr;
+    auto* r = track ? track->sceneObject()->GetComponent<eng::SkinnedMeshRenderer>() : nullptr;
+    if (r == nullptr) return;
+    if (auto m = r->material()) {
+        m->SetTextureOffset("_normal", {0, uvAnimOffset});
+        m->SetTextureOffset("_diff", {0, uvAnimOffset});
+    }
+}
+
+// ---- visibility ----
+
+void PlayerComp::OnCollideStay(ClientPhxCollider& other) {
+    if (other.Mask != GRASS_MASK || other.ColliderShape() != ClientPhxCollider::Shape::AABB) return;
+    const auto& box = static_cast<const ClientAABBPhxCollider&>(other);
+    const eng::Vector3 p = Position() + eng::Vector3(0, 0.1f, 0);
+    if (box.Bounds.Contains(p)) stayingGrass = true;
+}
+
+bool PlayerComp::catchingBall() const {
+    BattleModel* m = BattleHelper::Model();
+    return m != nullptr && m->MapData && m->MapData->ballData && m->MapData->ballData->CatcherId == playerData_.actorId;
+}
+
+bool PlayerComp::InGrass() const {
+    if (!stayingGrass || catchingBall()) return false;
+    auto* buffs = Comp<BuffComp>();
+    return buffs == nullptr || buffs->GetHiddenInGrass();
+}
+
+bool PlayerComp::IsLocalPlayerEnemy() const { return BattleHelper::GetIsLocalPlayerEnemyByCamp(playerData_.camp); }
+
+bool PlayerComp::VisibleToLocalPlayerAlliances() const {
+    eng::SceneObject* go = Go();
+    if (go == nullptr) return !IsLocalPlayerEnemy();
+    return BattleHelper::GetIsVisibleToLocalPlayerAlliances(*go->transform(), playerData_.camp);
+}
+
+bool PlayerComp::Atking() const {
+    TankAnimatorComp* a = animatorComp();
+    return a != nullptr && a->Atking();
+}
+
+float PlayerComp::Transparent() const { return transparentControl_ ? transparentControl_->Transparent() : 1.0f; }
+
+void PlayerComp::Show(bool delayHideOrSemishow) {
+    if (!transparentControl_) return;
+    const float d = delayHideOrSemishow ? GrassHiddenStart() : 0.0f;
+    auto& cfg = transparentControl_->Config();
+    cfg.delayHideDuration = d;
+    cfg.delaySemishowDuration = d;
+    transparentControl_->Show(true);
+}
+
+void PlayerComp::UpdateVisibility() {
+    BattleTransparentControl* tc = transparentControl_.get();
+    if (tc == nullptr || constantVisibility_) return;
+    auto& cfg = tc->Config();
+    const float start = GrassHiddenStart();
+    if (!InGrass()) {
+        cfg.delayHideDuration = 0;
+        cfg.delaySemishowDuration = 0;
+        tc->Show(true);
+        return;
+    }
+    const bool firing = damaging_ || Atking();
+    if (IsLocalPlayerEnemy()) {
+        if (firing) {
+            cfg.delayHideDuration = start;
+            tc->Show(true);
+        } else if (dieing_ || VisibleToLocalPlayerAlliances()) {
+            cfg.delayHideDuration = 0;
+            tc->Show(true);
+        } else {
+            tc->Hide();
+        }
+        return;
+    }
+    if (firing) {
+        cfg.delaySemishowDuration = start;
+        tc->Show(true);
+    } else if (dieing_) {
+        cfg.delaySemishowDuration = 0;
+        tc->Show(true);
+    } else {
+        tc->SemiTransparentShow();
+    }
+}
+
+void PlayerComp::NotifyUpdateTankInstructorActive() { Emit(orn::GameGeneralEvents::UPDATE_TANK_INSTRUCTOR_ACTIVE); }
 
 namespace {
 void ForEachObject(eng::Transform& t, const std::function<void(eng::SceneObject&)>& fn) {
@@ -207,6 +488,7 @@ void PlayerComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int
     }
     lastCarEnginePos = root->position();
     auto* appearance = go->GetComponent<CarAppearance>();
+    appearance_ = eng::Weak<CarAppearance>(appearance);
     if (appearance != nullptr && !playerData_.paint.Paint.empty()) {
         if (auto paint = tank_paint::GetById(playerData_.paint.Paint)) {
             appearance->SetPaint(paint->color_1, paint->color_2, paint->color_3);
@@ -216,6 +498,105 @@ void PlayerComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int
     if (EntityComp* ec = entityComp(); ec != nullptr && hp != nullptr) {
         ec->ControlRotationTrans = eng::Weak<eng::Transform>(hp->MoveDown.Get());
     }
+    BarrelControlConfig bcfg;
+    bcfg.Check = IsLocal();
+    bcfg.RotTarget = eng::Weak<eng::Transform>(hp ? hp->MoveUp.Get() : nullptr);
+    bcfg.Root = eng::Weak<eng::Transform>(root);
+    bcfg.LocalSpace = false;
+    barrelControl_ = std::make_unique<BattleBarrelControl>(bcfg);
+    barrelControl_->ChangeBarrel(orn::Vector3Extension::SwapYZ(playerData_.spawnForward));
+    orn::CoroutineMgr::ClearTimeout(avatarTimer_);
+    avatarTimer_ = orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [this] { LoadAvatar(); }));
+    if (!avatarTimer_) LoadAvatar(); // no timer host: at once
+}
+
+void PlayerComp::AvatarSettled() {
+    avatarSettled_ = true;
+}
+
+void PlayerComp::LoadAvatar() {
+    BattleModel* m = BattleHelper::Model();
+    const BattleModel::MatchUserInfo* info = m ? m->GetMatchUserInfo(playerData_.camp, playerData_.campIndex) : nullptr;
+    auto row = info ? avatar::GetById(info->Avatar) : nullptr;
+    AvatarPrefaParam prefab;
+    if (row) {
+        const nlohmann::json j = ParseJsonOrDiscard(row->prefab);
+        if (j.is_object()) FromJson(j, prefab);
+    }
+    if (prefab.in_battle.empty()) {
+        orn::Logger::LogError("no avatar for tank:{0}", ActorKey());
+        AvatarSettled();
+        return;
+    }
+    orn::IAssetSource::Current().GetAssetAsync(
+        prefab.in_battle, [w = eng::Weak<PlayerComp>(this)](const std::string& name, orn::IAssetHandle* h, int err) {
+            if (PlayerComp* self = w.Get()) self->OnLoadAvatarFinish(name, h, err);
+        });
+}
+
+void PlayerComp::OnLoadAvatarFinish(const std::string& name, orn::IAssetHandle* ar, int err) {
+    auto* tpl = ar != nullptr ? dynamic_cast<eng::SceneObject*>(ar->Asset()) : nullptr;
+    TankLogicHangingPoint* hp = hangingPoint_.Get();
+    eng::Transform* mount = hp ? hp->CharacterParent.Get() : nullptr;
+    if (err != 0 || tpl == nullptr || mount == nullptr || avatarLoaded_) {
+        if (!avatarLoaded_ && !avatarSettled_) orn::Logger::LogError("load avatar:{0} failed.", name);
+        AvatarSettled();
+        return;
+    }
+    avatarLoaded_ = true;
+    avatarRef_ = ar;
+    avatarRef_->AddRef();
+    eng::SceneObject* copy = eng::Instantiate(tpl);
+    copy->transform()->SetParent(mount, false);
+    copy->transform()->SetAsFirstSibling();
+    SetUpAvatar(*copy);
+}
+
+void PlayerComp::SetUpAvatar(eng::SceneObject& avatarGo) {
+    ForEachObject(*avatarGo.transform(), [](eng::SceneObject& o) {
+        for (auto* r : o.GetComponents<eng::Renderer>()) {
+            r->receiveShadows = false;
+            r->shadowCastingMode = eng::ShadowCastingMode::On;
+        }
+    });
+    TankLogicHangingPoint* hp = hangingPoint_.Get();
+    auto skinned = [](eng::Transform* t) {
+        return t ? t->sceneObject()->GetComponent<eng::SkinnedMeshRenderer>() : nullptr;
+    };
+    TransparentControlConfig tcfg;
+    tcfg.gradientLevels = static_cast<std::int32_t>(std::floor(GrassHiddenDuration() / 0.033f));
+    tcfg.transparentField = "_alpha";
+    tcfg.transparentQueueOffset = -2;
+    tcfg.checkHide = [this] { return hp_ > 0; };
+    tcfg.checkSemiShow = [this] { return hp_ > 0; };
+    tcfg.checkShow = [this] { return dieing_ || hp_ > 0; };
+    tcfg.ShowCb = [this] { NotifyUpdateTankInstructorActive(); };
+    tcfg.SemiShowCb = tcfg.ShowCb;
+    tcfg.HideCb = tcfg.ShowCb;
+    tcfg.target = eng::Weak<eng::SceneObject>(Go());
+    auto* bodyR = skinned(hp ? hp->TankBody.Get() : nullptr);
+    auto* trackR = skinned(hp ? hp->Track.Get() : nullptr);
+    if (bodyR) tcfg.renderers.emplace_back(bodyR);
+    if (trackR) tcfg.renderers.emplace_back(trackR);
+    if (eng::Transform* mount = hp ? hp->CharacterParent.Get() : nullptr) {
+        for (auto* r : mount->sceneObject()->GetComponentsInChildren<eng::SkinnedMeshRenderer>(true)) {
+            tcfg.renderers.emplace_back(r);
+        }
+    }
+    tcfg.semiTransparentValue = 0.5f;
+    tcfg.setShadow = true;
+    transparentControl_ = std::make_unique<BattleTransparentControl>(std::move(tcfg));
+
+    FresnelControlConfig fcfg;
+    fcfg.blinkColor = eng::Color(1, 0, 0, 1);
+    fcfg.fresnelColorField = "_fresnelColor";
+    fcfg.fresnelValueField = "_fre";
+    if (bodyR) fcfg.mats.push_back(bodyR->material());
+    if (trackR) fcfg.mats.push_back(trackR->material());
+    fcfg.minFresnel = 0;
+    fcfg.maxFresnel = 1;
+    fcfg.normalColor = eng::Color(0, 0, 0, 1);
+    fresnelControl_ = std::make_unique<BattleFresnelControl>(std::move(fcfg));
 }
 
 void PlayerComp::AddDynamicCollider() {
@@ -261,9 +642,13 @@ void PlayerComp::OnDamage(float totalHp, std::int32_t attackerId) {
         DeadCount += 1;
         Dead(attackerId);
     } else {
-        // The rim-light blink comes with the fresnel control; the flag covers its 0.3 s.
         damaging_ = true;
-        orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] { damaging_ = false; }), 300);
+        if (fresnelControl_) {
+            fresnelControl_->Blink(0.3f, orn::SafeAction::Wrap<>(this, [this] { damaging_ = false; }));
+        } else {
+            // No figure yet, so no blink: the flag still covers its 0.3 s.
+            orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] { damaging_ = false; }), 300);
+        }
     }
     SetGoActive(true);
     if (auto* anim = Comp<TankAnimatorComp>()) anim->Hurt();
@@ -277,6 +662,11 @@ void PlayerComp::Dead(std::int32_t killer) {
     }
     deadTime = MatchNow();
     dieing_ = true;
+    if (transparentControl_) {
+        transparentControl_->Config().delayHideDuration = 0;
+        transparentControl_->Config().delaySemishowDuration = 0;
+        transparentControl_->Show(true);
+    }
     RemoveDynamicCollider();
     killerId = killer;
     isDead_ = true;
@@ -302,7 +692,35 @@ void PlayerComp::UpdateInstructorRoot() {
 }
 
 void PlayerComp::OnTankDeadAnimationCenter(eng::SceneObject* animated) {
-    (void)animated; // the death effect comes with the effect actors
+    eng::Transform* root = tankRoot_.Get();
+    if (animated == nullptr || root == nullptr || animated->transform() != root) return;
+    AddCommonSfx("fx_P_CommonTankDeath.prefab", Position());
+}
+
+void PlayerComp::AddCommonSfx(const std::string& res, eng::Vector3 pos) {
+    auto fx = ActorFactory::CreateCommonSfx(res, pos);
+    orn::GameMgr* gm = Gm();
+    if (fx && gm != nullptr) gm->SceneMgr().AddActor(std::move(fx));
+}
+
+void PlayerComp::DoChangeCamFollowingKiller() {
+    auto conf = KVConfTable::Conf();
+    const float d = conf ? conf->battle_conf.car_destory_animation_duration : 0.0f;
+    orn::CoroutineMgr::ClearTimeout(killerViewTimer_);
+    killerViewTimer_ = orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] {
+                                                          EmitOnBus(SquintCamChangeTargetEvent(killerId));
+                                                          Emit(orn::GameGeneralEvents::BATTLE_KILLER_VIEW);
+                                                      }),
+                                                      static_cast<int>(std::lround(d * 1000.0f)));
+}
+
+void PlayerComp::RecordAction(const BattleContext::InputActionParam& action) {
+    if (action.Id == 2) {
+        LastRollerActionParam = action;
+        LastAction = 2;
+    } else {
+        LastAction |= action.Id;
+    }
 }
 
 void PlayerComp::OnTankDeadAnimationEnd(eng::SceneObject* animated) {
@@ -315,6 +733,7 @@ void PlayerComp::OnTankDeadAnimationEnd(eng::SceneObject* animated) {
 void PlayerComp::OnTankBirthLand(eng::SceneObject* animated) {
     eng::Transform* root = tankRoot_.Get();
     if (animated == nullptr || root == nullptr || animated->transform() != root) return;
+    AddCommonSfx("fx_p_CommonTankLandingSmoke.prefab", animated->transform()->position());
     PlayCue("afx_battle_tank_drop", true);
 }
 
@@ -358,19 +777,23 @@ void PlayerComp::DoSetBlur(const eng::AnimationCurve* curve, std::function<void(
         if (fn) fn();
         return;
     }
-    // One step per frame while the timer is within the curve; the post-effect switch joins with the
-    // render manager's post effects.
+    // One step per frame while the timer is within the curve.
     auto timer = std::make_shared<float>(0.0f);
-    auto step = [this, curve, end, timer, fn = std::move(fn)] {
+    auto on = std::make_shared<bool>(false);
+    auto step = [this, curve, end, timer, on, fn = std::move(fn)] {
+        PostFxMgr* fx = PostFx();
         if (*timer <= end) {
             const int n = static_cast<int>(std::nearbyint(curve->Evaluate(*timer)));
-            if (n > 0) blurOn_ = true;
-            if (blurOn_) blurIterations_ = n;
+            if (n > 0 && !*on) {
+                *on = true;
+                if (fx != nullptr) fx->TurnOnBlur();
+            }
+            if (*on && fx != nullptr && fx->GetInstance() != nullptr) fx->GetInstance()->Blur.iterations = n;
             *timer += FrameDelta();
             return;
         }
-        blurOn_ = false;
         orn::CoroutineMgr::ClearTimeout(blurTimer_);
+        if (fx != nullptr) fx->TurnOffBlur();
         if (fn) fn();
     };
     blurTimer_ = orn::CoroutineMgr::SetFrameInterval(orn::SafeAction::Wrap<>(this, std::move(step)));
@@ -428,6 +851,11 @@ void PlayerComp::OnActiveTankSmoke(const orn::Event& e) {
     if (eng::Transform* smoke = hp->PointSmoke.Get()) smoke->sceneObject()->SetActive(true);
 }
 
+void PlayerComp::TurnBarrelToEntity() {
+    EntityComp* e = entityComp();
+    if (barrelControl_ && e != nullptr) barrelControl_->ChangeBarrel(orn::Vector3Extension::SwapYZ(e->Forward3D()));
+}
+
 void PlayerComp::Respawn(const ActorRespawn& respawnData) {
     isDead_ = false;
     if (IsLocal()) HandleLocalRespawn(true);
@@ -441,6 +869,7 @@ void PlayerComp::Respawn(const ActorRespawn& respawnData) {
         st.ServerForward = respawnData.ServerForward;
         ec->SetStatus(st);
     }
+    TurnBarrelToEntity();
     UpdateInstructorRoot();
     PlayCue("afx_battle_tank_revival", true);
 }
@@ -451,6 +880,7 @@ void PlayerComp::Respawn(bool setHpFull, bool playAudio) {
     if (IsLocal()) HandleLocalRespawn(false);
     AddDynamicCollider();
     SetGoActive(true);
+    TurnBarrelToEntity();
     UpdateInstructorRoot();
     if (playAudio) PlayCue("afx_battle_tank_revival", true);
 }

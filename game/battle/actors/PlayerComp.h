@@ -5,6 +5,12 @@
 // - The death-animation handlers hear every tank's events and act only for this tank's "tank_root".
 // - Delayed steps (blur, delayed input) are bound weakly to the component: a destroyed tank ignores them.
 // - MaxHp 0 gives a ratio of 0 and hit points clamped to 0 (never NaN).
+// - Creation reads every parameter column once into tables keyed by skill id (or buff state id).
+// - The driver figure is requested at the end of the model's frame. A figure that cannot be found or loaded
+//   is logged once and counts as settled: the tank is ready without it and, having no transparency
+//   control, is never hidden.
+// - Grass: a stay contact with a grass box holding the tank's centre marks the frame; each Update decides
+//   between shown, half-shown (own camp) and hidden (enemy), and the transparency control fades.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +21,12 @@
 #include "framework/core/scene/ActorComp.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleMapData.h"
+#include "game/battle/flow/BattleParams.h"
+#include "game/battle/skills/params/AFXParams.h"
+#include "game/battle/skills/params/EffectParams.h"
+#include "game/battle/skills/params/SFXParams.h"
 #include "game/battle/skills/params/TriggerParams.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
@@ -26,20 +37,48 @@ class Transform;
 } // namespace eng
 namespace orn {
 class Event;
-}
+class IAssetHandle;
+} // namespace orn
 
 namespace skarn {
 
 struct ActorRespawn;
 struct BattleActorStatus;
+class AudioComp;
+class BattleBarrelControl;
+class BattleFresnelControl;
+class BattleTransparentControl;
+class CarAppearance;
+class ClientPhxCollider;
+class ClientPhxColliderComp;
 class EntityComp;
+class TankAnimatorComp;
 class TankLogicHangingPoint;
+class phxBody;
+struct tank;
+
+// Car property ids of the server's property updates.
+struct CarPropertyDef {
+    static constexpr std::int32_t MASS = 0;
+    static constexpr std::int32_t FRICTION_MU = 1;
+    static constexpr std::int32_t FRICTION_K = 2;
+    static constexpr std::int32_t RADIUS = 3;
+    static constexpr std::int32_t ENGINE = 4;
+    static constexpr std::int32_t SIZE = 5;
+};
 
 class PlayerComp : public orn::ActorComp {
     ORN_ANIM_EVENT_METHODS(PlayerComp, orn::ActorComp,
                            (OnTankDeadAnimationCenter)(OnTankDeadAnimationEnd)(OnTankBirthLand))
 public:
     using TriggerTable = orn::OrderedMap<std::int32_t, std::shared_ptr<EffectTriggerParam>>;
+    using EffectTable = orn::OrderedMap<std::int32_t, std::shared_ptr<EffectParam>>;
+    using SFXTable = orn::OrderedMap<std::int32_t, std::shared_ptr<SFXParam>>;
+    using AFXTable = orn::OrderedMap<std::int32_t, std::shared_ptr<AFXParam>>;
+    using AimTable = orn::OrderedMap<std::int32_t, BattleAimParams>;
+    using CamShakeTable = orn::OrderedMap<std::int32_t, std::shared_ptr<CamShakeParam>>;
+    using BuffSFXTable = orn::OrderedMap<std::string, std::shared_ptr<SFXParam>>;
+    using BuffAFXTable = orn::OrderedMap<std::string, std::shared_ptr<AFXParam>>;
 
     explicit PlayerComp(BattlePlayerData data);
     ~PlayerComp() override;
@@ -48,9 +87,37 @@ public:
     void OnStart() override;
     void OnDestroy() override;
     void Update() override;
-    // The car model has loaded: layer, "tank_root" scale, hanging points, paint, the entity's pivot and
-    // shadows. The barrel control and the driver figure join later.
+    // The car model has loaded: layer, "tank_root" scale, hanging points, paint, the entity's pivot,
+    // shadows and the barrel; the driver figure is requested at the end of the frame.
     void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
+    void OnLoadAvatarFinish(const std::string& name, orn::IAssetHandle* ar, int err);
+    void NotifyUpdateTankInstructorActive();
+
+    // Size: the body collider's radius; writing it also scales the model by value / the car's radius.
+    float Size() const;
+    void SetSize(float v);
+    void AddResizeEffect(float srcRadius, float dstRadius, float duration);
+    void OnActorPropertyUpdate(std::int32_t property, float value);
+    void SetParent(eng::Transform* container);
+
+    // Visibility.
+    void OnCollideStay(ClientPhxCollider& other);
+    void Show(bool delayHideOrSemishow);
+    float Transparent() const;
+    bool IsLocalPlayerEnemy() const;
+    bool VisibleToLocalPlayerAlliances() const;
+    // The battle map's ball is held by this tank.
+    bool catchingBall() const;
+    bool Atking() const;
+    // Replaces the per-frame decision by a constant (shown); measurement only.
+    static void SetConstantVisibilityForBench(bool on) { constantVisibility_ = on; }
+
+    // Skill operations of the skill-actor work; they do nothing yet.
+    void OnActorEndCastSkill(std::int32_t skillId) { (void)skillId; }
+    void OnActorStopSkill(std::int32_t skillId) { (void)skillId; }
+    void OnCatchBall() {}
+    void OnDropBall() {}
+    void ChangeBarrelByServer(eng::Vector2 dir) { (void)dir; }
 
     // Hit points.
     void SetHP(float v, bool tweenDisplay);
@@ -68,11 +135,18 @@ public:
     void SetInfo(const BattleActorStatus& info);
     void HandleLocalDead(bool blur, bool shake);
     void HandleLocalRespawn(bool delayInput);
+    // After car_destory_animation_duration: the squint camera follows the killer (nothing starts it yet).
+    void DoChangeCamFollowingKiller();
+    // Action id 2 is kept as the last roller action; other ids are ORed into LastAction.
+    void RecordAction(const BattleContext::InputActionParam& action);
+    std::int32_t LastAction = 0;
+    BattleContext::InputActionParam LastRollerActionParam;
     void TurnOnBlurByCurve(const eng::AnimationCurve* curve, std::function<void()> fn);
     void DoSetBlur(const eng::AnimationCurve* curve, std::function<void()> fn);
 
     // Named-event and animation-event handlers.
     void OnBaseDestroy(const orn::Event& e);
+    void OnChoosingSkillDir(const orn::Event& e) { (void)e; } // the aiming work fills it
     void OnActiveTankSmoke(const orn::Event& e);
     void OnTankDeadAnimationCenter(eng::SceneObject* animated);
     void OnTankDeadAnimationEnd(eng::SceneObject* animated);
@@ -96,12 +170,34 @@ public:
     TankLogicHangingPoint* HangingPoint() const;
     void SetHangingPoint(TankLogicHangingPoint* p);
     EntityComp* entityComp() const;
-    // Trigger parameters by skill id, read once at creation.
+    phxBody* body() const;
+    TankAnimatorComp* animatorComp() const;
+    skarn::AudioComp* AudioComp() const;
+    BattleTransparentControl* TransparentControl() const { return transparentControl_.get(); }
+    BattleFresnelControl* FresnelControl() const { return fresnelControl_.get(); }
+    BattleBarrelControl* BarrelControl() const { return barrelControl_.get(); }
+    CarAppearance* Appearance() const;
+    const std::shared_ptr<const tank>& Conf() const { return conf_; }
+
+    // Parameter tables by skill id (buff tables by buff state), read once at creation.
+    const EffectTable& SkillEffectParams() const { return skillEffectParams_; }
+    void SetSkillEffectParams(EffectTable t) { skillEffectParams_ = std::move(t); }
     const TriggerTable& EffectTriggerParams() const { return effectTriggerParams_; }
     void SetEffectTriggerParams(TriggerTable t) { effectTriggerParams_ = std::move(t); }
-    // The dead blur as the routine drives it: on from the first positive step until the curve ends.
-    bool BlurOn() const { return blurOn_; }
-    std::int32_t BlurIterations() const { return blurIterations_; }
+    const AimTable& AimParams() const { return aimParams_; }
+    void SetAimParams(AimTable t) { aimParams_ = std::move(t); }
+    const SFXTable& SkillSFXParams() const { return skillSFXParams_; }
+    void SetSkillSFXParams(SFXTable t) { skillSFXParams_ = std::move(t); }
+    const AFXTable& SkillAFXParams() const { return skillAFXParams_; }
+    void SetSkillAFXParams(AFXTable t) { skillAFXParams_ = std::move(t); }
+    const CamShakeTable& SkillCamSkaleParams() const { return skillCamSkaleParams_; }
+    void SetSkillCamSkaleParams(CamShakeTable t) { skillCamSkaleParams_ = std::move(t); }
+    const BuffSFXTable& BuffSFXParams() const { return buffSFXParams_; }
+    void SetBuffSFXParams(BuffSFXTable t) { buffSFXParams_ = std::move(t); }
+    const BuffAFXTable& BuffAFXParams() const { return buffAFXParams_; }
+    void SetBuffAFXParams(BuffAFXTable t) { buffAFXParams_ = std::move(t); }
+    const TankAFX& TankAfx() const { return tankAfx_; }
+    void SetTankAfx(TankAFX t) { tankAfx_ = std::move(t); }
 
     eng::Vector3 lastCarEnginePos{};
     std::int32_t DeadCount = 0;
@@ -109,6 +205,12 @@ public:
     std::int32_t lastRespawnLeft = -1;
     bool respawnTxtBlink = false;
     std::int32_t killerId = 0;
+    float uvAnimOffset = 0;
+    bool stayingGrass = false;
+    bool movingFlag = false;
+    float Engine = 0;
+    float Mass = 0;
+    float Friction_k = 0;
 
 private:
     template <typename T> T* Comp() const { return Owner() ? Owner()->CompMgr().template GetComp<T>() : nullptr; }
@@ -123,9 +225,29 @@ private:
     std::string ActorKey() const { return std::to_string(playerData_.actorId); }
 
     void BuildTables();
+    void LoadAvatar();
+    void SetUpAvatar(eng::SceneObject& avatar);
+    void AvatarSettled(); // the figure failed or cannot be found: ready without it
+    void UpdateDrivingSound();
+    void UpdateVisibility();
+    void UpdateTrack();
+    bool InGrass() const;
+    void DestroyControls();
+    void TurnBarrelToEntity();
+    void AddCommonSfx(const std::string& res, eng::Vector3 pos);
 
+    static inline bool constantVisibility_ = false;
     BattlePlayerData playerData_;
+    std::shared_ptr<const tank> conf_;
+    EffectTable skillEffectParams_;
     TriggerTable effectTriggerParams_;
+    AimTable aimParams_;
+    SFXTable skillSFXParams_;
+    AFXTable skillAFXParams_;
+    CamShakeTable skillCamSkaleParams_;
+    BuffSFXTable buffSFXParams_;
+    BuffAFXTable buffAFXParams_;
+    TankAFX tankAfx_;
     float hp_ = 0;
     float maxHp_ = 0;
     bool isDead_ = false;
@@ -133,8 +255,14 @@ private:
     bool dieing_ = false;
     bool avatarLoaded_ = false;
     bool started_ = false;
-    bool blurOn_ = false;
-    std::int32_t blurIterations_ = 0;
+    bool avatarSettled_ = false;
+    std::int32_t stayHandler_ = 0;
+    std::shared_ptr<ClientPhxCollider> stayCollider_;
+    orn::IAssetHandle* avatarRef_ = nullptr;
+    std::unique_ptr<BattleTransparentControl> transparentControl_;
+    std::unique_ptr<BattleFresnelControl> fresnelControl_;
+    std::unique_ptr<BattleBarrelControl> barrelControl_;
+    eng::Weak<CarAppearance> appearance_;
     eng::Weak<eng::Transform> tankRoot_;
     eng::Weak<eng::Transform> trans_;
     eng::Weak<TankLogicHangingPoint> hangingPoint_;
@@ -143,6 +271,8 @@ private:
     std::shared_ptr<orn::AnimationEventListener> birthLandListener_;
     orn::CoroutineMgr::TimeoutHandle blurTimer_;
     orn::CoroutineMgr::TimeoutHandle inputTimer_;
+    orn::CoroutineMgr::TimeoutHandle avatarTimer_;
+    orn::CoroutineMgr::TimeoutHandle killerViewTimer_;
 };
 
 } // namespace skarn

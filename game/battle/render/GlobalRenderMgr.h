@@ -1,12 +1,13 @@
 #pragma once
 // The scene's render manager for the whole run: owns the performance manager, created when the manager is
-// installed (started). Shader variants and post effects are not part of it yet.
-// - Main thread only. PerformanceMgr() is null before OnStart and after OnDestroy.
+// installed (started), and the post-effect manager over its profile. Shader variants are not part of it yet.
+// - Main thread only. PerformanceMgr() and PostFx() are null before OnStart and after OnDestroy.
 #include <memory>
 #include <string>
 
 #include "framework/core/scene/RenderMgr.h"
 #include "game/battle/render/PerformanceMgr.h"
+#include "game/battle/render/PostFxMgr.h"
 #include "game/rooms/RoomSeams.h"
 
 namespace skarn {
@@ -16,6 +17,7 @@ public:
     void OnStart() override;
     void OnDestroy() override;
     skarn::PerformanceMgr* PerformanceMgr() const { return perf_.get(); }
+    skarn::PostFxMgr* PostFx() const { return postFx_.get(); }
 
     // Render stages: one at a time; entering the current one again, or another while one is current, logs
     // and changes nothing. Leaving a stage that is not current changes nothing.
@@ -27,6 +29,7 @@ public:
 
 private:
     std::unique_ptr<skarn::PerformanceMgr> perf_;
+    std::unique_ptr<skarn::PostFxMgr> postFx_;
     std::string curStage_;
 };
 

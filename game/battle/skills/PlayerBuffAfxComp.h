@@ -1,12 +1,14 @@
 #pragma once
 // The main sound of the local tank's buff states: started by the buff component for the first active buff of a
-// state and ended with the last. For now it keeps which states run and how often each started and ended;
-// the cue itself joins it with the buff sound records. Main thread only.
+// state and ended with the last: the state's afx_main cue (from the tank's buff sound table) plays on the
+// tank through the battle sound player and stops by name. It also keeps which states run and how often each
+// started and ended. Main thread only; a state without a cue plays nothing.
 #include <cstdint>
 #include <string>
 
 #include "framework/core/containers/OrderedMap.h"
 #include "framework/core/scene/ActorComp.h"
+#include "game/battle/skills/params/AFXParams.h"
 
 namespace skarn {
 
@@ -26,6 +28,7 @@ public:
     const orn::OrderedMap<std::string, Record>& Records() const { return records_; }
 
 private:
+    const AFXControlParam* MainCue(const std::string& state) const;
     orn::OrderedMap<std::string, Record> records_;
 };
 

@@ -255,6 +255,11 @@ protected:
         ASSERT_TRUE(StepTo("ui_home", FS::Ready));
     }
     std::shared_ptr<CounterpartTableInfo> Current() { return model->GetCurrentTableInfo(); }
+    // Another screen in the fake bundle store.
+    void AddScreen(const uikit::Tpl& t) {
+        store_->Add(t);
+        res_->AddAsset(t.assetName(), store_->bundle());
+    }
 
     static proto::RoomInfo Room(const std::string& rid, std::vector<std::pair<std::string, int>> seats,
                                 const std::string& leader = "u1") {

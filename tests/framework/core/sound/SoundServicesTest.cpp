@@ -392,7 +392,8 @@ TEST_F(GlobalSoundServiceTest, TankLandingSoundsOnlyInTheHomeState) {
     for (const Case& c : cases) {
         eng::AudioRecorder::Clear();
         App::GameMgr().SetActiveState(c.state);
-        AnimationEventDispatcher::Instance().Emit(AnimationEvents::TANK_BIRTH_LAND);
+        const std::any car = static_cast<eng::SceneObject*>(nullptr); // the hook's one argument
+        AnimationEventDispatcher::Instance().Emit(AnimationEvents::TANK_BIRTH_LAND, AnimEventArgs(&car, 1));
         EXPECT_EQ(Plays("drop.ogg"), c.plays) << c.state;
     }
     // Removing the service stops its handlers.

@@ -22,6 +22,7 @@
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/render/GlobalRenderMgr.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
@@ -241,6 +242,14 @@ TEST_F(PlayerCompTest, DeathByDamageOfTheLocalTankInOrder) {
 }
 
 TEST_F(PlayerCompTest, DeadBlurFollowsTheCurveThenHandsOver) {
+    auto render = std::make_unique<GlobalRenderMgr>();
+    GlobalRenderMgr* rm = render.get();
+    orn::App::GameMgr().SceneMgr().SetRenderMgr(std::move(render));
+    rm->OnStart();
+    proto::PerformanceProfile profile;
+    profile.mutable_postfx()->set_enableblur(true);
+    rm->PerformanceMgr()->SetPerformanceProfile(profile);
+    PostFxMgr& fx = *rm->PostFx();
     // Steps: 0.3 (no blur yet), 2.6 (3 iterations), 1.4 (1), ending at 0.2 s.
     const float inf = std::numeric_limits<float>::infinity();
     eng::AnimationCurve curve({{0.0f, 0.3f, 0, inf}, {0.05f, 2.6f, inf, inf}, {0.1f, 1.4f, inf, inf},
@@ -254,10 +263,13 @@ TEST_F(PlayerCompTest, DeadBlurFollowsTheCurveThenHandsOver) {
     std::vector<int> seen;
     for (int i = 0; i < 30 && !p.respawnTxtBlink; ++i) {
         Frames(1);
-        if (p.BlurOn() && (seen.empty() || seen.back() != p.BlurIterations())) seen.push_back(p.BlurIterations());
+        const int n = fx.GetInstance()->Blur.iterations;
+        if (fx.BlurOn() && (seen.empty() || seen.back() != n)) seen.push_back(n);
     }
     EXPECT_EQ(seen, (std::vector<int>{3, 1}));
-    EXPECT_FALSE(p.BlurOn());
+    EXPECT_FALSE(fx.BlurOn());
+    EXPECT_EQ(fx.TurnOnCount(), 1);
+    EXPECT_EQ(fx.TurnOffCount(), 1);
     EXPECT_TRUE(p.respawnTxtBlink);
     const auto after = rec.Take();
     ASSERT_GE(after.size(), 3u);
@@ -554,6 +566,100 @@ TEST_F(PlayerCompTest, ModelSetUpOnTheKitCar) {
         EXPECT_FALSE(r->receiveShadows) << path;
     }
     EXPECT_FALSE(p.IsReady()); // the driver figure is still missing
+}
+
+} // namespace
+} // namespace skarn
+
+#include "framework/core/sound/GlobalConfigAFXHelper.h"
+#include "game/battle/skills/PlayerBuffAfxComp.h"
+#include "framework/core/sound/MultiSoundPlayer.h"
+#include "framework/core/sound/SoundMgr.h"
+#include "framework/core/sound/SoundPlayerHelper.h"
+#include "platform/engine/audio/AudioRecorder.h"
+#include "tests/framework/core/support/FakeAssetSource.h"
+
+namespace skarn {
+namespace {
+
+TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer) {
+    orn::testing::FakeAssetSource assets;
+    auto& sounds = orn::App::GameMgr().SoundMgr();
+    auto* player = static_cast<orn::MultiSoundPlayer*>(
+        sounds.AddSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
+    // The player goes before the clips' source, also when an assertion ends the test early.
+    struct Drop {
+        orn::SoundMgr& s;
+        ~Drop() {
+            s.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
+            orn::GlobalConfigAFXHelper::ClearGlobalAFXParam();
+        }
+    } drop{sounds};
+    player->SetAssetSource(&assets);
+    for (const char* clip : {"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg", "shield.ogg"}) {
+        assets.AddClip(clip, 0.5f);
+        player->Register(clip);
+    }
+    using H = orn::GlobalConfigAFXHelper;
+    H::AddGlobalAFXControlParam("afx_battle_skill_quick_fix", {"fix.ogg", true, 0.5f, 0});
+    H::AddGlobalAFXControlParam("afx_battle_tank_destroyed_alliance", {"ally.ogg", false, 1, 0});
+    H::AddGlobalAFXControlParam("afx_battle_tank_destroyed_enemy", {"enemy.ogg", false, 1, 0});
+    H::AddGlobalAFXControlParam("afx_battle_tank_revival", {"revive.ogg", false, 1, 0});
+    H::AddGlobalAFXControlParam("afx_battle_tank_drop", {"", false, 1, 0}); // an empty name plays nothing
+    th().Step(2);
+    eng::AudioRecorder::Clear();
+
+    PlayerComp& local = Make(1);
+    PlayerComp& ally = Make(2);
+    PlayerComp& enemy = Make(4);
+    local.SetHP(100, false);
+    local.OnHeal(500);
+    ally.OnHeal(500); // not the local tank: no cue
+    ally.OnDamage(0, 4);
+    enemy.OnDamage(0, 1);
+    ActorRespawn back;
+    back.HP = 1000;
+    enemy.Respawn(back);
+    std::any root = static_cast<eng::SceneObject*>(tanks[2].root);
+    orn::AnimationEventDispatcher::Instance().Emit(orn::AnimationEvents::TANK_BIRTH_LAND, orn::AnimEventArgs(&root, 1));
+    H::RemoveGlobalAFXParam("afx_battle_tank_revival"); // a missing cue plays nothing
+    enemy.Respawn(true, true);
+    th().Step(3);
+
+    std::vector<std::string> clips;
+    for (const auto& r : eng::AudioRecorder::Find(eng::AudioCall::Play)) clips.push_back(r.clip);
+    EXPECT_EQ(clips, (std::vector<std::string>{"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg"}));
+    const auto fix = eng::AudioRecorder::Find(eng::AudioCall::Play, "fix.ogg");
+    ASSERT_EQ(fix.size(), 1u);
+    EXPECT_FLOAT_EQ(fix[0].volume, 0.5f);
+    EXPECT_FALSE(fix[0].loop); // each cue plays once
+
+
+    // The local tank's buff sound: the state's main cue, looped on the tank, stopped with the last buff.
+    auto* buffSound = tanks[0].actor->CompMgr().AddComp(std::make_unique<PlayerBuffAfxComp>());
+    auto cue = std::make_shared<BuffAFX>();
+    cue->afx_main = {"shield.ogg", true, 0.7f, 0};
+    PlayerComp::BuffAFXTable table;
+    table.insert_or_assign("buff_slow", cue);
+    local.SetBuffAFXParams(table);
+    auto* buffs = tanks[0].actor->CompMgr().GetComp<BuffComp>();
+    tanks[0].go->SetActive(true); // the fixture's actors are not activated; sounds need an active object
+    eng::AudioRecorder::Clear();
+    buffs->AddBuff(1, "buff_slow", 1, 4, 3);
+    buffs->AddBuff(2, "buff_slow", 1, 4, 3);
+    th().Step(2);
+    const auto shield = eng::AudioRecorder::Find(eng::AudioCall::Play, "shield.ogg");
+    EXPECT_EQ(buffSound->Records().size(), 1u);
+    EXPECT_EQ(player->GetSoundEntity("shield.ogg").size(), 1u);
+    ASSERT_EQ(shield.size(), 1u);
+    EXPECT_TRUE(shield[0].loop);
+    EXPECT_FLOAT_EQ(shield[0].volume, 0.7f);
+    EXPECT_EQ(player->GetSoundEntity("shield.ogg", tanks[0].go).size(), 1u);
+    buffs->RemoveBuff(1);
+    EXPECT_EQ(player->GetSoundEntity("shield.ogg", tanks[0].go).size(), 1u);
+    buffs->RemoveBuff(2);
+    EXPECT_TRUE(player->GetSoundEntity("shield.ogg", tanks[0].go).empty());
+    EXPECT_EQ(buffSound->Records().at("buff_slow").ends, 1);
 }
 
 } // namespace
