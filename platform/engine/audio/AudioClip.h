@@ -23,11 +23,20 @@ public:
     AudioDataLoadState loadState() const { return state_; }
     void SetLoadState(AudioDataLoadState s) { state_ = s; }
     bool IsLoaded() const { return state_ == AudioDataLoadState::Loaded; }
+    // Facts read from a bundle's clip entry; 0 when the clip was made in code.
+    int frequency() const { return frequency_; }
+    int channels() const { return channels_; }
+    void SetFormatFacts(int frequency, int channels) {
+        frequency_ = frequency;
+        channels_ = channels;
+    }
 
 private:
     float length_;
     AudioDataLoadState state_;
     std::string format_;
+    int frequency_ = 0;
+    int channels_ = 0;
 };
 
 } // namespace eng

@@ -158,18 +158,18 @@ bool CheckDepth(const Json& node, int depth) {
     return true;
 }
 
-AssetKindResult ReadClip(std::string_view, std::string_view payload) {
+AssetKindResult ReadClip(std::string_view name, std::string_view payload) {
     Json j = ParseJson(payload);
     if (!j.is_object()) return Refuse("clip payload is not a JSON object");
-    auto clip = std::make_unique<AudioClip>();
     const auto num = [&](const char* key) { return j.contains(key) && j[key].is_number(); };
     if (!num("length") || !num("frequency") || !num("channels"))
         return Refuse("clip needs length, frequency and channels");
-    clip->length = j["length"].get<float>();
-    clip->frequency = j["frequency"].get<int>();
-    clip->channels = j["channels"].get<int>();
-    if (clip->length < 0 || clip->frequency <= 0 || clip->channels <= 0)
-        return Refuse("clip facts out of range");
+    const float length = j["length"].get<float>();
+    const int frequency = j["frequency"].get<int>();
+    const int channels = j["channels"].get<int>();
+    if (!(length >= 0) || frequency <= 0 || channels <= 0) return Refuse("clip facts out of range");
+    auto clip = std::make_unique<AudioClip>(name, length);
+    clip->SetFormatFacts(frequency, channels);
     AssetKindResult r;
     r.owned = std::move(clip);
     return r;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine/anim/AnimationCurve.h"
+#include "platform/engine/audio/AudioClip.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -32,14 +33,6 @@ public:
 private:
     std::string kind_;
     std::string bytes_;
-};
-
-// Headless clip: its facts only, no samples.
-class AudioClip : public Object {
-public:
-    float length = 0.0f;
-    int frequency = 0;
-    int channels = 0;
 };
 
 class CurveAsset : public Object {

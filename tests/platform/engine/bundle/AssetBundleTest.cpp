@@ -63,9 +63,9 @@ TEST_F(BundleFixture, WrittenBundlesGiveTypedAssets) {
 
     auto* clip = b->LoadAsset<eng::AudioClip>("boom");
     ASSERT_NE(clip, nullptr);
-    EXPECT_FLOAT_EQ(clip->length, 1.5f);
-    EXPECT_EQ(clip->frequency, 44100);
-    EXPECT_EQ(clip->channels, 2);
+    EXPECT_FLOAT_EQ(clip->length(), 1.5f);
+    EXPECT_EQ(clip->frequency(), 44100);
+    EXPECT_EQ(clip->channels(), 2);
 
     auto* hero = b->LoadAsset<eng::SceneObject>("hero");
     ASSERT_NE(hero, nullptr);
