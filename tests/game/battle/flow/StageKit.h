@@ -89,7 +89,10 @@ class KitActors : public IStageActorMgr {
 public:
     explicit KitActors(std::vector<std::string>& log) : log_(log) {}
     bool IsReady() const override { return ready; }
-    void Update() override { ++updates; }
+    void Update() override {
+        ++updates;
+        if (logUpdates) log_.push_back("actors.Update");
+    }
     void Destroy() override { log_.push_back("actors.Destroy"); }
     std::vector<PlayerComp*> Players() const override { return players; }
     PlayerComp* LocalPlayer() const override { return nullptr; }
@@ -98,6 +101,7 @@ public:
     }
     void RestoreActors(const MatchInfoFetchedEvent&) override { log_.push_back("actors.RestoreActors"); }
     bool ready = false;
+    bool logUpdates = false;
     int updates = 0;
     std::vector<PlayerComp*> players;
 
@@ -214,6 +218,7 @@ protected:
         orn::App::Destroy();
         BattleStage::MapFactory() = nullptr;
         BattleStage::ActorMgrFactory() = nullptr;
+        BattleStage::StrategyFactory() = nullptr;
         tables.reset();
         phx3dGlobal::ResetForTest();
     }
