@@ -95,7 +95,7 @@ public:
     }
     void Destroy() override { log_.push_back("actors.Destroy"); }
     std::vector<PlayerComp*> Players() const override { return players; }
-    PlayerComp* LocalPlayer() const override { return nullptr; }
+    PlayerComp* LocalPlayer() const override { return local; }
     void OnMatchInfoFetched(const MatchInfoFetchedEvent&) override {
         log_.push_back("actors.OnMatchInfoFetched");
     }
@@ -104,6 +104,7 @@ public:
     bool logUpdates = false;
     int updates = 0;
     std::vector<PlayerComp*> players;
+    PlayerComp* local = nullptr;
 
 private:
     std::vector<std::string>& log_;
