@@ -24,6 +24,7 @@
 #include "game/battle/flow/BattleInputStrategies.h"
 #include "game/battle/flow/BattleMatchModel.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleOpMgr.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleState.h"
@@ -163,7 +164,9 @@ protected:
 };
 
 TEST_F(BattleStateTest, LoadsThroughEverySubStateWithRisingPercentsToExactly100) {
+    gm().AddController(std::make_unique<BattleNetworkController>());
     const std::vector<Sub> seen = Load();
+    EXPECT_FLOAT_EQ(model->LocalPlayerData().loadingPercent, 100) << "each report is stored for the match start";
     EXPECT_EQ(seen, (std::vector<Sub>{Sub::WaitObjPoolMgrReady, Sub::WaitAFXReady, Sub::WaitStageReady,
                                       Sub::WaitBattleUIReady, Sub::Normal}));
     ASSERT_FALSE(percents.empty());
