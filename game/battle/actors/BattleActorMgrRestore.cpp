@@ -11,9 +11,12 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/actors/BallComp.h"
 #include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/actors/BattleActorMgrCalls.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/GemComp.h"
+#include "game/battle/actors/MapElementComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
@@ -60,20 +63,6 @@ orn::Actor* AddRebuilt(std::int32_t actorId, std::unique_ptr<orn::Actor> actor) 
     return gm->SceneMgr().AddActor(std::move(actor));
 }
 
-// The ball, element and gem components take their snapshot records here; until those components exist the
-// calls do nothing, so the restore stays complete while they land.
-void SetBallInfo(orn::Actor&, const proto::BattleBallInfo&) {}
-void ApplyElementChange(orn::Actor&, const MapElementChange&) {}
-void SetGemInfo(orn::Actor&, const proto::GemInfo&) {}
-
-template <typename F = ActorFactory, typename D> void AddGem(const D& data) {
-    if constexpr (requires { F::CreateGemComp(data, nullptr); }) {
-        if (orn::GameMgr* gm = Gm()) gm->SceneMgr().AddActor(F::CreateGemComp(data, nullptr));
-    } else if constexpr (requires { F::CreateGemComp(data); }) {
-        if (orn::GameMgr* gm = Gm()) gm->SceneMgr().AddActor(F::CreateGemComp(data));
-    }
-}
-
 } // namespace
 
 void BattleActorMgr::OnPlayerActorInfoFectched(const std::vector<BattleActorStatus>& infos) {
@@ -88,8 +77,9 @@ void BattleActorMgr::OnPlayerActorInfoFectched(const std::vector<BattleActorStat
 
 void BattleActorMgr::OnBallActorInfoFetched(const proto::BattleBallInfo& info) {
     orn::Actor* ball = Ball();
-    if (ball == nullptr) return;
-    SetBallInfo(*ball, info);
+    BallComp* comp = ball != nullptr ? ball->CompMgr().GetComp<BallComp>() : nullptr;
+    if (comp == nullptr) return;
+    comp->SetInfo(info);
     // A held ball or one out of play keeps the records it had.
     if (info.holding() || !info.live()) return;
     const BattleModel* model = BattleHelper::Model();
@@ -120,12 +110,13 @@ void BattleActorMgr::OnMapElementActorInfoFetched(const std::vector<proto::Battl
             LoadMapElement(BattleMapElementData::Deserialize(*info, mapId));
         }
         orn::Actor* a = gm->SceneMgr().GetActor(std::string_view(id));
-        if (a == nullptr) continue;
+        MapElementComp* element = a != nullptr ? a->CompMgr().GetComp<MapElementComp>() : nullptr;
+        if (element == nullptr) continue;
         MapElementChange change;
         change.ActorId = info->actorid();
         change.HP = static_cast<float>(info->hp());
         change.AttackerId = 0;
-        ApplyElementChange(*a, change);
+        element->OnMapElementChange(change);
     }
 }
 
@@ -224,8 +215,8 @@ void BattleActorMgr::OnGemInfoFetched(const proto::BattleGemInfo& info) {
     for (const proto::GemInfo& gem : info.gems()) {
         BattleGemData data;
         data.Deserialize(gem);
-        AddGem(data);
-        if (orn::Actor* a = gm->SceneMgr().GetActor(std::string_view(data.ActorId))) SetGemInfo(*a, gem);
+        orn::Actor* a = gm->SceneMgr().AddActor(ActorFactory::CreateGemComp(data));
+        if (GemComp* comp = a != nullptr ? a->CompMgr().GetComp<GemComp>() : nullptr) comp->SetInfo(gem);
     }
 }
 

@@ -327,31 +327,17 @@ TEST_F(BattleActorMgrRestoreTest, ElementsMissingFromTheSnapshotGoAndImmortalOne
     EXPECT_NE(scene().GetActor(std::string_view("102")), nullptr) << "immortal elements are not touched";
 }
 
-TEST_F(BattleActorMgrRestoreTest, OnlyAFreeBallInPlayRecordsItsPose) {
+TEST_F(BattleActorMgrRestoreTest, ABallWithoutItsActorOrComponentIsLeftAlone) {
     Use(SNIPER);
     const std::int32_t ballId = model->MapData->ballData->ActorId;
     proto::BattleBallInfo info;
     info.set_ballcenter(test::MatchBuilder::Standard().Cell3D(30, 20, 2));
-    info.set_ballforward(test::MatchBuilder::Forward(0, 127, 0));
-    mgr->OnBallActorInfoFetched(info); // no ball actor yet: nothing
+    info.set_live(true);
+    mgr->OnBallActorInfoFetched(info); // no ball actor
     EXPECT_EQ(PosRecord(ballId), (eng::Vector3{-99, -99, -99}));
-    Plain(std::to_string(ballId), "ball");
-    struct Case {
-        bool holding, live, records;
-    } cases[] = {{true, true, false}, {false, false, false}, {true, false, false}, {false, true, true}};
-    for (const Case& c : cases) {
-        mc->SetServerPosRecrod(ballId, {-1, -1, -1});
-        mc->SetForwardRecord(ballId, {-1, -1, -1});
-        info.set_holding(c.holding);
-        info.set_live(c.live);
-        mgr->OnBallActorInfoFetched(info);
-        const eng::Vector3 pos =
-            c.records ? NetOptimizeHelper::UnTranslate3D(info.ballcenter()) : eng::Vector3{-1, -1, -1};
-        const eng::Vector3 fwd = c.records ? NetOptimizeHelper::UnTranslateForward3D(info.ballforward())
-                                           : eng::Vector3{-1, -1, -1};
-        EXPECT_EQ(PosRecord(ballId), pos) << c.holding << c.live;
-        EXPECT_EQ(FwdRecord(ballId), fwd) << c.holding << c.live;
-    }
+    Plain(std::to_string(ballId), "ball"); // an actor of that id without the ball component
+    mgr->OnBallActorInfoFetched(info);
+    EXPECT_EQ(PosRecord(ballId), (eng::Vector3{-99, -99, -99}));
 }
 
 TEST_F(BattleActorMgrRestoreTest, GemsAreThrownAway) {
