@@ -26,6 +26,11 @@
 namespace orn {
 class Actor;
 }
+namespace proto {
+class BattleBallInfo;
+class BattleBarrierInfo;
+class BattleGemInfo;
+} // namespace proto
 
 namespace skarn {
 
@@ -34,6 +39,11 @@ class LerpCommand;
 struct BattleMapElementData;
 struct BattlePlayerData;
 struct BattleBallData;
+struct BattleActorStatus;
+struct BattleSummonActorStatus;
+struct BattleSkillActorStatus;
+struct BattleEffectInfo;
+class MatchInfoFetchedEvent;
 
 class BattleActorMgr {
 public:
@@ -124,6 +134,24 @@ public:
     void RemoveSkillEffectActor(std::int32_t skillId, const std::string& resName);
     std::size_t SkillEffectActorCount(std::int32_t skillId) const;
     bool HasSkillEffectActors(std::int32_t skillId) const { return skillEffectActors.contains(skillId); }
+
+    // Snapshot restore (BattleActorMgrRestore.cpp), called by the stage in this order: players, ball,
+    // map elements, summons, skill actors, skill effects, gems.
+    void OnPlayerActorInfoFectched(const std::vector<BattleActorStatus>& infos);
+    void OnBallActorInfoFetched(const proto::BattleBallInfo& info);
+    void OnMapElementActorInfoFetched(const std::vector<proto::BattleBarrierInfo>& infos);
+    void OnSkillSummonInfoFetched(const std::vector<BattleSummonActorStatus>& infos);
+    void OnSkillActorInfoFetched(const std::vector<BattleSkillActorStatus>& infos);
+    void OnSkillEffectInfoFetched(const std::vector<BattleEffectInfo>& infos);
+    void OnGemInfoFetched(const proto::BattleGemInfo& info);
+    // The seven restores over one snapshot (ball and gems only when it carries them).
+    void RestoreFromSnapshot(const MatchInfoFetchedEvent& e);
+
+    // Tutorial hooks (BattleActorMgrTutorial.cpp).
+    void AddTutorialCircle(float x, float y);
+    void RemoveTutorialCircle();
+    void SetEnemyDead();
+    const std::optional<std::string>& TutorialCircleID() const { return tutorialCircleID; }
 
     void HandleSkillActorBounce(const orn::Event& e);
     void HandleSkillSummonBounce(const orn::Event& e);

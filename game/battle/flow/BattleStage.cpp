@@ -108,6 +108,11 @@ StageActorMgrFactory& BattleStage::ActorMgrFactory() {
     return factory;
 }
 
+std::function<std::unique_ptr<IBattleStrategy>(std::int32_t)>& BattleStage::StrategyFactory() {
+    static std::function<std::unique_ptr<IBattleStrategy>(std::int32_t)> factory;
+    return factory;
+}
+
 std::function<std::unique_ptr<BattleMap>()>& BattleStage::MapFactory() {
     static std::function<std::unique_ptr<BattleMap>()> factory;
     return factory;
@@ -141,7 +146,9 @@ void BattleStage::OnStart() {
         orn::Logger::LogError("battle stage physics failed: {0}", ex.what());
     }
     BattleModel* model = BattleHelper::Model();
-    strategy = BattleStrategyFactory::CreateStrategy(model != nullptr ? model->StrategyType : 0);
+    const std::int32_t type = model != nullptr ? model->StrategyType : 0;
+    if (auto& make = StrategyFactory()) strategy = make(type);
+    if (!strategy) strategy = BattleStrategyFactory::CreateStrategy(type);
     strategy->Start();
     colliderWorld_->OnStart();
     Register(true);

@@ -58,6 +58,9 @@ public:
 
     // The maker of the actor-manager part; tests replace it. Empty makes a NullStageActorMgr.
     static StageActorMgrFactory& ActorMgrFactory();
+    // The maker of the sync strategy from the model's type; tests replace it. Empty uses
+    // BattleStrategyFactory.
+    static std::function<std::unique_ptr<IBattleStrategy>(std::int32_t)>& StrategyFactory();
     // The maker of the battle map; tests replace it. Empty makes a BattleMap of the match's scene.
     static std::function<std::unique_ptr<BattleMap>()>& MapFactory();
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/core/events/EventMgr.h"
 #include "platform/engine/math/Vector.h"
@@ -117,6 +118,14 @@ public:
     static constexpr std::string_view NAME = "ReplayCamChangeNearFocusEvent";
     explicit ReplayCamChangeNearFocusEvent(bool near) : GeneralEvent(std::string(NAME)), nearFocus(near) {}
     bool nearFocus = false;
+};
+
+// The actor the replay camera is to follow from now on.
+class ReplayFocusActorEvent : public orn::GeneralEvent {
+public:
+    static constexpr std::string_view NAME = "ReplayFocusActorEvent";
+    explicit ReplayFocusActorEvent(std::string id) : GeneralEvent(std::string(NAME)), actorId(std::move(id)) {}
+    std::string actorId;
 };
 
 class ReplayCamGoalViewEvent : public orn::GeneralEvent {

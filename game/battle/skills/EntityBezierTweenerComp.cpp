@@ -1,5 +1,6 @@
 #include "game/battle/skills/EntityBezierTweenerComp.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "framework/core/app/SafeAction.h"
@@ -28,12 +29,18 @@ void EntityBezierTweenerComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneOb
     // The tweener's own minimum step stands in for a zero flight time.
     tw->duration = duration > 0 ? duration : 1e-6f;
     tw->ResetToBeginning();
+    if (startProgress_ > 0) tw->SetTweenFactor(startProgress_);
     tw->ClearOnFinished();
     tw->SetOnFinished(orn::SafeAction::Wrap<>(this, [this] {
         if (finish_) finish_();
     }));
     tw->SetEnabled(true);
     tw->PlayForward();
+}
+
+void EntityBezierTweenerComp::SetProgress(float progress) {
+    startProgress_ = std::clamp(progress, 0.0f, 1.0f);
+    if (auto* tw = tweener_.Get()) tw->SetTweenFactor(startProgress_);
 }
 
 void EntityBezierTweenerComp::OnDestroy() {

@@ -25,6 +25,9 @@ public:
     void OnDestroy() override;
     void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
 
+    // Where along the curve the flight resumes (0 to 1); kept for an object that has not arrived yet.
+    void SetProgress(float progress);
+    float StartProgress() const { return startProgress_; }
     // The driven tweener, or null before the object arrived.
     orn::TweenBezierPosition* bezierTweener() const { return tweener_.Get(); }
 
@@ -36,6 +39,7 @@ public:
 private:
     std::function<void()> finish_;
     eng::Weak<orn::TweenBezierPosition> tweener_;
+    float startProgress_ = 0;
 };
 
 // Keeps its actor's scene object facing its direction of motion (at first `startFwd`).

@@ -122,7 +122,6 @@
 
 namespace skarn {
 
-
 namespace {
 
 using orn::Logger;

@@ -138,7 +138,8 @@ TEST_F(BattleMatchThreadedTest, APeerDrivenMatchRunsFromStartToTimeUp) {
     }));
     recorder = std::make_unique<FlowRecorder>();
     net->SendLoadingInfo(100);
-    ASSERT_TRUE(PumpUntil([&] { return peer->WaitFor(orn::Opcode::CS_MATCH_LOADING, nullptr, 1).has_value(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return peer->WaitFor(orn::Opcode::CS_MATCH_LOADING, nullptr, 1).has_value(); }));
 
     peer->SendEmpty(orn::Opcode::SC_MATCH_START, 1.0f);
     ASSERT_TRUE(PumpUntil([&] { return s->CurNormalState() == BattleStage::NormalState::StartAnimation; }));
@@ -156,9 +157,10 @@ TEST_F(BattleMatchThreadedTest, APeerDrivenMatchRunsFromStartToTimeUp) {
     ASSERT_NE(ctx, nullptr);
     net->SetBattleMsgEnable(true);
     auto op = std::make_unique<BattleOpMgr>(ctx->localActionQueue, nullptr);
-    op->SubscribeCaptureInputAction([](const std::shared_ptr<orn::InputAction>& a, const BattleOpMgr::MoveParamFn& add) {
-        if (a->id == BattleInputActionID::IA_BATTLE_ROLL_MOVE) add({2, 1, 0});
-    });
+    op->SubscribeCaptureInputAction(
+        [](const std::shared_ptr<orn::InputAction>& a, const BattleOpMgr::MoveParamFn& add) {
+            if (a->id == BattleInputActionID::IA_BATTLE_ROLL_MOVE) add({2, 1, 0});
+        });
     gm().SceneMgr().SetOperationMgr(std::move(op));
     eng::Touch t;
     t.fingerId = 1;
@@ -168,7 +170,8 @@ TEST_F(BattleMatchThreadedTest, APeerDrivenMatchRunsFromStartToTimeUp) {
     th().Step();
     t.phase = eng::TouchPhase::Stationary;
     eng::Input::Script().touches = {t};
-    ASSERT_TRUE(PumpUntil([&] { return peer->WaitFor(orn::Opcode::CS_ACTOR_MOVE_OPERATION, nullptr, 1).has_value(); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return peer->WaitFor(orn::Opcode::CS_ACTOR_MOVE_OPERATION, nullptr, 1).has_value(); }));
     eng::Input::Script().touches = {};
 
     ASSERT_TRUE(PumpUntil([&] { return s->CurNormalState() == BattleStage::NormalState::Over; }, 30000));

@@ -1,22 +1,23 @@
 // The battle stage: walls, init states, loading share, render stage, phases and teardown.
 #include <gtest/gtest.h>
 
+#include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sound/MusicMgr.h"
 #include "game/battle/actors/ClientPhxCollider.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
-#include "game/battle/actors/phxRegistry.h"
-#include "framework/core/scene/Actor.h"
 #include "game/battle/actors/PlayerComp.h"
+#include "game/battle/actors/phxRegistry.h"
 #include "game/battle/flow/BattleConfMgr.h"
-#include "platform/engine/scene/SceneObject.h"
-#include "platform/engine/scene/Transform.h"
 #include "game/battle/flow/BattleHelper.h"
+#include "game/battle/flow/IBattleStrategy.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraMgr.h"
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/data/GDSHelper.h"
 #include "platform/engine/render/Shader.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
 #include "protocol/device_report.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "tests/game/battle/flow/StageKit.h"
@@ -32,7 +33,10 @@ constexpr float A = 2.0f; // the kit's start_animation_duration
 constexpr float K = 3.0f; // start_countdown_duration
 constexpr float M = 10.0f;
 
-class BattleStageTest : public StageKit {};
+class BattleStageTest : public StageKit {
+public:
+    void OnEndText(const orn::Event&) { log.push_back("end text"); }
+};
 
 TEST_F(BattleStageTest, TheFourWallsCloseTheMapFromCreation) {
     BattleStage s;
@@ -136,6 +140,44 @@ TEST_F(BattleStageTest, PlayersGoUnderThePlayerContainerWhenTheActorsAreReady) {
     for (const auto& t : tanks)
         EXPECT_EQ(t->Go()->transform()->parent(), map->PlayerContainer());
     gm().SceneMgr().SetStage(nullptr);
+}
+
+// Logs its calls; a phase tick is seen through the events it emits.
+class LoggingStrategy : public IBattleStrategy {
+public:
+    explicit LoggingStrategy(std::vector<std::string>& log) : log_(log) {}
+    void Start() override { log_.push_back("strategy.Start"); }
+    void Release() override { log_.push_back("strategy.Release"); }
+    void OnMapUpdated() override { log_.push_back("strategy.OnMapUpdated"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(BattleStageTest, EachFrameTicksThePhaseThenTheManagersThenTheStrategy) {
+    BattleStage::StrategyFactory() = [this](std::int32_t) { return std::make_unique<LoggingStrategy>(log); };
+    BattleStage* s = Install();
+    EXPECT_EQ(log, (Lines{"strategy.Start"}));
+    th().Step();
+    EXPECT_EQ(log, (Lines{"strategy.Start", "strategy.OnMapUpdated"}))
+        << "from the first frame, nothing loaded";
+    LoadAll(*s);
+    actors->logUpdates = true;
+    EmitFloat(orn::GameGeneralEvents::MATCH_LATE_START, A + K + M - 0.001f);
+    ASSERT_EQ(s->CurNormalState(), Phase::Regular);
+    log.clear();
+    gm().EventMgr().RegisterHandler(
+        BattleEndTxtBeginEvent::NAME,
+        orn::EventMgr::EventHandler(static_cast<BattleStageTest*>(this), &BattleStageTest::OnEndText));
+    th().Step(); // the time-up tick comes first
+    EXPECT_EQ(log, (Lines{"end text", "actors.Update", "strategy.OnMapUpdated"}));
+    gm().EventMgr().UnRegisterHandler(
+        BattleEndTxtBeginEvent::NAME,
+        orn::EventMgr::EventHandler(static_cast<BattleStageTest*>(this), &BattleStageTest::OnEndText));
+    log.clear();
+    gm().SceneMgr().SetStage(nullptr);
+    EXPECT_EQ(log, (Lines{"actors.Destroy", "strategy.Release"}));
+    BattleStage::StrategyFactory() = nullptr;
 }
 
 TEST_F(BattleStageTest, DestroyLeavesNoWorldNoPartAndNoHandler) {

@@ -11,14 +11,20 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/input/InputAction.h"
+#include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
 #include "framework/ui/input/TouchStrategy.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/actors/phxBody.h"
+#include "game/battle/actors/phxFactory.h"
 #include "game/battle/flow/BattleInputStrategies.h"
 #include "game/battle/flow/BattleMatchModel.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleOpMgr.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleState.h"
@@ -101,8 +107,11 @@ protected:
         BattleStage::ActorMgrFactory() = [this] {
             auto a = std::make_unique<KitActors>(log);
             a->ready = true;
+            actors = a.get();
             return a;
         };
+        phx3dGlobal::ResetForTest();
+        phx3dGlobal::SetLibraryFileForTest(PHX3D_TEST_LIB);
         state = gm().AddState(std::make_unique<BattleState>());
         gm().AddState(std::make_unique<NamedState>("MatchResultState"));
         gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::MATCH_LOADING_PERCENT,
@@ -115,6 +124,7 @@ protected:
     void TearDown() override {
         orn::App::Destroy();
         tables.reset();
+        phx3dGlobal::ResetForTest();
     }
     orn::GameMgr& gm() { return orn::App::GameMgr(); }
     void OnPercent(const orn::Event& e) {
@@ -148,12 +158,15 @@ protected:
     BattleModel* model = nullptr;
     BattleState* state = nullptr;
     KitMap* map = nullptr;
+    KitActors* actors = nullptr;
     std::vector<std::string> log;
     std::vector<float> percents;
 };
 
 TEST_F(BattleStateTest, LoadsThroughEverySubStateWithRisingPercentsToExactly100) {
+    gm().AddController(std::make_unique<BattleNetworkController>());
     const std::vector<Sub> seen = Load();
+    EXPECT_FLOAT_EQ(model->LocalPlayerData().loadingPercent, 100) << "each report is stored for the match start";
     EXPECT_EQ(seen, (std::vector<Sub>{Sub::WaitObjPoolMgrReady, Sub::WaitAFXReady, Sub::WaitStageReady,
                                       Sub::WaitBattleUIReady, Sub::Normal}));
     ASSERT_FALSE(percents.empty());
@@ -223,6 +236,34 @@ TEST_F(BattleStateTest, TheEndTearsEverythingDownAndTheNextBattleStartsAboveZero
     ASSERT_FALSE(percents.empty());
     EXPECT_GT(percents.front(), 0) << "later battles report only rises above 0";
     EXPECT_FLOAT_EQ(percents.back(), 100);
+}
+
+TEST_F(BattleStateTest, TheDebugLineShowsTheLocalBodyOnceLoaded) {
+    std::string sb;
+    state->DrawStat(sb);
+    EXPECT_EQ(sb, "") << "nothing before the match is loaded";
+    Load();
+    BattleStage* s = state->stage();
+    ASSERT_NE(s->PhxWorld(), nullptr);
+    orn::Actor tank;
+    tank.SetGo(eng::SceneObject::Create("tank1"));
+    auto body = phxFactory::CreateBallBody(*s->PhxWorld(), 0.5f);
+    body->SetVelocity3D({1.234f, -2, 0});
+    body->SetPosition({3, 4.006f, 0.123456f});
+    body->SetForward3D({0, 1, 0});
+    tank.CompMgr().AddComp(std::make_unique<EntityComp>(body));
+    actors->local = tank.CompMgr().AddComp(std::make_unique<PlayerComp>(model->GetPlayerDataByActorId(1)));
+    state->DrawStat(sb);
+    EXPECT_EQ(sb, "Player V:[1.23,-2.00] P:[3.00,4.01] ALT:0.12346 R:1.57\n");
+    actors->local = nullptr;
+}
+
+TEST_F(BattleStateTest, EnteringWithoutARegisteredStateLogsTheFailure) {
+    gm().RemoveState("BattleState");
+    BattleState::EnterBattle();
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "preload battle state failded"));
+    th().Step(5);
+    EXPECT_NE(gm().GetActiveState().ID(), "BattleState");
 }
 
 TEST_F(BattleStateTest, AStalledLoadOffersARestartOnce) {

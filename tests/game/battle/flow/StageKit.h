@@ -89,17 +89,22 @@ class KitActors : public IStageActorMgr {
 public:
     explicit KitActors(std::vector<std::string>& log) : log_(log) {}
     bool IsReady() const override { return ready; }
-    void Update() override { ++updates; }
+    void Update() override {
+        ++updates;
+        if (logUpdates) log_.push_back("actors.Update");
+    }
     void Destroy() override { log_.push_back("actors.Destroy"); }
     std::vector<PlayerComp*> Players() const override { return players; }
-    PlayerComp* LocalPlayer() const override { return nullptr; }
+    PlayerComp* LocalPlayer() const override { return local; }
     void OnMatchInfoFetched(const MatchInfoFetchedEvent&) override {
         log_.push_back("actors.OnMatchInfoFetched");
     }
     void RestoreActors(const MatchInfoFetchedEvent&) override { log_.push_back("actors.RestoreActors"); }
     bool ready = false;
+    bool logUpdates = false;
     int updates = 0;
     std::vector<PlayerComp*> players;
+    PlayerComp* local = nullptr;
 
 private:
     std::vector<std::string>& log_;
@@ -214,6 +219,7 @@ protected:
         orn::App::Destroy();
         BattleStage::MapFactory() = nullptr;
         BattleStage::ActorMgrFactory() = nullptr;
+        BattleStage::StrategyFactory() = nullptr;
         tables.reset();
         phx3dGlobal::ResetForTest();
     }
