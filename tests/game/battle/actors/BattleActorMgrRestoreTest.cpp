@@ -93,7 +93,7 @@ protected:
     void OnMap(const orn::Event& e) {
         const auto* m = dynamic_cast<const MapEvent*>(&e);
         if (m == nullptr || m->id.rfind("SkillEffect", 0) != 0) return;
-        std::string line = m->id + " t" + std::to_string(static_cast<int>(m->ServerTime));
+        std::string line = std::string(m->id) + " t" + std::to_string(static_cast<int>(m->ServerTime));
         if (const auto* st = dynamic_cast<const SkillEffectStopEvent*>(m); st && st->StopData) {
             const auto& s = st->StopData->Data.EffectStart;
             line += " skill" + std::to_string(s ? s->SkillId : -1) + " caster" +
