@@ -1,7 +1,7 @@
 // The server update path of a six-tank match on the battle fixture's tables:
 // - decode and dispatch: a typical update through the gate and OnSCServerUpdate into a context drained after
 //   each pass, against ProtoBufUtil::Deserialize alone on the same bytes (ratio counter, target >= 0.25);
-//   allocations per update at most one per queued event plus a constant;
+//   allocations per update, beyond what decoding allocates, at most one per queued event plus a constant;
 // - event release: 200 map events per frame, built once and queued again each frame, released by the
 //   interpolation strategy into BattleActorMgr::OnMapEvent, against the same component operations called
 //   from a prebuilt list (ratio counter, target <= 2.0); the routing adds no allocation.
