@@ -135,6 +135,22 @@ TEST_F(BattleActorMgrTest, ReadinessWaitsForMapElementsOfBothTypes) {
     EXPECT_TRUE(m.IsReady());
 }
 
+TEST_F(BattleActorMgrTest, WithBallDataReadinessWaitsForTheBallsSceneObject) {
+    BattleActorMgr& m = Make(Players(1).Ball(200, 60, 28, 3, 0, 127, 0).Build());
+    Load(*Tank(1));
+    EXPECT_TRUE(m.PlayersAreReady());
+    EXPECT_FALSE(m.IsReady()); // no ball actor yet, or its model still loading
+    if (Find(200) == nullptr) {
+        auto ball = std::make_unique<orn::Actor>();
+        ball->SetID("200");
+        ball->SetType(std::string(ActorTypeDef::BALL));
+        orn::App::GameMgr().SceneMgr().AddActor(std::move(ball));
+    }
+    EXPECT_FALSE(m.IsReady());
+    Find(200)->SetGo(eng::SceneObject::Create("ball"));
+    EXPECT_TRUE(m.IsReady());
+}
+
 // Logs the type of its actor when destroyed.
 struct DestroyLog : orn::ActorComp {
     explicit DestroyLog(std::vector<std::string>& log) : log_(log) {}
