@@ -62,6 +62,20 @@ TEST_F(BattleActorMgrTest, LoadsEveryTankWithItsRecordsAndTeams) {
     EXPECT_EQ(m.Teams().find(2)->second.players, (std::vector<PlayerComp*>{m.Players()[1], m.Players()[3]}));
 }
 
+TEST_F(BattleActorMgrTest, LoadsElementsThenTanksThenTheBall) {
+    Make(MatchBuilder::Standard().Build());
+    std::vector<std::string> kinds;
+    for (const auto& a : orn::App::GameMgr().SceneMgr().Actors()) {
+        const std::string type = a->Type().value_or("?");
+        const std::string kind = type.rfind("map_element", 0) == 0 ? "element" : type;
+        if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"element", "tank", "ball"}));
+    EXPECT_EQ(mgr->Players().size(), 6u);
+    ASSERT_NE(Find(200), nullptr);
+    EXPECT_EQ(Find(200)->Type(), std::optional<std::string>("ball"));
+}
+
 TEST_F(BattleActorMgrTest, ALocalIdOfNoPlayerAndAnAbsentCamp) {
     BattleActorMgr& m = Make(Players(2, {1, 1}).LocalPlayer(9).Build());
     EXPECT_EQ(m.LocalPlayer(), nullptr);
