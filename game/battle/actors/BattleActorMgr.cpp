@@ -371,20 +371,7 @@ void BattleActorMgr::AddRespawnEffect(PlayerComp& tank) {
     if (orn::GameMgr* gm = Gm(); gm != nullptr && sfx) gm->SceneMgr().AddActor(std::move(sfx));
 }
 
-// Handlers of the skill actors, summons and effect actors: their components add the reactions.
-void BattleActorMgr::OnSkillActorRespawnEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillActorDestroyEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillActorWarningEvent(const orn::Event&) {}
-void BattleActorMgr::OnActorBounceEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillSummonChangeEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillSummonRespawnEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillSummonDestroyEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillSummonDismissEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillSummonWarningEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillSummonReadyEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillEffectStartEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillEffectStopEvent(const orn::Event&) {}
-void BattleActorMgr::OnSkillEffectUpdateEvent(const orn::Event&) {}
+// The skill actor, summon and effect handlers are in BattleActorMgrSkills.cpp.
 
 // Non-map events.
 

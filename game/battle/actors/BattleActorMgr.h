@@ -11,6 +11,7 @@
 // - Handlers never throw; a missing actor or component skips the event or entry (logged where stated).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "framework/core/containers/OrderedMap.h"
 #include "framework/core/events/EventMgr.h"
 #include "game/battle/flow/BattleTeam.h"
+#include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
 namespace orn {
@@ -114,6 +116,21 @@ public:
     void OnMapElementChange(const orn::Event& e);
     void OnActorRespawnEvent(const orn::Event& e);
     void OnTutorialTankRespawn(const orn::Event& e);
+
+    // Effect actors of running skill effects, by skill id and effect name (BattleActorMgrSkills.cpp). A
+    // second add under one key replaces (and fades) the first; an emptied inner map is dropped.
+    void AddSkillEffectActor(std::int32_t skillId, const std::string& resName, std::unique_ptr<orn::Actor> actor);
+    orn::Actor* GetSkillEffectActor(std::int32_t skillId, const std::string& resName) const;
+    void RemoveSkillEffectActor(std::int32_t skillId, const std::string& resName);
+    std::size_t SkillEffectActorCount(std::int32_t skillId) const;
+    bool HasSkillEffectActors(std::int32_t skillId) const { return skillEffectActors.contains(skillId); }
+
+    void HandleSkillActorBounce(const orn::Event& e);
+    void HandleSkillSummonBounce(const orn::Event& e);
+    void HandleBallBounce(const orn::Event& e);
+    // A one-frame client collider where an explosion happened, so that grass and other colliders feel it.
+    void AddSkillExplodeClientCollider(float radius, eng::Vector3 position);
+    static void DoRmSkillExplodeClientCollider(const std::string& id);
 
 private:
     orn::Actor* Ball() const;
