@@ -7,7 +7,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/BallComp.h"
-#include "game/battle/actors/BattleActorMgrCalls.h"
+#include "game/battle/actors/BattleActorMgrLookups.h"
 #include "game/battle/actors/GemComp.h"
 #include "game/battle/actors/GemRespawnerComp.h"
 #include "game/battle/actors/MapElementComp.h"
