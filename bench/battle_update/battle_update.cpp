@@ -1,7 +1,7 @@
 // The server update path of a six-tank match on the battle fixture's tables:
 // - decode and dispatch: a typical update through the gate and OnSCServerUpdate into a context drained after
 //   each pass, against ProtoBufUtil::Deserialize alone on the same bytes (ratio counter, target >= 0.25);
-//   allocations per update at most one per queued event plus a constant;
+//   allocations per update, beyond what decoding allocates, at most one per queued event plus a constant;
 // - event release: 200 map events per frame, built once and queued again each frame, released by the
 //   interpolation strategy into BattleActorMgr::OnMapEvent, against the same component operations called
 //   from a prebuilt list (ratio counter, target <= 2.0); the routing adds no allocation.
@@ -288,7 +288,7 @@ void BM_EventRelease(benchmark::State& state) {
     double directNs = 0;
     std::uint64_t directAllocs = 0;
     const std::string slow = "buff_slow";
-    for (std::int64_t it = 0; it < state.iterations(); ++it) {
+    for (std::int64_t it = 0; it < state.max_iterations; ++it) {
         for (int f = 0; f < kFrames; ++f) {
             const auto t0 = Clock::now();
             orn_bench::AllocScope scope;
@@ -330,8 +330,6 @@ void BM_EventRelease(benchmark::State& state) {
 
     // Amortised: a container's rare growth is not a per-frame allocation.
     const double frames = static_cast<double>(state.iterations()) * kFrames;
-    std::fprintf(stderr, "release allocations: routed %llu, direct %llu over %.0f frames\n",
-                 static_cast<unsigned long long>(routedAllocs), static_cast<unsigned long long>(directAllocs), frames);
     if (static_cast<double>(routedAllocs) > static_cast<double>(directAllocs) + frames / 100)
         orn_bench::Fail(state, "the routing allocated beyond the component operations");
     state.counters["ns_per_frame"] = routedNs / frames;

@@ -1,5 +1,6 @@
 #include "game/battle/actors/BattleActorMgr.h"
 
+#include <functional>
 #include <memory>
 
 #include "framework/core/app/App.h"
@@ -8,7 +9,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/ActorTypeDef.h"
-#include "game/battle/actors/BattleActorMgrCalls.h"
+#include "game/battle/actors/BattleActorMgrLookups.h"
 #include "game/battle/actors/BuffComp.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/PlayerComp.h"
@@ -341,7 +342,7 @@ void BattleActorMgr::OnRemoveBuffEvent(const orn::Event& e) {
 void BattleActorMgr::OnSkillTeleport(const orn::Event& e) {
     const auto* t = dynamic_cast<const SkillTeleportEvent*>(&e);
     if (t == nullptr || !t->TeleportData || !t->TeleportData->CasterPlayer.IsUsable()) return;
-    calls::OnSkillTeleport(*t->TeleportData->CasterPlayer.CasterPlayerComp(), t->TeleportData);
+    t->TeleportData->CasterPlayer.CasterPlayerComp()->OnSkillTeleport(*t->TeleportData);
 }
 
 void BattleActorMgr::OnActorRespawnEvent(const orn::Event& e) {
@@ -367,7 +368,8 @@ void BattleActorMgr::OnTutorialTankRespawn(const orn::Event& e) {
 void BattleActorMgr::AddRespawnEffect(PlayerComp& tank) {
     orn::Actor* owner = tank.Owner();
     eng::Transform* at = owner != nullptr && owner->Go() != nullptr ? owner->Go()->transform() : nullptr;
-    std::unique_ptr<orn::Actor> sfx = calls::CreateRespawnSfx(at, "fx_p_CommonTankRespawn.prefab");
+    std::unique_ptr<orn::Actor> sfx =
+        ActorFactory::CreateCommonSfx(at, at, "fx_p_CommonTankRespawn.prefab", true, std::function<void()>());
     if (orn::GameMgr* gm = Gm(); gm != nullptr && sfx) gm->SceneMgr().AddActor(std::move(sfx));
 }
 
@@ -378,7 +380,7 @@ void BattleActorMgr::AddRespawnEffect(PlayerComp& tank) {
 void BattleActorMgr::OnEndCastSkillEvent(const orn::Event& e) {
     const auto* c = dynamic_cast<const EndCastSkillEvent*>(&e);
     if (c == nullptr || !c->CastData || !c->CastData->CasterPlayer.IsUsable()) return;
-    calls::OnActorEndCastSkill(*c->CastData->CasterPlayer.CasterPlayerComp(), c->CastData);
+    c->CastData->CasterPlayer.CasterPlayerComp()->OnActorEndCastSkill(*c->CastData);
 }
 
 void BattleActorMgr::OnStopSkillEvent(const orn::Event& e) {

@@ -62,6 +62,20 @@ TEST_F(BattleActorMgrTest, LoadsEveryTankWithItsRecordsAndTeams) {
     EXPECT_EQ(m.Teams().find(2)->second.players, (std::vector<PlayerComp*>{m.Players()[1], m.Players()[3]}));
 }
 
+TEST_F(BattleActorMgrTest, LoadsElementsThenTanksThenTheBall) {
+    Make(MatchBuilder::Standard().Build());
+    std::vector<std::string> kinds;
+    for (const auto& a : orn::App::GameMgr().SceneMgr().Actors()) {
+        const std::string type = a->Type().value_or("?");
+        const std::string kind = type.rfind("map_element", 0) == 0 ? "element" : type;
+        if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"element", "tank", "ball"}));
+    EXPECT_EQ(mgr->Players().size(), 6u);
+    ASSERT_NE(Find(200), nullptr);
+    EXPECT_EQ(Find(200)->Type(), std::optional<std::string>("ball"));
+}
+
 TEST_F(BattleActorMgrTest, ALocalIdOfNoPlayerAndAnAbsentCamp) {
     BattleActorMgr& m = Make(Players(2, {1, 1}).LocalPlayer(9).Build());
     EXPECT_EQ(m.LocalPlayer(), nullptr);
@@ -132,6 +146,22 @@ TEST_F(BattleActorMgrTest, ReadinessWaitsForMapElementsOfBothTypes) {
     elements[0]->SetGo(eng::SceneObject::Create("wall"));
     EXPECT_FALSE(m.IsReady());
     elements[1]->SetGo(eng::SceneObject::Create("grass"));
+    EXPECT_TRUE(m.IsReady());
+}
+
+TEST_F(BattleActorMgrTest, WithBallDataReadinessWaitsForTheBallsSceneObject) {
+    BattleActorMgr& m = Make(Players(1).Ball(200, 60, 28, 3, 0, 127, 0).Build());
+    Load(*Tank(1));
+    EXPECT_TRUE(m.PlayersAreReady());
+    EXPECT_FALSE(m.IsReady()); // no ball actor yet, or its model still loading
+    if (Find(200) == nullptr) {
+        auto ball = std::make_unique<orn::Actor>();
+        ball->SetID("200");
+        ball->SetType(std::string(ActorTypeDef::BALL));
+        orn::App::GameMgr().SceneMgr().AddActor(std::move(ball));
+    }
+    EXPECT_FALSE(m.IsReady());
+    Find(200)->SetGo(eng::SceneObject::Create("ball"));
     EXPECT_TRUE(m.IsReady());
 }
 

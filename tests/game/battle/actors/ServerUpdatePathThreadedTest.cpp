@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -165,6 +166,35 @@ TEST_F(ServerUpdatePathThreadedTest, AHurtAppliesOneTickAfterItsStatusAndARespaw
     const eng::Vector2 p = NetOptimizeHelper::UnTranslate2D(r->position());
     ExpectNear(Body(3), {p.x, p.y, 0}, "respawn, before any tick");
     ExpectNear(mc->serverPosRecords.find(3)->second, {p.x, p.y, 0}, "respawn record");
+}
+
+TEST_F(ServerUpdatePathThreadedTest, ThePeersStampReachesEveryEventBitExact) {
+    const float t = 7.3456789f;
+    std::vector<float> times;
+    struct Watch {
+        std::vector<float>* out;
+        void On(const orn::Event& e) {
+            if (auto* me = dynamic_cast<const MapEvent*>(&e)) out->push_back(me->ServerTime);
+        }
+    } watch{&times};
+    orn::App::GameMgr().EventMgr().RegisterHandler("MapEvent", {&watch, &Watch::On});
+    proto::SCBattleUpdate u;
+    u.add_tankrespawn()->set_actorid(2);
+    u.add_hurt()->set_actorid(3);
+    u.add_effectstart()->set_effectid(4);
+    u.add_effectstop()->set_effectid(4);
+    u.add_actorspawn()->set_actorid(16385);
+    u.add_summonerdestroy()->set_actorid(20001);
+    u.set_tankspawnindex(1);
+    u.mutable_paintmatch()->add_tiles()->set_x(1);
+    Deliver(t, u);
+    orn::App::GameMgr().EventMgr().UnRegisterHandler("MapEvent", {&watch, &Watch::On});
+    BattleContext& ctx = *net->Context();
+    for (const auto& e : ctx.mapPreStatusEventQueue) times.push_back(e->ServerTime);
+    for (const auto& e : ctx.mapStatusEventQueue) times.push_back(e->ServerTime);
+    for (const auto& e : ctx.mapPostStatusEventQueue) times.push_back(e->ServerTime);
+    ASSERT_GE(times.size(), 14u);
+    for (float got : times) EXPECT_EQ(std::memcmp(&got, &t, sizeof t), 0) << got;
 }
 
 } // namespace
