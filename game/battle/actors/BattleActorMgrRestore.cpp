@@ -13,7 +13,7 @@
 #include "game/battle/actors/ActorTypeDef.h"
 #include "game/battle/actors/BallComp.h"
 #include "game/battle/actors/BattleActorMgr.h"
-#include "game/battle/actors/BattleActorMgrCalls.h"
+#include "game/battle/actors/BattleActorMgrLookups.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/GemComp.h"
 #include "game/battle/actors/MapElementComp.h"

@@ -7,7 +7,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/BattleActorMgr.h"
-#include "game/battle/actors/BattleActorMgrCalls.h"
+#include "game/battle/actors/BattleActorMgrLookups.h"
 #include "game/battle/actors/PlayerComp.h"
 
 namespace skarn {
