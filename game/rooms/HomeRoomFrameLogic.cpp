@@ -1,5 +1,7 @@
 #include "game/rooms/HomeRoomFrameLogic.h"
 
+#include "game/rooms/LobbyFriendList.h"
+
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
@@ -372,22 +374,8 @@ void HomeRoomFrameLogic::OnRoomLeaveSuccess(orn::HttpRequest&, orn::HttpResponse
 }
 
 void HomeRoomFrameLogic::RequestFriendList() {
-    auto handler = orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(
-        this, [this](orn::HttpRequest& req, orn::HttpResponse& rsp) { OnFriendListGot(req, rsp); });
-    if (IFriendListSource* friends = seams::FriendListSource()) {
-        friends->GetFriendList(std::move(handler));
-        return;
-    }
-    orn::App* app = orn::App::Instance();
-    auto* mgr = app ? dynamic_cast<orn::HttpMgr*>(app->GetHttpMgr()) : nullptr;
-    if (mgr == nullptr) {
-        orn::Logger::LogError("no http router for:{0}", "/friend/list");
-        return;
-    }
-    auto userData = std::make_shared<orn::HttpUserData>();
-    userData->insert_or_assign(std::string(orn::BlockScreenFilter::USER_DATA_KEY),
-                               std::any(orn::BlockScreenFilter::BlockScreenConfig{true, true}));
-    mgr->Router().GetEmpty("/friend/list", std::move(handler), false, FRIEND_LIST_TIMEOUT_MS, std::move(userData));
+    lobby::RequestFriendList(orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(
+        this, [this](orn::HttpRequest& req, orn::HttpResponse& rsp) { OnFriendListGot(req, rsp); }));
 }
 
 void HomeRoomFrameLogic::OnFriendListGot(orn::HttpRequest&, orn::HttpResponse& rsp) {

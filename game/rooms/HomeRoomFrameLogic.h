@@ -35,7 +35,6 @@ class HomeRoomItem;
 class HomeRoomFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
     enum class RoomState : std::int32_t { Init = 0, Idle = 1, Matching = 2, StartingBattle = 3 };
-    static constexpr int FRIEND_LIST_TIMEOUT_MS = 5000;
     // Distance between the seats of a team, left to right.
     static constexpr float SEAT_PITCH = 280.0f;
 

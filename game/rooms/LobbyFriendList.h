@@ -1,6 +1,6 @@
 #pragma once
 // The friend list a lobby screen shows: asked of the friends controller when there is one, else GET
-// "/friend/list" with the blocking screen (5 s time-out). Main thread only.
+// "/friend/list" without blocking the screen (5 s time-out). Main thread only.
 #include <functional>
 
 namespace orn {

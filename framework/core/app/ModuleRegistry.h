@@ -1,6 +1,7 @@
 #pragma once
 // One registry of the game manager: modules keyed by ID, in registration order, owned here.
 // Internal to GameMgr; main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ template <typename T>
 class ModuleRegistry {
 public:
     T* Find(std::string_view id) const {
-        auto it = index_.find(std::string(id));
+        auto it = index_.find(id); // no key copy: looked up every frame by long names
         return it == index_.end() ? nullptr : it->second;
     }
     template <typename U>
@@ -55,7 +56,11 @@ public:
 
 private:
     std::vector<std::unique_ptr<T>> items_;
-    std::unordered_map<std::string, T*> index_;
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, T*, IdHash, std::equal_to<>> index_;
 };
 
 } // namespace orn

@@ -1,9 +1,9 @@
 #include "framework/core/scene/SceneMgr.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "framework/core/events/EventMgr.h"
-#include "framework/core/log/ToText.h"
 
 namespace orn {
 
@@ -155,12 +155,25 @@ Actor* SceneMgr::GetActor(std::string_view id) const {
     return it != index_.end() ? it->second : nullptr;
 }
 
+namespace {
+
+// Decimal text of an actor id on the stack: look-ups by number run per event and must not allocate.
+struct IdText {
+    explicit IdText(std::int64_t id)
+        : len(static_cast<std::size_t>(std::to_chars(buf, buf + sizeof(buf), id).ptr - buf)) {}
+    std::string_view View() const { return {buf, len}; }
+    char buf[24] = {};
+    std::size_t len;
+};
+
+} // namespace
+
 Actor* SceneMgr::GetActor(std::int64_t id) const {
-    return GetActor(ToText(id));
+    return GetActor(IdText(id).View());
 }
 
 void SceneMgr::RemoveActor(std::int64_t id) {
-    RemoveActor(ToText(id));
+    RemoveActor(IdText(id).View());
 }
 
 void SceneMgr::RemoveActor(std::string_view id) {

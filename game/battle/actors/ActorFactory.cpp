@@ -166,10 +166,4 @@ void ActorFactory::AddCompForOtherPlayer(orn::Actor& actor, const BattlePlayerDa
     AddGeneralCompForCar(actor, playerData);
 }
 
-std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(const std::string& resName, eng::Vector3 pos) {
-    (void)resName;
-    (void)pos;
-    return nullptr;
-}
-
 } // namespace skarn

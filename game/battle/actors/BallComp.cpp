@@ -8,6 +8,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/tween/TweenBezierPosition.h"
+#include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/BattleCues.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/MapElementArt.h"
@@ -297,6 +298,7 @@ void BallComp::OnGoal(const BallGoalEvent* e) {
     (void)e;
     if (Owner() != nullptr) Owner()->SetActive(false);
     battle_cues::Emit(BattleCameraShakeEvent(Position(), "fx_p_FireballExplosion", 3.0f));
+    AddEffectAt(Position(), "fx_p_FireballExplosion.prefab");
     PlayKey("afx_battle_goal");
 }
 
@@ -309,6 +311,13 @@ void BallComp::OnRespawn(const BallRespawnEvent& e) {
     }
     SetStatus(e.Pos, e.Forward);
     SetBallEftSize(FREE_EFT_SIZE);
+    AddEffectAt(orn::Vector3Extension::SwapYZ(e.Pos), "fx_p_FireballRespawn.prefab");
+}
+
+void BallComp::AddEffectAt(eng::Vector3 pos, const std::string& res) {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    if (auto fx = ActorFactory::CreateCommonSfx(pos, res); fx && gm != nullptr) gm->SceneMgr().AddActor(std::move(fx));
 }
 
 void BallComp::OnBallBounce() { PlayKey("afx_battle_ball_landing"); }

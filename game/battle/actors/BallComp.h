@@ -80,6 +80,8 @@ public:
     static float Radius();
 
 private:
+    // A common effect at a point (goal explosion, respawn burst), added to the scene.
+    static void AddEffectAt(eng::Vector3 pos, const std::string& res);
     void NotifyShowArrow(eng::Transform* target);
     void NotifyHideArrow();
     void StartBezierTweener(eng::Vector3 start, eng::Vector3 end, float duration, std::function<void()> onFinished,

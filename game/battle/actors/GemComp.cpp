@@ -6,7 +6,10 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/tween/TweenBezierPosition.h"
+#include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/BattleCues.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/IBattleStage.h"
@@ -168,6 +171,22 @@ void GemComp::StartScaleTweener(eng::Vector3 start, eng::Vector3 end, float dura
     t->PlayForward();
 }
 
+namespace {
+// The burst rides the picker's character mount until its particles stop.
+void AddPickUpEffect(std::int32_t pickerId) {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    orn::Actor* a = gm ? gm->SceneMgr().GetActor(static_cast<std::int64_t>(pickerId)) : nullptr;
+    PlayerComp* p = a ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
+    TankLogicHangingPoint* hp = p ? p->HangingPoint() : nullptr;
+    eng::Transform* mount = hp ? hp->CharacterParent.Get() : nullptr;
+    if (mount == nullptr) return;
+    if (auto fx = ActorFactory::CreateCommonSfx(mount, nullptr, "fx_p_GemPickUp.prefab", true, nullptr)) {
+        gm->SceneMgr().AddActor(std::move(fx));
+    }
+}
+} // namespace
+
 void GemComp::OnPick(std::int32_t pickerId) {
     picked = true;
     droped = false;
@@ -188,11 +207,12 @@ void GemComp::OnPick(std::int32_t pickerId) {
         if (g == nullptr || p == nullptr) return;
         if (orn::TweenBezierPosition* t = g->bezierTweener.Get()) t->to = p->transform()->position();
     };
-    auto finish = [self, end] {
+    auto finish = [self, end, pickerId] {
         GemComp* g = self.Get();
         if (g == nullptr) return;
         CheckAndDisableTweener(g->bezierTweener.Get());
         g->SetOwnerActive(false);
+        AddPickUpEffect(pickerId);
         battle_cues::PlayKeyAt("afx_battle_get_gem", end);
     };
     StartBezierTweener(go->transform()->position(), end, PICK_SECONDS, finish, update);

@@ -322,6 +322,7 @@ void PlayerComp::OnDestroy() {
 
 void PlayerComp::Update() {
     UpdateRespawnCountdown();
+    UpdateSkillFreeze();
     if (!Active() || Go() == nullptr || !avatarLoaded_) return;
     UpdateDrivingSound();
     UpdateVisibility();
@@ -698,7 +699,7 @@ void PlayerComp::OnTankDeadAnimationCenter(eng::SceneObject* animated) {
 }
 
 void PlayerComp::AddCommonSfx(const std::string& res, eng::Vector3 pos) {
-    auto fx = ActorFactory::CreateCommonSfx(res, pos);
+    auto fx = ActorFactory::CreateCommonSfx(pos, res);
     orn::GameMgr* gm = Gm();
     if (fx && gm != nullptr) gm->SceneMgr().AddActor(std::move(fx));
 }

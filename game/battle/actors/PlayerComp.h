@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/containers/OrderedMap.h"
 #include "framework/core/scene/Actor.h"
@@ -55,6 +56,12 @@ class EntityComp;
 class TankAnimatorComp;
 class TankLogicHangingPoint;
 class phxBody;
+class SCEndCastSkillData;
+class SkillActorRespawnData;
+class SkillSummonRespawnData;
+class SkillEffectStartData;
+class SkillEffectStopData;
+class SkillTeleportData;
 struct tank;
 
 // Car property ids of the server's property updates.
@@ -112,12 +119,28 @@ public:
     // Replaces the per-frame decision by a constant (shown); measurement only.
     static void SetConstantVisibilityForBench(bool on) { constantVisibility_ = on; }
 
-    // Skill operations of the skill-actor work; they do nothing yet.
-    void OnActorEndCastSkill(std::int32_t skillId) { (void)skillId; }
-    void OnActorStopSkill(std::int32_t skillId) { (void)skillId; }
-    void OnCatchBall() {}
-    void OnDropBall() {}
-    void ChangeBarrelByServer(eng::Vector2 dir) { (void)dir; }
+    // Skill casts and skill actors (PlayerCompSkills.cpp). Records whose caster is unusable are skipped
+    // whole. Spawns gathered by skill id are spent by the Do pass of the same event.
+    void OnActorEndCastSkill(const SCEndCastSkillData& data);
+    void OnActorStopSkill(std::int32_t skillId);
+    void ReceiveRespawnSkillActorData(const std::shared_ptr<const SkillActorRespawnData>& respawnData);
+    void DoRespawnSkillActor();
+    void ReceiveRespawnSkillSummonData(const std::shared_ptr<const SkillSummonRespawnData>& respawnData);
+    void DoRespawnSkillSummon();
+    void PlayStartSkillEffectAnim(const SkillEffectStartData& data);
+    void PlayStopSkillEffectAnim(const SkillEffectStopData& data);
+    void OnSkillTeleport(const SkillTeleportData& data);
+    void OnCatchBall();
+    void OnDropBall();
+    void StartSlingAim();
+    void StopSlingAim();
+    // Another player's barrel (never the local player's).
+    void ChangeBarrelByServer(eng::Vector2 dir);
+    float CurrentBarrelDegY() const;
+    // The barrel's angle clockwise from the body as a share of a full turn.
+    float GetTankBodyAndBarrelBlend() const;
+    // The local skill freeze in seconds; counted down by Update.
+    float SkillEffectFreeze = 0;
 
     // Hit points.
     void SetHP(float v, bool tweenDisplay);
@@ -146,7 +169,7 @@ public:
 
     // Named-event and animation-event handlers.
     void OnBaseDestroy(const orn::Event& e);
-    void OnChoosingSkillDir(const orn::Event& e) { (void)e; } // the aiming work fills it
+    void OnChoosingSkillDir(const orn::Event& e);
     void OnActiveTankSmoke(const orn::Event& e);
     void OnTankDeadAnimationCenter(eng::SceneObject* animated);
     void OnTankDeadAnimationEnd(eng::SceneObject* animated);
@@ -225,6 +248,18 @@ private:
     std::string ActorKey() const { return std::to_string(playerData_.actorId); }
 
     void BuildTables();
+    // Skill casts.
+    void UpdateSkillFreeze();
+    void SlingFire(bool avatarSling, bool isBallSkill, float cad);
+    void AirStrikeFire(const SCEndCastSkillData& data);
+    void TeleportBegin(const SCEndCastSkillData& data);
+    void TeleportEnd(const SkillTeleportData& data);
+    void PlayRespawnSkillActorAnim(const SkillActorRespawnData& respawnData);
+    void MachineGunFire(const EffectParam* param);
+    void SniperFire(const SkillActorRespawnData& respawnData);
+    void SpendHoldEnergy(const std::string& effectType, std::int32_t skillId);
+    orn::OrderedMap<std::int32_t, std::vector<std::shared_ptr<const SkillActorRespawnData>>> respawnSkillActorDataDic;
+    orn::OrderedMap<std::int32_t, std::vector<std::shared_ptr<const SkillSummonRespawnData>>> respawnSkillSummonDataDic;
     void LoadAvatar();
     void SetUpAvatar(eng::SceneObject& avatar);
     void AvatarSettled(); // the figure failed or cannot be found: ready without it

@@ -8,7 +8,9 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ServerStateComp.h"
 #include "game/battle/flow/BattleContext.h"
+#include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/flow/SkillMapEvents.h"
 
 namespace skarn {
 
@@ -40,7 +42,128 @@ private:
 
 constexpr int TANK_SLOTS = 6;
 
+orn::GameMgr* Gm() {
+    orn::App* app = orn::App::Instance();
+    return app != nullptr ? app->GetGameMgr() : nullptr;
+}
+
 } // namespace
+
+BattleContext* BattleMessageController::Context() const {
+    if (context_ != nullptr) return context_;
+    orn::GameMgr* gm = Gm();
+    auto* network =
+        gm != nullptr ? dynamic_cast<BattleNetworkController*>(gm->GetController("BattleNetworkController")) : nullptr;
+    return network != nullptr ? network->Context() : nullptr;
+}
+
+void BattleMessageController::Reset() {
+    ClearServerPosRecords();
+    ClearForwardRecords();
+    ClearEffectIDRecords();
+}
+
+namespace {
+
+// Dropped without a context.
+template <typename Event, typename Q, typename... Args>
+void Enqueue(BattleContext* ctx, Q BattleContext::*q, Args&&... args) {
+    if (ctx != nullptr) (ctx->*q).push_back(std::make_shared<Event>(std::forward<Args>(args)...));
+}
+
+} // namespace
+
+void BattleMessageController::HandlePlayerRespawn(const ActorRespawn& record, float time) {
+    if (orn::GameMgr* gm = Gm()) gm->EventMgr().EmitEvent(ActorRespawnEvent(record, time));
+    SetServerPosRecrod(record.ActorId, record.ServerPostion);
+    SetForwardRecord(record.ActorId, record.ServerForward);
+}
+
+void BattleMessageController::HandleActorTeleport(const ActorTeleportMove& record, float time) {
+    BattleActorMoveStatus status;
+    status.ActorId = record.ActorId;
+    status.ServerPosition = record.ServerPosition;
+    SetEntityStatusForward(status);
+    Enqueue<SkillTeleportEvent>(Context(), &BattleContext::mapPostStatusEventQueue, record.SkillId, status, time);
+}
+
+void BattleMessageController::HandleSkillActorRespawn(std::span<const SkillActorSpawn> records, float time) {
+    for (const SkillActorSpawn& r : records) {
+        SetServerPosRecrod(r.ActorId, r.ServerPostion);
+        SetForwardRecord(r.ActorId, r.ServerForward);
+    }
+    Enqueue<SkillActorRespawnEvent>(Context(), &BattleContext::mapPreStatusEventQueue, records, time);
+}
+
+void BattleMessageController::HandleSkillSummonRespawn(std::span<const SkillSummonRespawn> records, float time) {
+    for (const SkillSummonRespawn& r : records) {
+        SetServerPosRecrod(r.ActorId, r.ServerPosition);
+        SetForwardRecord(r.ActorId, r.ServerForward);
+    }
+    Enqueue<SkillSummonRespawnEvent>(Context(), &BattleContext::mapPreStatusEventQueue, records, time);
+}
+
+void BattleMessageController::HandleSkillActorDestroy(std::span<const SkillActorDestroy> records, float time) {
+    BattleContext* ctx = Context();
+    for (const SkillActorDestroy& r : records) {
+        RemoveServerPosRecord(r.ActorId);
+        RemoveForwardRecord(r.ActorId);
+        Enqueue<SkillActorDestroyEvent>(ctx, &BattleContext::mapPostStatusEventQueue, r, time);
+    }
+}
+
+void BattleMessageController::HandleSkillSummonDismiss(std::span<const SkillSummonDismiss> records, float time) {
+    BattleContext* ctx = Context();
+    for (const SkillSummonDismiss& r : records) {
+        RemoveServerPosRecord(r.ActorId);
+        RemoveForwardRecord(r.ActorId);
+        Enqueue<SkillSummonDismissEvent>(ctx, &BattleContext::mapPostStatusEventQueue, r, time);
+    }
+}
+
+void BattleMessageController::HandleSkillSummonDestroy(std::span<const SkillSummonDestroy> records, float time) {
+    BattleContext* ctx = Context();
+    for (const SkillSummonDestroy& r : records) {
+        RemoveServerPosRecord(r.ActorId);
+        RemoveForwardRecord(r.ActorId);
+        Enqueue<SkillSummonDestroyEvent>(ctx, &BattleContext::mapPostStatusEventQueue, r, time);
+    }
+}
+
+void BattleMessageController::HandleEffectStart(std::span<const EffectStart> records, float time) {
+    BattleContext* ctx = Context();
+    for (const EffectStart& r : records) {
+        SetEffectRecord(r.EffectId, r);
+        Enqueue<SkillEffectStartEvent>(ctx, &BattleContext::mapPreStatusEventQueue, r, time);
+    }
+}
+
+void BattleMessageController::HandleEffectUpdate(std::span<EffectUpdate> records, float time) {
+    BattleContext* ctx = Context();
+    for (EffectUpdate& r : records) {
+        auto it = effectRerords.find(r.EffectId);
+        if (it == effectRerords.end()) {
+            orn::Logger::LogWarning("no effect record to update!");
+            continue;
+        }
+        r.EffectStart = it->second;
+        Enqueue<SkillEffectUpdateEvent>(ctx, &BattleContext::mapPreStatusEventQueue, r, time);
+    }
+}
+
+void BattleMessageController::HandleEffectStop(std::span<EffectStop> records, float time) {
+    BattleContext* ctx = Context();
+    for (EffectStop& r : records) {
+        auto it = effectRerords.find(r.EffectId);
+        if (it == effectRerords.end()) {
+            orn::Logger::LogWarning("no effect record to stop!");
+            continue;
+        }
+        r.EffectStart = it->second;
+        Enqueue<SkillEffectStopEvent>(ctx, &BattleContext::mapPostStatusEventQueue, r, time);
+        RemoveEffectRecord(r.EffectId);
+    }
+}
 
 void BattleMessageController::ClearScratch() {
     tankCoveMove.clear();
@@ -91,8 +214,9 @@ void BattleMessageController::HandleMoveStatusBytes(std::span<const std::uint8_t
     ActorStatusMap single;
     ActorStatusListMap parts;
     const auto queue = [&] {
-        context_.mapStatusEventQueue.push_back(
-            std::make_shared<MapStatusEvent>(std::move(single), std::move(parts), time));
+        if (BattleContext* ctx = Context())
+            ctx->mapStatusEventQueue.push_back(
+                std::make_shared<MapStatusEvent>(std::move(single), std::move(parts), time));
     };
     if (bytes.size() < MIN_BLOCK) return queue();
     if (!NetOptimizeHelper::GridInfo().IsUsable()) {
@@ -103,6 +227,9 @@ void BattleMessageController::HandleMoveStatusBytes(std::span<const std::uint8_t
         orn::Logger::LogWarning("bad move block: ends inside an entry");
         return queue();
     }
+    // One allocation per map for the whole block.
+    single.reserve(tankCoveMove.size() + tankPartMove.size() + singleBulletMove.size());
+    parts.reserve(twiceBulletMove.size());
     // A projectile number repeated in one list: the later entry is dropped.
     for (std::int32_t id : duplicates_)
         orn::Logger::LogWarning("already have status:{0}", id);
@@ -177,8 +304,7 @@ void BattleMessageController::SetEntityStatusForward(BattleActorMoveStatus& stat
 }
 
 void BattleMessageController::RefreshServerStateComp(const BattleActorMoveStatus& status, float time) {
-    orn::App* app = orn::App::Instance();
-    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    orn::GameMgr* gm = Gm();
     if (!gm) return;
     orn::Actor* actor = gm->SceneMgr().GetActor(static_cast<std::int64_t>(status.ActorId));
     if (!actor) return;

@@ -265,11 +265,9 @@ void BattleNetworkController::Handle(std::int32_t op, const orn::StreamMsg& msg)
         if (m) Emit(GemMoveEvent(std::move(m)));
         break;
     }
-    case Opcode::SC_SERVER_UPDATE: {
-        // The update's body lands with the server-update dispatch; here it is only checked.
-        if (Decode<proto::SCBattleUpdate>(msg)) Logger::LogMsg("server update at {0}", ServerTime(msg));
+    case Opcode::SC_SERVER_UPDATE:
+        OnSCServerUpdate(msg);
         break;
-    }
     default:
         break;
     }

@@ -67,6 +67,10 @@ public:
     // "stage" or "enet"; any other type logs "unknown server type:" and binds nothing.
     void RegisterRouter(const std::string& serverType, orn::StreamMsgRouter* router);
     void UnResigerRouter();
+    // One server update (11133), in its fixed field order: events at once on the game bus, the message
+    // controller's records and events, and map events on the context's three queues, all stamped with the
+    // message's server time.
+    void OnSCServerUpdate(const orn::StreamMsg& msg);
 
     void SendMsg(std::int32_t op);
     void SendMatchLogin(bool skipInit);

@@ -128,11 +128,13 @@ void ClientLerpStrategy::ReleaseEvents(BattleContext& ctx) {
         P.pop_front();
         if (e) EmitOnGame(*e);
     }
-    while (!toEmitStatus_.empty()) {
-        const auto e = toEmitStatus_.front();
-        toEmitStatus_.pop_front();
+    // A shared head: a receiver that releases again drains what is pending, in order, as this loop would.
+    while (emitHead_ < toEmitStatus_.size()) {
+        const auto e = toEmitStatus_[emitHead_++];
         EmitOnGame(*e);
     }
+    toEmitStatus_.clear();
+    emitHead_ = 0;
     auto& Q = ctx.mapPostStatusEventQueue;
     const float b = cur - lastServerSlice_;
     while (!Q.empty()) {

@@ -7,6 +7,7 @@
 // - With up to three statuses queued one leaves per frame; with more, ceil(n x tick / 0.1) of them.
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "game/battle/flow/AbstractBattleStrategy.h"
 #include "game/battle/flow/BattleContext.h"
@@ -37,7 +38,8 @@ private:
     void ReleaseEvents(BattleContext& ctx);
 
     std::deque<BattleContext::InputActionParam>* localQueue_ = nullptr;
-    std::deque<std::shared_ptr<MapStatusEvent>> toEmitStatus_;
+    std::vector<std::shared_ptr<MapStatusEvent>> toEmitStatus_; // drained each release; keeps its capacity
+    std::size_t emitHead_ = 0;
     std::shared_ptr<MapStatusEvent> lastStatus_;
     float lastLerpEndTime_ = 0;
     float lastServerSlice_ = 0;

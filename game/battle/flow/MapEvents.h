@@ -50,13 +50,14 @@ struct MapEventIds {
 #undef SKARN_ME_ENTRY
 };
 
+// `id` names static text (each class's ID): building an event does not copy it.
 class MapEvent : public orn::GeneralEvent {
 public:
     static constexpr std::string_view NAME = "MapEvent";
     MapEvent(std::string_view id, float serverTime)
         : GeneralEvent(std::string(NAME)), ServerTime(serverTime), id(id) {}
     float ServerTime = 0;
-    std::string id;
+    std::string_view id;
 };
 
 using ActorStatusMap = orn::OrderedMap<std::int32_t, BattleActorMoveStatus>;

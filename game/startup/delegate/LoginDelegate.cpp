@@ -31,6 +31,7 @@
 #include "game/data/TableGroups.h"
 #include "game/placeholders/AchievementController.h"
 #include "game/placeholders/AchievementModel.h"
+#include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/render/BattleParticleRendererController.h"
 #include "game/battle/flow/BattleStageReconnController.h"
@@ -46,7 +47,6 @@
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomView.h"
-#include "game/placeholders/BattleMessageController.h"
 #include "game/placeholders/BattleProcessController.h"
 #include "game/placeholders/ChestController.h"
 #include "game/placeholders/ChestModel.h"
@@ -122,8 +122,6 @@
 
 namespace skarn {
 
-// The battle's message module is not wired into the log-in yet: its stand-in registers.
-using placeholder::BattleMessageController;
 
 namespace {
 

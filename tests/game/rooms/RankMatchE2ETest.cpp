@@ -107,9 +107,8 @@ std::string PackageDescription() {
     replace("\"config\": \"../", "\"config\": \"" + src + "../");
     replace("\"database\": \"../", "\"database\": \"" + src + "../");
     std::string extra;
-    for (const char* name : {"ui_home.prefab", "ui_home_room.prefab", "ui_match_room.prefab",
-                             "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
-                             "ui_rank_battle_info_popup.prefab"})
+    // The lobby frames ship in the package; the home frame is still the stand-in's.
+    for (const char* name : {"ui_home.prefab"})
         extra += std::string("{\"name\": \"") + name + "\", \"kind\": \"template\", \"text\": \"" + name + "\"},\n";
     replace("\"name\": \"ui.bundle\",\n      \"assets\": [", "\"name\": \"ui.bundle\",\n      \"assets\": [" + extra);
     return d;

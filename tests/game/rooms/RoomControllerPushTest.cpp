@@ -365,11 +365,11 @@ TEST_F(RoomControllerPushTest, AcceptedInvitationJoinsWithTheCurrentCar) {
     }
     Garage().car.reset();
     model->SetMatchType("room");
-    const std::size_t sent = world->Requests().size();
+    const std::size_t sent = RoomRequests().size();
     gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::ROOM_ACCEPT_SUCCESS)));
     EXPECT_EQ(CountLines("no current car"), 1);
     Pump([] { return false; }, 100);
-    EXPECT_EQ(world->Requests().size(), sent);
+    EXPECT_EQ(RoomRequests().size(), sent);
 }
 
 TEST_F(RoomControllerPushTest, CreatedTableOpensItsLobbyOnceItsRecordLands) {

@@ -6,6 +6,7 @@
 #include "framework/ui/tween/TweenBezierPosition.h"
 #include "game/battle/actors/BallComp.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/ObjectPoolLoader.h"
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
@@ -74,6 +75,15 @@ protected:
     }
     eng::Transform* Hand(orn::Actor* tank) const {
         return tank->Go()->GetComponentInChildren<AvatarLogicHangingPoint>(true)->GetRightHand();
+    }
+    // Effect actors in the scene whose pooled object is `res`.
+    static int EffectsNamed(const std::string& res) {
+        int n = 0;
+        for (orn::Actor* a : orn::App::GameMgr().SceneMgr().GetActorsByType("effect")) {
+            auto* l = dynamic_cast<ObjectPoolLoader*>(&a->Loader());
+            n += l != nullptr && l->ResName() == res ? 1 : 0;
+        }
+        return n;
     }
     std::size_t LandingPlays() const { return eng::AudioRecorder::Find(eng::AudioCall::Play, "land.ogg").size(); }
 
@@ -249,6 +259,7 @@ TEST_F(BallCompTest, GoalThenRespawn) {
     EXPECT_FALSE(ballActor->Active());
     EXPECT_FALSE(ballActor->Go()->activeSelf());
     EXPECT_EQ(rec.Take(), (std::vector<std::string>{"BattleCameraShakeEvent"}));
+    EXPECT_EQ(EffectsNamed("fx_p_FireballExplosion.prefab"), 1);
     Frames(1);
     EXPECT_EQ(eng::AudioRecorder::Find(eng::AudioCall::Play, "goal.ogg").size(), 1u);
     ball->OnCatched(); // stray: nothing breaks
@@ -263,6 +274,7 @@ TEST_F(BallCompTest, GoalThenRespawn) {
     const eng::Vector3 server = NetOptimizeHelper::UnTranslate3D(cell);
     EXPECT_EQ(Pos(), eng::Vector3(server.x, server.z, server.y));
     EXPECT_FLOAT_EQ(EftSize(), 1.6f);
+    EXPECT_EQ(EffectsNamed("fx_p_FireballRespawn.prefab"), 1);
 }
 
 TEST_F(BallCompTest, Snapshots) {

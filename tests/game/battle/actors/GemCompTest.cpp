@@ -2,6 +2,11 @@
 // snapshots.
 #include <gtest/gtest.h>
 
+#include "game/battle/actors/ObjectPoolLoader.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/actors/TankLogicHangingPoint.h"
+#include "game/battle/skills/CommonSfx.h"
+
 #include "framework/ui/tween/TweenBezierPosition.h"
 #include "game/battle/actors/GemComp.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
@@ -110,6 +115,14 @@ TEST_F(GemCompTest, PickFlightThenDropOntoThePickedGem) {
     EXPECT_FALSE(gemActor->Active());
     Frames(1);
     ASSERT_EQ(PlaysOf("get_gem.ogg"), 1u);
+    // The pick-up burst rides the picker's character mount.
+    const auto effects = orn::App::GameMgr().SceneMgr().GetActorsByType("effect");
+    ASSERT_EQ(effects.size(), 1u);
+    auto* loader = dynamic_cast<ObjectPoolLoader*>(&effects[0]->Loader());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->ResName(), "fx_p_GemPickUp.prefab");
+    EXPECT_EQ(effects[0]->CompMgr().GetComp<CommonSfx>()->PosTarget(),
+              picker->CompMgr().GetComp<PlayerComp>()->HangingPoint()->CharacterParent.Get());
 
     g->OnDrop(4, {2, 0, 2}, {1, 0, 0});
     EXPECT_TRUE(gemActor->Active());

@@ -11,6 +11,7 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/screens/CommonToast.h"
 #include "framework/ui/widget/OrnEmptyRaycast.h"
+#include "game/rooms/RoomTemplates.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
 #include "game/ui/PriceButton.h"
@@ -57,11 +58,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     std::unique_ptr<orn::IGUIMgr> gui = orn::MakeGUIMgrSlot();
     LoginTemplates::Register();
     UiTemplates::Register();
+    RoomTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 13u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 18u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -104,6 +106,14 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* path : {"Name", "Amount"})
         EXPECT_NE(ui::FindComp<eng::Text>(reward, path), nullptr) << path;
     EXPECT_NE(ui::FindComp<eng::Image>(reward, "Icon"), nullptr);
+
+    // The lobby frames: the copies keep the seat templates the home room clones.
+    eng::SceneObject* homeRoom = load("ui_home_room.prefab");
+    for (const char* path : {"seat_template_a", "seat_template_b"})
+        EXPECT_NE(ui::FindObj(homeRoom, path), nullptr) << path;
+    for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
+                             "ui_rank_battle_info_popup.prefab"})
+        EXPECT_NE(load(name), nullptr) << name;
 
     bundle->Unload(true);
 }

@@ -1,0 +1,346 @@
+// The server update path of a six-tank match on the battle fixture's tables:
+// - decode and dispatch: a typical update through the gate and OnSCServerUpdate into a context drained after
+//   each pass, against ProtoBufUtil::Deserialize alone on the same bytes (ratio counter, target >= 0.25);
+//   allocations per update at most one per queued event plus a constant;
+// - event release: 200 map events per frame, built once and queued again each frame, released by the
+//   interpolation strategy into BattleActorMgr::OnMapEvent, against the same component operations called
+//   from a prebuilt list (ratio counter, target <= 2.0); the routing adds no allocation.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocCounter.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/core/serial/ProtoBufUtil.h"
+#include "framework/net/stream/StreamMsg.h"
+#include "framework/net/stream/StreamMsgRouter.h"
+#include "game/battle/actors/BattleActorMgr.h"
+#include "game/battle/actors/BuffComp.h"
+#include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/flow/BattleContext.h"
+#include "game/battle/flow/BattleMapData.h"
+#include "game/battle/flow/BattleMessageController.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/ClientLerpStrategy.h"
+#include "game/battle/flow/MatchClock.h"
+#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/flow/TileHelper.h"
+#include "game/data/Tables.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/testing/TestHost.h"
+#include "protocol/stage_setup.pb.h"
+#include "protocol/stage_update.pb.h"
+#include "tests/support/battle/BattleTables.h"
+#include "tests/support/battle/FakeBattleStage.h"
+#include "tests/support/battle/MatchBuilder.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
+
+namespace {
+
+using namespace skarn;
+using Clock = std::chrono::steady_clock;
+
+class NullRouter : public orn::StreamMsgRouter {
+public:
+    NullRouter()
+        : StreamMsgRouter(std::make_shared<const orn::TsStreamMsgTransformer>(),
+                          std::make_shared<const orn::StreamMsgTransformer>(), false) {}
+    void SendMsg(const orn::StreamMsg*) override {}
+    using StreamMsgRouter::SendMsg;
+};
+
+// The fixture match with six settled tanks, its controllers, a stage with a clock, the manager subscribed.
+struct Match {
+    eng::TestHost host;
+    std::unique_ptr<test::BattleTables> tables;
+    BattleModel* model = nullptr;
+    BattleNetworkController* net = nullptr;
+    BattleMessageController* mc = nullptr;
+    test::FakeBattleStage* stage = nullptr;
+    std::unique_ptr<MatchClock> clock;
+    std::unique_ptr<BattleActorMgr> mgr;
+    NullRouter router;
+
+    Match() {
+        orn::App::AppConfig conf;
+        conf.LogLevel = orn::Logger::LogLevel::None;
+        orn::App::Start(conf);
+        auto& gm = orn::App::GameMgr();
+        model = gm.AddModel(std::make_unique<BattleModel>());
+        model->SubscribeRebuild();
+        tables = std::make_unique<test::BattleTables>();
+        using W = test::TableBlobWriter;
+        auto tanks = W::fromSchema("tank");
+        for (const char* id : {"tank_a", "tank_b"})
+            tanks.row({{"id", std::string(id)}, {"radius", 1.0f}, {"height", 1.5f}, {"default_skin", std::string("skin_a")}});
+        tank::Reset(tanks.bytes());
+        auto skins = W::fromSchema("tank_skin");
+        skins.row({{"id", std::string("skin_a")}, {"appearance", std::string("car_a")}});
+        tank_skin::Reset(skins.bytes());
+        net = gm.AddController(std::make_unique<BattleNetworkController>());
+        mc = gm.AddController(std::make_unique<BattleMessageController>());
+
+        const auto login = test::MatchBuilder::Standard().Build();
+        NetOptimizeHelper::SetMapId(login.matchinfo().mapid());
+        NetOptimizeHelper::SetGridInfo(GridInfo(login.matchinfo().grid()));
+        TileHelper::SetStaticParamsBy(login.matchinfo().mapid());
+        auto setUp = BattleMapData::Deserialize(login.matchinfo());
+        setUp->mapElementDatas.clear();
+        setUp->ballData.reset();
+        model->UpdateLocalPlayerId(login.playerid());
+        model->UpdateMapData(setUp);
+
+        clock = std::make_unique<MatchClock>(orn::App::Clock());
+        auto s = std::make_unique<test::FakeBattleStage>();
+        stage = s.get();
+        stage->clock = clock.get();
+        stage->playing = true;
+        gm.SceneMgr().SetStage(std::move(s));
+        mgr = std::make_unique<BattleActorMgr>();
+        stage->actorMgr = mgr.get();
+        for (PlayerComp* p : mgr->Players()) {
+            p->Owner()->SetGo(eng::SceneObject::Create("car"));
+            p->SetAvatarLoaded(true);
+        }
+        mgr->Update();
+        net->RegisterRouter("stage", &router);
+        net->SetBattleMsgEnable(true);
+    }
+    ~Match() {
+        mgr->Destroy();
+        mgr.reset();
+        orn::App::Destroy();
+    }
+};
+
+// 6 tanks by offsets, 20 projectiles, 10 hurts, 5 buffs, 2 effect updates, 1 map change.
+proto::SCBattleUpdate TypicalUpdate() {
+    proto::SCBattleUpdate u;
+    std::string block;
+    block.push_back(static_cast<char>(0x3f)); // six tanks, offsets
+    for (int i = 0; i < 6; ++i) {
+        block.push_back(0);
+        block.push_back(static_cast<char>(12)); // the centre of the 5 x 5 square: no move
+    }
+    block.push_back(static_cast<char>(20));
+    for (int i = 0; i < 20; ++i) {
+        block.push_back(static_cast<char>(i + 1));
+        const std::int32_t code = 200000 + 37 * i;
+        for (int s = 24; s >= 0; s -= 8) block.push_back(static_cast<char>((code >> s) & 0xff));
+    }
+    block.push_back(0);
+    u.set_movestatus(block);
+    for (int i = 0; i < 10; ++i) {
+        auto* h = u.add_hurt();
+        h->set_actorid(i % 6 + 1);
+        h->set_srcid(6 - i % 6);
+        h->set_totalhp(900);
+    }
+    for (int i = 0; i < 5; ++i) {
+        auto* b = u.add_buffupdate();
+        b->set_buffid(100 + i);
+        b->set_inputoutput(i % 2);
+        b->set_buffstate(7);
+        b->set_actorid(i + 1);
+        b->set_duration(2.0f);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* e = u.add_effectupdate();
+        e->set_effectid(300 + i);
+        e->set_center(40000 + i);
+        auto* s = u.add_effectstart(); // started in the same update, so the update finds its start
+        s->set_effectid(300 + i);
+        s->set_casterid(i + 1);
+        s->set_skillid((i + 1) * 10 + 1);
+    }
+    auto* c = u.add_mapchange();
+    c->set_actorid(100);
+    c->set_hp(200.0f);
+    return u;
+}
+
+std::size_t Queued(const BattleContext& ctx) {
+    return ctx.mapPreStatusEventQueue.size() + ctx.mapStatusEventQueue.size() + ctx.mapPostStatusEventQueue.size();
+}
+
+void BM_DecodeAndDispatch(benchmark::State& state) {
+    Match m;
+    const std::string bytes = TypicalUpdate().SerializeAsString();
+    const orn::TsStreamMsg msg(11133, 1.0f, orn::Bytes(bytes.begin(), bytes.end()));
+    const std::span<const std::uint8_t> raw(msg.Value.data(), msg.Value.size());
+    constexpr int kUpdates = 200;
+    // Beyond what decoding the bytes allocates (one block per item, the same for any client of the message).
+    constexpr std::uint64_t kConstant = 16;
+    std::uint64_t decodeOnce = 0;
+    {
+        orn_bench::AllocScope scope;
+        auto decoded = orn::ProtoBufUtil::Deserialize<proto::SCBattleUpdate>(raw);
+        benchmark::DoNotOptimize(decoded);
+        decodeOnce = scope.Count();
+    }
+    BattleContext& ctx = *m.net->Context();
+
+    m.router.Dispatch(msg); // warm: the records and scratch maps have their capacity
+    ctx.Reset();
+    double pathNs = 0;
+    std::uint64_t worstExcess = 0;
+    std::uint64_t allocs = 0;
+    std::uint64_t events = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kUpdates; ++i) {
+            m.mc->Reset();
+            for (const PlayerComp* p : m.mgr->Players())
+                m.mc->SetServerPosRecrod(p->PlayerData().actorId, p->PlayerData().spawnPostion);
+            const auto t0 = Clock::now();
+            orn_bench::AllocScope scope;
+            m.router.Dispatch(msg);
+            const std::uint64_t n = scope.Count();
+            pathNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+            const std::uint64_t queued = Queued(ctx);
+            allocs += n;
+            events += queued;
+            const std::uint64_t own = n > decodeOnce ? n - decodeOnce : 0;
+            if (own > queued + kConstant) worstExcess = std::max(worstExcess, own - queued - kConstant);
+            ctx.Reset();
+        }
+    }
+    double decodeNs = 0;
+    for (std::int64_t it = 0; it < state.iterations(); ++it) {
+        for (int i = 0; i < kUpdates; ++i) {
+            const auto t0 = Clock::now();
+            auto decoded = orn::ProtoBufUtil::Deserialize<proto::SCBattleUpdate>(raw);
+            benchmark::DoNotOptimize(decoded);
+            decodeNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        }
+    }
+    if (worstExcess > 0)
+        orn_bench::Fail(state, "an update allocated more than its decoding, one per queued event and a constant");
+    const double updates = static_cast<double>(state.iterations()) * kUpdates;
+    state.counters["ns_per_update"] = pathNs / updates;
+    state.counters["allocs_per_update"] = static_cast<double>(allocs) / updates;
+    state.counters["decode_allocs"] = static_cast<double>(decodeOnce);
+    state.counters["alloc_limit"] = static_cast<double>(decodeOnce + kConstant) +
+                                    static_cast<double>(events) / updates;
+    state.counters["events_per_update"] = static_cast<double>(events) / updates;
+    state.counters["throughput_vs_decode"] = pathNs > 0 ? decodeNs / pathNs : 0;
+    state.counters["target_throughput"] = 0.25;
+}
+BENCHMARK(BM_DecodeAndDispatch)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_EventRelease(benchmark::State& state) {
+    Match m;
+    BattleContext& ctx = *m.net->Context();
+    ClientLerpStrategy strategy;
+    strategy.Start();
+    constexpr int kFrames = 500;
+
+    // Two status events (the strategy skips the one it released last), 100 hurts, 99 buffs.
+    std::vector<std::shared_ptr<MapStatusEvent>> statuses;
+    for (int k = 0; k < 2; ++k) {
+        ActorStatusMap single;
+        for (const PlayerComp* p : m.mgr->Players()) {
+            BattleActorMoveStatus s;
+            s.ActorId = p->PlayerData().actorId;
+            s.ServerPosition = p->PlayerData().spawnPostion + eng::Vector3(0.5f * static_cast<float>(k), 0, 0);
+            s.ServerForward = {1, 0, 0};
+            single.insert_or_assign(s.ActorId, s);
+        }
+        statuses.push_back(std::make_shared<MapStatusEvent>(single, ActorStatusListMap{}, 0.0f));
+    }
+    std::vector<std::shared_ptr<MapPostStatusEvent>> hurts;
+    for (int i = 0; i < 100; ++i) hurts.push_back(std::make_shared<ActorHurtEvent>(i % 6 + 1, 2, 900.0f, -1.0f)); // one tick behind
+    std::vector<std::shared_ptr<MapPreStatusEvent>> buffs;
+    for (int i = 0; i < 99; ++i) {
+        if (i % 2 == 0)
+            buffs.push_back(std::make_shared<AddBuffEvent>(500 + i / 2, "buff_slow", i % 6 + 1, 2, 5.0f, 0.0f));
+        else
+            buffs.push_back(std::make_shared<RemoveBuffEvent>(500 + i / 2, (i - 1) % 6 + 1, 0.0f));
+    }
+    // A warm frame: every container has its capacity.
+    const auto queue = [&](int frame) {
+        for (auto& b : buffs) ctx.mapPreStatusEventQueue.push_back(b);
+        ctx.mapStatusEventQueue.push_back(statuses[static_cast<std::size_t>(frame % 2)]);
+        for (auto& h : hurts) ctx.mapPostStatusEventQueue.push_back(h);
+    };
+    m.clock->CurrentTime = 5.0f;
+    queue(0);
+    strategy.OnMapUpdated();
+
+    // The same operations called directly, first: each hurt leaves a 0.3 s timer that frames would end, so
+    // the timer list grows here and is warm for the routed pass.
+    std::vector<EntityComp*> entities;
+    std::vector<PlayerComp*> players;
+    std::vector<BuffComp*> buffComps;
+    for (PlayerComp* p : m.mgr->Players()) {
+        entities.push_back(p->Owner()->CompMgr().GetComp<EntityComp>());
+        players.push_back(p);
+        buffComps.push_back(p->Owner()->CompMgr().GetComp<BuffComp>());
+    }
+    double directNs = 0;
+    std::uint64_t directAllocs = 0;
+    const std::string slow = "buff_slow";
+    for (std::int64_t it = 0; it < state.iterations(); ++it) {
+        for (int f = 0; f < kFrames; ++f) {
+            const auto t0 = Clock::now();
+            orn_bench::AllocScope scope;
+            for (int i = 0; i < 99; ++i) {
+                const std::size_t k = static_cast<std::size_t>(i % 2 == 0 ? i % 6 : (i - 1) % 6);
+                if (i % 2 == 0)
+                    buffComps[k]->AddBuff(500 + i / 2, slow, static_cast<std::int32_t>(k + 1), 2, 5.0f);
+                else
+                    buffComps[k]->RemoveBuff(500 + i / 2, static_cast<std::int32_t>(k + 1));
+            }
+            const auto& st = *statuses[static_cast<std::size_t>(f % 2)];
+            for (std::size_t k = 0; k < entities.size(); ++k) {
+                LerpCommand c;
+                c.Status = st.ActorEntityStatus.find(static_cast<std::int32_t>(k + 1))->second;
+                c.StartTime = st.lerpStartTime;
+                c.EndTime = st.lerpEndTime;
+                entities[k]->LerpTo(c);
+            }
+            for (int i = 0; i < 100; ++i) players[static_cast<std::size_t>(i % 6)]->OnDamage(900.0f, 2);
+            directAllocs += scope.Count();
+            directNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        }
+    }
+    double routedNs = 0;
+    std::uint64_t routedAllocs = 0;
+    for (auto _ : state) {
+        for (int f = 0; f < kFrames; ++f) {
+            queue(f + 1);
+            const auto t0 = Clock::now();
+            orn_bench::AllocScope scope;
+            strategy.OnMapUpdated();
+            const std::uint64_t n = scope.Count();
+            routedAllocs += n;
+            routedNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        }
+    }
+    if (!ctx.mapPreStatusEventQueue.empty() || !ctx.mapStatusEventQueue.empty() || !ctx.mapPostStatusEventQueue.empty())
+        orn_bench::Fail(state, "the strategy should release every queued event each frame");
+
+    // Amortised: a container's rare growth is not a per-frame allocation.
+    const double frames = static_cast<double>(state.iterations()) * kFrames;
+    std::fprintf(stderr, "release allocations: routed %llu, direct %llu over %.0f frames\n",
+                 static_cast<unsigned long long>(routedAllocs), static_cast<unsigned long long>(directAllocs), frames);
+    if (static_cast<double>(routedAllocs) > static_cast<double>(directAllocs) + frames / 100)
+        orn_bench::Fail(state, "the routing allocated beyond the component operations");
+    state.counters["ns_per_frame"] = routedNs / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(routedAllocs) / frames;
+    state.counters["direct_allocs_per_frame"] = static_cast<double>(directAllocs) / frames;
+    state.counters["ratio_vs_direct"] = directNs > 0 ? routedNs / directNs : 0;
+    state.counters["target_ratio"] = 2.0;
+    strategy.Release();
+}
+BENCHMARK(BM_EventRelease)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "game/battle/actors/CasterPlayer.h"
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/flow/BattleActorMoveStatus.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/MapEventRecords.h"
+#include "game/battle/flow/SkillMapEvents.h"
+#include "game/battle/skills/SkillSummonComp.h"
+#include "game/data/GDSHelper.h"
+
+namespace skarn {
+
+namespace {
+
+orn::Actor* FindActor(std::int32_t id) {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app != nullptr ? app->GetGameMgr() : nullptr;
+    return gm != nullptr ? gm->SceneMgr().GetActor(static_cast<std::int64_t>(id)) : nullptr;
+}
+
+// The model's record of the caster, sharing the set-up; an empty record when the set-up does not hold it.
+std::shared_ptr<const BattlePlayerData> PlayerRecord(std::int32_t actorId) {
+    static const BattlePlayerData EMPTY;
+    orn::App* app = orn::App::Instance();
+    BattleModel* model = app != nullptr && app->GetGameMgr() != nullptr ? app->GetGameMgr()->GetModel<BattleModel>()
+                                                                        : nullptr;
+    if (model != nullptr && model->MapData)
+        for (const BattlePlayerData& p : model->MapData->playerDatas)
+            if (p.actorId == actorId) return {model->MapData, &p};
+    return {std::shared_ptr<const void>(), &EMPTY};
+}
+
+template <typename Table, typename Out> void Pick(const Table& table, std::int32_t skillId, Out& out) {
+    auto it = table.find(skillId);
+    if (it != table.end()) out = it->second;
+}
+
+} // namespace
+
+CasterPlayer::CasterPlayer(std::int32_t casterId, std::int32_t skillId) : CasterId(casterId), SkillId(skillId) {
+    Resolve("skill", skillId, false);
+}
+
+CasterPlayer::CasterPlayer(const ActorCastSkill& cast) : CasterId(cast.CasterId), SkillId(cast.SkillId) {
+    Resolve("cast skill", cast.SkillId, false);
+}
+
+CasterPlayer::CasterPlayer(const SkillActorSpawn& spawn) : CasterId(spawn.CasterId), SkillId(spawn.SkillId) {
+    Resolve("skill actor", spawn.ActorId, false);
+}
+
+CasterPlayer::CasterPlayer(const SkillSummonRespawn& spawn) : CasterId(spawn.CasterId), SkillId(spawn.SkillId) {
+    Resolve("summon actor", spawn.ActorId, false);
+}
+
+CasterPlayer::CasterPlayer(const SkillActorWarn& warn) : CasterId(warn.CasterId), SkillId(warn.SkillId) {
+    Resolve("skill actor warn", warn.ActorId, false);
+}
+
+CasterPlayer::CasterPlayer(const SkillSummonWarning& warn) : CasterId(warn.CasterId), SkillId(warn.SkillId) {
+    Resolve("summon actor warn", warn.ActorId, false);
+}
+
+CasterPlayer::CasterPlayer(const EffectStart& start) : CasterId(start.CasterId), SkillId(start.SkillId) {
+    Resolve("effect start", start.EffectId, false);
+}
+
+CasterPlayer::CasterPlayer(const EffectUpdate& update)
+    : CasterId(update.EffectStart ? update.EffectStart->CasterId : 0),
+      SkillId(update.EffectStart ? update.EffectStart->SkillId : 0) {
+    Resolve("effect update", update.EffectId, false);
+}
+
+CasterPlayer::CasterPlayer(const EffectStop& stop)
+    : CasterId(stop.EffectStart ? stop.EffectStart->CasterId : 0),
+      SkillId(stop.EffectStart ? stop.EffectStart->SkillId : 0) {
+    Resolve("effect stop", stop.EffectId, false);
+}
+
+CasterPlayer::CasterPlayer(std::int32_t skillId, const BattleActorMoveStatus& status)
+    : CasterId(status.ActorId), SkillId(skillId) {
+    Resolve("skill", skillId, true);
+}
+
+bool CasterPlayer::IsUsable() const {
+    return Valid && act_.Get() != nullptr && comp_.Get() != nullptr;
+}
+
+void CasterPlayer::Resolve(std::string_view kind, std::int32_t second, bool teleport) {
+    Valid = true;
+    orn::Actor* actor = FindActor(CasterId);
+    if (actor == nullptr) {
+        Valid = false;
+        if (teleport)
+            orn::Logger::LogError("{0}{1} move has no caster{2} to wrap caster player", kind, second, CasterId);
+        else
+            orn::Logger::LogError("{0}{1} has no caster{2} to wrap caster player", kind, second, CasterId);
+        return;
+    }
+    auto* comp = actor->CompMgr().GetComp<skarn::PlayerComp>();
+    if (comp == nullptr) {
+        Valid = false;
+        if (teleport)
+            orn::Logger::LogError("no player comp:{0}", CasterId);
+        else
+            orn::Logger::LogError("{0}{1} has no playercomp{2} to wrap caster player", kind, second, CasterId);
+        return;
+    }
+    act_ = eng::Weak<orn::Actor>(actor);
+    comp_ = eng::Weak<skarn::PlayerComp>(comp);
+    CasterPlayerData = PlayerRecord(CasterId);
+    CasterSkill = CasterPlayerData->GetSkillData(SkillId);
+    if (CasterSkill.SkillConfId) CasterSKillLevelUp = GDSHelper::GetSkillLevelUp(*CasterSkill.SkillConfId, CasterSkill.SkillLevel);
+    // The component's own records: every caster of this skill shares them.
+    Pick(comp->SkillEffectParams(), SkillId, CasterSkillEffectParam);
+    Pick(comp->SkillSFXParams(), SkillId, CasterSkillSFXParam);
+    Pick(comp->SkillAFXParams(), SkillId, CasterSkillAFXParam);
+    Pick(comp->SkillCamSkaleParams(), SkillId, CasterSkillCamShakeParam);
+}
+
+CasterSkillSummon::CasterSkillSummon(orn::Actor* summon, skarn::SkillSummonComp* comp)
+    : summon_(summon), comp_(comp) {}
+
+} // namespace skarn

@@ -1,0 +1,97 @@
+#pragma once
+// The component of every effect actor (type "effect"): places the pooled effect object when it arrives,
+// keeps it on its targets, and ends its actor when the effect is over.
+// - Main thread only. Targets are held weakly: a destroyed target counts as absent and the object stays.
+// - Over: with `duration` > 0 once that many seconds have passed (whatever autoDestroy says); otherwise,
+//   with autoDestroy, once no active particle system under the object plays (none counts as stopped).
+// - destroyCallback runs once, when the component is destroyed.
+#include <functional>
+#include <string>
+
+#include "framework/core/scene/ActorComp.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "platform/engine/math/Vector.h"
+#include "platform/engine/scene/Component.h"
+#include "platform/engine/scene/Object.h"
+#include "platform/engine/scene/Transform.h"
+
+namespace skarn {
+
+class CommonSfx : public orn::ActorComp {
+public:
+    enum class RotType : int { None = 0, Target = 1, Euler = 2, Forward = 3 };
+    using Callback = std::function<void()>;
+
+    explicit CommonSfx(eng::Vector3 pos);
+    CommonSfx(eng::Vector3 pos, float duration);
+    CommonSfx(eng::Vector3 pos, eng::Vector3 localScale);
+    CommonSfx(eng::Vector3 pos, eng::Vector3 rot, RotType type);
+    CommonSfx(eng::Transform* posTarget, eng::Transform* rotTarget, bool autoDestroy,
+              Callback destroyCallback);
+    CommonSfx(eng::Transform* posTarget, eng::Transform* rotTarget, eng::Transform* parent, bool autoDestroy);
+
+    std::string ID() const override { return "CommonSfx"; }
+    void OnDestroy() override;
+    void Update() override;
+    void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
+
+    eng::Transform* PosTarget() const { return posTarget_.Get(); }
+    void SetPosTarget(eng::Transform* t) { posTarget_ = eng::Weak<eng::Transform>(t); }
+    eng::Transform* RotTarget() const { return rotTarget_.Get(); }
+    void SetRotTarget(eng::Transform* t) { rotTarget_ = eng::Weak<eng::Transform>(t); }
+
+    RotType rotType = RotType::None;
+    eng::Vector3 pos{};
+    eng::Vector3 euler{};
+    eng::Vector3 forward{};
+    float duration = 0;
+    eng::Vector3 localScale{};
+    bool autoDestroy = true;
+    float timer = 0;
+    eng::Transform* Parent() const { return parent_.Get(); }
+
+protected:
+    bool Placed() const { return placed_; }
+
+private:
+    eng::Weak<eng::Transform> posTarget_;
+    eng::Weak<eng::Transform> rotTarget_;
+    eng::Weak<eng::Transform> parent_;
+    Callback destroyCallback_;
+    bool placed_ = false;
+    bool ended_ = false;
+};
+
+// The flame jet: follows its fire point, grows with the skill's updates and fades out instead of vanishing.
+class FlameThrowerSFXComp : public CommonSfx {
+public:
+    FlameThrowerSFXComp(eng::Transform* posTarget, eng::Transform* rotTarget)
+        : CommonSfx(posTarget, rotTarget, false, nullptr) {}
+    std::string ID() const override { return "FlameThrowerSFXComp"; }
+    void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
+    void OnDestroy() override;
+
+    // Every active length controller under the object; nothing before the object has arrived.
+    void SetLength(float length);
+    // Stops emission, leaves the targets, and calls back once a second has passed (a frame routine bound
+    // to this component: a destroyed jet never calls back).
+    void Fade(Callback callback);
+    bool Fading() const { return fading_; }
+    // The last length set (for inspection).
+    float Length() const { return length_; }
+
+private:
+    float length_ = 0;
+    bool fading_ = false;
+    orn::CoroutineMgr::TimeoutHandle fadeTimer_;
+};
+
+// Scene script beside a particle system: its visible length (the template's value until set).
+class ParticlesLengthController : public eng::Behaviour {
+public:
+    float length = 0;
+    float Length() const { return length; }
+    void SetLength(float v) { length = v; }
+};
+
+} // namespace skarn

@@ -1,0 +1,89 @@
+#pragma once
+// Pool templates of the battle's effects, built in code: each one a root with a non-looping particle system
+// that plays for `seconds` (so an auto-destroying effect ends by itself), the flame jets with a length
+// controller under the root. Registered in a FakeBundleStore and indexed by a FakeResMgr, the way the
+// shared-screen kit serves its screens; the object pools then load them by name.
+// Header-only: the tests that use it link the interface test kits already.
+#include <string>
+#include <vector>
+
+#include "game/battle/skills/CommonSfx.h"
+#include "platform/engine/render/ParticleSystem.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "tests/support/ui/FakeResMgr.h"
+#include "tests/support/uikit/FakeBundleStore.h"
+
+namespace skarn::test {
+
+struct EffectPoolKit {
+    // The fixed effect names of the match flow (respawn, death, landing, goal, ball, gems, pick-up).
+    static std::vector<std::string> FixedNames() {
+        return {"fx_p_CommonTankRespawn.prefab",      "fx_P_CommonTankDeath.prefab",
+                "fx_p_CommonTankLandingSmoke.prefab", "fx_p_FireballExplosion.prefab",
+                "fx_p_FireballRespawn.prefab",        "fx_p_GemPickUp.prefab",
+                "fx_p_TutorialMoveTarget.prefab",     "eft_get_item.prefab"};
+    }
+
+    // The effect names of the fixture skills (formatted as the handlers format them, both camp colours).
+    static std::vector<std::string> SkillNames() {
+        std::vector<std::string> out;
+        for (const char* colour : {"red", "blue"}) {
+            const std::string c(colour);
+            for (const std::string& stem : {std::string("fx_mg_bullet_"),      std::string("fx_mg_muzzle_"),
+                                            std::string("fx_mg_hit_"),         std::string("fx_mg_dismiss_"),
+                                            std::string("fx_sn_bullet_"),      std::string("fx_sn_muzzle_"),
+                                            std::string("fx_sling_ball_"),     std::string("fx_as_missile_"),
+                                            std::string("fx_as_muzzle_"),      std::string("fx_as_warning_"),
+                                            std::string("fx_mine_"),           std::string("fx_trap_"),
+                                            std::string("fx_trap_warning_"),   std::string("fx_turret_"),
+                                            std::string("fx_turret_bullet_"),  std::string("fx_turret_hit_"),
+                                            std::string("fx_turret_dismiss_"), std::string("fx_nova_"),
+                                            std::string("fx_flag_"),           std::string("fx_bounce_")}) {
+                out.push_back(stem + c + ".prefab");
+            }
+            out.push_back("fx_flame_" + c + ".prefab");
+            for (const char* r : {"1.5", "2", "3"})
+                out.push_back("fx_explode_" + std::string(r) + "_" + c + ".prefab");
+        }
+        for (const char* r : {"1.5", "2", "3"})
+            out.push_back("fx_explode_extra_" + std::string(r) + ".prefab");
+        for (const std::string& n :
+             {std::string("fx_as_extra.prefab"), std::string("fx_mine_extra.prefab"),
+              std::string("fx_nova_extra.prefab"), std::string("fx_bounce_hit.prefab"),
+              std::string("fx_teleport_begin.prefab"), std::string("fx_teleport_end.prefab")}) {
+            out.push_back(n);
+        }
+        return out;
+    }
+
+    // One effect template: its particles play for `seconds`; a flame jet ("fx_flame_") carries a length
+    // controller on a child.
+    static eng::TemplateBuilder Builder(const std::string& name, float seconds) {
+        const bool jet = name.rfind("fx_flame_", 0) == 0;
+        return [seconds, jet](eng::SceneObject& root) {
+            auto* ps = root.AddComponent<eng::ParticleSystem>();
+            ps->main.duration = seconds;
+            ps->main.loop = jet;
+            ps->main.startLifetime = 0;
+            if (jet) {
+                auto* flame = eng::SceneObject::Create("flame", root.transform());
+                flame->AddComponent<ParticlesLengthController>()->length = 5;
+            }
+        };
+    }
+
+    static void Register(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,
+                         const std::vector<std::string>& names, float seconds = 0.5f) {
+        for (const auto& n : names) {
+            store.Add(n, Builder(n, seconds));
+            res.AddAsset(n, store.bundle());
+        }
+    }
+    static void RegisterAll(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,
+                            float seconds = 0.5f) {
+        Register(store, res, FixedNames(), seconds);
+        Register(store, res, SkillNames(), seconds);
+    }
+};
+
+} // namespace skarn::test
