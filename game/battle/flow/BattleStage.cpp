@@ -310,7 +310,7 @@ void BattleStage::SwitchInitState(InitState st) {
         break;
     case InitState::WaitActorMgrReady: {
         StageActorMgrFactory& f = ActorMgrFactory();
-        actorMgr_ = f ? f() : nullptr;
+        actorMgr_ = f ? f() : MakeStageActorMgr();
         if (!actorMgr_) actorMgr_ = std::make_unique<NullStageActorMgr>();
         break;
     }

@@ -56,7 +56,7 @@ public:
 
     static constexpr const char* RENDER_STAGE = "battle";
 
-    // The maker of the actor-manager part; tests replace it. Empty makes a NullStageActorMgr.
+    // The maker of the actor-manager part; tests replace it. Empty uses MakeStageActorMgr.
     static StageActorMgrFactory& ActorMgrFactory();
     // The maker of the sync strategy from the model's type; tests replace it. Empty uses
     // BattleStrategyFactory.

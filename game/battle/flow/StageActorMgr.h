@@ -1,7 +1,7 @@
 #pragma once
 // What the battle stage asks of the match's actor manager: readiness, the per-frame step, teardown, the
 // players in list order, the local player and the snapshot restore. The stage makes it through a replaceable
-// factory (tests script readiness with it); the default one stands in, ready at once, with no players.
+// factory (tests script readiness with it); by default MakeStageActorMgr, over the battle actor manager.
 // - Main thread only; owned by the stage from WaitActorMgrReady to its destroy.
 #include <functional>
 #include <memory>
@@ -45,5 +45,8 @@ private:
 };
 
 using StageActorMgrFactory = std::function<std::unique_ptr<IStageActorMgr>()>;
+
+// The part over a new BattleActorMgr (which starts loading the match's actors at once).
+std::unique_ptr<IStageActorMgr> MakeStageActorMgr();
 
 } // namespace skarn
