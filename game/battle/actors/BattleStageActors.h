@@ -1,7 +1,8 @@
 #pragma once
 // The battle stage's actor part over the real actor manager: made when the stage reaches its actor step
 // (the manager loads at once), ready when the manager is, and restoring a snapshot through the manager's
-// seven restores. It is the stage's default part (MakeStageActorMgr); tests replace it through BattleStage::ActorMgrFactory().
+// seven restores. It is the stage's default part (MakeStageActorMgr); tests replace it through
+// BattleStage::ActorMgrFactory().
 // - Main thread only; the stage owns it until its destroy.
 #include <memory>
 #include <vector>
