@@ -51,8 +51,9 @@ public:
     // Where a projectile will land, or a summon is about to trigger; null for another effect type.
     static std::unique_ptr<orn::Actor> CreateSkillActorWarning(const SkillActorWarningData& data);
     static std::unique_ptr<orn::Actor> CreateSkillSummonWarning(const SkillSummonWarningData& data);
-    // A spawn whose id is still taken: the stale actor leaves first ("replacing stale actor:").
-    static void RemoveStaleActor(std::int32_t actorId);
+    // A spawn whose id is still taken: the stale actor leaves first ("replacing stale actor:"). An id that
+    // names a tank is refused ("actor id names a tank:"): false, and the caller builds nothing.
+    static bool RemoveStaleActor(std::int32_t actorId);
     // Drops the effect-type tables so that a test sees them built again.
     static void ResetForTest();
 

@@ -16,6 +16,7 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sys/SysUtil.h"
+#include "game/battle/actors/ActorTypeDef.h"
 #include "game/battle/actors/CasterPlayer.h"
 #include "game/battle/actors/ClientPhxCollider.h"
 #include "game/battle/actors/ClientPhxColliderComp.h"
@@ -280,12 +281,19 @@ void ActorFactory::ResetForTest() {
     Tables() = BuilderTables();
 }
 
-void ActorFactory::RemoveStaleActor(std::int32_t actorId) {
+bool ActorFactory::RemoveStaleActor(std::int32_t actorId) {
     orn::App* app = orn::App::Instance();
     orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    if (gm == nullptr || gm->SceneMgr().GetActor(static_cast<std::int64_t>(actorId)) == nullptr) return;
+    orn::Actor* stale = gm ? gm->SceneMgr().GetActor(static_cast<std::int64_t>(actorId)) : nullptr;
+    if (stale == nullptr) return true;
+    // The actor manager holds its tanks for the whole match: an id that names one is refused, never replaced.
+    if (stale->Type() && *stale->Type() == ActorTypeDef::TANK) {
+        orn::Logger::LogWarning("actor id names a tank:{0}", actorId);
+        return false;
+    }
     orn::Logger::LogWarning("replacing stale actor:{0}", actorId);
     gm->SceneMgr().RemoveActor(static_cast<std::int64_t>(actorId));
+    return true;
 }
 
 std::unique_ptr<orn::Actor> ActorFactory::CreateSkillActor(const RespawnPtr& data) {

@@ -59,7 +59,7 @@ void Emit(const orn::Event& e) {
 orn::Actor* AddRebuilt(std::int32_t actorId, std::unique_ptr<orn::Actor> actor) {
     orn::GameMgr* gm = Gm();
     if (!actor || gm == nullptr) return nullptr;
-    ActorFactory::RemoveStaleActor(actorId);
+    if (!ActorFactory::RemoveStaleActor(actorId)) return nullptr;
     return gm->SceneMgr().AddActor(std::move(actor));
 }
 

@@ -260,7 +260,7 @@ void PlayerComp::DoRespawnSkillActor() {
         }
         orn::GameMgr* gm = Gm();
         for (const auto& spawn : list) {
-            ActorFactory::RemoveStaleActor(spawn->Data.ActorId);
+            if (!ActorFactory::RemoveStaleActor(spawn->Data.ActorId)) continue;
             if (auto actor = ActorFactory::CreateSkillActor(spawn); actor && gm != nullptr) {
                 gm->SceneMgr().AddActor(std::move(actor));
             }
@@ -275,7 +275,7 @@ void PlayerComp::DoRespawnSkillSummon() {
     for (auto& [skillId, list] : lists) {
         (void)skillId;
         for (const auto& spawn : list) {
-            ActorFactory::RemoveStaleActor(spawn->Data.ActorId);
+            if (!ActorFactory::RemoveStaleActor(spawn->Data.ActorId)) continue;
             if (auto actor = ActorFactory::CreateSkillSummon(spawn); actor && gm != nullptr) {
                 gm->SceneMgr().AddActor(std::move(actor));
             }

@@ -44,7 +44,7 @@ void MachineGunSummonComp::DoRespawnSkillActor() {
     auto list = std::exchange(queued_, {});
     orn::GameMgr* gm = Gm();
     for (const auto& d : list) {
-        ActorFactory::RemoveStaleActor(d->Data.ActorId);
+        if (!ActorFactory::RemoveStaleActor(d->Data.ActorId)) continue;
         if (auto bullet = ActorFactory::CreateSkillActor(d); bullet && gm != nullptr) {
             gm->SceneMgr().AddActor(std::move(bullet));
         }

@@ -462,6 +462,19 @@ TEST_F(SkillFactoryTest, AFormatNamingAMissingArgumentGivesNoWarningActor) {
     EXPECT_EQ(Count(eng::LogKind::Warning, "bad resource name format:fx_{0}_{1}.prefab"), 1);
 }
 
+TEST_F(SkillFactoryTest, ASpawnWhoseIdNamesATankIsRefusedAndTheTankStays) {
+    // The actor manager keeps its tanks for the whole match: replacing one would leave it a freed tank.
+    orn::Actor* tank = Find(4);
+    ASSERT_NE(tank, nullptr);
+    th().ClearLines();
+    EXPECT_FALSE(ActorFactory::RemoveStaleActor(4));
+    EXPECT_EQ(Count(eng::LogKind::Warning, "actor id names a tank:4"), 1);
+    EXPECT_EQ(Count(eng::LogKind::Warning, "replacing stale actor:"), 0);
+    th().Step(2);
+    EXPECT_EQ(Find(4), tank);
+    EXPECT_TRUE(ActorFactory::RemoveStaleActor(12345)) << "a free id needs nothing removed";
+}
+
 TEST_F(SkillFactoryTest, AStaleActorLeavesBeforeItsIdIsReused) {
     orn::Actor* old = FlyingBullet(Gun());
     eng::Weak<orn::Actor> weak(old);
