@@ -9,8 +9,10 @@
 
 #include "framework/ui/frames/GUIAppFactory.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "framework/ui/images/OrnImage.h"
 #include "framework/ui/screens/CommonToast.h"
 #include "framework/ui/widget/OrnEmptyRaycast.h"
+#include "framework/ui/widget/OrnProgressBars.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
@@ -63,7 +65,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 18u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 19u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -114,6 +116,22 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
                              "ui_rank_battle_info_popup.prefab"})
         EXPECT_NE(load(name), nullptr) << name;
+
+    // The match loading screen: its two card sources stay inactive, with every part a card binds.
+    eng::SceneObject* loading = load("ui_match_loading.prefab");
+    EXPECT_NE(ui::FindComp<eng::CanvasGroup>(loading, ""), nullptr);
+    for (const char* path : {"con_camp1", "con_camp2"})
+        EXPECT_NE(ui::FindObj(loading, path), nullptr) << path;
+    for (const std::string card : {"left_loading_item_prefab", "right_loading_item_prefab"}) {
+        SCOPED_TRACE(card);
+        ASSERT_NE(ui::FindObj(loading, card), nullptr);
+        EXPECT_FALSE(ui::FindObj(loading, card)->activeSelf());
+        EXPECT_NE(ui::FindComp<eng::Text>(loading, card + "/name"), nullptr);
+        EXPECT_NE(ui::FindObj(loading, card + "/player_portrait"), nullptr);
+        EXPECT_NE(ui::FindComp<orn::BlueProgressBar>(loading, card + "/progress_bar"), nullptr);
+        for (const char* img : {"/country", "/tank_img"})
+            EXPECT_NE(ui::FindComp<orn::OrnImage>(loading, card + img), nullptr) << img;
+    }
 
     bundle->Unload(true);
 }
