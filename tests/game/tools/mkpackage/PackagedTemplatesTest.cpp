@@ -1,5 +1,6 @@
 // The frames the shipped package lists in "ui.bundle", read back from the built package by the bundle reader
-// as the client reads them: each is a copy of a shipped template, with the parts its screen binds.
+// as the client reads them: each is a copy of a shipped template, with the parts its screen binds; and the
+// battle curves of "battle.bundle".
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -22,6 +23,7 @@
 #include "game/ui/UiTemplates.h"
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"
+#include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
@@ -133,6 +135,26 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
             EXPECT_NE(ui::FindComp<orn::OrnImage>(loading, card + img), nullptr) << img;
     }
 
+    bundle->Unload(true);
+}
+
+TEST_F(PackagedTemplatesTest, TheBattleBundleHoldsTheBattleCurvesWithTheDeadBlur) {
+    const std::string pkg = (fs::path(th().root()) / "skarn.pkg").string();
+    std::string err;
+    ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
+    EXPECT_NE(ReadEntry(pkg, "assets/res/asset_map.txt").find("battle_curves.asset:battle.bundle"), std::string::npos);
+    const std::string bytes = ReadEntry(pkg, "assets/res/battle.bundle");
+    ASSERT_FALSE(bytes.empty());
+    std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "battle.bundle", &err);
+    ASSERT_NE(bundle, nullptr) << err;
+    EXPECT_EQ(bundle->KindOf("battle_curves.asset"), "curve");
+    auto* curves = bundle->LoadAsset<eng::CurveAsset>("battle_curves.asset");
+    ASSERT_NE(curves, nullptr);
+    const eng::AnimationCurve* blur = curves->Find("DeadBlur");
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FLOAT_EQ(blur->Evaluate(0.0f), 0.0f);
+    EXPECT_GT(blur->Evaluate(0.5f), 0.5f) << "the blur peaks mid-way";
+    EXPECT_FLOAT_EQ(blur->Evaluate(1.0f), 0.0f);
     bundle->Unload(true);
 }
 
