@@ -1,7 +1,9 @@
 #include "game/ui/UiTemplates.h"
 
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/LoadingFrameLogic.h"
+#include "game/ui/MatchLoading.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerToast.h"
 #include "platform/engine/assets/TemplateCatalog.h"
@@ -94,10 +96,30 @@ eng::Tpl UiTemplates::RedeemerToastScreen() {
     return t;
 }
 
+eng::Tpl UiTemplates::MatchLoadingScreen() {
+    eng::Tpl t(BattleMatchLoadingView::MATCH_LOADING);
+    t.Root(eng::CanvasGroup{});
+    // The cards are clone sources: they stay inactive, the view activates its copies.
+    for (const char* card : {"left_loading_item_prefab", "right_loading_item_prefab"}) {
+        const std::string c = card;
+        t.Child(c + "/name", eng::Text{})
+            .Child(c + "/player_portrait")
+            .Child(c + "/progress_bar", orn::BlueProgressBar{})
+            .Child(c + "/country", orn::OrnImage{})
+            .Child(c + "/tank_img", orn::OrnImage{});
+    }
+    t.Child("con_camp1").Child("con_camp2");
+    t.With([](eng::SceneObject& root) {
+        At(root, "left_loading_item_prefab")->SetActive(false);
+        At(root, "right_loading_item_prefab")->SetActive(false);
+    });
+    return t;
+}
+
 void UiTemplates::Register() {
     auto cat = eng::TemplateCatalog::Builtin();
     for (const eng::Tpl& t : {FadeScreen(ReconnStageFrameLogic::RES_ID), CommonDialog(),
-                              RedeemerToastItemTpl(), RedeemerToastScreen()})
+                              RedeemerToastItemTpl(), RedeemerToastScreen(), MatchLoadingScreen()})
         if (!cat->Has(t.assetName())) cat->Add(t.assetName(), t.Builder());
 }
 

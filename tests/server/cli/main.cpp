@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/server/ServerCli.h"
+#include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
@@ -34,6 +35,7 @@ public:
         : host(server), server_(server), config_(std::move(config)) {}
     bool Start() {
         if (!host.Start()) return false;
+        skarn::test::InstallBattleContent(host.World());
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         return battle->Start();

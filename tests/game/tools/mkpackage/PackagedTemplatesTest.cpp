@@ -1,5 +1,6 @@
 // The frames the shipped package lists in "ui.bundle", read back from the built package by the bundle reader
-// as the client reads them: each is a copy of a shipped template, with the parts its screen binds.
+// as the client reads them: each is a copy of a shipped template, with the parts its screen binds; and the
+// battle curves of "battle.bundle".
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -9,8 +10,10 @@
 
 #include "framework/ui/frames/GUIAppFactory.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "framework/ui/images/OrnImage.h"
 #include "framework/ui/screens/CommonToast.h"
 #include "framework/ui/widget/OrnEmptyRaycast.h"
+#include "framework/ui/widget/OrnProgressBars.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
@@ -20,6 +23,7 @@
 #include "game/ui/UiTemplates.h"
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"
+#include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
@@ -63,7 +67,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 18u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 19u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -115,6 +119,42 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
                              "ui_rank_battle_info_popup.prefab"})
         EXPECT_NE(load(name), nullptr) << name;
 
+    // The match loading screen: its two card sources stay inactive, with every part a card binds.
+    eng::SceneObject* loading = load("ui_match_loading.prefab");
+    EXPECT_NE(ui::FindComp<eng::CanvasGroup>(loading, ""), nullptr);
+    for (const char* path : {"con_camp1", "con_camp2"})
+        EXPECT_NE(ui::FindObj(loading, path), nullptr) << path;
+    for (const std::string card : {"left_loading_item_prefab", "right_loading_item_prefab"}) {
+        SCOPED_TRACE(card);
+        ASSERT_NE(ui::FindObj(loading, card), nullptr);
+        EXPECT_FALSE(ui::FindObj(loading, card)->activeSelf());
+        EXPECT_NE(ui::FindComp<eng::Text>(loading, card + "/name"), nullptr);
+        EXPECT_NE(ui::FindObj(loading, card + "/player_portrait"), nullptr);
+        EXPECT_NE(ui::FindComp<orn::BlueProgressBar>(loading, card + "/progress_bar"), nullptr);
+        for (const char* img : {"/country", "/tank_img"})
+            EXPECT_NE(ui::FindComp<orn::OrnImage>(loading, card + img), nullptr) << img;
+    }
+
+    bundle->Unload(true);
+}
+
+TEST_F(PackagedTemplatesTest, TheBattleBundleHoldsTheBattleCurvesWithTheDeadBlur) {
+    const std::string pkg = (fs::path(th().root()) / "skarn.pkg").string();
+    std::string err;
+    ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
+    EXPECT_NE(ReadEntry(pkg, "assets/res/asset_map.txt").find("battle_curves.asset:battle.bundle"), std::string::npos);
+    const std::string bytes = ReadEntry(pkg, "assets/res/battle.bundle");
+    ASSERT_FALSE(bytes.empty());
+    std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "battle.bundle", &err);
+    ASSERT_NE(bundle, nullptr) << err;
+    EXPECT_EQ(bundle->KindOf("battle_curves.asset"), "curve");
+    auto* curves = bundle->LoadAsset<eng::CurveAsset>("battle_curves.asset");
+    ASSERT_NE(curves, nullptr);
+    const eng::AnimationCurve* blur = curves->Find("DeadBlur");
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FLOAT_EQ(blur->Evaluate(0.0f), 0.0f);
+    EXPECT_GT(blur->Evaluate(0.5f), 0.5f) << "the blur peaks mid-way";
+    EXPECT_FLOAT_EQ(blur->Evaluate(1.0f), 0.0f);
     bundle->Unload(true);
 }
 

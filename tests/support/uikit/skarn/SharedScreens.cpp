@@ -2,7 +2,6 @@
 
 #include "framework/ui/frames/GUIFrameTransition.h"
 #include "framework/ui/images/OrnImage.h"
-#include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerItem.h"
 #include "game/ui/RedeemerToast.h"
@@ -103,20 +102,10 @@ uikit::Tpl RedeemerToastScreen() {
 }
 
 uikit::Tpl MatchLoadingScreen() {
-    uikit::Tpl t("ui_match_loading");
-    t.Root(eng::CanvasGroup{});
-    for (const char* card : {"left_loading_item_prefab", "right_loading_item_prefab"}) {
-        const std::string c = card;
-        t.Child(c + "/name", eng::Text{})
-            .Child(c + "/player_portrait", RecordingPortrait{})
-            .Child(c + "/progress_bar", orn::BlueProgressBar{})
-            .Child(c + "/country", orn::OrnImage{})
-            .Child(c + "/tank_img", orn::OrnImage{});
-    }
-    t.Child("con_camp1").Child("con_camp2");
+    uikit::Tpl t = skarn::UiTemplates::MatchLoadingScreen();
     t.With([](eng::SceneObject& root) {
-        At(root, "left_loading_item_prefab")->SetActive(false);
-        At(root, "right_loading_item_prefab")->SetActive(false);
+        for (const char* card : {"left_loading_item_prefab", "right_loading_item_prefab"})
+            At(root, std::string(card) + "/player_portrait")->AddComponent<RecordingPortrait>();
     });
     return t;
 }

@@ -32,9 +32,7 @@ public:
     }
     std::vector<std::pair<std::string, std::string>> calls;
 };
-// "ui_match_loading": a canvas group on the root, the inactive card templates "left_loading_item_prefab"
-// and "right_loading_item_prefab" (with "name", "player_portrait", "progress_bar", "country", "tank_img")
-// and the containers "con_camp1" and "con_camp2".
+// The shipped "ui_match_loading" with a RecordingPortrait on each card's "player_portrait".
 uikit::Tpl MatchLoadingScreen();
 // A screen `name` whose root holds a canvas group (for fades).
 uikit::Tpl FadeScreen(const std::string& name);

@@ -1,0 +1,49 @@
+// The default world's data blobs with the battle tables in, read by the client's real readers: the battle
+// rows and the generic ones side by side, the battle map's layout, and the battle keys over the generic ones.
+#include <gtest/gtest.h>
+
+#include "game/data/KVConfTable.h"
+#include "game/data/Tables.h"
+#include "protocol/metadata_tables.pb.h"
+#include "tests/game/battle/flow/BattleFlowTestSupport.h"
+#include "tests/server/battle/BattleContent.h"
+
+namespace skarn::test {
+namespace {
+
+using BattleContentTest = BattleFlowTest;
+
+TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesBesideTheGenericRows) {
+    proto::GdsResp gds;
+    ASSERT_TRUE(gds.ParseFromString(BattleGdsBlob()));
+    proto::MapConfResp mapconf;
+    ASSERT_TRUE(mapconf.ParseFromString(BattleMapConfBlob()));
+    BattleTables::ResetStatics();
+    tables->DeliverKvconf(BattleKvconfBlob());
+    tables->DeliverGds(gds);
+    tables->DeliverMapConf(mapconf);
+
+    // A table both hold keeps the signed-in user's car and gains the battle's.
+    for (const char* id : {"tank_1", "tank_a", "tank_b"})
+        EXPECT_NE(tank::GetById(id), nullptr) << id;
+    EXPECT_EQ(tank::dic().size(), 4u);
+    ASSERT_NE(tank::GetById("tank_a"), nullptr);
+    EXPECT_FLOAT_EQ(tank::GetById("tank_a")->radius, 1.0f);
+    EXPECT_NE(skill_basic::GetById("skill_gun"), nullptr);
+    EXPECT_NE(badge::GetById("badge_0"), nullptr) << "a table only the generic payload has stays";
+    ASSERT_NE(map_list::GetById(BattleTables::MAP_ID), nullptr);
+    EXPECT_EQ(map_list::GetById(BattleTables::MAP_ID)->scene, BattleTables::SCENE);
+    EXPECT_NE(map_list::GetById("map_list_0"), nullptr);
+    EXPECT_TRUE(layouts->Maps.contains(BattleTables::MAP_ID));
+    EXPECT_EQ(gds.rehash_size(), 2);
+
+    const auto conf = KVConfTable::Conf();
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(conf->battle_conf.grass_vision, 2);
+    EXPECT_FLOAT_EQ(conf->map_conf.cell_size, BattleTables::CELL_SIZE);
+    EXPECT_FLOAT_EQ(conf->battle_conf.start_animation_duration, 2.0f);
+    EXPECT_NE(conf->battle_conf.battle_load_timeout, 0.0f) << "a key the battle kit leaves keeps its value";
+}
+
+} // namespace
+} // namespace skarn::test

@@ -1,0 +1,18 @@
+#pragma once
+// The default world's data blobs with the battle kit's tables in, so the world and the battle tests share one
+// source: a table both hold has the generic rows and then the kit's, the others are either one's; the kit's buff re-hashes
+// and map layouts are added; in "kvconf" each key the kit sets replaces the generic value.
+// - Install puts the three blobs (under fresh hashes) on the world's metadata routes and into its user
+//   log-in reply. Call it before the client signs in.
+#include <string>
+
+namespace skarn::test {
+
+class LoginWorld;
+
+std::string BattleGdsBlob();
+std::string BattleMapConfBlob();
+std::string BattleKvconfBlob();
+void InstallBattleContent(LoginWorld& world);
+
+} // namespace skarn::test
