@@ -18,69 +18,33 @@
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/game/battle/flow/StageKit.h"
 #include "tests/support/ui/GuiFixture.h"
 #include "tests/support/uikit/skarn/SharedScreens.h"
 
 namespace skarn {
 namespace {
 
-// A resource slot whose requests the test answers by hand.
-class ScriptedRes : public orn::IResSlot, public orn::IAssetSource {
-public:
-    void Start() override {}
-    void Update() override {}
-    void Shutdown() override {}
-    orn::IAssetSource& AssetSource() override { return *this; }
-    void GetAssetAsync(const std::string& name, orn::AssetListener l) override {
-        asked.push_back({name, std::move(l)});
-    }
-    std::vector<std::pair<std::string, orn::AssetListener>> asked;
-};
-
-class ScriptedFactory : public orn::AppFactory {
-public:
-    explicit ScriptedFactory(ScriptedRes*& res) : res_(res) {}
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
-        auto r = std::make_unique<ScriptedRes>();
-        res_ = r.get();
-        return r;
-    }
-
-private:
-    ScriptedRes*& res_;
-};
-
-class Handle : public orn::IAssetHandle {
-public:
-    Handle(std::string n, eng::Object* a) : name_(std::move(n)), asset_(a) {}
-    const std::string& Name() const override { return name_; }
-    eng::Object* Asset() const override { return asset_; }
-    int RefCount() const override { return refs; }
-    void AddRef() override { ++refs; }
-    void Release() override { --refs; }
-    int refs = 0;
-
-private:
-    std::string name_;
-    eng::Object* asset_;
-};
+using test::KitFactory;
+using test::KitHandle;
+using test::KitRes;
 
 class BattleConfMgrTest : public orn::testing::CoreFixture {
 protected:
     BattleConfMgrTest() {
         orn::App::AppConfig conf;
-        conf.Factory = std::make_shared<ScriptedFactory>(res);
+        conf.Factory = std::make_shared<KitFactory>(res);
         orn::App::Start(std::move(conf));
     }
     ~BattleConfMgrTest() override { orn::App::Destroy(); }
     void Answer(eng::Object* asset, int err) {
         ASSERT_EQ(res->asked.size(), 1u);
         EXPECT_EQ(res->asked[0].first, "battle_curves.asset");
-        handle = std::make_unique<Handle>("battle_curves.asset", asset);
+        handle = std::make_unique<KitHandle>("battle_curves.asset", asset);
         res->asked[0].second("battle_curves.asset", err == 0 ? handle.get() : nullptr, err);
     }
-    ScriptedRes* res = nullptr;
-    std::unique_ptr<Handle> handle;
+    KitRes* res = nullptr;
+    std::unique_ptr<KitHandle> handle;
 };
 
 TEST_F(BattleConfMgrTest, ALoadedCurveAssetMakesItReadyUntilDestroy) {
