@@ -40,34 +40,46 @@ std::string ClassKey(std::string_view path) {
     return "skarn.class:" + std::string(path);
 }
 
-// __index of instances: upvalue 1 the class info table {methods, getters, withheld}.
-int InstanceIndex(lua_State* L) {
-    lua_getfield(L, lua_upvalueindex(1), "getters");
+// Pushes info[field] and info[field][key] (info is upvalue 1, the key is argument 2): two slots.
+void PushMember(lua_State* L, const char* field) {
+    lua_getfield(L, lua_upvalueindex(1), field);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
+}
+
+// Raises "not exposed: <key>" for a withheld key; otherwise leaves the stack as it was.
+void CheckWithheld(lua_State* L) {
+    PushMember(L, "withheld");
+    if (lua_toboolean(L, -1)) luaL_error(L, "not exposed: %s", lua_tostring(L, 2));
+    lua_pop(L, 2);
+}
+
+// Raises "read-only property: <key>" when `getters` has the key; otherwise leaves the stack as it was.
+void CheckReadOnly(lua_State* L, const char* getters) {
+    PushMember(L, getters);
+    if (!lua_isnil(L, -1)) luaL_error(L, "read-only property: %s", lua_tostring(L, 2));
+    lua_pop(L, 2);
+}
+
+// __index of instances: upvalue 1 the class info table {methods, getters, withheld}.
+int InstanceIndex(lua_State* L) {
+    PushMember(L, "getters");
     if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 1);
         lua_call(L, 1, 1);
         return 1;
     }
     lua_pop(L, 2);
-    lua_getfield(L, lua_upvalueindex(1), "methods");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    PushMember(L, "methods");
     if (!lua_isnil(L, -1)) return 1;
     lua_pop(L, 2);
-    lua_getfield(L, lua_upvalueindex(1), "withheld");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (lua_toboolean(L, -1)) return luaL_error(L, "not exposed: %s", lua_tostring(L, 2));
+    CheckWithheld(L);
     lua_pushnil(L);
     return 1;
 }
 
 int InstanceNewIndex(lua_State* L) {
-    lua_getfield(L, lua_upvalueindex(1), "setters");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    PushMember(L, "setters");
     if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 3);
@@ -75,56 +87,34 @@ int InstanceNewIndex(lua_State* L) {
         return 0;
     }
     lua_pop(L, 2);
-    lua_getfield(L, lua_upvalueindex(1), "withheld");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (lua_toboolean(L, -1)) return luaL_error(L, "not exposed: %s", lua_tostring(L, 2));
-    lua_pop(L, 2);
-    lua_getfield(L, lua_upvalueindex(1), "getters");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) return luaL_error(L, "read-only property: %s", lua_tostring(L, 2));
+    CheckWithheld(L);
+    CheckReadOnly(L, "getters");
     return luaL_error(L, "unknown member: %s", lua_isstring(L, 2) ? lua_tostring(L, 2) : "?");
 }
 
 // The class table's statics: upvalue 1 the info table {sgetters, ssetters, withheld}.
 int StaticIndex(lua_State* L) {
-    lua_getfield(L, lua_upvalueindex(1), "sgetters");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    PushMember(L, "sgetters");
     if (lua_isfunction(L, -1)) {
         lua_call(L, 0, 1);
         return 1;
     }
     lua_pop(L, 2);
-    lua_getfield(L, lua_upvalueindex(1), "withheld");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (lua_toboolean(L, -1)) return luaL_error(L, "not exposed: %s", lua_tostring(L, 2));
+    CheckWithheld(L);
     lua_pushnil(L);
     return 1;
 }
 
 int StaticNewIndex(lua_State* L) {
-    lua_getfield(L, lua_upvalueindex(1), "ssetters");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    PushMember(L, "ssetters");
     if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 3);
         lua_call(L, 1, 0);
         return 0;
     }
     lua_pop(L, 2);
-    lua_getfield(L, lua_upvalueindex(1), "withheld");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (lua_toboolean(L, -1)) return luaL_error(L, "not exposed: %s", lua_tostring(L, 2));
-    lua_pop(L, 2);
-    lua_getfield(L, lua_upvalueindex(1), "sgetters");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) return luaL_error(L, "read-only property: %s", lua_tostring(L, 2));
-    lua_pop(L, 2);
+    CheckWithheld(L);
+    CheckReadOnly(L, "sgetters");
     lua_rawset(L, 1); // plain fields (sub-modules, delegate constructors)
     return 0;
 }
