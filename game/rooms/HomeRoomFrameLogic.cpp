@@ -105,17 +105,19 @@ void HomeRoomFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     cached = true;
 }
 
+template <typename F> void HomeRoomFrameLogic::ForEachHandler(F&& f) {
+    f(GGE::ROOM_INFO_UPDATED, orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnRoomInfoUpdated));
+    f(GGE::CURRENT_RID_CHANGED, orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnCurrentRIDChanged));
+    f(GGE::MATCH_ACTIVATED, orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnMatchActivated));
+}
+
 void HomeRoomFrameLogic::RegisterEventHandler() {
     orn::GameMgr* gm = Gm();
     if (gm == nullptr || eventsRegistered) return;
     eventsRegistered = true;
     orn::EventMgr& ev = gm->EventMgr();
-    ev.RegisterHandler(GGE::ROOM_INFO_UPDATED,
-                       orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnRoomInfoUpdated));
-    ev.RegisterHandler(GGE::CURRENT_RID_CHANGED,
-                       orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnCurrentRIDChanged));
-    ev.RegisterHandler(GGE::MATCH_ACTIVATED,
-                       orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnMatchActivated));
+    ForEachHandler(
+        [&ev](std::string_view name, const orn::EventMgr::EventHandler& h) { ev.RegisterHandler(name, h); });
 }
 
 void HomeRoomFrameLogic::UnregisterEventHandler() {
@@ -123,12 +125,10 @@ void HomeRoomFrameLogic::UnregisterEventHandler() {
     if (gm == nullptr || !eventsRegistered) return;
     eventsRegistered = false;
     orn::EventMgr& ev = gm->EventMgr();
-    ev.UnRegisterHandler(GGE::ROOM_INFO_UPDATED,
-                         orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnRoomInfoUpdated));
-    ev.UnRegisterHandler(GGE::CURRENT_RID_CHANGED,
-                         orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnCurrentRIDChanged));
-    ev.UnRegisterHandler(GGE::MATCH_ACTIVATED,
-                         orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnMatchActivated));
+    ForEachHandler(
+        [&ev](std::string_view name, const orn::EventMgr::EventHandler& h) {
+            ev.UnRegisterHandler(name, h);
+        });
 }
 
 void HomeRoomFrameLogic::OnPreShow(Callback frameEnterShow) {

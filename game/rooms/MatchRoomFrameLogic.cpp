@@ -147,17 +147,20 @@ void MatchRoomFrameLogic::DestroyItems() {
     if (right) right->Destroy();
 }
 
+template <typename F> void MatchRoomFrameLogic::ForEachHandler(F&& f) {
+    f(GGE::MATCH_GROUP_INFO_UPDATED,
+      orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchGroupInfoUpdated));
+    f(GGE::MATCH_ROOM_KICKED, orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchGroupKicked));
+    f(GGE::MATCH_ROOM_FAILED, orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchRoomFailed));
+}
+
 void MatchRoomFrameLogic::RegisterHandlers() {
     orn::GameMgr* gm = Gm();
     if (gm == nullptr || isHandlerRegistered) return;
     isHandlerRegistered = true;
     orn::EventMgr& ev = gm->EventMgr();
-    ev.RegisterHandler(GGE::MATCH_GROUP_INFO_UPDATED,
-                       orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchGroupInfoUpdated));
-    ev.RegisterHandler(GGE::MATCH_ROOM_KICKED,
-                       orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchGroupKicked));
-    ev.RegisterHandler(GGE::MATCH_ROOM_FAILED,
-                       orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchRoomFailed));
+    ForEachHandler(
+        [&ev](std::string_view name, const orn::EventMgr::EventHandler& h) { ev.RegisterHandler(name, h); });
 }
 
 void MatchRoomFrameLogic::UnregisterHandlers() {
@@ -165,12 +168,10 @@ void MatchRoomFrameLogic::UnregisterHandlers() {
     if (gm == nullptr || !isHandlerRegistered) return;
     isHandlerRegistered = false;
     orn::EventMgr& ev = gm->EventMgr();
-    ev.UnRegisterHandler(GGE::MATCH_GROUP_INFO_UPDATED,
-                         orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchGroupInfoUpdated));
-    ev.UnRegisterHandler(GGE::MATCH_ROOM_KICKED,
-                         orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchGroupKicked));
-    ev.UnRegisterHandler(GGE::MATCH_ROOM_FAILED,
-                         orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchRoomFailed));
+    ForEachHandler(
+        [&ev](std::string_view name, const orn::EventMgr::EventHandler& h) {
+            ev.UnRegisterHandler(name, h);
+        });
 }
 
 // ---- room data ----

@@ -107,6 +107,8 @@ private:
     eng::SceneObject* Root() const;
     void RegisterHandlers();
     void UnregisterHandlers();
+    // Calls f(event, handler) for each bus event the screen listens to, in registration order.
+    template <typename F> void ForEachHandler(F&& f);
     void InitMatchPlayerItems();
     void UpdateOwner();
     void UpdateOpItem(std::string_view op);
