@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
@@ -36,6 +38,8 @@ constexpr std::int32_t SCORER = 4;
 // Updates between the hurt bot's death and its respawn.
 constexpr int RESPAWN_UPDATES = 30;
 constexpr int HURT_AT_UPDATE = 20;
+constexpr int RESPAWN_COL = 40, RESPAWN_ROW = 20;
+constexpr int CLOSE_WAIT_SECONDS = 15;
 
 // The standard match with the world's user as actor 1 and bots everywhere else.
 proto::SCBattleMatchLogin MatchSetUp(const std::string& uid) {
@@ -63,6 +67,11 @@ struct BattleWorld::State {
     bool over = false;
     int updates = 0;
     std::string matchId;
+    // The last cell sent per tank, as (column, row).
+    std::map<std::int32_t, std::pair<int, int>> lastCells;
+    std::pair<int, int> respawnCell{-1, -1};
+    bool resolvedSent = false;
+    bool closedAfterResolved = false;
     std::thread script;
 };
 
@@ -227,6 +236,7 @@ void BattleWorld::Script() {
         }
         localCol += moveX;
         localRow += moveY;
+        std::map<std::int32_t, std::pair<int, int>> cells{{1, {localCol, localRow}}};
         if (absolute)
             moves.TankCell(1, MoveBlockEncoder::Cell2D(localCol, localRow, grid.dwidth()));
         else if (moveX != 0 || moveY != 0)
@@ -235,6 +245,7 @@ void BattleWorld::Script() {
             const auto [dx, dy] = Step(n);
             b.col += dx;
             b.row += dy;
+            cells[b.id] = {b.col, b.row};
             if (absolute)
                 moves.TankCell(b.id, MoveBlockEncoder::Cell2D(b.col, b.row, grid.dwidth()));
             else
@@ -250,7 +261,9 @@ void BattleWorld::Script() {
         if (hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
             auto* r = up.add_tankrespawn();
             r->set_actorid(HURT_BOT);
-            r->set_position(static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(40, 20, grid.dwidth())));
+            r->set_position(static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(RESPAWN_COL, RESPAWN_ROW, grid.dwidth())));
+            std::lock_guard<std::mutex> lk(state_->mu);
+            state_->respawnCell = {RESPAWN_COL, RESPAWN_ROW};
             r->set_hp(1000);
         }
         peer_->SendUpdate(t, up, moves);
@@ -278,6 +291,7 @@ void BattleWorld::Script() {
         {
             std::lock_guard<std::mutex> lk(state_->mu);
             ++state_->updates;
+            state_->lastCells = cells;
         }
         const auto due = start + std::chrono::duration<double>((n + 1) * UPDATE_SECONDS);
         const double wait = std::chrono::duration<double>(due - std::chrono::steady_clock::now()).count();
@@ -290,6 +304,65 @@ void BattleWorld::Script() {
     }
     peer_->SendEmpty(SC_MATCH_OVER, end);
     peer_->SendEmpty(SC_MATCH_RESOLVED, end);
+    {
+        std::lock_guard<std::mutex> lk(state_->mu);
+        state_->resolvedSent = true;
+    }
+    // The client ends its stream once the match is resolved.
+    const auto closeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(CLOSE_WAIT_SECONDS);
+    while (!stopping() && std::chrono::steady_clock::now() < closeEnd) {
+        if (peer_->Stream().WaitClientClosed(200)) {
+            std::lock_guard<std::mutex> lk(state_->mu);
+            state_->closedAfterResolved = true;
+            return;
+        }
+    }
+}
+
+std::string BattleWorld::CaptureJsonLines() const {
+    using nlohmann::json;
+    std::string out;
+    auto line = [&out](const json& j) { out += j.dump() + "\n"; };
+    for (const StageFrame& f : peer_->Frames()) {
+        json j{{"kind", "frame"}, {"op", f.op}, {"t", f.peerTime}};
+        if (f.op == -10) {
+            const json body = json::parse(f.payload, nullptr, false);
+            const bool ok = body.is_object() && body.value("token", std::string()) == config_.stageToken;
+            j["token"] = ok ? "ok" : "wrong";
+            j["roomid"] = body.is_object() ? body.value("roomid", std::string()) : std::string();
+        } else if (f.op == 10200) {
+            proto::CSBattleMatchLogin l;
+            if (l.ParseFromString(f.payload)) {
+                j["token"] = l.token() == config_.stageToken ? "ok" : "wrong";
+                j["skipinit"] = l.skipinit();
+            }
+        } else if (f.op == CS_MATCH_LOADING) {
+            proto::CSBattleMatchLoading l;
+            if (l.ParseFromString(f.payload)) j["percent"] = l.loadingpercent();
+        } else if (f.op == CS_MOVE) {
+            proto::CSBattleActorMoveOperation m;
+            if (m.ParseFromString(f.payload)) j["dir"] = {m.dir().x(), m.dir().y()};
+        }
+        line(j);
+    }
+    {
+        std::lock_guard<std::mutex> lk(state_->mu);
+        for (const auto& [id, cell] : state_->lastCells)
+            line({{"kind", "last_cell"}, {"actor", id}, {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
+        if (state_->respawnCell.first >= 0)
+            line({{"kind", "respawn"},
+                  {"actor", HURT_BOT},
+                  {"cell", std::to_string(state_->respawnCell.first) + "," + std::to_string(state_->respawnCell.second)}});
+        line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
+    }
+    for (const RecordedRequest& r : server_.Requests()) {
+        if (r.path.rfind("/match/", 0) != 0) continue;
+        json j{{"kind", "http"}, {"path", r.path}, {"signature_ok", r.signatureOk}};
+        proto::MatchRtAndRdReq req; // "/match/stat" has the same field
+        if (r.path != "/match/start" && req.ParseFromString(r.body)) j["matchid"] = req.matchid();
+        line(j);
+    }
+    return out;
 }
 
 } // namespace skarn::test

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,9 @@ public:
         : host(server), server_(server), config_(std::move(config)) {}
     bool Start() {
         if (!host.Start()) return false;
-        skarn::test::InstallBattleContent(host.World());
+        // The client's tables state this world's match times, so its clock and phases agree with the peer.
+        skarn::test::InstallBattleContent(
+            host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         return battle->Start();
@@ -45,22 +48,47 @@ public:
         if (battle) ports["stage"] = battle->Peer().Port();
         return ports;
     }
+    ~DefaultWorld() override {
+        if (!capturePath_.empty() && battle) WriteCapture();
+    }
+    void CaptureTo(std::string path) { capturePath_ = std::move(path); }
     skarn::test::LoginWorldHost host;
     std::unique_ptr<skarn::test::BattleWorld> battle;
 
 private:
+    // Written once, as the server stops: the run's check reads it after the match.
+    void WriteCapture() {
+        const std::string tmp = capturePath_ + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::trunc);
+            out << battle->CaptureJsonLines();
+            if (!out) return;
+        }
+        std::rename(tmp.c_str(), capturePath_.c_str());
+    }
+
     skarn::test::TestServer& server_;
     skarn::test::BattleWorldConfig config_;
+    std::string capturePath_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     skarn::test::BattleWorldConfig match;
+    std::string capture;
     std::vector<char*> rest;
     bool help = false;
     for (int i = 0; i < argc; ++i) {
         bool taken = false;
+        if (i > 0 && std::strcmp(argv[i], "--capture") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "--capture needs a file\n");
+                return 2;
+            }
+            capture = argv[++i];
+            continue;
+        }
         for (const MatchOption& o : kMatchOptions) {
             if (i > 0 && std::strcmp(argv[i], o.name) == 0) {
                 if (i + 1 >= argc) {
@@ -85,13 +113,17 @@ int main(int argc, char** argv) {
         std::printf("match options (world default):\n");
         for (const MatchOption& o : kMatchOptions)
             std::printf("  %-22s %s\n", o.name, o.help);
+        std::printf("  %-22s %s\n", "--capture <file>",
+                    "write the match as the stage peer and the match routes saw it, as JSON lines, when the "
+                    "server stops (no tokens: \"token ok\" instead)");
     }
     std::vector<skarn::test::ServerWorldEntry> worlds = {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
          "quick match on a loopback stage peer",
-         [match](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+         [match, capture](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match);
+             w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
              return w;
          }},
