@@ -16,6 +16,7 @@
 #include "tests/server/rooms/RoomsWorld.h"
 #include "tests/server/stage/MoveBlockEncoder.h"
 #include "tests/server/stage/StageMatchPeer.h"
+#include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
@@ -103,11 +104,13 @@ bool BattleWorld::Start() {
         auto* me = info.add_campa();
         me->set_memid(uid);
         me->set_carid("tank_a");
+        me->set_avatar(BattleTables::AVATAR_ID);
         for (int i = 0; i < 5; ++i) {
             auto* bot = i < 2 ? info.add_campa() : info.add_campb();
             bot->set_memid("bot" + std::to_string(i + 1));
             bot->set_carid(i % 2 ? "tank_a" : "tank_b");
             bot->set_ai(true);
+            bot->set_avatar(BattleTables::AVATAR_ID);
         }
         std::lock_guard<std::mutex> lk(st->mu);
         st->matchId = info.matchid();

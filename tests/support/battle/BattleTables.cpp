@@ -127,11 +127,14 @@ proto::GdsResp BattleTables::Gds() {
     proto::GdsResp r;
     auto* l = r.mutable_gdslist();
     Add(l, "tank",
-        {{{"id", Str("tank_a")}, {"radius", Flt(1.0f)}, {"height", Flt(1.5f)}},
-         {{"id", Str("tank_b")}, {"radius", Flt(1.2f)}, {"height", Flt(1.6f)}}});
-    Add(l, "tank_skin", {{{"id", Str("skin_a")}}, {{"id", Str("skin_b")}}});
+        {{{"id", Str("tank_a")}, {"radius", Flt(1.0f)}, {"height", Flt(1.5f)}, {"default_skin", Str("skin_a")}},
+         {{"id", Str("tank_b")}, {"radius", Flt(1.2f)}, {"height", Flt(1.6f)}, {"default_skin", Str("skin_b")}}});
+    // The car and driver models are the shipped templates.
+    Add(l, "tank_skin",
+        {{{"id", Str("skin_a")}, {"appearance", Str("tank_skin_a.prefab")}},
+         {{"id", Str("skin_b")}, {"appearance", Str("tank_skin_b.prefab")}}});
     Add(l, "tank_paint", {{{"id", Str("paint_a")}}, {{"id", Str("paint_b")}}});
-    Add(l, "avatar", {{{"id", Str("avatar_a")}}});
+    Add(l, "avatar", {{{"id", Str(AVATAR_ID)}, {"prefab", Str(R"({"in_battle":"avatar_a_battle.prefab"})")}}});
     Add(l, "effect_types", {{{"id", Str("machine_gun_common")}}});
     Add(l, "buff_types", {{{"id", Str("slow")}}});
     Add(l, "buff_states", {{{"id", Str("buff_slow")}}, {{"id", Str("buff_freeze")}}});
@@ -182,9 +185,9 @@ proto::MapConfResp BattleTables::MapConf(float matchSeconds) {
           {"width", Int(10)},
           {"height", Int(10)}}});
     Add(l, "map_element",
-        {{{"id", Str("me_wall")}, {"type", Str("barrier_hard")}},
-         {{"id", Str("me_base")}, {"type", Str("base")}},
-         {{"id", Str("me_grass")}, {"type", Str("grass")}},
+        {{{"id", Str("me_wall")}, {"type", Str("barrier_hard")}, {"appearance", Str("me_wall.prefab")}},
+         {{"id", Str("me_base")}, {"type", Str("base")}, {"appearance", Str("me_base_{0}.prefab")}},
+         {{"id", Str("me_grass")}, {"type", Str("grass")}, {"appearance", Str("me_grass.prefab")}},
          {{"id", Str("me_box")}, {"type", Str("barrier_soft")}}});
     auto* map = r.add_maps();
     map->set_mapid(MAP_ID);
@@ -194,7 +197,11 @@ proto::MapConfResp BattleTables::MapConf(float matchSeconds) {
         t->mutable_pos()->set_x(xy.first);
         t->mutable_pos()->set_y(xy.second);
         t->set_ty(conf);
-        t->set_data("d" + std::to_string(xy.first) + "_" + std::to_string(xy.second));
+        // A base names its camp; the other tiles carry a marker of their place.
+        if (conf == "me_base")
+            t->set_data(R"({"camp":)" + std::to_string(xy.first < MAP_W / 2 ? 1 : 2) + "}");
+        else
+            t->set_data("d" + std::to_string(xy.first) + "_" + std::to_string(xy.second));
         t->set_rotate(90 * (rot++ % 4));
     }
     return r;
