@@ -10,7 +10,11 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/scene/Actor.h"
+#include "framework/core/scene/AnimationEventDispatcher.h"
+#include "framework/core/scene/AnimationEventListener.h"
+#include "framework/core/scene/AnimationEvents.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/actors/ActorTypeDef.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/GoalComp.h"
 #include "game/battle/actors/PlayerComp.h"
@@ -90,10 +94,43 @@ EntityComp* Entity(orn::GameMgr& gm, std::int32_t actorId) {
 
 } // namespace
 
+// Hears the tanks' death animation events for the reporter.
+class DeathAnimWatch : public eng::Tracked {
+    ORN_ANIM_EVENT_METHODS(DeathAnimWatch, eng::Tracked, (OnDeadEvent))
+
+public:
+    explicit DeathAnimWatch(RunReporter& r) : reporter_(r) {}
+    void OnDeadEvent(eng::SceneObject*) { reporter_.OnDeathAnimEvent(); }
+
+    std::shared_ptr<orn::AnimationEventListener> gfx, end;
+
+private:
+    RunReporter& reporter_;
+};
+
 RunReporter::RunReporter() : self_(std::make_shared<RunReporter*>(this)) {}
 
 RunReporter::~RunReporter() {
     Detach();
+    if (deathWatch_) {
+        auto& d = orn::AnimationEventDispatcher::Instance();
+        d.UnRegister(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deathWatch_->gfx);
+        d.UnRegister(orn::AnimationEvents::TANK_DEAD_END, deathWatch_->end);
+    }
+}
+
+void RunReporter::OnDeathAnimEvent() {
+    // One tank dies at a time in the scripted match: the events are the dead one's.
+    for (const auto& [id, dead] : deadTanks_) {
+        if (!dead) continue;
+        auto it = std::find_if(deathAnimEvents_.begin(), deathAnimEvents_.end(),
+                               [id = id](const auto& d) { return d.first == id; });
+        if (it == deathAnimEvents_.end())
+            deathAnimEvents_.emplace_back(id, 1);
+        else
+            ++it->second;
+        return;
+    }
 }
 
 void RunReporter::Tick(double now) {
@@ -110,6 +147,10 @@ void RunReporter::Tick(double now) {
     if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0) rtt_ = stage->Rtt();
     NoteResult();
     PollTanks();
+    for (std::int32_t id : respawned_)
+        if (EntityComp* entity = Entity(*gm, id))
+            Check("actor " + std::to_string(id) + " respawned at cell " + CellOf(entity->Center()));
+    respawned_.clear();
 }
 
 void RunReporter::Attach(orn::GameMgr& gm) {
@@ -127,6 +168,14 @@ void RunReporter::Attach(orn::GameMgr& gm) {
     // The process controller raises it once the end text's animation is over.
     bus.RegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
     bus.RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
+    if (!deathWatch_) {
+        deathWatch_ = std::make_shared<DeathAnimWatch>(*this);
+        deathWatch_->gfx = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnDeadEvent");
+        deathWatch_->end = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnDeadEvent");
+        auto& d = orn::AnimationEventDispatcher::Instance();
+        d.Register(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deathWatch_->gfx);
+        d.Register(orn::AnimationEvents::TANK_DEAD_END, deathWatch_->end);
+    }
     if (auto* stage = gm.GetService<StageService>()) {
         stageListener_ = stage->AddLoggedInListener([weak](StageService& s) {
             auto self = weak.lock();
@@ -209,7 +258,6 @@ void RunReporter::OnMatchLogin(const orn::Event& e) {
     localActor_ = (*body)->playerid();
     if (auto* m = gm_->GetModel<BattleModel>()) {
         localCamp_ = m->LocalPlayerCamp();
-        resultAtLogin_ = m->MatchResult.get();
     }
     steps_.push_back({Step::Text, "match logged in (local actor " + std::to_string(localActor_) + ", camp " +
                                       std::to_string(localCamp_) + ")"});
@@ -224,6 +272,8 @@ void RunReporter::OnLoadingPercent(const orn::Event& e) {
 void RunReporter::OnMatchResolved(const orn::Event&) {
     if (resolved_) return;
     resolved_ = true;
+    // The result is the one fetched from now on, not what the over message left.
+    if (auto* m = gm_->GetModel<BattleModel>()) resultAtResolve_ = m->MatchResult.get();
     steps_.push_back({Step::Text, "resolved"});
 }
 
@@ -233,7 +283,13 @@ void RunReporter::OnEndAnimDone(const orn::Event&) {
 
 void RunReporter::OnMapEvent(const orn::Event& e) {
     const auto* me = dynamic_cast<const MapEvent*>(&e);
-    if (me != nullptr && me->id == MapStatusEvent::ID) ++statusUpdates_;
+    if (me == nullptr) return;
+    if (me->id == MapStatusEvent::ID) {
+        ++statusUpdates_;
+        return;
+    }
+    // Read after the frame: the actor manager may place the tank after this handler ran.
+    if (const auto* r = dynamic_cast<const ActorRespawnEvent*>(me)) respawned_.push_back(r->RespawnData.ActorId);
 }
 
 void RunReporter::OnSubState(int subState) {
@@ -258,7 +314,7 @@ void RunReporter::OnPhase(int phase) {
 void RunReporter::NoteResult() {
     if (resultSeen_ || !resolved_ || gm_ == nullptr) return;
     auto* m = gm_->GetModel<BattleModel>();
-    if (m == nullptr || !m->MatchResult || m->MatchResult.get() == resultAtLogin_) return;
+    if (m == nullptr || !m->MatchResult || m->MatchResult.get() == resultAtResolve_) return;
     resultSeen_ = true;
     const auto& r = *m->MatchResult;
     scoreA_ = r.campa().score();
@@ -281,10 +337,16 @@ void RunReporter::NoteOver() {
             Check("at Over actor " + std::to_string(p.actorId) + " cell " + CellOf(e->Center()));
     Check("at Over ball score camp A " + std::to_string(m->Camp1BallScore) + ", camp B " +
           std::to_string(m->Camp2BallScore));
-    for (orn::Actor* a : gm_->SceneMgr().GetActorsByType("map_element"))
-        if (auto* goal = a->CompMgr().GetComp<GoalComp>(); goal != nullptr && goal->FieldControl() != nullptr)
-            Check("at Over goal of camp " + std::to_string(goal->Param().camp) + " blinked " +
-                  std::to_string(goal->FieldControl()->BlinkCount()));
+    int goals = 0;
+    for (std::string_view type : ActorTypeDef::ALL)
+        for (orn::Actor* a : gm_->SceneMgr().GetActorsByType(type))
+            if (auto* goal = a->CompMgr().GetComp<GoalComp>()) {
+                ++goals;
+                const int blinks = goal->FieldControl() != nullptr ? goal->FieldControl()->BlinkCount() : 0;
+                Check("at Over goal of camp " + std::to_string(goal->Param().camp) + " blinked " +
+                      std::to_string(blinks));
+            }
+    if (goals == 0) Check("at Over no goal on the map");
 }
 
 // Deaths and respawns as the client shows them: the player component's dead flag, and where the tank
@@ -307,7 +369,10 @@ void RunReporter::PollTanks() {
             Check("actor " + std::to_string(id) + " died");
         } else if (it->second && !player->IsDead()) {
             it->second = false;
-            Check("actor " + std::to_string(id) + " respawned at cell " + CellOf(entity->Center()));
+            int events = 0;
+            for (const auto& [actor, n] : deathAnimEvents_)
+                if (actor == id) events = n;
+            Check("actor " + std::to_string(id) + " death animation events " + std::to_string(events));
         }
     }
 }

@@ -22,6 +22,8 @@ class State;
 
 namespace skarn {
 
+class DeathAnimWatch;
+
 class RunReporter {
 public:
     RunReporter();
@@ -85,7 +87,7 @@ private:
     bool resolved_ = false;
     bool endAnimDone_ = false;
     bool resultSeen_ = false;
-    const void* resultAtLogin_ = nullptr;
+    const void* resultAtResolve_ = nullptr;
     bool resultStateSeen_ = false;
     bool homeAfterMatch_ = false;
     bool overNoted_ = false;
@@ -99,6 +101,11 @@ private:
     bool winA_ = false, winB_ = false;
     // Tank deaths seen by the client: actor -> dead now.
     std::vector<std::pair<std::int32_t, bool>> deadTanks_;
+    std::vector<std::int32_t> respawned_;
+    friend class DeathAnimWatch;
+    void OnDeathAnimEvent();
+    std::shared_ptr<DeathAnimWatch> deathWatch_;
+    std::vector<std::pair<std::int32_t, int>> deathAnimEvents_;
     std::vector<std::string> checks_;
 };
 

@@ -41,6 +41,7 @@ constexpr int RESPAWN_UPDATES = 30;
 constexpr int HURT_AT_UPDATE = 20;
 constexpr int RESPAWN_COL = 40, RESPAWN_ROW = 20;
 constexpr int CLOSE_WAIT_SECONDS = 15;
+constexpr float RESOLVE_AFTER_SECONDS = 0.5f;
 
 // The standard match with the world's user as actor 1 and bots everywhere else.
 proto::SCBattleMatchLogin MatchSetUp(const std::string& uid) {
@@ -245,6 +246,14 @@ void BattleWorld::Script() {
         else if (moveX != 0 || moveY != 0)
             moves.TankOffset(1, MoveBlockEncoder::Offset(moveX, moveY, grid.scope()));
         for (Bot& b : bots) {
+            // A dead tank stands still until it is back.
+            if (b.id == HURT_BOT && hurtAt >= 0 && n > hurtAt && n < hurtAt + RESPAWN_UPDATES) continue;
+            if (b.id == HURT_BOT && hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
+                b.col = RESPAWN_COL;
+                b.row = RESPAWN_ROW;
+                cells[b.id] = {b.col, b.row};
+                continue;
+            }
             const auto [dx, dy] = Step(n);
             b.col += dx;
             b.row += dy;
@@ -306,7 +315,9 @@ void BattleWorld::Script() {
         state_->over = true;
     }
     peer_->SendEmpty(SC_MATCH_OVER, end);
-    peer_->SendEmpty(SC_MATCH_RESOLVED, end);
+    // The match is resolved a moment after it is over, as the stage server settles it.
+    if (!sleep(RESOLVE_AFTER_SECONDS)) return;
+    peer_->SendEmpty(SC_MATCH_RESOLVED, end + RESOLVE_AFTER_SECONDS);
     {
         std::lock_guard<std::mutex> lk(state_->mu);
         state_->resolvedSent = true;
@@ -362,7 +373,8 @@ std::string BattleWorld::CaptureJsonLines() const {
         if (r.path.rfind("/match/", 0) != 0) continue;
         json j{{"kind", "http"}, {"path", r.path}, {"signature_ok", r.signatureOk}};
         proto::MatchRtAndRdReq req; // "/match/stat" has the same field
-        if (r.path != "/match/start" && req.ParseFromString(r.body)) j["matchid"] = req.matchid();
+        if ((r.path == "/match/result" || r.path == "/match/stat") && req.ParseFromString(r.body))
+            j["matchid"] = req.matchid();
         line(j);
     }
     return out;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
 #include "tests/server/ServerCli.h"
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleWorld.h"
@@ -29,6 +32,19 @@ const MatchOption kMatchOptions[] = {
      &skarn::test::BattleWorldConfig::startAnimSeconds},
     {"--countdown-seconds", "count-down (K), default 3", &skarn::test::BattleWorldConfig::countdownSeconds},
 };
+
+std::string Sha256Hex(const std::string& text) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_Digest(text.data(), text.size(), md, &n, EVP_sha256(), nullptr) != 1) return {};
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
+    }
+    return out;
+}
 
 class DefaultWorld : public skarn::test::ServerWorld {
 public:
@@ -62,6 +78,12 @@ private:
         {
             std::ofstream out(tmp, std::ios::trunc);
             out << battle->CaptureJsonLines();
+            // The run's tokens as hashes only: a check can find them in a log without the capture holding them.
+            const auto& t = host.Tokens();
+            out << nlohmann::json{{"kind", "tokens"}, {"sha256", {Sha256Hex(t.stoken), Sha256Hex(t.push),
+                                                                 Sha256Hex(t.chat), Sha256Hex(t.stage)}}}
+                       .dump()
+                << "\n";
             if (!out) return;
         }
         std::rename(tmp.c_str(), capturePath_.c_str());
