@@ -42,10 +42,15 @@ constexpr int HURT_AT_UPDATE = 20;
 constexpr int RESPAWN_COL = 40, RESPAWN_ROW = 20;
 constexpr int CLOSE_WAIT_SECONDS = 15;
 constexpr float RESOLVE_AFTER_SECONDS = 0.5f;
+constexpr std::int32_t GOAL_A_ACTOR = 110, GOAL_B_ACTOR = 111;
 
 // The standard match with the world's user as actor 1 and bots everywhere else.
 proto::SCBattleMatchLogin MatchSetUp(const std::string& uid) {
-    proto::SCBattleMatchLogin m = MatchBuilder::Standard().LocalPlayer(1).Build();
+    MatchBuilder b = MatchBuilder::Standard();
+    // A goal for each camp on the layout's goal tiles: the scripted goal is into camp A's.
+    b.AddMapActor({GOAL_A_ACTOR, {{1, 7}}, 0});
+    b.AddMapActor({GOAL_B_ACTOR, {{28, 7}}, 0});
+    proto::SCBattleMatchLogin m = b.LocalPlayer(1).Build();
     for (auto& p : *m.mutable_matchinfo()->mutable_players()) {
         const bool local = p.actorid() == 1;
         p.set_isai(!local);
