@@ -144,6 +144,8 @@ void RunReporter::Tick(double now) {
         return;
     }
     if (gm != gm_) return;
+    // Home came back inside the frame that ends at `now`.
+    if (homeAfterMatch_ && endTime_ < 0) endTime_ = now;
     if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0) rtt_ = stage->Rtt();
     NoteResult();
     PollTanks();
@@ -234,7 +236,6 @@ void RunReporter::OnActiveState(orn::State& s) {
     steps_.push_back({Step::Text, id});
     if (id == HOME && resultStateSeen_ && !homeAfterMatch_) {
         homeAfterMatch_ = true;
-        endTime_ = now_;
     }
 }
 
