@@ -130,7 +130,9 @@ proto::GdsResp BattleTables::Gds() {
     Add(l, "tank_skin",
         {{{"id", Str("skin_a")}, {"appearance", Str("tank_skin_a.prefab")}},
          {{"id", Str("skin_b")}, {"appearance", Str("tank_skin_b.prefab")}}});
-    Add(l, "tank_paint", {{{"id", Str("paint_a")}}, {{"id", Str("paint_b")}}});
+    Add(l, "tank_paint",
+        {{{"id", Str("paint_a")}, {"color_1", Str("D04030FF")}, {"color_2", Str("F0E0C0FF")}, {"color_3", Str("202020FF")}},
+         {{"id", Str("paint_b")}, {"color_1", Str("3060D0FF")}, {"color_2", Str("C0E0F0FF")}, {"color_3", Str("202020FF")}}});
     Add(l, "avatar", {{{"id", Str(AVATAR_ID)}, {"prefab", Str(R"({"in_battle":"avatar_a_battle.prefab"})")}}});
     Add(l, "effect_types", {{{"id", Str("machine_gun_common")}}});
     Add(l, "buff_types", {{{"id", Str("slow")}}});
@@ -138,7 +140,9 @@ proto::GdsResp BattleTables::Gds() {
     Add(l, "skill_basic",
         {{{"id", Str("skill_gun")}, {"binding_points", Strs({"Muzzle", "Avatar"})}},
          {{"id", Str("skill_missile")}, {"binding_points", Strs({"Muzzle", "avatar"})}}});
-    Add(l, "skill_level_up", {{{"id", Str("skill_gun_lv1")}}, {{"id", Str("skill_missile_lv1")}}});
+    Add(l, "skill_level_up",
+        {{{"id", Str("skill_gun_lv1")}, {"effect_type", Str("machine_gun_common")}},
+         {{"id", Str("skill_missile_lv1")}, {"effect_type", Str("machine_gun_common")}}});
     auto* a = r.add_rehash();
     a->set_buffstate("buff_slow");
     a->set_reid(7);
