@@ -154,7 +154,8 @@ proto::GdsResp BattleTables::Gds() {
 
 std::vector<std::pair<std::pair<int, int>, std::string>> BattleTables::LayoutTiles() {
     return {{{3, 5}, "me_wall"},   {{10, 2}, "me_base"}, {{20, 2}, "me_base"}, {{0, 0}, "me_wall"},
-            {{29, 13}, "me_wall"}, {{4, 9}, "me_grass"}, {{15, 7}, "me_wall"}, {{6, 6}, "me_box"}};
+            {{29, 13}, "me_wall"}, {{4, 9}, "me_grass"}, {{15, 7}, "me_wall"}, {{6, 6}, "me_box"},
+            {{1, 6}, "me_goal"},   {{28, 6}, "me_goal"}};
 }
 
 proto::MapConfResp BattleTables::MapConf() {
@@ -187,6 +188,7 @@ proto::MapConfResp BattleTables::MapConf() {
         {{{"id", Str("me_wall")}, {"type", Str("barrier_hard")}, {"appearance", Str("me_wall.prefab")}},
          {{"id", Str("me_base")}, {"type", Str("base")}, {"appearance", Str("me_base_{0}.prefab")}},
          {{"id", Str("me_grass")}, {"type", Str("grass")}, {"appearance", Str("me_grass.prefab")}},
+         {{"id", Str("me_goal")}, {"type", Str("goal")}, {"appearance", Str("me_goal_{0}.prefab")}},
          {{"id", Str("me_box")}, {"type", Str("barrier_soft")}}});
     auto* map = r.add_maps();
     map->set_mapid(MAP_ID);
@@ -196,8 +198,8 @@ proto::MapConfResp BattleTables::MapConf() {
         t->mutable_pos()->set_x(xy.first);
         t->mutable_pos()->set_y(xy.second);
         t->set_ty(conf);
-        // A base names its camp; the other tiles carry a marker of their place.
-        if (conf == "me_base")
+        // A base or goal names its camp; the other tiles carry a marker of their place.
+        if (conf == "me_base" || conf == "me_goal")
             t->set_data(R"({"camp":)" + std::to_string(xy.first < MAP_W / 2 ? 1 : 2) + "}");
         else
             t->set_data("d" + std::to_string(xy.first) + "_" + std::to_string(xy.second));

@@ -1,7 +1,8 @@
 // A quick match on shipped content only: the real host (real time, 30 fps) over the built client package, the
 // client's own template registrations, and the in-process test server's default world with its battle content
 // and scripted stage peer. From home, the match loads through "pools > sounds > stage > ui" to 100 % with every
-// actor built from a shipped template, then plays to the result and back home.
+// actor built from a shipped template, then plays (the scripted kill and respawn, the goal blinking camp A's
+// goal) to the result and back home.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,10 +24,12 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/actors/GoalComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/SingleGoLoader.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleState.h"
+#include "game/battle/render/BattleMaterialFieldControl.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomController.h"
 #include "game/skarn/app/SkarnAppFactory.h"
@@ -242,8 +245,8 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     EXPECT_EQ(tanks, 6);
     EXPECT_EQ(drivers, 6);
     EXPECT_EQ(balls, 1);
-    // Walls (4), bases (2) and grass (1) of the layout; "me_box" is of a type that makes no actor.
-    EXPECT_EQ(elements, 7);
+    // Walls (4), bases (2), grass (1) and goals (2) of the layout; "me_box" is of a type that makes no actor.
+    EXPECT_EQ(elements, 9);
 
     // The match plays: the scripted goal counts, the end animation leads to the result and home again.
     auto* model = Gm().GetModel<BattleModel>();
@@ -254,16 +257,30 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
         return a != nullptr ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
     };
     ASSERT_NE(hurt(), nullptr);
+    // Camp A's goal blinks when camp B scores.
+    auto goalBlinks = [&](std::int32_t camp) {
+        int n = 0;
+        if (Active() == "BattleState")
+            for (const auto& a : Gm().SceneMgr().Actors())
+                if (const auto* g = a->CompMgr().GetComp<GoalComp>(); g != nullptr && g->Param().camp == camp)
+                    n += g->FieldControl() != nullptr ? g->FieldControl()->BlinkCount() : 0;
+        return n;
+    };
     bool died = false, respawned = false;
+    int blinksA = 0, blinksB = 0;
     ASSERT_TRUE(RunUntil(host, [&] {
         if (PlayerComp* p = hurt()) {
             died = died || p->IsDead();
             respawned = respawned || (died && !p->IsDead());
         }
+        blinksA = std::max(blinksA, goalBlinks(1));
+        blinksB = std::max(blinksB, goalBlinks(2));
         return Active() == "MatchResultState";
     })) << "result";
     EXPECT_TRUE(died) << "the scripted kill";
     EXPECT_TRUE(respawned) << "the respawn after the cool-down";
+    EXPECT_EQ(blinksA, 1);
+    EXPECT_EQ(blinksB, 0);
     EXPECT_TRUE(battle_->MatchOver());
     EXPECT_EQ(model->Camp2BallScore, 1);
     EXPECT_EQ(Posts("/match/result"), 1);
