@@ -1,8 +1,8 @@
-// A quick match on shipped content only: the real host (real time, 30 fps) over the built client package, the
-// client's own template registrations, and the in-process test server's default world with its battle content
-// and scripted stage peer. From home, the match loads through "pools > sounds > stage > ui" to 100 % with every
-// actor built from a shipped template, then plays (the scripted kill and respawn, the goal blinking camp A's
-// goal) to the result and back home.
+// A quick match on shipped content only: the real host (real time, 30 fps) over the client package built from
+// its shipped description, the client's own template registrations, and the in-process test server's default
+// world with its battle content and scripted stage peer. From home, the match loads through
+// "pools > sounds > stage > ui" to 100 % with every actor built from a shipped template, then plays (the
+// scripted kill and respawn, the goal blinking camp A's goal) to the result and back home.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +35,7 @@
 #include "game/skarn/app/SkarnAppFactory.h"
 #include "game/startup/Main.h"
 #include "game/startup/StartupFactories.h"
+#include "game/tools/mkpackage/lib/MkPackage.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/log/Log.h"
 #include "platform/engine/scene/SceneLoad.h"
@@ -179,9 +180,13 @@ protected:
 };
 
 TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndPlaysToTheResult) {
+    // The client package as the build makes it, from the shipped description.
+    const std::string pkg = (root_ / "skarn.pkg").string();
+    std::string err;
+    ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
     eng::HostConfig cfg;
     cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+    cfg.packageArchive = pkg;
     cfg.fps = 30;
     cfg.realtime = true;
     eng::Host host(cfg);
