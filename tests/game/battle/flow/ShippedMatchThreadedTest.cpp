@@ -57,12 +57,12 @@ constexpr const char* kSecret = "0123456789abcdef0123456789abcdef0123456789abcde
 constexpr int kRunSeconds = 90;
 
 // Log texts that mean a template, asset, bundle or scene the match asked for was not there.
-constexpr const char* kMissing[] = {"load go is null",       "load param is invalid", "unknown template",
-                                    "no bundle for",         "can not find bundle",   "not in local file",
-                                    "no valid bundle",       "load avatar",           "no avatar for tank",
-                                    "battle loading stalled", "scene build failed",   "unknown component type",
-                                    "cannot build tank",     "bad resource name",     "bad map element params",
-                                    "car appearance without", "asset not found",      "load asset failed"};
+constexpr const char* kMissing[] = {
+    "load go is null",     "load param is invalid",  "unknown template",       "no bundle for",
+    "can not find bundle", "not in local file",      "no valid bundle",        "load avatar",
+    "no avatar for tank",  "battle loading stalled", "scene build failed",     "unknown component type",
+    "cannot build tank",   "bad resource name",      "bad map element params", "car appearance without",
+    "asset not found",     "load asset failed"};
 
 class Heard {
 public:
@@ -71,7 +71,9 @@ public:
         if (const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e))
             if (const float* v = std::any_cast<float>(&g->body)) percents.push_back(*v);
     }
-    int Count(std::string_view n) const { return static_cast<int>(std::count(names.begin(), names.end(), n)); }
+    int Count(std::string_view n) const {
+        return static_cast<int>(std::count(names.begin(), names.end(), n));
+    }
     std::vector<std::string> names;
     std::vector<float> percents;
 };
@@ -159,7 +161,8 @@ protected:
         return n;
     }
     void Listen(bool on) {
-        for (std::string_view n : {GGE::MATCH_GROUP_CREATE_SUCCESS, GGE::MATCH_ACTIVATED, GGE::MATCH_LOADING_PERCENT}) {
+        for (std::string_view n :
+             {GGE::MATCH_GROUP_CREATE_SUCCESS, GGE::MATCH_ACTIVATED, GGE::MATCH_LOADING_PERCENT}) {
             const orn::EventMgr::EventHandler h(&heard_, &Heard::On);
             if (on)
                 Gm().EventMgr().RegisterHandler(n, h);
@@ -206,7 +209,8 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     auto* rooms = Gm().GetController<RoomController>();
     ASSERT_NE(rooms, nullptr);
     rooms->PostCreateMatchGroup("tank_a", "quick");
-    ASSERT_TRUE(RunUntil(host, [&] { return heard_.Count(GGE::MATCH_GROUP_CREATE_SUCCESS) == 1; })) << "group";
+    ASSERT_TRUE(RunUntil(host, [&] { return heard_.Count(GGE::MATCH_GROUP_CREATE_SUCCESS) == 1; }))
+        << "group";
     rooms->PostStartMatching("game_mode_football", "quick");
     ASSERT_TRUE(RunUntil(host, [&] { return Active() == "BattleState"; })) << "match log-in";
     auto* state = Gm().GetState<BattleState>();
@@ -243,7 +247,8 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
             drivers += p->AvatarLoaded();
         } else if (type == "ball") {
             ++balls;
-        } else if (type == ActorTypeDef::MAP_ELEMENT_DESTRUCTIBLE || type == ActorTypeDef::MAP_ELEMENT_IMPORTAL) {
+        } else if (type == ActorTypeDef::MAP_ELEMENT_DESTRUCTIBLE ||
+                   type == ActorTypeDef::MAP_ELEMENT_IMPORTAL) {
             ++elements;
         }
     }

@@ -26,19 +26,19 @@
 #include "game/ui/RedeemerToast.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiTemplates.h"
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
-#include "platform/engine/anim/Animator.h"
+#include "platform/engine/host/Host.h"
 #include "platform/engine/render/Light.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/scene/SceneObject.h"
-#include "platform/engine/ui/RectTransform.h"
-#include "platform/engine/host/Host.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
@@ -207,7 +207,8 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
                         hp->MoveDown.Get(), hp->FirePoints.Main1.Get(), hp->FirePoints.Special2.Get(),
                         hp->FirePoints.Avatar.Get()}) {
             ASSERT_NE(t, nullptr);
-            EXPECT_TRUE(t->IsChildOf(o->transform())) << "the copy's parts are its own: " << t->sceneObject()->name();
+            EXPECT_TRUE(t->IsChildOf(o->transform()))
+                << "the copy's parts are its own: " << t->sceneObject()->name();
         }
         auto* anim = ui::FindComp<eng::Animator>(o, "tank_root");
         ASSERT_NE(anim, nullptr);
