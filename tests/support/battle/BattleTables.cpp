@@ -1,5 +1,7 @@
 #include "tests/support/battle/BattleTables.h"
 
+#include <cstdio>
+
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/res/metadata/Metadata.h"
 #include "framework/res/metadata/MetadataService.h"
@@ -115,9 +117,10 @@ void BattleTables::DeliverKvconf(const std::string& json) {
     Deliver(KVConfTable::BLOB_NAME, json);
 }
 
-std::string BattleTables::Kvconf(float cellSize) {
+std::string BattleTables::Kvconf(float cellSize, float startAnimSeconds, float countdownSeconds) {
     return R"({"map_conf":{"cell_size":)" + std::to_string(cellSize) +
-           R"(},"battle_conf":{"grass_vision":2,"start_countdown_duration":3.0,"start_animation_duration":2.0}})";
+           R"(},"battle_conf":{"grass_vision":2,"start_countdown_duration":)" + std::to_string(countdownSeconds) +
+           R"(,"start_animation_duration":)" + std::to_string(startAnimSeconds) + "}}";
 }
 
 proto::GdsResp BattleTables::Gds() {
@@ -168,13 +171,15 @@ proto::GdsResp BattleTables::Gds() {
 std::vector<std::pair<std::pair<int, int>, std::string>> BattleTables::LayoutTiles() {
     return {{{3, 5}, "me_wall"},   {{10, 2}, "me_base"}, {{20, 2}, "me_base"}, {{0, 0}, "me_wall"},
             {{29, 13}, "me_wall"}, {{4, 9}, "me_grass"}, {{15, 7}, "me_wall"}, {{6, 6}, "me_box"},
-            {{1, 6}, "me_goal"},   {{28, 6}, "me_goal"}};
+            {{1, 7}, "me_goal"},   {{28, 7}, "me_goal"}};
 }
 
-proto::MapConfResp BattleTables::MapConf() {
+proto::MapConfResp BattleTables::MapConf(float matchSeconds) {
     proto::MapConfResp r;
     auto* l = r.mutable_mapconflist();
-    const std::string params = R"({"duration":180,"tank_respawn_cd":[3,5]})";
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%g", static_cast<double>(matchSeconds));
+    const std::string params = std::string(R"({"duration":)") + duration + R"(,"tank_respawn_cd":[3,5]})";
     Add(l, "game_mode",
         {{{"id", Str("game_mode_football")}, {"name", Str("ID_FOOTBALL")}},
          {{"id", Str("game_mode_tutorial")}, {"name", Str("ID_TUTORIAL")}}});
@@ -201,8 +206,8 @@ proto::MapConfResp BattleTables::MapConf() {
         {{{"id", Str("me_wall")}, {"type", Str("barrier_hard")}, {"appearance", Str("me_wall.prefab")}},
          {{"id", Str("me_base")}, {"type", Str("base")}, {"appearance", Str("me_base_{0}.prefab")}},
          {{"id", Str("me_grass")}, {"type", Str("grass")}, {"appearance", Str("me_grass.prefab")}},
-         {{"id", Str("me_goal")}, {"type", Str("goal")}, {"appearance", Str("me_goal_{0}.prefab")}},
-         {{"id", Str("me_box")}, {"type", Str("barrier_soft")}}});
+         {{"id", Str("me_box")}, {"type", Str("barrier_soft")}},
+         {{"id", Str("me_goal")}, {"type", Str("goal")}, {"appearance", Str("me_goal_{0}.prefab")}}});
     auto* map = r.add_maps();
     map->set_mapid(MAP_ID);
     int rot = 0;

@@ -34,6 +34,9 @@ public:
     static constexpr int MAP_W = 30;
     static constexpr int MAP_H = 14;
     static constexpr float CELL_SIZE = 2.0f;
+    static constexpr float MATCH_SECONDS = 180.0f;
+    static constexpr float START_ANIM_SECONDS = 2.0f;
+    static constexpr float COUNTDOWN_SECONDS = 3.0f;
 
     // Fills every table unless `fill` is false.
     explicit BattleTables(bool fill = true);
@@ -48,8 +51,10 @@ public:
     void DeliverKvconf(const std::string& json);
 
     static proto::GdsResp Gds();
-    static proto::MapConfResp MapConf();
-    static std::string Kvconf(float cellSize = CELL_SIZE);
+    // `matchSeconds`: the "duration" of every map's game mode parameters.
+    static proto::MapConfResp MapConf(float matchSeconds = MATCH_SECONDS);
+    static std::string Kvconf(float cellSize = CELL_SIZE, float startAnimSeconds = START_ANIM_SECONDS,
+                              float countdownSeconds = COUNTDOWN_SECONDS);
     // (x, y, tile conf id) of the layout tiles of map_test.
     static std::vector<std::pair<std::pair<int, int>, std::string>> LayoutTiles();
 

@@ -99,9 +99,7 @@ MatchBuilder MatchBuilder::Standard() {
                                                                  {{29, 13}},
                                                                  {{4, 9}, {5, 9}},
                                                                  {{15, 7}},
-                                                                 {{6, 6}},
-                                                                 {{1, 6}, {1, 8}},
-                                                                 {{28, 6}, {28, 8}}};
+                                                                 {{6, 6}}};
     for (std::size_t i = 0; i < rects.size(); ++i)
         b.AddMapActor(
             {static_cast<std::int32_t>(100 + i), rects[i], static_cast<std::int32_t>(50 * (i + 1))});

@@ -48,8 +48,7 @@ public:
                        std::int32_t fx, std::int32_t fy, std::int32_t fz);
     MatchBuilder& Grid(GridSpec g);
 
-    // Six players (1-3 camp 1, 4-6 camp 2; 3 and 6 AI), ten map actors on the layout tiles (the last two the
-    // goals of camps 1 and 2), a ball; the
+    // Six players (1-3 camp 1, 4-6 camp 2; 3 and 6 AI), eight map actors on the layout tiles, a ball; the
     // local player is 1.
     static MatchBuilder Standard();
 

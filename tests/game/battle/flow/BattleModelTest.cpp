@@ -78,9 +78,9 @@ TEST_F(BattleModelTest, ALoginDecodesToTheExactRecords) {
         ASSERT_EQ(p.skills.size(), 2u);
         EXPECT_EQ(p.skills[1], (SkillData{(i + 1) * 10 + 2, "skill_missile", 1}));
     }
-    ASSERT_EQ(d->mapElementDatas.size(), 10u);
+    ASSERT_EQ(d->mapElementDatas.size(), 8u);
     const auto tiles = BattleTables::LayoutTiles();
-    for (std::size_t i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         const auto& e = d->mapElementDatas[i];
         EXPECT_EQ(e.ActorId, std::to_string(100 + i));
@@ -147,7 +147,7 @@ TEST_F(BattleModelTest, ElementsOutsideTheMapOrEmptyAreDropped) {
     b.AddMapActor({303, {{28, 12}, {29, 13}}, 5});
     auto d = Login(b.Build());
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->mapElementDatas.size(), 11u);
+    EXPECT_EQ(d->mapElementDatas.size(), 9u);
     EXPECT_EQ(d->mapElementDatas.back().ActorId, "303");
     EXPECT_FALSE(d->mapElementDatas.back().TileInfo.has_value()) << "no layout tile there";
     for (const char* id : {"300", "301", "302"})

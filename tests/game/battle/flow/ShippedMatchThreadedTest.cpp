@@ -92,13 +92,13 @@ protected:
         // The default world as the test server's command line builds it.
         world_ = std::make_unique<LoginWorldHost>(*server_);
         ASSERT_TRUE(world_->Start());
-        InstallBattleContent(world_->World());
         BattleWorldConfig bc;
         bc.stageToken = world_->Tokens().stage;
         bc.regularSeconds = 6; // the scripted kill, respawn and goal all fall inside
         bc.startAnimSeconds = 0.5f;
         bc.countdownSeconds = 0.5f;
         bc.startDelayMs = 200;
+        InstallBattleContent(world_->World(), {bc.regularSeconds, bc.startAnimSeconds, bc.countdownSeconds});
         battle_ = std::make_unique<BattleWorld>(*server_, &world_->Peers().Push(), bc);
         ASSERT_TRUE(battle_->Start());
         std::ofstream(root_ / "data/resources/config.txt")
