@@ -48,15 +48,19 @@ std::shared_ptr<eng::AnimatorScript> CarScript() {
         Param(*s, n, P::Bool);
     for (const char* n : {"atk_blend", "dual_atk"})
         Param(*s, n, P::Float);
-    const char* attacks[] = {"sling_atk",  "flag_missile_atk", "sniper_air_atk", "air_strike",
-                             "sniper_atk", "machine_gun_atk"};
+    const char* attacks[] = {"sling_atk",  "flag_missile_atk", "sniper_air_atk",
+                             "air_strike", "sniper_atk",       "machine_gun_atk"};
     for (const char* n : attacks)
         Param(*s, n, P::Trigger);
     for (const char* n : {"birth", "dead", "hurt", "down_shake"})
         Param(*s, n, P::Trigger);
     s->states.push_back({"idle", 1.0f, true, "", {}});
-    s->states.push_back({"dead", 1.0f, false, "",
-                         {E{-1, 0.5f, "OnDeadAnimationTriggerGFX", {}}, E{-1, 1.0f, "OnDeadAnimationEnd", {}}}});
+    s->states.push_back(
+        {"dead",
+         1.0f,
+         false,
+         "",
+         {E{-1, 0.5f, "OnDeadAnimationTriggerGFX", {}}, E{-1, 1.0f, "OnDeadAnimationEnd", {}}}});
     s->states.push_back(
         {"birth", 0.6f, false, "idle", {E{1, -1, "OnBirthPre", {}}, E{-1, 0.3f, "OnBirthAnimOnGround", {}}}});
     s->states.push_back({"hurt", 0.2f, false, "idle", {}});
@@ -147,18 +151,19 @@ std::string FrameName(const char* id) {
 } // namespace
 
 std::vector<std::string> BattleTemplates::EffectNames() {
-    return {"fx_p_CommonTankRespawn.prefab", "fx_P_CommonTankDeath.prefab",   "fx_p_CommonTankLandingSmoke.prefab",
-            "fx_p_FireballExplosion.prefab", "fx_p_FireballRespawn.prefab",   "fx_p_GemPickUp.prefab",
-            "fx_p_TutorialMoveTarget.prefab", "fx_p_ColorPaint_blue.prefab", "fx_p_ColorPaint_red.prefab",
-            "eft_get_item.prefab"};
+    return {"fx_p_CommonTankRespawn.prefab",      "fx_P_CommonTankDeath.prefab",
+            "fx_p_CommonTankLandingSmoke.prefab", "fx_p_FireballExplosion.prefab",
+            "fx_p_FireballRespawn.prefab",        "fx_p_GemPickUp.prefab",
+            "fx_p_TutorialMoveTarget.prefab",     "fx_p_ColorPaint_blue.prefab",
+            "fx_p_ColorPaint_red.prefab",         "eft_get_item.prefab"};
 }
 
 std::vector<std::string> BattleTemplates::Names() {
     std::vector<std::string> out(std::begin(kCars), std::end(kCars));
     out.push_back(kDriver);
     for (const char* n : {"me_wall.prefab", "me_grass.prefab", "me_base_blue.prefab", "me_base_red.prefab",
-                          "me_goal_blue.prefab", "me_goal_red.prefab", "me_respawner.prefab", "fx_p_Fireball.prefab",
-                          "fx_p_Gem.prefab"})
+                          "me_goal_blue.prefab", "me_goal_red.prefab", "me_respawner.prefab",
+                          "fx_p_Fireball.prefab", "fx_p_Gem.prefab"})
         out.push_back(n);
     for (std::string& n : EffectNames())
         out.push_back(std::move(n));
@@ -187,10 +192,11 @@ eng::TemplateBuilder BattleTemplates::Effect(const std::string& name, float seco
 }
 
 std::shared_ptr<eng::Material> BattleTemplates::ElementMaterial() {
-    return std::make_shared<eng::Material>(eng::Shader::Create("element", {{"_blink", eng::ShaderPropertyType::Float},
-                                                                          {"_hit", eng::ShaderPropertyType::Float},
-                                                                          {"_alpha", eng::ShaderPropertyType::Float},
-                                                                          {"_specular", eng::ShaderPropertyType::Float}}));
+    return std::make_shared<eng::Material>(
+        eng::Shader::Create("element", {{"_blink", eng::ShaderPropertyType::Float},
+                                        {"_hit", eng::ShaderPropertyType::Float},
+                                        {"_alpha", eng::ShaderPropertyType::Float},
+                                        {"_specular", eng::ShaderPropertyType::Float}}));
 }
 
 eng::TemplateBuilder BattleTemplates::Wall(std::shared_ptr<eng::Material> material, bool withBreak) {
@@ -234,11 +240,13 @@ std::shared_ptr<eng::AnimatorScript> BattleTemplates::BaseScript() {
     auto s = std::make_shared<eng::AnimatorScript>();
     for (const char* t : {"hurt", "shake", "explode"})
         Param(*s, t, P::Trigger);
-    s->states = {{"idle", 1.0f, true, "", {}},
-                 {"hurt", 0.2f, false, "idle", {}},
-                 {"shake", 0.5f, true, "", {}},
-                 {"explode", 1.0f, false, "", {E{-1, 0.5f, "OnExplodeBurst", {}}, E{-1, 1.0f, "OnExplodeEnd", {}}}}};
-    s->transitions = {{"", "hurt", "", true, "hurt"}, {"", "shake", "", true, "shake"},
+    s->states = {
+        {"idle", 1.0f, true, "", {}},
+        {"hurt", 0.2f, false, "idle", {}},
+        {"shake", 0.5f, true, "", {}},
+        {"explode", 1.0f, false, "", {E{-1, 0.5f, "OnExplodeBurst", {}}, E{-1, 1.0f, "OnExplodeEnd", {}}}}};
+    s->transitions = {{"", "hurt", "", true, "hurt"},
+                      {"", "shake", "", true, "shake"},
                       {"", "explode", "", true, "explode"}};
     s->defaultState = "idle";
     return s;
@@ -281,7 +289,8 @@ void BattleTemplates::Register() {
     add("me_grass.prefab", [](eng::SceneObject& r) { Grass(ElementMaterial())(r); });
     for (const char* colour : {"blue", "red"}) {
         add(std::string("me_base_") + colour + ".prefab", [](eng::SceneObject& r) { Base(BaseScript())(r); });
-        add(std::string("me_goal_") + colour + ".prefab", [](eng::SceneObject& r) { Goal(ElementMaterial())(r); });
+        add(std::string("me_goal_") + colour + ".prefab",
+            [](eng::SceneObject& r) { Goal(ElementMaterial())(r); });
     }
     add("me_respawner.prefab", Respawner());
     add("fx_p_Fireball.prefab", Ball());

@@ -4,7 +4,8 @@
 // - Cars "tank_skin_a.prefab" / "tank_skin_b.prefab": "tank_root" with a TankLogicHangingPoint (body, track,
 //   seat, barrel pivots, fire points), a car animator (idle, hurt, dead with its effect and end moments,
 //   birth with its landing) and its hook; a CarAppearance on the root.
-// - The driver "avatar_a_battle.prefab": an AvatarLogicHangingPoint ("hand_r"), an idle animator and its hook.
+// - The driver "avatar_a_battle.prefab": an AvatarLogicHangingPoint ("hand_r"), an idle animator and its
+// hook.
 // - Map elements "me_wall.prefab", "me_grass.prefab", "me_base_blue|red.prefab", "me_goal_blue|red.prefab",
 //   "me_respawner.prefab"; the ball "fx_p_Fireball.prefab" and the gem "fx_p_Gem.prefab".
 // - The pooled and fixed effects (EffectNames()): a non-looping particle system; "fx_flame_" jets loop and

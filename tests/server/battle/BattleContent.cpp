@@ -39,13 +39,20 @@ std::string UnionBlob(const std::string& table, const std::string& generic, cons
     return w.bytes();
 }
 
-// A table both hold keeps the rows of both; the kit's other tables are appended.
+// Tables whose generic rows the kit's replace: every map element's cues are loaded for a match, and the
+// generic rows name cues no client ships.
+bool KitReplaces(const std::string& table) {
+    return table == "map_element";
+}
+
+// A table both hold keeps the rows of both (or only the kit's, see KitReplaces); the kit's other tables are
+// appended.
 template <typename List> void MergeTables(List* into, const List& kit) {
     for (const auto& k : kit) {
         bool merged = false;
         for (auto& e : *into)
             if (e.name() == k.name()) {
-                e.set_data(UnionBlob(k.name(), e.data(), k.data()));
+                e.set_data(KitReplaces(k.name()) ? k.data() : UnionBlob(k.name(), e.data(), k.data()));
                 merged = true;
                 break;
             }

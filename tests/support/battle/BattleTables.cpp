@@ -127,21 +127,38 @@ proto::GdsResp BattleTables::Gds() {
     proto::GdsResp r;
     auto* l = r.mutable_gdslist();
     Add(l, "tank",
-        {{{"id", Str("tank_a")}, {"radius", Flt(1.0f)}, {"height", Flt(1.5f)}, {"default_skin", Str("skin_a")}},
-         {{"id", Str("tank_b")}, {"radius", Flt(1.2f)}, {"height", Flt(1.6f)}, {"default_skin", Str("skin_b")}}});
+        {{{"id", Str("tank_a")},
+          {"radius", Flt(1.0f)},
+          {"height", Flt(1.5f)},
+          {"default_skin", Str("skin_a")}},
+         {{"id", Str("tank_b")},
+          {"radius", Flt(1.2f)},
+          {"height", Flt(1.6f)},
+          {"default_skin", Str("skin_b")}}});
     // The car and driver models are the shipped templates.
     Add(l, "tank_skin",
         {{{"id", Str("skin_a")}, {"appearance", Str("tank_skin_a.prefab")}},
          {{"id", Str("skin_b")}, {"appearance", Str("tank_skin_b.prefab")}}});
-    Add(l, "tank_paint", {{{"id", Str("paint_a")}}, {{"id", Str("paint_b")}}});
-    Add(l, "avatar", {{{"id", Str(AVATAR_ID)}, {"prefab", Str(R"({"in_battle":"avatar_a_battle.prefab"})")}}});
+    Add(l, "tank_paint",
+        {{{"id", Str("paint_a")},
+          {"color_1", Str("D04030FF")},
+          {"color_2", Str("F0E0C0FF")},
+          {"color_3", Str("202020FF")}},
+         {{"id", Str("paint_b")},
+          {"color_1", Str("3060D0FF")},
+          {"color_2", Str("C0E0F0FF")},
+          {"color_3", Str("202020FF")}}});
+    Add(l, "avatar",
+        {{{"id", Str(AVATAR_ID)}, {"prefab", Str(R"({"in_battle":"avatar_a_battle.prefab"})")}}});
     Add(l, "effect_types", {{{"id", Str("machine_gun_common")}}});
     Add(l, "buff_types", {{{"id", Str("slow")}}});
     Add(l, "buff_states", {{{"id", Str("buff_slow")}}, {{"id", Str("buff_freeze")}}});
     Add(l, "skill_basic",
         {{{"id", Str("skill_gun")}, {"binding_points", Strs({"Muzzle", "Avatar"})}},
          {{"id", Str("skill_missile")}, {"binding_points", Strs({"Muzzle", "avatar"})}}});
-    Add(l, "skill_level_up", {{{"id", Str("skill_gun_lv1")}}, {{"id", Str("skill_missile_lv1")}}});
+    Add(l, "skill_level_up",
+        {{{"id", Str("skill_gun_lv1")}, {"effect_type", Str("machine_gun_common")}},
+         {{"id", Str("skill_missile_lv1")}, {"effect_type", Str("machine_gun_common")}}});
     auto* a = r.add_rehash();
     a->set_buffstate("buff_slow");
     a->set_reid(7);
@@ -199,7 +216,7 @@ proto::MapConfResp BattleTables::MapConf(float matchSeconds) {
         t->mutable_pos()->set_x(xy.first);
         t->mutable_pos()->set_y(xy.second);
         t->set_ty(conf);
-        // A base names its camp; the other tiles carry a marker of their place.
+        // A base or goal names its camp; the other tiles carry a marker of their place.
         if (conf == "me_base" || conf == "me_goal")
             t->set_data(R"({"camp":)" + std::to_string(xy.first < MAP_W / 2 ? 1 : 2) + "}");
         else

@@ -3,11 +3,12 @@
 // without database or server, through the "gds", "mapconf" and "kvconf" groups.
 // - Map "map_test": 30 x 14 tiles, scene "battle_test", "game_mode_football", 180 s; "map_tut" the same
 //   size in "game_mode_tutorial"; cell_size 2, grass_vision 2; a "mapconf" layout of map_test with the
-//   tiles of LayoutTiles() (the bases' data names their camp: 1 left, 2 right); buff re-hash "buff_slow" 7,
-//   "buff_freeze" 9.
+//   tiles of LayoutTiles() (the data of bases and goals names their camp: 1 left, 2 right); buff re-hash
+//   "buff_slow" 7, "buff_freeze" 9.
 // - Cars, driver and map elements name the shipped battle templates ("tank_skin_a.prefab",
-//   "avatar_a_battle.prefab", "me_wall.prefab", "me_base_{0}.prefab", "me_grass.prefab"); "me_box" is of a
-//   type no actor is made for.
+//   "avatar_a_battle.prefab", "me_wall.prefab", "me_base_{0}.prefab", "me_grass.prefab",
+//   "me_goal_{0}.prefab"); "me_box" is of a type no actor is made for. The cars have paints, the skill
+//   levels the effect type "machine_gun_common".
 // - Construct inside a test host; the destructor puts every table, group and holder back.
 // - Main thread only.
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 // Pool templates of the battle's effects, the shipped builders (BattleTemplates::Effect): each one a root
 // with a non-looping particle system that plays for `seconds` (so an auto-destroying effect ends by itself),
-// the flame jets with a length controller under the root. Registered in a FakeBundleStore and indexed by a FakeResMgr, the way the
-// shared-screen kit serves its screens; the object pools then load them by name.
+// the flame jets with a length controller under the root. Registered in a FakeBundleStore and indexed by a
+// FakeResMgr, the way the shared-screen kit serves its screens; the object pools then load them by name.
 // Header-only: the tests that use it link the interface test kits already.
 #include <string>
 #include <vector>

@@ -96,7 +96,9 @@ struct ElementKit {
         return eng::SceneObject::Create(name, parent.transform());
     }
 
-    void Wall(eng::SceneObject& root, bool withBreak) const { BattleTemplates::Wall(wallMat, withBreak)(root); }
+    void Wall(eng::SceneObject& root, bool withBreak) const {
+        BattleTemplates::Wall(wallMat, withBreak)(root);
+    }
 
     void Register(uikit::FakeBundleStore& store) const {
         const ElementKit kit = *this;

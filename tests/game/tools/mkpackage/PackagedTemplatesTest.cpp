@@ -5,7 +5,9 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "framework/ui/frames/GUIAppFactory.h"
@@ -26,19 +28,19 @@
 #include "game/ui/RedeemerToast.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiTemplates.h"
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
-#include "platform/engine/anim/Animator.h"
+#include "platform/engine/host/Host.h"
 #include "platform/engine/render/Light.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/scene/SceneObject.h"
-#include "platform/engine/ui/RectTransform.h"
-#include "platform/engine/host/Host.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
@@ -207,7 +209,8 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
                         hp->MoveDown.Get(), hp->FirePoints.Main1.Get(), hp->FirePoints.Special2.Get(),
                         hp->FirePoints.Avatar.Get()}) {
             ASSERT_NE(t, nullptr);
-            EXPECT_TRUE(t->IsChildOf(o->transform())) << "the copy's parts are its own: " << t->sceneObject()->name();
+            EXPECT_TRUE(t->IsChildOf(o->transform()))
+                << "the copy's parts are its own: " << t->sceneObject()->name();
         }
         auto* anim = ui::FindComp<eng::Animator>(o, "tank_root");
         ASSERT_NE(anim, nullptr);
@@ -255,6 +258,26 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         ASSERT_NE(env, nullptr);
         EXPECT_NE(env->GetComponentInChildren<eng::Light>(true), nullptr);
     }
+    bundle->Unload(true);
+}
+
+TEST_F(PackagedTemplatesTest, TheSoundBundleHoldsAClipForEveryBattleCueOfTheSoundConfig) {
+    const std::string pkg = (fs::path(th().root()) / "skarn.pkg").string();
+    std::string err;
+    ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
+    std::shared_ptr<eng::AssetBundle> bundle =
+        eng::AssetBundle::LoadFromMemory(ReadEntry(pkg, "assets/res/sound.bundle"), "sound.bundle", &err);
+    ASSERT_NE(bundle, nullptr) << err;
+    std::ifstream config(std::string(ORN_SOURCE_DIR) + "/res/builtin/audio/skarn_sound_config.txt");
+    int cues = 0;
+    for (std::string line; std::getline(config, line);) {
+        if (line.rfind("afx_battle_", 0) != 0) continue;
+        const std::string name = nlohmann::json::parse(line.substr(line.find('|') + 1))["name"];
+        EXPECT_EQ(bundle->KindOf(name), "clip") << name;
+        ++cues;
+    }
+    // The match's global cues: drop, both destructions, revival, goal, ball and gem.
+    EXPECT_GE(cues, 10);
     bundle->Unload(true);
 }
 
