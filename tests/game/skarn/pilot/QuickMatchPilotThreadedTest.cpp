@@ -73,8 +73,10 @@ TEST_F(QuickMatchPilotTest, FromHomeItCreatesAQuickGroupWithTheGarageCarThenStar
 }
 
 TEST_F(QuickMatchPilotTest, WithoutAGarageTheCarIsTheFirstTankRowAndWithNeitherThereIsNoMatch) {
-    Ctl();
-    ASSERT_TRUE(Pump([] { return !tank::dic().empty(); })) << "the tables load";
+    bool refreshed = false;
+    Ctl().RefreshMetadata([&](bool ok) { refreshed = ok; });
+    ASSERT_TRUE(Pump([&] { return refreshed; })) << "the tables load";
+    ASSERT_FALSE(tank::dic().empty());
     const std::string first = tank::dic().begin()->second->id;
     EXPECT_EQ(QuickMatchPilot::CurrentCar(), first);
     Garage().car = CarRef{"car_3", "", ""};
