@@ -1,6 +1,7 @@
 #pragma once
 // The default world's data blobs with the battle kit's tables in, so the world and the battle tests share one
-// source: a table both hold has the generic rows and then the kit's, the others are either one's; the kit's buff re-hashes
+// source: a table both hold has the generic rows and then the kit's (the map elements only the kit's: a match
+// loads the cues of every element row), the others are either one's; the kit's buff re-hashes
 // and map layouts are added; in "kvconf" each key the kit sets replaces the generic value.
 // - Install puts the three blobs (under fresh hashes) on the world's metadata routes and into its user
 //   log-in reply. Call it before the client signs in.
@@ -10,9 +11,16 @@ namespace skarn::test {
 
 class LoginWorld;
 
+// The match times the blobs state; the defaults are the kit's.
+struct BattleContentTimes {
+    float matchSeconds = 180.0f;
+    float startAnimSeconds = 2.0f;
+    float countdownSeconds = 3.0f;
+};
+
 std::string BattleGdsBlob();
-std::string BattleMapConfBlob();
-std::string BattleKvconfBlob();
-void InstallBattleContent(LoginWorld& world);
+std::string BattleMapConfBlob(const BattleContentTimes& times = {});
+std::string BattleKvconfBlob(const BattleContentTimes& times = {});
+void InstallBattleContent(LoginWorld& world, const BattleContentTimes& times = {});
 
 } // namespace skarn::test

@@ -12,6 +12,7 @@
 // - The stage token is a secret of the run: never printed.
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <string>
 
 namespace skarn::test {
@@ -53,6 +54,11 @@ public:
     std::string MatchId() const;
     bool MatchOver() const;
     int UpdatesSent() const;
+    // The match as the peer and the routes saw it, one JSON object a line: every client frame (opcode, peer
+    // time and what it carried: "token ok" for the stage token, never the token), the last cell the peer
+    // sent for each tank, the hurt tank's respawn cell, whether the client closed after 10221, and the
+    // "/match/..." requests with their match ids.
+    std::string CaptureJsonLines() const;
 
 private:
     struct State;

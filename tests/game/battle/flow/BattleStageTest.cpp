@@ -1,6 +1,8 @@
 // The battle stage: walls, init states, loading share, render stage, phases and teardown.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sound/MusicMgr.h"
@@ -378,6 +380,29 @@ TEST_F(BattleStageTest, TheHighShaderLevelIsReappliedAtTheCountDown) {
     EmitFloat(orn::GameGeneralEvents::MATCH_LATE_START, A + 1);
     EXPECT_EQ(eng::Shader::globalMaximumLOD(), 600);
     EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "reset shader level for count-down:600"));
+}
+
+TEST_F(BattleStageTest, PhaseObserversHearEachPhaseALateStartPassesPastOneThatThrowsOrLeaves) {
+    BattleStage* s = Install();
+    LoadAll(*s);
+    std::vector<Phase> heard, heardAfterThrow;
+    std::uint64_t leaving = 0;
+    int leavingCalls = 0;
+    s->AddPhaseObserver([&](Phase p) { heard.push_back(p); });
+    s->AddPhaseObserver([](Phase) { throw std::runtime_error("observer"); });
+    leaving = s->AddPhaseObserver([&](Phase) {
+        ++leavingCalls;
+        s->RemovePhaseObserver(leaving);
+    });
+    s->AddPhaseObserver([&](Phase p) { heardAfterThrow.push_back(p); });
+    EmitFloat(orn::GameGeneralEvents::MATCH_LATE_START, A + K + 4);
+    ASSERT_EQ(s->CurNormalState(), Phase::Regular);
+    const std::vector<Phase> passed{Phase::StartAnimation, Phase::StartCountDown, Phase::Regular};
+    EXPECT_EQ(heard, passed);
+    EXPECT_EQ(heardAfterThrow, passed) << "a throwing observer stops none after it";
+    EXPECT_EQ(leavingCalls, 1) << "removed from its own call";
+    s->SwitchNormalState(Phase::StartCountDown);
+    EXPECT_EQ(heard.size(), 3u) << "no step back, no report";
 }
 
 } // namespace

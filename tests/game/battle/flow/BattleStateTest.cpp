@@ -2,6 +2,8 @@
 // stage's map and actor parts made ready by the test.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <any>
 #include <memory>
 #include <string>
@@ -179,6 +181,19 @@ TEST_F(BattleStateTest, LoadsThroughEverySubStateWithRisingPercentsToExactly100)
     EXPECT_NE(dynamic_cast<BattleInputMobileStrategy*>(&orn::App::InputMgr().Strategy()), nullptr);
     ASSERT_NE(state->OpMgr(), nullptr);
     EXPECT_EQ(state->OpMgr()->OnCaptureInputAction.Size(), 2u) << "camera manager, then the battle view";
+}
+
+TEST_F(BattleStateTest, SubStateObserversHearEverySwitchInOrderPastOneThatThrows) {
+    gm().AddController(std::make_unique<BattleNetworkController>());
+    std::vector<Sub> heard;
+    state->AddSubStateObserver([](Sub) { throw std::runtime_error("observer"); });
+    const std::uint64_t id = state->AddSubStateObserver([&](Sub s) { heard.push_back(s); });
+    Load();
+    EXPECT_EQ(heard, (std::vector<Sub>{Sub::WaitObjPoolMgrReady, Sub::WaitAFXReady, Sub::WaitStageReady,
+                                       Sub::WaitBattleUIReady, Sub::Normal}));
+    state->RemoveSubStateObserver(id);
+    gm().SetActiveState("MatchResultState");
+    EXPECT_EQ(heard.size(), 5u) << "a removed observer hears nothing more";
 }
 
 TEST_F(BattleStateTest, KeyUpOfKeyFourSwitchesTheCameraOnce) {

@@ -1,0 +1,155 @@
+#include "game/skarn/pilot/RunReporter.h"
+
+#include "game/battle/flow/BattleMapData.h"
+#include "game/battle/flow/BattleModel.h"
+#include "protocol/stage_setup.pb.h"
+#include "tests/game/skarn/pilot/PilotTestSupport.h"
+
+namespace skarn::test {
+namespace {
+
+class RunReporterTest : public PilotTest {
+protected:
+    void SetUp() override {
+        PilotTest::SetUp();
+        battle = gm().AddModel(std::make_unique<BattleModel>());
+        reporter = std::make_unique<RunReporter>();
+    }
+    void TearDown() override {
+        reporter.reset();
+        PilotTest::TearDown();
+    }
+    void Emit(std::string_view name, std::any body = {}) {
+        gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(name), std::move(body)));
+    }
+    // Home, then a 3-v-3 quick match announced and logged in with the local player in `camp`.
+    void MatchUpTo(std::int32_t camp) {
+        Home();
+        reporter->Tick(10);
+        auto info = std::make_shared<proto::MatchInfo>();
+        info->set_matchid("m7");
+        info->set_matchtype("quick");
+        for (int i = 0; i < 3; ++i) {
+            info->add_campa();
+            info->add_campb();
+        }
+        battle->MatchInfo = info;
+        Emit(GGE::MATCH_ACTIVATED);
+        auto data = std::make_shared<BattleMapData>();
+        BattlePlayerData me;
+        me.actorId = 4;
+        me.camp = camp;
+        data->playerDatas.push_back(me);
+        battle->UpdateMapData(data);
+        battle->UpdateLocalPlayerId(4);
+        auto login = std::make_shared<proto::SCBattleMatchLogin>();
+        login->set_playerid(4);
+        login->mutable_matchinfo()->set_mapid("map_x");
+        Emit(GGE::MATCH_LOGIN, std::shared_ptr<const proto::SCBattleMatchLogin>(login));
+        for (float p : {0.0f, 45.5f, 100.0f}) Emit(GGE::MATCH_LOADING_PERCENT, p);
+    }
+    void Result(std::int32_t a, bool winA, std::int32_t b, bool winB) {
+        auto over = std::make_shared<proto::SCBattleMatchOver>();
+        over->mutable_campa()->set_score(a);
+        over->mutable_campa()->set_win(winA);
+        over->mutable_campb()->set_score(b);
+        over->mutable_campb()->set_win(winB);
+        battle->UpdateMatchResult(over);
+    }
+    void EndAndHome() {
+        Emit(GGE::MATCH_RESOLVED);
+        Emit(GGE::HIDE_DARK_CORNER);
+        reporter->Tick(20);
+        gm().SetActiveState("MatchResultState");
+        reporter->Tick(21);
+        Home();
+        reporter->Tick(25.5);
+    }
+
+    BattleModel* battle = nullptr;
+    std::unique_ptr<RunReporter> reporter;
+};
+
+TEST_F(RunReporterTest, TheRoadNamesTheMatchItsLogInLoadingAndEndAndTheScoreComesFromTheResult) {
+    reporter->Tick(1);
+    EXPECT_FALSE(reporter->Attached()) << "not before the home state";
+    MatchUpTo(2);
+    // The over message's result is not the fetched one.
+    Result(0, false, 0, false);
+    battle->Camp2BallScore = 1;
+    reporter->AddStep("reconnect 1");
+    Emit(GGE::MATCH_RESOLVED);
+    reporter->Tick(15);
+    Result(0, false, 1, true);
+    Emit(GGE::HIDE_DARK_CORNER);
+    reporter->Tick(20);
+    gm().SetActiveState("MatchResultState");
+    Home();
+    reporter->Tick(25.5);
+    EXPECT_TRUE(reporter->HomeAfterMatch());
+    EXPECT_EQ(reporter->RoadLine(), "road: HomeState > quick match m7 (3 v 3, map map_x) > match logged in (local actor "
+                                    "4, camp 2) > reconnect 1 > resolved > result > MatchResultState > HomeState");
+    EXPECT_EQ(reporter->ScoreLine(), "score: camp A 0 - camp B 1, winner B, local player won; goals 0:1");
+    EXPECT_EQ(reporter->MatchLine(), "match: 0 status updates released, rtt 0 ms, 15.5 s");
+    ASSERT_FALSE(reporter->CheckLines().empty());
+    EXPECT_EQ(reporter->CheckLines().back(),
+              "check: result state entered after resolved yes, end animation yes, result yes");
+}
+
+TEST_F(RunReporterTest, WinnerAndLocalOutcomeByCamp) {
+    struct Case {
+        std::int32_t camp;
+        std::int32_t a, b;
+        bool winA, winB;
+        const char* line;
+    } cases[] = {
+        {1, 2, 1, true, false, "score: camp A 2 - camp B 1, winner A, local player won; goals 0:0"},
+        {2, 2, 1, true, false, "score: camp A 2 - camp B 1, winner A, local player lost; goals 0:0"},
+        {1, 0, 3, false, true, "score: camp A 0 - camp B 3, winner B, local player lost; goals 0:0"},
+        {1, 1, 1, false, false, "score: camp A 1 - camp B 1, winner none, local player draw; goals 0:0"},
+        // Both camps said to win is no winner.
+        {2, 1, 1, true, true, "score: camp A 1 - camp B 1, winner none, local player draw; goals 0:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reporter = std::make_unique<RunReporter>();
+        gm().SetActiveState("OtherState");
+        battle->MatchResult.reset();
+        MatchUpTo(c.camp);
+        Emit(GGE::MATCH_RESOLVED);
+        Result(c.a, c.winA, c.b, c.winB);
+        EndAndHome();
+        EXPECT_EQ(reporter->ScoreLine(), c.line);
+    }
+}
+
+TEST_F(RunReporterTest, AResultStateBeforeTheResultIsReportedAndTheMatchIsNotOverWithoutIt) {
+    MatchUpTo(1);
+    Emit(GGE::MATCH_RESOLVED);
+    gm().SetActiveState("MatchResultState");
+    reporter->Tick(21);
+    EXPECT_EQ(reporter->CheckLines().back(),
+              "check: result state entered after resolved yes, end animation no, result no");
+    EXPECT_EQ(reporter->ScoreLine(), "score: no result");
+    EXPECT_FALSE(reporter->HomeAfterMatch());
+    EXPECT_EQ(reporter->LastStep(), "MatchResultState");
+}
+
+TEST_F(RunReporterTest, ALoadingThatStallsEndsTheRoadAtTheBattleStateWithItsPercents) {
+    MatchUpTo(1);
+    EXPECT_EQ(reporter->LastStep(), "match logged in (local actor 4, camp 1)");
+    EXPECT_NE(reporter->RoadLine().find("> match logged in"), std::string::npos);
+}
+
+TEST_F(RunReporterTest, AReporterGoneLeavesTheGameUntouched) {
+    MatchUpTo(1);
+    reporter.reset();
+    Emit(GGE::MATCH_RESOLVED);
+    Emit(GGE::MATCH_ACTIVATED);
+    gm().SetActiveState("MatchResultState");
+    Home();
+    SUCCEED();
+}
+
+} // namespace
+} // namespace skarn::test
