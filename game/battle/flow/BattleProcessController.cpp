@@ -18,6 +18,7 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMapData.h"
+#include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleStageReconnController.h"
@@ -347,6 +348,8 @@ void BattleProcessController::ResumeStageService() {
     if (ActiveBattleState() != nullptr) {
         if (BattleStageReconnController* o = Overlay()) o->Show();
         Resuming_ = true;
+        // Live updates of the new connection wait for the snapshot: they would land on a stale match.
+        SetGate(false);
     }
     ++ResumingNum_;
     if (StageService* s = Stage()) s->Resume();
@@ -461,6 +464,11 @@ void BattleProcessController::OnMatchInfoFetchedEvent(const orn::Event& e) {
     if (fetched == nullptr) return;
     awaitingReentrySnapshot_ = false;
     if (BattleNetworkController* net = Network()) net->ResetContext();
+    // Records of the old connection would decode the next compact moves and effect updates against stale
+    // state; the restore writes each actor's record again.
+    if (orn::GameMgr* gm = Gm())
+        if (auto* mc = dynamic_cast<BattleMessageController*>(gm->GetController("BattleMessageController")))
+            mc->Reset();
     SetGate(true);
     if (BattleModel* m = Model()) m->SetInfo(*fetched);
     if (BattleState* st = ActiveBattleState()) st->OnMatchInfoFetchedEvent(*fetched);

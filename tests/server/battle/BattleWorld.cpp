@@ -67,7 +67,8 @@ struct BattleWorld::State {
 };
 
 BattleWorld::BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig config)
-    : server_(server), config_(std::move(config)), state_(std::make_shared<State>()) {
+    : server_(server), config_(std::move(config)), state_(std::make_shared<State>()),
+      script_(BattleScript::Make(config_.script)) {
     rooms_ = std::make_unique<RoomsWorld>(server_, push);
     StageMatchPeerConfig pc;
     pc.token = config_.stageToken;
@@ -86,6 +87,10 @@ bool BattleWorld::Start() {
     rooms_->SetStagePort(peer_->Port());
     rooms_->MatchActivatesAfter(config_.startDelayMs);
     auto st = state_;
+    if (const std::string fixed = script_->FixedMatchId(); !fixed.empty()) {
+        std::lock_guard<std::mutex> lk(st->mu);
+        st->matchId = fixed;
+    }
     const std::string uid = config_.uid;
     rooms_->SetMatchFiller([st, uid](proto::MatchInfo& info) {
         info.set_matchtype("quick");
@@ -103,11 +108,12 @@ bool BattleWorld::Start() {
         std::lock_guard<std::mutex> lk(st->mu);
         st->matchId = info.matchid();
     });
-    server_.RouteFn("POST", "/match/stat", [st](const RecordedRequest&) {
+    std::shared_ptr<const BattleScript> script = script_;
+    server_.RouteFn("POST", "/match/stat", [st, script](const RecordedRequest&) {
         proto::MatchStatResult r;
         {
             std::lock_guard<std::mutex> lk(st->mu);
-            r.set_matchover(st->over);
+            r.set_matchover(script->StatOver(st->over));
         }
         return Reply::Code(0, r.SerializeAsString());
     });
@@ -180,11 +186,15 @@ void BattleWorld::Script() {
         return;
     }
     const float a = config_.startAnimSeconds, k = config_.countdownSeconds, m = config_.regularSeconds;
+    const proto::SCBattleMatchLogin setUp = MatchSetUp(config_.uid);
+    BattleMatchState match;
+    match.t0 = T0;
+    match.now = T0;
+    script_->OnLoaded(*peer_, match);
     peer_->SendEmpty(SC_MATCH_START, T0);
     if (!sleep(a)) return;
     peer_->SendEmpty(SC_MATCH_START_COUNT_DOWN, T0 + a);
 
-    const proto::SCBattleMatchLogin setUp = MatchSetUp(config_.uid);
     const auto& grid = setUp.matchinfo().grid();
     struct Bot {
         std::int32_t id;
@@ -197,7 +207,9 @@ void BattleWorld::Script() {
         // The builder's players stand at (10 + 10 (id - 1), 20).
         const int col = 10 + (p.actorid() - 1) * 10, row = 20;
         bots.push_back({p.actorid(), col, row, col, row});
+        match.tanks.push_back({p.actorid(), col, row});
     }
+    match.tanks.push_back({1, 10, 20});
     // The local tank follows the client's last move direction until a stop.
     int localCol = 10, localRow = 20;
     int moveX = 0, moveY = 0;
@@ -210,6 +222,9 @@ void BattleWorld::Script() {
     for (int n = 0;; ++n) {
         const float t = T0 + a + static_cast<float>(n) * UPDATE_SECONDS;
         if (t >= end) break;
+        match.now = t;
+        script_->BeforeUpdate(*peer_, match, T0 + a + k);
+        script_->AnswerSnapshots(*peer_, match, setUp);
         proto::SCBattleUpdate up;
         MoveBlockEncoder moves;
         const bool absolute = n % 10 == 0;
@@ -227,6 +242,10 @@ void BattleWorld::Script() {
         }
         localCol += moveX;
         localRow += moveY;
+        if (BattleMatchState::Tank* me = match.Find(1)) {
+            me->col = localCol;
+            me->row = localRow;
+        }
         if (absolute)
             moves.TankCell(1, MoveBlockEncoder::Cell2D(localCol, localRow, grid.dwidth()));
         else if (moveX != 0 || moveY != 0)
@@ -235,6 +254,10 @@ void BattleWorld::Script() {
             const auto [dx, dy] = Step(n);
             b.col += dx;
             b.row += dy;
+            if (BattleMatchState::Tank* tank = match.Find(b.id)) {
+                tank->col = b.col;
+                tank->row = b.row;
+            }
             if (absolute)
                 moves.TankCell(b.id, MoveBlockEncoder::Cell2D(b.col, b.row, grid.dwidth()));
             else
@@ -246,34 +269,49 @@ void BattleWorld::Script() {
             h->set_srcid(1);
             h->set_totalhp(0);
             hurtAt = n;
+            if (BattleMatchState::Tank* tank = match.Find(HURT_BOT)) {
+                tank->hp = 0;
+                tank->alive = false;
+                tank->deadTime = t;
+                ++tank->deaths;
+            }
         }
         if (hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
             auto* r = up.add_tankrespawn();
             r->set_actorid(HURT_BOT);
             r->set_position(static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(40, 20, grid.dwidth())));
             r->set_hp(1000);
+            if (BattleMatchState::Tank* tank = match.Find(HURT_BOT)) {
+                tank->hp = 1000;
+                tank->alive = true;
+            }
         }
         peer_->SendUpdate(t, up, moves);
         if (n == CATCH_AT_UPDATE) {
             proto::SCBattleActorCatchBall c;
             c.set_catcherid(SCORER);
             peer_->Send(SC_CATCH_BALL, c, t);
+            match.ballHolder = SCORER;
         } else if (n == CATCH_AT_UPDATE + 2) {
             proto::SCBattleActorThrowBall th;
             th.set_casterid(SCORER);
             th.set_center(ball.center());
             th.set_forward(ball.forward());
             peer_->Send(SC_THROW_BALL, th, t);
+            match.ballHolder = 0;
         } else if (n == CATCH_AT_UPDATE + 4) {
             proto::SCBattleBallGoal g;
             g.set_throwerid(SCORER);
             g.set_goalcamp(2);
             peer_->Send(SC_BALL_GOAL, g, t);
+            ++match.scoreB;
+            match.ballLive = false;
         } else if (n == CATCH_AT_UPDATE + 14) {
             proto::SCBattleBallRespawn r;
             r.set_center(ball.center());
             r.set_forward(ball.forward());
             peer_->Send(SC_BALL_RESPAWN, r, t);
+            match.ballLive = true;
         }
         {
             std::lock_guard<std::mutex> lk(state_->mu);

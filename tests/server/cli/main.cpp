@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "tests/server/ServerCli.h"
+#include "protocol/login.pb.h"
+#include "protocol/match_room.pb.h"
 #include "tests/server/battle/BattleContent.h"
+#include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
@@ -38,7 +41,14 @@ public:
         skarn::test::InstallBattleContent(host.World());
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
-        return battle->Start();
+        if (!battle->Start()) return false;
+        if (config_.script.name == "reentry") {
+            proto::AuthUserLoginResult reply = host.World().DefaultUserReply();
+            *reply.mutable_match() = skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(),
+                                                               config_.uid);
+            host.World().SetUserReply(reply);
+        }
+        return true;
     }
     std::map<std::string, int> StreamPorts() override {
         auto ports = host.Peers().Ports();
@@ -61,6 +71,17 @@ int main(int argc, char** argv) {
     bool help = false;
     for (int i = 0; i < argc; ++i) {
         bool taken = false;
+        if (i > 0 && std::strcmp(argv[i], "--battle-script") == 0) {
+            if (i + 1 >= argc || !skarn::test::IsBattleScript(argv[i + 1])) {
+                std::fprintf(stderr, "--battle-script needs one of:");
+                for (const auto& [name, text] : skarn::test::BattleScriptList())
+                    std::fprintf(stderr, " %s", name.c_str());
+                std::fprintf(stderr, "\n");
+                return 2;
+            }
+            match.script.name = argv[++i];
+            continue;
+        }
         for (const MatchOption& o : kMatchOptions) {
             if (i > 0 && std::strcmp(argv[i], o.name) == 0) {
                 if (i + 1 >= argc) {
@@ -85,6 +106,9 @@ int main(int argc, char** argv) {
         std::printf("match options (world default):\n");
         for (const MatchOption& o : kMatchOptions)
             std::printf("  %-22s %s\n", o.name, o.help);
+        std::printf("  %-22s the scripted match's variant, default \"default\":\n", "--battle-script <name>");
+        for (const auto& [name, text] : skarn::test::BattleScriptList())
+            std::printf("    %-20s %s\n", name.c_str(), text.c_str());
     }
     std::vector<skarn::test::ServerWorldEntry> worlds = {
         {"default",
