@@ -23,15 +23,6 @@ std::int32_t Cell3D(const proto::SCBattleMatchLogin& setUp, std::int32_t col, st
     return level * g.dwidth() * g.dheight() + row * g.dwidth() + col;
 }
 
-// Answers every 11084 so far with the match as it stands.
-void Answer(StageMatchPeer& peer, const BattleMatchState& state, const proto::SCBattleMatchLogin& setUp,
-            std::atomic<int>& sent) {
-    while (peer.WaitFor(CS_FETCH_INFO, nullptr, 0)) {
-        peer.Send(SC_FETCH_INFO, BuildSnapshot(state, setUp), state.now);
-        ++sent;
-    }
-}
-
 class DropScript : public BattleScript {
 public:
     explicit DropScript(BattleScriptConfig c) : config_(std::move(c)) {}
@@ -44,7 +35,7 @@ public:
     }
     void AnswerSnapshots(StageMatchPeer& peer, const BattleMatchState& state,
                          const proto::SCBattleMatchLogin& setUp) override {
-        Answer(peer, state, setUp, snapshots_);
+        AnswerAll(peer, state, setUp);
     }
     bool StatOver(bool over) const override { return over || (config_.name == "refuse" && config_.statOver); }
 
@@ -60,12 +51,25 @@ public:
     }
     void AnswerSnapshots(StageMatchPeer& peer, const BattleMatchState& state,
                          const proto::SCBattleMatchLogin& setUp) override {
-        Answer(peer, state, setUp, snapshots_);
+        AnswerAll(peer, state, setUp);
     }
     std::string FixedMatchId() const override { return REENTRY_MATCH_ID; }
 };
 
 } // namespace
+
+void BattleScript::AnswerAll(StageMatchPeer& peer, const BattleMatchState& state,
+                             const proto::SCBattleMatchLogin& setUp) {
+    while (peer.WaitFor(CS_FETCH_INFO, nullptr, 0)) {
+        proto::SCBattleFetchMatchInfo snap = BuildSnapshot(state, setUp);
+        peer.Send(SC_FETCH_INFO, snap, state.now);
+        {
+            std::lock_guard<std::mutex> lk(mu_);
+            last_ = std::move(snap);
+        }
+        ++snapshots_;
+    }
+}
 
 const std::vector<std::pair<std::string, std::string>>& BattleScriptList() {
     static const std::vector<std::pair<std::string, std::string>> list = {

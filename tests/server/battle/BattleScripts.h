@@ -11,13 +11,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "protocol/stage_snapshot.pb.h"
+
 namespace proto {
 class MatchStatus;
-class SCBattleFetchMatchInfo;
 class SCBattleMatchLogin;
 } // namespace proto
 
@@ -84,8 +86,18 @@ public:
 
     int SnapshotsSent() const { return snapshots_; }
     int Drops() const { return drops_; }
+    // The last snapshot sent (empty before the first).
+    proto::SCBattleFetchMatchInfo LastSnapshot() const {
+        std::lock_guard<std::mutex> lk(mu_);
+        return last_;
+    }
 
 protected:
+    // Answers every 11084 received so far with the match as it stands.
+    void AnswerAll(StageMatchPeer& peer, const BattleMatchState& state, const proto::SCBattleMatchLogin& setUp);
+
+    mutable std::mutex mu_;
+    proto::SCBattleFetchMatchInfo last_;
     std::atomic<int> snapshots_{0};
     std::atomic<int> drops_{0};
 };

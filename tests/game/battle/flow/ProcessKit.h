@@ -154,6 +154,7 @@ protected:
         store_->Add(tpl);
         res_->AddAsset(tpl.assetName(), store_->bundle());
     }
+    void Asset(const std::string& name, const std::string& bundle) { res_->AddAsset(name, bundle); }
 
     // The modules of a signed-in player; `peerConfig` changes the peer before it starts. With `external`
     // the stage is that peer (the kit starts none).
@@ -179,7 +180,12 @@ protected:
         overlay = gm().AddController(std::make_unique<BattleStageReconnController>());
         bpc = gm().AddController(std::make_unique<BattleProcessController>());
         home = gm().AddState(std::make_unique<HomeState>());
-        battle = gm().AddState(std::make_unique<InstantBattleState>());
+        if (realBattle) {
+            battleState = gm().AddState(std::make_unique<BattleState>());
+        } else {
+            battle = gm().AddState(std::make_unique<InstantBattleState>());
+            battleState = battle;
+        }
         result = gm().AddState(std::make_unique<MatchResultState>());
     }
 
@@ -201,6 +207,12 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!pred()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
+            if (realTime) {
+                // One frame per frame delta of wall time, so the match clock keeps the peer's pace.
+                if (paced_ == 0) paceOrigin_ = std::chrono::steady_clock::now();
+                std::this_thread::sleep_until(paceOrigin_ + std::chrono::microseconds(16667) * paced_);
+                ++paced_;
+            }
             th().Step();
             std::this_thread::yield();
         }
@@ -278,10 +290,17 @@ protected:
     BattleStageReconnController* overlay = nullptr;
     BattleProcessController* bpc = nullptr;
     HomeState* home = nullptr;
+    // Install adds the real battle state instead of the stand-in when set.
+    bool realBattle = false;
+    // Frames follow the wall clock (for the real stage against a peer that plays in real time).
+    bool realTime = false;
     InstantBattleState* battle = nullptr;
+    BattleState* battleState = nullptr;
     MatchResultState* result = nullptr;
 
 private:
+    std::chrono::steady_clock::time_point paceOrigin_{};
+    std::int64_t paced_ = 0;
     std::shared_ptr<uikit::FakeBundleStore> store_;
     orn::testing::FakeResMgr* res_ = nullptr;
 };
