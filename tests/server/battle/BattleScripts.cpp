@@ -38,6 +38,7 @@ public:
         AnswerAll(peer, state, setUp);
     }
     bool StatOver(bool over) const override { return over || (config_.name == "refuse" && config_.statOver); }
+    bool LoadedByFetch() const override { return true; }
 
 private:
     BattleScriptConfig config_;
@@ -54,6 +55,7 @@ public:
         AnswerAll(peer, state, setUp);
     }
     std::string FixedMatchId() const override { return REENTRY_MATCH_ID; }
+    bool LoadedByFetch() const override { return true; }
 };
 
 } // namespace

@@ -6,7 +6,8 @@
 //   answers over when `statOver`.
 // - "reentry": the log-in reply names the running match; after the client's 100 % the peer sends 10205,
 //   and each 11084 is answered with a snapshot.
-// The default script is the world's own and answers no 11084.
+// The default script is the world's own and answers no 11084. In the others an 11084 during the load wait
+// counts as the client's 100 % (a client that went to the background while loading lost that report).
 // - Everything here runs on the world's script thread, except the route answers (`StatOver`).
 #include <atomic>
 #include <cstdint>
@@ -81,6 +82,8 @@ public:
     virtual void AnswerSnapshots(StageMatchPeer&, const BattleMatchState&, const proto::SCBattleMatchLogin&) {}
     // The "/match/stat" answer, given the match's own.
     virtual bool StatOver(bool over) const { return over; }
+    // Whether an 11084 during the load wait counts as the client's 100 %.
+    virtual bool LoadedByFetch() const { return false; }
     // The match id to announce in place of the rooms world's ("" keeps it).
     virtual std::string FixedMatchId() const { return {}; }
 

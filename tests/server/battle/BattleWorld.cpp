@@ -20,6 +20,7 @@ namespace skarn::test {
 namespace {
 
 constexpr std::int32_t CS_MATCH_LOADING = 10210;
+constexpr std::int32_t CS_FETCH_INFO = 11084;
 constexpr std::int32_t SC_MATCH_START = 10203;
 constexpr std::int32_t SC_MATCH_START_COUNT_DOWN = 10219;
 constexpr std::int32_t SC_MATCH_OVER = 10207;
@@ -171,6 +172,11 @@ void BattleWorld::Script() {
     const auto loadEnd = std::chrono::steady_clock::now() + std::chrono::seconds(config_.loadWaitSeconds);
     bool loaded = false;
     while (!loaded && !stopping() && std::chrono::steady_clock::now() < loadEnd) {
+        // A client that lost its 100 % report with the stream asks for a snapshot once back: it is in.
+        if (script_->LoadedByFetch())
+            for (const StageFrame& f : peer_->Frames())
+                loaded = loaded || f.op == CS_FETCH_INFO;
+        if (loaded) break;
         loaded = peer_
                      ->WaitFor(
                          CS_MATCH_LOADING,

@@ -3,8 +3,10 @@
 // background and re-entry after log-in. The map is the kit's (declared loaded); everything else is real.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/data/Tables.h"
+#include "game/startup/AppDelegate.h"
+#include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/assets/Assets.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_snapshot.pb.h"
@@ -227,6 +231,96 @@ TEST_F(RefusedReconnectTest, AMatchOverAfterARefusalGoesToTheResultAtOnceWithout
     EXPECT_FALSE(bpc->UiBattleEndAnimEnd());
     EXPECT_FALSE(OverlayShown());
     EXPECT_EQ(Frames(kFetchInfo), 0);
+}
+
+} // namespace
+} // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+// Hands the host's pause and resume to the application, as the engine entry does.
+class PauseRelay : public eng::Behaviour {
+public:
+    void OnPause(bool paused) override {
+        orn::App* app = orn::App::Instance();
+        if (app == nullptr) return;
+        if (paused)
+            app->Pause();
+        else
+            app->Resume();
+    }
+};
+
+// The game's delegate receives the pauses; the world answers snapshots and never drops by itself.
+class BackgroundTest : public BattleResyncThreadedTest {
+protected:
+    BackgroundTest() {
+        listener.pauseTarget = &delegate;
+        eng::SceneObject::Create("pause_relay")->AddComponent<PauseRelay>();
+    }
+    void StartQuietWorld() { StartWorld(Script("drop", 1000)); }
+    // In the background for `realMs` of wall time while the wall clock jumps ten seconds.
+    void Away(int realMs) {
+        th().SetPaused(true);
+        th().clock().JumpWall(10 * eng::TICKS_PER_SECOND);
+        std::this_thread::sleep_for(std::chrono::milliseconds(realMs));
+        th().SetPaused(false);
+    }
+    AppDelegate delegate;
+};
+
+TEST_F(BackgroundTest, InRegularTheStageIsDroppedAtPauseAndResyncedFromASnapshotAtResume) {
+    StartQuietWorld();
+    IntoLoadedBattle();
+    BattleStage* s = Stage();
+    ASSERT_TRUE(PumpUntil([&] { return s->CurNormalState() == Normal::Regular; }, 20000));
+    ASSERT_TRUE(net->BattleMsgEnable());
+    Away(500);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "try disconnect stage due to enter background..."));
+    EXPECT_FALSE(net->BattleMsgEnable()) << "closed at resume: nothing before the snapshot";
+    ASSERT_TRUE(PumpUntil([&] { return Chosen().SnapshotsSent() == 1 && net->BattleMsgEnable(); }, 20000));
+    EXPECT_EQ(Posts("/match/stat"), 1);
+    EXPECT_EQ(world->Peer().MatchLogins(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(Frames(kFetchInfo), 1);
+    EXPECT_EQ(s->CurNormalState(), Normal::Regular);
+    ExpectTanksAsIn(Chosen().LastSnapshot());
+    FinishToResult();
+    EXPECT_EQ(listener.restarts, 0);
+}
+
+TEST_F(BackgroundTest, WhileLoadingNothingHappensUntil100ThenTheSamePathRuns) {
+    StartQuietWorld();
+    IntoBattle();
+    ASSERT_NE(battleState->CurSubState(), BattleState::SubState::Normal);
+    Away(200);
+    EXPECT_TRUE(bpc->ResumingLoading());
+    EXPECT_FALSE(net->BattleMsgEnable());
+    EXPECT_EQ(Posts("/match/stat"), 0) << "before the 100 % report";
+    ASSERT_TRUE(PumpUntil([&] { return battleState->CurSubState() == BattleState::SubState::Normal; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Chosen().SnapshotsSent() == 1 && net->BattleMsgEnable(); }, 20000));
+    EXPECT_EQ(Posts("/match/stat"), 1);
+    EXPECT_EQ(world->Peer().MatchLogins(), (std::vector<bool>{false, true}));
+    EXPECT_FLOAT_EQ(Stage()->StartTimeStamp(), BattleWorld::T0);
+    FinishToResult();
+}
+
+TEST_F(BattleResyncThreadedTest, AReentryBuildsTheMatchGatedAsksAtFullLoadAndAppliesBothSnapshots) {
+    StartWorld(Script("reentry"));
+    bpc->HandleReconnectBattle(ReentryMatch(world->MatchId(), world->Peer().Address(), "u1"));
+    ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "BattleState"; }));
+    EXPECT_FALSE(net->BattleMsgEnable()) << "built with the gate closed";
+    ASSERT_TRUE(PumpUntil([&] { return battleState->CurSubState() == BattleState::SubState::Normal; }, 20000));
+    // One request at 100 %, one for the peer's 10205; each answered.
+    ASSERT_TRUE(PumpUntil([&] { return Chosen().SnapshotsSent() == 2 && net->BattleMsgEnable(); }, 20000));
+    PumpFor(300);
+    EXPECT_EQ(Frames(kFetchInfo), 2);
+    EXPECT_EQ(world->Peer().MatchLogins(), std::vector<bool>{false});
+    EXPECT_EQ(world->MatchId(), BattleScript::REENTRY_MATCH_ID);
+    EXPECT_FLOAT_EQ(Stage()->StartTimeStamp(), BattleWorld::T0);
+    ExpectTanksAsIn(Chosen().LastSnapshot());
+    FinishToResult();
+    EXPECT_TRUE(world->Peer().Violations().empty());
 }
 
 } // namespace

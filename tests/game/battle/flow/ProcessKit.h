@@ -64,9 +64,15 @@ public:
     void OnShutdown(orn::App&) override {}
     void OnExit(orn::App&) override {}
     void OnRestart(orn::App&) override { ++restarts; }
-    void OnPause(orn::App&) override {}
-    void OnResume(orn::App&) override {}
+    void OnPause(orn::App& app) override {
+        if (pauseTarget != nullptr) pauseTarget->OnPause(app);
+    }
+    void OnResume(orn::App& app) override {
+        if (pauseTarget != nullptr) pauseTarget->OnResume(app);
+    }
     int restarts = 0;
+    // Receives the pauses and resumes when set (the game's delegate in the background tests).
+    orn::App::IAppDelegate* pauseTarget = nullptr;
 };
 
 class ProcessAppFactory : public orn::AppFactory {
