@@ -17,6 +17,8 @@
 #include "game/chat/ChatService.h"
 #include "game/services/PushService.h"
 #include "game/startup/config/AppDef.h"
+#include "game/skarn/pilot/QuickMatchPilot.h"
+#include "game/skarn/pilot/RunReporter.h"
 #include "game/startup/login/LoginState.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/host/Host.h"
@@ -26,7 +28,8 @@ namespace {
 void Usage()
 {
     std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
-               "             [--until-state ID [--timeout S]]\n"
+               "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
+               "             [--pilot quick-match]\n"
                "  --frames N   frames to run (default 600; 0 runs until quit)\n"
                "  --fps F      target frame rate (default 60)\n"
                "  --realtime   pace frames on the system clock instead of fast mode\n"
@@ -35,7 +38,11 @@ void Usage()
                SKARN_DEFAULT_PACKAGE ")\n"
                "  --until-state ID  run until that state is active (instead of --frames), then print the road of\n"
                "                    states and log-in sub-states it took; exit 1 when it is not reached\n"
-               "  --timeout S  seconds of real time allowed for --until-state (default 60)\n",
+               "  --timeout S  seconds of real time allowed for --until-state (default 60)\n"
+               "  --after-match  with --until-state: go on until that state is active again after one match\n"
+               "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
+               "               match's road, numbers and score\n"
+               "  --pilot quick-match  from the home state, play one quick match as a scripted user\n",
                stderr);
 }
 
@@ -117,42 +124,105 @@ const char* Status(int code) { return code == 1 ? "logged in" : code == 2 ? "log
 
 } // namespace
 
-int RunUntil(eng::Host& host, const Road& road, const std::string& until, double timeout, double fps)
+
+struct RunOptions {
+    std::string until;
+    double timeout = 60.0;
+    double fps = 60.0;
+    bool afterMatch = false;
+    bool pilot = false;
+    double matchTimeout = 180.0;
+};
+
+void PrintLine(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The start-up's lines, once the state is reached: its road (up to that state when a match follows) and how.
+void PrintReached(const Road& road, const RunOptions& opt, long frames, double secs, bool matchFollows) {
+    Road startup = road;
+    if (matchFollows) {
+        for (std::size_t i = 0; i < road.states.size(); ++i)
+            if (road.states[i] == opt.until) {
+                startup.states.resize(i + 1);
+                startup.subStates.resize(i + 1);
+                break;
+            }
+    }
+    std::printf("road: %s\n", startup.Text().c_str());
+    orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
+    auto* push = gm.GetService<skarn::PushService>();
+    auto* chat = gm.GetService<skarn::ChatService>();
+    std::printf("%s after %ld frames, %.1f s; push %s; chat %s\n", opt.until == "HomeState" ? "home" : opt.until.c_str(),
+                frames, secs, Status(push ? push->StatusCode() : 0), Status(chat ? chat->StatusCode() : 0));
+    std::fflush(stdout);
+}
+
+int RunUntil(eng::Host& host, const Road& road, const RunOptions& opt)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::duration<double>(timeout);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto deadline = start + std::chrono::duration<double>(opt.timeout);
     long frames = 0;
     auto active = [] {
         const orn::App* app = orn::App::Instance();
         return app != nullptr ? app->GetGameMgr()->GetActiveState().ID() : std::string();
     };
-    while (active() != until && std::chrono::steady_clock::now() < deadline && !host.IsQuitRequested()) {
-        std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / fps));
+    auto seconds = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    std::unique_ptr<skarn::RunReporter> reporter;
+    std::unique_ptr<skarn::QuickMatchPilot> pilot;
+    if (opt.afterMatch) reporter = std::make_unique<skarn::RunReporter>();
+    if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine);
+    bool reached = false;
+    auto done = [&] { return reached && (!reporter || reporter->HomeAfterMatch()); };
+    while (!done() && Clock::now() < deadline && !host.IsQuitRequested()) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / opt.fps));
         host.Run(1);
         ++frames;
+        const double now = seconds();
+        if (!reached && active() == opt.until) {
+            reached = true;
+            PrintReached(road, opt, frames, now, reporter != nullptr);
+            if (opt.afterMatch) deadline = Clock::now() + std::chrono::duration<double>(opt.matchTimeout);
+        }
+        if (reporter) reporter->Tick(now);
+        if (pilot) pilot->Tick(now);
     }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("road: %s\n", road.Text().c_str());
     const orn::App* app = orn::App::Instance();
-    const bool reached = active() == until;
-    if (reached) {
-        orn::GameMgr& gm = *app->GetGameMgr();
-        auto* push = gm.GetService<skarn::PushService>();
-        auto* chat = gm.GetService<skarn::ChatService>();
-        std::printf("%s after %ld frames, %.1f s; push %s; chat %s\n", until == "HomeState" ? "home" : until.c_str(),
-                    frames, secs, Status(push ? push->StatusCode() : 0), Status(chat ? chat->StatusCode() : 0));
-    } else {
+    if (!reached) {
+        std::printf("road: %s\n", road.Text().c_str());
         std::string sub;
         if (app != nullptr) {
             if (auto* login = dynamic_cast<skarn::LoginState*>(&app->GetGameMgr()->GetActiveState()))
                 sub = login->CurrentSubStateName();
         }
-        std::printf("%s not reached after %ld frames, %.1f s; last state %s, sub-state %s\n", until.c_str(), frames,
-                    secs, app != nullptr ? active().c_str() : "none (not started)", sub.empty() ? "none" : sub.c_str());
+        std::printf("%s not reached after %ld frames, %.1f s; last state %s, sub-state %s\n", opt.until.c_str(),
+                    frames, seconds(), app != nullptr ? active().c_str() : "none (not started)",
+                    sub.empty() ? "none" : sub.c_str());
+        std::fflush(stdout);
+        host.Quit();
+        return 1;
+    }
+    int code = 0;
+    if (reporter) {
+        PrintLine(reporter->RoadLine());
+        if (reporter->HomeAfterMatch()) {
+            PrintLine(reporter->MatchLine());
+            PrintLine(reporter->ScoreLine());
+            for (const std::string& c : reporter->CheckLines()) PrintLine(c);
+        } else {
+            std::printf("match not ended within %.0f s; last road step: %s\n", opt.matchTimeout,
+                        reporter->LastStep().c_str());
+            code = 1;
+        }
     }
     std::fflush(stdout);
+    // The pilot and the reporter let go of the game before it shuts down.
+    pilot.reset();
+    reporter.reset();
     host.Quit();
-    return reached ? 0 : 1;
+    return code;
 }
 
 int main(int argc, char** argv)
@@ -164,6 +234,9 @@ int main(int argc, char** argv)
     std::string package = SKARN_DEFAULT_PACKAGE;
     std::string untilState;
     double timeout = 60.0;
+    bool afterMatch = false;
+    double matchTimeout = 180.0;
+    std::string pilot;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -181,6 +254,13 @@ int main(int argc, char** argv)
             untilState = argv[++i];
         } else if (a == "--timeout" && hasValue && ParseDouble(argv[i + 1], timeout) && timeout > 0) {
             ++i;
+        } else if (a == "--match-timeout" && hasValue && ParseDouble(argv[i + 1], matchTimeout) && matchTimeout > 0 &&
+                   matchTimeout <= 180) {
+            ++i;
+        } else if (a == "--after-match") {
+            afterMatch = true;
+        } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "quick-match") {
+            pilot = argv[++i];
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -189,6 +269,12 @@ int main(int argc, char** argv)
             Usage();
             return 2;
         }
+    }
+
+    if (afterMatch && untilState.empty()) {
+        std::fputs("skarn: --after-match needs --until-state\n", stderr);
+        Usage();
+        return 2;
     }
 
     try {
@@ -205,7 +291,8 @@ int main(int argc, char** argv)
         if (!untilState.empty()) WatchRoad(road);
         skarn::Main::RegisterStartScene();
         eng::SceneManager::LoadScene(skarn::Main::START_SCENE);
-        if (!untilState.empty()) return RunUntil(host, *road, untilState, timeout, fps);
+        if (!untilState.empty())
+            return RunUntil(host, *road, RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(), matchTimeout});
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));

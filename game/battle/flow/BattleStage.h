@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/core/scene/Stage.h"
 #include "game/battle/flow/IBattleStage.h"
@@ -108,6 +110,10 @@ public:
     void SwitchState(State st);
     void SwitchInitState(InitState st);
     void SwitchNormalState(NormalState st);
+    // Observers of each phase entered, after its entry ran (a restore passing several phases reports each);
+    // one that throws is logged and the others still run.
+    std::uint64_t AddPhaseObserver(std::function<void(NormalState)> observer);
+    void RemovePhaseObserver(std::uint64_t id);
     void SwitchTutorialState(TutorialState st) { curTutorialState = st; }
     // The count-down display's end.
     void OnStartCountDownFinish();
@@ -125,6 +131,9 @@ private:
     void PlacePlayers();
     // Step 8 of a restore and the late start past the start animation.
     void EnterPhasesAt(float t);
+
+    std::vector<std::pair<std::uint64_t, std::function<void(NormalState)>>> phaseObservers_;
+    std::uint64_t nextObserverId_ = 0;
 
     void EnterStartAnimation();
     void EnterStartCountDown();

@@ -170,6 +170,29 @@ void BattleState::SwitchSubState(SubState st) {
     case SubState::None:
         break;
     }
+    NotifySubState(st);
+}
+
+void BattleState::NotifySubState(SubState st) {
+    if (subStateObservers_.empty()) return;
+    const auto observers = subStateObservers_; // an observer may add or remove one
+    for (const auto& [id, observer] : observers) {
+        try {
+            observer(st);
+        } catch (const std::exception& e) {
+            orn::Logger::LogException(e, "battle sub-state observer failed");
+        }
+    }
+}
+
+std::uint64_t BattleState::AddSubStateObserver(std::function<void(SubState)> observer) {
+    const std::uint64_t id = ++nextObserverId_;
+    if (observer) subStateObservers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void BattleState::RemoveSubStateObserver(std::uint64_t id) {
+    std::erase_if(subStateObservers_, [id](const auto& e) { return e.first == id; });
 }
 
 void BattleState::IntObjPool() {

@@ -12,6 +12,8 @@
 //   and opens the restart dialog once; its confirm restarts the application.
 #include <cstdint>
 #include <deque>
+#include <utility>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +85,10 @@ public:
     void HandleParticleSys(const std::string& resName, eng::SceneObject* go);
 
     SubState CurSubState() const { return subState; }
+    // Observers of each sub-state switch, after the switch's own work; one that throws is logged and the
+    // others still run. Returns an id for RemoveSubStateObserver.
+    std::uint64_t AddSubStateObserver(std::function<void(SubState)> observer);
+    void RemoveSubStateObserver(std::uint64_t id);
     const std::vector<std::string>& SoundCues() const { return btSndAFXResList; }
     bool SndLoaded() const { return sndLoaded; }
     BattleOpMgr* OpMgr() const { return opMgr_.Get(); }
@@ -94,6 +100,7 @@ public:
 
 private:
     void SwitchSubState(SubState st);
+    void NotifySubState(SubState st);
     void IntObjPool();
     void GenerateSoundAFXResList();
     void RegisterAllAFX();
@@ -119,6 +126,8 @@ private:
     std::shared_ptr<const proto::SCBattleFetchMatchInfo> pendingSnapshot_;
     orn::CoroutineMgr::TimeoutHandle startTimer_;
     std::uint64_t drawStatId_ = 0;
+    std::vector<std::pair<std::uint64_t, std::function<void(SubState)>>> subStateObservers_;
+    std::uint64_t nextObserverId_ = 0;
     bool drawStatAdded_ = false;
     float stallTimer_ = 0;
     bool stallReported_ = false;

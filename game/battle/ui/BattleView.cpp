@@ -7,9 +7,8 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/ui/BattleCountdownFrameLogic.h"
+#include "game/battle/ui/BattleTemplates.h"
 #include "game/ui/UiSeams.h"
-#include "platform/engine/assets/TemplateCatalog.h"
-#include "platform/engine/ui/Tpl.h"
 
 namespace skarn {
 
@@ -44,12 +43,7 @@ void BattleRoller::OnMoved() {
 }
 
 void BattleView::RegisterTemplates() {
-    auto cat = eng::TemplateCatalog::Builtin();
-    for (const char* id : kFrames) {
-        eng::Tpl t(id);
-        t.Root();
-        if (!cat->Has(t.assetName())) cat->Add(t.assetName(), t.Builder());
-    }
+    BattleTemplates::Register();
 }
 
 void BattleView::OnStart() {

@@ -50,7 +50,7 @@ public:
     void CaptureInputAction(const std::shared_ptr<orn::InputAction>& action, const MoveParamFn& addParam);
     BattleRoller* MoveRoller() { return &roller_; }
 
-    // Adds the two frame templates to the built-in catalogue unless present.
+    // Adds the battle templates (its two frames among them) to the built-in catalogue unless present.
     static void RegisterTemplates();
 
 private:

@@ -38,6 +38,7 @@
 #include "game/battle/flow/StageService.h"
 #include "game/battle/render/BattleParticleRendererController.h"
 #include "game/battle/ui/MatchResultState.h"
+#include "game/battle/ui/BattleTemplates.h"
 #include "game/battle/flow/BattleStageReconnController.h"
 #include "game/battle/flow/BattleStateFactory.h"
 #include "game/battle/flow/MapModel.h"
@@ -208,6 +209,7 @@ void InstallLoginDelegateFactory() {
         LoginTemplates::Register();
         UiTemplates::Register();
         RoomTemplates::Register();
+        BattleTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
     };

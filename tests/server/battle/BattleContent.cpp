@@ -65,10 +65,10 @@ std::string BattleGdsBlob() {
     return r.SerializeAsString();
 }
 
-std::string BattleMapConfBlob() {
+std::string BattleMapConfBlob(const BattleContentTimes& times) {
     proto::MapConfResp r;
     r.ParseFromString(MapConfPayload());
-    const proto::MapConfResp kit = BattleTables::MapConf();
+    const proto::MapConfResp kit = BattleTables::MapConf(times.matchSeconds);
     MergeTables(r.mutable_mapconflist(), kit.mapconflist());
     for (const auto& m : kit.maps())
         *r.add_maps() = m;
@@ -77,9 +77,10 @@ std::string BattleMapConfBlob() {
     return r.SerializeAsString();
 }
 
-std::string BattleKvconfBlob() {
+std::string BattleKvconfBlob(const BattleContentTimes& times) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::parse(KvconfText());
-    const nlohmann::ordered_json kit = nlohmann::ordered_json::parse(BattleTables::Kvconf());
+    const nlohmann::ordered_json kit = nlohmann::ordered_json::parse(
+        BattleTables::Kvconf(BattleTables::CELL_SIZE, times.startAnimSeconds, times.countdownSeconds));
     for (const auto& [section, keys] : kit.items()) {
         if (!keys.is_object()) continue;
         for (const auto& [key, value] : keys.items())
@@ -88,9 +89,9 @@ std::string BattleKvconfBlob() {
     return doc.dump();
 }
 
-void InstallBattleContent(LoginWorld& world) {
+void InstallBattleContent(LoginWorld& world, const BattleContentTimes& times) {
     const std::pair<const char*, std::string> blobs[] = {
-        {"gds", BattleGdsBlob()}, {"mapconf", BattleMapConfBlob()}, {"kvconf", BattleKvconfBlob()}};
+        {"gds", BattleGdsBlob()}, {"mapconf", BattleMapConfBlob(times)}, {"kvconf", BattleKvconfBlob(times)}};
     proto::AuthUserLoginResult reply = world.DefaultUserReply();
     for (const auto& [name, data] : blobs) {
         const std::string hash = std::string("h2-") + name;

@@ -10,9 +10,16 @@ namespace skarn::test {
 
 class LoginWorld;
 
+// The match times the blobs state; the defaults are the kit's.
+struct BattleContentTimes {
+    float matchSeconds = 180.0f;
+    float startAnimSeconds = 2.0f;
+    float countdownSeconds = 3.0f;
+};
+
 std::string BattleGdsBlob();
-std::string BattleMapConfBlob();
-std::string BattleKvconfBlob();
-void InstallBattleContent(LoginWorld& world);
+std::string BattleMapConfBlob(const BattleContentTimes& times = {});
+std::string BattleKvconfBlob(const BattleContentTimes& times = {});
+void InstallBattleContent(LoginWorld& world, const BattleContentTimes& times = {});
 
 } // namespace skarn::test

@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
@@ -14,6 +16,7 @@
 #include "tests/server/rooms/RoomsWorld.h"
 #include "tests/server/stage/MoveBlockEncoder.h"
 #include "tests/server/stage/StageMatchPeer.h"
+#include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
@@ -37,10 +40,18 @@ constexpr std::int32_t SCORER = 4;
 // Updates between the hurt bot's death and its respawn.
 constexpr int RESPAWN_UPDATES = 30;
 constexpr int HURT_AT_UPDATE = 20;
+constexpr int RESPAWN_COL = 40, RESPAWN_ROW = 20;
+constexpr int CLOSE_WAIT_SECONDS = 15;
+constexpr float RESOLVE_AFTER_SECONDS = 0.5f;
+constexpr std::int32_t GOAL_A_ACTOR = 110, GOAL_B_ACTOR = 111;
 
 // The standard match with the world's user as actor 1 and bots everywhere else.
 proto::SCBattleMatchLogin MatchSetUp(const std::string& uid) {
-    proto::SCBattleMatchLogin m = MatchBuilder::Standard().LocalPlayer(1).Build();
+    MatchBuilder b = MatchBuilder::Standard();
+    // A goal for each camp on the layout's goal tiles: the scripted goal is into camp A's.
+    b.AddMapActor({GOAL_A_ACTOR, {{1, 7}}, 0});
+    b.AddMapActor({GOAL_B_ACTOR, {{28, 7}}, 0});
+    proto::SCBattleMatchLogin m = b.LocalPlayer(1).Build();
     for (auto& p : *m.mutable_matchinfo()->mutable_players()) {
         const bool local = p.actorid() == 1;
         p.set_isai(!local);
@@ -64,6 +75,11 @@ struct BattleWorld::State {
     bool over = false;
     int updates = 0;
     std::string matchId;
+    // The last cell sent per tank, as (column, row).
+    std::map<std::int32_t, std::pair<int, int>> lastCells;
+    std::pair<int, int> respawnCell{-1, -1};
+    bool resolvedSent = false;
+    bool closedAfterResolved = false;
     std::thread script;
 };
 
@@ -100,11 +116,13 @@ bool BattleWorld::Start() {
         auto* me = info.add_campa();
         me->set_memid(uid);
         me->set_carid("tank_a");
+        me->set_avatar(BattleTables::AVATAR_ID);
         for (int i = 0; i < 5; ++i) {
             auto* bot = i < 2 ? info.add_campa() : info.add_campb();
             bot->set_memid("bot" + std::to_string(i + 1));
             bot->set_carid(i % 2 ? "tank_a" : "tank_b");
             bot->set_ai(true);
+            bot->set_avatar(BattleTables::AVATAR_ID);
         }
         std::lock_guard<std::mutex> lk(st->mu);
         st->matchId = info.matchid();
@@ -248,6 +266,7 @@ void BattleWorld::Script() {
         }
         localCol += moveX;
         localRow += moveY;
+        std::map<std::int32_t, std::pair<int, int>> cells{{1, {localCol, localRow}}};
         if (BattleMatchState::Tank* me = match.Find(1)) {
             me->col = localCol;
             me->row = localRow;
@@ -257,9 +276,18 @@ void BattleWorld::Script() {
         else if (moveX != 0 || moveY != 0)
             moves.TankOffset(1, MoveBlockEncoder::Offset(moveX, moveY, grid.scope()));
         for (Bot& b : bots) {
+            // A dead tank stands still until it is back.
+            if (b.id == HURT_BOT && hurtAt >= 0 && n > hurtAt && n < hurtAt + RESPAWN_UPDATES) continue;
+            if (b.id == HURT_BOT && hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
+                b.col = RESPAWN_COL;
+                b.row = RESPAWN_ROW;
+                cells[b.id] = {b.col, b.row};
+                continue;
+            }
             const auto [dx, dy] = Step(n);
             b.col += dx;
             b.row += dy;
+            cells[b.id] = {b.col, b.row};
             if (BattleMatchState::Tank* tank = match.Find(b.id)) {
                 tank->col = b.col;
                 tank->row = b.row;
@@ -285,7 +313,9 @@ void BattleWorld::Script() {
         if (hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
             auto* r = up.add_tankrespawn();
             r->set_actorid(HURT_BOT);
-            r->set_position(static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(40, 20, grid.dwidth())));
+            r->set_position(static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(RESPAWN_COL, RESPAWN_ROW, grid.dwidth())));
+            std::lock_guard<std::mutex> lk(state_->mu);
+            state_->respawnCell = {RESPAWN_COL, RESPAWN_ROW};
             r->set_hp(1000);
             if (BattleMatchState::Tank* tank = match.Find(HURT_BOT)) {
                 tank->hp = 1000;
@@ -322,6 +352,7 @@ void BattleWorld::Script() {
         {
             std::lock_guard<std::mutex> lk(state_->mu);
             ++state_->updates;
+            state_->lastCells = cells;
         }
         const auto due = start + std::chrono::duration<double>((n + 1) * UPDATE_SECONDS);
         const double wait = std::chrono::duration<double>(due - std::chrono::steady_clock::now()).count();
@@ -333,7 +364,69 @@ void BattleWorld::Script() {
         state_->over = true;
     }
     peer_->SendEmpty(SC_MATCH_OVER, end);
-    peer_->SendEmpty(SC_MATCH_RESOLVED, end);
+    // The match is resolved a moment after it is over, as the stage server settles it.
+    if (!sleep(RESOLVE_AFTER_SECONDS)) return;
+    peer_->SendEmpty(SC_MATCH_RESOLVED, end + RESOLVE_AFTER_SECONDS);
+    {
+        std::lock_guard<std::mutex> lk(state_->mu);
+        state_->resolvedSent = true;
+    }
+    // The client ends its stream once the match is resolved.
+    const auto closeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(CLOSE_WAIT_SECONDS);
+    while (!stopping() && std::chrono::steady_clock::now() < closeEnd) {
+        if (peer_->Stream().WaitClientClosed(200)) {
+            std::lock_guard<std::mutex> lk(state_->mu);
+            state_->closedAfterResolved = true;
+            return;
+        }
+    }
+}
+
+std::string BattleWorld::CaptureJsonLines() const {
+    using nlohmann::json;
+    std::string out;
+    auto line = [&out](const json& j) { out += j.dump() + "\n"; };
+    for (const StageFrame& f : peer_->Frames()) {
+        json j{{"kind", "frame"}, {"op", f.op}, {"t", f.peerTime}};
+        if (f.op == -10) {
+            const json body = json::parse(f.payload, nullptr, false);
+            const bool ok = body.is_object() && body.value("token", std::string()) == config_.stageToken;
+            j["token"] = ok ? "ok" : "wrong";
+            j["roomid"] = body.is_object() ? body.value("roomid", std::string()) : std::string();
+        } else if (f.op == 10200) {
+            proto::CSBattleMatchLogin l;
+            if (l.ParseFromString(f.payload)) {
+                j["token"] = l.token() == config_.stageToken ? "ok" : "wrong";
+                j["skipinit"] = l.skipinit();
+            }
+        } else if (f.op == CS_MATCH_LOADING) {
+            proto::CSBattleMatchLoading l;
+            if (l.ParseFromString(f.payload)) j["percent"] = l.loadingpercent();
+        } else if (f.op == CS_MOVE) {
+            proto::CSBattleActorMoveOperation m;
+            if (m.ParseFromString(f.payload)) j["dir"] = {m.dir().x(), m.dir().y()};
+        }
+        line(j);
+    }
+    {
+        std::lock_guard<std::mutex> lk(state_->mu);
+        for (const auto& [id, cell] : state_->lastCells)
+            line({{"kind", "last_cell"}, {"actor", id}, {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
+        if (state_->respawnCell.first >= 0)
+            line({{"kind", "respawn"},
+                  {"actor", HURT_BOT},
+                  {"cell", std::to_string(state_->respawnCell.first) + "," + std::to_string(state_->respawnCell.second)}});
+        line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
+    }
+    for (const RecordedRequest& r : server_.Requests()) {
+        if (r.path.rfind("/match/", 0) != 0) continue;
+        json j{{"kind", "http"}, {"path", r.path}, {"signature_ok", r.signatureOk}};
+        proto::MatchRtAndRdReq req; // "/match/stat" has the same field
+        if ((r.path == "/match/result" || r.path == "/match/stat") && req.ParseFromString(r.body))
+            j["matchid"] = req.matchid();
+        line(j);
+    }
+    return out;
 }
 
 } // namespace skarn::test

@@ -13,6 +13,7 @@
 // - The stage token is a secret of the run: never printed.
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <string>
 
 #include "tests/server/battle/BattleScripts.h"
@@ -59,6 +60,11 @@ public:
     int UpdatesSent() const;
     // The chosen script (snapshot and drop counts are safe to read from any thread).
     const BattleScript& ChosenScript() const { return *script_; }
+    // The match as the peer and the routes saw it, one JSON object a line: every client frame (opcode, peer
+    // time and what it carried: "token ok" for the stage token, never the token), the last cell the peer
+    // sent for each tank, the hurt tank's respawn cell, whether the client closed after 10221, and the
+    // "/match/..." requests with their match ids.
+    std::string CaptureJsonLines() const;
 
 private:
     struct State;

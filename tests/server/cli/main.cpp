@@ -2,9 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "tests/server/ServerCli.h"
 #include "protocol/login.pb.h"
@@ -32,13 +36,28 @@ const MatchOption kMatchOptions[] = {
     {"--countdown-seconds", "count-down (K), default 3", &skarn::test::BattleWorldConfig::countdownSeconds},
 };
 
+std::string Sha256Hex(const std::string& text) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_Digest(text.data(), text.size(), md, &n, EVP_sha256(), nullptr) != 1) return {};
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
+    }
+    return out;
+}
+
 class DefaultWorld : public skarn::test::ServerWorld {
 public:
     DefaultWorld(skarn::test::TestServer& server, skarn::test::BattleWorldConfig config)
         : host(server), server_(server), config_(std::move(config)) {}
     bool Start() {
         if (!host.Start()) return false;
-        skarn::test::InstallBattleContent(host.World());
+        // The client's tables state this world's match times, so its clock and phases agree with the peer.
+        skarn::test::InstallBattleContent(
+            host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
@@ -55,18 +74,41 @@ public:
         if (battle) ports["stage"] = battle->Peer().Port();
         return ports;
     }
+    ~DefaultWorld() override {
+        if (!capturePath_.empty() && battle) WriteCapture();
+    }
+    void CaptureTo(std::string path) { capturePath_ = std::move(path); }
     skarn::test::LoginWorldHost host;
     std::unique_ptr<skarn::test::BattleWorld> battle;
 
 private:
+    // Written once, as the server stops: the run's check reads it after the match.
+    void WriteCapture() {
+        const std::string tmp = capturePath_ + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::trunc);
+            out << battle->CaptureJsonLines();
+            // The run's tokens as hashes only: a check can find them in a log without the capture holding them.
+            const auto& t = host.Tokens();
+            out << nlohmann::json{{"kind", "tokens"}, {"sha256", {Sha256Hex(t.stoken), Sha256Hex(t.push),
+                                                                 Sha256Hex(t.chat), Sha256Hex(t.stage)}}}
+                       .dump()
+                << "\n";
+            if (!out) return;
+        }
+        std::rename(tmp.c_str(), capturePath_.c_str());
+    }
+
     skarn::test::TestServer& server_;
     skarn::test::BattleWorldConfig config_;
+    std::string capturePath_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     skarn::test::BattleWorldConfig match;
+    std::string capture;
     std::vector<char*> rest;
     bool help = false;
     for (int i = 0; i < argc; ++i) {
@@ -80,6 +122,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
             match.script.name = argv[++i];
+            continue;
+        }
+        if (i > 0 && std::strcmp(argv[i], "--capture") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "--capture needs a file\n");
+                return 2;
+            }
+            capture = argv[++i];
             continue;
         }
         for (const MatchOption& o : kMatchOptions) {
@@ -109,13 +159,17 @@ int main(int argc, char** argv) {
         std::printf("  %-22s the scripted match's variant, default \"default\":\n", "--battle-script <name>");
         for (const auto& [name, text] : skarn::test::BattleScriptList())
             std::printf("    %-20s %s\n", name.c_str(), text.c_str());
+        std::printf("  %-22s %s\n", "--capture <file>",
+                    "write the match as the stage peer and the match routes saw it, as JSON lines, when the "
+                    "server stops (no tokens: \"token ok\" instead)");
     }
     std::vector<skarn::test::ServerWorldEntry> worlds = {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
          "quick match on a loopback stage peer",
-         [match](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+         [match, capture](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match);
+             w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
              return w;
          }},

@@ -1,5 +1,7 @@
 #include "tests/support/battle/BattleTables.h"
 
+#include <cstdio>
+
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/res/metadata/Metadata.h"
 #include "framework/res/metadata/MetadataService.h"
@@ -115,20 +117,24 @@ void BattleTables::DeliverKvconf(const std::string& json) {
     Deliver(KVConfTable::BLOB_NAME, json);
 }
 
-std::string BattleTables::Kvconf(float cellSize) {
+std::string BattleTables::Kvconf(float cellSize, float startAnimSeconds, float countdownSeconds) {
     return R"({"map_conf":{"cell_size":)" + std::to_string(cellSize) +
-           R"(},"battle_conf":{"grass_vision":2,"start_countdown_duration":3.0,"start_animation_duration":2.0}})";
+           R"(},"battle_conf":{"grass_vision":2,"start_countdown_duration":)" + std::to_string(countdownSeconds) +
+           R"(,"start_animation_duration":)" + std::to_string(startAnimSeconds) + "}}";
 }
 
 proto::GdsResp BattleTables::Gds() {
     proto::GdsResp r;
     auto* l = r.mutable_gdslist();
     Add(l, "tank",
-        {{{"id", Str("tank_a")}, {"radius", Flt(1.0f)}, {"height", Flt(1.5f)}},
-         {{"id", Str("tank_b")}, {"radius", Flt(1.2f)}, {"height", Flt(1.6f)}}});
-    Add(l, "tank_skin", {{{"id", Str("skin_a")}}, {{"id", Str("skin_b")}}});
+        {{{"id", Str("tank_a")}, {"radius", Flt(1.0f)}, {"height", Flt(1.5f)}, {"default_skin", Str("skin_a")}},
+         {{"id", Str("tank_b")}, {"radius", Flt(1.2f)}, {"height", Flt(1.6f)}, {"default_skin", Str("skin_b")}}});
+    // The car and driver models are the shipped templates.
+    Add(l, "tank_skin",
+        {{{"id", Str("skin_a")}, {"appearance", Str("tank_skin_a.prefab")}},
+         {{"id", Str("skin_b")}, {"appearance", Str("tank_skin_b.prefab")}}});
     Add(l, "tank_paint", {{{"id", Str("paint_a")}}, {{"id", Str("paint_b")}}});
-    Add(l, "avatar", {{{"id", Str("avatar_a")}}});
+    Add(l, "avatar", {{{"id", Str(AVATAR_ID)}, {"prefab", Str(R"({"in_battle":"avatar_a_battle.prefab"})")}}});
     Add(l, "effect_types", {{{"id", Str("machine_gun_common")}}});
     Add(l, "buff_types", {{{"id", Str("slow")}}});
     Add(l, "buff_states", {{{"id", Str("buff_slow")}}, {{"id", Str("buff_freeze")}}});
@@ -147,13 +153,16 @@ proto::GdsResp BattleTables::Gds() {
 
 std::vector<std::pair<std::pair<int, int>, std::string>> BattleTables::LayoutTiles() {
     return {{{3, 5}, "me_wall"},   {{10, 2}, "me_base"}, {{20, 2}, "me_base"}, {{0, 0}, "me_wall"},
-            {{29, 13}, "me_wall"}, {{4, 9}, "me_grass"}, {{15, 7}, "me_wall"}, {{6, 6}, "me_box"}};
+            {{29, 13}, "me_wall"}, {{4, 9}, "me_grass"}, {{15, 7}, "me_wall"}, {{6, 6}, "me_box"},
+            {{1, 7}, "me_goal"},   {{28, 7}, "me_goal"}};
 }
 
-proto::MapConfResp BattleTables::MapConf() {
+proto::MapConfResp BattleTables::MapConf(float matchSeconds) {
     proto::MapConfResp r;
     auto* l = r.mutable_mapconflist();
-    const std::string params = R"({"duration":180,"tank_respawn_cd":[3,5]})";
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%g", static_cast<double>(matchSeconds));
+    const std::string params = std::string(R"({"duration":)") + duration + R"(,"tank_respawn_cd":[3,5]})";
     Add(l, "game_mode",
         {{{"id", Str("game_mode_football")}, {"name", Str("ID_FOOTBALL")}},
          {{"id", Str("game_mode_tutorial")}, {"name", Str("ID_TUTORIAL")}}});
@@ -177,10 +186,11 @@ proto::MapConfResp BattleTables::MapConf() {
           {"width", Int(10)},
           {"height", Int(10)}}});
     Add(l, "map_element",
-        {{{"id", Str("me_wall")}, {"type", Str("barrier_hard")}},
-         {{"id", Str("me_base")}, {"type", Str("base")}},
-         {{"id", Str("me_grass")}, {"type", Str("grass")}},
-         {{"id", Str("me_box")}, {"type", Str("barrier_soft")}}});
+        {{{"id", Str("me_wall")}, {"type", Str("barrier_hard")}, {"appearance", Str("me_wall.prefab")}},
+         {{"id", Str("me_base")}, {"type", Str("base")}, {"appearance", Str("me_base_{0}.prefab")}},
+         {{"id", Str("me_grass")}, {"type", Str("grass")}, {"appearance", Str("me_grass.prefab")}},
+         {{"id", Str("me_box")}, {"type", Str("barrier_soft")}},
+         {{"id", Str("me_goal")}, {"type", Str("goal")}, {"appearance", Str("me_goal_{0}.prefab")}}});
     auto* map = r.add_maps();
     map->set_mapid(MAP_ID);
     int rot = 0;
@@ -189,7 +199,11 @@ proto::MapConfResp BattleTables::MapConf() {
         t->mutable_pos()->set_x(xy.first);
         t->mutable_pos()->set_y(xy.second);
         t->set_ty(conf);
-        t->set_data("d" + std::to_string(xy.first) + "_" + std::to_string(xy.second));
+        // A base names its camp; the other tiles carry a marker of their place.
+        if (conf == "me_base" || conf == "me_goal")
+            t->set_data(R"({"camp":)" + std::to_string(xy.first < MAP_W / 2 ? 1 : 2) + "}");
+        else
+            t->set_data("d" + std::to_string(xy.first) + "_" + std::to_string(xy.second));
         t->set_rotate(90 * (rot++ % 4));
     }
     return r;

@@ -3,7 +3,11 @@
 // without database or server, through the "gds", "mapconf" and "kvconf" groups.
 // - Map "map_test": 30 x 14 tiles, scene "battle_test", "game_mode_football", 180 s; "map_tut" the same
 //   size in "game_mode_tutorial"; cell_size 2, grass_vision 2; a "mapconf" layout of map_test with the
-//   tiles of LayoutTiles(); buff re-hash "buff_slow" 7, "buff_freeze" 9.
+//   tiles of LayoutTiles() (the bases' data names their camp: 1 left, 2 right); buff re-hash "buff_slow" 7,
+//   "buff_freeze" 9.
+// - Cars, driver and map elements name the shipped battle templates ("tank_skin_a.prefab",
+//   "avatar_a_battle.prefab", "me_wall.prefab", "me_base_{0}.prefab", "me_grass.prefab"); "me_box" is of a
+//   type no actor is made for.
 // - Construct inside a test host; the destructor puts every table, group and holder back.
 // - Main thread only.
 #include <memory>
@@ -25,9 +29,13 @@ public:
     static constexpr const char* TUTORIAL_MAP_ID = "map_tut";
     static constexpr const char* SCENE = "battle_test";
     static constexpr const char* CODEC_MAP_ID = "map_codec"; // 10 x 10 tiles
+    static constexpr const char* AVATAR_ID = "avatar_a";
     static constexpr int MAP_W = 30;
     static constexpr int MAP_H = 14;
     static constexpr float CELL_SIZE = 2.0f;
+    static constexpr float MATCH_SECONDS = 180.0f;
+    static constexpr float START_ANIM_SECONDS = 2.0f;
+    static constexpr float COUNTDOWN_SECONDS = 3.0f;
 
     // Fills every table unless `fill` is false.
     explicit BattleTables(bool fill = true);
@@ -42,8 +50,10 @@ public:
     void DeliverKvconf(const std::string& json);
 
     static proto::GdsResp Gds();
-    static proto::MapConfResp MapConf();
-    static std::string Kvconf(float cellSize = CELL_SIZE);
+    // `matchSeconds`: the "duration" of every map's game mode parameters.
+    static proto::MapConfResp MapConf(float matchSeconds = MATCH_SECONDS);
+    static std::string Kvconf(float cellSize = CELL_SIZE, float startAnimSeconds = START_ANIM_SECONDS,
+                              float countdownSeconds = COUNTDOWN_SECONDS);
     // (x, y, tile conf id) of the layout tiles of map_test.
     static std::vector<std::pair<std::pair<int, int>, std::string>> LayoutTiles();
 

@@ -1,13 +1,14 @@
 #pragma once
-// Pool templates of the battle's effects, built in code: each one a root with a non-looping particle system
-// that plays for `seconds` (so an auto-destroying effect ends by itself), the flame jets with a length
-// controller under the root. Registered in a FakeBundleStore and indexed by a FakeResMgr, the way the
+// Pool templates of the battle's effects, the shipped builders (BattleTemplates::Effect): each one a root
+// with a non-looping particle system that plays for `seconds` (so an auto-destroying effect ends by itself),
+// the flame jets with a length controller under the root. Registered in a FakeBundleStore and indexed by a FakeResMgr, the way the
 // shared-screen kit serves its screens; the object pools then load them by name.
 // Header-only: the tests that use it link the interface test kits already.
 #include <string>
 #include <vector>
 
 #include "game/battle/skills/CommonSfx.h"
+#include "game/battle/ui/BattleTemplates.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/support/ui/FakeResMgr.h"
@@ -17,12 +18,7 @@ namespace skarn::test {
 
 struct EffectPoolKit {
     // The fixed effect names of the match flow (respawn, death, landing, goal, ball, gems, pick-up).
-    static std::vector<std::string> FixedNames() {
-        return {"fx_p_CommonTankRespawn.prefab",      "fx_P_CommonTankDeath.prefab",
-                "fx_p_CommonTankLandingSmoke.prefab", "fx_p_FireballExplosion.prefab",
-                "fx_p_FireballRespawn.prefab",        "fx_p_GemPickUp.prefab",
-                "fx_p_TutorialMoveTarget.prefab",     "eft_get_item.prefab"};
-    }
+    static std::vector<std::string> FixedNames() { return BattleTemplates::EffectNames(); }
 
     // The effect names of the fixture skills (formatted as the handlers format them, both camp colours).
     static std::vector<std::string> SkillNames() {
@@ -56,20 +52,10 @@ struct EffectPoolKit {
         return out;
     }
 
-    // One effect template: its particles play for `seconds`; a flame jet ("fx_flame_") carries a length
-    // controller on a child.
+    // One effect template, the shipped one: its particles play for `seconds`; a flame jet ("fx_flame_")
+    // carries a length controller on a child.
     static eng::TemplateBuilder Builder(const std::string& name, float seconds) {
-        const bool jet = name.rfind("fx_flame_", 0) == 0;
-        return [seconds, jet](eng::SceneObject& root) {
-            auto* ps = root.AddComponent<eng::ParticleSystem>();
-            ps->main.duration = seconds;
-            ps->main.loop = jet;
-            ps->main.startLifetime = 0;
-            if (jet) {
-                auto* flame = eng::SceneObject::Create("flame", root.transform());
-                flame->AddComponent<ParticlesLengthController>()->length = 5;
-            }
-        };
+        return BattleTemplates::Effect(name, seconds);
     }
 
     static void Register(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,

@@ -1,5 +1,6 @@
 #pragma once
-// Element, base, goal, ball and gem templates of the battle kit, built in code, and the clips of their cues.
+// Element, base, goal, ball and gem templates of the battle kit: the shipped builders (BattleTemplates) over
+// the kit's materials, the base's model posting through the kit's hook, and the clips of their cues.
 // - "me_wall.prefab": a DestructibleBarrierHangingPoint on the root; "break" (breakEft, inactive) and "body"
 //   (normalBody) whose "mesh_a" and "mesh_b" carry a mesh renderer and a MatFieldAnimator ("_blink", a 0.2 s
 //   curve up to 5 and back). "me_wall_bare.prefab" has only the body (no breakEft).
@@ -21,6 +22,7 @@
 #include "framework/core/scene/AnimationEvents.h"
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/render/MatFieldAnimator.h"
+#include "game/battle/ui/BattleTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/Assets.h"
 #include "platform/engine/audio/AudioClip.h"
@@ -87,54 +89,14 @@ struct ElementKit {
     std::shared_ptr<eng::Material> goalMat = std::make_shared<eng::Material>(shader);
     std::shared_ptr<eng::AnimatorScript> baseScript = MakeBaseScript();
 
-    static std::shared_ptr<eng::AnimatorScript> MakeBaseScript() {
-        auto s = std::make_shared<eng::AnimatorScript>();
-        for (const char* t : {"hurt", "shake", "explode"}) {
-            eng::AnimatorControllerParameter p;
-            p.name = t;
-            p.nameHash = eng::Animator::StringToHash(t);
-            p.type = eng::AnimatorControllerParameterType::Trigger;
-            s->parameters.push_back(p);
-        }
-        eng::AnimatorScript::State idle{"idle", 1.0f, true, "", {}};
-        eng::AnimatorScript::State hurt{"hurt", 0.2f, false, "idle", {}};
-        eng::AnimatorScript::State shake{"shake", 0.5f, true, "", {}};
-        eng::AnimatorScript::State explode{"explode", 1.0f, false, "", {}};
-        eng::AnimatorScript::Event burst;
-        burst.atTime = 0.5f;
-        burst.function = "OnExplodeBurst";
-        eng::AnimatorScript::Event end;
-        end.atTime = 1.0f;
-        end.function = "OnExplodeEnd";
-        explode.events = {burst, end};
-        s->states = {idle, hurt, shake, explode};
-        s->transitions = {{"", "hurt", "", true, "hurt"}, {"", "shake", "", true, "shake"},
-                          {"", "explode", "", true, "explode"}};
-        s->defaultState = "idle";
-        return s;
-    }
+    // The shipped base clips; the kit's base model posts its explosion through KitBaseHook.
+    static std::shared_ptr<eng::AnimatorScript> MakeBaseScript() { return BattleTemplates::BaseScript(); }
 
     static eng::SceneObject* Child(eng::SceneObject& parent, const char* name) {
         return eng::SceneObject::Create(name, parent.transform());
     }
 
-    void Wall(eng::SceneObject& root, bool withBreak) const {
-        auto* hp = root.AddComponent<DestructibleBarrierHangingPoint>();
-        if (withBreak) {
-            auto* br = Child(root, "break");
-            br->SetActive(false);
-            hp->breakEft = br->transform();
-        }
-        auto* body = Child(root, "body");
-        hp->normalBody = body->transform();
-        for (const char* n : {"mesh_a", "mesh_b"}) {
-            auto* mesh = Child(*body, n);
-            mesh->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(wallMat);
-            auto* a = mesh->AddComponent<MatFieldAnimator>();
-            a->Field = "_blink";
-            a->Curve = eng::AnimationCurve({{0.0f, 0.0f}, {0.1f, 5.0f}, {0.2f, 0.0f}});
-        }
-    }
+    void Wall(eng::SceneObject& root, bool withBreak) const { BattleTemplates::Wall(wallMat, withBreak)(root); }
 
     void Register(uikit::FakeBundleStore& store) const {
         const ElementKit kit = *this;
@@ -143,12 +105,7 @@ struct ElementKit {
         store.Add("me_static.prefab", [](eng::SceneObject&) {});
         store.Add("me_mark.prefab", [](eng::SceneObject&) {});
         store.Add("fx_p_Gem.prefab", [](eng::SceneObject&) {});
-        store.Add("me_grass.prefab", [kit](eng::SceneObject& r) {
-            r.AddComponent<eng::MeshRenderer>()->SetSharedMaterial(kit.grassMat);
-            auto* a = r.AddComponent<MatFieldAnimator>();
-            a->Field = "_hit";
-            a->Curve = eng::AnimationCurve({{0.0f, 0.0f}, {0.05f, 2.0f}, {0.1f, 0.0f}});
-        });
+        store.Add("me_grass.prefab", BattleTemplates::Grass(grassMat));
         for (const char* colour : {"blue", "red"}) {
             store.Add(std::string("me_base_") + colour + ".prefab", [kit](eng::SceneObject& r) {
                 auto* model = Child(r, "model");
@@ -156,21 +113,10 @@ struct ElementKit {
                 model->AddComponent<KitBaseHook>();
                 Child(r, "trail")->AddComponent<eng::TrailRenderer>();
             });
-            store.Add(std::string("me_goal_") + colour + ".prefab", [kit](eng::SceneObject& r) {
-                auto* glow = Child(r, "glow");
-                glow->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(kit.goalMat);
-                r.AddComponent<GoalHangingLogic>()->Eft = glow->transform();
-            });
+            store.Add(std::string("me_goal_") + colour + ".prefab", BattleTemplates::Goal(goalMat));
         }
-        store.Add("me_respawner.prefab", [](eng::SceneObject& r) {
-            r.AddComponent<GemRespawnerHangingLogic>()->burst = Child(r, "burst")->transform();
-        });
-        store.Add("fx_p_Fireball.prefab", [](eng::SceneObject& r) {
-            r.AddComponent<SpeedRotate>();
-            auto* eft = Child(r, "eft");
-            Child(*eft, "ps")->AddComponent<eng::ParticleSystem>();
-            r.AddComponent<BallHangingPoint>()->Eft = eft->transform();
-        });
+        store.Add("me_respawner.prefab", BattleTemplates::Respawner());
+        store.Add("fx_p_Fireball.prefab", BattleTemplates::Ball());
     }
 
     static std::vector<std::string> Names() {

@@ -1,6 +1,6 @@
 // The frames the shipped package lists in "ui.bundle", read back from the built package by the bundle reader
-// as the client reads them: each is a copy of a shipped template, with the parts its screen binds; and the
-// battle curves of "battle.bundle".
+// as the client reads them: each is a copy of a shipped template, with the parts its screen binds; and
+// "battle.bundle": the battle curves, the map scenes and every shipped battle template.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -14,6 +14,11 @@
 #include "framework/ui/screens/CommonToast.h"
 #include "framework/ui/widget/OrnEmptyRaycast.h"
 #include "framework/ui/widget/OrnProgressBars.h"
+#include "game/battle/actors/CarAppearance.h"
+#include "game/battle/actors/MapElementArt.h"
+#include "game/battle/actors/TankAnimatorComp.h"
+#include "game/battle/actors/TankLogicHangingPoint.h"
+#include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
@@ -24,7 +29,14 @@
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/assets/bundle/AssetBundle.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
+#include "platform/engine/anim/Animator.h"
+#include "platform/engine/render/Light.h"
+#include "platform/engine/render/ParticleSystem.h"
+#include "platform/engine/scene/Scene.h"
+#include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/host/Host.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
@@ -155,6 +167,94 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleHoldsTheBattleCurvesWithTheDeadBlur
     EXPECT_FLOAT_EQ(blur->Evaluate(0.0f), 0.0f);
     EXPECT_GT(blur->Evaluate(0.5f), 0.5f) << "the blur peaks mid-way";
     EXPECT_FLOAT_EQ(blur->Evaluate(1.0f), 0.0f);
+    bundle->Unload(true);
+}
+
+TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndTheMapScenes) {
+    const std::string pkg = (fs::path(th().root()) / "skarn.pkg").string();
+    std::string err;
+    ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
+    LoginTemplates::RegisterTemplateKind();
+    BattleTemplates::Register();
+    const std::string bytes = ReadEntry(pkg, "assets/res/battle.bundle");
+    std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "battle.bundle", &err);
+    ASSERT_NE(bundle, nullptr) << err;
+    const std::string assetMap = ReadEntry(pkg, "assets/res/asset_map.txt");
+
+    // Every shipped template, and nothing else of that kind, each read back as its own copy.
+    int templates = 0;
+    for (const std::string& name : bundle->GetAllAssetNames())
+        templates += bundle->KindOf(name) == LoginTemplates::TEMPLATE_KIND;
+    EXPECT_EQ(templates, static_cast<int>(BattleTemplates::Names().size()));
+    for (const std::string& name : BattleTemplates::Names()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(bundle->KindOf(name), LoginTemplates::TEMPLATE_KIND);
+        EXPECT_NE(assetMap.find(name + ":battle.bundle\n"), std::string::npos);
+        auto* o = bundle->LoadAsset<eng::SceneObject>(name);
+        ASSERT_NE(o, nullptr);
+        EXPECT_NE(o, eng::TemplateCatalog::Builtin()->Get(name));
+    }
+    auto load = [&](const std::string& name) { return bundle->LoadAsset<eng::SceneObject>(name); };
+
+    // The cars: the hanging point with every part the tank binds, the animator and the appearance.
+    for (const char* car : {"tank_skin_a.prefab", "tank_skin_b.prefab"}) {
+        SCOPED_TRACE(car);
+        eng::SceneObject* o = load(car);
+        EXPECT_NE(o->GetComponent<CarAppearance>(), nullptr);
+        auto* hp = ui::FindComp<TankLogicHangingPoint>(o, "tank_root");
+        ASSERT_NE(hp, nullptr);
+        for (auto* t : {hp->TankBody.Get(), hp->Track.Get(), hp->CharacterParent.Get(), hp->MoveUp.Get(),
+                        hp->MoveDown.Get(), hp->FirePoints.Main1.Get(), hp->FirePoints.Special2.Get(),
+                        hp->FirePoints.Avatar.Get()}) {
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(t->IsChildOf(o->transform())) << "the copy's parts are its own: " << t->sceneObject()->name();
+        }
+        auto* anim = ui::FindComp<eng::Animator>(o, "tank_root");
+        ASSERT_NE(anim, nullptr);
+        for (const char* p : {"dead", "birth", "moving", "hurt"})
+            EXPECT_TRUE(TankAnimatorComp::HasParameter(anim, p)) << p;
+    }
+    EXPECT_NE(load("avatar_a_battle.prefab")->GetComponent<AvatarLogicHangingPoint>(), nullptr);
+
+    // The map elements, the ball and the effects.
+    auto* wall = load("me_wall.prefab")->GetComponent<DestructibleBarrierHangingPoint>();
+    ASSERT_NE(wall, nullptr);
+    EXPECT_NE(wall->BreakEft(), nullptr);
+    EXPECT_NE(wall->NormalBody(), nullptr);
+    for (const char* base : {"me_base_blue.prefab", "me_base_red.prefab"})
+        EXPECT_NE(ui::FindComp<eng::Animator>(load(base), "model"), nullptr) << base;
+    for (const char* goal : {"me_goal_blue.prefab", "me_goal_red.prefab"}) {
+        auto* g = load(goal)->GetComponent<GoalHangingLogic>();
+        ASSERT_NE(g, nullptr) << goal;
+        EXPECT_NE(g->GetEft(), nullptr) << goal;
+    }
+    auto* ball = load("fx_p_Fireball.prefab")->GetComponent<BallHangingPoint>();
+    ASSERT_NE(ball, nullptr);
+    EXPECT_NE(ball->GetEft(), nullptr);
+    for (const std::string& fx : BattleTemplates::EffectNames()) {
+        auto* ps = load(fx)->GetComponent<eng::ParticleSystem>();
+        ASSERT_NE(ps, nullptr) << fx;
+        EXPECT_FALSE(ps->main.loop) << fx << " ends by itself";
+    }
+    for (const char* frame : {"ui_battle_hud.prefab", "ui_battle_countdown.prefab", "ui_match_result.prefab"})
+        EXPECT_NE(dynamic_cast<eng::RectTransform*>(load(frame)->transform()), nullptr) << frame;
+
+    // The map scenes build the roots the battle map looks for, with the light under the environment.
+    for (const char* scene : {"battle_test", "battle_tutorial"}) {
+        SCOPED_TRACE(scene);
+        EXPECT_EQ(bundle->KindOf(scene), "scene");
+        ASSERT_TRUE(eng::SceneManager::LoadScene(scene));
+        th().Step();
+        std::vector<std::string> roots;
+        eng::SceneObject* env = nullptr;
+        for (eng::SceneObject* r : eng::Host::Current().ActiveScene().GetRootObjects()) {
+            roots.push_back(r->name());
+            if (r->name() == "environment") env = r;
+        }
+        EXPECT_EQ(roots, (std::vector<std::string>{"root", "environment"}));
+        ASSERT_NE(env, nullptr);
+        EXPECT_NE(env->GetComponentInChildren<eng::Light>(true), nullptr);
+    }
     bundle->Unload(true);
 }
 

@@ -1,0 +1,295 @@
+#include "game/battle/ui/BattleTemplates.h"
+
+#include <string_view>
+#include <utility>
+
+#include "game/battle/actors/AnimatorCompHooks.h"
+#include "game/battle/actors/CarAppearance.h"
+#include "game/battle/actors/MapElementArt.h"
+#include "game/battle/actors/TankLogicHangingPoint.h"
+#include "game/battle/render/MatFieldAnimator.h"
+#include "game/battle/skills/CommonSfx.h"
+#include "game/battle/ui/BattleView.h"
+#include "game/battle/ui/MatchResultState.h"
+#include "platform/engine/anim/Animator.h"
+#include "platform/engine/render/ParticleSystem.h"
+#include "platform/engine/render/Renderer.h"
+#include "platform/engine/render/Shader.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+#include "platform/engine/ui/Tpl.h"
+
+namespace skarn {
+namespace {
+
+using P = eng::AnimatorControllerParameterType;
+using E = eng::AnimatorScript::Event;
+
+constexpr const char* kCars[] = {"tank_skin_a.prefab", "tank_skin_b.prefab"};
+constexpr const char* kDriver = "avatar_a_battle.prefab";
+
+eng::SceneObject* Child(eng::SceneObject& parent, const char* name) {
+    return eng::SceneObject::Create(name, parent.transform());
+}
+
+void Param(eng::AnimatorScript& s, const char* name, P type) {
+    eng::AnimatorControllerParameter p;
+    p.name = name;
+    p.nameHash = eng::Animator::StringToHash(name);
+    p.type = type;
+    s.parameters.push_back(p);
+}
+
+// The car clips: death with its effect moment and end, birth with its landing, a short hurt; every attack
+// trigger the car answers plays a short clip that ends with OnAtkEnd.
+std::shared_ptr<eng::AnimatorScript> CarScript() {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    for (const char* n : {"moving", "birth_pre", "loop_atk"})
+        Param(*s, n, P::Bool);
+    for (const char* n : {"atk_blend", "dual_atk"})
+        Param(*s, n, P::Float);
+    const char* attacks[] = {"sling_atk",  "flag_missile_atk", "sniper_air_atk", "air_strike",
+                             "sniper_atk", "machine_gun_atk"};
+    for (const char* n : attacks)
+        Param(*s, n, P::Trigger);
+    for (const char* n : {"birth", "dead", "hurt", "down_shake"})
+        Param(*s, n, P::Trigger);
+    s->states.push_back({"idle", 1.0f, true, "", {}});
+    s->states.push_back({"dead", 1.0f, false, "",
+                         {E{-1, 0.5f, "OnDeadAnimationTriggerGFX", {}}, E{-1, 1.0f, "OnDeadAnimationEnd", {}}}});
+    s->states.push_back(
+        {"birth", 0.6f, false, "idle", {E{1, -1, "OnBirthPre", {}}, E{-1, 0.3f, "OnBirthAnimOnGround", {}}}});
+    s->states.push_back({"hurt", 0.2f, false, "idle", {}});
+    s->states.push_back({"attack", 0.3f, false, "idle", {E{-1, 0.3f, "OnAtkEnd", {}}}});
+    s->transitions.push_back({"", "dead", "", true, "dead"});
+    s->transitions.push_back({"", "birth", "", true, "birth"});
+    s->transitions.push_back({"idle", "hurt", "", true, "hurt"});
+    for (const char* n : attacks)
+        s->transitions.push_back({"idle", n, "", true, "attack"});
+    s->defaultState = "idle";
+    return s;
+}
+
+std::shared_ptr<eng::AnimatorScript> DriverScript() {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    for (const char* n : {"holding", "sling_aim"})
+        Param(*s, n, P::Bool);
+    for (const char* n : {"dead", "sling_atk", "sling_ball", "fail", "victory", "idle"})
+        Param(*s, n, P::Trigger);
+    s->states.push_back({"idle", 1.0f, true, "", {}});
+    s->states.push_back({"sling", 0.3f, false, "idle", {E{-1, 0.3f, "OnAtkEnd", {}}}});
+    s->transitions.push_back({"idle", "sling_atk", "", true, "sling"});
+    s->transitions.push_back({"idle", "sling_ball", "", true, "sling"});
+    s->defaultState = "idle";
+    return s;
+}
+
+std::shared_ptr<eng::Shader> CarShader() {
+    return eng::Shader::Create("car", {{"_color01", eng::ShaderPropertyType::Color},
+                                       {"_color02", eng::ShaderPropertyType::Color},
+                                       {"_color03", eng::ShaderPropertyType::Color},
+                                       {"_tiehua", eng::ShaderPropertyType::Texture}});
+}
+
+void BuildCar(eng::SceneObject& root) {
+    const auto shader = CarShader();
+    const auto body = std::make_shared<eng::Material>(shader);
+    const auto track = std::make_shared<eng::Material>(shader);
+    eng::SceneObject* tankRoot = Child(root, "tank_root");
+    eng::SceneObject* moveDown = Child(*tankRoot, "move_down");
+    eng::SceneObject* moveUp = Child(*moveDown, "move_up");
+    eng::SceneObject* bodyObj = Child(*moveUp, "body");
+    bodyObj->AddComponent<eng::SkinnedMeshRenderer>()->SetSharedMaterial(body);
+    Child(*bodyObj, "lid")->AddComponent<eng::SkinnedMeshRenderer>()->SetSharedMaterial(body);
+    eng::SceneObject* trackObj = Child(*tankRoot, "track");
+    trackObj->AddComponent<eng::SkinnedMeshRenderer>()->SetSharedMaterial(track);
+    eng::SceneObject* seat = Child(*moveUp, "seat");
+    eng::SceneObject* smoke = Child(*tankRoot, "smoke");
+    auto point = [&](eng::SceneObject& parent, const char* name, eng::Vector3 at) {
+        eng::SceneObject* p = Child(parent, name);
+        p->transform()->SetLocalPosition(at);
+        return p->transform();
+    };
+    auto* hp = tankRoot->AddComponent<TankLogicHangingPoint>();
+    hp->TankBody = bodyObj->transform();
+    hp->Track = trackObj->transform();
+    hp->CharacterParent = seat->transform();
+    hp->MoveDown = moveDown->transform();
+    hp->MoveUp = moveUp->transform();
+    hp->PointSmoke = smoke->transform();
+    hp->FirePoints.Main1 = point(*moveUp, "main1", {0, 1, 2});
+    hp->FirePoints.Main2 = point(*moveUp, "main2", {0, 1, -2});
+    hp->FirePoints.Special1 = point(*moveUp, "special1", {1, 0, 0});
+    hp->FirePoints.Special2 = point(*moveUp, "special2", {-1, 0, 0});
+    hp->FirePoints.Avatar = point(*moveUp, "avatar", {0, 2, 0});
+    tankRoot->AddComponent<eng::Animator>()->SetScript(CarScript());
+    tankRoot->AddComponent<TankAnimatorCompHook>();
+    root.AddComponent<CarAppearance>();
+}
+
+void BuildDriver(eng::SceneObject& root) {
+    eng::SceneObject* hand = Child(root, "hand_r");
+    root.AddComponent<AvatarLogicHangingPoint>()->RightHand = hand->transform();
+    root.AddComponent<eng::Animator>()->SetScript(DriverScript());
+    root.AddComponent<AvatarAnimatorCompHook>();
+}
+
+eng::TemplateBuilder Frame(const char* id) {
+    eng::Tpl t(id);
+    t.Root();
+    return t.Builder();
+}
+
+std::string FrameName(const char* id) {
+    return std::string(id) + ".prefab";
+}
+
+} // namespace
+
+std::vector<std::string> BattleTemplates::EffectNames() {
+    return {"fx_p_CommonTankRespawn.prefab", "fx_P_CommonTankDeath.prefab",   "fx_p_CommonTankLandingSmoke.prefab",
+            "fx_p_FireballExplosion.prefab", "fx_p_FireballRespawn.prefab",   "fx_p_GemPickUp.prefab",
+            "fx_p_TutorialMoveTarget.prefab", "fx_p_ColorPaint_blue.prefab", "fx_p_ColorPaint_red.prefab",
+            "eft_get_item.prefab"};
+}
+
+std::vector<std::string> BattleTemplates::Names() {
+    std::vector<std::string> out(std::begin(kCars), std::end(kCars));
+    out.push_back(kDriver);
+    for (const char* n : {"me_wall.prefab", "me_grass.prefab", "me_base_blue.prefab", "me_base_red.prefab",
+                          "me_goal_blue.prefab", "me_goal_red.prefab", "me_respawner.prefab", "fx_p_Fireball.prefab",
+                          "fx_p_Gem.prefab"})
+        out.push_back(n);
+    for (std::string& n : EffectNames())
+        out.push_back(std::move(n));
+    for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
+        out.push_back(FrameName(id));
+    return out;
+}
+
+eng::TemplateBuilder BattleTemplates::Car() {
+    return BuildCar;
+}
+
+eng::TemplateBuilder BattleTemplates::Driver() {
+    return BuildDriver;
+}
+
+eng::TemplateBuilder BattleTemplates::Effect(const std::string& name, float seconds) {
+    const bool jet = name.rfind("fx_flame_", 0) == 0;
+    return [seconds, jet](eng::SceneObject& root) {
+        auto* ps = root.AddComponent<eng::ParticleSystem>();
+        ps->main.duration = seconds;
+        ps->main.loop = jet;
+        ps->main.startLifetime = 0;
+        if (jet) Child(root, "flame")->AddComponent<ParticlesLengthController>()->length = 5;
+    };
+}
+
+std::shared_ptr<eng::Material> BattleTemplates::ElementMaterial() {
+    return std::make_shared<eng::Material>(eng::Shader::Create("element", {{"_blink", eng::ShaderPropertyType::Float},
+                                                                          {"_hit", eng::ShaderPropertyType::Float},
+                                                                          {"_alpha", eng::ShaderPropertyType::Float},
+                                                                          {"_specular", eng::ShaderPropertyType::Float}}));
+}
+
+eng::TemplateBuilder BattleTemplates::Wall(std::shared_ptr<eng::Material> material, bool withBreak) {
+    return [material = std::move(material), withBreak](eng::SceneObject& root) {
+        auto* hp = root.AddComponent<DestructibleBarrierHangingPoint>();
+        if (withBreak) {
+            eng::SceneObject* br = Child(root, "break");
+            br->SetActive(false);
+            hp->breakEft = br->transform();
+        }
+        eng::SceneObject* body = Child(root, "body");
+        hp->normalBody = body->transform();
+        for (const char* n : {"mesh_a", "mesh_b"}) {
+            eng::SceneObject* mesh = Child(*body, n);
+            mesh->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(material);
+            auto* a = mesh->AddComponent<MatFieldAnimator>();
+            a->Field = "_blink";
+            a->Curve = eng::AnimationCurve({{0.0f, 0.0f}, {0.1f, 5.0f}, {0.2f, 0.0f}});
+        }
+    };
+}
+
+eng::TemplateBuilder BattleTemplates::Grass(std::shared_ptr<eng::Material> material) {
+    return [material = std::move(material)](eng::SceneObject& root) {
+        root.AddComponent<eng::MeshRenderer>()->SetSharedMaterial(material);
+        auto* a = root.AddComponent<MatFieldAnimator>();
+        a->Field = "_hit";
+        a->Curve = eng::AnimationCurve({{0.0f, 0.0f}, {0.05f, 2.0f}, {0.1f, 0.0f}});
+    };
+}
+
+eng::TemplateBuilder BattleTemplates::Goal(std::shared_ptr<eng::Material> material) {
+    return [material = std::move(material)](eng::SceneObject& root) {
+        eng::SceneObject* glow = Child(root, "glow");
+        glow->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(material);
+        root.AddComponent<GoalHangingLogic>()->Eft = glow->transform();
+    };
+}
+
+std::shared_ptr<eng::AnimatorScript> BattleTemplates::BaseScript() {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    for (const char* t : {"hurt", "shake", "explode"})
+        Param(*s, t, P::Trigger);
+    s->states = {{"idle", 1.0f, true, "", {}},
+                 {"hurt", 0.2f, false, "idle", {}},
+                 {"shake", 0.5f, true, "", {}},
+                 {"explode", 1.0f, false, "", {E{-1, 0.5f, "OnExplodeBurst", {}}, E{-1, 1.0f, "OnExplodeEnd", {}}}}};
+    s->transitions = {{"", "hurt", "", true, "hurt"}, {"", "shake", "", true, "shake"},
+                      {"", "explode", "", true, "explode"}};
+    s->defaultState = "idle";
+    return s;
+}
+
+eng::TemplateBuilder BattleTemplates::Base(std::shared_ptr<eng::AnimatorScript> script) {
+    return [script = std::move(script)](eng::SceneObject& root) {
+        eng::SceneObject* model = Child(root, "model");
+        model->AddComponent<eng::Animator>()->SetScript(script);
+        model->AddComponent<BaseAnimatorCompHook>();
+        Child(root, "trail")->AddComponent<eng::TrailRenderer>();
+    };
+}
+
+eng::TemplateBuilder BattleTemplates::Respawner() {
+    return [](eng::SceneObject& root) {
+        root.AddComponent<GemRespawnerHangingLogic>()->burst = Child(root, "burst")->transform();
+    };
+}
+
+eng::TemplateBuilder BattleTemplates::Ball() {
+    return [](eng::SceneObject& root) {
+        root.AddComponent<SpeedRotate>();
+        eng::SceneObject* eft = Child(root, "eft");
+        Child(*eft, "ps")->AddComponent<eng::ParticleSystem>();
+        root.AddComponent<BallHangingPoint>()->Eft = eft->transform();
+    };
+}
+
+void BattleTemplates::Register() {
+    auto cat = eng::TemplateCatalog::Builtin();
+    auto add = [&](const std::string& name, eng::TemplateBuilder b) {
+        if (!cat->Has(name)) cat->Add(name, std::move(b));
+    };
+    for (const char* car : kCars)
+        add(car, Car());
+    add(kDriver, Driver());
+    // Each element template makes its own material when built, so no material outlives its host.
+    add("me_wall.prefab", [](eng::SceneObject& r) { Wall(ElementMaterial())(r); });
+    add("me_grass.prefab", [](eng::SceneObject& r) { Grass(ElementMaterial())(r); });
+    for (const char* colour : {"blue", "red"}) {
+        add(std::string("me_base_") + colour + ".prefab", [](eng::SceneObject& r) { Base(BaseScript())(r); });
+        add(std::string("me_goal_") + colour + ".prefab", [](eng::SceneObject& r) { Goal(ElementMaterial())(r); });
+    }
+    add("me_respawner.prefab", Respawner());
+    add("fx_p_Fireball.prefab", Ball());
+    add("fx_p_Gem.prefab", [](eng::SceneObject&) {});
+    for (const std::string& n : EffectNames())
+        add(n, Effect(n));
+    for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
+        add(FrameName(id), Frame(id));
+}
+
+} // namespace skarn

@@ -1,0 +1,56 @@
+#pragma once
+// The battle's shipped templates, added to the host's built-in template catalogue under their asset names
+// (the package's "battle.bundle" lists each as a "template" asset):
+// - Cars "tank_skin_a.prefab" / "tank_skin_b.prefab": "tank_root" with a TankLogicHangingPoint (body, track,
+//   seat, barrel pivots, fire points), a car animator (idle, hurt, dead with its effect and end moments,
+//   birth with its landing) and its hook; a CarAppearance on the root.
+// - The driver "avatar_a_battle.prefab": an AvatarLogicHangingPoint ("hand_r"), an idle animator and its hook.
+// - Map elements "me_wall.prefab", "me_grass.prefab", "me_base_blue|red.prefab", "me_goal_blue|red.prefab",
+//   "me_respawner.prefab"; the ball "fx_p_Fireball.prefab" and the gem "fx_p_Gem.prefab".
+// - The pooled and fixed effects (EffectNames()): a non-looping particle system; "fx_flame_" jets loop and
+//   carry a length controller on "flame".
+// - The frames "ui_battle_hud", "ui_battle_countdown" and "ui_match_result" (bare screen roots).
+// - Main thread only. Register is idempotent per host and keeps a template already registered by that name.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/assets/TemplateCatalog.h"
+
+namespace eng {
+struct AnimatorScript;
+class Material;
+} // namespace eng
+
+namespace skarn {
+
+class BattleTemplates {
+public:
+    static constexpr float EFFECT_SECONDS = 0.5f;
+
+    // Every asset name Register adds.
+    static std::vector<std::string> Names();
+    // The fixed effect names of the match flow (respawn, death, landing, ball, gems, pick-up, paint).
+    static std::vector<std::string> EffectNames();
+
+    static eng::TemplateBuilder Car();
+    static eng::TemplateBuilder Driver();
+    // An effect whose particles play for `seconds`.
+    static eng::TemplateBuilder Effect(const std::string& name, float seconds = EFFECT_SECONDS);
+    // A wall whose two meshes share `material` (a "_blink" field animator each); without `withBreak` no
+    // break effect.
+    static eng::TemplateBuilder Wall(std::shared_ptr<eng::Material> material, bool withBreak = true);
+    static eng::TemplateBuilder Grass(std::shared_ptr<eng::Material> material);
+    static eng::TemplateBuilder Goal(std::shared_ptr<eng::Material> material);
+    static eng::TemplateBuilder Base(std::shared_ptr<eng::AnimatorScript> script);
+    static eng::TemplateBuilder Respawner();
+    static eng::TemplateBuilder Ball();
+    // The base model's script: triggers hurt, shake and explode; the 1 s explode clip calls OnExplodeBurst at
+    // 0.5 s and OnExplodeEnd at 1.0 s.
+    static std::shared_ptr<eng::AnimatorScript> BaseScript();
+    static std::shared_ptr<eng::Material> ElementMaterial();
+
+    static void Register();
+};
+
+} // namespace skarn

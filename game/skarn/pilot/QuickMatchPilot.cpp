@@ -1,0 +1,168 @@
+#include "game/skarn/pilot/QuickMatchPilot.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/flow/BattleStage.h"
+#include "game/battle/ui/BattleView.h"
+#include "game/data/Tables.h"
+#include "game/rooms/RoomController.h"
+#include "game/rooms/RoomSeams.h"
+#include "platform/engine/ui/input/InputSnapshot.h"
+
+namespace skarn {
+namespace {
+
+using GGE = orn::GameGeneralEvents;
+
+orn::GameMgr* Gm() {
+    orn::App* app = orn::App::Instance();
+    return app != nullptr ? app->GetGameMgr() : nullptr;
+}
+
+BattleStage* Stage() {
+    orn::GameMgr* gm = Gm();
+    return gm != nullptr ? gm->SceneMgr().GetStage<BattleStage>() : nullptr;
+}
+
+} // namespace
+
+QuickMatchPilot::QuickMatchPilot(Print print) : print_(std::move(print)) {}
+
+QuickMatchPilot::~QuickMatchPilot() {
+    Unsubscribe();
+    if (touchDown_ || clearNext_) ClearTouch();
+}
+
+std::string QuickMatchPilot::CurrentCar() {
+    if (IGarageCars* garage = seams::GarageCars())
+        if (const CarRef* car = garage->CurCar(); car != nullptr && !car->id.empty()) return car->id;
+    const auto& rows = tank::dic();
+    for (const auto& [id, row] : rows)
+        if (row && !row->id.empty()) return row->id;
+    return {};
+}
+
+void QuickMatchPilot::Tick(double now) {
+    if (clearNext_) {
+        clearNext_ = false;
+        ClearTouch();
+    }
+    orn::GameMgr* gm = Gm();
+    if (gm == nullptr) return;
+    switch (step_) {
+    case Step::WaitHome:
+        if (gm->GetActiveState().ID() == "HomeState") RequestMatch();
+        break;
+    case Step::GroupRequested:
+    case Step::Matching: {
+        BattleStage* s = Stage();
+        if (s != nullptr && s->CurNormalState() == BattleStage::NormalState::Regular) Hold(now);
+        break;
+    }
+    case Step::Holding:
+        Hold(now);
+        break;
+    case Step::Released:
+    case Step::Failed:
+        break;
+    }
+}
+
+void QuickMatchPilot::RequestMatch() {
+    orn::GameMgr* gm = Gm();
+    auto* rooms = gm != nullptr ? gm->GetController<RoomController>() : nullptr;
+    carId_ = CurrentCar();
+    if (rooms == nullptr || carId_.empty()) {
+        print_(rooms == nullptr ? "pilot: no room controller, no match" : "pilot: no car, no match");
+        step_ = Step::Failed;
+        return;
+    }
+    subscribed_ = &gm->EventMgr();
+    subscribed_->RegisterHandler(GGE::MATCH_GROUP_CREATE_SUCCESS,
+                                 orn::EventMgr::EventHandler(this, &QuickMatchPilot::OnGroupCreated));
+    step_ = Step::GroupRequested;
+    print_("pilot: quick match requested (car " + carId_ + ")");
+    rooms->PostCreateMatchGroup(carId_, MATCH_TYPE);
+}
+
+void QuickMatchPilot::OnGroupCreated(const orn::Event&) {
+    if (step_ != Step::GroupRequested) return;
+    orn::GameMgr* gm = Gm();
+    auto* rooms = gm != nullptr ? gm->GetController<RoomController>() : nullptr;
+    if (rooms == nullptr) return;
+    step_ = Step::Matching;
+    print_(std::string("pilot: group created, matching ") + GAME_MODE);
+    rooms->PostStartMatching(GAME_MODE, MATCH_TYPE);
+}
+
+void QuickMatchPilot::Hold(double now) {
+    BattleStage* s = Stage();
+    const bool playing = s != nullptr && s->CurNormalState() == BattleStage::NormalState::Regular;
+    if (step_ != Step::Holding) {
+        Unsubscribe();
+        step_ = Step::Holding;
+        holdStart_ = now;
+        holdPhase_ = 1;
+        SetTouch({0, 0}, static_cast<int>(eng::TouchPhase::Began));
+        print_("pilot: touch held right");
+        return;
+    }
+    const double held = now - holdStart_;
+    // A short regular time would end the match under the finger: the stop must still reach the stage.
+    const bool endNear = !playing || s->ShowTime() < RELEASE_BEFORE_END_SECONDS;
+    if (held >= HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS || endNear) {
+        SetTouch({0, 0}, static_cast<int>(eng::TouchPhase::Ended));
+        touchDown_ = false;
+        clearNext_ = true;
+        step_ = Step::Released;
+        print_(endNear && held < HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS ? "pilot: touch released (regular time ends)"
+                                                                       : "pilot: touch released");
+        return;
+    }
+    if (holdPhase_ == 1 && held >= HOLD_RIGHT_SECONDS) {
+        holdPhase_ = 2;
+        print_("pilot: touch held up");
+    }
+    const float r = BattleView::ROLL_RADIUS;
+    SetTouch(holdPhase_ == 1 ? eng::Vector2{r, 0} : eng::Vector2{0, r}, static_cast<int>(eng::TouchPhase::Moved));
+}
+
+void QuickMatchPilot::SetTouch(eng::Vector2 offset, int phase) {
+    auto& touches = eng::Input::Script().touches;
+    eng::Touch t;
+    t.fingerId = FINGER;
+    const eng::Vector2 pos{ORIGIN_X + offset.x, ORIGIN_Y + offset.y};
+    const auto old = std::find_if(touches.begin(), touches.end(), [](const eng::Touch& x) { return x.fingerId == FINGER; });
+    const eng::Vector2 before = old != touches.end() ? old->position : pos;
+    t.position = phase == static_cast<int>(eng::TouchPhase::Ended) ? before : pos;
+    t.deltaPosition = eng::Vector2{t.position.x - before.x, t.position.y - before.y};
+    t.phase = static_cast<eng::TouchPhase>(phase);
+    if (old != touches.end())
+        *old = t;
+    else
+        touches.push_back(t);
+    touchDown_ = t.phase != eng::TouchPhase::Ended;
+}
+
+void QuickMatchPilot::ClearTouch() {
+    auto& touches = eng::Input::Script().touches;
+    std::erase_if(touches, [](const eng::Touch& x) { return x.fingerId == FINGER; });
+    touchDown_ = false;
+}
+
+void QuickMatchPilot::Unsubscribe() {
+    if (subscribed_ == nullptr) return;
+    // The game manager may be gone at shut-down: only a live bus is touched.
+    orn::GameMgr* gm = Gm();
+    if (gm != nullptr && &gm->EventMgr() == subscribed_)
+        subscribed_->UnRegisterHandler(GGE::MATCH_GROUP_CREATE_SUCCESS,
+                                       orn::EventMgr::EventHandler(this, &QuickMatchPilot::OnGroupCreated));
+    subscribed_ = nullptr;
+}
+
+} // namespace skarn

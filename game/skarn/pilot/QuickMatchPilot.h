@@ -1,0 +1,66 @@
+#pragma once
+// Plays one quick match from the home state as a user would, without the home screen: asks the room
+// controller for a quick match group with the current car, starts matching once the group exists, and in
+// the regular phase holds a touch on the move stick (right, then up), then lets go.
+// - Main thread only; Tick once per frame, after the frame ran, with a steady time in seconds. The touch
+//   goes through the engine's scripted input, so it reaches the game like a device touch.
+// - The current car: the garage's (IGarageCars) when a garage model is registered, else the first row of
+//   the "tank" table.
+// - Each step prints one "pilot: " line through `print`.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "framework/core/events/EventMgr.h"
+#include "platform/engine/math/Vector.h"
+
+namespace skarn {
+
+class QuickMatchPilot {
+public:
+    static constexpr const char* MATCH_TYPE = "quick";
+    static constexpr const char* GAME_MODE = "game_mode_football";
+    static constexpr double HOLD_RIGHT_SECONDS = 3.0;
+    static constexpr double HOLD_UP_SECONDS = 3.0;
+    // Let go this long before the regular time ends at the latest, so the stop reaches the stage.
+    static constexpr float RELEASE_BEFORE_END_SECONDS = 1.0f;
+    static constexpr int FINGER = 0;
+    // Where the touch starts, in screen pixels (the move stick's half of the screen).
+    static constexpr float ORIGIN_X = 200.0f;
+    static constexpr float ORIGIN_Y = 200.0f;
+
+    enum class Step : std::uint8_t { WaitHome, GroupRequested, Matching, Holding, Released, Failed };
+
+    using Print = std::function<void(const std::string& line)>;
+
+    explicit QuickMatchPilot(Print print);
+    ~QuickMatchPilot();
+    QuickMatchPilot(const QuickMatchPilot&) = delete;
+    QuickMatchPilot& operator=(const QuickMatchPilot&) = delete;
+
+    void Tick(double nowSeconds);
+    Step CurrentStep() const { return step_; }
+    const std::string& CarId() const { return carId_; }
+
+    // The current car as described above; "" when neither source has one.
+    static std::string CurrentCar();
+
+private:
+    void RequestMatch();
+    void OnGroupCreated(const orn::Event& e);
+    void Hold(double now);
+    void SetTouch(eng::Vector2 offset, int phase);
+    void ClearTouch();
+    void Unsubscribe();
+
+    Print print_;
+    Step step_ = Step::WaitHome;
+    std::string carId_;
+    orn::EventMgr* subscribed_ = nullptr;
+    double holdStart_ = -1;
+    int holdPhase_ = 0; // 0 none, 1 right, 2 up
+    bool touchDown_ = false;
+    bool clearNext_ = false;
+};
+
+} // namespace skarn

@@ -1,0 +1,430 @@
+#include "game/skarn/pilot/RunReporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/core/scene/Actor.h"
+#include "framework/core/scene/AnimationEventDispatcher.h"
+#include "framework/core/scene/AnimationEventListener.h"
+#include "framework/core/scene/AnimationEvents.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/GoalComp.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleStage.h"
+#include "game/battle/flow/BattleState.h"
+#include "game/battle/flow/MapEvents.h"
+#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/flow/StageService.h"
+#include "game/battle/render/BattleMaterialFieldControl.h"
+#include "game/battle/ui/MatchResultState.h"
+#include "protocol/match_room.pb.h"
+#include "protocol/stage_setup.pb.h"
+
+namespace skarn {
+namespace {
+
+using GGE = orn::GameGeneralEvents;
+constexpr std::string_view HOME = "HomeState";
+
+orn::GameMgr* RunningGm() {
+    orn::App* app = orn::App::Instance();
+    return app != nullptr ? app->GetGameMgr() : nullptr;
+}
+
+const char* SubStateWord(BattleState::SubState s) {
+    switch (s) {
+    case BattleState::SubState::WaitObjPoolMgrReady:
+        return "pools";
+    case BattleState::SubState::WaitAFXReady:
+        return "sounds";
+    case BattleState::SubState::WaitStageReady:
+        return "stage";
+    case BattleState::SubState::WaitBattleUIReady:
+        return "ui";
+    case BattleState::SubState::Normal:
+    case BattleState::SubState::None:
+        break;
+    }
+    return nullptr;
+}
+
+const char* PhaseWord(BattleStage::NormalState s) {
+    switch (s) {
+    case BattleStage::NormalState::StartAnimation:
+        return "StartAnimation";
+    case BattleStage::NormalState::StartCountDown:
+        return "StartCountDown";
+    case BattleStage::NormalState::Regular:
+        return "Regular";
+    case BattleStage::NormalState::Over:
+        return "Over";
+    case BattleStage::NormalState::None:
+        break;
+    }
+    return nullptr;
+}
+
+std::string Percent(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(v));
+    return buf;
+}
+
+// The cell of a server-frame position on the match grid, as "col,row".
+std::string CellOf(const eng::Vector3& center) {
+    const auto& g = NetOptimizeHelper::GridInfo();
+    if (!g.IsUsable()) return "?";
+    const std::int32_t index = NetOptimizeHelper::Translate2D(center.x, center.y);
+    return std::to_string(index % g.DWidth) + "," + std::to_string(index / g.DWidth);
+}
+
+EntityComp* Entity(orn::GameMgr& gm, std::int32_t actorId) {
+    orn::Actor* a = gm.SceneMgr().GetActor(static_cast<std::int64_t>(actorId));
+    return a != nullptr ? a->CompMgr().GetComp<EntityComp>() : nullptr;
+}
+
+} // namespace
+
+// Hears the tanks' death animation events for the reporter.
+class DeathAnimWatch : public eng::Tracked {
+    ORN_ANIM_EVENT_METHODS(DeathAnimWatch, eng::Tracked, (OnDeadEvent))
+
+public:
+    explicit DeathAnimWatch(RunReporter& r) : reporter_(r) {}
+    void OnDeadEvent(eng::SceneObject*) { reporter_.OnDeathAnimEvent(); }
+
+    std::shared_ptr<orn::AnimationEventListener> gfx, end;
+
+private:
+    RunReporter& reporter_;
+};
+
+RunReporter::RunReporter() : self_(std::make_shared<RunReporter*>(this)) {}
+
+RunReporter::~RunReporter() {
+    Detach();
+    if (deathWatch_) {
+        auto& d = orn::AnimationEventDispatcher::Instance();
+        d.UnRegister(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deathWatch_->gfx);
+        d.UnRegister(orn::AnimationEvents::TANK_DEAD_END, deathWatch_->end);
+    }
+}
+
+void RunReporter::OnDeathAnimEvent() {
+    // One tank dies at a time in the scripted match: the events are the dead one's.
+    for (const auto& [id, dead] : deadTanks_) {
+        if (!dead) continue;
+        auto it = std::find_if(deathAnimEvents_.begin(), deathAnimEvents_.end(),
+                               [id = id](const auto& d) { return d.first == id; });
+        if (it == deathAnimEvents_.end())
+            deathAnimEvents_.emplace_back(id, 1);
+        else
+            ++it->second;
+        return;
+    }
+}
+
+void RunReporter::Tick(double now) {
+    now_ = now;
+    orn::GameMgr* gm = RunningGm();
+    if (gm == nullptr) return;
+    if (gm_ == nullptr) {
+        if (homeAfterMatch_ || gm->GetActiveState().ID() != HOME) return;
+        startTime_ = now;
+        Attach(*gm);
+        return;
+    }
+    if (gm != gm_) return;
+    if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0) rtt_ = stage->Rtt();
+    NoteResult();
+    PollTanks();
+    for (std::int32_t id : respawned_)
+        if (EntityComp* entity = Entity(*gm, id))
+            Check("actor " + std::to_string(id) + " respawned at cell " + CellOf(entity->Center()));
+    respawned_.clear();
+}
+
+void RunReporter::Attach(orn::GameMgr& gm) {
+    gm_ = &gm;
+    steps_.push_back({Step::Text, std::string(HOME)});
+    std::weak_ptr<RunReporter*> weak = self_;
+    stateListener_ = gm.AddActiveStateChanged([weak](orn::State& s) {
+        if (auto self = weak.lock()) (*self)->OnActiveState(s);
+    });
+    orn::EventMgr& bus = gm.EventMgr();
+    bus.RegisterHandler(GGE::MATCH_ACTIVATED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
+    bus.RegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
+    bus.RegisterHandler(GGE::MATCH_LOADING_PERCENT, orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
+    bus.RegisterHandler(GGE::MATCH_RESOLVED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
+    // The process controller raises it once the end text's animation is over.
+    bus.RegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
+    bus.RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
+    if (!deathWatch_) {
+        deathWatch_ = std::make_shared<DeathAnimWatch>(*this);
+        deathWatch_->gfx = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnDeadEvent");
+        deathWatch_->end = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnDeadEvent");
+        auto& d = orn::AnimationEventDispatcher::Instance();
+        d.Register(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deathWatch_->gfx);
+        d.Register(orn::AnimationEvents::TANK_DEAD_END, deathWatch_->end);
+    }
+    if (auto* stage = gm.GetService<StageService>()) {
+        stageListener_ = stage->AddLoggedInListener([weak](StageService& s) {
+            auto self = weak.lock();
+            if (!self || (*self)->stageLoggedIn_) return;
+            (*self)->stageLoggedIn_ = true;
+            (*self)->steps_.push_back({Step::Text, "stage " + s.ServerUrl() + " logged in"});
+        });
+    }
+}
+
+void RunReporter::Detach() {
+    if (gm_ == nullptr) return;
+    orn::GameMgr* gm = RunningGm();
+    if (gm == gm_) {
+        gm->RemoveActiveStateChanged(stateListener_);
+        orn::EventMgr& bus = gm->EventMgr();
+        bus.UnRegisterHandler(GGE::MATCH_ACTIVATED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
+        bus.UnRegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
+        bus.UnRegisterHandler(GGE::MATCH_LOADING_PERCENT,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
+        bus.UnRegisterHandler(GGE::MATCH_RESOLVED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
+        bus.UnRegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
+        bus.UnRegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
+        if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stageListener_ != 0)
+            stage->RemoveListener(stageListener_);
+        if (auto* battle = dynamic_cast<BattleState*>(gm->GetState("BattleState")); battle && subStateObserver_)
+            battle->RemoveSubStateObserver(subStateObserver_);
+    }
+    gm_ = nullptr;
+}
+
+void RunReporter::AddStep(std::string step) {
+    steps_.push_back({Step::Text, std::move(step)});
+}
+
+void RunReporter::OnActiveState(orn::State& s) {
+    const std::string id = s.ID();
+    if (auto* battle = dynamic_cast<BattleState*>(&s)) {
+        steps_.push_back({Step::Battle, id});
+        if (subStateObserver_ == 0) {
+            std::weak_ptr<RunReporter*> weak = self_;
+            subStateObserver_ = battle->AddSubStateObserver([weak](BattleState::SubState st) {
+                if (auto self = weak.lock()) (*self)->OnSubState(static_cast<int>(st));
+            });
+        }
+        return;
+    }
+    if (id == MatchResultState::STATE_ID) {
+        NoteResult();
+        resultStateSeen_ = true;
+        goals1_ = 0, goals2_ = 0;
+        if (auto* m = gm_->GetModel<BattleModel>()) goals1_ = m->Camp1BallScore, goals2_ = m->Camp2BallScore;
+        Check(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
+              ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " + (resultSeen_ ? "yes" : "no"));
+    }
+    steps_.push_back({Step::Text, id});
+    if (id == HOME && resultStateSeen_ && !homeAfterMatch_) {
+        homeAfterMatch_ = true;
+        endTime_ = now_;
+    }
+}
+
+void RunReporter::OnMatchActivated(const orn::Event&) {
+    if (!matchId_.empty()) return;
+    auto* m = gm_->GetModel<BattleModel>();
+    if (m == nullptr || !m->MatchInfo) return;
+    matchId_ = m->MatchInfo->matchid();
+    matchType_ = m->MatchInfo->matchtype();
+    campASize_ = m->MatchInfo->campa_size();
+    campBSize_ = m->MatchInfo->campb_size();
+    steps_.push_back({Step::Match, {}});
+}
+
+void RunReporter::OnMatchLogin(const orn::Event& e) {
+    const auto* ge = dynamic_cast<const orn::GeneralEvent*>(&e);
+    const auto* body =
+        ge != nullptr ? std::any_cast<std::shared_ptr<const proto::SCBattleMatchLogin>>(&ge->body) : nullptr;
+    if (body == nullptr || !*body || localActor_ != 0) return;
+    mapId_ = (*body)->matchinfo().mapid();
+    localActor_ = (*body)->playerid();
+    if (auto* m = gm_->GetModel<BattleModel>()) {
+        localCamp_ = m->LocalPlayerCamp();
+    }
+    steps_.push_back({Step::Text, "match logged in (local actor " + std::to_string(localActor_) + ", camp " +
+                                      std::to_string(localCamp_) + ")"});
+}
+
+void RunReporter::OnLoadingPercent(const orn::Event& e) {
+    const auto* ge = dynamic_cast<const orn::GeneralEvent*>(&e);
+    const float* p = ge != nullptr ? std::any_cast<float>(&ge->body) : nullptr;
+    if (p != nullptr) percents_.push_back(*p);
+}
+
+void RunReporter::OnMatchResolved(const orn::Event&) {
+    if (resolved_) return;
+    resolved_ = true;
+    // The result is the one fetched from now on, not what the over message left.
+    if (auto* m = gm_->GetModel<BattleModel>()) resultAtResolve_ = m->MatchResult.get();
+    steps_.push_back({Step::Text, "resolved"});
+}
+
+void RunReporter::OnEndAnimDone(const orn::Event&) {
+    if (resolved_) endAnimDone_ = true;
+}
+
+void RunReporter::OnMapEvent(const orn::Event& e) {
+    const auto* me = dynamic_cast<const MapEvent*>(&e);
+    if (me == nullptr) return;
+    if (me->id == MapStatusEvent::ID) {
+        ++statusUpdates_;
+        return;
+    }
+    // Read after the frame: the actor manager may place the tank after this handler ran.
+    if (const auto* r = dynamic_cast<const ActorRespawnEvent*>(me)) respawned_.push_back(r->RespawnData.ActorId);
+}
+
+void RunReporter::OnSubState(int subState) {
+    const auto st = static_cast<BattleState::SubState>(subState);
+    if (const char* word = SubStateWord(st)) subStates_.emplace_back(word);
+    if (st != BattleState::SubState::WaitStageReady) return;
+    auto* stage = gm_ != nullptr ? gm_->SceneMgr().GetStage<BattleStage>() : nullptr;
+    if (stage == nullptr || stage == observedStage_) return;
+    observedStage_ = stage;
+    std::weak_ptr<RunReporter*> weak = self_;
+    stage->AddPhaseObserver([weak](BattleStage::NormalState ph) {
+        if (auto self = weak.lock()) (*self)->OnPhase(static_cast<int>(ph));
+    });
+}
+
+void RunReporter::OnPhase(int phase) {
+    const auto ph = static_cast<BattleStage::NormalState>(phase);
+    if (const char* word = PhaseWord(ph)) steps_.push_back({Step::Text, word});
+    if (ph == BattleStage::NormalState::Over) NoteOver();
+}
+
+void RunReporter::NoteResult() {
+    if (resultSeen_ || !resolved_ || gm_ == nullptr) return;
+    auto* m = gm_->GetModel<BattleModel>();
+    if (m == nullptr || !m->MatchResult || m->MatchResult.get() == resultAtResolve_) return;
+    resultSeen_ = true;
+    const auto& r = *m->MatchResult;
+    scoreA_ = r.campa().score();
+    scoreB_ = r.campb().score();
+    winA_ = r.campa().win();
+    winB_ = r.campb().win();
+    steps_.push_back({Step::Text, "result"});
+}
+
+// What the client shows at the end of regular time: where each opponent stands, the ball scores and the
+// goals' blinks.
+void RunReporter::NoteOver() {
+    if (overNoted_ || gm_ == nullptr) return;
+    overNoted_ = true;
+    auto* m = gm_->GetModel<BattleModel>();
+    if (m == nullptr) return;
+    const std::int32_t other = localCamp_ == 1 ? 2 : 1;
+    for (const auto& p : m->GetPlayerDatasByCamp(other))
+        if (EntityComp* e = Entity(*gm_, p.actorId))
+            Check("at Over actor " + std::to_string(p.actorId) + " cell " + CellOf(e->Center()));
+    Check("at Over ball score camp A " + std::to_string(m->Camp1BallScore) + ", camp B " +
+          std::to_string(m->Camp2BallScore));
+    int goals = 0;
+    for (std::string_view type : ActorTypeDef::ALL)
+        for (orn::Actor* a : gm_->SceneMgr().GetActorsByType(type))
+            if (auto* goal = a->CompMgr().GetComp<GoalComp>()) {
+                ++goals;
+                const int blinks = goal->FieldControl() != nullptr ? goal->FieldControl()->BlinkCount() : 0;
+                Check("at Over goal of camp " + std::to_string(goal->Param().camp) + " blinked " +
+                      std::to_string(blinks));
+            }
+    if (goals == 0) Check("at Over no goal on the map");
+}
+
+// Deaths and respawns as the client shows them: the player component's dead flag, and where the tank
+// stands once it is back.
+void RunReporter::PollTanks() {
+    auto* m = gm_->GetModel<BattleModel>();
+    if (m == nullptr || localActor_ == 0 || resultStateSeen_) return;
+    for (orn::Actor* a : gm_->SceneMgr().GetActorsByType("tank")) {
+        auto* player = a->CompMgr().GetComp<PlayerComp>();
+        auto* entity = a->CompMgr().GetComp<EntityComp>();
+        if (player == nullptr || entity == nullptr) continue;
+        const std::int32_t id = static_cast<std::int32_t>(std::strtol(a->ID().c_str(), nullptr, 10));
+        auto it = std::find_if(deadTanks_.begin(), deadTanks_.end(), [id](const auto& d) { return d.first == id; });
+        if (it == deadTanks_.end()) {
+            deadTanks_.emplace_back(id, player->IsDead());
+            continue;
+        }
+        if (!it->second && player->IsDead()) {
+            it->second = true;
+            Check("actor " + std::to_string(id) + " died");
+        } else if (it->second && !player->IsDead()) {
+            it->second = false;
+            int events = 0;
+            for (const auto& [actor, n] : deathAnimEvents_)
+                if (actor == id) events = n;
+            Check("actor " + std::to_string(id) + " death animation events " + std::to_string(events));
+        }
+    }
+}
+
+std::string RunReporter::StepText(const Step& s) const {
+    switch (s.kind) {
+    case Step::Match:
+        return (matchType_.empty() ? std::string("unknown") : matchType_) + " match " + matchId_ + " (" +
+               std::to_string(campASize_) + " v " + std::to_string(campBSize_) + ", map " +
+               (mapId_.empty() ? "?" : mapId_) + ")";
+    case Step::Battle: {
+        std::string out = s.text;
+        if (!subStates_.empty()) {
+            out += " [";
+            for (std::size_t i = 0; i < subStates_.size(); ++i) out += (i > 0 ? " > " : "") + subStates_[i];
+            out += "]";
+        }
+        if (!percents_.empty()) out += " " + Percent(percents_.front()) + ".." + Percent(percents_.back()) + " %";
+        return out;
+    }
+    case Step::Text:
+        break;
+    }
+    return s.text;
+}
+
+std::string RunReporter::RoadLine() const {
+    std::string out = "road: ";
+    for (std::size_t i = 0; i < steps_.size(); ++i) out += (i > 0 ? " > " : "") + StepText(steps_[i]);
+    return out;
+}
+
+std::string RunReporter::LastStep() const {
+    return steps_.empty() ? std::string("none") : StepText(steps_.back());
+}
+
+std::string RunReporter::MatchLine() const {
+    const double secs = (endTime_ >= 0 ? endTime_ : now_) - (startTime_ >= 0 ? startTime_ : now_);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "match: %d status updates released, rtt %lld ms, %.1f s", statusUpdates_,
+                  static_cast<long long>(rtt_ < 0 ? 0 : rtt_), secs);
+    return buf;
+}
+
+std::string RunReporter::ScoreLine() const {
+    if (scoreA_ < 0) return "score: no result";
+    const char* winner = winA_ && !winB_ ? "A" : winB_ && !winA_ ? "B" : "none";
+    const std::string_view w = winner;
+    const char* local = w == "none" ? "draw" : (w == "A") == (localCamp_ == 1) ? "won" : "lost";
+    return "score: camp A " + std::to_string(scoreA_) + " - camp B " + std::to_string(scoreB_) + ", winner " +
+           winner + ", local player " + local + "; goals " + std::to_string(goals1_) + ":" +
+           std::to_string(goals2_);
+}
+
+} // namespace skarn

@@ -1,0 +1,112 @@
+#pragma once
+// The report of one match as the client lived it, from the game's own events, notifications and models:
+// the road from the home state through the match and back, the count of released status updates, the
+// latency and length, the score, and "check:" facts a run script compares with the server's side.
+// - Main thread only. Tick once per frame; the reporter attaches itself once the home state is active and
+//   detaches in its destructor (only from a game manager that is still the running one).
+// - Road steps: HomeState, the match announced ("<type> match <id> (<a> v <b>, map <map>)"), the stage log-in,
+//   the match log-in, the battle state with its loading sub-states and percents, each phase, resolved,
+//   result, then every later state. AddStep appends any other step (reconnections and the like).
+// - The score comes from the server's result as the model keeps it, the goals from the model's ball scores.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/events/EventMgr.h"
+
+namespace orn {
+class GameMgr;
+class State;
+} // namespace orn
+
+namespace skarn {
+
+class DeathAnimWatch;
+
+class RunReporter {
+public:
+    RunReporter();
+    ~RunReporter();
+    RunReporter(const RunReporter&) = delete;
+    RunReporter& operator=(const RunReporter&) = delete;
+
+    // `now`: steady seconds, for the match's length.
+    void Tick(double now);
+    void AddStep(std::string step);
+
+    bool Attached() const { return gm_ != nullptr; }
+    // The result state was entered.
+    bool MatchEnded() const { return resultStateSeen_; }
+    // Home again after the result state.
+    bool HomeAfterMatch() const { return homeAfterMatch_; }
+
+    std::string RoadLine() const;
+    std::string LastStep() const;
+    std::string MatchLine() const;
+    std::string ScoreLine() const;
+    const std::vector<std::string>& CheckLines() const { return checks_; }
+
+private:
+    struct Step {
+        enum Kind : std::uint8_t { Text, Match, Battle } kind = Text;
+        std::string text;
+    };
+
+    void Attach(orn::GameMgr& gm);
+    void Detach();
+    void OnActiveState(orn::State& s);
+    void OnMatchActivated(const orn::Event& e);
+    void OnMatchLogin(const orn::Event& e);
+    void OnLoadingPercent(const orn::Event& e);
+    void OnMatchResolved(const orn::Event& e);
+    void OnEndAnimDone(const orn::Event& e);
+    void OnMapEvent(const orn::Event& e);
+    void OnSubState(int subState);
+    void OnPhase(int phase);
+    void NoteResult();
+    void NoteOver();
+    void PollTanks();
+    std::string StepText(const Step& s) const;
+    void Check(std::string line) { checks_.push_back("check: " + std::move(line)); }
+
+    orn::GameMgr* gm_ = nullptr;
+    std::uint64_t stateListener_ = 0;
+    std::uint64_t subStateObserver_ = 0;
+    std::uint64_t stageListener_ = 0;
+    const void* observedStage_ = nullptr;
+    // Lambdas handed to the game hold a weak copy: they do nothing once the reporter is gone.
+    std::shared_ptr<RunReporter*> self_;
+
+    std::vector<Step> steps_;
+    std::string matchType_, matchId_, mapId_;
+    int campASize_ = 0, campBSize_ = 0;
+    std::vector<std::string> subStates_;
+    std::vector<float> percents_;
+    bool stageLoggedIn_ = false;
+    bool resolved_ = false;
+    bool endAnimDone_ = false;
+    bool resultSeen_ = false;
+    const void* resultAtResolve_ = nullptr;
+    bool resultStateSeen_ = false;
+    bool homeAfterMatch_ = false;
+    bool overNoted_ = false;
+    int statusUpdates_ = 0;
+    std::int64_t rtt_ = -1;
+    double startTime_ = -1, endTime_ = -1, now_ = 0;
+    std::int32_t localActor_ = 0, localCamp_ = 0;
+    std::int32_t goals1_ = 0, goals2_ = 0;
+    // Score from the server's result: -1 until it came.
+    std::int32_t scoreA_ = -1, scoreB_ = -1;
+    bool winA_ = false, winB_ = false;
+    // Tank deaths seen by the client: actor -> dead now.
+    std::vector<std::pair<std::int32_t, bool>> deadTanks_;
+    std::vector<std::int32_t> respawned_;
+    friend class DeathAnimWatch;
+    void OnDeathAnimEvent();
+    std::shared_ptr<DeathAnimWatch> deathWatch_;
+    std::vector<std::pair<std::int32_t, int>> deathAnimEvents_;
+    std::vector<std::string> checks_;
+};
+
+} // namespace skarn

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The battle_e2e_run test: runs tools/run-match.sh with the built client and server and checks the lines it
+# prints against the server's capture of the match (RUN_DIR/capture.jsonl, one JSON object a line).
+# usage: check_run_match.sh SCRIPT CLIENT SERVER RUN_DIR PACKAGE [SERVER_ARGS...]
+set -uo pipefail
+run="$4"
+out="$(timeout 55 "$@" 2>&1)"
+status=$?
+printf '%s\n' "$out"
+fail() { echo "check_run_match: $1" >&2; exit 1; }
+has() { printf '%s\n' "$out" | grep -Eq "$1"; }
+[ "$status" -eq 0 ] || fail "the run exited with $status"
+n='[0-9]+'
+has '^road: InitState > LoginState \[.*\] > HomeState$' || fail "no start-up road"
+has "^home after $n frames" || fail "no home line"
+has '^pilot: quick match requested \(car [A-Za-z0-9_]+\)$' || fail "no pilot line"
+[ "$(printf '%s\n' "$out" | grep -E '^pilot: ' | head -n1)" = "$(printf '%s\n' "$out" | grep -E '^pilot: quick match requested')" ] ||
+    fail "the first pilot line is not the request"
+road="^road: HomeState > quick match ([A-Za-z0-9_-]+) \(3 v 3, map [A-Za-z0-9_]+\) > stage 127\.0\.0\.1:$n logged in > match logged in \(local actor $n, camp [12]\) > BattleState \[pools > sounds > stage > ui\] 0\.\.100 % > StartAnimation > StartCountDown > Regular > Over > resolved > result > MatchResultState > HomeState$"
+has "$road" || fail "not the expected match road"
+match_id="$(printf '%s\n' "$out" | sed -nE 's/^road: HomeState > quick match ([A-Za-z0-9_-]+) .*/\1/p')"
+has "^match: [1-9][0-9]* status updates released, rtt $n ms, $n\.[0-9] s$" || fail "no match line"
+# The world's result: camp B won 1 to 0; the local player is in camp A; the scripted goal is camp B's.
+has '^score: camp A 0 - camp B 1, winner B, local player lost; goals 0:1$' || fail "not the expected score line"
+has '^check: result state entered after resolved yes, end animation yes, result yes$' ||
+    fail "the result state came before resolution, end animation and result"
+
+cap="$run/capture.jsonl"
+[ -s "$cap" ] || fail "no capture"
+python3 - "$cap" "$match_id" "$run" <<'PY' || exit 1
+import hashlib, json, re, sys
+cap, match_id, run = sys.argv[1], sys.argv[2], sys.argv[3]
+lines = [json.loads(l) for l in open(cap) if l.strip()]
+frames = [l for l in lines if l["kind"] == "frame"]
+def fail(msg):
+    print("check_run_match: " + msg, file=sys.stderr)
+    sys.exit(1)
+logins = [f for f in frames if f["op"] == -10]
+if not logins or any(f.get("token") != "ok" or f.get("roomid") != match_id for f in logins):
+    fail("the stage log-in lacks the stage token or the match id")
+match_logins = [f for f in frames if f["op"] == 10200]
+if not match_logins or match_logins[0].get("skipinit") is not False or match_logins[0].get("token") != "ok":
+    fail("the match log-in is not a first one with the stage token")
+percents = [f["percent"] for f in frames if f["op"] == 10210]
+if not percents or percents[-1] != 100 or any(b <= a for a, b in zip(percents, percents[1:])):
+    fail("the loading percents did not rise strictly to 100: %s" % percents)
+ops = [f["op"] for f in frames]
+moves = [i for i, op in enumerate(ops) if op == 11000]
+if not moves:
+    fail("the pilot's touch sent no move")
+if any(f.get("dir") not in ([1.0, 0.0], [0.0, 1.0]) for f in frames if f["op"] == 11000):
+    fail("a move that is neither right nor up")
+if 11002 not in ops[moves[-1]:]:
+    fail("no stop after the pilot's release")
+end = next((l for l in lines if l["kind"] == "end"), {})
+if not end.get("resolved_sent") or not end.get("client_closed_after"):
+    fail("the client did not close its stream after 10221")
+results = [l for l in lines if l["kind"] == "http" and l["path"] == "/match/result"]
+if not results or any(r.get("matchid") != match_id for r in results):
+    fail("no \"/match/result\" with the match id")
+out = open(run + "/client.log").read()
+checks = [l[len("check: "):] for l in out.splitlines() if l.startswith("check: ")]
+def cell(text):
+    c, r = text.split(",")
+    return int(c), int(r)
+near = lambda a, b: abs(a[0] - b[0]) <= 1 and abs(a[1] - b[1]) <= 1
+last = {l["actor"]: cell(l["cell"]) for l in lines if l["kind"] == "last_cell"}
+at_over = {int(m.group(1)): cell(m.group(2)) for m in (re.match(r"at Over actor (\d+) cell (\d+,\d+)$", c) for c in checks) if m}
+if sorted(at_over) != [4, 5, 6]:
+    fail("not every opponent placed at Over: %s" % at_over)
+for actor, pos in at_over.items():
+    if not near(pos, last[actor]):
+        fail("opponent %d stood at %s at Over, the peer sent %s" % (actor, pos, last[actor]))
+respawn = next(l for l in lines if l["kind"] == "respawn")
+actor = respawn["actor"]
+if "actor %d died" % actor not in checks:
+    fail("the scripted kill did not kill its tank")
+deaths = [int(m.group(1)) for m in (re.match(r"actor %d death animation events (\d+)$" % actor, c) for c in checks) if m]
+if not deaths or deaths[0] < 1:
+    fail("the dead tank played no death animation")
+back = [cell(m.group(1)) for m in (re.match(r"actor %d respawned at cell (\d+,\d+)$" % actor, c) for c in checks) if m]
+if not back or not near(back[0], cell(respawn["cell"])):
+    fail("the tank did not respawn at the sent cell: %s, sent %s" % (back, respawn["cell"]))
+if "at Over ball score camp A 0, camp B 1" not in checks:
+    fail("the scripted goal did not raise camp B's ball score to 1")
+blinks = [int(m.group(1)) for m in (re.match(r"at Over goal of camp 1 blinked (\d+)$", c) for c in checks) if m]
+if not blinks or blinks[0] < 1:
+    fail("camp A's goal did not blink")
+# No log line of either process holds a token (compared by hash) or the secret.
+tokens = set(next(l for l in lines if l["kind"] == "tokens")["sha256"])
+secret = re.search(r"^secret=(\S+)$", open(run + "/server.conf").read(), re.M).group(1)
+for name in ("client.log", "server.log"):
+    text = open(run + "/" + name).read()
+    if secret in text:
+        fail("the secret is in " + name)
+    for run_ in set(re.findall(r"[0-9a-fA-F]{32,}", text)):
+        for i in range(len(run_) - 31):
+            if hashlib.sha256(run_[i:i + 32].encode()).hexdigest() in tokens:
+                fail("a token is in " + name)
+PY
+exit 0
