@@ -249,6 +249,7 @@ void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& ma
     SetGate(false);
     Reconnected_ = true;
     awaitingReentrySnapshot_ = true;
+    ++reentriesHandled_;
     if (BattleModel* m = Model()) m->UpdateMatchInfo(matchStatus.match());
     PrepareBattleAndStart();
 }
@@ -257,6 +258,8 @@ void BattleProcessController::HandleResumeBattle() {
     SetGate(false);
     BattleState* st = ActiveBattleState();
     if (st == nullptr) return;
+    // The deferred call at 100 % finishes the same return.
+    if (!ResumingdLoading) ++resumesHandled_;
     if (IsFull(st->GetCurrentLoadingPercent())) {
         GetMatchRt();
         return;
