@@ -18,7 +18,8 @@ constexpr std::int32_t EFFECT_ID = 7;
 // The builder's tanks stand on level 2.
 constexpr std::int32_t TANK_LEVEL = 2;
 
-std::int32_t Cell3D(const proto::SCBattleMatchLogin& setUp, std::int32_t col, std::int32_t row, std::int32_t level) {
+std::int32_t Cell3D(const proto::SCBattleMatchLogin& setUp, std::int32_t col, std::int32_t row,
+                    std::int32_t level) {
     const auto& g = setUp.matchinfo().grid();
     return level * g.dwidth() * g.dheight() + row * g.dwidth() + col;
 }
@@ -101,7 +102,8 @@ std::unique_ptr<BattleScript> BattleScript::Make(const BattleScriptConfig& confi
     return std::make_unique<BattleScript>();
 }
 
-proto::SCBattleFetchMatchInfo BuildSnapshot(const BattleMatchState& state, const proto::SCBattleMatchLogin& setUp) {
+proto::SCBattleFetchMatchInfo BuildSnapshot(const BattleMatchState& state,
+                                            const proto::SCBattleMatchLogin& setUp) {
     proto::SCBattleFetchMatchInfo s;
     s.set_matchstarttime(state.t0);
     s.set_matchelapsedtime(state.now);
@@ -161,7 +163,8 @@ proto::SCBattleFetchMatchInfo BuildSnapshot(const BattleMatchState& state, const
     return s;
 }
 
-proto::MatchStatus ReentryMatch(const std::string& matchId, const std::string& stageAddr, const std::string& uid) {
+proto::MatchStatus ReentryMatch(const std::string& matchId, const std::string& stageAddr,
+                                const std::string& uid) {
     proto::MatchStatus m;
     auto* info = m.mutable_match();
     info->set_matchid(matchId);

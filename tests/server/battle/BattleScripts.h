@@ -62,10 +62,12 @@ struct BattleMatchState {
 // The snapshot of `state` on the set-up's grid: every tank (dead ones with their death time), every map
 // element at full hit points, the ball, an empty gem list, one running skill actor and one running effect
 // of the last camp B tank.
-proto::SCBattleFetchMatchInfo BuildSnapshot(const BattleMatchState& state, const proto::SCBattleMatchLogin& setUp);
+proto::SCBattleFetchMatchInfo BuildSnapshot(const BattleMatchState& state,
+                                            const proto::SCBattleMatchLogin& setUp);
 
 // The running match of a re-entry, as "/auth/login/user" carries it.
-proto::MatchStatus ReentryMatch(const std::string& matchId, const std::string& stageAddr, const std::string& uid);
+proto::MatchStatus ReentryMatch(const std::string& matchId, const std::string& stageAddr,
+                                const std::string& uid);
 
 class BattleScript {
 public:
@@ -79,7 +81,8 @@ public:
     // Before each update of the loop; `regularStart` is t0 + A + K.
     virtual void BeforeUpdate(StageMatchPeer&, const BattleMatchState&, float /*regularStart*/) {}
     // Answers the 11084 frames received so far.
-    virtual void AnswerSnapshots(StageMatchPeer&, const BattleMatchState&, const proto::SCBattleMatchLogin&) {}
+    virtual void AnswerSnapshots(StageMatchPeer&, const BattleMatchState&, const proto::SCBattleMatchLogin&) {
+    }
     // The "/match/stat" answer, given the match's own.
     virtual bool StatOver(bool over) const { return over; }
     // Whether an 11084 during the load wait counts as the client's 100 %.
@@ -97,7 +100,8 @@ public:
 
 protected:
     // Answers every 11084 received so far with the match as it stands.
-    void AnswerAll(StageMatchPeer& peer, const BattleMatchState& state, const proto::SCBattleMatchLogin& setUp);
+    void AnswerAll(StageMatchPeer& peer, const BattleMatchState& state,
+                   const proto::SCBattleMatchLogin& setUp);
 
     mutable std::mutex mu_;
     proto::SCBattleFetchMatchInfo last_;

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <memory>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/core/scene/Actor.h"
@@ -22,8 +22,8 @@
 #include "game/battle/ui/BattleView.h"
 #include "game/data/Tables.h"
 #include "game/startup/AppDelegate.h"
-#include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/assets/Assets.h"
+#include "platform/engine/scene/SceneObject.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "tests/game/battle/flow/ProcessKit.h"
@@ -51,7 +51,6 @@ public:
     eng::CurveAsset curve;
 };
 
-
 class BattleResyncThreadedTest : public ProcessKit {
 protected:
     BattleResyncThreadedTest() {
@@ -69,8 +68,14 @@ protected:
         // The cars of the world's tanks; their models are in no bundle, so each tank settles without one.
         using W = TableBlobWriter;
         auto tanks = W::fromSchema("tank");
-        tanks.row({{"id", std::string("tank_a")}, {"radius", 1.0f}, {"height", 1.5f}, {"default_skin", std::string("skin_a")}});
-        tanks.row({{"id", std::string("tank_b")}, {"radius", 1.2f}, {"height", 1.6f}, {"default_skin", std::string("skin_a")}});
+        tanks.row({{"id", std::string("tank_a")},
+                   {"radius", 1.0f},
+                   {"height", 1.5f},
+                   {"default_skin", std::string("skin_a")}});
+        tanks.row({{"id", std::string("tank_b")},
+                   {"radius", 1.2f},
+                   {"height", 1.6f},
+                   {"default_skin", std::string("skin_a")}});
         tank::Reset(tanks.bytes());
         auto skins = W::fromSchema("tank_skin");
         skins.row({{"id", std::string("skin_a")}, {"appearance", std::string("car_a")}});
@@ -121,13 +126,10 @@ protected:
         const bool loaded =
             PumpUntil([&] { return battleState->CurSubState() == BattleState::SubState::Normal; }, 20000);
         if (!loaded) {
+            // The warnings name what the load waits for (an asset no bundle has, a template not found).
             std::set<std::string> seen;
-            for (const auto& l : th().Lines(eng::LogKind::Warning)) if (seen.insert(l).second) ADD_FAILURE() << "W " << l;
-            for (const auto& a : gm().SceneMgr().Actors()) {
-                PlayerComp* p = a->CompMgr().GetComp<PlayerComp>();
-                ADD_FAILURE() << "actor " << a->ID() << " " << (a->Type() ? *a->Type() : "?") << " go " << (a->Go() != nullptr)
-                              << " ready " << (p != nullptr ? p->IsReady() : -1);
-            }
+            for (const auto& l : th().Lines(eng::LogKind::Warning))
+                if (seen.insert(l).second) ADD_FAILURE() << l;
         }
         ASSERT_TRUE(loaded) << ToString(battleState->CurSubState()) << " at "
                             << battleState->GetCurrentLoadingPercent() << " stage "
@@ -164,6 +166,7 @@ TEST_F(BattleResyncThreadedTest, ADropInRegularReconnectsRestoresFromTheSnapshot
     StartWorld(Script("drop"));
     IntoLoadedBattle();
     BattleStage* s = Stage();
+    const auto mapData = model->MapData;
     ASSERT_TRUE(PumpUntil([&] { return Chosen().Drops() == 1; }, 20000));
     ASSERT_TRUE(PumpUntil([&] { return OverlayShown(); }));
     EXPECT_FALSE(net->BattleMsgEnable()) << "live updates wait for the snapshot";
@@ -176,11 +179,13 @@ TEST_F(BattleResyncThreadedTest, ADropInRegularReconnectsRestoresFromTheSnapshot
     EXPECT_EQ(world->Peer().MatchLogins(), (std::vector<bool>{false, true}));
     EXPECT_EQ(Frames(kFetchInfo), 1);
     EXPECT_EQ(model->Camp2BallScore, snap.ballinfo().campbscore());
+    EXPECT_EQ(model->MapData, mapData) << "the second 10201 set nothing up";
     EXPECT_FLOAT_EQ(s->StartTimeStamp(), BattleWorld::T0);
     EXPECT_EQ(s->CurNormalState(), Normal::Regular) << ToString(s->CurNormalState());
     ExpectTanksAsIn(snap);
     FinishToResult();
-    EXPECT_EQ(LogCount(eng::LogKind::Info, "log out and resume stage service."), 1) << "the overlay opened once";
+    EXPECT_EQ(LogCount(eng::LogKind::Info, "log out and resume stage service."), 1)
+        << "the overlay opened once";
     EXPECT_TRUE(world->Peer().Violations().empty());
 }
 
@@ -283,6 +288,7 @@ TEST_F(BackgroundTest, InRegularTheStageIsDroppedAtPauseAndResyncedFromASnapshot
     EXPECT_EQ(Posts("/match/stat"), 1);
     EXPECT_EQ(world->Peer().MatchLogins(), (std::vector<bool>{false, true}));
     EXPECT_EQ(Frames(kFetchInfo), 1);
+    EXPECT_EQ(bpc->ResumesHandled(), 1);
     EXPECT_EQ(s->CurNormalState(), Normal::Regular);
     ExpectTanksAsIn(Chosen().LastSnapshot());
     FinishToResult();
@@ -297,11 +303,13 @@ TEST_F(BackgroundTest, WhileLoadingNothingHappensUntil100ThenTheSamePathRuns) {
     EXPECT_TRUE(bpc->ResumingLoading());
     EXPECT_FALSE(net->BattleMsgEnable());
     EXPECT_EQ(Posts("/match/stat"), 0) << "before the 100 % report";
-    ASSERT_TRUE(PumpUntil([&] { return battleState->CurSubState() == BattleState::SubState::Normal; }, 20000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return battleState->CurSubState() == BattleState::SubState::Normal; }, 20000));
     ASSERT_TRUE(PumpUntil([&] { return Chosen().SnapshotsSent() == 1 && net->BattleMsgEnable(); }, 20000));
     EXPECT_EQ(Posts("/match/stat"), 1);
     EXPECT_EQ(world->Peer().MatchLogins(), (std::vector<bool>{false, true}));
     EXPECT_FLOAT_EQ(Stage()->StartTimeStamp(), BattleWorld::T0);
+    EXPECT_EQ(bpc->ResumesHandled(), 1) << "the call at 100 % finishes the same return";
     FinishToResult();
 }
 
@@ -310,13 +318,15 @@ TEST_F(BattleResyncThreadedTest, AReentryBuildsTheMatchGatedAsksAtFullLoadAndApp
     bpc->HandleReconnectBattle(ReentryMatch(world->MatchId(), world->Peer().Address(), "u1"));
     ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "BattleState"; }));
     EXPECT_FALSE(net->BattleMsgEnable()) << "built with the gate closed";
-    ASSERT_TRUE(PumpUntil([&] { return battleState->CurSubState() == BattleState::SubState::Normal; }, 20000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return battleState->CurSubState() == BattleState::SubState::Normal; }, 20000));
     // One request at 100 %, one for the peer's 10205; each answered.
     ASSERT_TRUE(PumpUntil([&] { return Chosen().SnapshotsSent() == 2 && net->BattleMsgEnable(); }, 20000));
     PumpFor(300);
     EXPECT_EQ(Frames(kFetchInfo), 2);
     EXPECT_EQ(world->Peer().MatchLogins(), std::vector<bool>{false});
     EXPECT_EQ(world->MatchId(), BattleScript::REENTRY_MATCH_ID);
+    EXPECT_EQ(bpc->ReentriesHandled(), 1);
     EXPECT_FLOAT_EQ(Stage()->StartTimeStamp(), BattleWorld::T0);
     ExpectTanksAsIn(Chosen().LastSnapshot());
     FinishToResult();
