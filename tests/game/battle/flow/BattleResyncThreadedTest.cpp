@@ -170,8 +170,12 @@ TEST_F(BattleResyncThreadedTest, ADropInRegularReconnectsRestoresFromTheSnapshot
     ASSERT_TRUE(PumpUntil([&] { return Chosen().Drops() == 1; }, 20000));
     ASSERT_TRUE(PumpUntil([&] { return OverlayShown(); }));
     EXPECT_FALSE(net->BattleMsgEnable()) << "live updates wait for the snapshot";
-    // What the snapshot must correct.
+    // What the snapshot must correct, and records of the old connection it must clear.
     model->Camp2BallScore = 7;
+    constexpr std::int32_t kStale = 999;
+    mc->SetServerPosRecrod(kStale, {1, 0, 1});
+    mc->SetForwardRecord(kStale, {0, 0, 1});
+    mc->SetEffectRecord(kStale, EffectStart{});
     ASSERT_TRUE(PumpUntil([&] { return Chosen().SnapshotsSent() == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return net->BattleMsgEnable(); }));
     const proto::SCBattleFetchMatchInfo snap = Chosen().LastSnapshot();
@@ -180,6 +184,10 @@ TEST_F(BattleResyncThreadedTest, ADropInRegularReconnectsRestoresFromTheSnapshot
     EXPECT_EQ(Frames(kFetchInfo), 1);
     EXPECT_EQ(model->Camp2BallScore, snap.ballinfo().campbscore());
     EXPECT_EQ(model->MapData, mapData) << "the second 10201 set nothing up";
+    EXPECT_FALSE(mc->serverPosRecords.contains(kStale));
+    EXPECT_FALSE(mc->forwardRecords.contains(kStale));
+    EXPECT_FALSE(mc->effectRerords.contains(kStale));
+    EXPECT_TRUE(mc->serverPosRecords.contains(1)) << "the restore recorded the tanks again";
     EXPECT_FLOAT_EQ(s->StartTimeStamp(), BattleWorld::T0);
     EXPECT_EQ(s->CurNormalState(), Normal::Regular) << ToString(s->CurNormalState());
     ExpectTanksAsIn(snap);
