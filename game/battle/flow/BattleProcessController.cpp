@@ -18,6 +18,7 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMapData.h"
+#include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleStageReconnController.h"
@@ -248,6 +249,7 @@ void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& ma
     SetGate(false);
     Reconnected_ = true;
     awaitingReentrySnapshot_ = true;
+    ++reentriesHandled_;
     if (BattleModel* m = Model()) m->UpdateMatchInfo(matchStatus.match());
     PrepareBattleAndStart();
 }
@@ -256,6 +258,8 @@ void BattleProcessController::HandleResumeBattle() {
     SetGate(false);
     BattleState* st = ActiveBattleState();
     if (st == nullptr) return;
+    // The deferred call at 100 % finishes the same return.
+    if (!ResumingdLoading) ++resumesHandled_;
     if (IsFull(st->GetCurrentLoadingPercent())) {
         GetMatchRt();
         return;
@@ -347,6 +351,8 @@ void BattleProcessController::ResumeStageService() {
     if (ActiveBattleState() != nullptr) {
         if (BattleStageReconnController* o = Overlay()) o->Show();
         Resuming_ = true;
+        // Live updates of the new connection wait for the snapshot: they would land on a stale match.
+        SetGate(false);
     }
     ++ResumingNum_;
     if (StageService* s = Stage()) s->Resume();
@@ -461,6 +467,11 @@ void BattleProcessController::OnMatchInfoFetchedEvent(const orn::Event& e) {
     if (fetched == nullptr) return;
     awaitingReentrySnapshot_ = false;
     if (BattleNetworkController* net = Network()) net->ResetContext();
+    // Records of the old connection would decode the next compact moves and effect updates against stale
+    // state; the restore writes each actor's record again.
+    if (orn::GameMgr* gm = Gm())
+        if (auto* mc = dynamic_cast<BattleMessageController*>(gm->GetController("BattleMessageController")))
+            mc->Reset();
     SetGate(true);
     if (BattleModel* m = Model()) m->SetInfo(*fetched);
     if (BattleState* st = ActiveBattleState()) st->OnMatchInfoFetchedEvent(*fetched);

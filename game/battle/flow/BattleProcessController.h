@@ -78,6 +78,9 @@ public:
     bool ServerMatchResolved() const { return serverMatchResolved; }
     bool UiBattleEndAnimEnd() const { return uiBattleEndAnimEnd; }
     bool MatchResultFetched() const { return matchResultFetched; }
+    // Returns from the background and re-entries handled so far, for the run's report.
+    int ResumesHandled() const { return resumesHandled_; }
+    int ReentriesHandled() const { return reentriesHandled_; }
 
 private:
     void OnMatchActivated(const orn::Event& e);
@@ -132,6 +135,8 @@ private:
     std::string stageMatchId_;
     // Entered through a re-entry after log-in and no snapshot applied yet.
     bool awaitingReentrySnapshot_ = false;
+    int resumesHandled_ = 0;
+    int reentriesHandled_ = 0;
 };
 
 } // namespace skarn

@@ -19,6 +19,7 @@
 #include "game/battle/actors/GoalComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleProcessController.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleState.h"
 #include "game/battle/flow/MapEvents.h"
@@ -148,6 +149,7 @@ void RunReporter::Tick(double now) {
     if (homeAfterMatch_ && endTime_ < 0) endTime_ = now;
     if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0) rtt_ = stage->Rtt();
     NoteResult();
+    PollResync();
     PollTanks();
     for (std::int32_t id : respawned_)
         if (EntityComp* entity = Entity(*gm, id))
@@ -207,6 +209,17 @@ void RunReporter::Detach() {
             battle->RemoveSubStateObserver(subStateObserver_);
     }
     gm_ = nullptr;
+}
+
+void RunReporter::PollResync() {
+    auto* bpc = gm_->GetController<BattleProcessController>();
+    if (bpc == nullptr) return;
+    for (; reentriesSeen_ < bpc->ReentriesHandled(); ++reentriesSeen_) AddStep("re-entry");
+    for (; resumesSeen_ < bpc->ResumesHandled(); ++resumesSeen_) AddStep("resume");
+    // The count goes back to 0 once a match log-in succeeds.
+    const int n = bpc->ResumingNum();
+    if (n < reconnectsSeen_) reconnectsSeen_ = 0;
+    for (; reconnectsSeen_ < n; ++reconnectsSeen_) AddStep("reconnect " + std::to_string(reconnectsSeen_ + 1));
 }
 
 void RunReporter::AddStep(std::string step) {

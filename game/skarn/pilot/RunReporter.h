@@ -6,7 +6,9 @@
 //   detaches in its destructor (only from a game manager that is still the running one).
 // - Road steps: HomeState, the match announced ("<type> match <id> (<a> v <b>, map <map>)"), the stage log-in,
 //   the match log-in, the battle state with its loading sub-states and percents, each phase, resolved,
-//   result, then every later state. AddStep appends any other step (reconnections and the like).
+//   result, then every later state; "reconnect <n>" for each attempt after a stage loss, "resume" for each
+//   return from the background in a match, "re-entry" for a match rejoined after log-in. AddStep appends any
+//   other step.
 // - The score comes from the server's result as the model keeps it, the goals from the model's ball scores.
 #include <cstdint>
 #include <memory>
@@ -67,6 +69,8 @@ private:
     void NoteResult();
     void NoteOver();
     void PollTanks();
+    // Reconnections, returns from the background and re-entries, from the process controller.
+    void PollResync();
     std::string StepText(const Step& s) const;
     void Check(std::string line) { checks_.push_back("check: " + std::move(line)); }
 
@@ -107,6 +111,9 @@ private:
     std::shared_ptr<DeathAnimWatch> deathWatch_;
     std::vector<std::pair<std::int32_t, int>> deathAnimEvents_;
     std::vector<std::string> checks_;
+    int reconnectsSeen_ = 0;
+    int resumesSeen_ = 0;
+    int reentriesSeen_ = 0;
 };
 
 } // namespace skarn

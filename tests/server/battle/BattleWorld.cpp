@@ -23,6 +23,7 @@ namespace skarn::test {
 namespace {
 
 constexpr std::int32_t CS_MATCH_LOADING = 10210;
+constexpr std::int32_t CS_FETCH_INFO = 11084;
 constexpr std::int32_t SC_MATCH_START = 10203;
 constexpr std::int32_t SC_MATCH_START_COUNT_DOWN = 10219;
 constexpr std::int32_t SC_MATCH_OVER = 10207;
@@ -83,7 +84,8 @@ struct BattleWorld::State {
 };
 
 BattleWorld::BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig config)
-    : server_(server), config_(std::move(config)), state_(std::make_shared<State>()) {
+    : server_(server), config_(std::move(config)), state_(std::make_shared<State>()),
+      script_(BattleScript::Make(config_.script)) {
     rooms_ = std::make_unique<RoomsWorld>(server_, push);
     StageMatchPeerConfig pc;
     pc.token = config_.stageToken;
@@ -102,6 +104,10 @@ bool BattleWorld::Start() {
     rooms_->SetStagePort(peer_->Port());
     rooms_->MatchActivatesAfter(config_.startDelayMs);
     auto st = state_;
+    if (const std::string fixed = script_->FixedMatchId(); !fixed.empty()) {
+        std::lock_guard<std::mutex> lk(st->mu);
+        st->matchId = fixed;
+    }
     const std::string uid = config_.uid;
     rooms_->SetMatchFiller([st, uid](proto::MatchInfo& info) {
         info.set_matchtype("quick");
@@ -121,11 +127,12 @@ bool BattleWorld::Start() {
         std::lock_guard<std::mutex> lk(st->mu);
         st->matchId = info.matchid();
     });
-    server_.RouteFn("POST", "/match/stat", [st](const RecordedRequest&) {
+    std::shared_ptr<const BattleScript> script = script_;
+    server_.RouteFn("POST", "/match/stat", [st, script](const RecordedRequest&) {
         proto::MatchStatResult r;
         {
             std::lock_guard<std::mutex> lk(st->mu);
-            r.set_matchover(st->over);
+            r.set_matchover(script->StatOver(st->over));
         }
         return Reply::Code(0, r.SerializeAsString());
     });
@@ -183,6 +190,11 @@ void BattleWorld::Script() {
     const auto loadEnd = std::chrono::steady_clock::now() + std::chrono::seconds(config_.loadWaitSeconds);
     bool loaded = false;
     while (!loaded && !stopping() && std::chrono::steady_clock::now() < loadEnd) {
+        // A client that lost its 100 % report with the stream asks for a snapshot once back: it is in.
+        if (script_->LoadedByFetch())
+            for (const StageFrame& f : peer_->Frames())
+                loaded = loaded || f.op == CS_FETCH_INFO;
+        if (loaded) break;
         loaded = peer_
                      ->WaitFor(
                          CS_MATCH_LOADING,
@@ -198,11 +210,15 @@ void BattleWorld::Script() {
         return;
     }
     const float a = config_.startAnimSeconds, k = config_.countdownSeconds, m = config_.regularSeconds;
+    const proto::SCBattleMatchLogin setUp = MatchSetUp(config_.uid);
+    BattleMatchState match;
+    match.t0 = T0;
+    match.now = T0;
+    script_->OnLoaded(*peer_, match);
     peer_->SendEmpty(SC_MATCH_START, T0);
     if (!sleep(a)) return;
     peer_->SendEmpty(SC_MATCH_START_COUNT_DOWN, T0 + a);
 
-    const proto::SCBattleMatchLogin setUp = MatchSetUp(config_.uid);
     const auto& grid = setUp.matchinfo().grid();
     struct Bot {
         std::int32_t id;
@@ -215,7 +231,9 @@ void BattleWorld::Script() {
         // The builder's players stand at (10 + 10 (id - 1), 20).
         const int col = 10 + (p.actorid() - 1) * 10, row = 20;
         bots.push_back({p.actorid(), col, row, col, row});
+        match.tanks.push_back({p.actorid(), col, row});
     }
+    match.tanks.push_back({1, 10, 20});
     // The local tank follows the client's last move direction until a stop.
     int localCol = 10, localRow = 20;
     int moveX = 0, moveY = 0;
@@ -228,6 +246,9 @@ void BattleWorld::Script() {
     for (int n = 0;; ++n) {
         const float t = T0 + a + static_cast<float>(n) * UPDATE_SECONDS;
         if (t >= end) break;
+        match.now = t;
+        script_->BeforeUpdate(*peer_, match, T0 + a + k);
+        script_->AnswerSnapshots(*peer_, match, setUp);
         proto::SCBattleUpdate up;
         MoveBlockEncoder moves;
         const bool absolute = n % 10 == 0;
@@ -246,6 +267,10 @@ void BattleWorld::Script() {
         localCol += moveX;
         localRow += moveY;
         std::map<std::int32_t, std::pair<int, int>> cells{{1, {localCol, localRow}}};
+        if (BattleMatchState::Tank* me = match.Find(1)) {
+            me->col = localCol;
+            me->row = localRow;
+        }
         if (absolute)
             moves.TankCell(1, MoveBlockEncoder::Cell2D(localCol, localRow, grid.dwidth()));
         else if (moveX != 0 || moveY != 0)
@@ -263,6 +288,10 @@ void BattleWorld::Script() {
             b.col += dx;
             b.row += dy;
             cells[b.id] = {b.col, b.row};
+            if (BattleMatchState::Tank* tank = match.Find(b.id)) {
+                tank->col = b.col;
+                tank->row = b.row;
+            }
             if (absolute)
                 moves.TankCell(b.id, MoveBlockEncoder::Cell2D(b.col, b.row, grid.dwidth()));
             else
@@ -274,6 +303,12 @@ void BattleWorld::Script() {
             h->set_srcid(1);
             h->set_totalhp(0);
             hurtAt = n;
+            if (BattleMatchState::Tank* tank = match.Find(HURT_BOT)) {
+                tank->hp = 0;
+                tank->alive = false;
+                tank->deadTime = t;
+                ++tank->deaths;
+            }
         }
         if (hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
             auto* r = up.add_tankrespawn();
@@ -282,28 +317,37 @@ void BattleWorld::Script() {
             std::lock_guard<std::mutex> lk(state_->mu);
             state_->respawnCell = {RESPAWN_COL, RESPAWN_ROW};
             r->set_hp(1000);
+            if (BattleMatchState::Tank* tank = match.Find(HURT_BOT)) {
+                tank->hp = 1000;
+                tank->alive = true;
+            }
         }
         peer_->SendUpdate(t, up, moves);
         if (n == CATCH_AT_UPDATE) {
             proto::SCBattleActorCatchBall c;
             c.set_catcherid(SCORER);
             peer_->Send(SC_CATCH_BALL, c, t);
+            match.ballHolder = SCORER;
         } else if (n == CATCH_AT_UPDATE + 2) {
             proto::SCBattleActorThrowBall th;
             th.set_casterid(SCORER);
             th.set_center(ball.center());
             th.set_forward(ball.forward());
             peer_->Send(SC_THROW_BALL, th, t);
+            match.ballHolder = 0;
         } else if (n == CATCH_AT_UPDATE + 4) {
             proto::SCBattleBallGoal g;
             g.set_throwerid(SCORER);
             g.set_goalcamp(2);
             peer_->Send(SC_BALL_GOAL, g, t);
+            ++match.scoreB;
+            match.ballLive = false;
         } else if (n == CATCH_AT_UPDATE + 14) {
             proto::SCBattleBallRespawn r;
             r.set_center(ball.center());
             r.set_forward(ball.forward());
             peer_->Send(SC_BALL_RESPAWN, r, t);
+            match.ballLive = true;
         }
         {
             std::lock_guard<std::mutex> lk(state_->mu);

@@ -8,12 +8,15 @@
 //   cells every tenth update, offsets otherwise; the local tank moved by the client's last 11000 direction
 //   and stopped by 11002; one bot hurt to 0 and respawned; one goal for camp B: 11101, 11099, 11105, then
 //   11113), 10207 at t0 + A + K + M, then 10221. The peer stops after 120 s or once the script ends.
+// - `BattleWorldConfig::script` picks a variant of that match (drop, refuse, re-entry): BattleScripts.h.
 // - Everything listens on 127.0.0.1. Thread-safe: the script runs on its own thread.
 // - The stage token is a secret of the run: never printed.
 #include <cstdint>
 #include <memory>
 #include <map>
 #include <string>
+
+#include "tests/server/battle/BattleScripts.h"
 
 namespace skarn::test {
 
@@ -31,6 +34,7 @@ struct BattleWorldConfig {
     int startDelayMs = 3000;    // from "/match/start" to 1001
     int loadWaitSeconds = 60;
     int maxSeconds = 120;
+    BattleScriptConfig script; // see BattleScripts.h
 };
 
 class BattleWorld {
@@ -54,6 +58,8 @@ public:
     std::string MatchId() const;
     bool MatchOver() const;
     int UpdatesSent() const;
+    // The chosen script (snapshot and drop counts are safe to read from any thread).
+    const BattleScript& ChosenScript() const { return *script_; }
     // The match as the peer and the routes saw it, one JSON object a line: every client frame (opcode, peer
     // time and what it carried: "token ok" for the stage token, never the token), the last cell the peer
     // sent for each tank, the hurt tank's respawn cell, whether the client closed after 10221, and the
@@ -69,6 +75,7 @@ private:
     std::unique_ptr<RoomsWorld> rooms_;
     std::unique_ptr<StageMatchPeer> peer_;
     std::shared_ptr<State> state_;
+    std::shared_ptr<BattleScript> script_;
 };
 
 } // namespace skarn::test

@@ -11,7 +11,10 @@
 #include <openssl/evp.h>
 
 #include "tests/server/ServerCli.h"
+#include "protocol/login.pb.h"
+#include "protocol/match_room.pb.h"
 #include "tests/server/battle/BattleContent.h"
+#include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
@@ -57,7 +60,14 @@ public:
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
-        return battle->Start();
+        if (!battle->Start()) return false;
+        if (config_.script.name == "reentry") {
+            proto::AuthUserLoginResult reply = host.World().DefaultUserReply();
+            *reply.mutable_match() = skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(),
+                                                               config_.uid);
+            host.World().SetUserReply(reply);
+        }
+        return true;
     }
     std::map<std::string, int> StreamPorts() override {
         auto ports = host.Peers().Ports();
@@ -103,6 +113,17 @@ int main(int argc, char** argv) {
     bool help = false;
     for (int i = 0; i < argc; ++i) {
         bool taken = false;
+        if (i > 0 && std::strcmp(argv[i], "--battle-script") == 0) {
+            if (i + 1 >= argc || !skarn::test::IsBattleScript(argv[i + 1])) {
+                std::fprintf(stderr, "--battle-script needs one of:");
+                for (const auto& [name, text] : skarn::test::BattleScriptList())
+                    std::fprintf(stderr, " %s", name.c_str());
+                std::fprintf(stderr, "\n");
+                return 2;
+            }
+            match.script.name = argv[++i];
+            continue;
+        }
         if (i > 0 && std::strcmp(argv[i], "--capture") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "--capture needs a file\n");
@@ -135,6 +156,9 @@ int main(int argc, char** argv) {
         std::printf("match options (world default):\n");
         for (const MatchOption& o : kMatchOptions)
             std::printf("  %-22s %s\n", o.name, o.help);
+        std::printf("  %-22s the scripted match's variant, default \"default\":\n", "--battle-script <name>");
+        for (const auto& [name, text] : skarn::test::BattleScriptList())
+            std::printf("    %-20s %s\n", name.c_str(), text.c_str());
         std::printf("  %-22s %s\n", "--capture <file>",
                     "write the match as the stage peer and the match routes saw it, as JSON lines, when the "
                     "server stops (no tokens: \"token ok\" instead)");

@@ -64,9 +64,15 @@ public:
     void OnShutdown(orn::App&) override {}
     void OnExit(orn::App&) override {}
     void OnRestart(orn::App&) override { ++restarts; }
-    void OnPause(orn::App&) override {}
-    void OnResume(orn::App&) override {}
+    void OnPause(orn::App& app) override {
+        if (pauseTarget != nullptr) pauseTarget->OnPause(app);
+    }
+    void OnResume(orn::App& app) override {
+        if (pauseTarget != nullptr) pauseTarget->OnResume(app);
+    }
     int restarts = 0;
+    // Receives the pauses and resumes when set (the game's delegate in the background tests).
+    orn::App::IAppDelegate* pauseTarget = nullptr;
 };
 
 class ProcessAppFactory : public orn::AppFactory {
@@ -154,6 +160,7 @@ protected:
         store_->Add(tpl);
         res_->AddAsset(tpl.assetName(), store_->bundle());
     }
+    void Asset(const std::string& name, const std::string& bundle) { res_->AddAsset(name, bundle); }
 
     // The modules of a signed-in player; `peerConfig` changes the peer before it starts. With `external`
     // the stage is that peer (the kit starts none).
@@ -179,7 +186,12 @@ protected:
         overlay = gm().AddController(std::make_unique<BattleStageReconnController>());
         bpc = gm().AddController(std::make_unique<BattleProcessController>());
         home = gm().AddState(std::make_unique<HomeState>());
-        battle = gm().AddState(std::make_unique<InstantBattleState>());
+        if (realBattle) {
+            battleState = gm().AddState(std::make_unique<BattleState>());
+        } else {
+            battle = gm().AddState(std::make_unique<InstantBattleState>());
+            battleState = battle;
+        }
         result = gm().AddState(std::make_unique<MatchResultState>());
     }
 
@@ -201,6 +213,12 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!pred()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
+            if (realTime) {
+                // One frame per frame delta of wall time, so the match clock keeps the peer's pace.
+                if (paced_ == 0) paceOrigin_ = std::chrono::steady_clock::now();
+                std::this_thread::sleep_until(paceOrigin_ + std::chrono::microseconds(16667) * paced_);
+                ++paced_;
+            }
             th().Step();
             std::this_thread::yield();
         }
@@ -278,10 +296,17 @@ protected:
     BattleStageReconnController* overlay = nullptr;
     BattleProcessController* bpc = nullptr;
     HomeState* home = nullptr;
+    // Install adds the real battle state instead of the stand-in when set.
+    bool realBattle = false;
+    // Frames follow the wall clock (for the real stage against a peer that plays in real time).
+    bool realTime = false;
     InstantBattleState* battle = nullptr;
+    BattleState* battleState = nullptr;
     MatchResultState* result = nullptr;
 
 private:
+    std::chrono::steady_clock::time_point paceOrigin_{};
+    std::int64_t paced_ = 0;
     std::shared_ptr<uikit::FakeBundleStore> store_;
     orn::testing::FakeResMgr* res_ = nullptr;
 };

@@ -1,0 +1,183 @@
+#include "tests/server/battle/BattleScripts.h"
+
+#include "protocol/match_room.pb.h"
+#include "protocol/stage_setup.pb.h"
+#include "protocol/stage_snapshot.pb.h"
+#include "tests/server/stage/StageMatchPeer.h"
+#include "tests/support/battle/MatchBuilder.h"
+
+namespace skarn::test {
+namespace {
+
+constexpr std::int32_t SC_MATCH_RESUME = 10205;
+constexpr std::int32_t CS_FETCH_INFO = 11084;
+constexpr std::int32_t SC_FETCH_INFO = 11085;
+// The running skill actor and effect of the snapshot: actor ids the set-up leaves free.
+constexpr std::int32_t SKILL_ACTOR_ID = 300;
+constexpr std::int32_t EFFECT_ID = 7;
+// The builder's tanks stand on level 2.
+constexpr std::int32_t TANK_LEVEL = 2;
+
+std::int32_t Cell3D(const proto::SCBattleMatchLogin& setUp, std::int32_t col, std::int32_t row,
+                    std::int32_t level) {
+    const auto& g = setUp.matchinfo().grid();
+    return level * g.dwidth() * g.dheight() + row * g.dwidth() + col;
+}
+
+class DropScript : public BattleScript {
+public:
+    explicit DropScript(BattleScriptConfig c) : config_(std::move(c)) {}
+    void BeforeUpdate(StageMatchPeer& peer, const BattleMatchState& state, float regularStart) override {
+        if (dropped_ || state.now < regularStart + config_.dropAfterSeconds) return;
+        dropped_ = true;
+        if (config_.name == "refuse") peer.RefuseNext(config_.refuse);
+        peer.Close();
+        ++drops_;
+    }
+    void AnswerSnapshots(StageMatchPeer& peer, const BattleMatchState& state,
+                         const proto::SCBattleMatchLogin& setUp) override {
+        AnswerAll(peer, state, setUp);
+    }
+    bool StatOver(bool over) const override { return over || (config_.name == "refuse" && config_.statOver); }
+    bool LoadedByFetch() const override { return true; }
+
+private:
+    BattleScriptConfig config_;
+    bool dropped_ = false;
+};
+
+class ReentryScript : public BattleScript {
+public:
+    void OnLoaded(StageMatchPeer& peer, const BattleMatchState& state) override {
+        peer.SendEmpty(SC_MATCH_RESUME, state.now);
+    }
+    void AnswerSnapshots(StageMatchPeer& peer, const BattleMatchState& state,
+                         const proto::SCBattleMatchLogin& setUp) override {
+        AnswerAll(peer, state, setUp);
+    }
+    std::string FixedMatchId() const override { return REENTRY_MATCH_ID; }
+    bool LoadedByFetch() const override { return true; }
+};
+
+} // namespace
+
+void BattleScript::AnswerAll(StageMatchPeer& peer, const BattleMatchState& state,
+                             const proto::SCBattleMatchLogin& setUp) {
+    while (peer.WaitFor(CS_FETCH_INFO, nullptr, 0)) {
+        proto::SCBattleFetchMatchInfo snap = BuildSnapshot(state, setUp);
+        peer.Send(SC_FETCH_INFO, snap, state.now);
+        {
+            std::lock_guard<std::mutex> lk(mu_);
+            last_ = std::move(snap);
+        }
+        ++snapshots_;
+    }
+}
+
+const std::vector<std::pair<std::string, std::string>>& BattleScriptList() {
+    static const std::vector<std::pair<std::string, std::string>> list = {
+        {"default", "the plain scripted match"},
+        {"drop", "the stage closes 2 s into regular time; the reconnection gets a snapshot"},
+        {"refuse", "as drop, and the first reconnection is refused"},
+        {"reentry", "the log-in names the running match; 10205 follows the client's 100 %"},
+    };
+    return list;
+}
+
+bool IsBattleScript(const std::string& name) {
+    for (const auto& [n, help] : BattleScriptList())
+        if (n == name) return true;
+    return false;
+}
+
+BattleMatchState::Tank* BattleMatchState::Find(std::int32_t id) {
+    for (Tank& t : tanks)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+std::unique_ptr<BattleScript> BattleScript::Make(const BattleScriptConfig& config) {
+    if (config.name == "drop" || config.name == "refuse") return std::make_unique<DropScript>(config);
+    if (config.name == "reentry") return std::make_unique<ReentryScript>();
+    return std::make_unique<BattleScript>();
+}
+
+proto::SCBattleFetchMatchInfo BuildSnapshot(const BattleMatchState& state,
+                                            const proto::SCBattleMatchLogin& setUp) {
+    proto::SCBattleFetchMatchInfo s;
+    s.set_matchstarttime(state.t0);
+    s.set_matchelapsedtime(state.now);
+    for (const auto& p : setUp.matchinfo().players()) {
+        auto* a = s.add_actor();
+        a->set_actorid(p.actorid());
+        a->set_forward(p.spawnforward());
+        a->set_center(p.spawncenter());
+        a->set_hp(p.maxhp());
+        a->set_alive(true);
+        for (const BattleMatchState::Tank& t : state.tanks) {
+            if (t.id != p.actorid()) continue;
+            a->set_center(Cell3D(setUp, t.col, t.row, TANK_LEVEL));
+            a->set_hp(t.hp);
+            a->set_alive(t.alive);
+            if (!t.alive) a->set_deadtime(t.deadTime);
+            a->set_deadcount(t.deaths);
+        }
+    }
+    for (const auto& e : setUp.matchinfo().mapactors()) {
+        auto* b = s.add_barriers();
+        b->set_actorid(e.actorid());
+        *b->mutable_rect() = e.rect();
+        b->set_hp(e.maxhp());
+        b->set_maxhp(e.maxhp());
+    }
+    const auto& ball = setUp.matchinfo().ball();
+    auto* bi = s.mutable_ballinfo();
+    bi->set_holding(state.ballHolder != 0);
+    if (state.ballHolder != 0) bi->set_holderactorid(state.ballHolder);
+    bi->set_live(state.ballLive);
+    bi->set_ballcenter(ball.center());
+    bi->set_ballforward(ball.forward());
+    bi->set_campascore(state.scoreA);
+    bi->set_campbscore(state.scoreB);
+    s.mutable_geminfo();
+    // A missile of the last tank in flight, and its gun's effect.
+    if (setUp.matchinfo().players_size() > 0) {
+        const auto& caster = setUp.matchinfo().players(setUp.matchinfo().players_size() - 1);
+        if (caster.skills_size() >= 2) {
+            auto* sa = s.add_skillactor();
+            sa->set_actorid(SKILL_ACTOR_ID);
+            sa->set_skillid(caster.skills(1).skillid());
+            sa->set_casterid(caster.actorid());
+            sa->set_spawncenter(caster.spawncenter());
+            sa->set_spawnforward(caster.spawnforward());
+            sa->set_center(caster.spawncenter());
+            sa->set_forward(caster.spawnforward());
+            sa->set_length(10);
+            auto* ef = s.add_effects();
+            ef->set_casterid(caster.actorid());
+            ef->set_skillid(caster.skills(0).skillid());
+            ef->set_center(caster.spawncenter());
+            ef->set_effectid(EFFECT_ID);
+        }
+    }
+    return s;
+}
+
+proto::MatchStatus ReentryMatch(const std::string& matchId, const std::string& stageAddr,
+                                const std::string& uid) {
+    proto::MatchStatus m;
+    auto* info = m.mutable_match();
+    info->set_matchid(matchId);
+    info->set_matchtype("quick");
+    info->set_matchstate("playing");
+    info->set_stageaddr(stageAddr);
+    auto* me = info->add_campa();
+    me->set_memid(uid);
+    me->set_carid("tank_a");
+    auto* g = m.mutable_group();
+    g->set_gid("g-reentry");
+    g->set_leader(uid);
+    return m;
+}
+
+} // namespace skarn::test
