@@ -191,6 +191,11 @@ TEST_F(BattleResyncThreadedTest, ADropInRegularReconnectsRestoresFromTheSnapshot
     EXPECT_FLOAT_EQ(s->StartTimeStamp(), BattleWorld::T0);
     EXPECT_EQ(s->CurNormalState(), Normal::Regular) << ToString(s->CurNormalState());
     ExpectTanksAsIn(snap);
+    ASSERT_EQ(snap.skillactor_size(), 1);
+    EXPECT_NE(orn::App::GameMgr().SceneMgr().GetActor(snap.skillactor(0).actorid()), nullptr)
+        << "the running skill actor was rebuilt";
+    ASSERT_EQ(snap.effects_size(), 1);
+    EXPECT_TRUE(mc->effectRerords.contains(snap.effects(0).effectid())) << "the running effect was recorded";
     FinishToResult();
     EXPECT_EQ(LogCount(eng::LogKind::Info, "log out and resume stage service."), 1)
         << "the overlay opened once";
