@@ -56,7 +56,13 @@ void QuickMatchPilot::Tick(double now) {
     if (gm == nullptr) return;
     switch (step_) {
     case Step::WaitHome:
-        if (gm->GetActiveState().ID() == "HomeState") RequestMatch();
+        if (gm->GetActiveState().ID() == "HomeState") {
+            RequestMatch();
+        } else if (gm->GetActiveState().ID() == "BattleState") {
+            // Re-entered at log-in: that match is the one to play, and home comes only after it.
+            step_ = Step::Matching;
+            print_("pilot: match re-entered at log-in");
+        }
         break;
     case Step::GroupRequested:
     case Step::Matching: {

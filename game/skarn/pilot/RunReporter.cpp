@@ -139,7 +139,11 @@ void RunReporter::Tick(double now) {
     orn::GameMgr* gm = RunningGm();
     if (gm == nullptr) return;
     if (gm_ == nullptr) {
-        if (homeAfterMatch_ || gm->GetActiveState().ID() != HOME) return;
+        if (homeAfterMatch_) return;
+        // A match re-entered at log-in starts before home is ever reached.
+        const auto* bpc = gm->GetController<BattleProcessController>();
+        const bool reentered = bpc != nullptr && bpc->ReentriesHandled() > 0;
+        if (gm->GetActiveState().ID() != HOME && !reentered) return;
         startTime_ = now;
         Attach(*gm);
         return;
@@ -159,7 +163,7 @@ void RunReporter::Tick(double now) {
 
 void RunReporter::Attach(orn::GameMgr& gm) {
     gm_ = &gm;
-    steps_.push_back({Step::Text, std::string(HOME)});
+    steps_.push_back({Step::Text, gm.GetActiveState().ID()});
     std::weak_ptr<RunReporter*> weak = self_;
     stateListener_ = gm.AddActiveStateChanged([weak](orn::State& s) {
         if (auto self = weak.lock()) (*self)->OnActiveState(s);

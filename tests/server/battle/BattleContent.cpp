@@ -96,7 +96,7 @@ std::string BattleKvconfBlob(const BattleContentTimes& times) {
     return doc.dump();
 }
 
-void InstallBattleContent(LoginWorld& world, const BattleContentTimes& times) {
+proto::AuthUserLoginResult InstallBattleContent(LoginWorld& world, const BattleContentTimes& times) {
     const std::pair<const char*, std::string> blobs[] = {
         {"gds", BattleGdsBlob()}, {"mapconf", BattleMapConfBlob(times)}, {"kvconf", BattleKvconfBlob(times)}};
     proto::AuthUserLoginResult reply = world.DefaultUserReply();
@@ -110,6 +110,7 @@ void InstallBattleContent(LoginWorld& world, const BattleContentTimes& times) {
             }
     }
     world.SetUserReply(reply);
+    return reply;
 }
 
 } // namespace skarn::test

@@ -4,8 +4,11 @@
 // loads the cues of every element row), the others are either one's; the kit's buff re-hashes
 // and map layouts are added; in "kvconf" each key the kit sets replaces the generic value.
 // - Install puts the three blobs (under fresh hashes) on the world's metadata routes and into its user
-//   log-in reply. Call it before the client signs in.
+//   log-in reply, and returns that reply (to build on: a reply set later must keep its blobs). Call it before
+//   the client signs in.
 #include <string>
+
+#include "protocol/login.pb.h"
 
 namespace skarn::test {
 
@@ -21,6 +24,6 @@ struct BattleContentTimes {
 std::string BattleGdsBlob();
 std::string BattleMapConfBlob(const BattleContentTimes& times = {});
 std::string BattleKvconfBlob(const BattleContentTimes& times = {});
-void InstallBattleContent(LoginWorld& world, const BattleContentTimes& times = {});
+proto::AuthUserLoginResult InstallBattleContent(LoginWorld& world, const BattleContentTimes& times = {});
 
 } // namespace skarn::test

@@ -56,13 +56,12 @@ public:
     bool Start() {
         if (!host.Start()) return false;
         // The client's tables state this world's match times, so its clock and phases agree with the peer.
-        skarn::test::InstallBattleContent(
+        proto::AuthUserLoginResult reply = skarn::test::InstallBattleContent(
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
         if (config_.script.name == "reentry") {
-            proto::AuthUserLoginResult reply = host.World().DefaultUserReply();
             *reply.mutable_match() = skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(),
                                                                config_.uid);
             host.World().SetUserReply(reply);

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The battle_e2e_reentry test: runs tools/run-match.sh against the default world's "reentry" script (the user
+# log-in names a running match) and checks that the client went from the log-in straight into that match,
+# asked for a snapshot at full load and again for the peer's 10205, and played it to the result and home.
+# usage: check_reentry.sh SCRIPT CLIENT SERVER RUN_DIR PACKAGE [SERVER_ARGS...]
+set -uo pipefail
+run="$4"
+out="$(timeout 55 "$@" 2>&1)"
+status=$?
+printf '%s\n' "$out"
+fail() { echo "check_reentry: $1" >&2; exit 1; }
+has() { printf '%s\n' "$out" | grep -Eq "$1"; }
+[ "$status" -eq 0 ] || fail "the run exited with $status"
+has '^pilot: match re-entered at log-in$' || fail "the pilot did not see the re-entered match"
+has '^pilot: quick match requested' && fail "the pilot asked for another match"
+has '^road: LoginState > re-entry > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [12]\) > BattleState \[pools > sounds > stage > ui\] 0\.\.100 % > StartAnimation > StartCountDown > Regular > Over > resolved > result > MatchResultState > HomeState$' ||
+    fail "not the re-entry road"
+has '^score: camp A 0 - camp B 1, winner B, local player lost; goals 0:1$' || fail "not the expected score line"
+
+cap="$run/capture.jsonl"
+[ -s "$cap" ] || fail "no capture"
+python3 - "$cap" <<'PY' || exit 1
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+frames = [l for l in lines if l["kind"] == "frame"]
+def fail(msg):
+    print("check_reentry: " + msg, file=sys.stderr)
+    sys.exit(1)
+logins = [f.get("skipinit") for f in frames if f["op"] == 10200]
+if logins != [False]:
+    fail("not one fresh match log-in: %s" % logins)
+fetches = sum(1 for f in frames if f["op"] == 11084)
+if fetches != 2:
+    fail("%d snapshot requests instead of two (full load, then the peer's 10205)" % fetches)
+end = next((l for l in lines if l["kind"] == "end"), {})
+if not end.get("resolved_sent") or not end.get("client_closed_after"):
+    fail("the re-entered match did not play to its resolution")
+PY
+echo "check_reentry: ok"
