@@ -121,25 +121,16 @@ void BattleStage::SwitchNormalState(NormalState st) {
     case NormalState::None:
         break;
     }
-    if (phaseObservers_.empty()) return;
-    const auto observers = phaseObservers_; // an observer may add or remove one
-    for (const auto& [id, observer] : observers) {
-        try {
-            observer(st);
-        } catch (const std::exception& e) {
-            orn::Logger::LogException(e, "battle phase observer failed");
-        }
-    }
+    phaseObservers_.Notify([](const std::exception* e) { orn::Logger::LogException(e, "battle phase observer failed"); },
+                           st);
 }
 
 std::uint64_t BattleStage::AddPhaseObserver(std::function<void(NormalState)> observer) {
-    const std::uint64_t id = ++nextObserverId_;
-    if (observer) phaseObservers_.emplace_back(id, std::move(observer));
-    return id;
+    return phaseObservers_.Add(std::move(observer));
 }
 
 void BattleStage::RemovePhaseObserver(std::uint64_t id) {
-    std::erase_if(phaseObservers_, [id](const auto& e) { return e.first == id; });
+    phaseObservers_.Remove(id);
 }
 
 void BattleStage::EnterStartAnimation() {

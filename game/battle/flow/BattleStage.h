@@ -20,6 +20,7 @@
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/StageActorMgr.h"
 #include "platform/engine/math/Vector.h"
+#include "framework/core/events/ObserverList.h"
 
 namespace orn {
 class Event;
@@ -132,8 +133,7 @@ private:
     // Step 8 of a restore and the late start past the start animation.
     void EnterPhasesAt(float t);
 
-    std::vector<std::pair<std::uint64_t, std::function<void(NormalState)>>> phaseObservers_;
-    std::uint64_t nextObserverId_ = 0;
+    orn::ObserverList<NormalState> phaseObservers_;
 
     void EnterStartAnimation();
     void EnterStartCountDown();

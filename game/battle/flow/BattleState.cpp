@@ -174,25 +174,16 @@ void BattleState::SwitchSubState(SubState st) {
 }
 
 void BattleState::NotifySubState(SubState st) {
-    if (subStateObservers_.empty()) return;
-    const auto observers = subStateObservers_; // an observer may add or remove one
-    for (const auto& [id, observer] : observers) {
-        try {
-            observer(st);
-        } catch (const std::exception& e) {
-            orn::Logger::LogException(e, "battle sub-state observer failed");
-        }
-    }
+    subStateObservers_.Notify(
+        [](const std::exception* e) { orn::Logger::LogException(e, "battle sub-state observer failed"); }, st);
 }
 
 std::uint64_t BattleState::AddSubStateObserver(std::function<void(SubState)> observer) {
-    const std::uint64_t id = ++nextObserverId_;
-    if (observer) subStateObservers_.emplace_back(id, std::move(observer));
-    return id;
+    return subStateObservers_.Add(std::move(observer));
 }
 
 void BattleState::RemoveSubStateObserver(std::uint64_t id) {
-    std::erase_if(subStateObservers_, [id](const auto& e) { return e.first == id; });
+    subStateObservers_.Remove(id);
 }
 
 void BattleState::IntObjPool() {

@@ -22,6 +22,7 @@
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleOpMgr.h"
+#include "framework/core/events/ObserverList.h"
 
 namespace eng {
 class SceneObject;
@@ -126,8 +127,7 @@ private:
     std::shared_ptr<const proto::SCBattleFetchMatchInfo> pendingSnapshot_;
     orn::CoroutineMgr::TimeoutHandle startTimer_;
     std::uint64_t drawStatId_ = 0;
-    std::vector<std::pair<std::uint64_t, std::function<void(SubState)>>> subStateObservers_;
-    std::uint64_t nextObserverId_ = 0;
+    orn::ObserverList<SubState> subStateObservers_;
     bool drawStatAdded_ = false;
     float stallTimer_ = 0;
     bool stallReported_ = false;

@@ -54,18 +54,16 @@ void LoginSubStateManager::ChangeState(std::string_view name) {
     if (next == nullptr) return;
     if (curState_ != nullptr) curState_->Stop();
     curState_ = next;
-    if (!observers_.empty()) {
+    if (!observers_.Empty()) {
         const std::string started = next->Name();
-        auto copy = observers_; // an observer may add or remove observers
-        for (auto& [id, observer] : copy) {
-            try {
-                observer(started);
-            } catch (const std::exception& e) {
-                orn::Logger::LogExceptionAsError(e, "sub-state observer failed: {0}", started);
-            } catch (...) {
-                orn::Logger::LogError("sub-state observer failed: {0}", started);
-            }
-        }
+        observers_.Notify(
+            [&started](const std::exception* e) {
+                if (e != nullptr)
+                    orn::Logger::LogExceptionAsError(*e, "sub-state observer failed: {0}", started);
+                else
+                    orn::Logger::LogError("sub-state observer failed: {0}", started);
+            },
+            started);
     }
     next->Start();
 }
@@ -103,18 +101,11 @@ void LoginSubStateManager::RetireStates() {
 }
 
 std::uint64_t LoginSubStateManager::AddSubStateStarted(StartedObserver observer) {
-    const std::uint64_t id = ++nextObserverId_;
-    if (observer) observers_.emplace_back(id, std::move(observer));
-    return id;
+    return observers_.Add(std::move(observer));
 }
 
 void LoginSubStateManager::RemoveSubStateStarted(std::uint64_t id) {
-    for (auto it = observers_.begin(); it != observers_.end(); ++it) {
-        if (it->first == id) {
-            observers_.erase(it);
-            return;
-        }
-    }
+    observers_.Remove(id);
 }
 
 } // namespace skarn

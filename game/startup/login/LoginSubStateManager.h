@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "framework/core/events/ObserverList.h"
 
 namespace skarn {
 
@@ -51,8 +52,7 @@ private:
     LoginSubState* curState_ = nullptr;
     bool isEnded_ = false;
     LoginSubStateSharedProps* props_;
-    std::vector<std::pair<std::uint64_t, StartedObserver>> observers_;
-    std::uint64_t nextObserverId_ = 0;
+    orn::ObserverList<std::string> observers_;
 };
 
 } // namespace skarn

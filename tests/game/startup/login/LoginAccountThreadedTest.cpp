@@ -131,7 +131,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline; ++i) {
             if (pred()) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            // A frame cap counts game time; the sleep keeps enough real time under it for a loaded machine.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             th().Step();
         }
         return pred();
