@@ -4,13 +4,9 @@
 # asked for a snapshot at full load and again for the peer's 10205, and played it to the result and home.
 # usage: check_reentry.sh SCRIPT CLIENT SERVER RUN_DIR PACKAGE [SERVER_ARGS...]
 set -uo pipefail
+check=check_reentry
 run="$4"
-out="$(timeout 55 "$@" 2>&1)"
-status=$?
-printf '%s\n' "$out"
-fail() { echo "check_reentry: $1" >&2; exit 1; }
-has() { printf '%s\n' "$out" | grep -Eq "$1"; }
-[ "$status" -eq 0 ] || fail "the run exited with $status"
+source "$(dirname "$0")/run_lib.sh"
 has '^pilot: match re-entered at log-in$' || fail "the pilot did not see the re-entered match"
 has '^pilot: quick match requested' && fail "the pilot asked for another match"
 has '^road: LoginState > re-entry > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [12]\) > BattleState \[pools > sounds > stage > ui\] 0\.\.100 % > StartAnimation > StartCountDown > Regular > Over > resolved > result > MatchResultState > HomeState$' ||

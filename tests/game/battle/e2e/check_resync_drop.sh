@@ -4,13 +4,9 @@
 # SkipInit, asked for one snapshot and still played the match to its end.
 # usage: check_resync_drop.sh SCRIPT CLIENT SERVER RUN_DIR PACKAGE [SERVER_ARGS...]
 set -uo pipefail
+check=check_resync_drop
 run="$4"
-out="$(timeout 55 "$@" 2>&1)"
-status=$?
-printf '%s\n' "$out"
-fail() { echo "check_resync_drop: $1" >&2; exit 1; }
-has() { printf '%s\n' "$out" | grep -Eq "$1"; }
-[ "$status" -eq 0 ] || fail "the run exited with $status"
+source "$(dirname "$0")/run_lib.sh"
 has '^road: HomeState > .* > Regular > reconnect 1 > Over > resolved > result > MatchResultState > HomeState$' ||
     fail "no \"reconnect 1\" between Regular and Over in the match road"
 has '^road: .*reconnect 2' && fail "more than one reconnection"

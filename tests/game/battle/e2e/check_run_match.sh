@@ -3,13 +3,9 @@
 # prints against the server's capture of the match (RUN_DIR/capture.jsonl, one JSON object a line).
 # usage: check_run_match.sh SCRIPT CLIENT SERVER RUN_DIR PACKAGE [SERVER_ARGS...]
 set -uo pipefail
+check=check_run_match
 run="$4"
-out="$(timeout 55 "$@" 2>&1)"
-status=$?
-printf '%s\n' "$out"
-fail() { echo "check_run_match: $1" >&2; exit 1; }
-has() { printf '%s\n' "$out" | grep -Eq "$1"; }
-[ "$status" -eq 0 ] || fail "the run exited with $status"
+source "$(dirname "$0")/run_lib.sh"
 n='[0-9]+'
 has '^road: InitState > LoginState \[.*\] > HomeState$' || fail "no start-up road"
 has "^home after $n frames" || fail "no home line"

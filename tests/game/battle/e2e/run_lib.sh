@@ -1,0 +1,9 @@
+# Sourced by the match checks with their own arguments (the run script and its arguments): runs them with a
+# 55 s cap, prints what they printed, keeps it in `out`, and gives `fail` and `has` over it. The check sets
+# `check` (its name, for the failure lines) first.
+out="$(timeout 55 "$@" 2>&1)"
+status=$?
+printf '%s\n' "$out"
+fail() { echo "$check: $1" >&2; exit 1; }
+has() { printf '%s\n' "$out" | grep -Eq "$1"; }
+[ "$status" -eq 0 ] || fail "the run exited with $status"
