@@ -58,21 +58,6 @@ const char* SubStateWord(BattleState::SubState s) {
     return nullptr;
 }
 
-const char* PhaseWord(BattleStage::NormalState s) {
-    switch (s) {
-    case BattleStage::NormalState::StartAnimation:
-        return "StartAnimation";
-    case BattleStage::NormalState::StartCountDown:
-        return "StartCountDown";
-    case BattleStage::NormalState::Regular:
-        return "Regular";
-    case BattleStage::NormalState::Over:
-        return "Over";
-    case BattleStage::NormalState::None:
-        break;
-    }
-    return nullptr;
-}
 
 std::string Percent(float v) {
     char buf[32];
@@ -325,7 +310,7 @@ void RunReporter::OnSubState(int subState) {
 
 void RunReporter::OnPhase(int phase) {
     const auto ph = static_cast<BattleStage::NormalState>(phase);
-    if (const char* word = PhaseWord(ph)) steps_.push_back({Step::Text, word});
+    if (ph != BattleStage::NormalState::None) steps_.push_back({Step::Text, ToString(ph)});
     if (ph == BattleStage::NormalState::Over) NoteOver();
 }
 
