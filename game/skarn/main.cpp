@@ -124,7 +124,6 @@ const char* Status(int code) { return code == 1 ? "logged in" : code == 2 ? "log
 
 } // namespace
 
-
 struct RunOptions {
     std::string until;
     double timeout = 60.0;
@@ -271,8 +270,9 @@ int main(int argc, char** argv)
         }
     }
 
-    if (afterMatch && untilState.empty()) {
-        std::fputs("skarn: --after-match needs --until-state\n", stderr);
+    if ((afterMatch || !pilot.empty()) && untilState.empty()) {
+        std::fputs(afterMatch ? "skarn: --after-match needs --until-state\n" : "skarn: --pilot needs --until-state\n",
+                   stderr);
         Usage();
         return 2;
     }

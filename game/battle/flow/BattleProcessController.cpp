@@ -470,8 +470,7 @@ void BattleProcessController::OnMatchInfoFetchedEvent(const orn::Event& e) {
     // Records of the old connection would decode the next compact moves and effect updates against stale
     // state; the restore writes each actor's record again.
     if (orn::GameMgr* gm = Gm())
-        if (auto* mc = dynamic_cast<BattleMessageController*>(gm->GetController("BattleMessageController")))
-            mc->Reset();
+        if (auto* mc = gm->GetController<BattleMessageController>()) mc->Reset();
     SetGate(true);
     if (BattleModel* m = Model()) m->SetInfo(*fetched);
     if (BattleState* st = ActiveBattleState()) st->OnMatchInfoFetchedEvent(*fetched);

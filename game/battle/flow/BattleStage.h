@@ -13,14 +13,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "framework/core/events/ObserverList.h"
 #include "framework/core/scene/Stage.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/StageActorMgr.h"
 #include "platform/engine/math/Vector.h"
-#include "framework/core/events/ObserverList.h"
 
 namespace orn {
 class Event;

@@ -170,10 +170,6 @@ void BattleState::SwitchSubState(SubState st) {
     case SubState::None:
         break;
     }
-    NotifySubState(st);
-}
-
-void BattleState::NotifySubState(SubState st) {
     subStateObservers_.Notify(
         [](const std::exception* e) { orn::Logger::LogException(e, "battle sub-state observer failed"); }, st);
 }

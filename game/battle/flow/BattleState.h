@@ -12,17 +12,16 @@
 //   and opens the restart dialog once; its confirm restarts the application.
 #include <cstdint>
 #include <deque>
-#include <utility>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/core/app/Modules.h"
+#include "framework/core/events/ObserverList.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleOpMgr.h"
-#include "framework/core/events/ObserverList.h"
 
 namespace eng {
 class SceneObject;
@@ -101,7 +100,6 @@ public:
 
 private:
     void SwitchSubState(SubState st);
-    void NotifySubState(SubState st);
     void IntObjPool();
     void GenerateSoundAFXResList();
     void RegisterAllAFX();

@@ -123,7 +123,6 @@ void QuickMatchPilot::Hold(double now) {
     const bool endNear = !playing || s->ShowTime() < RELEASE_BEFORE_END_SECONDS;
     if (held >= HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS || endNear) {
         SetTouch({0, 0}, static_cast<int>(eng::TouchPhase::Ended));
-        touchDown_ = false;
         clearNext_ = true;
         step_ = Step::Released;
         print_(endNear && held < HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS ? "pilot: touch released (regular time ends)"

@@ -58,7 +58,6 @@ const char* SubStateWord(BattleState::SubState s) {
     return nullptr;
 }
 
-
 std::string Percent(float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(v));

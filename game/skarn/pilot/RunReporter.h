@@ -38,8 +38,6 @@ public:
     void AddStep(std::string step);
 
     bool Attached() const { return gm_ != nullptr; }
-    // The result state was entered.
-    bool MatchEnded() const { return resultStateSeen_; }
     // Home again after the result state.
     bool HomeAfterMatch() const { return homeAfterMatch_; }
 
