@@ -28,6 +28,8 @@
 #include "game/battle/skills/PlayerBuffSfxComp.h"
 #include "game/battle/skills/SpecialSkillManaComp.h"
 #include "game/battle/skills/TankInstructorComp.h"
+#include "game/battle/skills/params/EffectParams.h"
+#include "game/battle/skills/params/JsonFields.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/Tables.h"
 #include "platform/engine/scene/Layers.h"
@@ -126,9 +128,10 @@ void ActorFactory::AddGeneralCompForCar(orn::Actor& actor, const BattlePlayerDat
         const std::string conf = s.SkillConfId.value_or(std::string());
         auto basic = skill_basic::GetById(conf);
         auto level = GDSHelper::GetSkillLevelUp(conf, s.SkillLevel);
-        if (!basic || !level || basic->category != "special_weapon" || level->special_params.empty()) continue;
-        comps.AddComp(
-            std::make_unique<SpecialSkillManaComp>(s.SkillId, BattleSpecialSkillParams::Parse(level->special_params)));
+        if (!basic || !level || basic->category != SkillCategoryDef::SPECIAL || level->special_params.empty()) continue;
+        const bool parsed = ParseSkillParamsJson(level->special_params, level->id).is_object();
+        comps.AddComp(std::make_unique<SpecialSkillManaComp>(
+            s.SkillId, parsed ? BattleSpecialSkillParams::Parse(level->special_params) : BattleSpecialSkillParams{}));
     }
     comps.AddComp(std::make_unique<TankInstructorComp>());
     comps.AddComp(std::make_unique<PlayerBuffSfxComp>());
@@ -145,7 +148,7 @@ void ActorFactory::AddSpecialCompForLocalPlayer(orn::Actor& actor, const BattleP
     for (const auto& s : playerData.skills) {
         auto level = GDSHelper::GetSkillLevelUp(s.SkillConfId.value_or(std::string()), s.SkillLevel);
         auto type = level ? effect_types::GetById(level->effect_type) : nullptr;
-        if (!type || type->effect_trigger != "hold") continue;
+        if (!type || type->effect_trigger != EffectTriggerDef::HOLD) continue;
         auto* energy = comps.GetComp<HoldTriggerSkillEnergyComp>();
         if (energy == nullptr) energy = comps.AddComp(std::make_unique<HoldTriggerSkillEnergyComp>());
         if (energy == nullptr || player == nullptr) continue;

@@ -47,6 +47,7 @@
 #include "game/battle/skills/AudioComp.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/skills/TankInstructorComp.h"
+#include "game/battle/skills/params/JsonFields.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/Tables.h"
@@ -111,9 +112,9 @@ PlayerComp::~PlayerComp() {
 }
 
 void PlayerComp::BuildTables() {
-    if (conf_) tankAfx_ = TankAFX{};
-    if (conf_ && !conf_->afx_config.empty()) {
-        const nlohmann::json j = ParseJsonOrDiscard(conf_->afx_config);
+    if (conf_) {
+        tankAfx_ = TankAFX{};
+        const nlohmann::json j = ParseSkillParamsJson(conf_->afx_config, conf_->id);
         if (j.is_object()) FromJson(j, tankAfx_);
     }
     for (const auto& s : playerData_.skills) {
@@ -122,16 +123,23 @@ void PlayerComp::BuildTables() {
         aimParams_.insert_or_assign(s.SkillId, BattleAimParams::Parse(basic ? basic->aim_params : std::string()));
         auto level = GDSHelper::GetSkillLevelUp(confId, s.SkillLevel);
         const std::string effectType = level ? level->effect_type : std::string();
-        const std::string effectText = level ? level->effect_params : std::string();
-        skillEffectParams_.insert_or_assign(s.SkillId, MakeEffectParam(effectType, effectText));
         // No effect type: no row to look up (an empty id would be logged as unknown).
         auto type = effectType.empty() ? nullptr : effect_types::GetById(effectType);
-        effectTriggerParams_.insert_or_assign(
-            s.SkillId, MakeEffectTriggerParam(type ? type->effect_trigger : std::string(), effectText));
-        skillSFXParams_.insert_or_assign(s.SkillId,
-                                         MakeSkillSFXParam(effectType, basic ? basic->sfx_config : std::string()));
-        skillAFXParams_.insert_or_assign(s.SkillId,
-                                         MakeSkillAFXParam(effectType, basic ? basic->afx_config : std::string()));
+        const std::string trigger = type ? type->effect_trigger : std::string();
+        // One reading of each cell, so a bad cell is reported once. A type no class claims reads nothing.
+        const bool known = IsKnownEffectType(effectType);
+        const nlohmann::json effect = level && (known || trigger == EffectTriggerDef::HOLD)
+                                          ? ParseSkillParamsJson(level->effect_params, level->id)
+                                          : nlohmann::json();
+        skillEffectParams_.insert_or_assign(s.SkillId, ReadEffectParam(effectType, effect));
+        effectTriggerParams_.insert_or_assign(s.SkillId, ReadEffectTriggerParam(trigger, effect));
+        const bool cues = basic && known;
+        skillSFXParams_.insert_or_assign(
+            s.SkillId, ReadSkillSFXParam(effectType, cues ? ParseSkillParamsJson(basic->sfx_config, basic->id)
+                                                          : nlohmann::json()));
+        skillAFXParams_.insert_or_assign(
+            s.SkillId, ReadSkillAFXParam(effectType, cues ? ParseSkillParamsJson(basic->afx_config, basic->id)
+                                                          : nlohmann::json()));
         skillCamSkaleParams_.insert_or_assign(
             s.SkillId, MakeCamShakeParam(basic ? basic->camera_shake_config : std::string()));
         if (!level) continue;
@@ -139,11 +147,14 @@ void PlayerComp::BuildTables() {
             if (id.empty() || (buffSFXParams_.contains(id) && buffAFXParams_.contains(id))) continue;
             // A state without a row still gets (empty) entries: it shows nothing.
             auto row = buff_states::GetById(id);
+            const std::string sfxType = row ? row->sfx_type : std::string();
+            const bool sfx = sfxType == BuffSFXDef::SIMPLE_ONCE || sfxType == BuffSFXDef::SIMPLE_LOOP ||
+                             sfxType == BuffSFXDef::THREE_STAGES;
             buffSFXParams_.insert_or_assign(
-                id, MakeBuffSFXParam(row ? row->sfx_type : std::string(), row ? row->sfx_params : std::string()));
+                id, ReadBuffSFXParam(sfxType, sfx ? ParseSkillParamsJson(row->sfx_params, id) : nlohmann::json()));
             auto afx = std::make_shared<BuffAFX>();
             if (row) {
-                const nlohmann::json j = ParseJsonOrDiscard(row->afx_params);
+                const nlohmann::json j = ParseSkillParamsJson(row->afx_params, id);
                 if (j.is_object()) FromJson(j, *afx);
             }
             buffAFXParams_.insert_or_assign(id, std::move(afx));

@@ -34,6 +34,10 @@ TableValue Strs(std::vector<std::string> v) {
     return TableValue(std::in_place_index<4>, std::move(v));
 }
 
+TableValue Flts(std::vector<float> v) {
+    return TableValue(std::in_place_index<5>, std::move(v));
+}
+
 std::string Blob(std::string_view table, const std::vector<Row>& rows) {
     auto w = W::fromSchema(table);
     for (const auto& r : rows)
@@ -48,6 +52,18 @@ template <typename List> void Add(List* list, std::string_view table, const std:
 }
 
 } // namespace
+
+const std::vector<std::pair<std::string, std::string>>& BattleTables::EffectTriggers() {
+    static const std::vector<std::pair<std::string, std::string>> t = {
+        {"create_buffs", "passive"},   {"machine_gun_dual", "hold"},  {"flame_thrower", "hold"},
+        {"sniper_common", "once"},     {"sniper_charge", "charge"},   {"sniper_burst", "burst"},
+        {"sniper_dual", "once"},       {"sniper_dual_burst", "burst"}, {"sniper_bounce", "once"},
+        {"sniper_air", "once"},        {"artillery", "once"},          {"grenade", "once"},
+        {"throw_ball", "immediate"},   {"flag_missile", "once"},       {"air_strike", "once"},
+        {"trace_mine", "once"},        {"nova", "once"},               {"explode_trap", "once"},
+        {"teleport", "hidden"},        {"machine_gun_summon", "once"}};
+    return t;
+}
 
 void BattleTables::ResetStatics() {
 #define SKARN_TABLE_BEGIN(table, group) table::ResetForTest();
@@ -130,7 +146,9 @@ proto::GdsResp BattleTables::Gds() {
         {{{"id", Str("tank_a")},
           {"radius", Flt(1.0f)},
           {"height", Flt(1.5f)},
-          {"default_skin", Str("skin_a")}},
+          {"default_skin", Str("skin_a")},
+          {"max_hp", Flt(1000.0f)},
+          {"base_dmg", Flt(80.0f)}},
          {{"id", Str("tank_b")},
           {"radius", Flt(1.2f)},
           {"height", Flt(1.6f)},
@@ -150,15 +168,75 @@ proto::GdsResp BattleTables::Gds() {
           {"color_3", Str("202020FF")}}});
     Add(l, "avatar",
         {{{"id", Str(AVATAR_ID)}, {"prefab", Str(R"({"in_battle":"avatar_a_battle.prefab"})")}}});
-    Add(l, "effect_types", {{{"id", Str("machine_gun_common")}}});
+    std::vector<Row> types = {{{"id", Str("machine_gun_common")}}};
+    for (const auto& [type, trigger] : EffectTriggers())
+        types.push_back({{"id", Str(type)}, {"effect_trigger", Str(trigger)}});
+    Add(l, "effect_types", types);
     Add(l, "buff_types", {{{"id", Str("slow")}}});
-    Add(l, "buff_states", {{{"id", Str("buff_slow")}}, {{"id", Str("buff_freeze")}}});
+    Add(l, "buff_states",
+        {{{"id", Str("buff_slow")}},
+         {{"id", Str("buff_freeze")}},
+         {{"id", Str("buff_loop")},
+          {"sfx_type", Str("type_simple_loop")},
+          {"sfx_params", Str(R"({"sfx_main":"fx_loop.prefab"})")},
+          {"afx_params", Str(R"({"afx_main":{"name":"buzz.ogg","loop":true}})")}},
+         {{"id", Str("buff_once")},
+          {"sfx_type", Str("type_simple_once")},
+          {"sfx_params", Str(R"({"sfx_main":"fx_once.prefab"})")}},
+         {{"id", Str("buff_three")},
+          {"sfx_type", Str("type_three_stages")},
+          {"sfx_params",
+           Str(R"({"sfx_begin":"b.prefab","sfx_begin_time":0.5,"sfx_loop":"l.prefab","sfx_end":"e.prefab","sfx_end_time":1})")}},
+         {{"id", Str("buff_bad")}, {"sfx_type", Str("type_simple_loop")}, {"sfx_params", Str("not json")}}});
     Add(l, "skill_basic",
         {{{"id", Str("skill_gun")}, {"binding_points", Strs({"Muzzle", "Avatar"})}},
-         {{"id", Str("skill_missile")}, {"binding_points", Strs({"Muzzle", "avatar"})}}});
+         {{"id", Str("skill_missile")}, {"binding_points", Strs({"Muzzle", "avatar"})}},
+         {{"id", Str("skill_charge")},
+          {"category", Str("main_weapon")},
+          {"sfx_config", Str(R"({"sfx_projectile":"bullet_{0}.prefab","sfx_explode":"boom_{0}_{1}.prefab"})")},
+          {"afx_config", Str(R"({"afx_muzzle":{"name":"shot.ogg"}})")}},
+         {{"id", Str("skill_bounce")},
+          {"category", Str("ability")},
+          {"sfx_config", Str(R"({"sfx_collision":"bounce_{0}.prefab"})")},
+          {"afx_config", Str(R"({"afx_collision":{"name":"bounce.ogg","volume":0.5}})")}},
+         {{"id", Str("skill_hold")}, {"category", Str("main_weapon")}},
+         {{"id", Str("skill_bad")}, {"category", Str("ability")}, {"sfx_config", Str("[1,2]")}},
+         {{"id", Str("skill_special")}, {"category", Str("special_weapon")}}});
     Add(l, "skill_level_up",
         {{{"id", Str("skill_gun_lv1")}, {"effect_type", Str("machine_gun_common")}},
-         {{"id", Str("skill_missile_lv1")}, {"effect_type", Str("machine_gun_common")}}});
+         {{"id", Str("skill_missile_lv1")}, {"effect_type", Str("machine_gun_common")}},
+         {{"id", Str("skill_charge_lv1")},
+          {"effect_type", Str("sniper_charge")},
+          {"cool_down", Flt(2.5f)},
+          {"effect_params", Str(R"({"min_range":4,"range":10,"charge_time":2,"explode_radius":2.5,"cadence":"3"})")},
+          {"buff_state", Strs({"buff_loop", "buff_once", "buff_three"})},
+          {"buff_state_duration", Flts({1.5f, 3.0f, 4.5f})}},
+         {{"id", Str("skill_charge_lv2")},
+          {"effect_type", Str("sniper_charge")},
+          {"level", Int(2)},
+          {"cool_down", Flt(2.0f)}},
+         {{"id", Str("skill_bounce_lv1")},
+          {"effect_type", Str("sniper_bounce")},
+          {"effect_params", Str(R"({"range":8,"max_amount":4,"regen_rate":2})")}},
+         {{"id", Str("skill_hold_lv1")},
+          {"effect_type", Str("machine_gun_dual")},
+          {"effect_params",
+           Str(R"({"range":6,"cadence":0.1,"max_amount":5,"regen_rate":2,"over_heat":true,"cool_down_time":1})")}},
+         {{"id", Str("skill_bad_lv1")},
+          {"effect_type", Str("sniper_common")},
+          {"effect_params", Str("not json")},
+          {"buff_state", Strs({"buff_bad"})}},
+         {{"id", Str("skill_special_lv1")},
+          {"effect_type", Str("create_buffs")},
+          {"special_params", Str(R"({"mana_cost":3,"mana_max":9})")}}});
+    Add(l, "skill_property",
+        {{{"id", Str("p_abs")}, {"name", Str("Damage")}, {"type", Str("absolute")}, {"precision", Int(0)}},
+         {{"id", Str("p_time")}, {"name", Str("Cool down")}, {"type", Str("time")}, {"precision", Int(1)}},
+         {{"id", Str("p_hp")}, {"name", Str("Hit points")}, {"type", Str("max_hp")}, {"precision", Int(0)}},
+         {{"id", Str("p_dmg")}, {"name", Str("Power")}, {"type", Str("base_dmg")}, {"precision", Int(0)}},
+         {{"id", Str("p_pct")}, {"name", Str("Chance")}, {"type", Str("percent")}, {"precision", Int(0)}},
+         {{"id", Str("p_other")}, {"name", Str("Other")}, {"type", Str("speed")}, {"precision", Int(0)}},
+         {{"id", Str("p_wide")}, {"name", Str("Wide")}, {"type", Str("absolute")}, {"precision", Int(3)}}});
     auto* a = r.add_rehash();
     a->set_buffstate("buff_slow");
     a->set_reid(7);

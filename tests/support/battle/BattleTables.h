@@ -7,8 +7,14 @@
 //   "buff_slow" 7, "buff_freeze" 9.
 // - Cars, driver and map elements name the shipped battle templates ("tank_skin_a.prefab",
 //   "avatar_a_battle.prefab", "me_wall.prefab", "me_base_{0}.prefab", "me_grass.prefab",
-//   "me_goal_{0}.prefab"); "me_box" is of a type no actor is made for. The cars have paints, the skill
-//   levels the effect type "machine_gun_common".
+//   "me_goal_{0}.prefab"); "me_box" is of a type no actor is made for. The cars have paints; the two skills
+//   of the standard match ("skill_gun", "skill_missile") have the effect type "machine_gun_common".
+// - Skill record fixtures, used by no standard match: an "effect_types" row per effect type with the
+//   trigger of EffectTriggers(); the skills "skill_charge" (sniper_charge, levels 1 and 2, three buff
+//   states), "skill_bounce", "skill_hold" (machine_gun_dual, hold energy), "skill_bad" (cells that are not
+//   JSON objects) and "skill_special" (a special weapon); buff states "buff_loop", "buff_once",
+//   "buff_three" and "buff_bad" of each sfx_type; tank_a has max_hp 1000 and base_dmg 80; a
+//   "skill_property" table ("p_abs", "p_time", "p_hp", "p_dmg", "p_pct", "p_other", "p_wide").
 // - Construct inside a test host; the destructor puts every table, group and holder back.
 // - Main thread only.
 #include <memory>
@@ -55,6 +61,8 @@ public:
     static proto::MapConfResp MapConf(float matchSeconds = MATCH_SECONDS);
     static std::string Kvconf(float cellSize = CELL_SIZE, float startAnimSeconds = START_ANIM_SECONDS,
                               float countdownSeconds = COUNTDOWN_SECONDS);
+    // (effect type, effect_trigger) of the "effect_types" rows after "machine_gun_common".
+    static const std::vector<std::pair<std::string, std::string>>& EffectTriggers();
     // (x, y, tile conf id) of the layout tiles of map_test.
     static std::vector<std::pair<std::pair<int, int>, std::string>> LayoutTiles();
 

@@ -62,9 +62,8 @@ void Read(const nlohmann::json& j, MachineGunSummonAFX& o) {
 }
 #undef R
 
-template <typename T> std::shared_ptr<AFXParam> Make(std::string_view text) {
+template <typename T> std::shared_ptr<AFXParam> Make(const nlohmann::json& j) {
     auto p = std::make_shared<T>();
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_object()) Read(j, *p);
     return p;
 }
@@ -93,19 +92,23 @@ bool AFXParamHelper::IsMachineGunSummon(std::string_view t) { return t == "machi
 bool AFXParamHelper::IsTeleportAFX(std::string_view t) { return t == "teleport"; }
 
 std::shared_ptr<AFXParam> MakeSkillAFXParam(std::string_view t, std::string_view text) {
+    return ReadSkillAFXParam(t, nlohmann::json::parse(text, nullptr, false));
+}
+
+std::shared_ptr<AFXParam> ReadSkillAFXParam(std::string_view t, const nlohmann::json& j) {
     using H = AFXParamHelper;
-    if (H::IsMachineGunBulletAFX(t)) return Make<MachineGunBulletAFX>(text);
-    if (H::IsFlameThrowerAFX(t)) return Make<FlameThrowerAFX>(text);
-    if (H::IsSniperBulletAFX(t)) return Make<SniperBulletAFX>(text);
-    if (H::IsSniperBounceBulletAFX(t)) return Make<SniperBounceBulletAFX>(text);
-    if (H::IsSlingBombAFX(t)) return Make<SlingBombAFX>(text);
-    if (H::IsFlagMissileAFX(t)) return Make<FlagMissileAFX>(text);
-    if (H::IsAirStrikeAFX(t)) return Make<AirStrikeAFX>(text);
-    if (H::IsTraceMineAFX(t)) return Make<TraceMineAFX>(text);
-    if (H::IsNovaAFX(t)) return Make<NovaAFX>(text);
-    if (H::IsExplodeTrapAFX(t)) return Make<ExplodeTrapAFX>(text);
-    if (H::IsTeleportAFX(t)) return Make<TeleportAFX>(text);
-    if (H::IsMachineGunSummon(t)) return Make<MachineGunSummonAFX>(text);
+    if (H::IsMachineGunBulletAFX(t)) return Make<MachineGunBulletAFX>(j);
+    if (H::IsFlameThrowerAFX(t)) return Make<FlameThrowerAFX>(j);
+    if (H::IsSniperBulletAFX(t)) return Make<SniperBulletAFX>(j);
+    if (H::IsSniperBounceBulletAFX(t)) return Make<SniperBounceBulletAFX>(j);
+    if (H::IsSlingBombAFX(t)) return Make<SlingBombAFX>(j);
+    if (H::IsFlagMissileAFX(t)) return Make<FlagMissileAFX>(j);
+    if (H::IsAirStrikeAFX(t)) return Make<AirStrikeAFX>(j);
+    if (H::IsTraceMineAFX(t)) return Make<TraceMineAFX>(j);
+    if (H::IsNovaAFX(t)) return Make<NovaAFX>(j);
+    if (H::IsExplodeTrapAFX(t)) return Make<ExplodeTrapAFX>(j);
+    if (H::IsTeleportAFX(t)) return Make<TeleportAFX>(j);
+    if (H::IsMachineGunSummon(t)) return Make<MachineGunSummonAFX>(j);
     return std::make_shared<AFXParam>();
 }
 

@@ -54,6 +54,7 @@ void FromJson(const nlohmann::json& j, TankAFX& out);
 // The cue set of a skill's effect type read from `text` (a plain AFXParam, text unread, for a type no family
 // claims); empty or non-JSON text leaves default cues.
 std::shared_ptr<AFXParam> MakeSkillAFXParam(std::string_view effectType, std::string_view text);
+std::shared_ptr<AFXParam> ReadSkillAFXParam(std::string_view effectType, const nlohmann::json& j);
 
 struct AFXParamHelper {
     static bool IsMachineGunBulletAFX(std::string_view type);

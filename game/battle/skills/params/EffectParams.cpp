@@ -135,9 +135,14 @@ nlohmann::json ParseJsonOrDiscard(std::string_view text) { return nlohmann::json
 bool IsKnownEffectType(std::string_view effectType) { return Makers().contains(effectType); }
 
 std::shared_ptr<EffectParam> MakeEffectParam(std::string_view effectType, std::string_view text) {
+    if (!IsKnownEffectType(effectType)) return std::make_shared<EffectParam>();
+    return ReadEffectParam(effectType, ParseJsonOrDiscard(text));
+}
+
+std::shared_ptr<EffectParam> ReadEffectParam(std::string_view effectType, const nlohmann::json& j) {
     auto it = Makers().find(effectType);
     if (it == Makers().end()) return std::make_shared<EffectParam>();
-    return it->second(ParseJsonOrDiscard(text));
+    return it->second(j);
 }
 
 bool EffectParamHelper::IsSniperEffect(std::string_view t) {

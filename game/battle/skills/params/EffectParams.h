@@ -2,6 +2,7 @@
 // Weapon parameter records, one class per effect type, named exactly like it. Filled from the skill level's
 // effect JSON (member names equal field names; unknown members ignored, absent ones keep 0/false/empty).
 // No class derives from another subclass: a record's class is tested exactly.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -154,10 +155,44 @@ struct SkillRangeDef {
     static constexpr std::string_view SINGLE = "single";
     static constexpr std::string_view AOE = "aoe";
 };
+// What a skill level does: creating buffs, or one of the twenty effect types.
+struct EffectDef {
+    static constexpr std::string_view CREATE_BUFFS = "create_buffs";
+    static constexpr std::string_view MACHINE_GUN_COMMON = "machine_gun_common";
+    static constexpr std::string_view MACHINE_GUN_DUAL = "machine_gun_dual";
+    static constexpr std::string_view FLAME_THROWER = "flame_thrower";
+    static constexpr std::string_view SNIPER_COMMON = "sniper_common";
+    static constexpr std::string_view SNIPER_CHARGE = "sniper_charge";
+    static constexpr std::string_view SNIPER_BURST = "sniper_burst";
+    static constexpr std::string_view SNIPER_DUAL = "sniper_dual";
+    static constexpr std::string_view SNIPER_DUAL_BURST = "sniper_dual_burst";
+    static constexpr std::string_view SNIPER_BOUNCE = "sniper_bounce";
+    static constexpr std::string_view SNIPER_AIR = "sniper_air";
+    static constexpr std::string_view ARTILLERY = "artillery";
+    static constexpr std::string_view GRENADE = "grenade";
+    static constexpr std::string_view THROW_BALL = "throw_ball";
+    static constexpr std::string_view FLAG_MISSILE = "flag_missile";
+    static constexpr std::string_view AIR_STRIKE = "air_strike";
+    static constexpr std::string_view TRACE_MINE = "trace_mine";
+    static constexpr std::string_view NOVA = "nova";
+    static constexpr std::string_view EXPLODE_TRAP = "explode_trap";
+    static constexpr std::string_view TELEPORT = "teleport";
+    static constexpr std::string_view MACHINE_GUN_SUMMON = "machine_gun_summon";
+    static constexpr std::array<std::string_view, 21> ALL = {
+        CREATE_BUFFS, MACHINE_GUN_COMMON, MACHINE_GUN_DUAL, FLAME_THROWER, SNIPER_COMMON, SNIPER_CHARGE,
+        SNIPER_BURST, SNIPER_DUAL, SNIPER_DUAL_BURST, SNIPER_BOUNCE, SNIPER_AIR, ARTILLERY, GRENADE, THROW_BALL,
+        FLAG_MISSILE, AIR_STRIKE, TRACE_MINE, NOVA, EXPLODE_TRAP, TELEPORT, MACHINE_GUN_SUMMON};
+};
+struct BuffCatDef {
+    static constexpr std::string_view BUFF = "buff";
+    static constexpr std::string_view DEBUFF = "debuff";
+};
 
 // The record of `effectType` read from `text`; a plain EffectParam (text unread) for an empty or unknown
 // type. Text that is empty or not JSON leaves the defaults.
 std::shared_ptr<EffectParam> MakeEffectParam(std::string_view effectType, std::string_view text);
+// The same from a parsed cell; anything but an object leaves the defaults.
+std::shared_ptr<EffectParam> ReadEffectParam(std::string_view effectType, const nlohmann::json& j);
 // Whether `effectType` names one of the twenty classes.
 bool IsKnownEffectType(std::string_view effectType);
 

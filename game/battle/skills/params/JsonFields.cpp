@@ -24,6 +24,14 @@ void WarnJsonTypeMismatch(std::string_view key) {
     orn::Logger::LogWarning("json type mismatch:{0}", key);
 }
 
+nlohmann::json ParseSkillParamsJson(std::string_view text, std::string_view rowId) {
+    if (text.empty()) return nlohmann::json(nlohmann::json::value_t::discarded);
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_object()) return j;
+    orn::Logger::LogError("bad skill params json:{0}", rowId);
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+}
+
 void ReadJsonField(const nlohmann::json& obj, std::string_view key, bool& out) {
     const auto* m = Member(obj, key);
     if (!m) return;

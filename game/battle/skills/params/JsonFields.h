@@ -35,6 +35,10 @@ void ReadJsonField(const nlohmann::json& obj, std::string_view key, T& out) {
     FromJson(*it, out);
 }
 
+// A downloaded table cell read as a JSON object. An empty cell gives a discarded value silently; text that
+// is not a JSON object gives a discarded value and logs "bad skill params json:<rowId>". Never throws.
+nlohmann::json ParseSkillParamsJson(std::string_view text, std::string_view rowId);
+
 // Parses text as JSON into a fresh T; throws nlohmann::json::exception when the text is not JSON.
 template <typename T> T ParseJsonParams(std::string_view text) {
     T out;

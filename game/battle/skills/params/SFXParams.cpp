@@ -41,9 +41,8 @@ void Read(const nlohmann::json& j, BuffThreeStageSFX& o) {
 void Read(const nlohmann::json& j, CamShakeControlParam& o) { R(name); R(delay); R(magnitude); }
 #undef R
 
-template <typename T> std::shared_ptr<SFXParam> Make(std::string_view text) {
+template <typename T> std::shared_ptr<SFXParam> Make(const nlohmann::json& j) {
     auto p = std::make_shared<T>();
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_object()) Read(j, *p);
     return p;
 }
@@ -78,25 +77,33 @@ std::string SFXParamHelper::GetSFXHit(const SFXParam* p) {
 }
 
 std::shared_ptr<SFXParam> MakeSkillSFXParam(std::string_view t, std::string_view text) {
+    return ReadSkillSFXParam(t, nlohmann::json::parse(text, nullptr, false));
+}
+
+std::shared_ptr<SFXParam> ReadSkillSFXParam(std::string_view t, const nlohmann::json& j) {
     using H = SFXParamHelper;
-    if (H::IsMachineGunBulletSFX(t)) return Make<MachineGunBulletSFX>(text);
-    if (H::IsFlameThrowerSFX(t)) return Make<FlameThrowerSFX>(text);
-    if (H::IsGeneralSniperBulletSFX(t)) return Make<SniperBulletSFX>(text);
-    if (H::IsSniperBounceBulletSFX(t)) return Make<SniperBounceBulletSFX>(text);
-    if (H::IsSlingBombSFX(t)) return Make<SlingBombSFX>(text);
-    if (H::IsFlagMissileSFX(t)) return Make<FlagMissileSFX>(text);
-    if (H::IsAirStrikeSFX(t)) return Make<AirStrikeSFX>(text);
-    if (H::IsTraceMineSFX(t)) return Make<TraceMineSFX>(text);
-    if (H::IsNovaSFX(t)) return Make<NovaSFX>(text);
-    if (H::IsExplodeTrapSFX(t)) return Make<ExplodeTrapSFX>(text);
-    if (H::IsTeleportSFX(t)) return Make<TeleportSFX>(text);
-    if (H::IsMachineGunSummon(t)) return Make<MachineGunSummonSFX>(text);
+    if (H::IsMachineGunBulletSFX(t)) return Make<MachineGunBulletSFX>(j);
+    if (H::IsFlameThrowerSFX(t)) return Make<FlameThrowerSFX>(j);
+    if (H::IsGeneralSniperBulletSFX(t)) return Make<SniperBulletSFX>(j);
+    if (H::IsSniperBounceBulletSFX(t)) return Make<SniperBounceBulletSFX>(j);
+    if (H::IsSlingBombSFX(t)) return Make<SlingBombSFX>(j);
+    if (H::IsFlagMissileSFX(t)) return Make<FlagMissileSFX>(j);
+    if (H::IsAirStrikeSFX(t)) return Make<AirStrikeSFX>(j);
+    if (H::IsTraceMineSFX(t)) return Make<TraceMineSFX>(j);
+    if (H::IsNovaSFX(t)) return Make<NovaSFX>(j);
+    if (H::IsExplodeTrapSFX(t)) return Make<ExplodeTrapSFX>(j);
+    if (H::IsTeleportSFX(t)) return Make<TeleportSFX>(j);
+    if (H::IsMachineGunSummon(t)) return Make<MachineGunSummonSFX>(j);
     return std::make_shared<SFXParam>();
 }
 
 std::shared_ptr<SFXParam> MakeBuffSFXParam(std::string_view sfxType, std::string_view text) {
-    if (sfxType == BuffSFXDef::SIMPLE_ONCE || sfxType == BuffSFXDef::SIMPLE_LOOP) return Make<BuffSimpleSFX>(text);
-    if (sfxType == BuffSFXDef::THREE_STAGES) return Make<BuffThreeStageSFX>(text);
+    return ReadBuffSFXParam(sfxType, nlohmann::json::parse(text, nullptr, false));
+}
+
+std::shared_ptr<SFXParam> ReadBuffSFXParam(std::string_view sfxType, const nlohmann::json& j) {
+    if (sfxType == BuffSFXDef::SIMPLE_ONCE || sfxType == BuffSFXDef::SIMPLE_LOOP) return Make<BuffSimpleSFX>(j);
+    if (sfxType == BuffSFXDef::THREE_STAGES) return Make<BuffThreeStageSFX>(j);
     return std::make_shared<SFXParam>();
 }
 

@@ -59,8 +59,10 @@ struct CamShakeParam {
 // The record of a skill's effect type read from `text` (a plain SFXParam, text unread, for a type no family
 // claims); empty or non-JSON text leaves empty names.
 std::shared_ptr<SFXParam> MakeSkillSFXParam(std::string_view effectType, std::string_view text);
+std::shared_ptr<SFXParam> ReadSkillSFXParam(std::string_view effectType, const nlohmann::json& j);
 // A buff state's record by its sfx_type: BuffSimpleSFX, BuffThreeStageSFX, else a plain SFXParam.
 std::shared_ptr<SFXParam> MakeBuffSFXParam(std::string_view sfxType, std::string_view text);
+std::shared_ptr<SFXParam> ReadBuffSFXParam(std::string_view sfxType, const nlohmann::json& j);
 // Null when the text yields no object.
 std::shared_ptr<CamShakeParam> MakeCamShakeParam(std::string_view text);
 

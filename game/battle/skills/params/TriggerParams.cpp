@@ -15,6 +15,11 @@ void FromJson(const nlohmann::json& j, EffectHoldTriggerParam& out) {
 }
 
 std::shared_ptr<EffectTriggerParam> MakeEffectTriggerParam(std::string_view trigger, std::string_view text) {
+    if (trigger != "hold") return ReadEffectTriggerParam(trigger, nlohmann::json());
+    return ReadEffectTriggerParam(trigger, nlohmann::json::parse(text, nullptr, false));
+}
+
+std::shared_ptr<EffectTriggerParam> ReadEffectTriggerParam(std::string_view trigger, const nlohmann::json& j) {
     if (trigger == "immediate") return std::make_shared<EffectImmediateTriggerParam>();
     if (trigger == "once") return std::make_shared<EffectOnceTriggerParam>();
     if (trigger == "burst") return std::make_shared<EffectBurstTriggerParam>();
@@ -22,8 +27,7 @@ std::shared_ptr<EffectTriggerParam> MakeEffectTriggerParam(std::string_view trig
     if (trigger == "passive") return std::make_shared<EffectPassiveTriggerParam>();
     if (trigger != "hold") return std::make_shared<EffectTriggerParam>();
     auto hold = std::make_shared<EffectHoldTriggerParam>();
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_discarded()) FromJson(j, *hold);
+    if (j.is_object()) FromJson(j, *hold);
     return hold;
 }
 

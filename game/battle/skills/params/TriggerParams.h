@@ -30,5 +30,7 @@ void FromJson(const nlohmann::json& j, EffectHoldTriggerParam& out);
 // The record of `trigger` ("immediate", "once", "hold", "burst", "hidden", "passive"; anything else the
 // plain base) read from `text`. Text that is empty or not JSON leaves the fields at their defaults.
 std::shared_ptr<EffectTriggerParam> MakeEffectTriggerParam(std::string_view trigger, std::string_view text);
+// The same from a parsed cell; anything but an object leaves the defaults.
+std::shared_ptr<EffectTriggerParam> ReadEffectTriggerParam(std::string_view trigger, const nlohmann::json& j);
 
 } // namespace skarn
