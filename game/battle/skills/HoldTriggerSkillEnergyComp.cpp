@@ -5,6 +5,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/MatchClock.h"
@@ -17,20 +18,29 @@ void EmitOnBus(const orn::Event& e) {
     orn::App* app = orn::App::Instance();
     if (orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr) gm->EventMgr().EmitEvent(e);
 }
+
+std::int32_t Full(const EffectHoldTriggerParam& c) { return std::max(c.max_amount, 0); }
+bool Regenerates(const EffectHoldTriggerParam& c) { return c.regen_rate > 0; } // false for NaN too
 } // namespace
+
+void HoldTriggerSkillEnergyComp::OnStart() { energyDic_.clear(); }
+void HoldTriggerSkillEnergyComp::OnDestroy() { energyDic_.clear(); }
 
 void HoldTriggerSkillEnergyComp::AddHoldTriggerSkillEnergy(std::int32_t skillId, const EffectHoldTriggerParam* param) {
     if (param == nullptr || energyDic_.contains(skillId)) return;
     Energy e;
     e.config = *param;
-    e.energyCount = param->max_amount;
-    e.regenTime = param->regen_rate != 0 ? 1.0f / param->regen_rate : 0.0f;
+    e.energyCount = Full(*param);
+    if (Regenerates(*param))
+        e.regenTime = 1.0f / param->regen_rate;
+    else
+        orn::Logger::LogError("bad hold energy config:{0}", skillId);
     energyDic_.insert_or_assign(skillId, e);
 }
 
 void HoldTriggerSkillEnergyComp::Add(std::int32_t skillId) {
     auto it = energyDic_.find(skillId);
-    if (it == energyDic_.end() || it->second.energyCount >= it->second.config.max_amount) return;
+    if (it == energyDic_.end() || it->second.energyCount >= Full(it->second.config)) return;
     it->second.energyCount += 1;
     EmitOnBus(HoldTriggerSkillEnergyChangeEvent(skillId));
 }
@@ -38,7 +48,7 @@ void HoldTriggerSkillEnergyComp::Add(std::int32_t skillId) {
 void HoldTriggerSkillEnergyComp::Reload(std::int32_t skillId) {
     auto it = energyDic_.find(skillId);
     if (it == energyDic_.end()) return;
-    it->second.energyCount = it->second.config.max_amount;
+    it->second.energyCount = Full(it->second.config);
     EmitOnBus(HoldTriggerSkillEnergyChangeEvent(skillId));
 }
 
@@ -73,17 +83,19 @@ void HoldTriggerSkillEnergyComp::Update() {
         Energy& e = it->second;
         if (e.inOverHeat) {
             e.overHeatTimer += dt;
-            const float ratio = e.config.cool_down_time > 0
-                                    ? std::clamp(e.overHeatTimer / e.config.cool_down_time, 0.0f, 1.0f)
-                                    : 1.0f;
-            const bool ends = e.config.cool_down_time <= e.overHeatTimer;
-            if (ends) {
-                e.inOverHeat = false;
-                e.overHeatTimer = 0;
-            }
+            const float cool = e.config.cool_down_time;
+            // A cool-down that is not positive (or NaN) ends at once.
+            const float ratio = cool > 0 ? std::clamp(e.overHeatTimer / cool, 0.0f, 1.0f) : 1.0f;
+            const bool ends = !(cool > e.overHeatTimer);
             EmitOnBus(HoldTriggerSkillOverHeatEvent(id, 1.0f - ratio));
-            if (ends) Reload(id);
-        } else if (e.energyCount < e.config.max_amount) {
+            if (!ends) continue;
+            // The handler may have removed or reloaded the skill.
+            it = energyDic_.find(id);
+            if (it == energyDic_.end()) continue;
+            it->second.inOverHeat = false;
+            it->second.overHeatTimer = 0;
+            Reload(id);
+        } else if (e.energyCount < Full(e.config) && Regenerates(e.config)) {
             e.regenTimer += dt;
             if (e.regenTimer >= e.regenTime) {
                 e.regenTimer = 0;

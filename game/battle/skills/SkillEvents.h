@@ -34,4 +34,17 @@ public:
     std::int32_t SkillId = 0;
 };
 
+// A skill button's cool-down: while it runs `cd` is true with the time left and the whole cool-down; at its
+// end `cd` is false and both times 0.
+class SkillCoolDownEvent : public orn::GeneralEvent {
+public:
+    static constexpr std::string_view NAME = "SkillCoolDownEvent";
+    SkillCoolDownEvent(std::int32_t id, bool coolingDown, float left, float total)
+        : GeneralEvent(std::string(NAME)), skillId(id), cd(coolingDown), leftTime(left), totalTime(total) {}
+    std::int32_t skillId = 0;
+    bool cd = false;
+    float leftTime = 0;
+    float totalTime = 0;
+};
+
 } // namespace skarn
