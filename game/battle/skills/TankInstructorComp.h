@@ -1,21 +1,63 @@
 #pragma once
-// The coloured ring under a tank. For now it only counts the requests to follow the tank's dead and visible
-// state; the ring itself comes with the aiming-guide work. Main thread only.
-#include <cstdint>
+// The coloured ring under a tank: white under the local player's own tank, blue under team mates, red under
+// enemies, and "special" while the tank has mana enough for its special weapon. It shows while the match
+// plays or counts down and the tank is alive and visible, and follows the tank on the ground at height 0.1.
+// - The template "tank_instructor.prefab" (children "blue", "white", "red", "special") loads when the
+//   component starts; events before it has loaded do nothing, and a completion after OnDestroy takes no
+//   reference and instantiates nothing.
+// - Main thread only.
 #include <string>
+#include <string_view>
 
 #include "framework/core/scene/ActorComp.h"
+#include "platform/engine/scene/Object.h"
+
+namespace orn {
+class Event;
+class IAssetHandle;
+} // namespace orn
+
+namespace eng {
+class SceneObject;
+}
 
 namespace skarn {
 
 class TankInstructorComp : public orn::ActorComp {
 public:
+    static constexpr std::string_view PREFAB = "tank_instructor.prefab";
+
+    ~TankInstructorComp() override;
     std::string ID() const override { return "TankInstructorComp"; }
-    void UpdateRootActive() { ++rootUpdates_; }
-    std::int32_t RootUpdates() const { return rootUpdates_; }
+    void OnStart() override;
+    void OnDestroy() override;
+    void Update() override;
+    void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
+
+    void OnLoadTankInstructorPrefabFinish(const std::string& name, orn::IAssetHandle* assetRef, int err);
+    // Shows the ring exactly when the match is in play or counting down and the tank is alive and visible.
+    void UpdateRootActive();
+    // The owner's first SpecialSkillManaComp has at least its mana cost; false without one.
+    bool enoughSpecialMana() const;
+
+    eng::SceneObject* Root() const { return root_.Get(); }
+    eng::SceneObject* Blue() const { return blue_.Get(); }
+    eng::SceneObject* White() const { return white_.Get(); }
+    eng::SceneObject* Red() const { return red_.Get(); }
+    eng::SceneObject* Special() const { return special_.Get(); }
+    const orn::IAssetHandle* TankInstructorRef() const { return tankInstructorRef_; }
 
 private:
-    std::int32_t rootUpdates_ = 0;
+    void OnVisibilityEvent(const orn::Event& e);
+    void OnManaChange(const orn::Event& e);
+    void Register(bool on);
+    void ApplyColour();
+    void PutUnder(eng::SceneObject* go);
+
+    orn::IAssetHandle* tankInstructorRef_ = nullptr;
+    eng::Weak<eng::SceneObject> root_, blue_, white_, red_, special_;
+    bool registered_ = false;
+    bool destroyed_ = false;
 };
 
 } // namespace skarn

@@ -163,7 +163,7 @@ std::vector<std::string> BattleTemplates::Names() {
     out.push_back(kDriver);
     for (const char* n : {"me_wall.prefab", "me_grass.prefab", "me_base_blue.prefab", "me_base_red.prefab",
                           "me_goal_blue.prefab", "me_goal_red.prefab", "me_respawner.prefab",
-                          "fx_p_Fireball.prefab", "fx_p_Gem.prefab"})
+                          "fx_p_Fireball.prefab", "fx_p_Gem.prefab", "tank_instructor.prefab"})
         out.push_back(n);
     for (std::string& n : EffectNames())
         out.push_back(std::move(n));
@@ -276,6 +276,13 @@ eng::TemplateBuilder BattleTemplates::Ball() {
     };
 }
 
+eng::TemplateBuilder BattleTemplates::TankInstructor() {
+    return [](eng::SceneObject& root) {
+        for (const char* ring : {"blue", "white", "red", "special"})
+            Child(root, ring);
+    };
+}
+
 void BattleTemplates::Register() {
     auto cat = eng::TemplateCatalog::Builtin();
     auto add = [&](const std::string& name, eng::TemplateBuilder b) {
@@ -295,6 +302,7 @@ void BattleTemplates::Register() {
     add("me_respawner.prefab", Respawner());
     add("fx_p_Fireball.prefab", Ball());
     add("fx_p_Gem.prefab", [](eng::SceneObject&) {});
+    add("tank_instructor.prefab", TankInstructor());
     for (const std::string& n : EffectNames())
         add(n, Effect(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})

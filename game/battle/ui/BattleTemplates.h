@@ -10,6 +10,7 @@
 //   "me_respawner.prefab"; the ball "fx_p_Fireball.prefab" and the gem "fx_p_Gem.prefab".
 // - The pooled and fixed effects (EffectNames()): a non-looping particle system; "fx_flame_" jets loop and
 //   carry a length controller on "flame".
+// - The tank ring "tank_instructor.prefab": the rings "blue", "white", "red" and "special" under its root.
 // - The frames "ui_battle_hud", "ui_battle_countdown" and "ui_match_result" (bare screen roots).
 // - Main thread only. Register is idempotent per host and keeps a template already registered by that name.
 #include <memory>
@@ -46,6 +47,7 @@ public:
     static eng::TemplateBuilder Base(std::shared_ptr<eng::AnimatorScript> script);
     static eng::TemplateBuilder Respawner();
     static eng::TemplateBuilder Ball();
+    static eng::TemplateBuilder TankInstructor();
     // The base model's script: triggers hurt, shake and explode; the 1 s explode clip calls OnExplodeBurst at
     // 0.5 s and OnExplodeEnd at 1.0 s.
     static std::shared_ptr<eng::AnimatorScript> BaseScript();

@@ -65,10 +65,17 @@ struct EffectPoolKit {
             res.AddAsset(n, store.bundle());
         }
     }
+    // The shipped tank ring "tank_instructor.prefab".
+    static void RegisterRing(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res) {
+        store.Add("tank_instructor.prefab", BattleTemplates::TankInstructor());
+        res.AddAsset("tank_instructor.prefab", store.bundle());
+    }
+    // The effects and the tank ring.
     static void RegisterAll(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,
                             float seconds = 0.5f) {
         Register(store, res, FixedNames(), seconds);
         Register(store, res, SkillNames(), seconds);
+        RegisterRing(store, res);
     }
 };
 

@@ -478,15 +478,13 @@ TEST(BattleCameraEventsTest, ShakeKeysLoseTheirTemplateSuffix) {
 #include "framework/core/scene/ActorLoader.h"
 #include "game/battle/actors/TankAnimatorComp.h"
 #include "platform/engine/anim/Animator.h"
-#include "game/battle/skills/TankInstructorComp.h"
 
 namespace skarn {
 namespace {
 
-TEST_F(PlayerCompTest, HurtAndDeathReachTheAnimatorAndTheRing) {
+TEST_F(PlayerCompTest, HurtAndDeathReachTheAnimator) {
     PlayerComp& p = Make(4);
     auto& comps = tanks.back().actor->CompMgr();
-    auto* ring = comps.AddComp(std::make_unique<TankInstructorComp>());
     auto* animComp = comps.AddComp(std::make_unique<TankAnimatorComp>());
     // The car's controller on "tank_root"; the second tank's lacks "hurt".
     auto script = std::make_shared<eng::AnimatorScript>();
@@ -508,13 +506,10 @@ TEST_F(PlayerCompTest, HurtAndDeathReachTheAnimatorAndTheRing) {
     p.OnDamage(500, 1);
     p.OnDamage(0, 1);
     EXPECT_EQ(car->calls(), (std::vector<std::string>{"SetTrigger:hurt", "SetTrigger:dead", "SetTrigger:hurt"}));
-    EXPECT_EQ(ring->RootUpdates(), 1);
     p.Respawn(true, false);
-    EXPECT_EQ(ring->RootUpdates(), 2);
     car->ClearCalls();
     p.Dead();
     EXPECT_TRUE(car->calls().empty()); // silent
-    EXPECT_EQ(ring->RootUpdates(), 3);
 
     PlayerComp& q = Make(5);
     auto& comps2 = tanks.back().actor->CompMgr();

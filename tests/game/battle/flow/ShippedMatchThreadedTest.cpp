@@ -31,6 +31,7 @@
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleState.h"
 #include "game/battle/render/BattleMaterialFieldControl.h"
+#include "game/battle/skills/TankInstructorComp.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomController.h"
 #include "game/skarn/app/SkarnAppFactory.h"
@@ -232,7 +233,7 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     // elements the kit's layout makes actors for.
     const std::vector<std::string> shipped = BattleTemplates::Names();
     const std::set<std::string> names(shipped.begin(), shipped.end());
-    int tanks = 0, drivers = 0, balls = 0, elements = 0;
+    int tanks = 0, drivers = 0, rings = 0, balls = 0, elements = 0;
     for (const auto& a : Gm().SceneMgr().Actors()) {
         const std::string type = a->Type().value_or(std::string());
         SCOPED_TRACE(type + " " + a->ID());
@@ -246,6 +247,9 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
             ASSERT_NE(p, nullptr);
             EXPECT_TRUE(p->IsReady());
             drivers += p->AvatarLoaded();
+            const auto* ring = a->CompMgr().GetComp<TankInstructorComp>();
+            ASSERT_NE(ring, nullptr);
+            rings += ring->Root() != nullptr;
         } else if (type == "ball") {
             ++balls;
         } else if (type == ActorTypeDef::MAP_ELEMENT_DESTRUCTIBLE ||
@@ -255,6 +259,7 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     }
     EXPECT_EQ(tanks, 6);
     EXPECT_EQ(drivers, 6);
+    EXPECT_EQ(rings, 6);
     EXPECT_EQ(balls, 1);
     // Walls (4), bases (2), grass (1) and goals (2) of the layout; "me_box" is of a type that makes no actor.
     EXPECT_EQ(elements, 9);

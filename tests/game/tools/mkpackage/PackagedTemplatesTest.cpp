@@ -231,6 +231,8 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         ASSERT_NE(g, nullptr) << goal;
         EXPECT_NE(g->GetEft(), nullptr) << goal;
     }
+    eng::SceneObject* ring = load("tank_instructor.prefab");
+    for (const char* r : {"blue", "white", "red", "special"}) EXPECT_NE(ring->transform()->Find(r), nullptr) << r;
     auto* ball = load("fx_p_Fireball.prefab")->GetComponent<BallHangingPoint>();
     ASSERT_NE(ball, nullptr);
     EXPECT_NE(ball->GetEft(), nullptr);
