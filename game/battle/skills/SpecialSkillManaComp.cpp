@@ -17,6 +17,7 @@ orn::GameMgr* Gm() {
 } // namespace
 
 void SpecialSkillManaComp::OnStart() {
+    mana_ = 0;
     if (registered_) return;
     if (orn::GameMgr* gm = Gm()) {
         gm->EventMgr().RegisterHandler(SCSpecialSkillManaUpdateEvent::NAME,
