@@ -16,7 +16,8 @@ server_pid=""
 test_server_stop() {
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
+        # A signal during the wait must not leave the capture half written.
+        wait_child "$server_pid" 2>/dev/null
         server_pid=""
     fi
 }
@@ -25,8 +26,6 @@ trap test_server_stop EXIT
 test_server_start() {
     local run="$1" server_bin="$2"
     shift 2
-    rm -rf "$run"
-    mkdir -p "$run/root/data/resources"
     # Shared by the server and the client; a fresh one for this run only unless one is given.
     if [ -n "${SKARN_SIGNING_SECRET:-}" ]; then
         if ! [[ $SKARN_SIGNING_SECRET =~ ^[0-9a-f]{48}$ ]]; then
@@ -37,6 +36,8 @@ test_server_start() {
     else
         secret="$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')"
     fi
+    rm -rf "$run"
+    mkdir -p "$run/root/data/resources"
     (umask 077 && printf 'secret=%s\n' "$secret" >"$run/server.conf")
     "$server_bin" --world default --config "$run/server.conf" --ports-out "$run/ports.json" "$@" \
         >"$run/server.log" 2>&1 &

@@ -275,6 +275,8 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         if (reporter && reporter->Attached()) road.live = false;
         if (pilot) pilot->Tick(now);
     }
+    // The shut-down's own state changes are no road.
+    road.live = false;
     const orn::App* app = orn::App::Instance();
     if (const int sig = g_stopSignal.load(); sig != 0) {
         PrintLine(reporter && reporter->Attached() ? reporter->RoadLine() : "road: " + road.Text());
