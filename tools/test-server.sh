@@ -39,7 +39,9 @@ test_server_start() {
     rm -rf "$run"
     mkdir -p "$run/root/data/resources"
     (umask 077 && printf 'secret=%s\n' "$secret" >"$run/server.conf")
-    "$server_bin" --world default --config "$run/server.conf" --ports-out "$run/ports.json" "$@" \
+    # In a session of its own, so a terminal's Ctrl-C does not end it before the client has logged out:
+    # the script stops it.
+    setsid "$server_bin" --world default --config "$run/server.conf" --ports-out "$run/ports.json" "$@" \
         >"$run/server.log" 2>&1 &
     server_pid=$!
     for _ in $(seq 1 100); do
@@ -118,7 +120,7 @@ run_client() {
     local run="$1" pattern="$2" stream_pid
     shift 2
     : >"$run/client.log"
-    trap stop_client INT TERM
+    trap stop_client INT TERM HUP
     SKARN_ROOT="$run/root" "$@" >"$run/client.log" 2>&1 &
     client_pid=$!
     if [ -n "$interrupted" ]; then stop_client; fi
