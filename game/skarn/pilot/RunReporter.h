@@ -13,7 +13,8 @@
 //   a new quarter), and every PROGRESS_SECONDS of regular time `live.progress` gets ProgressLine().
 // - The score comes from the server's result as the model keeps it (after 10221, or from "/match/result"
 //   when the match ended while the client was away), the goals from the model's ball scores.
-// - The match line adds the process's CPU time over the match and its peak resident memory, from `usage`.
+// - The match line adds the CPU time the process spent over the match and its peak resident memory (the
+//   process's, since it started), from `usage`.
 #include <cstdint>
 #include <functional>
 #include <memory>
