@@ -1,11 +1,71 @@
 #!/usr/bin/env bash
 # The main job: set-up, the release build, then the headless client plays one quick match against the local
 # test server's default world, from start-up to the home state, through the match and home again
-# (tools/run-match.sh, which the battle_e2e_run test runs too).
-# Everything of the run goes to build/run/: a fresh signing secret shared by the server and the client's
+# (tools/run-match.sh, which the battle_e2e_run test runs too). ./run.sh --help says what it takes.
+# Everything of the run goes to build/run/: the signing secret shared by the server and the client's
 # "config.txt", the client's data root, both logs and the server's capture of the match. Exits non-zero when
-# home is not reached within 60 s, or the match has not brought the client home again within 180 s.
+# home is not reached within 60 s, or the match has not brought the client home again within 180 s; 130
+# when stopped with Ctrl-C (SIGINT) or SIGTERM.
 set -euo pipefail
+
+usage() {
+    cat <<'TEXT'
+usage: ./run.sh [--regular-seconds S] [--start-anim-seconds S] [--countdown-seconds S]
+                [--battle-script default|drop|refuse|reentry] [--pilot quick-match] [--until-state ID]
+
+Installs what the build needs (tools/debian-packages.txt), builds the release client, the test server and
+the client's package, starts the test server's default world on 127.0.0.1 (tools/test-server.sh) and runs
+the client there (tools/run-match.sh): start-up to the home state, one quick match played by the pilot, the
+result and home again. It prints as they come the server's addresses, each road step ("at <t> s: <step>"),
+the pilot's lines and, in regular time, a "progress at" line every 5 s (rewritten in place on a terminal);
+then the road, the match's numbers (with the client's CPU time and peak memory), the score, the client's
+"check:" facts and the line naming the run folder (build/run) and its files. Ctrl-C stops the client at its
+next frame: it logs out of the stage and the push, the server is stopped, the logs stay; status 130.
+
+Options for the test server (its match; `skarn-test-server --help` lists them all):
+  --regular-seconds S     regular time of the match (default 60)
+  --start-anim-seconds S  start animation (default 2)
+  --countdown-seconds S   count-down (default 3)
+  --battle-script NAME    default, drop (the stage closes in regular time), refuse (as drop, the first
+                          reconnection refused) or reentry (the log-in names a running match)
+Options for the client (`skarn --help`):
+  --pilot quick-match     the scripted user (the only one)
+  --until-state ID        the state the run ends in, after the match (default HomeState)
+  --help, -h              this text
+
+Environment:
+  SKARN_SIGNING_SECRET    the request-signing secret the server and the client share (48 lower-case
+                          hexadecimal characters); unset, each run makes a fresh one
+TEXT
+}
+
+bad() {
+    echo "run.sh: $1 (./run.sh --help lists the options)" >&2
+    exit 2
+}
+
+server_args=()
+client_args=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --help | -h)
+        usage
+        exit 0
+        ;;
+    --regular-seconds | --start-anim-seconds | --countdown-seconds | --battle-script)
+        [ $# -ge 2 ] || bad "$1 needs a value"
+        server_args+=("$1" "$2")
+        shift 2
+        ;;
+    --pilot | --until-state)
+        [ $# -ge 2 ] || bad "$1 needs a value"
+        client_args+=("$1" "$2")
+        shift 2
+        ;;
+    *) bad "unknown option: $1" ;;
+    esac
+done
+
 source "$(dirname "$0")/tools/setup.sh"
 cd "$ORN_ROOT"
 
@@ -14,4 +74,5 @@ orn_build release skarn skarn-test-server skarn_package >/dev/null
 
 exec "$ORN_ROOT/tools/run-match.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \
     "$ORN_ROOT/build/release/tests/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \
-    "$ORN_ROOT/build/release/package/skarn.pkg"
+    "$ORN_ROOT/build/release/package/skarn.pkg" ${server_args[@]+"${server_args[@]}"} \
+    -- ${client_args[@]+"${client_args[@]}"}

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Plays one quick match with the headless client against the local test server's default world: start-up
 # to the home state, the pilot's match, the result and home again.
-# usage: run-match.sh CLIENT SERVER RUN_DIR [PACKAGE [SERVER_ARGS...]]
-# SERVER_ARGS go to the server (the match options, e.g. --regular-seconds 6). RUN_DIR gets what
-# run-to-home.sh puts there plus the server's capture of the match (capture.jsonl). Prints the server's
-# addresses, the start-up's lines, then the pilot's, the match's road, its numbers and score, and the
-# client's "check:" facts; exits non-zero when the match did not end and reach home again within 180 s.
+# usage: run-match.sh CLIENT SERVER RUN_DIR [PACKAGE [SERVER_ARGS...] [-- CLIENT_ARGS...]]
+# SERVER_ARGS go to the server (the match options, e.g. --regular-seconds 6); CLIENT_ARGS go to the client
+# after its defaults, so they override them (e.g. --until-state). RUN_DIR gets what run-to-home.sh puts
+# there plus the server's capture of the match (capture.jsonl). Prints as they come the server's
+# addresses, each road step ("at <t> s: ..."), the pilot's lines and a "progress at" line every 5 s of
+# regular time; at the end the road, the match's numbers and score, the client's "check:" facts and the
+# run folder's files. Exits non-zero when the match did not end and reach home again within 180 s, 130
+# when stopped by SIGINT or SIGTERM (the client logs out, the server is stopped, the logs stay).
 # Stops only the server it started, by its PID.
 set -euo pipefail
 client="$1"
@@ -13,21 +16,32 @@ server_bin="$2"
 run="$3"
 package="${4:-}"
 shift $(($# < 4 ? $# : 4))
+server_args=()
+client_args=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    server_args+=("$1")
+    shift
+done
+if [ $# -gt 0 ]; then
+    shift
+    client_args=("$@")
+fi
 source "$(dirname "$0")/test-server.sh"
 
 mkdir -p "$(dirname "$run")"
-test_server_start "$run" "$server_bin" --capture "$run/capture.jsonl" "$@"
+test_server_start "$run" "$server_bin" --capture "$run/capture.jsonl" ${server_args[@]+"${server_args[@]}"}
 test_server_line
 args=(--realtime --pilot quick-match --until-state HomeState --after-match --timeout 60 --root "$run/root")
 if [ -n "$package" ]; then args+=(--package "$package"); fi
-status=0
-SKARN_ROOT="$run/root" "$client" "${args[@]}" >"$run/client.log" 2>&1 || status=$?
+lines='^(at [0-9]+\.[0-9] s: |progress at |road: |[A-Za-z]+ after [0-9]+ frames|[A-Za-z]+ not reached|pilot: |match: |score: |check: |match not ended|interrupted by )'
+run_client "$run" "$lines" "$client" "${args[@]}" ${client_args[@]+"${client_args[@]}"}
 # The server writes its capture as it stops.
 test_server_stop
-grep -E '^(road: |home after |HomeState not reached|pilot: |match: |score: |check: |match not ended)' \
-    "$run/client.log" || true
-if [ "$status" -ne 0 ]; then
-    echo "run-match: the client exited with $status; its log: $run/client.log" >&2
+if [ -n "$interrupted" ]; then
+    echo "run-match: interrupted; the test server is stopped"
+elif [ "$client_status" -ne 0 ]; then
+    echo "run-match: the client exited with $client_status; its log: $run/client.log" >&2
     tail -n 20 "$run/client.log" >&2
 fi
-exit "$status"
+run_files "$run"
+exit "$client_status"

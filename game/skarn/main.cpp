@@ -1,6 +1,9 @@
 // The headless client: loads the start scene, whose entry starts the application, runs the frame host, and
-// says where the start-up ended and what is not installed yet.
+// says where the start-up ended and what is not installed yet. With --until-state it prints each road step
+// as it comes and stops at the next frame on SIGINT or SIGTERM (logged out, status 130).
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "game/skarn/app/SkarnAppFactory.h"
 #include "game/startup/Main.h"
 #include "game/startup/StartupFactories.h"
+#include "game/battle/flow/StageService.h"
 #include "game/chat/ChatService.h"
 #include "game/services/PushService.h"
 #include "game/startup/config/AppDef.h"
@@ -23,7 +27,63 @@
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/host/Host.h"
 
+#include <unistd.h>
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point g_start = Clock::now();
+double Elapsed() { return std::chrono::duration<double>(Clock::now() - g_start).count(); }
+
+// The stop signal that came, 0 while none did.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+// The first signal is the one reported (a terminal's Ctrl-C and the run script's forward both arrive).
+extern "C" void OnStopSignal(int sig) {
+    int none = 0;
+    g_stopSignal.compare_exchange_strong(none, sig);
+}
+
+void InstallStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// Standard output, flushed line by line; on a terminal the progress line is rewritten in place.
+class LiveOut {
+public:
+    void Line(const std::string& line) {
+        std::printf("%s%s\n", progressShown_ ? "\r\033[K" : "", line.c_str());
+        progressShown_ = false;
+        std::fflush(stdout);
+    }
+    void Progress(const std::string& line) {
+        if (!tty_) return Line(line);
+        std::printf("\r\033[K%s", line.c_str());
+        progressShown_ = true;
+        std::fflush(stdout);
+    }
+    // A step as it is reached, with the seconds since the client started.
+    void Step(const std::string& step) { Line(Stamped("at", step)); }
+    void ProgressAt(const std::string& line) { Progress(Stamped("progress at", line)); }
+
+private:
+    static std::string Stamped(const char* prefix, const std::string& text) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%s %.1f s: ", prefix, Elapsed());
+        return buf + text;
+    }
+    bool tty_ = isatty(STDOUT_FILENO) == 1;
+    bool progressShown_ = false;
+};
+
+LiveOut& Out() {
+    static LiveOut out;
+    return out;
+}
 
 void Usage()
 {
@@ -37,11 +97,13 @@ void Usage()
                "  --package FILE  the installed package (default: the one built with the client, "
                SKARN_DEFAULT_PACKAGE ")\n"
                "  --until-state ID  run until that state is active (instead of --frames), then print the road of\n"
-               "                    states and log-in sub-states it took; exit 1 when it is not reached\n"
+               "                    states and log-in sub-states it took; exit 1 when it is not reached. Each step\n"
+               "                    is printed as it comes (\"at <t> s: <step>\"); SIGINT or SIGTERM stops the run\n"
+               "                    at the next frame, logged out, with status 130\n"
                "  --timeout S  seconds of real time allowed for --until-state (default 60)\n"
                "  --after-match  with --until-state: go on until that state is active again after one match\n"
                "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
-               "               match's road, numbers and score\n"
+               "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
                "  --pilot quick-match  from the home state, play one quick match as a scripted user\n",
                stderr);
 }
@@ -72,19 +134,24 @@ std::string DefaultRoot()
 }
 
 // The states and log-in sub-states the run went through, from the game manager's and the log-in state's
-// own notifications (the log-in state's sub-states run several in one frame).
+// own notifications (the log-in state's sub-states run several in one frame). Each is printed as it comes
+// while `live` (until the match's reporter takes over).
 struct Road {
     std::vector<std::string> states;
     std::vector<std::vector<std::string>> subStates; // per entry of states
     std::string last;
+    bool live = false;
 
     void State(const std::string& id) {
         states.push_back(id);
         subStates.emplace_back();
         last = id;
+        if (live) Out().Step(id);
     }
     void SubState(const std::string& name) {
-        if (!subStates.empty()) subStates.back().push_back(name);
+        if (subStates.empty()) return;
+        subStates.back().push_back(name);
+        if (live) Out().Step(states.back() + " " + name);
     }
     std::string Text() const {
         std::string out;
@@ -133,9 +200,23 @@ struct RunOptions {
     double matchTimeout = 180.0;
 };
 
-void PrintLine(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+void PrintLine(const std::string& line) { Out().Line(line); }
+
+// On a stop signal: the connections close as a user's quit closes them. Says how each stands then.
+std::string LogOut() {
+    orn::App* app = orn::App::Instance();
+    if (app == nullptr || app->GetGameMgr() == nullptr) return "not started";
+    orn::GameMgr& gm = *app->GetGameMgr();
+    std::string out;
+    auto close = [&out](const char* name, auto* service) {
+        if (service == nullptr) return;
+        service->Disconnect();
+        out += std::string(out.empty() ? "" : ", ") + name + " " + Status(service->StatusCode());
+    };
+    close("stage", gm.GetService<skarn::StageService>());
+    close("push", gm.GetService<skarn::PushService>());
+    close("chat", gm.GetService<skarn::ChatService>());
+    return out.empty() ? "no connection" : out;
 }
 
 // The start-up's lines, once the state is reached: its road (up to that state when a match follows) and how.
@@ -149,18 +230,19 @@ void PrintReached(const Road& road, const RunOptions& opt, long frames, double s
                 break;
             }
     }
-    std::printf("road: %s\n", startup.Text().c_str());
+    PrintLine("road: " + startup.Text());
     orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
     auto* push = gm.GetService<skarn::PushService>();
     auto* chat = gm.GetService<skarn::ChatService>();
-    std::printf("%s after %ld frames, %.1f s; push %s; chat %s\n", opt.until == "HomeState" ? "home" : opt.until.c_str(),
-                frames, secs, Status(push ? push->StatusCode() : 0), Status(chat ? chat->StatusCode() : 0));
-    std::fflush(stdout);
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s after %ld frames, %.1f s; push %s; chat %s",
+                  opt.until == "HomeState" ? "home" : opt.until.c_str(), frames, secs,
+                  Status(push ? push->StatusCode() : 0), Status(chat ? chat->StatusCode() : 0));
+    PrintLine(buf);
 }
 
-int RunUntil(eng::Host& host, const Road& road, const RunOptions& opt)
+int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
 {
-    using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto deadline = start + std::chrono::duration<double>(opt.timeout);
     long frames = 0;
@@ -171,11 +253,14 @@ int RunUntil(eng::Host& host, const Road& road, const RunOptions& opt)
     auto seconds = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::unique_ptr<skarn::RunReporter> reporter;
     std::unique_ptr<skarn::QuickMatchPilot> pilot;
-    if (opt.afterMatch) reporter = std::make_unique<skarn::RunReporter>();
+    if (opt.afterMatch)
+        reporter = std::make_unique<skarn::RunReporter>(skarn::RunReporter::Live{
+            [](const std::string& step) { Out().Step(step); },
+            [](const std::string& line) { Out().ProgressAt(line); }});
     if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine);
     bool reached = false;
     auto done = [&] { return reached && (!reporter || reporter->HomeAfterMatch()); };
-    while (!done() && Clock::now() < deadline && !host.IsQuitRequested()) {
+    while (!done() && Clock::now() < deadline && !host.IsQuitRequested() && g_stopSignal.load() == 0) {
         std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / opt.fps));
         host.Run(1);
         ++frames;
@@ -186,20 +271,36 @@ int RunUntil(eng::Host& host, const Road& road, const RunOptions& opt)
             if (opt.afterMatch) deadline = Clock::now() + std::chrono::duration<double>(opt.matchTimeout);
         }
         if (reporter) reporter->Tick(now);
+        // From the home state on, the reporter shows the road.
+        if (reporter && reporter->Attached()) road.live = false;
         if (pilot) pilot->Tick(now);
     }
+    // The shut-down's own state changes are no road.
+    road.live = false;
     const orn::App* app = orn::App::Instance();
+    if (const int sig = g_stopSignal.load(); sig != 0) {
+        PrintLine(reporter && reporter->Attached() ? reporter->RoadLine() : "road: " + road.Text());
+        const std::string last = reporter && reporter->Attached() ? reporter->LastStep() : road.last;
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "interrupted by %s after %ld frames, %.1f s; last road step: ",
+                      sig == SIGINT ? "SIGINT" : "SIGTERM", frames, seconds());
+        PrintLine(buf + (last.empty() ? std::string("none") : last) + "; " + LogOut());
+        pilot.reset();
+        reporter.reset();
+        host.Quit();
+        return 130;
+    }
     if (!reached) {
-        std::printf("road: %s\n", road.Text().c_str());
+        PrintLine("road: " + road.Text());
         std::string sub;
         if (app != nullptr) {
             if (auto* login = dynamic_cast<skarn::LoginState*>(&app->GetGameMgr()->GetActiveState()))
                 sub = login->CurrentSubStateName();
         }
-        std::printf("%s not reached after %ld frames, %.1f s; last state %s, sub-state %s\n", opt.until.c_str(),
-                    frames, seconds(), app != nullptr ? active().c_str() : "none (not started)",
-                    sub.empty() ? "none" : sub.c_str());
-        std::fflush(stdout);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " not reached after %ld frames, %.1f s; last state ", frames, seconds());
+        PrintLine(opt.until + buf + (app != nullptr ? active() : std::string("none (not started)")) + ", sub-state " +
+                  (sub.empty() ? std::string("none") : sub));
         host.Quit();
         return 1;
     }
@@ -211,12 +312,12 @@ int RunUntil(eng::Host& host, const Road& road, const RunOptions& opt)
             PrintLine(reporter->ScoreLine());
             for (const std::string& c : reporter->CheckLines()) PrintLine(c);
         } else {
-            std::printf("match not ended within %.0f s; last road step: %s\n", opt.matchTimeout,
-                        reporter->LastStep().c_str());
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "match not ended within %.0f s; last road step: ", opt.matchTimeout);
+            PrintLine(buf + reporter->LastStep());
             code = 1;
         }
     }
-    std::fflush(stdout);
     // The pilot and the reporter let go of the game before it shuts down.
     pilot.reset();
     reporter.reset();
@@ -277,6 +378,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Before the host starts its threads, which inherit the handlers.
+    if (!untilState.empty()) InstallStopSignals();
     try {
         eng::HostConfig cfg;
         cfg.rootDir = root;
@@ -288,6 +391,7 @@ int main(int argc, char** argv)
         eng::Host host(cfg);
         skarn::InstallStartupFactories();
         auto road = std::make_shared<Road>();
+        road->live = !untilState.empty();
         if (!untilState.empty()) WatchRoad(road);
         skarn::Main::RegisterStartScene();
         eng::SceneManager::LoadScene(skarn::Main::START_SCENE);

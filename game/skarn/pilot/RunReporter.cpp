@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <sys/resource.h>
+
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/scene/SceneMgr.h"
@@ -93,7 +95,23 @@ private:
     RunReporter& reporter_;
 };
 
-RunReporter::RunReporter() : self_(std::make_shared<RunReporter*>(this)) {}
+RunReporter::RunReporter(Live live, UsageSource usage)
+    : self_(std::make_shared<RunReporter*>(this)), live_(std::move(live)), usage_(std::move(usage)) {}
+
+ProcessUsage RunReporter::SelfUsage() {
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0) return {};
+    const auto secs = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    // Linux counts the peak in KiB.
+    return {secs(u.ru_utime) + secs(u.ru_stime), static_cast<std::int64_t>(u.ru_maxrss)};
+}
+
+void RunReporter::Push(Step step) {
+    steps_.push_back(std::move(step));
+    if (live_.step) live_.step(StepText(steps_.back(), true));
+}
 
 RunReporter::~RunReporter() {
     Detach();
@@ -129,16 +147,21 @@ void RunReporter::Tick(double now) {
         const bool reentered = bpc != nullptr && bpc->ReentriesHandled() > 0;
         if (gm->GetActiveState().ID() != HOME && !reentered) return;
         startTime_ = now;
+        if (usage_) usageAtStart_ = usage_();
         Attach(*gm);
         return;
     }
     if (gm != gm_) return;
     // Home came back inside the frame that ends at `now`.
-    if (homeAfterMatch_ && endTime_ < 0) endTime_ = now;
+    if (homeAfterMatch_ && endTime_ < 0) {
+        endTime_ = now;
+        if (usage_) usageAtEnd_ = usage_();
+    }
     if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0) rtt_ = stage->Rtt();
     NoteResult();
     PollResync();
     PollTanks();
+    PollProgress();
     for (std::int32_t id : respawned_)
         if (EntityComp* entity = Entity(*gm, id))
             Check("actor " + std::to_string(id) + " respawned at cell " + CellOf(entity->Center()));
@@ -147,6 +170,7 @@ void RunReporter::Tick(double now) {
 
 void RunReporter::Attach(orn::GameMgr& gm) {
     gm_ = &gm;
+    // The run already showed this state as it came.
     steps_.push_back({Step::Text, gm.GetActiveState().ID()});
     std::weak_ptr<RunReporter*> weak = self_;
     stateListener_ = gm.AddActiveStateChanged([weak](orn::State& s) {
@@ -157,6 +181,7 @@ void RunReporter::Attach(orn::GameMgr& gm) {
     bus.RegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
     bus.RegisterHandler(GGE::MATCH_LOADING_PERCENT, orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
     bus.RegisterHandler(GGE::MATCH_RESOLVED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
+    bus.RegisterHandler(GGE::MATCH_RT_AND_RD, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
     // The process controller raises it once the end text's animation is over.
     bus.RegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
     bus.RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
@@ -173,7 +198,7 @@ void RunReporter::Attach(orn::GameMgr& gm) {
             auto self = weak.lock();
             if (!self || (*self)->stageLoggedIn_) return;
             (*self)->stageLoggedIn_ = true;
-            (*self)->steps_.push_back({Step::Text, "stage " + s.ServerUrl() + " logged in"});
+            (*self)->Push({Step::Text, "stage " + s.ServerUrl() + " logged in"});
         });
     }
 }
@@ -189,6 +214,8 @@ void RunReporter::Detach() {
         bus.UnRegisterHandler(GGE::MATCH_LOADING_PERCENT,
                               orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
         bus.UnRegisterHandler(GGE::MATCH_RESOLVED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
+        bus.UnRegisterHandler(GGE::MATCH_RT_AND_RD,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
         bus.UnRegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
         bus.UnRegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
         if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stageListener_ != 0)
@@ -211,13 +238,13 @@ void RunReporter::PollResync() {
 }
 
 void RunReporter::AddStep(std::string step) {
-    steps_.push_back({Step::Text, std::move(step)});
+    Push({Step::Text, std::move(step)});
 }
 
 void RunReporter::OnActiveState(orn::State& s) {
     const std::string id = s.ID();
     if (auto* battle = dynamic_cast<BattleState*>(&s)) {
-        steps_.push_back({Step::Battle, id});
+        Push({Step::Battle, id});
         if (subStateObserver_ == 0) {
             std::weak_ptr<RunReporter*> weak = self_;
             subStateObserver_ = battle->AddSubStateObserver([weak](BattleState::SubState st) {
@@ -234,7 +261,7 @@ void RunReporter::OnActiveState(orn::State& s) {
         Check(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
               ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " + (resultSeen_ ? "yes" : "no"));
     }
-    steps_.push_back({Step::Text, id});
+    Push({Step::Text, id});
     if (id == HOME && resultStateSeen_ && !homeAfterMatch_) {
         homeAfterMatch_ = true;
     }
@@ -248,7 +275,7 @@ void RunReporter::OnMatchActivated(const orn::Event&) {
     matchType_ = m->MatchInfo->matchtype();
     campASize_ = m->MatchInfo->campa_size();
     campBSize_ = m->MatchInfo->campb_size();
-    steps_.push_back({Step::Match, {}});
+    Push({Step::Match, {}});
 }
 
 void RunReporter::OnMatchLogin(const orn::Event& e) {
@@ -261,14 +288,20 @@ void RunReporter::OnMatchLogin(const orn::Event& e) {
     if (auto* m = gm_->GetModel<BattleModel>()) {
         localCamp_ = m->LocalPlayerCamp();
     }
-    steps_.push_back({Step::Text, "match logged in (local actor " + std::to_string(localActor_) + ", camp " +
-                                      std::to_string(localCamp_) + ")"});
+    Push({Step::Text, "match logged in (local actor " + std::to_string(localActor_) + ", camp " +
+                          std::to_string(localCamp_) + ")"});
 }
 
 void RunReporter::OnLoadingPercent(const orn::Event& e) {
     const auto* ge = dynamic_cast<const orn::GeneralEvent*>(&e);
     const float* p = ge != nullptr ? std::any_cast<float>(&ge->body) : nullptr;
-    if (p != nullptr) percents_.push_back(*p);
+    if (p == nullptr) return;
+    percents_.push_back(*p);
+    // A quarter a step: the stage sends many percents.
+    const int quarter = std::isfinite(*p) ? static_cast<int>(std::clamp(*p, 0.0f, 100.0f) / 25.0f) : -1;
+    if (quarter <= liveQuarter_) return;
+    liveQuarter_ = quarter;
+    if (live_.step) live_.step("BattleState loading " + Percent(*p) + " %");
 }
 
 void RunReporter::OnMatchResolved(const orn::Event&) {
@@ -276,7 +309,12 @@ void RunReporter::OnMatchResolved(const orn::Event&) {
     resolved_ = true;
     // The result is the one fetched from now on, not what the over message left.
     if (auto* m = gm_->GetModel<BattleModel>()) resultAtResolve_ = m->MatchResult.get();
-    steps_.push_back({Step::Text, "resolved"});
+    Push({Step::Text, "resolved"});
+}
+
+// The result posted for a match that ended while the client was away (no 10221).
+void RunReporter::OnMatchResultPosted(const orn::Event&) {
+    NoteResult(true);
 }
 
 void RunReporter::OnEndAnimDone(const orn::Event&) {
@@ -296,7 +334,10 @@ void RunReporter::OnMapEvent(const orn::Event& e) {
 
 void RunReporter::OnSubState(int subState) {
     const auto st = static_cast<BattleState::SubState>(subState);
-    if (const char* word = SubStateWord(st)) subStates_.emplace_back(word);
+    if (const char* word = SubStateWord(st)) {
+        subStates_.emplace_back(word);
+        if (live_.step) live_.step(std::string("BattleState ") + word);
+    }
     if (st != BattleState::SubState::WaitStageReady) return;
     auto* stage = gm_ != nullptr ? gm_->SceneMgr().GetStage<BattleStage>() : nullptr;
     if (stage == nullptr || stage == observedStage_) return;
@@ -309,21 +350,61 @@ void RunReporter::OnSubState(int subState) {
 
 void RunReporter::OnPhase(int phase) {
     const auto ph = static_cast<BattleStage::NormalState>(phase);
-    if (ph != BattleStage::NormalState::None) steps_.push_back({Step::Text, ToString(ph)});
+    if (ph != BattleStage::NormalState::None) Push({Step::Text, ToString(ph)});
+    if (ph == BattleStage::NormalState::Regular && regularStart_ < 0) {
+        regularStart_ = now_;
+        nextProgress_ = PROGRESS_SECONDS;
+    }
     if (ph == BattleStage::NormalState::Over) NoteOver();
 }
 
-void RunReporter::NoteResult() {
-    if (resultSeen_ || !resolved_ || gm_ == nullptr) return;
+void RunReporter::NoteResult(bool posted) {
+    if (resultSeen_ || (!resolved_ && !posted) || gm_ == nullptr) return;
     auto* m = gm_->GetModel<BattleModel>();
-    if (m == nullptr || !m->MatchResult || m->MatchResult.get() == resultAtResolve_) return;
+    if (m == nullptr || !m->MatchResult || (!posted && m->MatchResult.get() == resultAtResolve_)) return;
     resultSeen_ = true;
     const auto& r = *m->MatchResult;
     scoreA_ = r.campa().score();
     scoreB_ = r.campb().score();
     winA_ = r.campa().win();
     winB_ = r.campb().win();
-    steps_.push_back({Step::Text, "result"});
+    Push({Step::Text, "result"});
+}
+
+void RunReporter::PollProgress() {
+    if (regularStart_ < 0 || !live_.progress) return;
+    auto* stage = gm_->SceneMgr().GetStage<BattleStage>();
+    if (stage == nullptr || stage->CurNormalState() != BattleStage::NormalState::Regular) return;
+    if (now_ - regularStart_ < nextProgress_) return;
+    // One line however many periods a long frame skipped.
+    while (nextProgress_ <= now_ - regularStart_) nextProgress_ += PROGRESS_SECONDS;
+    live_.progress(ProgressLine());
+}
+
+std::string RunReporter::ProgressLine() const {
+    auto* stage = gm_ != nullptr ? gm_->SceneMgr().GetStage<BattleStage>() : nullptr;
+    auto* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.0f s left, camp A %d - camp B %d",
+                  stage != nullptr ? static_cast<double>(stage->ShowTime()) : 0.0, m != nullptr ? m->Camp1BallScore : 0,
+                  m != nullptr ? m->Camp2BallScore : 0);
+    std::string out = buf;
+    orn::Actor* a = gm_ != nullptr && localActor_ != 0
+                        ? gm_->SceneMgr().GetActor(static_cast<std::int64_t>(localActor_))
+                        : nullptr;
+    auto* player = a != nullptr ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
+    if (player == nullptr) return out + ", no local tank";
+    std::snprintf(buf, sizeof buf, ", local tank %d %.0f/%.0f hp, ", localActor_, static_cast<double>(player->Hp()),
+                  static_cast<double>(player->MaxHp()));
+    out += buf;
+    if (!player->IsDead())
+        out += "alive";
+    else if (player->lastRespawnLeft >= 0)
+        out += "dead, respawn in " + std::to_string(player->lastRespawnLeft) + " s";
+    else
+        out += "dead";
+    const auto* entity = a->CompMgr().GetComp<EntityComp>();
+    return out + ", cell " + (entity != nullptr ? CellOf(entity->Center()) : std::string("?"));
 }
 
 // What the client shows at the end of regular time: where each opponent stands, the ball scores and the
@@ -379,14 +460,18 @@ void RunReporter::PollTanks() {
     }
 }
 
-std::string RunReporter::StepText(const Step& s) const {
+std::string RunReporter::StepText(const Step& s, bool live) const {
     switch (s.kind) {
-    case Step::Match:
-        return (matchType_.empty() ? std::string("unknown") : matchType_) + " match " + matchId_ + " (" +
-               std::to_string(campASize_) + " v " + std::to_string(campBSize_) + ", map " +
-               (mapId_.empty() ? "?" : mapId_) + ")";
+    case Step::Match: {
+        // The map comes with the match log-in, after the live step.
+        std::string out = (matchType_.empty() ? std::string("unknown") : matchType_) + " match " + matchId_ + " (" +
+                          std::to_string(campASize_) + " v " + std::to_string(campBSize_);
+        if (!live || !mapId_.empty()) out += ", map " + (mapId_.empty() ? std::string("?") : mapId_);
+        return out + ")";
+    }
     case Step::Battle: {
         std::string out = s.text;
+        if (live) return out;
         if (!subStates_.empty()) {
             out += " [";
             for (std::size_t i = 0; i < subStates_.size(); ++i) out += (i > 0 ? " > " : "") + subStates_[i];
@@ -413,9 +498,14 @@ std::string RunReporter::LastStep() const {
 
 std::string RunReporter::MatchLine() const {
     const double secs = (endTime_ >= 0 ? endTime_ : now_) - (startTime_ >= 0 ? startTime_ : now_);
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "match: %d status updates released, rtt %lld ms, %.1f s", statusUpdates_,
-                  static_cast<long long>(rtt_ < 0 ? 0 : rtt_), secs);
+    const ProcessUsage end = endTime_ >= 0 || !usage_ ? usageAtEnd_ : usage_();
+    const double cpu = std::max(0.0, end.cpuSeconds - usageAtStart_.cpuSeconds);
+    char buf[192];
+    std::snprintf(buf, sizeof buf,
+                  "match: %d status updates released, rtt %lld ms, %.1f s; "
+                  "cpu %.1f s of %.1f s (%.1f %%), peak %lld MB",
+                  statusUpdates_, static_cast<long long>(rtt_ < 0 ? 0 : rtt_), secs, cpu, secs,
+                  secs > 0 ? 100.0 * cpu / secs : 0.0, static_cast<long long>((end.peakKb + 512) / 1024));
     return buf;
 }
 

@@ -9,8 +9,14 @@
 //   result, then every later state; "reconnect <n>" for each attempt after a stage loss, "resume" for each
 //   return from the background in a match, "re-entry" for a match rejoined after log-in. AddStep appends any
 //   other step.
-// - The score comes from the server's result as the model keeps it, the goals from the model's ball scores.
+// - Live: each step is also handed to `live.step` as it is reached (loading percents only when they enter
+//   a new quarter), and every PROGRESS_SECONDS of regular time `live.progress` gets ProgressLine().
+// - The score comes from the server's result as the model keeps it (after 10221, or from "/match/result"
+//   when the match ended while the client was away), the goals from the model's ball scores.
+// - The match line adds the CPU time the process spent over the match and its peak resident memory (the
+//   process's, since it started), from `usage`.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +32,23 @@ namespace skarn {
 
 class DeathAnimWatch;
 
+// What the process has used so far.
+struct ProcessUsage {
+    double cpuSeconds = 0;
+    std::int64_t peakKb = 0;
+};
+
 class RunReporter {
 public:
-    RunReporter();
+    static constexpr double PROGRESS_SECONDS = 5.0;
+
+    struct Live {
+        std::function<void(const std::string& step)> step;
+        std::function<void(const std::string& line)> progress;
+    };
+    using UsageSource = std::function<ProcessUsage()>;
+
+    explicit RunReporter(Live live = {}, UsageSource usage = SelfUsage);
     ~RunReporter();
     RunReporter(const RunReporter&) = delete;
     RunReporter& operator=(const RunReporter&) = delete;
@@ -45,6 +65,9 @@ public:
     std::string LastStep() const;
     std::string MatchLine() const;
     std::string ScoreLine() const;
+    // Time left, ball scores and the local tank: its hit points, alive or dead (with the respawn
+    // countdown), its cell.
+    std::string ProgressLine() const;
     const std::vector<std::string>& CheckLines() const { return checks_; }
 
 private:
@@ -53,6 +76,8 @@ private:
         std::string text;
     };
 
+    static ProcessUsage SelfUsage();
+    void Push(Step step);
     void Attach(orn::GameMgr& gm);
     void Detach();
     void OnActiveState(orn::State& s);
@@ -60,16 +85,18 @@ private:
     void OnMatchLogin(const orn::Event& e);
     void OnLoadingPercent(const orn::Event& e);
     void OnMatchResolved(const orn::Event& e);
+    void OnMatchResultPosted(const orn::Event& e);
     void OnEndAnimDone(const orn::Event& e);
     void OnMapEvent(const orn::Event& e);
     void OnSubState(int subState);
     void OnPhase(int phase);
-    void NoteResult();
+    void NoteResult(bool posted = false);
+    void PollProgress();
     void NoteOver();
     void PollTanks();
     // Reconnections, returns from the background and re-entries, from the process controller.
     void PollResync();
-    std::string StepText(const Step& s) const;
+    std::string StepText(const Step& s, bool live = false) const;
     void Check(std::string line) { checks_.push_back("check: " + std::move(line)); }
 
     orn::GameMgr* gm_ = nullptr;
@@ -80,11 +107,16 @@ private:
     // Lambdas handed to the game hold a weak copy: they do nothing once the reporter is gone.
     std::shared_ptr<RunReporter*> self_;
 
+    Live live_;
+    UsageSource usage_;
+    ProcessUsage usageAtStart_, usageAtEnd_;
     std::vector<Step> steps_;
     std::string matchType_, matchId_, mapId_;
     int campASize_ = 0, campBSize_ = 0;
     std::vector<std::string> subStates_;
     std::vector<float> percents_;
+    int liveQuarter_ = -1;
+    double regularStart_ = -1, nextProgress_ = 0;
     bool stageLoggedIn_ = false;
     bool resolved_ = false;
     bool endAnimDone_ = false;

@@ -16,6 +16,11 @@ printf '%s\n' "$out" | grep -Eq "^$road$" || fail "not the expected road"
 printf '%s\n' "$out" | grep -Eq "^home after $n frames, [0-9]+(\.[0-9]+)? s; push logged in; chat logged in$" ||
     fail "no home line"
 run="$4"
+# Each step as it came, then the run folder.
+[ "$(printf '%s\n' "$out" | sed -nE 's/^at [0-9]+\.[0-9] s: (.*)$/\1/p' | tr '\n' ' ')" = "InitState LoginState LoginState auth_init LoginState init_mgrs LoginState download LoginState preload LoginState ImgPoolPreload LoginState StateLoadLocString LoginState init_lua LoginState login_external_account LoginState account_login LoginState login_msg LoginState select_realm LoginState user_login LoginState init_services LoginState loading HomeState " ] ||
+    fail "not the expected live steps"
+[ "$(printf '%s\n' "$out" | tail -n1)" = "run folder $run: client.log (client log), server.log (server log)" ] ||
+    fail "the run does not end with its folder's files"
 # The run's secrets never reach the client's log.
 secret="$(sed -n 's/^secret=//p' "$run/server.conf")"
 [ -n "$secret" ] && grep -qF "$secret" "$run/client.log" && fail "the secret is in the client's log"

@@ -1,5 +1,9 @@
 #include "game/skarn/pilot/RunReporter.h"
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "protocol/stage_setup.pb.h"
@@ -13,7 +17,14 @@ protected:
     void SetUp() override {
         PilotTest::SetUp();
         battle = gm().AddModel(std::make_unique<BattleModel>());
-        reporter = std::make_unique<RunReporter>();
+        reporter = MakeReporter();
+    }
+    // Live steps go to `live`, the process's use is `usage`.
+    std::unique_ptr<RunReporter> MakeReporter() {
+        return std::make_unique<RunReporter>(
+            RunReporter::Live{[this](const std::string& step) { live.push_back(step); },
+                              [this](const std::string& line) { live.push_back("progress " + line); }},
+            [this] { return usage; });
     }
     void TearDown() override {
         reporter.reset();
@@ -67,13 +78,20 @@ protected:
     }
 
     BattleModel* battle = nullptr;
+    std::vector<std::string> live;
+    ProcessUsage usage;
     std::unique_ptr<RunReporter> reporter;
 };
 
 TEST_F(RunReporterTest, TheRoadNamesTheMatchItsLogInLoadingAndEndAndTheScoreComesFromTheResult) {
     reporter->Tick(1);
     EXPECT_FALSE(reporter->Attached()) << "not before the home state";
+    usage = {1.25, 30000};
     MatchUpTo(2);
+    usage = {2.05, 35000};
+    EXPECT_EQ(reporter->MatchLine(), "match: 0 status updates released, rtt 0 ms, 0.0 s; cpu 0.8 s of 0.0 s (0.0 %), "
+                                     "peak 34 MB")
+        << "before the end, the use so far";
     // The over message's result is not the fetched one.
     Result(0, false, 0, false);
     battle->Camp2BallScore = 1;
@@ -85,12 +103,15 @@ TEST_F(RunReporterTest, TheRoadNamesTheMatchItsLogInLoadingAndEndAndTheScoreCome
     reporter->Tick(20);
     gm().SetActiveState("MatchResultState");
     Home();
+    usage = {2.75, 40960};
     reporter->Tick(25.5);
+    usage = {9.0, 99999};
     EXPECT_TRUE(reporter->HomeAfterMatch());
     EXPECT_EQ(reporter->RoadLine(), "road: HomeState > quick match m7 (3 v 3, map map_x) > match logged in (local actor "
                                     "4, camp 2) > reconnect 1 > resolved > result > MatchResultState > HomeState");
     EXPECT_EQ(reporter->ScoreLine(), "score: camp A 0 - camp B 1, winner B, local player won; goals 0:1");
-    EXPECT_EQ(reporter->MatchLine(), "match: 0 status updates released, rtt 0 ms, 15.5 s");
+    EXPECT_EQ(reporter->MatchLine(),
+              "match: 0 status updates released, rtt 0 ms, 15.5 s; cpu 1.5 s of 15.5 s (9.7 %), peak 40 MB");
     ASSERT_FALSE(reporter->CheckLines().empty());
     EXPECT_EQ(reporter->CheckLines().back(),
               "check: result state entered after resolved yes, end animation yes, result yes");
@@ -112,7 +133,7 @@ TEST_F(RunReporterTest, WinnerAndLocalOutcomeByCamp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        reporter = std::make_unique<RunReporter>();
+        reporter = MakeReporter();
         gm().SetActiveState("OtherState");
         battle->MatchResult.reset();
         MatchUpTo(c.camp);
@@ -133,6 +154,61 @@ TEST_F(RunReporterTest, AResultStateBeforeTheResultIsReportedAndTheMatchIsNotOve
     EXPECT_EQ(reporter->ScoreLine(), "score: no result");
     EXPECT_FALSE(reporter->HomeAfterMatch());
     EXPECT_EQ(reporter->LastStep(), "MatchResultState");
+}
+
+// The stage dropped, the reconnection was refused and "/match/stat" said the match is over: no 10221, the
+// result comes from "/match/result".
+TEST_F(RunReporterTest, AResultPostedWithoutResolutionIsTheScore) {
+    MatchUpTo(1);
+    reporter->AddStep("reconnect 1");
+    Result(0, false, 1, true);
+    reporter->Tick(14);
+    EXPECT_EQ(reporter->ScoreLine(), "score: no result") << "not before the result is posted";
+    Emit(GGE::MATCH_RT_AND_RD);
+    gm().SetActiveState("MatchResultState");
+    reporter->Tick(15);
+    Home();
+    reporter->Tick(16);
+    EXPECT_TRUE(reporter->HomeAfterMatch());
+    EXPECT_EQ(reporter->ScoreLine(), "score: camp A 0 - camp B 1, winner B, local player lost; goals 0:0");
+    EXPECT_EQ(reporter->RoadLine(), "road: HomeState > quick match m7 (3 v 3, map map_x) > match logged in (local actor "
+                                    "4, camp 1) > reconnect 1 > result > MatchResultState > HomeState");
+    EXPECT_EQ(reporter->CheckLines().back(),
+              "check: result state entered after resolved no, end animation no, result yes");
+}
+
+TEST_F(RunReporterTest, EachStepIsShownAsItComesAndTheLoadingByQuarters) {
+    MatchUpTo(2);
+    EXPECT_EQ(live, (std::vector<std::string>{"quick match m7 (3 v 3)", "match logged in (local actor 4, camp 2)",
+                                              "BattleState loading 0 %", "BattleState loading 45.5 %",
+                                              "BattleState loading 100 %"}))
+        << "the home state was shown before the reporter came; the map is not known at the announcement";
+    live.clear();
+    Emit(GGE::MATCH_RESOLVED);
+    Result(0, false, 1, true);
+    EndAndHome();
+    EXPECT_EQ(live, (std::vector<std::string>{"resolved", "result", "MatchResultState", "HomeState"}));
+
+    struct Case {
+        std::vector<float> percents;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{0, 10, 24.9f, 25, 60, 70, 99, 100, 100}, {"0", "25", "60", "99", "100"}},
+        // A stage that starts late or jumps shows where it is; a number that is no percent shows nothing.
+        {{30, 100}, {"30", "100"}},
+        {{std::nanf(""), -5, 110}, {"-5", "110"}},
+    };
+    for (const Case& c : cases) {
+        reporter = MakeReporter();
+        gm().SetActiveState("OtherState");
+        Home();
+        reporter->Tick(1);
+        live.clear();
+        for (float p : c.percents) Emit(GGE::MATCH_LOADING_PERCENT, p);
+        std::vector<std::string> want;
+        for (const std::string& p : c.shown) want.push_back("BattleState loading " + p + " %");
+        EXPECT_EQ(live, want);
+    }
 }
 
 TEST_F(RunReporterTest, ALoadingThatStallsEndsTheRoadAtTheBattleStateWithItsPercents) {
