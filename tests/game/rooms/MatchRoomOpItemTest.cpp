@@ -234,9 +234,13 @@ TEST_F(MatchRoomOpItemTest, FriendCountShowsOnlineOverAll) {
             ASSERT_TRUE(th().StepUntil([&] { return !IsFrameOpened(fm().GetFrame(ID)); }, 60));
         }
         Enter({{"u1"}});
-        ASSERT_TRUE(Pump([&] {
-            return world->Requests("/friend/list").size() == asked + 1 && router->PendingCount() == 0;
-        }));
+        // The router counts answers waiting for dispatch, not requests in flight: the server seeing the
+        // request does not mean its answer was handled, so wait for the text as well.
+        const bool answered = Pump([&] {
+            return world->Requests("/friend/list").size() == asked + 1 && router->PendingCount() == 0 &&
+                   TextOf("btn_friend_container/btn_friend/IconText/txt_count") == r.want;
+        });
+        EXPECT_TRUE(answered);
         EXPECT_EQ(TextOf("btn_friend_container/btn_friend/IconText/txt_count"), r.want);
         EXPECT_TRUE(Shown("btn_friend_container/btn_friend/IconText/txt_status"));
     }
