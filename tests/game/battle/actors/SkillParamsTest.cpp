@@ -5,10 +5,10 @@
 #include <string>
 #include <typeinfo>
 
-#include "game/battle/skills/params/AFXParams.h"
 #include "game/battle/skills/params/EffectParams.h"
 #include "game/battle/skills/params/SFXParams.h"
 #include "game/battle/skills/params/TriggerParams.h"
+#include "game/data/params/AFXParams.h"
 
 namespace skarn {
 namespace {
