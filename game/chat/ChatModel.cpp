@@ -2,7 +2,7 @@
 
 #include "framework/core/log/Logger.h"
 #include "framework/res/metadata/Metadata.h"
-#include "game/chat/ModelMetadata.h"
+#include "game/services/ModelMetadata.h"
 
 namespace skarn {
 

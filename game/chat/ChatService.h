@@ -11,9 +11,9 @@
 
 #include "framework/core/app/Modules.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "game/config/IConnectionService.h"
+#include "game/config/IStreamRouterOwner.h"
 #include "game/services/StreamLogin.h"
-#include "game/startup/config/IConnectionService.h"
-#include "game/startup/config/IStreamRouterOwner.h"
 
 namespace skarn {
 

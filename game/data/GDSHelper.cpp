@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/core/log/Logger.h"
-#include "game/battle/skills/params/JsonFields.h"
 #include "game/data/LevelKeys.h"
+#include "game/data/params/JsonFields.h"
 
 namespace skarn {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "framework/core/containers/OrderedMap.h"
-#include "game/battle/skills/params/AFXParams.h"
 #include "game/data/Tables.h"
+#include "game/data/params/AFXParams.h"
 
 namespace skarn {
 

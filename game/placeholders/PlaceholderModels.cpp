@@ -1,4 +1,4 @@
-#include "game/chat/ModelMetadata.h"
+#include "game/config/AppDef.h"
 #include "game/placeholders/FaqModel.h"
 #include "game/placeholders/FriendModel.h"
 #include "game/placeholders/HonorChestModel.h"
@@ -9,7 +9,7 @@
 #include "game/placeholders/StoreModel.h"
 #include "game/placeholders/UserProfileModel.h"
 #include "game/placeholders/UserSettingModel.h"
-#include "game/startup/config/AppDef.h"
+#include "game/services/ModelMetadata.h"
 
 namespace skarn {
 

@@ -8,11 +8,11 @@
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "game/config/LoginModel.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialManager.h"
 #include "game/placeholders/TutorialModel.h"
-#include "game/startup/config/LoginModel.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "protocol/user.pb.h"
 

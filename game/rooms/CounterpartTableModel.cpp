@@ -6,9 +6,9 @@
 #include "framework/core/log/Logger.h"
 #include "framework/res/metadata/MetadataService.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/config/AppDef.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/services/ServiceHelper.h"
-#include "game/startup/config/AppDef.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/metadata_features.pb.h"
 

@@ -7,9 +7,9 @@
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/config/LoginModel.h"
 #include "game/rooms/RankBattleModel.h"
 #include "game/services/ServiceHelper.h"
-#include "game/startup/config/LoginModel.h"
 
 namespace skarn {
 

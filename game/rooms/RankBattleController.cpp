@@ -8,8 +8,8 @@
 #include "framework/net/http/HttpMgr.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/HttpRouter.h"
+#include "game/config/LoginModel.h"
 #include "game/rooms/RankBattleModel.h"
-#include "game/startup/config/LoginModel.h"
 
 namespace skarn {
 

@@ -5,9 +5,9 @@
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
 #include "framework/res/metadata/MetadataService.h"
+#include "game/config/LoginModel.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/services/ServiceHelper.h"
-#include "game/startup/config/LoginModel.h"
 
 namespace skarn {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/core/app/Modules.h"
-#include "game/startup/StartupFactories.h"
+#include "game/config/StartupFactories.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {

@@ -15,7 +15,7 @@
 
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/HttpRequest.h"
-#include "game/startup/StartupFactories.h"
+#include "game/config/StartupFactories.h"
 #include "platform/android/JavaClass.h"
 #include "platform/engine/app/HostEvents.h"
 #include "platform/engine/scene/Component.h"

@@ -1,7 +1,7 @@
 #include "game/services/LogService.h"
 
 #include "framework/core/log/Logger.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 
 namespace skarn {
 

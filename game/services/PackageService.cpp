@@ -1,6 +1,6 @@
 #include "game/services/PackageService.h"
 
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 
 namespace skarn {
 

@@ -2,7 +2,7 @@
 
 #include "framework/core/log/Logger.h"
 #include "framework/core/sys/SysUtil.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/sdk/PushNotifications.h"
 

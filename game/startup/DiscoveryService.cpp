@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "framework/core/log/Logger.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "platform/engine/net/UdpSocket.h"
 #include "platform/engine/scene/Object.h"
 

@@ -13,7 +13,7 @@
 #include "framework/core/app/Modules.h"
 #include "framework/core/containers/OrderedMap.h"
 #include "framework/core/time/CoroutineMgr.h"
-#include "game/startup/config/ServerInfo.h"
+#include "game/config/ServerInfo.h"
 
 namespace eng {
 class UdpSocket;

@@ -15,8 +15,8 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/input/TouchStrategy.h"
 #include "game/battle/render/GlobalRenderMgr.h"
-#include "game/startup/StartupFactories.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
+#include "game/config/StartupFactories.h"
 #include "platform/engine/host/Host.h"
 
 namespace skarn {

@@ -5,9 +5,9 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/log/Logger.h"
+#include "game/config/AppDef.h"
+#include "game/config/StartupFactories.h"
 #include "game/startup/AppDelegate.h"
-#include "game/startup/StartupFactories.h"
-#include "game/startup/config/AppDef.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/scene/SceneObject.h"
 

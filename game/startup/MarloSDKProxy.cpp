@@ -1,8 +1,8 @@
 #include "game/startup/MarloSDKProxy.h"
 
 #include "framework/core/log/Logger.h"
+#include "game/config/AppDef.h"
 #include "game/startup/MarloSDKListener.h"
-#include "game/startup/config/AppDef.h"
 #include "platform/engine/scene/SceneObject.h"
 
 namespace skarn {

@@ -29,9 +29,9 @@
 #include "game/battle/skills/SpecialSkillManaComp.h"
 #include "game/battle/skills/TankInstructorComp.h"
 #include "game/battle/skills/params/EffectParams.h"
-#include "game/battle/skills/params/JsonFields.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/Tables.h"
+#include "game/data/params/JsonFields.h"
 #include "platform/engine/scene/Layers.h"
 
 namespace skarn {

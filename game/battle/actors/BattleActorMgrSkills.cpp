@@ -37,10 +37,10 @@
 #include "game/battle/skills/SkillActorComps.h"
 #include "game/battle/skills/SkillComp.h"
 #include "game/battle/skills/SkillSummonComp.h"
-#include "game/battle/skills/params/AFXParams.h"
 #include "game/battle/skills/params/EffectParams.h"
 #include "game/battle/skills/params/SFXParams.h"
 #include "game/data/Tables.h"
+#include "game/data/params/AFXParams.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 

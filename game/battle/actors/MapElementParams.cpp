@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/core/log/Logger.h"
-#include "game/battle/skills/params/JsonFields.h"
+#include "game/data/params/JsonFields.h"
 
 namespace skarn {
 

@@ -47,7 +47,7 @@
 #include "game/battle/skills/AudioComp.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/skills/TankInstructorComp.h"
-#include "game/battle/skills/params/JsonFields.h"
+#include "game/data/params/JsonFields.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/Tables.h"

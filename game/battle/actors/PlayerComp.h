@@ -25,10 +25,10 @@
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleParams.h"
-#include "game/battle/skills/params/AFXParams.h"
 #include "game/battle/skills/params/EffectParams.h"
 #include "game/battle/skills/params/SFXParams.h"
 #include "game/battle/skills/params/TriggerParams.h"
+#include "game/data/params/AFXParams.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 

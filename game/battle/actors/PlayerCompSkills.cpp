@@ -32,10 +32,10 @@
 #include "game/battle/skills/AudioComp.h"
 #include "game/battle/skills/HoldTriggerSkillEnergyComp.h"
 #include "game/battle/skills/SkillComp.h"
-#include "game/battle/skills/params/AFXParams.h"
 #include "game/battle/skills/params/EffectParams.h"
 #include "game/battle/skills/params/SFXParams.h"
 #include "game/data/Tables.h"
+#include "game/data/params/AFXParams.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 

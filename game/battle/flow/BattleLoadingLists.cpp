@@ -9,9 +9,9 @@
 #include "framework/core/sound/GlobalConfigAFXHelper.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMapData.h"
-#include "game/battle/skills/params/AFXParams.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/Tables.h"
+#include "game/data/params/AFXParams.h"
 
 namespace skarn {
 

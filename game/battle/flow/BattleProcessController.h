@@ -18,7 +18,7 @@
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "game/battle/flow/StageService.h"
-#include "game/startup/config/StartupSeams.h"
+#include "game/config/StartupSeams.h"
 
 namespace orn {
 class HttpRequest;

@@ -12,7 +12,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "platform/engine/time/Time.h"
 

@@ -20,8 +20,8 @@
 
 #include "framework/core/app/Modules.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "game/config/IConnectionService.h"
 #include "game/services/DebugSeams.h"
-#include "game/startup/config/IConnectionService.h"
 
 namespace orn {
 class SockConn;

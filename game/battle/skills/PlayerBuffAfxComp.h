@@ -8,7 +8,7 @@
 
 #include "framework/core/containers/OrderedMap.h"
 #include "framework/core/scene/ActorComp.h"
-#include "game/battle/skills/params/AFXParams.h"
+#include "game/data/params/AFXParams.h"
 
 namespace skarn {
 

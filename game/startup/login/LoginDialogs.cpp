@@ -10,7 +10,7 @@
 #include "framework/core/time/SysTimeUtil.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/text/Localization.h"
-#include "game/startup/config/IConnectionService.h"
+#include "game/config/IConnectionService.h"
 #include "game/startup/login/LoginState.h"
 #include "game/startup/login/LoginSubStateManager.h"
 #include "game/ui/UiFind.h"

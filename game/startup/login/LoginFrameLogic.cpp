@@ -5,7 +5,7 @@
 
 #include "framework/ui/text/Localization.h"
 #include "framework/ui/widget/OrnProgressBars.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "framework/core/app/Modules.h"
-#include "game/startup/config/StartupSeams.h"
-#include "game/startup/config/ServerInfo.h"
-#include "game/startup/config/UserInfo.h"
+#include "game/config/StartupSeams.h"
+#include "game/config/ServerInfo.h"
+#include "game/config/UserInfo.h"
 
 namespace skarn {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/startup/config/ServerInfo.h"
+#include "game/config/ServerInfo.h"
 #include "platform/engine/scene/Object.h"
 #include "protocol/device_report.pb.h"
 #include "protocol/login.pb.h"

@@ -2,7 +2,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/log/Logger.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "game/startup/login/LoginFrameLogic.h"
 #include "game/startup/login/LoginStatus.h"
 #include "game/startup/login/LoginSubStateManager.h"

@@ -5,7 +5,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/render/GlobalRenderMgr.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "game/startup/login/ILoginDelegate.h"
 #include "game/startup/login/LoginStatus.h"
 #include "game/startup/login/LoginSubStateManager.h"

@@ -4,9 +4,9 @@
 
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
+#include "game/config/AppDef.h"
 #include "game/startup/MarloSDKListener.h"
 #include "game/startup/MarloSDKProxy.h"
-#include "game/startup/config/AppDef.h"
 #include "game/startup/login/LoginStepUi.h"
 #include "game/startup/login/LoginSubStateManager.h"
 #include "game/startup/login/LoginSubStateSharedProps.h"

@@ -5,7 +5,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/AppSlots.h"
-#include "game/startup/config/Cs2LuaEvent.h"
+#include "game/config/Cs2LuaEvent.h"
 
 namespace skarn {
 

@@ -6,8 +6,8 @@
 #include "framework/core/app/App.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/HttpMgr.h"
+#include "game/config/AppDef.h"
 #include "game/services/ServiceHelper.h"
-#include "game/startup/config/AppDef.h"
 
 namespace skarn {
 

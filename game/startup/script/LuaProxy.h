@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/startup/config/IStreamRouterOwner.h"
+#include "game/config/IStreamRouterOwner.h"
 
 namespace orn {
 class HttpRouter;

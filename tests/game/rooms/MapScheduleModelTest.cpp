@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/config/LoginModel.h"
 #include "game/rooms/MapScheduleModel.h"
 #include "game/rooms/RankBattleModel.h"
-#include "game/startup/config/LoginModel.h"
 #include "tests/game/rooms/ScheduleTestSupport.h"
 
 namespace skarn::test {

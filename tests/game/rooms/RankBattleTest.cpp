@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/config/LoginModel.h"
 #include "game/rooms/RankBattleController.h"
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RankBattleModelHelper.h"
-#include "game/startup/config/LoginModel.h"
 #include "tests/game/rooms/ScheduleTestSupport.h"
 
 namespace skarn::test {

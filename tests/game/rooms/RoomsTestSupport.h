@@ -33,7 +33,7 @@
 #include "game/rooms/RoomSeams.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/rooms/RoomView.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/metadata_features.pb.h"
 #include "tests/framework/net/http/HttpTestSupport.h"

@@ -10,10 +10,10 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/res/metadata/MetadataService.h"
+#include "game/config/AppDef.h"
 #include "game/services/PackageService.h"
 #include "game/services/QRCodeService.h"
 #include "game/services/ServiceHelper.h"
-#include "game/startup/config/AppDef.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
 namespace skarn {

@@ -28,8 +28,8 @@
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialModel.h"
 #include "game/services/PushService.h"
-#include "game/startup/config/LoginEvents.h"
-#include "game/startup/config/LoginModel.h"
+#include "game/config/LoginEvents.h"
+#include "game/config/LoginModel.h"
 #include "protocol/match_room.pb.h"
 #include "tests/game/services/PushTestSupport.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/core/log/Logger.h"
+#include "game/config/AppDef.h"
 #include "game/startup/MarloSDKListener.h"
 #include "game/startup/MarloSDKProxy.h"
-#include "game/startup/config/AppDef.h"
 #include "platform/android/JavaClass.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/sdk/MarloSDKFake.h"

@@ -11,9 +11,9 @@
 
 #include "framework/core/app/AppFactory.h"
 #include "framework/core/app/Modules.h"
-#include "game/startup/StartupFactories.h"
-#include "game/startup/config/IConnectionService.h"
-#include "game/startup/config/StartupSeams.h"
+#include "game/config/IConnectionService.h"
+#include "game/config/StartupFactories.h"
+#include "game/config/StartupSeams.h"
 
 namespace skarn::test {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/battle/skills/params/JsonFields.h"
+#include "game/data/params/JsonFields.h"
 
 namespace skarn {
 

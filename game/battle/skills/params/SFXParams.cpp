@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/battle/skills/params/AFXParams.h"
-#include "game/battle/skills/params/JsonFields.h"
+#include "game/data/params/AFXParams.h"
+#include "game/data/params/JsonFields.h"
 
 namespace skarn {
 

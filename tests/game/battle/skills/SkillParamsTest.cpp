@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "game/battle/actors/PlayerComp.h"
-#include "game/battle/skills/params/JsonFields.h"
+#include "game/data/params/JsonFields.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
 
-#include "game/battle/skills/params/AFXParams.h"
 #include "game/battle/skills/params/EffectParams.h"
 #include "game/battle/skills/params/SFXParams.h"
 #include "game/battle/skills/params/TriggerParams.h"
+#include "game/data/params/AFXParams.h"
 
 namespace skarn {
 namespace {

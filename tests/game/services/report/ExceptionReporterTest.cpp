@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "framework/core/sys/SysUtil.h"
-#include "game/startup/config/StartupSeams.h"
+#include "game/config/StartupSeams.h"
 #include "platform/engine/app/HostEvents.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/camera/Screen.h"

@@ -9,7 +9,7 @@
 #include "framework/core/time/SysTimeUtil.h"
 #include "framework/net/NetHooks.h"
 #include "framework/ui/widget/OrnProgressBars.h"
-#include "game/startup/config/IConnectionService.h"
+#include "game/config/IConnectionService.h"
 #include "game/startup/login/ILoginDelegate.h"
 #include "game/startup/login/LoginAnim.h"
 #include "game/startup/login/LoginDialogs.h"

@@ -19,7 +19,7 @@
 #include "framework/ui/frames/GUIAppFactory.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"

@@ -25,7 +25,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/battle/render/GlobalRenderMgr.h"
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "game/startup/login/CoreLoginDelegate.h"
 #include "game/startup/login/ILoginDelegate.h"
 #include "game/startup/login/LoginChain.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "game/startup/login/LoginStatus.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/ui/UiFind.h"

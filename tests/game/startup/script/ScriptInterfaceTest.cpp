@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaBinding.h"
 #include "game/startup/script/LuaVM.h"

@@ -1,4 +1,4 @@
-#include "game/startup/config/LoginModel.h"
+#include "game/config/LoginModel.h"
 
 #include "framework/core/log/Logger.h"
 

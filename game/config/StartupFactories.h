@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "framework/core/app/Modules.h"
-#include "game/startup/config/ServerInfo.h"
-#include "game/startup/config/UserInfo.h"
+#include "game/config/ServerInfo.h"
+#include "game/config/UserInfo.h"
 
 namespace orn {
 class AppFactory;

@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "game/startup/config/Cs2LuaEvent.h"
-#include "game/startup/config/LoginEvents.h"
-#include "game/startup/config/LoginModel.h"
+#include "game/config/Cs2LuaEvent.h"
+#include "game/config/LoginEvents.h"
+#include "game/config/LoginModel.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
 namespace skarn {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 #include "tests/game/startup/StartupTestSupport.h"
 
 namespace skarn::test {

@@ -5,8 +5,8 @@
 // - Main thread only. Nothing returned is owned by the caller.
 #include <string>
 
-#include "game/startup/config/ServerInfo.h"
-#include "game/startup/config/UserInfo.h"
+#include "game/config/ServerInfo.h"
+#include "game/config/UserInfo.h"
 
 namespace skarn {
 

@@ -1,4 +1,4 @@
-#include "game/battle/skills/params/JsonFields.h"
+#include "game/data/params/JsonFields.h"
 
 #include <cmath>
 

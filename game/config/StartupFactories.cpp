@@ -1,4 +1,4 @@
-#include "game/startup/StartupFactories.h"
+#include "game/config/StartupFactories.h"
 
 #include "framework/core/app/AppFactory.h"
 

@@ -1,4 +1,4 @@
-#include "game/startup/config/AppDef.h"
+#include "game/config/AppDef.h"
 
 #include <algorithm>
 #include <cctype>

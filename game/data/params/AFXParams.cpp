@@ -1,4 +1,4 @@
-#include "game/battle/skills/params/AFXParams.h"
+#include "game/data/params/AFXParams.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/battle/skills/params/JsonFields.h"
+#include "game/data/params/JsonFields.h"
 
 namespace skarn {
 

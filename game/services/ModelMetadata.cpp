@@ -1,4 +1,4 @@
-#include "game/chat/ModelMetadata.h"
+#include "game/services/ModelMetadata.h"
 
 #include <memory>
 #include <utility>
