@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,10 +13,14 @@
 #include "framework/core/app/App.h"
 #include "framework/core/sys/SysUtil.h"
 #include "framework/core/time/SysTimeUtil.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpRequest.h"
+#include "framework/net/http/HttpRouter.h"
 #include "framework/net/NetHooks.h"
 #include "framework/net/codes/Opcode.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "framework/res/db/DB.h"
 #include "framework/res/metadata/Metadata.h"
 #include "framework/res/metadata/MetadataService.h"
 #include "framework/ui/frames/GUIFrame.h"
@@ -32,9 +37,12 @@
 #include "game/startup/login/LoginSubStateSharedProps.h"
 #include "game/startup/login/StateAuthInit.h"
 #include "game/startup/login/StateLoginExternalAccount.h"
+#include "game/startup/login/StateUserLogin.h"
 #include "game/ui/UiFind.h"
 #include "platform/android/JavaClass.h"
 #include "platform/engine/app/Application.h"
+#include "platform/engine/app/Paths.h"
+#include "platform/engine/app/Prefs.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
@@ -605,6 +613,167 @@ TEST_F(LoginAccountThreadedTest, PushedBanAndKickOutOpenTheFatalDialogAndSurvive
     EXPECT_FALSE(Logged("duplicate msg handler register"));
     EXPECT_EQ(gm().EventMgr().HandlerCount(PostLoginEvt::EVT_POST_LOGIN), 1u);
     NoSecretLogged();
+}
+
+// The user log-in step's waits for the metadata, held by a database that answers only when told: its cache
+// look-ups run on its worker and are answered on the frames it is updated in. It outlives the application,
+// which the fixture shuts down first.
+class UserLoginWaitTest : public LoginAccountThreadedTest {
+protected:
+    // Replaces the metadata service by one over the held database, with these blobs cached by this version.
+    void HoldMetadata(std::initializer_list<const char*> names) {
+        gm().RemoveService<orn::MetadataService>();
+        const std::string path = eng::Paths::persistentDataPath() + "/held.db";
+        std::ofstream(path).close(); // an empty file is an empty database: no source to copy
+        held = std::make_unique<orn::DB>(path, "");
+        held->Start();
+        ASSERT_TRUE(held->Ready());
+        orn::MetadataServiceConfig cfg;
+        cfg.AppId = AppDef::AppId;
+        cfg.Version = AppDef::Version;
+        cfg.DB = held.get();
+        auto* ms = gm().AddService(std::make_unique<orn::MetadataService>(std::move(cfg)));
+        ASSERT_NE(ms, nullptr);
+        for (const char* name : names) {
+            eng::Prefs::SetString(AppDef::AppId + ".metadata.version." + name, AppDef::Version);
+            ms->AddMetadata(std::make_shared<orn::Metadata>(name, 300));
+        }
+        th().Step(3);
+        ASSERT_FALSE(AllReady());
+    }
+    bool AllReady() {
+        for (const auto& m : gm().GetService<orn::MetadataService>()->Metadatas())
+            if (!m->Ready()) return false;
+        return true;
+    }
+    // Lets the database answer: the blobs are ready within a few frames.
+    void Release() {
+        ASSERT_TRUE(Pump([&] {
+            held->Update();
+            return AllReady();
+        }));
+    }
+    // Frames with real time for the HTTP worker between them.
+    void Frames(int n) { Pump([] { return false; }, n); }
+
+    std::unique_ptr<orn::DB> held;
+};
+
+// Nothing is sent while a blob is not ready; once all are, one request goes out, and the wait ends with it.
+TEST_F(UserLoginWaitTest, TheRequestWaitsForEveryBlobAndGoesOutOnce) {
+    StartLogin();
+    HoldMetadata({"matching", "kvconf"});
+    auth().SetUserReply([] {
+        Reply r = AuthLoginReplies::Ok(AuthLoginReplies::User());
+        r.stall = true; // the answer never comes: the step keeps waiting
+        return r;
+    }());
+    mgr().ChangeState("user_login");
+    Frames(40);
+    EXPECT_TRUE(auth().UserRequests().empty());
+    Release();
+    ASSERT_TRUE(Pump([&] { return auth().UserRequests().size() == 1; }));
+    Frames(60);
+    EXPECT_EQ(auth().UserRequests().size(), 1u);
+    EXPECT_EQ(auth().UserRequests()[0].metadatainfo().metadatalist_size(), 2);
+    EXPECT_EQ(Cur(), "user_login");
+}
+
+// Leaving the step while it waits ends the wait: the blobs becoming ready later send nothing.
+TEST_F(UserLoginWaitTest, LeavingTheStepWhileItWaitsSendsNothingLater) {
+    StartLogin();
+    HoldMetadata({"matching"});
+    mgr().ChangeState("user_login");
+    Frames(10);
+    mgr().ChangeState("init_services");
+    Release();
+    Frames(60);
+    EXPECT_TRUE(auth().UserRequests().empty());
+    // Coming back to the step sends at once: the blobs are ready.
+    mgr().ChangeState("user_login");
+    ASSERT_TRUE(Pump([&] { return auth().UserRequests().size() == 1; }));
+}
+
+// What the step hands to the router: the log-in path with its own time-out, not the default one.
+class TimeoutFilter : public orn::HttpFilter {
+public:
+    explicit TimeoutFilter(std::vector<std::pair<std::string, int>>& seen) : seen_(seen) {}
+    void OnRequest(const std::shared_ptr<orn::HttpRequest>& req) override {
+        seen_.emplace_back(req->Uri, req->Timeout);
+        NextRequest(req);
+    }
+
+private:
+    std::vector<std::pair<std::string, int>>& seen_;
+};
+
+TEST_F(LoginAccountThreadedTest, UserLogInIsSentWithItsOwnTimeOut) {
+    StartLogin();
+    std::vector<std::pair<std::string, int>> seen;
+    orn::App::HttpMgr().Router().AddFilter(std::make_shared<TimeoutFilter>(seen));
+    mgr().ChangeState("user_login");
+    ASSERT_TRUE(Pump([&] { return auth().UserRequests().size() == 1; }));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, StateUserLogin::PATH);
+    EXPECT_EQ(seen[0].second, StateUserLogin::REQUEST_TIMEOUT_MS);
+    EXPECT_NE(StateUserLogin::REQUEST_TIMEOUT_MS, orn::HttpRequest::DefaultTimeout);
+}
+
+// The ban and kick-out opcodes are shared with other modules: the step takes only a free one, and gives back
+// only its own, across restarts of the log-in.
+class PushHandlersTest : public LoginAccountThreadedTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.Start());
+        StartLogin();
+        push = gm().AddService(std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer.Port()), "push-token"));
+        ASSERT_NE(push, nullptr);
+        ASSERT_TRUE(Pump([&] { return push->Ready(); }));
+    }
+    void PostLogin() { gm().EventMgr().EmitEvent(PostLoginEvt()); }
+    void Restart() {
+        ServerInfo s;
+        s.name = "default";
+        s.apiurl = server().HttpUrl();
+        UserInfo u;
+        u.deviceId = "dev-1";
+        st().Restart(s, u);
+        th().Step(2); // the old chain is freed
+    }
+    StreamPeer peer;
+    PushService* push = nullptr;
+};
+
+TEST_F(PushHandlersTest, AnotherModulesBanHandlerIsNeitherDoubledNorTakenAway) {
+    orn::StreamMsgRouter& r = push->Router();
+    int banned = 0;
+    const int owner = 0;
+    r.RegisterMsgHandler(orn::Opcode::SCUserBanned, &owner,
+                         [&](orn::StreamMsgRouter&, const orn::StreamMsg&) { ++banned; });
+    PostLogin();
+    EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserKickedOut));
+    Restart();
+    EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserBanned)) << "the other module's handler stays";
+    EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserKickedOut));
+    peer.Send(orn::Opcode::SCUserBanned, "");
+    ASSERT_TRUE(Pump([&] { return banned == 1; }));
+    EXPECT_FALSE(Logged("receive a push message: user banned"));
+    EXPECT_FALSE(Logged("duplicate msg handler register"));
+    EXPECT_FALSE(Logged("unregister msg handler of another owner"));
+    r.UnRegisterMsgHandler(orn::Opcode::SCUserBanned, &owner);
+}
+
+TEST_F(PushHandlersTest, AKickOutAfterARestartReachesTheNewStep) {
+    orn::StreamMsgRouter& r = push->Router();
+    PostLogin();
+    Restart();
+    EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserBanned));
+    EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserKickedOut));
+    PostLogin();
+    peer.Send(orn::Opcode::SCUserKickedOut, "");
+    ASSERT_TRUE(Ready("ui_login_fatal"));
+    EXPECT_TRUE(Logged("receive a push message: user kicked off"));
+    EXPECT_EQ(Text("ui_login_fatal", "Title/Text"), "T:ID_COMMON_USER_KICKED_OUT_TITLE");
 }
 
 } // namespace
