@@ -663,18 +663,14 @@ protected:
 TEST_F(UserLoginWaitTest, TheRequestWaitsForEveryBlobAndGoesOutOnce) {
     StartLogin();
     HoldMetadata({"matching", "kvconf"});
-    auth().SetUserReply([] {
-        Reply r = AuthLoginReplies::Ok(AuthLoginReplies::User());
-        r.stall = true; // the answer never comes: the step keeps waiting
-        return r;
-    }());
+    auth().SetUserReply(Reply::Code(5)); // the step stays, its error dialog open
     mgr().ChangeState("user_login");
     Frames(40);
     EXPECT_TRUE(auth().UserRequests().empty());
     Release();
-    ASSERT_TRUE(Pump([&] { return auth().UserRequests().size() == 1; }));
+    ASSERT_TRUE(Ready("ui_login_error"));
     Frames(60);
-    EXPECT_EQ(auth().UserRequests().size(), 1u);
+    ASSERT_EQ(auth().UserRequests().size(), 1u);
     EXPECT_EQ(auth().UserRequests()[0].metadatainfo().metadatalist_size(), 2);
     EXPECT_EQ(Cur(), "user_login");
 }
@@ -692,6 +688,38 @@ TEST_F(UserLoginWaitTest, LeavingTheStepWhileItWaitsSendsNothingLater) {
     // Coming back to the step sends at once: the blobs are ready.
     mgr().ChangeState("user_login");
     ASSERT_TRUE(Pump([&] { return auth().UserRequests().size() == 1; }));
+}
+
+// A retry of the step while it waits (its error dialog's button restarts it) keeps one wait, not two.
+TEST_F(UserLoginWaitTest, ARetryWhileWaitingKeepsOneWait) {
+    StartLogin();
+    HoldMetadata({"matching"});
+    auth().SetUserReply(Reply::Code(5));
+    mgr().ChangeState("user_login");
+    Frames(5);
+    mgr().ReStart();
+    mgr().ReStart();
+    Frames(5);
+    Release();
+    ASSERT_TRUE(Ready("ui_login_error"));
+    Frames(60);
+    EXPECT_EQ(auth().UserRequests().size(), 1u);
+}
+
+// Without a push service the post-log-in wave registers nothing and says so; a later wave, with the service
+// there, registers both.
+TEST_F(LoginAccountThreadedTest, APostLogInWithoutThePushServiceRegistersNothingUntilALaterOne) {
+    StreamPeer peer;
+    ASSERT_TRUE(peer.Start());
+    StartLogin();
+    gm().EventMgr().EmitEvent(PostLoginEvt());
+    EXPECT_TRUE(Logged("push service not registered: no ban or kick-out handler"));
+    auto* push = gm().AddService(std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer.Port()), "push-token"));
+    ASSERT_NE(push, nullptr);
+    EXPECT_FALSE(push->Router().HasHandler(orn::Opcode::SCUserBanned));
+    gm().EventMgr().EmitEvent(PostLoginEvt());
+    EXPECT_TRUE(push->Router().HasHandler(orn::Opcode::SCUserBanned));
+    EXPECT_TRUE(push->Router().HasHandler(orn::Opcode::SCUserKickedOut));
 }
 
 // What the step hands to the router: the log-in path with its own time-out, not the default one.
@@ -744,23 +772,30 @@ protected:
     PushService* push = nullptr;
 };
 
-TEST_F(PushHandlersTest, AnotherModulesBanHandlerIsNeitherDoubledNorTakenAway) {
+TEST_F(PushHandlersTest, AnotherModulesHandlerIsNeitherDoubledNorTakenAway) {
     orn::StreamMsgRouter& r = push->Router();
-    int banned = 0;
-    const int owner = 0;
-    r.RegisterMsgHandler(orn::Opcode::SCUserBanned, &owner,
-                         [&](orn::StreamMsgRouter&, const orn::StreamMsg&) { ++banned; });
-    PostLogin();
-    EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserKickedOut));
-    Restart();
-    EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserBanned)) << "the other module's handler stays";
-    EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserKickedOut));
-    peer.Send(orn::Opcode::SCUserBanned, "");
-    ASSERT_TRUE(Pump([&] { return banned == 1; }));
-    EXPECT_FALSE(Logged("receive a push message: user banned"));
+    struct Case {
+        std::int32_t theirs, ours;
+        const char* ourLine;
+    };
+    for (const Case& c : {Case{orn::Opcode::SCUserBanned, orn::Opcode::SCUserKickedOut, "user banned"},
+                          Case{orn::Opcode::SCUserKickedOut, orn::Opcode::SCUserBanned, "user kicked off"}}) {
+        SCOPED_TRACE(c.theirs);
+        int heard = 0;
+        const int owner = 0;
+        r.RegisterMsgHandler(c.theirs, &owner, [&](orn::StreamMsgRouter&, const orn::StreamMsg&) { ++heard; });
+        PostLogin();
+        EXPECT_TRUE(r.HasHandler(c.ours));
+        Restart();
+        EXPECT_TRUE(r.HasHandler(c.theirs)) << "the other module's handler stays";
+        EXPECT_FALSE(r.HasHandler(c.ours));
+        peer.Send(c.theirs, "");
+        ASSERT_TRUE(Pump([&] { return heard == 1; }));
+        EXPECT_FALSE(Logged(std::string("receive a push message: ") + c.ourLine));
+        r.UnRegisterMsgHandler(c.theirs, &owner);
+    }
     EXPECT_FALSE(Logged("duplicate msg handler register"));
     EXPECT_FALSE(Logged("unregister msg handler of another owner"));
-    r.UnRegisterMsgHandler(orn::Opcode::SCUserBanned, &owner);
 }
 
 TEST_F(PushHandlersTest, AKickOutAfterARestartReachesTheNewStep) {
