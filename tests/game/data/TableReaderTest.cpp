@@ -65,7 +65,9 @@ protected:
             const std::string blob = c.blob();
             const std::vector<std::uint8_t> bytes = Exact(blob);
             const bool gameMode = !c.reset && blob.find("game_mode") != std::string::npos;
-            const int result = c.reset ? c.reset(bytes) : gameMode ? game_mode::Reset(bytes) : avatar::Reset(bytes);
+            const int result = c.reset    ? c.reset(bytes)
+                               : gameMode ? game_mode::Reset(bytes)
+                                          : avatar::Reset(bytes);
             EXPECT_EQ(result, c.result);
             if (!gameMode && !c.reset) EXPECT_EQ(Ids(), c.ids);
             int last = -1;
@@ -331,7 +333,9 @@ TEST_F(TableReaderTest, MalformedBlobsAreRefusedUnderTheirOwnLine) {
          {"malformed table blob:avatar"},
          {"col cnt mismatch"}},
         {"the names end before the id column",
-         [&] { return W().flag("avatar").columns({{"title", "string"}, {"id", "string"}}, 1).truncateAt(25); },
+         [&] {
+             return W().flag("avatar").columns({{"title", "string"}, {"id", "string"}}, 1).truncateAt(25);
+         },
          -1,
          {},
          {"malformed table blob:avatar"},
@@ -366,13 +370,17 @@ TEST_F(TableReaderTest, MalformedBlobsAreRefusedUnderTheirOwnLine) {
 TEST_F(TableReaderTest, AHeaderWithoutRowsIsNotPlanned) {
     const Case cases[] = {
         {"zero rows and an unknown type name",
-         [&] { return W().flag("avatar").columns({{"id", "string"}, {"v", "vec3"}}, 0).bytes(); },
+         [&] {
+             return W().flag("avatar").columns({{"id", "string"}, {"v", "vec3"}}, 0).bytes();
+         },
          0,
          {},
          {},
          {"unknown item ty"}},
         {"negative rows and an unknown element type",
-         [&] { return W().flag("avatar").columns({{"id", "string"}, {"v", "uint[]"}}, -1).bytes(); },
+         [&] {
+             return W().flag("avatar").columns({{"id", "string"}, {"v", "uint[]"}}, -1).bytes();
+         },
          0,
          {},
          {},
@@ -397,7 +405,8 @@ public:
 
 TEST_F(TableReaderTest, ASinkIsReservedByTheBytesAndGivenOnlyFreeIds) {
     RecordingSink sink;
-    const std::string blob = W().flag("avatar").columns(AvatarColumns(), 0x7fffffff).row({{"id", S("a")}}).bytes();
+    const std::string blob =
+        W().flag("avatar").columns(AvatarColumns(), 0x7fffffff).row({{"id", S("a")}}).bytes();
     EXPECT_EQ(TableReader::Deserialize(avatar::Def(), Exact(blob), sink), -1);
     ASSERT_EQ(sink.reserved.size(), 1u);
     EXPECT_LE(sink.reserved[0], blob.size());
@@ -436,8 +445,9 @@ TEST_F(TableReaderTest, SkippedColumnsTakeTheWidthOfTheirType) {
         std::string value; // one value as written
     };
     const Width widths[] = {
-        {"bool", std::string(1, '\x01')}, {"byte", std::string(1, '\x7f')},  {"short", std::string(2, '\x01')},
-        {"int", std::string(4, '\x01')},  {"long", std::string(8, '\x01')},  {"float", std::string(4, '\x01')},
+        {"bool", std::string(1, '\x01')},   {"byte", std::string(1, '\x7f')},
+        {"short", std::string(2, '\x01')},  {"int", std::string(4, '\x01')},
+        {"long", std::string(8, '\x01')},   {"float", std::string(4, '\x01')},
         {"double", std::string(8, '\x01')}, {"string", std::string("\x03\x00xyz", 5)},
     };
     for (const Width& wd : widths) {

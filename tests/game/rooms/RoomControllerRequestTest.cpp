@@ -192,10 +192,13 @@ TEST_F(RoomControllerRequestTest, AFailedAnswerWithADecodableBodyChangesNothing)
     created.set_rid("r9");
     proto::RoomEnterResult entered;
     entered.set_roomid("r9");
-    const std::vector<std::tuple<const char*, std::function<void(RoomController&, orn::HttpHandler)>, std::string>>
+    const std::vector<
+        std::tuple<const char*, std::function<void(RoomController&, orn::HttpHandler)>, std::string>>
         rows = {
-            {"/room/create", [](RoomController& c, auto h) { c.PostRoomCreate("car_7", h); }, created.SerializeAsString()},
-            {"/room/accept", [](RoomController& c, auto h) { c.PostRoomAccept("r9", h); }, entered.SerializeAsString()},
+            {"/room/create", [](RoomController& c, auto h) { c.PostRoomCreate("car_7", h); },
+             created.SerializeAsString()},
+            {"/room/accept", [](RoomController& c, auto h) { c.PostRoomAccept("r9", h); },
+             entered.SerializeAsString()},
         };
     for (const auto& [path, call, body] : rows) {
         SCOPED_TRACE(path);

@@ -13,11 +13,11 @@
 #include "framework/core/app/App.h"
 #include "framework/core/sys/SysUtil.h"
 #include "framework/core/time/SysTimeUtil.h"
+#include "framework/net/NetHooks.h"
+#include "framework/net/codes/Opcode.h"
 #include "framework/net/http/HttpMgr.h"
 #include "framework/net/http/HttpRequest.h"
 #include "framework/net/http/HttpRouter.h"
-#include "framework/net/NetHooks.h"
-#include "framework/net/codes/Opcode.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
 #include "framework/res/db/DB.h"
@@ -654,7 +654,9 @@ protected:
         }));
     }
     // Frames with real time for the HTTP worker between them.
-    void Frames(int n) { Pump([] { return false; }, n); }
+    void Frames(int n) {
+        Pump([] { return false; }, n);
+    }
 
     std::unique_ptr<orn::DB> held;
 };
@@ -714,7 +716,8 @@ TEST_F(LoginAccountThreadedTest, APostLogInWithoutThePushServiceRegistersNothing
     StartLogin();
     gm().EventMgr().EmitEvent(PostLoginEvt());
     EXPECT_TRUE(Logged("push service not registered: no ban or kick-out handler"));
-    auto* push = gm().AddService(std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer.Port()), "push-token"));
+    auto* push = gm().AddService(
+        std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer.Port()), "push-token"));
     ASSERT_NE(push, nullptr);
     EXPECT_FALSE(push->Router().HasHandler(orn::Opcode::SCUserBanned));
     gm().EventMgr().EmitEvent(PostLoginEvt());
@@ -754,7 +757,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(peer.Start());
         StartLogin();
-        push = gm().AddService(std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer.Port()), "push-token"));
+        push = gm().AddService(
+            std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer.Port()), "push-token"));
         ASSERT_NE(push, nullptr);
         ASSERT_TRUE(Pump([&] { return push->Ready(); }));
     }
@@ -783,7 +787,8 @@ TEST_F(PushHandlersTest, AnotherModulesHandlerIsNeitherDoubledNorTakenAway) {
         SCOPED_TRACE(c.theirs);
         int heard = 0;
         const int owner = 0;
-        r.RegisterMsgHandler(c.theirs, &owner, [&](orn::StreamMsgRouter&, const orn::StreamMsg&) { ++heard; });
+        r.RegisterMsgHandler(c.theirs, &owner,
+                             [&](orn::StreamMsgRouter&, const orn::StreamMsg&) { ++heard; });
         PostLogin();
         EXPECT_TRUE(r.HasHandler(c.ours));
         Restart();
