@@ -123,17 +123,28 @@ protected:
         eng::JavaBridge::Reset();
     }
 
-    LoginState& StartLogin(bool withModels = true) {
+    ServerInfo LoginServer() {
         ServerInfo s;
         s.name = "default";
         s.apiurl = server().HttpUrl();
+        return s;
+    }
+    static UserInfo LoginUser() {
         UserInfo u;
         u.deviceId = "dev-1";
+        return u;
+    }
+    LoginState& StartLogin(bool withModels = true) {
         auto d = std::make_unique<ModelsDelegate>(j);
         d->withModels = withModels;
-        LoginState* st = gm().AddState(std::make_unique<LoginState>(s, u, std::move(d)));
+        LoginState* st = gm().AddState(std::make_unique<LoginState>(LoginServer(), LoginUser(), std::move(d)));
         gm().SetActiveState(LoginState::kID);
         return *st;
+    }
+    // The log-in again from its start; the old chain is freed two frames later.
+    void RestartLogin() {
+        st().Restart(LoginServer(), LoginUser());
+        th().Step(2);
     }
     bool Pump(const std::function<bool()>& pred, int maxFrames = 1200) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -598,13 +609,7 @@ TEST_F(LoginAccountThreadedTest, PushedBanAndKickOutOpenTheFatalDialogAndSurvive
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ServerInfo s;
-        s.name = "default";
-        s.apiurl = server().HttpUrl();
-        UserInfo u;
-        u.deviceId = "dev-1";
-        st().Restart(s, u);
-        th().Step(2); // the old chain is freed, and its handlers with it
+        RestartLogin(); // the old chain is freed, and its handlers with it
         EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserBanned));
         postLogin();
         EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserBanned));
@@ -763,15 +768,6 @@ protected:
         ASSERT_TRUE(Pump([&] { return push->Ready(); }));
     }
     void PostLogin() { gm().EventMgr().EmitEvent(PostLoginEvt()); }
-    void Restart() {
-        ServerInfo s;
-        s.name = "default";
-        s.apiurl = server().HttpUrl();
-        UserInfo u;
-        u.deviceId = "dev-1";
-        st().Restart(s, u);
-        th().Step(2); // the old chain is freed
-    }
     StreamPeer peer;
     PushService* push = nullptr;
 };
@@ -791,7 +787,7 @@ TEST_F(PushHandlersTest, AnotherModulesHandlerIsNeitherDoubledNorTakenAway) {
                              [&](orn::StreamMsgRouter&, const orn::StreamMsg&) { ++heard; });
         PostLogin();
         EXPECT_TRUE(r.HasHandler(c.ours));
-        Restart();
+        RestartLogin();
         EXPECT_TRUE(r.HasHandler(c.theirs)) << "the other module's handler stays";
         EXPECT_FALSE(r.HasHandler(c.ours));
         peer.Send(c.theirs, "");
@@ -806,7 +802,7 @@ TEST_F(PushHandlersTest, AnotherModulesHandlerIsNeitherDoubledNorTakenAway) {
 TEST_F(PushHandlersTest, AKickOutAfterARestartReachesTheNewStep) {
     orn::StreamMsgRouter& r = push->Router();
     PostLogin();
-    Restart();
+    RestartLogin();
     EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserBanned));
     EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserKickedOut));
     PostLogin();
