@@ -137,7 +137,8 @@ protected:
     LoginState& StartLogin(bool withModels = true) {
         auto d = std::make_unique<ModelsDelegate>(j);
         d->withModels = withModels;
-        LoginState* st = gm().AddState(std::make_unique<LoginState>(LoginServer(), LoginUser(), std::move(d)));
+        LoginState* st =
+            gm().AddState(std::make_unique<LoginState>(LoginServer(), LoginUser(), std::move(d)));
         gm().SetActiveState(LoginState::kID);
         return *st;
     }
