@@ -2,6 +2,8 @@
 #include <functional>
 #include <random>
 
+#include "framework/core/serial/ReadStream.h"
+#include "game/data/TableReader.h"
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
@@ -32,7 +34,55 @@ std::vector<std::string> Ids() {
     return ids;
 }
 
-class TableReaderTest : public DataTest {};
+struct Case {
+    const char* what;
+    std::function<std::string()> blob;
+    int result;
+    std::vector<std::string> ids;  // table afterwards, in order
+    std::vector<std::string> logs; // logged in this order
+    std::vector<std::string> notLogged = {};
+    std::function<void()> check = {};
+    // Reads the blob into another table than avatar (game_mode is found by its flag).
+    std::function<int(std::span<const std::uint8_t>)> reset = {};
+};
+
+// A blob's bytes at their exact size, so that a read past the end is seen.
+std::vector<std::uint8_t> Exact(const std::string& blob) {
+    return std::vector<std::uint8_t>(blob.begin(), blob.end());
+}
+
+class TableReaderTest : public DataTest {
+protected:
+    void RunCases(std::span<const Case> cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            th.ClearLines();
+            // The table held rows before: Reset empties it whatever the blob says.
+            ASSERT_EQ(avatar::Reset(
+                          Span(W().flag("avatar").columns(AvatarColumns()).row({{"id", S("old")}}).bytes())),
+                      0);
+            th.ClearLines();
+            const std::string blob = c.blob();
+            const std::vector<std::uint8_t> bytes = Exact(blob);
+            const bool gameMode = !c.reset && blob.find("game_mode") != std::string::npos;
+            const int result = c.reset    ? c.reset(bytes)
+                               : gameMode ? game_mode::Reset(bytes)
+                                          : avatar::Reset(bytes);
+            EXPECT_EQ(result, c.result);
+            if (!gameMode && !c.reset) EXPECT_EQ(Ids(), c.ids);
+            int last = -1;
+            const auto all = Messages();
+            for (const auto& line : c.logs) {
+                auto it = std::find(all.begin() + (last + 1), all.end(), line);
+                ASSERT_NE(it, all.end()) << "missing or out of order: " << line;
+                last = static_cast<int>(it - all.begin());
+            }
+            for (const auto& line : c.notLogged)
+                EXPECT_EQ(CountContaining(line), 0) << line;
+            if (c.check) c.check();
+        }
+    }
+};
 
 // Every column of every table survives a write and a read, whatever the header order.
 TEST_F(TableReaderTest, EveryTableReadsBackEveryColumnInAnyHeaderOrder) {
@@ -84,16 +134,6 @@ TEST_F(TableReaderTest, EveryTableReadsBackEveryColumnInAnyHeaderOrder) {
         EXPECT_EQ(CountContaining("discard it"), 0);
     }
 }
-
-struct Case {
-    const char* what;
-    std::function<std::string()> blob;
-    int result;
-    std::vector<std::string> ids;  // table afterwards, in order
-    std::vector<std::string> logs; // logged in this order
-    std::vector<std::string> notLogged = {};
-    std::function<void()> check = {};
-};
 
 TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
     const W::Row a = {{"id", S("a")}, {"title", S("A")}};
@@ -280,28 +320,199 @@ TEST_F(TableReaderTest, HeaderAndRowRulesOfTheReader) {
          {},
          {"malformed table blob:avatar"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    RunCases(cases);
+}
+
+// Malformed headers and known values are refused under the malformed line alone.
+TEST_F(TableReaderTest, MalformedBlobsAreRefusedUnderTheirOwnLine) {
+    const Case cases[] = {
+        {"negative column count: refused before anything is compared",
+         [&] { return W().flag("avatar").rawI32(-1).rawI32(1).rawString("id").rawString("string").bytes(); },
+         -1,
+         {},
+         {"malformed table blob:avatar"},
+         {"col cnt mismatch"}},
+        {"the names end before the id column",
+         [&] {
+             return W().flag("avatar").columns({{"title", "string"}, {"id", "string"}}, 1).truncateAt(25);
+         },
+         -1,
+         {},
+         {"malformed table blob:avatar"},
+         {"no id field found"}},
+        {"the type names end early",
+         [&] {
+             W w;
+             w.flag("avatar").rawI32(2).rawI32(1).rawString("id").rawString("title").rawString("string");
+             return w.rawI16(6).rawBytes("st").bytes();
+         },
+         -1,
+         {},
+         {"malformed table blob:avatar"},
+         {"unknown item ty"}},
+        {"negative count in a known float array",
+         [&] {
+             W w;
+             w.flag("skill_level_up").columns({{"id", "string"}, {"buff_chance", "float[]"}}, 1);
+             return w.rawString("s").rawI16(-1).bytes();
+         },
+         -1,
+         {},
+         {"malformed table blob:skill_level_up"},
+         {},
+         [] { EXPECT_TRUE(skill_level_up::dic().empty()); },
+         [](std::span<const std::uint8_t> b) { return skill_level_up::Reset(b); }},
+    };
+    RunCases(cases);
+}
+
+// A header whose rows never come is not planned: an unknown type there refuses nothing.
+TEST_F(TableReaderTest, AHeaderWithoutRowsIsNotPlanned) {
+    const Case cases[] = {
+        {"zero rows and an unknown type name",
+         [&] {
+             return W().flag("avatar").columns({{"id", "string"}, {"v", "vec3"}}, 0).bytes();
+         },
+         0,
+         {},
+         {},
+         {"unknown item ty"}},
+        {"negative rows and an unknown element type",
+         [&] {
+             return W().flag("avatar").columns({{"id", "string"}, {"v", "uint[]"}}, -1).bytes();
+         },
+         0,
+         {},
+         {},
+         {"unknown item ty"}},
+    };
+    RunCases(cases);
+}
+
+// Rows handed to a sink: the reservation is bounded by the bytes left, and one row read alone is refused when
+// its id is taken, empty or cut.
+class RecordingSink final : public TableRowSink {
+public:
+    bool Has(const std::string& id) const override { return id == "taken"; }
+    bool Add(std::string id, std::shared_ptr<void>) override {
+        added.push_back(std::move(id));
+        return true;
+    }
+    void Reserve(std::size_t rows) override { reserved.push_back(rows); }
+    std::vector<std::string> added;
+    std::vector<std::size_t> reserved;
+};
+
+TEST_F(TableReaderTest, ASinkIsReservedByTheBytesAndGivenOnlyFreeIds) {
+    RecordingSink sink;
+    const std::string blob =
+        W().flag("avatar").columns(AvatarColumns(), 0x7fffffff).row({{"id", S("a")}}).bytes();
+    EXPECT_EQ(TableReader::Deserialize(avatar::Def(), Exact(blob), sink), -1);
+    ASSERT_EQ(sink.reserved.size(), 1u);
+    EXPECT_LE(sink.reserved[0], blob.size());
+    EXPECT_EQ(sink.added, (std::vector<std::string>{"a"}));
+
+    const std::vector<std::string> names = {"id", "title"};
+    const std::vector<std::string> types = {"string", "string"};
+    struct Row {
+        const char* what;
+        std::string bytes;
+        bool made;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"free id", W().rawString("free").rawString("T").bytes(), true, nullptr},
+        {"taken id", W().rawString("taken").rawString("T").bytes(), false, "duplicate key:avatar,taken"},
+        {"empty id", W().rawString("").rawString("T").bytes(), false, "invalid key found:avatar"},
+        {"cut title", W().rawString("free").rawI16(3).rawBytes("T").bytes(), false, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
         th.ClearLines();
-        // The table held rows before: Reset empties it whatever the blob says.
-        ASSERT_EQ(
-            avatar::Reset(Span(W().flag("avatar").columns(AvatarColumns()).row({{"id", S("old")}}).bytes())),
-            0);
-        th.ClearLines();
-        const std::string blob = c.blob();
-        const bool gameMode = blob.find("game_mode") != std::string::npos;
-        EXPECT_EQ(gameMode ? game_mode::Reset(Span(blob)) : avatar::Reset(Span(blob)), c.result);
-        if (!gameMode) EXPECT_EQ(Ids(), c.ids);
-        int last = -1;
-        const auto all = Messages();
-        for (const auto& line : c.logs) {
-            auto it = std::find(all.begin() + (last + 1), all.end(), line);
-            ASSERT_NE(it, all.end()) << "missing or out of order: " << line;
-            last = static_cast<int>(it - all.begin());
+        const auto bytes = Exact(r.bytes);
+        orn::ReadStream s(bytes);
+        const auto row = TableReader::createItem(avatar::Def(), s, names, types, sink);
+        EXPECT_EQ(row != nullptr, r.made);
+        if (row) EXPECT_EQ(static_cast<const avatar*>(row.get())->title, "T");
+        if (r.line) EXPECT_EQ(Count(r.line), 1);
+    }
+}
+
+// A skipped column takes exactly the bytes of its declared type, alone and as array items.
+TEST_F(TableReaderTest, SkippedColumnsTakeTheWidthOfTheirType) {
+    struct Width {
+        const char* type;
+        std::string value; // one value as written
+    };
+    const Width widths[] = {
+        {"bool", std::string(1, '\x01')},   {"byte", std::string(1, '\x7f')},
+        {"short", std::string(2, '\x01')},  {"int", std::string(4, '\x01')},
+        {"long", std::string(8, '\x01')},   {"float", std::string(4, '\x01')},
+        {"double", std::string(8, '\x01')}, {"string", std::string("\x03\x00xyz", 5)},
+    };
+    for (const Width& wd : widths) {
+        for (const bool array : {false, true}) {
+            const std::string type = std::string(wd.type) + (array ? "[]" : "");
+            SCOPED_TRACE(type);
+            W w;
+            w.flag("avatar").columns({{"id", "string"}, {"skipped", type}, {"title", "string"}}, 2);
+            for (const char* id : {"a", "b"}) {
+                w.rawString(id);
+                if (array) w.rawI16(2).rawBytes(wd.value);
+                w.rawBytes(wd.value).rawString(std::string("T") + id);
+            }
+            ASSERT_EQ(avatar::Reset(Exact(w.bytes())), 0);
+            ASSERT_EQ(Ids(), (std::vector<std::string>{"a", "b"}));
+            EXPECT_EQ(avatar::dic().at("a")->title, "Ta");
+            EXPECT_EQ(avatar::dic().at("b")->title, "Tb");
         }
-        for (const auto& line : c.notLogged)
-            EXPECT_EQ(Count(line), 0) << line;
-        if (c.check) c.check();
+    }
+}
+
+// The one-value readers leave the stream just past what they read.
+TEST_F(TableReaderTest, DiscardingReadsOneValueOrOneArray) {
+    auto stream = [](std::initializer_list<std::uint8_t> bytes) { return std::vector<std::uint8_t>(bytes); };
+    // Two ints, then a marker short.
+    const auto ints = stream({2, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0x34, 0x12});
+    orn::ReadStream a(ints);
+    EXPECT_TRUE(TableReader::DiscardItemArray(a, "xs", "int[]"));
+    EXPECT_EQ(a.Remaining(), 2);
+    EXPECT_EQ(a.ReadShort(), 0x1234);
+
+    const auto none = stream({0, 0, 0x34, 0x12});
+    orn::ReadStream b(none);
+    EXPECT_TRUE(TableReader::DiscardItemArray(b, "xs", "long[]"));
+    EXPECT_EQ(b.Remaining(), 2);
+
+    const auto cut = stream({2, 0, 1, 0, 0, 0});
+    orn::ReadStream c(cut);
+    EXPECT_FALSE(TableReader::DiscardItemArray(c, "xs", "int[]"));
+
+    const auto one = stream({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    orn::ReadStream d(one);
+    EXPECT_TRUE(TableReader::DiscardItem(d, "x", "long"));
+    EXPECT_EQ(d.Remaining(), 1);
+    EXPECT_FALSE(TableReader::DiscardItem(d, "x", "vec3"));
+    EXPECT_EQ(d.Remaining(), 1) << "an unknown type reads nothing";
+    EXPECT_EQ(Count("unknown item ty:vec3"), 1);
+}
+
+// Every cut of a blob whose header names the id last is refused as malformed, and only so.
+TEST_F(TableReaderTest, EveryCutWithTheIdLastIsReportedAsMalformedOnly) {
+    std::vector<std::string> order;
+    for (const auto& c : W::SchemaColumns("avatar"))
+        if (c.first != "id") order.push_back(c.first);
+    order.push_back("id");
+    auto w = W::fromSchema("avatar", order);
+    w.row(W::FullRow("avatar", 0)).row(W::FullRow("avatar", 1));
+    const std::string full = w.bytes();
+    for (std::size_t len = 0; len < full.size(); ++len) {
+        SCOPED_TRACE(len);
+        th.ClearLines();
+        EXPECT_EQ(avatar::Reset(Exact(w.truncateAt(len))), len == 0 ? 0 : -1);
+        EXPECT_TRUE(avatar::dic().empty());
+        if (len == 0) continue; // no data: nothing to reset
+        EXPECT_EQ(Messages(eng::LogKind::Error), (std::vector<std::string>{"malformed table blob:avatar"}));
     }
 }
 

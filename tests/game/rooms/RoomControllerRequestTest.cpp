@@ -186,6 +186,35 @@ TEST_F(RoomControllerRequestTest, UndecodableAnswerChangesNothingButRunsTheCalle
     EXPECT_EQ(CountLines("decode response failed:/room/create"), 1);
 }
 
+// A failure code whose body still decodes as the success record is a failure: nothing is taken from the body.
+TEST_F(RoomControllerRequestTest, AFailedAnswerWithADecodableBodyChangesNothing) {
+    proto::RoomCreateResult created;
+    created.set_rid("r9");
+    proto::RoomEnterResult entered;
+    entered.set_roomid("r9");
+    const std::vector<
+        std::tuple<const char*, std::function<void(RoomController&, orn::HttpHandler)>, std::string>>
+        rows = {
+            {"/room/create", [](RoomController& c, auto h) { c.PostRoomCreate("car_7", h); },
+             created.SerializeAsString()},
+            {"/room/accept", [](RoomController& c, auto h) { c.PostRoomAccept("r9", h); },
+             entered.SerializeAsString()},
+        };
+    for (const auto& [path, call, body] : rows) {
+        SCOPED_TRACE(path);
+        server->Route("POST", path, Reply::Code(1401, body));
+        const std::size_t toasts = hooks.toast.shown.size();
+        const int runs = callerRuns;
+        call(Ctl(), Caller());
+        ASSERT_TRUE(WaitCaller(runs + 1));
+        EXPECT_EQ(callerCode, 1401);
+        EXPECT_EQ(hooks.toast.shown.size(), toasts + 1);
+        EXPECT_TRUE(events->names.empty());
+        EXPECT_EQ(model->CurrentTID(), "");
+        EXPECT_EQ(callerTid, "");
+    }
+}
+
 TEST_F(RoomControllerRequestTest, CreateMatchGroupWithoutSignedInPushIsRefused) {
     Ctl().PostCreateMatchGroup("car_7", "rank", Caller());
     Pump([] { return false; }, 200);

@@ -142,6 +142,32 @@ TEST_F(RoomControllerThreadedTest, DroppedPushInTheMatchRoomLeavesTheLobby) {
     EXPECT_EQ(Sent("/match/quit").front().body, "");
 }
 
+// A logged-out listener that runs first removes the controller (it is freed once the frame's call returns):
+// the controller no longer hears that same logged-out event, nor leaves the lobby for it.
+TEST_F(RoomControllerThreadedTest, AControllerRemovedByAnEarlierLoggedOutListenerIgnoresTheDrop) {
+    LoadLobbies();
+    View();
+    model->UpdateTableByMatchGroupInfo(Group("g1", {{"u1", 0}}));
+    fm().Open(RoomView::MATCH_ROOM_FRAME_ID);
+    ASSERT_TRUE(StepTo(RoomView::MATCH_ROOM_FRAME_ID, FS::Ready));
+    gm().RemoveController("RoomController");
+    int removals = 0;
+    const auto id = push->AddLoggedOutListener([&](PushService&) {
+        ++removals;
+        gm().RemoveController("RoomController");
+    });
+    ASSERT_NE(gm().AddController(std::make_unique<RoomController>()), nullptr);
+    peer->Stop();
+    ASSERT_TRUE(Pump([&] { return push->StatusCode() == PushService::ST_LOGGED_OUT; }));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(gm().GetController("RoomController"), nullptr);
+    EXPECT_EQ(CountLines("push service disconnected in matching"), 0);
+    EXPECT_TRUE(Sent("/match/quit").empty());
+    EXPECT_EQ(model->CurrentTID(), "g1");
+    push->RemoveListener(id);
+}
+
 TEST_F(RoomControllerThreadedTest, DroppedPushWithoutALobbyFrameDoesNothing) {
     View();
     model->UpdateTableByMatchGroupInfo(Group("g1", {{"u1", 0}}));

@@ -111,6 +111,21 @@ TEST_F(GameMgrTest, RemoveByObjectActsOnlyOnTheRegisteredOne) {
     EXPECT_EQ(gm.GetService("a"), nullptr);
 }
 
+// A state of the same ID that is not the registered one is refused with its line, active or not.
+TEST_F(GameMgrTest, RemoveStateByObjectActsOnlyOnTheRegisteredOne) {
+    auto* reg = gm.AddState(std::make_unique<RecState>(j, "home"));
+    gm.SetActiveState("home");
+    RecState stranger(j, "home");
+    j.Clear();
+    gm.RemoveState(&stranger);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "state to remove is not the registered one: home"));
+    EXPECT_EQ(gm.GetState("home"), reg);
+    EXPECT_EQ(&gm.GetActiveState(), reg);
+    EXPECT_TRUE(j.entries.empty());
+    gm.RemoveState(reg);
+    EXPECT_EQ(j.entries, (Entries{"state:home.OnEnd", "state:home.delete"}));
+}
+
 TEST_F(GameMgrTest, ActiveStateRules) {
     gm.AddState(std::make_unique<RecState>(j, "home"));
     gm.SetActiveState("home");

@@ -171,6 +171,20 @@ TEST(HttpRouter, NullObjectsAreRefused) {
     EXPECT_TRUE(router->CreateRequest()->IsNull());
 }
 
+// A refusal (a filter's or the manager's) still reaches the handler when the router has no response factory.
+TEST(HttpRouter, AFinishedExchangeIsAnsweredWithoutAResponseFactory) {
+    test::LogCapture log;
+    auto router = MakeRouter();
+    router->SetHttpResponseFactoty(nullptr);
+    std::vector<std::pair<int, int>> seen;
+    auto req = std::make_shared<DefaultHttpRequest>();
+    req->Handler = [&](HttpRequest&, HttpResponse& rsp) { seen.emplace_back(rsp.ErrorCode, rsp.HttpCode); };
+    router->Finish(req, -7);
+    router->Dispatch();
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{-7, 0}}), seen);
+    EXPECT_FALSE(log.Has("null http response found"));
+}
+
 TEST(HttpRouter, RemovingFilters) {
     auto router = MakeRouter();
     std::vector<std::string> journal;

@@ -108,6 +108,24 @@ TEST(StreamMsgTest, BodiesShorterThanTheirHeaderGiveNoMessage) {
         EXPECT_FALSE(cases[i].t->Transform(cases[i].body)) << i;
 }
 
+// Bodies at their exact size, so a read past the end is seen: every cut of an id message is refused, and an
+// id that fills the body exactly is read with an empty value.
+TEST(StreamMsgTest, IdBodiesAreReadWithinTheirBytesOnly) {
+    const IdStreamMsgTransformer id;
+    const Bytes full = B({0, 0, 0, 7, 0, 2, 'a', 'b'});
+    for (std::size_t len = 0; len < full.size(); ++len) {
+        const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(len));
+        EXPECT_FALSE(id.Transform(cut)) << len;
+    }
+    const Bytes exact(full.begin(), full.end());
+    auto m = id.Transform(exact);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Op, 7);
+    EXPECT_EQ(dynamic_cast<IdStreamMsg&>(*m).Id, "ab");
+    EXPECT_TRUE(m->Value.empty());
+    EXPECT_EQ(m->Serialize(), full);
+}
+
 TEST(StreamMsgTest, BuildersGiveNoMessageWhenNothingToSend) {
     EXPECT_FALSE(StreamMsg::FromStringValue(1, std::nullopt));
     EXPECT_FALSE(IdStreamMsg::FromStringValue(1, "id", std::nullopt));

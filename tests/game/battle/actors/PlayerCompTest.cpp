@@ -373,6 +373,30 @@ TEST_F(PlayerCompTest, CountdownShowsEachSecondOnceAndBaseDestructionStopsIt) {
     EXPECT_EQ(after.back(), std::string(BattleRespawnTxtHideEvent::NAME));
 }
 
+// The cool-downs are 3 s, then 5 s for every later death: the n-th death counts down the n-th one.
+TEST_F(PlayerCompTest, EachDeathCountsDownItsOwnCoolDown) {
+    const std::string b = std::string(BattleRespawnTxtBlinkEvent::NAME) + ":";
+    const std::vector<std::string> three = {b + "2", b + "1", b + "0"};
+    const std::vector<std::string> five = {b + "4", b + "3", b + "2", b + "1", b + "0"};
+    const std::vector<std::pair<std::int32_t, std::vector<std::string>>> cases = {
+        {0, three}, {1, three}, {2, five}, {7, five}};
+    for (const auto& [deaths, expected] : cases) {
+        SCOPED_TRACE(deaths);
+        PlayerComp& p = Make(1);
+        p.DeadCount = deaths;
+        p.deadTime = clock->CurrentTime;
+        p.Dead();
+        rec.Take();
+        Frames(6 * 60);
+        std::vector<std::string> blinks;
+        for (const auto& l : rec.Take())
+            if (l.starts_with(b)) blinks.push_back(l);
+        EXPECT_EQ(blinks, expected);
+        p.OnDestroy();
+        tanks.pop_back();
+    }
+}
+
 TEST_F(PlayerCompTest, CountdownWithoutCoolDownsShowsNothing) {
     model->MapData->gameModeParams.tank_respawn_cd.clear();
     PlayerComp& p = Make(1);
@@ -434,6 +458,28 @@ TEST_F(PlayerCompTest, SnapshotsKillAndRevive) {
         p.OnDestroy();
         tanks.pop_back();
     }
+}
+
+// A tank's collider may outlive the tank (the world or a contact still holds it): its stays reach nothing of
+// the tank once it is destroyed, nor once it is freed.
+TEST_F(PlayerCompTest, StaysOnAColliderThatOutlivesItsTankReachNothing) {
+    PlayerComp& p = Make(4);
+    const std::shared_ptr<ClientPhxCollider> collider =
+        tanks.back().actor->CompMgr().GetComp<ClientPhxColliderComp>()->Collider;
+    ASSERT_NE(collider, nullptr);
+    ClientAABBPhxCollider grass("grass");
+    grass.Mask = 16;
+    grass.Bounds = eng::Bounds(tanks.back().go->transform()->position(), {2, 2, 2});
+    auto touch = [&] { collider->OnCollideStayEvent.Raise(grass); };
+    touch();
+    EXPECT_TRUE(p.stayingGrass);
+    p.stayingGrass = false;
+    p.OnDestroy();
+    touch();
+    EXPECT_FALSE(p.stayingGrass);
+    EXPECT_FALSE(collider->OnCollideStayEvent.HasSubscribers());
+    tanks.pop_back();
+    touch();
 }
 
 TEST_F(PlayerCompTest, TeamIsReadyWithEveryAvatar) {

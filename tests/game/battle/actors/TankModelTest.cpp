@@ -391,6 +391,24 @@ TEST_F(TankModelTest, FailedDriverLoadIsLoggedOnceAndSettles) {
     EXPECT_FLOAT_EQ(t.comp->Transparent(), 1.0f);
 }
 
+// A second answer for the driver (a late or repeated load) is refused: one figure, one reference.
+TEST_F(TankModelTest, ASecondDriverLoadIsRefused) {
+    Tank t = Make(Player(4));
+    eng::Transform* seat = t.comp->HangingPoint()->CharacterParent.Get();
+    const int figures = seat->childCount();
+    const auto* control = t.comp->TransparentControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(handle.refs, 1);
+    th().ClearLines();
+    t.comp->OnLoadAvatarFinish("pilot_battle", &handle, 0);
+    EXPECT_EQ(handle.refs, 1);
+    EXPECT_EQ(seat->childCount(), figures);
+    EXPECT_EQ(t.comp->TransparentControl(), control);
+    EXPECT_EQ(Errors("load avatar:pilot_battle failed."), 0);
+    t.actor->OnDestroy();
+    EXPECT_EQ(handle.refs, 0);
+}
+
 TEST_F(TankModelTest, SizeUpdatesStartOneResizeEffect) {
     Tank t = Make(Player(4));
     PlayerComp& p = *t.comp;

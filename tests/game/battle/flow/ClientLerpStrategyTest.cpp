@@ -200,6 +200,59 @@ TEST_F(ClientLerpStrategyTest, WindowsAndCatchUp) {
     EXPECT_FLOAT_EQ(strategy.LastLerpEndTime(), endBefore);
 }
 
+// The first status is placed one frame back on the match clock: its window starts at now minus the delta.
+TEST_F(ClientLerpStrategyTest, TheFirstStatusStartsOneFrameBack) {
+    sys.Reset(); // the next frame's delta reads 30 ms
+    ASSERT_NEAR(clock.DeltaTime(), 0.03f, 1e-6);
+    ctx().Valid = true;
+    Status(1.0f);
+    Frame(5.0f);
+    auto first = Take();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_FALSE(first[0].lerp);
+    EXPECT_NEAR(first[0].start, 4.97f, 1e-4);
+    EXPECT_NEAR(first[0].end, 4.97f, 1e-4);
+    Status(1.1f);
+    Frame(5.02f);
+    auto next = Take();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NEAR(next[0].start, 4.97f, 1e-4) << "the chain goes on from the first window";
+    EXPECT_NEAR(next[0].end, 5.07f, 1e-4);
+}
+
+// The same status queued twice is released once.
+TEST_F(ClientLerpStrategyTest, AStatusQueuedTwiceIsReleasedOnce) {
+    ctx().Valid = true;
+    auto e = std::make_shared<MapStatusEvent>(ActorStatusMap{}, ActorStatusListMap{}, 1.0f);
+    ctx().mapStatusEventQueue.push_back(e);
+    ctx().mapStatusEventQueue.push_back(e);
+    Frame(5.0f);
+    Frame(5.02f);
+    Frame(5.04f);
+    EXPECT_EQ(Take().size(), 1u);
+    EXPECT_TRUE(ctx().mapStatusEventQueue.empty());
+}
+
+// A network controller replaced since the start: the old context's queue is gone with it and nothing is read
+// from it; the strategy sends nothing more until it starts again.
+TEST_F(ClientLerpStrategyTest, AReplacedContextIsNotReadThroughItsOldQueue) {
+    ctx().localActionQueue.push_back({2, 1, 0});
+    Frame(0);
+    ASSERT_EQ(SentOps(), std::vector<std::int32_t>{11000});
+    orn::App::GameMgr().RemoveController("BattleNetworkController");
+    net = orn::App::GameMgr().AddController(std::make_unique<BattleNetworkController>());
+    ASSERT_NE(net, nullptr);
+    net->RegisterRouter("stage", &router);
+    ctx().localActionQueue.push_back({2, 0, 1});
+    Frame(0.02f);
+    Frame(0.04f);
+    EXPECT_EQ(SentOps(), std::vector<std::int32_t>{11000});
+    strategy.Release();
+    strategy.Start();
+    Frame(0.06f);
+    EXPECT_EQ(SentOps(), (std::vector<std::int32_t>{11000, 11000}));
+}
+
 TEST_F(ClientLerpStrategyTest, TenAtAHalfTickReleaseFive) {
     ctx().Valid = true;
     Status(1.0f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,8 +15,12 @@
 #include "framework/core/time/SysTimeUtil.h"
 #include "framework/net/NetHooks.h"
 #include "framework/net/codes/Opcode.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpRequest.h"
+#include "framework/net/http/HttpRouter.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "framework/res/db/DB.h"
 #include "framework/res/metadata/Metadata.h"
 #include "framework/res/metadata/MetadataService.h"
 #include "framework/ui/frames/GUIFrame.h"
@@ -32,9 +37,12 @@
 #include "game/startup/login/LoginSubStateSharedProps.h"
 #include "game/startup/login/StateAuthInit.h"
 #include "game/startup/login/StateLoginExternalAccount.h"
+#include "game/startup/login/StateUserLogin.h"
 #include "game/ui/UiFind.h"
 #include "platform/android/JavaClass.h"
 #include "platform/engine/app/Application.h"
+#include "platform/engine/app/Paths.h"
+#include "platform/engine/app/Prefs.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
@@ -115,17 +123,29 @@ protected:
         eng::JavaBridge::Reset();
     }
 
-    LoginState& StartLogin(bool withModels = true) {
+    ServerInfo LoginServer() {
         ServerInfo s;
         s.name = "default";
         s.apiurl = server().HttpUrl();
+        return s;
+    }
+    static UserInfo LoginUser() {
         UserInfo u;
         u.deviceId = "dev-1";
+        return u;
+    }
+    LoginState& StartLogin(bool withModels = true) {
         auto d = std::make_unique<ModelsDelegate>(j);
         d->withModels = withModels;
-        LoginState* st = gm().AddState(std::make_unique<LoginState>(s, u, std::move(d)));
+        LoginState* st =
+            gm().AddState(std::make_unique<LoginState>(LoginServer(), LoginUser(), std::move(d)));
         gm().SetActiveState(LoginState::kID);
         return *st;
+    }
+    // The log-in again from its start; the old chain is freed two frames later.
+    void RestartLogin() {
+        st().Restart(LoginServer(), LoginUser());
+        th().Step(2);
     }
     bool Pump(const std::function<bool()>& pred, int maxFrames = 1200) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -590,13 +610,7 @@ TEST_F(LoginAccountThreadedTest, PushedBanAndKickOutOpenTheFatalDialogAndSurvive
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ServerInfo s;
-        s.name = "default";
-        s.apiurl = server().HttpUrl();
-        UserInfo u;
-        u.deviceId = "dev-1";
-        st().Restart(s, u);
-        th().Step(2); // the old chain is freed, and its handlers with it
+        RestartLogin(); // the old chain is freed, and its handlers with it
         EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserBanned));
         postLogin();
         EXPECT_TRUE(r.HasHandler(orn::Opcode::SCUserBanned));
@@ -605,6 +619,198 @@ TEST_F(LoginAccountThreadedTest, PushedBanAndKickOutOpenTheFatalDialogAndSurvive
     EXPECT_FALSE(Logged("duplicate msg handler register"));
     EXPECT_EQ(gm().EventMgr().HandlerCount(PostLoginEvt::EVT_POST_LOGIN), 1u);
     NoSecretLogged();
+}
+
+// The user log-in step's waits for the metadata, held by a database that answers only when told: its cache
+// look-ups run on its worker and are answered on the frames it is updated in. It outlives the application,
+// which the fixture shuts down first.
+class UserLoginWaitTest : public LoginAccountThreadedTest {
+protected:
+    // Replaces the metadata service by one over the held database, with these blobs cached by this version.
+    void HoldMetadata(std::initializer_list<const char*> names) {
+        gm().RemoveService<orn::MetadataService>();
+        const std::string path = eng::Paths::persistentDataPath() + "/held.db";
+        std::ofstream(path).close(); // an empty file is an empty database: no source to copy
+        held = std::make_unique<orn::DB>(path, "");
+        held->Start();
+        ASSERT_TRUE(held->Ready());
+        orn::MetadataServiceConfig cfg;
+        cfg.AppId = AppDef::AppId;
+        cfg.Version = AppDef::Version;
+        cfg.DB = held.get();
+        auto* ms = gm().AddService(std::make_unique<orn::MetadataService>(std::move(cfg)));
+        ASSERT_NE(ms, nullptr);
+        for (const char* name : names) {
+            eng::Prefs::SetString(AppDef::AppId + ".metadata.version." + name, AppDef::Version);
+            ms->AddMetadata(std::make_shared<orn::Metadata>(name, 300));
+        }
+        th().Step(3);
+        ASSERT_FALSE(AllReady());
+    }
+    bool AllReady() {
+        for (const auto& m : gm().GetService<orn::MetadataService>()->Metadatas())
+            if (!m->Ready()) return false;
+        return true;
+    }
+    // Lets the database answer: the blobs are ready within a few frames.
+    void Release() {
+        ASSERT_TRUE(Pump([&] {
+            held->Update();
+            return AllReady();
+        }));
+    }
+    // Frames with real time for the HTTP worker between them.
+    void Frames(int n) {
+        Pump([] { return false; }, n);
+    }
+
+    std::unique_ptr<orn::DB> held;
+};
+
+// Nothing is sent while a blob is not ready; once all are, one request goes out, and the wait ends with it.
+TEST_F(UserLoginWaitTest, TheRequestWaitsForEveryBlobAndGoesOutOnce) {
+    StartLogin();
+    HoldMetadata({"matching", "kvconf"});
+    auth().SetUserReply(Reply::Code(5)); // the step stays, its error dialog open
+    mgr().ChangeState("user_login");
+    Frames(40);
+    EXPECT_TRUE(auth().UserRequests().empty());
+    Release();
+    ASSERT_TRUE(Ready("ui_login_error"));
+    Frames(60);
+    ASSERT_EQ(auth().UserRequests().size(), 1u);
+    EXPECT_EQ(auth().UserRequests()[0].metadatainfo().metadatalist_size(), 2);
+    EXPECT_EQ(Cur(), "user_login");
+}
+
+// Leaving the step while it waits ends the wait: the blobs becoming ready later send nothing.
+TEST_F(UserLoginWaitTest, LeavingTheStepWhileItWaitsSendsNothingLater) {
+    StartLogin();
+    HoldMetadata({"matching"});
+    mgr().ChangeState("user_login");
+    Frames(10);
+    mgr().ChangeState("init_services");
+    Release();
+    Frames(60);
+    EXPECT_TRUE(auth().UserRequests().empty());
+    // Coming back to the step sends at once: the blobs are ready.
+    mgr().ChangeState("user_login");
+    ASSERT_TRUE(Pump([&] { return auth().UserRequests().size() == 1; }));
+}
+
+// A retry of the step while it waits (its error dialog's button restarts it) keeps one wait, not two.
+TEST_F(UserLoginWaitTest, ARetryWhileWaitingKeepsOneWait) {
+    StartLogin();
+    HoldMetadata({"matching"});
+    auth().SetUserReply(Reply::Code(5));
+    mgr().ChangeState("user_login");
+    Frames(5);
+    mgr().ReStart();
+    mgr().ReStart();
+    Frames(5);
+    Release();
+    ASSERT_TRUE(Ready("ui_login_error"));
+    Frames(60);
+    EXPECT_EQ(auth().UserRequests().size(), 1u);
+}
+
+// Without a push service the post-log-in wave registers nothing and says so; a later wave, with the service
+// there, registers both.
+TEST_F(LoginAccountThreadedTest, APostLogInWithoutThePushServiceRegistersNothingUntilALaterOne) {
+    StreamPeer peer;
+    ASSERT_TRUE(peer.Start());
+    StartLogin();
+    gm().EventMgr().EmitEvent(PostLoginEvt());
+    EXPECT_TRUE(Logged("push service not registered: no ban or kick-out handler"));
+    auto* push = gm().AddService(
+        std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer.Port()), "push-token"));
+    ASSERT_NE(push, nullptr);
+    EXPECT_FALSE(push->Router().HasHandler(orn::Opcode::SCUserBanned));
+    gm().EventMgr().EmitEvent(PostLoginEvt());
+    EXPECT_TRUE(push->Router().HasHandler(orn::Opcode::SCUserBanned));
+    EXPECT_TRUE(push->Router().HasHandler(orn::Opcode::SCUserKickedOut));
+}
+
+// What the step hands to the router: the log-in path with its own time-out, not the default one.
+class TimeoutFilter : public orn::HttpFilter {
+public:
+    explicit TimeoutFilter(std::vector<std::pair<std::string, int>>& seen) : seen_(seen) {}
+    void OnRequest(const std::shared_ptr<orn::HttpRequest>& req) override {
+        seen_.emplace_back(req->Uri, req->Timeout);
+        NextRequest(req);
+    }
+
+private:
+    std::vector<std::pair<std::string, int>>& seen_;
+};
+
+TEST_F(LoginAccountThreadedTest, UserLogInIsSentWithItsOwnTimeOut) {
+    StartLogin();
+    std::vector<std::pair<std::string, int>> seen;
+    orn::App::HttpMgr().Router().AddFilter(std::make_shared<TimeoutFilter>(seen));
+    mgr().ChangeState("user_login");
+    ASSERT_TRUE(Pump([&] { return auth().UserRequests().size() == 1; }));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, StateUserLogin::PATH);
+    EXPECT_EQ(seen[0].second, StateUserLogin::REQUEST_TIMEOUT_MS);
+    EXPECT_NE(StateUserLogin::REQUEST_TIMEOUT_MS, orn::HttpRequest::DefaultTimeout);
+}
+
+// The ban and kick-out opcodes are shared with other modules: the step takes only a free one, and gives back
+// only its own, across restarts of the log-in.
+class PushHandlersTest : public LoginAccountThreadedTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.Start());
+        StartLogin();
+        push = gm().AddService(
+            std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer.Port()), "push-token"));
+        ASSERT_NE(push, nullptr);
+        ASSERT_TRUE(Pump([&] { return push->Ready(); }));
+    }
+    void PostLogin() { gm().EventMgr().EmitEvent(PostLoginEvt()); }
+    StreamPeer peer;
+    PushService* push = nullptr;
+};
+
+TEST_F(PushHandlersTest, AnotherModulesHandlerIsNeitherDoubledNorTakenAway) {
+    orn::StreamMsgRouter& r = push->Router();
+    struct Case {
+        std::int32_t theirs, ours;
+        const char* ourLine;
+    };
+    for (const Case& c : {Case{orn::Opcode::SCUserBanned, orn::Opcode::SCUserKickedOut, "user banned"},
+                          Case{orn::Opcode::SCUserKickedOut, orn::Opcode::SCUserBanned, "user kicked off"}}) {
+        SCOPED_TRACE(c.theirs);
+        int heard = 0;
+        const int owner = 0;
+        r.RegisterMsgHandler(c.theirs, &owner,
+                             [&](orn::StreamMsgRouter&, const orn::StreamMsg&) { ++heard; });
+        PostLogin();
+        EXPECT_TRUE(r.HasHandler(c.ours));
+        RestartLogin();
+        EXPECT_TRUE(r.HasHandler(c.theirs)) << "the other module's handler stays";
+        EXPECT_FALSE(r.HasHandler(c.ours));
+        peer.Send(c.theirs, "");
+        ASSERT_TRUE(Pump([&] { return heard == 1; }));
+        EXPECT_FALSE(Logged(std::string("receive a push message: ") + c.ourLine));
+        r.UnRegisterMsgHandler(c.theirs, &owner);
+    }
+    EXPECT_FALSE(Logged("duplicate msg handler register"));
+    EXPECT_FALSE(Logged("unregister msg handler of another owner"));
+}
+
+TEST_F(PushHandlersTest, AKickOutAfterARestartReachesTheNewStep) {
+    orn::StreamMsgRouter& r = push->Router();
+    PostLogin();
+    RestartLogin();
+    EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserBanned));
+    EXPECT_FALSE(r.HasHandler(orn::Opcode::SCUserKickedOut));
+    PostLogin();
+    peer.Send(orn::Opcode::SCUserKickedOut, "");
+    ASSERT_TRUE(Ready("ui_login_fatal"));
+    EXPECT_TRUE(Logged("receive a push message: user kicked off"));
+    EXPECT_EQ(Text("ui_login_fatal", "Title/Text"), "T:ID_COMMON_USER_KICKED_OUT_TITLE");
 }
 
 } // namespace
