@@ -15,6 +15,7 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/input/TouchStrategy.h"
 #include "game/battle/render/GlobalRenderMgr.h"
+#include "game/services/ExceptionReporter.h"
 #include "game/startup/StartupFactories.h"
 #include "game/startup/config/AppDef.h"
 #include "platform/engine/host/Host.h"
@@ -81,8 +82,11 @@ void InitState::InitRendering() {
     }
     Game().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
     if (auto* render = Game().SceneMgr().GetRenderMgr<GlobalRenderMgr>()) {
-        if (PerformanceMgr* perf = render->PerformanceMgr())
+        if (PerformanceMgr* perf = render->PerformanceMgr()) {
             perf->AddProfileAppliedListener(&OnProfileApplied);
+            // The log-in user's device id while the log-in state has one, else the engine's.
+            perf->SetDeviceIdProvider(&ExceptionReporter::DeviceId);
+        }
     }
 }
 
