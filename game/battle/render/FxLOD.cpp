@@ -9,7 +9,8 @@ namespace skarn {
 namespace {
 void SetActive(const std::vector<eng::Weak<eng::Transform>>& list, bool active) {
     for (const auto& t : list) {
-        if (eng::Transform* tr = t.Get(); tr != nullptr && tr->sceneObject() != nullptr) tr->sceneObject()->SetActive(active);
+        if (eng::Transform* tr = t.Get(); tr != nullptr && tr->sceneObject() != nullptr)
+            tr->sceneObject()->SetActive(active);
     }
 }
 } // namespace

@@ -4,8 +4,8 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "framework/core/scene/SceneMgr.h"
 #include "framework/core/scene/GameCamera.h"
+#include "framework/core/scene/SceneMgr.h"
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/render/Graphics.h"
 #include "platform/engine/render/ShaderVariants.h"
@@ -22,7 +22,8 @@ public:
     Temporaries(const Temporaries&) = delete;
     Temporaries& operator=(const Temporaries&) = delete;
     ~Temporaries() {
-        for (const auto& t : taken_) eng::RenderTexture::ReleaseTemporary(t);
+        for (const auto& t : taken_)
+            eng::RenderTexture::ReleaseTemporary(t);
     }
     std::shared_ptr<eng::RenderTexture> Take() {
         auto t = eng::RenderTexture::GetTemporary(w_, h_, 0, eng::RenderTextureFormat::ARGB32);
@@ -72,7 +73,9 @@ void PostFxInstance::OnRenderImage(const std::shared_ptr<eng::RenderTexture>& so
     eng::Graphics::Blit(current, destination);
 }
 
-void UIPostFxInstance::FindEffects() { blur = Find<eng::BlurOptimized>(*this); }
+void UIPostFxInstance::FindEffects() {
+    blur = Find<eng::BlurOptimized>(*this);
+}
 
 void UIPostFxInstance::OnRenderImage(const std::shared_ptr<eng::RenderTexture>& source,
                                      const std::shared_ptr<eng::RenderTexture>& destination) {
@@ -88,7 +91,8 @@ void UIPostFxInstance::OnRenderImage(const std::shared_ptr<eng::RenderTexture>& 
 }
 
 void PostFxCameraProxy::StartManual() {
-    if (eng::SceneObject* go = PostFxInstanceGo.Get()) Instance = eng::Weak<skarn::PostFxInstance>(go->GetComponent<skarn::PostFxInstance>());
+    if (eng::SceneObject* go = PostFxInstanceGo.Get())
+        Instance = eng::Weak<skarn::PostFxInstance>(go->GetComponent<skarn::PostFxInstance>());
 }
 
 void PostFxCameraProxy::OnRenderImage(const std::shared_ptr<eng::RenderTexture>& source,

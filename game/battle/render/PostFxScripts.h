@@ -14,7 +14,7 @@
 namespace eng {
 class Camera;
 class SceneObject;
-}
+} // namespace eng
 
 namespace skarn {
 

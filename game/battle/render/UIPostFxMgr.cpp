@@ -21,12 +21,15 @@ orn::GUIFrameMgr* UIPostFxMgr::FrameMgr() const {
 void UIPostFxMgr::OnStart() {
     if (proxyGo_.Get() == nullptr)
         proxyGo_ = eng::Weak<eng::SceneObject>(InstantiateKept("rendermgr/UIPostFxMgrProxy"));
-    if (PerformanceMgr* perf = owner_ != nullptr ? owner_->PerformanceMgr() : nullptr; perf && profileListener_ == 0)
+    if (PerformanceMgr* perf = owner_ != nullptr ? owner_->PerformanceMgr() : nullptr;
+        perf && profileListener_ == 0)
         profileListener_ = perf->AddProfileAppliedListener([this](PerformanceMgr& p) { OnChangeProfile(p); });
     if (orn::GUIFrameMgr* fm = FrameMgr(); fm != nullptr && frameHandler_ == 0) {
         frameMgr_ = eng::Weak<orn::GUIFrameMgr>(fm);
-        frameHandler_ = fm->AddStateChangedHandler(
-            [this](const orn::GUIFrameInfoPtr& info, orn::GUIFrame::FrameState s) { OnGuiFrameStateChange(info, s); });
+        frameHandler_ =
+            fm->AddStateChangedHandler([this](const orn::GUIFrameInfoPtr& info, orn::GUIFrame::FrameState s) {
+                OnGuiFrameStateChange(info, s);
+            });
     }
 }
 
@@ -34,7 +37,8 @@ void UIPostFxMgr::OnDestroy() {
     if (orn::GUIFrameMgr* fm = frameMgr_.Get(); fm != nullptr && frameHandler_ != 0)
         fm->RemoveStateChangedHandler(frameHandler_);
     frameHandler_ = 0;
-    if (PerformanceMgr* perf = owner_ != nullptr ? owner_->PerformanceMgr() : nullptr; perf && profileListener_ != 0)
+    if (PerformanceMgr* perf = owner_ != nullptr ? owner_->PerformanceMgr() : nullptr;
+        perf && profileListener_ != 0)
         perf->RemoveProfileAppliedListener(profileListener_);
     profileListener_ = 0;
     DestroyProxy();
@@ -44,7 +48,8 @@ void UIPostFxMgr::OnDestroy() {
 
 bool UIPostFxMgr::ProfileEnable() const {
     const PerformanceMgr* perf = owner_ != nullptr ? owner_->PerformanceMgr() : nullptr;
-    return perf != nullptr && perf->PerformanceProfile().has_uipostfx() && perf->PerformanceProfile().uipostfx().enableblur();
+    return perf != nullptr && perf->PerformanceProfile().has_uipostfx() &&
+           perf->PerformanceProfile().uipostfx().enableblur();
 }
 
 void UIPostFxMgr::OnChangeProfile(PerformanceMgr&) {
@@ -93,7 +98,8 @@ void UIPostFxMgr::OnGuiFrameStateChange(const orn::GUIFrameInfoPtr&, orn::GUIFra
     }
     if (orn::GUIFrameLayer* layer = fm->GetGUIFrameLayer(layerName); layer != nullptr && layer->GreyBack) {
         layer->GreyBack = false;
-        if (std::find(greyBacksCleared_.begin(), greyBacksCleared_.end(), layerName) == greyBacksCleared_.end())
+        if (std::find(greyBacksCleared_.begin(), greyBacksCleared_.end(), layerName) ==
+            greyBacksCleared_.end())
             greyBacksCleared_.push_back(layerName);
     }
     TurnOn();
@@ -111,15 +117,17 @@ void UIPostFxMgr::TurnOff() {
 void UIPostFxMgr::RestoreGreyBacks() {
     orn::GUIFrameMgr* fm = FrameMgr();
     for (const std::string& name : greyBacksCleared_) {
-        if (orn::GUIFrameLayer* layer = fm != nullptr ? fm->GetGUIFrameLayer(name) : nullptr) layer->GreyBack = true;
+        if (orn::GUIFrameLayer* layer = fm != nullptr ? fm->GetGUIFrameLayer(name) : nullptr)
+            layer->GreyBack = true;
     }
     greyBacksCleared_.clear();
 }
 
 UIPostFxCameraProxy* UIPostFxMgr::GetCameraProxy() const {
     eng::Camera* cam = GameEngineCamera();
-    return cam != nullptr && cam->sceneObject() != nullptr ? cam->sceneObject()->GetComponent<UIPostFxCameraProxy>()
-                                                            : nullptr;
+    return cam != nullptr && cam->sceneObject() != nullptr
+               ? cam->sceneObject()->GetComponent<UIPostFxCameraProxy>()
+               : nullptr;
 }
 
 } // namespace skarn

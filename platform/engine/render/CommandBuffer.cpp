@@ -20,7 +20,8 @@ void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, Color ba
     commands_.push_back(std::move(c));
 }
 
-void CommandBuffer::DrawRenderer(Renderer* renderer, std::shared_ptr<Material> material, int submesh, int pass) {
+void CommandBuffer::DrawRenderer(Renderer* renderer, std::shared_ptr<Material> material, int submesh,
+                                 int pass) {
     Command c;
     c.kind = Command::Kind::Draw;
     c.renderer = Weak<Renderer>(renderer);

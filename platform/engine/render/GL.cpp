@@ -17,7 +17,9 @@ struct GLState : HostExtensionBase {
     std::string material;
     int depth = 0;
 };
-GLState& State() { return Host::Current().Extension<GLState>(); }
+GLState& State() {
+    return Host::Current().Extension<GLState>();
+}
 } // namespace
 
 void GL::Begin(int mode) {
@@ -27,7 +29,9 @@ void GL::Begin(int mode) {
     s.havePending = false;
 }
 
-void GL::Color(eng::Color c) { State().color = c; }
+void GL::Color(eng::Color c) {
+    State().color = c;
+}
 
 void GL::Vertex3(float x, float y, float z) {
     auto& s = State();
@@ -50,7 +54,9 @@ void GL::End() {
     s.havePending = false;
 }
 
-void GL::PushMatrix() { ++State().depth; }
+void GL::PushMatrix() {
+    ++State().depth;
+}
 void GL::PopMatrix() {
     auto& s = State();
     if (s.depth > 0) {
@@ -73,9 +79,15 @@ void GL::Clear(bool clearDepth, bool clearColor, eng::Color backgroundColor, flo
     Graphics::Record(std::move(op));
 }
 
-const std::vector<GL::Line>& GL::lines() { return State().lines; }
-void GL::SetPassMaterial(const Material* m) { State().material = m ? m->name() : std::string(); }
-void GL::BeginFrame() { State().lines.clear(); }
+const std::vector<GL::Line>& GL::lines() {
+    return State().lines;
+}
+void GL::SetPassMaterial(const Material* m) {
+    State().material = m ? m->name() : std::string();
+}
+void GL::BeginFrame() {
+    State().lines.clear();
+}
 
 bool Material::SetPass(int pass) {
     if (!shader_ || pass < 0) {

@@ -9,7 +9,9 @@ namespace {
 struct RenderRecordState : HostExtensionBase {
     std::vector<RenderOp> ops;
 };
-RenderRecordState& State() { return Host::Current().Extension<RenderRecordState>(); }
+RenderRecordState& State() {
+    return Host::Current().Extension<RenderRecordState>();
+}
 
 void Copy(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& dest) {
     if (source && dest && source != dest) {
@@ -18,7 +20,8 @@ void Copy(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<Re
 }
 } // namespace
 
-void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& dest) {
+void Graphics::Blit(const std::shared_ptr<RenderTexture>& source,
+                    const std::shared_ptr<RenderTexture>& dest) {
     Blit(source, dest, nullptr, -1);
 }
 
@@ -43,8 +46,14 @@ void Graphics::BlitAs(const std::string& effect, const std::shared_ptr<RenderTex
     Record(std::move(op));
 }
 
-void Graphics::Record(RenderOp op) { State().ops.push_back(std::move(op)); }
-const std::vector<RenderOp>& Graphics::records() { return State().ops; }
-void Graphics::ClearRecords() { State().ops.clear(); }
+void Graphics::Record(RenderOp op) {
+    State().ops.push_back(std::move(op));
+}
+const std::vector<RenderOp>& Graphics::records() {
+    return State().ops;
+}
+void Graphics::ClearRecords() {
+    State().ops.clear();
+}
 
 } // namespace eng

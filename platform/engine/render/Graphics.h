@@ -26,7 +26,8 @@ struct RenderOp {
 
 class Graphics {
 public:
-    static void Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& dest);
+    static void Blit(const std::shared_ptr<RenderTexture>& source,
+                     const std::shared_ptr<RenderTexture>& dest);
     static void Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& dest,
                      const Material* material, int pass = -1);
     // A blit recorded under `effect` (the image effects' own passes).

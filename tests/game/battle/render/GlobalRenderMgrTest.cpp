@@ -33,7 +33,8 @@ proto::PerformanceProfile PostFx(bool bloom, bool cc, bool vignette, bool blur) 
 
 std::vector<std::string> Effects() {
     std::vector<std::string> out;
-    for (const auto& op : eng::Graphics::records()) out.push_back(op.effect);
+    for (const auto& op : eng::Graphics::records())
+        out.push_back(op.effect);
     return out;
 }
 
@@ -62,12 +63,15 @@ TEST_F(GlobalRenderMgrTest, StageMisuseLogsTheFourLinesAndChangesNothing) {
     rm->EnterStage("garage");
     rm->ExitStage("battle");
     EXPECT_EQ(rm->CurrentStage(), "garage");
-    EXPECT_EQ(gm().SceneMgr().Camera().EngineCamera()->sceneObject()->GetComponents<PostFxCameraProxy>().size(), 1u);
+    EXPECT_EQ(
+        gm().SceneMgr().Camera().EngineCamera()->sceneObject()->GetComponents<PostFxCameraProxy>().size(),
+        1u);
     rm->ExitStage("garage");
     rm->ExitStage("garage");
     EXPECT_EQ(Lines(eng::LogKind::Error),
-              (std::vector<std::string>{"can not enter another stage:battle,garage", "duplicate enter stage:garage",
-                                        "can not exit stage does not exist:battle,garage", "no stage to exit:garage"}));
+              (std::vector<std::string>{
+                  "can not enter another stage:battle,garage", "duplicate enter stage:garage",
+                  "can not exit stage does not exist:battle,garage", "no stage to exit:garage"}));
     EXPECT_EQ(rm->PostFxMgr()->GetCameraProxy(), nullptr);
 }
 
@@ -85,7 +89,7 @@ TEST_F(GlobalRenderMgrTest, SwitchesActOnlyWithinTheProfile) {
     ASSERT_NE(fx.GetCameraProxy(), nullptr);
     ASSERT_NE(fx.GetInstance(), nullptr);
     EXPECT_FALSE(fx.GetCameraProxy()->enabled()); // present and off
-    fx.TurnOnBloom(); // not allowed
+    fx.TurnOnBloom();                             // not allowed
     EXPECT_FALSE(fx.GetCameraProxy()->enabled());
     fx.TurnOnBlur();
     EXPECT_TRUE(fx.GetCameraProxy()->enabled());
@@ -247,7 +251,8 @@ TEST_F(GlobalRenderMgrTest, UnknownBlurModeAndHsvIdentity) {
     const eng::Vector3 id[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const eng::Vector3* rows[3] = {&r, &g, &b};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_NEAR((*rows[i])[j], id[i][j], 0.002f) << i << "," << j;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR((*rows[i])[j], id[i][j], 0.002f) << i << "," << j;
 }
 
 } // namespace

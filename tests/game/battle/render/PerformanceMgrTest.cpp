@@ -52,11 +52,25 @@ TEST_F(PerformanceMgrTest, ProfileValuesAreMappedAsTheTableSays) {
                     [out](auto&) { EXPECT_EQ(QualitySettings::blendWeights(), out); }};
     };
     const std::vector<Case> cases = {
-        aa(INT_MIN, 0), aa(1, 0), aa(2, 2), aa(3, 2), aa(4, 4), aa(7, 4), aa(8, 8), aa(INT_MAX, 8),
-        shadowRes(-1, 0), shadowRes(1, 1), shadowRes(2, 2), shadowRes(INT_MAX, 2),
-        tex(-3, 0), tex(2, 2), tex(9, 4),
-        bones(0, eng::BlendWeights::OneBone), bones(3, eng::BlendWeights::TwoBones),
-        bones(4, eng::BlendWeights::FourBones), bones(INT_MAX, eng::BlendWeights::FourBones),
+        aa(INT_MIN, 0),
+        aa(1, 0),
+        aa(2, 2),
+        aa(3, 2),
+        aa(4, 4),
+        aa(7, 4),
+        aa(8, 8),
+        aa(INT_MAX, 8),
+        shadowRes(-1, 0),
+        shadowRes(1, 1),
+        shadowRes(2, 2),
+        shadowRes(INT_MAX, 2),
+        tex(-3, 0),
+        tex(2, 2),
+        tex(9, 4),
+        bones(0, eng::BlendWeights::OneBone),
+        bones(3, eng::BlendWeights::TwoBones),
+        bones(4, eng::BlendWeights::FourBones),
+        bones(INT_MAX, eng::BlendWeights::FourBones),
         {"shadows on", [](auto& p) { p.mutable_rendering()->set_shadowenable(true); },
          [](auto&) { EXPECT_EQ(QualitySettings::shadows(), eng::ShadowQuality::HardOnly); }},
         {"shadows off", [](auto& p) { p.mutable_rendering()->set_shadowenable(false); },
@@ -81,12 +95,13 @@ TEST_F(PerformanceMgrTest, TheWidthCapKeepsTheAspectOnlyInFullScreen) {
         int wantW, wantH;
     };
     const Case cases[] = {
-        {1920, 1080, true, 1280, 1280, 720}, {1280, 720, true, 1280, 1280, 720}, {1920, 1080, true, 0, 1920, 1080},
-        {1920, 1080, true, -5, 1920, 1080},  {1920, 1080, true, INT_MAX, 1920, 1080},
-        {1920, 1080, false, 1280, 1920, 1080},
+        {1920, 1080, true, 1280, 1280, 720},     {1280, 720, true, 1280, 1280, 720},
+        {1920, 1080, true, 0, 1920, 1080},       {1920, 1080, true, -5, 1920, 1080},
+        {1920, 1080, true, INT_MAX, 1920, 1080}, {1920, 1080, false, 1280, 1920, 1080},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.screenW) + (c.full ? " full " : " window ") + std::to_string(c.maxWidth));
+        SCOPED_TRACE(std::to_string(c.screenW) + (c.full ? " full " : " window ") +
+                     std::to_string(c.maxWidth));
         eng::Screen::SetResolution(c.screenW, c.screenH, c.full, 0);
         th().ClearLines();
         proto::PerformanceProfile p;
@@ -132,10 +147,11 @@ TEST_F(PerformanceMgrTest, AnEmptyProfileChangesNothingButLogsAndRaisesTheEvent)
 }
 
 TEST_F(PerformanceMgrTest, ASceneLoadReappliesTheProfileUntilDestroyed) {
-    const std::uint32_t source = eng::SceneManager::AddSceneSource([](std::string_view name) -> eng::SceneBuilder {
-        if (name != "arena") return nullptr;
-        return [] { eng::SceneObject::Create("ground"); };
-    });
+    const std::uint32_t source =
+        eng::SceneManager::AddSceneSource([](std::string_view name) -> eng::SceneBuilder {
+            if (name != "arena") return nullptr;
+            return [] { eng::SceneObject::Create("ground"); };
+        });
     std::vector<float> distances;
     perf().AddProfileAppliedListener([&](PerformanceMgr& p) {
         p.SetShadowDistance(10.0f);
@@ -164,8 +180,9 @@ TEST_F(PerformanceMgrTest, FrameRateIsWholeMillisecondsPerFrame) {
         std::int64_t ms, frames;
         float fps;
     };
-    const Case cases[] = {{60000, 1800, 30}, {16600, 1000, 62}, {0, 0, 0},         {1000, 0, 0},
-                          {500, 1000, 0},    {-100, 5, 0},      {INT64_MAX, 1, 0}, {INT64_MAX, INT64_MAX, 1000}};
+    const Case cases[] = {
+        {60000, 1800, 30}, {16600, 1000, 62}, {0, 0, 0},         {1000, 0, 0},
+        {500, 1000, 0},    {-100, 5, 0},      {INT64_MAX, 1, 0}, {INT64_MAX, INT64_MAX, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.ms) + " ms / " + std::to_string(c.frames));
         EXPECT_EQ(PerformanceStats::Rate(c.ms, c.frames), c.fps);
@@ -192,9 +209,11 @@ TEST_F(PerformanceMgrTest, LeavingAStagePostsItsRateOnceWithoutBlockingTheScreen
     EXPECT_EQ(capture->seen.back()->Timeout, 30000);
     EXPECT_TRUE(hooks.blocker.calls.empty());
     const auto lines = Lines(eng::LogKind::Info);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "stats:" + std::to_string(static_cast<int>(body.avgfps()))),
-              lines.end());
-    for (const auto& l : th().Lines()) EXPECT_EQ(l.text.find("login-device-7"), std::string::npos) << l.text;
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "stats:" + std::to_string(static_cast<int>(body.avgfps()))),
+        lines.end());
+    for (const auto& l : th().Lines())
+        EXPECT_EQ(l.text.find("login-device-7"), std::string::npos) << l.text;
     EXPECT_EQ(rm->CurrentStage(), "");
 }
 

@@ -111,7 +111,7 @@ TEST(RenderRecord, BlitsAndCommandBufferDrawsAreRecordedWithMaterialPassAndTarge
     auto target = std::make_shared<RenderTexture>(16, 16);
     cam->targetTexture = target;
     auto cb = std::make_shared<CommandBuffer>();
-    cb->DrawRenderer(r, mat, 1, 0);   // the camera's target
+    cb->DrawRenderer(r, mat, 1, 0); // the camera's target
     cb->SetRenderTarget(dst);
     cb->DrawRenderer(gone, mat, 0, 1); // destroyed before it runs: skipped
     cb->DrawRenderer(r, mat, 0, 1);
@@ -149,7 +149,8 @@ struct Recorder : Behaviour, RenderImageHandler, PostRenderHandler {
     std::string tag;
     bool throws = false;
     std::vector<std::pair<int, int>> sizes;
-    void OnRenderImage(const std::shared_ptr<RenderTexture>& s, const std::shared_ptr<RenderTexture>& d) override {
+    void OnRenderImage(const std::shared_ptr<RenderTexture>& s,
+                       const std::shared_ptr<RenderTexture>& d) override {
         log->push_back(tag);
         sizes.emplace_back(s->width(), s->height());
         if (throws) {
@@ -224,7 +225,8 @@ TEST(RenderImageEffects, EachCopiesItsSourceAndRecordsItsName) {
         EXPECT_EQ(dst->GetPixel32(0, 0).b, 255) << e->effectName();
     }
     std::vector<std::string> names;
-    for (const auto& op : Graphics::records()) names.push_back(op.effect);
+    for (const auto& op : Graphics::records())
+        names.push_back(op.effect);
     EXPECT_EQ(names, (std::vector<std::string>{"Bloom", "ColorCorrectionCurves", "BlurOptimized",
                                                "VignetteAndChromaticAberration"}));
 }
