@@ -54,6 +54,9 @@ if not end.get("resolved_sent") or not end.get("client_closed_after"):
 results = [l for l in lines if l["kind"] == "http" and l["path"] == "/match/result"]
 if not results or any(r.get("matchid") != match_id for r in results):
     fail("no \"/match/result\" with the match id")
+stats = [l.get("stage") for l in lines if l["kind"] == "http" and l["path"] == "/performance/stats"]
+if stats != ["battle"]:
+    fail("not one \"/performance/stats\" for the battle stage: %s" % stats)
 out = open(run + "/client.log").read()
 checks = [l[len("check: "):] for l in out.splitlines() if l.startswith("check: ")]
 def cell(text):
