@@ -243,6 +243,28 @@ TEST_F(PerformanceMgrTest, AFailedPostLogsThePathOnly) {
     EXPECT_FALSE(th().HasLine(eng::LogKind::Info, "stats:"));
 }
 
+TEST_F(PerformanceMgrTest, AnswersAndListenersOutliveNoManager) {
+    // The answer arrives after the manager is gone: nothing is logged, nothing is touched.
+    rm->EnterStage("battle");
+    rm->ExitStage("battle");
+    gm().SceneMgr().SetRenderMgr(std::make_unique<orn::NullRenderMgr>());
+    ASSERT_TRUE(StepUntil([&] { return Sent(PerformanceMgr::STATS_PATH).size() == 1; }));
+    th().Step(10);
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Info, "stats:"));
+
+    // A listener that replaces the render manager ends the round: the later listener is not called.
+    gm().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
+    auto* fresh = gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>();
+    ASSERT_NE(fresh, nullptr);
+    int later = 0;
+    fresh->PerformanceMgr()->AddProfileAppliedListener(
+        [&](PerformanceMgr&) { gm().SceneMgr().SetRenderMgr(std::make_unique<orn::NullRenderMgr>()); });
+    fresh->PerformanceMgr()->AddProfileAppliedListener([&](PerformanceMgr&) { ++later; });
+    fresh->PerformanceMgr()->SetPerformanceProfile(proto::PerformanceProfile());
+    EXPECT_EQ(later, 0);
+    th().Step(2);
+}
+
 TEST_F(PerformanceMgrTest, FxLodSwitchesItsListsOnlyWhenEnabled) {
     eng::Shader::SetGlobalMaximumLOD(400);
     auto* root = eng::SceneObject::Create("fx");
