@@ -90,32 +90,40 @@ void UIPostFxInstance::OnRenderImage(const std::shared_ptr<eng::RenderTexture>& 
     eng::Graphics::Blit(t, destination);
 }
 
+namespace {
+// The instance component on the instance object, when there is one.
+template <class I> eng::Weak<I> Bind(const eng::Weak<eng::SceneObject>& go) {
+    eng::SceneObject* o = go.Get();
+    return eng::Weak<I>(o != nullptr ? o->GetComponent<I>() : nullptr);
+}
+// The bound instance runs its effects; without one the image passes unchanged.
+template <class I>
+void HandOn(const eng::Weak<I>& instance, const std::shared_ptr<eng::RenderTexture>& source,
+            const std::shared_ptr<eng::RenderTexture>& destination) {
+    if (I* i = instance.Get()) {
+        i->OnRenderImage(source, destination);
+        return;
+    }
+    eng::Graphics::Blit(source, destination);
+}
+} // namespace
+
 void PostFxCameraProxy::StartManual() {
-    if (eng::SceneObject* go = PostFxInstanceGo.Get())
-        Instance = eng::Weak<skarn::PostFxInstance>(go->GetComponent<skarn::PostFxInstance>());
+    if (PostFxInstanceGo.Get() != nullptr) Instance = Bind<skarn::PostFxInstance>(PostFxInstanceGo);
 }
 
 void PostFxCameraProxy::OnRenderImage(const std::shared_ptr<eng::RenderTexture>& source,
                                       const std::shared_ptr<eng::RenderTexture>& destination) {
-    if (skarn::PostFxInstance* i = Instance.Get()) {
-        i->OnRenderImage(source, destination);
-        return;
-    }
-    eng::Graphics::Blit(source, destination);
+    HandOn(Instance, source, destination);
 }
 
 void UIPostFxCameraProxy::StartManual() {
-    if (eng::SceneObject* go = UIPostFxInstanceGo.Get())
-        Instance = eng::Weak<skarn::UIPostFxInstance>(go->GetComponent<skarn::UIPostFxInstance>());
+    if (UIPostFxInstanceGo.Get() != nullptr) Instance = Bind<skarn::UIPostFxInstance>(UIPostFxInstanceGo);
 }
 
 void UIPostFxCameraProxy::OnRenderImage(const std::shared_ptr<eng::RenderTexture>& source,
                                         const std::shared_ptr<eng::RenderTexture>& destination) {
-    if (skarn::UIPostFxInstance* i = Instance.Get()) {
-        i->OnRenderImage(source, destination);
-        return;
-    }
-    eng::Graphics::Blit(source, destination);
+    HandOn(Instance, source, destination);
 }
 
 eng::SceneObject* InstantiateKept(std::string_view templatePath) {

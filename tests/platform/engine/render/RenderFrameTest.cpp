@@ -211,6 +211,39 @@ TEST(RenderCameraImage, EnabledHandlersOnlyInOrderWithTheCameraSizeAndNoLeak) {
     EXPECT_EQ(log.size(), 2u);
 }
 
+// Destroys its own camera's object from inside the image callback.
+struct Destroyer : Behaviour, RenderImageHandler {
+    int* calls = nullptr;
+    void OnRenderImage(const std::shared_ptr<RenderTexture>&,
+                       const std::shared_ptr<RenderTexture>&) override {
+        ++*calls;
+        DestroyImmediate(sceneObject());
+    }
+};
+
+TEST(RenderCameraImage, AHandlerThatDestroysItsCameraEndsThatCameraOnly) {
+    TestHost host;
+    std::vector<std::string> log;
+    int destroyed = 0;
+    auto* a = SceneObject::Create("a");
+    a->AddComponent<Camera>()->depth = 0;
+    a->AddComponent<Destroyer>()->calls = &destroyed;
+    auto* later = a->AddComponent<Recorder>();
+    later->log = &log;
+    later->tag = "after destroy";
+    auto* b = SceneObject::Create("b");
+    b->AddComponent<Camera>()->depth = 1;
+    auto* other = b->AddComponent<Recorder>();
+    other->log = &log;
+    other->tag = "other camera";
+    host.Step();
+    host.Step();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"other camera", "other camera"}));
+    EXPECT_EQ(GL::lines().size(), 2u); // only the other camera's post-render lines
+    EXPECT_EQ(RenderTexture::temporaryCount(), 0);
+}
+
 TEST(RenderImageEffects, EachCopiesItsSourceAndRecordsItsName) {
     TestHost host;
     auto* go = SceneObject::Create("fx");
