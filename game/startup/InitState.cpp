@@ -17,6 +17,7 @@
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/config/AppDef.h"
 #include "game/config/StartupFactories.h"
+#include "game/services/ExceptionReporter.h"
 #include "platform/engine/host/Host.h"
 
 namespace skarn {
@@ -81,8 +82,11 @@ void InitState::InitRendering() {
     }
     Game().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
     if (auto* render = Game().SceneMgr().GetRenderMgr<GlobalRenderMgr>()) {
-        if (PerformanceMgr* perf = render->PerformanceMgr())
+        if (PerformanceMgr* perf = render->PerformanceMgr()) {
             perf->AddProfileAppliedListener(&OnProfileApplied);
+            // The log-in user's device id while the log-in state has one, else the engine's.
+            perf->SetDeviceIdProvider(&ExceptionReporter::DeviceId);
+        }
     }
 }
 

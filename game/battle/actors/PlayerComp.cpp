@@ -44,6 +44,7 @@
 #include "game/battle/render/BattleTransparentControl.h"
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/battle/render/PlayerResizeEffect.h"
+#include "game/battle/render/PostFxScripts.h"
 #include "game/battle/skills/AudioComp.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/skills/TankInstructorComp.h"
@@ -800,7 +801,8 @@ void PlayerComp::DoSetBlur(const eng::AnimationCurve* curve, std::function<void(
                 *on = true;
                 if (fx != nullptr) fx->TurnOnBlur();
             }
-            if (*on && fx != nullptr && fx->GetInstance() != nullptr) fx->GetInstance()->Blur.iterations = n;
+            PostFxInstance* inst = *on && fx != nullptr ? fx->GetInstance() : nullptr;
+            if (eng::BlurOptimized* blur = inst != nullptr ? inst->Blur.Get() : nullptr) blur->iterations = n;
             *timer += FrameDelta();
             return;
         }

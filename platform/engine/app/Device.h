@@ -31,6 +31,8 @@ struct DeviceFacts {
     int graphicsMemorySize = 0; // MB
     int systemMemorySize = 4096; // MB
     int processorCount = 4;
+    std::string processorType = "Headless CPU";
+    int graphicsShaderLevel = 30; // shader model x 10
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     std::optional<std::vector<NetworkInterfaceInfo>> networkInterfaces; // unset = from the system
 };

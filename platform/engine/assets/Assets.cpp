@@ -15,6 +15,7 @@ struct AssetState : HostExtensionBase {
     std::vector<std::pair<AssetSourceId, std::shared_ptr<AssetSource>>> sources;
     std::vector<AssetRequest> pending;
     AssetSourceId nextId = 1;
+    int unloads = 0;
 
     explicit AssetState(Host& host) {
         host.AddPhaseHook(Phase::Start, [this] { Tick(); });
@@ -117,6 +118,9 @@ AssetRequest Assets::LoadAsync(std::string_view bundle, std::string_view name,
     s.pending.push_back(r);
     return r;
 }
+
+void Assets::UnloadUnusedAssets() { ++Host::Current().Extension<AssetState>().unloads; }
+int Assets::unloadCount() { return Host::Current().Extension<AssetState>().unloads; }
 
 std::size_t Assets::pendingCount() {
     return State().pending.size();

@@ -58,6 +58,9 @@ public:
     static AssetRequest LoadAsync(std::string_view bundle, std::string_view name,
                                   std::function<void(const AssetRequestState&)> done = nullptr);
     static std::size_t pendingCount();
+    // Nothing is held past its owner here: the call is only counted.
+    static void UnloadUnusedAssets();
+    static int unloadCount();
 };
 
 } // namespace eng

@@ -4,12 +4,18 @@
 #include <cmath>
 #include "platform/engine/host/HostImpl.h"
 #include "platform/engine/math/Mathf.h"
+#include "platform/engine/render/CameraImage.h"
+#include "platform/engine/render/CommandBuffer.h"
 #include "platform/engine/render/RenderTexture.h"
 #include "platform/engine/scene/SceneObject.h"
 
 namespace eng {
 
-Camera::Camera() { CurrentImpl().cameras.push_back(this); }
+Camera::Camera()
+{
+    CurrentImpl().cameras.push_back(this);
+    camera_image::EnsureRenderPhase();
+}
 
 Camera::Camera(const Camera& o) : Behaviour(o), orthographic(o.orthographic), fieldOfView(o.fieldOfView),
     orthographicSize(o.orthographicSize), nearClipPlane(o.nearClipPlane), farClipPlane(o.farClipPlane),
@@ -17,6 +23,7 @@ Camera::Camera(const Camera& o) : Behaviour(o), orthographic(o.orthographic), fi
     cullingMask(o.cullingMask), targetTexture(o.targetTexture), rect_(o.rect_), aspect_(o.aspect_)
 {
     CurrentImpl().cameras.push_back(this);
+    camera_image::EnsureRenderPhase();
 }
 
 Camera::~Camera()
@@ -153,6 +160,37 @@ void Camera::Render() {
         }
         targetTexture->CountRender();
     }
+    // A buffer may change the list (attach or remove): run a snapshot.
+    auto buffers = buffers_;
+    std::stable_sort(buffers.begin(), buffers.end(),
+                     [](const auto& a, const auto& b) { return static_cast<int>(a.first) < static_cast<int>(b.first); });
+    for (const auto& [evt, cb] : buffers) {
+        cb->Execute(targetTexture);
+    }
+}
+
+void Camera::AddCommandBuffer(CameraEvent evt, std::shared_ptr<CommandBuffer> cb) {
+    if (cb) {
+        buffers_.emplace_back(evt, std::move(cb));
+    }
+}
+
+void Camera::RemoveCommandBuffer(CameraEvent evt, const std::shared_ptr<CommandBuffer>& cb) {
+    std::erase_if(buffers_, [&](const auto& e) { return e.first == evt && e.second == cb; });
+}
+
+void Camera::RemoveCommandBuffers(CameraEvent evt) {
+    std::erase_if(buffers_, [&](const auto& e) { return e.first == evt; });
+}
+
+std::vector<std::shared_ptr<CommandBuffer>> Camera::GetCommandBuffers(CameraEvent evt) const {
+    std::vector<std::shared_ptr<CommandBuffer>> out;
+    for (const auto& [e, cb] : buffers_) {
+        if (e == evt) {
+            out.push_back(cb);
+        }
+    }
+    return out;
 }
 
 } // namespace eng

@@ -6,8 +6,11 @@
 //   screen through the pixel rect (rect scaled to the screen).
 // - aspect follows the pixel rect unless set; ResetAspect() returns to that.
 // - Main thread only.
+// - In the render phase an enabled camera passes its image through its object's image handlers
+//   (render/CameraImage.h).
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Color.h"
@@ -17,7 +20,9 @@
 
 namespace eng {
 
+class CommandBuffer;
 class RenderTexture;
+enum class CameraEvent : int;
 
 enum class CameraClearFlags : std::uint8_t { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 enum class MonoOrStereoscopicEye : std::uint8_t { Left, Right, Mono };
@@ -48,6 +53,11 @@ public:
     // clears) and counts the render. Nothing else is drawn.
     void Render();
     int renderCount() const { return renders_; }
+    // Draw-command lists run by Render, in event then attachment order (CommandBuffer.h).
+    void AddCommandBuffer(CameraEvent evt, std::shared_ptr<CommandBuffer> cb);
+    void RemoveCommandBuffer(CameraEvent evt, const std::shared_ptr<CommandBuffer>& cb);
+    void RemoveCommandBuffers(CameraEvent evt);
+    std::vector<std::shared_ptr<CommandBuffer>> GetCommandBuffers(CameraEvent evt) const;
 
     Rect rect() const { return rect_; } // normalized viewport rect
     void SetRect(Rect r) { rect_ = r; }
@@ -77,6 +87,7 @@ public:
 
 private:
     int renders_ = 0;
+    std::vector<std::pair<CameraEvent, std::shared_ptr<CommandBuffer>>> buffers_;
     Rect rect_{0, 0, 1, 1};
     float aspect_ = 0; // 0: from the pixel rect
 };

@@ -31,8 +31,11 @@ struct Mathf {
     static float MoveTowards(float cur, float target, float maxDelta);
     static float MoveTowardsAngle(float cur, float target, float maxDelta);
     static float SmoothStep(float from, float to, float t);
+    // Critically damped (omega = 2 / smoothTime); smoothTime <= 0 lands on the target with zero velocity.
     static float SmoothDamp(float cur, float target, float& velocity, float smoothTime, float maxSpeed,
                             float deltaTime);
+    // Improved gradient noise on a fixed lattice, in [0, 1]; non-finite input gives 0.5.
+    static float PerlinNoise(float x, float y);
     static float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
     static float PingPong(float t, float length);
     static float Round(float v) { return std::nearbyint(v); } // default rounding mode: halves to even

@@ -30,6 +30,9 @@ struct Vector2 {
     static Vector2 ClampMagnitude(Vector2 v, float maxLength);
     static Vector2 Perpendicular(Vector2 v) { return {-v.y, v.x}; }
     static Vector2 Reflect(Vector2 dir, Vector2 normal);
+    // Per axis, as Mathf::SmoothDamp.
+    static Vector2 SmoothDamp(Vector2 cur, Vector2 target, Vector2& velocity, float smoothTime, float maxSpeed,
+                              float deltaTime);
 
     static constexpr Vector2 zero() { return {0, 0}; }
     static constexpr Vector2 one() { return {1, 1}; }

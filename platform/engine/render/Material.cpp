@@ -2,6 +2,13 @@
 
 namespace eng {
 
+namespace {
+template <class M, class V> V Lookup(const M& map, const std::string& name, V fallback) {
+    auto it = map.find(name);
+    return it == map.end() ? fallback : it->second;
+}
+} // namespace
+
 Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) {
     if (shader_) {
         SetName(shader_->name());
@@ -10,7 +17,9 @@ Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) 
 
 Material::Material(const Material& o)
     : Object(o), shader_(o.shader_), renderQueue_(o.renderQueue_), floats_(o.floats_), colors_(o.colors_),
-      textures_(o.textures_), offsets_(o.offsets_), scales_(o.scales_) {}
+      textures_(o.textures_), offsets_(o.offsets_), scales_(o.scales_), ints_(o.ints_), vectors_(o.vectors_),
+      matrices_(o.matrices_), floatArrays_(o.floatArrays_), vectorArrays_(o.vectorArrays_),
+      matrixArrays_(o.matrixArrays_) {}
 
 void Material::SetShader(std::shared_ptr<Shader> s) { shader_ = std::move(s); }
 
@@ -44,6 +53,21 @@ Vector2 Material::GetTextureOffset(const std::string& name) const {
 Vector2 Material::GetTextureScale(const std::string& name) const {
     auto it = scales_.find(name);
     return it == scales_.end() ? Vector2{1, 1} : it->second;
+}
+
+int Material::GetInt(const std::string& name) const { return Lookup(ints_, name, 0); }
+Vector4 Material::GetVector(const std::string& name) const { return Lookup(vectors_, name, Vector4()); }
+Matrix4x4 Material::GetMatrix(const std::string& name) const {
+    return Lookup(matrices_, name, Matrix4x4::identity());
+}
+std::vector<float> Material::GetFloatArray(const std::string& name) const {
+    return Lookup(floatArrays_, name, std::vector<float>());
+}
+std::vector<Vector4> Material::GetVectorArray(const std::string& name) const {
+    return Lookup(vectorArrays_, name, std::vector<Vector4>());
+}
+std::vector<Matrix4x4> Material::GetMatrixArray(const std::string& name) const {
+    return Lookup(matrixArrays_, name, std::vector<Matrix4x4>());
 }
 
 } // namespace eng

@@ -9,8 +9,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/math/Color.h"
+#include "platform/engine/math/Matrix4x4.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/Object.h"
@@ -40,6 +42,20 @@ public:
     Vector2 GetTextureOffset(const std::string& name) const;
     void SetTextureScale(const std::string& name, Vector2 v) { scales_[name] = v; }
     Vector2 GetTextureScale(const std::string& name) const;
+    void SetInt(const std::string& name, int v) { ints_[name] = v; }
+    int GetInt(const std::string& name) const;
+    void SetVector(const std::string& name, Vector4 v) { vectors_[name] = v; }
+    Vector4 GetVector(const std::string& name) const;
+    void SetMatrix(const std::string& name, const Matrix4x4& m) { matrices_[name] = m; }
+    Matrix4x4 GetMatrix(const std::string& name) const; // identity when never set
+    void SetFloatArray(const std::string& name, std::vector<float> v) { floatArrays_[name] = std::move(v); }
+    std::vector<float> GetFloatArray(const std::string& name) const;
+    void SetVectorArray(const std::string& name, std::vector<Vector4> v) { vectorArrays_[name] = std::move(v); }
+    std::vector<Vector4> GetVectorArray(const std::string& name) const;
+    void SetMatrixArray(const std::string& name, std::vector<Matrix4x4> v) { matrixArrays_[name] = std::move(v); }
+    std::vector<Matrix4x4> GetMatrixArray(const std::string& name) const;
+    // Makes this material's pass the one immediate-mode drawing uses (GL.h); true when the pass exists.
+    bool SetPass(int pass);
 
 private:
     std::shared_ptr<Shader> shader_;
@@ -49,6 +65,12 @@ private:
     std::map<std::string, Weak<Object>> textures_;
     std::map<std::string, Vector2> offsets_;
     std::map<std::string, Vector2> scales_;
+    std::map<std::string, int> ints_;
+    std::map<std::string, Vector4> vectors_;
+    std::map<std::string, Matrix4x4> matrices_;
+    std::map<std::string, std::vector<float>> floatArrays_;
+    std::map<std::string, std::vector<Vector4>> vectorArrays_;
+    std::map<std::string, std::vector<Matrix4x4>> matrixArrays_;
 };
 
 } // namespace eng

@@ -21,6 +21,7 @@ void ParticleSystem::Play(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem& p) {
         if (!p.playing_ && !p.paused_) {
             p.elapsed_ = 0.0;
+            p.emissionOffAt_ = -1.0;
             p.time = 0.0f;
         }
         p.playing_ = true;
@@ -28,12 +29,16 @@ void ParticleSystem::Play(bool withChildren) {
     });
 }
 
-void ParticleSystem::Stop(bool withChildren) {
-    ForEach(withChildren, [](ParticleSystem& p) {
+void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior behavior) {
+    ForEach(withChildren, [behavior](ParticleSystem& p) {
         p.playing_ = false;
         p.paused_ = false;
         p.elapsed_ = 0.0;
+        p.emissionOffAt_ = -1.0;
         p.time = 0.0f;
+        if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) {
+            ++p.clears_;
+        }
     });
 }
 
@@ -47,7 +52,7 @@ void ParticleSystem::Pause(bool withChildren) {
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    ForEach(withChildren, [](ParticleSystem&) {});
+    ForEach(withChildren, [](ParticleSystem& p) { ++p.clears_; });
 }
 
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
@@ -88,7 +93,16 @@ void ParticleSystem::Advance(float dt) {
     if (!(dt > 0.0f)) {
         return;
     }
+    if (!emission.enabled && emissionOffAt_ < 0.0) {
+        emissionOffAt_ = elapsed_;
+    } else if (emission.enabled) {
+        emissionOffAt_ = -1.0;
+    }
     elapsed_ += dt;
+    // Emission off: the particles alive at that moment live out their lifetime, then the system stops.
+    if (emissionOffAt_ >= 0.0 && elapsed_ + 1e-6 >= emissionOffAt_ + main.startLifetime) {
+        playing_ = false;
+    }
     if (main.loop) {
         time = main.duration > 0.0f
                    ? static_cast<float>(std::fmod(elapsed_, static_cast<double>(main.duration)))

@@ -12,7 +12,8 @@ Texture2D::Texture2D(int width, int height) : width_(0), height_(0) {
     Reinitialize(width, height);
 }
 
-Texture2D::Texture2D(int width, int height, TextureFormat format) : width_(0), height_(0), format_(format) {
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
+    : width_(0), height_(0), format_(format), mipChain_(mipChain) {
     Reinitialize(width, height);
 }
 
@@ -27,6 +28,16 @@ void Texture2D::Reinitialize(int width, int height) {
 
 std::vector<std::uint8_t> Texture2D::GetRawTextureData() const {
     if (format_ == TextureFormat::RGBA32) return rgba_;
+    if (format_ == TextureFormat::ARGB32) {
+        std::vector<std::uint8_t> out(rgba_.size());
+        for (std::size_t i = 0; i < rgba_.size(); i += 4) {
+            out[i] = rgba_[i + 3];
+            out[i + 1] = rgba_[i];
+            out[i + 2] = rgba_[i + 1];
+            out[i + 3] = rgba_[i + 2];
+        }
+        return out;
+    }
     std::vector<std::uint8_t> out;
     out.reserve(rgba_.size() / 4u * 3u);
     for (std::size_t i = 0; i < rgba_.size(); i += 4) {

@@ -16,15 +16,20 @@
 
 namespace eng {
 
-enum class TextureFormat : int { RGB24 = 3, RGBA32 = 4 };
+enum class TextureFormat : int { RGB24 = 3, RGBA32 = 4, ARGB32 = 5 };
+enum class TextureWrapMode : int { Repeat = 0, Clamp = 1, Mirror = 2 };
+enum class FilterMode : int { Point = 0, Bilinear = 1, Trilinear = 2 };
 
 class Texture2D : public Object {
 public:
     Texture2D(int width = 2, int height = 2);
-    Texture2D(int width, int height, TextureFormat format);
+    Texture2D(int width, int height, TextureFormat format, bool mipChain = false);
 
     TextureFormat format() const { return format_; }
-    // The pixels in the texture's format, row by row from the bottom: 3 or 4 bytes each.
+    bool mipmap() const { return mipChain_; }
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+    FilterMode filterMode = FilterMode::Bilinear;
+    // The pixels in the texture's format, row by row from the bottom: 3 or 4 bytes each (ARGB32: alpha first).
     std::vector<std::uint8_t> GetRawTextureData() const;
 
     int width() const { return width_; }
@@ -51,6 +56,7 @@ private:
     int width_;
     int height_;
     TextureFormat format_ = TextureFormat::RGBA32;
+    bool mipChain_ = false;
     std::vector<std::uint8_t> rgba_; // always 4 bytes a pixel; alpha 255 in RGB24
     int applyCount_ = 0;
 };

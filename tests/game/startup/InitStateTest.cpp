@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/core/input/InputAction.h"
@@ -17,6 +18,7 @@
 #include "framework/ui/input/TouchStrategy.h"
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/startup/InitState.h"
+#include "platform/engine/scene/SceneLoad.h"
 #include "tests/game/startup/StartupTestSupport.h"
 #include "tests/server/TestServer.h"
 
@@ -80,6 +82,27 @@ TEST_F(InitStateTest, AppliedProfileSetsShadowDistanceByState) {
     EXPECT_EQ(1, selfRemoving);
     EXPECT_EQ(10.0f, perf->ShadowDistance());
     EXPECT_TRUE(AnyLineContains("listener failed"));
+}
+
+TEST_F(InitStateTest, ASceneLoadRunsTheShadowRuleAgain) {
+    BootRecorded();
+    PerformanceMgr* perf = gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->PerformanceMgr();
+    ASSERT_NE(nullptr, perf);
+    EXPECT_EQ(orn::SysUtil::DeviceId(), perf->DeviceId()); // no log-in user yet
+    const std::uint32_t source = eng::SceneManager::AddSceneSource([](std::string_view name) -> eng::SceneBuilder {
+        if (name != "arena") return nullptr;
+        return [] {};
+    });
+    for (const auto& [state, distance] : {std::pair{"BattleState", 100.0f}, std::pair{"HomeState", 10.0f}}) {
+        SCOPED_TRACE(state);
+        if (gm().GetState(state) == nullptr) gm().AddState(std::make_unique<NamedState>(state));
+        gm().SetActiveState(state);
+        perf->SetShadowDistance(1.0f);
+        ASSERT_TRUE(eng::SceneManager::LoadScene("arena"));
+        th().Step(2);
+        EXPECT_EQ(distance, perf->ShadowDistance());
+    }
+    eng::SceneManager::RemoveSceneSource(source);
 }
 
 TEST_F(InitStateTest, NextStateByEnvironment) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/device_report.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
@@ -419,6 +420,13 @@ std::string BattleWorld::CaptureJsonLines() const {
         line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
     }
     for (const RecordedRequest& r : server_.Requests()) {
+        if (r.path == "/performance/stats") {
+            proto::PerformanceStats stats;
+            json j{{"kind", "http"}, {"path", r.path}};
+            if (stats.ParseFromString(r.body)) j["stage"] = stats.stage();
+            line(j);
+            continue;
+        }
         if (r.path.rfind("/match/", 0) != 0) continue;
         json j{{"kind", "http"}, {"path", r.path}, {"signature_ok", r.signatureOk}};
         proto::MatchRtAndRdReq req; // "/match/stat" has the same field

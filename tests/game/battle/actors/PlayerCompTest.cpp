@@ -23,6 +23,7 @@
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/GlobalRenderMgr.h"
+#include "game/battle/render/PostFxScripts.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
@@ -249,7 +250,9 @@ TEST_F(PlayerCompTest, DeadBlurFollowsTheCurveThenHandsOver) {
     proto::PerformanceProfile profile;
     profile.mutable_postfx()->set_enableblur(true);
     rm->PerformanceMgr()->SetPerformanceProfile(profile);
+    rm->EnterStage("battle"); // attaches the camera's post effects
     PostFxMgr& fx = *rm->PostFx();
+    ASSERT_NE(fx.GetInstance(), nullptr);
     // Steps: 0.3 (no blur yet), 2.6 (3 iterations), 1.4 (1), ending at 0.2 s.
     const float inf = std::numeric_limits<float>::infinity();
     eng::AnimationCurve curve({{0.0f, 0.3f, 0, inf}, {0.05f, 2.6f, inf, inf}, {0.1f, 1.4f, inf, inf},
@@ -263,7 +266,7 @@ TEST_F(PlayerCompTest, DeadBlurFollowsTheCurveThenHandsOver) {
     std::vector<int> seen;
     for (int i = 0; i < 30 && !p.respawnTxtBlink; ++i) {
         Frames(1);
-        const int n = fx.GetInstance()->Blur.iterations;
+        const int n = fx.GetInstance()->Blur->iterations;
         if (fx.BlurOn() && (seen.empty() || seen.back() != n)) seen.push_back(n);
     }
     EXPECT_EQ(seen, (std::vector<int>{3, 1}));

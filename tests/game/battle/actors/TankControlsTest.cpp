@@ -12,7 +12,10 @@
 #include "game/battle/render/BattleTransparentControl.h"
 #include "game/battle/render/PerformanceMgr.h"
 #include "game/battle/render/PlayerResizeEffect.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "game/battle/render/GlobalRenderMgr.h"
 #include "game/battle/render/PostFxMgr.h"
+#include "game/battle/render/PostFxScripts.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/render/Shader.h"
@@ -234,19 +237,27 @@ TEST_F(TankControlsTest, BarrelReportsChangesOnlyWhenChecked) {
 }
 
 TEST_F(TankControlsTest, BlurFollowsTheProfile) {
-    PerformanceMgr perf;
-    PostFxMgr fx(&perf);
+    auto render = std::make_unique<GlobalRenderMgr>();
+    GlobalRenderMgr* rm = render.get();
+    orn::App::GameMgr().SceneMgr().SetRenderMgr(std::move(render));
+    rm->OnStart();
+    PostFxMgr& fx = *rm->PostFx();
+    proto::PerformanceProfile p;
+    p.mutable_postfx()->set_enablebloom(true);
+    rm->PerformanceMgr()->SetPerformanceProfile(p);
+    rm->EnterStage("battle");
     fx.TurnOnBlur();
     EXPECT_FALSE(fx.BlurOn()); // the profile does not allow it
-    proto::PerformanceProfile p;
+    rm->ExitStage("battle");
     p.mutable_postfx()->set_enableblur(true);
-    perf.SetPerformanceProfile(p);
+    rm->PerformanceMgr()->SetPerformanceProfile(p);
+    rm->EnterStage("battle");
     fx.TurnOnBlur();
     EXPECT_TRUE(fx.BlurOn());
-    EXPECT_TRUE(fx.GetInstance()->enabled);
+    EXPECT_TRUE(fx.GetCameraProxy()->enabled());
     fx.TurnOffBlur();
     EXPECT_FALSE(fx.BlurOn());
-    EXPECT_FALSE(fx.GetInstance()->enabled);
+    EXPECT_FALSE(fx.GetCameraProxy()->enabled());
     EXPECT_EQ(fx.TurnOnCount(), 2);
 }
 

@@ -55,6 +55,9 @@ if not end.get("resolved_sent") or not end.get("client_closed_after"):
 results = [l for l in lines if l["kind"] == "http" and l["path"] == "/match/result"]
 if not results or any(r.get("matchid") != match_id for r in results):
     fail("no \"/match/result\" with the match id")
+stats = [l.get("stage") for l in lines if l["kind"] == "http" and l["path"] == "/performance/stats"]
+if stats != ["battle"]:
+    fail("not one \"/performance/stats\" for the battle stage: %s" % stats)
 out = open(run + "/client.log").read()
 use = re.search(r"^match: .*, ([0-9.]+) s; cpu ([0-9.]+) s of ([0-9.]+) s \(([0-9.]+) %\), peak [0-9]+ MB$", out, re.M)
 secs, cpu, of, share = (float(g) for g in use.groups())

@@ -116,7 +116,7 @@ TEST_F(BattleStageTest, InitStatesAdvanceOnePerFrameEachWhenItsPartIsReady) {
     s->SwitchState(BattleStage::State::Init);
     EXPECT_TRUE(th().Lines().empty());
     gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->EnterStage("battle");
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "duplicate enter stage:battle"));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "duplicate enter stage:battle"));
     EXPECT_GT(actors->updates, 0);
 }
 

@@ -1,0 +1,17 @@
+// The shaders the game ships, by name: their queues, "RenderType" tags and typed properties. Each feature
+// that draws with a shader of its own adds its line here.
+#include <vector>
+
+#include "platform/engine/render/Shader.h"
+
+namespace eng {
+
+const std::vector<ShaderDecl>& ShippedShaders() {
+    using T = ShaderPropertyType;
+    static const std::vector<ShaderDecl> table = {
+        {PLAIN_COLOR_SHADER, 2000, "Opaque", {{"_Color", T::Color}}},
+    };
+    return table;
+}
+
+} // namespace eng

@@ -1,0 +1,162 @@
+#pragma once
+// Fixture of the render manager tests: a running application with the real interface and HTTP managers,
+// the authored layers, the hook doubles, the in-process test server behind the real router with the
+// block-screen filter, and a GlobalRenderMgr installed as the scene's render manager.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/net/http/BlockScreenFilter.h"
+#include "framework/net/http/HttpAppFactory.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpRouter.h"
+#include "framework/ui/frames/GUIAppFactory.h"
+#include "framework/ui/frames/GUIFrameLayer.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
+#include "game/battle/render/GlobalRenderMgr.h"
+#include "platform/engine/host/Host.h"
+#include "tests/framework/core/support/CoreFixture.h"
+#include "tests/framework/net/http/HttpTestSupport.h"
+#include "tests/server/TestServer.h"
+#include "tests/support/ui/FakeResMgr.h"
+#include "tests/support/uikit/FakeBundleStore.h"
+#include "tests/support/uikit/Tpl.h"
+#include "tests/support/uikit/gui/GuiKit.h"
+
+namespace skarn::test {
+
+// The last request that passed, as the router built it.
+class CapturingFilter : public orn::HttpFilter {
+public:
+    std::string Name() const override { return "capture"; }
+    void OnRequest(const std::shared_ptr<orn::HttpRequest>& req) override {
+        seen.push_back(req);
+        NextRequest(req);
+    }
+    std::vector<std::shared_ptr<orn::HttpRequest>> seen;
+};
+
+class RenderAppFactory : public orn::AppFactory {
+public:
+    explicit RenderAppFactory(orn::testing::FakeResMgr*& res) : res_(res) {}
+    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
+        auto r = std::make_unique<orn::testing::FakeResMgr>();
+        res_ = r.get();
+        return r;
+    }
+    std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
+    std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
+
+private:
+    orn::testing::FakeResMgr*& res_;
+};
+
+class RenderTest : public orn::testing::CoreFixture {
+protected:
+    RenderTest() {
+        orn::Logger::SetLevel(orn::Logger::LogLevel::Msg);
+        guikit::RegisterGuiBuiltins();
+        store_ = uikit::FakeBundleStore::Register("ui");
+        orn::App::AppConfig conf;
+        conf.Factory = std::make_shared<RenderAppFactory>(res_);
+        orn::App::Start(std::move(conf));
+        eng::Host& host = eng::Host::Current();
+        host.AddPhaseHook(eng::Phase::Update, [] {
+            if (orn::App* app = orn::App::Instance()) app->Update();
+        });
+        host.AddPhaseHook(eng::Phase::OnGUI, [] {
+            if (orn::App* app = orn::App::Instance()) app->OnGUI();
+        });
+        fm().Prepare(*orn::GUIFrameLayerConfig::LoadBuiltin());
+    }
+    ~RenderTest() override { orn::App::Destroy(); }
+
+    void SetUp() override {
+        TestServerConfig c;
+        c.https = false;
+        server = std::make_unique<TestServer>(c);
+        ASSERT_TRUE(server->Start());
+        router = std::make_shared<orn::DefaultHttpRouter>();
+        router->ServerUrl = server->HttpUrl();
+        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
+        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
+        capture = std::make_shared<CapturingFilter>();
+        router->AddFilter(capture);
+        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
+        orn::App::HttpMgr().SetRouter(router);
+        gm().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
+        rm = gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>();
+        ASSERT_NE(rm, nullptr);
+        rm->OnStart();
+        th().ClearLines();
+    }
+    void TearDown() override {
+        server->ReleaseStalled();
+        orn::App::HttpMgr().Shutdown();
+        server->Stop();
+        orn::App::Destroy();
+    }
+
+    orn::GameMgr& gm() { return orn::App::GameMgr(); }
+    orn::GUIFrameMgr& fm() { return orn::GUIMgr::Instance()->GUIFrameMgr(); }
+    PerformanceMgr& perf() { return *rm->PerformanceMgr(); }
+
+    void AddScreen(const uikit::Tpl& t) {
+        store_->Add(t);
+        res_->AddAsset(t.assetName(), store_->bundle());
+    }
+    orn::GUIFrameInfoPtr Info(const std::string& id, const std::string& layer) {
+        auto info = std::make_shared<orn::GUIFrameInfo>();
+        info->ID = id;
+        info->Layer = fm().GetGUIFrameLayer(layer);
+        info->Logic = std::make_shared<orn::NullGUIFrameLogic>();
+        return info;
+    }
+    // Steps frames until `pred` holds: `frames` frames, then on for up to 10 s of real time while an answer
+    // from the server is on its way.
+    bool StepUntil(const std::function<bool()>& pred, int frames = 60) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0;; ++i) {
+            if (pred()) return true;
+            if (i >= frames && std::chrono::steady_clock::now() > end) return false;
+            th().Step();
+            if (i >= frames) std::this_thread::yield();
+        }
+    }
+    std::vector<RecordedRequest> Sent(const std::string& path) const {
+        std::vector<RecordedRequest> out;
+        for (auto& r : server->Requests())
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+    // Engine lines of `kind` with the logger's prefix taken off.
+    std::vector<std::string> Lines(eng::LogKind kind) {
+        std::vector<std::string> out;
+        for (std::string l : th().Lines(kind)) {
+            const auto nl = l.find('\n');
+            out.push_back(nl == std::string::npos ? l : l.substr(nl + 1));
+        }
+        return out;
+    }
+
+    orn::test::HookDoubles hooks;
+    std::unique_ptr<TestServer> server;
+    std::shared_ptr<orn::DefaultHttpRouter> router;
+    std::shared_ptr<CapturingFilter> capture;
+    GlobalRenderMgr* rm = nullptr;
+
+private:
+    std::shared_ptr<uikit::FakeBundleStore> store_;
+    orn::testing::FakeResMgr* res_ = nullptr;
+};
+
+} // namespace skarn::test
