@@ -282,9 +282,13 @@ void ActorFactory::ResetForTest() {
 }
 
 bool ActorFactory::RemoveStaleActor(std::int32_t actorId) {
+    return RemoveStaleActor(std::string_view(std::to_string(actorId)));
+}
+
+bool ActorFactory::RemoveStaleActor(std::string_view actorId) {
     orn::App* app = orn::App::Instance();
     orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    orn::Actor* stale = gm ? gm->SceneMgr().GetActor(static_cast<std::int64_t>(actorId)) : nullptr;
+    orn::Actor* stale = gm ? gm->SceneMgr().GetActor(actorId) : nullptr;
     if (stale == nullptr) return true;
     // The actor manager holds its tanks for the whole match: an id that names one is refused, never replaced.
     if (stale->Type() && *stale->Type() == ActorTypeDef::TANK) {
@@ -292,7 +296,7 @@ bool ActorFactory::RemoveStaleActor(std::int32_t actorId) {
         return false;
     }
     orn::Logger::LogWarning("replacing stale actor:{0}", actorId);
-    gm->SceneMgr().RemoveActor(static_cast<std::int64_t>(actorId));
+    gm->SceneMgr().RemoveActor(actorId);
     return true;
 }
 

@@ -241,6 +241,25 @@ TEST_F(PlayerCompTest, DeathByDamageOfTheLocalTankInOrder) {
     EXPECT_EQ(p.lastRespawnLeft, -1);
 }
 
+// Two lethal hurts in one update, or a hurt on the wreck: one death, one report, one count.
+TEST_F(PlayerCompTest, AHurtOnADeadTankOnlyMovesItsBar) {
+    PlayerComp& p = Make(1);
+    p.OnDamage(0, 4);
+    rec.Take();
+    p.OnDamage(0, 5);
+    p.OnDamage(-3, 6);
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{std::string(GGE::HIDE_RED_CORNER),
+                                                    std::string(ActorHPChangeEvent::NAME) + ":1,0,0,f",
+                                                    std::string(GGE::HIDE_RED_CORNER),
+                                                    std::string(ActorHPChangeEvent::NAME) + ":1,0,0,f"}));
+    EXPECT_EQ(p.DeadCount, 1);
+    EXPECT_EQ(p.killerId, 4);
+    p.Respawn(true, false);
+    p.OnDamage(0, 6);
+    EXPECT_EQ(p.DeadCount, 2);
+    EXPECT_EQ(p.killerId, 6);
+}
+
 TEST_F(PlayerCompTest, DeadBlurFollowsTheCurveThenHandsOver) {
     auto render = std::make_unique<GlobalRenderMgr>();
     GlobalRenderMgr* rm = render.get();
@@ -577,7 +596,10 @@ TEST_F(PlayerCompTest, ModelSetUpOnTheKitCar) {
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
 #include "platform/engine/audio/AudioRecorder.h"
+#include "game/battle/actors/EntityComp.h"
+#include "game/data/Tables.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {
@@ -660,6 +682,44 @@ TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer)
     buffs->RemoveBuff(2);
     EXPECT_TRUE(player->GetSoundEntity("shield.ogg", tanks[0].go).empty());
     EXPECT_EQ(buffSound->Records().at("buff_slow").ends, 1);
+}
+
+// A car whose table row names a driving cue plays it, looped on the tank, once the tank moves.
+TEST_F(PlayerCompTest, AMovingTankPlaysItsCarsDrivingCue) {
+    using W = test::TableBlobWriter;
+    auto cars = W::fromSchema("tank");
+    cars.row({{"id", std::string("tank_a")},
+              {"radius", 1.0f},
+              {"default_skin", std::string("skin_a")},
+              {"afx_config", std::string(R"({"afx_driving":{"name":"drive.ogg","volume":0.6}})")}});
+    tank::Reset(cars.bytes());
+    orn::testing::FakeAssetSource assets;
+    auto& sounds = orn::App::GameMgr().SoundMgr();
+    auto* player = static_cast<orn::MultiSoundPlayer*>(
+        sounds.AddSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
+    struct Drop {
+        orn::SoundMgr& s;
+        ~Drop() { s.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI); }
+    } drop{sounds};
+    player->SetAssetSource(&assets);
+    assets.AddClip("drive.ogg", 1.0f);
+    player->Register("drive.ogg");
+    th().Step(2);
+    eng::AudioRecorder::Clear();
+
+    PlayerComp& p = Make(1); // car tank_a
+    auto* entity = tanks[0].actor->CompMgr().AddComp(std::make_unique<EntityComp>(nullptr));
+    entity->ControlPositionTrans = tanks[0].go->transform();
+    tanks[0].go->SetActive(true);
+    p.SetAvatarLoaded(true);
+    Frames(1);
+    EXPECT_TRUE(eng::AudioRecorder::Find(eng::AudioCall::Play, "drive.ogg").empty()); // standing still
+    tanks[0].go->transform()->SetPosition({3, 0, 0});
+    Frames(2);
+    const auto drive = eng::AudioRecorder::Find(eng::AudioCall::Play, "drive.ogg");
+    ASSERT_EQ(drive.size(), 1u);
+    EXPECT_TRUE(drive[0].loop);
+    EXPECT_FLOAT_EQ(drive[0].volume, 0.6f);
 }
 
 } // namespace
