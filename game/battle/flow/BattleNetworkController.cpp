@@ -184,7 +184,8 @@ void BattleNetworkController::Handle(std::int32_t op, const orn::StreamMsg& msg)
         break;
     }
     case Opcode::SC_MATCH_START:
-        if (FiniteServerTime(ServerTime(msg), op)) EmitGeneral(orn::GameGeneralEvents::MATCH_START, ServerTime(msg));
+        if (FiniteServerTime(ServerTime(msg), op))
+            EmitGeneral(orn::GameGeneralEvents::MATCH_START, ServerTime(msg));
         break;
     case Opcode::SC_MATCH_RESUME:
         SendFetchMatchInfo();

@@ -121,7 +121,8 @@ private:
     static bool FiniteServerTime(float t, std::int32_t op);
 
     std::unique_ptr<BattleContext> context_;
-    // The latest update's server time since the last context reset; an update more than a tick older is dropped.
+    // The latest update's server time since the last context reset; an update more than a tick older is
+    // dropped.
     float lastUpdateTime_ = -std::numeric_limits<float>::infinity();
     bool battleMsgEnable_ = false;
     std::string serverType_;

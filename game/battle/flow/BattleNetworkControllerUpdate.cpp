@@ -71,8 +71,9 @@ void BattleNetworkController::OnSCServerUpdate(const orn::StreamMsg& msg) {
     orn::App* app = orn::App::Instance();
     orn::GameMgr* gm = app != nullptr ? app->GetGameMgr() : nullptr;
     BattleModel* model = Model();
-    auto* mc = gm != nullptr ? dynamic_cast<BattleMessageController*>(gm->GetController("BattleMessageController"))
-                             : nullptr;
+    auto* mc = gm != nullptr
+                   ? dynamic_cast<BattleMessageController*>(gm->GetController("BattleMessageController"))
+                   : nullptr;
     Dispatch d;
     d.time = t;
     d.bus = gm != nullptr ? &gm->EventMgr() : nullptr;

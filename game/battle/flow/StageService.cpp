@@ -292,7 +292,13 @@ void StageService::RecvRtt(const orn::StreamMsg& msg) {
         Logger::LogWarning("decode stage msg failed: {0}, {1} bytes", MSG_STAGE_RTT_SC, msg.Value.size());
         return;
     }
-    rtt_ = CurrentMS() - answer->tsc;
+    // Our own send time echoed: anything outside 0..now is not ours (and would overflow the difference).
+    const std::int64_t now = CurrentMS();
+    if (answer->tsc < 0 || answer->tsc > now) {
+        Logger::LogWarning("rtt echo out of range: {0}", answer->tsc);
+        return;
+    }
+    rtt_ = now - answer->tsc;
 }
 
 } // namespace skarn

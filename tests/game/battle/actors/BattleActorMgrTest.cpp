@@ -210,7 +210,8 @@ TEST_F(BattleActorMgrTest, AGemWithATanksIdIsRefused) {
     PlayerComp* tank = Tank(2);
     ASSERT_NE(tank, nullptr);
     auto r = std::make_shared<proto::SCBattleGemRespawn>();
-    for (int id : {2, 401}) r->add_respawns()->set_actorid(id);
+    for (int id : {2, 401})
+        r->add_respawns()->set_actorid(id);
     m.OnGemRespawn(GemRespawnEvent(r));
     EXPECT_EQ(Warnings("actor id names a tank:2"), 1);
     EXPECT_EQ(Tank(2), tank);
@@ -230,7 +231,7 @@ TEST_F(BattleActorMgrTest, ATankRemovedElsewhereLeavesTheLists) {
     orn::App::GameMgr().SceneMgr().RemoveActor(std::int64_t{1});
     EXPECT_EQ(m.LocalPlayer(), nullptr);
     EXPECT_EQ(m.Players().size(), 2u);
-    m.SetEnemyDead(); // no local tank: nothing to do
+    m.SetEnemyDead();          // no local tank: nothing to do
     (void)m.PlayersAreReady(); // reads only the live tanks
 }
 

@@ -591,13 +591,13 @@ TEST_F(PlayerCompTest, ModelSetUpOnTheKitCar) {
 } // namespace skarn
 
 #include "framework/core/sound/GlobalConfigAFXHelper.h"
-#include "game/battle/skills/PlayerBuffAfxComp.h"
 #include "framework/core/sound/MultiSoundPlayer.h"
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
-#include "platform/engine/audio/AudioRecorder.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/skills/PlayerBuffAfxComp.h"
 #include "game/data/Tables.h"
+#include "platform/engine/audio/AudioRecorder.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
@@ -695,8 +695,8 @@ TEST_F(PlayerCompTest, AMovingTankPlaysItsCarsDrivingCue) {
     tank::Reset(cars.bytes());
     orn::testing::FakeAssetSource assets;
     auto& sounds = orn::App::GameMgr().SoundMgr();
-    auto* player = static_cast<orn::MultiSoundPlayer*>(
-        sounds.AddSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
+    auto* player = static_cast<orn::MultiSoundPlayer*>(sounds.AddSoundPlayer(
+        orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
     struct Drop {
         orn::SoundMgr& s;
         ~Drop() { s.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI); }

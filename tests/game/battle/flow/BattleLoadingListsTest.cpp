@@ -152,11 +152,12 @@ TEST_F(BattleLoadingListsTest, CommonAndModePools) {
 
 // The cars' driving cues come before the skills', once each; a car without one, or unknown, adds nothing.
 TEST_F(BattleLoadingListsTest, DrivingCuesOfTheCarsComeFirst) {
-    tank::Reset(std::string_view(W::fromSchema("tank")
-                                     .row({{"id", S("tank_a")}, {"afx_config", S(R"({"afx_driving":{"name":"drive.ogg"}})")}})
-                                     .row({{"id", S("tank_b")}, {"afx_config", S(R"({"afx_driving":{"name":""}})")}})
-                                     .row({{"id", S("tank_c")}})
-                                     .bytes()));
+    tank::Reset(std::string_view(
+        W::fromSchema("tank")
+            .row({{"id", S("tank_a")}, {"afx_config", S(R"({"afx_driving":{"name":"drive.ogg"}})")}})
+            .row({{"id", S("tank_b")}, {"afx_config", S(R"({"afx_driving":{"name":""}})")}})
+            .row({{"id", S("tank_c")}})
+            .bytes()));
     BattleMapData d = Match({"mg"}, {"nade"});
     for (const char* car : {"tank_b", "tank_a", "tank_c", "no_such_car"}) {
         BattlePlayerData p;
