@@ -223,6 +223,7 @@ bool BattleProcessController::IsTutorialMatch() const {
 
 void BattleProcessController::PrepareBattleAndStart() {
     if (Model() == nullptr) return;
+    matchEnded_ = battleLeft_ = false; // a new match (announced, or re-entered at log-in)
     ConnectStage();
 }
 
@@ -255,6 +256,10 @@ void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& ma
 }
 
 void BattleProcessController::HandleResumeBattle() {
+    if (matchEnded_) {
+        Logger::LogMsg("match over: nothing to resume");
+        return;
+    }
     SetGate(false);
     BattleState* st = ActiveBattleState();
     if (st == nullptr) return;
@@ -379,6 +384,7 @@ void BattleProcessController::OnMatchStatRt(const orn::Event& e) {
         return;
     }
     if (BattleStageReconnController* o = Overlay()) o->Hide();
+    matchEnded_ = true;
     StopStage();
     BattleNetworkController* net = Network();
     if (net == nullptr) {
@@ -497,6 +503,7 @@ void BattleProcessController::OnClickToEnterTutorial(const orn::Event&) {
 // ---- end of the match ----
 
 void BattleProcessController::OnMatchResolved(const orn::Event&) {
+    matchEnded_ = true;
     ClearReFlags();
     StopStage();
     FetchResult();
@@ -545,6 +552,11 @@ void BattleProcessController::CheckEndExit() {
 }
 
 void BattleProcessController::ExitBattle() {
+    if (battleLeft_) {
+        Logger::LogWarning("battle already left");
+        return;
+    }
+    battleLeft_ = true;
     Logger::LogMsg("exit battle");
     TakeBattleScreenSnapshot([] {
         orn::GameMgr* gm = Gm();

@@ -122,6 +122,10 @@ private:
     bool serverMatchResolved = false;
     bool uiBattleEndAnimEnd = false;
     bool matchResultFetched = false;
+    // This match is over (10221, or "/match/stat" said so) / the battle was left: a return from the
+    // background then neither queries nor reconnects, and the battle is left once. Reset when a match starts.
+    bool matchEnded_ = false;
+    bool battleLeft_ = false;
     bool Resuming_ = false;
     bool ResumingdLoading = false;
     bool Reconnected_ = false;

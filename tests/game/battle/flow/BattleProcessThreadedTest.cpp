@@ -209,6 +209,29 @@ TEST_F(BattleProcessThreadedTest, TheBattleIsLeftOnlyOnceResolvedAnimatedAndFetc
     }
 }
 
+// Back from the background after 10221, before the end animation ends: no query, no overlay, no second
+// result; the battle is left once.
+TEST_F(BattleProcessThreadedTest, AReturnAfterTheMatchIsResolvedRunsTheResultPathOnce) {
+    Install();
+    server->Route("POST", "/match/stat", Reply::Code(0, Stat(true)));
+    server->Route("POST", "/match/result", Reply::Code(0, ResultBody()));
+    IntoBattle();
+    peer->SendEmpty(kResolved, 5);
+    ASSERT_TRUE(PumpUntil([&] { return bpc->MatchResultFetched(); }));
+    const bool gate = net->BattleMsgEnable();
+    bpc->HandleResumeBattle();
+    bpc->HandleResumeBattle();
+    PumpFor(200);
+    EXPECT_EQ(net->BattleMsgEnable(), gate);
+    EXPECT_FALSE(OverlayShown());
+    EXPECT_EQ(Posts("/match/stat"), 0);
+    AnimEnd();
+    ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "MatchResultState"; }));
+    PumpFor(200);
+    EXPECT_EQ(Posts("/match/result"), 1);
+    EXPECT_EQ(LogCount(eng::LogKind::Info, "exit battle"), 1);
+}
+
 TEST_F(BattleProcessThreadedTest, AFailedResultFetchIsRetriedAsOftenAsConfirmed) {
     Install();
     int calls = 0;
