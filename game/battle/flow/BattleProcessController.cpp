@@ -100,6 +100,7 @@ void BattleProcessController::OnStart() {
 }
 
 void BattleProcessController::OnDestroy() {
+    StopMatchLoginTimer();
     ClearEndFlags();
     UnregisterHandlers();
     if (StageService* s = listenedStage_.Get()) {
@@ -330,9 +331,25 @@ void BattleProcessController::OnStageLogin(StageService& service) {
     const bool skipInit = Resuming_ || ResumingdLoading;
     if (!skipInit) waitingFirstConnectedToMatch = true;
     if (BattleNetworkController* net = Network()) net->SendMatchLogin(skipInit);
+    StopMatchLoginTimer();
+    // A stage that never answers the match log-in is lost like a dropped one.
+    matchLoginTimer_ = orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] {
+                                                         matchLoginTimer_ = {};
+                                                         if (StageService* s = listenedStage_.Get())
+                                                             s->Lose("match log-in timed out");
+                                                     }),
+                                                     MATCH_LOGIN_TIMEOUT_MS);
+}
+
+void BattleProcessController::StopMatchLoginTimer() {
+    if (matchLoginTimer_) {
+        orn::CoroutineMgr::ClearTimeout(matchLoginTimer_);
+        matchLoginTimer_ = {};
+    }
 }
 
 void BattleProcessController::OnStageLogout(StageService& service) {
+    StopMatchLoginTimer();
     if (waitingFirstConnectedToMatch) {
         HandleNetErr();
         return;
@@ -404,6 +421,7 @@ void BattleProcessController::OnMatchRtAndRd(const orn::Event&) {
 }
 
 void BattleProcessController::StopStage() {
+    StopMatchLoginTimer();
     if (StageService* s = listenedStage_.Get()) {
         s->RemoveListener(loginId_);
         s->RemoveListener(logoutId_);
@@ -416,6 +434,7 @@ void BattleProcessController::StopStage() {
 // ---- match log-in and snapshot ----
 
 void BattleProcessController::OnMatchLogin(const orn::Event& e) {
+    StopMatchLoginTimer();
     if (BattleStageReconnController* o = Overlay()) o->Hide();
     if (Resuming_) {
         if (BattleNetworkController* net = Network()) net->SendFetchMatchInfo();

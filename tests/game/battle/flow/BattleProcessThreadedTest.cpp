@@ -104,6 +104,27 @@ TEST_F(BattleProcessThreadedTest, ALossBetweenStageAndMatchLogInOpensTheRestartD
     ASSERT_TRUE(PumpUntil([&] { return listener.restarts == 1; }));
 }
 
+// A stage that accepts and never answers the -10 log-in is lost after 10 s, as a dropped one: tried three more
+// times, then the restart dialog.
+TEST_F(BattleProcessThreadedTest, AnUnansweredStageLogInTimesOutIntoTheStageLossPath) {
+    Install([](StageMatchPeerConfig& c) { c.answer_stage_login = false; });
+    Announce();
+    ASSERT_TRUE(DialogTitled(kRestart));
+    EXPECT_EQ(LogCount(eng::LogKind::Error, "stage log-in timed out"), 4);
+    EXPECT_EQ(bpc->ResumingNum(), 3);
+    EXPECT_EQ(Frames(kMatchLogin), 0);
+    EXPECT_EQ(battle->starts, 0);
+}
+
+// An unanswered match log-in is lost after 10 s like a stage lost before it: the restart dialog.
+TEST_F(BattleProcessThreadedTest, AnUnansweredMatchLogInTimesOutIntoTheStageLossPath) {
+    Install([](StageMatchPeerConfig& c) { c.answer_match_login = false; });
+    Announce();
+    ASSERT_TRUE(DialogTitled(kRestart));
+    EXPECT_EQ(LogCount(eng::LogKind::Error, "match log-in timed out"), 1);
+    EXPECT_EQ(battle->starts, 0);
+}
+
 TEST_F(BattleProcessThreadedTest, ARefusedSetUpOpensTheRestartDialogAndNeverEntersTheBattle) {
     Install([](StageMatchPeerConfig& c) { c.matchLogin.mutable_matchinfo()->set_mapid("no_such_map"); });
     Announce();
