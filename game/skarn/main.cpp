@@ -42,7 +42,9 @@ void Usage()
                "  --after-match  with --until-state: go on until that state is active again after one match\n"
                "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
                "               match's road, numbers and score\n"
-               "  --pilot quick-match  from the home state, play one quick match as a scripted user\n",
+               "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
+               "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
+               "               resolved, before the battle is left\n",
                stderr);
 }
 
@@ -131,6 +133,7 @@ struct RunOptions {
     bool afterMatch = false;
     bool pilot = false;
     double matchTimeout = 180.0;
+    bool backgroundAfterResolve = false;
 };
 
 void PrintLine(const std::string& line) {
@@ -173,6 +176,7 @@ int RunUntil(eng::Host& host, const Road& road, const RunOptions& opt)
     std::unique_ptr<skarn::QuickMatchPilot> pilot;
     if (opt.afterMatch) reporter = std::make_unique<skarn::RunReporter>();
     if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine);
+    if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
     bool reached = false;
     auto done = [&] { return reached && (!reporter || reporter->HomeAfterMatch()); };
     while (!done() && Clock::now() < deadline && !host.IsQuitRequested()) {
@@ -236,6 +240,7 @@ int main(int argc, char** argv)
     bool afterMatch = false;
     double matchTimeout = 180.0;
     std::string pilot;
+    bool backgroundAfterResolve = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -256,6 +261,8 @@ int main(int argc, char** argv)
         } else if (a == "--match-timeout" && hasValue && ParseDouble(argv[i + 1], matchTimeout) && matchTimeout > 0 &&
                    matchTimeout <= 180) {
             ++i;
+        } else if (a == "--background-after-resolve") {
+            backgroundAfterResolve = true;
         } else if (a == "--after-match") {
             afterMatch = true;
         } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "quick-match") {
@@ -292,7 +299,9 @@ int main(int argc, char** argv)
         skarn::Main::RegisterStartScene();
         eng::SceneManager::LoadScene(skarn::Main::START_SCENE);
         if (!untilState.empty())
-            return RunUntil(host, *road, RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(), matchTimeout});
+            return RunUntil(host, *road,
+                            RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(), matchTimeout,
+                                       backgroundAfterResolve});
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));

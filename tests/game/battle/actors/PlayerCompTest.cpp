@@ -604,20 +604,24 @@ TEST_F(PlayerCompTest, ModelSetUpOnTheKitCar) {
 namespace skarn {
 namespace {
 
-TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer) {
+// The battle's sound player over a fake clip source; the player goes before the source and the global cues
+// are cleared, also when an assertion ends the test early.
+struct BattleSounds {
     orn::testing::FakeAssetSource assets;
-    auto& sounds = orn::App::GameMgr().SoundMgr();
-    auto* player = static_cast<orn::MultiSoundPlayer*>(
+    orn::SoundMgr& sounds = orn::App::GameMgr().SoundMgr();
+    orn::MultiSoundPlayer* player = static_cast<orn::MultiSoundPlayer*>(
         sounds.AddSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
-    // The player goes before the clips' source, also when an assertion ends the test early.
-    struct Drop {
-        orn::SoundMgr& s;
-        ~Drop() {
-            s.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
-            orn::GlobalConfigAFXHelper::ClearGlobalAFXParam();
-        }
-    } drop{sounds};
-    player->SetAssetSource(&assets);
+    BattleSounds() { player->SetAssetSource(&assets); }
+    ~BattleSounds() {
+        sounds.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
+        orn::GlobalConfigAFXHelper::ClearGlobalAFXParam();
+    }
+};
+
+TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer) {
+    BattleSounds bs;
+    auto& assets = bs.assets;
+    auto* player = bs.player;
     for (const char* clip : {"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg", "shield.ogg"}) {
         assets.AddClip(clip, 0.5f);
         player->Register(clip);
@@ -693,17 +697,9 @@ TEST_F(PlayerCompTest, AMovingTankPlaysItsCarsDrivingCue) {
               {"default_skin", std::string("skin_a")},
               {"afx_config", std::string(R"({"afx_driving":{"name":"drive.ogg","volume":0.6}})")}});
     tank::Reset(cars.bytes());
-    orn::testing::FakeAssetSource assets;
-    auto& sounds = orn::App::GameMgr().SoundMgr();
-    auto* player = static_cast<orn::MultiSoundPlayer*>(sounds.AddSoundPlayer(
-        orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
-    struct Drop {
-        orn::SoundMgr& s;
-        ~Drop() { s.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI); }
-    } drop{sounds};
-    player->SetAssetSource(&assets);
-    assets.AddClip("drive.ogg", 1.0f);
-    player->Register("drive.ogg");
+    BattleSounds bs;
+    bs.assets.AddClip("drive.ogg", 1.0f);
+    bs.player->Register("drive.ogg");
     th().Step(2);
     eng::AudioRecorder::Clear();
 
