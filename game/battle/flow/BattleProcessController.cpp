@@ -338,7 +338,7 @@ void BattleProcessController::OnStageLogin(StageService& service) {
                                                          if (StageService* s = listenedStage_.Get())
                                                              s->Lose("match log-in timed out");
                                                      }),
-                                                     MATCH_LOGIN_TIMEOUT_MS);
+                                                     matchLoginTimeoutMs_);
 }
 
 void BattleProcessController::StopMatchLoginTimer() {

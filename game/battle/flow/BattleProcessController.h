@@ -48,6 +48,8 @@ public:
     // How long the 10201 answer to the match log-in may take; then "match log-in timed out" and the stage is
     // lost as after a drop.
     static constexpr int MATCH_LOGIN_TIMEOUT_MS = 10000;
+    // For the next match log-in; tests whose peer answers in wall-clock time while the host clock is stepped.
+    void SetMatchLoginTimeoutMs(int ms) { matchLoginTimeoutMs_ = ms; }
     static constexpr const char* SNAPSHOT_CAMERA = "camera_battle_screen_shot";
     static constexpr const char* BLUR_SHADER = "Orn/PostFx/BlurEffectConeTap";
     static constexpr int SNAPSHOT_SIZE = 1024;
@@ -131,6 +133,7 @@ private:
     bool matchEnded_ = false;
     // Running from the match log-in (10200) to its answer (10201): then the stage is lost.
     orn::CoroutineMgr::TimeoutHandle matchLoginTimer_;
+    int matchLoginTimeoutMs_ = MATCH_LOGIN_TIMEOUT_MS;
     void StopMatchLoginTimer();
     bool battleLeft_ = false;
     bool Resuming_ = false;

@@ -267,7 +267,7 @@ void StageService::HandleConnect(bool connected) {
                                                     loginTimer_ = {};
                                                     Lose("stage log-in timed out");
                                                 }),
-                                                LOGIN_TIMEOUT_MS);
+                                                loginTimeoutMs_);
 }
 
 void StageService::HandleStageLogin(const orn::StreamMsg&) {

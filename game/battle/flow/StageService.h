@@ -101,6 +101,8 @@ public:
     // How long the -10 answer may take after the connection opens, then the connection is lost with
     // "stage log-in timed out".
     static constexpr int LOGIN_TIMEOUT_MS = 10000;
+    // For the next connection; tests whose peer answers in wall-clock time while the host clock is stepped.
+    void SetLoginTimeoutMs(int ms) { loginTimeoutMs_ = ms; }
     void Forbid() override;
 
     ListenerId AddLoggedInListener(StageServiceStatusCb cb);
@@ -148,6 +150,7 @@ private:
     int rttPeriod_ = 30000;
     orn::CoroutineMgr::TimeoutHandle rttJob_;
     orn::CoroutineMgr::TimeoutHandle loginTimer_;
+    int loginTimeoutMs_ = LOGIN_TIMEOUT_MS;
     // Declared after the router: connections stop owning it as they go.
     std::shared_ptr<orn::SockConn> conn_;
     std::vector<Listener> loggedIn_;

@@ -108,6 +108,7 @@ TEST_F(BattleProcessThreadedTest, ALossBetweenStageAndMatchLogInOpensTheRestartD
 // times, then the restart dialog.
 TEST_F(BattleProcessThreadedTest, AnUnansweredStageLogInTimesOutIntoTheStageLossPath) {
     Install([](StageMatchPeerConfig& c) { c.answer_stage_login = false; });
+    stage->SetLoginTimeoutMs(StageService::LOGIN_TIMEOUT_MS);
     Announce();
     ASSERT_TRUE(DialogTitled(kRestart));
     EXPECT_EQ(LogCount(eng::LogKind::Error, "stage log-in timed out"), 4);
@@ -119,6 +120,7 @@ TEST_F(BattleProcessThreadedTest, AnUnansweredStageLogInTimesOutIntoTheStageLoss
 // An unanswered match log-in is lost after 10 s like a stage lost before it: the restart dialog.
 TEST_F(BattleProcessThreadedTest, AnUnansweredMatchLogInTimesOutIntoTheStageLossPath) {
     Install([](StageMatchPeerConfig& c) { c.answer_match_login = false; });
+    bpc->SetMatchLoginTimeoutMs(BattleProcessController::MATCH_LOGIN_TIMEOUT_MS);
     Announce();
     ASSERT_TRUE(DialogTitled(kRestart));
     EXPECT_EQ(LogCount(eng::LogKind::Error, "match log-in timed out"), 1);
