@@ -9,6 +9,7 @@
 # regular time; at the end the road, the match's numbers and score, the client's "check:" facts and the
 # run folder's files. Exits non-zero when the match did not end and reach home again within 180 s, 130
 # when stopped by SIGINT or SIGTERM (the client logs out, the server is stopped, the logs stay).
+# RUN_MATCH_CLIENT_ARGS adds client options too (e.g. --match-timeout S, --background-after-resolve).
 # Stops only the server it started, by its PID.
 set -euo pipefail
 client="$1"
@@ -33,6 +34,8 @@ test_server_start "$run" "$server_bin" --capture "$run/capture.jsonl" ${server_a
 test_server_line
 args=(--realtime --pilot quick-match --until-state HomeState --after-match --timeout 60 --root "$run/root")
 if [ -n "$package" ]; then args+=(--package "$package"); fi
+# Extra client options, e.g. --background-after-resolve.
+if [ -n "${RUN_MATCH_CLIENT_ARGS:-}" ]; then read -ra extra <<<"$RUN_MATCH_CLIENT_ARGS"; args+=("${extra[@]}"); fi
 lines='^(at [0-9]+\.[0-9] s: |progress at |road: |[A-Za-z]+ after [0-9]+ frames|[A-Za-z]+ not reached|pilot: |match: |score: |check: |match not ended|interrupted by )'
 run_client "$run" "$lines" "$client" "${args[@]}" ${client_args[@]+"${client_args[@]}"}
 # The server writes its capture as it stops.

@@ -1,6 +1,7 @@
-// Any bytes as a server update (11133) through the gate, the dispatch, the interpolation strategy and the
-// actor manager's routing onto six loaded tanks of the battle fixture's match. Nothing escapes, and what an
-// input leaves behind (records, queues, buffs, interpolation targets) is cleared, so nothing grows.
+// Any bytes as a server update (11133), then as a gem respawn (11107), through the gate, the dispatch, the
+// interpolation strategy and the actor manager's routing onto six loaded tanks of the battle fixture's match.
+// Nothing escapes, no tank is replaced, and what an input leaves behind (records, queues, buffs,
+// interpolation targets, gems) is cleared, so nothing grows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "game/battle/actors/ActorTypeDef.h"
 #include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/actors/BuffComp.h"
 #include "game/battle/actors/EntityComp.h"
@@ -117,6 +119,7 @@ struct World {
     }
 
     void Clear() {
+        orn::App::GameMgr().SceneMgr().RemoveActorsByType(skarn::ActorTypeDef::GEM);
         net->Context()->Reset();
         mc->Reset();
         for (skarn::PlayerComp* p : mgr->Players()) {
@@ -149,7 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         w.clock->CurrentTime += 0.1f;
         w.strategy->OnMapUpdated();
     }
+    w.router.Dispatch(orn::TsStreamMsg(11107, 1.0f, orn::Bytes(data, data + size)));
     if (w.mgr->Players().size() != 6) std::abort();
+    for (skarn::PlayerComp* p : w.mgr->Players())
+        if (orn::App::GameMgr().SceneMgr().GetActor(p->Owner()->ID()) != p->Owner()) std::abort();
     w.Clear();
     return 0;
 }

@@ -1,9 +1,12 @@
 // Hostile match log-ins against the battle fixture tables: a log-in either decodes into a set-up whose map
-// elements all lie within the map's tiles, or is refused; nothing escapes, nothing loops past the map.
+// elements all lie within the map's tiles and whose actor ids are all distinct, or is refused; nothing
+// escapes, nothing loops past the map.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <unordered_set>
 
 #include "framework/core/log/Logger.h"
 #include "game/battle/flow/BattleMapData.h"
@@ -59,6 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ++tiles;
         if (tiles > std::int64_t(setUp->config->width) * setUp->config->height) std::abort();
     }
+    // One actor per id: a tank, map actor or ball sharing one would be freed under the lists naming it.
+    std::unordered_set<std::string> ids;
+    for (const auto& p : setUp->playerDatas)
+        if (!ids.insert(std::to_string(p.actorId)).second) std::abort();
+    for (const auto& e : setUp->mapElementDatas)
+        if (!ids.insert(e.ActorId).second) std::abort();
+    if (setUp->ballData && !ids.insert(std::to_string(setUp->ballData->ActorId)).second) std::abort();
     skarn::BattleModel model;
     model.UpdateMapData(setUp);
     model.UpdateLocalPlayerId(login.playerid());

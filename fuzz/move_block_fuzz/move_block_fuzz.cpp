@@ -1,5 +1,6 @@
-// Hostile move blocks on hostile grids: the first 12 bytes are the grid (DWidth, DHeight and Scope as
-// signed 16-bit, Dxy and Dz as 32-bit floats) and a record seed, the rest is the block. Every block gives
+// Hostile move blocks on hostile grids: the first 18 bytes are the grid (DWidth, DHeight and Scope as the
+// wire's signed 32-bit, Dxy as a 32-bit float, Dz as a signed byte in quarters) and a record seed, the rest
+// is the block. Every block gives
 // exactly one status event; nothing reads past it, divides by zero or overflows.
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +14,16 @@
 #include "game/battle/flow/NetOptimizeHelper.h"
 
 namespace {
-constexpr std::size_t HEADER = 12;
+constexpr std::size_t HEADER = 18;
 
-std::int16_t I16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>((p[0] << 8) | p[1]);
+std::uint32_t U32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+std::int32_t I32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(U32(p));
 }
 float F32(const std::uint8_t* p) {
-    std::uint32_t u =
-        (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    const std::uint32_t u = U32(p);
     float f;
     std::memcpy(&f, &u, sizeof f);
     return f;
@@ -35,18 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     if (size < HEADER) return 0;
     skarn::GridInfo g;
-    g.DWidth = I16(data);
-    g.DHeight = I16(data + 2);
-    g.Scope = I16(data + 4);
-    g.Dxy = F32(data + 6);
-    g.Dz = static_cast<float>(static_cast<std::int8_t>(data[10])) / 4.0f;
+    g.DWidth = I32(data);
+    g.DHeight = I32(data + 4);
+    g.Scope = I32(data + 8);
+    g.Dxy = F32(data + 12);
+    g.Dz = static_cast<float>(static_cast<std::int8_t>(data[16])) / 4.0f;
     skarn::NetOptimizeHelper::SetGridInfo(g);
 
     skarn::BattleContext ctx;
     skarn::BattleMessageController mc(ctx);
     // Records for some tanks, so offsets are followed as well as refused.
     for (int id = 1; id <= 6; ++id)
-        if (data[11] & (1u << (id - 1))) mc.SetServerPosRecrod(id, {static_cast<float>(id), -2.0f * id, 0});
+        if (data[17] & (1u << (id - 1))) mc.SetServerPosRecrod(id, {static_cast<float>(id), -2.0f * id, 0});
     const std::span<const std::uint8_t> block(data + HEADER, size - HEADER);
     mc.HandleMoveStatusBytes(block, 1.0f);
     mc.HandleMoveStatusBytes(block, 2.0f); // again, now with the first pass's records
@@ -57,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& [id, list] : e->PartActorEntityStatus)
             if (list.size() != 2) std::abort();
     }
-    (void)skarn::NetOptimizeHelper::Translate2D(F32(data + 6), F32(data + 2));
+    (void)skarn::NetOptimizeHelper::Translate2D(F32(data + 12), F32(data + 4));
     return 0;
 }

@@ -57,6 +57,7 @@ void ObjectPoolService::OnTemplate(const std::string& name, const PoolEntry* ent
     PoolEntry* e = destroyed ? nullptr : FindEntry(name);
     if (e == nullptr || e != entry) return;
     e->pool->OnLoadRes(name, asset, err);
+    e->failed = !e->pool->IsReady();
     AnswerWaiting(name);
 }
 
@@ -68,10 +69,12 @@ void ObjectPoolService::AnswerWaiting(const std::string& name) {
         ObjectPoolService* s = self.Get();
         if (s == nullptr || s->destroyed) return;
         PoolEntry* e = s->FindEntry(key);
-        if (e == nullptr || !e->pool->IsReady() || e->waiting.empty()) return;
+        if (e == nullptr || e->waiting.empty()) return;
+        const bool ready = e->pool->IsReady();
+        if (!ready && !e->failed) return;
         Request r = std::move(e->waiting.front());
         e->waiting.pop_front();
-        eng::SceneObject* go = e->pool->Get(r.show);
+        eng::SceneObject* go = ready ? e->pool->Get(r.show) : nullptr;
         try {
             r.callback(key, go);
         } catch (const std::exception& ex) {
@@ -98,8 +101,8 @@ void ObjectPoolService::Get(const std::string& name, GetCallback getSuccess, boo
         e->pool->AddCapacityBeforeReady();
     }
     e->waiting.push_back({std::move(getSuccess), show});
-    // A ready pool answers now, after any request that is still being answered.
-    if (e->pool->IsReady()) AnswerWaiting(name);
+    // A ready (or failed) pool answers now, after any request that is still being answered.
+    if (e->pool->IsReady() || e->failed) AnswerWaiting(name);
 }
 
 void ObjectPoolService::Put(const std::string& name, eng::SceneObject* go) {

@@ -8,7 +8,8 @@
 //   one pool are answered first in, first out. Every answer is contained.
 // - The service's pending loads and waiting requests hold it weakly: after OnDestroy (every pool released,
 //   the root destroyed) nothing is answered.
-// - A clone that cannot be made is handed out as null.
+// - A clone that cannot be made is handed out as null; so is every request of a pool whose template failed
+//   to load (at once, later ones too), so that no requester waits for ever.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -66,10 +67,11 @@ private:
     struct PoolEntry {
         std::unique_ptr<orn::ObjectPool> pool;
         std::deque<Request> waiting;
+        bool failed = false; // the template answer came without a usable object
     };
 
     void OnTemplate(const std::string& name, const PoolEntry* entry, orn::IAssetHandle* asset, int err);
-    // Answers the pool's waiting requests in order while the pool is ready and the service lives.
+    // Answers the pool's waiting requests in order while the pool is ready (or failed) and the service lives.
     void AnswerWaiting(const std::string& name);
     PoolEntry* FindEntry(std::string_view name) const;
 

@@ -104,7 +104,9 @@ void Usage()
                "  --after-match  with --until-state: go on until that state is active again after one match\n"
                "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
                "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
-               "  --pilot quick-match  from the home state, play one quick match as a scripted user\n",
+               "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
+               "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
+               "               resolved, before the battle is left\n",
                stderr);
 }
 
@@ -198,6 +200,7 @@ struct RunOptions {
     bool afterMatch = false;
     bool pilot = false;
     double matchTimeout = 180.0;
+    bool backgroundAfterResolve = false;
 };
 
 void PrintLine(const std::string& line) { Out().Line(line); }
@@ -258,6 +261,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             [](const std::string& step) { Out().Step(step); },
             [](const std::string& line) { Out().ProgressAt(line); }});
     if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine);
+    if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
     bool reached = false;
     auto done = [&] { return reached && (!reporter || reporter->HomeAfterMatch()); };
     while (!done() && Clock::now() < deadline && !host.IsQuitRequested() && g_stopSignal.load() == 0) {
@@ -337,6 +341,7 @@ int main(int argc, char** argv)
     bool afterMatch = false;
     double matchTimeout = 180.0;
     std::string pilot;
+    bool backgroundAfterResolve = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -357,6 +362,8 @@ int main(int argc, char** argv)
         } else if (a == "--match-timeout" && hasValue && ParseDouble(argv[i + 1], matchTimeout) && matchTimeout > 0 &&
                    matchTimeout <= 180) {
             ++i;
+        } else if (a == "--background-after-resolve") {
+            backgroundAfterResolve = true;
         } else if (a == "--after-match") {
             afterMatch = true;
         } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "quick-match") {
@@ -396,7 +403,9 @@ int main(int argc, char** argv)
         skarn::Main::RegisterStartScene();
         eng::SceneManager::LoadScene(skarn::Main::START_SCENE);
         if (!untilState.empty())
-            return RunUntil(host, *road, RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(), matchTimeout});
+            return RunUntil(host, *road,
+                            RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(), matchTimeout,
+                                       backgroundAfterResolve});
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));

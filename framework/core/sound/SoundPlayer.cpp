@@ -169,7 +169,12 @@ void SoundPlayer::Play(const EntityPtr& sound) {
         Logger::LogError("play no name snd");
         return;
     }
-    if (mute_ || !IsRegister(sound->name())) return;
+    if (mute_) return;
+    if (!IsRegister(sound->name())) {
+        if (warnedUnregistered_.insert(sound->name()).second)
+            Logger::LogWarning("sound not registered: {0}", sound->name());
+        return;
+    }
     const std::string name = sound->name();
     EntityList& list = sndDic_[name];
     if (std::find(list.begin(), list.end(), sound) == list.end()) list.push_back(sound);

@@ -6,12 +6,15 @@
 //   EnsureRegister loads it again.
 // - Finish callbacks and load answers run guarded: an exception is logged and the next callback still runs.
 // - Late answers never reach a destroyed player (the listener holds it weakly).
+// - Playing a name that was never registered plays nothing, with one warning per name ("sound not
+//   registered:"), so that a cue left out of a preload list shows.
 // - A player that is destroyed without Destroy (e.g. refused by the sound manager) destroys its container.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/core/containers/OrderedMap.h"
@@ -85,6 +88,7 @@ private:
     bool mute_ = false;
     float globalVolume_ = 1.0f;
     EntityList finished_; // reused per update
+    std::unordered_set<std::string> warnedUnregistered_;
 };
 
 } // namespace orn

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/math/Vector.h"
@@ -54,6 +55,7 @@ public:
     // A spawn whose id is still taken: the stale actor leaves first ("replacing stale actor:"). An id that
     // names a tank is refused ("actor id names a tank:"): false, and the caller builds nothing.
     static bool RemoveStaleActor(std::int32_t actorId);
+    static bool RemoveStaleActor(std::string_view actorId);
     // Drops the effect-type tables so that a test sees them built again.
     static void ResetForTest();
 

@@ -2,6 +2,7 @@
 #include "game/battle/actors/ActorFactory.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@
 #include "game/battle/actors/phxFactory.h"
 #include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleHelper.h"
+#include "game/battle/flow/BattleMapData.h"
+#include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/skills/EntityBezierTweenerComp.h"
@@ -282,9 +285,13 @@ void ActorFactory::ResetForTest() {
 }
 
 bool ActorFactory::RemoveStaleActor(std::int32_t actorId) {
+    return RemoveStaleActor(std::string_view(std::to_string(actorId)));
+}
+
+bool ActorFactory::RemoveStaleActor(std::string_view actorId) {
     orn::App* app = orn::App::Instance();
     orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    orn::Actor* stale = gm ? gm->SceneMgr().GetActor(static_cast<std::int64_t>(actorId)) : nullptr;
+    orn::Actor* stale = gm ? gm->SceneMgr().GetActor(actorId) : nullptr;
     if (stale == nullptr) return true;
     // The actor manager holds its tanks for the whole match: an id that names one is refused, never replaced.
     if (stale->Type() && *stale->Type() == ActorTypeDef::TANK) {
@@ -292,7 +299,7 @@ bool ActorFactory::RemoveStaleActor(std::int32_t actorId) {
         return false;
     }
     orn::Logger::LogWarning("replacing stale actor:{0}", actorId);
-    gm->SceneMgr().RemoveActor(static_cast<std::int64_t>(actorId));
+    gm->SceneMgr().RemoveActor(actorId);
     return true;
 }
 
@@ -365,6 +372,16 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateMachineGunBullet(const RespawnPt
         return nullptr;
     }
     const SkillActorSpawn& d = data->Data;
+    // The flight is Length / speed: a length that is not a number or leaves the map is no bullet of this
+    // match.
+    const BattleModel* model = BattleHelper::Model();
+    const float reach = model != nullptr && model->MapData
+                            ? std::hypot(model->MapData->width, model->MapData->height)
+                            : std::numeric_limits<float>::max();
+    if (!std::isfinite(d.Length) || d.Length < 0 || d.Length > reach) {
+        orn::Logger::LogWarning("bad bullet length:{0}", d.ActorId);
+        return nullptr;
+    }
     auto actor = NewActor(d.ActorId, "skill_actor");
     const eng::Vector3 fwd = V3::SwapYZ(d.ServerForward).normalized();
     const eng::Vector3 pos = V3::SwapYZ(d.ServerPostion);

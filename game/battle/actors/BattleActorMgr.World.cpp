@@ -140,11 +140,9 @@ void BattleActorMgr::OnGemRespawn(const orn::Event& e) {
     for (const auto& entry : r->Mes->respawns()) {
         BattleGemData data;
         data.Deserialize(entry);
-        // A gem id still registered (a picked gem not yet gone) would make the scene refuse the new gem.
-        if (gm->SceneMgr().GetActor(std::string_view(data.ActorId)) != nullptr) {
-            Logger::LogWarning("replacing stale actor:{0}", data.ActorId);
-            gm->SceneMgr().RemoveActor(std::string_view(data.ActorId));
-        }
+        // A gem id still registered (a picked gem not yet gone) would make the scene refuse the new gem; one
+        // that names a tank is refused.
+        if (!ActorFactory::RemoveStaleActor(std::string_view(data.ActorId))) continue;
         gm->SceneMgr().AddActor(ActorFactory::CreateGemComp(data, r->RespawnerId));
     }
 }

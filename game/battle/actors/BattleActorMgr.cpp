@@ -183,11 +183,26 @@ PlayerComp* BattleActorMgr::LoadPlayer(const BattlePlayerData& data, std::int32_
     // A duplicate id is refused and the tank freed here: nothing may keep its component.
     if (gm->SceneMgr().AddActor(std::move(actor)) == nullptr) return nullptr;
     if (local) localPlayer = comp;
-    players.push_back(comp);
-    auto team = teams.find(comp->Camp());
-    if (team == teams.end()) team = teams.insert_or_assign(comp->Camp(), BattleTeam{}).first;
-    team->second.AddPlayer(comp);
+    players.emplace_back(comp);
     return comp;
+}
+
+std::vector<PlayerComp*> BattleActorMgr::Players() const {
+    std::vector<PlayerComp*> live;
+    live.reserve(players.size());
+    for (const auto& p : players)
+        if (PlayerComp* c = p.Get()) live.push_back(c);
+    return live;
+}
+
+orn::OrderedMap<std::int32_t, BattleTeam> BattleActorMgr::Teams() const {
+    orn::OrderedMap<std::int32_t, BattleTeam> teams;
+    for (PlayerComp* p : Players()) {
+        auto team = teams.find(p->Camp());
+        if (team == teams.end()) team = teams.insert_or_assign(p->Camp(), BattleTeam{}).first;
+        team->second.AddPlayer(p);
+    }
+    return teams;
 }
 
 void BattleActorMgr::Update() {
@@ -207,8 +222,9 @@ bool BattleActorMgr::IsReady() const {
 }
 
 bool BattleActorMgr::PlayersAreReady() const {
-    for (const PlayerComp* p : players) {
-        if (p->IsReady()) continue;
+    for (const auto& weak : players) {
+        const PlayerComp* p = weak.Get();
+        if (p == nullptr || p->IsReady()) continue;
         const orn::Actor* owner = p->Owner();
         if (owner == nullptr || owner->Go() != nullptr || !actors_detail::HasSettled(*owner)) return false;
     }
@@ -240,7 +256,6 @@ void BattleActorMgr::UnregiserEventHandler() {
 }
 
 void BattleActorMgr::Destroy() {
-    teams.clear();
     players.clear();
     localPlayer = nullptr;
     skillEffectActors.clear();

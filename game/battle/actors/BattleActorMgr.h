@@ -7,7 +7,8 @@
 // - The 16 handlers are subscribed on the game bus once, on the first Update that finds IsReady; Destroy
 //   unsubscribes them whether or not they were subscribed.
 // - A tank, element or ball whose scene object failed to load counts as settled (its loader logged it).
-// - The player components stay valid until Destroy: tanks are removed only there.
+// - Tanks are removed only in Destroy; the lists hold weak handles all the same, so a tank freed another way
+//   drops out of Players, Teams and LocalPlayer instead of dangling.
 // - Handlers never throw; a missing actor or component skips the event or entry (logged where stated).
 #include <array>
 #include <cstdint>
@@ -77,9 +78,10 @@ public:
     bool MapElementsAreReady() const;
     bool Registered() const { return registered; }
 
-    PlayerComp* LocalPlayer() const { return localPlayer; }
-    const std::vector<PlayerComp*>& Players() const { return players; }
-    const orn::OrderedMap<std::int32_t, BattleTeam>& Teams() const { return teams; }
+    PlayerComp* LocalPlayer() const { return localPlayer.Get(); }
+    // The live tanks in load order, and by camp in order of first appearance.
+    std::vector<PlayerComp*> Players() const;
+    orn::OrderedMap<std::int32_t, BattleTeam> Teams() const;
 
     void RegisterEventHandler();
     void UnregiserEventHandler();
@@ -164,9 +166,8 @@ private:
     orn::Actor* Ball() const;
     void AddRespawnEffect(PlayerComp& tank);
 
-    orn::OrderedMap<std::int32_t, BattleTeam> teams;
-    std::vector<PlayerComp*> players;
-    PlayerComp* localPlayer = nullptr;
+    std::vector<eng::Weak<PlayerComp>> players;
+    eng::Weak<PlayerComp> localPlayer;
     bool registered = false;
     orn::OrderedMap<std::int32_t, orn::OrderedMap<std::string, eng::Weak<orn::Actor>>> skillEffectActors;
     std::optional<std::string> tutorialCircleID;

@@ -32,10 +32,11 @@ void BattleActorMgr::RemoveTutorialCircle() {
 }
 
 void BattleActorMgr::SetEnemyDead() {
-    if (localPlayer == nullptr) return;
-    const std::int32_t camp = localPlayer->Camp();
-    for (PlayerComp* p : players)
-        if (p != nullptr && p->Camp() != camp) p->Dead();
+    const PlayerComp* local = LocalPlayer();
+    if (local == nullptr) return;
+    const std::int32_t camp = local->Camp();
+    for (PlayerComp* p : Players())
+        if (p->Camp() != camp) p->Dead();
 }
 
 } // namespace skarn

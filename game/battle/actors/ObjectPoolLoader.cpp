@@ -23,6 +23,7 @@ void ObjectPoolLoader::Load(const ObjectPoolLoaderParam* param) {
         resName_,
         [self, this](const std::string& name, eng::SceneObject* go) {
             if (self.Get() != nullptr && !destroyed_) {
+                failed_ = go == nullptr;
                 LoadFinish(go, 0);
             } else if (go != nullptr) {
                 if (auto* s = ServiceHelper::ObjectPoolService()) {

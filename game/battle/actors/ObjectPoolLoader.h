@@ -4,6 +4,7 @@
 // - A missing parameter or an empty name: warning "load param is invalid"; no pool is asked (and none made).
 // - OnDestroy puts back only an instance that still lives; it never destroys it.
 // - An answer that arrives after the loader was destroyed goes straight back to its pool.
+// - A null answer (the pool cannot make the object) marks the load Failed.
 #include <string>
 
 #include "framework/core/scene/ActorLoader.h"
@@ -22,10 +23,12 @@ public:
     void Load(const ObjectPoolLoaderParam* param);
     void OnDestroy() override;
     const std::string& ResName() const { return resName_; }
+    bool Failed() const { return failed_; }
 
 private:
     std::string resName_;
     bool destroyed_ = false;
+    bool failed_ = false;
 };
 
 // Declared for completeness: holds nothing and does nothing.

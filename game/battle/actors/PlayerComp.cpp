@@ -642,6 +642,11 @@ void PlayerComp::OnHeal(float hp) {
 }
 
 void PlayerComp::OnDamage(float totalHp, std::int32_t attackerId) {
+    // A wreck only shows its bar: the death is counted and reported once, until the respawn.
+    if (isDead_) {
+        SetHP(totalHp, false);
+        return;
+    }
     const float loss = hp_ - totalHp;
     if (loss > 0) {
         EmitOnBus(ActorInfoEvent(playerData_.actorId, std::to_string(static_cast<long long>(std::nearbyint(loss))),

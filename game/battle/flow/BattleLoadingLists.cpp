@@ -293,7 +293,10 @@ std::vector<std::string> BattleLoadingLists::SoundCues(const BattleMapData& data
     auto add = [&](const std::string& name) {
         if (!name.empty() && seen.insert(name).second) out.push_back(name);
     };
-    // The car table carries no cue configuration yet, so no driving cue is listed.
+    // Each car's driving cue first: a cue the player was never given is not played.
+    for (const BattlePlayerData& player : data.playerDatas)
+        if (auto car = tank::GetById(player.carId); car && !car->afx_config.empty())
+            add(CueName(Parse(car->afx_config), "afx_driving"));
     for (const BattlePlayerData& player : data.playerDatas) {
         for (const SkillData& s : player.skills) {
             const LiveSkill live = Live(s);

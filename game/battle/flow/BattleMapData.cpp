@@ -1,5 +1,7 @@
 #include "game/battle/flow/BattleMapData.h"
 
+#include <unordered_set>
+
 #include "framework/core/log/Logger.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
@@ -26,6 +28,18 @@ std::optional<MapTile> LayoutTile(const MapModel* layouts, const std::string& ma
 std::shared_ptr<BattleMapData> Refuse(const std::string& reason) {
     orn::Logger::LogError("bad match set-up: {0}", reason);
     return nullptr;
+}
+
+// The first id the set-up gives two actors (tanks, map actors, ball), if any: the scene keeps one actor per
+// id, and the second would be built, started and freed under the managers that listed it.
+std::optional<std::int32_t> RepeatedId(const proto::BattleMatchInfo& info) {
+    std::unordered_set<std::int32_t> seen;
+    for (const auto& p : info.players())
+        if (!seen.insert(p.actorid()).second) return p.actorid();
+    for (const auto& a : info.mapactors())
+        if (!seen.insert(a.actorid()).second) return a.actorid();
+    if (info.has_ball() && !seen.insert(info.ball().actorid()).second) return info.ball().actorid();
+    return std::nullopt;
 }
 
 } // namespace
@@ -126,6 +140,10 @@ std::shared_ptr<BattleMapData> BattleMapData::Deserialize(const proto::BattleMat
     if (!grid.IsUsable() || grid.DWidth * static_cast<double>(grid.Dxy) < mapW ||
         grid.DHeight * static_cast<double>(grid.Dxy) < mapH)
         return Refuse("grid does not cover the map");
+    // Tank moves are 2-byte offsets into the (2·Scope+1)² square: a larger square cannot be addressed.
+    constexpr std::int32_t MAX_SCOPE = 127;
+    if (grid.Scope < 0 || grid.Scope > MAX_SCOPE) return Refuse("grid scope " + std::to_string(grid.Scope));
+    if (const auto id = RepeatedId(info)) return Refuse("repeated actor id " + std::to_string(*id));
 
     auto d = std::make_shared<BattleMapData>();
     d->playerDatas.reserve(static_cast<std::size_t>(info.players_size()));

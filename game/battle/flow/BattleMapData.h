@@ -2,9 +2,10 @@
 // The decoded match set-up: map, players, map elements, ball and game-mode parameters. Built once per match
 // from the match log-in; vectors in the server frame.
 // - Deserialize refuses a set-up it cannot place (unknown map, no cell size, a grid that does not cover the
-//   map): null and the error "bad match set-up:" with the reason. An element whose rectangle is empty or
-//   leaves the map's tiles is dropped with "bad map actor rect:" and its id, so later per-tile loops stay
-//   within W x H.
+//   map, one actor id given to two of its tanks, map actors and ball, a grid Scope
+//   that is negative or larger than a 2-byte move offset can address): null and the error "bad match set-up:"
+//   with the reason. An element whose rectangle is empty or leaves the map's tiles is dropped with "bad map
+//   actor rect:" and its id, so later per-tile loops stay within W x H.
 // - Main thread only.
 #include <cstdint>
 #include <memory>

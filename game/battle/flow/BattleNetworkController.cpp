@@ -120,6 +120,13 @@ void BattleNetworkController::OnDestroy() {
 
 void BattleNetworkController::ResetContext() {
     if (context_) context_->Reset();
+    lastUpdateTime_ = -std::numeric_limits<float>::infinity();
+}
+
+bool BattleNetworkController::FiniteServerTime(float t, std::int32_t op) {
+    if (std::isfinite(t)) return true;
+    Logger::LogWarning("server time not finite: {0}", op);
+    return false;
 }
 
 void BattleNetworkController::SetBattleMsgEnable(bool enable) {
@@ -177,7 +184,8 @@ void BattleNetworkController::Handle(std::int32_t op, const orn::StreamMsg& msg)
         break;
     }
     case Opcode::SC_MATCH_START:
-        EmitGeneral(orn::GameGeneralEvents::MATCH_START, ServerTime(msg));
+        if (FiniteServerTime(ServerTime(msg), op))
+            EmitGeneral(orn::GameGeneralEvents::MATCH_START, ServerTime(msg));
         break;
     case Opcode::SC_MATCH_RESUME:
         SendFetchMatchInfo();
@@ -195,7 +203,7 @@ void BattleNetworkController::Handle(std::int32_t op, const orn::StreamMsg& msg)
         break;
     }
     case Opcode::SC_MATCH_START_COUNT_DOWN:
-        Emit(ServerStartCountdownEvent(ServerTime(msg)));
+        if (FiniteServerTime(ServerTime(msg), op)) Emit(ServerStartCountdownEvent(ServerTime(msg)));
         break;
     case Opcode::SC_MATCH_RESOLVED:
         EmitGeneral(orn::GameGeneralEvents::MATCH_RESOLVED);

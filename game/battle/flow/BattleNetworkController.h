@@ -9,6 +9,7 @@
 // - HTTP calls: the own handler runs first (only while this controller lives), then the caller's, if any.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -115,8 +116,14 @@ private:
               std::function<void(orn::HttpResponse&)> own, HttpHandler handler);
     void OnMatchResultRsp(orn::HttpResponse& rsp, std::string_view failure, bool emit);
     static BattleModel* Model();
+    // False, with a warning, for a stamp that is not finite: it would stop event release and the smoothing
+    // (and, on the start, the match clock) for the rest of the match.
+    static bool FiniteServerTime(float t, std::int32_t op);
 
     std::unique_ptr<BattleContext> context_;
+    // The latest update's server time since the last context reset; an update more than a tick older is
+    // dropped.
+    float lastUpdateTime_ = -std::numeric_limits<float>::infinity();
     bool battleMsgEnable_ = false;
     std::string serverType_;
     orn::StreamMsgRouter* router_ = nullptr;

@@ -1,4 +1,5 @@
 // The server update dispatch of the battle network controller.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/ClientLerpStrategy.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "protocol/stage_update.pb.h"
 
@@ -50,6 +52,15 @@ template <typename Record, typename Items> std::vector<Record> Records(const Ite
 } // namespace
 
 void BattleNetworkController::OnSCServerUpdate(const orn::StreamMsg& msg) {
+    const auto* ts = dynamic_cast<const orn::TsStreamMsg*>(&msg);
+    const float t = ts != nullptr ? ts->Timestamp : 0.0f;
+    // Checked before the model and the queues see anything of the update.
+    if (!FiniteServerTime(t, msg.Op)) return;
+    if (t < lastUpdateTime_ - ClientLerpStrategy::STANDARD_SERVER_SLICE) {
+        orn::Logger::LogWarning("server time runs backwards: {0} after {1}", t, lastUpdateTime_);
+        return;
+    }
+    lastUpdateTime_ = std::max(lastUpdateTime_, t);
     auto shared = std::make_shared<proto::SCBattleUpdate>();
     if (!shared->ParseFromArray(msg.Value.data(), static_cast<int>(msg.Value.size()))) {
         orn::Logger::LogWarning("decode stage msg failed: {0}, {1} bytes", msg.Op, msg.Value.size());
@@ -60,14 +71,13 @@ void BattleNetworkController::OnSCServerUpdate(const orn::StreamMsg& msg) {
     orn::App* app = orn::App::Instance();
     orn::GameMgr* gm = app != nullptr ? app->GetGameMgr() : nullptr;
     BattleModel* model = Model();
-    auto* mc = gm != nullptr ? dynamic_cast<BattleMessageController*>(gm->GetController("BattleMessageController"))
-                             : nullptr;
-    const auto* ts = dynamic_cast<const orn::TsStreamMsg*>(&msg);
+    auto* mc = gm != nullptr
+                   ? dynamic_cast<BattleMessageController*>(gm->GetController("BattleMessageController"))
+                   : nullptr;
     Dispatch d;
-    d.time = ts != nullptr ? ts->Timestamp : 0.0f;
+    d.time = t;
     d.bus = gm != nullptr ? &gm->EventMgr() : nullptr;
     d.ctx = context_.get();
-    const float t = d.time;
     if (mc == nullptr) orn::Logger::LogWarning("no battle message controller for server update");
 
     if (m.tankspawnindex() != 0) d.Pre<TutorialTankRespawnEvent>(Minus1(m.tankspawnindex()), t);

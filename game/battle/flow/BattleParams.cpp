@@ -1,6 +1,12 @@
 #include "game/battle/flow/BattleParams.h"
 
+#include <limits>
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
+
+#include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedNumbers.h"
 
 namespace skarn {
 
@@ -14,7 +20,17 @@ Json Read(std::string_view text) {
 }
 template <typename T> void Field(const Json& j, const char* key, T& out) {
     auto it = j.find(key);
-    if (it != j.end() && it->is_number()) out = it->get<T>();
+    if (it == j.end() || !it->is_number()) return;
+    if constexpr (std::is_integral_v<T>) {
+        // A table number past T's range saturates instead of converting with undefined behaviour.
+        const double v = it->get<double>();
+        out = orn::SaturateCast<T>(v);
+        if (v < static_cast<double>(std::numeric_limits<T>::lowest()) ||
+            v > static_cast<double>(std::numeric_limits<T>::max()))
+            orn::Logger::LogWarning("number out of range:{0}", key);
+    } else {
+        out = it->get<T>();
+    }
 }
 } // namespace
 

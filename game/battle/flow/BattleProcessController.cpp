@@ -100,6 +100,7 @@ void BattleProcessController::OnStart() {
 }
 
 void BattleProcessController::OnDestroy() {
+    StopMatchLoginTimer();
     ClearEndFlags();
     UnregisterHandlers();
     if (StageService* s = listenedStage_.Get()) {
@@ -223,6 +224,7 @@ bool BattleProcessController::IsTutorialMatch() const {
 
 void BattleProcessController::PrepareBattleAndStart() {
     if (Model() == nullptr) return;
+    matchEnded_ = battleLeft_ = false; // a new match (announced, or re-entered at log-in)
     ConnectStage();
 }
 
@@ -255,6 +257,10 @@ void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& ma
 }
 
 void BattleProcessController::HandleResumeBattle() {
+    if (matchEnded_) {
+        Logger::LogMsg("match over: nothing to resume");
+        return;
+    }
     SetGate(false);
     BattleState* st = ActiveBattleState();
     if (st == nullptr) return;
@@ -325,9 +331,25 @@ void BattleProcessController::OnStageLogin(StageService& service) {
     const bool skipInit = Resuming_ || ResumingdLoading;
     if (!skipInit) waitingFirstConnectedToMatch = true;
     if (BattleNetworkController* net = Network()) net->SendMatchLogin(skipInit);
+    StopMatchLoginTimer();
+    // A stage that never answers the match log-in is lost like a dropped one.
+    matchLoginTimer_ = orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] {
+                                                         matchLoginTimer_ = {};
+                                                         if (StageService* s = listenedStage_.Get())
+                                                             s->Lose("match log-in timed out");
+                                                     }),
+                                                     matchLoginTimeoutMs_);
+}
+
+void BattleProcessController::StopMatchLoginTimer() {
+    if (matchLoginTimer_) {
+        orn::CoroutineMgr::ClearTimeout(matchLoginTimer_);
+        matchLoginTimer_ = {};
+    }
 }
 
 void BattleProcessController::OnStageLogout(StageService& service) {
+    StopMatchLoginTimer();
     if (waitingFirstConnectedToMatch) {
         HandleNetErr();
         return;
@@ -379,6 +401,7 @@ void BattleProcessController::OnMatchStatRt(const orn::Event& e) {
         return;
     }
     if (BattleStageReconnController* o = Overlay()) o->Hide();
+    matchEnded_ = true;
     StopStage();
     BattleNetworkController* net = Network();
     if (net == nullptr) {
@@ -398,6 +421,7 @@ void BattleProcessController::OnMatchRtAndRd(const orn::Event&) {
 }
 
 void BattleProcessController::StopStage() {
+    StopMatchLoginTimer();
     if (StageService* s = listenedStage_.Get()) {
         s->RemoveListener(loginId_);
         s->RemoveListener(logoutId_);
@@ -410,6 +434,7 @@ void BattleProcessController::StopStage() {
 // ---- match log-in and snapshot ----
 
 void BattleProcessController::OnMatchLogin(const orn::Event& e) {
+    StopMatchLoginTimer();
     if (BattleStageReconnController* o = Overlay()) o->Hide();
     if (Resuming_) {
         if (BattleNetworkController* net = Network()) net->SendFetchMatchInfo();
@@ -497,6 +522,7 @@ void BattleProcessController::OnClickToEnterTutorial(const orn::Event&) {
 // ---- end of the match ----
 
 void BattleProcessController::OnMatchResolved(const orn::Event&) {
+    matchEnded_ = true;
     ClearReFlags();
     StopStage();
     FetchResult();
@@ -545,6 +571,11 @@ void BattleProcessController::CheckEndExit() {
 }
 
 void BattleProcessController::ExitBattle() {
+    if (battleLeft_) {
+        Logger::LogWarning("battle already left");
+        return;
+    }
+    battleLeft_ = true;
     Logger::LogMsg("exit battle");
     TakeBattleScreenSnapshot([] {
         orn::GameMgr* gm = Gm();

@@ -17,6 +17,7 @@
 #include "framework/core/app/Modules.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/scene/AnimationEventListener.h"
+#include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/flow/StageService.h"
 #include "game/config/StartupSeams.h"
 
@@ -44,6 +45,11 @@ class BattleProcessController : public orn::Controller, public IBattleResumePoli
 public:
     static constexpr const char* CONTROLLER_NAME = "BattleProcessController";
     static constexpr int MAX_RESUMED = 3;
+    // How long the 10201 answer to the match log-in may take; then "match log-in timed out" and the stage is
+    // lost as after a drop.
+    static constexpr int MATCH_LOGIN_TIMEOUT_MS = 10000;
+    // For the next match log-in; tests whose peer answers in wall-clock time while the host clock is stepped.
+    void SetMatchLoginTimeoutMs(int ms) { matchLoginTimeoutMs_ = ms; }
     static constexpr const char* SNAPSHOT_CAMERA = "camera_battle_screen_shot";
     static constexpr const char* BLUR_SHADER = "Orn/PostFx/BlurEffectConeTap";
     static constexpr int SNAPSHOT_SIZE = 1024;
@@ -122,6 +128,14 @@ private:
     bool serverMatchResolved = false;
     bool uiBattleEndAnimEnd = false;
     bool matchResultFetched = false;
+    // This match is over (10221, or "/match/stat" said so) / the battle was left: a return from the
+    // background then neither queries nor reconnects, and the battle is left once. Reset when a match starts.
+    bool matchEnded_ = false;
+    // Running from the match log-in (10200) to its answer (10201): then the stage is lost.
+    orn::CoroutineMgr::TimeoutHandle matchLoginTimer_;
+    int matchLoginTimeoutMs_ = MATCH_LOGIN_TIMEOUT_MS;
+    void StopMatchLoginTimer();
+    bool battleLeft_ = false;
     bool Resuming_ = false;
     bool ResumingdLoading = false;
     bool Reconnected_ = false;

@@ -13,6 +13,7 @@
 #include "framework/core/sound/MultiSoundPlayer.h"
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
+#include "framework/core/time/Clock.h"
 #include "framework/res/metadata/MetadataService.h"
 #include "framework/ui/actors/ParticleSystemHelper.h"
 #include "framework/ui/screens/BlockScreen.h"
@@ -244,6 +245,11 @@ void BattleState::Update() {
             if (pendingSnapshot_) {
                 MatchInfoFetchedEvent e(std::move(pendingSnapshot_));
                 pendingSnapshot_.reset();
+                // The match went on while the snapshot waited: its clock is that much later.
+                e.MatchStartTime = pendingStart_;
+                e.MatchElapsedTime =
+                    pendingElapsed_ + static_cast<float>(orn::App::Clock().FrameTimeSec() - pendingSince_);
+                if (BattleNetworkController* net = network()) net->SetBattleMsgEnable(true);
                 ApplySnapshot(e);
             }
         }
@@ -346,8 +352,13 @@ void BattleState::OnMatchInfoFetchedEvent(const MatchInfoFetchedEvent& e) {
         return;
     }
     if (subState != SubState::Normal) {
-        // The stage and its actors are not ready yet: the latest snapshot waits for the 100 % report.
+        // The stage and its actors are not ready yet: the latest snapshot waits for the 100 % report, and
+        // battle messages stay gated until then (applied first, they would be rewound by the older snapshot).
         pendingSnapshot_ = e.Message;
+        pendingStart_ = e.MatchStartTime;
+        pendingElapsed_ = e.MatchElapsedTime;
+        pendingSince_ = orn::App::Clock().FrameTimeSec();
+        if (BattleNetworkController* net = network()) net->SetBattleMsgEnable(false);
         return;
     }
     ApplySnapshot(e);

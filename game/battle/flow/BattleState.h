@@ -122,7 +122,10 @@ private:
     BattleOpMgr::Token keyDownToken_ = 0, keyUpToken_ = 0, camCaptureToken_ = 0, viewCaptureToken_ = 0;
     // The queue when no network controller gives one.
     std::deque<BattleContext::InputActionParam> ownQueue_;
+    // A snapshot that arrived before Normal, its times, and the frame time of its arrival.
     std::shared_ptr<const proto::SCBattleFetchMatchInfo> pendingSnapshot_;
+    float pendingStart_ = 0, pendingElapsed_ = 0;
+    double pendingSince_ = 0;
     orn::CoroutineMgr::TimeoutHandle startTimer_;
     std::uint64_t drawStatId_ = 0;
     orn::ObserverList<SubState> subStateObservers_;

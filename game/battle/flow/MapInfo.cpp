@@ -1,8 +1,12 @@
 #include "game/battle/flow/MapInfo.h"
 
+#include <limits>
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "game/battle/flow/BattleMapData.h"
 
 namespace skarn {
@@ -15,6 +19,15 @@ template <typename T> T Get(const Json& j, const char* key) {
     if (it == j.end()) return T{};
     if constexpr (std::is_same_v<T, std::string>) {
         return it->is_string() ? it->template get<std::string>() : T{};
+    } else if constexpr (std::is_integral_v<T>) {
+        if (!it->is_number()) return T{};
+        // A number past T's range saturates instead of converting with undefined behaviour.
+        const double v = it->template get<double>();
+        const T out = orn::SaturateCast<T>(v);
+        if (v < static_cast<double>(std::numeric_limits<T>::lowest()) ||
+            v > static_cast<double>(std::numeric_limits<T>::max()))
+            orn::Logger::LogWarning("number out of range:{0}", key);
+        return out;
     } else {
         return it->is_number() ? it->template get<T>() : T{};
     }

@@ -111,7 +111,8 @@ std::pair<std::int32_t, bool> NetOptimizeHelper::DAdd(std::int32_t src, std::int
     const auto& g = H().grid;
     if (!g.IsUsable() || g.Scope < 0) return {0, false};
     const std::int64_t side = 2 * static_cast<std::int64_t>(g.Scope) + 1;
-    if (offset < 0 || offset >= side * side) return {0, false};
+    // offset < side², without forming the square (it overflows for a Scope above 1518500249).
+    if (offset < 0 || offset / side >= side) return {0, false};
     const std::int64_t dx = offset % side - g.Scope;
     const std::int64_t dy = offset / side - g.Scope;
     const std::int64_t r = src % g.DWidth + dx + (src / g.DWidth + dy) * g.DWidth;

@@ -95,6 +95,7 @@ StageService::StageService() : state_(std::make_shared<State>()) {
 StageService::~StageService() {
     state_->alive = false;
     if (rttJob_) orn::CoroutineMgr::ClearInterval(rttJob_);
+    if (loginTimer_) orn::CoroutineMgr::ClearTimeout(loginTimer_);
     // Silent: the router's listeners see `alive` false.
     if (const auto c = conn_) c->Close();
     conn_.reset();
@@ -219,11 +220,27 @@ void StageService::Connect() {
 }
 
 void StageService::Disconnect() {
+    StopLoginTimer();
     forceDisconnect_ = true;
     // Held: the close reports the disconnect, whose listeners may start the next connection.
     const auto conn = std::move(conn_);
     conn_.reset();
     if (conn) conn->Close();
+}
+
+void StageService::Lose(const char* why) {
+    StopLoginTimer();
+    Logger::LogError("{0}", why);
+    const auto conn = std::move(conn_);
+    conn_.reset();
+    if (conn) conn->Close(); // reports the disconnect
+}
+
+void StageService::StopLoginTimer() {
+    if (loginTimer_) {
+        orn::CoroutineMgr::ClearTimeout(loginTimer_);
+        loginTimer_ = {};
+    }
 }
 
 void StageService::Resume() {
@@ -245,9 +262,16 @@ void StageService::HandleConnect(bool connected) {
     Logger::LogMsg("connected to stage server");
     const std::string body = StageLogin{token_, roomId_}.Json();
     router_->SendMsg(orn::StreamMsg(MSG_STAGE_LOGIN_CS, orn::Bytes(body.begin(), body.end())));
+    StopLoginTimer();
+    loginTimer_ = orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [this] {
+                                                    loginTimer_ = {};
+                                                    Lose("stage log-in timed out");
+                                                }),
+                                                loginTimeoutMs_);
 }
 
 void StageService::HandleStageLogin(const orn::StreamMsg&) {
+    StopLoginTimer();
     const auto st = state_;
     SetStatusCode(ST_LOGGED_IN);
     if (!st->alive || stCode_ != ST_LOGGED_IN) return;
@@ -264,6 +288,7 @@ void StageService::HandleStageLogout() {
 }
 
 void StageService::HandleDisconnect() {
+    StopLoginTimer();
     Logger::LogMsg("disconnect from stage server");
     StopProbe();
     HandleStageLogout();
@@ -292,7 +317,13 @@ void StageService::RecvRtt(const orn::StreamMsg& msg) {
         Logger::LogWarning("decode stage msg failed: {0}, {1} bytes", MSG_STAGE_RTT_SC, msg.Value.size());
         return;
     }
-    rtt_ = CurrentMS() - answer->tsc;
+    // Our own send time echoed: anything outside 0..now is not ours (and would overflow the difference).
+    const std::int64_t now = CurrentMS();
+    if (answer->tsc < 0 || answer->tsc > now) {
+        Logger::LogWarning("rtt echo out of range: {0}", answer->tsc);
+        return;
+    }
+    rtt_ = now - answer->tsc;
 }
 
 } // namespace skarn

@@ -96,6 +96,13 @@ public:
     void Connect() override;
     void Disconnect() override;
     void Resume();
+    // Ends the connection as lost (not forced, so listeners reconnect as after a drop), with the error `why`.
+    void Lose(const char* why);
+    // How long the -10 answer may take after the connection opens, then the connection is lost with
+    // "stage log-in timed out".
+    static constexpr int LOGIN_TIMEOUT_MS = 10000;
+    // For the next connection; tests whose peer answers in wall-clock time while the host clock is stepped.
+    void SetLoginTimeoutMs(int ms) { loginTimeoutMs_ = ms; }
     void Forbid() override;
 
     ListenerId AddLoggedInListener(StageServiceStatusCb cb);
@@ -119,6 +126,7 @@ private:
     void HandleStageLogout();
     void HandleDisconnect();
     void HandleError(int code);
+    void StopLoginTimer();
     void SendRtt();
     void RecvRtt(const orn::StreamMsg& msg);
     void StopProbe();
@@ -141,6 +149,8 @@ private:
     std::int64_t rtt_ = 0;
     int rttPeriod_ = 30000;
     orn::CoroutineMgr::TimeoutHandle rttJob_;
+    orn::CoroutineMgr::TimeoutHandle loginTimer_;
+    int loginTimeoutMs_ = LOGIN_TIMEOUT_MS;
     // Declared after the router: connections stop owning it as they go.
     std::shared_ptr<orn::SockConn> conn_;
     std::vector<Listener> loggedIn_;

@@ -11,6 +11,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/actors/ParticleSystemHelper.h"
+#include "game/battle/actors/ObjectPoolLoader.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/IBattleStage.h"
@@ -92,7 +93,17 @@ void CommonSfx::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int 
 void CommonSfx::Update() {
     if (!Active() || ended_) return;
     eng::SceneObject* go = Go();
-    if (go == nullptr || !placed_) return;
+    if (go == nullptr || !placed_) {
+        // A timed effect ends on time with or without its object.
+        if (duration > 0) timer += eng::Time::deltaTime();
+        // The pool could not make the object (and said so): nothing will arrive.
+        const auto* loader = Owner() ? dynamic_cast<const ObjectPoolLoader*>(&Owner()->Loader()) : nullptr;
+        if ((loader != nullptr && loader->Failed()) || (duration > 0 && timer >= duration)) {
+            ended_ = true;
+            RemoveOwnActor(*this);
+        }
+        return;
+    }
     eng::Transform* t = go->transform();
     if (eng::Transform* target = posTarget_.Get()) t->SetPosition(target->position());
     if (rotType == RotType::Target) {

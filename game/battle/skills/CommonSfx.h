@@ -4,6 +4,7 @@
 // - Main thread only. Targets are held weakly: a destroyed target counts as absent and the object stays.
 // - Over: with `duration` > 0 once that many seconds have passed (whatever autoDestroy says); otherwise,
 //   with autoDestroy, once no active particle system under the object plays (none counts as stopped).
+//   An effect whose object cannot be made ends on its next update; a timed one also ends on time unplaced.
 // - destroyCallback runs once, when the component is destroyed.
 #include <functional>
 #include <string>

@@ -7,6 +7,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/flow/BattleProcessController.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/data/Tables.h"
@@ -54,6 +55,15 @@ void QuickMatchPilot::Tick(double now) {
     }
     orn::GameMgr* gm = Gm();
     if (gm == nullptr) return;
+    if (backgroundAfterResolve_ && !backgrounded_ && gm->GetActiveState().ID() == "BattleState") {
+        auto* bpc = gm->GetController<BattleProcessController>();
+        if (bpc != nullptr && bpc->ServerMatchResolved()) {
+            backgrounded_ = true;
+            print_("pilot: to the background and back after the resolution");
+            orn::App::Instance()->Pause();
+            orn::App::Instance()->Resume();
+        }
+    }
     switch (step_) {
     case Step::WaitHome:
         if (gm->GetActiveState().ID() == "HomeState") {

@@ -7,6 +7,8 @@
 // - The current car: the garage's (IGarageCars) when a garage model is registered, else the first row of
 //   the "tank" table.
 // - Each step prints one "pilot: " line through `print`.
+// - With SetBackgroundAfterResolve, once the match is resolved (10221) and before the battle is left, the
+//   application goes to the background and comes back once, as a user switching apps at the end animation.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +41,7 @@ public:
     QuickMatchPilot& operator=(const QuickMatchPilot&) = delete;
 
     void Tick(double nowSeconds);
+    void SetBackgroundAfterResolve(bool on) { backgroundAfterResolve_ = on; }
     Step CurrentStep() const { return step_; }
     const std::string& CarId() const { return carId_; }
 
@@ -61,6 +64,8 @@ private:
     int holdPhase_ = 0; // 0 none, 1 right, 2 up
     bool touchDown_ = false;
     bool clearNext_ = false;
+    bool backgroundAfterResolve_ = false;
+    bool backgrounded_ = false;
 };
 
 } // namespace skarn

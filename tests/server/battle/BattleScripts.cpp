@@ -59,6 +59,16 @@ public:
     bool LoadedByFetch() const override { return true; }
 };
 
+class SilentScript : public BattleScript {
+public:
+    explicit SilentScript(bool stage) : stage_(stage) {}
+    bool AnswersStageLogin() const override { return !stage_; }
+    bool AnswersMatchLogin() const override { return false; }
+
+private:
+    bool stage_;
+};
+
 } // namespace
 
 void BattleScript::AnswerAll(StageMatchPeer& peer, const BattleMatchState& state,
@@ -80,6 +90,8 @@ const std::vector<std::pair<std::string, std::string>>& BattleScriptList() {
         {"drop", "the stage closes 2 s into regular time; the reconnection gets a snapshot"},
         {"refuse", "as drop, and the first reconnection is refused"},
         {"reentry", "the log-in names the running match; 10205 follows the client's 100 %"},
+        {"silent-login", "the stage accepts and never answers the -10 log-in"},
+        {"silent-match", "the stage answers -10 and never answers the 10200 match log-in"},
     };
     return list;
 }
@@ -99,6 +111,8 @@ BattleMatchState::Tank* BattleMatchState::Find(std::int32_t id) {
 std::unique_ptr<BattleScript> BattleScript::Make(const BattleScriptConfig& config) {
     if (config.name == "drop" || config.name == "refuse") return std::make_unique<DropScript>(config);
     if (config.name == "reentry") return std::make_unique<ReentryScript>();
+    if (config.name == "silent-login" || config.name == "silent-match")
+        return std::make_unique<SilentScript>(config.name == "silent-login");
     return std::make_unique<BattleScript>();
 }
 

@@ -6,6 +6,8 @@
 //   answers over when `statOver`.
 // - "reentry": the log-in reply names the running match; after the client's 100 % the peer sends 10205,
 //   and each 11084 is answered with a snapshot.
+// - "silent-login": the stage accepts connections and never answers the -10 log-in.
+// - "silent-match": the stage answers -10 and never answers the 10200 match log-in.
 // The default script is the world's own and answers no 11084. In the others an 11084 during the load wait
 // counts as the client's 100 % (a client that went to the background while loading lost that report).
 // - Everything here runs on the world's script thread, except the route answers (`StatOver`).
@@ -89,6 +91,9 @@ public:
     virtual bool LoadedByFetch() const { return false; }
     // The match id to announce in place of the rooms world's ("" keeps it).
     virtual std::string FixedMatchId() const { return {}; }
+    // Whether the stage answers the -10 stage log-in and the 10200 match log-in.
+    virtual bool AnswersStageLogin() const { return true; }
+    virtual bool AnswersMatchLogin() const { return true; }
 
     int SnapshotsSent() const { return snapshots_; }
     int Drops() const { return drops_; }

@@ -92,6 +92,8 @@ BattleWorld::BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig
     pc.token = config_.stageToken;
     pc.matchLogin = MatchSetUp(config_.uid);
     pc.max_seconds = config_.maxSeconds;
+    pc.answer_stage_login = script_->AnswersStageLogin();
+    pc.answer_match_login = script_->AnswersMatchLogin();
     peer_ = std::make_unique<StageMatchPeer>(std::move(pc));
 }
 

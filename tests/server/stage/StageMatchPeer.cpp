@@ -66,6 +66,7 @@ StageMatchPeer::StageMatchPeer(StageMatchPeerConfig config) : impl_(std::make_un
     cfg.layout = StreamLayout::Ts;
     cfg.token = impl_->config.token;
     cfg.roomid = impl_->config.roomid;
+    cfg.autoAnswer = impl_->config.answer_stage_login;
     // On the stream's thread: stamp and check each frame.
     cfg.onFrame = [impl = impl_.get()](const PeerFrame& f) {
         StageFrame sf{f.op, f.payload, impl->Now()};

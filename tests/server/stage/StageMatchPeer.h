@@ -40,6 +40,8 @@ struct StageMatchPeerConfig {
     int max_seconds = 120;
     // False: 10200 is recorded but never answered.
     bool answer_match_login = true;
+    // False: the stream's automatic answers are off, so the -10 log-in is never answered.
+    bool answer_stage_login = true;
 };
 
 struct StageFrame {

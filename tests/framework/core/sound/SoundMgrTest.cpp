@@ -79,6 +79,23 @@ TEST_F(SoundMgrTest, VolumeIsClampedAndReachesEverySound) {
     EXPECT_FLOAT_EQ(later->Source()->volume(), 0.25f);
 }
 
+// A cue no preload list registered plays nothing and says so, once per name.
+TEST_F(SoundMgrTest, PlayingAnUnregisteredNameWarnsOncePerName) {
+    SoundPlayer* p = AddPlayer("p");
+    for (const char* name : {"drive.ogg", "drive.ogg", "other"}) {
+        auto s = Sound(name);
+        p->Play(s);
+        EXPECT_FALSE(s->IsPlaying());
+    }
+    int drive = 0, other = 0;
+    for (const std::string& l : th().Lines(LogKind::Warning)) {
+        drive += l.find("sound not registered: drive.ogg") != std::string::npos;
+        other += l.find("sound not registered: other") != std::string::npos;
+    }
+    EXPECT_EQ(drive, 1);
+    EXPECT_EQ(other, 1);
+}
+
 TEST_F(SoundMgrTest, MuteSilencesAtOnceAndBlocksNewSounds) {
     SoundPlayer* p = AddPlayer("p");
     p->Register("loop");

@@ -8,6 +8,9 @@
 
 #include "framework/core/scene/ActorComp.h"
 #include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/flow/BattleEvents.h"
+#include "protocol/stage_snapshot.pb.h"
 #include "tests/game/battle/actors/ActorMgrKit.h"
 
 namespace skarn {
@@ -82,7 +85,7 @@ TEST_F(BattleActorMgrTest, ALocalIdOfNoPlayerAndAnAbsentCamp) {
     EXPECT_EQ(m.Players().size(), 2u);
     ASSERT_EQ(m.Teams().size(), 1u);
     EXPECT_EQ(m.Teams().find(1)->second.players.size(), 2u);
-    EXPECT_EQ(m.Teams().find(2), m.Teams().end());
+    EXPECT_FALSE(m.Teams().contains(2));
 }
 
 TEST_F(BattleActorMgrTest, ATankTheFactoryCannotBuildIsLeftOut) {
@@ -199,6 +202,37 @@ TEST_F(BattleActorMgrTest, DestroyRemovesByTypeInOrderAndUnsubscribes) {
     EXPECT_EQ(orn::App::GameMgr().SceneMgr().Actors().size(), 1u); // not a battle actor
     m.Update();
     EXPECT_EQ(Subscribed(), 0u); // no way back
+}
+
+// A gem respawned under a tank's id is refused: the tank and every list naming it stay.
+TEST_F(BattleActorMgrTest, AGemWithATanksIdIsRefused) {
+    BattleActorMgr& m = Make(Players(4).Build());
+    PlayerComp* tank = Tank(2);
+    ASSERT_NE(tank, nullptr);
+    auto r = std::make_shared<proto::SCBattleGemRespawn>();
+    for (int id : {2, 401})
+        r->add_respawns()->set_actorid(id);
+    m.OnGemRespawn(GemRespawnEvent(r));
+    EXPECT_EQ(Warnings("actor id names a tank:2"), 1);
+    EXPECT_EQ(Tank(2), tank);
+    ASSERT_NE(Find(401), nullptr);
+    EXPECT_EQ(Find(401)->Type(), std::optional<std::string>("gem"));
+    EXPECT_EQ(m.Players().size(), 4u);
+    EXPECT_EQ(m.Teams().find(2)->second.players, (std::vector<PlayerComp*>{tank, Tank(4)}));
+}
+
+// A tank freed behind the manager's back leaves its lists instead of dangling in them.
+TEST_F(BattleActorMgrTest, ATankRemovedElsewhereLeavesTheLists) {
+    BattleActorMgr& m = Make(Players(4).Build());
+    orn::App::GameMgr().SceneMgr().RemoveActor(std::int64_t{2});
+    EXPECT_EQ(m.Players(), (std::vector<PlayerComp*>{Tank(1), Tank(3), Tank(4)}));
+    EXPECT_EQ(m.Teams().find(2)->second.players, (std::vector<PlayerComp*>{Tank(4)}));
+    EXPECT_EQ(m.LocalPlayer(), Tank(1));
+    orn::App::GameMgr().SceneMgr().RemoveActor(std::int64_t{1});
+    EXPECT_EQ(m.LocalPlayer(), nullptr);
+    EXPECT_EQ(m.Players().size(), 2u);
+    m.SetEnemyDead();          // no local tank: nothing to do
+    (void)m.PlayersAreReady(); // reads only the live tanks
 }
 
 TEST_F(BattleActorMgrTest, DestroyBeforeReadinessLeavesNothing) {

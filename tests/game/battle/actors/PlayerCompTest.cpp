@@ -242,6 +242,25 @@ TEST_F(PlayerCompTest, DeathByDamageOfTheLocalTankInOrder) {
     EXPECT_EQ(p.lastRespawnLeft, -1);
 }
 
+// Two lethal hurts in one update, or a hurt on the wreck: one death, one report, one count.
+TEST_F(PlayerCompTest, AHurtOnADeadTankOnlyMovesItsBar) {
+    PlayerComp& p = Make(1);
+    p.OnDamage(0, 4);
+    rec.Take();
+    p.OnDamage(0, 5);
+    p.OnDamage(-3, 6);
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{std::string(GGE::HIDE_RED_CORNER),
+                                                    std::string(ActorHPChangeEvent::NAME) + ":1,0,0,f",
+                                                    std::string(GGE::HIDE_RED_CORNER),
+                                                    std::string(ActorHPChangeEvent::NAME) + ":1,0,0,f"}));
+    EXPECT_EQ(p.DeadCount, 1);
+    EXPECT_EQ(p.killerId, 4);
+    p.Respawn(true, false);
+    p.OnDamage(0, 6);
+    EXPECT_EQ(p.DeadCount, 2);
+    EXPECT_EQ(p.killerId, 6);
+}
+
 TEST_F(PlayerCompTest, DeadBlurFollowsTheCurveThenHandsOver) {
     auto render = std::make_unique<GlobalRenderMgr>();
     GlobalRenderMgr* rm = render.get();
@@ -616,30 +635,37 @@ TEST_F(PlayerCompTest, ModelSetUpOnTheKitCar) {
 } // namespace skarn
 
 #include "framework/core/sound/GlobalConfigAFXHelper.h"
-#include "game/battle/skills/PlayerBuffAfxComp.h"
 #include "framework/core/sound/MultiSoundPlayer.h"
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
+#include "game/battle/actors/EntityComp.h"
+#include "game/battle/skills/PlayerBuffAfxComp.h"
+#include "game/data/Tables.h"
 #include "platform/engine/audio/AudioRecorder.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {
 
-TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer) {
+// The battle's sound player over a fake clip source; the player goes before the source and the global cues
+// are cleared, also when an assertion ends the test early.
+struct BattleSounds {
     orn::testing::FakeAssetSource assets;
-    auto& sounds = orn::App::GameMgr().SoundMgr();
-    auto* player = static_cast<orn::MultiSoundPlayer*>(
+    orn::SoundMgr& sounds = orn::App::GameMgr().SoundMgr();
+    orn::MultiSoundPlayer* player = static_cast<orn::MultiSoundPlayer*>(
         sounds.AddSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI, std::make_unique<orn::MultiSoundPlayer>()));
-    // The player goes before the clips' source, also when an assertion ends the test early.
-    struct Drop {
-        orn::SoundMgr& s;
-        ~Drop() {
-            s.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
-            orn::GlobalConfigAFXHelper::ClearGlobalAFXParam();
-        }
-    } drop{sounds};
-    player->SetAssetSource(&assets);
+    BattleSounds() { player->SetAssetSource(&assets); }
+    ~BattleSounds() {
+        sounds.RemoveSoundPlayer(orn::SoundPlayerHelper::BATTLE_MULTI);
+        orn::GlobalConfigAFXHelper::ClearGlobalAFXParam();
+    }
+};
+
+TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer) {
+    BattleSounds bs;
+    auto& assets = bs.assets;
+    auto* player = bs.player;
     for (const char* clip : {"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg", "shield.ogg"}) {
         assets.AddClip(clip, 0.5f);
         player->Register(clip);
@@ -704,6 +730,36 @@ TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer)
     buffs->RemoveBuff(2);
     EXPECT_TRUE(player->GetSoundEntity("shield.ogg", tanks[0].go).empty());
     EXPECT_EQ(buffSound->Records().at("buff_slow").ends, 1);
+}
+
+// A car whose table row names a driving cue plays it, looped on the tank, once the tank moves.
+TEST_F(PlayerCompTest, AMovingTankPlaysItsCarsDrivingCue) {
+    using W = test::TableBlobWriter;
+    auto cars = W::fromSchema("tank");
+    cars.row({{"id", std::string("tank_a")},
+              {"radius", 1.0f},
+              {"default_skin", std::string("skin_a")},
+              {"afx_config", std::string(R"({"afx_driving":{"name":"drive.ogg","volume":0.6}})")}});
+    tank::Reset(cars.bytes());
+    BattleSounds bs;
+    bs.assets.AddClip("drive.ogg", 1.0f);
+    bs.player->Register("drive.ogg");
+    th().Step(2);
+    eng::AudioRecorder::Clear();
+
+    PlayerComp& p = Make(1); // car tank_a
+    auto* entity = tanks[0].actor->CompMgr().AddComp(std::make_unique<EntityComp>(nullptr));
+    entity->ControlPositionTrans = tanks[0].go->transform();
+    tanks[0].go->SetActive(true);
+    p.SetAvatarLoaded(true);
+    Frames(1);
+    EXPECT_TRUE(eng::AudioRecorder::Find(eng::AudioCall::Play, "drive.ogg").empty()); // standing still
+    tanks[0].go->transform()->SetPosition({3, 0, 0});
+    Frames(2);
+    const auto drive = eng::AudioRecorder::Find(eng::AudioCall::Play, "drive.ogg");
+    ASSERT_EQ(drive.size(), 1u);
+    EXPECT_TRUE(drive[0].loop);
+    EXPECT_FLOAT_EQ(drive[0].volume, 0.6f);
 }
 
 } // namespace

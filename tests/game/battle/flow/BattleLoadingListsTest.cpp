@@ -150,6 +150,27 @@ TEST_F(BattleLoadingListsTest, CommonAndModePools) {
     }
 }
 
+// The cars' driving cues come before the skills', once each; a car without one, or unknown, adds nothing.
+TEST_F(BattleLoadingListsTest, DrivingCuesOfTheCarsComeFirst) {
+    tank::Reset(std::string_view(
+        W::fromSchema("tank")
+            .row({{"id", S("tank_a")}, {"afx_config", S(R"({"afx_driving":{"name":"drive.ogg"}})")}})
+            .row({{"id", S("tank_b")}, {"afx_config", S(R"({"afx_driving":{"name":""}})")}})
+            .row({{"id", S("tank_c")}})
+            .bytes()));
+    BattleMapData d = Match({"mg"}, {"nade"});
+    for (const char* car : {"tank_b", "tank_a", "tank_c", "no_such_car"}) {
+        BattlePlayerData p;
+        p.carId = car;
+        d.playerDatas.push_back(p);
+    }
+    d.playerDatas[0].carId = "tank_a";
+    const auto cues = BattleLoadingLists::SoundCues(d, "game_mode_turf");
+    ASSERT_GE(cues.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(cues.begin(), cues.begin() + 4),
+              (std::vector<std::string>{"drive.ogg", "afx_mg", "afx_slow", "afx_boom"}));
+}
+
 TEST_F(BattleLoadingListsTest, CuesOnceEachWithoutEmptyNames) {
     auto global = [](std::vector<const char*> keys) {
         std::vector<std::string> out;

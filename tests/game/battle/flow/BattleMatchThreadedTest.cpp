@@ -70,6 +70,8 @@ protected:
             return a;
         };
         stage = gm().AddService(std::make_unique<StageService>());
+        // The peer answers in wall-clock time while the pumps step the host clock fast.
+        stage->SetLoginTimeoutMs(3600 * 1000);
         net = gm().AddController(std::make_unique<BattleNetworkController>());
     }
     ~BattleMatchThreadedTest() override {

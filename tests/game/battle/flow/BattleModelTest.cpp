@@ -122,6 +122,40 @@ TEST_F(BattleModelTest, RefusedSetUpsKeepNoMapData) {
              b.Grid({120, 56, 0, 1, 2});
          },
          "grid does not cover the map"},
+        {"negative scope",
+         [](MatchBuilder& b) {
+             b.Grid({120, 56, 0.5f, 1, -1});
+         },
+         "grid scope -1"},
+        {"scope past a 2-byte offset",
+         [](MatchBuilder& b) {
+             b.Grid({120, 56, 0.5f, 1, 128});
+         },
+         "grid scope 128"},
+        {"scope whose square overflows",
+         [](MatchBuilder& b) {
+             b.Grid({120, 56, 0.5f, 1, 1518500250});
+         },
+         "grid scope 1518500250"},
+        {"a second player 2",
+         [](MatchBuilder& b) {
+             MatchBuilder::Player p;
+             p.actorId = 2;
+             b.AddPlayer(p);
+         },
+         "repeated actor id 2"},
+        {"a map actor with a tank's id",
+         [](MatchBuilder& b) {
+             b.AddMapActor({5, {{8, 8}}, 50});
+         },
+         "repeated actor id 5"},
+        {"two map actors with one id",
+         [](MatchBuilder& b) {
+             b.AddMapActor({101, {{8, 8}}, 50});
+         },
+         "repeated actor id 101"},
+        {"a ball with a tank's id", [](MatchBuilder& b) { b.Ball(3, 60, 28, 3, 0, 127, -127); },
+         "repeated actor id 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <functional>
+#include <limits>
 
 #include "framework/core/app/GameMgr.h"
 #include "framework/net/codes/Opcode.h"
@@ -135,6 +136,21 @@ TEST_F(BattleNetworkControllerTest, BindingsFollowTheServerType) {
     EXPECT_EQ(Errors("unknown server type:udp"), 1);
     for (const auto op : order) EXPECT_FALSE(router.HasHandler(op)) << op;
     EXPECT_EQ(net.Router(), nullptr);
+}
+
+// A start or count-down stamped with a time that is not finite is dropped: the match clock stays finite.
+TEST_F(BattleNetworkControllerTest, StartAndCountDownWithoutAFiniteTimeAreDropped) {
+    net.RegisterRouter("stage", &router);
+    for (float t : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(t);
+        th().ClearLines();
+        Deliver(Opcode::SC_MATCH_START, nullptr, t);
+        Deliver(Opcode::SC_MATCH_START_COUNT_DOWN, nullptr, t);
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(Warnings("server time not finite: 10203"), 1);
+        EXPECT_EQ(Warnings("server time not finite: 10219"), 1);
+    }
 }
 
 TEST_F(BattleNetworkControllerTest, StageMessagesReachTheirHandlers) {

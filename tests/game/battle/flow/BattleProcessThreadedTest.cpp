@@ -104,6 +104,29 @@ TEST_F(BattleProcessThreadedTest, ALossBetweenStageAndMatchLogInOpensTheRestartD
     ASSERT_TRUE(PumpUntil([&] { return listener.restarts == 1; }));
 }
 
+// A stage that accepts and never answers the -10 log-in is lost after 10 s, as a dropped one: tried three more
+// times, then the restart dialog.
+TEST_F(BattleProcessThreadedTest, AnUnansweredStageLogInTimesOutIntoTheStageLossPath) {
+    Install([](StageMatchPeerConfig& c) { c.answer_stage_login = false; });
+    stage->SetLoginTimeoutMs(StageService::LOGIN_TIMEOUT_MS);
+    Announce();
+    ASSERT_TRUE(DialogTitled(kRestart));
+    EXPECT_EQ(LogCount(eng::LogKind::Error, "stage log-in timed out"), 4);
+    EXPECT_EQ(bpc->ResumingNum(), 3);
+    EXPECT_EQ(Frames(kMatchLogin), 0);
+    EXPECT_EQ(battle->starts, 0);
+}
+
+// An unanswered match log-in is lost after 10 s like a stage lost before it: the restart dialog.
+TEST_F(BattleProcessThreadedTest, AnUnansweredMatchLogInTimesOutIntoTheStageLossPath) {
+    Install([](StageMatchPeerConfig& c) { c.answer_match_login = false; });
+    bpc->SetMatchLoginTimeoutMs(BattleProcessController::MATCH_LOGIN_TIMEOUT_MS);
+    Announce();
+    ASSERT_TRUE(DialogTitled(kRestart));
+    EXPECT_EQ(LogCount(eng::LogKind::Error, "match log-in timed out"), 1);
+    EXPECT_EQ(battle->starts, 0);
+}
+
 TEST_F(BattleProcessThreadedTest, ARefusedSetUpOpensTheRestartDialogAndNeverEntersTheBattle) {
     Install([](StageMatchPeerConfig& c) { c.matchLogin.mutable_matchinfo()->set_mapid("no_such_map"); });
     Announce();
@@ -207,6 +230,29 @@ TEST_F(BattleProcessThreadedTest, TheBattleIsLeftOnlyOnceResolvedAnimatedAndFetc
         // The result state goes home on its own.
         ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "HomeState"; }));
     }
+}
+
+// Back from the background after 10221, before the end animation ends: no query, no overlay, no second
+// result; the battle is left once.
+TEST_F(BattleProcessThreadedTest, AReturnAfterTheMatchIsResolvedRunsTheResultPathOnce) {
+    Install();
+    server->Route("POST", "/match/stat", Reply::Code(0, Stat(true)));
+    server->Route("POST", "/match/result", Reply::Code(0, ResultBody()));
+    IntoBattle();
+    peer->SendEmpty(kResolved, 5);
+    ASSERT_TRUE(PumpUntil([&] { return bpc->MatchResultFetched(); }));
+    const bool gate = net->BattleMsgEnable();
+    bpc->HandleResumeBattle();
+    bpc->HandleResumeBattle();
+    PumpFor(200);
+    EXPECT_EQ(net->BattleMsgEnable(), gate);
+    EXPECT_FALSE(OverlayShown());
+    EXPECT_EQ(Posts("/match/stat"), 0);
+    AnimEnd();
+    ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "MatchResultState"; }));
+    PumpFor(200);
+    EXPECT_EQ(Posts("/match/result"), 1);
+    EXPECT_EQ(LogCount(eng::LogKind::Info, "exit battle"), 1);
 }
 
 TEST_F(BattleProcessThreadedTest, AFailedResultFetchIsRetriedAsOftenAsConfirmed) {

@@ -17,6 +17,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
+#include "framework/core/time/Clock.h"
 #include "framework/ui/input/TouchStrategy.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/EntityComp.h"
@@ -229,6 +230,50 @@ TEST_F(BattleStateTest, SnapshotsWaitForTheStageAndZeroStartsAreRefused) {
     EXPECT_EQ(s->CurState(), BattleStage::State::Normal);
     EXPECT_EQ(s->CurNormalState(), BattleStage::NormalState::StartAnimation);
     EXPECT_EQ(state->battleView()->SnapshotsSeen(), 1);
+}
+
+// A snapshot held while the map loads is applied as of now: the match clock and the phases count the wait,
+// and battle messages stay gated until it is applied.
+TEST_F(BattleStateTest, AHeldSnapshotCountsTheTimeItWaited) {
+    auto* net = gm().AddController(std::make_unique<BattleNetworkController>());
+    struct Case {
+        const char* what;
+        float start, elapsed; // as the snapshot says
+        float waitSeconds;
+        BattleStage::NormalState phase;
+    };
+    const float anim = BattleStage::StartAnimDuration();
+    const float k = BattleStage::StartCountDownDuration();
+    const Case cases[] = {
+        {"in the regular time", 1, 61, 6, BattleStage::NormalState::Regular},
+        {"taken in the start animation, held past the count-down", 1, 1 + anim - 0.5f, 1 + k,
+         BattleStage::NormalState::Regular},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BattleState::EnterBattle();
+        ASSERT_TRUE(th().StepUntil([&] { return state->CurSubState() == Sub::WaitObjPoolMgrReady; }, 60));
+        net->SetBattleMsgEnable(true);
+        MatchInfoFetchedEvent e(std::make_shared<proto::SCBattleFetchMatchInfo>());
+        e.MatchStartTime = c.start;
+        e.MatchElapsedTime = c.elapsed;
+        state->OnMatchInfoFetchedEvent(e);
+        const double heldAt = orn::App::Clock().FrameTimeSec();
+        EXPECT_FALSE(net->BattleMsgEnable());
+        ASSERT_TRUE(th().StepUntil([&] { return map != nullptr; }, 60));
+        th().StepFor(c.waitSeconds); // the map is still loading
+        map->MakeReady();
+        Load(false);
+        BattleStage* s = state->stage();
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(net->BattleMsgEnable());
+        const double waited = orn::App::Clock().FrameTimeSec() - heldAt;
+        EXPECT_GE(waited, c.waitSeconds);
+        EXPECT_NEAR(s->CurMatchTime(), c.elapsed - c.start + waited, 0.05);
+        EXPECT_EQ(s->CurNormalState(), c.phase);
+        gm().SetActiveState("MatchResultState");
+        th().Step(2);
+    }
 }
 
 TEST_F(BattleStateTest, TheEndTearsEverythingDownAndTheNextBattleStartsAboveZero) {

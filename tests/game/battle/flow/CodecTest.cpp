@@ -85,6 +85,17 @@ TEST_F(CodecTest, FarPositionsSaturateAndUnusableGridsConvertToTheOrigin) {
     }
 }
 
+// A hostile Scope whose square (2·Scope+1)² passes int64: offsets are still bounded, without overflow.
+TEST_F(CodecTest, AHugeScopeBoundsOffsetsWithoutOverflow) {
+    for (std::int32_t scope : {1518500250, INT32_MAX}) {
+        SCOPED_TRACE(scope);
+        UseGrid(BattleTables::CODEC_MAP_ID, GridSpec{40, 40, 0.5f, 1, scope});
+        EXPECT_TRUE(NOH::DAdd(820, 12).second);
+        EXPECT_TRUE(NOH::DAdd(820, INT32_MAX).second);
+        EXPECT_FALSE(NOH::DAdd(820, -1).second);
+    }
+}
+
 TEST_F(CodecTest, OffsetBlockKeepsTanksOnTheirCellsWithTheirPreviousForward) {
     const auto block = MoveBlockEncoder().TankOffset(2, 12).TankOffset(1, 12).Bytes();
     EXPECT_EQ(block, (std::vector<std::uint8_t>{0x03, 0x00, 0x0C, 0x00, 0x0C, 0x00, 0x00}));

@@ -82,5 +82,31 @@ TEST_F(LayoutsTest, SpawnerContentParametersAndConstants) {
     EXPECT_EQ(&UserData::Instance(), &UserData::Instance());
 }
 
+// Table numbers past the int range saturate with a warning instead of converting with undefined behaviour.
+TEST_F(LayoutsTest, IntegerFieldsOutOfRangeSaturate) {
+    struct Case {
+        const char* json;
+        std::int32_t cost, max;
+    };
+    for (const Case& c :
+         {Case{R"({"mana_cost":1e300,"mana_max":-1e300})", INT32_MAX, INT32_MIN},
+          Case{R"({"mana_cost":4294967296,"mana_max":-9223372036854775808})", INT32_MAX, INT32_MIN},
+          Case{R"({"mana_cost":18446744073709551615,"mana_max":2.5})", INT32_MAX, 2}}) {
+        SCOPED_TRACE(c.json);
+        th().ClearLines();
+        const auto p = BattleSpecialSkillParams::Parse(c.json);
+        EXPECT_EQ(p.mana_cost, c.cost);
+        EXPECT_EQ(p.mana_max, c.max);
+        EXPECT_EQ(Warnings("number out of range:mana_cost"), 1);
+    }
+    auto m = MapInfo::DeserializeFromJson(
+        R"({"width":3,"height":4,"players":[{"name":"p","camp":1e12,"campIndex":-1e12}]})");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->players.size(), 1u);
+    EXPECT_EQ(m->players[0].camp, INT32_MAX);
+    EXPECT_EQ(m->players[0].campIndex, INT32_MIN);
+    EXPECT_EQ(Warnings("number out of range:campIndex"), 1);
+}
+
 } // namespace
 } // namespace skarn::test

@@ -56,6 +56,8 @@ namespace skarn::test {
 
 constexpr const char* kMatchId = "m-49";
 constexpr const char* kStageToken = "stage-secret-tok";
+// The kit's log-in time-outs, in host time: far past any wall-clock bound of its waits.
+constexpr int ANSWER_WAIT_MS = 3600 * 1000;
 
 // Counts the application's restarts.
 class RestartListener : public orn::App::IAppDelegate {
@@ -185,6 +187,10 @@ protected:
         net = gm().AddController(std::make_unique<BattleNetworkController>());
         overlay = gm().AddController(std::make_unique<BattleStageReconnController>());
         bpc = gm().AddController(std::make_unique<BattleProcessController>());
+        // The peer answers in wall-clock time while frames step the host clock fast: the log-in time-outs
+        // would fire under load. Waits here are bounded in wall-clock time instead.
+        stage->SetLoginTimeoutMs(ANSWER_WAIT_MS);
+        bpc->SetMatchLoginTimeoutMs(ANSWER_WAIT_MS);
         home = gm().AddState(std::make_unique<HomeState>());
         if (realBattle) {
             battleState = gm().AddState(std::make_unique<BattleState>());

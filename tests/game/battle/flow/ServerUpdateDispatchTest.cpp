@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -419,6 +420,44 @@ TEST_F(ServerUpdateDispatchTest, StartResetAndDestroyClearTheRecords) {
     mc->RemoveEffectRecord(4); // absent: nothing
     mc->RemoveEffectRecord(3);
     EXPECT_TRUE(mc->effectRerords.empty());
+}
+
+// An update whose server time is not finite, or runs back by more than a tick, is dropped before the model
+// and the queues; the ones around it go through.
+TEST_F(ServerUpdateDispatchTest, UpdatesWithoutAUsableTimeAreDropped) {
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<float> stamps;
+        Lines kept;
+        const char* warning;
+    };
+    const std::string hurt = "post ActorHurtEvent 3<4=650";
+    const Case cases[] = {
+        {"NaN between", {1.0f, NaN, 1.2f}, {hurt, hurt}, "server time not finite: 11133"},
+        {"two +inf", {1.0f, INF, INF, 1.2f}, {hurt, hurt}, "server time not finite: 11133"},
+        {"-inf", {-INF, 1.0f}, {hurt}, "server time not finite: 11133"},
+        {"back by two ticks", {2.0f, 1.8f, 2.1f}, {hurt, hurt}, "server time runs backwards: 1.8 after 2"},
+        {"back within a tick", {2.0f, 1.95f}, {hurt, hurt}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        th().ClearLines();
+        net->ResetContext();
+        proto::SCBattleUpdate u;
+        auto* h = u.add_hurt();
+        h->set_actorid(3);
+        h->set_srcid(4);
+        h->set_totalhp(650);
+        for (float t : c.stamps)
+            Dispatch(u, t);
+        Lines hurts;
+        for (const auto& l : Trace())
+            if (l.find("ActorHurtEvent") != std::string::npos) hurts.push_back(l);
+        EXPECT_EQ(hurts, c.kept);
+        if (c.warning != nullptr) EXPECT_GE(Warnings(c.warning), 1);
+    }
 }
 
 TEST_F(ServerUpdateDispatchTest, ABadPayloadIsLoggedAndDropped) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -176,6 +177,14 @@ TEST_F(StageServiceThreadedTest, RttAnswersSetOrKeepTheRoundTrip) {
         peer->Send(-11, bad, std::nullopt, 1.0f);
         ASSERT_TRUE(w.PumpUntil([&] { return w.CountLines("decode stage msg failed: -11") > before; })) << bad;
         EXPECT_EQ(w.stage->Rtt(), 250) << bad;
+    }
+    // An echo that cannot be our send time is ignored: INT64_MIN would overflow the difference.
+    for (const std::int64_t tsc :
+         {std::numeric_limits<std::int64_t>::min(), std::int64_t{-1}, now + 3600000}) {
+        const int before = w.CountLines("rtt echo out of range:");
+        peer->Send(-11, nlohmann::json{{"tsc", tsc}}.dump(), std::nullopt, 1.0f);
+        ASSERT_TRUE(w.PumpUntil([&] { return w.CountLines("rtt echo out of range:") > before; })) << tsc;
+        EXPECT_EQ(w.stage->Rtt(), 250) << tsc;
     }
     EXPECT_TRUE(w.stage->Ready());
 }

@@ -128,6 +128,26 @@ TEST_F(EffectActorTest, ADurationEndsTheEffectWhateverItsParticlesDo) {
     EXPECT_TRUE(th().StepUntil([&] { return !Alive(id); }, 30));
 }
 
+// An effect the pools cannot make (the client does not ship it) leaves at once, timed or not, and the name is
+// warned about once; effects asked for later leave as well.
+TEST_F(EffectActorTest, AnEffectWhoseObjectCannotBeMadeLeavesAtOnce) {
+    constexpr const char* NONE = "fx_unshipped.prefab";
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(scene().AddActor(ActorFactory::CreateCommonSfx({0, 0, 0}, NONE))->ID());
+    ids.push_back(scene().AddActor(ActorFactory::CreateCommonSfx({0, 0, 0}, 30.0f, NONE))->ID());
+    th().Step(3);
+    for (const auto& id : ids)
+        EXPECT_FALSE(Alive(id)) << id;
+    const std::string later = scene().AddActor(ActorFactory::CreateCommonSfx({0, 0, 0}, NONE))->ID();
+    th().Step(2);
+    EXPECT_FALSE(Alive(later));
+    int warned = 0;
+    for (const auto& w : Warnings())
+        warned += w.find("load go is null:fx_unshipped.prefab") != std::string::npos;
+    EXPECT_EQ(warned, 1);
+}
+
 TEST_F(EffectActorTest, AFollowingEffectRidesItsTargetAndStaysWhereItWasWhenTheTargetGoes) {
     eng::SceneObject* target = eng::SceneObject::Create("target");
     target->transform()->SetPosition({1, 0, 1});

@@ -2,6 +2,8 @@
 // summons, warnings and stale ids.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +214,21 @@ TEST_F(SkillFactoryTest, NoOtherOrUnusableGivesNoActor) {
     EXPECT_EQ(Count(eng::LogKind::Warning, "unexpected skill params:sniper_common"), 1);
     EXPECT_EQ(Count(eng::LogKind::Warning, "unexpected skill params:machine_gun_common"), 1);
     EXPECT_EQ(scene().GetActor(std::string_view("702")), nullptr);
+}
+
+// A bullet whose length is not a number or leaves the map is refused: its flight would be unbounded.
+TEST_F(SkillFactoryTest, ABulletWithoutAUsableLengthIsRefused) {
+    const float reach = std::hypot(model->MapData->width, model->MapData->height);
+    for (float length : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -1.0f, 1e30f, reach + 1}) {
+        SCOPED_TRACE(length);
+        th().ClearLines();
+        auto rec = SpawnRec(1, 500, 11, {2, 3, 0}, {1, 0, 0});
+        rec.Length = length;
+        EXPECT_EQ(ActorFactory::CreateSkillActor(Spawn(rec, Gun())), nullptr);
+        EXPECT_EQ(Count(eng::LogKind::Warning, "bad bullet length:500"), 1);
+    }
+    EXPECT_NE(FlyingBullet(Gun(), reach - 1), nullptr);
 }
 
 TEST_F(SkillFactoryTest, TheMachineGunBulletFliesItsLengthAtItsSpeedAndEndsItselfOnce) {

@@ -1,0 +1,35 @@
+#pragma once
+// Conversions and arithmetic on numbers from outside (servers, tables) that never reach undefined
+// behaviour: a double saturates into an integer type (NaN gives 0), and 64-bit sums, differences and
+// products report overflow instead of wrapping. Pure; any thread.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace orn {
+
+// `v` rounded toward zero and clamped to Int's range; NaN gives 0.
+template <typename Int> Int SaturateCast(double v) {
+    static_assert(std::is_integral_v<Int>);
+    if (std::isnan(v)) return 0;
+    // The bounds as doubles: the lowest is exact, the highest rounds up to a power of two, so >= catches it.
+    constexpr double lo = static_cast<double>(std::numeric_limits<Int>::lowest());
+    constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
+    if (v <= lo) return std::numeric_limits<Int>::lowest();
+    if (v >= hi) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(v);
+}
+
+// False, leaving `out` unspecified, when the exact result does not fit.
+inline bool CheckedAdd(std::int64_t a, std::int64_t b, std::int64_t& out) {
+    return !__builtin_add_overflow(a, b, &out);
+}
+inline bool CheckedSub(std::int64_t a, std::int64_t b, std::int64_t& out) {
+    return !__builtin_sub_overflow(a, b, &out);
+}
+inline bool CheckedMul(std::int64_t a, std::int64_t b, std::int64_t& out) {
+    return !__builtin_mul_overflow(a, b, &out);
+}
+
+} // namespace orn

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The battle_e2e_stage_login_timeout and battle_e2e_match_login_timeout tests: runs tools/run-match.sh
+# against a stage that never answers a log-in ("silent-login": the -10 stage log-in, "silent-match": the
+# 10200 match log-in) and checks that the client gave each answer 10 s, then took the stage-loss path
+# (three more stage log-ins, then the restart dialog; the match log-in restarts at once) and never entered
+# the battle. The run itself ends without the match, so its exit status is not checked.
+# usage: check_login_timeout.sh LINE TIMES STAGE_LOGINS MATCH_SECONDS SCRIPT CLIENT SERVER RUN_DIR PACKAGE
+#        [SERVER_ARGS...]
+# MATCH_SECONDS bounds the client's run after home (its --match-timeout).
+set -uo pipefail
+check=check_login_timeout
+line="$1"
+times="$2"
+logins="$3"
+seconds="$4"
+shift 4
+run="$4"
+fail() { echo "$check: $1" >&2; exit 1; }
+out="$(RUN_MATCH_CLIENT_ARGS="--match-timeout $seconds" timeout 90 "$@" 2>&1)"
+printf '%s\n' "$out"
+log="$run/client.log"
+[ -s "$log" ] || fail "no client log"
+got="$(grep -c "$line" "$log")"
+[ "$got" -eq "$times" ] || fail "\"$line\" $got times instead of $times"
+grep -q 'BattleState' <(printf '%s\n' "$out" | grep '^road: ') && fail "the client entered the battle"
+
+cap="$run/capture.jsonl"
+[ -s "$cap" ] || fail "no capture"
+python3 - "$cap" "$logins" <<'PY' || exit 1
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+frames = [l for l in lines if l["kind"] == "frame"]
+want = int(sys.argv[2])
+got = sum(1 for f in frames if f["op"] == -10)
+if got != want:
+    print("check_login_timeout: %d stage log-ins instead of %d" % (got, want), file=sys.stderr)
+    sys.exit(1)
+PY
+echo "$check: ok"
