@@ -182,14 +182,18 @@ function(orn_smoke_test name)
 endfunction()
 
 # orn_bench(<name> [DEPS <deps...>]): a Google Benchmark program with the project's main and allocation
-# counter; its smoke run is a CTest test labelled bench.
+# counter; its smoke run is a CTest test labelled bench, which lists its targets in ORN_BENCH_TARGETS_DIR
+# (tools/bench-report --table prints them).
+set(ORN_BENCH_TARGETS_DIR "${CMAKE_BINARY_DIR}/bench-targets")
 function(orn_bench name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   _orn_collect_sources(srcs "*.cpp")
   add_executable(${name} ${srcs})
   _orn_own_target(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} orn_bench_main)
-  add_test(NAME bench_${name} COMMAND ${name} --benchmark_min_time=0.01)
+  file(MAKE_DIRECTORY "${ORN_BENCH_TARGETS_DIR}")
+  add_test(NAME bench_${name} COMMAND ${name} --benchmark_min_time=0.01
+                                      "--orn_targets=${ORN_BENCH_TARGETS_DIR}/${name}.tsv")
   set_tests_properties(bench_${name} PROPERTIES LABELS "bench")
 endfunction()
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/events/EventMgr.h"
 
 namespace {
@@ -47,9 +48,8 @@ void BM_EmitEvent(benchmark::State& state) {
         for (Handler* h : hs) h->On(e);
     }
     auto directNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t1).count();
-    state.counters["allocs_per_emit"] = emissions ? static_cast<double>(count) / emissions : 0;
-    state.counters["ratio_vs_direct"] = directNs > 0 ? emitNs / directNs : 0;
-    state.counters["target_ratio"] = 1.5;
+    orn_bench::AtMost(state, "allocs_per_emit", emissions ? static_cast<double>(count) / emissions : 0, 0);
+    orn_bench::AtMost(state, "ratio_vs_direct", directNs > 0 ? emitNs / directNs : 0, 1.5);
 }
 BENCHMARK(BM_EmitEvent);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/assets/AssetSource.h"
@@ -120,7 +121,7 @@ void BM_TableParse(benchmark::State& state) {
         splitSeconds += Seconds(t2, t3);
     }
     benchmark::DoNotOptimize(cells);
-    state.counters["throughput_ratio"] = parseSeconds > 0 ? splitSeconds / parseSeconds : 0;
+    orn_bench::AtLeast(state, "throughput_ratio", parseSeconds > 0 ? splitSeconds / parseSeconds : 0, 0.3);
 }
 BENCHMARK(BM_TableParse);
 
@@ -160,7 +161,7 @@ void BM_GetLocStringHits(benchmark::State& state) {
         plainSeconds += Seconds(t2, t3);
     }
     benchmark::DoNotOptimize(sum);
-    state.counters["throughput_ratio"] = svcSeconds > 0 ? plainSeconds / svcSeconds : 0;
+    orn_bench::AtLeast(state, "throughput_ratio", svcSeconds > 0 ? plainSeconds / svcSeconds : 0, 0.5);
 }
 BENCHMARK(BM_GetLocStringHits);
 
@@ -200,7 +201,7 @@ void BM_ChatCounterPerFrame(benchmark::State& state) {
         plainSeconds += Seconds(t2, t3);
     }
     benchmark::DoNotOptimize(sum);
-    state.counters["throughput_ratio"] = svcSeconds > 0 ? plainSeconds / svcSeconds : 0;
+    orn_bench::AtLeast(state, "throughput_ratio", svcSeconds > 0 ? plainSeconds / svcSeconds : 0, 0.5);
 }
 BENCHMARK(BM_ChatCounterPerFrame);
 
@@ -249,7 +250,7 @@ void BM_PoolGetPut(benchmark::State& state) {
         plainSeconds += Seconds(t2, t3);
     }
     if (pool->UnusedCount() != static_cast<std::size_t>(CLONES)) orn_bench::Fail(state, "clones went missing");
-    state.counters["throughput_ratio"] = svcSeconds > 0 ? plainSeconds / svcSeconds : 0;
+    orn_bench::AtLeast(state, "throughput_ratio", svcSeconds > 0 ? plainSeconds / svcSeconds : 0, 0.7);
 }
 BENCHMARK(BM_PoolGetPut);
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/serial/ReadStream.h"
 #include "game/data/KVConfTable.h"
@@ -119,7 +120,8 @@ void BM_TankReset(benchmark::State& state) {
     }
     failed = failed || skarn::tank::dic().size() != kRows;
     state.SetBytesProcessed(ops * static_cast<std::int64_t>(blob.size()));
-    state.counters["ratio"] = reset.count() > 0 ? static_cast<double>(base.count()) / reset.count() : 0.0;
+    orn_bench::AtLeast(state, "ratio",
+                       reset.count() > 0 ? static_cast<double>(base.count()) / reset.count() : 0.0, 0.3);
     state.counters["bytes"] = static_cast<double>(blob.size());
     if (failed) orn_bench::Fail(state, "tank blob was not read");
     skarn::tank::ResetForTest();
@@ -143,8 +145,8 @@ void BM_KVConfRebuild(benchmark::State& state) {
         parse += t1 - t0;
         rebuild += t2 - t1;
     }
-    state.counters["ratio"] =
-        rebuild.count() > 0 ? static_cast<double>(parse.count()) / rebuild.count() : 0.0;
+    orn_bench::AtLeast(state, "ratio",
+                       rebuild.count() > 0 ? static_cast<double>(parse.count()) / rebuild.count() : 0.0, 0.5);
     if (failed) orn_bench::Fail(state, "kvconf text was not read");
 }
 BENCHMARK(BM_KVConfRebuild)->Unit(benchmark::kMicrosecond);
