@@ -20,4 +20,9 @@ orn_step "fuzz: targets" ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output
 
 orn_step "release: build" orn_build release
 orn_log "release: benchmarks (smoke)"
-ctest --test-dir build/release -L bench --output-on-failure --no-tests=ignore
+# Each benchmark lists its targets; the table of them is printed even when a benchmark failed.
+rm -f build/release/bench-targets/*.tsv
+bench_status=0
+ctest --test-dir build/release -L bench --output-on-failure --no-tests=ignore || bench_status=$?
+tools/bench-report --table build/release/bench-targets
+exit "$bench_status"

@@ -143,6 +143,13 @@ endfunction()
 # and its subfolders that are not targets of their own (label <area>), and their *ThreadedTest.cpp files
 # (labels <area> and threaded). The tsan mode builds only the latter.
 include(GoogleTest)
+# Each test runs in a process of its own: without PIE the loader has no relocations to apply to the program
+# (a battle test program has 2.4 million), about a quarter of a short test's CPU. Sanitized asan mode only.
+if(ORN_MODE STREQUAL "asan")
+  set(ORN_TEST_LINK_OPTIONS -no-pie)
+else()
+  set(ORN_TEST_LINK_OPTIONS "")
+endif()
 function(orn_test name)
   cmake_parse_arguments(A "" "LABEL" "DEPS" ${ARGN})
   _orn_collect_sources(all "*Test.cpp")
@@ -155,12 +162,14 @@ function(orn_test name)
     add_executable(${name} ${plain})
     _orn_own_target(${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+    target_link_options(${name} PRIVATE ${ORN_TEST_LINK_OPTIONS})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${A_LABEL}")
   endif()
   if(threaded)
     add_executable(${name}_threaded ${threaded})
     _orn_own_target(${name}_threaded)
     target_link_libraries(${name}_threaded PRIVATE ${A_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+    target_link_options(${name}_threaded PRIVATE ${ORN_TEST_LINK_OPTIONS})
     gtest_discover_tests(${name}_threaded DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${A_LABEL}")
     # A discovered test takes one label through PROPERTIES; the second is set once discovery has listed them.
     set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_labels.cmake")
@@ -182,14 +191,18 @@ function(orn_smoke_test name)
 endfunction()
 
 # orn_bench(<name> [DEPS <deps...>]): a Google Benchmark program with the project's main and allocation
-# counter; its smoke run is a CTest test labelled bench.
+# counter; its smoke run is a CTest test labelled bench, which lists its targets in ORN_BENCH_TARGETS_DIR
+# (tools/bench-report --table prints them).
+set(ORN_BENCH_TARGETS_DIR "${CMAKE_BINARY_DIR}/bench-targets")
 function(orn_bench name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   _orn_collect_sources(srcs "*.cpp")
   add_executable(${name} ${srcs})
   _orn_own_target(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} orn_bench_main)
-  add_test(NAME bench_${name} COMMAND ${name} --benchmark_min_time=0.01)
+  file(MAKE_DIRECTORY "${ORN_BENCH_TARGETS_DIR}")
+  add_test(NAME bench_${name} COMMAND ${name} --benchmark_min_time=0.01
+                                      "--orn_targets=${ORN_BENCH_TARGETS_DIR}/${name}.tsv")
   set_tests_properties(bench_${name} PROPERTIES LABELS "bench")
 endfunction()
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "game/battle/actors/ClientPhxColliderUtil.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/ClientPhxCollisionMask.h"
@@ -197,10 +198,9 @@ void BM_ColliderWorldUpdate(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
     benchmark::DoNotOptimize(notes);
     const double frames = static_cast<double>(state.iterations()) * kFrames;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+    orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / frames, 0);
     state.counters["ns_per_frame"] = worldNs / frames;
-    state.counters["ratio_vs_flat"] = flatNs > 0 ? worldNs / flatNs : 0;
-    state.counters["target_ratio"] = 2.0;
+    orn_bench::AtMost(state, "ratio_vs_flat", flatNs > 0 ? worldNs / flatNs : 0, 2.0);
     world.OnDestroy();
     TileHelper::ResetForTest();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/scene/Actor.h"
@@ -131,10 +132,9 @@ void BM_GrassFrame(benchmark::State& state) {
             flatNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
         }
         const double frames = static_cast<double>(state.iterations()) * kFrames;
-        state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+        orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / frames, 0);
         state.counters["ns_per_frame"] = compNs / frames;
-        state.counters["ratio_vs_flat"] = flatNs > 0 ? compNs / flatNs : 0;
-        state.counters["target_ratio"] = 2.0;
+        orn_bench::AtMost(state, "ratio_vs_flat", flatNs > 0 ? compNs / flatNs : 0, 2.0);
         state.counters["half_transparent"] = half;
         for (auto& a : grassActors) a->OnDestroy();
         orn::App::GameMgr().SceneMgr().ClearActors();

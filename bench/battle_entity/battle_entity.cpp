@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/scene/Actor.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/phx3dGlobal.h"
@@ -106,10 +107,9 @@ void BM_EntityFrame(benchmark::State& state) {
         flatNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
     }
     const double frames = static_cast<double>(state.iterations()) * kFrames;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+    orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / frames, 0);
     state.counters["ns_per_frame"] = compNs / frames;
-    state.counters["ratio_vs_flat"] = flatNs > 0 ? compNs / flatNs : 0;
-    state.counters["target_ratio"] = 1.5;
+    orn_bench::AtMost(state, "ratio_vs_flat", flatNs > 0 ? compNs / flatNs : 0, 1.5);
     comps.clear();
     world->Release();
     phx3dGlobal::DeInit();

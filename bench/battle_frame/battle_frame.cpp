@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/AppFactory.h"
 #include "framework/core/app/AppSlots.h"
@@ -168,8 +169,8 @@ void BM_BattleFrame(benchmark::State& state) {
     }
     const double engineNs = EngineFrameNs();
     const double perFrame = frames > 0 ? battleNs / static_cast<double>(frames) : 0;
-    state.counters["allocs_per_frame"] =
-        frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+    orn_bench::AtMost(state, "allocs_per_frame",
+                      frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0, 0.01);
     state.counters["battle_ns_per_frame"] = perFrame;
     state.counters["engine_ns_per_frame"] = engineNs;
     state.counters["ratio"] = engineNs > 0 ? perFrame / engineNs : 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/assets/AssetSource.h"
@@ -180,10 +181,9 @@ void BM_TankFrames(benchmark::State& state) {
             PlayerComp::SetConstantVisibilityForBench(false);
         }
         const double frames = static_cast<double>(state.iterations()) * kFrames;
-        state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+        orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / frames, 0);
         state.counters["ns_per_frame"] = realNs / frames;
-        state.counters["ratio_vs_constant"] = constNs > 0 ? realNs / constNs : 0;
-        state.counters["target_ratio"] = 2.0;
+        orn_bench::AtMost(state, "ratio_vs_constant", constNs > 0 ? realNs / constNs : 0, 2.0);
         if (allocs != 0) orn_bench::Fail(state, "a steady tank frame allocated");
         if (constNs > 0 && realNs / constNs > 2.0) orn_bench::Fail(state, "the visibility decision costs too much");
 

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/log/Logger.h"
-#include "framework/res/files/DownloadMgr.h"
 #include "framework/res/bundles/ResMgr.h"
+#include "framework/res/files/DownloadMgr.h"
 #include "platform/engine/app/Paths.h"
 #include "platform/engine/assets/bundle/BundleWriter.h"
 #include "platform/engine/testing/TestHost.h"
@@ -107,7 +108,7 @@ void BM_AssetMgrUpdate(benchmark::State& state) {
     }
     if (big.res->GetAssetBundleMgr().liveAssetCount() != 5000)
         orn_bench::Fail(state, "held handles were dropped");
-    state.counters["big_vs_small"] = smallS / bigS;
+    orn_bench::AtLeast(state, "big_vs_small", smallS / bigS, 0.25);
     state.counters["small_ns_per_update"] =
         smallS * 1e9 / (kUpdates * static_cast<double>(state.iterations()));
     state.counters["big_ns_per_update"] = bigS * 1e9 / (kUpdates * static_cast<double>(state.iterations()));
@@ -153,7 +154,8 @@ void BM_IdxMapParse(benchmark::State& state) {
     }
     std::sort(ratios.begin(), ratios.end());
     const std::size_t n = ratios.size();
-    state.counters["parse_vs_split"] = n == 0 ? 0.0 : (ratios[(n - 1) / 2] + ratios[n / 2]) / 2;
+    orn_bench::AtLeast(state, "parse_vs_split", n == 0 ? 0.0 : (ratios[(n - 1) / 2] + ratios[n / 2]) / 2,
+                       0.3);
     state.counters["parse_ms"] = parseS * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IdxMapParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

@@ -5,9 +5,10 @@
 #include <filesystem>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/app/App.h"
-#include "framework/core/time/CoroutineMgr.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/time/CoroutineMgr.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/time/ManualClock.h"
 
@@ -81,7 +82,7 @@ void RunFrames(benchmark::State& state, int pending) {
         ++frames;
     }
     const std::uint64_t count = allocs.Count(); // before the counters map allocates
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(count) / frames : 0;
+    orn_bench::AtMost(state, "allocs_per_frame", frames ? static_cast<double>(count) / frames : 0, 0);
     if (count != 0) orn_bench::Fail(state, "a steady frame allocated");
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/log/Logger.h"
 
 namespace {
@@ -37,8 +38,7 @@ void BM_FilteredLogMsg(benchmark::State& state) {
     double filtered = TimeLines(kN, 0);
     orn::Logger::SetLevel(orn::Logger::LogLevel::Msg);
     double written = TimeLines(kN, 1);
-    state.counters["ratio_filtered_vs_written"] = written > 0 ? filtered / written : 0;
-    state.counters["target_ratio"] = 1.0 / 20.0;
+    orn_bench::AtMost(state, "ratio_filtered_vs_written", written > 0 ? filtered / written : 0, 1.0 / 20.0);
     orn::Logger::Reset();
 }
 BENCHMARK(BM_FilteredLogMsg);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/serial/ReadStream.h"
 
 namespace {
@@ -111,8 +112,9 @@ void BM_ReadStreamTable(benchmark::State& state) {
         ++ops;
     }
     state.SetBytesProcessed(ops * static_cast<std::int64_t>(blob.size()));
-    state.counters["ratio"] = reader.count() > 0 ? static_cast<double>(raw.count()) / reader.count() : 0.0;
-    state.counters["allocs"] = ops > 0 ? static_cast<double>(allocs) / ops : 0.0;
+    orn_bench::AtLeast(state, "ratio",
+                       reader.count() > 0 ? static_cast<double>(raw.count()) / reader.count() : 0.0, 0.3);
+    orn_bench::AtMost(state, "allocs", ops > 0 ? static_cast<double>(allocs) / ops : 0.0, 0);
     state.counters["bytes"] = static_cast<double>(blob.size());
     if (failed) orn_bench::Fail(state, "decode failed");
     if (allocs != 0) orn_bench::Fail(state, "ReadStream allocated while decoding");

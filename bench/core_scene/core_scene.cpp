@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "platform/engine/camera/Camera.h"
@@ -70,9 +71,8 @@ void BM_SceneUpdate(benchmark::State& state) {
                 c->Update();
         }
         const double directNs = Ns(t1, Clock::now());
-        state.counters["allocs_per_frame"] = frames ? static_cast<double>(count) / frames : 0;
-        state.counters["ratio_vs_direct"] = directNs > 0 ? sceneNs / directNs : 0;
-        state.counters["target_ratio"] = 1.5;
+        orn_bench::AtMost(state, "allocs_per_frame", frames ? static_cast<double>(count) / frames : 0, 0);
+        orn_bench::AtMost(state, "ratio_vs_direct", directNs > 0 ? sceneNs / directNs : 0, 1.5);
         sm.Shutdown();
     }
 }
@@ -115,8 +115,7 @@ void BM_AddActorsInOneFrame(benchmark::State& state) {
         sm.ClearActors();
         sm.Update(); // frees them
     }
-    state.counters["ratio_vs_plain"] = plainNs > 0 ? addNs / plainNs : 0;
-    state.counters["target_ratio"] = 2.0;
+    orn_bench::AtMost(state, "ratio_vs_plain", plainNs > 0 ? addNs / plainNs : 0, 2.0);
     sm.Shutdown();
 }
 BENCHMARK(BM_AddActorsInOneFrame);
@@ -149,8 +148,7 @@ void BM_IsAABBVisibleOutside(benchmark::State& state) {
         benchmark::DoNotOptimize(sink);
     }
     const double convNs = Ns(t1, Clock::now());
-    state.counters["ratio_vs_8_conversions"] = convNs > 0 ? testNs / convNs : 0;
-    state.counters["target_ratio"] = 1.2;
+    orn_bench::AtMost(state, "ratio_vs_8_conversions", convNs > 0 ? testNs / convNs : 0, 1.2);
     gc.OnDestroy();
 }
 BENCHMARK(BM_IsAABBVisibleOutside);
@@ -182,7 +180,7 @@ void BM_AnimationEventEmit(benchmark::State& state) {
     }
     const std::uint64_t count = allocs.Count();
     if (count != 0) orn_bench::Fail(state, "Emit allocated");
-    state.counters["allocs_per_emit"] = emissions ? static_cast<double>(count) / emissions : 0;
+    orn_bench::AtMost(state, "allocs_per_emit", emissions ? static_cast<double>(count) / emissions : 0, 0);
 }
 BENCHMARK(BM_AnimationEventEmit);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/assets/AssetSource.h"
 #include "framework/core/sound/SoundEntity.h"
 #include "framework/core/sound/SoundMgr.h"
@@ -100,8 +101,7 @@ void BM_SoundMgrUpdate(benchmark::State& state) {
     const double directNs = Ns(t1, Clock::now());
     state.counters["allocs_per_update"] =
         frames ? static_cast<double>(count) / static_cast<double>(frames) : 0;
-    state.counters["ratio_vs_direct"] = directNs > 0 ? updateNs / directNs : 0;
-    state.counters["target_ratio"] = 2.0;
+    orn_bench::AtMost(state, "ratio_vs_direct", directNs > 0 ? updateNs / directNs : 0, 2.0);
     mgr.Clear();
 }
 BENCHMARK(BM_SoundMgrUpdate);

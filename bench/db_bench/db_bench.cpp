@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/res/db/DB.h"
 #include "framework/res/db/SqliteDatabase.h"
 #include "tests/support/resdb/FixtureDb.h"
@@ -77,7 +78,7 @@ void BM_WriteBatchVsDirect(benchmark::State& state) {
         dbSeconds += std::chrono::duration<double>(t1 - t0).count();
         directSeconds += std::chrono::duration<double>(t3 - t2).count();
     }
-    state.counters["rate_ratio"] = dbSeconds > 0 ? directSeconds / dbSeconds : 0;
+    orn_bench::AtLeast(state, "rate_ratio", dbSeconds > 0 ? directSeconds / dbSeconds : 0, 0.7);
     state.counters["inserts"] = kInserts;
     db.Shutdown();
 }
@@ -107,7 +108,7 @@ void BM_ReadVsDirect(benchmark::State& state) {
         directSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     if (rows != static_cast<std::size_t>(kRows)) orn_bench::Fail(state, "read gave the wrong row count");
-    state.counters["rate_ratio"] = dbSeconds > 0 ? directSeconds / dbSeconds : 0;
+    orn_bench::AtLeast(state, "rate_ratio", dbSeconds > 0 ? directSeconds / dbSeconds : 0, 0.7);
     db.Shutdown();
 }
 BENCHMARK(BM_ReadVsDirect)->Unit(benchmark::kMicrosecond);

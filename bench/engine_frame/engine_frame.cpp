@@ -2,16 +2,17 @@
 // virtual calls from prebuilt vectors. A steady frame must not allocate.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/time/ManualClock.h"
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "bench/support/AllocCounter.h"
-#include "platform/engine/host/Host.h"
-#include "platform/engine/scene/SceneObject.h"
-#include "platform/engine/time/ManualClock.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ void BM_EngineFrame(benchmark::State& state)
         }
     }
     std::filesystem::remove_all(root);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / static_cast<double>(frames),
+                      0);
     state.counters["host_ns_per_frame"] = hostNs / static_cast<double>(frames);
     state.counters["plain_ns_per_frame"] = plainNs / static_cast<double>(frames);
     state.counters["ratio"] = plainNs > 0 ? hostNs / plainNs : 0;

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/AppFactory.h"
-#include "framework/ui/screens/CommonToast.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/pool/ObjectPool.h"
+#include "framework/ui/screens/CommonToast.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
@@ -149,7 +150,7 @@ void BM_GUIFrameLoop(benchmark::State& state) {
     }
     state.counters["allocs_per_step"] =
         steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
-    state.counters["throughput_ratio"] = mgrSeconds > 0 ? plainSeconds / mgrSeconds : 0;
+    orn_bench::AtLeast(state, "throughput_ratio", mgrSeconds > 0 ? plainSeconds / mgrSeconds : 0, 0.5);
     if (allocations != 0) orn_bench::Fail(state, "a steady step allocated");
 }
 BENCHMARK(BM_GUIFrameLoop);

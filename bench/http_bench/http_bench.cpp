@@ -7,12 +7,13 @@
 #include <thread>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
+#include "framework/net/NetHooks.h"
 #include "framework/net/http/AuthFilter.h"
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpMgr.h"
 #include "framework/net/http/InspectFilter.h"
 #include "framework/net/http/MaintenanceFilter.h"
-#include "framework/net/NetHooks.h"
 #include "platform/android/HttpsConn.h"
 #include "tests/server/TestServer.h"
 
@@ -111,7 +112,7 @@ void BM_FullStack(benchmark::State& state) {
     mgr.Shutdown();
     orn::NetHooks::Reset();
     state.counters["posts_per_s"] = kPosts / seconds;
-    if (g_directSeconds > 0) state.counters["rate_vs_direct"] = g_directSeconds / seconds;
+    if (g_directSeconds > 0) orn_bench::AtLeast(state, "rate_vs_direct", g_directSeconds / seconds, 0.7);
     if (failures > 0) orn_bench::Fail(state, "requests failed (signature or transport)");
     if (blocker.blocks != 0) orn_bench::Fail(state, "blocking screen left unbalanced");
 }

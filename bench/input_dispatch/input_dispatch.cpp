@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/input/InputAction.h"
 #include "framework/ui/input/TouchStrategy.h"
 #include "platform/engine/host/Host.h"
@@ -129,10 +130,11 @@ void BM_InputDispatch(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(mgrSink.sum);
     benchmark::DoNotOptimize(baseSink.sum);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / static_cast<double>(frames),
+                      0);
     state.counters["mgr_ns_per_frame"] = mgrNs / static_cast<double>(frames);
     state.counters["base_ns_per_frame"] = baseNs / static_cast<double>(frames);
-    state.counters["ratio"] = mgrNs > 0 ? baseNs / mgrNs : 0.0;
+    orn_bench::AtLeast(state, "ratio", mgrNs > 0 ? baseNs / mgrNs : 0.0, 0.5);
     if (mgrSink.records != baseSink.records + 200) {
         orn_bench::Fail(state, "manager and baseline saw different records");
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/log/Logger.h"
 #include "framework/res/bundles/ResMgr.h"
 #include "framework/res/files/DownloadMgr.h"
@@ -82,7 +83,7 @@ void BM_PreDownloadUpdate(benchmark::State& state) {
         ++updates;
         benchmark::DoNotOptimize(d.Progress());
     }
-    state.counters["throughput_ratio"] = updateS > 0 ? loopS / updateS : 0;
+    orn_bench::AtLeast(state, "throughput_ratio", updateS > 0 ? loopS / updateS : 0, 0.8);
     state.counters["allocs_per_update"] =
         updates ? static_cast<double>(allocs) / static_cast<double>(updates) : 0;
     if (allocs != 0) state.SkipWithError("Update allocated");

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/AllocCounter.h"
 #include "bench/protocol/BattleUpdateFixture.h"
+#include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/serial/ProtoBufUtil.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_update.pb.h"
@@ -44,7 +45,8 @@ void BM_DecodeBattleUpdate(benchmark::State& state) {
         ++ops;
     }
     state.SetBytesProcessed(ops * static_cast<std::int64_t>(bytes.size()));
-    state.counters["ratio"] = entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0;
+    orn_bench::AtLeast(state, "ratio",
+                       entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0, 0.9);
     state.counters["allocs"] = ops > 0 ? static_cast<double>(allocs) / ops : 0.0;
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
@@ -89,7 +91,8 @@ void BM_EncodeMoveOperation(benchmark::State& state) {
         entry += t2 - t1;
         ops += kBatch;
     }
-    state.counters["ratio"] = entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0;
+    orn_bench::AtLeast(state, "ratio",
+                       entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0, 0.3);
     state.counters["allocs"] = ops > 0 ? static_cast<double>(allocs) / ops : 0.0;
     if (allocs > 0) orn_bench::Fail(state, "encoding into a reused buffer allocated");
 }

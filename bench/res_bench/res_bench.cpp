@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/log/Logger.h"
 #include "framework/res/files/DownloadMgr.h"
 #include "framework/res/files/FileStatus.h"
@@ -95,7 +96,7 @@ void BM_IndexMerge(benchmark::State& state) {
         table.reset();
         state.ResumeTiming();
     }
-    state.counters["merge_vs_split"] = splitS / mergeS;
+    orn_bench::AtLeast(state, "merge_vs_split", splitS / mergeS, 0.3);
     state.counters["merge_ms"] = mergeS * 1000;
     state.counters["split_ms"] = splitS * 1000;
 }
@@ -157,7 +158,7 @@ void BM_PackageInflate(benchmark::State& state) {
         if (rc != 0 || std::filesystem::file_size(out) != data.size())
             orn_bench::Fail(state, "extraction failed");
     }
-    state.counters["extract_vs_zlib"] = zlibS / loaderS;
+    orn_bench::AtLeast(state, "extract_vs_zlib", zlibS / loaderS, 0.5);
 }
 BENCHMARK(BM_PackageInflate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -201,7 +202,7 @@ void BM_DownloadVerify(benchmark::State& state) {
     }
     dl.Shutdown();
     server.Stop();
-    state.counters["verified_vs_plain"] = plainS / checkedS;
+    orn_bench::AtLeast(state, "verified_vs_plain", plainS / checkedS, 0.8);
 }
 BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -318,8 +319,8 @@ void BM_FirstStartCacheIndex(benchmark::State& state) {
         if (!once.ok || !framed.ok || !perFile.ok) orn_bench::Fail(state, "caching failed");
     }
     srv.Stop();
-    state.counters["per_frame_vs_once"] = framed.seconds / once.seconds;
-    state.counters["per_file_vs_once"] = perFile.seconds / once.seconds;
+    orn_bench::AtMost(state, "per_frame_vs_once", framed.seconds / once.seconds, 2.0);
+    state.counters["per_file_vs_once"] = perFile.seconds / once.seconds; // for reference, no target
     state.counters["once_ms"] = once.seconds * 1000;
     state.counters["per_frame_ms"] = framed.seconds * 1000;
     state.counters["index_writes"] = framed.writes;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/time/Clock.h"
@@ -118,14 +119,13 @@ void BM_MatchingCountdown(benchmark::State& state) {
         }
         bar.Destroy();
     }
-    state.counters["cost_ratio"] = countdown / baseline;
+    orn_bench::AtMost(state, "cost_ratio", countdown / baseline, 1.5);
     state.counters["ns_per_frame"] = countdown / FRAMES / static_cast<double>(state.iterations()) * 1e9;
     state.counters["status_writes"] = static_cast<double>(writes);
-    state.counters["allocs_per_steady_frame"] =
-        steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0;
+    orn_bench::AtMost(state, "allocs_per_steady_frame",
+                      steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0, 0);
     if (writes != 60) orn_bench::Fail(state, "the status was written other than once per whole second");
     if (steadyAllocs != 0) orn_bench::Fail(state, "a frame without a change allocated");
-    if (countdown > 1.5 * baseline) orn_bench::Fail(state, "the countdown costs more than 1.5 times the baseline");
 }
 BENCHMARK(BM_MatchingCountdown)->Unit(benchmark::kMillisecond)->Iterations(1);
 

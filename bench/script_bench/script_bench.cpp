@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/protocol/BattleUpdateFixture.h"
+#include "bench/support/Target.h"
 #include "framework/core/serial/ProtoBufUtil.h"
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaMgr.h"
@@ -41,8 +42,9 @@ struct Host {
     }
 };
 
-void Report(benchmark::State& state, Clock::duration raw, Clock::duration host) {
-    state.counters["ratio"] = host.count() > 0 ? static_cast<double>(raw.count()) / host.count() : 0.0;
+void Report(benchmark::State& state, Clock::duration raw, Clock::duration host, double target) {
+    orn_bench::AtLeast(state, "ratio",
+                       host.count() > 0 ? static_cast<double>(raw.count()) / host.count() : 0.0, target);
 }
 
 void BM_Update(benchmark::State& state) {
@@ -62,7 +64,7 @@ void BM_Update(benchmark::State& state) {
         raw += t1 - t0;
         host += t2 - t1;
     }
-    Report(state, raw, host);
+    Report(state, raw, host, 0.8);
 }
 BENCHMARK(BM_Update);
 
@@ -91,7 +93,7 @@ void BM_EmitEvent(benchmark::State& state) {
         raw += t1 - t0;
         host += t2 - t1;
     }
-    Report(state, raw, host);
+    Report(state, raw, host, 0.3);
 }
 BENCHMARK(BM_EmitEvent);
 
@@ -118,7 +120,7 @@ void BM_PbDecode(benchmark::State& state) {
         raw += t1 - t0;
         host += t2 - t1;
     }
-    Report(state, raw, host);
+    Report(state, raw, host, 0.1);
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_PbDecode);

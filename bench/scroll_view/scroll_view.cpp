@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/testing/TestHost.h"
@@ -109,10 +110,11 @@ void BM_ScrollViewStep(benchmark::State& state) {
             small.Scroll(0);
         });
     }
-    state.counters["ratio_1px"] = fineLarge / fineSmall;
-    state.counters["ratio_screen"] = jumpLarge / rebindSmall;
+    orn_bench::AtMost(state, "ratio_1px", fineLarge / fineSmall, 1.5);
+    orn_bench::AtMost(state, "ratio_screen", jumpLarge / rebindSmall, 1.5);
     state.counters["binds_per_frame_1px"] = static_cast<double>(binds) / (frames / 2.0);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / static_cast<double>(frames),
+                      0);
     if (allocs != 0) orn_bench::Fail(state, "the view's steady step allocated");
 }
 BENCHMARK(BM_ScrollViewStep)->Unit(benchmark::kMillisecond)->Iterations(1);

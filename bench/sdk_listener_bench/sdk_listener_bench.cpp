@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/Target.h"
 #include "framework/core/log/Logger.h"
 #include "game/startup/MarloSDKListener.h"
 #include "platform/android/JavaClass.h"
@@ -88,8 +89,7 @@ void BM_ListenerUpdate(benchmark::State& state) {
     }
     state.counters["listener_ns_per_1000"] = listenerNs / static_cast<double>(state.iterations());
     state.counters["baseline_ns_per_1000"] = baselineNs / static_cast<double>(state.iterations());
-    state.counters["ratio_vs_baseline"] = listenerNs > 0 ? baselineNs / listenerNs : 0;
-    state.counters["target_ratio"] = 0.5;
+    orn_bench::AtLeast(state, "ratio_vs_baseline", listenerNs > 0 ? baselineNs / listenerNs : 0, 0.5);
     eng::JavaBridge::Reset();
 }
 BENCHMARK(BM_ListenerUpdate)->Iterations(200);

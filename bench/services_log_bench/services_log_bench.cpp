@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/Target.h"
 #include "framework/core/log/Logger.h"
 #include "game/services/ExceptionReporter.h"
 #include "game/services/ReportLogsService.h"
@@ -72,8 +73,7 @@ void BM_LogWithRingAndReporter(benchmark::State& state) {
     }
     state.counters["plain_s"] = plain / static_cast<double>(state.iterations());
     state.counters["subscribed_s"] = subscribed / static_cast<double>(state.iterations());
-    state.counters["throughput_ratio"] = subscribed > 0 ? plain / subscribed : 0;
-    state.counters["target_ratio"] = 0.5;
+    orn_bench::AtLeast(state, "throughput_ratio", subscribed > 0 ? plain / subscribed : 0, 0.5);
 }
 BENCHMARK(BM_LogWithRingAndReporter)->Arg(kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/net/stream/SockConn.h"
 #include "framework/net/stream/SockMgr.h"
 #include "framework/net/stream/StreamFrame.h"
@@ -66,7 +67,7 @@ void BM_CutterSmallFrames(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations()) * kFrames;
     state.counters["frames_per_s_one_buffer"] = n / oneBuffer;
     state.counters["frames_per_s_per_read"] = n / perRead;
-    state.counters["ratio"] = perRead / oneBuffer; // target >= 0.8
+    orn_bench::AtLeast(state, "ratio", perRead / oneBuffer, 0.8);
 }
 BENCHMARK(BM_CutterSmallFrames);
 
@@ -93,7 +94,7 @@ void BM_CutterLargeFrames(benchmark::State& state) {
     const double mb = static_cast<double>(state.iterations()) * static_cast<double>(all.size()) / 1e6;
     state.counters["cutter_MB_per_s"] = mb / cut;
     state.counters["memcpy_MB_per_s"] = mb / mem;
-    state.counters["ratio"] = mem / cut; // target >= 0.5
+    orn_bench::AtLeast(state, "ratio", mem / cut, 0.5);
 }
 BENCHMARK(BM_CutterLargeFrames);
 
@@ -249,8 +250,8 @@ void BM_RoundTripAgainstPlainEcho(benchmark::State& state) {
     state.counters["p99_us"] = p99;
     state.counters["plain_p50_us"] = plainP50;
     state.counters["plain_p99_us"] = plainP99;
-    state.counters["p50_ratio"] = p50 / plainP50; // target <= 3
-    state.counters["p99_ratio"] = p99 / plainP99; // target <= 10
+    orn_bench::AtMost(state, "p50_ratio", p50 / plainP50, 3);
+    orn_bench::AtMost(state, "p99_ratio", p99 / plainP99, 10);
 }
 BENCHMARK(BM_RoundTripAgainstPlainEcho)->Iterations(2000)->UseRealTime();
 
@@ -284,7 +285,7 @@ void BM_IdleConnectionCpu(benchmark::State& state) {
         state.SkipWithError("connection dropped");
         return;
     }
-    state.counters["cpu_ms_per_s"] = cpuMs / wallS; // target <= 1
+    orn_bench::AtMost(state, "cpu_ms_per_s", cpuMs / wallS, 1);
 }
 BENCHMARK(BM_IdleConnectionCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -190,10 +191,11 @@ void BM_UiFrame(benchmark::State& state) {
         plainNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
         frames += kFrames;
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / static_cast<double>(frames),
+                      0);
     state.counters["ui_ns_per_frame"] = uiNs / static_cast<double>(frames);
     state.counters["plain_ns_per_frame"] = plainNs / static_cast<double>(frames);
-    state.counters["ratio"] = plainNs > 0 ? uiNs / plainNs : 0.0;
+    orn_bench::AtMost(state, "ratio", plainNs > 0 ? uiNs / plainNs : 0.0, 2);
     if (allocs != 0) {
         orn_bench::Fail(state, "steady ui frames allocate");
     }

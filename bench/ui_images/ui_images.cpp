@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/ui/actors/GUIActor.h"
 #include "framework/ui/actors/GUIActorMgr.h"
 #include "framework/ui/images/ImgPool.h"
@@ -65,7 +66,7 @@ void BM_ImgPoolHits(benchmark::State& state) {
         plainSeconds += std::chrono::duration<double>(t3 - t2).count();
     }
     benchmark::DoNotOptimize(hits);
-    state.counters["throughput_ratio"] = poolSeconds > 0 ? plainSeconds / poolSeconds : 0;
+    orn_bench::AtLeast(state, "throughput_ratio", poolSeconds > 0 ? plainSeconds / poolSeconds : 0, 0.5);
 }
 BENCHMARK(BM_ImgPoolHits);
 
@@ -109,7 +110,7 @@ void BM_GUIActorMgrUpdate(benchmark::State& state) {
     }
     state.counters["allocs_per_update"] =
         updates ? static_cast<double>(allocations) / static_cast<double>(updates) : 0;
-    state.counters["time_ratio"] = plainSeconds > 0 ? mgrSeconds / plainSeconds : 0;
+    orn_bench::AtMost(state, "time_ratio", plainSeconds > 0 ? mgrSeconds / plainSeconds : 0, 1.5);
     if (allocations != 0) orn_bench::Fail(state, "a steady update allocated");
 }
 BENCHMARK(BM_GUIActorMgrUpdate);

@@ -219,7 +219,9 @@ void BattleMessageController::HandleMoveStatusBytes(std::span<const std::uint8_t
                 std::make_shared<MapStatusEvent>(std::move(single), std::move(parts), time));
     };
     if (bytes.size() < MIN_BLOCK) return queue();
-    if (!NetOptimizeHelper::GridInfo().IsUsable()) {
+    // Read once for the block's positions: the map's extent is two table lookups.
+    const NetOptimizeHelper::Frame frame = NetOptimizeHelper::CurrentFrame();
+    if (!frame.grid.IsUsable()) {
         orn::Logger::LogWarning("bad move block: grid not usable");
         return queue();
     }
@@ -247,7 +249,7 @@ void BattleMessageController::HandleMoveStatusBytes(std::span<const std::uint8_t
         single.insert_or_assign(id, s);
     };
     for (const auto& [id, cell] : tankCoveMove) {
-        const eng::Vector2 p = NetOptimizeHelper::UnTranslate2D(cell);
+        const eng::Vector2 p = NetOptimizeHelper::UnTranslate2D(frame, cell);
         add(id, {p.x, p.y, 0});
     }
     for (const auto& [id, offset] : tankPartMove) {
@@ -256,23 +258,23 @@ void BattleMessageController::HandleMoveStatusBytes(std::span<const std::uint8_t
             orn::Logger::LogWarning("no record for tank:{0}", id);
             continue;
         }
-        const auto [cell, ok] =
-            NetOptimizeHelper::DAdd(NetOptimizeHelper::Translate2D(rec->second.x, rec->second.y), offset);
+        const auto [cell, ok] = NetOptimizeHelper::DAdd(
+            NetOptimizeHelper::Translate2D(frame, rec->second.x, rec->second.y), offset);
         if (!ok) {
             orn::Logger::LogWarning("dadd false for tank:{0}", id);
             continue;
         }
-        const eng::Vector2 p = NetOptimizeHelper::UnTranslate2D(cell);
+        const eng::Vector2 p = NetOptimizeHelper::UnTranslate2D(frame, cell);
         add(id, {p.x, p.y, 0});
     }
     for (const auto& [id, code] : singleBulletMove)
-        add(id, NetOptimizeHelper::UnTranslate3D(code));
+        add(id, NetOptimizeHelper::UnTranslate3D(frame, code));
     for (const auto& [id, codes] : twiceBulletMove) {
         auto& list = parts.try_emplace(id).first->second;
         for (std::int32_t code : {codes.first, codes.second}) {
             BattleActorMoveStatus s;
             s.ActorId = id;
-            s.ServerPosition = NetOptimizeHelper::UnTranslate3D(code);
+            s.ServerPosition = NetOptimizeHelper::UnTranslate3D(frame, code);
             SetEntityStatusForward(s);
             list.push_back(s);
             RefreshServerStateComp(s, time);

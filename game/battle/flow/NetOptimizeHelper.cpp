@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "game/data/KVConfTable.h"
 #include "game/data/Tables.h"
@@ -76,35 +77,52 @@ float NetOptimizeHelper::tileSize() {
     return KVConfTable::Conf()->map_conf.cell_size;
 }
 
+NetOptimizeHelper::Frame NetOptimizeHelper::CurrentFrame() {
+    Frame f;
+    f.grid = H().grid;
+    if (f.grid.IsUsable()) std::tie(f.halfWidth, f.halfHeight) = HalfExtent();
+    return f;
+}
+
 std::int32_t NetOptimizeHelper::Translate2D(float x, float y) {
-    const auto& g = H().grid;
-    if (!g.IsUsable()) return 0;
-    const auto [hw, hh] = HalfExtent();
-    const std::int64_t col = FloorToInt32((x + hw) / g.Dxy);
-    const std::int64_t row = FloorToInt32((y + hh) / g.Dxy);
-    return SaturateToInt32(col + row * g.DWidth);
+    return Translate2D(CurrentFrame(), x, y);
 }
 
 eng::Vector2 NetOptimizeHelper::UnTranslate2D(std::int32_t index) {
-    const auto& g = H().grid;
-    if (!g.IsUsable()) return {0, 0};
-    const auto [hw, hh] = HalfExtent();
-    const std::int32_t col = index % g.DWidth;
-    const std::int32_t row = index / g.DWidth;
-    return {static_cast<float>(g.Dxy * (col + 0.5) - hw), static_cast<float>(g.Dxy * (row + 0.5) - hh)};
+    return UnTranslate2D(CurrentFrame(), index);
 }
 
 eng::Vector3 NetOptimizeHelper::UnTranslate3D(std::int32_t code) {
-    const auto& g = H().grid;
+    return UnTranslate3D(CurrentFrame(), code);
+}
+
+std::int32_t NetOptimizeHelper::Translate2D(const Frame& f, float x, float y) {
+    const auto& g = f.grid;
+    if (!g.IsUsable()) return 0;
+    const std::int64_t col = FloorToInt32((x + f.halfWidth) / g.Dxy);
+    const std::int64_t row = FloorToInt32((y + f.halfHeight) / g.Dxy);
+    return SaturateToInt32(col + row * g.DWidth);
+}
+
+eng::Vector2 NetOptimizeHelper::UnTranslate2D(const Frame& f, std::int32_t index) {
+    const auto& g = f.grid;
+    if (!g.IsUsable()) return {0, 0};
+    const std::int32_t col = index % g.DWidth;
+    const std::int32_t row = index / g.DWidth;
+    return {static_cast<float>(g.Dxy * (col + 0.5) - f.halfWidth),
+            static_cast<float>(g.Dxy * (row + 0.5) - f.halfHeight)};
+}
+
+eng::Vector3 NetOptimizeHelper::UnTranslate3D(const Frame& f, std::int32_t code) {
+    const auto& g = f.grid;
     if (!g.IsUsable()) return {0, 0, 0};
-    const auto [hw, hh] = HalfExtent();
     const std::int64_t plane = static_cast<std::int64_t>(g.DWidth) * g.DHeight;
     const std::int64_t level = code / plane;
     const std::int64_t rest = code % plane;
     const std::int64_t col = rest % g.DWidth;
     const std::int64_t row = rest / g.DWidth;
-    return {static_cast<float>(g.Dxy * (col + 0.5) - hw), static_cast<float>(g.Dxy * (row + 0.5) - hh),
-            static_cast<float>(g.Dz * (level + 0.5))};
+    return {static_cast<float>(g.Dxy * (col + 0.5) - f.halfWidth),
+            static_cast<float>(g.Dxy * (row + 0.5) - f.halfHeight), static_cast<float>(g.Dz * (level + 0.5))};
 }
 
 std::pair<std::int32_t, bool> NetOptimizeHelper::DAdd(std::int32_t src, std::int32_t offset) {

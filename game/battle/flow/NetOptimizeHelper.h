@@ -35,6 +35,17 @@ public:
     static std::int32_t Translate2D(float x, float y);
     static eng::Vector2 UnTranslate2D(std::int32_t index);
     static eng::Vector3 UnTranslate3D(std::int32_t code);
+    // The grid and the map's half extent read once (each read of the extent is two table lookups), for the
+    // many positions of one move block; the same conversions as above while the tables stay as they were.
+    struct Frame {
+        skarn::GridInfo grid;
+        double halfWidth = 0;
+        double halfHeight = 0;
+    };
+    static Frame CurrentFrame();
+    static std::int32_t Translate2D(const Frame& f, float x, float y);
+    static eng::Vector2 UnTranslate2D(const Frame& f, std::int32_t index);
+    static eng::Vector3 UnTranslate3D(const Frame& f, std::int32_t code);
     // {index, success}; a failed step gives {0, false}.
     static std::pair<std::int32_t, bool> DAdd(std::int32_t src, std::int32_t offset);
     static eng::Vector3 UnTranslateForward3D(std::int32_t code);

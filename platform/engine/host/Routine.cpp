@@ -161,19 +161,27 @@ void HostImpl::StopRoutine(std::uint64_t id)
 
 void HostImpl::StopRoutinesOf(Behaviour* owner)
 {
-    for (size_t i = 0; i < routines.size();) {
-        RoutineState* s = routines[i];
-        if (s->owner == owner) {
-            if (s->running > 0) {
-                s->stopRequested = true;
-                s->owner = nullptr;
-                ++i;
-            } else {
-                EndRoutine(s); // erases index i
-            }
-        } else {
-            ++i;
+    // One pass over each list, not one erase per routine: an owner may hold thousands of timers.
+    std::vector<RoutineState*> ended;
+    std::erase_if(routines, [&](RoutineState* s) {
+        if (s->owner != owner)
+            return false;
+        if (s->running > 0) {
+            s->stopRequested = true;
+            s->owner = nullptr;
+            return false;
         }
+        ended.push_back(s);
+        return true;
+    });
+    if (ended.empty())
+        return;
+    for (auto* L : {&frameWaits, &endOfFrameWaits, &fixedWaits})
+        L->RemoveIf([owner](RoutineState* s) { return s->owner == owner; });
+    // Freed once unlisted: a frame's destructor that stops routines finds none of these.
+    for (RoutineState* s : ended) {
+        s->queued = false;
+        delete s;
     }
 }
 
