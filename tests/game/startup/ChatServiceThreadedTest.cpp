@@ -166,19 +166,28 @@ TEST(StreamServicesThreadedCases, ASecondConnectKeepsOneLiveConnection) {
             s->Connect();
             ASSERT_TRUE(w.PumpUntil([&] { return s->StatusCode() == 1; }));
             w.PumpUntil([] { return false; }, 300);
-            EXPECT_EQ(in, 1);
+            // The peer keeps one client and closes the older one at each accept. The replaced attempt may
+            // reach it after the live one (then that one is closed and retried once), never more.
+            const int settledIn = in;
+            const int accepted = peer.Accepted();
+            if (when == When::LoggedIn) {
+                EXPECT_EQ(in, 1);
+                EXPECT_EQ(accepted, 1) << "a second connection while logged in";
+            } else {
+                EXPECT_LE(in, 2);
+                EXPECT_LE(accepted, 3);
+            }
+            w.PumpUntil([] { return false; }, 300);
+            EXPECT_EQ(in, settledIn) << "no connection storm";
+            EXPECT_EQ(peer.Accepted(), accepted);
             EXPECT_EQ(out, 0);
             EXPECT_EQ(s->StatusCode(), 1);
-            const int accepted = peer.Accepted();
-            // The replaced attempt may have reached the peer before its close.
-            if (when == When::LoggedIn) EXPECT_EQ(accepted, 1) << "a second connection while logged in";
-            EXPECT_LE(accepted, 2);
 
             // A drop of the live one: one retry logs in again, and nothing more comes.
             peer.CloseClient();
-            ASSERT_TRUE(w.PumpUntil([&] { return in == 2; }));
+            ASSERT_TRUE(w.PumpUntil([&] { return in == settledIn + 1; }));
             w.PumpUntil([] { return false; }, 300);
-            EXPECT_EQ(in, 2);
+            EXPECT_EQ(in, settledIn + 1);
             EXPECT_EQ(out, 0);
             EXPECT_EQ(peer.Accepted(), accepted + 1);
             EXPECT_TRUE(peer.ClientOpen());
