@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/core/app/App.h"
@@ -75,6 +76,11 @@ void InviteRoomDialogueFrameLogic::OnRootLoaded(const std::string&, std::int32_t
         registered = true;
         gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::ROOM_INVITE,
                                        orn::EventMgr::EventHandler(this, &InviteRoomDialogueFrameLogic::OnRoomInvite));
+        // Invitations kept while no dialog listened: after this load, not inside it.
+        orn::CoroutineMgr::ClearTimeout(releaseJob);
+        releaseJob = orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [] {
+            if (RoomController* c = Controller()) c->ResumeInvites();
+        }));
     }
 }
 
@@ -104,6 +110,7 @@ void InviteRoomDialogueFrameLogic::OnRoomInvite(const orn::Event& e) {
         return;
     }
     curInvite = **body;
+    holding = true;
     if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Open(ID);
     orn::GlobalSoundService::PlaySound(SOUND, orn::PlayMode::PlayAdditively);
 }
@@ -154,7 +161,10 @@ void InviteRoomDialogueFrameLogic::CloseSelf() {
 void InviteRoomDialogueFrameLogic::OnTransitionOutEnd() {
     // At the end of the frame: an open asked while the frame manager is still hiding this frame is lost.
     orn::CoroutineMgr::ClearTimeout(releaseJob);
-    releaseJob = orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [] { TriggerHandleInvite(); }));
+    releaseJob = orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [this] {
+        holding = false;
+        TriggerHandleInvite();
+    }));
 }
 
 void InviteRoomDialogueFrameLogic::OnDestroy() {
@@ -162,6 +172,8 @@ void InviteRoomDialogueFrameLogic::OnDestroy() {
     if (eng::Button* b = btnDeny.Get()) b->onClick.RemoveAllListeners();
     orn::CoroutineMgr::ClearTimeout(releaseJob);
     UnregisterEvents();
+    // Going away with an invitation out: the queue is given back (to the next receiver, or kept).
+    if (std::exchange(holding, false)) TriggerHandleInvite();
 }
 
 } // namespace skarn

@@ -63,6 +63,7 @@ private:
     std::optional<InviteInfo> curInvite;
     std::int64_t startTime = 0;
     bool registered = false;
+    bool holding = false; // shown an invitation the queue waits on
     orn::CoroutineMgr::TimeoutHandle releaseJob;
 };
 

@@ -1,10 +1,12 @@
 #include "game/rooms/MapScheduleModel.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/Checked.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/config/LoginModel.h"
@@ -27,6 +29,15 @@ struct Entry {
 
 } // namespace
 
+std::int64_t MapScheduleModel::WeekRemainder(std::int64_t now, std::int64_t weekStart) {
+    if (const auto diff = orn::CheckedSub(now, weekStart)) return *diff % SECONDS_A_WEEK;
+    // The difference does not fit: the same remainder, with its sign, from the parts reduced first.
+    std::int64_t m = (now % SECONDS_A_WEEK - weekStart % SECONDS_A_WEEK) % SECONDS_A_WEEK;
+    if (m < 0) m += SECONDS_A_WEEK;
+    if (now < weekStart && m != 0) m -= SECONDS_A_WEEK;
+    return m;
+}
+
 void MapScheduleModel::InitLoginData() {
     orn::GameMgr* gm = Gm();
     const LoginModel* login = gm ? gm->GetModel<LoginModel>() : nullptr;
@@ -37,9 +48,17 @@ void MapScheduleModel::InitLoginData() {
 void MapScheduleModel::Rebuild(const proto::MapConfResp& resp) {
     MapSchedule.clear();
     for (const proto::MapSchedule& schedule : resp.schedulelist()) {
-        MapSchedule.insert_or_assign(
-            schedule.matchmode(),
-            std::vector<proto::MapScheduleItem>(schedule.items().begin(), schedule.items().end()));
+        std::vector<proto::MapScheduleItem> items;
+        for (const proto::MapScheduleItem& item : schedule.items()) {
+            // An hour outside the week would put a waiting entry's start in the past.
+            if (item.start() < 0 || item.start() >= HOURS_A_WEEK || item.duration() < 0) {
+                orn::Logger::LogWarning("schedule item outside the week refused:{0},{1},{2},{3}",
+                                        schedule.matchmode(), item.mapid(), item.start(), item.duration());
+                continue;
+            }
+            items.push_back(item);
+        }
+        MapSchedule.insert_or_assign(schedule.matchmode(), std::move(items));
     }
     EventMgr().EmitEvent(orn::GeneralEvent(std::string(orn::GameGeneralEvents::MAP_SCHEDULE_DATA_CHANGED)));
 }
@@ -52,9 +71,16 @@ std::vector<GameMapData> MapScheduleModel::GetCurMapData() {
         return result;
     }
     const std::int64_t now = time->CurrentTimestamp();
-    const std::int64_t r = (now - WeekStartTime) % SECONDS_A_WEEK;
+    // Whatever the two instants, the week start moves by whole weeks without overflow; the hours added to it
+    // later stay in range.
+    if (now > std::numeric_limits<std::int64_t>::max() - 4 * SECONDS_A_WEEK ||
+        now < std::numeric_limits<std::int64_t>::min() + 4 * SECONDS_A_WEEK) {
+        orn::Logger::LogError("server time out of range for the map schedule:{0}", now);
+        return result;
+    }
+    const std::int64_t r = WeekRemainder(now, WeekStartTime);
     WeekStartTime = now - r;
-    const float hour = static_cast<float>(now - WeekStartTime) / 3600.0f;
+    const float hour = static_cast<float>(r) / 3600.0f;
 
     const RankBattleModel* rank = nullptr;
     if (orn::GameMgr* gm = Gm()) rank = gm->GetModel<RankBattleModel>();
@@ -89,6 +115,11 @@ std::vector<GameMapData> MapScheduleModel::GetCurMapData() {
             d.StartTime =
                 WeekStartTime + std::int64_t{next.start()} * SECONDS_AN_HOUR + week * SECONDS_A_WEEK;
             d.EndTime = d.StartTime + std::int64_t{next.duration()} * SECONDS_AN_HOUR;
+            // A waiting entry starts ahead: its countdown must not end at once.
+            if (d.StartTime <= now) {
+                d.StartTime += SECONDS_A_WEEK;
+                d.EndTime += SECONDS_A_WEEK;
+            }
         }
         const map_list::Ptr map = map_list::GetById(d.MapID);
         game_mode::Ptr gameMode = map ? game_mode::GetById(map->game_mode) : nullptr;

@@ -4,7 +4,8 @@
 // - Main thread only. Rebuild announces MAP_SCHEDULE_DATA_CHANGED on the model's own bus.
 // - GetCurMapData rolls WeekStartTime forward by whole weeks and keeps it. Hours are 32-bit floats, the
 //   timestamps 64-bit integers.
-// - A scheduled map without its map_list or game_mode row is left out with a warning.
+// - A scheduled map without its map_list or game_mode row is left out with a warning; so is an item whose
+//   start hour is outside 0..167 or whose duration is negative. A waiting entry always starts after now.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ public:
     std::vector<GameMapData> GetCurMapData();
     // The map id of the entry at `slot` of GetCurMapData; none, with a warning, out of range.
     std::optional<std::string> MapIdAt(std::int32_t slot);
+    // (now - weekStart) % SECONDS_A_WEEK with the sign of the difference, for any two instants.
+    static std::int64_t WeekRemainder(std::int64_t now, std::int64_t weekStart);
 
     Schedule MapSchedule;
     std::int64_t WeekStartTime = 0;

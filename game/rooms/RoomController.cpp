@@ -700,8 +700,18 @@ void RoomController::TriggerHandleInvite() {
     DoInvite();
 }
 
+void RoomController::ResumeInvites() {
+    DoInvite();
+}
+
 void RoomController::DoInvite() {
     if (!handleInvite || invites.empty()) return;
+    // Handed out only to a receiver: one given to no one would keep the queue closed for the session.
+    orn::GameMgr* gm = Gm();
+    if (gm == nullptr || gm->EventMgr().HandlerCount(GGE::ROOM_INVITE) == 0) {
+        orn::Logger::LogWarning("invitation kept until a receiver listens:{0}", invites.size());
+        return;
+    }
     handleInvite = false;
     auto invite = std::make_shared<const InviteInfo>(std::move(invites.front()));
     invites.pop_front();

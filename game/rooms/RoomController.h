@@ -7,7 +7,8 @@
 // - A request taking a caller's handler runs the controller's handler first, then the caller's (also on
 //   failure). A failure shows the shared error toast and changes no model.
 // - Invitations go out one at a time (ROOM_INVITE with a std::shared_ptr<const InviteInfo>) until the
-//   receiver calls TriggerHandleInvite.
+//   receiver calls TriggerHandleInvite; only while a receiver listens (otherwise they are kept, with a
+//   warning, until one calls ResumeInvites).
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -99,6 +100,8 @@ public:
     void UnregisterEventHandler();
     void AddInvite(InviteInfo invite);
     void TriggerHandleInvite();
+    // A receiver started listening: the next kept invitation goes out unless one is out already.
+    void ResumeInvites();
     std::size_t PendingInviteCount() const { return invites.size(); }
     bool HandleInvite() const { return handleInvite; }
 

@@ -190,6 +190,12 @@ void ExceptionReporter::Update() {
         restart = std::exchange(shared_->restartRequested, false);
     }
     if (restart) RestartApp();
+    std::size_t dropped = 0;
+    {
+        std::lock_guard lock(shared_->mu);
+        dropped = std::exchange(shared_->dropped, 0);
+    }
+    if (dropped > 0) orn::Logger::LogWarning("exception report queue full, dropped the oldest:{0}", dropped);
     ReportException();
 }
 
@@ -248,7 +254,15 @@ void ExceptionReporter::Report(Shared& sh, const std::string& report) {
     task.source = "script";
     task.scriptReport = report;
     // Its completion step (RestartApp) is the component's own, run in OnResponse on the main thread.
+    PushBounded(sh, std::move(task));
+}
+
+void ExceptionReporter::PushBounded(Shared& sh, Task task) {
     sh.sendQueue.push_back(std::move(task));
+    while (sh.sendQueue.size() > MAX_QUEUED) {
+        sh.sendQueue.pop_front();
+        ++sh.dropped;
+    }
 }
 
 void ExceptionReporter::RestartApp() {
@@ -301,7 +315,7 @@ void ExceptionReporter::CheckCrashFolder(const std::string& folder, const std::s
             const std::string& queued = source == "android" ? t.androidReport.content : t.ndkReport.content;
             if (queued == content) dup = true;
         }
-        if (!dup) shared_->sendQueue.push_back(std::move(task));
+        if (!dup) PushBounded(*shared_, std::move(task));
     }
 }
 
@@ -368,23 +382,38 @@ eng::Routine ExceptionReporter::SendReport(Task task) {
                                std::any(orn::BlockScreenFilter::BlockScreenConfig{true, true}));
     eng::Weak<ExceptionReporter> self(this);
     auto held = std::make_shared<Task>(std::move(task));
+    const std::uint64_t seq = ++sendSeq_;
     router->PostPbMsg(
         REPORT_PATH, body,
-        [self, held](orn::HttpRequest& req, orn::HttpResponse& rsp) {
-            if (ExceptionReporter* r = self.Get()) r->OnResponse(*held, req, rsp);
+        [self, held, seq](orn::HttpRequest& req, orn::HttpResponse& rsp) {
+            ExceptionReporter* r = self.Get();
+            if (r != nullptr && r->sendSeq_ == seq && r->status_ == "sending") r->OnResponse(*held, req, rsp);
         },
         true, REPORT_TIMEOUT_MS, userData);
+    // The answer may never come (a restart dropped the exchange with its router): give up after the time-out.
+    co_await eng::WaitRealtime(REPORT_TIMEOUT_MS / 1000.0);
+    if (sendSeq_ != seq || status_ != "sending") co_return;
+    orn::Logger::LogError("Upload exception timed out");
+    Finish(*held);
 }
 
 void ExceptionReporter::OnResponse(Task& task, orn::HttpRequest& req, orn::HttpResponse& rsp) {
     if (!rsp.OK()) orn::Logger::LogError("Upload exception err");
     try {
         if (task.cb) task.cb(req, rsp);
+    } catch (const std::exception& ex) {
+        orn::Logger::LogExceptionAsError(ex, "exception report step failed");
+    }
+    Finish(task);
+}
+
+void ExceptionReporter::Finish(Task& task) {
+    status_ = "none";
+    try {
         if (task.source == "script") RestartApp();
     } catch (const std::exception& ex) {
         orn::Logger::LogExceptionAsError(ex, "exception report step failed");
     }
-    status_ = "none";
 }
 
 std::string ExceptionReporter::ScreenShot() {

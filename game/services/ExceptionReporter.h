@@ -7,6 +7,9 @@
 // - Before Run nothing is queued: a logged exception only asks for RestartApp, which the next Update runs.
 // - Crash files are read up to 1 MiB and deleted only after their own successful upload, and only when they
 //   are regular files directly in a crash folder named by a whole number.
+// - A report unanswered after REPORT_TIMEOUT_MS (an application restart dropped it) is given up: the status
+//   goes back to "none" and its completion step runs; a late answer is ignored. The queue keeps the newest
+//   MAX_QUEUED reports; what it drops is logged by the next Update.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -28,6 +31,8 @@ public:
     static constexpr std::size_t MAX_DETAILS_BYTES = 256 * 1024;
     static constexpr int REPORT_TIMEOUT_MS = 30000;
     static constexpr const char* REPORT_PATH = "/report/exception";
+    // Reports waiting beyond this drop the oldest.
+    static constexpr std::size_t MAX_QUEUED = 128;
 
     struct AndroidReport {
         std::string content;
@@ -82,17 +87,21 @@ private:
         std::string lastScriptReport;
         bool running = false;
         bool restartRequested = false;
+        std::size_t dropped = 0; // by the bound since the last Update
     };
+    static void PushBounded(Shared& sh, Task task);
     static void Report(Shared& sh, const std::string& report);
     void SubscribeLog();
     void CheckCrashFolder(const std::string& folder, const std::string& source);
     eng::Routine SendReport(Task task);
     void OnResponse(Task& task, orn::HttpRequest& req, orn::HttpResponse& rsp);
+    void Finish(Task& task);
     void OnOSLowMemory();
     void OnUnhandledException(std::exception_ptr ex, bool terminating);
 
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::string status_ = "none";
+    std::uint64_t sendSeq_ = 0; // the report being sent; an answer or time-out of another is stale
     orn::Logger::ListenerId logId_ = 0;
     std::weak_ptr<void> logToken_;
     eng::HostEvents::ListenerId lowMemoryId_ = 0;

@@ -106,7 +106,9 @@ bool LocTextTable::Parse(std::string_view text, HeaderRule rule, LocLangDic& dic
             continue;
         }
         std::size_t dot = cell.find('.');
+        // The language is the piece between the first '.' and the next one (or the end).
         std::string_view code = dot == std::string_view::npos ? std::string_view() : cell.substr(dot + 1);
+        code = code.substr(0, code.find('.'));
         if (rule == HeaderRule::LangDefInOrder) {
             if (counter >= LangDef::All.size()) continue;
             if (dot == std::string_view::npos || !EqualsLower(code, LangDef::All[counter])) return false;

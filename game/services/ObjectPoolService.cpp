@@ -54,11 +54,20 @@ void ObjectPoolService::RegisterPool(const ObjectPoolRegisterData& data) {
 
 void ObjectPoolService::OnTemplate(const std::string& name, const PoolEntry* entry, orn::IAssetHandle* asset,
                                    int err) {
-    PoolEntry* e = destroyed ? nullptr : FindEntry(name);
-    if (e == nullptr || e != entry) return;
-    e->pool->OnLoadRes(name, asset, err);
-    e->failed = !e->pool->IsReady();
-    AnswerWaiting(name);
+    if (destroyed) return;
+    // Found by the request, not by the answer's name: an answer under another name is the pool's to refuse,
+    // and the pool keeps loading.
+    for (const auto& [poolName, e] : poolMap) {
+        if (e.get() != entry) continue;
+        const std::string key = poolName; // the answer may free the entry's name
+        e->pool->OnLoadRes(name, asset, err);
+        if (name != key) return;
+        PoolEntry* now = FindEntry(key);
+        if (now != entry) return;
+        now->failed = !now->pool->IsReady();
+        AnswerWaiting(key);
+        return;
+    }
 }
 
 void ObjectPoolService::AnswerWaiting(const std::string& name) {

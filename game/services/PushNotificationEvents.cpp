@@ -7,6 +7,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/Checked.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/services/IChestUnlockTimes.h"
@@ -19,6 +20,8 @@ namespace skarn {
 namespace {
 
 constexpr std::int64_t MAX_TIMER_MS = std::numeric_limits<std::int32_t>::max();
+// An end further than this from now is a marker ("never") or garbage, not a chest being opened.
+constexpr std::int64_t MAX_CHEST_AHEAD_S = 10LL * 365 * 86400;
 
 orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
@@ -102,10 +105,16 @@ void PushNotificationEvents::AddOpenChestNotifications() {
         if (chests == nullptr || time == nullptr || i >= chests->SlotCount()) continue;
         const std::optional<std::int64_t> end = chests->EndAt(i);
         if (!end) continue;
-        const std::int64_t delay = *end - time->CurrentTimestamp();
+        const std::optional<std::int64_t> ahead = orn::CheckedSub(*end, time->CurrentTimestamp());
+        if (!ahead || *ahead > MAX_CHEST_AHEAD_S || *ahead < -MAX_CHEST_AHEAD_S) {
+            orn::Logger::LogWarning("chest end time out of range:{0},{1}", i, *end);
+            continue;
+        }
+        const std::int64_t delay = *ahead;
         if (delay < 2) continue;
         svc->AddLocalNotification(id, LocText(CHEST_TEXT), Clamp32(delay));
-        // Withdrawn a second before the device would show it, while the game keeps running.
+        // Withdrawn a second before the device would show it, while the game keeps running (within the
+        // window, the milliseconds fit).
         ArmRemoval(i, delay * 1000 - 1000);
     }
 }

@@ -131,6 +131,8 @@ void StreamLogin::RemoveListener(ListenerId id) {
 
 void StreamLogin::Connect() {
     if (isForbidden_) return;
+    // One live connection: a resume and an armed reconnect may both ask.
+    if (stCode_ == ST_LOGGED_IN && conn_) return;
     Entry e(*this);
     forceDisconnect_ = false;
     reconnected_ = 0;
@@ -151,8 +153,14 @@ void StreamLogin::Forbid() {
 }
 
 void StreamLogin::Retire() {
-    if (conn_) retired_.push_back(std::move(conn_));
+    if (!conn_) return;
+    // Off the router first: nothing this connection raises from now on (its close included) reaches the
+    // machine.
+    const auto old = std::move(conn_);
     conn_.reset();
+    old->SetRouter(nullptr);
+    old->Close();
+    retired_.push_back(old);
 }
 
 void StreamLogin::DoConnect() {

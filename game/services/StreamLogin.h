@@ -6,8 +6,8 @@
 // - The status is set before an event is raised; subscribers run in subscription order over a snapshot,
 //   each contained (a throw is logged, the rest still run). A subscriber may Connect, Disconnect, Forbid,
 //   unsubscribe, or destroy the owner of this machine.
-// - A connection replaced from inside its own event is retired and freed once the outermost call into this
-//   machine has returned, never inside its own callback.
+// - One live connection: a replaced one is taken off the router and closed, so its later events are never
+//   seen; it is freed once the outermost call into this machine has returned, never inside its own callback.
 // - An endpoint other than "host:port" with a decimal port of 1 to 65535 is a failed attempt (error line).
 // - The token travels in the log-in body only; logs carry opcodes and lengths, never payloads.
 #include <cstdint>
@@ -79,8 +79,8 @@ public:
     // Retries made since the last connect request, log-in or log-out.
     int Reconnected() const { return reconnected_; }
 
-    // Nothing when forbidden; otherwise clears the forced flag and the retry count and starts an attempt.
-    // Does not close an open connection first.
+    // Nothing when forbidden or logged in; otherwise clears the forced flag and the retry count, closes the
+    // attempt under way and starts a new one.
     void Connect();
     // A client-side close: forced flag set, retry count 0, the current connection closed (its disconnect
     // event logs out). Nothing further when it is closed already.

@@ -59,7 +59,7 @@ void Timer::SetCountDownAndStart(std::int64_t timeStamp, const std::string& fini
     duration = 0;
     endText = finishText;
     curMode = TimerMode::CountDown;
-    lastUpdateTime = -1;
+    shown = false;
     UpdateCountDownMode();
 }
 
@@ -74,7 +74,8 @@ void Timer::SetDuration(std::int64_t sec) {
 void Timer::UpdateCountDownMode() {
     std::int64_t remaining = 0;
     if (__builtin_sub_overflow(endTime, Now(), &remaining)) remaining = endTime > 0 ? INT64_MAX : INT64_MIN;
-    if (remaining == lastUpdateTime) return;
+    if (shown && remaining == lastUpdateTime) return;
+    shown = true;
     lastUpdateTime = remaining;
     if (remaining > 0 || endText.empty()) {
         Show(formatDuration(remaining));
@@ -88,8 +89,15 @@ void Timer::UpdateCountDownMode() {
     SetAnimRunning(false);
     curMode = TimerMode::None;
     if (!CountDownEndCallback) return;
+    if (ending) {
+        // Restarted from its own end callback with a target not ahead: ending again would recurse.
+        orn::Logger::LogWarning("timer restarted with a target not ahead:{0}", endTime);
+        return;
+    }
     // Called over a copy: the callback may replace itself, restart the timer or destroy it.
     std::function<void()> cb = CountDownEndCallback;
+    eng::Weak<Timer> self(this);
+    ending = true;
     try {
         cb();
     } catch (const std::exception& ex) {
@@ -97,6 +105,7 @@ void Timer::UpdateCountDownMode() {
     } catch (...) {
         orn::Logger::LogError("timer end callback failed");
     }
+    if (Timer* t = self.Get()) t->ending = false;
 }
 
 void Timer::UpdateDurationMode() {

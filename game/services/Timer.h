@@ -6,7 +6,8 @@
 // - Spans: at least a day "ID_COMMON_TIMER_FORMAT_D_H" (days, hours), an hour "..._H_M", a minute
 //   "..._M_S", else "..._S"; the prefix goes in front. A negative span shows as 0.
 // - `pointerAnim` (optional) is enabled exactly while a countdown runs.
-// - The end callback is contained; it may restart or destroy the timer.
+// - The end callback is contained; it may restart or destroy the timer. A restart from inside it with a
+//   target not ahead shows the end again but does not call it again (a warning instead).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,7 +56,9 @@ private:
     std::int64_t endTime = 0;
     std::int64_t duration = 0;
     std::string endText;
-    std::int64_t lastUpdateTime = -1;
+    std::int64_t lastUpdateTime = 0;
+    bool shown = false;  // lastUpdateTime holds the span last written
+    bool ending = false; // inside the end callback
     TimerMode curMode = TimerMode::Duration;
     std::function<void()> CountDownEndCallback;
     std::string _prefix;

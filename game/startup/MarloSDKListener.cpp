@@ -33,6 +33,8 @@ public:
     bool ok = true;
     std::string Str(std::size_t i) {
         if (const auto* s = At<std::string>(i)) return *s;
+        // A null string from the SDK is an empty one: dropping the callback would hang its step.
+        if (At<std::monostate>(i) != nullptr) return {};
         ok = false;
         return {};
     }

@@ -2,12 +2,14 @@
 // The open queue of a reused screen (closed type Deactive) that shows one data at a time.
 // - The first open builds the frame with its data. Later opens join a first-in, first-out queue; on a later
 //   engine frame in which the frame is Hide (or loaded and not shown), the head is stored and the screen
-//   opened by id, so the view shown and the data its handlers read are always the same. A queued open
-//   also waits while another open holds the screen's layer.
+//   opened by id, so the view shown and the data its handlers read are always the same. Every open (the
+//   first one and one that would show at once included) waits while another open (an info popup's, a
+//   foreign screen's) holds the screen's layer, and goes on once it is free: none is lost to the frame
+//   manager's refusal.
 // - Each screen says whether an open of an idle frame with nothing waiting shows at once or waits a frame.
 // - Opens made before the frame manager builds the first frame wait in the same queue.
 // - If the frame is destroyed while data waits, a new frame is built for the head with the same logic.
-// - An open the frame manager refuses (its layer's slot is busy) or drops before the show is reported
+// - An open the frame manager still refuses or drops before the show is reported
 //   ("queued open refused:<id>,<title>"), its data let go (the logic keeps the data last shown) and the
 //   queue goes on with the next data: a refusal never leaves the queue waiting for good.
 // - Once another logic owns the screen, this logic's queue is dropped.
@@ -50,7 +52,8 @@ protected:
             std::shared_ptr<LogicT> logic = LogicOf(f);
             if (!logic) return nullptr;
             logic->Settle(*fm);
-            if (idle == IdleOpen::ShowAtOnce && Showable(f) && logic->queue_.empty() && !logic->awaitingShow_)
+            if (idle == IdleOpen::ShowAtOnce && Showable(f) && logic->queue_.empty() && !logic->awaitingShow_ &&
+                !fm->HasOpeningFrame(f->FrameInfo()->Layer))
                 logic->ShowData(*fm, std::move(data));
             else
                 logic->Enqueue(std::move(data));
@@ -62,7 +65,10 @@ protected:
         }
         auto logic = std::make_shared<LogicT>();
         Unframed() = logic;
-        logic->OpenFrame(*fm, std::move(data));
+        if (fm->HasOpeningFrame(fm->GetGUIFrameLayer(LogicT::LAYER)))
+            logic->Enqueue(std::move(data)); // the frame manager would refuse it now
+        else
+            logic->OpenFrame(*fm, std::move(data));
         return logic;
     }
 
@@ -163,7 +169,9 @@ private:
         if (pumpScheduled_) return;
         pumpScheduled_ = true;
         eng::Weak<const eng::Tracked> self(&Me());
-        orn::CoroutineMgr::NextFrame([this, self] {
+        // A logic with no frame yet has no descriptor to own it: the pending pump does.
+        std::shared_ptr<LogicT> keep = framed_ ? nullptr : Me().shared_from_this();
+        orn::CoroutineMgr::NextFrame([this, self, keep] {
             if (self.Get() == nullptr) return;
             pumpScheduled_ = false;
             Pump();
@@ -179,9 +187,8 @@ private:
         orn::GUIFrame* f = fm->GetFrame(LogicT::RES_ID);
         if (f == nullptr) {
             // While an open of a first frame is on its way there is nothing to replace: keep waiting for it.
-            if (!awaitingShow_) {
-                // The frame was destroyed meanwhile, or the open of a new one was refused: a new one shows
-                // the head.
+            if (!awaitingShow_ && !fm->HasOpeningFrame(fm->GetGUIFrameLayer(LogicT::LAYER))) {
+                // No frame yet, or it was destroyed meanwhile: a new one shows the head.
                 Unframed() = Me().weak_from_this();
                 OpenFrame(*fm, TakeHead());
             }

@@ -46,14 +46,43 @@ void HttpMgr::Shutdown() {
     conn_->Abort();
     qCv_.notify_all();
     if (worker_.joinable()) worker_.join();
-    SetRouter(nullptr);
+    // Every exchange that can no longer be answered is answered with an error, in the order it was asked:
+    // finished but not dispatched (the aborted one among them), then queued, then engine requests.
+    std::vector<std::shared_ptr<HttpRequest>> dropped;
+    for (auto& ctx : router_->TakePending())
+        dropped.push_back(std::move(ctx.req));
     {
         std::lock_guard<std::mutex> lock(qMu_);
+        dropped.insert(dropped.end(), reqQ_.begin(), reqQ_.end());
         reqQ_.clear();
     }
-    for (auto& w : web_)
+    for (auto& w : web_) {
         w->web->Abort();
+        dropped.push_back(std::move(w->req));
+    }
     web_.clear();
+    // Installed first: a handler that asks again meets the null router, which refuses.
+    SetRouter(nullptr);
+    AnswerDropped(dropped);
+}
+
+void HttpMgr::AnswerDropped(const std::vector<std::shared_ptr<HttpRequest>>& dropped) {
+    AppCallScope call;
+    // Straight to the handlers: the old router's filters went down with it.
+    for (const auto& req : dropped) {
+        if (!req || !req->Handler) continue;
+        Logger::LogWarning("http exchange dropped at shutdown:{0}", req->Uri);
+        DefaultHttpResponse rsp;
+        rsp.ErrorCode = HttpResponse::ERR_UNKNOWN;
+        rsp.HttpCode = 0;
+        try {
+            req->Handler(*req, rsp);
+        } catch (const std::exception& ex) {
+            Logger::LogException(ex, "http handler exception: {0}", req->Uri);
+        } catch (...) {
+            Logger::LogCurrentException("http handler exception");
+        }
+    }
 }
 
 std::shared_ptr<HttpRouter> HttpMgr::CurrentRouter() const {
@@ -135,10 +164,15 @@ void HttpMgr::Process() {
             batch.assign(reqQ_.begin(), reqQ_.end());
             reqQ_.clear();
         }
-        for (const auto& req : batch) {
-            if (!running_.load()) break; // dropped with the queue at shutdown
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (!running_.load()) {
+                // Back to the queue, still in order, to be answered by the shutdown.
+                std::lock_guard<std::mutex> lock(qMu_);
+                reqQ_.insert(reqQ_.begin(), batch.begin() + static_cast<std::ptrdiff_t>(i), batch.end());
+                break;
+            }
             try {
-                DoRequest(req);
+                DoRequest(batch[i]);
             } catch (...) {
                 Logger::LogCurrentException("http thread exception");
             }

@@ -5,6 +5,8 @@
 // - Responses reach the router from the worker and their handlers in Update (the router's Dispatch); the
 //   router is held while it dispatches, so a handler may install another.
 // - Shutdown aborts the exchange in flight, joins the worker and drops the queue; nothing is performed after.
+//   Each dropped exchange (queued, in flight, finished but not dispatched) has its handler called once with
+//   ERR_UNKNOWN, after the null router is installed and without the old router's filters.
 // - UseWWW sends requests through the engine's web request instead, finished in Update.
 // - Certificate and host-name checks stay on; unsafe mode cannot be switched on.
 #include <atomic>
@@ -66,6 +68,7 @@ private:
     void DoRequest(const std::shared_ptr<HttpRequest>& req);
     void StartWebRequest(const std::shared_ptr<HttpRequest>& req);
     void PollWebRequests();
+    void AnswerDropped(const std::vector<std::shared_ptr<HttpRequest>>& dropped);
     std::shared_ptr<HttpRouter> CurrentRouter() const;
 
     std::shared_ptr<HttpRouter> router_;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <utility>
 
 #include "framework/core/app/DeferredFree.h"
 #include "framework/core/log/Logger.h"
@@ -56,6 +57,11 @@ void HttpRouter::Shutdown() {
 std::size_t HttpRouter::PendingCount() const {
     std::lock_guard<std::mutex> lock(ctxMu);
     return ctxQ.size();
+}
+
+std::vector<HttpRouter::HttpContext> HttpRouter::TakePending() {
+    std::lock_guard<std::mutex> lock(ctxMu);
+    return std::exchange(ctxQ, {});
 }
 
 void HttpRouter::Dispatch() {

@@ -92,6 +92,8 @@ public:
     }
     HttpFilter* RootFilter() const { return rootFilter.get(); }
     std::size_t PendingCount() const;
+    // The finished exchanges not yet dispatched, taken out of the queue.
+    std::vector<HttpContext> TakePending();
 
 protected:
     std::shared_ptr<HttpRequest> Build(std::string_view path, const char* method, HttpHandler handler,

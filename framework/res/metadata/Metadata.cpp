@@ -227,8 +227,34 @@ std::optional<nlohmann::json> Metadata::JsonValue() const {
     return j;
 }
 
+namespace {
+
+void CallWaiters(const std::string& name, int code, const std::vector<Metadata::RefreshCb>& waiters) {
+    for (const auto& cb : waiters) {
+        try {
+            cb(name, code);
+        } catch (const std::exception& ex) {
+            Logger::LogException(ex, "metadata refresh callback failed:{0}", name);
+        }
+    }
+}
+
+} // namespace
+
+void Metadata::EndRefresh(int code) {
+    inrefresh = false;
+    std::vector<RefreshCb> waiters;
+    waiters.swap(waiting);
+    CallWaiters(name, code, waiters);
+}
+
 void Metadata::Refresh(bool block, RefreshCb callback) {
-    if (!ready || inrefresh) return;
+    if (!ready) return;
+    if (inrefresh) {
+        // Answered with the open refresh's code: no second request, and no caller left waiting.
+        if (callback) waiting.push_back(std::move(callback));
+        return;
+    }
     HttpRouter* router = owner ? owner->Router() : nullptr;
     if (!router) {
         Logger::LogError("refresh metadata failed:{0},{1},{2}", name, HttpResponse::ERR_UNKNOWN, 0);
@@ -265,7 +291,10 @@ void Metadata::Refresh(bool block, RefreshCb callback) {
             }
             // Cleared first, so a callback that throws cannot leave the blob marked open for good.
             self->inrefresh = false;
+            std::vector<RefreshCb> waiters;
+            waiters.swap(self->waiting);
             if (callback) callback(self->name, code);
+            CallWaiters(self->name, code, waiters);
         },
         true, MetadataService::HttpTimeout, MakeMetadataUserData(block));
 }

@@ -50,6 +50,7 @@ public:
     void OnStart();
     void OnDestroy();
 
+    // While a refresh is open, a second one sends nothing: its callback gets the open one's code.
     void Refresh(bool block, RefreshCb callback);
     void AutoRefresh();
     void InitWithServerMetadata(const proto::MetadataInfoResp& info);
@@ -84,6 +85,8 @@ private:
     void SaveToDB();
     void RaiseUpdated(std::string_view source);
     void SetInRefresh(bool on) { inrefresh = on; }
+    // Ends the open refresh: the callbacks that waited on it get its code.
+    void EndRefresh(int code);
     void KeepServerInfo(const proto::MetadataInfoResp& info);
     std::string PrefKey() const;
 
@@ -96,6 +99,7 @@ private:
     HandlerId nextHandlerId = 1;
     std::string dataSource = "none";
     bool inrefresh = false;
+    std::vector<RefreshCb> waiting; // asked while a refresh was open
     std::unique_ptr<proto::MetadataInfoResp> serverMdInfo;
     CoroutineMgr::TimeoutHandle job;
     MetadataService* owner = nullptr;

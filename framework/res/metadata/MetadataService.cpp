@@ -158,7 +158,7 @@ void MetadataService::RefreshAll(bool block, RefreshAllMetadataCb callback) {
             }
             // Cleared first, so a callback that throws cannot leave the blobs marked open for good.
             for (const auto& n : *names) {
-                if (auto md = GetMetadata(n)) md->SetInRefresh(false);
+                if (auto md = GetMetadata(n)) md->EndRefresh(code);
             }
             if (callback) callback(code);
         },

@@ -73,6 +73,8 @@ void LoginDialogLogic::CloseSelf(std::function<void()> then) {
         if (then) then();
         return;
     }
+    // A second tap in the frame of the first finds the frame closing or destroyed: its step runs once.
+    if (!f->FrameInfo() || f->State() != orn::GUIFrame::FrameState::Ready) return;
     // Closing may free this logic; the follow-up runs through the frame manager's callback.
     gui->GUIFrameMgr().Close(f->FrameInfo()->ID, std::move(then), true);
 }

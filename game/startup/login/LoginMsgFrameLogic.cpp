@@ -10,8 +10,10 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/images/OrnImage.h"
 #include "game/startup/login/LoginState.h"
+#include "game/startup/login/LoginSubState.h"
 #include "game/startup/login/LoginSubStateManager.h"
 #include "game/startup/login/LoginSubStateSharedProps.h"
+#include "game/startup/login/StateSelectRealm.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -135,8 +137,13 @@ void LoginSelectRealmLogic::SetData(const std::vector<proto::AuthRealm>& realms,
 }
 
 void LoginSelectRealmLogic::Pick(const std::string& realmId) {
-    CloseFrame(RES_ID);
     LoginSubStateManager* m = LoginManager();
+    // A second tap of the same frame finds the chain moved on.
+    if (m != nullptr && (m->CurState() == nullptr || m->CurState()->Name() != StateSelectRealm::NAME)) {
+        orn::Logger::LogWarning("realm pick ignored, step not current:{0}", realmId);
+        return;
+    }
+    CloseFrame(RES_ID);
     if (m == nullptr) return;
     if (LoginSubStateSharedProps* p = m->Props()) p->RealmID = realmId;
     m->NextState();

@@ -5,6 +5,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/HttpMgr.h"
 #include "game/startup/login/LoginState.h"
+#include "game/startup/login/LoginSubStateManager.h"
 
 namespace skarn {
 
@@ -19,6 +20,10 @@ LoginState* LoginSubState::GetLoginState() {
 ILoginDelegate* LoginSubState::LoginDelegate() {
     LoginState* st = GetLoginState();
     return st ? st->LoginDelegate() : nullptr;
+}
+
+bool LoginSubState::IsCurrent() const {
+    return manager_ != nullptr && manager_->CurState() == this;
 }
 
 void PendingSubState::Start() {

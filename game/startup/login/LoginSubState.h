@@ -45,6 +45,9 @@ public:
         props_ = props;
     }
     LoginSubStateManager* Manager() const { return manager_; }
+    // True while this is its chain's current step; a screen or an answer of a step that is no longer
+    // current must not move the log-in on.
+    bool IsCurrent() const;
     LoginSubStateSharedProps* Props() const { return props_; }
     // Ends the sub-state's liveness when its chain is dropped: callbacks bound to it do nothing from then on,
     // although its memory lives until the chain is freed.

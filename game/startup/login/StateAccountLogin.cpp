@@ -46,6 +46,10 @@ void StateAccountLogin::sendRequest() {
 }
 
 void StateAccountLogin::responseHandler(orn::HttpRequest& req, orn::HttpResponse& rsp) {
+    if (!IsCurrent()) {
+        orn::Logger::LogWarning("answer ignored, step not current:{0},{1}", Name(), req.Uri);
+        return;
+    }
     LoginSubStateSharedProps* p = Props();
     if (!rsp.OK()) {
         orn::Logger::LogError("account login failed: [uri]{0}, [method]{1}, [errcode]{2}, [httpcode]{3}", req.Uri,

@@ -141,6 +141,10 @@ void StateUserLogin::sendRequest() {
 }
 
 void StateUserLogin::responseHandler(orn::HttpRequest& req, orn::HttpResponse& rsp) {
+    if (!IsCurrent()) {
+        orn::Logger::LogWarning("answer ignored, step not current:{0},{1}", NAME, req.Uri);
+        return;
+    }
     LoginSubStateSharedProps* p = Props();
     if (rsp.OK()) {
         std::optional<proto::AuthUserLoginResult> reply = rsp.PbMsg<proto::AuthUserLoginResult>();

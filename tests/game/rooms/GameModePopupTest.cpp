@@ -179,6 +179,24 @@ TEST_F(GameModePopupTest, AScheduleChangeRefreshesTheHiddenPopup) {
     EXPECT_EQ(TimerAt("Timer")->timeText->text(), Timer::FormatSpan(W + 5 * H - Now()));
 }
 
+// A schedule item with a negative start hour at hour 100: opening the popup, and a schedule refresh while it
+// is loaded but hidden, show no entry whose countdown has already ended (they used to recurse).
+TEST_F(GameModePopupTest, ANegativeStartHourNeitherOpensNorRefreshesIntoARecursion) {
+    schedule->WeekStartTime = W;
+    SetServerNow(W + 100 * H);
+    schedule->Rebuild(Conf({Schedule("gm_a", {{"m1", -100, 2}})}));
+    Popup::Open(0, {900.0f, 420.0f});
+    ASSERT_TRUE(StepTo(Popup::ID, FS::Ready));
+    EXPECT_EQ(schedule->GetCurMapData().size(), 0u);
+
+    schedule->Rebuild(Conf({Schedule("gm_a", {{"m1", 0, 200}})}));
+    OpenAt(0, {900.0f, 420.0f});
+    CloseAndHide();
+    schedule->Rebuild(Conf({Schedule("gm_a", {{"m1", -100, 2}})}));
+    th().Step(3);
+    EXPECT_GE(CountContaining("schedule item outside the week refused:gm_a,m1"), 2);
+}
+
 TEST_F(GameModePopupTest, BattleChoosesARankedMatchInTheSlotsModeAndOpensTheGarage) {
     garage();
     model->PracticeMapSlotNum = 4;

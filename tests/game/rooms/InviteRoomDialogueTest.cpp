@@ -257,5 +257,79 @@ TEST_F(InviteRoomDialogueTest, PointerPressesAcceptAndDeny) {
     EXPECT_EQ(Sent("/room/accept").size(), 1u) << "deny sends nothing";
 }
 
+// The queue without a dialog listening: before the home view loads one, while it is gone (a battle, a
+// loading screen), and when one goes away holding an invitation. Each later invitation is shown.
+class InviteQueueTest : public RoomsHttpTest {
+protected:
+    void SetUp() override {
+        RoomsHttpTest::SetUp();
+        model->InitMetadata();
+        Ctl();
+        Garage();
+        // The journal would count as a receiver (it does not unregister itself).
+        for (auto n : EventLog::NAMES)
+            gm().EventMgr().UnRegisterHandler(n, orn::EventMgr::EventHandler(events.get(), &EventLog::On));
+        events.reset();
+    }
+    void Invite(const std::string& rid) {
+        InviteInfo i;
+        i.RoomID = rid;
+        i.MatchType = "room";
+        i.PlayerName = "Ann";
+        Ctl().AddInvite(i);
+    }
+    void LoadDialog() {
+        bool loaded = false;
+        fm().Load(Dialog::MakeFrameInfo(), [&] { loaded = true; });
+        ASSERT_TRUE(th().StepUntil([&] { return loaded; }, 60));
+    }
+    Dialog* Logic() {
+        orn::GUIFrame* f = fm().GetFrame(Dialog::ID);
+        return f ? dynamic_cast<Dialog*>(f->Logic()) : nullptr;
+    }
+    // The room of the invitation the dialog shows, once it is Ready.
+    std::string Shown() {
+        if (!StepTo(Dialog::ID, FS::Ready)) return "<not shown>";
+        return Logic()->CurInvite() ? Logic()->CurInvite()->RoomID : "<none>";
+    }
+    void Deny() {
+        ui::FindComp<eng::Button>(fm().GetFrame(Dialog::ID)->Root(), "con_btns/btn_deny")->onClick.Invoke();
+        th().StepUntil([&] { return StateOf(Dialog::ID) == FS::Hide || StateOf(Dialog::ID) == FS::Closed; }, 120);
+        th().Step(2);
+    }
+};
+
+TEST_F(InviteQueueTest, InvitationsBeforeAnyDialogWaitForOne) {
+    Invite("r1");
+    Invite("r2");
+    th().Step(3);
+    EXPECT_EQ(Ctl().PendingInviteCount(), 2u);
+    EXPECT_TRUE(Ctl().HandleInvite());
+    EXPECT_GE(CountLines("invitation kept until a receiver listens:"), 2);
+    LoadDialog();
+    EXPECT_EQ(Shown(), "r1");
+    Deny();
+    EXPECT_EQ(Shown(), "r2");
+    Deny();
+    EXPECT_TRUE(Ctl().HandleInvite());
+    EXPECT_EQ(Ctl().PendingInviteCount(), 0u);
+}
+
+TEST_F(InviteQueueTest, ADialogDestroyedHoldingOneGivesTheQueueBack) {
+    LoadDialog();
+    Invite("r1");
+    EXPECT_EQ(Shown(), "r1");
+    EXPECT_FALSE(Ctl().HandleInvite());
+    // The home view goes (a battle starts) with the dialog open.
+    fm().Destroy(Dialog::ID);
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(Dialog::ID) == nullptr; }, 120));
+    EXPECT_TRUE(Ctl().HandleInvite());
+    Invite("r2"); // in battle: kept
+    th().Step(3);
+    EXPECT_EQ(Ctl().PendingInviteCount(), 1u);
+    LoadDialog(); // home again
+    EXPECT_EQ(Shown(), "r2");
+}
+
 } // namespace
 } // namespace skarn::test

@@ -1,6 +1,8 @@
 // The weekly map schedule: current-or-next entry per mode, the rolling week start, order and trophies.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,6 +107,58 @@ TEST_F(MapScheduleModelTest, TheWeekStartRollsByWholeWeeks) {
     EXPECT_FALSE(list[0].IsActive);
     EXPECT_EQ(list[0].StartTime, W);
     EXPECT_EQ(list[0].EndTime, W + 2 * H);
+}
+
+// Items whose hours lie outside the week are refused with a warning: a waiting entry never starts in the past.
+TEST_F(MapScheduleModelTest, ItemsOutsideTheWeekAreRefused) {
+    struct Case {
+        std::int32_t start, duration;
+    };
+    for (const Case& c : {Case{-100, 2}, Case{-1, 200}, Case{168, 1}, Case{1000, 2}, Case{10, -5}}) {
+        SCOPED_TRACE(c.start);
+        model->Rebuild(Conf({Schedule("gm_a", {{"m1", c.start, c.duration}, {"m2", 120, 2}}),
+                             Schedule("gm_b", {{"b1", c.start, c.duration}})}));
+        EXPECT_GE(CountContaining("schedule item outside the week refused:gm_a,m1"), 1);
+        At(100 * H);
+        const std::vector<GameMapData> list = model->GetCurMapData();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].MapID, "m2");
+        EXPECT_FALSE(list[0].IsActive);
+        EXPECT_GT(list[0].StartTime, W + 100 * H);
+    }
+}
+
+TEST_F(MapScheduleModelTest, TheWeekRollsForAnyTwoInstants) {
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        std::int64_t now, start, remainder;
+    };
+    const Case cases[] = {
+        {W + WEEK + 5, W, 5},
+        {W - 5, W, -5},
+        {W + 3 * WEEK, W, 0},
+        {max, min, (max % WEEK - min % WEEK) % WEEK},
+        {min, max, -(((max % WEEK - min % WEEK) % WEEK + WEEK) % WEEK)},
+        {W, min, ((W % WEEK - min % WEEK) % WEEK + WEEK) % WEEK},
+        {W, max, -((((max % WEEK - W % WEEK) % WEEK) + WEEK) % WEEK)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        const std::int64_t r = MapScheduleModel::WeekRemainder(c.now, c.start);
+        EXPECT_EQ(r, c.remainder);
+        EXPECT_LT(r, WEEK);
+        EXPECT_GT(r, -WEEK);
+    }
+    // A hostile stored start: the week is found from now.
+    model->Rebuild(Conf({Schedule("gm_a", {{"m1", 0, 2}})}));
+    for (std::int64_t start : {min, max}) {
+        model->WeekStartTime = start;
+        SetServerNow(W + H);
+        const std::vector<GameMapData> list = model->GetCurMapData();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_LE(std::abs(model->WeekStartTime - (W + H)), WEEK);
+    }
 }
 
 TEST_F(MapScheduleModelTest, ActiveEntriesFirstThenByPriorityThenDictionaryOrder) {

@@ -103,6 +103,9 @@ TEST_F(LocTest, GameTableHeaders) {
         {"key|text.en", "ID_A|a", false},
         {"key|zh-Hans", "ID_A|a", false},     // no '.'
         {"key|text.zh-Hans|text.en", "ID_A|a|b", true}, // language cells beyond the list are ignored
+        {"key|text.zh-Hans.v2", "ID_A|a", true},        // the code ends at the second '.'
+        {"key|text.zh-Hans.", "ID_A|a", true},
+        {"key|text.en.zh-Hans", "ID_A|a", false},
     };
     for (const Case& c : cases) {
         answers.clear();

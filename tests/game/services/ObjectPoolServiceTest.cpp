@@ -49,6 +49,21 @@ TEST_F(PoolServiceTest, TwoRequestsForAnUnknownNameShareOnePool) {
     EXPECT_EQ(ServiceHelper::ObjectPoolService(), svc);
 }
 
+// A template answered under another name than the pool's is refused with a warning; the pool stays loading.
+TEST_F(PoolServiceTest, ATemplateAnsweredUnderAnotherNameIsRefusedWithAWarning) {
+    res().AnswerAs("fx_a.prefab", "fx_b.prefab");
+    svc->Get("fx_a.prefab", Record(), true);
+    th().Step(5);
+    EXPECT_TRUE(got.empty());
+    ASSERT_NE(svc->FindPool("fx_a.prefab"), nullptr);
+    EXPECT_FALSE(svc->FindPool("fx_a.prefab")->IsReady());
+    EXPECT_EQ(svc->FindPool("fx_b.prefab"), nullptr);
+    int warnings = 0;
+    for (const auto& l : th().Lines(eng::LogKind::Warning))
+        warnings += l.find("res name conflict") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+}
+
 TEST_F(PoolServiceTest, RequestOnALoadingPoolGrowsIt) {
     svc->RegisterPool("fx_a.prefab", 5, ObjectPool::HideType::Deactive);
     svc->Get("fx_a.prefab", Record(), true);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -223,22 +224,52 @@ TEST_F(PushNotificationTest, LongDelaysDoNotOverflow) {
     WithChestsAndTime();
     PushNotificationService* svc = Register();
     const std::int64_t thirtyDays = 30LL * 86400;
-    const std::int64_t beyond32 = 3000000000LL;
-    chests->slots = {now + thirtyDays, now + beyond32};
+    const std::int64_t tenYears = 10LL * 365 * 86400;
+    chests->slots = {now + thirtyDays, now + tenYears};
     recorder->ClearCalls();
     svc->Events()->InitOpenChestNotifications(true);
     EXPECT_EQ(svc->Events()->ArmedRemovalMs(0), 2591999000LL);
-    EXPECT_EQ(svc->Events()->ArmedRemovalMs(1), beyond32 * 1000 - 1000);
+    EXPECT_EQ(svc->Events()->ArmedRemovalMs(1), tenYears * 1000 - 1000);
     const auto adds = recorder->Calls("AddLocalNotification");
     ASSERT_EQ(adds.size(), 2u);
     EXPECT_EQ(adds[0].delaySeconds, 2592000);
-    EXPECT_EQ(adds[1].delaySeconds, 2147483647);
+    EXPECT_EQ(adds[1].delaySeconds, tenYears);
     // An overflowed timer would have fired at once.
     host.StepFor(2.0);
     EXPECT_EQ(Removals("pns_chest_0"), 1);
     EXPECT_EQ(Removals("pns_chest_1"), 1);
     EXPECT_TRUE(svc->Events()->ArmedRemovalMs(0));
     EXPECT_EQ(recorder->Scheduled().size(), 2u);
+}
+
+// Ends that are markers or garbage ("never", far past, beyond ten years) get no reminder and a warning.
+TEST_F(PushNotificationTest, ChestEndsOutsideTenYearsGetNoReminder) {
+    WithChestsAndTime();
+    PushNotificationService* svc = Register();
+    const std::int64_t tenYears = 10LL * 365 * 86400;
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    for (std::int64_t end : {max, min, now + tenYears + 1, now - tenYears - 1}) {
+        SCOPED_TRACE(end);
+        host.ClearLines();
+        chests->slots = {end, now + 100};
+        recorder->ClearCalls();
+        svc->Events()->InitOpenChestNotifications(false);
+        svc->Events()->InitOpenChestNotifications(true);
+        EXPECT_EQ(svc->Events()->ArmedRemovalMs(0), std::nullopt);
+        EXPECT_EQ(svc->Events()->ArmedRemovalMs(1), 99000);
+        const auto adds = recorder->Calls("AddLocalNotification");
+        ASSERT_EQ(adds.size(), 1u);
+        EXPECT_EQ(adds[0].notificationId, Hash("pns_chest_1"));
+        const auto warnings = host.Lines(eng::LogKind::Warning);
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& l) {
+            return l.find("chest end time out of range:0,") != std::string::npos;
+        }));
+    }
+    // Withdrawn only when due.
+    recorder->ClearCalls();
+    host.StepFor(2.0);
+    EXPECT_EQ(Removals("pns_chest_0"), 0);
 }
 
 TEST_F(PushNotificationTest, TurningChestRemindersOffRemovesAllAndStopsFollowing) {

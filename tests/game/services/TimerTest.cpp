@@ -117,11 +117,58 @@ TEST_F(TimerTest, DurationShowsOnceAndStopsTheAnimator) {
 }
 
 TEST_F(TimerTest, EndCallbackMayDestroyTheTimer) {
-    timer->SetCountDownEndCallback([&] { eng::DestroyImmediate(timer->sceneObject()); });
+    eng::Weak<Timer> weak(timer);
+    int ends = 0;
+    int others = 0;
+    timer->SetCountDownEndCallback([&] {
+        ++ends;
+        eng::DestroyImmediate(timer->sceneObject());
+    });
+    eng::SceneObject* other = skarnkit::BuildInactive(skarnkit::TimerTpl());
+    other->SetActive(true);
+    other->GetComponent<Timer>()->SetCountDownEndCallback([&] { ++others; });
+    other->GetComponent<Timer>()->SetCountDownAndStart(kServerNow + 100);
     timer->SetCountDownAndStart(kServerNow + 1);
     Advance(1);
+    EXPECT_EQ(weak.Get(), nullptr) << "the timer is gone";
     th().Step(3);
-    SUCCEED();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(others, 0) << "nothing else ran";
+}
+
+// An end callback that restarts the countdown with a target not ahead (a stale schedule) gets the end shown
+// again but is not called again: it would recurse until the stack runs out.
+TEST_F(TimerTest, ARestartFromTheEndCallbackWithAPastTargetDoesNotRecurse) {
+    for (std::int64_t target : {kServerNow, kServerNow - 100}) {
+        SCOPED_TRACE(target);
+        int ends = 0;
+        timer->SetCountDownEndCallback([&] {
+            ++ends;
+            timer->SetCountDownAndStart(target);
+        });
+        timer->SetCountDownAndStart(target);
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(timer->Mode(), Timer::TimerMode::None);
+        EXPECT_EQ(Text(), "S 0");
+        // The callback is still there for a later start from outside.
+        timer->SetCountDownAndStart(kServerNow + 1);
+        Advance(1);
+        EXPECT_EQ(ends, 2);
+        timer->SetCountDownEndCallback(nullptr);
+    }
+}
+
+// Restarted with a target exactly one second in the past: the zero span shows at once and it ends at once.
+TEST_F(TimerTest, ARestartOneSecondInThePastEndsAtOnce) {
+    int ends = 0;
+    timer->SetCountDownEndCallback([&] { ++ends; });
+    timer->SetCountDownAndStart(kServerNow + 5);
+    const auto writes = timer->TextWrites();
+    timer->SetCountDownAndStart(kServerNow - 1, "done");
+    EXPECT_EQ(Text(), "done");
+    EXPECT_EQ(timer->TextWrites(), writes + 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(timer->Mode(), Timer::TimerMode::None);
 }
 
 } // namespace

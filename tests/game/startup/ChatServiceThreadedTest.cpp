@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/services/PushService.h"
 #include "tests/game/services/PushTestSupport.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
@@ -130,6 +131,68 @@ TEST_F(ChatServiceThreadedTest, ForcedDisconnectAndForbid) {
     EXPECT_EQ(peers.Chat().Accepted(), accepted);
     EXPECT_EQ(s.StatusCode(), ChatService::ST_LOGGED_OUT);
     EXPECT_EQ(events.size(), 2u);
+}
+
+// Push and chat alike: whatever the order of connect requests (a resume, an armed reconnect, a second call),
+// one connection logs in, and a replaced attempt raises nothing.
+TEST(StreamServicesThreadedCases, ASecondConnectKeepsOneLiveConnection) {
+    enum class When { LoggedIn, Connecting };
+    for (bool isChat : {false, true}) {
+        for (When when : {When::LoggedIn, When::Connecting}) {
+            SCOPED_TRACE(std::string(isChat ? "chat" : "push") + (when == When::LoggedIn ? " logged in" : " connecting"));
+            PushWorld w;
+            test::StreamPeerSet peers{"tok"};
+            ASSERT_TRUE(peers.Start());
+            test::StreamPeer& peer = isChat ? peers.Chat() : peers.Push();
+            const std::string url = "127.0.0.1:" + std::to_string(peer.Port());
+            int in = 0;
+            int out = 0;
+            std::unique_ptr<ChatService> chat;
+            std::unique_ptr<PushService> push;
+            IConnectionService* s = nullptr;
+            if (isChat) {
+                chat = std::make_unique<ChatService>(url, "tok");
+                chat->AddLoggedInListener([&in](ChatService&) { ++in; });
+                chat->AddLoggedOutListener([&out](ChatService&) { ++out; });
+                s = chat.get();
+            } else {
+                push = std::make_unique<PushService>(url, "tok");
+                push->AddLoggedInListener([&in](PushService&) { ++in; });
+                push->AddLoggedOutListener([&out](PushService&) { ++out; });
+                s = push.get();
+            }
+            s->Connect();
+            if (when == When::LoggedIn) ASSERT_TRUE(w.PumpUntil([&] { return s->StatusCode() == 1; }));
+            s->Connect();
+            ASSERT_TRUE(w.PumpUntil([&] { return s->StatusCode() == 1; }));
+            w.PumpUntil([] { return false; }, 300);
+            // The peer keeps one client and closes the older one at each accept. The replaced attempt may
+            // reach it after the live one (then that one is closed and retried once), never more.
+            const int settledIn = in;
+            const int accepted = peer.Accepted();
+            if (when == When::LoggedIn) {
+                EXPECT_EQ(in, 1);
+                EXPECT_EQ(accepted, 1) << "a second connection while logged in";
+            } else {
+                EXPECT_LE(in, 2);
+                EXPECT_LE(accepted, 3);
+            }
+            w.PumpUntil([] { return false; }, 300);
+            EXPECT_EQ(in, settledIn) << "no connection storm";
+            EXPECT_EQ(peer.Accepted(), accepted);
+            EXPECT_EQ(out, 0);
+            EXPECT_EQ(s->StatusCode(), 1);
+
+            // A drop of the live one: one retry logs in again, and nothing more comes.
+            peer.CloseClient();
+            ASSERT_TRUE(w.PumpUntil([&] { return in == settledIn + 1; }));
+            w.PumpUntil([] { return false; }, 300);
+            EXPECT_EQ(in, settledIn + 1);
+            EXPECT_EQ(out, 0);
+            EXPECT_EQ(peer.Accepted(), accepted + 1);
+            EXPECT_TRUE(peer.ClientOpen());
+        }
+    }
 }
 
 } // namespace

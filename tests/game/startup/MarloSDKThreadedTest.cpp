@@ -214,6 +214,28 @@ TEST_F(MarloSDKThreadedTest, UnknownKindsAreLoggedAndTheRestStillRun) {
     EXPECT_EQ(l->Pending(), 0u);
 }
 
+// A null string argument (a failed quick log-in reported without its type) arrives as an empty string.
+TEST_F(MarloSDKThreadedTest, ANullStringArgumentIsDeliveredEmpty) {
+    auto l = MarloSDKProxy::Instance().Listener();
+    std::vector<std::int32_t> codes;
+    l->LoginFailedEvent.Add(&codes, [&](MarloLoginType, std::int32_t code) { codes.push_back(code); });
+    std::vector<std::string> tokens;
+    l->LoginSuccessEvent.Add(&tokens, [&](std::int64_t, const std::string& token, MarloLoginType) {
+        tokens.push_back(token);
+    });
+    EXPECT_EQ(l->Invoke("onLoginFailed", std::vector<eng::JavaValue>{std::monostate{}, std::int32_t{7}}).status,
+              eng::JAVA_OK);
+    EXPECT_EQ(l->Invoke("onLoginFinish",
+                        std::vector<eng::JavaValue>{std::int64_t{5}, std::monostate{}, std::string("quick")})
+                  .status,
+              eng::JAVA_OK);
+    th().Step();
+    EXPECT_EQ(codes, std::vector<std::int32_t>{7});
+    EXPECT_EQ(tokens, std::vector<std::string>{""});
+    l->LoginFailedEvent.Remove(&codes);
+    l->LoginSuccessEvent.Remove(&tokens);
+}
+
 TEST_F(MarloSDKThreadedTest, InstanceIsMadeOnceAndAfreshAfterItsObjectIsDestroyed) {
     MarloSDKProxy& first = MarloSDKProxy::Instance();
     EXPECT_EQ(&MarloSDKProxy::Instance(), &first);

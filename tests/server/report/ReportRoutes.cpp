@@ -9,6 +9,7 @@ struct ReportRoutes::State {
     std::vector<RecordedReport> reports;
     std::int32_t failCode = 0;
     int failCount = 0;
+    int stallCount = 0;
 };
 
 ReportRoutes::ReportRoutes(TestServer& server) : state(std::make_shared<State>()) {
@@ -21,6 +22,12 @@ ReportRoutes::ReportRoutes(TestServer& server) : state(std::make_shared<State>()
         rec.acceptEncoding = req.acceptEncoding;
         std::lock_guard lock(st->mu);
         st->reports.push_back(std::move(rec));
+        if (st->stallCount > 0) {
+            --st->stallCount;
+            Reply held = Reply::Code(0);
+            held.stall = true;
+            return held;
+        }
         if (st->failCount > 0) {
             --st->failCount;
             return Reply::Code(st->failCode);
@@ -35,6 +42,11 @@ void ReportRoutes::FailNext(std::int32_t code, int count) {
     std::lock_guard lock(state->mu);
     state->failCode = code;
     state->failCount = count;
+}
+
+void ReportRoutes::StallNext(int count) {
+    std::lock_guard lock(state->mu);
+    state->stallCount = count;
 }
 
 std::vector<RecordedReport> ReportRoutes::Reports() const {

@@ -1,6 +1,6 @@
 #pragma once
 // The test server's POST "/report/exception": decodes each ExceptionInfo and records it with the request's
-// accepted encoding; answers code 0, or a scripted failure code for the next n reports.
+// accepted encoding; answers code 0, or a scripted failure code for the next n reports, or holds them.
 // - Thread-safe: the server answers on its own threads while the test reads the records.
 #include <cstdint>
 #include <memory>
@@ -29,6 +29,8 @@ public:
 
     // The next `count` reports are answered with `code` (recorded all the same).
     void FailNext(std::int32_t code, int count = 1);
+    // The next `count` reports are recorded and held unanswered until the server's ReleaseStalled or Stop.
+    void StallNext(int count = 1);
     std::vector<RecordedReport> Reports() const;
     std::size_t Count() const;
 

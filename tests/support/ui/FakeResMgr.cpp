@@ -29,7 +29,8 @@ void FakeResMgr::GetAssetAsync(const std::string& name, AssetListener listener) 
         return;
     }
     Pending p;
-    p.name = name;
+    auto alias = aliases_.find(name);
+    p.name = alias != aliases_.end() ? alias->second : name;
     p.listener = std::move(listener);
     if (auto f = failures_.find(name); f != failures_.end()) {
         p.failure = f->second;

@@ -58,6 +58,8 @@ public:
     }
     void Fail(const std::string& assetName, int code) { failures_[assetName] = code; }
     void ClearFailures() { failures_.clear(); }
+    // The answer to a request for `assetName` names `answerName` instead (a mixed-up loader).
+    void AnswerAs(const std::string& assetName, const std::string& answerName) { aliases_[assetName] = answerName; }
 
     IAssetSource& AssetSource() override { return *this; }
     void GetAssetAsync(const std::string& name, AssetListener listener) override;
@@ -83,6 +85,7 @@ private:
     bool ready_ = false;
     std::map<std::string, std::string> index_;
     std::map<std::string, int> failures_;
+    std::map<std::string, std::string> aliases_;
     std::map<std::string, int> requests_;
     std::map<std::string, std::shared_ptr<FakeAssetRef>> handles_;
     std::vector<Pending> pending_;

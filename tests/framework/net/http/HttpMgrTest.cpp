@@ -194,6 +194,17 @@ TEST_F(LiveFixture, RequestAfterShutdownIsNeverPerformed) {
     EXPECT_EQ(1u, server.RequestCount());
 }
 
+TEST_F(LiveFixture, ShutdownAnswersAFinishedExchangeNotYetDispatched) {
+    Result r;
+    router->PostEmpty("/done", Into(r));
+    // Finished by the worker, never dispatched: no Update.
+    ASSERT_TRUE(test::PumpUntil([&] { return router->PendingCount() == 1; }, [] {}));
+    mgr.Shutdown();
+    EXPECT_TRUE(r.done);
+    EXPECT_EQ(HttpResponse::ERR_UNKNOWN, r.code);
+    EXPECT_EQ(0, r.http);
+}
+
 TEST_F(LiveFixture, TransportRefusesUntrustedCertificates) {
     test::LogCapture log;
     // A fresh manager: the same server's certificate is unknown to it.
@@ -370,6 +381,18 @@ TEST_F(WwwFixture, FailuresMapToTransportCodes) {
     EXPECT_EQ(-2, net.code);
     EXPECT_EQ(0, net.http);
     EXPECT_TRUE(capture->Has("request failed:"));
+}
+
+TEST_F(WwwFixture, ShutdownAnswersAnEngineRequestInFlight) {
+    Reply stalled = Reply::Code(0);
+    stalled.stall = true;
+    server.Route("GET", "/held", stalled);
+    Result r;
+    mgr.Request(Make("GET", "/held", std::nullopt, r));
+    mgr.Update();
+    mgr.Shutdown();
+    EXPECT_TRUE(r.done);
+    EXPECT_EQ(HttpResponse::ERR_UNKNOWN, r.code);
 }
 
 TEST_F(WwwFixture, UnknownMethodEndsWithMinusOneThroughTheChain) {

@@ -22,7 +22,7 @@ std::shared_ptr<DefaultHttpRouter> Router(const std::string& url) {
     return r;
 }
 
-TEST(HttpMgrThreaded, ShutdownDuringAStalledExchangeAbortsAndJoins) {
+TEST(HttpMgrThreaded, ShutdownDuringAStalledExchangeAbortsJoinsAndAnswersEveryHandler) {
     skarn::test::TestServer server({});
     ASSERT_TRUE(server.Start());
     std::promise<void> arrived;
@@ -37,22 +37,31 @@ TEST(HttpMgrThreaded, ShutdownDuringAStalledExchangeAbortsAndJoins) {
     auto router = Router(server.HttpUrl());
     mgr.SetRouter(router);
     mgr.Start();
-    int handled = 0;
-    router->PostEmpty(
-        "/stall", [&](HttpRequest&, HttpResponse&) { ++handled; }, false, 60000);
-    router->PostEmpty(
-        "/stall", [&](HttpRequest&, HttpResponse&) { ++handled; }, false, 60000);
+    std::vector<std::pair<std::string, int>> handled;
+    auto into = [&](HttpRequest& req, HttpResponse& rsp) {
+        handled.emplace_back(req.Uri, rsp.ErrorCode);
+        // Asking again at shutdown meets the null router.
+        mgr.Router().PostEmpty("/again");
+    };
+    router->PostEmpty("/stall", into, false, 60000);
+    router->PostEmpty("/second", into, false, 60000);
     arrived.get_future().wait();
+    router->PostEmpty("/queued", into, false, 60000);
     auto started = std::chrono::steady_clock::now();
     mgr.Shutdown();
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_LT(took, std::chrono::seconds(10)); // far below the 60 s time-out
     EXPECT_FALSE(mgr.Running());
     EXPECT_EQ(0u, mgr.QueuedCount());
+    // Each exchange answered once with an error, in the order asked, at the shutdown itself.
+    const std::vector<std::pair<std::string, int>> want = {{"/stall", HttpResponse::ERR_UNKNOWN},
+                                                           {"/second", HttpResponse::ERR_UNKNOWN},
+                                                           {"/queued", HttpResponse::ERR_UNKNOWN}};
+    EXPECT_EQ(want, handled);
     mgr.Update();
     router->Dispatch();
-    EXPECT_EQ(0, handled);      // the old router was shut down with the exchange
-    EXPECT_EQ(1, count.load()); // the second request was never performed
+    EXPECT_EQ(3u, handled.size());
+    EXPECT_EQ(1, count.load()); // the others were never performed
     server.Stop();
 }
 

@@ -296,7 +296,7 @@ TEST_F(MetadataServiceTest, ARowOfAnotherVersionIsIgnoredAndTheServerDataAwaited
     ASSERT_TRUE(Settle([&] { return eng::Prefs::GetString(kPrefKey) == kVersion; }));
 }
 
-TEST_F(MetadataServiceTest, ASecondRefreshWhileOneIsOpenDoesNothing) {
+TEST_F(MetadataServiceTest, ASecondRefreshWhileOneIsOpenSendsNothingAndGetsItsAnswer) {
     routes.SetBlob("gds", "h1", "x");
     Start();
     auto md = Add("gds");
@@ -307,7 +307,7 @@ TEST_F(MetadataServiceTest, ASecondRefreshWhileOneIsOpenDoesNothing) {
     md->Refresh(false, [&](const std::string&, int) { calls.push_back("second"); });
     ASSERT_TRUE(Settle([&] { return !md->InRefresh(); }));
     Drain();
-    EXPECT_EQ(calls, (std::vector<std::string>{"gds:0"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"gds:0", "second"}));
     EXPECT_EQ(server.RequestCount(), 1u);
     // With no content yet the hash query is sent empty.
     const auto req = server.Requests().at(0);
@@ -415,8 +415,13 @@ TEST_F(MetadataServiceTest, RefreshAllSendsEveryBlobAndClearsTheOpenMarks) {
     routes.FailRefreshAll(7);
     code = 99;
     svc->RefreshAll(false, [&](int c) { code = c; });
+    // A blob's own refresh asked meanwhile waits for the whole one.
+    int gdsCode = 99;
+    gds->Refresh(false, [&](const std::string&, int c) { gdsCode = c; });
     ASSERT_TRUE(Settle([&] { return code != 99; }));
     EXPECT_EQ(code, 7);
+    EXPECT_EQ(gdsCode, 7);
+    EXPECT_EQ(server.RequestCount(), 2u);
     EXPECT_TRUE(Has("refresh metadata all failed:7,200"));
     EXPECT_FALSE(gds->InRefresh());
     EXPECT_FALSE(kv->InRefresh());

@@ -20,7 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExceptionReporterTest : public ReportFixture {};
+class ExceptionReporterTest : public ReportFixture {
+protected:
+    // Posts within a frame or two, then waits in real time (the clock stands still) for the server to
+    // have `n` reports.
+    bool PostedWithoutTime(std::size_t n) {
+        th().Step(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (routes_.Count() < n && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return routes_.Count() >= n;
+    }
+};
 
 TEST_F(ExceptionReporterTest, ParsesTypeAndMessageOfALoggedText) {
     struct Case {
@@ -303,6 +314,69 @@ TEST_F(ExceptionReporterTest, SurvivesSceneLoadsAndAnApplicationRestart) {
     orn::Logger::LogException(std::runtime_error("after restart"));
     ASSERT_TRUE(SettleReports(1));
     EXPECT_EQ(routes_.Reports()[0].info.msg(), "after restart");
+}
+
+TEST_F(ExceptionReporterTest, ARestartDuringAReportNeitherStopsTheReporterNorSkipsTheQuit) {
+    StartApp();
+    CreateReport({false, false, true})->Run();
+    routes_.StallNext();
+    orn::Logger::LogException(std::runtime_error("held"));
+    ASSERT_TRUE(PostedWithoutTime(1));
+    EXPECT_EQ(reporter().status(), "sending");
+
+    // The old application's manager answers the dropped exchange with an error at its shutdown.
+    orn::App::Destroy();
+    EXPECT_EQ(reporter().status(), "none");
+    EXPECT_EQ(delegate_.exits, 1);
+    StartApp();
+    th().Step();
+    orn::Logger::LogException(std::runtime_error("after restart"));
+    ASSERT_TRUE(SettleReports(2));
+    EXPECT_EQ(routes_.Reports()[1].info.msg(), "after restart");
+    EXPECT_EQ(delegate_.exits, 2);
+}
+
+TEST_F(ExceptionReporterTest, AnUnansweredReportIsGivenUpAfterItsTimeOutAndTheLateAnswerIgnored) {
+    StartApp();
+    CreateReport({false, true, false})->Run();
+    routes_.StallNext();
+    orn::Logger::LogException(std::runtime_error("held"));
+    ASSERT_TRUE(PostedWithoutTime(1));
+    th().StepFor(ExceptionReporter::REPORT_TIMEOUT_MS / 1000.0 - 1.0);
+    EXPECT_EQ(reporter().status(), "sending");
+    th().StepFor(2.0);
+    EXPECT_EQ(reporter().status(), "none");
+    EXPECT_TRUE(Logged("Upload exception timed out"));
+    th().Step(2);
+    EXPECT_EQ(delegate_.restarts, 1); // the completion step still ran
+
+    orn::Logger::LogException(std::runtime_error("next"));
+    th().Step(2);
+    EXPECT_EQ(reporter().status(), "sending");
+    server_.ReleaseStalled(); // the late answer to "held" changes nothing
+    ASSERT_TRUE(SettleReports(2));
+    th().Step(2);
+    EXPECT_EQ(routes_.Reports()[1].info.msg(), "next");
+    EXPECT_EQ(delegate_.restarts, 2);
+}
+
+TEST_F(ExceptionReporterTest, TheQueueKeepsTheNewestReports) {
+    StartApp();
+    CreateReport()->Run();
+    routes_.StallNext();
+    orn::Logger::LogException(std::runtime_error("held"));
+    ASSERT_TRUE(PostedWithoutTime(1));
+    const std::size_t extra = 5;
+    for (std::size_t i = 0; i < ExceptionReporter::MAX_QUEUED + extra; ++i)
+        orn::Logger::LogException(std::runtime_error("distinct " + std::to_string(i)));
+    EXPECT_EQ(reporter().QueuedCount(), ExceptionReporter::MAX_QUEUED);
+    th().Step();
+    EXPECT_TRUE(Logged("exception report queue full, dropped the oldest:5"));
+    server_.ReleaseStalled();
+    ASSERT_TRUE(SettleReports(1 + ExceptionReporter::MAX_QUEUED));
+    auto reports = routes_.Reports();
+    EXPECT_EQ(reports[1].info.msg(), "distinct " + std::to_string(extra));
+    EXPECT_EQ(reports.back().info.msg(), "distinct " + std::to_string(ExceptionReporter::MAX_QUEUED + extra - 1));
 }
 
 // "LoginState" as the reporter sees it.

@@ -20,6 +20,10 @@
 #include "game/startup/login/LoginSubState.h"
 #include "game/startup/login/LoginSubStateManager.h"
 #include "game/startup/login/LoginSubStateSharedProps.h"
+#include "framework/net/http/HttpRequest.h"
+#include "framework/net/http/HttpResponse.h"
+#include "game/startup/login/StateUserLogin.h"
+#include "protocol/login.pb.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
@@ -390,6 +394,86 @@ TEST_F(LoginScreensTest, RealmListFollowsTheReplyAndAClickPicksTheRealm) {
     EXPECT_EQ(st.StateManager()->Props()->RealmID, "r1");
     EXPECT_EQ(st.CurrentSubStateName(), "user_login");
     th().StepUntil([&] { return State(LoginSelectRealmLogic::RES_ID) == FS::Closed; }, 120);
+}
+
+// Two fingers on the realm list in one frame, then the user log-in's answer and a late copy of it: only
+// the first tap and the answer of the current step move the log-in on.
+// Two taps on a dialog's button in one frame: the first closes (and may destroy) the frame, the second does
+// nothing; the step behind the button runs once.
+TEST_F(LoginScreensTest, ASecondTapOnADialogButtonDoesNothing) {
+    enum class Dialog { Error, Maintenance, Fatal };
+    for (Dialog d : {Dialog::Error, Dialog::Maintenance, Dialog::Fatal}) {
+        SCOPED_TRACE(static_cast<int>(d));
+        LoginState& st = StartLogin();
+        LoginSubStateManager& m = *st.StateManager();
+        struct Step : LoginSubState {
+            Step() : LoginSubState("step") {}
+            void Start() override { ++starts; }
+            int starts = 0;
+        };
+        auto* step = static_cast<Step*>(m.Add(std::make_unique<Step>()));
+        m.ChangeState("step");
+        LoginSubStateSharedProps* p = m.Props();
+        std::shared_ptr<orn::GUIFrameInfo> info;
+        if (d == Dialog::Error) info = p->ErrorDialog;
+        if (d == Dialog::Fatal) info = p->FatalDialog;
+        if (d == Dialog::Maintenance)
+            info = dynamic_cast<StateUserLogin*>(m.GetState("user_login"))->MaintenanceDialog();
+        ASSERT_NE(info, nullptr);
+        OpenInfo(info);
+        const int starts = step->starts;
+        const int exits = Exits();
+        auto* button = ui::FindComp<eng::Button>(Root(info->ID.c_str()), "BottomButtons/Confirm");
+        ASSERT_NE(button, nullptr);
+        button->onClick.Invoke();
+        button->onClick.Invoke();
+        EXPECT_TRUE(Gone(info->ID));
+        EXPECT_EQ(m.CurState(), step);
+        EXPECT_EQ(step->starts - starts, d == Dialog::Fatal ? 0 : 1) << "one retry";
+        EXPECT_EQ(Exits() - exits, d == Dialog::Fatal ? 1 : 0);
+        gm().RemoveState(LoginState::kID);
+        th().Step(2);
+    }
+}
+
+TEST_F(LoginScreensTest, ASecondRealmTapAndALateAnswerAreIgnored) {
+    LoginState& st = StartLogin();
+    LoginSubStateManager& m = *st.StateManager();
+    std::vector<proto::AuthRealm> realms(2);
+    realms[0].set_realmid("rA");
+    realms[1].set_realmid("rB");
+    m.Props()->Realms = realms;
+    m.ChangeState("select_realm");
+    ASSERT_TRUE(th().StepUntil([&] { return State(LoginSelectRealmLogic::RES_ID) == FS::Ready; }, 120));
+    eng::SceneObject* tpl = ui::FindObj(Root(LoginSelectRealmLogic::RES_ID), "Button");
+    std::vector<eng::Button*> buttons;
+    eng::Transform* parent = tpl->transform()->parent();
+    for (int i = 0; i < parent->childCount(); ++i) {
+        eng::SceneObject* c = parent->GetChild(i)->sceneObject();
+        if (c != tpl && c->activeSelf()) buttons.push_back(c->GetComponent<eng::Button>());
+    }
+    ASSERT_EQ(buttons.size(), 2u);
+    buttons[0]->onClick.Invoke();
+    buttons[1]->onClick.Invoke();
+    EXPECT_EQ(m.Props()->RealmID, "rA");
+    EXPECT_EQ(st.CurrentSubStateName(), "user_login");
+    EXPECT_TRUE(Logged("realm pick ignored, step not current:rB"));
+
+    // The answer of "user_login" while it is current hands on; the same answer once more does nothing.
+    auto* user = dynamic_cast<StateUserLogin*>(m.GetState("user_login"));
+    ASSERT_NE(user, nullptr);
+    orn::DefaultHttpRequest req;
+    req.Uri = StateUserLogin::PATH;
+    orn::DefaultHttpResponse rsp;
+    proto::AuthUserLoginResult reply;
+    const std::string bytes = reply.SerializeAsString();
+    rsp.Data = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    user->responseHandler(req, rsp);
+    LoginSubState* next = m.CurState();
+    ASSERT_NE(next, user);
+    user->responseHandler(req, rsp);
+    EXPECT_EQ(m.CurState(), next);
+    EXPECT_TRUE(Logged("answer ignored, step not current:user_login,/auth/login/user"));
 }
 
 TEST_F(LoginScreensTest, LoginAnimTurnsAtMinusEightyDegreesPerSecond) {
