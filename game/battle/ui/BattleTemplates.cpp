@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/ui/images/OrnImage.h"
 #include "game/battle/actors/AnimatorCompHooks.h"
 #include "game/battle/actors/CarAppearance.h"
 #include "game/battle/actors/MapElementArt.h"
@@ -10,13 +11,17 @@
 #include "game/battle/render/MatFieldAnimator.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/ui/BattleView.h"
+#include "game/battle/ui/MatchResultDialogFrameLogic.h"
 #include "game/battle/ui/MatchResultState.h"
+#include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
 #include "platform/engine/ui/Tpl.h"
 
 namespace skarn {
@@ -169,6 +174,10 @@ std::vector<std::string> BattleTemplates::Names() {
         out.push_back(std::move(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
         out.push_back(FrameName(id));
+    // The match result's templates.
+    out.push_back(FrameName(MatchResultDialogFrameLogic::RES_ID));
+    out.push_back(FrameName(CHEST_ITEM));
+    out.push_back(FrameName(RESOURCE_ITEM));
     return out;
 }
 
@@ -299,6 +308,40 @@ void BattleTemplates::Register() {
         add(n, Effect(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
         add(FrameName(id), Frame(id));
+    // The match result's templates.
+    add(FrameName(MatchResultDialogFrameLogic::RES_ID), ResultDialog().Builder());
+    add(FrameName(CHEST_ITEM), ChestItem().Builder());
+    add(FrameName(RESOURCE_ITEM), ResourceItem().Builder());
+}
+
+eng::Tpl BattleTemplates::ChestItem() {
+    eng::Tpl t(CHEST_ITEM);
+    t.Root()
+        .Child("icon_bg/icon", orn::OrnImage{})
+        .Child("icon_bg/full_mask", eng::Image{})
+        .Child("icon_bg/full_icon", eng::Image{})
+        .Child("count_text", eng::Text{})
+        .Child("price_text", eng::Text{})
+        .Child("price_text/price_icon", orn::OrnImage{});
+    return t;
+}
+
+eng::Tpl BattleTemplates::ResourceItem() {
+    eng::Tpl t(RESOURCE_ITEM);
+    t.Root().Child("count_text", eng::Text{}).Child("icon_bg/icon", orn::OrnImage{});
+    return t;
+}
+
+eng::Tpl BattleTemplates::ResultDialog() {
+    eng::Tpl t(MatchResultDialogFrameLogic::RES_ID);
+    t.Root()
+        .Child("Title/Text", eng::Text{})
+        .Child("Body/Content", eng::Text{})
+        .Child("Body/Icon", orn::OrnImage{})
+        .Child("BottomButtons/Close", eng::Image{}, eng::Button{})
+        .Child("BottomButtons/Close/IconText/Text", eng::Text{});
+    UiTemplates::AddPriceButton(t, "BottomButtons/Ok");
+    return t;
 }
 
 } // namespace skarn
