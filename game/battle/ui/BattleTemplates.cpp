@@ -178,6 +178,7 @@ std::vector<std::string> BattleTemplates::Names() {
     out.push_back(FrameName(MatchResultDialogFrameLogic::RES_ID));
     out.push_back(FrameName(CHEST_ITEM));
     out.push_back(FrameName(RESOURCE_ITEM));
+    out.push_back(FrameName(PLAYER_ROW));
     return out;
 }
 
@@ -312,6 +313,24 @@ void BattleTemplates::Register() {
     add(FrameName(MatchResultDialogFrameLogic::RES_ID), ResultDialog().Builder());
     add(FrameName(CHEST_ITEM), ChestItem().Builder());
     add(FrameName(RESOURCE_ITEM), ResourceItem().Builder());
+    add(FrameName(PLAYER_ROW), PlayerRow().Builder());
+}
+
+eng::Tpl BattleTemplates::PlayerRow() {
+    eng::Tpl t(PLAYER_ROW);
+    t.Root()
+        .Child("player_portrait")
+        .Child("player_portrait/crown_img", eng::Image{})
+        .Child("add_friend_button", eng::Image{}, eng::Button{})
+        .Child("white_frame", eng::Image{})
+        .Child("info_container/country", eng::Image{})
+        .Child("info_container/name", eng::Text{})
+        .Child("data_container/score_container/score", eng::Text{})
+        .Child("data_container/kill_container/kill", eng::Text{})
+        .Child("data_container/dead_container/dead", eng::Text{});
+    for (const char* icon : {"score_ball", "score_gem", "score_base", "score_turf"})
+        t.Child(std::string("data_container/score_container/") + icon, eng::Image{});
+    return t;
 }
 
 eng::Tpl BattleTemplates::ChestItem() {

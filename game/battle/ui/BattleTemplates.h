@@ -34,6 +34,7 @@ public:
     static constexpr float EFFECT_SECONDS = 0.5f;
     static constexpr const char* CHEST_ITEM = "match_result_chest_item";
     static constexpr const char* RESOURCE_ITEM = "match_result_resource_item";
+    static constexpr const char* PLAYER_ROW = "match_result_player_item";
 
     // Every asset name Register adds.
     static std::vector<std::string> Names();
@@ -44,6 +45,7 @@ public:
     static eng::Tpl ResultDialog();
     static eng::Tpl ChestItem();
     static eng::Tpl ResourceItem();
+    static eng::Tpl PlayerRow();
     static eng::TemplateBuilder Driver();
     // An effect whose particles play for `seconds`.
     static eng::TemplateBuilder Effect(const std::string& name, float seconds = EFFECT_SECONDS);
