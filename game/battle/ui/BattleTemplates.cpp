@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnProgressBars.h"
 #include "game/battle/actors/AnimatorCompHooks.h"
 #include "game/battle/actors/CarAppearance.h"
 #include "game/battle/actors/MapElementArt.h"
@@ -179,6 +180,7 @@ std::vector<std::string> BattleTemplates::Names() {
     out.push_back(FrameName(CHEST_ITEM));
     out.push_back(FrameName(RESOURCE_ITEM));
     out.push_back(FrameName(PLAYER_ROW));
+    out.push_back(FrameName(EXP_ITEM));
     return out;
 }
 
@@ -314,6 +316,27 @@ void BattleTemplates::Register() {
     add(FrameName(CHEST_ITEM), ChestItem().Builder());
     add(FrameName(RESOURCE_ITEM), ResourceItem().Builder());
     add(FrameName(PLAYER_ROW), PlayerRow().Builder());
+    add(FrameName(EXP_ITEM), ExpItem().Builder());
+}
+
+eng::Tpl BattleTemplates::ExpItem() {
+    eng::Tpl t(EXP_ITEM);
+    t.Root()
+        .Child("text", eng::Text{})
+        .Child("exp_progress_bar", orn::OrnProgressBar{})
+        .Child("exp_progress_bar/fill", eng::Image{})
+        .Child("exp_progress_bar/label", eng::Text{})
+        .Child("exp_progress_bar/mask_ft", eng::Image{})
+        .Child("exp_progress_bar/con/delta", eng::Text{})
+        .Child("exp_progress_bar/con/icon_up", eng::Image{})
+        .Child("exp_progress_bar/con/icon_down", eng::Image{});
+    t.With([](eng::SceneObject& root) {
+        eng::Transform* bar = root.transform()->Find("exp_progress_bar");
+        auto* pb = bar->sceneObject()->GetComponent<orn::OrnProgressBar>();
+        pb->m_Front = bar->Find("fill")->sceneObject()->GetComponent<eng::Image>();
+        pb->m_Txt = bar->Find("label")->sceneObject()->GetComponent<eng::Text>();
+    });
+    return t;
 }
 
 eng::Tpl BattleTemplates::PlayerRow() {
