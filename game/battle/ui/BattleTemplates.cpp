@@ -181,6 +181,7 @@ std::vector<std::string> BattleTemplates::Names() {
     out.push_back(FrameName(RESOURCE_ITEM));
     out.push_back(FrameName(PLAYER_ROW));
     out.push_back(FrameName(EXP_ITEM));
+    out.push_back(FrameName(TIER_ITEM));
     return out;
 }
 
@@ -317,13 +318,15 @@ void BattleTemplates::Register() {
     add(FrameName(RESOURCE_ITEM), ResourceItem().Builder());
     add(FrameName(PLAYER_ROW), PlayerRow().Builder());
     add(FrameName(EXP_ITEM), ExpItem().Builder());
+    add(FrameName(TIER_ITEM), TierItem().Builder());
 }
 
-eng::Tpl BattleTemplates::ExpItem() {
-    eng::Tpl t(EXP_ITEM);
-    t.Root()
-        .Child("text", eng::Text{})
-        .Child("exp_progress_bar", orn::OrnProgressBar{})
+namespace {
+
+// The bar of the experience and rank-point items: "exp_progress_bar" with its fill, label, front fill
+// "mask_ft" and the delta with its icons under "con".
+void AddRewardBar(eng::Tpl& t) {
+    t.Child("exp_progress_bar", orn::OrnProgressBar{})
         .Child("exp_progress_bar/fill", eng::Image{})
         .Child("exp_progress_bar/label", eng::Text{})
         .Child("exp_progress_bar/mask_ft", eng::Image{})
@@ -336,6 +339,21 @@ eng::Tpl BattleTemplates::ExpItem() {
         pb->m_Front = bar->Find("fill")->sceneObject()->GetComponent<eng::Image>();
         pb->m_Txt = bar->Find("label")->sceneObject()->GetComponent<eng::Text>();
     });
+}
+
+} // namespace
+
+eng::Tpl BattleTemplates::ExpItem() {
+    eng::Tpl t(EXP_ITEM);
+    t.Root().Child("text", eng::Text{});
+    AddRewardBar(t);
+    return t;
+}
+
+eng::Tpl BattleTemplates::TierItem() {
+    eng::Tpl t(TIER_ITEM);
+    t.Root().Child("icon", orn::OrnImage{});
+    AddRewardBar(t);
     return t;
 }
 

@@ -36,6 +36,7 @@ public:
     static constexpr const char* RESOURCE_ITEM = "match_result_resource_item";
     static constexpr const char* PLAYER_ROW = "match_result_player_item";
     static constexpr const char* EXP_ITEM = "match_result_exp_item";
+    static constexpr const char* TIER_ITEM = "match_result_tier_item";
 
     // Every asset name Register adds.
     static std::vector<std::string> Names();
@@ -48,6 +49,7 @@ public:
     static eng::Tpl ResourceItem();
     static eng::Tpl PlayerRow();
     static eng::Tpl ExpItem();
+    static eng::Tpl TierItem();
     static eng::TemplateBuilder Driver();
     // An effect whose particles play for `seconds`.
     static eng::TemplateBuilder Effect(const std::string& name, float seconds = EFFECT_SECONDS);
