@@ -7,9 +7,6 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/ToText.h"
 #include "framework/core/sound/GlobalSoundService.h"
-#include "framework/core/time/CoroutineMgr.h"
-#include "framework/ui/text/StringHelper.h"
-#include "framework/ui/widget/OrnProgressBars.h"
 #include "game/placeholders/UserEconomyModel.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -33,15 +30,6 @@ std::int32_t LevelOf(std::int32_t total) {
 
 } // namespace
 
-MatchResultExpItem::~MatchResultExpItem() {
-    orn::CoroutineMgr::StopCo(routine);
-}
-
-std::string MatchResultExpItem::ProgressText(std::int32_t cur, std::int32_t max) {
-    const std::string values[] = {orn::ToText(cur), orn::ToText(max)};
-    return orn::StringHelper::FormatStrings(PROGRESS_FORMAT, values);
-}
-
 std::int32_t MatchResultExpItem::TotalExp() {
     UserEconomyModel* m = Economy();
     if (m == nullptr) return 0;
@@ -52,28 +40,10 @@ std::int32_t MatchResultExpItem::TotalExp() {
     return static_cast<std::int32_t>(total < lo ? lo : total > hi ? hi : total);
 }
 
-void MatchResultExpItem::Find() {
-    eng::SceneObject* r = root.Get();
-    levelText = ui::FindComp<eng::Text>(r, "text");
-    progressBar = ui::FindComp<orn::OrnProgressBar>(r, "exp_progress_bar");
-    frontFill = ui::FindComp<eng::Image>(r, "exp_progress_bar/mask_ft");
-    progressDeltaTxt = ui::FindComp<eng::Text>(r, "exp_progress_bar/con/delta");
-    upIcon = ui::FindObj(r, "exp_progress_bar/con/icon_up");
-    downIcon = ui::FindObj(r, "exp_progress_bar/con/icon_down");
-}
-
 void MatchResultExpItem::SetData(const proto::Redeemer* reward) {
-    rewardData = reward ? std::make_unique<proto::Redeemer>(*reward) : nullptr;
-    Find();
+    StoreReward(reward);
+    levelText = ui::FindComp<eng::Text>(root.Get(), "text");
     InitExpProgress();
-}
-
-std::string MatchResultExpItem::RewardType() const {
-    return rewardData ? rewardData->id() : std::string();
-}
-
-std::int32_t MatchResultExpItem::RewardCount() const {
-    return rewardData ? rewardData->quantity() : 0;
 }
 
 void MatchResultExpItem::SetExpProgress(std::int32_t total, std::int32_t delta, bool noDelta, bool fullFill) {
@@ -87,37 +57,26 @@ void MatchResultExpItem::SetExpProgress(std::int32_t total, std::int32_t delta, 
         level -= 1;
     }
     if (eng::Text* t = levelText.Get()) t->SetText(seams::LocFormatString("ID_COMMON_LEVEL_FORMAT", level));
-    if (orn::OrnProgressBar* bar = progressBar.Get()) {
-        if (max >= 0) {
-            bar->SetText(ProgressText(cur, max));
-            bar->SetPercent(max > 0 ? static_cast<float>(cur) / static_cast<float>(max) : 0.0f);
-        } else {
-            const std::int32_t top = row ? row->total_exp : 0;
-            bar->SetText(ProgressText(top, top));
-            bar->SetPercent(1.0f);
-        }
+    if (max >= 0) {
+        SetLabel(ProgressText(cur, max), max > 0 ? static_cast<float>(cur) / static_cast<float>(max) : 0.0f);
+    } else {
+        const std::int32_t top = row ? row->total_exp : 0;
+        SetLabel(ProgressText(top, top), 1.0f);
     }
     const bool up = max >= 0 && delta != 0;
-    ui::SetActive(upIcon.Get(), up);
-    ui::SetActive(downIcon.Get(), false);
-    if (eng::Text* t = progressDeltaTxt.Get()) t->SetText(up ? orn::ToText(delta) : noDelta ? "" : "+0");
+    SetDelta(up ? orn::ToText(delta) : noDelta ? "" : "+0", up, false);
 }
 
 void MatchResultExpItem::SetFrontProgressBar(bool enable, std::int32_t total, bool fullFill) {
-    eng::Image* img = frontFill.Get();
-    if (img == nullptr) return;
-    img->sceneObject()->SetActive(enable);
-    if (!enable) return;
     std::int32_t cur = 0;
     std::int32_t max = -1;
-    UserEconomyModel::GetExpProgressByTotalExp(total, cur, max);
-    if (cur == 0 && fullFill && max > 0) cur = max;
-    img->fillAmount = max > 0 ? eng::Mathf::Clamp01(static_cast<float>(cur) / static_cast<float>(max)) : 1.0f;
+    if (enable) UserEconomyModel::GetExpProgressByTotalExp(total, cur, max);
+    ShowFront(enable, cur, max, fullFill);
 }
 
 void MatchResultExpItem::InitExpProgress() {
     const std::int32_t d = RewardCount();
-    if (orn::OrnProgressBar* bar = progressBar.Get()) bar->sceneObject()->SetActive(true);
+    ShowBar();
     ui::SetActive(levelText.Get() ? levelText.Get()->sceneObject() : nullptr, true);
     SetExpProgress(TotalExp() - d, d, false, false);
     SetFrontProgressBar(false, 0, false);
@@ -126,7 +85,7 @@ void MatchResultExpItem::InitExpProgress() {
 void MatchResultExpItem::ResetProgressBar() {
     SetExpProgress(TotalExp(), 0, true, false);
     SetFrontProgressBar(false, 0, false);
-    if (orn::OrnProgressBar* bar = progressBar.Get()) bar->transform()->SetLocalScale({1, 1, 1});
+    ScaleBar(1.0f);
 }
 
 void MatchResultExpItem::ChangeLevel() {
@@ -137,8 +96,7 @@ void MatchResultExpItem::ChangeLevel() {
 void MatchResultExpItem::PlayAnimation(std::function<void()> finish, std::function<void()> levelUp) {
     finishCb = std::move(finish);
     levelUpCb = std::move(levelUp);
-    orn::CoroutineMgr::StopCo(routine);
-    routine = orn::CoroutineMgr::RunCo(PlayExpProgressAnimation());
+    Start(PlayExpProgressAnimation());
 }
 
 eng::Routine MatchResultExpItem::PlayExpProgressAnimation() {
@@ -147,7 +105,7 @@ eng::Routine MatchResultExpItem::PlayExpProgressAnimation() {
     const std::int32_t q = std::max(RewardCount(), 0);
     const std::int32_t T = TotalExp();
     const std::int32_t O = T - q;
-    if (orn::OrnProgressBar* bar = progressBar.Get()) bar->transform()->SetLocalScale({1, 1.2f, 1});
+    ScaleBar(1.2f);
     if (q > 0) SetFrontProgressBar(true, O, false);
     std::int32_t t = O;
     std::int32_t k = 0;

@@ -6,27 +6,13 @@
 //   weakly. Negative experience counts as none.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "platform/engine/host/Routine.h"
-#include "platform/engine/scene/Object.h"
-
-namespace eng {
-class Image;
-class SceneObject;
-class Text;
-} // namespace eng
-namespace orn {
-class OrnProgressBar;
-}
-namespace proto {
-class Redeemer;
-}
+#include "game/battle/ui/MatchResultBarItem.h"
 
 namespace skarn {
 
-class MatchResultExpItem {
+class MatchResultExpItem : public MatchResultBarItem {
 public:
     static constexpr std::int32_t PROGRESS_ANIM_SPEED = 1;
     static constexpr const char* PROGRESS_FORMAT =
@@ -35,17 +21,9 @@ public:
     static constexpr const char* LEVEL_UP_SOUND = "afx_ui_player_upgrade";
 
     MatchResultExpItem() = default;
-    explicit MatchResultExpItem(eng::SceneObject* root) : root(root) {}
-    ~MatchResultExpItem();
-    MatchResultExpItem(const MatchResultExpItem&) = delete;
-    MatchResultExpItem& operator=(const MatchResultExpItem&) = delete;
-
-    eng::SceneObject* Root() const { return root.Get(); }
-    void SetRoot(eng::SceneObject* r) { root = r; }
+    explicit MatchResultExpItem(eng::SceneObject* root) : MatchResultBarItem(root) {}
     // Stores a copy of `reward` (null: none), finds the widgets and shows the bar as before the match.
     void SetData(const proto::Redeemer* reward);
-    std::string RewardType() const;
-    std::int32_t RewardCount() const;
 
     void InitExpProgress();
     void ResetProgressBar();
@@ -53,33 +31,20 @@ public:
     eng::Routine PlayExpProgressAnimation();
     // Sets the callbacks and starts the routine (a running one is stopped first).
     void PlayAnimation(std::function<void()> finish, std::function<void()> levelUp);
-    void Destroy() {}
 
     void SetExpProgress(std::int32_t total, std::int32_t delta, bool noDelta, bool fullFill);
     void SetFrontProgressBar(bool enable, std::int32_t total, bool fullFill);
 
     // The player's total experience now: experience within the level plus the level row's total_exp.
     static std::int32_t TotalExp();
-    static std::string ProgressText(std::int32_t cur, std::int32_t max);
 
-    bool PauseAnimation = false;
     std::function<void()> levelUpCb;
     std::function<void()> finishCb;
     std::int32_t expWhenLevelup = 0;
     std::int32_t deltaExpWhenLevelup = 0;
 
 private:
-    void Find();
-
-    eng::Weak<eng::SceneObject> root;
     eng::Weak<eng::Text> levelText;
-    eng::Weak<orn::OrnProgressBar> progressBar;
-    eng::Weak<eng::Image> frontFill;
-    eng::Weak<eng::Text> progressDeltaTxt;
-    eng::Weak<eng::SceneObject> upIcon;
-    eng::Weak<eng::SceneObject> downIcon;
-    std::unique_ptr<proto::Redeemer> rewardData;
-    eng::RoutineHandle routine;
 };
 
 } // namespace skarn

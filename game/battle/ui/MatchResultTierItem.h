@@ -6,29 +6,17 @@
 //   weakly.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "platform/engine/host/Routine.h"
-#include "platform/engine/scene/Object.h"
+#include "game/battle/ui/MatchResultBarItem.h"
 
-namespace eng {
-class Animator;
-class Image;
-class SceneObject;
-class Text;
-} // namespace eng
 namespace orn {
 class OrnImage;
-class OrnProgressBar;
-} // namespace orn
-namespace proto {
-class Redeemer;
 }
 
 namespace skarn {
 
-class MatchResultTierItem {
+class MatchResultTierItem : public MatchResultBarItem {
 public:
     static constexpr const char* GAIN_COLOUR = "0xC2F61FFF";
     static constexpr const char* LOSS_COLOUR = "0xFF0000FF";
@@ -36,30 +24,20 @@ public:
     static constexpr const char* DEMOTE_SOUND = "afx_ui_rank_demote";
 
     MatchResultTierItem() = default;
-    explicit MatchResultTierItem(eng::SceneObject* root) : root(root) {}
-    ~MatchResultTierItem();
-    MatchResultTierItem(const MatchResultTierItem&) = delete;
-    MatchResultTierItem& operator=(const MatchResultTierItem&) = delete;
-
-    eng::SceneObject* Root() const { return root.Get(); }
-    void SetRoot(eng::SceneObject* r) { root = r; }
+    explicit MatchResultTierItem(eng::SceneObject* root) : MatchResultBarItem(root) {}
     void SetData(const proto::Redeemer* reward);
-    std::string RewardType() const;
-    std::int32_t RewardCount() const;
 
     void InitTierProgress();
     void ResetProgressBar();
     void ChangeBadge();
     eng::Routine PlayTierProgressAnimation();
     void PlayAnimation(std::function<void()> finish, std::function<void()> upgrade);
-    void Destroy() {}
 
     void SetTierProgress(std::int32_t points, std::int32_t delta, bool noDelta, bool fullFill);
     void SetFrontProgressBar(bool enable, std::int32_t points, bool fullFill);
 
     static std::int32_t RankPoints();
 
-    bool PauseAnimation = false;
     std::function<void()> finishCb;
     std::function<void()> upgradeCb;
     std::int32_t pointsWhenTierup = 0;
@@ -70,17 +48,7 @@ public:
     std::int32_t tierStatus = 0;
 
 private:
-    void Find();
-
-    eng::Weak<eng::SceneObject> root;
     eng::Weak<orn::OrnImage> tierIcon;
-    eng::Weak<orn::OrnProgressBar> progressBar;
-    eng::Weak<eng::Image> frontFill;
-    eng::Weak<eng::Text> progressDeltaTxt;
-    eng::Weak<eng::SceneObject> upIcon;
-    eng::Weak<eng::SceneObject> downIcon;
-    std::unique_ptr<proto::Redeemer> rewardData;
-    eng::RoutineHandle routine;
 };
 
 } // namespace skarn

@@ -53,7 +53,7 @@ protected:
     std::string Label() { return ui::FindComp<eng::Text>(root, "exp_progress_bar/label")->text(); }
     std::string Badge() { return ui::FindComp<orn::OrnImage>(root, "icon")->AssetName(); }
     bool Shown(const char* path) { return ui::FindObj(root, path)->activeSelf(); }
-    static std::string F(int cur, int max) { return MatchResultExpItem::ProgressText(cur, max); }
+    static std::string F(int cur, int max) { return MatchResultBarItem::ProgressText(cur, max); }
 
     PointsEconomy* economy = nullptr;
     RankBattleModel* ranks = nullptr;
