@@ -1,3 +1,4 @@
+#include <any>
 #include <memory>
 #include <string>
 #include <utility>
@@ -6,6 +7,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/HttpRouter.h"
 #include "framework/ui/frames/GUIFrame.h"
@@ -124,6 +126,32 @@ void UserEconomyModel::GetExpProgressByTotalExp(std::int32_t totalExp, std::int3
     if (!row) return;
     cur = totalExp - row->total_exp;
     if (player_level_up::Ptr next = GetLvConfig(row->level + 1)) max = next->total_exp - row->total_exp;
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+void TutorialController::RecordStep(const std::string& step) {
+    if (IsAllTutorialFinished()) return;
+    orn::HttpRouter* r = seams::HttpRouter();
+    if (r == nullptr) {
+        orn::Logger::LogError("no http router for:{0}", RECORD_PATH);
+        return;
+    }
+    proto::RecordTutorialStepReq req;
+    req.set_name(step);
+    req.set_start(step == "avatar_selected");
+    req.set_complete(step == "select_btn_clicked");
+    auto userData = std::make_shared<orn::HttpUserData>();
+    userData->insert_or_assign(std::string(orn::BlockScreenFilter::USER_DATA_KEY),
+                               std::any(orn::BlockScreenFilter::BlockScreenConfig{true, true}));
+    r->PostPbMsg(
+        RECORD_PATH, req,
+        [](orn::HttpRequest&, orn::HttpResponse& rsp) {
+            if (!rsp.OK()) orn::Logger::LogError("record tutorial step failed:{0}", rsp.ErrorCode);
+        },
+        false, RECORD_TIMEOUT_MS, std::move(userData));
 }
 
 } // namespace skarn

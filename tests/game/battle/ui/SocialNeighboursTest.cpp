@@ -1,4 +1,5 @@
 // The profile and friend requests the result rows send, against the rooms world's scripted answers.
+#include "game/placeholders/TutorialController.h"
 #include "game/social/friends/FriendController.h"
 #include "game/social/user/UserProfileController.h"
 #include "protocol/social.pb.h"
@@ -45,6 +46,33 @@ TEST_F(MatchResultTest, ProfileAndFriendRequestsPostTheirUidAndHandTheAnswerOn) 
     EXPECT_EQ(profile.code, 0);
     EXPECT_EQ(Decode<proto::UserProfile>(profile.payload), R"(Uid: "u7" Name: "Seven")");
     EXPECT_EQ(request.code, 1302) << "failures reach the caller too";
+}
+
+} // namespace
+} // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+TEST_F(MatchResultTest, TutorialStepsAreRecordedWithoutBlockingUntilEveryTutorialIsFinished) {
+    auto* tutorial = gm().AddController(std::make_unique<TutorialController>());
+    const int blocks = hooks.blocker.blocks;
+    tutorial->RecordStep("result_continued");
+    tutorial->RecordStep("avatar_selected");
+    ASSERT_TRUE(Pump([&] { return world->Requests("/fte/record").size() == 2; }));
+    const auto sent = world->Requests("/fte/record");
+    EXPECT_EQ(Decode<proto::RecordTutorialStepReq>(sent[0].body), R"(Name: "result_continued")");
+    EXPECT_EQ(Decode<proto::RecordTutorialStepReq>(sent[1].body), R"(Name: "avatar_selected" Start: true)");
+    EXPECT_EQ(hooks.blocker.blocks, blocks);
+    EXPECT_TRUE(hooks.blocker.calls.empty());
+
+    struct Finished : TutorialController {
+        bool IsTutorialFinished(const std::string& key) const override { return key == UNLOCK_TANK; }
+    };
+    gm().RemoveController("TutorialController");
+    gm().AddController(std::make_unique<Finished>())->RecordStep("reward_continued");
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(world->Requests("/fte/record").size(), 2u) << "nothing once every tutorial is finished";
 }
 
 } // namespace
