@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
@@ -28,6 +29,41 @@ RedeemerDataList RedeemerDataHelper::ParseRedeemerDataList(const ProtoRedeemerLi
     for (const proto::Redeemer& r : *list)
         out.push_back(std::make_shared<RedeemerData>(&r));
     return out;
+}
+
+namespace {
+
+std::unique_ptr<ProtoRedeemerList>
+Merge(const ProtoTradeList* trades, const ProtoRedeemerList& (proto::RedeemerTradeResult::*side)() const) {
+    if (trades == nullptr || trades->empty()) return nullptr;
+    std::vector<std::string> order;
+    std::unordered_map<std::string, std::int64_t> sums;
+    for (const proto::RedeemerTradeResult& t : *trades)
+        for (const proto::Redeemer& r : (t.*side)()) {
+            auto [it, fresh] = sums.try_emplace(r.id(), 0);
+            if (fresh) order.push_back(r.id());
+            it->second += r.quantity();
+        }
+    auto out = std::make_unique<ProtoRedeemerList>();
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    for (const std::string& id : order) {
+        proto::Redeemer* r = out->Add();
+        r->set_id(id);
+        // Each addend is an int32, so the 64-bit sum cannot overflow for any realistic list length.
+        r->set_quantity(static_cast<std::int32_t>(std::clamp(sums[id], lo, hi)));
+    }
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<ProtoRedeemerList> RedeemerDataHelper::MergeObtainedRedeemers(const ProtoTradeList* trades) {
+    return Merge(trades, &proto::RedeemerTradeResult::redeemresult);
+}
+
+std::unique_ptr<ProtoRedeemerList> RedeemerDataHelper::MergeSpentRedeemers(const ProtoTradeList* trades) {
+    return Merge(trades, &proto::RedeemerTradeResult::spendresult);
 }
 
 const IRedeemerHoldings* UserInventoryHelper::Holdings() {

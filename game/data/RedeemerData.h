@@ -13,7 +13,8 @@
 
 namespace proto {
 class Redeemer;
-}
+class RedeemerTradeResult;
+} // namespace proto
 namespace google::protobuf {
 template <typename T> class RepeatedPtrField;
 }
@@ -43,11 +44,16 @@ public:
 using RedeemerDataPtr = std::shared_ptr<RedeemerData>;
 using RedeemerDataList = std::vector<RedeemerDataPtr>;
 using ProtoRedeemerList = google::protobuf::RepeatedPtrField<proto::Redeemer>;
+using ProtoTradeList = google::protobuf::RepeatedPtrField<proto::RedeemerTradeResult>;
 
 class RedeemerDataHelper {
 public:
     // One new record per entry, in order; null gives an empty list.
     static RedeemerDataList ParseRedeemerDataList(const ProtoRedeemerList* list);
+    // The obtained (RedeemResult) or spent (SpendResult) quantities summed per id in first-seen order, as new
+    // entries (sums in 64 bits, saturated to int32); null for no list or no trade result.
+    static std::unique_ptr<ProtoRedeemerList> MergeObtainedRedeemers(const ProtoTradeList* trades);
+    static std::unique_ptr<ProtoRedeemerList> MergeSpentRedeemers(const ProtoTradeList* trades);
 };
 
 // What the player holds, by redeemer type and id; the inventory model implements it. The first registered

@@ -1,6 +1,7 @@
 #pragma once
-// Stands in for the home state until its own work lands: registered under its class name; EnterHome
-// preloads nothing (success at once) and activates the state two frames later.
+// Stands in for the home state until its own work lands: registered under its class name; its preload
+// succeeds at once (the base's); EnterHome preloads nothing and activates the state two frames later.
+// EnterToMatch asks the home state to open the room screens when it starts; nothing reads it yet.
 #include <string>
 
 #include "framework/core/app/Modules.h"
@@ -12,6 +13,8 @@ public:
     std::string ID() const override { return "HomeState"; }
     void EnterHome();
     int EnterHomeCalls() const { return enterHomeCalls_; }
+
+    bool EnterToMatch = false;
 
 private:
     int enterHomeCalls_ = 0;

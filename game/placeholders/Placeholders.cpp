@@ -1,19 +1,28 @@
+#include <any>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "framework/net/http/BlockScreenFilter.h"
+#include "framework/net/http/HttpResponse.h"
+#include "framework/net/http/HttpRouter.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/config/LoginModel.h"
+#include "game/placeholders/ChestController.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialManager.h"
 #include "game/placeholders/TutorialModel.h"
+#include "game/placeholders/UserEconomyModel.h"
 #include "game/ui/LoadingFrameLogic.h"
+#include "game/ui/UiSeams.h"
+#include "protocol/car_chest.pb.h"
 #include "protocol/user.pb.h"
 
 namespace skarn {
@@ -65,6 +74,84 @@ void HomeState::EnterHome() {
             if (self.Get() != nullptr && gm != nullptr) gm->SetActiveState("HomeState");
         });
     });
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+void ChestController::OpenChest(const std::string& chestId, std::int32_t openType, std::int32_t unitPrice,
+                                std::int32_t cost, orn::HttpHandler handler) {
+    orn::HttpRouter* r = seams::HttpRouter();
+    if (r == nullptr) {
+        orn::Logger::LogError("no http router for:{0}", OPEN_PATH);
+        return;
+    }
+    proto::OpenChestReq req;
+    req.set_chestid(chestId);
+    req.set_type(openType);
+    req.set_cost(cost);
+    req.set_unitprice(unitPrice);
+    r->PostPbMsg(OPEN_PATH, req, [handler = std::move(handler)](orn::HttpRequest& q, orn::HttpResponse& rsp) {
+        if (!rsp.OK()) orn::Logger::LogWarning("open chest failed:{0}", rsp.ErrorCode);
+        if (handler) handler(q, rsp);
+    });
+}
+
+void ChestController::SetChest(const std::string&, const std::string&, RedeemerDataList,
+                               std::function<void()> closeCb, bool, bool) {
+    orn::Logger::LogMsg("chest screen not available");
+    if (closeCb) closeCb();
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+player_level_up::Ptr UserEconomyModel::GetLvConfig(std::int32_t level) {
+    return player_level_up::GetById("player_level_" + std::to_string(level));
+}
+
+player_level_up::Ptr UserEconomyModel::GetLvConfigByTotalExp(std::int32_t totalExp) {
+    player_level_up::Ptr best;
+    for (const auto& [id, row] : player_level_up::dic())
+        if (row->total_exp <= totalExp && (!best || row->level > best->level)) best = row;
+    return best;
+}
+
+void UserEconomyModel::GetExpProgressByTotalExp(std::int32_t totalExp, std::int32_t& cur, std::int32_t& max) {
+    cur = 0;
+    max = -1;
+    player_level_up::Ptr row = GetLvConfigByTotalExp(totalExp);
+    if (!row) return;
+    cur = totalExp - row->total_exp;
+    if (player_level_up::Ptr next = GetLvConfig(row->level + 1)) max = next->total_exp - row->total_exp;
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+void TutorialController::RecordStep(const std::string& step) {
+    if (IsAllTutorialFinished()) return;
+    orn::HttpRouter* r = seams::HttpRouter();
+    if (r == nullptr) {
+        orn::Logger::LogError("no http router for:{0}", RECORD_PATH);
+        return;
+    }
+    proto::RecordTutorialStepReq req;
+    req.set_name(step);
+    req.set_start(step == "avatar_selected");
+    req.set_complete(step == "select_btn_clicked");
+    auto userData = std::make_shared<orn::HttpUserData>();
+    userData->insert_or_assign(std::string(orn::BlockScreenFilter::USER_DATA_KEY),
+                               std::any(orn::BlockScreenFilter::BlockScreenConfig{true, true}));
+    r->PostPbMsg(
+        RECORD_PATH, req,
+        [](orn::HttpRequest&, orn::HttpResponse& rsp) {
+            if (!rsp.OK()) orn::Logger::LogError("record tutorial step failed:{0}", rsp.ErrorCode);
+        },
+        false, RECORD_TIMEOUT_MS, std::move(userData));
 }
 
 } // namespace skarn

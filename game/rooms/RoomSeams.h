@@ -82,11 +82,16 @@ public:
 // The home map's showroom: the scene manager's current map. None: the home room goes on at once.
 class IShowroom {
 public:
-    enum class CamFocusPos : std::int32_t { CarMiddle = 0 };
+    enum class CamFocusPos : std::int32_t { CarMiddle = 0, AvatarLeft = 1 };
     virtual ~IShowroom() = default;
     virtual void EnableCarModel(bool show, bool birthAnim, bool forceAnim) = 0;
     virtual void ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<void()> cb) = 0;
     virtual void UpdateCarModel() = 0;
+    // Shows the avatar `avatarId`; `cb` (may be null) runs once it is shown. The base shows none.
+    virtual void UpdateAvatarModel(const std::string& avatarId, std::function<void()> cb) {
+        (void)avatarId;
+        (void)cb;
+    }
 };
 
 // The car model the showroom shows in the middle.

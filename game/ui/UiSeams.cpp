@@ -1,20 +1,37 @@
 #include "game/ui/UiSeams.h"
 
+#include "framework/core/app/App.h"
 #include "framework/core/log/ToText.h"
+#include "framework/net/http/HttpMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/text/Localization.h"
 #include "game/ui/SeamLookup.h"
 
 namespace skarn::seams {
 
-IRedeemerFlight* RedeemerFlight() { return FirstController<IRedeemerFlight>(); }
-IGarbageCollector* GarbageCollector() { return FirstService<IGarbageCollector>(); }
-IMatchLoadingModel* MatchLoadingModel() { return FirstModel<IMatchLoadingModel>(); }
-ITutorialBridge* TutorialBridge() { return FirstController<ITutorialBridge>(); }
-ITutorialTargets* TutorialTargets() { return FirstController<ITutorialTargets>(); }
+IRedeemerFlight* RedeemerFlight() {
+    return FirstController<IRedeemerFlight>();
+}
+IGarbageCollector* GarbageCollector() {
+    return FirstService<IGarbageCollector>();
+}
+IMatchLoadingModel* MatchLoadingModel() {
+    return FirstModel<IMatchLoadingModel>();
+}
+ITutorialBridge* TutorialBridge() {
+    return FirstController<ITutorialBridge>();
+}
+ITutorialTargets* TutorialTargets() {
+    return FirstController<ITutorialTargets>();
+}
 orn::GUIFrameMgr* FrameMgr() {
     orn::GUIMgr* gui = orn::GUIMgr::Instance();
     return gui ? &gui->GUIFrameMgr() : nullptr;
+}
+orn::HttpRouter* HttpRouter() {
+    orn::App* app = orn::App::Instance();
+    auto* mgr = app ? dynamic_cast<orn::HttpMgr*>(app->GetHttpMgr()) : nullptr;
+    return mgr ? &mgr->Router() : nullptr;
 }
 std::string LocString(std::string_view id) {
     return orn::Localization::GetLocString(id);

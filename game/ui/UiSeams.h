@@ -17,6 +17,7 @@ class SceneObject;
 namespace orn {
 class GUIFrameLogic;
 class GUIFrameMgr;
+class HttpRouter;
 } // namespace orn
 
 namespace skarn {
@@ -100,6 +101,8 @@ ITutorialBridge* TutorialBridge();
 ITutorialTargets* TutorialTargets();
 // The frame manager of the GUI root, or null before it exists.
 orn::GUIFrameMgr* FrameMgr();
+// The HTTP manager's request router, or null without one.
+orn::HttpRouter* HttpRouter();
 // Texts of the current language.
 std::string LocString(std::string_view id);
 std::string LocFormatString(std::string_view id, std::int32_t arg);

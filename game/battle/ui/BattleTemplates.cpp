@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnProgressBars.h"
 #include "game/battle/actors/AnimatorCompHooks.h"
 #include "game/battle/actors/CarAppearance.h"
 #include "game/battle/actors/MapElementArt.h"
@@ -10,13 +12,17 @@
 #include "game/battle/render/MatFieldAnimator.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/ui/BattleView.h"
+#include "game/battle/ui/MatchResultDialogFrameLogic.h"
 #include "game/battle/ui/MatchResultState.h"
+#include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
 #include "platform/engine/ui/Tpl.h"
 
 namespace skarn {
@@ -169,6 +175,13 @@ std::vector<std::string> BattleTemplates::Names() {
         out.push_back(std::move(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
         out.push_back(FrameName(id));
+    // The match result's templates.
+    out.push_back(FrameName(MatchResultDialogFrameLogic::RES_ID));
+    out.push_back(FrameName(CHEST_ITEM));
+    out.push_back(FrameName(RESOURCE_ITEM));
+    out.push_back(FrameName(PLAYER_ROW));
+    out.push_back(FrameName(EXP_ITEM));
+    out.push_back(FrameName(TIER_ITEM));
     return out;
 }
 
@@ -307,6 +320,96 @@ void BattleTemplates::Register() {
         add(n, Effect(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
         add(FrameName(id), Frame(id));
+    // The match result's templates.
+    add(FrameName(MatchResultDialogFrameLogic::RES_ID), ResultDialog().Builder());
+    add(FrameName(CHEST_ITEM), ChestItem().Builder());
+    add(FrameName(RESOURCE_ITEM), ResourceItem().Builder());
+    add(FrameName(PLAYER_ROW), PlayerRow().Builder());
+    add(FrameName(EXP_ITEM), ExpItem().Builder());
+    add(FrameName(TIER_ITEM), TierItem().Builder());
+}
+
+namespace {
+
+// The bar of the experience and rank-point items: "exp_progress_bar" with its fill, label, front fill
+// "mask_ft" and the delta with its icons under "con".
+void AddRewardBar(eng::Tpl& t) {
+    t.Child("exp_progress_bar", orn::OrnProgressBar{})
+        .Child("exp_progress_bar/fill", eng::Image{})
+        .Child("exp_progress_bar/label", eng::Text{})
+        .Child("exp_progress_bar/mask_ft", eng::Image{})
+        .Child("exp_progress_bar/con/delta", eng::Text{})
+        .Child("exp_progress_bar/con/icon_up", eng::Image{})
+        .Child("exp_progress_bar/con/icon_down", eng::Image{});
+    t.With([](eng::SceneObject& root) {
+        eng::Transform* bar = root.transform()->Find("exp_progress_bar");
+        auto* pb = bar->sceneObject()->GetComponent<orn::OrnProgressBar>();
+        pb->m_Front = bar->Find("fill")->sceneObject()->GetComponent<eng::Image>();
+        pb->m_Txt = bar->Find("label")->sceneObject()->GetComponent<eng::Text>();
+    });
+}
+
+} // namespace
+
+eng::Tpl BattleTemplates::ExpItem() {
+    eng::Tpl t(EXP_ITEM);
+    t.Root().Child("text", eng::Text{});
+    AddRewardBar(t);
+    return t;
+}
+
+eng::Tpl BattleTemplates::TierItem() {
+    eng::Tpl t(TIER_ITEM);
+    t.Root().Child("icon", orn::OrnImage{});
+    AddRewardBar(t);
+    return t;
+}
+
+eng::Tpl BattleTemplates::PlayerRow() {
+    eng::Tpl t(PLAYER_ROW);
+    t.Root()
+        .Child("player_portrait")
+        .Child("player_portrait/crown_img", eng::Image{})
+        .Child("add_friend_button", eng::Image{}, eng::Button{})
+        .Child("white_frame", eng::Image{})
+        .Child("info_container/country", eng::Image{})
+        .Child("info_container/name", eng::Text{})
+        .Child("data_container/score_container/score", eng::Text{})
+        .Child("data_container/kill_container/kill", eng::Text{})
+        .Child("data_container/dead_container/dead", eng::Text{});
+    for (const char* icon : {"score_ball", "score_gem", "score_base", "score_turf"})
+        t.Child(std::string("data_container/score_container/") + icon, eng::Image{});
+    return t;
+}
+
+eng::Tpl BattleTemplates::ChestItem() {
+    eng::Tpl t(CHEST_ITEM);
+    t.Root()
+        .Child("icon_bg/icon", orn::OrnImage{})
+        .Child("icon_bg/full_mask", eng::Image{})
+        .Child("icon_bg/full_icon", eng::Image{})
+        .Child("count_text", eng::Text{})
+        .Child("price_text", eng::Text{})
+        .Child("price_text/price_icon", orn::OrnImage{});
+    return t;
+}
+
+eng::Tpl BattleTemplates::ResourceItem() {
+    eng::Tpl t(RESOURCE_ITEM);
+    t.Root().Child("count_text", eng::Text{}).Child("icon_bg/icon", orn::OrnImage{});
+    return t;
+}
+
+eng::Tpl BattleTemplates::ResultDialog() {
+    eng::Tpl t(MatchResultDialogFrameLogic::RES_ID);
+    t.Root()
+        .Child("Title/Text", eng::Text{})
+        .Child("Body/Content", eng::Text{})
+        .Child("Body/Icon", orn::OrnImage{})
+        .Child("BottomButtons/Close", eng::Image{}, eng::Button{})
+        .Child("BottomButtons/Close/IconText/Text", eng::Text{});
+    UiTemplates::AddPriceButton(t, "BottomButtons/Ok");
+    return t;
 }
 
 } // namespace skarn

@@ -12,12 +12,16 @@
 //   carry a length controller on "flame".
 // - The tank ring "tank_instructor.prefab": the rings "blue", "white", "red" and "special" under its root.
 // - The frames "ui_battle_hud", "ui_battle_countdown" and "ui_match_result" (bare screen roots).
+// - The chest dialog "ui_match_result_dialog" (ResultDialog): "Title/Text", "Body/Content", the image
+//   "Body/Icon", the button "BottomButtons/Close" with "IconText/Text" and the price button
+//   "BottomButtons/Ok".
 // - Main thread only. Register is idempotent per host and keeps a template already registered by that name.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine/assets/TemplateCatalog.h"
+#include "platform/engine/ui/Tpl.h"
 
 namespace eng {
 struct AnimatorScript;
@@ -29,6 +33,11 @@ namespace skarn {
 class BattleTemplates {
 public:
     static constexpr float EFFECT_SECONDS = 0.5f;
+    static constexpr const char* CHEST_ITEM = "match_result_chest_item";
+    static constexpr const char* RESOURCE_ITEM = "match_result_resource_item";
+    static constexpr const char* PLAYER_ROW = "match_result_player_item";
+    static constexpr const char* EXP_ITEM = "match_result_exp_item";
+    static constexpr const char* TIER_ITEM = "match_result_tier_item";
 
     // Every asset name Register adds.
     static std::vector<std::string> Names();
@@ -36,6 +45,12 @@ public:
     static std::vector<std::string> EffectNames();
 
     static eng::TemplateBuilder Car();
+    static eng::Tpl ResultDialog();
+    static eng::Tpl ChestItem();
+    static eng::Tpl ResourceItem();
+    static eng::Tpl PlayerRow();
+    static eng::Tpl ExpItem();
+    static eng::Tpl TierItem();
     static eng::TemplateBuilder Driver();
     // An effect whose particles play for `seconds`.
     static eng::TemplateBuilder Effect(const std::string& name, float seconds = EFFECT_SECONDS);

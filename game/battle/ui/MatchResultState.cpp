@@ -1,15 +1,13 @@
 #include "game/battle/ui/MatchResultState.h"
 
-#include <utility>
-
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
-#include "framework/core/time/Clock.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/ui/MatchResultView.h"
 #include "game/placeholders/HomeState.h"
 #include "game/ui/UiSeams.h"
 
@@ -21,48 +19,43 @@ orn::GameMgr* Gm() {
     return app != nullptr ? app->GetGameMgr() : nullptr;
 }
 
-} // namespace
-
-MatchResultState::MatchResultState() = default;
-
-MatchResultState::~MatchResultState() {
-    StopTimers();
+MatchResultView* View() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetView<MatchResultView>() : nullptr;
 }
 
-void MatchResultState::StopTimers() {
-    orn::CoroutineMgr::ClearTimeout(preloadPoll_);
-    orn::CoroutineMgr::ClearTimeout(homeTimer_);
+void CollectGarbage() {
+    if (IGarbageCollector* gc = seams::GarbageCollector()) gc->GC();
+}
+
+} // namespace
+
+MatchResultState::~MatchResultState() {
+    orn::CoroutineMgr::ClearTimeout(poll_);
 }
 
 void MatchResultState::Preload(const PreloadHandler& handler) {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) {
-        if (handler) handler(this, false);
-        return;
-    }
-    if (fm->GetFrame(RES_ID) == nullptr) {
-        auto info = std::make_shared<orn::GUIFrameInfo>();
-        info->ID = RES_ID;
-        info->Layer = fm->GetGUIFrameLayer(LAYER);
-        info->Logic = std::make_shared<orn::GUIFrameLogic>();
-        info->ClosedType = orn::GUIFrameClosedType::Destroy;
-        fm->Load(info);
-    }
-    orn::CoroutineMgr::ClearTimeout(preloadPoll_);
-    const double deadline = orn::App::Clock().FrameTimeSec() + PRELOAD_TIMEOUT_SECONDS;
-    auto answered = std::make_shared<bool>(false);
-    auto poll = [this, handler, deadline, answered] {
-        if (*answered) return;
-        orn::GUIFrameMgr* f = seams::FrameMgr();
-        orn::GUIFrame* frame = f != nullptr ? f->GetFrame(RES_ID) : nullptr;
-        const bool loaded = frame != nullptr && frame->IsRootLoaded();
-        if (!loaded && orn::App::Clock().FrameTimeSec() < deadline) return;
-        *answered = true;
-        orn::CoroutineMgr::ClearTimeout(preloadPoll_);
-        if (handler) handler(this, loaded);
-    };
-    poll();
-    if (!*answered) preloadPoll_ = orn::CoroutineMgr::SetFrameInterval(orn::SafeAction::Wrap<>(this, poll));
+    orn::CoroutineMgr::ClearTimeout(poll_);
+    if (MatchResultView* view = View()) view->LoadFrames(false);
+    Poll(handler, 0);
+}
+
+void MatchResultState::Poll(const PreloadHandler& handler, int counter) {
+    poll_ = orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [this, handler, counter] {
+        orn::GUIFrameMgr* fm = seams::FrameMgr();
+        orn::GUIFrame* frame = fm ? fm->GetFrame(RES_ID) : nullptr;
+        if (frame != nullptr && frame->State() == orn::GUIFrame::FrameState::Loaded) {
+            orn::Logger::LogMsg("frame is loaded");
+            if (handler) handler(this, true);
+            return;
+        }
+        if (frame == nullptr && counter >= MISSING_FRAMES) {
+            orn::Logger::LogMsg("frame is missing");
+            if (handler) handler(this, false);
+            return;
+        }
+        Poll(handler, counter + 1);
+    }));
 }
 
 void MatchResultState::OnStart() {
@@ -74,20 +67,29 @@ void MatchResultState::OnStart() {
             image_ = m->BattleScreenSnapshot;
         }
     }
-    orn::Logger::LogMsg("match result state");
-    orn::CoroutineMgr::ClearTimeout(homeTimer_);
-    homeTimer_ = orn::CoroutineMgr::SetTimeout(
-        orn::SafeAction::Wrap<>(this,
-                                [] {
-                                    orn::GameMgr* gm = Gm();
-                                    auto* home = gm != nullptr ? gm->GetState<HomeState>() : nullptr;
-                                    if (home != nullptr) home->EnterHome();
-                                }),
-        static_cast<int>(HOME_AFTER_SECONDS * 1000));
+    CollectGarbage();
+    if (MatchResultView* view = View()) view->OpenMatchResultFrame();
 }
 
 void MatchResultState::OnEnd() {
-    StopTimers();
+    orn::CoroutineMgr::ClearTimeout(poll_);
+    if (MatchResultView* view = View()) view->CloseFrames();
+    CollectGarbage();
+}
+
+void MatchResultState::PreloadHomeState() {
+    // One handler for every preload, made on first use; it reaches the view afresh each time.
+    static const PreloadHandler onHome = [](orn::State*, bool ok) {
+        if (!ok) orn::Logger::LogError("HomeState Preload failed");
+        if (MatchResultView* view = View()) view->OnNextStateReady();
+    };
+    orn::GameMgr* gm = Gm();
+    HomeState* home = gm ? gm->GetState<HomeState>() : nullptr;
+    if (home == nullptr) {
+        onHome(nullptr, false);
+        return;
+    }
+    home->Preload(onHome);
 }
 
 } // namespace skarn

@@ -1,9 +1,11 @@
 #pragma once
-// The state after a match, in its least form: it loads the frame "ui_match_result", keeps what the match
-// left (result, rewards, screen image) for the result screen and whoever reports the match, and goes home
-// HOME_AFTER_SECONDS of game time after it starts.
-// - Main thread only. Preload answers (state, true) once the frame's root has loaded, (state, false) when it
-//   has not within PRELOAD_TIMEOUT_SECONDS or there is no frame manager.
+// The state after a match. Preload loads the result frames hidden (MatchResultView) and answers once the
+// screen "ui_match_result" is Loaded, polled at the end of each frame; OnStart collects garbage and opens the
+// screen; OnEnd closes both frames and collects garbage. It also keeps what the match left (result,
+// rewards, screen image) for whoever reports the match.
+// - Main thread only. Preload answers (state, true) with "frame is loaded", or (state, false) with "frame is
+//   missing" once the screen is still unknown to the frame manager (or there is none) after MISSING_FRAMES
+//   polls. A second Preload replaces the first's poll.
 #include <memory>
 #include <string>
 
@@ -24,17 +26,16 @@ class MatchResultState : public orn::State {
 public:
     static constexpr const char* STATE_ID = "MatchResultState";
     static constexpr const char* RES_ID = "ui_match_result";
-    static constexpr const char* LAYER = "ui_panel";
-    static constexpr float HOME_AFTER_SECONDS = 2.0f;
-    static constexpr float PRELOAD_TIMEOUT_SECONDS = 10.0f;
+    static constexpr int MISSING_FRAMES = 2;
 
-    MatchResultState();
     ~MatchResultState() override;
 
     std::string ID() const override { return STATE_ID; }
     void Preload(const PreloadHandler& handler) override;
     void OnStart() override;
     void OnEnd() override;
+    // Preloads the home state; once it is ready (also after a failure) the view shows the buttons.
+    void PreloadHomeState();
 
     const std::shared_ptr<proto::SCBattleMatchOver>& Result() const { return result_; }
     const std::shared_ptr<proto::BattleMatchingResolve>& Rewards() const { return rewards_; }
@@ -42,13 +43,12 @@ public:
     int Starts() const { return starts_; }
 
 private:
-    void StopTimers();
+    void Poll(const PreloadHandler& handler, int counter);
 
     std::shared_ptr<proto::SCBattleMatchOver> result_;
     std::shared_ptr<proto::BattleMatchingResolve> rewards_;
     std::shared_ptr<eng::Texture2D> image_;
-    orn::CoroutineMgr::TimeoutHandle preloadPoll_;
-    orn::CoroutineMgr::TimeoutHandle homeTimer_;
+    orn::CoroutineMgr::TimeoutHandle poll_;
     int starts_ = 0;
 };
 

@@ -1,6 +1,8 @@
 // Redeemer records: construction from protocol entries, table-backed Config and Type, list parsing.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/data/RedeemerData.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/stream_push_chat.pb.h"
@@ -90,6 +92,44 @@ TEST_F(RedeemerDataTest, ParsedListsKeepOrderAndStatus) {
     EXPECT_EQ(list[1]->Status, St::ReachTotalLimit);
     EXPECT_EQ(list[2]->Quantity, 2);
     EXPECT_NE(list[0], list[2]);
+}
+
+// Merged trades: per id in first-seen order, one side each, sums saturated to int32; null for no trades.
+TEST_F(RedeemerDataTest, TradesMergePerIdInFirstSeenOrder) {
+    ProtoTradeList trades;
+    auto* a = trades.Add();
+    *a->add_redeemresult() = P("resource_gold", 10, 0);
+    *a->add_spendresult() = P("resource_diamond", 6, 0);
+    auto* b = trades.Add();
+    *b->add_redeemresult() = P("tank_t1", 1, 0);
+    *b->add_redeemresult() = P("resource_gold", 5, 0);
+    *b->add_spendresult() = P("resource_diamond", 2, 0);
+    auto* c = trades.Add();
+    *c->add_redeemresult() = P("big", std::numeric_limits<std::int32_t>::max(), 0);
+    *c->add_redeemresult() = P("big", 1, 0);
+    *c->add_redeemresult() = P("low", std::numeric_limits<std::int32_t>::min(), 0);
+    *c->add_redeemresult() = P("low", -1, 0);
+    auto describe = [](const std::unique_ptr<ProtoRedeemerList>& l) {
+        std::string out;
+        for (const auto& r : *l)
+            out += r.id() + "=" + std::to_string(r.quantity()) + " ";
+        return out;
+    };
+    auto obtained = RedeemerDataHelper::MergeObtainedRedeemers(&trades);
+    ASSERT_NE(obtained, nullptr);
+    EXPECT_EQ(describe(obtained), "resource_gold=15 tank_t1=1 big=2147483647 low=-2147483648 ");
+    auto spent = RedeemerDataHelper::MergeSpentRedeemers(&trades);
+    ASSERT_NE(spent, nullptr);
+    EXPECT_EQ(describe(spent), "resource_diamond=8 ");
+    EXPECT_EQ(RedeemerDataHelper::MergeObtainedRedeemers(nullptr), nullptr);
+    ProtoTradeList none;
+    EXPECT_EQ(RedeemerDataHelper::MergeSpentRedeemers(&none), nullptr);
+    // Trades with nothing on the side asked give an empty list, not none.
+    trades.Clear();
+    trades.Add()->add_redeemresult()->set_id("resource_gold");
+    auto noSpend = RedeemerDataHelper::MergeSpentRedeemers(&trades);
+    ASSERT_NE(noSpend, nullptr);
+    EXPECT_TRUE(noSpend->empty());
 }
 
 } // namespace

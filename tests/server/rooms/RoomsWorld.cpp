@@ -139,6 +139,7 @@ struct RoomsWorld::State {
     std::int32_t failCode = 0;
     std::optional<std::string> statusPayload;
     std::string friendList;
+    std::map<std::string, std::pair<std::int32_t, std::string>> answers;
     std::map<std::string, Table> tables;
     int nextRoom = 1;
     int nextGroup = 1;
@@ -213,6 +214,13 @@ RoomsWorld::RoomsWorld(TestServer& server, StreamPeer* push) : state(std::make_s
             return st->Handle(req);
         });
     }
+    for (const std::string& path : ExtraPaths()) {
+        server.RouteFn("POST", path, [weak](const RecordedRequest& req) {
+            auto st = weak.lock();
+            if (!st) return Reply::Code(-1);
+            return st->Handle(req);
+        });
+    }
     server.RouteFn("GET", "/friend/list", [weak](const RecordedRequest& req) {
         auto st = weak.lock();
         if (!st) return Reply::Code(-1);
@@ -235,6 +243,17 @@ RoomsWorld::~RoomsWorld() {
     state->cv.notify_all();
     for (auto& t : timers)
         t.join();
+}
+
+const std::vector<std::string>& RoomsWorld::ExtraPaths() {
+    static const std::vector<std::string> paths = {"/chest/open", "/user/profile", "/friend/request/send",
+                                                   "/fte/record"};
+    return paths;
+}
+
+void RoomsWorld::SetAnswer(const std::string& path, std::int32_t code, std::string payload) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->answers[path] = {code, std::move(payload)};
 }
 
 const std::vector<std::string>& RoomsWorld::Paths() {
@@ -264,6 +283,9 @@ Reply RoomsWorld::State::Handle(const RecordedRequest& req) {
     const std::string& p = req.path;
 
     if (p == "/friend/list") return Reply::Code(0, friendList);
+    if (auto a = answers.find(p); a != answers.end()) return Reply::Code(a->second.first, a->second.second);
+    for (const std::string& extra : ExtraPaths())
+        if (p == extra) return Reply::Code(0);
     if (p == "/match/status") {
         if (statusPayload) return Reply::Code(0, *statusPayload);
         proto::MatchStatus s;

@@ -70,6 +70,10 @@ public:
     void SetStatusPayload(std::string payload);
     // The answer of GET "/friend/list" (a serialised FriendListRes; empty at first).
     void SetFriendList(std::string payload);
+    // The answer of one of ExtraPaths (code 0 and no payload until scripted); a FailPath code comes first.
+    void SetAnswer(const std::string& path, std::int32_t code, std::string payload = {});
+    // The POST paths the rooms world answers for the neighbours of the match result.
+    static const std::vector<std::string>& ExtraPaths();
 
     // A table led by `leader` (seat 0), made server-side; gives its id.
     std::string AddRoom(const std::string& leader);

@@ -255,7 +255,8 @@ TEST_F(ProcessControllerTest, LeavingTheBattleRestoresTheShaderLevelLeavesTheSta
         render->EnterStage("battle");
         eng::Shader::SetGlobalMaximumLOD(c.globalLod);
         gm().EventMgr().EmitEvent(orn::GeneralEvent("GameGeneralEvents.MATCH_RT_AND_RD"));
-        th().Step(3);
+        // The result state's preload reports its missing screen at its third poll.
+        th().Step(5);
         EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "exit battle"));
         EXPECT_EQ(eng::Shader::globalMaximumLOD(), c.profileLod);
         EXPECT_EQ(th().HasLine(eng::LogKind::Info, "reset bt shader lod"), c.reset);

@@ -33,7 +33,10 @@
 #include "game/battle/flow/BattleStageReconnController.h"
 #include "game/battle/flow/BattleState.h"
 #include "game/battle/flow/StageService.h"
+#include "game/battle/ui/BattleTemplates.h"
+#include "game/battle/ui/MatchResultController.h"
 #include "game/battle/ui/MatchResultState.h"
+#include "game/battle/ui/MatchResultView.h"
 #include "game/placeholders/HomeState.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/social/user/UserModel.h"
@@ -168,7 +171,10 @@ protected:
     // the stage is that peer (the kit starts none).
     void Install(const std::function<void(StageMatchPeerConfig&)>& peerConfig = nullptr,
                  bool resultScreen = true, StageMatchPeer* external = nullptr) {
-        if (resultScreen) Screen(uikit::Tpl(MatchResultState::RES_ID).Root());
+        if (resultScreen) {
+            Screen(uikit::Tpl(MatchResultState::RES_ID).Root());
+            Screen(BattleTemplates::ResultDialog());
+        }
         if (external == nullptr) {
             StageMatchPeerConfig cfg;
             cfg.token = kStageToken;
@@ -199,6 +205,9 @@ protected:
             battleState = battle;
         }
         result = gm().AddState(std::make_unique<MatchResultState>());
+        // The result's view and controller: the shell screen quits for the player, so a match returns home.
+        gm().AddView(std::make_unique<MatchResultView>());
+        gm().AddController(std::make_unique<MatchResultController>());
     }
 
     proto::MatchInfo Match(const std::string& type = "quick") const {

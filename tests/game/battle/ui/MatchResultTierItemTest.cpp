@@ -1,0 +1,133 @@
+// The rank-point bar over its shipped template: gains with a promotion, losses with a demotion.
+#include "game/battle/ui/MatchResultTierItem.h"
+#include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnProgressBars.h"
+#include "game/battle/ui/MatchResultExpItem.h"
+#include "game/placeholders/UserEconomyModel.h"
+#include "game/rooms/RankBattleModel.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/Graphic.h"
+#include "tests/game/battle/ui/MatchResultTestSupport.h"
+
+namespace skarn::test {
+namespace {
+
+class PointsEconomy : public UserEconomyModel {
+public:
+    std::int32_t RankBattlePoint() const override { return points; }
+    std::int32_t points = 0;
+};
+
+// Tiers Bronze 0, Silver 10, Gold 20 (the top).
+class MatchResultTierItemTest : public MatchResultTest {
+protected:
+    void SetUp() override {
+        MatchResultTest::SetUp();
+        economy = gm().AddModel(std::make_unique<PointsEconomy>());
+        ranks = gm().AddModel(std::make_unique<RankBattleModel>());
+        proto::RankBattleConfigRes conf;
+        const char* names[] = {"Bronze", "Silver", "Gold"};
+        for (int i = 0; i < 3; ++i) {
+            auto* t = conf.add_tiers();
+            t->set_name(names[i]);
+            t->set_img(std::string(names[i]) + "_badge");
+            t->set_points(10 * i);
+        }
+        ranks->SetRankBattleConfig(conf);
+        root = eng::SceneObject::Create("tier");
+        BattleTemplates::TierItem().Builder()(*root);
+        item = std::make_unique<MatchResultTierItem>(root);
+    }
+    void TearDown() override {
+        item.reset();
+        eng::DestroyImmediate(root);
+        MatchResultTest::TearDown();
+    }
+    void Reward(std::int32_t q) {
+        proto::Redeemer r;
+        r.set_id("resource_rb_point");
+        r.set_quantity(q);
+        item->SetData(&r);
+    }
+    std::string Delta() { return ui::FindComp<eng::Text>(root, "exp_progress_bar/con/delta")->text(); }
+    std::string Label() { return ui::FindComp<eng::Text>(root, "exp_progress_bar/label")->text(); }
+    std::string Badge() { return ui::FindComp<orn::OrnImage>(root, "icon")->AssetName(); }
+    bool Shown(const char* path) { return ui::FindObj(root, path)->activeSelf(); }
+    static std::string F(int cur, int max) { return MatchResultBarItem::ProgressText(cur, max); }
+
+    PointsEconomy* economy = nullptr;
+    RankBattleModel* ranks = nullptr;
+    eng::SceneObject* root = nullptr;
+    std::unique_ptr<MatchResultTierItem> item;
+};
+
+TEST_F(MatchResultTierItemTest, ALossOfFiveFromThreeCountsDownFromEightInRedAndNeverPauses) {
+    economy->points = 3;
+    Reward(-5);
+    EXPECT_EQ(Label(), F(8, 10));
+    EXPECT_EQ(Delta(), "-5");
+    EXPECT_TRUE(Shown("exp_progress_bar/con/icon_down"));
+    EXPECT_FALSE(Shown("exp_progress_bar/con/icon_up"));
+    const eng::Color red = ui::FindComp<eng::Text>(root, "exp_progress_bar/con/delta")->color();
+    EXPECT_FLOAT_EQ(red.r, 1.0f);
+    EXPECT_FLOAT_EQ(red.g, 0.0f);
+    EXPECT_EQ(item->tierStatus, 0);
+    int finished = 0, upgrades = 0;
+    std::vector<std::string> labels;
+    item->PlayAnimation([&] { ++finished; }, [&] { ++upgrades; });
+    labels.push_back(Label());
+    ASSERT_TRUE(th().StepUntil(
+        [&] {
+            labels.push_back(Label());
+            return finished == 1;
+        },
+        30));
+    EXPECT_EQ(upgrades, 0);
+    EXPECT_EQ(labels.front(), F(8, 10));
+    EXPECT_EQ(labels.back(), F(3, 10));
+}
+
+TEST_F(MatchResultTierItemTest, AGainReachingTheNextTierExactlyPromotesAndPauses) {
+    economy->points = 10;
+    Reward(4);
+    EXPECT_EQ(item->tierStatus, 1);
+    EXPECT_EQ(Badge(), "Bronze_badge");
+    EXPECT_EQ(item->nextBadgeImg, "Silver_badge");
+    EXPECT_EQ(Delta(), "4");
+    const eng::Color green = ui::FindComp<eng::Text>(root, "exp_progress_bar/con/delta")->color();
+    EXPECT_NEAR(green.r, 194 / 255.0f, 1e-4);
+    std::vector<std::string> seen;
+    item->PlayAnimation([&] { seen.push_back("finish"); }, [&] { seen.push_back("upgrade"); });
+    ASSERT_TRUE(th().StepUntil([&] { return !seen.empty(); }, 30));
+    EXPECT_EQ(seen, std::vector<std::string>{"upgrade"});
+    EXPECT_TRUE(item->PauseAnimation);
+    EXPECT_EQ(item->pointsWhenTierup, 10);
+    EXPECT_EQ(item->deltaPointsWhenTierup, 0);
+    th().Step(5);
+    EXPECT_EQ(seen.size(), 1u);
+    item->ChangeBadge();
+    EXPECT_EQ(Badge(), "Silver_badge");
+    item->PauseAnimation = false;
+    ASSERT_TRUE(th().StepUntil([&] { return seen.size() == 2; }, 30));
+    EXPECT_EQ(seen.back(), "finish");
+}
+
+TEST_F(MatchResultTierItemTest, ADemotionIsMarkedAndTheTopTierReadsItsOwnPoints) {
+    economy->points = 8;
+    Reward(-4); // 12 (Silver) down to 8 (Bronze)
+    EXPECT_EQ(item->tierStatus, -1);
+    int finished = 0;
+    item->PlayAnimation([&] { ++finished; }, nullptr);
+    ASSERT_TRUE(th().StepUntil([&] { return finished == 1; }, 30));
+
+    economy->points = 25;
+    item->SetData(nullptr);
+    EXPECT_EQ(Label(), F(25, 20));
+    EXPECT_FLOAT_EQ(ui::FindComp<orn::OrnProgressBar>(root, "exp_progress_bar")->Percent(), 1.0f);
+    EXPECT_EQ(Delta(), "+0");
+    item->PlayAnimation(nullptr, nullptr);
+    EXPECT_EQ(Delta(), "") << "reset at once without a finish callback";
+}
+
+} // namespace
+} // namespace skarn::test
