@@ -6,7 +6,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
-#include "framework/core/math/Checked.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/config/LoginModel.h"

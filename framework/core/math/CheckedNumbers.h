@@ -1,10 +1,11 @@
 #pragma once
 // Conversions and arithmetic on numbers from outside (servers, tables) that never reach undefined
-// behaviour: a double saturates into an integer type (NaN gives 0), and 64-bit sums, differences and
-// products report overflow instead of wrapping. Pure; any thread.
+// behaviour: a double saturates into an integer type (NaN gives 0), and integer sums, differences and
+// products give none instead of wrapping when the exact result does not fit. Pure; any thread.
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace orn {
@@ -21,15 +22,28 @@ template <typename Int> Int SaturateCast(double v) {
     return static_cast<Int>(v);
 }
 
-// False, leaving `out` unspecified, when the exact result does not fit.
-inline bool CheckedAdd(std::int64_t a, std::int64_t b, std::int64_t& out) {
-    return !__builtin_add_overflow(a, b, &out);
+template <typename T>
+    requires std::is_integral_v<T>
+constexpr std::optional<T> CheckedAdd(T a, T b) {
+    T r{};
+    if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+    return r;
 }
-inline bool CheckedSub(std::int64_t a, std::int64_t b, std::int64_t& out) {
-    return !__builtin_sub_overflow(a, b, &out);
+
+template <typename T>
+    requires std::is_integral_v<T>
+constexpr std::optional<T> CheckedSub(T a, T b) {
+    T r{};
+    if (__builtin_sub_overflow(a, b, &r)) return std::nullopt;
+    return r;
 }
-inline bool CheckedMul(std::int64_t a, std::int64_t b, std::int64_t& out) {
-    return !__builtin_mul_overflow(a, b, &out);
+
+template <typename T>
+    requires std::is_integral_v<T>
+constexpr std::optional<T> CheckedMul(T a, T b) {
+    T r{};
+    if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+    return r;
 }
 
 } // namespace orn

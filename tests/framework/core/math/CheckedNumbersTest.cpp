@@ -33,20 +33,20 @@ TEST(CheckedNumbersTest, DoublesSaturateIntoTheTargetRange) {
     EXPECT_EQ(SaturateCast<std::uint8_t>(300.0), 255);
 }
 
-TEST(CheckedNumbersTest, SixtyFourBitArithmeticReportsOverflow) {
+TEST(CheckedNumbersTest, IntegerArithmeticReportsOverflow) {
     constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
     constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
-    std::int64_t out = 0;
-    EXPECT_TRUE(CheckedSub(1000, 400, out));
-    EXPECT_EQ(out, 600);
-    EXPECT_FALSE(CheckedSub(1000, MIN, out));
-    EXPECT_FALSE(CheckedSub(MIN, 1, out));
-    EXPECT_TRUE(CheckedAdd(MAX - 1, 1, out));
-    EXPECT_EQ(out, MAX);
-    EXPECT_FALSE(CheckedAdd(MAX, 1, out));
-    EXPECT_TRUE(CheckedMul(3037000499, 3037000499, out));
-    EXPECT_FALSE(CheckedMul(3037000500, 3037000500, out));
-    EXPECT_FALSE(CheckedMul(MIN, -1, out));
+    EXPECT_EQ(CheckedSub<std::int64_t>(1000, 400), 600);
+    EXPECT_EQ(CheckedSub<std::int64_t>(1000, MIN), std::nullopt);
+    EXPECT_EQ(CheckedSub<std::int64_t>(MIN, 1), std::nullopt);
+    EXPECT_EQ(CheckedAdd<std::int64_t>(MAX - 1, 1), MAX);
+    EXPECT_EQ(CheckedAdd<std::int64_t>(MAX, 1), std::nullopt);
+    EXPECT_EQ(CheckedMul<std::int64_t>(3037000499, 3037000499), 3037000499LL * 3037000499LL);
+    EXPECT_EQ(CheckedMul<std::int64_t>(3037000500, 3037000500), std::nullopt);
+    EXPECT_EQ(CheckedMul<std::int64_t>(MIN, -1), std::nullopt);
+    // The type is the operands': a 32-bit sum overflows where the 64-bit one does not.
+    EXPECT_EQ(CheckedAdd<std::int32_t>(2147483647, 1), std::nullopt);
+    EXPECT_EQ(CheckedAdd<std::int64_t>(2147483647, 1), 2147483648LL);
 }
 
 } // namespace
