@@ -92,7 +92,8 @@ std::shared_ptr<eng::Shader> CarShader() {
     return eng::Shader::Create("car", {{"_color01", eng::ShaderPropertyType::Color},
                                        {"_color02", eng::ShaderPropertyType::Color},
                                        {"_color03", eng::ShaderPropertyType::Color},
-                                       {"_tiehua", eng::ShaderPropertyType::Texture}});
+                                       {"_tiehua", eng::ShaderPropertyType::Texture},
+                                       {"_alpha", eng::ShaderPropertyType::Float}});
 }
 
 void BuildCar(eng::SceneObject& root) {

@@ -151,17 +151,12 @@ TEST_F(MaterialControlTest, BatchControlAndMaterialCollection) {
 
     BattleRenderMgr mgr;
     EXPECT_TRUE(mgr.IsReady());
-    int made = 0;
-    auto make = [&] {
-        ++made;
-        return std::make_shared<eng::Material>(shader);
-    };
-    auto m = mgr.MaterialMgr().GetOrAdd("grass_alpha", make);
-    EXPECT_EQ(mgr.MaterialMgr().GetOrAdd("grass_alpha", make), m);
-    EXPECT_EQ(made, 1);
-    EXPECT_EQ(mgr.MaterialMgr().Find("none"), nullptr);
+    auto m = mgr.MaterialMgr().GetFloatMaterial(shared, "_f", 0.5f);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(mgr.MaterialMgr().GetFloatMaterial(shared, "_f", 0.495f), m); // same 3 % step
+    EXPECT_EQ(mgr.MaterialMgr().GetFloatMaterial(shared, "none", 0.5f), nullptr);
     mgr.Destroy();
-    EXPECT_EQ(mgr.MaterialMgr().Count(), 0u);
+    EXPECT_EQ(mgr.MaterialMgr().VariantCount(), 0u);
 }
 
 } // namespace
