@@ -146,7 +146,7 @@ void GrassComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int 
     if (auto* r = go->GetComponentInChildren<eng::Renderer>(true)) renderers.push_back(r);
     MatFieldAnimator* animator = go->GetComponentInChildren<MatFieldAnimator>(true);
     matFieldAnimator = animator;
-    dbm = std::make_unique<DynamicBatchMaterialControl>(renderers);
+    dbm = std::make_shared<DynamicBatchMaterialControl>(renderers);
 
     GrassAlphaConfig alpha;
     alpha.target = go;
@@ -165,7 +165,7 @@ void GrassComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int 
         GrassComp* g = self.Get();
         return g == nullptr || g->SwitchSharedMatCheck();
     };
-    fieldControl = std::make_unique<BattleMaterialFieldControl>(std::move(field), dbm.get());
+    fieldControl = std::make_unique<BattleMaterialFieldControl>(std::move(field), dbm);
 }
 
 bool GrassComp::SwitchSharedMatCheck() const {

@@ -85,7 +85,7 @@ private:
     std::unique_ptr<GrassAlphaControl> alphaControl;
     std::unique_ptr<BattleMaterialFieldControl> fieldControl;
     eng::Weak<MatFieldAnimator> matFieldAnimator;
-    std::unique_ptr<DynamicBatchMaterialControl> dbm;
+    std::shared_ptr<DynamicBatchMaterialControl> dbm;
     eng::Weak<ClientPhxColliderComp> colliderComp;
     std::vector<BattlePlayerData> alliances;
     std::vector<std::string> allyIds_; // actor ids as text, made once
