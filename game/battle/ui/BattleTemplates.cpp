@@ -93,7 +93,9 @@ std::shared_ptr<eng::Shader> CarShader() {
                                        {"_color02", eng::ShaderPropertyType::Color},
                                        {"_color03", eng::ShaderPropertyType::Color},
                                        {"_tiehua", eng::ShaderPropertyType::Texture},
-                                       {"_alpha", eng::ShaderPropertyType::Float}});
+                                       {"_alpha", eng::ShaderPropertyType::Float},
+                                       {"_fresnelColor", eng::ShaderPropertyType::Color},
+                                       {"_fre", eng::ShaderPropertyType::Float}});
 }
 
 void BuildCar(eng::SceneObject& root) {

@@ -185,7 +185,8 @@ TEST_F(TankControlsTest, DestroyStopsFades) {
 }
 
 TEST_F(TankControlsTest, FresnelBlinkRisesRestoresAndANewOneCancelsTheOld) {
-    auto shader = eng::Shader::Create("car", {{"_alpha", eng::ShaderPropertyType::Float}});
+    auto shader = eng::Shader::Create("car", {{"_fresnelColor", eng::ShaderPropertyType::Color},
+                                              {"_fre", eng::ShaderPropertyType::Float}});
     auto mat = std::make_shared<eng::Material>(shader);
     FresnelControlConfig c;
     c.fresnelColorField = "_fresnelColor";
