@@ -25,6 +25,17 @@ void SetRenderState(eng::Material& m, bool transparent, std::int32_t queueOffset
     if (m.HasProperty("_ZWrite")) m.SetFloat("_ZWrite", transparent ? 0.0f : 1.0f);
 }
 
+// Gives the renderer `want` unless it has it already; a single slot is replaced in place, with no new array.
+void Assign(eng::Renderer& r, const std::vector<std::shared_ptr<eng::Material>>& want) {
+    const auto& have = r.sharedMaterials();
+    if (have == want) return;
+    if (have.size() == 1 && want.size() == 1) {
+        r.SetSharedMaterial(want[0]);
+    } else {
+        r.SetSharedMaterials(want);
+    }
+}
+
 } // namespace
 
 BattleTransparentControl::BattleTransparentControl(TransparentControlConfig config,
@@ -159,10 +170,9 @@ void BattleTransparentControl::SetTransparent(float value) {
             if (collect) scratch_[i] = std::move(m);
         }
         if (collect) {
-            if (r->sharedMaterials() != scratch_) r->SetSharedMaterials(scratch_);
+            Assign(*r, scratch_);
         } else if (config_.batchingStrt == BatchingStrategy::General) {
-            const auto& want = opaque ? SharedAt(s) : CopiesAt(s);
-            if (r->sharedMaterials() != want) r->SetSharedMaterials(want);
+            Assign(*r, opaque ? SharedAt(s) : CopiesAt(s));
         }
     }
 }
