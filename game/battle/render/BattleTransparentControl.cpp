@@ -121,7 +121,11 @@ std::shared_ptr<eng::Material> BattleTransparentControl::GetMatInstance(std::siz
             auto m = config_.MaterialMgr->GetFloatMaterial(src, config_.transparentField, value);
             // A source without the property keeps its own material for the slot.
             if (!m) return src;
-            SetRenderState(*m, !eng::Mathf::Approximately(value, 1.0f), config_.transparentQueueOffset);
+            // A shared variant keeps its state between requests: only a changed one needs the full write.
+            const bool transparent = !eng::Mathf::Approximately(value, 1.0f);
+            if (m->renderQueue() != (transparent ? 3000 + config_.transparentQueueOffset : 2000) ||
+                m->GetTag("RenderType") != (transparent ? "Transparent" : "Opaque"))
+                SetRenderState(*m, transparent, config_.transparentQueueOffset);
             return m;
         }
         break;
