@@ -14,6 +14,7 @@
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/render/BattleMaterialFieldControl.h"
 #include "game/battle/render/BattleRenderMgr.h"
+#include "game/battle/render/BattleTransparentControl.h"
 #include "game/battle/render/DynamicBatchMaterialControl.h"
 #include "game/battle/render/MatFieldAnimator.h"
 #include "game/data/KVConfTable.h"
@@ -60,6 +61,32 @@ private:
     float alpha_ = 1.0f;
 };
 
+// The battle's transparency control behind the grass's fading interface.
+class TransparentFader : public GrassAlphaControl {
+public:
+    explicit TransparentFader(const GrassAlphaConfig& conf) : control_(ToConfig(conf)) {}
+    void Show(bool fade) override { control_.Show(fade); }
+    void SemiTransparentShow() override { control_.SemiTransparentShow(); }
+    float Transparent() const override { return control_.Transparent(); }
+    void Destroy() override { control_.Destroy(); }
+
+private:
+    static TransparentControlConfig ToConfig(const GrassAlphaConfig& conf) {
+        TransparentControlConfig c;
+        c.target = conf.target;
+        c.gradientLevels = conf.gradientLevels;
+        c.transparentField = conf.transparentField;
+        c.semiTransparentValue = conf.semiTransparentValue;
+        for (eng::Renderer* r : conf.renderers) c.renderers.emplace_back(r);
+        c.batchingStrt = static_cast<BatchingStrategy>(conf.batchingStrt);
+        c.MaterialMgr = conf.MaterialMgr;
+        c.setShadow = conf.setShadow;
+        c.transparentQueueOffset = conf.transparentQueueOffset;
+        return c;
+    }
+    BattleTransparentControl control_;
+};
+
 GrassComp::AlphaControlFactory& Factory() {
     static GrassComp::AlphaControlFactory f;
     return f;
@@ -74,6 +101,12 @@ orn::SceneMgr* Scene() {
 } // namespace
 
 void GrassComp::SetAlphaControlFactory(AlphaControlFactory f) { Factory() = std::move(f); }
+
+void GrassComp::InstallTransparentControl() {
+    SetAlphaControlFactory([](const GrassAlphaConfig& conf, DynamicBatchMaterialControl*) {
+        return std::unique_ptr<GrassAlphaControl>(std::make_unique<TransparentFader>(conf));
+    });
+}
 
 GrassComp::GrassComp(BattleMapElementData d) : MapElementComp(std::move(d)) {}
 GrassComp::~GrassComp() = default;
@@ -113,7 +146,7 @@ void GrassComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int 
     if (auto* r = go->GetComponentInChildren<eng::Renderer>(true)) renderers.push_back(r);
     MatFieldAnimator* animator = go->GetComponentInChildren<MatFieldAnimator>(true);
     matFieldAnimator = animator;
-    dbm = std::make_unique<DynamicBatchMaterialControl>(renderers);
+    dbm = std::make_shared<DynamicBatchMaterialControl>(renderers);
 
     GrassAlphaConfig alpha;
     alpha.target = go;
@@ -132,7 +165,7 @@ void GrassComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int 
         GrassComp* g = self.Get();
         return g == nullptr || g->SwitchSharedMatCheck();
     };
-    fieldControl = std::make_unique<BattleMaterialFieldControl>(std::move(field), dbm.get());
+    fieldControl = std::make_unique<BattleMaterialFieldControl>(std::move(field), dbm);
 }
 
 bool GrassComp::SwitchSharedMatCheck() const {

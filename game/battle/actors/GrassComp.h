@@ -25,7 +25,7 @@ namespace skarn {
 class BattleMaterialFieldControl;
 class ClientPhxCollider;
 class DynamicBatchMaterialControl;
-class MaterialMgr;
+class BattleMaterialCollectionMgr;
 class MatFieldAnimator;
 class PlayerComp;
 
@@ -37,7 +37,7 @@ struct GrassAlphaConfig {
     std::vector<eng::Renderer*> renderers;
     float semiTransparentValue = 0.45f;
     int batchingStrt = 2; // MaterialMgr
-    skarn::MaterialMgr* MaterialMgr = nullptr;
+    BattleMaterialCollectionMgr* MaterialMgr = nullptr;
     bool setShadow = true;
     int transparentQueueOffset = -1;
 };
@@ -57,6 +57,8 @@ public:
         std::function<std::unique_ptr<GrassAlphaControl>(const GrassAlphaConfig&, DynamicBatchMaterialControl*)>;
     // Null puts the plain fader back.
     static void SetAlphaControlFactory(AlphaControlFactory f);
+    // Installs the battle's transparency control (the battle stage does, once per match).
+    static void InstallTransparentControl();
 
     explicit GrassComp(BattleMapElementData data);
     ~GrassComp() override;
@@ -83,7 +85,7 @@ private:
     std::unique_ptr<GrassAlphaControl> alphaControl;
     std::unique_ptr<BattleMaterialFieldControl> fieldControl;
     eng::Weak<MatFieldAnimator> matFieldAnimator;
-    std::unique_ptr<DynamicBatchMaterialControl> dbm;
+    std::shared_ptr<DynamicBatchMaterialControl> dbm;
     eng::Weak<ClientPhxColliderComp> colliderComp;
     std::vector<BattlePlayerData> alliances;
     std::vector<std::string> allyIds_; // actor ids as text, made once

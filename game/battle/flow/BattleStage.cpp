@@ -14,6 +14,7 @@
 #include "game/battle/actors/ClientPhxCollider.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/GrassComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/actors/phxWorld.h"
@@ -150,6 +151,7 @@ void BattleStage::OnStart() {
     if (auto& make = StrategyFactory()) strategy = make(type);
     if (!strategy) strategy = BattleStrategyFactory::CreateStrategy(type);
     strategy->Start();
+    GrassComp::InstallTransparentControl();
     colliderWorld_->OnStart();
     Register(true);
     SwitchState(State::Init);
@@ -194,6 +196,7 @@ void BattleStage::OnDestroy() {
     if (camMgr_) camMgr_->Destroy(), camMgr_.reset();
     if (actorMgr_) actorMgr_->Destroy(), actorMgr_.reset();
     if (renderMgr_) renderMgr_->Destroy(), renderMgr_.reset();
+    GrassComp::SetAlphaControlFactory(nullptr);
     if (confMgr_) confMgr_->Destroy(), confMgr_.reset();
     Register(false);
     if (strategy) strategy->Release();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/engine/math/Mathf.h"
 #include "platform/engine/scene/Transform.h"
 
 namespace skarn {
@@ -12,7 +13,7 @@ constexpr float RAD2DEG = 180.0f / std::numbers::pi_v<float>;
 }
 
 bool BattleBarrelControl::ChangeBarrel(float rot) {
-    const bool changed = rot != yaw_;
+    const bool changed = !eng::Mathf::Approximately(rot, yaw_);
     yaw_ = rot;
     return config_.Check ? changed : true;
 }
@@ -21,13 +22,13 @@ bool BattleBarrelControl::ChangeBarrel(eng::Vector3 forward) {
     return ChangeBarrel(std::atan2(forward.x, forward.z) * RAD2DEG);
 }
 
-bool BattleBarrelControl::ChangeBarrelByServer(eng::Vector2 dir) {
-    return ChangeBarrel(std::atan2(dir.x, dir.y) * RAD2DEG);
+bool BattleBarrelControl::ChangeBarrelByServer(float x, float y) {
+    return ChangeBarrel(std::atan2(x, y) * RAD2DEG);
 }
 
 void BattleBarrelControl::Update() {
     eng::Transform* t = config_.RotTarget.Get();
-    if (t == nullptr) return;
+    if (!Enable || t == nullptr) return;
     if (config_.LocalSpace) {
         eng::Vector3 e = t->localEulerAngles();
         e.y = yaw_;

@@ -1,7 +1,8 @@
 #pragma once
 // A tank's turret yaw: kept in degrees and applied by Update to the target transform (world or local
-// space), its other angles kept. Main thread only.
-// - ChangeBarrel(deg) reports, with Check set, whether the yaw changed; without it, always true.
+// space), its pitch and roll kept. Main thread only.
+// - ChangeBarrel(deg) reports, with Check set, whether the yaw changed (not approximately equal); without
+//   it, always true. With Enable cleared (or no target) Update leaves the transform alone.
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
@@ -26,11 +27,13 @@ public:
     // The yaw atan2(x, z) of an engine-space forward.
     bool ChangeBarrel(eng::Vector3 forward);
     // The yaw of a server direction (physics x and y on the ground plane).
-    bool ChangeBarrelByServer(eng::Vector2 dir);
+    bool ChangeBarrelByServer(eng::Vector2 dir) { return ChangeBarrelByServer(dir.x, dir.y); }
+    bool ChangeBarrelByServer(float x, float y);
     float CurrentBarrelDegY() const { return yaw_; }
     void Update();
     void Destroy() { config_ = {}; }
     const BarrelControlConfig& Config() const { return config_; }
+    bool Enable = true;
 
 private:
     BarrelControlConfig config_;

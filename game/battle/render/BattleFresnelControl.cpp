@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "framework/core/app/SafeAction.h"
-#include "platform/engine/time/Time.h"
+#include "framework/core/time/CoroutineMgr.h"
 #include "platform/engine/render/Material.h"
+#include "platform/engine/time/Time.h"
 
 namespace skarn {
 
@@ -13,36 +13,46 @@ BattleFresnelControl::BattleFresnelControl(FresnelControlConfig config) : config
 BattleFresnelControl::~BattleFresnelControl() { Destroy(); }
 
 void BattleFresnelControl::Destroy() {
-    orn::CoroutineMgr::ClearTimeout(blink_);
-    blink_ = {};
+    if (doBlink_) orn::CoroutineMgr::StopCo(doBlink_);
+    doBlink_ = {};
 }
 
-void BattleFresnelControl::Set(eng::Color c, float v) {
+void BattleFresnelControl::SetFresnelValue(float v) {
     for (const auto& m : config_.mats) {
-        if (!m) continue;
-        m->SetColor(config_.fresnelColorField, c);
-        m->SetFloat(config_.fresnelValueField, v);
+        if (m && m->HasProperty(config_.fresnelValueField)) m->SetFloat(config_.fresnelValueField, v);
+    }
+}
+
+void BattleFresnelControl::SetFresnelColor(eng::Color c) {
+    for (const auto& m : config_.mats) {
+        if (m && m->HasProperty(config_.fresnelColorField)) m->SetColor(config_.fresnelColorField, c);
     }
 }
 
 void BattleFresnelControl::Blink(float duration, std::function<void()> callback) {
     Destroy();
-    Set(config_.blinkColor, config_.minFresnel);
-    auto elapsed = std::make_shared<float>(0.0f);
-    auto handle = std::make_shared<orn::CoroutineMgr::TimeoutHandle>();
-    auto step = [this, duration, elapsed, handle, cb = std::move(callback)] {
-        *elapsed += eng::Time::deltaTime();
-        if (*elapsed < duration) {
-            const float t = duration > 0 ? std::clamp(*elapsed / duration, 0.0f, 1.0f) : 1.0f;
-            Set(config_.blinkColor, config_.minFresnel + (config_.maxFresnel - config_.minFresnel) * t);
-            return;
-        }
-        orn::CoroutineMgr::ClearTimeout(*handle);
-        Set(config_.normalColor, config_.minFresnel);
-        if (cb) cb();
-    };
-    blink_ = orn::CoroutineMgr::SetFrameInterval(orn::SafeAction::Wrap<>(this, std::move(step)));
-    *handle = blink_;
+    // The first step runs here and always waits a frame, so the handle is kept before it can end.
+    doBlink_ = orn::CoroutineMgr::RunCo(Flash(eng::Weak<BattleFresnelControl>(this), duration, std::move(callback)));
+}
+
+eng::Routine BattleFresnelControl::Flash(eng::Weak<BattleFresnelControl> self, float duration,
+                                         std::function<void()> cb) {
+    if (BattleFresnelControl* c = self.Get()) c->SetFresnelColor(c->config_.blinkColor);
+    float timer = 0.0f;
+    while (timer <= duration) {
+        BattleFresnelControl* c = self.Get();
+        if (c == nullptr) co_return;
+        timer += eng::Time::deltaTime();
+        const float ratio = duration > 0.0f ? std::min(timer / duration, 1.0f) : 1.0f;
+        c->SetFresnelValue(c->config_.minFresnel + (c->config_.maxFresnel - c->config_.minFresnel) * ratio);
+        co_await eng::NextFrame();
+    }
+    BattleFresnelControl* c = self.Get();
+    if (c == nullptr) co_return;
+    c->SetFresnelColor(c->config_.normalColor);
+    c->SetFresnelValue(c->config_.minFresnel);
+    c->doBlink_ = {};
+    if (cb) cb();
 }
 
 } // namespace skarn

@@ -1,15 +1,16 @@
 #pragma once
-// The rim-light blink of a tank: a colour and a float field on the given materials.
-// - Main thread only. Blink(duration, cb) sets the blink colour, raises the value from minFresnel to
-//   maxFresnel over `duration` seconds (one step per frame on the timer host), then restores the normal colour
-//   and minFresnel and calls cb. A new blink cancels a running one, whose callback never runs.
-// - The control is bound weakly into its routine; Destroy (or the destructor) stops the blink.
+// The rim-light flash of a tank or turret: a colour and a strength property on the given materials.
+// - Main thread only. Blink(D, cb) sets the blink colour and raises the strength from minFresnel to
+//   maxFresnel, one step per frame from the frame of the call while its timer is within D, then puts the
+//   normal colour and minFresnel back and calls cb. A new flash restarts from its beginning; the old one's
+//   callback never runs. Setters skip materials without the property.
+// - The flash is a routine holding the control weakly; Destroy stops it (the colour is not reset).
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/core/time/CoroutineMgr.h"
+#include "platform/engine/host/Routine.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/scene/Object.h"
 
@@ -37,14 +38,16 @@ public:
     BattleFresnelControl& operator=(const BattleFresnelControl&) = delete;
 
     void Blink(float duration, std::function<void()> callback);
+    void SetFresnelValue(float v);
+    void SetFresnelColor(eng::Color c);
     void Destroy();
-    bool Blinking() const { return blink_.IsRunning(); }
+    bool Blinking() const { return static_cast<bool>(doBlink_); }
     const FresnelControlConfig& Config() const { return config_; }
 
 private:
-    void Set(eng::Color c, float v);
+    static eng::Routine Flash(eng::Weak<BattleFresnelControl> self, float duration, std::function<void()> cb);
+    eng::RoutineHandle doBlink_;
     FresnelControlConfig config_;
-    orn::CoroutineMgr::TimeoutHandle blink_;
 };
 
 } // namespace skarn

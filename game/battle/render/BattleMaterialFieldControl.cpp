@@ -4,100 +4,108 @@
 
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/render/DynamicBatchMaterialControl.h"
+#include "platform/engine/render/Material.h"
+#include "platform/engine/render/Renderer.h"
 #include "platform/engine/time/Time.h"
 
 namespace skarn {
 
-BattleMaterialFieldControl::BattleMaterialFieldControl(MatFieldControlConfig config, DynamicBatchMaterialControl* dbm)
-    : config_(std::move(config)) {
-    if (dbm == nullptr) {
-        own_ = std::make_unique<DynamicBatchMaterialControl>(config_.renderers);
-        dbm = own_.get();
-    }
-    dbm_ = dbm;
-    value_ = config_.min;
-    if (!config_.bestBatching) dbm->UseCopies(true);
+BattleMaterialFieldControl::BattleMaterialFieldControl(MatFieldControlConfig config,
+                                                       std::shared_ptr<DynamicBatchMaterialControl> dbm)
+    : config_(std::move(config)), value_(config_.min) {
+    for (eng::Renderer* r : config_.renderers) renderers_.emplace_back(r);
+    if (!config_.bestBatching) return;
+    dbm_ = dbm ? std::move(dbm) : std::make_shared<DynamicBatchMaterialControl>(config_.renderers);
 }
 
 BattleMaterialFieldControl::~BattleMaterialFieldControl() { Destroy(); }
 
-DynamicBatchMaterialControl* BattleMaterialFieldControl::Batch() const { return dbm_.Get(); }
-
-void BattleMaterialFieldControl::Set(float v) {
-    value_ = v;
-    if (DynamicBatchMaterialControl* d = dbm_.Get()) d->SetFloat(config_.field, v);
-}
-
-void BattleMaterialFieldControl::Stop() {
-    ++serial_;
-    if (blinking_) orn::CoroutineMgr::StopCo(routine_);
-    routine_ = {};
-    blinking_ = false;
-}
-
-void BattleMaterialFieldControl::Begin() {
-    Stop();
-    blinking_ = true;
-    ++blinks_;
-    if (DynamicBatchMaterialControl* d = dbm_.Get()) d->UseCopies(true);
-}
-
-void BattleMaterialFieldControl::End() {
-    blinking_ = false;
-    routine_ = {};
-    Set(config_.min);
-    if (!config_.bestBatching) return;
-    if (!config_.switchSharedMatCheck || config_.switchSharedMatCheck()) {
-        if (DynamicBatchMaterialControl* d = dbm_.Get()) d->UseCopies(false);
+std::shared_ptr<eng::Material> BattleMaterialFieldControl::GetMatInstance(std::size_t renderer, std::size_t index) {
+    if (config_.bestBatching) {
+        if (!dbm_ || renderer >= dbm_->Count()) return nullptr;
+        const auto& copies = dbm_->CopyMaterials(renderer);
+        return index < copies.size() ? copies[index] : nullptr;
     }
+    eng::Renderer* r = renderers_[renderer].Get();
+    if (r == nullptr) return nullptr;
+    const auto& own = r->materials();
+    return index < own.size() ? own[index] : nullptr;
+}
+
+void BattleMaterialFieldControl::SetMatValue(float value) {
+    if (destroyed_) return;
+    value_ = value;
+    const std::size_t n = config_.bestBatching ? (dbm_ ? dbm_->Count() : 0) : renderers_.size();
+    for (std::size_t r = 0; r < n; ++r) {
+        std::size_t count = 0;
+        if (config_.bestBatching) {
+            count = dbm_->SharedMaterials(r).size();
+        } else if (eng::Renderer* rr = renderers_[r].Get()) {
+            count = rr->sharedMaterials().size();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            auto m = GetMatInstance(r, i);
+            if (m && m->HasProperty(config_.field)) m->SetFloat(config_.field, value);
+        }
+    }
+}
+
+void BattleMaterialFieldControl::SwitchMat(bool instance) {
+    if (destroyed_ || !dbm_) return;
+    if (!instance && config_.switchSharedMatCheck && !config_.switchSharedMatCheck()) return;
+    dbm_->UseCopies(instance);
 }
 
 void BattleMaterialFieldControl::Blink(float duration, std::function<void()> callback) {
-    if (destroyed_) return;
-    Begin();
-    Set(config_.min);
-    routine_ = orn::CoroutineMgr::RunCo(
-        Run(eng::Weak<BattleMaterialFieldControl>(this), serial_, duration, nullptr, std::move(callback)));
+    Start(duration, nullptr, std::move(callback));
 }
 
 void BattleMaterialFieldControl::Blink(const eng::AnimationCurve& curve, std::function<void()> callback) {
-    if (destroyed_) return;
-    Begin();
-    auto c = std::make_shared<const eng::AnimationCurve>(curve);
-    Set(c->Evaluate(0.0f));
-    const float length = c->length() > 0 ? (*c)[c->length() - 1].time : 0.0f;
-    routine_ = orn::CoroutineMgr::RunCo(
-        Run(eng::Weak<BattleMaterialFieldControl>(this), serial_, length, std::move(c), std::move(callback)));
+    const float last = curve.length() > 0 ? curve[curve.length() - 1].time : 0.0f;
+    Start(std::max(0.0f, last), std::make_shared<const eng::AnimationCurve>(curve), std::move(callback));
 }
 
-eng::Routine BattleMaterialFieldControl::Run(eng::Weak<BattleMaterialFieldControl> self, int serial, float duration,
-                                             std::shared_ptr<const eng::AnimationCurve> curve,
-                                             std::function<void()> callback) {
-    // The last frame shows the end value (max, or the curve's last key); the next one puts min back.
-    // Frame deltas summed in float fall just short of the duration: a hair's margin ends on time.
-    constexpr float END_MARGIN = 1e-4f;
-    float elapsed = 0.0f;
-    while (elapsed < duration) {
-        co_await eng::NextFrame();
+void BattleMaterialFieldControl::Start(float duration, std::shared_ptr<const eng::AnimationCurve> curve,
+                                       std::function<void()> callback) {
+    if (destroyed_) return;
+    if (coBlink_) orn::CoroutineMgr::StopCo(coBlink_);
+    coBlink_ = {};
+    ++blinks_;
+    // Its first step runs here and always waits a frame, so it cannot end before the handle is kept.
+    coBlink_ = orn::CoroutineMgr::RunCo(
+        Pulse(eng::Weak<BattleMaterialFieldControl>(this), duration, std::move(curve), std::move(callback)));
+}
+
+eng::Routine BattleMaterialFieldControl::Pulse(eng::Weak<BattleMaterialFieldControl> self, float duration,
+                                               std::shared_ptr<const eng::AnimationCurve> curve,
+                                               std::function<void()> callback) {
+    float timer = 0.0f;
+    while (timer <= duration) {
         BattleMaterialFieldControl* c = self.Get();
-        if (c == nullptr || c->serial_ != serial) co_return;
-        elapsed += eng::Time::deltaTime();
-        if (elapsed >= duration - END_MARGIN) elapsed = duration;
-        const float t = std::min(elapsed, duration);
-        c->Set(curve ? curve->Evaluate(t) : c->config_.min + (c->config_.max - c->config_.min) * (t / duration));
+        if (c == nullptr) co_return;
+        timer += eng::Time::deltaTime();
+        const float ratio = duration > 0.0f ? std::min(timer / duration, 1.0f) : 1.0f;
+        const MatFieldControlConfig& k = c->config_;
+        const float v = curve ? curve->Evaluate(timer) : k.min + (k.max - k.min) * ratio;
+        if (k.bestBatching) c->SwitchMat(true);
+        c->SetMatValue(v);
+        co_await eng::NextFrame();
     }
-    co_await eng::NextFrame();
     BattleMaterialFieldControl* c = self.Get();
-    if (c == nullptr || c->serial_ != serial) co_return;
-    c->End();
+    if (c == nullptr) co_return;
+    c->SetMatValue(c->config_.min);
+    if (c->config_.bestBatching) c->SwitchMat(false);
+    c->coBlink_ = {};
     if (callback) callback();
 }
 
 void BattleMaterialFieldControl::Destroy() {
     if (destroyed_) return;
-    Stop();
+    if (coBlink_) orn::CoroutineMgr::StopCo(coBlink_);
+    coBlink_ = {};
+    if (dbm_) dbm_->Destroy();
+    dbm_.reset();
     destroyed_ = true;
-    if (own_) own_->Destroy();
 }
 
 } // namespace skarn

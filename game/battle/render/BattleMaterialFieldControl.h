@@ -1,13 +1,13 @@
 #pragma once
-// Drives one float field of a set of renderers' materials for blinks: linearly from `min` to `max` over a
-// duration, or along a curve; the field is then set back to `min` and the callback runs.
-// - Main thread only. Frames come from the timer host (CoroutineMgr) on game time; a control destroyed or
-//   dropped meanwhile stops its blink without calling back.
-// - The values go to material copies (a DynamicBatchMaterialControl, given or made over the renderers).
-//   Without `bestBatching` the renderers use the copies from the start; with it they use them only while a
-//   blink runs, and go back to the shared materials after it when `switchSharedMatCheck` is unset or true.
-// - A new blink stops the running one, whose callback never runs.
-// - Destroy stops the blink and, for a batch control it made itself, puts back the shared materials.
+// Pulses one float property of a set of renderers' materials: linearly from `min` to `max` over a duration,
+// or along a curve; the property then returns to `min` (not the curve's last value) and the completion runs.
+// - Main thread only. The pulse is a routine on the shared host, one step per frame from the frame of the
+//   call, timed by the frame delta; it holds the control weakly and ends when the control is gone.
+// - Without `bestBatching` the values go to the renderers' own per-renderer materials. With it they go to
+//   private copies (a shared DynamicBatchMaterialControl when given), which the renderers hold only while a
+//   pulse runs; after it they go back to the shared materials when `switchSharedMatCheck` is unset or true.
+// - A new pulse stops the running one, whose completion never runs. Destroy stops it and destroys the batch
+//   control (idempotent, so one shared with another control is destroyed once).
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +18,9 @@
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
+class Material;
 class Renderer;
-}
+} // namespace eng
 
 namespace skarn {
 
@@ -27,7 +28,7 @@ class DynamicBatchMaterialControl;
 
 struct MatFieldControlConfig {
     float min = 0.0f;
-    float max = 1.0f;
+    float max = 0.0f;
     std::string field;
     std::vector<eng::Renderer*> renderers;
     bool bestBatching = false;
@@ -36,37 +37,36 @@ struct MatFieldControlConfig {
 
 class BattleMaterialFieldControl : public eng::Tracked {
 public:
-    explicit BattleMaterialFieldControl(MatFieldControlConfig config, DynamicBatchMaterialControl* dbm = nullptr);
+    explicit BattleMaterialFieldControl(MatFieldControlConfig config,
+                                        std::shared_ptr<DynamicBatchMaterialControl> dbm = nullptr);
     ~BattleMaterialFieldControl() override;
     BattleMaterialFieldControl(const BattleMaterialFieldControl&) = delete;
     BattleMaterialFieldControl& operator=(const BattleMaterialFieldControl&) = delete;
 
     void Blink(float duration, std::function<void()> callback = {});
     void Blink(const eng::AnimationCurve& curve, std::function<void()> callback = {});
+    void SetMatValue(float value);
+    void SwitchMat(bool instance);
     void Destroy();
 
-    bool Blinking() const { return blinking_; }
+    bool Blinking() const { return static_cast<bool>(coBlink_); }
     float Value() const { return value_; }
     int BlinkCount() const { return blinks_; }
     const MatFieldControlConfig& Config() const { return config_; }
-    DynamicBatchMaterialControl* Batch() const;
+    DynamicBatchMaterialControl* Batch() const { return dbm_.get(); }
 
 private:
-    static eng::Routine Run(eng::Weak<BattleMaterialFieldControl> self, int serial, float duration,
-                            std::shared_ptr<const eng::AnimationCurve> curve, std::function<void()> callback);
-    void Begin();
-    void Set(float v);
-    void End();
-    void Stop();
+    std::shared_ptr<eng::Material> GetMatInstance(std::size_t renderer, std::size_t index);
+    void Start(float duration, std::shared_ptr<const eng::AnimationCurve> curve, std::function<void()> callback);
+    static eng::Routine Pulse(eng::Weak<BattleMaterialFieldControl> self, float duration,
+                              std::shared_ptr<const eng::AnimationCurve> curve, std::function<void()> callback);
 
+    eng::RoutineHandle coBlink_;
     MatFieldControlConfig config_;
-    std::unique_ptr<DynamicBatchMaterialControl> own_;
-    eng::Weak<DynamicBatchMaterialControl> dbm_;
-    eng::RoutineHandle routine_;
-    int serial_ = 0;
+    std::vector<eng::Weak<eng::Renderer>> renderers_;
+    std::shared_ptr<DynamicBatchMaterialControl> dbm_;
     int blinks_ = 0;
     float value_ = 0.0f;
-    bool blinking_ = false;
     bool destroyed_ = false;
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/app/SafeAction.h"
-#include "platform/engine/time/Time.h"
+#include "framework/core/time/CoroutineMgr.h"
+#include "game/battle/render/BattleMaterialCollectionMgr.h"
+#include "game/battle/render/DynamicBatchMaterialControl.h"
+#include "platform/engine/math/Mathf.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -12,178 +14,305 @@
 namespace skarn {
 
 namespace {
-float DeltaSeconds() { return eng::Time::deltaTime(); }
-} // namespace
 
-BattleTransparentControl::BattleTransparentControl(TransparentControlConfig config) : config_(std::move(config)) {
-    for (const auto& w : config_.renderers) {
-        eng::Renderer* r = w.Get();
-        if (r == nullptr) continue;
-        Slot s;
-        s.renderer = w;
-        s.shared = r->sharedMaterials();
-        s.copy = r->material();
-        s.queue = s.copy ? s.copy->renderQueue() : 0;
-        if (s.copy) s.copy->SetFloat(config_.transparentField, 1.0f);
-        slots_.push_back(std::move(s));
+const std::vector<std::shared_ptr<eng::Material>> kNone;
+
+void SetRenderState(eng::Material& m, bool transparent, std::int32_t queueOffset) {
+    m.SetOverrideTag("RenderType", transparent ? "Transparent" : "Opaque");
+    m.SetRenderQueue(transparent ? 3000 + queueOffset : 2000);
+    if (m.HasProperty("MySrcMode")) m.SetInt("MySrcMode", transparent ? 5 : 1);
+    if (m.HasProperty("MyDstMode")) m.SetInt("MyDstMode", transparent ? 10 : 0);
+    if (m.HasProperty("_ZWrite")) m.SetFloat("_ZWrite", transparent ? 0.0f : 1.0f);
+}
+
+// Gives the renderer `want` unless it has it already; a single slot is replaced in place, with no new array.
+void Assign(eng::Renderer& r, const std::vector<std::shared_ptr<eng::Material>>& want) {
+    const auto& have = r.sharedMaterials();
+    if (have == want) return;
+    if (have.size() == 1 && want.size() == 1) {
+        r.SetSharedMaterial(want[0]);
+    } else {
+        r.SetSharedMaterials(want);
     }
 }
 
-BattleTransparentControl::~BattleTransparentControl() { Destroy(); }
+} // namespace
+
+BattleTransparentControl::BattleTransparentControl(TransparentControlConfig config,
+                                                   std::shared_ptr<DynamicBatchMaterialControl> dbm)
+    : config_(std::move(config)) {
+    hadTarget_ = config_.target.Get() != nullptr;
+    if (config_.batchingStrt == BatchingStrategy::General && dbm) {
+        dbm_ = std::move(dbm);
+    } else if (config_.batchingStrt != BatchingStrategy::None) {
+        for (const auto& w : config_.renderers) {
+            eng::Renderer* r = w.Get();
+            if (r == nullptr) continue;
+            Slot s;
+            s.renderer = w;
+            s.shared = r->sharedMaterials();
+            s.copies.reserve(s.shared.size());
+            for (const auto& m : s.shared)
+                s.copies.push_back(m ? std::make_shared<eng::Material>(*m) : nullptr);
+            slots_.push_back(std::move(s));
+        }
+    }
+}
+
+BattleTransparentControl::~BattleTransparentControl() {
+    Destroy();
+}
 
 void BattleTransparentControl::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    StopRoutine();
-    for (auto& s : slots_) {
-        if (eng::Renderer* r = s.renderer.Get()) r->SetSharedMaterials(s.shared);
-    }
+    if (dbm_) dbm_->Destroy();
+    dbm_.reset();
     slots_.clear();
+    Stop(show_);
+    Stop(semishow_);
+    Stop(hide_);
+    Stop(checkHide_);
+    config_ = TransparentControlConfig();
 }
 
-void BattleTransparentControl::Apply(float opacity) {
-    opacity_ = opacity;
-    for (auto& s : slots_) {
-        if (!s.copy) continue;
-        s.copy->SetFloat(config_.transparentField, opacity);
-        // Drawn among the transparent objects while not opaque.
-        s.copy->SetRenderQueue(opacity < 1.0f ? s.queue + config_.transparentQueueOffset : s.queue);
+void BattleTransparentControl::Stop(eng::RoutineHandle& h) {
+    if (h) orn::CoroutineMgr::StopCo(h);
+    h = {};
+}
+
+std::size_t BattleTransparentControl::SlotCount() const {
+    if (dbm_) return dbm_->Count();
+    if (config_.batchingStrt == BatchingStrategy::None) return config_.renderers.size();
+    return slots_.size();
+}
+
+eng::Renderer* BattleTransparentControl::RendererAt(std::size_t i) const {
+    if (dbm_) return dbm_->RendererAt(i);
+    if (config_.batchingStrt == BatchingStrategy::None) return config_.renderers[i].Get();
+    return slots_[i].renderer.Get();
+}
+
+const std::vector<std::shared_ptr<eng::Material>>& BattleTransparentControl::SharedAt(std::size_t i) const {
+    if (dbm_) return dbm_->SharedMaterials(i);
+    return i < slots_.size() ? slots_[i].shared : kNone;
+}
+
+const std::vector<std::shared_ptr<eng::Material>>& BattleTransparentControl::CopiesAt(std::size_t i) const {
+    if (dbm_) return dbm_->CopyMaterials(i);
+    return i < slots_.size() ? slots_[i].copies : kNone;
+}
+
+std::size_t BattleTransparentControl::MaterialCount(std::size_t slot, eng::Renderer& r) const {
+    if (config_.batchingStrt == BatchingStrategy::None) return r.sharedMaterials().size();
+    return SharedAt(slot).size();
+}
+
+std::shared_ptr<eng::Material> BattleTransparentControl::GetMatInstance(std::size_t slot, eng::Renderer& r,
+                                                                        std::size_t index, float value) {
+    switch (config_.batchingStrt) {
+    case BatchingStrategy::General: {
+        const auto& copies = CopiesAt(slot);
+        return index < copies.size() ? copies[index] : nullptr;
     }
+    case BatchingStrategy::MaterialMgr:
+        if (config_.MaterialMgr != nullptr) {
+            const auto& src = SharedAt(slot)[index];
+            auto m = config_.MaterialMgr->GetFloatMaterial(src, config_.transparentField, value);
+            // A source without the property keeps its own material for the slot.
+            if (!m) return src;
+            // A shared variant keeps its state between requests: only a changed one needs the full write.
+            const bool transparent = !eng::Mathf::Approximately(value, 1.0f);
+            if (m->renderQueue() != (transparent ? 3000 + config_.transparentQueueOffset : 2000) ||
+                m->GetTag("RenderType") != (transparent ? "Transparent" : "Opaque"))
+                SetRenderState(*m, transparent, config_.transparentQueueOffset);
+            return m;
+        }
+        break;
+    case BatchingStrategy::None:
+        break;
+    }
+    const auto& own = r.materials();
+    return index < own.size() ? own[index] : nullptr;
 }
 
-void BattleTransparentControl::SetShadows(bool on) {
-    if (!config_.setShadow) return;
-    for (auto& s : slots_) {
-        if (eng::Renderer* r = s.renderer.Get()) {
-            r->shadowCastingMode = on ? eng::ShadowCastingMode::On : eng::ShadowCastingMode::Off;
+void BattleTransparentControl::SetTransparentTag(bool on) {
+    if (config_.batchingStrt == BatchingStrategy::MaterialMgr) return;
+    for (std::size_t s = 0; s < SlotCount(); ++s) {
+        eng::Renderer* r = RendererAt(s);
+        if (r == nullptr) continue;
+        for (std::size_t i = 0, n = MaterialCount(s, *r); i < n; ++i) {
+            if (auto m = GetMatInstance(s, *r, i, transparent_))
+                SetRenderState(*m, on, config_.transparentQueueOffset);
         }
     }
 }
 
-void BattleTransparentControl::SetTargetActive(bool on) {
-    if (eng::SceneObject* t = config_.target.Get(); t != nullptr && t->activeSelf() != on) t->SetActive(on);
+void BattleTransparentControl::SetShadow(bool on) {
+    if (!config_.setShadow) return;
+    for (std::size_t s = 0; s < SlotCount(); ++s) {
+        if (eng::Renderer* r = RendererAt(s))
+            r->shadowCastingMode = on ? eng::ShadowCastingMode::On : eng::ShadowCastingMode::Off;
+    }
 }
 
-void BattleTransparentControl::Show(bool anim) {
-    if (destroyed_ || !Passes(config_.checkShow)) return;
-    SetTargetActive(true);
-    if (state_ == State::Showing) return;
-    if (state_ == State::Shown && opacity_ >= 1.0f) return;
-    if (!anim || opacity_ >= 1.0f) {
-        StopRoutine();
-        Apply(1.0f);
-        SetShadows(true);
-        state_ = State::Shown;
-        if (config_.ShowCb) config_.ShowCb();
+void BattleTransparentControl::SetTransparent(float value) {
+    if (destroyed_) return;
+    // NaN counts as 0, so no variant is keyed by garbage.
+    transparent_ = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    const bool opaque = eng::Mathf::Approximately(transparent_, 1.0f);
+    const std::string& field = config_.transparentField;
+    for (std::size_t s = 0; s < SlotCount(); ++s) {
+        eng::Renderer* r = RendererAt(s);
+        if (r == nullptr) continue;
+        const std::size_t n = MaterialCount(s, *r);
+        const bool collect = config_.batchingStrt == BatchingStrategy::MaterialMgr;
+        if (collect) scratch_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto m = GetMatInstance(s, *r, i, transparent_);
+            if (m && m->HasProperty(field)) m->SetFloat(field, transparent_);
+            if (collect) scratch_[i] = std::move(m);
+        }
+        if (collect) {
+            Assign(*r, scratch_);
+        } else if (config_.batchingStrt == BatchingStrategy::General) {
+            Assign(*r, opaque ? SharedAt(s) : CopiesAt(s));
+        }
+    }
+}
+
+void BattleTransparentControl::ActivateTarget() {
+    if (eng::SceneObject* t = config_.target.Get(); t != nullptr && !t->activeSelf()) t->SetActive(true);
+}
+
+bool BattleTransparentControl::TargetGone() const {
+    return hadTarget_ && config_.target.Get() == nullptr;
+}
+
+void BattleTransparentControl::Show(bool animated) {
+    if (destroyed_) return;
+    dohide_ = dosemishow_ = docheckhide_ = false;
+    if (config_.checkShow && !config_.checkShow()) return;
+    ActivateTarget();
+    if (doshow_) return;
+    doshow_ = true;
+    Stop(checkHide_);
+    Stop(hide_);
+    Stop(semishow_);
+    if (!animated) {
+        SetTransparent(1.0f);
+        SetTransparentTag(false);
+        SetShadow(true);
         return;
     }
-    state_ = State::Showing;
-    fadeFrom_ = opacity_;
-    fadeStep_ = 0;
-    StartRoutine();
-}
-
-void BattleTransparentControl::Hide() {
-    if (destroyed_ || !Passes(config_.checkHide)) return;
-    if (state_ == State::HidePending || state_ == State::Hiding || state_ == State::Hidden) return;
-    state_ = State::HidePending;
-    waited_ = 0;
-    checkedAgain_ = false;
-    rechecked_ = false;
-    StartRoutine();
+    Stop(show_);
+    show_ = orn::CoroutineMgr::RunCo(ShowFade(eng::Weak<BattleTransparentControl>(this)));
 }
 
 void BattleTransparentControl::SemiTransparentShow() {
-    if (destroyed_ || !Passes(config_.checkSemiShow)) return;
-    SetTargetActive(true);
-    if (state_ == State::SemiPending || state_ == State::Semi || state_ == State::SemiShown) return;
-    SetShadows(false);
-    state_ = State::SemiPending;
-    waited_ = 0;
-    StartRoutine();
+    if (destroyed_) return;
+    dohide_ = doshow_ = docheckhide_ = false;
+    if (config_.checkSemiShow && !config_.checkSemiShow()) return;
+    ActivateTarget();
+    if (dosemishow_) return;
+    dosemishow_ = true;
+    Stop(checkHide_);
+    Stop(hide_);
+    Stop(show_);
+    SetTransparentTag(true);
+    SetShadow(false);
+    Stop(semishow_);
+    semishow_ = orn::CoroutineMgr::RunCo(SemiShowFade(eng::Weak<BattleTransparentControl>(this)));
 }
 
-bool BattleTransparentControl::FadeToward(float to) {
-    const std::int32_t levels = std::max<std::int32_t>(config_.gradientLevels, 1);
-    ++fadeStep_;
-    const float t = std::min(1.0f, static_cast<float>(fadeStep_) / static_cast<float>(levels));
-    Apply(fadeFrom_ + (to - fadeFrom_) * t);
-    if (fadeStep_ < levels) return false;
-    Apply(to);
-    return true;
+void BattleTransparentControl::Hide() {
+    if (destroyed_) return;
+    doshow_ = dosemishow_ = false;
+    if ((config_.checkHide && !config_.checkHide()) || docheckhide_) return;
+    docheckhide_ = true;
+    Stop(checkHide_);
+    checkHide_ = orn::CoroutineMgr::RunCo(HideCheck(eng::Weak<BattleTransparentControl>(this)));
 }
 
-void BattleTransparentControl::Step() {
-    switch (state_) {
-    case State::Showing:
-        if (FadeToward(1.0f)) {
-            state_ = State::Shown;
-            StopRoutine();
-            SetShadows(true);
-            if (config_.ShowCb) config_.ShowCb();
-        }
-        return;
-    case State::HidePending:
-        if (!checkedAgain_) {
-            // The first step is this frame's end; the check is repeated on the next one.
-            checkedAgain_ = true;
-            return;
-        }
-        if (!rechecked_) {
-            rechecked_ = true;
-            if (!Passes(config_.checkHide)) {
-                state_ = opacity_ >= 1.0f ? State::Shown : State::SemiShown;
-                StopRoutine();
-                return;
-            }
-        }
-        if (waited_ < config_.delayHideDuration) {
-            waited_ += DeltaSeconds();
-            if (waited_ < config_.delayHideDuration) return;
-        }
-        state_ = State::Hiding;
-        fadeFrom_ = opacity_;
-        fadeStep_ = 0;
-        SetShadows(false);
-        [[fallthrough]];
-    case State::Hiding:
-        if (FadeToward(0.0f)) {
-            state_ = State::Hidden;
-            StopRoutine();
-            SetTargetActive(false);
-            if (config_.HideCb) config_.HideCb();
-        }
-        return;
-    case State::SemiPending:
-        if (waited_ < config_.delaySemishowDuration) {
-            waited_ += DeltaSeconds();
-            if (waited_ < config_.delaySemishowDuration) return;
-        }
-        state_ = State::Semi;
-        fadeFrom_ = opacity_;
-        fadeStep_ = 0;
-        [[fallthrough]];
-    case State::Semi:
-        if (FadeToward(config_.semiTransparentValue)) {
-            state_ = State::SemiShown;
-            StopRoutine();
-            if (config_.SemiShowCb) config_.SemiShowCb();
-        }
-        return;
-    default:
-        StopRoutine();
-        return;
+eng::Routine BattleTransparentControl::Fade(eng::Weak<BattleTransparentControl> self, float target) {
+    BattleTransparentControl* c = self.Get();
+    if (c == nullptr) co_return;
+    const float from = c->transparent_;
+    const std::int32_t levels = std::max<std::int32_t>(c->config_.gradientLevels, 0);
+    for (std::int32_t k = 1; k <= levels + 1; ++k) {
+        c = self.Get();
+        if (c == nullptr || c->TargetGone()) co_return;
+        const float f =
+            levels == 0 ? 1.0f : std::min(static_cast<float>(k) / static_cast<float>(levels), 1.0f);
+        c->SetTransparent(from + (target - from) * f);
+        co_await eng::NextFrame();
     }
 }
 
-void BattleTransparentControl::StartRoutine() {
-    if (routine_.IsRunning()) return;
-    routine_ = orn::CoroutineMgr::SetFrameInterval(orn::SafeAction::Wrap<>(this, [this] { Step(); }));
+eng::Routine BattleTransparentControl::ShowFade(eng::Weak<BattleTransparentControl> self) {
+    if (BattleTransparentControl* c = self.Get()) {
+        c->SetTransparentTag(true);
+        c->SetShadow(false);
+    }
+    co_await Fade(self, 1.0f);
+    BattleTransparentControl* c = self.Get();
+    if (c == nullptr || c->TargetGone()) co_return;
+    c->SetTransparent(1.0f);
+    c->SetTransparentTag(false);
+    c->SetShadow(true);
+    c->show_ = {};
+    if (c->config_.ShowCb) c->config_.ShowCb();
 }
 
-void BattleTransparentControl::StopRoutine() {
-    orn::CoroutineMgr::ClearTimeout(routine_);
-    routine_ = {};
+eng::Routine BattleTransparentControl::SemiShowFade(eng::Weak<BattleTransparentControl> self) {
+    BattleTransparentControl* c = self.Get();
+    if (c == nullptr) co_return;
+    if (const float d = c->config_.delaySemishowDuration; d > 0) co_await eng::WaitSeconds(d);
+    c = self.Get();
+    if (c == nullptr) co_return;
+    co_await Fade(self, c->config_.semiTransparentValue);
+    c = self.Get();
+    if (c == nullptr || c->TargetGone()) co_return;
+    c->SetTransparent(c->config_.semiTransparentValue);
+    c->semishow_ = {};
+    if (c->config_.SemiShowCb) c->config_.SemiShowCb();
+}
+
+eng::Routine BattleTransparentControl::HideCheck(eng::Weak<BattleTransparentControl> self) {
+    co_await eng::NextFrame();
+    BattleTransparentControl* c = self.Get();
+    if (c == nullptr) co_return;
+    if (c->config_.checkHide && !c->config_.checkHide()) {
+        if ((c = self.Get()) != nullptr) c->checkHide_ = {};
+        co_return;
+    }
+    if ((c = self.Get()) == nullptr) co_return;
+    if (!c->dohide_) {
+        c->dohide_ = true;
+        Stop(c->show_);
+        Stop(c->semishow_);
+        Stop(c->hide_);
+        c->hide_ = orn::CoroutineMgr::RunCo(HideFade(self));
+    }
+    if ((c = self.Get()) != nullptr) c->checkHide_ = {};
+}
+
+eng::Routine BattleTransparentControl::HideFade(eng::Weak<BattleTransparentControl> self) {
+    BattleTransparentControl* c = self.Get();
+    if (c == nullptr) co_return;
+    if (const float d = c->config_.delayHideDuration; d > 0) co_await eng::WaitSeconds(d);
+    if ((c = self.Get()) == nullptr) co_return;
+    c->SetTransparentTag(true);
+    c->SetShadow(false);
+    co_await Fade(self, 0.0f);
+    c = self.Get();
+    if (c == nullptr || c->TargetGone()) co_return;
+    c->SetTransparent(0.0f);
+    c->SetTransparentTag(false);
+    c->SetShadow(true);
+    if (eng::SceneObject* t = c->config_.target.Get(); t != nullptr && t->activeSelf()) t->SetActive(false);
+    c->hide_ = {};
+    if (c->config_.HideCb) c->config_.HideCb();
 }
 
 } // namespace skarn

@@ -1,22 +1,22 @@
 #pragma once
-// Fades a target's renderers between opaque, half-transparent and hidden over a number of frames, through a
-// float field of per-renderer material copies.
-// - Main thread only. The fades run as one frame routine on the timer host, started on demand and stopped
-//   when idle; the control is bound weakly into it, so a destroyed control's routine does nothing.
-// - Show(anim): when checkShow passes, activates the target, cancels a pending hide or half-show, and fades
-//   up to 1 (at once without anim); a show under way, or a control already opaque and idle, is left alone.
-// - Hide(): when checkHide passes and no hide is pending (or done), checks again one frame later, waits
-//   delayHideDuration, fades to 0 with shadows off, deactivates the target and calls HideCb.
-// - SemiTransparentShow(): when checkSemiShow passes, activates the target, cancels a pending hide or show,
-//   turns shadows off, waits delaySemishowDuration, fades to semiTransparentValue and calls SemiShowCb.
-// - The configuration is read at every fade step; a steady (idle) control allocates nothing.
+// Fades an actor's renderers between opaque (1) and invisible (0) through a float material property over
+// gradientLevels frames, switching the materials' render state and (with setShadow) shadow casting, and
+// deactivating the target at the end of a hide.
+// - Main thread only. Fades are routines on the shared routine host holding the control weakly: they end
+//   when the control or its target is gone, and Destroy stops them.
+// - Show / SemiTransparentShow / Hide: a request repeated while its flag is set is ignored; a different one
+//   cancels the running fade and starts its own from the current value. A hide acts one frame after it is
+//   asked for, and only if checkHide still allows it then.
+// - Strategies: None works on the renderers' own copies; General puts private copies in while see-through
+//   and the shared materials back when opaque; MaterialMgr shares one variant per (source, fade level) from
+//   the battle's collection, keeping the source where it lacks the property.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/core/time/CoroutineMgr.h"
+#include "platform/engine/host/Routine.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -27,70 +27,91 @@ class SceneObject;
 
 namespace skarn {
 
+class BattleMaterialCollectionMgr;
+class DynamicBatchMaterialControl;
+
 enum class BatchingStrategy : std::uint8_t { None = 0, General = 1, MaterialMgr = 2 };
 
 struct TransparentControlConfig {
+    using CheckHandler = std::function<bool()>;
     eng::Weak<eng::SceneObject> target;
-    std::int32_t gradientLevels = 1;
+    std::int32_t gradientLevels = 30;
     float delayHideDuration = 0;
     float delaySemishowDuration = 0;
     float semiTransparentValue = 0.5f;
     std::string transparentField;
+    bool tween = true; // not consulted
     std::vector<eng::Weak<eng::Renderer>> renderers;
-    std::function<bool()> checkShow, checkSemiShow, checkHide;
+    CheckHandler checkShow, checkSemiShow, checkHide;
     std::function<void()> ShowCb, SemiShowCb, HideCb;
     bool setShadow = false;
     std::int32_t transparentQueueOffset = 0;
+    BattleMaterialCollectionMgr* MaterialMgr = nullptr;
     BatchingStrategy batchingStrt = BatchingStrategy::None;
 };
 
 class BattleTransparentControl : public eng::Tracked {
 public:
-    enum class State : std::uint8_t { Shown, Showing, HidePending, Hiding, Hidden, SemiPending, Semi, SemiShown };
+    // The request whose flag is set (a hide from its request on), for callers that decide per frame.
+    enum class Request : std::uint8_t { None, Show, SemiShow, Hide };
 
-    explicit BattleTransparentControl(TransparentControlConfig config);
+    explicit BattleTransparentControl(TransparentControlConfig config,
+                                      std::shared_ptr<DynamicBatchMaterialControl> dbm = nullptr);
     ~BattleTransparentControl() override;
     BattleTransparentControl(const BattleTransparentControl&) = delete;
     BattleTransparentControl& operator=(const BattleTransparentControl&) = delete;
 
-    void Show(bool anim);
-    void Hide();
+    void Show(bool animated);
     void SemiTransparentShow();
+    void Hide();
+    void SetTransparent(float value);
+    float Transparent() const { return transparent_; }
     void Destroy();
 
-    float Transparent() const { return opacity_; }
-    State CurrentState() const { return state_; }
     TransparentControlConfig& Config() { return config_; }
     const TransparentControlConfig& Config() const { return config_; }
+    // Whether a fade or hide check is running.
+    bool Busy() const { return show_ || semishow_ || hide_ || checkHide_; }
+    Request LastRequest() const {
+        if (dohide_ || docheckhide_) return Request::Hide;
+        if (dosemishow_) return Request::SemiShow;
+        return doshow_ ? Request::Show : Request::None;
+    }
 
 private:
     struct Slot {
         eng::Weak<eng::Renderer> renderer;
-        std::vector<std::shared_ptr<eng::Material>> shared; // restored on Destroy
-        std::shared_ptr<eng::Material> copy;
-        int queue = 0;
+        std::vector<std::shared_ptr<eng::Material>> shared;
+        std::vector<std::shared_ptr<eng::Material>> copies;
     };
-    void Step();
-    void StartRoutine();
-    void StopRoutine();
-    void Apply(float opacity);
-    void SetShadows(bool on);
-    void SetTargetActive(bool on);
-    // Moves opacity one level toward `to`; true once there.
-    bool FadeToward(float to);
-    static bool Passes(const std::function<bool()>& check) { return !check || check(); }
+    std::size_t SlotCount() const;
+    eng::Renderer* RendererAt(std::size_t i) const;
+    const std::vector<std::shared_ptr<eng::Material>>& SharedAt(std::size_t i) const;
+    const std::vector<std::shared_ptr<eng::Material>>& CopiesAt(std::size_t i) const;
+    std::size_t MaterialCount(std::size_t slot, eng::Renderer& r) const;
+    std::shared_ptr<eng::Material> GetMatInstance(std::size_t slot, eng::Renderer& r, std::size_t index,
+                                                  float value);
+    void SetTransparentTag(bool on);
+    void SetShadow(bool on);
+    void ActivateTarget();
+    bool TargetGone() const;
+    static void Stop(eng::RoutineHandle& h);
 
+    static eng::Routine Fade(eng::Weak<BattleTransparentControl> self, float target);
+    static eng::Routine ShowFade(eng::Weak<BattleTransparentControl> self);
+    static eng::Routine SemiShowFade(eng::Weak<BattleTransparentControl> self);
+    static eng::Routine HideCheck(eng::Weak<BattleTransparentControl> self);
+    static eng::Routine HideFade(eng::Weak<BattleTransparentControl> self);
+
+    float transparent_ = 1.0f;
     TransparentControlConfig config_;
-    std::vector<Slot> slots_;
-    State state_ = State::Shown;
-    float opacity_ = 1.0f;
-    float fadeFrom_ = 1.0f;
-    std::int32_t fadeStep_ = 0;
-    float waited_ = 0;
-    bool checkedAgain_ = false;
-    bool rechecked_ = false;
+    eng::RoutineHandle hide_, show_, semishow_, checkHide_;
+    bool dohide_ = false, doshow_ = false, dosemishow_ = false, docheckhide_ = false;
+    std::shared_ptr<DynamicBatchMaterialControl> dbm_;
+    std::vector<Slot> slots_; // the own maps (General without a shared control, MaterialMgr)
+    std::vector<std::shared_ptr<eng::Material>> scratch_;
+    bool hadTarget_ = false;
     bool destroyed_ = false;
-    orn::CoroutineMgr::TimeoutHandle routine_;
 };
 
 } // namespace skarn

@@ -33,10 +33,13 @@ const std::vector<std::shared_ptr<eng::Material>>& DynamicBatchMaterialControl::
 }
 
 void DynamicBatchMaterialControl::UseCopies(bool copies) {
-    if (destroyed_ || copies == usingCopies_) return;
+    if (destroyed_) return;
     usingCopies_ = copies;
+    // Per renderer: another control sharing these maps may have switched some already.
     for (const auto& e : entries_) {
-        if (eng::Renderer* r = e.renderer.Get()) r->SetSharedMaterials(copies ? e.copies : e.shared);
+        eng::Renderer* r = e.renderer.Get();
+        const auto& want = copies ? e.copies : e.shared;
+        if (r != nullptr && r->sharedMaterials() != want) r->SetSharedMaterials(want);
     }
 }
 

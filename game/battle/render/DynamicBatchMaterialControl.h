@@ -3,7 +3,8 @@
 // the two sets: the shared ones batch with every other user, the copies take per-object values.
 // - Main thread only. Renderers are held weakly: one that is gone is skipped.
 // - Copies are made once, at construction; SetFloat writes them whether in use or not.
-// - Destroy puts the shared materials back and drops the copies; later calls do nothing.
+// - Shared by the transparency and field controls of one actor (std::shared_ptr). Destroy puts the shared
+//   materials back and drops the copies; later calls do nothing.
 #include <memory>
 #include <string>
 #include <vector>

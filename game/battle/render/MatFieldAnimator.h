@@ -1,8 +1,8 @@
 #pragma once
 // Art components of the battle models: the blink description of a material float (MatFieldAnimator) and the
 // spin of a free ball (SpeedRotate). Their fields are set in the model assets.
-// - Main thread only. Prefab trees name them "MatFieldAnimator" ({"Field": name, "Curve": [[time, value],
-//   ...]}) and "SpeedRotate" ({"radius": r}); RegisterBattleMaterialComponents registers both (idempotent).
+// - Main thread only. Prefab trees name them "MatFieldAnimator" ({"Enable": bool, "Field": name, "Curve":
+//   [[time, value], ...]}) and "SpeedRotate" ({"radius": r}); RegisterBattleMaterialComponents registers both (idempotent).
 #include <string>
 
 #include "platform/engine/anim/AnimationCurve.h"
@@ -15,15 +15,27 @@ class Renderer;
 
 namespace skarn {
 
-class MatFieldAnimator : public eng::Component {
+// Names a material float and carries its curve; with `Enable` set it also plays the curve on its own
+// renderer's material from each enabling (or Execute), keeping the last value once the curve has run out.
+class MatFieldAnimator : public eng::Behaviour {
 public:
     MatFieldAnimator() = default;
     // A clone finds its own renderer.
-    MatFieldAnimator(const MatFieldAnimator& o) : eng::Component(o), Field(o.Field), Curve(o.Curve) {}
+    MatFieldAnimator(const MatFieldAnimator& o)
+        : eng::Behaviour(o), Enable(o.Enable), Field(o.Field), Curve(o.Curve), MaxTime(o.MaxTime) {}
+    bool Enable = false;
     std::string Field;
     eng::AnimationCurve Curve;
+    float timer = 0;
+    float MaxTime = 0;
+    bool playing = false;
     // The renderer on this object (looked up once, again when gone).
     eng::Renderer* CachedRenderer();
+
+    void OnCreate() override;
+    void OnEnable() override;
+    void Update() override;
+    void Execute();
 
 private:
     eng::Weak<eng::Renderer> renderer_;

@@ -98,7 +98,10 @@ std::shared_ptr<eng::Shader> CarShader() {
     return eng::Shader::Create("car", {{"_color01", eng::ShaderPropertyType::Color},
                                        {"_color02", eng::ShaderPropertyType::Color},
                                        {"_color03", eng::ShaderPropertyType::Color},
-                                       {"_tiehua", eng::ShaderPropertyType::Texture}});
+                                       {"_tiehua", eng::ShaderPropertyType::Texture},
+                                       {"_alpha", eng::ShaderPropertyType::Float},
+                                       {"_fresnelColor", eng::ShaderPropertyType::Color},
+                                       {"_fre", eng::ShaderPropertyType::Float}});
 }
 
 void BuildCar(eng::SceneObject& root) {

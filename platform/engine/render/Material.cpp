@@ -16,10 +16,10 @@ Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) 
 }
 
 Material::Material(const Material& o)
-    : Object(o), shader_(o.shader_), renderQueue_(o.renderQueue_), floats_(o.floats_), colors_(o.colors_),
-      textures_(o.textures_), offsets_(o.offsets_), scales_(o.scales_), ints_(o.ints_), vectors_(o.vectors_),
-      matrices_(o.matrices_), floatArrays_(o.floatArrays_), vectorArrays_(o.vectorArrays_),
-      matrixArrays_(o.matrixArrays_) {}
+    : Object(o), shader_(o.shader_), renderQueue_(o.renderQueue_), tags_(o.tags_), floats_(o.floats_),
+      colors_(o.colors_), textures_(o.textures_), offsets_(o.offsets_), scales_(o.scales_), ints_(o.ints_),
+      vectors_(o.vectors_), matrices_(o.matrices_), floatArrays_(o.floatArrays_),
+      vectorArrays_(o.vectorArrays_), matrixArrays_(o.matrixArrays_) {}
 
 void Material::SetShader(std::shared_ptr<Shader> s) { shader_ = std::move(s); }
 
@@ -28,6 +28,21 @@ int Material::renderQueue() const {
         return renderQueue_;
     }
     return shader_ ? shader_->renderQueue() : 2000;
+}
+
+void Material::SetOverrideTag(const std::string& tag, const std::string& value) {
+    if (value.empty()) {
+        tags_.erase(tag);
+    } else {
+        tags_[tag] = value;
+    }
+}
+
+std::string Material::GetTag(const std::string& tag) const {
+    if (auto it = tags_.find(tag); it != tags_.end()) {
+        return it->second;
+    }
+    return shader_ ? shader_->GetTag(tag) : std::string();
 }
 
 float Material::GetFloat(const std::string& name) const {

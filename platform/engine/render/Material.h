@@ -28,6 +28,10 @@ public:
     void SetShader(std::shared_ptr<Shader> s);
     bool HasProperty(const std::string& name) const { return shader_ && shader_->HasProperty(name); }
 
+    // Tags set here win over the shader's; an empty value clears the override.
+    void SetOverrideTag(const std::string& tag, const std::string& value);
+    std::string GetTag(const std::string& tag) const;
+
     // -1 takes the shader's queue.
     int renderQueue() const;
     void SetRenderQueue(int q) { renderQueue_ = q; }
@@ -60,6 +64,7 @@ public:
 private:
     std::shared_ptr<Shader> shader_;
     int renderQueue_ = -1;
+    std::map<std::string, std::string> tags_;
     std::map<std::string, float> floats_;
     std::map<std::string, Color> colors_;
     std::map<std::string, Weak<Object>> textures_;

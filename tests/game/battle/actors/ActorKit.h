@@ -18,7 +18,10 @@ struct CarKit {
         "car", {{"_color01", eng::ShaderPropertyType::Color},
                 {"_color02", eng::ShaderPropertyType::Color},
                 {"_color03", eng::ShaderPropertyType::Color},
-                {"_tiehua", eng::ShaderPropertyType::Texture}});
+                {"_tiehua", eng::ShaderPropertyType::Texture},
+                {"_alpha", eng::ShaderPropertyType::Float},
+                {"_fresnelColor", eng::ShaderPropertyType::Color},
+                {"_fre", eng::ShaderPropertyType::Float}});
     std::shared_ptr<eng::Material> body = std::make_shared<eng::Material>(shader);
     std::shared_ptr<eng::Material> track = std::make_shared<eng::Material>(shader);
     bool withSpecial2 = true;

@@ -187,6 +187,32 @@ TEST_F(ElementCompTest, GrassTurnsHalfTransparentNearALivingAlly) {
     EXPECT_FALSE(grass->Dbm()->UsingCopies()) << "back to the shared material after the blink";
 }
 
+TEST_F(ElementCompTest, GrassFadesThroughTheBattleTransparencyWithSharedVariants) {
+    GrassComp::InstallTransparentControl(); // as the battle stage does at its start
+    orn::Actor* g = AddElement(Element("g", "me_grass", 4, 4, 4, 4));
+    orn::Actor* g2 = AddElement(Element("g2", "me_grass", 4, 4, 4, 4));
+    auto* grass = g->CompMgr().GetComp<GrassComp>();
+    auto* r = g->Go()->GetComponent<eng::MeshRenderer>();
+    auto* r2 = g2->Go()->GetComponent<eng::MeshRenderer>();
+    const auto source = r->sharedMaterials()[0];
+    AddTank(2, {-19, 0, -7});
+    Frames(12);
+    EXPECT_FLOAT_EQ(grass->AlphaControl()->Transparent(), 0.45f);
+    EXPECT_FALSE(grass->Dbm()->UsingCopies()); // not the stand-in fader
+    const auto variant = r->sharedMaterials()[0];
+    EXPECT_NE(variant, source);
+    EXPECT_EQ(variant->GetTag("RenderType"), "Transparent");
+    EXPECT_EQ(variant->renderQueue(), 2999);
+    EXPECT_FLOAT_EQ(variant->GetFloat("_alpha"), 0.45f);
+    EXPECT_EQ(r->shadowCastingMode, eng::ShadowCastingMode::Off);
+    EXPECT_EQ(r2->sharedMaterials()[0], variant); // same source and level: one shared variant
+    EXPECT_EQ(r->materialCopies(), 0);
+    EXPECT_EQ(r2->materialCopies(), 0);
+    const auto variants = render.MaterialMgr().VariantCount();
+    EXPECT_GT(variants, 0u);
+    EXPECT_LE(variants, 8u); // one per fade level, not per tuft
+}
+
 TEST_F(ElementCompTest, GrassVisionIsMeasuredFromItsOwnLowerLeftTile) {
     orn::Actor* g = AddElement(Element("g", "me_grass", 4, 4, 6, 5));
     auto* grass = g->CompMgr().GetComp<GrassComp>();

@@ -30,6 +30,7 @@
 #include "game/battle/flow/MapModel.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/TileHelper.h"
+#include "game/battle/actors/GrassComp.h"
 #include "game/battle/render/BattleRenderMgr.h"
 #include "game/data/GDSHelper.h"
 #include "platform/engine/audio/AudioRecorder.h"
@@ -109,6 +110,7 @@ protected:
         th().ClearLines();
     }
     void TearDown() override {
+        GrassComp::SetAlphaControlFactory(nullptr);
         orn::App::GameMgr().SceneMgr().ClearActors();
         orn::App::GameMgr().SceneMgr().SetStage(nullptr);
         for (auto& a : loose) a->OnDestroy();

@@ -34,32 +34,39 @@ protected:
     std::vector<eng::Renderer*> renderers;
 };
 
-TEST_F(MaterialControlTest, LinearBlinkRisesToMaxThenBackToMinAndCallsBack) {
-    MatFieldControlConfig conf;
-    conf.min = 1;
-    conf.max = 3;
-    conf.field = "_f";
-    conf.renderers = renderers;
-    BattleMaterialFieldControl c(conf);
-    EXPECT_FALSE(Shared(0)) << "without best batching the copies are used from the start";
-    int called = 0;
-    c.Blink(0.1f, [&] { ++called; });
-    std::vector<float> seen;
-    for (int i = 0; i < 8; ++i) {
-        th().Step();
-        seen.push_back(FieldOf(0));
+TEST_F(MaterialControlTest, LinearPulseStepsEachFrameFromTheCallThenReturnsToMin) {
+    struct Case {
+        float duration;
+        std::size_t minSteps, maxSteps;
+    };
+    th().Step(); // a frame's delta for the first step
+    for (const Case k : {Case{0.3f, 18, 19}, Case{0.0f, 1, 1}}) {
+        SCOPED_TRACE(k.duration);
+        MatFieldControlConfig conf;
+        conf.min = 1;
+        conf.max = 3;
+        conf.field = "_f";
+        conf.renderers = renderers;
+        BattleMaterialFieldControl c(conf);
+        if (k.duration > 0) EXPECT_TRUE(Shared(0)) << "nothing is copied before the first pulse";
+        int called = 0;
+        c.Blink(k.duration, [&] { ++called; });
+        std::vector<float> steps;
+        for (int i = 0; i < 40 && called == 0; ++i) {
+            steps.push_back(FieldOf(0)); // the first step runs inside the call
+            th().Step();
+        }
+        EXPECT_EQ(called, 1);
+        EXPECT_FLOAT_EQ(FieldOf(0), 1.0f);
+        EXPECT_FLOAT_EQ(FieldOf(1), 1.0f);
+        EXPECT_GE(steps.size(), k.minSteps);
+        EXPECT_LE(steps.size(), k.maxSteps);
+        EXPECT_GT(steps.front(), 1.0f);
+        EXPECT_FLOAT_EQ(steps.back(), 3.0f);
+        for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i], steps[i - 1]) << i;
+        EXPECT_FALSE(c.Blinking());
+        EXPECT_EQ(shared->GetFloat("_f"), 0.0f) << "the shared material is never written";
     }
-    // 1/60 s frames: rising each frame up to max within 0.1 s (6 or 7 frames by rounding), then min.
-    std::size_t top = 0;
-    while (top < seen.size() && seen[top] < 3.0f) ++top;
-    ASSERT_LT(top + 1, seen.size());
-    EXPECT_TRUE(top == 5 || top == 6) << top;
-    for (std::size_t i = 1; i <= top; ++i) EXPECT_GT(seen[i], seen[i - 1]) << i;
-    EXPECT_FLOAT_EQ(seen[top + 1], 1.0f);
-    EXPECT_FLOAT_EQ(FieldOf(1), 1.0f);
-    EXPECT_EQ(called, 1);
-    EXPECT_FALSE(c.Blinking());
-    EXPECT_EQ(shared->GetFloat("_f"), 0.0f) << "the shared material is never written";
 }
 
 TEST_F(MaterialControlTest, CurveBlinkFollowsTheCurve) {
@@ -151,17 +158,12 @@ TEST_F(MaterialControlTest, BatchControlAndMaterialCollection) {
 
     BattleRenderMgr mgr;
     EXPECT_TRUE(mgr.IsReady());
-    int made = 0;
-    auto make = [&] {
-        ++made;
-        return std::make_shared<eng::Material>(shader);
-    };
-    auto m = mgr.MaterialMgr().GetOrAdd("grass_alpha", make);
-    EXPECT_EQ(mgr.MaterialMgr().GetOrAdd("grass_alpha", make), m);
-    EXPECT_EQ(made, 1);
-    EXPECT_EQ(mgr.MaterialMgr().Find("none"), nullptr);
+    auto m = mgr.MaterialMgr().GetFloatMaterial(shared, "_f", 0.5f);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(mgr.MaterialMgr().GetFloatMaterial(shared, "_f", 0.495f), m); // same 3 % step
+    EXPECT_EQ(mgr.MaterialMgr().GetFloatMaterial(shared, "none", 0.5f), nullptr);
     mgr.Destroy();
-    EXPECT_EQ(mgr.MaterialMgr().Count(), 0u);
+    EXPECT_EQ(mgr.MaterialMgr().VariantCount(), 0u);
 }
 
 } // namespace

@@ -26,13 +26,11 @@
 namespace skarn {
 namespace {
 
-using TState = BattleTransparentControl::State;
-
 class TankControlsTest : public test::BattleFlowTest {
 protected:
     TankControlsTest() {
         target = eng::SceneObject::Create("tank");
-        auto shader = eng::Shader::Create("car", {});
+        auto shader = eng::Shader::Create("car", {{"_alpha", eng::ShaderPropertyType::Float}});
         shared = std::make_shared<eng::Material>(shader);
         shared->SetRenderQueue(2000);
         for (const char* n : {"body", "track"}) {
@@ -90,12 +88,12 @@ TEST_F(TankControlsTest, HideChecksAgainWaitsThenFadesOut) {
     EXPECT_FALSE(target->activeSelf());
     EXPECT_EQ(calls, (std::vector<std::string>{"hide"}));
     for (auto* r : renderers) {
-        EXPECT_EQ(r->shadowCastingMode, eng::ShadowCastingMode::Off);
+        EXPECT_EQ(r->shadowCastingMode, eng::ShadowCastingMode::On); // back on at the finish
         EXPECT_FLOAT_EQ(r->material()->GetFloat("_alpha"), 0.0f);
-        EXPECT_EQ(r->material()->renderQueue(), 1998);
-        EXPECT_NE(r->material(), shared); // copies; the shared material keeps its queue
+        EXPECT_EQ(r->material()->renderQueue(), 2000); // opaque again once hidden
+        EXPECT_NE(r->material(), shared); // copies; the shared material keeps its value
     }
-    EXPECT_EQ(shared->renderQueue(), 2000);
+    EXPECT_FLOAT_EQ(shared->GetFloat("_alpha"), 0.0f); // never set on the shared one
     tc->Hide(); // already hidden
     Trace(*tc, 3);
     EXPECT_EQ(calls.size(), 1u);
@@ -103,7 +101,8 @@ TEST_F(TankControlsTest, HideChecksAgainWaitsThenFadesOut) {
     // Show: active at once, up over the levels, shadows back, then the callback.
     tc->Show(true);
     EXPECT_TRUE(target->activeSelf());
-    ExpectNear(Trace(*tc, 4), {1.0f / 3, 2.0f / 3, 1, 1});
+    EXPECT_NEAR(tc->Transparent(), 1.0f / 3, 1e-5); // the first step runs at once
+    ExpectNear(Trace(*tc, 4), {2.0f / 3, 1, 1, 1});
     EXPECT_EQ(calls.back(), "show");
     EXPECT_EQ(renderers[0]->shadowCastingMode, eng::ShadowCastingMode::On);
     EXPECT_EQ(renderers[0]->material()->renderQueue(), 2000);
@@ -123,9 +122,10 @@ TEST_F(TankControlsTest, ChecksGuardEveryFade) {
     allowHide = false;
     Trace(*tc, 6);
     EXPECT_FLOAT_EQ(tc->Transparent(), 1.0f);
-    EXPECT_EQ(tc->CurrentState(), TState::Shown);
-    // A refused show leaves a hidden target hidden.
+    EXPECT_FALSE(tc->Busy());
+    // A refused show leaves a hidden target hidden (a show clears the pending-hide flag first).
     allowHide = true;
+    tc->Show(false);
     tc->Hide();
     Trace(*tc, 6);
     allowShow = false;
@@ -139,7 +139,6 @@ TEST_F(TankControlsTest, ShowAndHalfShowCancelEachOther) {
     tc->Hide();
     Trace(*tc, 5);
     tc->Show(true); // cancels the pending hide; already opaque
-    EXPECT_EQ(tc->CurrentState(), TState::Shown);
     Trace(*tc, 80);
     EXPECT_FLOAT_EQ(tc->Transparent(), 1.0f);
     EXPECT_TRUE(target->activeSelf());
@@ -147,25 +146,28 @@ TEST_F(TankControlsTest, ShowAndHalfShowCancelEachOther) {
     tc->Config().delaySemishowDuration = 0.05f;
     tc->SemiTransparentShow();
     EXPECT_EQ(renderers[0]->shadowCastingMode, eng::ShadowCastingMode::Off); // at once
-    ExpectNear(Trace(*tc, 7), {1, 1, 1, 5.0f / 6, 4.0f / 6, 0.5f, 0.5f});
+    ExpectNear(Trace(*tc, 8), {1, 1, 1, 5.0f / 6, 4.0f / 6, 0.5f, 0.5f, 0.5f});
     EXPECT_EQ(calls.back(), "semi");
 
     // A show under way is not restarted; a half-show cancels it.
     tc->Show(true);
     th().Step();
     tc->Show(true);
-    th().Step();
     EXPECT_NEAR(tc->Transparent(), 0.5f + 2 * (0.5f / 3), 1e-5);
     tc->Config().delaySemishowDuration = 0;
     tc->SemiTransparentShow();
-    ExpectNear(Trace(*tc, 3), {0.5f + 0.5f / 3 * 2 - (0.5f / 3 * 2) / 3, 0.5f + (0.5f / 3 * 2) / 3, 0.5f});
-    // Without animation the show is immediate.
+    const float from = 0.5f + 2 * (0.5f / 3);
+    EXPECT_NEAR(tc->Transparent(), from - (from - 0.5f) / 3, 1e-5);
+    ExpectNear(Trace(*tc, 2), {from - 2 * (from - 0.5f) / 3, 0.5f});
+    // Without animation the show is immediate and calls nothing.
+    const auto seen = calls.size();
     tc->Show(false);
     EXPECT_FLOAT_EQ(tc->Transparent(), 1.0f);
-    EXPECT_EQ(calls.back(), "show");
+    Trace(*tc, 5);
+    EXPECT_EQ(calls.size(), seen);
 }
 
-TEST_F(TankControlsTest, DestroyStopsFadesAndRestoresMaterials) {
+TEST_F(TankControlsTest, DestroyStopsFades) {
     auto tc = Make();
     tc->Hide();
     th().Step();
@@ -173,7 +175,7 @@ TEST_F(TankControlsTest, DestroyStopsFadesAndRestoresMaterials) {
     Trace(*tc, 8);
     EXPECT_TRUE(target->activeSelf());
     EXPECT_TRUE(calls.empty());
-    for (auto* r : renderers) EXPECT_EQ(r->sharedMaterials()[0], shared);
+    EXPECT_NEAR(tc->Transparent(), 2.0f / 3, 1e-5);
     // A control freed with a fade pending leaves nothing behind.
     auto tc2 = Make();
     tc2->Hide();
@@ -183,7 +185,8 @@ TEST_F(TankControlsTest, DestroyStopsFadesAndRestoresMaterials) {
 }
 
 TEST_F(TankControlsTest, FresnelBlinkRisesRestoresAndANewOneCancelsTheOld) {
-    auto shader = eng::Shader::Create("car", {});
+    auto shader = eng::Shader::Create("car", {{"_fresnelColor", eng::ShaderPropertyType::Color},
+                                              {"_fre", eng::ShaderPropertyType::Float}});
     auto mat = std::make_shared<eng::Material>(shader);
     FresnelControlConfig c;
     c.fresnelColorField = "_fresnelColor";

@@ -49,7 +49,7 @@ using W = test::TableBlobWriter;
 using S = std::string;
 using Strs = std::vector<std::string>;
 using GGE = orn::GameGeneralEvents;
-using TState = BattleTransparentControl::State;
+using TState = BattleTransparentControl::Request;
 
 // An asset handle over a template object, counting references.
 struct FakeHandle : orn::IAssetHandle {
@@ -502,17 +502,17 @@ struct Decision {
 TEST_F(TankModelTest, DecisionTable) {
     const float k = 0.7f;
     const std::vector<Decision> cases = {
-        {"no grass, enemy", false, 4, false, false, false, false, TState::Shown, 0, 0},
-        {"no grass, own", false, 2, false, true, false, false, TState::Shown, 0, 0},
-        {"enemy hit", true, 4, true, false, false, true, TState::Shown, 0.5f, k},
-        {"enemy firing", true, 4, false, true, false, false, TState::Shown, 0.5f, k},
-        {"enemy dying", true, 4, false, false, true, false, TState::Shown, 0, k},
-        {"enemy seen", true, 4, false, false, false, true, TState::Shown, 0, k},
-        {"enemy alone", true, 4, false, false, false, false, TState::HidePending, k, k},
-        {"own hit", true, 2, true, false, true, false, TState::Shown, k, 0.5f},
-        {"own firing", true, 2, false, true, false, false, TState::Shown, k, 0.5f},
-        {"own dying", true, 2, false, false, true, false, TState::Shown, k, 0},
-        {"own alone", true, 2, false, false, false, false, TState::SemiPending, k, k},
+        {"no grass, enemy", false, 4, false, false, false, false, TState::Show, 0, 0},
+        {"no grass, own", false, 2, false, true, false, false, TState::Show, 0, 0},
+        {"enemy hit", true, 4, true, false, false, true, TState::Show, 0.5f, k},
+        {"enemy firing", true, 4, false, true, false, false, TState::Show, 0.5f, k},
+        {"enemy dying", true, 4, false, false, true, false, TState::Show, 0, k},
+        {"enemy seen", true, 4, false, false, false, true, TState::Show, 0, k},
+        {"enemy alone", true, 4, false, false, false, false, TState::Hide, k, k},
+        {"own hit", true, 2, true, false, true, false, TState::Show, k, 0.5f},
+        {"own firing", true, 2, false, true, false, false, TState::Show, k, 0.5f},
+        {"own dying", true, 2, false, false, true, false, TState::Show, k, 0},
+        {"own alone", true, 2, false, false, false, false, TState::SemiShow, k, k},
     };
     auto& scene = orn::App::GameMgr().SceneMgr();
     for (const auto& c : cases) {
@@ -530,7 +530,7 @@ TEST_F(TankModelTest, DecisionTable) {
         EXPECT_EQ(t.comp->stayingGrass, c.grass) << c.what;
         EXPECT_EQ(t.comp->VisibleToLocalPlayerAlliances(), c.allyNear || c.actor < 4) << c.what;
         t.comp->Update();
-        EXPECT_EQ(t.comp->TransparentControl()->CurrentState(), c.state) << c.what;
+        EXPECT_EQ(t.comp->TransparentControl()->LastRequest(), c.state) << c.what;
         EXPECT_FLOAT_EQ(cfg.delayHideDuration, c.hideDelay) << c.what;
         EXPECT_FLOAT_EQ(cfg.delaySemishowDuration, c.semiDelay) << c.what;
         EXPECT_FALSE(t.comp->stayingGrass) << c.what; // cleared by the frame
@@ -549,8 +549,8 @@ TEST_F(TankModelTest, EnemyAloneFadesOutAndShowsWhileFiring) {
         Frames(1);
         fade.push_back(t.comp->Transparent());
     }
-    // One frame's end, the check a frame later, then three levels down.
-    const std::vector<float> want = {1.0f, 1.0f, 2.0f / 3, 1.0f / 3, 0.0f};
+    // The check a frame after the request, three levels down, the last level again, then the finish.
+    const std::vector<float> want = {1.0f, 2.0f / 3, 1.0f / 3, 0.0f, 0.0f, 0.0f};
     ASSERT_EQ(fade.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(fade[i], want[i], 1e-5) << i;
     EXPECT_FALSE(t.go->activeSelf());

@@ -1,0 +1,95 @@
+#include "game/battle/render/BattleMaterialCollectionMgr.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "framework/core/log/Logger.h"
+#include "platform/engine/render/Material.h"
+
+namespace skarn {
+
+namespace {
+
+constexpr const char* kNoProperty = "no property in material, build material failed!";
+
+template <class Key, class Set>
+std::shared_ptr<eng::Material>
+Build(const std::shared_ptr<eng::Material>& src,
+      std::map<std::string, std::map<Key, std::shared_ptr<eng::Material>>, std::less<>>& mats,
+      std::string_view property, Key key, const Set& set) {
+    auto byProp = mats.find(property);
+    if (byProp == mats.end())
+        byProp = mats.emplace(std::string(property), std::map<Key, std::shared_ptr<eng::Material>>()).first;
+    if (auto it = byProp->second.find(key); it != byProp->second.end()) return it->second;
+    if (!src) return nullptr;
+    auto copy = std::make_shared<eng::Material>(*src);
+    if (!copy->HasProperty(byProp->first)) {
+        orn::Logger::LogError(kNoProperty);
+        return nullptr;
+    }
+    set(*copy, byProp->first, key);
+    byProp->second.emplace(key, copy);
+    return copy;
+}
+
+} // namespace
+
+float FloatMaterialCollection::Quantize(float x) {
+    if (std::isnan(x) || x == 0.0f) return 0.0f;
+    const float b = std::log10(1.03f);
+    const float sign = x < 0.0f ? -1.0f : 1.0f;
+    return sign * std::pow(10.0f, b * std::floor(std::log10(std::fabs(x)) / b));
+}
+
+std::shared_ptr<eng::Material> FloatMaterialCollection::Get(std::string_view property, float value) {
+    return Build(SrcMaterial, Mats, property, Quantize(value),
+                 [this](eng::Material& m, const std::string& p, float k) {
+                     m.SetFloat(p, k);
+                     std::array<char, 32> buf{};
+                     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), k);
+                     m.SetName(SrcMaterial->name() + " " + std::string(buf.data(), r.ptr));
+                 });
+}
+
+std::shared_ptr<eng::Material> IntMaterialCollection::Get(std::string_view property, std::int32_t value) {
+    return Build(SrcMaterial, Mats, property, value,
+                 [](eng::Material& m, const std::string& p, std::int32_t k) { m.SetInt(p, k); });
+}
+
+std::shared_ptr<eng::Material>
+BattleMaterialCollectionMgr::GetFloatMaterial(const std::shared_ptr<eng::Material>& src,
+                                              std::string_view property, float value) {
+    if (!src) return nullptr;
+    auto& c = FloatPropertyMatDic[src.get()];
+    if (!c) c = std::make_unique<FloatMaterialCollection>(src);
+    return c->Get(property, value);
+}
+
+std::shared_ptr<eng::Material>
+BattleMaterialCollectionMgr::GetIntMaterial(const std::shared_ptr<eng::Material>& src,
+                                            std::string_view property, std::int32_t value) {
+    if (!src) return nullptr;
+    auto& c = IntPropertyMatDic[src.get()];
+    if (!c) c = std::make_unique<IntMaterialCollection>(src);
+    return c->Get(property, value);
+}
+
+std::size_t BattleMaterialCollectionMgr::VariantCount() const {
+    std::size_t n = 0;
+    for (const auto& [src, c] : FloatPropertyMatDic)
+        for (const auto& [p, m] : c->Mats)
+            n += m.size();
+    for (const auto& [src, c] : IntPropertyMatDic)
+        for (const auto& [p, m] : c->Mats)
+            n += m.size();
+    return n;
+}
+
+void BattleMaterialCollectionMgr::Destroy() {
+    // Variants are owned here: renderers still holding one keep a live material, but the match drops them.
+    IntPropertyMatDic.clear();
+    FloatPropertyMatDic.clear();
+}
+
+} // namespace skarn

@@ -1,0 +1,60 @@
+#pragma once
+// Shared material variants: one per source material, property and value, so that every actor at the same
+// fade level keeps batching with the others. Float values are quantised to powers of 1.03 (3 % steps), so
+// the variant count grows with the distinct levels reached, not with the actors.
+// - Main thread only. Variants are made on first need and kept until Destroy; a source that lacks the
+//   property gives no variant (logged) and nothing is stored, so a later request tries again.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace eng {
+class Material;
+}
+
+namespace skarn {
+
+class MaterialCollection {
+public:
+    explicit MaterialCollection(std::shared_ptr<eng::Material> src) : SrcMaterial(std::move(src)) {}
+    std::shared_ptr<eng::Material> SrcMaterial;
+};
+
+class IntMaterialCollection : public MaterialCollection {
+public:
+    using MaterialCollection::MaterialCollection;
+    std::shared_ptr<eng::Material> Get(std::string_view property, std::int32_t value);
+    std::map<std::string, std::map<std::int32_t, std::shared_ptr<eng::Material>>, std::less<>> Mats;
+};
+
+class FloatMaterialCollection : public MaterialCollection {
+public:
+    using MaterialCollection::MaterialCollection;
+    // sign(x) * the largest power of 1.03 not above |x|; 0 (and NaN) give 0.
+    static float Quantize(float x);
+    std::shared_ptr<eng::Material> Get(std::string_view property, float value);
+    std::map<std::string, std::map<float, std::shared_ptr<eng::Material>>, std::less<>> Mats;
+};
+
+class BattleMaterialCollectionMgr {
+public:
+    std::shared_ptr<eng::Material> GetFloatMaterial(const std::shared_ptr<eng::Material>& src,
+                                                    std::string_view property, float value);
+    std::shared_ptr<eng::Material> GetIntMaterial(const std::shared_ptr<eng::Material>& src,
+                                                  std::string_view property, std::int32_t value);
+    // Every variant made so far.
+    std::size_t VariantCount() const;
+    void Update() {}
+    bool IsReady() const { return true; }
+    void Destroy();
+
+    // Keyed by the source, which the collection holds, so a key is never reused by another material.
+    std::unordered_map<const eng::Material*, std::unique_ptr<IntMaterialCollection>> IntPropertyMatDic;
+    std::unordered_map<const eng::Material*, std::unique_ptr<FloatMaterialCollection>> FloatPropertyMatDic;
+};
+
+} // namespace skarn
