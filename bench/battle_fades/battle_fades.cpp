@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/render/BattleMaterialCollectionMgr.h"
 #include "game/battle/render/BattleTransparentControl.h"
@@ -161,9 +162,9 @@ void BM_Fades(benchmark::State& state) {
     // The last run's figures.
     const double steadyFrames = kFrames - 2 * kRestart - (kFrames - 2 * kRestart) / kRestart;
     state.counters["ns_per_frame"] = fadeNs / kFrames;
-    state.counters["ratio_vs_reference"] = refNs > 0 ? fadeNs / refNs : 0;
-    state.counters["target_ratio"] = 2.0;
-    state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocs) / steadyFrames;
+    // The time is a row of the targets' table (a miss shows there); allocations and variants fail the run.
+    orn_bench::AtMost(state, "ratio_vs_reference", refNs > 0 ? fadeNs / refNs : 0, 2.0);
+    orn_bench::AtMost(state, "steady_allocs_per_frame", static_cast<double>(steadyAllocs) / steadyFrames, 0);
     state.counters["restart_allocs"] = static_cast<double>(restartAllocs);
     state.counters["variants"] = static_cast<double>(variants);
     state.counters["distinct_keys"] = static_cast<double>(distinct);
@@ -172,7 +173,6 @@ void BM_Fades(benchmark::State& state) {
                 refNs > 0 ? fadeNs / refNs : 0.0, fadeNs / kFrames / 1000.0, static_cast<unsigned long long>(steadyAllocs),
                 static_cast<unsigned long long>(restartAllocs), variants, distinct);
     if (steadyAllocs != 0) orn_bench::Fail(state, "a frame without a restart allocated");
-    if (refNs > 0 && fadeNs / refNs > 2.0) orn_bench::Fail(state, "the fades cost more than twice the reference");
     if (variants > distinct) orn_bench::Fail(state, "more variants than distinct quantised keys");
 }
 
