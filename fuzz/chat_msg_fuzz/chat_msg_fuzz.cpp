@@ -6,20 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
 
-#include "framework/core/log/Logger.h"
 #include "framework/core/serial/ProtoBufUtil.h"
 #include "framework/net/stream/StreamFrame.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "fuzz/FuzzApp.h"
 #include "game/chat/ChatService.h"
 #include "game/startup/script/LuaApi.h"
 #include "game/startup/script/LuaPb.h"
-#include "platform/engine/host/Host.h"
 #include "protocol/stream_push_chat.pb.h"
 
 namespace {
@@ -43,11 +41,7 @@ struct World {
     skarn::ChatService* chat = nullptr;
     int owner = 0;
     World() {
-        orn::Logger::Init(orn::Logger::LogLevel::None, orn::Logger::LogTraceType::None);
-        eng::HostConfig c;
-        c.rootDir = (std::filesystem::temp_directory_path() / "chat_msg_fuzz").string();
-        c.fastClock = true;
-        host = new eng::Host(c);
+        host = orn::fuzz::StartFuzzApp("chat_msg_fuzz", false);
         L = luaL_newstate();
         luaL_openlibs(L);
         skarn::OpenPbModule(L);

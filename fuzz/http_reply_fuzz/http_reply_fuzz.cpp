@@ -4,21 +4,19 @@
 // network controller and model, the match status to the battle and room models. Nothing escapes.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "framework/core/log/Logger.h"
 #include "framework/net/http/HttpResponse.h"
+#include "fuzz/FuzzApp.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/config/LoginModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/social/user/UserModel.h"
 #include "game/startup/login/LoginDialogs.h"
-#include "platform/engine/host/Host.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
@@ -34,14 +32,7 @@ struct World {
     skarn::CounterpartTableModel* tables = nullptr;
     skarn::LoginMaintenanceFrameLogic maintenance;
     World() {
-        orn::Logger::Init(orn::Logger::LogLevel::None, orn::Logger::LogTraceType::None);
-        eng::HostConfig c;
-        c.rootDir = (std::filesystem::temp_directory_path() / "http_reply_fuzz").string();
-        c.fastClock = true;
-        host = new eng::Host(c);
-        orn::App::AppConfig conf;
-        conf.LogLevel = orn::Logger::LogLevel::None;
-        orn::App::Start(conf);
+        host = orn::fuzz::StartFuzzApp("http_reply_fuzz");
         auto& gm = orn::App::GameMgr();
         login = gm.AddModel(std::make_unique<skarn::LoginModel>());
         user = gm.AddModel(std::make_unique<skarn::UserModel>());

@@ -5,19 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "framework/core/log/Logger.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "fuzz/FuzzApp.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
-#include "platform/engine/host/Host.h"
 
 namespace {
 
@@ -40,14 +38,7 @@ struct World {
     skarn::RoomController* rooms = nullptr;
     Router router;
     World() {
-        orn::Logger::Init(orn::Logger::LogLevel::None, orn::Logger::LogTraceType::None);
-        eng::HostConfig c;
-        c.rootDir = (std::filesystem::temp_directory_path() / "push_room_fuzz").string();
-        c.fastClock = true;
-        host = new eng::Host(c);
-        orn::App::AppConfig conf;
-        conf.LogLevel = orn::Logger::LogLevel::None;
-        orn::App::Start(conf);
+        host = orn::fuzz::StartFuzzApp("push_room_fuzz");
         auto& gm = orn::App::GameMgr();
         gm.AddModel(std::make_unique<LocalUser>());
         tables = gm.AddModel(std::make_unique<skarn::CounterpartTableModel>());

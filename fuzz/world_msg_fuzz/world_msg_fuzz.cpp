@@ -6,15 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
-#include "framework/core/app/App.h"
-#include "framework/core/log/Logger.h"
 #include "framework/net/codes/Opcode.h"
 #include "framework/net/stream/StreamMsg.h"
+#include "fuzz/FuzzApp.h"
 #include "game/battle/flow/BattleNetworkController.h"
-#include "platform/engine/host/Host.h"
 #include "tests/support/battle/LoadedMatch.h"
 
 namespace {
@@ -24,14 +21,7 @@ struct World {
     skarn::test::LoadedMatch* match = nullptr;
     std::vector<std::int32_t> ops;
     World() {
-        orn::Logger::Init(orn::Logger::LogLevel::None, orn::Logger::LogTraceType::None);
-        eng::HostConfig c;
-        c.rootDir = (std::filesystem::temp_directory_path() / "world_msg_fuzz").string();
-        c.fastClock = true;
-        host = new eng::Host(c);
-        orn::App::AppConfig conf;
-        conf.LogLevel = orn::Logger::LogLevel::None;
-        orn::App::Start(conf);
+        host = orn::fuzz::StartFuzzApp("world_msg_fuzz");
         match = new skarn::test::LoadedMatch(true);
         for (std::int32_t op : skarn::BattleNetworkController::BoundOpcodes())
             if (op != orn::Opcode::SC_SERVER_UPDATE) ops.push_back(op);

@@ -1,7 +1,8 @@
 // The hostile-message sweep over the stage messages: every opcode the battle network controller binds has
 // a valid sample; each sample's one-field mutants (see MessageMutator) go through the stage router into a
 // loaded six-tank match, then a goal message must still score, the six tanks must still be there and the
-// frames after it must run. ORN_HOSTILE_ALL=1 runs every mutant; by default a fixed-seed share of them.
+// frames after it must run. Every mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a fixed-seed
+// share.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/message.h>
@@ -39,8 +40,11 @@ namespace {
 
 using Op = orn::Opcode;
 
-// Share of the mutants a bounded run keeps.
-constexpr double BOUNDED_SHARE = 0.35;
+// Share of the mutants a run keeps: all unless ORN_HOSTILE_SHARE says less.
+double Share() {
+    const char* v = std::getenv("ORN_HOSTILE_SHARE");
+    return v != nullptr ? std::atof(v) : 1.0;
+}
 
 // Known faults: (opcode, field, value) mutants that fail until their fix lands. Each entry names the fault.
 const std::vector<std::string> KNOWN_FAULTS = {};
@@ -140,7 +144,6 @@ TEST_F(StageSweepTest, EveryBoundOpcodeHasASample) {
 }
 
 TEST_F(StageSweepTest, MutantsLeaveTheMatchHandlingMessages) {
-    const bool all = std::getenv("ORN_HOSTILE_ALL") != nullptr;
     const auto samples = Samples();
     const auto start = std::chrono::steady_clock::now();
     int ran = 0;
@@ -164,7 +167,7 @@ TEST_F(StageSweepTest, MutantsLeaveTheMatchHandlingMessages) {
                 EXPECT_TRUE(StillHandles());
                 match->Clear();
             },
-            all ? 1.0 : BOUNDED_SHARE);
+            Share());
         ran += stats.kept;
         visited += stats.visited;
         std::printf("  %d: %d of %d\n", op, stats.kept, stats.visited);

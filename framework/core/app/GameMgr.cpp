@@ -40,11 +40,7 @@ void GameMgr::Build(AppFactory& factory) {
     viewIteratorList_ = std::make_shared<const std::vector<View*>>();
 }
 
-GameMgr::~GameMgr() {
-    // Without Shutdown (an application left to the exit handlers) actors would outlive the event manager
-    // their components unregister from; after Shutdown there are none left.
-    if (scnMgr_) scnMgr_->ClearActors();
-}
+GameMgr::~GameMgr() = default;
 
 void GameMgr::Dispose(std::unique_ptr<eng::Tracked> m) {
     // Unlisted already; freed once the outermost application call returns (its code may be what removed it).
