@@ -211,10 +211,10 @@ set(ORN_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in its CTest
 function(orn_fuzz name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   _orn_collect_sources(srcs "*.cpp")
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} "${CMAKE_SOURCE_DIR}/fuzz/support/FuzzExit.cpp")
   _orn_own_target(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer -Wl,--wrap=exit)
   # New inputs go to a scratch folder in the build tree, never into the committed corpus.
   set(work "${CMAKE_CURRENT_BINARY_DIR}/corpus-work")
   file(MAKE_DIRECTORY "${work}")
