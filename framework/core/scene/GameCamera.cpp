@@ -121,7 +121,8 @@ void GameCamera::Install(Request next) {
 
 void GameCamera::RunPendingHandovers() {
     std::unique_ptr<Request> next;
-    while (handovers_.Pop(next)) Install(next ? std::move(*next) : Request{});
+    while (handovers_.Pop(next))
+        Install(next ? std::move(*next) : Request{});
 }
 
 #define ORN_CAM_GET(expr, fallback)                                                                          \

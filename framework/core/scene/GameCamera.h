@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/core/scene/CameraAI.h"
 #include "framework/core/app/DeferredFree.h"
+#include "framework/core/scene/CameraAI.h"
 #include "framework/core/scene/HandoverQueue.h"
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Matrix4x4.h"
@@ -125,8 +125,8 @@ private:
     eng::Weak<eng::Camera> camera_;
     eng::Vector3 up_{0, 1, 0};
     eng::Vector3 target_{0, 0, 0};
-    std::unique_ptr<orn::CameraAI> ai_;  // the installed behaviour when it is ours
-    eng::Weak<orn::CameraAI> kept_;      // the installed behaviour when its caller keeps it
+    std::unique_ptr<orn::CameraAI> ai_; // the installed behaviour when it is ours
+    eng::Weak<orn::CameraAI> kept_;     // the installed behaviour when its caller keeps it
     bool isKept_ = false;
     std::unique_ptr<orn::CameraAI> null_; // stands in for a kept behaviour freed while installed
     DeferredFree deadAIs_;

@@ -7,13 +7,13 @@
 #include "framework/core/input/InputAction.h"
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
+#include "game/battle/actors/EntityComp.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/IDragableCameraAI.h"
-#include "game/battle/actors/EntityComp.h"
 #include "game/battle/render/cameras/AlternativeCameras.h"
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
 #include "game/battle/render/cameras/CameraSupport.h"
@@ -50,7 +50,8 @@ BattleCameraMgr::BattleCameraMgr() {
     cameraAIs_.push_back(std::make_unique<BattleTopCameraAI>(target));
     cameraAIs_.push_back(std::make_unique<BattleSimpleBehindCameraAI>(target));
     if (orn::EventMgr* bus = cam::Bus()) {
-        bus->RegisterHandler(CamDragableEvent::NAME, Handler::Bind<&BattleCameraMgr::OnChangeCamDragable>(this));
+        bus->RegisterHandler(CamDragableEvent::NAME,
+                             Handler::Bind<&BattleCameraMgr::OnChangeCamDragable>(this));
         subscribed_ = true;
     }
     ready_ = true;

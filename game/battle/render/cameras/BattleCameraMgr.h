@@ -52,7 +52,9 @@ public:
     bool FirstDrag() const { return firstDrag_; }
     int CameraIndex() const { return cameraAIIndex_; }
     std::size_t CameraCount() const { return cameraAIs_.size(); }
-    orn::CameraAI* CameraAt(std::size_t i) const { return i < cameraAIs_.size() ? cameraAIs_[i].get() : nullptr; }
+    orn::CameraAI* CameraAt(std::size_t i) const {
+        return i < cameraAIs_.size() ? cameraAIs_[i].get() : nullptr;
+    }
     BattleConstraintedSquintCameraAI* MainCamera() const;
     BattleTwoSideFixedAngleStartAnimCameraAI* StartAniCam() const { return startAniCam_.get(); }
 

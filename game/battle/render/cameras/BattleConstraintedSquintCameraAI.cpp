@@ -274,7 +274,8 @@ void Self::OnCamTweenEvent(const orn::Event& e) {
         if (fw.DisableCamAI) enable_ = false;
         if (fw.LockConstraint) constraintable_ = false;
         const bool reEnable = fw.ReEnableCamAI, unlock = fw.ReUnlockConstraint;
-        cam::TweenFov(gc, fw.Fov, fw.Duration, fw.TweenMethod, orn::SafeAction::Wrap<>(this, [this, reEnable, unlock] {
+        cam::TweenFov(gc, fw.Fov, fw.Duration, fw.TweenMethod,
+                      orn::SafeAction::Wrap<>(this, [this, reEnable, unlock] {
                           if (reEnable) enable_ = true;
                           if (unlock) constraintable_ = true;
                       }));

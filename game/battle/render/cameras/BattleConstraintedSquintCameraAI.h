@@ -51,6 +51,10 @@ public:
     void SetOffset(eng::Vector3 o) { offset_ = o; }
     eng::Vector2 DragOffset() const { return dragOffset_; }
     eng::Vector2 ConstraintOffset() const { return constraintOffset_; }
+    void SetConstraintOffsetForTest(eng::Vector2 c) { constraintOffset_ = c; }
+    // Extent of the ground edge midpoints in the last constraint.
+    float XMin() const { return xmin_; }
+    float XMax() const { return xmax_; }
     bool Enabled() const { return enable_; }
     bool Constraintable() const { return constraintable_; }
 

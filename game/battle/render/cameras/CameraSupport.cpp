@@ -105,7 +105,8 @@ void TweenPosition(const orn::GameCamera* gc, eng::Vector3 to, float duration, s
     Finish(t, duration, std::move(done));
 }
 
-void TweenFov(const orn::GameCamera* gc, float to, float duration, std::int32_t method, std::function<void()> done) {
+void TweenFov(const orn::GameCamera* gc, float to, float duration, std::int32_t method,
+              std::function<void()> done) {
     duration = Seconds(duration);
     eng::TweenFov* t = eng::TweenFov::Begin(CameraObject(gc), duration, to);
     if (t == nullptr) return;

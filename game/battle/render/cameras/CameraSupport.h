@@ -40,7 +40,8 @@ eng::SceneObject* CameraObject(const orn::GameCamera* gc);
 // tween ends (at once for a duration of 0 or less), and the tween is removed.
 void TweenPosition(const orn::GameCamera* gc, eng::Vector3 to, float duration, std::int32_t method,
                    std::function<void()> done);
-void TweenFov(const orn::GameCamera* gc, float to, float duration, std::int32_t method, std::function<void()> done);
+void TweenFov(const orn::GameCamera* gc, float to, float duration, std::int32_t method,
+              std::function<void()> done);
 
 } // namespace cam
 } // namespace skarn
