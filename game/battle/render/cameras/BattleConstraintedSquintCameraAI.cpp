@@ -1,5 +1,6 @@
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -25,6 +26,7 @@
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "platform/engine/time/Time.h"
 
 namespace skarn {
 
@@ -60,6 +62,7 @@ constexpr Subscription kHandlers[] = {
 Self::BattleConstraintedSquintCameraAI(EntityComp* target) : target_(target) {}
 
 Self::~BattleConstraintedSquintCameraAI() {
+    StopChangeOffset();
     Subscribe(false);
 }
 
@@ -111,6 +114,7 @@ void Self::OnStart() {
 
 void Self::OnDestroy() {
     CenterAudioListenerCameraAI::OnDestroy();
+    StopChangeOffset();
     Subscribe(false);
 }
 
@@ -207,17 +211,59 @@ void Self::OnChangeFollowActor(const orn::Event& e) {
     target_ = entity;
 }
 
-// The offset change is not built yet: the offset is taken at once.
 void Self::OnChangeOffset(const orn::Event& e) {
-    if (const auto* ev = dynamic_cast<const SquintCamChangeOffsetEvent*>(&e)) offset_ = ev->offset;
+    if (const auto* ev = dynamic_cast<const SquintCamChangeOffsetEvent*>(&e))
+        ChangeOffset(ev->offset, ev->smooth);
 }
 
 void Self::OnBattleNormalView(const orn::Event&) {
-    offset_ = {};
+    ChangeOffset({0, 0, 0}, true);
 }
 
 void Self::OnBattleKillerView(const orn::Event&) {
-    offset_ = {0, cam::HeightKillerView() - cam::HeightRegularView(), 0};
+    ChangeOffset({0, cam::HeightKillerView() - cam::HeightRegularView(), 0}, true);
+}
+
+void Self::ChangeOffset(eng::Vector3 to, bool smooth) {
+    if (eng::Mathf::Approximately(offset_.x, to.x) && eng::Mathf::Approximately(offset_.y, to.y) &&
+        eng::Mathf::Approximately(offset_.z, to.z))
+        return;
+    if (hasCorou_) {
+        if (eng::Behaviour* owner = corouOwner_.Get()) owner->StopRoutine(changeOffsetCorou_);
+        if (smooth)
+            changeOffsetTimer_ -= std::min(changeOffsetTimer_, std::min(0.05f, changeOffsetTimer_ * 0.5f));
+    } else {
+        changeOffsetTimer_ = 0;
+    }
+    orn::GameCamera* gc = Camera();
+    if (gc == nullptr || !gc->IsCameraAlive()) return;
+    eng::Behaviour* owner = gc->EngineCamera();
+    corouOwner_ = owner;
+    hasCorou_ = true;
+    changeOffsetCorou_ = owner->StartRoutine(ChangeOffsetSteps(eng::Weak<Self>(this), offset_, to));
+}
+
+void Self::StopChangeOffset() {
+    if (!hasCorou_) return;
+    if (eng::Behaviour* owner = corouOwner_.Get()) owner->StopRoutine(changeOffsetCorou_);
+    hasCorou_ = false;
+    changeOffsetCorou_ = {};
+}
+
+eng::Routine Self::ChangeOffsetSteps(eng::Weak<Self> self, eng::Vector3 start, eng::Vector3 end) {
+    const float full = std::pow(CHANGE_OFFSET_DURATION, 1.2f);
+    for (;;) {
+        Self* s = self.Get();
+        if (s == nullptr) co_return;
+        if (s->changeOffsetTimer_ >= CHANGE_OFFSET_DURATION) {
+            s->changeOffsetTimer_ = 0;
+            co_return;
+        }
+        const float t = eng::Mathf::Clamp01(std::pow(s->changeOffsetTimer_, 1.2f) / full);
+        s->offset_ = start + (end - start) * t;
+        s->changeOffsetTimer_ += eng::Time::deltaTime();
+        co_await eng::NextFrame();
+    }
 }
 
 void Self::OnBaseDestroy(const orn::Event& e) {

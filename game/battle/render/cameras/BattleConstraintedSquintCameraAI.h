@@ -9,11 +9,16 @@
 
 #include "game/battle/render/CenterAudioListenerCameraAI.h"
 #include "game/battle/render/IDragableCameraAI.h"
+#include "platform/engine/host/Routine.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
 namespace orn {
 class Event;
+}
+
+namespace eng {
+class Behaviour;
 }
 
 namespace skarn {
@@ -45,6 +50,10 @@ public:
     static float CampCamRotationRadiusY();
     eng::Vector2 PerspectiveOffsetVec() const;
     void Constraint();
+    // Glides the offset to `targetOffset` over 0.5 s, one step per frame from now; a change that interrupts
+    // another keeps its timer (less a little when smooth).
+    void ChangeOffset(eng::Vector3 targetOffset, bool smooth);
+    float ChangeOffsetTimer() const { return changeOffsetTimer_; }
 
     EntityComp* Target() const { return target_.Get(); }
     eng::Vector3 Offset() const { return offset_; }
@@ -70,6 +79,9 @@ public:
 private:
     void Subscribe(bool on);
     void Move(eng::Vector3 p);
+    void StopChangeOffset();
+    static eng::Routine ChangeOffsetSteps(eng::Weak<BattleConstraintedSquintCameraAI> self,
+                                          eng::Vector3 start, eng::Vector3 end);
 
     eng::Weak<EntityComp> target_;
     eng::Vector3 offset_{};
@@ -77,6 +89,10 @@ private:
     bool enable_ = false;
     bool constraintable_ = false;
     bool subscribed_ = false;
+    eng::RoutineHandle changeOffsetCorou_{};
+    eng::Weak<eng::Behaviour> corouOwner_; // the engine camera the routine runs on
+    bool hasCorou_ = false;                // kept after the change ends
+    float changeOffsetTimer_ = 0;
     std::array<eng::Vector3, 4> frustumCorners_{};
     std::array<eng::Vector3, 4> frustumCornersOnGround_{};
     std::array<eng::Vector3, 4> frustumCornersMiddleOnGround_{};

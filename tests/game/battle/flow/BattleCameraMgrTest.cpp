@@ -2,6 +2,8 @@
 // cameras follow the map's centre).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <any>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleInputActions.h"
@@ -239,6 +242,84 @@ TEST_F(BattleCameraMgrTest, AMissingBaseEndsTheTravelAtOnceAndFollowingGoesOn) {
     EXPECT_EQ(id, "no_such_base");
     EXPECT_TRUE(mgr->MainCamera()->Enabled());
     gm().EventMgr().UnRegisterHandler(BattleCamMoveToBaseFinishEvent::NAME, bound);
+}
+
+TEST_F(BattleCameraMgrTest, AnOffsetChangeEndsOneStepShortAndAnInterruptionKeepsItsTimer) {
+    mgr->SwitchToNormalCam();
+    Main* main = mgr->MainCamera();
+    const float dt = 1.0f / 60;
+    Emit(SquintCamChangeOffsetEvent({0, 4, 0}, false));
+    EXPECT_NEAR(main->ChangeOffsetTimer(), dt, 1e-5) << "the first step runs at once";
+    th().Step(40);
+    // The last step ran at a timer of 29 frames: t below 1 stays until the next change.
+    EXPECT_NEAR(main->Offset().y, 4 * std::pow(29.0f / 30, 1.2f), 1e-3);
+    EXPECT_LT(main->Offset().y, 4);
+    EXPECT_FLOAT_EQ(main->ChangeOffsetTimer(), 0);
+    EXPECT_NEAR(Cam().Position().y, 20 + main->Offset().y, 1e-4);
+
+    Emit(SquintCamChangeOffsetEvent({0, 0, 0}, false));
+    th().Step(10);
+    const float timer = main->ChangeOffsetTimer();
+    Emit(SquintCamChangeOffsetEvent(main->Offset(), true)); // the current offset: nothing, the change runs on
+    EXPECT_FLOAT_EQ(main->ChangeOffsetTimer(), timer);
+    Emit(SquintCamChangeOffsetEvent({0, 8, 0}, false));
+    EXPECT_NEAR(main->ChangeOffsetTimer(), timer + dt, 1e-5) << "the interrupted change's timer goes on";
+    Emit(SquintCamChangeOffsetEvent({0, 2, 0}, true));
+    const float t2 = timer + dt;
+    EXPECT_NEAR(main->ChangeOffsetTimer(), t2 - std::min(0.05f, t2 * 0.5f) + dt, 1e-5) << "less a little";
+}
+
+TEST_F(BattleCameraMgrTest, TheStartCameraCutsToEachCampsPoseAndShowsTheDarkCorners) {
+    StartCamConfig c = StartCamConfig::DefaultValue();
+    c.c1_p = eng::Vector3(1, 10, -20);
+    c.c1_o = eng::Vector3(30, 0, 0);
+    c.c2_p = eng::Vector3(-1, 10, 20);
+    c.c2_o = eng::Vector3(30, 180, 0);
+    BattleTwoSideFixedAngleStartAnimCameraAI start(c);
+    int corners = 0;
+    struct Ear {
+        int* n;
+        void On(const orn::Event& e) {
+            const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
+            if (g != nullptr && std::any_cast<bool>(g->body)) ++*n;
+        }
+    } ear{&corners};
+    const auto bound = orn::EventMgr::EventHandler::Bind<&Ear::On>(&ear);
+    gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::SHOW_DARK_CORNER, bound);
+    Cam().SetCameraAI(start);
+    EXPECT_FLOAT_EQ(Cam().Fov(), 40);
+    EXPECT_EQ(corners, 1);
+    const eng::Vector3 before = Cam().Position();
+    Emit(StartAnimSwitchCampEvent(3));
+    EXPECT_EQ(Cam().Position(), before) << "no pose for camp 3";
+    Emit(StartAnimSwitchCampEvent(2));
+    EXPECT_EQ(Cam().Position(), eng::Vector3(-1, 10, 20));
+    EXPECT_NEAR(Cam().EulerAngles().y, 180, 1e-3);
+    Emit(StartAnimSwitchCampEvent(1));
+    EXPECT_EQ(Cam().Position(), eng::Vector3(1, 10, -20));
+    Cam().SetCameraAI(nullptr);
+    Emit(StartAnimSwitchCampEvent(2));
+    EXPECT_EQ(Cam().Position(), eng::Vector3(1, 10, -20)) << "unsubscribed at its end";
+    gm().EventMgr().UnRegisterHandler(orn::GameGeneralEvents::SHOW_DARK_CORNER, bound);
+}
+
+TEST_F(BattleCameraMgrTest, AFixedCameraGlidesToItsPoseAndKeepsTheRotationItWasLeft) {
+    mgr->SwitchToNormalCam();
+    const eng::Vector3 euler = Cam().EulerAngles();
+    FixedCamPose pose;
+    pose.pos = {5, 6, 7};
+    pose.rot = {10, 10, 0};
+    pose.fov = 30;
+    pose.tweenPos = pose.tweenRot = true;
+    pose.duration = 2;
+    mgr->SwitchToFixedCam(pose);
+    EXPECT_EQ(Installed(), "BattleFixedPosAndRotCameraAI");
+    EXPECT_FLOAT_EQ(Cam().Fov(), 30);
+    th().StepFor(1.0);
+    EXPECT_NE(Cam().Position(), eng::Vector3(5, 6, 7));
+    th().StepFor(1.1);
+    EXPECT_EQ(Cam().Position(), eng::Vector3(5, 6, 7));
+    EXPECT_NEAR(Cam().EulerAngles().y, euler.y, 1e-3);
 }
 
 TEST(StartCamConfigTest, ReadingAndValidity) {
