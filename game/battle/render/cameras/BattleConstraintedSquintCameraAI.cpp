@@ -200,12 +200,12 @@ void Self::OnChangeFollowActor(const orn::Event& e) {
     orn::SceneMgr* scene = cam::Scene();
     orn::Actor* actor = scene != nullptr ? scene->GetActor(static_cast<std::int64_t>(ev->actorId)) : nullptr;
     if (actor == nullptr) {
-        orn::Logger::LogMsg("no actor for cam to follow:{}", ev->actorId);
+        orn::Logger::LogMsg("no actor for cam to follow:{0}", ev->actorId);
         return;
     }
     EntityComp* entity = actor->CompMgr().GetComp<EntityComp>();
     if (entity == nullptr) {
-        orn::Logger::LogMsg("no entity comp for cam to follow:{}", ev->actorId);
+        orn::Logger::LogMsg("no entity comp for cam to follow:{0}", ev->actorId);
         return;
     }
     target_ = entity;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/scene/Actor.h"
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
@@ -320,6 +321,27 @@ TEST_F(BattleCameraMgrTest, AFixedCameraGlidesToItsPoseAndKeepsTheRotationItWasL
     th().StepFor(1.1);
     EXPECT_EQ(Cam().Position(), eng::Vector3(5, 6, 7));
     EXPECT_NEAR(Cam().EulerAngles().y, euler.y, 1e-3);
+}
+
+TEST_F(BattleCameraMgrTest, AFollowTargetThatIsNoTankIsLoggedAndTheHandlersGoAtTheEnd) {
+    mgr->SwitchToNormalCam();
+    Main* main = mgr->MainCamera();
+    auto bare = std::make_unique<orn::Actor>();
+    bare->SetID("77");
+    gm().SceneMgr().AddActor(std::move(bare));
+    th().ClearLines();
+    Emit(SquintCamChangeTargetEvent(999));
+    Emit(SquintCamChangeTargetEvent(77));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "no actor for cam to follow:999"));
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Info, "no entity comp for cam to follow:77"));
+    EXPECT_EQ(main->Target(), nullptr);
+
+    mgr->NextCameraAI(); // the main camera stops: none of its events reach it any more
+    const float fov = Cam().Fov();
+    Emit(SquintCamChangeFovEvent(50));
+    Emit(SquintCamChangePosEvent({1, 2, 3}));
+    EXPECT_FLOAT_EQ(Cam().Fov(), fov);
+    EXPECT_NE(Cam().Position(), eng::Vector3(1, 2, 3));
 }
 
 TEST(StartCamConfigTest, ReadingAndValidity) {
