@@ -14,13 +14,18 @@
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/phxBody.h"
+#include "game/battle/actors/phxFactory.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/render/cameras/AlternativeCameras.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
 #include "game/battle/render/cameras/StartCameras.h"
+#include "platform/engine/scene/SceneObject.h"
 #include "tests/game/battle/flow/StageKit.h"
 
 namespace skarn::test {
@@ -342,6 +347,41 @@ TEST_F(BattleCameraMgrTest, AFollowTargetThatIsNoTankIsLoggedAndTheHandlersGoAtT
     Emit(SquintCamChangePosEvent({1, 2, 3}));
     EXPECT_FLOAT_EQ(Cam().Fov(), fov);
     EXPECT_NE(Cam().Position(), eng::Vector3(1, 2, 3));
+}
+
+TEST_F(BattleCameraMgrTest, TheOtherViewsPlaceThemselvesFromTheFollowedTank) {
+    orn::Actor tank;
+    tank.SetGo(eng::SceneObject::Create("tank1"));
+    auto body = phxFactory::CreateBallBody(*stage->PhxWorld(), 0.5f);
+    body->SetPosition({3, 4, 0});
+    body->SetForward3D({1, 0, 0});
+    EntityComp* e = tank.CompMgr().AddComp(std::make_unique<EntityComp>(body));
+    const auto near = [&](eng::Vector3 want) {
+        const eng::Vector3 p = Cam().Position();
+        EXPECT_NEAR(p.x, want.x, 1e-3);
+        EXPECT_NEAR(p.y, want.y, 1e-3);
+        EXPECT_NEAR(p.z, want.z, 1e-3);
+    };
+    Cam().SetFov(15);
+    BattleTopCameraAI top(e);
+    Cam().SetCameraAI(top);
+    near({3, 30, 4});
+    EXPECT_NEAR(Cam().EulerAngles().x, 90, 1e-3);
+    EXPECT_FLOAT_EQ(Cam().Fov(), 15) << "keeps the field of view it was left";
+    BattleSimpleBehindCameraAI simple(e);
+    Cam().SetCameraAI(simple);
+    th().Step();
+    near({-17, 6, 4});
+    BattleBehindCameraAI behind(e); // smoothing time 0: on the goal at once
+    Cam().SetCameraAI(behind);
+    th().Step();
+    near({-12, 10, 4});
+    BattleFocusGoalCameraAI focus(e);
+    Cam().SetCameraAI(focus);
+    th().Step(60);
+    const eng::Vector3 dir = eng::Vector3(BattleHelper::GetMapRadiusH() - 3, 0, -4).normalized();
+    near(eng::Vector3(3, 13, 4) - dir * 20);
+    Cam().SetCameraAI(nullptr);
 }
 
 TEST(StartCamConfigTest, ReadingAndValidity) {
