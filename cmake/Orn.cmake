@@ -77,6 +77,18 @@ function(orn_library name)
   endif()
 endfunction()
 
+# orn_library_part(<target>): adds this folder's sources to <target>, a library made in a parent folder
+# (added before this one by orn_add_subdirs), for a folder that must not fall into its nearer parent's target.
+function(orn_library_part name)
+  if(NOT TARGET ${name})
+    message(FATAL_ERROR "orn_library_part: ${name} is not a target yet")
+  endif()
+  _orn_collect_sources(srcs "*.cpp" "*.c")
+  if(srcs)
+    target_sources(${name} PRIVATE ${srcs})
+  endif()
+endfunction()
+
 # orn_shared_library(<target> [OUTPUT_NAME <name>] [SOURCES <files...>] [DEFINES <macros...>] [DEPS <deps...>]):
 # a shared library with the project's warnings and hidden symbols (exports are marked in the source). Without
 # SOURCES it compiles the folder's sources as orn_library does; the file lands in this folder's build folder.

@@ -32,7 +32,7 @@ int ClipCode(eng::Vector3 v, float nearClip, float farClip) {
 
 } // namespace
 
-GameCamera::GameCamera() : ai_(std::make_unique<NullCameraAI>()) {
+GameCamera::GameCamera() : ai_(std::make_unique<NullCameraAI>()), null_(std::make_unique<NullCameraAI>()) {
     SetEngineCamera(nullptr);
 }
 
@@ -78,29 +78,51 @@ void GameCamera::SetEngineCamera(eng::Camera* cam) {
     camera_ = cam != nullptr ? cam : CreateOrnCamera();
 }
 
+orn::CameraAI* GameCamera::Ai() const {
+    if (!isKept_) return ai_.get();
+    if (orn::CameraAI* k = kept_.Get()) return k;
+    return null_.get();
+}
+
 void GameCamera::SetCameraAI(std::unique_ptr<orn::CameraAI> ai) {
+    Install(Request{std::move(ai), nullptr});
+}
+
+void GameCamera::SetCameraAI(orn::CameraAI& ai) {
+    Install(Request{nullptr, &ai});
+}
+
+void GameCamera::Install(Request next) {
     if (handovers_.Exiting()) {
-        handovers_.Push(std::move(ai)); // asked from the leaving behaviour's OnDestroy
+        handovers_.Push(std::make_unique<Request>(std::move(next))); // asked from the leaving OnDestroy
         return;
     }
     DeferredFree::Handover handover;
-    orn::CameraAI* old = ai_.get();
+    orn::CameraAI* old = Ai();
     handovers_.RunExit([old] { old->OnDestroy(); });
-    if (ai.get() == old) {
-        (void)ai.release(); // already ours
+    if (next.kept != nullptr) {
+        if (!isKept_) deadAIs_.Retire(std::move(ai_), handover);
+        isKept_ = true;
+        kept_ = next.kept;
+    } else if (!isKept_ && next.owned.get() == old) {
+        (void)next.owned.release(); // already ours
     } else {
         std::unique_ptr<orn::CameraAI> prev = std::move(ai_);
-        ai_ = ai ? std::move(ai) : std::make_unique<NullCameraAI>();
+        ai_ = next.owned ? std::move(next.owned) : std::make_unique<NullCameraAI>();
+        isKept_ = false;
+        kept_ = nullptr;
         deadAIs_.Retire(std::move(prev), handover);
     }
-    ai_->SetCamera(this);
-    ai_->OnStart();
+    orn::CameraAI* now = Ai();
+    now->SetCamera(this);
+    now->OnStart();
     RunPendingHandovers();
 }
 
 void GameCamera::RunPendingHandovers() {
-    std::unique_ptr<orn::CameraAI> next;
-    while (handovers_.Pop(next)) SetCameraAI(std::move(next));
+    std::unique_ptr<Request> next;
+    while (handovers_.Pop(next))
+        Install(next ? std::move(*next) : Request{});
 }
 
 #define ORN_CAM_GET(expr, fallback)                                                                          \
@@ -248,10 +270,12 @@ bool GameCamera::IsAABBVisible(const eng::Bounds& box) const {
 void GameCamera::OnDestroy() {
     DeferredFree::Handover handover;
     if (!handovers_.Exiting()) {
-        orn::CameraAI* old = ai_.get();
+        orn::CameraAI* old = Ai();
         handovers_.RunExit([old] { old->OnDestroy(); });
         deadAIs_.Retire(std::move(ai_), handover);
         ai_ = std::make_unique<NullCameraAI>();
+        isKept_ = false;
+        kept_ = nullptr;
     }
     if (eng::Camera* cam = Live()) eng::Destroy(cam->sceneObject());
     RunPendingHandovers();
@@ -260,22 +284,22 @@ void GameCamera::OnDestroy() {
 void GameCamera::Update() {
     if (Live() == nullptr) return;
     PassScope pass(deadAIs_);
-    ai_->Update();
+    Ai()->Update();
 }
 void GameCamera::LateUpdate() {
     if (Live() == nullptr) return;
     PassScope pass(deadAIs_);
-    ai_->LateUpdate();
+    Ai()->LateUpdate();
 }
 void GameCamera::FixedUpdate() {
     if (Live() == nullptr) return;
     PassScope pass(deadAIs_);
-    ai_->FixedUpdate();
+    Ai()->FixedUpdate();
 }
 void GameCamera::OnGUI() {
     if (Live() == nullptr) return;
     PassScope pass(deadAIs_);
-    ai_->OnGUI();
+    Ai()->OnGUI();
 }
 
 } // namespace orn

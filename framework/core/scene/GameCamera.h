@@ -7,11 +7,13 @@
 // - A behaviour replaced during one of its own calls is freed after that call returns (when the outermost
 //   application call returns; replaced from outside any, when the next one ends). One set from the leaving
 //   behaviour's OnDestroy is installed once that hand-over is done.
+// - A kept behaviour (SetCameraAI by reference) belongs to its caller: replacing it calls its OnDestroy and
+//   never frees it. One freed while installed is dropped for the null behaviour.
 #include <cstdint>
 #include <memory>
 
-#include "framework/core/scene/CameraAI.h"
 #include "framework/core/app/DeferredFree.h"
+#include "framework/core/scene/CameraAI.h"
 #include "framework/core/scene/HandoverQueue.h"
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Matrix4x4.h"
@@ -51,10 +53,12 @@ public:
     void SetEngineCamera(eng::Camera* cam);
     bool IsCameraAlive() const;
 
-    orn::CameraAI& CameraAI() const { return *ai_; }
+    orn::CameraAI& CameraAI() const { return *Ai(); }
     // OnDestroy on the old behaviour; then the new one (a NullCameraAI when null) is bound and started.
     void SetCameraAI(std::unique_ptr<orn::CameraAI> ai);
-    template <typename T> T* GetCameraAI() const { return dynamic_cast<T*>(ai_.get()); }
+    // The same for a behaviour its caller keeps (and frees only once it is no longer installed).
+    void SetCameraAI(orn::CameraAI& ai);
+    template <typename T> T* GetCameraAI() const { return dynamic_cast<T*>(Ai()); }
 
     bool Orthographic() const;
     void SetOrthographic(bool v);
@@ -109,15 +113,24 @@ public:
     void OnGUI();
 
 private:
+    struct Request {
+        std::unique_ptr<orn::CameraAI> owned;
+        orn::CameraAI* kept = nullptr;
+    };
     eng::Camera* Live() const;
+    orn::CameraAI* Ai() const;
+    void Install(Request next);
     void RunPendingHandovers();
 
     eng::Weak<eng::Camera> camera_;
     eng::Vector3 up_{0, 1, 0};
     eng::Vector3 target_{0, 0, 0};
-    std::unique_ptr<orn::CameraAI> ai_;
+    std::unique_ptr<orn::CameraAI> ai_; // the installed behaviour when it is ours
+    eng::Weak<orn::CameraAI> kept_;     // the installed behaviour when its caller keeps it
+    bool isKept_ = false;
+    std::unique_ptr<orn::CameraAI> null_; // stands in for a kept behaviour freed while installed
     DeferredFree deadAIs_;
-    HandoverQueue<orn::CameraAI> handovers_;
+    HandoverQueue<Request> handovers_;
     mutable std::uint64_t projected_ = 0;
 };
 

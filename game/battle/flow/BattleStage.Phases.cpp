@@ -26,7 +26,7 @@
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraEvents.h"
-#include "game/battle/render/BattleCameraMgr.h"
+#include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/render/BattleGlobalSpeEftMgr.h"
 #include "game/battle/render/GameQualityDef.h"
 #include "game/battle/render/GlobalRenderMgr.h"

@@ -31,7 +31,7 @@
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleStateFactory.h"
-#include "game/battle/render/BattleCameraMgr.h"
+#include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/render/BattleParticleRendererController.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/services/DebugStatsService.h"

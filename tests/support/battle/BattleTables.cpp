@@ -135,7 +135,8 @@ void BattleTables::DeliverKvconf(const std::string& json) {
 
 std::string BattleTables::Kvconf(float cellSize, float startAnimSeconds, float countdownSeconds) {
     return R"({"map_conf":{"cell_size":)" + std::to_string(cellSize) +
-           R"(},"battle_conf":{"grass_vision":2,"start_countdown_duration":)" + std::to_string(countdownSeconds) +
+           R"(},"camera_conf":{"camera_height_regular_view":20,"camera_height_killer_view":28},)"
+           R"("battle_conf":{"grass_vision":2,"start_countdown_duration":)" + std::to_string(countdownSeconds) +
            R"(,"start_animation_duration":)" + std::to_string(startAnimSeconds) + "}}";
 }
 

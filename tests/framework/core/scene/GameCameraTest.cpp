@@ -327,5 +327,32 @@ TEST(GameCameraNoHostTest, TheSceneRunsWithoutAnEngine) {
     ResetCoreStatics();
 }
 
+// A kept behaviour is stopped, restarted and replaced like an owned one, but never freed by the camera;
+// one freed while installed leaves the null behaviour in its place.
+TEST_F(GameCameraTest, KeptBehavioursAreStoppedButNeverFreed) {
+    GameCamera gc;
+    RecCameraAI kept(j, "k");
+    gc.SetCameraAI(kept);
+    EXPECT_EQ(gc.GetCameraAI<RecCameraAI>(), &kept);
+    EXPECT_EQ(kept.Camera(), &gc);
+    gc.SetCameraAI(kept); // the installed one again: stop and restart
+    gc.SetCameraAI(std::make_unique<RecCameraAI>(j, "o"));
+    gc.SetCameraAI(kept); // owned replaced by kept: the owned one goes
+    gc.Update();
+    EXPECT_EQ(j.entries, (Entries{"cam:k.OnStart", "cam:k.OnDestroy", "cam:k.OnStart", "cam:k.OnDestroy",
+                                  "cam:o.OnStart", "cam:o.OnDestroy", "cam:k.OnStart", "cam:k.Update"}));
+    gc.SetCameraAI(nullptr);
+    EXPECT_EQ(gc.CameraAI().ID(), "NullCameraAI");
+    EXPECT_EQ(kept.rec.id, "k"); // still alive: ASan would catch a free
+    {
+        RecCameraAI gone(j, "g");
+        gc.SetCameraAI(gone);
+    }
+    j.Clear();
+    gc.Update();
+    EXPECT_EQ(gc.CameraAI().ID(), "NullCameraAI");
+    EXPECT_TRUE(j.entries.empty());
+}
+
 } // namespace
 } // namespace orn::testing

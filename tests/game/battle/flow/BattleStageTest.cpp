@@ -14,7 +14,7 @@
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/IBattleStrategy.h"
 #include "game/battle/flow/MatchClock.h"
-#include "game/battle/render/BattleCameraMgr.h"
+#include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/data/GDSHelper.h"
 #include "platform/engine/render/Shader.h"
@@ -206,7 +206,7 @@ TEST_F(BattleStageTest, AStartAtFullLoadPlaysTheWholeMatch) {
     EXPECT_FLOAT_EQ(s->CurMatchTime(), 0);
     EXPECT_TRUE(s->PlayStartAnim());
     EXPECT_EQ(recorder->Take(), (Lines{"GameModeTxtEvent(1,ID_FOOTBALL)", "StartAnimSwitchCampEvent(1)"}));
-    EXPECT_EQ(s->CamMgr()->Calls(), (Lines{"SwitchStartAniCam(1)"}));
+    EXPECT_EQ(gm().SceneMgr().Camera().CameraAI().ID(), "BattleTwoSideFixedAngleStartAnimCameraAI");
     th().StepFor(A * 0.5f + 0.05f);
     th().StepFor(0.5f);
     EXPECT_EQ(recorder->Take(), (Lines{"StartAnimSwitchCampEvent(2)"})) << "the other camp, once";
@@ -217,7 +217,7 @@ TEST_F(BattleStageTest, AStartAtFullLoadPlaysTheWholeMatch) {
     EXPECT_EQ(recorder->Take(), (Lines{"ClientMatchStageStartCountDown", "BattleStartCountDownTxtEvent(3)",
                                        "SquintCamChangePosEvent", "SquintCamChangeFovEvent(23)",
                                        "SquintCamTweenToPosEvent(2,15)"}));
-    EXPECT_EQ(s->CamMgr()->Calls().back(), "SwitchStartAniCam(0)");
+    EXPECT_EQ(gm().SceneMgr().Camera().CameraAI().ID(), "BattleConstraintedSquintCameraAI");
     Emit(ServerStartCountdownEvent(53));
     EXPECT_TRUE(recorder->Take().empty()) << "a second count-down message changes nothing";
 
@@ -308,8 +308,8 @@ TEST_F(BattleStageTest, ASnapshotPlacesTheStageInItsPhase) {
         Lines want = {"SCSpecialSkillManaUpdateEvent"};
         want.insert(want.end(), c.events.begin(), c.events.end());
         EXPECT_EQ(recorder->Take(), want);
-        for (const std::string& call : s->CamMgr()->Calls())
-            EXPECT_NE(call, "SwitchStartAniCam(1)") << "no start camera in a joined match";
+        EXPECT_NE(gm().SceneMgr().Camera().CameraAI().ID(), "BattleTwoSideFixedAngleStartAnimCameraAI")
+            << "no start camera in a joined match";
         recorder.reset();
         gm().SceneMgr().SetStage(nullptr);
         th().Step();

@@ -32,7 +32,7 @@
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleState.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
-#include "game/battle/render/BattleCameraMgr.h"
+#include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/MatchLoading.h"
@@ -203,10 +203,8 @@ TEST_F(BattleStateTest, KeyUpOfKeyFourSwitchesTheCameraOnce) {
     ASSERT_NE(s, nullptr);
     state->OpMgr()->CaptureInputAction(orn::MakeInputAction<orn::IA_KeyUp>(4));
     state->OpMgr()->CaptureInputAction(orn::MakeInputAction<orn::IA_KeyUp>(3));
-    int next = 0;
-    for (const std::string& c : s->CamMgr()->Calls())
-        next += c == "NextCameraAI";
-    EXPECT_EQ(next, 1);
+    EXPECT_EQ(s->CamMgr()->CameraIndex(), 1);
+    EXPECT_EQ(gm().SceneMgr().Camera().CameraAI().ID(), "BattleTopCameraAI");
 }
 
 TEST_F(BattleStateTest, SnapshotsWaitForTheStageAndZeroStartsAreRefused) {

@@ -1,0 +1,331 @@
+#include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "framework/core/app/SafeAction.h"
+#include "framework/core/events/EventMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/scene/Actor.h"
+#include "framework/core/scene/ActorCompMgr.h"
+#include "framework/core/scene/GameCamera.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/actors/EntityComp.h"
+#include "game/battle/flow/BattleEvents.h"
+#include "game/battle/flow/BattleHelper.h"
+#include "game/battle/flow/BattleMap.h"
+#include "game/battle/flow/IBattleStage.h"
+#include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/render/cameras/CameraSupport.h"
+#include "platform/engine/camera/Camera.h"
+#include "platform/engine/math/Mathf.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+#include "platform/engine/time/Time.h"
+
+namespace skarn {
+
+namespace {
+
+using GGE = orn::GameGeneralEvents;
+using Self = BattleConstraintedSquintCameraAI;
+using Handler = orn::EventMgr::EventHandler;
+
+bool IsZero(eng::Vector2 v) {
+    return eng::Mathf::Approximately(v.x, 0.0f) && eng::Mathf::Approximately(v.y, 0.0f);
+}
+
+struct Subscription {
+    std::string_view name;
+    Handler (*bind)(Self*);
+};
+
+// Subscribed in this order at start and removed at stop.
+constexpr Subscription kHandlers[] = {
+    {SquintCamChangeTargetEvent::NAME, [](Self* s) { return Handler::Bind<&Self::OnChangeFollowActor>(s); }},
+    {SquintCamChangeOffsetEvent::NAME, [](Self* s) { return Handler::Bind<&Self::OnChangeOffset>(s); }},
+    {GGE::BATTLE_NORMAL_VIEW, [](Self* s) { return Handler::Bind<&Self::OnBattleNormalView>(s); }},
+    {GGE::BATTLE_KILLER_VIEW, [](Self* s) { return Handler::Bind<&Self::OnBattleKillerView>(s); }},
+    {BaseDestroyEvent::NAME, [](Self* s) { return Handler::Bind<&Self::OnBaseDestroy>(s); }},
+    {SquintCamChangeFovEvent::NAME, [](Self* s) { return Handler::Bind<&Self::OnChangeFov>(s); }},
+    {SquintCamChangePosEvent::NAME, [](Self* s) { return Handler::Bind<&Self::OnChangePos>(s); }},
+    {SquintCamTweenEvent::NAME, [](Self* s) { return Handler::Bind<&Self::OnCamTweenEvent>(s); }},
+};
+
+} // namespace
+
+Self::BattleConstraintedSquintCameraAI(EntityComp* target) : target_(target) {}
+
+Self::~BattleConstraintedSquintCameraAI() {
+    StopChangeOffset();
+    Subscribe(false);
+}
+
+float Self::CampCamRotationEulerY() {
+    return cam::LocalCamp() == 1 ? CAM_ROT_EULER_Y : 200.0f;
+}
+
+float Self::CampCamRotationRadiusY() {
+    return cam::LocalCamp() == 1 ? CAM_ROT_RADIUS_Y : 3.491f;
+}
+
+eng::Vector2 Self::PerspectiveOffsetVec() const {
+    const float r = CampCamRotationRadiusY();
+    const float d = (cam::HeightRegularView() + offset_.y) * std::tan(eng::Mathf::PI / 2 - CAM_ROT_RADIUS_X);
+    return {d * std::sin(r), d * std::cos(r)};
+}
+
+void Self::Subscribe(bool on) {
+    if (on == subscribed_) return;
+    orn::EventMgr* bus = cam::Bus();
+    subscribed_ = on && bus != nullptr;
+    if (bus == nullptr) return;
+    for (const Subscription& s : kHandlers) {
+        if (on) {
+            bus->RegisterHandler(s.name, s.bind(this));
+        } else {
+            bus->UnRegisterHandler(s.name, s.bind(this));
+        }
+    }
+}
+
+void Self::OnStart() {
+    CenterAudioListenerCameraAI::OnStart();
+    enable_ = true;
+    constraintable_ = true;
+    if (IBattleStage* st = BattleHelper::Stage())
+        if (BattleMap* map = st->Map()) map->ChangeLightDirByCamp(cam::LocalCamp(), false);
+    if (orn::GameCamera* gc = Camera()) {
+        gc->SetEulerAngles({CAM_ROT_EULER_X, CampCamRotationEulerY(), 0});
+        eng::Vector3 p = gc->Position();
+        p.y = cam::HeightRegularView();
+        gc->SetPosition(p);
+        gc->SetOrthographic(false);
+        gc->SetFov(NORMAL_FOV);
+    }
+    Subscribe(true);
+    Update();
+}
+
+void Self::OnDestroy() {
+    CenterAudioListenerCameraAI::OnDestroy();
+    StopChangeOffset();
+    Subscribe(false);
+}
+
+void Self::Update() {
+    CenterAudioListenerCameraAI::Update();
+    if (!enable_) return;
+    orn::GameCamera* gc = Camera();
+    if (gc == nullptr || !gc->IsCameraAlive()) return;
+    const eng::Vector2 g = cam::Ground(target_.Get());
+    const eng::Vector2 p = PerspectiveOffsetVec();
+    gc->SetPosition({g.x + offset_.x + dragOffset_.x - p.x, cam::HeightRegularView() + offset_.y,
+                     g.y + offset_.z + dragOffset_.y - p.y});
+    Constraint();
+}
+
+void Self::Move(eng::Vector3 p) {
+    if (orn::GameCamera* gc = Camera()) gc->SetPosition(p);
+}
+
+void Self::Constraint() {
+    if (!constraintable_) return;
+    orn::GameCamera* gc = Camera();
+    if (gc == nullptr || !gc->IsCameraAlive()) return;
+    const eng::Camera* c = gc->EngineCamera();
+    c->CalculateFrustumCorners(eng::Rect(0, 0, 1, 1), c->farClipPlane, eng::MonoOrStereoscopicEye::Mono,
+                               frustumCorners_.data());
+    const eng::Transform* t = c->transform();
+    const eng::Vector3 pos = t->position();
+    const eng::Quaternion rot = t->rotation();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const eng::Vector3 d = (rot * frustumCorners_[i]).normalized();
+        frustumCornersOnGround_[i] = eng::Mathf::Approximately(d.y, 0.0f) ? pos : pos - d * (pos.y / d.y);
+    }
+    xmin_ = zmin_ = std::numeric_limits<float>::max();
+    xmax_ = zmax_ = -std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const eng::Vector3 m = (frustumCornersOnGround_[i] + frustumCornersOnGround_[(i + 1) % 4]) / 2.0f;
+        frustumCornersMiddleOnGround_[i] = m;
+        xmin_ = std::min(xmin_, m.x);
+        xmax_ = std::max(xmax_, m.x);
+        zmin_ = std::min(zmin_, m.z);
+        zmax_ = std::max(zmax_, m.z);
+    }
+    eng::Vector2 cOff{};
+    const float rh = BattleHelper::GetMapRadiusH() + X_OFFSET;
+    const float rv = BattleHelper::GetMapRadiusV() + Z_OFFSET;
+    if (xmin_ < -rh) cOff.x += -rh - xmin_;
+    if (xmax_ > rh) cOff.x -= xmax_ - rh;
+    if (zmin_ < -rv) cOff.y += -rv - zmin_;
+    if (zmax_ > rv) cOff.y -= zmax_ - rv;
+    constraintOffset_ = cOff;
+    gc->SetPosition(pos + eng::Vector3(cOff.x, 0, cOff.y));
+}
+
+eng::Vector2 Self::SetDragOffset(eng::Vector2 next) {
+    if (IsZero(next)) {
+        dragOffset_ = {};
+        return {1, 1};
+    }
+    const eng::Vector2 delta = next - dragOffset_;
+    if (IsZero(constraintOffset_) || IsZero(delta)) {
+        dragOffset_ = next;
+        return {1, 1};
+    }
+    const float px = delta.x * constraintOffset_.x;
+    const float pz = delta.y * constraintOffset_.y;
+    if (px < 0 && pz < 0) return {0, 0};
+    if (px < 0) {
+        dragOffset_.y = next.y;
+        return {0, 1};
+    }
+    if (pz < 0) {
+        dragOffset_.x = next.x;
+        return {1, 0};
+    }
+    dragOffset_ = next;
+    return {1, 1};
+}
+
+void Self::OnChangeFollowActor(const orn::Event& e) {
+    const auto* ev = dynamic_cast<const SquintCamChangeTargetEvent*>(&e);
+    if (ev == nullptr) return;
+    orn::SceneMgr* scene = cam::Scene();
+    orn::Actor* actor = scene != nullptr ? scene->GetActor(static_cast<std::int64_t>(ev->actorId)) : nullptr;
+    if (actor == nullptr) {
+        orn::Logger::LogMsg("no actor for cam to follow:{0}", ev->actorId);
+        return;
+    }
+    EntityComp* entity = actor->CompMgr().GetComp<EntityComp>();
+    if (entity == nullptr) {
+        orn::Logger::LogMsg("no entity comp for cam to follow:{0}", ev->actorId);
+        return;
+    }
+    target_ = entity;
+}
+
+void Self::OnChangeOffset(const orn::Event& e) {
+    if (const auto* ev = dynamic_cast<const SquintCamChangeOffsetEvent*>(&e))
+        ChangeOffset(ev->offset, ev->smooth);
+}
+
+void Self::OnBattleNormalView(const orn::Event&) {
+    ChangeOffset({0, 0, 0}, true);
+}
+
+void Self::OnBattleKillerView(const orn::Event&) {
+    ChangeOffset({0, cam::HeightKillerView() - cam::HeightRegularView(), 0}, true);
+}
+
+void Self::ChangeOffset(eng::Vector3 to, bool smooth) {
+    if (eng::Mathf::Approximately(offset_.x, to.x) && eng::Mathf::Approximately(offset_.y, to.y) &&
+        eng::Mathf::Approximately(offset_.z, to.z))
+        return;
+    if (hasCorou_) {
+        if (eng::Behaviour* owner = corouOwner_.Get()) owner->StopRoutine(changeOffsetCorou_);
+        if (smooth)
+            changeOffsetTimer_ -= std::min(changeOffsetTimer_, std::min(0.05f, changeOffsetTimer_ * 0.5f));
+    } else {
+        changeOffsetTimer_ = 0;
+    }
+    orn::GameCamera* gc = Camera();
+    if (gc == nullptr || !gc->IsCameraAlive()) return;
+    eng::Behaviour* owner = gc->EngineCamera();
+    corouOwner_ = owner;
+    hasCorou_ = true;
+    changeOffsetCorou_ = owner->StartRoutine(ChangeOffsetSteps(eng::Weak<Self>(this), offset_, to));
+}
+
+void Self::StopChangeOffset() {
+    if (!hasCorou_) return;
+    if (eng::Behaviour* owner = corouOwner_.Get()) owner->StopRoutine(changeOffsetCorou_);
+    hasCorou_ = false;
+    changeOffsetCorou_ = {};
+}
+
+eng::Routine Self::ChangeOffsetSteps(eng::Weak<Self> self, eng::Vector3 start, eng::Vector3 end) {
+    const float full = std::pow(CHANGE_OFFSET_DURATION, 1.2f);
+    for (;;) {
+        Self* s = self.Get();
+        if (s == nullptr) co_return;
+        if (s->changeOffsetTimer_ >= CHANGE_OFFSET_DURATION) {
+            s->changeOffsetTimer_ = 0;
+            co_return;
+        }
+        const float t = eng::Mathf::Clamp01(std::pow(s->changeOffsetTimer_, 1.2f) / full);
+        s->offset_ = start + (end - start) * t;
+        s->changeOffsetTimer_ += eng::Time::deltaTime();
+        co_await eng::NextFrame();
+    }
+}
+
+void Self::OnBaseDestroy(const orn::Event& e) {
+    const auto* ev = dynamic_cast<const BaseDestroyEvent*>(&e);
+    orn::GameCamera* gc = Camera();
+    if (ev == nullptr || gc == nullptr) return;
+    orn::SceneMgr* scene = cam::Scene();
+    orn::Actor* base = scene != nullptr ? scene->GetActor(std::string_view(ev->ActorId)) : nullptr;
+    eng::SceneObject* go = base != nullptr ? base->Go() : nullptr;
+    const std::string id = ev->ActorId;
+    if (go == nullptr || !gc->IsCameraAlive()) {
+        // Nothing to travel to: the base sequence must not wait for a move that never ends.
+        cam::Emit(BattleCamMoveToBaseFinishEvent(id));
+        return;
+    }
+    enable_ = false;
+    const eng::Vector3 b = go->transform()->position();
+    const eng::Vector2 p = PerspectiveOffsetVec();
+    const eng::Vector3 s = gc->Position();
+    gc->SetPosition({b.x + offset_.x - p.x, s.y, b.z + offset_.z - p.y});
+    Constraint();
+    const eng::Vector3 goal = gc->Position();
+    gc->SetPosition(s);
+    cam::TweenPosition(gc, goal, 1.0f, 0, [id] { cam::Emit(BattleCamMoveToBaseFinishEvent(id)); });
+}
+
+void Self::OnChangeFov(const orn::Event& e) {
+    const auto* ev = dynamic_cast<const SquintCamChangeFovEvent*>(&e);
+    if (ev != nullptr && std::isfinite(ev->Fov))
+        if (orn::GameCamera* gc = Camera()) gc->SetFov(ev->Fov);
+}
+
+void Self::OnChangePos(const orn::Event& e) {
+    if (const auto* ev = dynamic_cast<const SquintCamChangePosEvent*>(&e)) Move(ev->Pos);
+}
+
+void Self::OnCamTweenEvent(const orn::Event& e) {
+    const auto* ev = dynamic_cast<const SquintCamTweenEvent*>(&e);
+    orn::GameCamera* gc = Camera();
+    if (ev == nullptr || gc == nullptr) return;
+    const SquintCamTweenPosWrap& pw = ev->PosWrap;
+    if (pw.Enable) {
+        if (pw.DisableCamAI) enable_ = false;
+        eng::Vector2 q = pw.Pos;
+        if (pw.TweenCenter) q = q - PerspectiveOffsetVec();
+        const bool reEnable = pw.ReEnableCamAI;
+        cam::TweenPosition(gc, {q.x, gc->Position().y, q.y}, pw.Duration, pw.TweenMethod,
+                           orn::SafeAction::Wrap<>(this, [this, reEnable] {
+                               if (reEnable) enable_ = true;
+                           }));
+    }
+    const SquintCamTweenFovWrap& fw = ev->FovWrap;
+    if (fw.Enable) {
+        if (fw.DisableCamAI) enable_ = false;
+        if (fw.LockConstraint) constraintable_ = false;
+        const bool reEnable = fw.ReEnableCamAI, unlock = fw.ReUnlockConstraint;
+        cam::TweenFov(gc, fw.Fov, fw.Duration, fw.TweenMethod,
+                      orn::SafeAction::Wrap<>(this, [this, reEnable, unlock] {
+                          if (reEnable) enable_ = true;
+                          if (unlock) constraintable_ = true;
+                      }));
+    }
+}
+
+} // namespace skarn
