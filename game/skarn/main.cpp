@@ -35,14 +35,15 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point g_start = Clock::now();
 double Elapsed() { return std::chrono::duration<double>(Clock::now() - g_start).count(); }
 
-// The stop signal that came, 0 while none did.
-std::atomic<int> g_stopSignal{0};
+// The stop signals that came (one bit each), 0 while none did.
+std::atomic<int> g_stopSignals{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-// The first signal is the one reported (a terminal's Ctrl-C and the run script's forward both arrive).
-extern "C" void OnStopSignal(int sig) {
-    int none = 0;
-    g_stopSignal.compare_exchange_strong(none, sig);
-}
+constexpr int STOP_INT = 1;
+constexpr int STOP_TERM = 2;
+extern "C" void OnStopSignal(int sig) { g_stopSignals.fetch_or(sig == SIGINT ? STOP_INT : STOP_TERM); }
+// A terminal's Ctrl-C reaches the client and the run script, which forwards it as SIGTERM; the two may be
+// handled on different threads in either order, so SIGINT is the one reported whenever it came.
+const char* StopSignalName(int signals) { return (signals & STOP_INT) != 0 ? "SIGINT" : "SIGTERM"; }
 
 void InstallStopSignals() {
     struct sigaction sa {};
@@ -264,7 +265,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
     bool reached = false;
     auto done = [&] { return reached && (!reporter || reporter->HomeAfterMatch()); };
-    while (!done() && Clock::now() < deadline && !host.IsQuitRequested() && g_stopSignal.load() == 0) {
+    while (!done() && Clock::now() < deadline && !host.IsQuitRequested() && g_stopSignals.load() == 0) {
         std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / opt.fps));
         host.Run(1);
         ++frames;
@@ -282,12 +283,12 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     // The shut-down's own state changes are no road.
     road.live = false;
     const orn::App* app = orn::App::Instance();
-    if (const int sig = g_stopSignal.load(); sig != 0) {
+    if (const int sig = g_stopSignals.load(); sig != 0) {
         PrintLine(reporter && reporter->Attached() ? reporter->RoadLine() : "road: " + road.Text());
         const std::string last = reporter && reporter->Attached() ? reporter->LastStep() : road.last;
         char buf[96];
         std::snprintf(buf, sizeof buf, "interrupted by %s after %ld frames, %.1f s; last road step: ",
-                      sig == SIGINT ? "SIGINT" : "SIGTERM", frames, seconds());
+                      StopSignalName(sig), frames, seconds());
         PrintLine(buf + (last.empty() ? std::string("none") : last) + "; " + LogOut());
         pilot.reset();
         reporter.reset();
