@@ -9,8 +9,10 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/events/EventMgr.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "fuzz/FuzzApp.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/rooms/CounterpartTableModel.h"
@@ -26,6 +28,12 @@ public:
     std::string LocalAvatarID() const override { return "avatar_1"; }
 };
 
+// Stands for the invitation dialog: invitations are handed out only while something listens.
+struct InviteReceiver {
+    std::size_t received = 0;
+    void OnRoomInvite(const orn::Event&) { ++received; }
+};
+
 class Router : public orn::StreamMsgRouter {
 public:
     Router() : orn::StreamMsgRouter(nullptr, nullptr, false) {}
@@ -37,6 +45,7 @@ struct World {
     skarn::BattleModel* battle = nullptr;
     skarn::RoomController* rooms = nullptr;
     Router router;
+    InviteReceiver receiver;
     World() {
         host = orn::fuzz::StartFuzzApp("push_room_fuzz");
         auto& gm = orn::App::GameMgr();
@@ -45,6 +54,8 @@ struct World {
         battle = gm.AddModel(std::make_unique<skarn::BattleModel>());
         rooms = gm.AddController(std::make_unique<skarn::RoomController>());
         rooms->RegisterRouter(&router);
+        gm.EventMgr().RegisterHandler(orn::GameGeneralEvents::ROOM_INVITE,
+                                      orn::EventMgr::EventHandler(&receiver, &InviteReceiver::OnRoomInvite));
     }
 };
 
@@ -62,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t op = ops[data[0] % ops.size()];
     // Odd selectors run against a current table the payload may name.
     w.tables->SetCurrentTID((data[0] / ops.size()) % 2 ? "r1" : "");
+    const std::size_t received = w.receiver.received;
     w.router.Dispatch(orn::StreamMsg(op, orn::Bytes(data + 1, data + size)));
-    if (w.rooms->PendingInviteCount() > 1) std::abort(); // one invitation per push at most
+    // One invitation per push at most, handed straight to the listening receiver; none is kept.
+    if (w.receiver.received - received > 1 || w.rooms->PendingInviteCount() != 0) std::abort();
     w.rooms->TriggerHandleInvite();
     // What the lobby screens read of the stored tables, places included.
     for (std::int32_t loc = -1; loc <= skarn::CounterpartTableModel::GameTeamCapacity; ++loc)
