@@ -43,11 +43,20 @@ Camera* Camera::main()
 std::vector<Camera*> Camera::allCameras()
 {
     std::vector<Camera*> out;
+    allCameras(out);
+    return out;
+}
+
+void Camera::allCameras(std::vector<Camera*>& out)
+{
+    out.clear();
     for (Camera* c : CurrentImpl().cameras)
         if (c->isActiveAndEnabled())
             out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    return out;
+    // Insertion sort: stable like std::stable_sort, without its temporary buffer (a few cameras, every frame).
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j)
+            std::swap(out[j], out[j - 1]);
 }
 
 Rect Camera::pixelRect() const

@@ -36,6 +36,7 @@ public:
     // First enabled camera tagged "MainCamera" on an active object, else null.
     static Camera* main();
     static std::vector<Camera*> allCameras(); // enabled, by depth then creation
+    static void allCameras(std::vector<Camera*>& out); // the same into `out`, reusing its capacity
 
     bool orthographic = false;
     float fieldOfView = 60.0f;      // vertical, degrees

@@ -17,8 +17,10 @@ namespace {
 struct CameraImageState : HostExtensionBase {
     explicit CameraImageState(Host& host) {
         host.AddPhaseHook(Phase::Clocks, [] { GL::BeginFrame(); });
-        host.AddPhaseHook(Phase::Render, [] {
-            for (Camera* c : Camera::allCameras()) {
+        // The list is kept: a steady frame allocates nothing.
+        host.AddPhaseHook(Phase::Render, [this] {
+            Camera::allCameras(cameras);
+            for (Camera* c : cameras) {
                 Weak<Camera> cam(c);
                 if (cam.Get() != nullptr && cam.Get()->isActiveAndEnabled()) {
                     camera_image::RenderCameraImage(*cam.Get());
@@ -26,6 +28,7 @@ struct CameraImageState : HostExtensionBase {
             }
         });
     }
+    std::vector<Camera*> cameras;
 };
 
 // Releases every temporary of one camera image, however the chain ends.
