@@ -48,6 +48,7 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
 #include "tests/support/uikit/Tpl.h"
@@ -136,23 +137,6 @@ private:
     std::vector<std::string>* journal_;
 };
 
-// The interface, HTTP and socket managers are the real ones; resources come from the fake bundle store.
-class RoomsAppFactory : public orn::AppFactory {
-public:
-    explicit RoomsAppFactory(orn::testing::FakeResMgr*& res) : res_(res) {}
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
-        auto r = std::make_unique<orn::testing::FakeResMgr>();
-        res_ = r.get();
-        return r;
-    }
-    std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
-    std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
-    std::unique_ptr<orn::IManagerSlot> MakeSockMgr() override { return orn::MakeSockMgrSlot(); }
-
-private:
-    orn::testing::FakeResMgr*& res_;
-};
-
 class RoomsTest : public orn::testing::CoreFixture {
 protected:
     RoomsTest() {
@@ -160,7 +144,7 @@ protected:
         guikit::RegisterGuiBuiltins();
         store_ = uikit::FakeBundleStore::Register("ui");
         orn::App::AppConfig conf;
-        conf.Factory = std::make_shared<RoomsAppFactory>(res_);
+        conf.Factory = std::make_shared<orn::testing::FakeResAppFactory>(res_);
         orn::App::Start(std::move(conf));
         eng::Host& host = eng::Host::Current();
         host.AddPhaseHook(eng::Phase::Update, [] {

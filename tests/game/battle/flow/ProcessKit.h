@@ -49,6 +49,7 @@
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
+#include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
 #include "tests/support/uikit/Tpl.h"
@@ -80,22 +81,6 @@ public:
     orn::App::IAppDelegate* pauseTarget = nullptr;
 };
 
-class ProcessAppFactory : public orn::AppFactory {
-public:
-    explicit ProcessAppFactory(orn::testing::FakeResMgr*& res) : res_(res) {}
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
-        auto r = std::make_unique<orn::testing::FakeResMgr>();
-        res_ = r.get();
-        return r;
-    }
-    std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
-    std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
-    std::unique_ptr<orn::IManagerSlot> MakeSockMgr() override { return orn::MakeSockMgrSlot(); }
-
-private:
-    orn::testing::FakeResMgr*& res_;
-};
-
 // The battle state with nothing to load: entered at once, loading at 0 %.
 class InstantBattleState : public BattleState {
 public:
@@ -115,7 +100,7 @@ protected:
         guikit::RegisterGuiBuiltins();
         store_ = uikit::FakeBundleStore::Register("ui");
         orn::App::AppConfig conf;
-        conf.Factory = std::make_shared<ProcessAppFactory>(res_);
+        conf.Factory = std::make_shared<orn::testing::FakeResAppFactory>(res_);
         conf.Listener = &listener;
         orn::App::Start(std::move(conf));
         eng::Host& host = eng::Host::Current();

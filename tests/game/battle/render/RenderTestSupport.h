@@ -27,6 +27,7 @@
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/server/TestServer.h"
+#include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
 #include "tests/support/uikit/Tpl.h"
@@ -45,21 +46,6 @@ public:
     std::vector<std::shared_ptr<orn::HttpRequest>> seen;
 };
 
-class RenderAppFactory : public orn::AppFactory {
-public:
-    explicit RenderAppFactory(orn::testing::FakeResMgr*& res) : res_(res) {}
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
-        auto r = std::make_unique<orn::testing::FakeResMgr>();
-        res_ = r.get();
-        return r;
-    }
-    std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
-    std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
-
-private:
-    orn::testing::FakeResMgr*& res_;
-};
-
 class RenderTest : public orn::testing::CoreFixture {
 protected:
     RenderTest() {
@@ -67,7 +53,7 @@ protected:
         guikit::RegisterGuiBuiltins();
         store_ = uikit::FakeBundleStore::Register("ui");
         orn::App::AppConfig conf;
-        conf.Factory = std::make_shared<RenderAppFactory>(res_);
+        conf.Factory = std::make_shared<orn::testing::FakeResAppFactory>(res_, false);
         orn::App::Start(std::move(conf));
         eng::Host& host = eng::Host::Current();
         host.AddPhaseHook(eng::Phase::Update, [] {

@@ -25,27 +25,11 @@
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/auth/AuthRoutes.h"
+#include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/gui/GuiKit.h"
 
 namespace skarn::test {
-
-class LoginAppFactory : public orn::AppFactory {
-public:
-    explicit LoginAppFactory(orn::testing::FakeResMgr*& res) : res_(res) {}
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
-        auto r = std::make_unique<orn::testing::FakeResMgr>();
-        res_ = r.get();
-        return r;
-    }
-    std::unique_ptr<orn::IGUIMgr> MakeGUIMgr() override { return orn::MakeGUIMgrSlot(); }
-    std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
-    // The push connection's socket manager (the user log-in's push handlers).
-    std::unique_ptr<orn::IManagerSlot> MakeSockMgr() override { return orn::MakeSockMgrSlot(); }
-
-private:
-    orn::testing::FakeResMgr*& res_;
-};
 
 // Counts the application's exits (the quit buttons).
 class ExitCounter : public orn::App::IAppDelegate {
@@ -68,7 +52,7 @@ protected:
         guikit::RegisterGuiBuiltins();
         LoginTemplates::Register();
         orn::App::AppConfig conf;
-        conf.Factory = std::make_shared<LoginAppFactory>(res_);
+        conf.Factory = std::make_shared<orn::testing::FakeResAppFactory>(res_);
         conf.Listener = &exits_;
         orn::App::Start(std::move(conf));
         eng::Host& host = eng::Host::Current();
