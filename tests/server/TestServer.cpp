@@ -150,14 +150,17 @@ struct TestServer::Impl {
             rec.signatureOk = true;
         }
         Reply reply = fn ? fn(rec) : Reply::Code(0);
+        // The generation is taken with the record: a release that follows a seen request frees it.
+        uint64_t gen = 0;
         {
             std::lock_guard<std::mutex> lock(mu);
             requests.push_back(rec);
+            gen = releaseGen;
         }
         if (!rec.signatureOk && !reply.skipSignature) {
             reply = Reply::Code(12);
         }
-        Wait(reply);
+        Wait(reply, gen);
         if (!reply.redirectTo.empty()) {
             res.set_redirect(reply.redirectTo, 302);
             return;
@@ -166,11 +169,6 @@ struct TestServer::Impl {
         res.status = reply.raw ? reply.status : 200;
         if (reply.raw && reply.cutAt >= 0 && static_cast<std::size_t>(reply.cutAt) < body.size()) {
             const std::size_t cut = static_cast<std::size_t>(reply.cutAt);
-            uint64_t gen = 0;
-            {
-                std::lock_guard<std::mutex> lock(mu);
-                gen = releaseGen;
-            }
             auto shared = std::make_shared<std::string>(std::move(body));
             res.set_content_provider(
                 shared->size(), "application/octet-stream",
@@ -197,9 +195,8 @@ struct TestServer::Impl {
         res.set_content(body, "application/octet-stream");
     }
 
-    void Wait(const Reply& reply) {
+    void Wait(const Reply& reply, uint64_t gen) {
         std::unique_lock<std::mutex> lock(mu);
-        uint64_t gen = releaseGen;
         if (reply.stall) {
             cv.wait(lock, [&] { return stopping || releaseGen != gen; });
         } else if (reply.delayMs > 0) {
