@@ -10,6 +10,7 @@
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/render/MatFieldAnimator.h"
+#include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/battle/ui/MatchResultDialogFrameLogic.h"
@@ -300,6 +301,7 @@ eng::TemplateBuilder BattleTemplates::TankInstructor() {
 }
 
 void BattleTemplates::Register() {
+    CameraShakeDataBase::RegisterKind();
     auto cat = eng::TemplateCatalog::Builtin();
     auto add = [&](const std::string& name, eng::TemplateBuilder b) {
         if (!cat->Has(name)) cat->Add(name, std::move(b));

@@ -15,6 +15,7 @@
 // - The chest dialog "ui_match_result_dialog" (ResultDialog): "Title/Text", "Body/Content", the image
 //   "Body/Icon", the button "BottomButtons/Close" with "IconText/Text" and the price button
 //   "BottomButtons/Ok".
+// - Register also makes the camera shake presets' asset kind known ("camera_shake_data").
 // - Main thread only. Register is idempotent per host and keeps a template already registered by that name.
 #include <memory>
 #include <string>

@@ -21,6 +21,7 @@
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/render/cameras/BattleCameraShakeMgr.h"
 #include "game/battle/render/cameras/CameraSupport.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/math/Mathf.h"
@@ -100,7 +101,11 @@ void Self::OnStart() {
     constraintable_ = true;
     if (IBattleStage* st = BattleHelper::Stage())
         if (BattleMap* map = st->Map()) map->ChangeLightDirByCamp(cam::LocalCamp(), false);
-    if (orn::GameCamera* gc = Camera()) {
+    orn::GameCamera* gc = Camera();
+    if (camShakeMgr_) camShakeMgr_->Destroy();
+    camShakeMgr_ = std::make_unique<BattleCameraShakeMgr>(
+        gc != nullptr && gc->IsCameraAlive() ? gc->EngineCamera()->transform() : nullptr);
+    if (gc != nullptr) {
         gc->SetEulerAngles({CAM_ROT_EULER_X, CampCamRotationEulerY(), 0});
         eng::Vector3 p = gc->Position();
         p.y = cam::HeightRegularView();
@@ -116,6 +121,8 @@ void Self::OnDestroy() {
     CenterAudioListenerCameraAI::OnDestroy();
     StopChangeOffset();
     Subscribe(false);
+    if (camShakeMgr_) camShakeMgr_->Destroy();
+    camShakeMgr_.reset();
 }
 
 void Self::Update() {
@@ -128,6 +135,7 @@ void Self::Update() {
     gc->SetPosition({g.x + offset_.x + dragOffset_.x - p.x, cam::HeightRegularView() + offset_.y,
                      g.y + offset_.z + dragOffset_.y - p.y});
     Constraint();
+    if (camShakeMgr_) camShakeMgr_->Update();
 }
 
 void Self::Move(eng::Vector3 p) {

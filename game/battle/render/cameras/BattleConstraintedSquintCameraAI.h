@@ -5,6 +5,7 @@
 // follows; the player may drag it while dragging is on.
 // - Main thread only. Owned by the camera manager and installed by reference, any number of times.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "game/battle/render/CenterAudioListenerCameraAI.h"
@@ -23,6 +24,7 @@ class Behaviour;
 
 namespace skarn {
 
+class BattleCameraShakeMgr;
 class EntityComp;
 
 class BattleConstraintedSquintCameraAI : public CenterAudioListenerCameraAI, public IDragableCameraAI {
@@ -66,6 +68,8 @@ public:
     float XMax() const { return xmax_; }
     bool Enabled() const { return enable_; }
     bool Constraintable() const { return constraintable_; }
+    // From start to stop; null otherwise.
+    BattleCameraShakeMgr* ShakeMgr() const { return camShakeMgr_.get(); }
 
     void OnChangeFollowActor(const orn::Event& e);
     void OnChangeOffset(const orn::Event& e);
@@ -98,6 +102,7 @@ private:
     std::array<eng::Vector3, 4> frustumCornersMiddleOnGround_{};
     float xmin_ = 0, xmax_ = 0, zmin_ = 0, zmax_ = 0;
     eng::Vector2 constraintOffset_{};
+    std::unique_ptr<BattleCameraShakeMgr> camShakeMgr_;
 };
 
 } // namespace skarn

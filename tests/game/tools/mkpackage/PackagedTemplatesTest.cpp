@@ -20,6 +20,7 @@
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/actors/TankAnimatorComp.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
+#include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/startup/login/LoginTemplates.h"
@@ -152,7 +153,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     bundle->Unload(true);
 }
 
-TEST_F(PackagedTemplatesTest, TheBattleBundleHoldsTheBattleCurvesWithTheDeadBlur) {
+TEST_F(PackagedTemplatesTest, TheBattleBundleHoldsTheBattleCurvesAndTheCameraShakePresets) {
     const std::string pkg = (fs::path(th().root()) / "skarn.pkg").string();
     std::string err;
     ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
@@ -169,6 +170,18 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleHoldsTheBattleCurvesWithTheDeadBlur
     EXPECT_FLOAT_EQ(blur->Evaluate(0.0f), 0.0f);
     EXPECT_GT(blur->Evaluate(0.5f), 0.5f) << "the blur peaks mid-way";
     EXPECT_FLOAT_EQ(blur->Evaluate(1.0f), 0.0f);
+
+    // The camera shake presets, a kind of their own that the battle's registration makes known.
+    BattleTemplates::Register();
+    bundle->Unload(true);
+    bundle = eng::AssetBundle::LoadFromMemory(bytes, "battle.bundle", &err);
+    ASSERT_NE(bundle, nullptr) << err;
+    EXPECT_NE(ReadEntry(pkg, "assets/res/asset_map.txt").find("camera_data_base.asset:battle.bundle"),
+              std::string::npos);
+    EXPECT_EQ(bundle->KindOf(CameraShakeDataBase::ASSET_NAME), CameraShakeDataBase::KIND);
+    auto* shakes = bundle->LoadAsset<CameraShakeDataBase>(CameraShakeDataBase::ASSET_NAME);
+    ASSERT_NE(shakes, nullptr);
+    EXPECT_FALSE(shakes->List.empty());
     bundle->Unload(true);
 }
 
