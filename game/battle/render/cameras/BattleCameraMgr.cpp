@@ -16,6 +16,7 @@
 #include "game/battle/render/IDragableCameraAI.h"
 #include "game/battle/render/cameras/AlternativeCameras.h"
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
+#include "game/battle/render/cameras/BattleReplayCameraAI.h"
 #include "game/battle/render/cameras/CameraSupport.h"
 #include "game/battle/render/cameras/StartCameras.h"
 #include "game/data/Tables.h"
@@ -46,6 +47,7 @@ IDragableCameraAI* InstalledDragable() {
 BattleCameraMgr::BattleCameraMgr() {
     EntityComp* target = BattleHelper::LocalPlayerEntityComp();
     cameraAIs_.push_back(std::make_unique<BattleConstraintedSquintCameraAI>(target));
+    replayCam_ = std::make_unique<BattleReplayCameraAI>();
     startAniCam_ = std::make_unique<BattleTwoSideFixedAngleStartAnimCameraAI>(ReadStartCamConfig());
     cameraAIs_.push_back(std::make_unique<BattleTopCameraAI>(target));
     cameraAIs_.push_back(std::make_unique<BattleSimpleBehindCameraAI>(target));
@@ -91,6 +93,14 @@ void BattleCameraMgr::SwitchToNormalCam() {
 void BattleCameraMgr::SwitchStartAniCam(bool enable) {
     if (enable && startAniCam_) {
         Install(*startAniCam_);
+    } else if (!enable) {
+        SwitchToNormalCam();
+    }
+}
+
+void BattleCameraMgr::SwitchReplayCam(bool enable) {
+    if (enable && replayCam_) {
+        Install(*replayCam_);
     } else if (!enable) {
         SwitchToNormalCam();
     }
@@ -147,6 +157,7 @@ void BattleCameraMgr::Destroy() {
     cameraAIs_.clear();
     fixedCams_.clear();
     startAniCam_.reset();
+    replayCam_.reset();
 }
 
 } // namespace skarn

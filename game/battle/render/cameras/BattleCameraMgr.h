@@ -21,6 +21,7 @@ namespace skarn {
 
 class BattleConstraintedSquintCameraAI;
 class BattleFixedPosAndRotCameraAI;
+class BattleReplayCameraAI;
 class BattleTwoSideFixedAngleStartAnimCameraAI;
 struct FixedCamPose;
 struct StartCamConfig;
@@ -37,6 +38,8 @@ public:
     void NextCameraAI();
     void SwitchToNormalCam();
     void SwitchStartAniCam(bool enable);
+    // The replay camera; nothing in a match asks for it.
+    void SwitchReplayCam(bool enable);
     // A new fixed camera with this pose, installed at once.
     void SwitchToFixedCam(const FixedCamPose& pose);
     // The drag handler: only a roll-move action while dragging is on.
@@ -57,6 +60,7 @@ public:
     }
     BattleConstraintedSquintCameraAI* MainCamera() const;
     BattleTwoSideFixedAngleStartAnimCameraAI* StartAniCam() const { return startAniCam_.get(); }
+    BattleReplayCameraAI* BallCamera() const { return replayCam_.get(); }
 
 private:
     void Install(orn::CameraAI& ai);
@@ -65,6 +69,7 @@ private:
     bool dragable_ = false;
     std::vector<std::unique_ptr<orn::CameraAI>> cameraAIs_;
     int cameraAIIndex_ = 0;
+    std::unique_ptr<BattleReplayCameraAI> replayCam_;
     std::unique_ptr<BattleTwoSideFixedAngleStartAnimCameraAI> startAniCam_;
     std::vector<std::unique_ptr<BattleFixedPosAndRotCameraAI>> fixedCams_;
     bool ready_ = false;

@@ -63,7 +63,7 @@ constexpr Subscription kHandlers[] = {
 Self::BattleConstraintedSquintCameraAI(EntityComp* target) : target_(target) {}
 
 Self::~BattleConstraintedSquintCameraAI() {
-    StopChangeOffset();
+    change_.Stop();
     Subscribe(false);
 }
 
@@ -77,7 +77,7 @@ float Self::CampCamRotationRadiusY() {
 
 eng::Vector2 Self::PerspectiveOffsetVec() const {
     const float r = CampCamRotationRadiusY();
-    const float d = (cam::HeightRegularView() + offset_.y) * std::tan(eng::Mathf::PI / 2 - CAM_ROT_RADIUS_X);
+    const float d = (cam::HeightRegularView() + change_.offset.y) * std::tan(eng::Mathf::PI / 2 - CAM_ROT_RADIUS_X);
     return {d * std::sin(r), d * std::cos(r)};
 }
 
@@ -119,7 +119,7 @@ void Self::OnStart() {
 
 void Self::OnDestroy() {
     CenterAudioListenerCameraAI::OnDestroy();
-    StopChangeOffset();
+    change_.Stop();
     Subscribe(false);
     if (camShakeMgr_) camShakeMgr_->Destroy();
     camShakeMgr_.reset();
@@ -132,8 +132,8 @@ void Self::Update() {
     if (gc == nullptr || !gc->IsCameraAlive()) return;
     const eng::Vector2 g = cam::Ground(target_.Get());
     const eng::Vector2 p = PerspectiveOffsetVec();
-    gc->SetPosition({g.x + offset_.x + dragOffset_.x - p.x, cam::HeightRegularView() + offset_.y,
-                     g.y + offset_.z + dragOffset_.y - p.y});
+    gc->SetPosition({g.x + change_.offset.x + dragOffset_.x - p.x, cam::HeightRegularView() + change_.offset.y,
+                     g.y + change_.offset.z + dragOffset_.y - p.y});
     Constraint();
     if (camShakeMgr_) camShakeMgr_->Update();
 }
@@ -203,20 +203,8 @@ eng::Vector2 Self::SetDragOffset(eng::Vector2 next) {
 }
 
 void Self::OnChangeFollowActor(const orn::Event& e) {
-    const auto* ev = dynamic_cast<const SquintCamChangeTargetEvent*>(&e);
-    if (ev == nullptr) return;
-    orn::SceneMgr* scene = cam::Scene();
-    orn::Actor* actor = scene != nullptr ? scene->GetActor(static_cast<std::int64_t>(ev->actorId)) : nullptr;
-    if (actor == nullptr) {
-        orn::Logger::LogMsg("no actor for cam to follow:{0}", ev->actorId);
-        return;
-    }
-    EntityComp* entity = actor->CompMgr().GetComp<EntityComp>();
-    if (entity == nullptr) {
-        orn::Logger::LogMsg("no entity comp for cam to follow:{0}", ev->actorId);
-        return;
-    }
-    target_ = entity;
+    if (const auto* ev = dynamic_cast<const SquintCamChangeTargetEvent*>(&e))
+        if (EntityComp* entity = cam::FollowTarget(ev->actorId)) target_ = entity;
 }
 
 void Self::OnChangeOffset(const orn::Event& e) {
@@ -233,45 +221,8 @@ void Self::OnBattleKillerView(const orn::Event&) {
 }
 
 void Self::ChangeOffset(eng::Vector3 to, bool smooth) {
-    if (eng::Mathf::Approximately(offset_.x, to.x) && eng::Mathf::Approximately(offset_.y, to.y) &&
-        eng::Mathf::Approximately(offset_.z, to.z))
-        return;
-    if (hasCorou_) {
-        if (eng::Behaviour* owner = corouOwner_.Get()) owner->StopRoutine(changeOffsetCorou_);
-        if (smooth)
-            changeOffsetTimer_ -= std::min(changeOffsetTimer_, std::min(0.05f, changeOffsetTimer_ * 0.5f));
-    } else {
-        changeOffsetTimer_ = 0;
-    }
     orn::GameCamera* gc = Camera();
-    if (gc == nullptr || !gc->IsCameraAlive()) return;
-    eng::Behaviour* owner = gc->EngineCamera();
-    corouOwner_ = owner;
-    hasCorou_ = true;
-    changeOffsetCorou_ = owner->StartRoutine(ChangeOffsetSteps(eng::Weak<Self>(this), offset_, to));
-}
-
-void Self::StopChangeOffset() {
-    if (!hasCorou_) return;
-    if (eng::Behaviour* owner = corouOwner_.Get()) owner->StopRoutine(changeOffsetCorou_);
-    hasCorou_ = false;
-    changeOffsetCorou_ = {};
-}
-
-eng::Routine Self::ChangeOffsetSteps(eng::Weak<Self> self, eng::Vector3 start, eng::Vector3 end) {
-    const float full = std::pow(CHANGE_OFFSET_DURATION, 1.2f);
-    for (;;) {
-        Self* s = self.Get();
-        if (s == nullptr) co_return;
-        if (s->changeOffsetTimer_ >= CHANGE_OFFSET_DURATION) {
-            s->changeOffsetTimer_ = 0;
-            co_return;
-        }
-        const float t = eng::Mathf::Clamp01(std::pow(s->changeOffsetTimer_, 1.2f) / full);
-        s->offset_ = start + (end - start) * t;
-        s->changeOffsetTimer_ += eng::Time::deltaTime();
-        co_await eng::NextFrame();
-    }
+    change_.Change(gc != nullptr && gc->IsCameraAlive() ? gc->EngineCamera() : nullptr, to, smooth);
 }
 
 void Self::OnBaseDestroy(const orn::Event& e) {
@@ -291,7 +242,7 @@ void Self::OnBaseDestroy(const orn::Event& e) {
     const eng::Vector3 b = go->transform()->position();
     const eng::Vector2 p = PerspectiveOffsetVec();
     const eng::Vector3 s = gc->Position();
-    gc->SetPosition({b.x + offset_.x - p.x, s.y, b.z + offset_.z - p.y});
+    gc->SetPosition({b.x + change_.offset.x - p.x, s.y, b.z + change_.offset.z - p.y});
     Constraint();
     const eng::Vector3 goal = gc->Position();
     gc->SetPosition(s);
@@ -334,6 +285,26 @@ void Self::OnCamTweenEvent(const orn::Event& e) {
                           if (unlock) constraintable_ = true;
                       }));
     }
+}
+
+namespace {
+
+eng::Routine HideAtEndOfFrame(eng::Weak<eng::SceneObject> go) {
+    co_await eng::EndOfFrame();
+    if (eng::SceneObject* o = go.Get()) o->SetActive(false);
+}
+
+} // namespace
+
+void Self::OnShowMiniMap(const orn::Event&) {
+    orn::GameCamera* gc = Camera();
+    eng::SceneObject* go = cam::CameraObject(gc);
+    if (go != nullptr && go->activeInHierarchy())
+        gc->EngineCamera()->StartRoutine(HideAtEndOfFrame(eng::Weak<eng::SceneObject>(go)));
+}
+
+void Self::OnHideMiniMap(const orn::Event&) {
+    if (eng::SceneObject* go = cam::CameraObject(Camera())) go->SetActive(true);
 }
 
 } // namespace skarn

@@ -10,7 +10,7 @@
 
 #include "game/battle/render/CenterAudioListenerCameraAI.h"
 #include "game/battle/render/IDragableCameraAI.h"
-#include "platform/engine/host/Routine.h"
+#include "game/battle/render/cameras/CameraSupport.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
@@ -55,11 +55,11 @@ public:
     // Glides the offset to `targetOffset` over 0.5 s, one step per frame from now; a change that interrupts
     // another keeps its timer (less a little when smooth).
     void ChangeOffset(eng::Vector3 targetOffset, bool smooth);
-    float ChangeOffsetTimer() const { return changeOffsetTimer_; }
+    float ChangeOffsetTimer() const { return change_.timer; }
 
     EntityComp* Target() const { return target_.Get(); }
-    eng::Vector3 Offset() const { return offset_; }
-    void SetOffset(eng::Vector3 o) { offset_ = o; }
+    eng::Vector3 Offset() const { return change_.offset; }
+    void SetOffset(eng::Vector3 o) { change_.offset = o; }
     eng::Vector2 DragOffset() const { return dragOffset_; }
     eng::Vector2 ConstraintOffset() const { return constraintOffset_; }
     void SetConstraintOffsetForTest(eng::Vector2 c) { constraintOffset_ = c; }
@@ -79,24 +79,21 @@ public:
     void OnChangeFov(const orn::Event& e);
     void OnChangePos(const orn::Event& e);
     void OnCamTweenEvent(const orn::Event& e);
+    // The first hides the camera's object at the end of this frame, the second shows it at once; no event is
+    // bound to them.
+    void OnShowMiniMap(const orn::Event& e);
+    void OnHideMiniMap(const orn::Event& e);
 
 private:
     void Subscribe(bool on);
     void Move(eng::Vector3 p);
-    void StopChangeOffset();
-    static eng::Routine ChangeOffsetSteps(eng::Weak<BattleConstraintedSquintCameraAI> self,
-                                          eng::Vector3 start, eng::Vector3 end);
 
     eng::Weak<EntityComp> target_;
-    eng::Vector3 offset_{};
+    cam::OffsetChange change_; // the offset and its glide
     eng::Vector2 dragOffset_{};
     bool enable_ = false;
     bool constraintable_ = false;
     bool subscribed_ = false;
-    eng::RoutineHandle changeOffsetCorou_{};
-    eng::Weak<eng::Behaviour> corouOwner_; // the engine camera the routine runs on
-    bool hasCorou_ = false;                // kept after the change ends
-    float changeOffsetTimer_ = 0;
     std::array<eng::Vector3, 4> frustumCorners_{};
     std::array<eng::Vector3, 4> frustumCornersOnGround_{};
     std::array<eng::Vector3, 4> frustumCornersMiddleOnGround_{};

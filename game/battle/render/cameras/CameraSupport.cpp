@@ -1,19 +1,27 @@
 #include "game/battle/render/cameras/CameraSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/scene/Actor.h"
+#include "framework/core/scene/ActorCompMgr.h"
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
+#include "framework/core/time/Clock.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/data/KVConfTable.h"
 #include "platform/engine/camera/Camera.h"
+#include "platform/engine/math/Mathf.h"
+#include "platform/engine/scene/Component.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/ui/tween/Tweener.h"
 
 namespace skarn::cam {
@@ -84,6 +92,13 @@ eng::Vector3 ObjectPos(const EntityComp* target) {
     return go != nullptr ? go->transform()->position() : eng::Vector3();
 }
 
+float FrameSeconds() {
+    orn::App* app = orn::App::Instance();
+    const double dt =
+        app != nullptr && app->GetClock() != nullptr ? app->GetClock()->DeltaTimeSec() : 0.0;
+    return std::isfinite(dt) ? static_cast<float>(dt) : 0.0f;
+}
+
 float HeightRegularView() {
     return KVConfTable::Conf()->camera_conf.camera_height_regular_view;
 }
@@ -112,6 +127,57 @@ void TweenFov(const orn::GameCamera* gc, float to, float duration, std::int32_t 
     if (t == nullptr) return;
     t->method = Method(method);
     Finish(t, duration, std::move(done));
+}
+
+EntityComp* FollowTarget(std::int64_t actorId) {
+    orn::SceneMgr* scene = Scene();
+    orn::Actor* actor = scene != nullptr ? scene->GetActor(actorId) : nullptr;
+    if (actor == nullptr) {
+        orn::Logger::LogMsg("no actor for cam to follow:{0}", actorId);
+        return nullptr;
+    }
+    EntityComp* entity = actor->CompMgr().GetComp<EntityComp>();
+    if (entity == nullptr) orn::Logger::LogMsg("no entity comp for cam to follow:{0}", actorId);
+    return entity;
+}
+
+void OffsetChange::Change(eng::Behaviour* owner, eng::Vector3 to, bool smooth) {
+    if (eng::Mathf::Approximately(offset.x, to.x) && eng::Mathf::Approximately(offset.y, to.y) &&
+        eng::Mathf::Approximately(offset.z, to.z))
+        return;
+    if (hasRoutine_) {
+        if (eng::Behaviour* o = owner_.Get()) o->StopRoutine(routine_);
+        if (smooth) timer -= std::min(timer, std::min(0.05f, timer * 0.5f));
+    } else {
+        timer = 0;
+    }
+    if (owner == nullptr) return;
+    owner_ = owner;
+    hasRoutine_ = true;
+    routine_ = owner->StartRoutine(Steps(eng::Weak<OffsetChange>(this), offset, to));
+}
+
+void OffsetChange::Stop() {
+    if (!hasRoutine_) return;
+    if (eng::Behaviour* o = owner_.Get()) o->StopRoutine(routine_);
+    hasRoutine_ = false;
+    routine_ = {};
+}
+
+eng::Routine OffsetChange::Steps(eng::Weak<OffsetChange> self, eng::Vector3 start, eng::Vector3 end) {
+    const float full = std::pow(DURATION, 1.2f);
+    for (;;) {
+        OffsetChange* s = self.Get();
+        if (s == nullptr) co_return;
+        if (s->timer >= DURATION) {
+            s->timer = 0;
+            co_return;
+        }
+        const float t = eng::Mathf::Clamp01(std::pow(s->timer, 1.2f) / full);
+        s->offset = start + (end - start) * t;
+        s->timer += eng::Time::deltaTime();
+        co_await eng::NextFrame();
+    }
 }
 
 } // namespace skarn::cam

@@ -26,20 +26,17 @@
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
 #include "game/battle/render/cameras/StartCameras.h"
 #include "platform/engine/scene/SceneObject.h"
-#include "tests/game/battle/flow/StageKit.h"
+#include "tests/game/battle/flow/CameraKit.h"
 
 namespace skarn::test {
 namespace {
 
 using Main = BattleConstraintedSquintCameraAI;
 
-class BattleCameraMgrTest : public StageKit {
+class BattleCameraMgrTest : public CameraKit {
 protected:
     void SetUp() override {
-        stage = Install();
-        LoadAll(*stage);
-        mgr = stage->CamMgr();
-        ASSERT_NE(mgr, nullptr);
+        CameraKit::SetUp();
         gm().EventMgr().RegisterHandler(
             DragTxtEvent::NAME, orn::EventMgr::EventHandler::Bind<&BattleCameraMgrTest::OnDragTxt>(this));
     }
@@ -48,14 +45,11 @@ protected:
             DragTxtEvent::NAME, orn::EventMgr::EventHandler::Bind<&BattleCameraMgrTest::OnDragTxt>(this));
     }
     void OnDragTxt(const orn::Event&) { ++dragHints; }
-    orn::GameCamera& Cam() { return gm().SceneMgr().Camera(); }
     std::string Installed() { return Cam().CameraAI().ID(); }
     void Drag(float dx, float dy) {
         mgr->CaptureInputAction(std::make_shared<BattleRollMoveAction>(eng::Vector2(dx, dy)));
     }
 
-    BattleStage* stage = nullptr;
-    BattleCameraMgr* mgr = nullptr;
     int dragHints = 0;
 };
 

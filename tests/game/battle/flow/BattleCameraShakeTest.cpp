@@ -23,7 +23,7 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "tests/framework/core/support/CoreFixture.h"
-#include "tests/game/battle/flow/StageKit.h"
+#include "tests/game/battle/flow/CameraKit.h"
 
 namespace skarn::test {
 namespace {
@@ -157,19 +157,15 @@ TEST(CameraShakeDataBaseTest, ReadsPresetsAndRefusesBadText) {
     }
 }
 
-class BattleCameraShakeMgrTest : public StageKit {
+class BattleCameraShakeMgrTest : public CameraKit {
 protected:
     void SetUp() override {
-        stage = Install();
-        LoadAll(*stage);
-        mgr = stage->CamMgr();
-        ASSERT_NE(mgr, nullptr);
+        CameraKit::SetUp();
         db.List.push_back(Flat());
         CameraShakeData shipped = Flat();
         shipped.Key = "fx_p_FireballExplosion";
         db.List.push_back(shipped);
     }
-    orn::GameCamera& Cam() { return gm().SceneMgr().Camera(); }
     BattleCameraShakeMgr* Shakes() { return mgr->MainCamera()->ShakeMgr(); }
     // Answers the pending preset request; false when none is pending.
     bool Answer(orn::IAssetHandle* h, int err = 0) {
@@ -184,8 +180,6 @@ protected:
     }
     eng::Vector3 Centre() { return Shakes()->Shake()->GetCatchedCamCenterToGround(); }
 
-    BattleStage* stage = nullptr;
-    BattleCameraMgr* mgr = nullptr;
     CameraShakeDataBase db;
     KitHandle handle{CameraShakeDataBase::ASSET_NAME, &db};
 };
