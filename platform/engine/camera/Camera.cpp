@@ -151,10 +151,13 @@ Ray Camera::ScreenPointToRay(Vector3 p) const { return ViewportPointToRay(Screen
 
 void Camera::CalculateFrustumCorners(Rect vp, float z, MonoOrStereoscopicEye, Vector3 out[4]) const
 {
-    out[0] = LocalAt(*this, vp.x, vp.y, z);
-    out[1] = LocalAt(*this, vp.x, vp.y + vp.height, z);
-    out[2] = LocalAt(*this, vp.x + vp.width, vp.y + vp.height, z);
-    out[3] = LocalAt(*this, vp.x + vp.width, vp.y, z);
+    // LocalAt's arithmetic with the half-extents worked out once for the four corners.
+    const float sy = orthographic ? orthographicSize : z * std::tan(fieldOfView * Mathf::Deg2Rad * 0.5f);
+    const float sx = sy * aspect();
+    const float xs[4] = {vp.x, vp.x, vp.x + vp.width, vp.x + vp.width};
+    const float ys[4] = {vp.y, vp.y + vp.height, vp.y + vp.height, vp.y};
+    for (int i = 0; i < 4; ++i)
+        out[i] = {(2.0f * xs[i] - 1.0f) * sx, (2.0f * ys[i] - 1.0f) * sy, z};
 }
 
 } // namespace eng

@@ -19,6 +19,8 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"
+#include "game/battle/flow/BattleMapData.h"
+#include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/cameras/BattleCameraShakeMgr.h"
@@ -76,9 +78,17 @@ float Self::CampCamRotationRadiusY() {
 }
 
 eng::Vector2 Self::PerspectiveOffsetVec() const {
-    const float r = CampCamRotationRadiusY();
-    const float d = (cam::HeightRegularView() + change_.offset.y) * std::tan(eng::Mathf::PI / 2 - CAM_ROT_RADIUS_X);
-    return {d * std::sin(r), d * std::cos(r)};
+    return OffsetVec(cam::HeightRegularView(), cam::LocalCamp());
+}
+
+eng::Vector2 Self::OffsetVec(float height, std::int32_t camp) const {
+    // tan(pi/2 - 0.785) and the two headings' sines and cosines, worked out once.
+    static const float kTan = std::tan(eng::Mathf::PI / 2 - CAM_ROT_RADIUS_X);
+    static const eng::Vector2 kDir1{std::sin(CAM_ROT_RADIUS_Y), std::cos(CAM_ROT_RADIUS_Y)};
+    static const eng::Vector2 kDir2{std::sin(3.491f), std::cos(3.491f)};
+    const eng::Vector2 dir = camp == 1 ? kDir1 : kDir2;
+    const float d = (height + change_.offset.y) * kTan;
+    return {d * dir.x, d * dir.y};
 }
 
 void Self::Subscribe(bool on) {
@@ -131,10 +141,13 @@ void Self::Update() {
     orn::GameCamera* gc = Camera();
     if (gc == nullptr || !gc->IsCameraAlive()) return;
     const eng::Vector2 g = cam::Ground(target_.Get());
-    const eng::Vector2 p = PerspectiveOffsetVec();
-    gc->SetPosition({g.x + change_.offset.x + dragOffset_.x - p.x, cam::HeightRegularView() + change_.offset.y,
-                     g.y + change_.offset.z + dragOffset_.y - p.y});
-    Constraint();
+    const float height = cam::HeightRegularView();
+    const BattleModel* model = BattleHelper::Model();
+    const eng::Vector2 p = OffsetVec(height, cam::LocalCamp(model));
+    const eng::Vector3 placed{g.x + change_.offset.x + dragOffset_.x - p.x, height + change_.offset.y,
+                              g.y + change_.offset.z + dragOffset_.y - p.y};
+    // Placed and constrained in one move of the camera.
+    gc->SetPosition(constraintable_ ? ConstrainedFrom(*gc, placed, model) : placed);
     if (camShakeMgr_) camShakeMgr_->Update();
 }
 
@@ -146,14 +159,25 @@ void Self::Constraint() {
     if (!constraintable_) return;
     orn::GameCamera* gc = Camera();
     if (gc == nullptr || !gc->IsCameraAlive()) return;
-    const eng::Camera* c = gc->EngineCamera();
-    c->CalculateFrustumCorners(eng::Rect(0, 0, 1, 1), c->farClipPlane, eng::MonoOrStereoscopicEye::Mono,
-                               frustumCorners_.data());
-    const eng::Transform* t = c->transform();
-    const eng::Vector3 pos = t->position();
-    const eng::Quaternion rot = t->rotation();
+    gc->SetPosition(ConstrainedFrom(*gc, gc->Position(), BattleHelper::Model()));
+}
+
+eng::Vector3 Self::ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, const BattleModel* model) {
+    if (!gc.IsCameraAlive()) return pos;
+    const eng::Camera* c = gc.EngineCamera();
+    const eng::Quaternion rot = c->transform()->rotation();
+    // The corner rays change only with the lens or the rotation, which stay put while the camera follows.
+    const LensKey key{c->fieldOfView, c->aspect(), c->farClipPlane, c->orthographicSize, rot.x, rot.y, rot.z, rot.w,
+                      c->orthographic};
+    if (!(key == lensKey_)) {
+        c->CalculateFrustumCorners(eng::Rect(0, 0, 1, 1), c->farClipPlane, eng::MonoOrStereoscopicEye::Mono,
+                                   frustumCorners_.data());
+        for (std::size_t i = 0; i < 4; ++i)
+            cornerRays_[i] = (rot * frustumCorners_[i]).normalized();
+        lensKey_ = key;
+    }
     for (std::size_t i = 0; i < 4; ++i) {
-        const eng::Vector3 d = (rot * frustumCorners_[i]).normalized();
+        const eng::Vector3 d = cornerRays_[i];
         frustumCornersOnGround_[i] = eng::Mathf::Approximately(d.y, 0.0f) ? pos : pos - d * (pos.y / d.y);
     }
     xmin_ = zmin_ = std::numeric_limits<float>::max();
@@ -167,14 +191,15 @@ void Self::Constraint() {
         zmax_ = std::max(zmax_, m.z);
     }
     eng::Vector2 cOff{};
-    const float rh = BattleHelper::GetMapRadiusH() + X_OFFSET;
-    const float rv = BattleHelper::GetMapRadiusV() + Z_OFFSET;
+    const BattleMapData* map = model != nullptr ? model->MapData.get() : nullptr;
+    const float rh = (map != nullptr ? BattleHelper::GetMapRadiusH(map->width, map->height) : 0.0f) + X_OFFSET;
+    const float rv = (map != nullptr ? BattleHelper::GetMapRadiusV(map->width, map->height) : 0.0f) + Z_OFFSET;
     if (xmin_ < -rh) cOff.x += -rh - xmin_;
     if (xmax_ > rh) cOff.x -= xmax_ - rh;
     if (zmin_ < -rv) cOff.y += -rv - zmin_;
     if (zmax_ > rv) cOff.y -= zmax_ - rv;
     constraintOffset_ = cOff;
-    gc->SetPosition(pos + eng::Vector3(cOff.x, 0, cOff.y));
+    return pos + eng::Vector3(cOff.x, 0, cOff.y);
 }
 
 eng::Vector2 Self::SetDragOffset(eng::Vector2 next) {

@@ -5,6 +5,7 @@
 // follows; the player may drag it while dragging is on.
 // - Main thread only. Owned by the camera manager and installed by reference, any number of times.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,8 @@
 
 namespace orn {
 class Event;
-}
+class GameCamera;
+} // namespace orn
 
 namespace eng {
 class Behaviour;
@@ -25,6 +27,7 @@ class Behaviour;
 namespace skarn {
 
 class BattleCameraShakeMgr;
+class BattleModel;
 class EntityComp;
 
 class BattleConstraintedSquintCameraAI : public CenterAudioListenerCameraAI, public IDragableCameraAI {
@@ -87,6 +90,9 @@ public:
 private:
     void Subscribe(bool on);
     void Move(eng::Vector3 p);
+    eng::Vector2 OffsetVec(float height, std::int32_t camp) const;
+    // `pos` moved by the map constraint for the camera's rotation and lens; records the extent and correction.
+    eng::Vector3 ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, const BattleModel* model);
 
     eng::Weak<EntityComp> target_;
     cam::OffsetChange change_; // the offset and its glide
@@ -94,6 +100,14 @@ private:
     bool enable_ = false;
     bool constraintable_ = false;
     bool subscribed_ = false;
+    struct LensKey {
+        float fov = 0, aspect = 0, far = 0, size = 0, qx = 0, qy = 0, qz = 0, qw = 0;
+        bool orthographic = false;
+        bool valid = true;
+        bool operator==(const LensKey&) const = default;
+    };
+    LensKey lensKey_{0, 0, 0, 0, 0, 0, 0, 0, false, false}; // matches no lens
+    std::array<eng::Vector3, 4> cornerRays_{}; // world directions of the corners, for lensKey_
     std::array<eng::Vector3, 4> frustumCorners_{};
     std::array<eng::Vector3, 4> frustumCornersOnGround_{};
     std::array<eng::Vector3, 4> frustumCornersMiddleOnGround_{};

@@ -77,7 +77,10 @@ void Emit(const orn::Event& e) {
 }
 
 std::int32_t LocalCamp() {
-    BattleModel* m = BattleHelper::Model();
+    return LocalCamp(BattleHelper::Model());
+}
+
+std::int32_t LocalCamp(const BattleModel* m) {
     return m != nullptr ? m->LocalPlayerCamp() : 1;
 }
 

@@ -24,6 +24,7 @@ class SceneObject;
 
 namespace skarn {
 
+class BattleModel;
 class EntityComp;
 
 namespace cam {
@@ -32,6 +33,7 @@ orn::EventMgr* Bus();
 orn::SceneMgr* Scene();
 void Emit(const orn::Event& e);
 std::int32_t LocalCamp(); // 1 without a model
+std::int32_t LocalCamp(const BattleModel* model);
 // (world x, world z) of the actor's centre.
 eng::Vector2 Ground(const EntityComp* target);
 // The world position of the actor's scene object; the origin when it has none.

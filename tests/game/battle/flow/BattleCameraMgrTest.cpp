@@ -21,10 +21,13 @@
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/render/GlobalRenderMgr.h"
+#include "game/battle/render/PerformanceMgr.h"
 #include "game/battle/render/cameras/AlternativeCameras.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
 #include "game/battle/render/cameras/StartCameras.h"
+#include "game/config/AppDef.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/battle/flow/CameraKit.h"
 
@@ -376,6 +379,40 @@ TEST_F(BattleCameraMgrTest, TheOtherViewsPlaceThemselvesFromTheFollowedTank) {
     const eng::Vector3 dir = eng::Vector3(BattleHelper::GetMapRadiusH() - 3, 0, -4).normalized();
     near(eng::Vector3(3, 13, 4) - dir * 20);
     Cam().SetCameraAI(nullptr);
+}
+
+TEST_F(BattleCameraMgrTest, ACampTwoPlayerDragsWithTheTouchAndTheHintGoesEvenOverAFixedView) {
+    model->LocalPlayerData().camp = 2;
+    mgr->SwitchToNormalCam();
+    Emit(CamDragableEvent(true));
+    Drag(10, 0);
+    EXPECT_NEAR(mgr->DragOffset().x, 0.2f, 1e-5) << "camp 2 looks the other way";
+    EXPECT_NEAR(mgr->MainCamera()->DragOffset().x, 0.2f, 1e-5);
+    EXPECT_EQ(dragHints, 1);
+
+    mgr->NextCameraAI(); // the top view takes no drag
+    Emit(CamDragableEvent(false));
+    Emit(CamDragableEvent(true));
+    Drag(0, 10);
+    EXPECT_EQ(mgr->DragOffset(), eng::Vector2(0, 0)) << "no drag offset without a dragable view";
+    EXPECT_EQ(dragHints, 2) << "but the hint goes at the first drag";
+    Drag(0, 10);
+    EXPECT_EQ(dragHints, 2);
+    model->LocalPlayerData().camp = 1;
+}
+
+TEST_F(BattleCameraMgrTest, TheStartCameraShortensTheShadowsUntilItsEnd) {
+    gm().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
+    auto* rm = gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>();
+    ASSERT_NE(rm, nullptr);
+    rm->OnStart();
+    ASSERT_NE(rm->PerformanceMgr(), nullptr);
+    mgr->SwitchStartAniCam(true);
+    EXPECT_FLOAT_EQ(rm->PerformanceMgr()->ShadowDistance(), 30);
+    EXPECT_FALSE(Cam().Orthographic());
+    mgr->SwitchStartAniCam(false);
+    EXPECT_FLOAT_EQ(rm->PerformanceMgr()->ShadowDistance(), AppDef::ShadowDistanceInBattle);
+    EXPECT_FLOAT_EQ(AppDef::ShadowDistanceInBattle, 100);
 }
 
 TEST(StartCamConfigTest, ReadingAndValidity) {

@@ -43,6 +43,11 @@ TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesBesideTheGenericRows)
     EXPECT_FLOAT_EQ(conf->map_conf.cell_size, BattleTables::CELL_SIZE);
     EXPECT_FLOAT_EQ(conf->battle_conf.start_animation_duration, 2.0f);
     EXPECT_NE(conf->battle_conf.battle_load_timeout, 0.0f) << "a key the battle kit leaves keeps its value";
+    // The cameras' keys, as the headless run's cameras read them.
+    EXPECT_FLOAT_EQ(conf->camera_conf.camera_height_regular_view, 20);
+    EXPECT_FLOAT_EQ(conf->camera_conf.camera_height_killer_view, 28);
+    EXPECT_FLOAT_EQ(conf->battle_conf.screen_shake_range, 10);
+    EXPECT_FLOAT_EQ(conf->battle_conf.screen_shake_ratio_min, 0.2f);
 }
 
 } // namespace
