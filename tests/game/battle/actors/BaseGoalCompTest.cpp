@@ -13,6 +13,11 @@
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/BattleMaterialFieldControl.h"
+#include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
+#include "framework/core/scene/GameCamera.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "tests/game/battle/actors/ElementTestSupport.h"
 
@@ -149,6 +154,55 @@ TEST_F(BaseGoalCompTest, TheFallChainOverTheExplosionAnimation) {
     Frames(1);
     EXPECT_EQ(Calls(eng::AudioCall::Play), (std::vector<std::string>{"boom.ogg", "times_up.ogg"}));
     EXPECT_EQ(Triggers(*theirs), std::vector<std::string>{}) << "the other base never moved";
+}
+
+TEST_F(BaseGoalCompTest, TheMainCameraTravelsToAFallenBaseAndTheBaseExplodesWhenItArrives) {
+    tables->DeliverKvconf(
+        R"({"map_conf":{"cell_size":2},"camera_conf":{"camera_height_regular_view":20,"camera_height_killer_view":28},)"
+        R"("battle_conf":{"grass_vision":1,"football_radius":0.5,"football_pick_up_duration":0.5,)"
+        R"("gem_mode_gem_respwan_delay":1.0}})");
+    BaseComp* mine = AddBase("101", 1, 100);
+    orn::GameCamera& cam = orn::App::GameMgr().SceneMgr().Camera();
+    BattleConstraintedSquintCameraAI main(nullptr);
+    cam.SetCameraAI(main);
+    Frames(1);
+    const eng::Vector3 start = cam.Position();
+    Triggers(*mine);
+    int arrived = 0;
+    struct Ear {
+        int* n;
+        void On(const orn::Event& e) {
+            if (dynamic_cast<const BattleCamMoveToBaseFinishEvent&>(e).ActorId == "101") ++*n;
+        }
+    } ear{&arrived};
+    const auto bound = orn::EventMgr::EventHandler::Bind<&Ear::On>(&ear);
+    orn::App::GameMgr().EventMgr().RegisterHandler(BattleCamMoveToBaseFinishEvent::NAME, bound);
+
+    mine->OnMapElementChange(Change(101, 0));
+    EXPECT_FALSE(main.Enabled()) << "the camera stops following";
+    // The goal: the base's view pushed back within the map, as the camera's own constraint does it.
+    const eng::Vector3 b = mine->Go()->transform()->position();
+    const eng::Vector2 p = main.PerspectiveOffsetVec();
+    cam.SetPosition({b.x - p.x, start.y, b.z - p.y});
+    main.Constraint();
+    const eng::Vector3 goal = cam.Position();
+    cam.SetPosition(start);
+    EXPECT_NE(goal, start);
+    Seconds(0.5f);
+    const eng::Vector3 mid = cam.Position();
+    EXPECT_NEAR(mid.x, (start.x + goal.x) / 2, 0.2f) << "a linear glide";
+    EXPECT_NEAR(mid.z, (start.z + goal.z) / 2, 0.2f);
+    EXPECT_EQ(arrived, 0);
+    EXPECT_EQ(Triggers(*mine), (std::vector<std::string>{"shake"})) << "shaking, not yet exploding";
+    Seconds(0.55f);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_NEAR(cam.Position().x, goal.x, 1e-3);
+    EXPECT_NEAR(cam.Position().z, goal.z, 1e-3);
+    EXPECT_EQ(Triggers(*mine), (std::vector<std::string>{"explode"}));
+    Frames(5);
+    EXPECT_NEAR(cam.Position().x, goal.x, 1e-3) << "the base view is held";
+    orn::App::GameMgr().EventMgr().UnRegisterHandler(BattleCamMoveToBaseFinishEvent::NAME, bound);
+    cam.SetCameraAI(nullptr);
 }
 
 TEST_F(BaseGoalCompTest, EndingTextByCampAndEventsOfAnotherModelIgnored) {

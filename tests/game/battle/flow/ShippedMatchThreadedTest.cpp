@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,9 @@
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleState.h"
 #include "game/battle/render/BattleMaterialFieldControl.h"
+#include "game/battle/render/cameras/BattleCameraShakeMgr.h"
+#include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
+#include "framework/core/scene/GameCamera.h"
 #include "game/battle/skills/TankInstructorComp.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/config/StartupFactories.h"
@@ -284,7 +288,15 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     };
     bool died = false, respawned = false;
     int blinksA = 0, blinksB = 0;
+    // The main camera follows at the server's configured height, with the shipped shake presets loaded.
+    bool mainFollowed = false, presetsLoaded = false;
     ASSERT_TRUE(RunUntil(host, [&] {
+        if (Active() == "BattleState")
+            if (auto* main = Gm().SceneMgr().Camera().GetCameraAI<BattleConstraintedSquintCameraAI>()) {
+                presetsLoaded = presetsLoaded || (main->ShakeMgr() != nullptr && main->ShakeMgr()->IsReady());
+                const float y = Gm().SceneMgr().Camera().Position().y;
+                mainFollowed = mainFollowed || (main->Enabled() && std::fabs(y - 20 - main->Offset().y) < 1e-3f);
+            }
         if (PlayerComp* p = hurt()) {
             died = died || p->IsDead();
             respawned = respawned || (died && !p->IsDead());
@@ -293,6 +305,8 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
         blinksB = std::max(blinksB, goalBlinks(2));
         return Active() == "MatchResultState";
     })) << "result";
+    EXPECT_TRUE(presetsLoaded) << "camera_data_base.asset from the shipped battle bundle";
+    EXPECT_TRUE(mainFollowed) << "the test server's camera_conf";
     EXPECT_TRUE(died) << "the scripted kill";
     EXPECT_TRUE(respawned) << "the respawn after the cool-down";
     EXPECT_EQ(blinksA, 1);
