@@ -93,7 +93,9 @@ public:
 
 class BenchFactory : public orn::AppFactory {
 public:
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override { return std::make_unique<BenchRes>(); }
+    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
+        return std::make_unique<BenchRes>();
+    }
 };
 
 class ReadyMap : public BattleMap {
@@ -115,11 +117,14 @@ struct Reference {
     float height = 20, tanPitch = 0, sinR = 0, cosR = 0, rh = 0, rv = 0;
     glm::vec3 pos{};
 
-    Reference(const orn::GameCamera& gc, float h, float mapH, float mapV) : height(h), rh(mapH + 4), rv(mapV + 5) {
+    Reference(const orn::GameCamera& gc, float h, float mapH, float mapV)
+        : height(h), rh(mapH + 4), rv(mapV + 5) {
         const eng::Camera* c = gc.EngineCamera();
-        const float far = c->farClipPlane, th = std::tan(glm::radians(c->fieldOfView) * 0.5f), a = c->aspect();
+        const float far = c->farClipPlane, th = std::tan(glm::radians(c->fieldOfView) * 0.5f),
+                    a = c->aspect();
         const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-        for (int i = 0; i < 4; ++i) local[i] = {xy[i][0] * far * th * a, xy[i][1] * far * th, far};
+        for (int i = 0; i < 4; ++i)
+            local[i] = {xy[i][0] * far * th * a, xy[i][1] * far * th, far};
         const eng::Quaternion q = gc.Rotation();
         rot = glm::quat(q.w, q.x, q.y, q.z);
         tanPitch = std::tan(glm::half_pi<float>() - 0.785f);

@@ -137,8 +137,9 @@ std::string BattleTables::Kvconf(float cellSize, float startAnimSeconds, float c
     return R"({"map_conf":{"cell_size":)" + std::to_string(cellSize) +
            R"(},"camera_conf":{"camera_height_regular_view":20,"camera_height_killer_view":28},)"
            R"("battle_conf":{"grass_vision":2,"screen_shake_range":10,"screen_shake_ratio_min":0.2,)"
-           R"("start_countdown_duration":)" + std::to_string(countdownSeconds) +
-           R"(,"start_animation_duration":)" + std::to_string(startAnimSeconds) + "}}";
+           R"("start_countdown_duration":)" +
+           std::to_string(countdownSeconds) + R"(,"start_animation_duration":)" +
+           std::to_string(startAnimSeconds) + "}}";
 }
 
 proto::GdsResp BattleTables::Gds() {
@@ -193,13 +194,16 @@ proto::GdsResp BattleTables::Gds() {
     Add(l, "skill_basic",
         {{{"id", Str("skill_gun")},
           {"binding_points", Strs({"Muzzle", "Avatar"})},
-          {"camera_shake_config", Str(R"({"cs_muzzle":{"name":"shake_skill_muzzle","delay":0,"magnitude":1}})")}},
+          {"camera_shake_config",
+           Str(R"({"cs_muzzle":{"name":"shake_skill_muzzle","delay":0,"magnitude":1}})")}},
          {{"id", Str("skill_missile")},
           {"binding_points", Strs({"Muzzle", "avatar"})},
-          {"camera_shake_config", Str(R"({"cs_explode":{"name":"shake_skill_explode","delay":0,"magnitude":1}})")}},
+          {"camera_shake_config",
+           Str(R"({"cs_explode":{"name":"shake_skill_explode","delay":0,"magnitude":1}})")}},
          {{"id", Str("skill_charge")},
           {"category", Str("main_weapon")},
-          {"sfx_config", Str(R"({"sfx_projectile":"bullet_{0}.prefab","sfx_explode":"boom_{0}_{1}.prefab"})")},
+          {"sfx_config",
+           Str(R"({"sfx_projectile":"bullet_{0}.prefab","sfx_explode":"boom_{0}_{1}.prefab"})")},
           {"afx_config", Str(R"({"afx_muzzle":{"name":"shot.ogg"}})")}},
          {{"id", Str("skill_bounce")},
           {"category", Str("ability")},

@@ -11,12 +11,12 @@
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "platform/engine/camera/Camera.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/Time.h"
 #include "platform/engine/ui/input/InputSnapshot.h"
 #include "platform/engine/ui/tween/Tweener.h"
-#include "platform/engine/camera/Camera.h"
 
 namespace skarn {
 
@@ -150,8 +150,8 @@ void Squint::OnDestroy() {
 }
 
 eng::Vector2 Squint::PerspectiveOffsetVec() const {
-    const float d = (cam::HeightRegularView() + change_.offset.y) *
-                    std::tan(eng::Mathf::PI / 2 - CamRotationRadiusX);
+    const float d =
+        (cam::HeightRegularView() + change_.offset.y) * std::tan(eng::Mathf::PI / 2 - CamRotationRadiusX);
     return {d * std::sin(CamRotationRadiusY), d * std::cos(CamRotationRadiusY)};
 }
 
@@ -175,7 +175,8 @@ void Squint::OnChangeFollowActor(const orn::Event& e) {
 }
 
 void Squint::OnChangeOffset(const orn::Event& e) {
-    if (const auto* ev = dynamic_cast<const SquintCamChangeOffsetEvent*>(&e)) ChangeOffset(ev->offset, ev->smooth);
+    if (const auto* ev = dynamic_cast<const SquintCamChangeOffsetEvent*>(&e))
+        ChangeOffset(ev->offset, ev->smooth);
 }
 
 void Squint::OnBattleNormalView(const orn::Event&) {
@@ -231,7 +232,8 @@ void Scale::Update() {
     const float offsetH = y * ratioH, offsetV = y * ratioV;
     eng::Vector3 p = gc->Position();
     p.x = std::min(std::max(c.x, offsetH - mapRadiusH_), mapRadiusH_ - offsetH);
-    p.z = std::min(std::max(c.y, offsetV - mapRadiusV_), mapRadiusV_ - offsetV) - y * std::tan(eng::Mathf::PI / 2 - r);
+    p.z = std::min(std::max(c.y, offsetV - mapRadiusV_), mapRadiusV_ - offsetV) -
+          y * std::tan(eng::Mathf::PI / 2 - r);
     gc->SetPosition(p);
 }
 

@@ -54,8 +54,8 @@ void BattleCameraShakeMgr::Init(eng::Transform* camTrans) {
 
 void BattleCameraShakeMgr::OnLoadDataBaseFinish(const std::string& name, orn::IAssetHandle* assetRef,
                                                 int error) {
-    auto* db = assetRef != nullptr && error == 0 ? dynamic_cast<CameraShakeDataBase*>(assetRef->Asset())
-                                                 : nullptr;
+    auto* db =
+        assetRef != nullptr && error == 0 ? dynamic_cast<CameraShakeDataBase*>(assetRef->Asset()) : nullptr;
     if (db == nullptr || subscribed_) {
         if (db == nullptr) orn::Logger::LogError("load asset failed: {0}", name);
         return;
@@ -66,7 +66,8 @@ void BattleCameraShakeMgr::OnLoadDataBaseFinish(const std::string& name, orn::IA
     for (const CameraShakeData& d : db->List)
         dic_.emplace(d.Key, d); // a repeated key keeps its first preset
     if (orn::EventMgr* bus = cam::Bus()) {
-        bus->RegisterHandler(BattleCameraShakeEvent::NAME, Handler::Bind<&BattleCameraShakeMgr::OnCameraShake>(this));
+        bus->RegisterHandler(BattleCameraShakeEvent::NAME,
+                             Handler::Bind<&BattleCameraShakeMgr::OnCameraShake>(this));
         subscribed_ = true;
     }
 }

@@ -167,8 +167,8 @@ eng::Vector3 Self::ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, 
     const eng::Camera* c = gc.EngineCamera();
     const eng::Quaternion rot = c->transform()->rotation();
     // The corner rays change only with the lens or the rotation, which stay put while the camera follows.
-    const LensKey key{c->fieldOfView, c->aspect(), c->farClipPlane, c->orthographicSize, rot.x, rot.y, rot.z, rot.w,
-                      c->orthographic};
+    const LensKey key{c->fieldOfView, c->aspect(), c->farClipPlane, c->orthographicSize, rot.x,
+                      rot.y,          rot.z,       rot.w,           c->orthographic};
     if (!(key == lensKey_)) {
         c->CalculateFrustumCorners(eng::Rect(0, 0, 1, 1), c->farClipPlane, eng::MonoOrStereoscopicEye::Mono,
                                    frustumCorners_.data());
@@ -192,8 +192,10 @@ eng::Vector3 Self::ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, 
     }
     eng::Vector2 cOff{};
     const BattleMapData* map = model != nullptr ? model->MapData.get() : nullptr;
-    const float rh = (map != nullptr ? BattleHelper::GetMapRadiusH(map->width, map->height) : 0.0f) + X_OFFSET;
-    const float rv = (map != nullptr ? BattleHelper::GetMapRadiusV(map->width, map->height) : 0.0f) + Z_OFFSET;
+    const float rh =
+        (map != nullptr ? BattleHelper::GetMapRadiusH(map->width, map->height) : 0.0f) + X_OFFSET;
+    const float rv =
+        (map != nullptr ? BattleHelper::GetMapRadiusV(map->width, map->height) : 0.0f) + Z_OFFSET;
     if (xmin_ < -rh) cOff.x += -rh - xmin_;
     if (xmax_ > rh) cOff.x -= xmax_ - rh;
     if (zmin_ < -rv) cOff.y += -rv - zmin_;

@@ -91,7 +91,8 @@ private:
     void Subscribe(bool on);
     void Move(eng::Vector3 p);
     eng::Vector2 OffsetVec(float height, std::int32_t camp) const;
-    // `pos` moved by the map constraint for the camera's rotation and lens; records the extent and correction.
+    // `pos` moved by the map constraint for the camera's rotation and lens; records the extent and
+    // correction.
     eng::Vector3 ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, const BattleModel* model);
 
     eng::Weak<EntityComp> target_;
@@ -107,7 +108,7 @@ private:
         bool operator==(const LensKey&) const = default;
     };
     LensKey lensKey_{0, 0, 0, 0, 0, 0, 0, 0, false, false}; // matches no lens
-    std::array<eng::Vector3, 4> cornerRays_{}; // world directions of the corners, for lensKey_
+    std::array<eng::Vector3, 4> cornerRays_{};              // world directions of the corners, for lensKey_
     std::array<eng::Vector3, 4> frustumCorners_{};
     std::array<eng::Vector3, 4> frustumCornersOnGround_{};
     std::array<eng::Vector3, 4> frustumCornersMiddleOnGround_{};

@@ -50,8 +50,9 @@ bool ReplayCamCurve::Parse(std::string_view json) {
     const Json j = Json::parse(json, nullptr, false);
     if (!j.is_object()) return false;
     ReplayCamCurve c;
-    for (auto [name, slot] : {std::pair{"shakeXCurve", &c.shakeXCurve}, std::pair{"shakeYCurve", &c.shakeYCurve},
-                              std::pair{"shakeZCurve", &c.shakeZCurve}}) {
+    for (auto [name, slot] :
+         {std::pair{"shakeXCurve", &c.shakeXCurve}, std::pair{"shakeYCurve", &c.shakeYCurve},
+          std::pair{"shakeZCurve", &c.shakeZCurve}}) {
         const auto it = j.find(name);
         if (it != j.end() && !ReadCurve(*it, *slot)) return false;
     }

@@ -74,8 +74,8 @@ float GroundDistance(eng::Vector3 a, eng::Vector3 b) {
 } // namespace
 
 const eng::AnimationCurve& CameraShakeData::DefaultCurve() {
-    static const eng::AnimationCurve c{{0.0f, 0.0f},   {0.13f, 0.4f},  {0.33f, -0.33f},
-                                       {0.5f, 0.17f},  {0.71f, -0.12f}, {1.0f, 0.0f}};
+    static const eng::AnimationCurve c{{0.0f, 0.0f},  {0.13f, 0.4f},   {0.33f, -0.33f},
+                                       {0.5f, 0.17f}, {0.71f, -0.12f}, {1.0f, 0.0f}};
     return c;
 }
 

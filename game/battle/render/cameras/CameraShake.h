@@ -44,8 +44,8 @@ public:
     std::vector<CameraShakeData> List;
 
     // {"List": [{"Key", "StartTime", "DirectionStrength": [x, y, z], "Speed", "Curve": [[t, v, in, out]...],
-    // "Duration"}]}; a missing field keeps its default, a number that is not finite and within 1e6 refuses the
-    // whole text (null, `error` set).
+    // "Duration"}]}; a missing field keeps its default, a number that is not finite and within 1e6 refuses
+    // the whole text (null, `error` set).
     static std::unique_ptr<CameraShakeDataBase> Parse(std::string_view json, std::string& error);
     // Makes the kind known to bundles; idempotent.
     static void RegisterKind();

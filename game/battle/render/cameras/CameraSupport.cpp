@@ -97,8 +97,7 @@ eng::Vector3 ObjectPos(const EntityComp* target) {
 
 float FrameSeconds() {
     orn::App* app = orn::App::Instance();
-    const double dt =
-        app != nullptr && app->GetClock() != nullptr ? app->GetClock()->DeltaTimeSec() : 0.0;
+    const double dt = app != nullptr && app->GetClock() != nullptr ? app->GetClock()->DeltaTimeSec() : 0.0;
     return std::isfinite(dt) ? static_cast<float>(dt) : 0.0f;
 }
 

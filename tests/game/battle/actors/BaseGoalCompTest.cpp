@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "framework/core/scene/AnimationEvents.h"
+#include "framework/core/scene/GameCamera.h"
+#include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sound/SingleSoundPlayer.h"
 #include "game/battle/actors/BaseComp.h"
 #include "game/battle/actors/GoalComp.h"
@@ -14,8 +16,6 @@
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/BattleMaterialFieldControl.h"
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
-#include "framework/core/scene/GameCamera.h"
-#include "framework/core/scene/SceneMgr.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "protocol/stage_snapshot.pb.h"

@@ -148,9 +148,10 @@ TEST(CameraShakeDataBaseTest, ReadsPresetsAndRefusesBadText) {
     EXPECT_EQ(db->List[1].Curve, nullptr) << "the default curve";
     EXPECT_FLOAT_EQ(db->List[1].Duration, 1);
 
-    for (const char* bad : {"", "[]", R"({"List":{}})", R"({"List":[{"StartTime":1}]})",
-                            R"({"List":[{"Key":"a","Speed":1e40}]})", R"({"List":[{"Key":"a","Curve":[[0,1]]}]})",
-                            R"({"List":[{"Key":"a","DirectionStrength":[1,"2",3]}]})"}) {
+    for (const char* bad :
+         {"", "[]", R"({"List":{}})", R"({"List":[{"StartTime":1}]})",
+          R"({"List":[{"Key":"a","Speed":1e40}]})", R"({"List":[{"Key":"a","Curve":[[0,1]]}]})",
+          R"({"List":[{"Key":"a","DirectionStrength":[1,"2",3]}]})"}) {
         err.clear();
         EXPECT_EQ(CameraShakeDataBase::Parse(bad, err), nullptr) << bad;
         EXPECT_FALSE(err.empty()) << bad;
@@ -263,7 +264,9 @@ TEST_F(BattleCameraShakeMgrTest, EveryKeyTheBattleSendsHasAShippedPreset) {
     ASSERT_FALSE(payload.empty());
     std::string err;
     const std::string bytes =
-        eng::BundleWriter().Add(CameraShakeDataBase::ASSET_NAME, std::string(CameraShakeDataBase::KIND), payload).Bytes(&err);
+        eng::BundleWriter()
+            .Add(CameraShakeDataBase::ASSET_NAME, std::string(CameraShakeDataBase::KIND), payload)
+            .Bytes(&err);
     ASSERT_FALSE(bytes.empty()) << err;
 
     CameraShakeDataBase::RegisterKind();
@@ -276,7 +279,8 @@ TEST_F(BattleCameraShakeMgrTest, EveryKeyTheBattleSendsHasAShippedPreset) {
     mgr->SwitchToNormalCam();
     ASSERT_TRUE(Answer(&h));
 
-    std::vector<std::string> keys = {"shake_tank_death", BattleCameraShakeEvent::ShortKey("fx_p_FireballExplosion.prefab")};
+    std::vector<std::string> keys = {"shake_tank_death",
+                                     BattleCameraShakeEvent::ShortKey("fx_p_FireballExplosion.prefab")};
     for (const auto& [id, row] : skill_basic::dic()) {
         const auto p = MakeCamShakeParam(row->camera_shake_config);
         if (p && p->cs_muzzle) keys.push_back(p->cs_muzzle->name);

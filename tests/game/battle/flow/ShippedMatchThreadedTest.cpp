@@ -23,6 +23,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/scene/Actor.h"
+#include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/ActorTypeDef.h"
@@ -34,7 +35,6 @@
 #include "game/battle/render/BattleMaterialFieldControl.h"
 #include "game/battle/render/cameras/BattleCameraShakeMgr.h"
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
-#include "framework/core/scene/GameCamera.h"
 #include "game/battle/skills/TankInstructorComp.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/config/StartupFactories.h"
@@ -295,7 +295,8 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
             if (auto* main = Gm().SceneMgr().Camera().GetCameraAI<BattleConstraintedSquintCameraAI>()) {
                 presetsLoaded = presetsLoaded || (main->ShakeMgr() != nullptr && main->ShakeMgr()->IsReady());
                 const float y = Gm().SceneMgr().Camera().Position().y;
-                mainFollowed = mainFollowed || (main->Enabled() && std::fabs(y - 20 - main->Offset().y) < 1e-3f);
+                mainFollowed =
+                    mainFollowed || (main->Enabled() && std::fabs(y - 20 - main->Offset().y) < 1e-3f);
             }
         if (PlayerComp* p = hurt()) {
             died = died || p->IsDead();
