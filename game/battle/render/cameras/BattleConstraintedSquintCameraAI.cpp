@@ -81,6 +81,12 @@ eng::Vector2 Self::PerspectiveOffsetVec() const {
     return OffsetVec(cam::HeightRegularView(), cam::LocalCamp());
 }
 
+const BattleModel* Self::FrameModel() {
+    // The game manager owns its models: one that is gone is looked up again.
+    if (model_.Get() == nullptr) model_ = BattleHelper::Model();
+    return model_.Get();
+}
+
 eng::Vector2 Self::OffsetVec(float height, std::int32_t camp) const {
     // tan(pi/2 - 0.785) and the two headings' sines and cosines, worked out once.
     static const float kTan = std::tan(eng::Mathf::PI / 2 - CAM_ROT_RADIUS_X);
@@ -142,7 +148,7 @@ void Self::Update() {
     if (gc == nullptr || !gc->IsCameraAlive()) return;
     const eng::Vector2 g = cam::Ground(target_.Get());
     const float height = cam::HeightRegularView();
-    const BattleModel* model = BattleHelper::Model();
+    const BattleModel* model = FrameModel();
     const eng::Vector2 p = OffsetVec(height, cam::LocalCamp(model));
     const eng::Vector3 placed{g.x + change_.offset.x + dragOffset_.x - p.x, height + change_.offset.y,
                               g.y + change_.offset.z + dragOffset_.y - p.y};

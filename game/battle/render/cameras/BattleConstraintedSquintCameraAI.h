@@ -91,6 +91,7 @@ private:
     void Subscribe(bool on);
     void Move(eng::Vector3 p);
     eng::Vector2 OffsetVec(float height, std::int32_t camp) const;
+    const BattleModel* FrameModel();
     // `pos` moved by the map constraint for the camera's rotation and lens; records the extent and
     // correction.
     eng::Vector3 ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, const BattleModel* model);
@@ -115,6 +116,7 @@ private:
     float xmin_ = 0, xmax_ = 0, zmin_ = 0, zmax_ = 0;
     eng::Vector2 constraintOffset_{};
     std::unique_ptr<BattleCameraShakeMgr> camShakeMgr_;
+    eng::Weak<BattleModel> model_; // the battle model of the last frame
 };
 
 } // namespace skarn
