@@ -173,6 +173,16 @@ public:
     std::vector<std::string> calls;
 };
 
+class RecordingTopBar : public orn::View, public ITopBar {
+public:
+    std::string ID() const override { return "TopBarView"; }
+    void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) override {
+        styles.push_back(frameId + ":" + std::to_string(static_cast<int>(style)) + ":" + title);
+    }
+    void OpenFrame() override {}
+    std::vector<std::string> styles;
+};
+
 class MatchResultTest : public RoomsHttpTest {
 protected:
     void SetUp() override {
@@ -187,7 +197,7 @@ protected:
         ASSERT_TRUE(Pump([&] { return push->Ready(); }));
         gc = gm().AddService(std::make_unique<RecordingGC>());
         FillRedeemers();
-        AddScreen(uikit::Tpl(MatchResultView::RESULT_FRAME).Root());
+        AddScreen(BattleTemplates::ResultScreen());
         AddScreen(BattleTemplates::ResultDialog());
         Garage();
         Ctl();
