@@ -462,7 +462,8 @@ std::string BattleWorld::CaptureJsonLines() const {
         }
         if (r.path == "/user/profile") {
             proto::UserProfileReq q;
-            line({{"kind", "http"}, {"path", r.path}, {"uid", q.ParseFromString(r.body) ? q.uid() : std::string()}});
+            const std::string asked = q.ParseFromString(r.body) ? q.uid() : std::string();
+            line({{"kind", "http"}, {"path", r.path}, {"uid", asked}, {"local_user", asked == config_.uid}});
             continue;
         }
         if (r.path.rfind("/match/", 0) != 0) continue;
