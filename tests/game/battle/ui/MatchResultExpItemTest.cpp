@@ -37,9 +37,7 @@ protected:
         root = eng::SceneObject::Create("exp");
         BattleTemplates::ExpItem().Builder()(*root);
         item = std::make_unique<MatchResultExpItem>(root);
-        auto map = std::make_unique<RecordingShowroom>();
-        showroom = map.get();
-        gm().SceneMgr().SetMap(std::move(map));
+        gm().SceneMgr().SetMap(std::make_unique<RecordingShowroomMap>(&showroom));
         sounds = std::make_unique<GlobalSounds>(
             std::initializer_list<const char*>{MatchResultExpItem::COUNT_SOUND, MatchResultExpItem::LEVEL_UP_SOUND});
         ASSERT_TRUE(th().StepUntil([&] { return sounds->Ready(); }, 10));
@@ -64,7 +62,7 @@ protected:
     static std::string F(int cur, int max) { return MatchResultExpItem::ProgressText(cur, max); }
 
     ScriptedEconomy* economy = nullptr;
-    RecordingShowroom* showroom = nullptr;
+    std::vector<std::string> showroom; // the showroom map's calls
     std::unique_ptr<GlobalSounds> sounds;
     eng::SceneObject* root = nullptr;
     std::unique_ptr<MatchResultExpItem> item;
@@ -127,7 +125,7 @@ TEST_F(MatchResultExpItemTest, TwoLevelUpsPauseTwiceUntilTheirClipsClearThePause
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_EQ(Txt("text"), "Lv.3");
     // The showroom's avatar and the upgrade sound mark each level-up; every other value of 50..350 counts.
-    EXPECT_EQ(showroom->calls, (std::vector<std::string>{"anim:Level_Up", "anim:Level_Up"}));
+    EXPECT_EQ(showroom, (std::vector<std::string>{"PlayAvatarAnim:Level_Up", "PlayAvatarAnim:Level_Up"}));
     EXPECT_EQ(GlobalSounds::Plays(MatchResultExpItem::LEVEL_UP_SOUND), 2u);
     EXPECT_EQ(GlobalSounds::Plays(MatchResultExpItem::COUNT_SOUND), 299u);
 }
@@ -165,7 +163,7 @@ TEST_F(MatchResultExpItemTest, ALargeRewardCountsOnePointPerFrame) {
     EXPECT_EQ(frames, 2001);
     EXPECT_EQ(GlobalSounds::Plays(MatchResultExpItem::COUNT_SOUND), 2001u);
     EXPECT_EQ(GlobalSounds::Plays(MatchResultExpItem::LEVEL_UP_SOUND), 0u);
-    EXPECT_TRUE(showroom->calls.empty());
+    EXPECT_TRUE(showroom.empty());
     std::printf("a 2000-point experience count takes %d frames, %.1f s at 60 fps\n", frames, frames / 60.0);
 }
 

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         MatchResultTest::SetUp();
         gm().AddController(std::make_unique<UserProfileController>());
-        topBar = gm().AddView(std::make_unique<RecordingTopBar>());
+        topBar = gm().AddView(std::make_unique<RecordingTopBarView>());
         battle->SetLocalUidSource([] { return std::string("u1"); });
     }
 
@@ -63,7 +63,7 @@ protected:
         return out;
     }
 
-    RecordingTopBar* topBar = nullptr;
+    RecordingTopBarView* topBar = nullptr;
 };
 
 const std::string kMine = "player_detail_state/my_team_details/my_player_detail_";

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/scene/Map.h"
 #include "framework/core/sound/GlobalConfigAFXHelper.h"
 #include "framework/core/sound/GlobalSoundService.h"
 #include "framework/core/sound/SingleSoundPlayer.h"
@@ -34,6 +33,7 @@
 #include "protocol/item_store.pb.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
+#include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
@@ -148,39 +148,6 @@ private:
     static orn::SoundMgr& Mgr() { return orn::App::GameMgr().SoundMgr(); }
     orn::testing::FakeAssetSource assets;
     std::vector<std::string> clips;
-};
-
-// The home showroom as the scene's map: records the avatar's animations and the camera's moves.
-class RecordingShowroom : public orn::Map, public IShowroom {
-public:
-    std::string ID() const override { return "HomeMap"; }
-    void EnableCarModel(bool, bool, bool) override {}
-    void ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<void()> cb) override {
-        calls.push_back("focus:" + std::to_string(static_cast<int>(pos)) + (instant ? " instant" : ""));
-        if (cb) cb();
-    }
-    void UpdateCarModel() override {}
-    void UpdateAvatarModel(const std::string& avatarId, std::function<void()> cb) override {
-        calls.push_back("avatar:" + avatarId);
-        if (cb) cb();
-    }
-    void PlayAvatarAnim(AvatarAnim anim) override {
-        const char* names[] = {"Fail",         "Victory", "Idle",     "Idle_01", "Idle_02",
-                               "Level_Up", "Select_Roles", "Rank_Up", "Rank_Down"};
-        const auto i = static_cast<std::size_t>(anim);
-        calls.push_back(std::string("anim:") + (i < std::size(names) ? names[i] : "?"));
-    }
-    std::vector<std::string> calls;
-};
-
-class RecordingTopBar : public orn::View, public ITopBar {
-public:
-    std::string ID() const override { return "TopBarView"; }
-    void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) override {
-        styles.push_back(frameId + ":" + std::to_string(static_cast<int>(style)) + ":" + title);
-    }
-    void OpenFrame() override {}
-    std::vector<std::string> styles;
 };
 
 class MatchResultTest : public RoomsHttpTest {

@@ -40,9 +40,7 @@ protected:
         root = eng::SceneObject::Create("tier");
         BattleTemplates::TierItem().Builder()(*root);
         item = std::make_unique<MatchResultTierItem>(root);
-        auto map = std::make_unique<RecordingShowroom>();
-        showroom = map.get();
-        gm().SceneMgr().SetMap(std::move(map));
+        gm().SceneMgr().SetMap(std::make_unique<RecordingShowroomMap>(&showroom));
         sounds = std::make_unique<GlobalSounds>(std::initializer_list<const char*>{
             MatchResultTierItem::COUNT_SOUND, MatchResultTierItem::PROMOTE_SOUND, MatchResultTierItem::DEMOTE_SOUND});
         ASSERT_TRUE(th().StepUntil([&] { return sounds->Ready(); }, 10));
@@ -68,7 +66,7 @@ protected:
 
     PointsEconomy* economy = nullptr;
     RankBattleModel* ranks = nullptr;
-    RecordingShowroom* showroom = nullptr;
+    std::vector<std::string> showroom; // the showroom map's calls
     std::unique_ptr<GlobalSounds> sounds;
     eng::SceneObject* root = nullptr;
     std::unique_ptr<MatchResultTierItem> item;
@@ -101,7 +99,7 @@ TEST_F(MatchResultTierItemTest, ALossOfFiveFromThreeCountsDownFromEightInRedAndN
     // 8 down to 3 within Bronze: six counted values, no tier change.
     EXPECT_EQ(GlobalSounds::Plays(MatchResultTierItem::COUNT_SOUND), 6u);
     EXPECT_EQ(GlobalSounds::Plays(MatchResultTierItem::DEMOTE_SOUND), 0u);
-    EXPECT_TRUE(showroom->calls.empty());
+    EXPECT_TRUE(showroom.empty());
 }
 
 TEST_F(MatchResultTierItemTest, AGainReachingTheNextTierExactlyPromotesAndPauses) {
@@ -118,7 +116,7 @@ TEST_F(MatchResultTierItemTest, AGainReachingTheNextTierExactlyPromotesAndPauses
     ASSERT_TRUE(th().StepUntil([&] { return !seen.empty(); }, 30));
     EXPECT_EQ(seen, std::vector<std::string>{"upgrade"});
     EXPECT_TRUE(item->PauseAnimation);
-    EXPECT_EQ(showroom->calls, std::vector<std::string>{"anim:Rank_Up"});
+    EXPECT_EQ(showroom, std::vector<std::string>{"PlayAvatarAnim:Rank_Up"});
     EXPECT_EQ(GlobalSounds::Plays(MatchResultTierItem::PROMOTE_SOUND), 1u);
     EXPECT_EQ(item->pointsWhenTierup, 10);
     EXPECT_EQ(item->deltaPointsWhenTierup, 0);
@@ -140,12 +138,12 @@ TEST_F(MatchResultTierItemTest, ADemotionIsMarkedAndTheTopTierReadsItsOwnPoints)
     item->PlayAnimation(
         [&] {
             ++finished;
-            atFinish = showroom->calls;
+            atFinish = showroom;
         },
         nullptr);
     ASSERT_TRUE(th().StepUntil([&] { return finished == 1; }, 30));
     // The demotion is marked once, after the last counted value and before the finish.
-    EXPECT_EQ(atFinish, std::vector<std::string>{"anim:Rank_Down"});
+    EXPECT_EQ(atFinish, std::vector<std::string>{"PlayAvatarAnim:Rank_Down"});
     std::vector<std::string> clips;
     for (const eng::AudioRecord& r : eng::AudioRecorder::Find(eng::AudioCall::Play))
         clips.push_back(r.clip);
