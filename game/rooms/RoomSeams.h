@@ -83,6 +83,17 @@ public:
 class IShowroom {
 public:
     enum class CamFocusPos : std::int32_t { CarMiddle = 0, AvatarLeft = 1 };
+    enum class AvatarAnim : std::int32_t {
+        Fail = 0,
+        Victory = 1,
+        Idle = 2,
+        Idle_01 = 3,
+        Idle_02 = 4,
+        Level_Up = 5,
+        Select_Roles = 6,
+        Rank_Up = 7,
+        Rank_Down = 8
+    };
     virtual ~IShowroom() = default;
     virtual void EnableCarModel(bool show, bool birthAnim, bool forceAnim) = 0;
     virtual void ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<void()> cb) = 0;
@@ -92,6 +103,8 @@ public:
         (void)avatarId;
         (void)cb;
     }
+    // Fires the standing avatar's trigger of `anim`. The base plays none.
+    virtual void PlayAvatarAnim(AvatarAnim anim) { (void)anim; }
 };
 
 // The car model the showroom shows in the middle.

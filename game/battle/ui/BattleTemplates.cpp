@@ -14,6 +14,7 @@
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/battle/ui/MatchResultDialogFrameLogic.h"
+#include "game/battle/ui/MatchResultFrameLogic.h"
 #include "game/battle/ui/MatchResultState.h"
 #include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
@@ -323,8 +324,9 @@ void BattleTemplates::Register() {
     add("tank_instructor.prefab", TankInstructor());
     for (const std::string& n : EffectNames())
         add(n, Effect(n));
-    for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
+    for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN})
         add(FrameName(id), Frame(id));
+    add(FrameName(MatchResultState::RES_ID), ResultScreen().Builder());
     // The match result's templates.
     add(FrameName(MatchResultDialogFrameLogic::RES_ID), ResultDialog().Builder());
     add(FrameName(CHEST_ITEM), ChestItem().Builder());
@@ -384,6 +386,22 @@ eng::Tpl BattleTemplates::PlayerRow() {
         .Child("data_container/dead_container/dead", eng::Text{});
     for (const char* icon : {"score_ball", "score_gem", "score_base", "score_turf"})
         t.Child(std::string("data_container/score_container/") + icon, eng::Image{});
+    return t;
+}
+
+eng::Tpl BattleTemplates::ResultScreen() {
+    eng::Tpl t(MatchResultState::RES_ID);
+    t.Root();
+    t.With([](eng::SceneObject& root) {
+        const eng::TemplateBuilder row = PlayerRow().Builder();
+        for (int i = 0; i < MatchResultFrameLogic::TEAM_ROWS; ++i) {
+            const std::string n = std::to_string(i);
+            for (const auto& [panel, prefix] :
+                 {std::pair{MatchResultFrameLogic::MY_TEAM_DETAIL, MatchResultFrameLogic::MY_ROW_PREFIX},
+                  std::pair{MatchResultFrameLogic::OPPONENT_TEAM_DETAIL, MatchResultFrameLogic::OPPONENT_ROW_PREFIX}})
+                row(*eng::Tpl::Ensure(root, std::string(panel) + "/" + prefix + n));
+        }
+    });
     return t;
 }
 

@@ -11,7 +11,10 @@
 // - The pooled and fixed effects (EffectNames()): a non-looping particle system; "fx_flame_" jets loop and
 //   carry a length controller on "flame".
 // - The tank ring "tank_instructor.prefab": the rings "blue", "white", "red" and "special" under its root.
-// - The frames "ui_battle_hud", "ui_battle_countdown" and "ui_match_result" (bare screen roots).
+// - The frames "ui_battle_hud" and "ui_battle_countdown" (bare screen roots).
+// - The result screen's shell "ui_match_result" (ResultScreen): the team panels
+//   "player_detail_state/my_team_details" and ".../opponent_team_details" with three player rows each
+//   ("my_player_detail_<i>", "oppo_player_detail_<i>", PlayerRow).
 // - The chest dialog "ui_match_result_dialog" (ResultDialog): "Title/Text", "Body/Content", the image
 //   "Body/Icon", the button "BottomButtons/Close" with "IconText/Text" and the price button
 //   "BottomButtons/Ok".
@@ -46,6 +49,7 @@ public:
     static std::vector<std::string> EffectNames();
 
     static eng::TemplateBuilder Car();
+    static eng::Tpl ResultScreen();
     static eng::Tpl ResultDialog();
     static eng::Tpl ChestItem();
     static eng::Tpl ResourceItem();

@@ -70,6 +70,10 @@ void MatchResultBarItem::ShowBar() {
     if (orn::OrnProgressBar* bar = progressBar.Get()) bar->sceneObject()->SetActive(true);
 }
 
+void MatchResultBarItem::PlayAvatarAnim(IShowroom::AvatarAnim anim) {
+    if (IShowroom* map = seams::Showroom()) map->PlayAvatarAnim(anim);
+}
+
 void MatchResultBarItem::Start(eng::Routine r) {
     orn::CoroutineMgr::StopCo(routine);
     routine = orn::CoroutineMgr::RunCo(std::move(r));

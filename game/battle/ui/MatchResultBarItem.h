@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/rooms/RoomSeams.h"
 #include "platform/engine/host/Routine.h"
 #include "platform/engine/scene/Object.h"
 
@@ -56,6 +57,8 @@ protected:
     void ScaleBar(float y);
     void ShowBar();
     void Start(eng::Routine r);
+    // On the home showroom map only: its standing avatar plays `anim`.
+    static void PlayAvatarAnim(IShowroom::AvatarAnim anim);
 
     eng::Weak<eng::SceneObject> root;
     eng::Weak<orn::OrnProgressBar> progressBar;

@@ -119,6 +119,7 @@ eng::Routine MatchResultExpItem::PlayExpProgressAnimation() {
             deltaExpWhenLevelup = O + q - t;
             SetExpProgress(t, deltaExpWhenLevelup, true, true);
             if (q > 0) SetFrontProgressBar(true, t, true);
+            PlayAvatarAnim(IShowroom::AvatarAnim::Level_Up);
             orn::GlobalSoundService::PlaySound(LEVEL_UP_SOUND, orn::PlayMode::PlayAdditively);
             if (levelUpCb) levelUpCb();
             PauseAnimation = true;

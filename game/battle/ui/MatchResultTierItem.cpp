@@ -132,6 +132,7 @@ eng::Routine MatchResultTierItem::PlayTierProgressAnimation() {
             deltaPointsWhenTierup = O + q - t;
             SetTierProgress(t, deltaPointsWhenTierup, true, true);
             if (q > 0) SetFrontProgressBar(true, t, true);
+            PlayAvatarAnim(IShowroom::AvatarAnim::Rank_Up);
             orn::GlobalSoundService::PlaySound(PROMOTE_SOUND, orn::PlayMode::PlayAdditively);
             if (orn::OrnProgressBar* bar = progressBar.Get()) {
                 if (auto* anim = bar->sceneObject()->GetComponent<eng::Animator>())
@@ -150,7 +151,10 @@ eng::Routine MatchResultTierItem::PlayTierProgressAnimation() {
         co_await eng::NextFrame();
         k += 1;
     }
-    if (tierStatus < 0) orn::GlobalSoundService::PlaySound(DEMOTE_SOUND, orn::PlayMode::PlayAdditively);
+    if (tierStatus < 0) {
+        orn::GlobalSoundService::PlaySound(DEMOTE_SOUND, orn::PlayMode::PlayAdditively);
+        PlayAvatarAnim(IShowroom::AvatarAnim::Rank_Down);
+    }
     if (finishCb) {
         finishCb();
     } else {

@@ -11,6 +11,7 @@
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/data/Tables.h"
+#include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
 #include "platform/engine/ui/input/InputSnapshot.h"
@@ -102,6 +103,8 @@ void QuickMatchPilot::RequestMatch() {
     subscribed_->RegisterHandler(GGE::MATCH_GROUP_CREATE_SUCCESS,
                                  orn::EventMgr::EventHandler(this, &QuickMatchPilot::OnGroupCreated));
     step_ = Step::GroupRequested;
+    // The mode choice a player makes on the home screen: the result screen leaves this group afterwards.
+    if (auto* table = gm->GetModel<CounterpartTableModel>()) table->SetMatchType(MATCH_TYPE);
     print_("pilot: quick match requested (car " + carId_ + ")");
     rooms->PostCreateMatchGroup(carId_, MATCH_TYPE);
 }

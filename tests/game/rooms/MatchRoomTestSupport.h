@@ -25,48 +25,10 @@
 #include "protocol/match_room.pb.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
+#include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/support/uikit/skarn/SharedScreens.h"
 
 namespace skarn::test {
-
-class RecordingShowroomMap : public orn::Map, public IShowroom, public IShowroomCar {
-public:
-    explicit RecordingShowroomMap(std::vector<std::string>* calls) : calls_(calls) {}
-    std::string ID() const override { return "HomeMap"; }
-    void EnableCarModel(bool show, bool birth, bool force) override {
-        calls_->push_back("EnableCarModel:" + std::to_string(show) + std::to_string(birth) + std::to_string(force));
-    }
-    void ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<void()> cb) override {
-        calls_->push_back("Focus:" + std::to_string(static_cast<int>(pos)) + ":" + std::to_string(instant));
-        if (hold) {
-            pending = std::move(cb);
-        } else if (cb) {
-            cb();
-        }
-    }
-    void UpdateCarModel() override { calls_->push_back("UpdateCarModel"); }
-    void UpdateCarModel(const CarModelData& d, const std::string& avatar, const std::string& effect,
-                        bool force) override {
-        calls_->push_back("UpdateCarModel:" + d.Paint + "," + d.Skin + "," + avatar + "," + effect + "," +
-                          std::to_string(force));
-    }
-    bool hold = false;
-    std::function<void()> pending;
-
-private:
-    std::vector<std::string>* calls_;
-};
-
-class RecordingTopBarView : public orn::View, public ITopBar {
-public:
-    std::string ID() const override { return "TopBarView"; }
-    void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) override {
-        styles.push_back(frameId + ":" + std::to_string(static_cast<int>(style)) + ":" + title);
-    }
-    void OpenFrame() override { ++opens; }
-    std::vector<std::string> styles;
-    int opens = 0;
-};
 
 // Cars "c0".."c<n-1>" with paints "p<i>" and skins "s<i>"; SetCurCar selects.
 class CarsGarage : public orn::Model, public IGarageCars {

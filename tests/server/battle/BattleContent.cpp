@@ -40,9 +40,10 @@ std::string UnionBlob(const std::string& table, const std::string& generic, cons
 }
 
 // Tables whose generic rows the kit's replace: every map element's cues are loaded for a match, and the
-// generic rows name cues no client ships.
+// generic rows name cues no client ships; a level ladder takes no foreign rungs.
 bool KitReplaces(const std::string& table) {
-    return table == "map_element";
+    // The levels are one ladder: the generic rows' numbers would break the kit's.
+    return table == "map_element" || table == "player_level_up";
 }
 
 // A table both hold keeps the rows of both (or only the kit's, see KitReplaces); the kit's other tables are
@@ -96,9 +97,19 @@ std::string BattleKvconfBlob(const BattleContentTimes& times) {
     return doc.dump();
 }
 
+std::string BattleRedeemerBlob() {
+    proto::RedeemerResp r;
+    r.ParseFromString(RedeemerPayload());
+    MergeTables(r.mutable_redeemerlist(), BattleTables::Redeemers().redeemerlist());
+    return r.SerializeAsString();
+}
+
 proto::AuthUserLoginResult InstallBattleContent(LoginWorld& world, const BattleContentTimes& times) {
     const std::pair<const char*, std::string> blobs[] = {
-        {"gds", BattleGdsBlob()}, {"mapconf", BattleMapConfBlob(times)}, {"kvconf", BattleKvconfBlob(times)}};
+        {"gds", BattleGdsBlob()},
+        {"mapconf", BattleMapConfBlob(times)},
+        {"kvconf", BattleKvconfBlob(times)},
+        {"redeemer", BattleRedeemerBlob()}};
     proto::AuthUserLoginResult reply = world.DefaultUserReply();
     for (const auto& [name, data] : blobs) {
         const std::string hash = std::string("h2-") + name;

@@ -1,11 +1,12 @@
 #pragma once
 // The default world's data blobs with the battle kit's tables in, so the world and the battle tests share one
-// source: a table both hold has the generic rows and then the kit's (the map elements only the kit's: a match
-// loads the cues of every element row), the others are either one's; the kit's buff re-hashes
-// and map layouts are added; in "kvconf" each key the kit sets replaces the generic value.
-// - Install puts the three blobs (under fresh hashes) on the world's metadata routes and into its user
-//   log-in reply, and returns that reply (to build on: a reply set later must keep its blobs). Call it before
-//   the client signs in.
+// source: a table both hold has the generic rows and then the kit's (the map elements and the level ladder
+// only the kit's: a match loads the cues of every element row, and foreign levels would break the ladder),
+// the others are either one's; the kit's buff re-hashes and map layouts are added; in "kvconf" each key the
+// kit sets replaces the generic value.
+// - Install puts the four blobs ("gds", "mapconf", "kvconf", "redeemer"; under fresh hashes) on the world's
+//   metadata routes and into its user log-in reply, and returns that reply (to build on: a reply set later
+//   must keep its blobs). Call it before the client signs in.
 #include <string>
 
 #include "protocol/login.pb.h"
@@ -24,6 +25,7 @@ struct BattleContentTimes {
 std::string BattleGdsBlob();
 std::string BattleMapConfBlob(const BattleContentTimes& times = {});
 std::string BattleKvconfBlob(const BattleContentTimes& times = {});
+std::string BattleRedeemerBlob();
 proto::AuthUserLoginResult InstallBattleContent(LoginWorld& world, const BattleContentTimes& times = {});
 
 } // namespace skarn::test

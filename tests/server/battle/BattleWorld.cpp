@@ -13,6 +13,7 @@
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
+#include "protocol/user.pb.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/rooms/RoomsWorld.h"
 #include "tests/server/stage/MoveBlockEncoder.h"
@@ -59,6 +60,34 @@ proto::SCBattleMatchLogin MatchSetUp(const std::string& uid) {
         if (local) p.set_uid(uid);
     }
     return m;
+}
+
+std::string BotNick(int i) {
+    return "Bot " + std::to_string(i + 1);
+}
+
+// Camp B won 1 to 0 (the scripted goal, by actor 4, the best player); the hurt bot died once. Camp A is the
+// local player (actor 1) and actors 2 and 3, camp B actors 4 to 6, computer players without a user id.
+proto::MatchRtAndRdResult MatchResultReply(const std::string& uid) {
+    proto::MatchRtAndRdResult r;
+    r.mutable_campa()->set_score(0);
+    r.mutable_campa()->set_win(false);
+    r.mutable_campb()->set_score(1);
+    r.mutable_campb()->set_win(true);
+    for (std::int32_t actor = 1; actor <= 6; ++actor) {
+        auto* s = (actor <= 3 ? r.mutable_campa() : r.mutable_campb())->add_statisdatas();
+        s->set_actorid(actor);
+        if (actor == 1) s->set_uid(uid);
+        s->set_matchvalid(true);
+        if (actor == 4) {
+            s->set_goals(1);
+            s->add_titles("mvp");
+        }
+        if (actor == BattleWorld::HURT_BOT) s->set_deads(1);
+    }
+    r.mutable_result();
+    r.set_matchtype("quick");
+    return r;
 }
 
 // A bot's loop: five steps right, up, left and down, then again.
@@ -120,9 +149,11 @@ bool BattleWorld::Start() {
         me->set_memid(uid);
         me->set_carid("tank_a");
         me->set_avatar(BattleTables::AVATAR_ID);
+        // Computer players have no user id: the result shows their nick and flag.
         for (int i = 0; i < 5; ++i) {
             auto* bot = i < 2 ? info.add_campa() : info.add_campb();
-            bot->set_memid("bot" + std::to_string(i + 1));
+            bot->set_nickname(BotNick(i));
+            bot->set_flag(BattleTables::PlayerFlags()[static_cast<std::size_t>(i)]);
             bot->set_carid(i % 2 ? "tank_a" : "tank_b");
             bot->set_ai(true);
             bot->set_avatar(BattleTables::AVATAR_ID);
@@ -139,16 +170,16 @@ bool BattleWorld::Start() {
         }
         return Reply::Code(0, r.SerializeAsString());
     });
-    server_.RouteFn("POST", "/match/result", [](const RecordedRequest&) {
-        proto::MatchRtAndRdResult r;
-        r.mutable_campa()->set_score(0);
-        r.mutable_campa()->set_win(false);
-        r.mutable_campb()->set_score(1);
-        r.mutable_campb()->set_win(true);
-        r.mutable_result();
-        r.set_matchtype("quick");
+    server_.RouteFn("POST", "/match/result", [uid](const RecordedRequest&) {
+        proto::MatchRtAndRdResult r = MatchResultReply(uid);
         return Reply::Code(0, r.SerializeAsString());
     });
+    // The local player's row asks for its profile.
+    proto::UserProfile me;
+    me.set_uid(uid);
+    me.set_name(LOCAL_NAME);
+    me.set_flag(BattleTables::PlayerFlags().front());
+    rooms_->SetAnswer("/user/profile", 0, me.SerializeAsString());
     state_->script = std::thread([this] { Script(); });
     return true;
 }
@@ -427,6 +458,12 @@ std::string BattleWorld::CaptureJsonLines() const {
             json j{{"kind", "http"}, {"path", r.path}};
             if (stats.ParseFromString(r.body)) j["stage"] = stats.stage();
             line(j);
+            continue;
+        }
+        if (r.path == "/user/profile") {
+            proto::UserProfileReq q;
+            const std::string asked = q.ParseFromString(r.body) ? q.uid() : std::string();
+            line({{"kind", "http"}, {"path", r.path}, {"uid", asked}, {"local_user", asked == config_.uid}});
             continue;
         }
         if (r.path.rfind("/match/", 0) != 0) continue;

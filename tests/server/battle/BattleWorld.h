@@ -3,6 +3,8 @@
 // quick 3-v-3 match whose stage is a loopback StageMatchPeer that plays a scripted match, and
 // "/match/stat" and "/match/result" answer from that match.
 // - The match: camp A the signed-in user and two bots, camp B three bots, on the battle kit's standard map.
+//   The bots are computer players (no user id, a nick "Bot <n>" and a flag of BattleTables::PlayerFlags());
+//   "/match/result" gives every player's statistics, and "/user/profile" the user's profile (LOCAL_NAME).
 // - The script: once the client reports 100 % (within LoadWaitSeconds, else the peer closes), 10203 at
 //   t0 = 1.0, 10219 at t0 + A, 11133 every 0.1 s with rising times (bots on looped waypoints: absolute
 //   cells every tenth update, offsets otherwise; the local tank moved by the client's last 11000 direction
@@ -42,6 +44,7 @@ public:
     static constexpr float T0 = 1.0f;
     static constexpr float UPDATE_SECONDS = 0.1f;
     static constexpr std::int32_t HURT_BOT = 5;
+    static constexpr const char* LOCAL_NAME = "Pilot";
 
     BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig config);
     ~BattleWorld();
@@ -63,7 +66,8 @@ public:
     // The match as the peer and the routes saw it, one JSON object a line: every client frame (opcode, peer
     // time and what it carried: "token ok" for the stage token, never the token), the last cell the peer
     // sent for each tank, the hurt tank's respawn cell, whether the client closed after 10221, and the
-    // "/match/..." requests with their match ids.
+    // "/match/..." requests with their match ids, and the "/user/profile" requests with the uid asked for,
+    // all in the order the server received them.
     std::string CaptureJsonLines() const;
 
 private:

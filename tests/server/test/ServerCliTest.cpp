@@ -195,6 +195,17 @@ TEST(ServerCli, DefaultWorldServesItsRoutesAndPeersWithItsOwnTokens) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(std::string(4, '\0'), ok->body);
     EXPECT_EQ(PushLogin(ports.at("push").get<int>(), "guessed"), "closed");
+    // The tables the client signs in with hold the battle kit's rows of the match result.
+    for (const auto& [name, row] : std::vector<std::pair<std::string, std::string>>{
+             {"gds", "player_level_5"}, {"gds", "country CA"}, {"redeemer", "resource_rb_point"}, {"redeemer", "box_wood"}}) {
+        auto mq = q;
+        mq["hash"] = "stale";
+        const std::string path = "/metadata/refresh/" + name;
+        const std::string msig = skarn::test::ServerSign(secret, "GET", path, mq, "");
+        auto r = cli.Get((path + "?hash=stale&nonce=abc&sig=" + msig + "&ts=63900000000&ver=0.0.1.0001").c_str());
+        ASSERT_TRUE(r) << name;
+        EXPECT_NE(r->body.find(row), std::string::npos) << name << " lacks " << row;
+    }
     kill(c.pid, SIGTERM);
     ReadLine(c.out, true);
     close(c.out);

@@ -96,6 +96,7 @@ BattleTables::BattleTables(bool fill) {
     GdsTable::Init(300);
     MapConfTable::Init(300);
     KVConfTable::Init(300);
+    RedeemerTable::Init(300);
     if (fill) FillAll();
 }
 
@@ -111,6 +112,7 @@ void BattleTables::FillAll() {
     DeliverKvconf(Kvconf());
     DeliverGds(Gds());
     DeliverMapConf(MapConf());
+    DeliverRedeemer(Redeemers());
 }
 
 void BattleTables::Deliver(const std::string& name, const std::string& data) {
@@ -131,6 +133,36 @@ void BattleTables::DeliverMapConf(const proto::MapConfResp& resp) {
 }
 void BattleTables::DeliverKvconf(const std::string& json) {
     Deliver(KVConfTable::BLOB_NAME, json);
+}
+void BattleTables::DeliverRedeemer(const proto::RedeemerResp& resp) {
+    Deliver(RedeemerTable::BLOB_NAME, resp.SerializeAsString());
+}
+
+const std::vector<std::int32_t>& BattleTables::LevelStarts() {
+    static const std::vector<std::int32_t> starts = {0, 100, 300, 600, 1000};
+    return starts;
+}
+
+const std::vector<std::string>& BattleTables::PlayerFlags() {
+    static const std::vector<std::string> flags = {"FR", "DE", "JP", "BR", "CA"};
+    return flags;
+}
+
+proto::RedeemerResp BattleTables::Redeemers() {
+    proto::RedeemerResp r;
+    std::vector<Row> rows;
+    auto add = [&](const std::string& id, const char* type) {
+        rows.push_back({{"id", Str(id)},
+                        {"title", Str("ID_" + id)},
+                        {"type", Str(type)},
+                        {"icon_small", Str(id + "_small")},
+                        {"icon_large", Str(id + "_large")}});
+    };
+    for (const char* id : {"resource_xp", "resource_rb_point", "resource_gold", "resource_diamond"})
+        add(id, "resource");
+    add(CHEST_BOX, "box");
+    Add(r.mutable_redeemerlist(), "redeemers", rows);
+    return r;
 }
 
 std::string BattleTables::Kvconf(float cellSize, float startAnimSeconds, float countdownSeconds) {
@@ -247,6 +279,21 @@ proto::GdsResp BattleTables::Gds() {
          {{"id", Str("p_pct")}, {"name", Str("Chance")}, {"type", Str("percent")}, {"precision", Int(0)}},
          {{"id", Str("p_other")}, {"name", Str("Other")}, {"type", Str("speed")}, {"precision", Int(0)}},
          {{"id", Str("p_wide")}, {"name", Str("Wide")}, {"type", Str("absolute")}, {"precision", Int(3)}}});
+    std::vector<Row> levels;
+    for (std::size_t i = 0; i < LevelStarts().size(); ++i) {
+        const auto level = static_cast<std::int32_t>(i + 1);
+        levels.push_back({{"id", Str("player_level_" + std::to_string(level))},
+                          {"level", Int(level)},
+                          {"total_exp", Int(LevelStarts()[i])}});
+    }
+    Add(l, "player_level_up", levels);
+    std::vector<Row> countries;
+    // No icon: the client's package ships no images, so a flag is found and none is loaded.
+    for (const std::string& flag : PlayerFlags())
+        countries.push_back({{"id", Str(flag)},
+                             {"enabled", TableValue(std::in_place_index<0>, true)},
+                             {"official_name_en", Str("country " + flag)}});
+    Add(l, "country_code", countries);
     auto* a = r.add_rehash();
     a->set_buffstate("buff_slow");
     a->set_reid(7);

@@ -15,8 +15,14 @@
 //   JSON objects) and "skill_special" (a special weapon); buff states "buff_loop", "buff_once",
 //   "buff_three" and "buff_bad" of each sfx_type; tank_a has max_hp 1000 and base_dmg 80; a
 //   "skill_property" table ("p_abs", "p_time", "p_hp", "p_dmg", "p_pct", "p_other", "p_wide").
+// - The match result's rows: levels 1 to 5 of `player_level_up` ("player_level_<n>", total_exp of
+//   LevelStarts(), 5 the top); a `country_code` row without icon (the client's package ships no images) for
+//   each of PlayerFlags(), the flags of the world's players; and, through the "redeemer" group, the `redeemers` "resource_xp",
+//   "resource_rb_point", "resource_gold", "resource_diamond" (type "resource") and the chest box CHEST_BOX
+//   (type "box"), each with icons "<id>_small" and "<id>_large".
 // - Construct inside a test host; the destructor puts every table, group and holder back.
 // - Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,6 +49,7 @@ public:
     static constexpr float MATCH_SECONDS = 180.0f;
     static constexpr float START_ANIM_SECONDS = 2.0f;
     static constexpr float COUNTDOWN_SECONDS = 3.0f;
+    static constexpr const char* CHEST_BOX = "box_wood";
 
     // Fills every table unless `fill` is false.
     explicit BattleTables(bool fill = true);
@@ -55,12 +62,18 @@ public:
     void DeliverGds(const proto::GdsResp& resp);
     void DeliverMapConf(const proto::MapConfResp& resp);
     void DeliverKvconf(const std::string& json);
+    void DeliverRedeemer(const proto::RedeemerResp& resp);
 
     static proto::GdsResp Gds();
     // `matchSeconds`: the "duration" of every map's game mode parameters.
     static proto::MapConfResp MapConf(float matchSeconds = MATCH_SECONDS);
     static std::string Kvconf(float cellSize = CELL_SIZE, float startAnimSeconds = START_ANIM_SECONDS,
                               float countdownSeconds = COUNTDOWN_SECONDS);
+    static proto::RedeemerResp Redeemers();
+    // total_exp of levels 1, 2, ...; the last is the top level.
+    static const std::vector<std::int32_t>& LevelStarts();
+    // The flags of the world's players, one per computer player of the standard match.
+    static const std::vector<std::string>& PlayerFlags();
     // (effect type, effect_trigger) of the "effect_types" rows after "machine_gun_common".
     static const std::vector<std::pair<std::string, std::string>>& EffectTriggers();
     // (x, y, tile conf id) of the layout tiles of map_test.

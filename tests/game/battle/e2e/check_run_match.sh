@@ -55,6 +55,15 @@ if not end.get("resolved_sent") or not end.get("client_closed_after"):
 results = [l for l in lines if l["kind"] == "http" and l["path"] == "/match/result"]
 if not results or any(r.get("matchid") != match_id for r in results):
     fail("no \"/match/result\" with the match id")
+# After the match: the result screen's own row asks for the user's profile (the computer players' rows ask
+# nothing), and the shell's continue leaves the quick match's group once, after the result.
+http = [l for l in lines if l["kind"] == "http"]
+profiles = [l for l in http if l["path"] == "/user/profile"]
+if len(profiles) != 1 or not profiles[0].get("local_user") or not profiles[0].get("uid"):
+    fail("not one \"/user/profile\" for the signed-in user: %s" % profiles)
+order = [l["path"] for l in http if l["path"] in ("/match/result", "/match/leave")]
+if order.count("/match/leave") != 1 or order.index("/match/leave") < order.index("/match/result"):
+    fail("\"/match/leave\" did not reach the server once, after \"/match/result\": %s" % order)
 stats = [l.get("stage") for l in lines if l["kind"] == "http" and l["path"] == "/performance/stats"]
 if stats != ["battle"]:
     fail("not one \"/performance/stats\" for the battle stage: %s" % stats)

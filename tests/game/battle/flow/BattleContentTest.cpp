@@ -18,10 +18,13 @@ TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesBesideTheGenericRows)
     ASSERT_TRUE(gds.ParseFromString(BattleGdsBlob()));
     proto::MapConfResp mapconf;
     ASSERT_TRUE(mapconf.ParseFromString(BattleMapConfBlob()));
+    proto::RedeemerResp redeemer;
+    ASSERT_TRUE(redeemer.ParseFromString(BattleRedeemerBlob()));
     BattleTables::ResetStatics();
     tables->DeliverKvconf(BattleKvconfBlob());
     tables->DeliverGds(gds);
     tables->DeliverMapConf(mapconf);
+    tables->DeliverRedeemer(redeemer);
 
     // A table both hold keeps the signed-in user's car and gains the battle's.
     for (const char* id : {"tank_1", "tank_a", "tank_b"})
@@ -36,6 +39,29 @@ TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesBesideTheGenericRows)
     EXPECT_NE(map_list::GetById("map_list_0"), nullptr);
     EXPECT_TRUE(layouts->Maps.contains(BattleTables::MAP_ID));
     EXPECT_EQ(gds.rehash_size(), 2);
+
+    // The match result's rows: the kit's level ladder alone, the flags of the world's players, and the
+    // result's redeemers beside the generic ones.
+    ASSERT_EQ(player_level_up::dic().size(), BattleTables::LevelStarts().size());
+    for (std::size_t i = 0; i < BattleTables::LevelStarts().size(); ++i) {
+        const auto row = player_level_up::GetById("player_level_" + std::to_string(i + 1));
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(row->level, static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(row->total_exp, BattleTables::LevelStarts()[i]);
+    }
+    for (const std::string& flag : BattleTables::PlayerFlags()) {
+        ASSERT_NE(country_code::GetById(flag), nullptr) << flag;
+        EXPECT_EQ(country_code::GetById(flag)->icon, "") << "no image to load";
+    }
+    EXPECT_NE(country_code::GetById("country_code_0"), nullptr);
+    for (const char* id : {"resource_xp", "resource_rb_point", "resource_gold", "resource_diamond"}) {
+        ASSERT_NE(redeemers::GetById(id), nullptr) << id;
+        EXPECT_EQ(redeemers::GetById(id)->type, "resource");
+        EXPECT_EQ(redeemers::GetById(id)->icon_large, std::string(id) + "_large");
+    }
+    ASSERT_NE(redeemers::GetById(BattleTables::CHEST_BOX), nullptr);
+    EXPECT_EQ(redeemers::GetById(BattleTables::CHEST_BOX)->type, "box");
+    EXPECT_NE(redeemers::GetById("redeemers_0"), nullptr);
 
     const auto conf = KVConfTable::Conf();
     ASSERT_NE(conf, nullptr);

@@ -316,6 +316,8 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     EXPECT_EQ(model->Camp2BallScore, 1);
     EXPECT_EQ(Posts("/match/result"), 1);
     ASSERT_TRUE(RunUntil(host, [&] { return Active() == "HomeState"; })) << "home after the match";
+    // Of the result screen's rows only the user's own (a real player) asked for a profile.
+    EXPECT_EQ(Posts("/user/profile"), 1);
     EXPECT_EQ(heard_.Count(GGE::MATCH_ACTIVATED), 1);
     EXPECT_TRUE(battle_->Peer().Violations().empty());
     EXPECT_EQ(Missing(), std::vector<std::string>{});

@@ -37,8 +37,14 @@ protected:
         root = eng::SceneObject::Create("exp");
         BattleTemplates::ExpItem().Builder()(*root);
         item = std::make_unique<MatchResultExpItem>(root);
+        gm().SceneMgr().SetMap(std::make_unique<RecordingShowroomMap>(&showroom));
+        sounds = std::make_unique<GlobalSounds>(
+            std::initializer_list<const char*>{MatchResultExpItem::COUNT_SOUND, MatchResultExpItem::LEVEL_UP_SOUND});
+        ASSERT_TRUE(th().StepUntil([&] { return sounds->Ready(); }, 10));
     }
     void TearDown() override {
+        sounds.reset();
+        gm().SceneMgr().SetMap(nullptr);
         item.reset();
         eng::DestroyImmediate(root);
         player_level_up::ResetForTest();
@@ -56,6 +62,8 @@ protected:
     static std::string F(int cur, int max) { return MatchResultExpItem::ProgressText(cur, max); }
 
     ScriptedEconomy* economy = nullptr;
+    std::vector<std::string> showroom; // the showroom map's calls
+    std::unique_ptr<GlobalSounds> sounds;
     eng::SceneObject* root = nullptr;
     std::unique_ptr<MatchResultExpItem> item;
 };
@@ -116,6 +124,10 @@ TEST_F(MatchResultExpItemTest, TwoLevelUpsPauseTwiceUntilTheirClipsClearThePause
     ASSERT_TRUE(th().StepUntil([&] { return seen.back() == "finish"; }, 200));
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_EQ(Txt("text"), "Lv.3");
+    // The showroom's avatar and the upgrade sound mark each level-up; every other value of 50..350 counts.
+    EXPECT_EQ(showroom, (std::vector<std::string>{"PlayAvatarAnim:Level_Up", "PlayAvatarAnim:Level_Up"}));
+    EXPECT_EQ(GlobalSounds::Plays(MatchResultExpItem::LEVEL_UP_SOUND), 2u);
+    EXPECT_EQ(GlobalSounds::Plays(MatchResultExpItem::COUNT_SOUND), 299u);
 }
 
 TEST_F(MatchResultExpItemTest, NoOrSpentExperienceFinishesAtOnceAndWithoutFinishTheBarResets) {
@@ -147,8 +159,11 @@ TEST_F(MatchResultExpItemTest, ALargeRewardCountsOnePointPerFrame) {
         ++frames;
     }
     ASSERT_TRUE(done);
-    // The first step shows the value before the match, then each frame adds one point.
+    // The first step shows the value before the match, then each frame adds one point, with a sound each.
     EXPECT_EQ(frames, 2001);
+    EXPECT_EQ(GlobalSounds::Plays(MatchResultExpItem::COUNT_SOUND), 2001u);
+    EXPECT_EQ(GlobalSounds::Plays(MatchResultExpItem::LEVEL_UP_SOUND), 0u);
+    EXPECT_TRUE(showroom.empty());
     std::printf("a 2000-point experience count takes %d frames, %.1f s at 60 fps\n", frames, frames / 60.0);
 }
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/sound/GlobalConfigAFXHelper.h"
+#include "framework/core/sound/GlobalSoundService.h"
+#include "framework/core/sound/SingleSoundPlayer.h"
+#include "framework/core/sound/SoundMgr.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/ui/BattleTemplates.h"
@@ -23,10 +27,13 @@
 #include "game/services/PushService.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
+#include "platform/engine/audio/AudioRecorder.h"
 #include "platform/engine/ui/Selectable.h"
 #include "protocol/car_chest.pb.h"
 #include "protocol/item_store.pb.h"
+#include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
+#include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
@@ -102,6 +109,47 @@ public:
     std::vector<std::string> journal;
 };
 
+// The interface's global sound player over fake clips: each key names the clip "<key>.ogg". Plays counts the
+// starts of a key's clip as the engine's audio saw them. Construct inside the application; Ready once every
+// clip has loaded.
+class GlobalSounds {
+public:
+    explicit GlobalSounds(std::initializer_list<const char*> keys) {
+        auto player = std::make_unique<orn::SingleSoundPlayer>();
+        player->SetAssetSource(&assets);
+        for (const char* k : keys) {
+            const std::string clip = std::string(k) + ".ogg";
+            assets.AddClip(clip, 0.05f);
+            orn::AFXControlParam p;
+            p.name = clip;
+            orn::GlobalConfigAFXHelper::AddGlobalAFXControlParam(k, p);
+            player->Register(clip);
+            clips.push_back(clip);
+        }
+        Mgr().AddSoundPlayer(orn::GlobalSoundService::PLAYER_KEY, std::move(player));
+        eng::AudioRecorder::Clear();
+    }
+    ~GlobalSounds() {
+        Mgr().RemoveSoundPlayer(orn::GlobalSoundService::PLAYER_KEY);
+        orn::GlobalConfigAFXHelper::ClearGlobalAFXParam();
+    }
+    bool Ready() const {
+        orn::SingleSoundPlayer* p = orn::GlobalSoundService::Player();
+        if (p == nullptr) return false;
+        for (const std::string& c : clips)
+            if (p->GetClip(c) == nullptr) return false;
+        return true;
+    }
+    static std::size_t Plays(const std::string& key) {
+        return eng::AudioRecorder::Find(eng::AudioCall::Play, key + ".ogg").size();
+    }
+
+private:
+    static orn::SoundMgr& Mgr() { return orn::App::GameMgr().SoundMgr(); }
+    orn::testing::FakeAssetSource assets;
+    std::vector<std::string> clips;
+};
+
 class MatchResultTest : public RoomsHttpTest {
 protected:
     void SetUp() override {
@@ -116,7 +164,7 @@ protected:
         ASSERT_TRUE(Pump([&] { return push->Ready(); }));
         gc = gm().AddService(std::make_unique<RecordingGC>());
         FillRedeemers();
-        AddScreen(uikit::Tpl(MatchResultView::RESULT_FRAME).Root());
+        AddScreen(BattleTemplates::ResultScreen());
         AddScreen(BattleTemplates::ResultDialog());
         Garage();
         Ctl();

@@ -1,5 +1,8 @@
 // The rank-point bar over its shipped template: gains with a promotion, losses with a demotion.
 #include "game/battle/ui/MatchResultTierItem.h"
+
+#include <algorithm>
+
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/battle/ui/MatchResultExpItem.h"
@@ -37,8 +40,14 @@ protected:
         root = eng::SceneObject::Create("tier");
         BattleTemplates::TierItem().Builder()(*root);
         item = std::make_unique<MatchResultTierItem>(root);
+        gm().SceneMgr().SetMap(std::make_unique<RecordingShowroomMap>(&showroom));
+        sounds = std::make_unique<GlobalSounds>(std::initializer_list<const char*>{
+            MatchResultTierItem::COUNT_SOUND, MatchResultTierItem::PROMOTE_SOUND, MatchResultTierItem::DEMOTE_SOUND});
+        ASSERT_TRUE(th().StepUntil([&] { return sounds->Ready(); }, 10));
     }
     void TearDown() override {
+        sounds.reset();
+        gm().SceneMgr().SetMap(nullptr);
         item.reset();
         eng::DestroyImmediate(root);
         MatchResultTest::TearDown();
@@ -57,6 +66,8 @@ protected:
 
     PointsEconomy* economy = nullptr;
     RankBattleModel* ranks = nullptr;
+    std::vector<std::string> showroom; // the showroom map's calls
+    std::unique_ptr<GlobalSounds> sounds;
     eng::SceneObject* root = nullptr;
     std::unique_ptr<MatchResultTierItem> item;
 };
@@ -85,6 +96,10 @@ TEST_F(MatchResultTierItemTest, ALossOfFiveFromThreeCountsDownFromEightInRedAndN
     EXPECT_EQ(upgrades, 0);
     EXPECT_EQ(labels.front(), F(8, 10));
     EXPECT_EQ(labels.back(), F(3, 10));
+    // 8 down to 3 within Bronze: six counted values, no tier change.
+    EXPECT_EQ(GlobalSounds::Plays(MatchResultTierItem::COUNT_SOUND), 6u);
+    EXPECT_EQ(GlobalSounds::Plays(MatchResultTierItem::DEMOTE_SOUND), 0u);
+    EXPECT_TRUE(showroom.empty());
 }
 
 TEST_F(MatchResultTierItemTest, AGainReachingTheNextTierExactlyPromotesAndPauses) {
@@ -101,6 +116,8 @@ TEST_F(MatchResultTierItemTest, AGainReachingTheNextTierExactlyPromotesAndPauses
     ASSERT_TRUE(th().StepUntil([&] { return !seen.empty(); }, 30));
     EXPECT_EQ(seen, std::vector<std::string>{"upgrade"});
     EXPECT_TRUE(item->PauseAnimation);
+    EXPECT_EQ(showroom, std::vector<std::string>{"PlayAvatarAnim:Rank_Up"});
+    EXPECT_EQ(GlobalSounds::Plays(MatchResultTierItem::PROMOTE_SOUND), 1u);
     EXPECT_EQ(item->pointsWhenTierup, 10);
     EXPECT_EQ(item->deltaPointsWhenTierup, 0);
     th().Step(5);
@@ -117,8 +134,22 @@ TEST_F(MatchResultTierItemTest, ADemotionIsMarkedAndTheTopTierReadsItsOwnPoints)
     Reward(-4); // 12 (Silver) down to 8 (Bronze)
     EXPECT_EQ(item->tierStatus, -1);
     int finished = 0;
-    item->PlayAnimation([&] { ++finished; }, nullptr);
+    std::vector<std::string> atFinish;
+    item->PlayAnimation(
+        [&] {
+            ++finished;
+            atFinish = showroom;
+        },
+        nullptr);
     ASSERT_TRUE(th().StepUntil([&] { return finished == 1; }, 30));
+    // The demotion is marked once, after the last counted value and before the finish.
+    EXPECT_EQ(atFinish, std::vector<std::string>{"PlayAvatarAnim:Rank_Down"});
+    std::vector<std::string> clips;
+    for (const eng::AudioRecord& r : eng::AudioRecorder::Find(eng::AudioCall::Play))
+        clips.push_back(r.clip);
+    ASSERT_EQ(clips.size(), 6u) << "five counted values, 12 down to 8, then the demotion";
+    EXPECT_EQ(clips.back(), std::string(MatchResultTierItem::DEMOTE_SOUND) + ".ogg");
+    EXPECT_EQ(std::count(clips.begin(), clips.end(), std::string(MatchResultTierItem::COUNT_SOUND) + ".ogg"), 5);
 
     economy->points = 25;
     item->SetData(nullptr);

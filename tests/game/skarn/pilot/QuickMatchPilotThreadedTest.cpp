@@ -58,6 +58,7 @@ TEST_F(QuickMatchPilotTest, FromHomeItCreatesAQuickGroupWithTheGarageCarThenStar
     ASSERT_TRUE(s.ParseFromString(Sent("/match/start")[0].body));
     EXPECT_EQ(s.matchmode(), "game_mode_football");
     EXPECT_EQ(s.matchtype(), "quick");
+    EXPECT_EQ(model->MatchType(), "quick") << "the table's type, which the result's quit leaves by";
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "pilot: quick match requested (car car_9)");
     EXPECT_EQ(Pilot().CurrentStep(), QuickMatchPilot::Step::Matching);
