@@ -6,6 +6,7 @@
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/render/BattleMaterialCollectionMgr.h"
 #include "game/battle/render/DynamicBatchMaterialControl.h"
+#include "game/battle/render/MaterialRenderState.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Renderer.h"
@@ -16,14 +17,6 @@ namespace skarn {
 namespace {
 
 const std::vector<std::shared_ptr<eng::Material>> kNone;
-
-void SetRenderState(eng::Material& m, bool transparent, std::int32_t queueOffset) {
-    m.SetOverrideTag("RenderType", transparent ? "Transparent" : "Opaque");
-    m.SetRenderQueue(transparent ? 3000 + queueOffset : 2000);
-    if (m.HasProperty("MySrcMode")) m.SetInt("MySrcMode", transparent ? 5 : 1);
-    if (m.HasProperty("MyDstMode")) m.SetInt("MyDstMode", transparent ? 10 : 0);
-    if (m.HasProperty("_ZWrite")) m.SetFloat("_ZWrite", transparent ? 0.0f : 1.0f);
-}
 
 // Gives the renderer `want` unless it has it already; a single slot is replaced in place, with no new array.
 void Assign(eng::Renderer& r, const std::vector<std::shared_ptr<eng::Material>>& want) {
@@ -125,7 +118,7 @@ std::shared_ptr<eng::Material> BattleTransparentControl::GetMatInstance(std::siz
             const bool transparent = !eng::Mathf::Approximately(value, 1.0f);
             if (m->renderQueue() != (transparent ? 3000 + config_.transparentQueueOffset : 2000) ||
                 m->GetTag("RenderType") != (transparent ? "Transparent" : "Opaque"))
-                SetRenderState(*m, transparent, config_.transparentQueueOffset);
+                SetMaterialRenderState(*m, transparent, config_.transparentQueueOffset);
             return m;
         }
         break;
@@ -143,7 +136,7 @@ void BattleTransparentControl::SetTransparentTag(bool on) {
         if (r == nullptr) continue;
         for (std::size_t i = 0, n = MaterialCount(s, *r); i < n; ++i) {
             if (auto m = GetMatInstance(s, *r, i, transparent_))
-                SetRenderState(*m, on, config_.transparentQueueOffset);
+                SetMaterialRenderState(*m, on, config_.transparentQueueOffset);
         }
     }
 }
