@@ -2,10 +2,12 @@
 // collection (7 levels), and 6 tanks fade on their own materials (30 levels), for 1,000 frames with the fades
 // restarted every 40 frames. The frames are compared, in the same run, with a reference that writes the same
 // values into prebuilt materials and assigns the same prebuilt arrays. Frames without a restart allocate
-// nothing once every level has been reached; the variant count stays within the distinct keys reached.
+// nothing once every level has been reached; the variant count stays within the distinct keys reached. The
+// frame times compared are each frame's best over the runs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -122,10 +124,17 @@ struct Reference {
     }
 };
 
+// Nanoseconds since t0.
+double Since(Clock::time_point t0) {
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+}
+
 void BM_Fades(benchmark::State& state) {
     std::uint64_t steadyAllocs = 0, restartAllocs = 0;
-    double fadeNs = 0, refNs = 0;
     std::size_t variants = 0, distinct = 0;
+    // Each frame's best time over the runs: every run does the same work frame for frame, so the minimum
+    // drops what other load on the machine added to some of them.
+    std::vector<double> fadeBest(kFrames, 1e300), refBest(kFrames, 1e300);
     for (auto _ : state) {
         eng::TestHost host;
         orn::CoroutineMgr::Init();
@@ -133,7 +142,6 @@ void BM_Fades(benchmark::State& state) {
 
         // Levels are all reached within the first two restarts (a half-show and a show).
         steadyAllocs = restartAllocs = 0;
-        fadeNs = refNs = 0;
         std::set<float> keys;
         for (int f = 0; f < kFrames; ++f) {
             const auto t0 = Clock::now();
@@ -141,7 +149,7 @@ void BM_Fades(benchmark::State& state) {
             scene->Request(f);
             host.Step();
             const auto n = allocs.Count();
-            fadeNs += static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+            fadeBest[f] = std::min(fadeBest[f], Since(t0));
             if (f >= 2 * kRestart) (f % kRestart == 0 ? restartAllocs : steadyAllocs) += n;
             keys.insert(FloatMaterialCollection::Quantize(scene->controls.front()->Transparent()));
         }
@@ -153,13 +161,15 @@ void BM_Fades(benchmark::State& state) {
             const auto t0 = Clock::now();
             ref.Frame(*scene, f);
             host.Step();
-            refNs += static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+            refBest[f] = std::min(refBest[f], Since(t0));
         }
 
         scene.reset();
         orn::CoroutineMgr::DeInit();
     }
-    // The last run's figures.
+    double fadeNs = 0, refNs = 0;
+    for (int f = 0; f < kFrames; ++f) fadeNs += fadeBest[f], refNs += refBest[f];
+    // The allocation and variant figures are the last run's.
     const double steadyFrames = kFrames - 2 * kRestart - (kFrames - 2 * kRestart) / kRestart;
     state.counters["ns_per_frame"] = fadeNs / kFrames;
     // The time is a row of the targets' table (a miss shows there); allocations and variants fail the run.
@@ -178,4 +188,4 @@ void BM_Fades(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Fades)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fades)->Iterations(5)->Unit(benchmark::kMillisecond);

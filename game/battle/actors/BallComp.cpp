@@ -23,7 +23,7 @@
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/render/BattleCameraEvents.h"
-#include "game/battle/render/MatFieldAnimator.h"
+#include "game/battle/render/ArtScripts.h"
 #include "game/data/KVConfTable.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/render/ParticleSystem.h"

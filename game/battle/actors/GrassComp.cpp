@@ -64,11 +64,13 @@ private:
 // The battle's transparency control behind the grass's fading interface.
 class TransparentFader : public GrassAlphaControl {
 public:
-    explicit TransparentFader(const GrassAlphaConfig& conf) : control_(ToConfig(conf)) {}
+    TransparentFader(const GrassAlphaConfig& conf, std::shared_ptr<DynamicBatchMaterialControl> dbm)
+        : control_(ToConfig(conf), std::move(dbm)) {}
     void Show(bool fade) override { control_.Show(fade); }
     void SemiTransparentShow() override { control_.SemiTransparentShow(); }
     float Transparent() const override { return control_.Transparent(); }
     void Destroy() override { control_.Destroy(); }
+    BattleTransparentControl* Transparency() override { return &control_; }
 
 private:
     static TransparentControlConfig ToConfig(const GrassAlphaConfig& conf) {
@@ -103,8 +105,8 @@ orn::SceneMgr* Scene() {
 void GrassComp::SetAlphaControlFactory(AlphaControlFactory f) { Factory() = std::move(f); }
 
 void GrassComp::InstallTransparentControl() {
-    SetAlphaControlFactory([](const GrassAlphaConfig& conf, DynamicBatchMaterialControl*) {
-        return std::unique_ptr<GrassAlphaControl>(std::make_unique<TransparentFader>(conf));
+    SetAlphaControlFactory([](const GrassAlphaConfig& conf, const std::shared_ptr<DynamicBatchMaterialControl>& dbm) {
+        return std::unique_ptr<GrassAlphaControl>(std::make_unique<TransparentFader>(conf, dbm));
     });
 }
 
@@ -153,7 +155,7 @@ void GrassComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int 
     alpha.renderers = renderers;
     IBattleStage* stage = BattleHelper::Stage();
     if (BattleRenderMgr* rm = stage ? stage->BattleRenderMgr() : nullptr) alpha.MaterialMgr = &rm->MaterialMgr();
-    alphaControl = Factory() ? Factory()(alpha, dbm.get()) : nullptr;
+    alphaControl = Factory() ? Factory()(alpha, dbm) : nullptr;
     if (!alphaControl) alphaControl = std::make_unique<StepFader>(alpha, dbm.get());
 
     MatFieldControlConfig field;

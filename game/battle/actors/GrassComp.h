@@ -6,7 +6,8 @@
 // - Main thread only. The allies are the local camp's players when the grass starts.
 // - The fade goes through a GrassAlphaControl made by the installed factory (the battle's transparency
 //   control); until one is installed, a plain fader moves the opacity one of gradientLevels steps per call
-//   and writes it to the batch copies' "_alpha".
+//   and writes it to the batch copies' "_alpha". The fading and the blinking control are handed the one
+//   batch control of the grass (each destroys it; the first destruction counts).
 // - A steady Update allocates nothing.
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@ class Renderer;
 namespace skarn {
 
 class BattleMaterialFieldControl;
+class BattleTransparentControl;
 class ClientPhxCollider;
 class DynamicBatchMaterialControl;
 class BattleMaterialCollectionMgr;
@@ -49,12 +51,15 @@ public:
     virtual void SemiTransparentShow() = 0;
     virtual float Transparent() const = 0;
     virtual void Destroy() = 0;
+    // The battle's transparency control behind this one, null for another fader.
+    virtual BattleTransparentControl* Transparency() { return nullptr; }
 };
 
 class GrassComp : public MapElementComp {
 public:
     using AlphaControlFactory =
-        std::function<std::unique_ptr<GrassAlphaControl>(const GrassAlphaConfig&, DynamicBatchMaterialControl*)>;
+        std::function<std::unique_ptr<GrassAlphaControl>(const GrassAlphaConfig&,
+                                                         const std::shared_ptr<DynamicBatchMaterialControl>&)>;
     // Null puts the plain fader back.
     static void SetAlphaControlFactory(AlphaControlFactory f);
     // Installs the battle's transparency control (the battle stage does, once per match).

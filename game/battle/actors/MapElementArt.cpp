@@ -11,14 +11,6 @@
 
 namespace skarn {
 
-eng::Transform* ArtRef::Get(const eng::Component& owner) {
-    if (!ref && !path.empty() && owner.transform() != nullptr) {
-        ref = owner.transform()->Find(path);
-        path.clear();
-    }
-    return ref.Get();
-}
-
 namespace {
 
 // Adds T and reads its path fields.

@@ -6,23 +6,12 @@
 //   "GemRespawnerHangingLogic" {"burst"}, "GoalHangingLogic" {"Eft"}, "BallHangingPoint" {"Eft"}.
 #include <string>
 
+#include "game/battle/render/ArtRef.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/scene/Object.h"
 #include "platform/engine/scene/Transform.h"
 
 namespace skarn {
-
-// A transform reference with an optional path from the owner's object, bound on first read.
-class ArtRef {
-public:
-    ArtRef& operator=(eng::Transform* t) {
-        ref = t;
-        return *this;
-    }
-    eng::Transform* Get(const eng::Component& owner);
-    eng::Ref<eng::Transform> ref;
-    std::string path;
-};
 
 class DestructibleBarrierHangingPoint : public eng::Component {
 public:

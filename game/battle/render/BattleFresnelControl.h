@@ -20,14 +20,15 @@ class Material;
 
 namespace skarn {
 
+// Filled by the owner: nothing has a default of its own beyond zero (colours transparent black).
 struct FresnelControlConfig {
     float minFresnel = 0;
-    float maxFresnel = 1;
+    float maxFresnel = 0;
     std::string fresnelValueField;
     std::string fresnelColorField;
     std::vector<std::shared_ptr<eng::Material>> mats;
-    eng::Color normalColor{0, 0, 0, 1};
-    eng::Color blinkColor{1, 0, 0, 1};
+    eng::Color normalColor{0, 0, 0, 0};
+    eng::Color blinkColor{0, 0, 0, 0};
 };
 
 class BattleFresnelControl : public eng::Tracked {

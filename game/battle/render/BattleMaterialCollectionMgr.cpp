@@ -13,8 +13,10 @@ namespace {
 
 constexpr const char* kNoProperty = "no property in material, build material failed!";
 
+const std::shared_ptr<eng::Material> kNoVariant;
+
 template <class Key, class Set>
-std::shared_ptr<eng::Material>
+const std::shared_ptr<eng::Material>&
 Build(const std::shared_ptr<eng::Material>& src,
       std::map<std::string, std::map<Key, std::shared_ptr<eng::Material>>, std::less<>>& mats,
       std::string_view property, Key key, const Set& set) {
@@ -22,15 +24,14 @@ Build(const std::shared_ptr<eng::Material>& src,
     if (byProp == mats.end())
         byProp = mats.emplace(std::string(property), std::map<Key, std::shared_ptr<eng::Material>>()).first;
     if (auto it = byProp->second.find(key); it != byProp->second.end()) return it->second;
-    if (!src) return nullptr;
+    if (!src) return kNoVariant;
     auto copy = std::make_shared<eng::Material>(*src);
     if (!copy->HasProperty(byProp->first)) {
         orn::Logger::LogError(kNoProperty);
-        return nullptr;
+        return kNoVariant;
     }
     set(*copy, byProp->first, key);
-    byProp->second.emplace(key, copy);
-    return copy;
+    return byProp->second.emplace(key, std::move(copy)).first->second;
 }
 
 } // namespace
@@ -42,7 +43,7 @@ float FloatMaterialCollection::Quantize(float x) {
     return sign * std::pow(10.0f, b * std::floor(std::log10(std::fabs(x)) / b));
 }
 
-std::shared_ptr<eng::Material> FloatMaterialCollection::Get(std::string_view property, float value) {
+const std::shared_ptr<eng::Material>& FloatMaterialCollection::Get(std::string_view property, float value) {
     return Build(SrcMaterial, Mats, property, Quantize(value),
                  [this](eng::Material& m, const std::string& p, float k) {
                      m.SetFloat(p, k);
@@ -52,24 +53,34 @@ std::shared_ptr<eng::Material> FloatMaterialCollection::Get(std::string_view pro
                  });
 }
 
-std::shared_ptr<eng::Material> IntMaterialCollection::Get(std::string_view property, std::int32_t value) {
+const std::shared_ptr<eng::Material>& IntMaterialCollection::Get(std::string_view property, std::int32_t value) {
     return Build(SrcMaterial, Mats, property, value,
                  [](eng::Material& m, const std::string& p, std::int32_t k) { m.SetInt(p, k); });
 }
 
-std::shared_ptr<eng::Material>
+const std::shared_ptr<eng::Material>&
 BattleMaterialCollectionMgr::GetFloatMaterial(const std::shared_ptr<eng::Material>& src,
                                               std::string_view property, float value) {
-    if (!src) return nullptr;
+    if (!src) return kNoVariant;
+    if (last_.variant != nullptr && last_.src == src.get() && last_.value == value && last_.property == property)
+        return *last_.variant;
     auto& c = FloatPropertyMatDic[src.get()];
     if (!c) c = std::make_unique<FloatMaterialCollection>(src);
-    return c->Get(property, value);
+    const auto& m = c->Get(property, value);
+    if (m) {
+        if (last_.variant == nullptr || last_.variant->get() != m.get()) last_.note = -1;
+        last_.src = src.get();
+        last_.property.assign(property);
+        last_.value = value;
+        last_.variant = &m;
+    }
+    return m;
 }
 
-std::shared_ptr<eng::Material>
+const std::shared_ptr<eng::Material>&
 BattleMaterialCollectionMgr::GetIntMaterial(const std::shared_ptr<eng::Material>& src,
                                             std::string_view property, std::int32_t value) {
-    if (!src) return nullptr;
+    if (!src) return kNoVariant;
     auto& c = IntPropertyMatDic[src.get()];
     if (!c) c = std::make_unique<IntMaterialCollection>(src);
     return c->Get(property, value);
@@ -88,6 +99,7 @@ std::size_t BattleMaterialCollectionMgr::VariantCount() const {
 
 void BattleMaterialCollectionMgr::Destroy() {
     // Variants are owned here: renderers still holding one keep a live material, but the match drops them.
+    last_ = {};
     IntPropertyMatDic.clear();
     FloatPropertyMatDic.clear();
 }

@@ -27,7 +27,7 @@ public:
 class IntMaterialCollection : public MaterialCollection {
 public:
     using MaterialCollection::MaterialCollection;
-    std::shared_ptr<eng::Material> Get(std::string_view property, std::int32_t value);
+    const std::shared_ptr<eng::Material>& Get(std::string_view property, std::int32_t value);
     std::map<std::string, std::map<std::int32_t, std::shared_ptr<eng::Material>>, std::less<>> Mats;
 };
 
@@ -36,18 +36,23 @@ public:
     using MaterialCollection::MaterialCollection;
     // sign(x) * the largest power of 1.03 not above |x|; 0 (and NaN) give 0.
     static float Quantize(float x);
-    std::shared_ptr<eng::Material> Get(std::string_view property, float value);
+    const std::shared_ptr<eng::Material>& Get(std::string_view property, float value);
     std::map<std::string, std::map<float, std::shared_ptr<eng::Material>>, std::less<>> Mats;
 };
 
 class BattleMaterialCollectionMgr {
 public:
-    std::shared_ptr<eng::Material> GetFloatMaterial(const std::shared_ptr<eng::Material>& src,
-                                                    std::string_view property, float value);
-    std::shared_ptr<eng::Material> GetIntMaterial(const std::shared_ptr<eng::Material>& src,
-                                                  std::string_view property, std::int32_t value);
+    // The variant stays in its collection (the reference with it) until Destroy; null when none.
+    const std::shared_ptr<eng::Material>& GetFloatMaterial(const std::shared_ptr<eng::Material>& src,
+                                                           std::string_view property, float value);
+    const std::shared_ptr<eng::Material>& GetIntMaterial(const std::shared_ptr<eng::Material>& src,
+                                                         std::string_view property, std::int32_t value);
     // Every variant made so far.
     std::size_t VariantCount() const;
+    // Room for the caller to note what it has made sure of on the variant the last float request found (the
+    // fading controls: its render state), so that callers asking for it in a row check it once. Cleared
+    // when another variant is found; -1 then.
+    std::int64_t& LastVariantNote() { return last_.note; }
     void Update() {}
     bool IsReady() const { return true; }
     void Destroy();
@@ -55,6 +60,16 @@ public:
     // Keyed by the source, which the collection holds, so a key is never reused by another material.
     std::unordered_map<const eng::Material*, std::unique_ptr<IntMaterialCollection>> IntPropertyMatDic;
     std::unordered_map<const eng::Material*, std::unique_ptr<FloatMaterialCollection>> FloatPropertyMatDic;
+
+private:
+    // The last float request that found a variant: actors fading together ask for it once each in a row.
+    struct LastFloat {
+        const eng::Material* src = nullptr;
+        std::string property;
+        float value = 0;
+        const std::shared_ptr<eng::Material>* variant = nullptr; // in its collection
+        std::int64_t note = -1;
+    } last_;
 };
 
 } // namespace skarn

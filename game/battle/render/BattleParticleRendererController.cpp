@@ -1,22 +1,38 @@
 #include "game/battle/render/BattleParticleRendererController.h"
 
+#include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/SceneObject.h"
 
 namespace skarn {
 
-int BattleParticleRendererController::OrderOf(std::string_view resName) const {
-    auto it = orders_.find(std::string(resName));
-    return it != orders_.end() ? it->second : 0;
+void BattleParticleRendererController::OnStart() {
+    orderIndex = 0;
+    orderDic.clear();
 }
 
-void BattleParticleRendererController::SetParticleRendererOrder(eng::SceneObject* go,
-                                                                std::string_view resName) {
-    ++calls_;
+void BattleParticleRendererController::OnDestroy() {
+    orderDic.clear();
+}
+
+int BattleParticleRendererController::OrderOf(const std::string& resName, const std::string& psName) const {
+    auto t = orderDic.find(resName);
+    if (t == orderDic.end()) return 0;
+    auto n = t->second.find(psName);
+    return n != t->second.end() ? n->second : 0;
+}
+
+void BattleParticleRendererController::SetParticleRendererOrder(eng::SceneObject* go, const std::string& resName) {
     if (go == nullptr) return;
-    const int order = OrderOf(resName);
-    for (eng::ParticleSystemRenderer* r : go->GetComponentsInChildren<eng::ParticleSystemRenderer>(true))
-        r->sortingOrder = order;
+    const auto systems = go->GetComponentsInChildren<eng::ParticleSystem>(true);
+    if (systems.empty()) return;
+    auto& names = orderDic[resName];
+    for (eng::ParticleSystem* ps : systems) {
+        eng::SceneObject* so = ps->sceneObject();
+        auto it = names.find(so->name());
+        if (it == names.end()) it = names.emplace(so->name(), ++orderIndex).first;
+        if (auto* r = so->GetComponent<eng::ParticleSystemRenderer>()) r->sortingOrder = it->second;
+    }
 }
 
 } // namespace skarn

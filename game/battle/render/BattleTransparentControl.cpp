@@ -6,6 +6,7 @@
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/render/BattleMaterialCollectionMgr.h"
 #include "game/battle/render/DynamicBatchMaterialControl.h"
+#include "game/battle/render/MaterialRenderState.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Renderer.h"
@@ -16,14 +17,7 @@ namespace skarn {
 namespace {
 
 const std::vector<std::shared_ptr<eng::Material>> kNone;
-
-void SetRenderState(eng::Material& m, bool transparent, std::int32_t queueOffset) {
-    m.SetOverrideTag("RenderType", transparent ? "Transparent" : "Opaque");
-    m.SetRenderQueue(transparent ? 3000 + queueOffset : 2000);
-    if (m.HasProperty("MySrcMode")) m.SetInt("MySrcMode", transparent ? 5 : 1);
-    if (m.HasProperty("MyDstMode")) m.SetInt("MyDstMode", transparent ? 10 : 0);
-    if (m.HasProperty("_ZWrite")) m.SetFloat("_ZWrite", transparent ? 0.0f : 1.0f);
-}
+const std::shared_ptr<eng::Material> kNoMaterial;
 
 // Gives the renderer `want` unless it has it already; a single slot is replaced in place, with no new array.
 void Assign(eng::Renderer& r, const std::vector<std::shared_ptr<eng::Material>>& want) {
@@ -108,24 +102,33 @@ std::size_t BattleTransparentControl::MaterialCount(std::size_t slot, eng::Rende
     return SharedAt(slot).size();
 }
 
-std::shared_ptr<eng::Material> BattleTransparentControl::GetMatInstance(std::size_t slot, eng::Renderer& r,
-                                                                        std::size_t index, float value) {
+const std::shared_ptr<eng::Material>& BattleTransparentControl::GetMatInstance(std::size_t slot, eng::Renderer& r,
+                                                                               std::size_t index, float value) {
     switch (config_.batchingStrt) {
     case BatchingStrategy::General: {
         const auto& copies = CopiesAt(slot);
-        return index < copies.size() ? copies[index] : nullptr;
+        return index < copies.size() ? copies[index] : kNoMaterial;
     }
     case BatchingStrategy::MaterialMgr:
         if (config_.MaterialMgr != nullptr) {
             const auto& src = SharedAt(slot)[index];
-            auto m = config_.MaterialMgr->GetFloatMaterial(src, config_.transparentField, value);
+            if (src && src.get() == memoSrc_) return *memoVariant_;
+            const auto& m = config_.MaterialMgr->GetFloatMaterial(src, config_.transparentField, value);
             // A source without the property keeps its own material for the slot.
             if (!m) return src;
-            // A shared variant keeps its state between requests: only a changed one needs the full write.
+            // A shared variant keeps its state between requests: only a changed one needs the full write,
+            // and controls asking for it in a row (actors fading together) check it once.
             const bool transparent = !eng::Mathf::Approximately(value, 1.0f);
-            if (m->renderQueue() != (transparent ? 3000 + config_.transparentQueueOffset : 2000) ||
-                m->GetTag("RenderType") != (transparent ? "Transparent" : "Opaque"))
-                SetRenderState(*m, transparent, config_.transparentQueueOffset);
+            const std::int64_t note = transparent ? (std::int64_t{1} << 32) + config_.transparentQueueOffset : 0;
+            std::int64_t& checked = config_.MaterialMgr->LastVariantNote();
+            if (checked != note) {
+                if (m->renderQueue() != (transparent ? 3000 + config_.transparentQueueOffset : 2000) ||
+                    m->GetTag("RenderType") != (transparent ? "Transparent" : "Opaque"))
+                    SetMaterialRenderState(*m, transparent, config_.transparentQueueOffset);
+                checked = note;
+            }
+            memoSrc_ = src.get();
+            memoVariant_ = &m;
             return m;
         }
         break;
@@ -133,7 +136,7 @@ std::shared_ptr<eng::Material> BattleTransparentControl::GetMatInstance(std::siz
         break;
     }
     const auto& own = r.materials();
-    return index < own.size() ? own[index] : nullptr;
+    return index < own.size() ? own[index] : kNoMaterial;
 }
 
 void BattleTransparentControl::SetTransparentTag(bool on) {
@@ -142,8 +145,8 @@ void BattleTransparentControl::SetTransparentTag(bool on) {
         eng::Renderer* r = RendererAt(s);
         if (r == nullptr) continue;
         for (std::size_t i = 0, n = MaterialCount(s, *r); i < n; ++i) {
-            if (auto m = GetMatInstance(s, *r, i, transparent_))
-                SetRenderState(*m, on, config_.transparentQueueOffset);
+            if (const auto& m = GetMatInstance(s, *r, i, transparent_))
+                SetMaterialRenderState(*m, on, config_.transparentQueueOffset);
         }
     }
 }
@@ -162,19 +165,40 @@ void BattleTransparentControl::SetTransparent(float value) {
     transparent_ = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
     const bool opaque = eng::Mathf::Approximately(transparent_, 1.0f);
     const std::string& field = config_.transparentField;
+    // Within this call every slot of one source has the same variant, and a material written once has
+    // its value: slots sharing them cost a pointer compare.
+    memoSrc_ = nullptr;
+    memoVariant_ = nullptr;
+    const eng::Material* written = nullptr;
     for (std::size_t s = 0; s < SlotCount(); ++s) {
         eng::Renderer* r = RendererAt(s);
         if (r == nullptr) continue;
         const std::size_t n = MaterialCount(s, *r);
         const bool collect = config_.batchingStrt == BatchingStrategy::MaterialMgr;
-        if (collect) scratch_.resize(n);
+        // Whether the renderer already shows the slots' materials: then no array is built.
+        bool same = collect && r->sharedMaterials().size() == n;
+        if (collect && !same) scratch_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            auto m = GetMatInstance(s, *r, i, transparent_);
-            if (m && m->HasProperty(field)) m->SetFloat(field, transparent_);
-            if (collect) scratch_[i] = std::move(m);
+            const auto& m = GetMatInstance(s, *r, i, transparent_);
+            if (m && m.get() != written && ((memoVariant_ != nullptr && m == *memoVariant_) || m->HasProperty(field))) {
+                m->SetFloat(field, transparent_);
+                written = m.get();
+            }
+            if (!collect) continue;
+            if (n == 1 && same) {
+                // One slot: replaced in place, no array.
+                if (r->sharedMaterials()[0] != m) r->SetSharedMaterial(m);
+                continue;
+            }
+            if (same && r->sharedMaterials()[i] != m) {
+                same = false;
+                scratch_.assign(r->sharedMaterials().begin(), r->sharedMaterials().end());
+                scratch_.resize(n);
+            }
+            if (!same) scratch_[i] = m;
         }
         if (collect) {
-            Assign(*r, scratch_);
+            if (!same) Assign(*r, scratch_);
         } else if (config_.batchingStrt == BatchingStrategy::General) {
             Assign(*r, opaque ? SharedAt(s) : CopiesAt(s));
         }
@@ -206,7 +230,7 @@ void BattleTransparentControl::Show(bool animated) {
         return;
     }
     Stop(show_);
-    show_ = orn::CoroutineMgr::RunCo(ShowFade(eng::Weak<BattleTransparentControl>(this)));
+    show_ = orn::CoroutineMgr::RunCo(FadeRoutine(eng::Weak<BattleTransparentControl>(this), FadeKind::Show));
 }
 
 void BattleTransparentControl::SemiTransparentShow() {
@@ -222,7 +246,7 @@ void BattleTransparentControl::SemiTransparentShow() {
     SetTransparentTag(true);
     SetShadow(false);
     Stop(semishow_);
-    semishow_ = orn::CoroutineMgr::RunCo(SemiShowFade(eng::Weak<BattleTransparentControl>(this)));
+    semishow_ = orn::CoroutineMgr::RunCo(FadeRoutine(eng::Weak<BattleTransparentControl>(this), FadeKind::SemiShow));
 }
 
 void BattleTransparentControl::Hide() {
@@ -234,9 +258,24 @@ void BattleTransparentControl::Hide() {
     checkHide_ = orn::CoroutineMgr::RunCo(HideCheck(eng::Weak<BattleTransparentControl>(this)));
 }
 
-eng::Routine BattleTransparentControl::Fade(eng::Weak<BattleTransparentControl> self, float target) {
+// One routine per fade (no nested one): the wait, the render state, the L + 1 steps, the finish.
+eng::Routine BattleTransparentControl::FadeRoutine(eng::Weak<BattleTransparentControl> self, FadeKind kind) {
     BattleTransparentControl* c = self.Get();
     if (c == nullptr) co_return;
+    const float delay = kind == FadeKind::SemiShow ? c->config_.delaySemishowDuration
+                        : kind == FadeKind::Hide   ? c->config_.delayHideDuration
+                                                   : 0.0f;
+    if (delay > 0) {
+        co_await eng::WaitSeconds(delay);
+        if ((c = self.Get()) == nullptr) co_return;
+    }
+    if (kind != FadeKind::SemiShow) {
+        c->SetTransparentTag(true);
+        c->SetShadow(false);
+    }
+    const float target = kind == FadeKind::Show       ? 1.0f
+                         : kind == FadeKind::SemiShow ? c->config_.semiTransparentValue
+                                                      : 0.0f;
     const float from = c->transparent_;
     const std::int32_t levels = std::max<std::int32_t>(c->config_.gradientLevels, 0);
     for (std::int32_t k = 1; k <= levels + 1; ++k) {
@@ -247,35 +286,28 @@ eng::Routine BattleTransparentControl::Fade(eng::Weak<BattleTransparentControl> 
         c->SetTransparent(from + (target - from) * f);
         co_await eng::NextFrame();
     }
-}
-
-eng::Routine BattleTransparentControl::ShowFade(eng::Weak<BattleTransparentControl> self) {
-    if (BattleTransparentControl* c = self.Get()) {
-        c->SetTransparentTag(true);
-        c->SetShadow(false);
+    c = self.Get();
+    if (c == nullptr || c->TargetGone()) co_return;
+    c->SetTransparent(target);
+    switch (kind) {
+    case FadeKind::Show:
+        c->SetTransparentTag(false);
+        c->SetShadow(true);
+        c->show_ = {};
+        if (c->config_.ShowCb) c->config_.ShowCb();
+        break;
+    case FadeKind::SemiShow:
+        c->semishow_ = {};
+        if (c->config_.SemiShowCb) c->config_.SemiShowCb();
+        break;
+    case FadeKind::Hide:
+        c->SetTransparentTag(false);
+        c->SetShadow(true);
+        if (eng::SceneObject* t = c->config_.target.Get(); t != nullptr && t->activeSelf()) t->SetActive(false);
+        c->hide_ = {};
+        if (c->config_.HideCb) c->config_.HideCb();
+        break;
     }
-    co_await Fade(self, 1.0f);
-    BattleTransparentControl* c = self.Get();
-    if (c == nullptr || c->TargetGone()) co_return;
-    c->SetTransparent(1.0f);
-    c->SetTransparentTag(false);
-    c->SetShadow(true);
-    c->show_ = {};
-    if (c->config_.ShowCb) c->config_.ShowCb();
-}
-
-eng::Routine BattleTransparentControl::SemiShowFade(eng::Weak<BattleTransparentControl> self) {
-    BattleTransparentControl* c = self.Get();
-    if (c == nullptr) co_return;
-    if (const float d = c->config_.delaySemishowDuration; d > 0) co_await eng::WaitSeconds(d);
-    c = self.Get();
-    if (c == nullptr) co_return;
-    co_await Fade(self, c->config_.semiTransparentValue);
-    c = self.Get();
-    if (c == nullptr || c->TargetGone()) co_return;
-    c->SetTransparent(c->config_.semiTransparentValue);
-    c->semishow_ = {};
-    if (c->config_.SemiShowCb) c->config_.SemiShowCb();
 }
 
 eng::Routine BattleTransparentControl::HideCheck(eng::Weak<BattleTransparentControl> self) {
@@ -292,27 +324,9 @@ eng::Routine BattleTransparentControl::HideCheck(eng::Weak<BattleTransparentCont
         Stop(c->show_);
         Stop(c->semishow_);
         Stop(c->hide_);
-        c->hide_ = orn::CoroutineMgr::RunCo(HideFade(self));
+        c->hide_ = orn::CoroutineMgr::RunCo(FadeRoutine(self, FadeKind::Hide));
     }
     if ((c = self.Get()) != nullptr) c->checkHide_ = {};
-}
-
-eng::Routine BattleTransparentControl::HideFade(eng::Weak<BattleTransparentControl> self) {
-    BattleTransparentControl* c = self.Get();
-    if (c == nullptr) co_return;
-    if (const float d = c->config_.delayHideDuration; d > 0) co_await eng::WaitSeconds(d);
-    if ((c = self.Get()) == nullptr) co_return;
-    c->SetTransparentTag(true);
-    c->SetShadow(false);
-    co_await Fade(self, 0.0f);
-    c = self.Get();
-    if (c == nullptr || c->TargetGone()) co_return;
-    c->SetTransparent(0.0f);
-    c->SetTransparentTag(false);
-    c->SetShadow(true);
-    if (eng::SceneObject* t = c->config_.target.Get(); t != nullptr && t->activeSelf()) t->SetActive(false);
-    c->hide_ = {};
-    if (c->config_.HideCb) c->config_.HideCb();
 }
 
 } // namespace skarn

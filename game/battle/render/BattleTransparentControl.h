@@ -89,7 +89,7 @@ private:
     const std::vector<std::shared_ptr<eng::Material>>& SharedAt(std::size_t i) const;
     const std::vector<std::shared_ptr<eng::Material>>& CopiesAt(std::size_t i) const;
     std::size_t MaterialCount(std::size_t slot, eng::Renderer& r) const;
-    std::shared_ptr<eng::Material> GetMatInstance(std::size_t slot, eng::Renderer& r, std::size_t index,
+    const std::shared_ptr<eng::Material>& GetMatInstance(std::size_t slot, eng::Renderer& r, std::size_t index,
                                                   float value);
     void SetTransparentTag(bool on);
     void SetShadow(bool on);
@@ -97,11 +97,9 @@ private:
     bool TargetGone() const;
     static void Stop(eng::RoutineHandle& h);
 
-    static eng::Routine Fade(eng::Weak<BattleTransparentControl> self, float target);
-    static eng::Routine ShowFade(eng::Weak<BattleTransparentControl> self);
-    static eng::Routine SemiShowFade(eng::Weak<BattleTransparentControl> self);
+    enum class FadeKind : std::uint8_t { Show, SemiShow, Hide };
+    static eng::Routine FadeRoutine(eng::Weak<BattleTransparentControl> self, FadeKind kind);
     static eng::Routine HideCheck(eng::Weak<BattleTransparentControl> self);
-    static eng::Routine HideFade(eng::Weak<BattleTransparentControl> self);
 
     float transparent_ = 1.0f;
     TransparentControlConfig config_;
@@ -110,6 +108,10 @@ private:
     std::shared_ptr<DynamicBatchMaterialControl> dbm_;
     std::vector<Slot> slots_; // the own maps (General without a shared control, MaterialMgr)
     std::vector<std::shared_ptr<eng::Material>> scratch_;
+    // The variant found last in the running SetTransparent, by its source (which has the field); it points
+    // into the collection, which nothing changes during the call.
+    const eng::Material* memoSrc_ = nullptr;
+    const std::shared_ptr<eng::Material>* memoVariant_ = nullptr;
     bool hadTarget_ = false;
     bool destroyed_ = false;
 };

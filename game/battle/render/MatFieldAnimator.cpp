@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/core/math/CheckedNumbers.h"
+#include "game/battle/render/ArtScripts.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Renderer.h"
@@ -52,46 +54,67 @@ void MatFieldAnimator::Update() {
     if (timer >= MaxTime) playing = false;
 }
 
-void SpeedRotate::OnEnable() {
-    if (transform() != nullptr) last_ = transform()->position();
+namespace {
+
+using Json = nlohmann::json;
+
+float Num(const Json& j, const char* key, float fallback) {
+    return j.contains(key) && j[key].is_number() ? Finite(j[key].get<double>()) : fallback;
+}
+std::string Text(const Json& j, const char* key, std::string fallback) {
+    return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::move(fallback);
 }
 
-void SpeedRotate::Update() {
-    eng::Transform* t = transform();
-    if (t == nullptr) return;
-    const eng::Vector3 now = t->position();
-    eng::Vector3 moved = now - last_;
-    last_ = now;
-    moved.y = 0;
-    const float dist = moved.magnitude();
-    if (dist <= 1e-6f || radius <= 0) return;
-    const eng::Vector3 axis = eng::Vector3::Cross(eng::Vector3::up(), moved / dist);
-    constexpr float RAD_TO_DEG = 57.29578f;
-    t->Rotate(axis, dist / radius * RAD_TO_DEG, eng::Space::World);
+// Adds T and fills it from the fields' JSON object (an empty text counts as no fields).
+template <class T, class Fill> void Register(const char* type, Fill fill) {
+    eng::RegisterComponentType(type, [fill](eng::SceneObject& so, std::string_view fields) {
+        auto* c = so.AddComponent<T>();
+        if (fields.empty()) return true;
+        auto j = Json::parse(fields, nullptr, false);
+        if (!j.is_object()) return false;
+        fill(*c, j);
+        return true;
+    });
 }
+
+} // namespace
 
 void RegisterBattleMaterialComponents() {
     if (eng::HasComponentType("MatFieldAnimator")) return;
-    eng::RegisterComponentType("MatFieldAnimator", [](eng::SceneObject& so, std::string_view fields) {
-        auto j = nlohmann::json::parse(fields, nullptr, false);
-        auto* c = so.AddComponent<MatFieldAnimator>();
-        if (!j.is_object()) return false;
-        if (j.contains("Enable") && j["Enable"].is_boolean()) c->Enable = j["Enable"].get<bool>();
-        if (j.contains("Field") && j["Field"].is_string()) c->Field = j["Field"].get<std::string>();
+    Register<MatFieldAnimator>("MatFieldAnimator", [](MatFieldAnimator& c, const Json& j) {
+        if (j.contains("Enable") && j["Enable"].is_boolean()) c.Enable = j["Enable"].get<bool>();
+        c.Field = Text(j, "Field", c.Field);
         if (j.contains("Curve") && j["Curve"].is_array()) {
             for (const auto& k : j["Curve"]) {
                 if (k.is_array() && k.size() == 2 && k[0].is_number() && k[1].is_number())
-                    c->Curve.AddKey(Finite(k[0].get<double>()), Finite(k[1].get<double>()));
+                    c.Curve.AddKey(Finite(k[0].get<double>()), Finite(k[1].get<double>()));
             }
         }
-        c->MaxTime = LastKeyTime(c->Curve);
-        return true;
+        c.MaxTime = LastKeyTime(c.Curve);
     });
-    eng::RegisterComponentType("SpeedRotate", [](eng::SceneObject& so, std::string_view fields) {
-        auto j = nlohmann::json::parse(fields, nullptr, false);
-        auto* c = so.AddComponent<SpeedRotate>();
-        if (j.is_object() && j.contains("radius") && j["radius"].is_number()) c->radius = j["radius"].get<float>();
-        return true;
+    Register<ArtAlphaControl>("ArtAlphaControl", [](ArtAlphaControl& c, const Json& j) {
+        c.Alpha = Num(j, "Alpha", c.Alpha);
+        c.Field = Text(j, "Field", c.Field);
+        if (j.contains("AlphaOffset") && j["AlphaOffset"].is_number())
+            c.AlphaOffset = orn::SaturateCast<int>(j["AlphaOffset"].get<double>());
+    });
+    Register<ArtGUIActorLocateTool>("ArtGUIActorLocateTool", [](ArtGUIActorLocateTool&, const Json&) {});
+    Register<CameraAnimatorHook>("CameraAnimatorHook", [](CameraAnimatorHook&, const Json&) {});
+    Register<ParticleAutoDisable>("ParticleAutoDisable", [](ParticleAutoDisable&, const Json&) {});
+    Register<RotateSelf>("RotateSelf", [](RotateSelf& c, const Json& j) {
+        if (j.contains("Speed") && j["Speed"].is_array() && j["Speed"].size() == 3) {
+            const Json& v = j["Speed"];
+            float xyz[3] = {};
+            for (std::size_t i = 0; i < 3; ++i) xyz[i] = v[i].is_number() ? Finite(v[i].get<double>()) : 0.0f;
+            c.Speed = eng::Vector3(xyz[0], xyz[1], xyz[2]);
+        }
+    });
+    Register<SpeedRotate>("SpeedRotate", [](SpeedRotate& c, const Json& j) {
+        c.speed_r = Num(j, "speed_r", c.speed_r);
+        c.rotateT.path = Text(j, "rotateT", {});
+    });
+    Register<GoalParticleRotation>("GoalParticleRotation", [](GoalParticleRotation& c, const Json& j) {
+        c.Target.path = Text(j, "Target", {});
     });
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// Art components of the battle models: the blink description of a material float (MatFieldAnimator) and the
-// spin of a free ball (SpeedRotate). Their fields are set in the model assets.
-// - Main thread only. Prefab trees name them "MatFieldAnimator" ({"Enable": bool, "Field": name, "Curve":
-//   [[time, value], ...]}) and "SpeedRotate" ({"radius": r}); RegisterBattleMaterialComponents registers both (idempotent).
+// Art components of the battle models: the blink description of a material float (MatFieldAnimator); the
+// other art scripts are in ArtScripts.h. Their fields are set in the model assets.
+// - Main thread only. RegisterBattleMaterialComponents (idempotent) registers them all for prefab trees:
+//   "MatFieldAnimator" {"Enable": bool, "Field": name, "Curve": [[time, value], ...]}, "ArtAlphaControl"
+//   {"Alpha", "Field", "AlphaOffset"}, "ArtGUIActorLocateTool" {}, "CameraAnimatorHook" {},
+//   "ParticleAutoDisable" {}, "RotateSelf" {"Speed": [x, y, z]}, "SpeedRotate" {"speed_r", "rotateT": path}
+//   and "GoalParticleRotation" {"Target": path}. Numbers that are not finite floats are clamped or give 0.
 #include <string>
 
 #include "platform/engine/anim/AnimationCurve.h"
-#include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Component.h"
 
 namespace eng {
@@ -39,18 +41,6 @@ public:
 
 private:
     eng::Weak<eng::Renderer> renderer_;
-};
-
-// While enabled, rolls its object about the ground axis perpendicular to its movement, by the distance moved
-// over `radius` (radians), so a moving ball turns as if it rolled.
-class SpeedRotate : public eng::Behaviour {
-public:
-    float radius = 0.5f;
-    void OnEnable() override;
-    void Update() override;
-
-private:
-    eng::Vector3 last_{};
 };
 
 void RegisterBattleMaterialComponents();

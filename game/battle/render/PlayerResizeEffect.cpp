@@ -1,33 +1,63 @@
 #include "game/battle/render/PlayerResizeEffect.h"
 
-#include <algorithm>
+#include <cmath>
 
+#include "framework/core/log/Logger.h"
 #include "framework/core/scene/Actor.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "platform/engine/ui/tween/Tweener.h"
 
 namespace skarn {
 
 void PlayerResizeEffect::OnStart() {
     eng::SceneObject* go = Go();
     if (go == nullptr) return;
-    from_ = go->transform()->localScale();
-    const float k = srcRadius_ != 0 ? dstRadius_ / srcRadius_ : 1.0f;
-    to_ = from_ * k;
-    started_ = true;
+    const float k = dstRadius_ / srcRadius_;
+    if (!(srcRadius_ > 0) || !std::isfinite(k) || !std::isfinite(duration_)) {
+        // Removed at the first update: the actor takes a component in only after its start.
+        orn::Logger::LogError("bad resize radius: {0}", Owner() != nullptr ? Owner()->ID() : std::string());
+        refused_ = true;
+        return;
+    }
+    auto* t = go->AddComponent<eng::TweenScale>();
+    t->SetEnabled(false);
+    t->from = go->transform()->localScale();
+    t->to = t->from * k;
+    t->duration = duration_;
+    t->method = eng::TweenMethod::BounceIn;
+    eng::Weak<PlayerResizeEffect> self(this);
+    t->SetOnFinished([self] {
+        if (PlayerResizeEffect* e = self.Get()) e->Leave();
+    });
+    tween_ = t;
+    t->PlayForward();
 }
 
 void PlayerResizeEffect::Update() {
-    eng::SceneObject* go = Go();
-    if (!started_) {
-        OnStart(); // the model may arrive after the effect
-        if (!started_) return;
+    if (refused_) Leave();
+}
+
+namespace {
+// Destroying is deferred: disabled first, it steps no more meanwhile.
+void Drop(eng::Weak<eng::TweenScale>& tween) {
+    if (eng::TweenScale* t = tween.Get()) {
+        t->SetEnabled(false);
+        eng::Destroy(t);
     }
-    elapsed_ += eng::Time::deltaTime();
-    const float t = duration_ > 0 ? std::clamp(elapsed_ / duration_, 0.0f, 1.0f) : 1.0f;
-    if (go != nullptr) go->transform()->SetLocalScale(from_ + (to_ - from_) * t);
-    if (t >= 1.0f && Owner() != nullptr) Owner()->CompMgr().RemoveComp(this);
+    tween = {};
+}
+} // namespace
+
+void PlayerResizeEffect::Leave() {
+    Drop(tween_);
+    refused_ = false;
+    if (orn::Actor* a = Owner()) a->CompMgr().RemoveComp(this);
+}
+
+void PlayerResizeEffect::OnDestroy() {
+    // Removed early (the actor going): the tween goes too, the scale stays where it is.
+    Drop(tween_);
 }
 
 } // namespace skarn

@@ -1,11 +1,18 @@
 #pragma once
-// Grows or shrinks a tank's model: on start it takes the model's current scale and, over `duration`
-// seconds of frames, scales it to that scale x dstRadius / srcRadius, then removes itself from the actor.
-// Main thread only; a zero source radius keeps the scale.
+// Animates a tank's size change: when added, a bounce-in scale tween on the tank's object from its current
+// local scale to that scale x dstRadius / srcRadius over `duration` seconds; at the tween's end the tween
+// goes and this component removes itself from the actor.
+// - Main thread only. Without a scene object it does nothing and stays. A source radius that is not above
+//   0 (or any radius not a number) logs "bad resize radius:" with the actor id and removes itself at its
+//   first update. The actor keeps one per ID, so a second resize during one does nothing.
 #include <string>
 
 #include "framework/core/scene/ActorComp.h"
-#include "platform/engine/math/Vector.h"
+#include "platform/engine/scene/Object.h"
+
+namespace eng {
+class TweenScale;
+}
 
 namespace skarn {
 
@@ -15,20 +22,22 @@ public:
         : srcRadius_(srcRadius), dstRadius_(dstRadius), duration_(duration) {}
     std::string ID() const override { return "PlayerResizeEffect"; }
     void OnStart() override;
+    void OnDestroy() override;
     void Update() override;
 
     float SrcRadius() const { return srcRadius_; }
     float DstRadius() const { return dstRadius_; }
     float Duration() const { return duration_; }
+    eng::TweenScale* Tween() const { return tween_.Get(); }
 
 private:
+    void Leave();
+
     float srcRadius_;
     float dstRadius_;
     float duration_;
-    float elapsed_ = 0;
-    bool started_ = false;
-    eng::Vector3 from_{};
-    eng::Vector3 to_{};
+    bool refused_ = false;
+    eng::Weak<eng::TweenScale> tween_;
 };
 
 } // namespace skarn

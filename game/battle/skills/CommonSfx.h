@@ -11,6 +11,7 @@
 
 #include "framework/core/scene/ActorComp.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "game/battle/render/ParticlesLengthController.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/scene/Object.h"
@@ -85,14 +86,6 @@ private:
     float length_ = 0;
     bool fading_ = false;
     orn::CoroutineMgr::TimeoutHandle fadeTimer_;
-};
-
-// Scene script beside a particle system: its visible length (the template's value until set).
-class ParticlesLengthController : public eng::Behaviour {
-public:
-    float length = 0;
-    float Length() const { return length; }
-    void SetLength(float v) { length = v; }
 };
 
 } // namespace skarn

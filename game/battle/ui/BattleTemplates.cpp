@@ -9,6 +9,7 @@
 #include "game/battle/actors/CarAppearance.h"
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
+#include "game/battle/render/ArtScripts.h"
 #include "game/battle/render/MatFieldAnimator.h"
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/skills/CommonSfx.h"
@@ -205,7 +206,15 @@ eng::TemplateBuilder BattleTemplates::Effect(const std::string& name, float seco
         ps->main.duration = seconds;
         ps->main.loop = jet;
         ps->main.startLifetime = 0;
-        if (jet) Child(root, "flame")->AddComponent<ParticlesLengthController>()->length = 5;
+        if (jet) {
+            // The visible jet: its length is its lifetime at a constant forward speed.
+            eng::SceneObject* flame = Child(root, "flame");
+            auto* body = flame->AddComponent<eng::ParticleSystem>();
+            body->main.startLifetime = 0.5f;
+            body->velocityOverLifetime.enabled = true;
+            body->velocityOverLifetime.z = 10;
+            flame->AddComponent<ParticlesLengthController>()->length = 5;
+        }
     };
 }
 
@@ -287,7 +296,8 @@ eng::TemplateBuilder BattleTemplates::Respawner() {
 
 eng::TemplateBuilder BattleTemplates::Ball() {
     return [](eng::SceneObject& root) {
-        root.AddComponent<SpeedRotate>();
+        // The visible ball rolls; the root keeps its heading for the carried effect.
+        root.AddComponent<SpeedRotate>()->rotateT = Child(root, "model")->transform();
         eng::SceneObject* eft = Child(root, "eft");
         Child(*eft, "ps")->AddComponent<eng::ParticleSystem>();
         root.AddComponent<BallHangingPoint>()->Eft = eft->transform();

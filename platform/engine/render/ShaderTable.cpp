@@ -10,6 +10,9 @@ const std::vector<ShaderDecl>& ShippedShaders() {
     using T = ShaderPropertyType;
     static const std::vector<ShaderDecl> table = {
         {PLAIN_COLOR_SHADER, 2000, "Opaque", {{"_Color", T::Color}}},
+        // An actor's outline mesh while outlined: its colour and width.
+        {"Orn/StandardOutline", 2000, "Opaque",
+         {{"_Color", T::Color}, {"_MainTex", T::Texture}, {"_OutlineColor", T::Color}, {"_Outline", T::Range}}},
     };
     return table;
 }

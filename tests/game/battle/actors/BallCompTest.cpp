@@ -10,6 +10,7 @@
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/render/ArtScripts.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "platform/engine/ui/tween/Tweener.h"
 #include "protocol/stage_snapshot.pb.h"

@@ -153,9 +153,9 @@ TEST_F(ElementLifetimeTest, GrassAsksTheInstalledFadingControl) {
     std::vector<std::string> log;
     GrassAlphaConfig seen;
     DynamicBatchMaterialControl* seenDbm = nullptr;
-    GrassComp::SetAlphaControlFactory([&](const GrassAlphaConfig& c, DynamicBatchMaterialControl* dbm) {
+    GrassComp::SetAlphaControlFactory([&](const GrassAlphaConfig& c, const std::shared_ptr<DynamicBatchMaterialControl>& dbm) {
         seen = c;
-        seenDbm = dbm;
+        seenDbm = dbm.get();
         return std::make_unique<RecordingAlpha>(&log);
     });
     orn::Actor* grass = AddElement(Element("gr", "me_grass", 4, 4, 4, 4));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/battle/actors/MapElementArt.h"
+#include "game/battle/render/ArtScripts.h"
 #include "game/battle/render/MatFieldAnimator.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/render/Renderer.h"
@@ -21,7 +22,7 @@ TEST_F(MapArtTest, PrefabTreesCarryTheArtComponents) {
           {"type":"GemRespawnerHangingLogic","burst":"body/fx"},
           {"type":"GoalHangingLogic","Eft":"body"},
           {"type":"BallHangingPoint","Eft":"missing"},
-          {"type":"SpeedRotate","radius":0.25}],
+          {"type":"SpeedRotate","speed_r":2.5,"rotateT":"body"}],
         "children":[{"name":"break"},
           {"name":"body","children":[{"name":"fx","components":[
             {"type":"MatFieldAnimator","Field":"_blink","Curve":[[0,0],[0.1,5],[0.2,0]]}]}]}]})";
@@ -35,7 +36,9 @@ TEST_F(MapArtTest, PrefabTreesCarryTheArtComponents) {
     EXPECT_EQ(wall->GetComponent<GemRespawnerHangingLogic>()->Burst(), wall->transform()->Find("body/fx"));
     EXPECT_EQ(wall->GetComponent<GoalHangingLogic>()->GetEft(), wall->transform()->Find("body"));
     EXPECT_EQ(wall->GetComponent<BallHangingPoint>()->GetEft(), nullptr);
-    EXPECT_FLOAT_EQ(wall->GetComponent<SpeedRotate>()->radius, 0.25f);
+    EXPECT_FLOAT_EQ(wall->GetComponent<SpeedRotate>()->speed_r, 2.5f);
+    EXPECT_EQ(wall->GetComponent<SpeedRotate>()->rotateT.Get(*wall->GetComponent<SpeedRotate>()),
+              wall->transform()->Find("body"));
     auto* anim = wall->GetComponentInChildren<MatFieldAnimator>(true);
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(anim->Field, "_blink");
@@ -52,21 +55,30 @@ TEST_F(MapArtTest, PrefabTreesCarryTheArtComponents) {
     EXPECT_NE(copied->CachedRenderer(), anim->CachedRenderer());
 }
 
-TEST_F(MapArtTest, SpeedRotateRollsOnlyWhileEnabledAndMoving) {
+TEST_F(MapArtTest, SpeedRotateRollsItsModelOnlyWhileEnabledAndMoving) {
     auto* ball = eng::SceneObject::Create("ball");
+    eng::Transform* model = eng::SceneObject::Create("model", ball->transform())->transform();
     auto* spin = ball->AddComponent<SpeedRotate>();
-    th().Step(2);
-    const eng::Quaternion still = ball->transform()->rotation();
+    spin->rotateT = model;
     th().Step(3);
-    EXPECT_EQ(ball->transform()->rotation(), still);
-    ball->transform()->SetPosition({0, 0, 0.5f}); // half a unit along +z on radius 0.5: one radian about +x
+    EXPECT_EQ(model->rotation(), eng::Quaternion::identity());
+    // 2 units along +x at speed_r 5: 10 degrees about cross(up, +x) = -z.
+    ball->transform()->SetPosition({2, 0, 0});
     th().Step();
-    EXPECT_NEAR(ball->transform()->eulerAngles().x, 57.296f, 0.01f);
+    EXPECT_NEAR(eng::Quaternion::Angle(eng::Quaternion::identity(), model->rotation()), 10.0f, 1e-3f);
+    EXPECT_NEAR(model->eulerAngles().z, 350.0f, 1e-3f);
+    EXPECT_EQ(ball->transform()->rotation(), eng::Quaternion::identity()); // the root keeps its heading
+    // Standing still turns nothing.
+    const eng::Quaternion rolled = model->rotation();
+    th().Step(2);
+    EXPECT_EQ(model->rotation(), rolled);
+    // A jump while disabled turns nothing once enabled again.
     spin->SetEnabled(false);
-    const eng::Quaternion before = ball->transform()->rotation();
     ball->transform()->SetPosition({0, 0, 3});
     th().Step();
-    EXPECT_EQ(ball->transform()->rotation(), before);
+    spin->SetEnabled(true);
+    th().Step();
+    EXPECT_EQ(model->rotation(), rolled);
 }
 
 } // namespace

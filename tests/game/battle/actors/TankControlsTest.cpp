@@ -12,6 +12,7 @@
 #include "game/battle/render/BattleTransparentControl.h"
 #include "game/battle/render/PerformanceMgr.h"
 #include "game/battle/render/PlayerResizeEffect.h"
+#include "platform/engine/ui/tween/Easing.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/battle/render/PostFxMgr.h"
@@ -276,7 +277,7 @@ TEST_F(TankControlsTest, ResizeEffectScalesOverItsDurationThenLeaves) {
         th().Step();
         actor.Update();
     }
-    EXPECT_NEAR(go->transform()->localScale().x, 1.5f, 0.05f);
+    EXPECT_NEAR(go->transform()->localScale().x, 1 + eng::Ease(eng::TweenMethod::BounceIn, 0.5f), 1e-4f); // bouncing in
     for (int i = 0; i < 20; ++i) {
         th().Step();
         actor.Update();

@@ -8,6 +8,7 @@
 #include "framework/core/sound/MusicMgr.h"
 #include "game/battle/actors/ClientPhxCollider.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/GrassComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/phxRegistry.h"
 #include "game/battle/flow/BattleConfMgr.h"
@@ -15,7 +16,16 @@
 #include "game/battle/flow/IBattleStrategy.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
+#include "game/battle/render/BattleMaterialCollectionMgr.h"
+#include "game/battle/render/BattleMaterialFieldControl.h"
+#include "game/battle/render/BattleRenderMgr.h"
+#include "game/battle/render/BattleTransparentControl.h"
+#include "game/battle/render/DynamicBatchMaterialControl.h"
 #include "game/battle/render/GlobalRenderMgr.h"
+#include "game/battle/render/MatFieldAnimator.h"
+#include "game/battle/ui/BattleTemplates.h"
+#include "platform/engine/render/Material.h"
+#include "platform/engine/render/Renderer.h"
 #include "game/data/GDSHelper.h"
 #include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -194,6 +204,69 @@ TEST_F(BattleStageTest, DestroyLeavesNoWorldNoPartAndNoHandler) {
     EmitFloat(orn::GameGeneralEvents::MATCH_START, 1);
     Emit(ServerStartCountdownEvent(1));
     Emit(BaseDestroyEvent(1, "base"));
+}
+
+// A grass patch of the stage: its model carries a shared element material and its blink description.
+std::unique_ptr<orn::Actor> Grass(const std::string& id, const std::shared_ptr<eng::Material>& source) {
+    auto a = std::make_unique<orn::Actor>();
+    a->SetID(id);
+    a->SetActive(true);
+    eng::SceneObject* go = eng::SceneObject::Create(id);
+    go->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(source);
+    auto* blink = go->AddComponent<MatFieldAnimator>();
+    blink->Field = "_hit";
+    blink->Curve = eng::AnimationCurve::Linear(0, 0, 0.1f, 1);
+    a->SetGo(go);
+    BattleMapElementData d;
+    d.ActorId = id;
+    a->CompMgr().AddComp(std::make_unique<GrassComp>(std::move(d)));
+    return a;
+}
+
+TEST_F(BattleStageTest, GrassFadesThroughTheStagesTransparencyAndItsSharedVariants) {
+    BattleStage* s = Install();
+    LoadAll(*s);
+    ASSERT_NE(s->BattleRenderMgr(), nullptr);
+    BattleMaterialCollectionMgr& variants = s->BattleRenderMgr()->MaterialMgr();
+    const auto source = BattleTemplates::ElementMaterial();
+    auto a = Grass("g1", source);
+    auto b = Grass("g2", source);
+    auto* grass = a->CompMgr().GetComp<GrassComp>();
+    ASSERT_NE(grass, nullptr);
+    BattleTransparentControl* fade = grass->AlphaControl()->Transparency();
+    ASSERT_NE(fade, nullptr) << "the stand-in fader instead of the stage's control";
+    EXPECT_EQ(fade->Config().MaterialMgr, &variants);
+    EXPECT_EQ(fade->Config().batchingStrt, BatchingStrategy::MaterialMgr);
+    EXPECT_EQ(grass->FieldControl()->Batch(), grass->Dbm()); // the blink holds the grass's batch control
+
+    grass->AlphaControl()->SemiTransparentShow();
+    b->CompMgr().GetComp<GrassComp>()->AlphaControl()->SemiTransparentShow();
+    th().Step(10);
+    auto* r = a->Go()->GetComponent<eng::MeshRenderer>();
+    auto* r2 = b->Go()->GetComponent<eng::MeshRenderer>();
+    EXPECT_FLOAT_EQ(fade->Transparent(), 0.45f);
+    const auto variant = r->sharedMaterials()[0];
+    EXPECT_NE(variant, source);
+    EXPECT_EQ(r2->sharedMaterials()[0], variant);
+    EXPECT_EQ(variant->renderQueue(), 2999);
+    EXPECT_EQ(r->materialCopies() + r2->materialCopies(), 0); // no per-renderer copy
+    EXPECT_FALSE(grass->Dbm()->UsingCopies());
+    EXPECT_GT(variants.VariantCount(), 0u);
+
+    // Shown again: the opaque variant of the match, not a copy.
+    grass->AlphaControl()->Show(false);
+    EXPECT_EQ(r->sharedMaterials()[0]->renderQueue(), 2000);
+    EXPECT_EQ(r->sharedMaterials()[0]->GetTag("RenderType"), "Opaque");
+    EXPECT_EQ(r->materialCopies(), 0);
+    a->OnDestroy();
+    b->OnDestroy();
+
+    // Once the stage has gone, a grass fades through the stand-in fader again.
+    gm().SceneMgr().SetStage(nullptr);
+    th().Step();
+    auto c = Grass("g3", source);
+    EXPECT_EQ(c->CompMgr().GetComp<GrassComp>()->AlphaControl()->Transparency(), nullptr);
+    c->OnDestroy();
 }
 
 TEST_F(BattleStageTest, AStartAtFullLoadPlaysTheWholeMatch) {

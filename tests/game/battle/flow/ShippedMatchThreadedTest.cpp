@@ -28,11 +28,16 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/ActorTypeDef.h"
 #include "game/battle/actors/GoalComp.h"
+#include "game/battle/actors/GrassComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/SingleGoLoader.h"
+#include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleState.h"
+#include "game/battle/flow/IBattleStage.h"
 #include "game/battle/render/BattleMaterialFieldControl.h"
+#include "game/battle/render/BattleRenderMgr.h"
+#include "game/battle/render/BattleTransparentControl.h"
 #include "game/battle/render/cameras/BattleCameraShakeMgr.h"
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
 #include "game/battle/skills/TankInstructorComp.h"
@@ -237,7 +242,10 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     // elements the kit's layout makes actors for.
     const std::vector<std::string> shipped = BattleTemplates::Names();
     const std::set<std::string> names(shipped.begin(), shipped.end());
-    int tanks = 0, drivers = 0, rings = 0, balls = 0, elements = 0;
+    int tanks = 0, drivers = 0, rings = 0, balls = 0, elements = 0, grass = 0;
+    IBattleStage* stage = BattleHelper::Stage();
+    ASSERT_NE(stage, nullptr);
+    ASSERT_NE(stage->BattleRenderMgr(), nullptr);
     for (const auto& a : Gm().SceneMgr().Actors()) {
         const std::string type = a->Type().value_or(std::string());
         SCOPED_TRACE(type + " " + a->ID());
@@ -245,6 +253,13 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
         if (loader == nullptr) continue;
         EXPECT_NE(a->Go(), nullptr);
         EXPECT_TRUE(names.contains(loader->ResName())) << loader->ResName();
+        // Grass fades through the stage's transparency control, on the match's shared variants.
+        if (auto* g = a->CompMgr().GetComp<GrassComp>()) {
+            ++grass;
+            BattleTransparentControl* fade = g->AlphaControl() ? g->AlphaControl()->Transparency() : nullptr;
+            ASSERT_NE(fade, nullptr) << "the stand-in fader";
+            EXPECT_EQ(fade->Config().MaterialMgr, &stage->BattleRenderMgr()->MaterialMgr());
+        }
         if (type == "tank") {
             ++tanks;
             const auto* p = a->CompMgr().GetComp<PlayerComp>();
@@ -267,6 +282,7 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     EXPECT_EQ(balls, 1);
     // Walls (4), bases (2), grass (1) and goals (2) of the layout; "me_box" is of a type that makes no actor.
     EXPECT_EQ(elements, 9);
+    EXPECT_EQ(grass, 1);
 
     // The match plays: the scripted goal counts, the end animation leads to the result and home again.
     auto* model = Gm().GetModel<BattleModel>();

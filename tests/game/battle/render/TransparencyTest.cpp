@@ -290,6 +290,54 @@ TEST_F(TransparencyTest, MaterialMgrSharesOneVariantPerKey) {
     EXPECT_EQ(rm.MaterialMgr().VariantCount(), 0u);
 }
 
+TEST_F(TransparencyTest, SharedVariantsFollowEachCallersStateAndSlots) {
+    // Two callers with other queue offsets asking in turn for one variant each leave it in their own state.
+    auto src = std::make_shared<eng::Material>(full);
+    auto plain = std::make_shared<eng::Material>(bare);
+    auto noField = std::make_shared<eng::Material>(eng::Shader::Create("plain", {}));
+    AddRenderer(src);
+    auto* two = AddRenderer(src);
+    two->SetSharedMaterials({src, noField, plain});
+    BattleRenderMgr rm;
+    auto c = Config(7, BatchingStrategy::MaterialMgr);
+    c.MaterialMgr = &rm.MaterialMgr();
+    c.renderers = {eng::Weak<eng::Renderer>(renderers[0])};
+    c.transparentQueueOffset = -1;
+    BattleTransparentControl grass(c);
+    c.renderers = {eng::Weak<eng::Renderer>(two)};
+    c.transparentQueueOffset = -2;
+    BattleTransparentControl trap(c);
+    for (int round = 0; round < 2; ++round) {
+        grass.SetTransparent(0.5f);
+        const auto v = renderers[0]->sharedMaterials()[0];
+        EXPECT_EQ(v->renderQueue(), 2999);
+        trap.SetTransparent(0.5f);
+        EXPECT_EQ(v->renderQueue(), 2998);
+        EXPECT_EQ(v->GetInt("MySrcMode"), 5);
+    }
+    // Each slot its own: the variants of both sources, the source without the field kept as it is.
+    const auto& slots = two->sharedMaterials();
+    ASSERT_EQ(slots.size(), 3u);
+    EXPECT_EQ(slots[0], renderers[0]->sharedMaterials()[0]);
+    EXPECT_EQ(slots[1], noField);
+    EXPECT_NE(slots[2], plain);
+    EXPECT_FLOAT_EQ(slots[2]->GetFloat("_alpha"), 0.5f);
+    trap.SetTransparent(1.0f);
+    EXPECT_EQ(two->sharedMaterials()[0]->renderQueue(), 2000);
+    EXPECT_EQ(two->sharedMaterials()[0]->GetTag("RenderType"), "Opaque");
+    EXPECT_EQ(two->sharedMaterials()[1], noField);
+
+    // The collection destroyed and asked again: a new variant, nothing of the old match reused.
+    grass.Destroy();
+    trap.Destroy();
+    rm.Destroy();
+    renderers[0]->SetSharedMaterial(src);
+    const auto& again = rm.MaterialMgr().GetFloatMaterial(src, "_alpha", 0.5f);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(rm.MaterialMgr().VariantCount(), 1u);
+    EXPECT_EQ(rm.MaterialMgr().LastVariantNote(), -1);
+}
+
 TEST_F(TransparencyTest, SourceWithoutThePropertyKeepsItsMaterialAndRetries) {
     auto src = std::make_shared<eng::Material>(eng::Shader::Create("plain", {}));
     AddRenderer(src);
