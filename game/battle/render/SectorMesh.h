@@ -4,8 +4,10 @@
 // local +X; each rim ray is shortened where it enters one of the CullBounds boxes (world space).
 // - Angle and Radius raise the dirty flag only on a real change; once raised it stays, so every later Update
 //   rebuilds the rim at full radius before cutting.
-// - CullBounds is a list shared with whoever hands it over (the aiming guide); disabling the object clears it.
-// - WorldETTriangle / WorldITTriangle: the local triangles in world space; openings of 180 degrees or more have
+// - CullBounds is a list shared with whoever hands it over (the aiming guide); disabling the object clears
+// it.
+// - WorldETTriangle / WorldITTriangle: the local triangles in world space; openings of 180 degrees or more
+// have
 //   no enclosing triangle (an empty list), since its far side would not close.
 // - The cutting runs only while the game plays and assumes a transform without scale.
 // - A steady Update allocates nothing. Main thread only.

@@ -23,9 +23,9 @@ struct AimShape {
     };
 
     AimKind kind = AimKind::None;
-    bool shown = false; // the indicator is on screen
-    Segment ray;        // the general or flame ray
-    Segment bounce;     // a bounced sniper ray's second piece
+    bool shown = false;            // the indicator is on screen
+    Segment ray;                   // the general or flame ray
+    Segment bounce;                // a bounced sniper ray's second piece
     std::vector<eng::Vector3> rim; // the sector's rim points, cut at obstacles
     bool circle = false;
     eng::Vector3 circleCentre;

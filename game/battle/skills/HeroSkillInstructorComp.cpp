@@ -346,7 +346,8 @@ float HeroSkillInstructorComp::SlingGravity() const {
 }
 
 float HeroSkillInstructorComp::SlingBallRadius() const {
-    return Finite(EffectParamHelper::GetSlingBallRadius(Param(), KVConfTable::Conf()->battle_conf.football_radius));
+    return Finite(
+        EffectParamHelper::GetSlingBallRadius(Param(), KVConfTable::Conf()->battle_conf.football_radius));
 }
 
 float HeroSkillInstructorComp::skillRange() const {
@@ -469,7 +470,8 @@ void HeroSkillInstructorComp::SetVisible() {
             flame->transform()->SetLocalScale({range, s.y, s.z});
         }
         if (eng::SceneObject* start = Get(Part::FlameRayStart))
-            start->transform()->SetLocalScale(range > 0 ? eng::Vector3(1, 1, 1 / range) : eng::Vector3(1, 1, 1));
+            start->transform()->SetLocalScale(range > 0 ? eng::Vector3(1, 1, 1 / range)
+                                                        : eng::Vector3(1, 1, 1));
         break;
     case AimKind::Sling: {
         const ThrowEffectParam t = ThrowParam();
@@ -505,6 +507,25 @@ void HeroSkillInstructorComp::PlaceRay(eng::SceneObject* ray, float o, float ang
     if (ray == nullptr) return;
     ray->transform()->SetRotation(yaw);
     ray->transform()->SetLocalPosition({o * std::cos(angle), c.y, o * std::sin(angle)});
+}
+
+eng::SceneObject* HeroSkillInstructorComp::PlaceTarget(Part circlePart, const eng::Projector* projector,
+                                                       Part arrowPart, float dist, float o, float angle,
+                                                       eng::Quaternion yaw, eng::Vector3 c) {
+    eng::SceneObject* circle = Get(circlePart);
+    if (circle != nullptr) {
+        const float y = circle->transform()->localPosition().y;
+        circle->transform()->SetLocalPosition({dist * std::cos(angle), y, dist * std::sin(angle)});
+        shape_.circle = true;
+        shape_.circleCentre = circle->transform()->position();
+        shape_.circleRadius = projector != nullptr ? projector->orthographicSize : 0.0f;
+    }
+    if (eng::SceneObject* arrow = Get(arrowPart)) {
+        arrow->transform()->SetRotation(yaw);
+        arrow->transform()->SetPosition(c);
+        arrow->transform()->SetLocalScale({dist - o, 1, 1});
+    }
+    return circle;
 }
 
 void HeroSkillInstructorComp::SetInstructorTransform(eng::Vector2 dir, bool setVisible) {
@@ -544,39 +565,15 @@ void HeroSkillInstructorComp::SetInstructorTransform(eng::Vector2 dir, bool setV
         case AimKind::Sling: {
             const float v = Finite(ThrowParam().throw_max_velocity) * clamped;
             const float h = c.y - SlingBallRadius();
-            const float r = GetDistance(v, h) + o;
-            if (eng::SceneObject* circle = Get(Part::SlingCircle)) {
-                const float y = circle->transform()->localPosition().y;
-                circle->transform()->SetLocalPosition({r * std::cos(angle), y, r * std::sin(angle)});
-                shape_.circle = true;
-                shape_.circleCentre = circle->transform()->position();
-                const eng::Projector* p = slingProjector_.Get();
-                shape_.circleRadius = p != nullptr ? p->orthographicSize : 0.0f;
-            }
-            if (eng::SceneObject* arrow = Get(Part::SlingArrow)) {
-                arrow->transform()->SetRotation(yaw);
-                arrow->transform()->SetPosition(c);
-                arrow->transform()->SetLocalScale({r - o, 1, 1});
-            }
+            PlaceTarget(Part::SlingCircle, slingProjector_.Get(), Part::SlingArrow, GetDistance(v, h) + o, o,
+                        angle, yaw, c);
             ChangeSlingArrowMesh(v, h);
             break;
         }
         case AimKind::Missile: {
             const float R = Finite(EffectParamHelper::GetRange(Param(), chargeTimer_)) * clamped + o;
-            eng::SceneObject* circle = Get(Part::MissileCircle);
-            if (circle != nullptr) {
-                const float y = circle->transform()->localPosition().y;
-                circle->transform()->SetLocalPosition({R * std::cos(angle), y, R * std::sin(angle)});
-                shape_.circle = true;
-                shape_.circleCentre = circle->transform()->position();
-                const eng::Projector* p = missileProjector_.Get();
-                shape_.circleRadius = p != nullptr ? p->orthographicSize : 0.0f;
-            }
-            if (eng::SceneObject* arrow = Get(Part::MissileArrow)) {
-                arrow->transform()->SetRotation(yaw);
-                arrow->transform()->SetPosition(c);
-                arrow->transform()->SetLocalScale({R - o, 1, 1});
-            }
+            eng::SceneObject* circle = PlaceTarget(Part::MissileCircle, missileProjector_.Get(),
+                                                   Part::MissileArrow, R, o, angle, yaw, c);
             const float F = Finite(EffectParamHelper::GetFlyingHeight(Param()));
             eng::Vector3 target = circle != nullptr ? circle->transform()->position() : c;
             target.y = 0;
@@ -654,7 +651,8 @@ void HeroSkillInstructorComp::ChangeMissileArrowMesh(const std::vector<eng::Vect
         for (std::size_t i = 0; i < k; ++i) {
             const float s = static_cast<float>(i) / static_cast<float>(k);
             const eng::Vector3 b = orn::MathUtil::GetBezierPoint(controlPoints, s);
-            // The horizontal share covered: s squared, since the second point stands straight above the first.
+            // The horizontal share covered: s squared, since the second point stands straight above the
+            // first.
             const float u = s * s;
             meshVerts_[i].x = meshVerts_[i + k].x = u;
             meshVerts_[i].y = meshVerts_[i + k].y = b.y;

@@ -27,6 +27,7 @@
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Matrix4x4.h"
+#include "platform/engine/math/Quaternion.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
@@ -71,7 +72,9 @@ public:
     void ResetDir();
     eng::Vector2 OutputDirParam() const;
     float ChargeTimer() const { return chargeTimer_; }
-    const std::optional<std::vector<std::string>>& CurrentSkillTargets() const { return currentSkillTargets_; }
+    const std::optional<std::vector<std::string>>& CurrentSkillTargets() const {
+        return currentSkillTargets_;
+    }
 
     // The skill being aimed.
     eng::Vector3 CastPos() const;
@@ -107,7 +110,9 @@ public:
     std::int32_t CurrentSkillId() const { return currentSkillId_; }
     const std::string& CurrentSkillConfId() const { return currentSkillConfId_; }
     const orn::IAssetHandle* SkillInstructorRef() const { return skillInstructorRef_; }
-    const std::shared_ptr<std::vector<eng::Bounds>>& SectorCheckedBounds() const { return sectorCheckedBounds_; }
+    const std::shared_ptr<std::vector<eng::Bounds>>& SectorCheckedBounds() const {
+        return sectorCheckedBounds_;
+    }
 
     // The template's parts (null before it has loaded).
     enum class Part {
@@ -133,8 +138,8 @@ public:
 
     // The template's own tints, read when it loads.
     struct Tints {
-        eng::Color generalRayMain, generalRayEnd, flameRayStart, flameRayMain, slingCircle, sector, slingArrow,
-            missileArrow, missileCircle;
+        eng::Color generalRayMain, generalRayEnd, flameRayStart, flameRayMain, slingCircle, sector,
+            slingArrow, missileArrow, missileCircle;
     };
     const Tints& TemplateTints() const { return tints_; }
     static constexpr eng::Color canceledColor{1, 0, 0, 0.286f};
@@ -160,6 +165,9 @@ private:
     void SetVisible();
     void PlaceRay(eng::SceneObject* ray, float o, float angle, eng::Quaternion yaw, eng::Vector3 c);
     void ScaleRay(eng::SceneObject* ray, eng::SceneObject* end, float range);
+    // The target circle `dist` along the aim (its own height kept) and the arrow from the cast point to it.
+    eng::SceneObject* PlaceTarget(Part circlePart, const eng::Projector* projector, Part arrowPart,
+                                  float dist, float o, float angle, eng::Quaternion yaw, eng::Vector3 c);
     void SetColor(bool canceled);
     void ChangeSlingArrowMesh(float speed, float height);
     void ChangeMissileArrowMesh(const std::vector<eng::Vector3>& controlPoints, float height);
@@ -198,7 +206,7 @@ private:
     AimKind kind_ = AimKind::None;
     AimShape shape_;
     SquintCamChangeOffsetEvent camEvent_{{}, false}; // re-sent every aim frame
-    std::vector<eng::Vector3> meshVerts_;             // reused arrow vertices
+    std::vector<eng::Vector3> meshVerts_;            // reused arrow vertices
     mutable bool warnedGravity_ = false;
     bool warnedRects_ = false;
     bool registered_ = false;

@@ -32,7 +32,8 @@ bool IsWall(const ClientPhxCollider& c) {
 }
 
 bool Eligible(const ClientPhxCollider& c, Use use) {
-    if ((c.Mask & ClientPhxCollisionMask::BARRIER) != 0 || c.Mask == ClientPhxCollisionMask::BASE) return true;
+    if ((c.Mask & ClientPhxCollisionMask::BARRIER) != 0 || c.Mask == ClientPhxCollisionMask::BASE)
+        return true;
     return use == Use::Ray && IsWall(c);
 }
 
@@ -103,8 +104,8 @@ void HeroSkillInstructorComp::CheckRayCull(eng::Vector3 dir, bool generalRay) {
         const eng::Vector3 P = ray.GetPoint(nearest);
         const eng::Vector2 p(P.x, P.z);
         const eng::Vector3 bc = hit->Bounds.center, be = hit->Bounds.extents;
-        const eng::Vector2 q1(bc.x - be.x, bc.z - be.z), q2(bc.x - be.x, bc.z + be.z), q3(bc.x + be.x, bc.z + be.z),
-            q4(bc.x + be.x, bc.z - be.z);
+        const eng::Vector2 q1(bc.x - be.x, bc.z - be.z), q2(bc.x - be.x, bc.z + be.z),
+            q3(bc.x + be.x, bc.z + be.z), q4(bc.x + be.x, bc.z - be.z);
         bool face = true;
         eng::Vector3 target;
         if (IsPointV2InLine(p, q1, q2) || IsPointV2InLine(p, q4, q3))
@@ -119,7 +120,8 @@ void HeroSkillInstructorComp::CheckRayCull(eng::Vector3 dir, bool generalRay) {
             if (eng::SceneObject* b = Get(Part::GeneralBounceRay)) {
                 Show(b, true);
                 b->transform()->SetPosition({P.x, c.y, P.z});
-                b->transform()->SetRotation(eng::Quaternion::Euler(0, -std::atan2(bdir.z, bdir.x) * RAD2DEG, 0));
+                b->transform()->SetRotation(
+                    eng::Quaternion::Euler(0, -std::atan2(bdir.z, bdir.x) * RAD2DEG, 0));
             }
             const eng::Ray bounce(P, bdir);
             const float rest = (1 - t) * L;
@@ -135,7 +137,8 @@ void HeroSkillInstructorComp::CheckRayCull(eng::Vector3 dir, bool generalRay) {
                 return true;
             });
             SetRatio(Get(Part::GeneralBounceRayMain), S);
-            if (eng::SceneObject* end = Get(Part::GeneralBounceRayEnd)) end->transform()->SetLocalPosition({S, 0, 0});
+            if (eng::SceneObject* end = Get(Part::GeneralBounceRayEnd))
+                end->transform()->SetLocalPosition({S, 0, 0});
             shape_.bounce = {true, P, bounce.direction, L, S, P + bounce.direction * (S * L)};
         }
     }
@@ -201,8 +204,8 @@ void HeroSkillInstructorComp::CheckSectorCullByShader() {
     const eng::Vector3 at = sector->transform()->position();
     const auto material = r->material();
     material->SetFloatArray("_Ori", {at.x, at.y, at.z});
-    material->SetMatrixArray("_Matrix",
-                             std::vector<eng::Matrix4x4>(sectorCheckedMatrixs_->begin(), sectorCheckedMatrixs_->end()));
+    material->SetMatrixArray(
+        "_Matrix", std::vector<eng::Matrix4x4>(sectorCheckedMatrixs_->begin(), sectorCheckedMatrixs_->end()));
     material->SetInt("_NumMatrix", count);
 }
 

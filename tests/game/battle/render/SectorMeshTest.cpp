@@ -102,8 +102,14 @@ TEST_F(SectorMeshTest, ABoxCutsTheRaysItMeetsAtTheirEntryDistanceInWorldSpace) {
     const Case cases[] = {
         {"no box", {}, 10, 10},
         {"near face 4 ahead", {eng::Bounds({5, 0, 3 + 4.5f}, {1, 2, 1})}, 4, 10},
-        {"nearer first", {eng::Bounds({5, 0, 3 + 3.5f}, {1, 2, 1}), eng::Bounds({5, 0, 3 + 6.5f}, {1, 2, 1})}, 3, 10},
-        {"nearer last", {eng::Bounds({5, 0, 3 + 6.5f}, {1, 2, 1}), eng::Bounds({5, 0, 3 + 3.5f}, {1, 2, 1})}, 3, 10},
+        {"nearer first",
+         {eng::Bounds({5, 0, 3 + 3.5f}, {1, 2, 1}), eng::Bounds({5, 0, 3 + 6.5f}, {1, 2, 1})},
+         3,
+         10},
+        {"nearer last",
+         {eng::Bounds({5, 0, 3 + 6.5f}, {1, 2, 1}), eng::Bounds({5, 0, 3 + 3.5f}, {1, 2, 1})},
+         3,
+         10},
         {"origin inside", {eng::Bounds({5, 0, 3}, {1, 2, 1})}, 0, 0},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,8 @@ inline const std::vector<AimSkill>& AimSkills() {
         {CHARGE, "aim_charge", "sniper_charge", R"({"min_range":4,"range":10,"charge_time":2})"},
         {SLING, "aim_sling", "grenade",
          R"({"throw_min_velocity":4,"throw_max_velocity":10,"throw_angle":45,"gravity":10,"radius":0.2})"},
-        {FLAG, "aim_flag", "flag_missile", R"({"min_range":2,"range":10,"explode_radius":2.5,"flying_height":4})"},
+        {FLAG, "aim_flag", "flag_missile",
+         R"({"min_range":2,"range":10,"explode_radius":2.5,"flying_height":4})"},
         {AIR, "aim_air", "air_strike", R"({"min_range":3,"range":12,"center_radius":1.5,"flying_height":6})"},
         {SPECIAL, "aim_special", "sniper_common", R"({"range":6})", "special_weapon"},
         {BARE, "aim_bare", "sniper_common", R"({"range":6})", "ability", {}, ""},
@@ -99,7 +100,8 @@ protected:
     }
     ~AimGuideFixture() override {
         if (orn::App::Instance() != nullptr)
-            bus().UnRegisterHandler(SquintCamChangeOffsetEvent::NAME, orn::EventMgr::EventHandler(this, &OnOffset));
+            bus().UnRegisterHandler(SquintCamChangeOffsetEvent::NAME,
+                                    orn::EventMgr::EventHandler(this, &OnOffset));
     }
 
     static void OnOffset(void* self, const orn::Event& e) {

@@ -21,11 +21,14 @@ class AimIndicatorsTest : public AimGuideFixture {
 protected:
     // The indicator parts that show, by name.
     std::set<std::string> ShownParts() {
-        const std::pair<Part, const char*> parts[] = {
-            {Part::GeneralRay, "ray"},         {Part::GeneralBounceRay, "bounce"}, {Part::Sector, "sector"},
-            {Part::FlameRay, "flame"},         {Part::SlingCircle, "sling circle"},
-            {Part::SlingArrow, "sling arrow"}, {Part::MissileCircle, "missile circle"},
-            {Part::MissileArrow, "missile arrow"}};
+        const std::pair<Part, const char*> parts[] = {{Part::GeneralRay, "ray"},
+                                                      {Part::GeneralBounceRay, "bounce"},
+                                                      {Part::Sector, "sector"},
+                                                      {Part::FlameRay, "flame"},
+                                                      {Part::SlingCircle, "sling circle"},
+                                                      {Part::SlingArrow, "sling arrow"},
+                                                      {Part::MissileCircle, "missile circle"},
+                                                      {Part::MissileArrow, "missile arrow"}};
         std::set<std::string> out;
         for (auto [p, n] : parts)
             if (Shown(P(p))) out.insert(n);
@@ -113,7 +116,8 @@ TEST_F(AimIndicatorsTest, TintsFollowTheTemplateUnlessSpecialAndCancelledWinsOve
     EXPECT_EQ(tint(Part::FlameRayStart), tints.flameRayStart);
 
     // The circles tint copies of the projector materials: the template's stay as they were.
-    auto* tpl = dynamic_cast<eng::SceneObject*>(const_cast<orn::IAssetHandle*>(guide->SkillInstructorRef())->Asset());
+    auto* tpl =
+        dynamic_cast<eng::SceneObject*>(const_cast<orn::IAssetHandle*>(guide->SkillInstructorRef())->Asset());
     ASSERT_NE(tpl, nullptr);
     auto projector = [](eng::SceneObject* root, const char* path) {
         return root->transform()->Find(path)->sceneObject()->GetComponent<eng::Projector>();
@@ -136,7 +140,8 @@ TEST_F(AimIndicatorsTest, TintsFollowTheTemplateUnlessSpecialAndCancelledWinsOve
     EXPECT_EQ(P(Part::MissileCircle)->GetComponent<eng::Projector>()->material->GetColor("_TintColor"),
               tints.missileCircle);
     EXPECT_EQ(tint(Part::MissileArrow, "_node_8848"), tints.missileArrow);
-    EXPECT_EQ(projector(tpl, "instructor/missile_circle")->material->GetColor("_TintColor"), tints.missileCircle);
+    EXPECT_EQ(projector(tpl, "instructor/missile_circle")->material->GetColor("_TintColor"),
+              tints.missileCircle);
 }
 
 TEST_F(AimIndicatorsTest, TheMissileArcRisesToTheFlyingHeightAndLandsOnTheCircle) {
@@ -315,7 +320,8 @@ TEST_F(AimIndicatorsTest, TheShaderCullingHandsTheBoxesToTheSectorMaterial) {
     for (std::size_t i = 0; i < 3; ++i) {
         // World to the box's unit space: its centre at the origin, a corner at half a unit.
         EXPECT_NEAR(Near(mats[i].MultiplyPoint({c.x + xs[i], 0, c.z}), {}), 0, 1e-5) << i;
-        EXPECT_NEAR(Near(mats[i].MultiplyPoint({c.x + xs[i] + 0.25f, 0, c.z + 0.5f}), {0.5f, 0, 0.5f}), 0, 1e-5);
+        EXPECT_NEAR(Near(mats[i].MultiplyPoint({c.x + xs[i] + 0.25f, 0, c.z + 0.5f}), {0.5f, 0, 0.5f}), 0,
+                    1e-5);
     }
 }
 
@@ -325,7 +331,7 @@ TEST_F(AimIndicatorsTest, APointIsOnALineWithinTheTolerance) {
         bool on;
     };
     const Case cases[] = {
-        {{0, 0}, {-1, -1}, {1, 1}, true},    {{2, 2}, {-1, -1}, {1, 1}, true}, // past the ends
+        {{0, 0}, {-1, -1}, {1, 1}, true},     {{2, 2}, {-1, -1}, {1, 1}, true}, // past the ends
         {{0, 0.1f}, {-1, -1}, {1, 1}, false}, {{3, 0.001f}, {3, -2}, {3, 2}, true},
         {{3.01f, 0}, {3, -2}, {3, 2}, false},
     };

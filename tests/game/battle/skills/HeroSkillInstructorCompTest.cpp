@@ -143,10 +143,15 @@ TEST_F(HeroSkillInstructorCompTest, TheSlingThrowsFromTheCastHeightAndBendsItsAr
     EXPECT_FLOAT_EQ(scale.x, 1);
     EXPECT_FLOAT_EQ(scale.y, std::ceil(guide->GetDistance(7, h)) * 0.3f);
     // The template's own mesh is untouched.
-    auto* tpl = dynamic_cast<eng::SceneObject*>(const_cast<orn::IAssetHandle*>(guide->SkillInstructorRef())->Asset());
+    auto* tpl =
+        dynamic_cast<eng::SceneObject*>(const_cast<orn::IAssetHandle*>(guide->SkillInstructorRef())->Asset());
     ASSERT_NE(tpl, nullptr);
-    const auto& shared = tpl->transform()->Find("instructor/sling_arrow")->sceneObject()
-                             ->GetComponent<eng::MeshFilter>()->sharedMesh()->vertices();
+    const auto& shared = tpl->transform()
+                             ->Find("instructor/sling_arrow")
+                             ->sceneObject()
+                             ->GetComponent<eng::MeshFilter>()
+                             ->sharedMesh()
+                             ->vertices();
     EXPECT_FLOAT_EQ(shared[5].y, 0);
 
     // At the cancel edge the circle sits at the throw distance of the minimum velocity.
@@ -214,7 +219,8 @@ TEST_F(HeroSkillInstructorCompTest, AChargeRayGrowsWithTheMatchClockAndTurnsToTh
     EXPECT_FLOAT_EQ(guide->skillRange(), 4);
     EXPECT_FLOAT_EQ(P(Part::GeneralRay)->transform()->localScale().x, 4);
     float t = StepMatch(1);
-    EXPECT_EQ(Mat(P(Part::GeneralRayMain))->GetColor("_TintColor"), HeroSkillInstructorComp::chargeStartColor);
+    EXPECT_EQ(Mat(P(Part::GeneralRayMain))->GetColor("_TintColor"),
+              HeroSkillInstructorComp::chargeStartColor);
     t += StepMatch(3); // 1 s
     EXPECT_NEAR(guide->ChargeTimer(), t, 1e-5);
     const float range = 4 + 6 * t / 2;
@@ -224,7 +230,8 @@ TEST_F(HeroSkillInstructorCompTest, AChargeRayGrowsWithTheMatchClockAndTurnsToTh
     EXPECT_EQ(Mat(P(Part::GeneralRayEnd))->GetColor("_TintColor"), HeroSkillInstructorComp::chargeStartColor);
     th().Step(8);
     EXPECT_FLOAT_EQ(guide->skillRange(), 10);
-    for (Part p : {Part::GeneralRayMain, Part::GeneralRayEnd, Part::GeneralBounceRayMain, Part::GeneralBounceRayEnd})
+    for (Part p :
+         {Part::GeneralRayMain, Part::GeneralRayEnd, Part::GeneralBounceRayMain, Part::GeneralBounceRayEnd})
         EXPECT_EQ(Mat(P(p))->GetColor("_TintColor"), HeroSkillInstructorComp::chargeEndColor);
 }
 
