@@ -47,6 +47,7 @@ enum AimSkillId : std::int32_t {
     FLAT_SLING = 113,
     EVEN_SLING = 114,
     FRONT = 115,
+    WIDE = 116,
 };
 
 inline const std::vector<AimSkill>& AimSkills() {
@@ -69,6 +70,7 @@ inline const std::vector<AimSkill>& AimSkills() {
         {EVEN_SLING, "aim_even", "grenade",
          R"({"throw_min_velocity":10,"throw_max_velocity":10,"throw_angle":45,"gravity":10})"},
         {FRONT, "aim_front", "sniper_common", R"({"range":6})", "ability", {"Main1"}},
+        {WIDE, "aim_wide", "machine_gun_dual", R"({"range":6,"fan_angle":200})"},
     };
     return s;
 }

@@ -304,6 +304,19 @@ TEST_F(AimIndicatorsTest, ASectorIsCutByAtMostFiveBarriersInItsTriangle) {
     EXPECT_TRUE(guide->SectorCheckedBounds()->empty());
 }
 
+TEST_F(AimIndicatorsTest, AFanOfHalfATurnOrMoreTakesTheBoxesInRangeWithoutATriangle) {
+    const eng::Vector3 c = Cast();
+    Box("behind", Mask::STATIC_BARRIER, {c.x - 3, c.y, c.z}, {0.5f, 2, 0.5f});
+    Box("far", Mask::STATIC_BARRIER, {c.x - 9, c.y, c.z}, {0.5f, 2, 0.5f});
+    Box("base", Mask::BASE, {c.x, c.y, c.z + 4}, {1, 2, 1});
+    Aim(WIDE, {1, 0});
+    EXPECT_TRUE(Sector()->WorldETTriangle().empty());
+    const auto& list = *guide->SectorCheckedBounds();
+    ASSERT_EQ(list.size(), 2u) << "the barrier behind and the base, not the one out of range";
+    EXPECT_FLOAT_EQ(list[0].center.x, c.x - 3);
+    EXPECT_FLOAT_EQ(list[1].center.z, c.z + 4);
+}
+
 TEST_F(AimIndicatorsTest, TheShaderCullingHandsTheBoxesToTheSectorMaterial) {
     const eng::Vector3 c = Cast();
     const float xs[] = {2, 3.5f, 5};

@@ -293,7 +293,9 @@ TEST_F(HeroSkillInstructorCompTest, OnlyTheLocalPlayersDirectionsAreHeard) {
     EXPECT_TRUE(Shown(P(Part::GeneralRay)));
     // Along the barrel, with a tiny length.
     guide->ResetDir();
-    EXPECT_NEAR(guide->DirParam().magnitude(), 0.0001f, 1e-7);
+    const float b = tank->CurrentBarrelDegY() * 0.017453292f;
+    EXPECT_NEAR(guide->DirParam().x, std::sin(b) * 0.0001f, 1e-9);
+    EXPECT_NEAR(guide->DirParam().y, std::cos(b) * 0.0001f, 1e-9);
 }
 
 TEST_F(HeroSkillInstructorCompTest, NothingShowsBeforeTheTemplateAndDestroyLetsItGo) {
