@@ -381,13 +381,19 @@ void HeroSkillInstructorComp::BadGravity() const {
     orn::Logger::LogWarning("bad sling gravity:{0}", currentSkillId_);
 }
 
-float HeroSkillInstructorComp::GetServerT(float speed, float h) const {
-    const float g = SlingGravity();
+bool HeroSkillInstructorComp::Launch(float speed, float& g, float& vy) const {
+    g = SlingGravity();
     if (!(g > 0) || !std::isfinite(g)) {
         BadGravity();
-        return 0;
+        return false;
     }
-    const float vy = std::sin(ThrowParam().throw_angle * DEG2RAD) * Finite(speed);
+    vy = std::sin(ThrowParam().throw_angle * DEG2RAD) * Finite(speed);
+    return true;
+}
+
+float HeroSkillInstructorComp::GetServerT(float speed, float h) const {
+    float g = 0, vy = 0;
+    if (!Launch(speed, g, vy)) return 0;
     float t = 2 * vy / g;
     float fallen = 0, v = vy;
     for (int steps = 0; h >= fallen; ++steps) {
@@ -407,22 +413,14 @@ float HeroSkillInstructorComp::GetDistance(float speed, float h) const {
 }
 
 float HeroSkillInstructorComp::GetClientT(float speed, float h) const {
-    const float g = SlingGravity();
-    if (!(g > 0) || !std::isfinite(g)) {
-        BadGravity();
-        return 0;
-    }
-    const float vy = std::sin(ThrowParam().throw_angle * DEG2RAD) * Finite(speed);
+    float g = 0, vy = 0;
+    if (!Launch(speed, g, vy)) return 0;
     return Finite(2 * vy / g + (std::sqrt(std::max(0.0f, 2 * g * h + vy * vy)) - vy) / g);
 }
 
 float HeroSkillInstructorComp::GetT(float speed, float h) const {
-    const float g = SlingGravity();
-    if (!(g > 0) || !std::isfinite(g)) {
-        BadGravity();
-        return 0;
-    }
-    const float vy = std::sin(ThrowParam().throw_angle * DEG2RAD) * Finite(speed);
+    float g = 0, vy = 0;
+    if (!Launch(speed, g, vy)) return 0;
     return Finite(2 * vy / g + (std::sqrt(std::max(0.0f, 8 * g * h + 4 * vy * vy)) - 2 * vy) / (2 * g));
 }
 

@@ -160,6 +160,8 @@ private:
     float SlingGravity() const;
     float SlingBallRadius() const;
     void BadGravity() const;
+    // The sling gravity and the launch's vertical speed; false (and the warning) without a usable gravity.
+    bool Launch(float speed, float& g, float& vy) const;
 
     void SetInstructorTransform(eng::Vector2 dir, bool setVisible);
     void SetVisible();
