@@ -102,7 +102,8 @@ struct Flat {
         std::size_t n = 0;
         for (std::size_t i = 0; i < boxes.size() && n < cut.size(); ++i) {
             const eng::Bounds& b = boxes[i];
-            if (walls[i] || std::hypot(b.center.x - c.x, b.center.z - c.z) > range) continue;
+            const float dx = b.center.x - c.x, dz = b.center.z - c.z;
+            if (walls[i] || dx * dx + dz * dz > range * range) continue;
             const eng::Vector3 mn = b.center - b.extents;
             if (orn::MathUtil::RectInteractTriangle(eng::Rect(mn.x, mn.z, b.size().x, b.size().z), tri))
                 cut[n++] = b;

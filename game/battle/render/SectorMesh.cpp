@@ -50,9 +50,19 @@ int SectorMesh::Slices() const {
     return SectorData ? SectorData->sectors : 0;
 }
 
-float SectorMesh::RimAngle(int i, int s) const {
-    const float step = angle_ / static_cast<float>(s);
-    return step * (static_cast<float>(s) * 0.5f + 1.0f - static_cast<float>(i)) * DEG2RAD;
+const std::vector<eng::Vector2>& SectorMesh::RimDirs(int s) {
+    // Kept until the angle or the slice count changes: the rim is rebuilt every frame once dirty.
+    if (s != rimSlices_ || !(angle_ == rimAngle_)) {
+        rimSlices_ = s;
+        rimAngle_ = angle_;
+        rimDirs_.assign(static_cast<std::size_t>(s) + 2, eng::Vector2());
+        const float step = angle_ / static_cast<float>(s);
+        for (int i = 1; i <= s + 1; ++i) {
+            const float a = step * (static_cast<float>(s) * 0.5f + 1.0f - static_cast<float>(i)) * DEG2RAD;
+            rimDirs_[static_cast<std::size_t>(i)] = eng::Vector2(std::cos(a), std::sin(a));
+        }
+    }
+    return rimDirs_;
 }
 
 void SectorMesh::Set() {
@@ -65,11 +75,12 @@ void SectorMesh::Set() {
     mesh->GetUVs(uvs_);
     if (uvs_.size() < verts_.size()) uvs_.resize(verts_.size());
     const int n = static_cast<int>(verts_.size());
+    const std::vector<eng::Vector2>& dirs = RimDirs(s);
     for (int i = 1; i <= s + 1 && i < n; ++i) {
-        const float a = RimAngle(i, s);
         const auto at = static_cast<std::size_t>(i);
-        verts_[at] = eng::Vector3(std::cos(a) * radius_, 0, std::sin(a) * radius_);
-        uvs_[at] = eng::Vector2(std::cos(a) * 0.5f + 0.5f, std::sin(a) * 0.5f + 0.5f);
+        const eng::Vector2 d = dirs[at];
+        verts_[at] = eng::Vector3(d.x * radius_, 0, d.y * radius_);
+        uvs_[at] = eng::Vector2(d.x * 0.5f + 0.5f, d.y * 0.5f + 0.5f);
     }
     mesh->AssignVertices(verts_);
     mesh->AssignUV(uvs_);
@@ -151,11 +162,12 @@ void SectorMesh::HandleCull() {
     const eng::Matrix4x4& m = t != nullptr ? t->localToWorldMatrix() : identity;
     const eng::Vector3 origin = m.MultiplyPoint(verts_.front());
     const int n = static_cast<int>(verts_.size());
+    const std::vector<eng::Vector2>& dirs = RimDirs(s);
     for (int i = 1; i <= s + 1 && i < n; ++i) {
-        const float a = RimAngle(i, s);
         const auto at = static_cast<std::size_t>(i);
+        const float cosA = dirs[at].x, sinA = dirs[at].y;
         // The ray keeps the slice's own direction, so a vertex collapsed onto the centre still finds its way.
-        const eng::Ray ray(origin, m.MultiplyVector(eng::Vector3(std::cos(a), 0, std::sin(a))));
+        const eng::Ray ray(origin, m.MultiplyVector(eng::Vector3(cosA, 0, sinA)));
         float r = radius_;
         for (const eng::Bounds& b : *cullBounds_) {
             float d = 0;
@@ -164,12 +176,12 @@ void SectorMesh::HandleCull() {
         float k = 0.5f;
         if (r < radius_) {
             const float rr = std::max(0.0f, r);
-            verts_[at] = eng::Vector3(std::cos(a) * rr, 0, std::sin(a) * rr);
+            verts_[at] = eng::Vector3(cosA * rr, 0, sinA * rr);
             k = radius_ > 0 ? rr * 0.5f / radius_ : 0.0f;
         } else {
-            verts_[at] = eng::Vector3(std::cos(a) * radius_, 0, std::sin(a) * radius_);
+            verts_[at] = eng::Vector3(cosA * radius_, 0, sinA * radius_);
         }
-        uvs_[at] = eng::Vector2(0.5f + k * std::cos(a), 0.5f + k * std::sin(a));
+        uvs_[at] = eng::Vector2(0.5f + k * cosA, 0.5f + k * sinA);
     }
     mesh->AssignVertices(verts_);
     mesh->AssignUV(uvs_);

@@ -81,7 +81,8 @@ public:
 
 private:
     int Slices() const;
-    float RimAngle(int i, int s) const; // radians
+    // (cos, sin) of each rim vertex's angle, by vertex index.
+    const std::vector<eng::Vector2>& RimDirs(int s);
     bool HasBounds() const { return cullBounds_ != nullptr && !cullBounds_->empty(); }
     void ToWorld(const std::optional<std::vector<eng::Vector3>>& local, std::vector<eng::Vector3>& out) const;
 
@@ -94,6 +95,9 @@ private:
     // Reused mesh arrays.
     std::vector<eng::Vector3> verts_;
     std::vector<eng::Vector2> uvs_;
+    std::vector<eng::Vector2> rimDirs_;
+    float rimAngle_ = 0;
+    int rimSlices_ = -1;
 };
 
 } // namespace skarn

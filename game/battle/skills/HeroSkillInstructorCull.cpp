@@ -37,8 +37,11 @@ bool Eligible(const ClientPhxCollider& c, Use use) {
     return use == Use::Ray && IsWall(c);
 }
 
-float HorizontalDistance(eng::Vector3 a, eng::Vector3 b) {
-    return std::hypot(a.x - b.x, a.z - b.z);
+// The ground distance from `a` to `b` exceeds `limit`.
+bool Beyond(eng::Vector3 a, eng::Vector3 b, float limit) {
+    if (!(limit >= 0)) return true;
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz > limit * limit;
 }
 
 float Share(float part, float whole) {
@@ -81,13 +84,14 @@ bool HeroSkillInstructorComp::IsPointV2InLine(eng::Vector2 p, eng::Vector2 l1, e
 
 void HeroSkillInstructorComp::CheckRayCull(eng::Vector3 dir, bool generalRay) {
     const eng::Vector3 c = CastPos();
-    const float L = std::isfinite(skillRange()) ? skillRange() : 0.0f;
+    const float range = skillRange();
+    const float L = std::isfinite(range) ? range : 0.0f;
     const eng::Ray ray(c, dir);
     float nearest = L, t = 1;
     const ClientAABBPhxCollider* hit = nullptr;
     ForEachObstacle([&](const ClientAABBPhxCollider& o) {
         if (!Eligible(o, Use::Ray)) return true;
-        if (!IsWall(o) && HorizontalDistance(c, o.Bounds.center) > L) return true;
+        if (!IsWall(o) && Beyond(c, o.Bounds.center, L)) return true;
         float d = 0;
         if (o.Bounds.IntersectRay(ray, d)) {
             if (d < nearest) hit = &o;
@@ -128,7 +132,7 @@ void HeroSkillInstructorComp::CheckRayCull(eng::Vector3 dir, bool generalRay) {
             float S = 1 - t, U = rest;
             ForEachObstacle([&](const ClientAABBPhxCollider& o) {
                 if (&o == hit || !Eligible(o, Use::Ray)) return true;
-                if (!IsWall(o) && HorizontalDistance(c, o.Bounds.center) > rest) return true;
+                if (!IsWall(o) && Beyond(c, o.Bounds.center, rest)) return true;
                 float d = 0;
                 if (o.Bounds.IntersectRay(bounce, d)) {
                     U = std::min(U, d);
@@ -153,7 +157,8 @@ void HeroSkillInstructorComp::CheckRayCull(eng::Vector3 dir, bool generalRay) {
 void HeroSkillInstructorComp::CheckSectorCullByMesh() {
     sectorCheckedBounds_->clear();
     const eng::Vector3 c = CastPos();
-    const float range = std::isfinite(skillRange()) ? skillRange() : 0.0f;
+    const float reach = skillRange();
+    const float range = std::isfinite(reach) ? reach : 0.0f;
     SectorMesh* mesh = sectorMesh_.Get();
     std::array<eng::Vector3, 3> corners{};
     // Openings of 180 degrees and more have no enclosing triangle: every box in range counts.
@@ -161,7 +166,7 @@ void HeroSkillInstructorComp::CheckSectorCullByMesh() {
     const orn::Triangle tri({corners[0].x, corners[0].z}, {corners[1].x, corners[1].z},
                             {corners[2].x, corners[2].z});
     ForEachObstacle([&](const ClientAABBPhxCollider& o) {
-        if (!Eligible(o, Use::Sector) || HorizontalDistance(c, o.Bounds.center) > range) return true;
+        if (!Eligible(o, Use::Sector) || Beyond(c, o.Bounds.center, range)) return true;
         if (hasTriangle && !orn::MathUtil::RectInteractTriangle(GroundRect(o.Bounds), tri)) return true;
         sectorCheckedBounds_->push_back(o.Bounds);
         if (static_cast<int>(sectorCheckedBounds_->size()) < MAX_SECTOR_CULL_RECT) return true;
@@ -187,7 +192,7 @@ void HeroSkillInstructorComp::CheckSectorCullByShader() {
     const eng::Vector3 from = root != nullptr ? root->transform()->position() : eng::Vector3();
     const float reach = skillRange() + KVConfTable::Conf()->map_conf.cell_size / 1.414f;
     ForEachObstacle([&](const ClientAABBPhxCollider& o) {
-        if (!Eligible(o, Use::Sector) || HorizontalDistance(from, o.Bounds.center) > reach) return true;
+        if (!Eligible(o, Use::Sector) || Beyond(from, o.Bounds.center, reach)) return true;
         if (hasTriangle && !orn::MathUtil::RectInteractTriangle(GroundRect(o.Bounds), tri)) return true;
         const eng::Vector3 size = o.Bounds.size();
         (*sectorCheckedMatrixs_)[static_cast<std::size_t>(count)] =
