@@ -47,4 +47,15 @@ public:
     float totalTime = 0;
 };
 
+// The skill button's word on whether its skill can be cast now: set while it is blocked (cooling down, or a
+// special weapon short of mana).
+class SkillInstructorCancelFlagEvent : public orn::GeneralEvent {
+public:
+    static constexpr std::string_view NAME = "SkillInstructorCancelFlagEvent";
+    SkillInstructorCancelFlagEvent(std::int32_t id, bool flag)
+        : GeneralEvent(std::string(NAME)), SkillId(id), CancelFlag(flag) {}
+    std::int32_t SkillId = 0;
+    bool CancelFlag = false;
+};
+
 } // namespace skarn

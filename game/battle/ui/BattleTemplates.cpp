@@ -11,6 +11,7 @@
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/render/ArtScripts.h"
 #include "game/battle/render/MatFieldAnimator.h"
+#include "game/battle/render/SectorMesh.h"
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/ui/BattleView.h"
@@ -19,6 +20,7 @@
 #include "game/battle/ui/MatchResultState.h"
 #include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
+#include "platform/engine/render/Mesh.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/render/Shader.h"
@@ -175,7 +177,8 @@ std::vector<std::string> BattleTemplates::Names() {
     out.push_back(kDriver);
     for (const char* n : {"me_wall.prefab", "me_grass.prefab", "me_base_blue.prefab", "me_base_red.prefab",
                           "me_goal_blue.prefab", "me_goal_red.prefab", "me_respawner.prefab",
-                          "fx_p_Fireball.prefab", "fx_p_Gem.prefab", "tank_instructor.prefab"})
+                          "fx_p_Fireball.prefab", "fx_p_Gem.prefab", "tank_instructor.prefab",
+                          "skill_instructor.prefab"})
         out.push_back(n);
     for (std::string& n : EffectNames())
         out.push_back(std::move(n));
@@ -311,6 +314,85 @@ eng::TemplateBuilder BattleTemplates::TankInstructor() {
     };
 }
 
+namespace {
+
+// A strip of two rows of `row` vertices along local +x from 0 to 1, at z -0.5 and +0.5.
+std::shared_ptr<eng::Mesh> StripMesh(int row) {
+    auto mesh = std::make_shared<eng::Mesh>();
+    std::vector<eng::Vector3> v;
+    std::vector<eng::Vector2> uv;
+    for (float z : {-0.5f, 0.5f}) {
+        for (int i = 0; i < row; ++i) {
+            const float x = static_cast<float>(i) / static_cast<float>(row - 1);
+            v.emplace_back(x, 0, z);
+            uv.emplace_back(z + 0.5f, x);
+        }
+    }
+    std::vector<int> tri;
+    for (int i = 0; i + 1 < row; ++i)
+        tri.insert(tri.end(), {i, i + row, i + 1, i + 1, i + row, i + row + 1});
+    mesh->SetVertices(std::move(v));
+    mesh->SetUV(std::move(uv));
+    mesh->SetTriangles(std::move(tri));
+    mesh->MarkDynamic();
+    return mesh;
+}
+
+std::shared_ptr<eng::Material> AimMaterial(const char* prop, eng::Color tint) {
+    auto m = std::make_shared<eng::Material>(eng::Shader::Find(eng::AIM_INDICATOR_SHADER));
+    m->SetColor(prop, tint);
+    m->SetFloat("_ratio", 1);
+    return m;
+}
+
+eng::SceneObject* AimPiece(eng::SceneObject& parent, const char* name, const char* prop, eng::Color tint,
+                           std::shared_ptr<eng::Mesh> mesh = nullptr) {
+    eng::SceneObject* o = Child(parent, name);
+    if (mesh) o->AddComponent<eng::MeshFilter>()->SetSharedMesh(std::move(mesh));
+    o->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(AimMaterial(prop, tint));
+    o->GetComponent<eng::MeshRenderer>()->shadowCastingMode = eng::ShadowCastingMode::Off;
+    return o;
+}
+
+void AimProjector(eng::SceneObject& parent, const char* name, eng::Color tint, float size) {
+    auto* p = Child(parent, name)->AddComponent<eng::Projector>();
+    p->orthographicSize = size;
+    p->material = AimMaterial("_TintColor", tint);
+}
+
+void BuildSkillInstructor(eng::SceneObject& root) {
+    const eng::Color rayMain(0.35f, 0.99f, 1, 0.8f), rayEnd(1, 1, 1, 0.8f);
+    eng::SceneObject* instructor = Child(root, "instructor");
+    for (const char* ray : {"general_ray", "general_bounce_ray"}) {
+        eng::SceneObject* r = Child(*instructor, ray);
+        AimPiece(*r, "fx_msh_arrowcone", "_TintColor", rayMain, StripMesh(BattleTemplates::AIM_ARROW_ROW));
+        AimPiece(*r, "fx_msh_arrow", "_TintColor", rayEnd);
+    }
+    eng::SceneObject* flame = Child(*instructor, "flame_ray");
+    AimPiece(*flame, "fx_msh_flame_start", "_TintColor", eng::Color(1, 0.6f, 0.2f, 0.8f));
+    AimPiece(*flame, "fx_msh_flame_main", "_TintColor", eng::Color(1, 0.4f, 0.1f, 0.6f),
+             StripMesh(BattleTemplates::AIM_ARROW_ROW));
+    AimProjector(*instructor, "sling_circle", eng::Color(1, 1, 1, 0.5f), 1.5f);
+    AimPiece(*instructor, "sling_arrow", "_node_8848", eng::Color(1, 1, 1, 0.7f),
+             StripMesh(BattleTemplates::AIM_ARROW_ROW));
+    eng::SceneObject* sector = AimPiece(*instructor, "sector", "_TintColor", eng::Color(0.35f, 0.99f, 1, 0.5f),
+                                        SectorMesh::MakeFanMesh(BattleTemplates::AIM_SECTOR_SLICES));
+    auto* data = sector->AddComponent<OrnSectorMeshData>();
+    data->sectors = BattleTemplates::AIM_SECTOR_SLICES;
+    auto* shaper = sector->AddComponent<SectorMesh>();
+    shaper->SectorData = data;
+    shaper->Mesh = sector->GetComponent<eng::MeshFilter>();
+    AimProjector(*instructor, "missile_circle", eng::Color(1, 0.5f, 0.3f, 0.5f), 1);
+    AimPiece(*instructor, "missile_arrow", "_node_8848", eng::Color(1, 0.9f, 0.3f, 0.7f),
+             StripMesh(BattleTemplates::AIM_ARROW_ROW));
+}
+
+} // namespace
+
+eng::TemplateBuilder BattleTemplates::SkillInstructor() {
+    return BuildSkillInstructor;
+}
+
 void BattleTemplates::Register() {
     CameraShakeDataBase::RegisterKind();
     auto cat = eng::TemplateCatalog::Builtin();
@@ -332,6 +414,7 @@ void BattleTemplates::Register() {
     add("fx_p_Fireball.prefab", Ball());
     add("fx_p_Gem.prefab", [](eng::SceneObject&) {});
     add("tank_instructor.prefab", TankInstructor());
+    add("skill_instructor.prefab", SkillInstructor());
     for (const std::string& n : EffectNames())
         add(n, Effect(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN})

@@ -11,6 +11,10 @@
 // - The pooled and fixed effects (EffectNames()): a non-looping particle system; "fx_flame_" jets loop and
 //   carry a length controller on "flame".
 // - The tank ring "tank_instructor.prefab": the rings "blue", "white", "red" and "special" under its root.
+// - The aiming guide "skill_instructor.prefab": "instructor" with the general and bounce rays (cone and end
+//   arrow), the flame ray (start and main), the sling circle and missile circle projectors, the sling and
+//   missile arrows (two rows of 16 vertices along local +x, length 1) and the sector (a 24-slice fan with its
+//   SectorMesh); every material its own, on the aim indicator shader.
 // - The frames "ui_battle_hud" and "ui_battle_countdown" (bare screen roots).
 // - The result screen's shell "ui_match_result" (ResultScreen): the team panels
 //   "player_detail_state/my_team_details" and ".../opponent_team_details" with three player rows each
@@ -68,6 +72,9 @@ public:
     static eng::TemplateBuilder Respawner();
     static eng::TemplateBuilder Ball();
     static eng::TemplateBuilder TankInstructor();
+    static eng::TemplateBuilder SkillInstructor();
+    static constexpr int AIM_SECTOR_SLICES = 24;
+    static constexpr int AIM_ARROW_ROW = 16;
     // The base model's script: triggers hurt, shake and explode; the 1 s explode clip calls OnExplodeBurst at
     // 0.5 s and OnExplodeEnd at 1.0 s.
     static std::shared_ptr<eng::AnimatorScript> BaseScript();

@@ -8,6 +8,14 @@ void Mesh::SetVertices(std::vector<Vector3> v) {
     vertices_ = std::move(v);
     ++writes_.vertices;
 }
+void Mesh::AssignVertices(const std::vector<Vector3>& v) {
+    vertices_ = v;
+    ++writes_.vertices;
+}
+void Mesh::AssignUV(const std::vector<Vector2>& v) {
+    uv_ = v;
+    ++writes_.uv;
+}
 void Mesh::SetUV(std::vector<Vector2> v) {
     uv_ = std::move(v);
     ++writes_.uv;

@@ -38,6 +38,12 @@ public:
     void SetTriangles(std::vector<int> t);
     const std::vector<Vector3>& normals() const { return normals_; }
     int vertexCount() const { return static_cast<int>(vertices_.size()); }
+    // Copies through caller-owned arrays: no allocation once `out` (or the mesh's own array) is large enough.
+    // Assigning counts as a write like the setters.
+    void GetVertices(std::vector<Vector3>& out) const { out = vertices_; }
+    void GetUVs(std::vector<Vector2>& out) const { out = uv_; }
+    void AssignVertices(const std::vector<Vector3>& v);
+    void AssignUV(const std::vector<Vector2>& v);
     const Bounds& bounds() const { return bounds_; }
 
     // Area-weighted vertex normals from the triangles; a vertex in no triangle gets (0, 0, 0).

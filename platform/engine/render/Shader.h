@@ -63,5 +63,7 @@ struct ShaderDecl {
 };
 // The name used for plain single-colour drawing (lines, fills).
 inline constexpr const char* PLAIN_COLOR_SHADER = "Orn/Unlit/Color";
+// The aiming guide's indicator shader.
+inline constexpr const char* AIM_INDICATOR_SHADER = "Orn/Fx/AimIndicator";
 
 } // namespace eng

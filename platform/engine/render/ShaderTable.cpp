@@ -13,6 +13,17 @@ const std::vector<ShaderDecl>& ShippedShaders() {
         // An actor's outline mesh while outlined: its colour and width.
         {"Orn/StandardOutline", 2000, "Opaque",
          {{"_Color", T::Color}, {"_MainTex", T::Texture}, {"_OutlineColor", T::Color}, {"_Outline", T::Range}}},
+        // The aiming guide's ground indicators: tints, a drawn share of a ray and boxes cut out of a sector.
+        {AIM_INDICATOR_SHADER,
+         3000,
+         "Transparent",
+         {{"_TintColor", T::Color},
+          {"_node_8848", T::Color},
+          {"_MainTex", T::Texture},
+          {"_ratio", T::Float},
+          {"_Ori", T::FloatArray},
+          {"_Matrix", T::MatrixArray},
+          {"_NumMatrix", T::Int}}},
     };
     return table;
 }

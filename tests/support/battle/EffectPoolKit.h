@@ -70,12 +70,18 @@ struct EffectPoolKit {
         store.Add("tank_instructor.prefab", BattleTemplates::TankInstructor());
         res.AddAsset("tank_instructor.prefab", store.bundle());
     }
-    // The effects and the tank ring.
+    // The shipped aiming guide "skill_instructor.prefab".
+    static void RegisterAimGuide(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res) {
+        store.Add("skill_instructor.prefab", BattleTemplates::SkillInstructor());
+        res.AddAsset("skill_instructor.prefab", store.bundle());
+    }
+    // The effects, the tank ring and the aiming guide.
     static void RegisterAll(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,
                             float seconds = 0.5f) {
         Register(store, res, FixedNames(), seconds);
         Register(store, res, SkillNames(), seconds);
         RegisterRing(store, res);
+        RegisterAimGuide(store, res);
     }
 };
 

@@ -24,6 +24,7 @@
 #include "game/battle/actors/phxBody.h"
 #include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleEvents.h"
+#include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MatchClock.h"
@@ -442,6 +443,8 @@ TEST_F(TankModelTest, StartHooksUpAndDestroyLeavesNothing) {
     std::vector<std::size_t> before;
     for (const auto& n : named) before.push_back(bus.HandlerCount(n));
     Tank t = Make(Player(1));
+    // The local tank's aiming guide hears the directions too; it stays when the player component goes.
+    if (t.actor->CompMgr().GetComp<HeroSkillInstructorComp>() != nullptr) ++before[0];
     for (std::size_t i = 0; i < named.size(); ++i) EXPECT_EQ(bus.HandlerCount(named[i]), before[i] + 1) << named[i];
     auto& d = orn::AnimationEventDispatcher::Instance();
     for (auto e : {orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, orn::AnimationEvents::TANK_DEAD_END,

@@ -40,6 +40,7 @@
 #include "game/battle/render/BattleTransparentControl.h"
 #include "game/battle/render/cameras/BattleCameraShakeMgr.h"
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
+#include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/skills/TankInstructorComp.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/config/StartupFactories.h"
@@ -242,7 +243,7 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     // elements the kit's layout makes actors for.
     const std::vector<std::string> shipped = BattleTemplates::Names();
     const std::set<std::string> names(shipped.begin(), shipped.end());
-    int tanks = 0, drivers = 0, rings = 0, balls = 0, elements = 0, grass = 0;
+    int tanks = 0, drivers = 0, rings = 0, guides = 0, balls = 0, elements = 0, grass = 0;
     IBattleStage* stage = BattleHelper::Stage();
     ASSERT_NE(stage, nullptr);
     ASSERT_NE(stage->BattleRenderMgr(), nullptr);
@@ -269,6 +270,14 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
             const auto* ring = a->CompMgr().GetComp<TankInstructorComp>();
             ASSERT_NE(ring, nullptr);
             rings += ring->Root() != nullptr;
+            // The local tank's aiming guide has its template and shows nothing until a skill is aimed.
+            if (const auto* aim = a->CompMgr().GetComp<HeroSkillInstructorComp>()) {
+                ++guides;
+                EXPECT_NE(aim->Get(HeroSkillInstructorComp::Part::Root), nullptr);
+                EXPECT_FALSE(aim->GetActive());
+                const eng::SceneObject* shown = aim->Get(HeroSkillInstructorComp::Part::Instructor);
+                EXPECT_TRUE(shown != nullptr && !shown->activeSelf());
+            }
         } else if (type == "ball") {
             ++balls;
         } else if (type == ActorTypeDef::MAP_ELEMENT_DESTRUCTIBLE ||
@@ -279,6 +288,7 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     EXPECT_EQ(tanks, 6);
     EXPECT_EQ(drivers, 6);
     EXPECT_EQ(rings, 6);
+    EXPECT_EQ(guides, 1);
     EXPECT_EQ(balls, 1);
     // Walls (4), bases (2), grass (1) and goals (2) of the layout; "me_box" is of a type that makes no actor.
     EXPECT_EQ(elements, 9);

@@ -20,6 +20,7 @@
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/actors/TankAnimatorComp.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
+#include "game/battle/render/SectorMesh.h"
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomTemplates.h"
@@ -35,6 +36,7 @@
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/render/Light.h"
+#include "platform/engine/render/Mesh.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/SceneLoad.h"
@@ -246,6 +248,18 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
     }
     eng::SceneObject* ring = load("tank_instructor.prefab");
     for (const char* r : {"blue", "white", "red", "special"}) EXPECT_NE(ring->transform()->Find(r), nullptr) << r;
+    eng::SceneObject* aim = load("skill_instructor.prefab");
+    for (const char* part : {"instructor/general_ray/fx_msh_arrowcone", "instructor/general_ray/fx_msh_arrow",
+                             "instructor/general_bounce_ray/fx_msh_arrowcone",
+                             "instructor/general_bounce_ray/fx_msh_arrow", "instructor/flame_ray/fx_msh_flame_start",
+                             "instructor/flame_ray/fx_msh_flame_main", "instructor/sling_circle",
+                             "instructor/sling_arrow", "instructor/sector", "instructor/missile_circle",
+                             "instructor/missile_arrow"})
+        EXPECT_NE(aim->transform()->Find(part), nullptr) << part;
+    auto* sector = ui::FindComp<SectorMesh>(aim, "instructor/sector");
+    ASSERT_NE(sector, nullptr);
+    EXPECT_EQ(sector->Mesh->sharedMesh()->vertexCount(), BattleTemplates::AIM_SECTOR_SLICES + 2);
+    EXPECT_EQ(sector->SectorData->sectors, BattleTemplates::AIM_SECTOR_SLICES);
     auto* ball = load("fx_p_Fireball.prefab")->GetComponent<BallHangingPoint>();
     ASSERT_NE(ball, nullptr);
     EXPECT_NE(ball->GetEft(), nullptr);

@@ -1,0 +1,311 @@
+// The aiming guide over a crowded map: 500 one-tile barriers and the four walls, an aim held for 1,000
+// frames each with a machine-gun ray, a bouncing sniper ray and a 60 degree sector of 30 slices. Aim frames
+// allocate nothing; ray culling is compared, in the same run, with a flat loop making the same 504 box-ray
+// tests over an array, and sector culling and cutting with the same rectangle-triangle tests and
+// (s + 1) x 5 box-ray tests over arrays.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/assets/AssetSource.h"
+#include "framework/core/math/MathUtil.h"
+#include "framework/core/scene/Actor.h"
+#include "framework/core/scene/AnimationEventDispatcher.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "game/battle/actors/ActorFactory.h"
+#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/ClientPhxCollisionMask.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/actors/phx3dGlobal.h"
+#include "game/battle/actors/phxWorld.h"
+#include "game/battle/flow/BattleEvents.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/MatchClock.h"
+#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/flow/TileHelper.h"
+#include "game/battle/render/SectorMesh.h"
+#include "game/battle/skills/HeroSkillInstructorComp.h"
+#include "game/battle/ui/BattleTemplates.h"
+#include "game/data/Tables.h"
+#include "platform/engine/render/Mesh.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+#include "platform/engine/testing/TestHost.h"
+#include "tests/game/battle/actors/ActorKit.h"
+#include "tests/support/battle/BattleTables.h"
+#include "tests/support/battle/FakeBattleStage.h"
+#include "tests/support/battle/MatchBuilder.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
+
+namespace {
+
+using namespace skarn;
+using M = ClientPhxCollisionMask;
+using Clock = std::chrono::steady_clock;
+using Part = HeroSkillInstructorComp::Part;
+constexpr int kFrames = 1000;
+constexpr int kSlices = 30;
+constexpr std::int32_t GUN = 901, BOUNCE = 902, FAN = 903;
+
+struct Handle : orn::IAssetHandle {
+    std::string name = "skill_instructor.prefab";
+    eng::SceneObject* tpl = nullptr;
+    int refs = 0;
+    const std::string& Name() const override { return name; }
+    eng::Object* Asset() const override { return tpl; }
+    int RefCount() const override { return refs; }
+    void AddRef() override { ++refs; }
+    void Release() override { --refs; }
+};
+
+void Login(BattleModel& model, const proto::SCBattleMatchLogin& m) {
+    NetOptimizeHelper::SetMapId(m.matchinfo().mapid());
+    GridInfo gi;
+    gi.DWidth = m.matchinfo().grid().dwidth();
+    gi.DHeight = m.matchinfo().grid().dheight();
+    gi.Dxy = m.matchinfo().grid().dxy();
+    gi.Dz = m.matchinfo().grid().dz();
+    gi.Scope = m.matchinfo().grid().scope();
+    NetOptimizeHelper::SetGridInfo(gi);
+    TileHelper::SetStaticParamsBy(m.matchinfo().mapid());
+    model.Reset();
+    model.UpdateLocalPlayerId(m.playerid());
+    model.UpdateMapData(BattleMapData::Deserialize(m.matchinfo()));
+}
+
+// The flat forms: the boxes as an array, the same tests without the collider world or the indicator.
+struct Flat {
+    std::vector<eng::Bounds> boxes;
+    std::vector<bool> walls;
+
+    int Ray(eng::Vector3 c, eng::Vector3 d) const {
+        const eng::Ray ray(c, d);
+        int hits = 0;
+        for (const eng::Bounds& b : boxes) {
+            float dist = 0;
+            hits += b.IntersectRay(ray, dist) ? 1 : 0;
+        }
+        return hits;
+    }
+    int Sector(eng::Vector3 c, float range, const orn::Triangle& tri, eng::Vector3 origin,
+               float angle) const {
+        std::array<eng::Bounds, 5> cut;
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < boxes.size() && n < cut.size(); ++i) {
+            const eng::Bounds& b = boxes[i];
+            const float dx = b.center.x - c.x, dz = b.center.z - c.z;
+            if (walls[i] || dx * dx + dz * dz > range * range) continue;
+            const eng::Vector3 mn = b.center - b.extents;
+            if (orn::MathUtil::RectInteractTriangle(eng::Rect(mn.x, mn.z, b.size().x, b.size().z), tri))
+                cut[n++] = b;
+        }
+        int hits = 0;
+        for (int i = 0; i <= kSlices; ++i) {
+            const float a = (angle * 0.5f - angle * static_cast<float>(i) / kSlices) * 0.017453292f;
+            const eng::Ray ray(origin, {std::cos(a), 0, std::sin(a)});
+            for (std::size_t k = 0; k < cut.size(); ++k) {
+                float dist = 0;
+                hits += cut[k].IntersectRay(ray, dist) ? 1 : 0;
+            }
+        }
+        return hits;
+    }
+};
+
+void BM_AimFrames(benchmark::State& state) {
+    eng::TestHost host;
+    orn::App::AppConfig conf;
+    orn::App::Start(conf);
+    {
+        test::BattleTables tables(false);
+        auto* model = orn::App::GameMgr().AddModel(std::make_unique<BattleModel>());
+        model->SubscribeRebuild();
+        tables.FillAll();
+        auto basic = test::TableBlobWriter::fromSchema("skill_basic");
+        auto levels = test::TableBlobWriter::fromSchema("skill_level_up");
+        struct S {
+            std::int32_t id;
+            const char* conf;
+            const char* type;
+            const char* params;
+        };
+        const S skills[] = {{GUN, "b_gun", "machine_gun_common", R"({"range":12})"},
+                            {BOUNCE, "b_bounce", "sniper_bounce", R"({"range":14})"},
+                            {FAN, "b_fan", "machine_gun_common", R"({"range":9,"fan_angle":60})"}};
+        Login(*model, test::MatchBuilder::Standard().Build());
+        BattlePlayerData data = model->LocalPlayerData();
+        data.skills.clear();
+        for (const S& s : skills) {
+            basic.row(
+                {{"id", std::string(s.conf)},
+                 {"category", std::string("main_weapon")},
+                 {"aim_params", std::string(R"({"camera_lift":1,"camera_forward":2,"camera_delay":0.5})")},
+                 {"binding_points", std::vector<std::string>{"Main1", "Main2"}}});
+            levels.row({{"id", std::string(s.conf) + "_lv1"},
+                        {"level", std::int32_t(1)},
+                        {"effect_type", std::string(s.type)},
+                        {"effect_params", std::string(s.params)}});
+            data.skills.push_back({s.id, std::string(s.conf), 1});
+        }
+        auto tanks = test::TableBlobWriter::fromSchema("tank");
+        tanks.row({{"id", std::string("tank_a")},
+                   {"radius", 1.0f},
+                   {"height", 1.5f},
+                   {"default_skin", std::string("skin_a")}});
+        tank::Reset(tanks.bytes());
+        auto skins = test::TableBlobWriter::fromSchema("tank_skin");
+        skins.row({{"id", std::string("skin_a")}, {"appearance", std::string("car_a")}});
+        tank_skin::Reset(skins.bytes());
+        skill_basic::Reset(basic.bytes());
+        skill_level_up::Reset(levels.bytes());
+        model->LocalPlayerData() = data;
+
+        phx3dGlobal::Init();
+        auto world = phxWorld::NewWorld(skarn::phxWorldParam{0, 16, 16, 16}, skarn::phxVect3(100, 100, 100));
+        MatchClock clock(orn::App::Clock());
+        ClientPhxColliderWorld colliders;
+        colliders.OnStart();
+        auto stage = std::make_unique<test::FakeBattleStage>();
+        stage->phx = world.get();
+        stage->clock = &clock;
+        stage->colliders = &colliders;
+        stage->playing = true;
+        auto& scene = orn::App::GameMgr().SceneMgr();
+        scene.SetStage(std::move(stage));
+
+        // 500 one-tile barriers on a 2-unit grid around a clearing at the origin, and the four walls.
+        Flat flat;
+        auto add = [&](const std::string& id, int mask, eng::Vector3 centre, eng::Vector3 size) {
+            auto c = std::make_shared<ClientAABBPhxCollider>(id);
+            c->Mask = mask;
+            c->Bounds = eng::Bounds(centre, size);
+            colliders.AddStaticCollider(id, c);
+            flat.boxes.push_back(c->Bounds);
+            flat.walls.push_back(mask == M::STATIC_WALL);
+        };
+        int placed = 0;
+        for (int j = -14; j < 14 && placed < 500; ++j) {
+            for (int i = -14; i < 14 && placed < 500; ++i) {
+                if (std::abs(i) < 2 && std::abs(j) < 2) continue;
+                add("b" + std::to_string(placed++),
+                    (i + j) % 3 == 0 ? M::DESTRUCTIBLE_BARRIER : M::STATIC_BARRIER,
+                    {2.0f * static_cast<float>(i) + 1, 1, 2.0f * static_cast<float>(j) + 1}, {2, 2, 2});
+            }
+        }
+        add("wall_w", M::STATIC_WALL, {-31, 1, 0}, {2, 2, 64});
+        add("wall_e", M::STATIC_WALL, {31, 1, 0}, {2, 2, 64});
+        add("wall_s", M::STATIC_WALL, {0, 1, -31}, {64, 2, 2});
+        add("wall_n", M::STATIC_WALL, {0, 1, 31}, {64, 2, 2});
+        colliders.Update();
+
+        test::CarKit kit;
+        data.carId = "tank_a";
+        data.skin.Skin.clear();
+        auto actor = ActorFactory::CreateLocalPlayer(data);
+        if (!actor) {
+            orn_bench::Fail(state, "no local tank");
+            return;
+        }
+        auto* go = eng::SceneObject::Create("car");
+        kit.Build(*go);
+        actor->OnResLoaded(go, 0);
+        orn::Actor* tank = scene.AddActor(std::move(actor));
+        auto* guide = tank->CompMgr().GetComp<HeroSkillInstructorComp>();
+        Handle handle;
+        handle.tpl = eng::SceneObject::Create("skill_instructor_tpl");
+        BattleTemplates::SkillInstructor()(*handle.tpl);
+        guide->OnLoadSkillInstructorPrefabFinish(handle.name, &handle, 0);
+        eng::SceneObject* sector = guide->Get(Part::Sector);
+        if (guide->Get(Part::Root) == nullptr || sector == nullptr) {
+            orn_bench::Fail(state, "the guide has no indicator");
+            return;
+        }
+        sector->GetComponent<OrnSectorMeshData>()->sectors = kSlices;
+        sector->GetComponent<eng::MeshFilter>()->SetSharedMesh(SectorMesh::MakeFanMesh(kSlices));
+
+        auto& bus = orn::App::GameMgr().EventMgr();
+        ChoosingSkillDirEvent move({1, 0}, model->LocalPlayerId);
+        auto dir = [](int f) {
+            const float a = 0.37f * static_cast<float>(f % 17);
+            return eng::Vector2(std::cos(a), std::sin(a));
+        };
+        auto aimFrame = [&](int f) {
+            move.Dir = dir(f);
+            bus.EmitEvent(move);
+            guide->Update();
+        };
+        double rayNs = 0, rayFlatNs = 0, sectorNs = 0, sectorFlatNs = 0;
+        std::uint64_t allocs = 0;
+        int hits = 0;
+        for (auto _ : state) {
+            for (std::int32_t skill : {GUN, BOUNCE, FAN}) {
+                guide->ActiveInstructor(skill);
+                for (int f = 0; f < 3; ++f)
+                    aimFrame(f); // shows, copies the materials once, says what it must say once
+                orn_bench::AllocScope scope;
+                for (int f = 0; f < kFrames; ++f)
+                    aimFrame(f);
+                allocs += scope.Count();
+                // The workload meets obstacles: every ray stops short, the fan is cut.
+                if (!(guide->Shape().ray.share < 1) && skill != FAN)
+                    orn_bench::Fail(state, "a ray met nothing");
+                if (skill == FAN && guide->SectorCheckedBounds()->empty())
+                    orn_bench::Fail(state, "the fan met nothing");
+                // The culling alone against its flat form, over the same directions.
+                const eng::Vector3 c = guide->CastPos();
+                auto t0 = Clock::now();
+                for (int f = 0; f < kFrames; ++f) {
+                    const eng::Vector2 d = dir(f);
+                    if (skill == FAN)
+                        guide->CheckSectorCullByMesh();
+                    else
+                        guide->CheckRayCull({d.x, 0, d.y}, true);
+                }
+                const double mine = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                std::array<eng::Vector3, 3> corners{};
+                guide->Get(Part::Sector)->GetComponent<SectorMesh>()->GetWorldETTriangle(corners);
+                const orn::Triangle tri({corners[0].x, corners[0].z}, {corners[1].x, corners[1].z},
+                                        {corners[2].x, corners[2].z});
+                const eng::Vector3 origin = sector->transform()->position();
+                t0 = Clock::now();
+                for (int f = 0; f < kFrames; ++f) {
+                    const eng::Vector2 d = dir(f);
+                    hits += skill == FAN ? flat.Sector(c, guide->skillRange(), tri, origin, 60)
+                                         : flat.Ray(c, {d.x, 0, d.y});
+                }
+                const double theirs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                (skill == FAN ? sectorNs : rayNs) += mine;
+                (skill == FAN ? sectorFlatNs : rayFlatNs) += theirs;
+                guide->DeactiveInstructor();
+            }
+        }
+        benchmark::DoNotOptimize(hits);
+        const double frames = static_cast<double>(state.iterations()) * kFrames * 3;
+        orn_bench::AtMost(state, "allocs_per_aim_frame", static_cast<double>(allocs) / frames, 0);
+        orn_bench::AtMost(state, "ray_ratio_vs_flat", rayFlatNs > 0 ? rayNs / rayFlatNs : 0, 1.5);
+        orn_bench::AtMost(state, "sector_ratio_vs_flat", sectorFlatNs > 0 ? sectorNs / sectorFlatNs : 0, 1.5);
+        state.counters["ray_ns"] = rayNs / (static_cast<double>(state.iterations()) * kFrames * 2);
+        state.counters["sector_ns"] = sectorNs / (static_cast<double>(state.iterations()) * kFrames);
+        if (allocs != 0) orn_bench::Fail(state, "an aim frame allocated");
+
+        scene.ClearActors();
+        scene.SetStage(nullptr);
+        colliders.OnDestroy();
+        world.reset();
+        phx3dGlobal::DeInit();
+    }
+    orn::AnimationEventDispatcher::Instance().Clear();
+    orn::App::Destroy();
+}
+BENCHMARK(BM_AimFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
