@@ -51,11 +51,8 @@ namespace {
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-// A 64-bit total clamped to int32, logging the id and the exact total when it does not fit.
 std::int32_t SaturateQuantity(std::string_view id, std::int64_t v) {
-    if (v >= kInt32Min && v <= kInt32Max) return static_cast<std::int32_t>(v);
-    orn::Logger::LogWarning("redeemer quantity saturated:{0} {1}", id, v);
-    return static_cast<std::int32_t>(std::clamp(v, kInt32Min, kInt32Max));
+    return RedeemerDataHelper::SaturateQuantity(id, v);
 }
 
 void ReadTranslator(const nlohmann::json& j, RedeemerDataTranslator& out) {
@@ -132,6 +129,12 @@ std::unique_ptr<ProtoRedeemerList> Merge(const ProtoTradeList* trades,
 }
 
 } // namespace
+
+std::int32_t RedeemerDataHelper::SaturateQuantity(std::string_view id, std::int64_t v) {
+    if (v >= kInt32Min && v <= kInt32Max) return static_cast<std::int32_t>(v);
+    orn::Logger::LogWarning("redeemer quantity saturated:{0} {1}", id, v);
+    return static_cast<std::int32_t>(std::clamp(v, kInt32Min, kInt32Max));
+}
 
 RedeemerDataPtr RedeemerDataHelper::ParseRedeemerData(std::string_view json) {
     const nlohmann::json j = ParseJson(json);

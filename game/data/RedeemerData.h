@@ -89,6 +89,9 @@ public:
                                                                                 std::string_view excludeSource);
     static std::unique_ptr<ProtoRedeemerList> MergeSpentRedeemers(const ProtoTradeList* trades);
     static std::unique_ptr<ProtoRedeemerList> MergeAfterChangeRedeemers(const ProtoTradeList* trades);
+
+    // A 64-bit total clamped to int32; out of range logs "redeemer quantity saturated:<id> <total>".
+    static std::int32_t SaturateQuantity(std::string_view id, std::int64_t total);
 };
 
 // What the player holds, by redeemer type and id; the inventory model implements it. The first registered

@@ -1,7 +1,7 @@
 // The experience bar over its shipped template: the progress shown for a total and the counting routine.
 #include "game/battle/ui/MatchResultExpItem.h"
 #include "framework/ui/widget/OrnProgressBars.h"
-#include "game/placeholders/UserEconomyModel.h"
+#include "game/economy/UserEconomyModel.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 #include "tests/game/battle/ui/MatchResultTestSupport.h"
