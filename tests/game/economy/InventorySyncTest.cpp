@@ -1,7 +1,10 @@
 // "/redeemer/sync" against the test server's economy world: what is asked, the order of the handlers, range
 // checks on the answer, refusals and a payload without the list.
 #include "game/economy/InventoryController.h"
+#include <map>
+
 #include "protocol/item_store.pb.h"
+#include "protocol/metadata_tables.pb.h"
 #include "tests/game/economy/EconomyServerSupport.h"
 
 namespace skarn::test {
@@ -83,6 +86,53 @@ TEST_F(InventorySyncTest, APayloadWithoutTheListIsAnError) {
     const std::size_t before = server->RequestCount();
     ctl->UpdateInventoryWithServer({});
     EXPECT_EQ(server->RequestCount(), before);
+}
+
+} // namespace
+} // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+// The world's log-in reply: the kit's rows join the generic "redeemer" blob, the price blobs replace the
+// empty ones, and the inventory block holds the default holdings.
+TEST_F(EconomyServerTest, TheWorldsLogInReplyCarriesTheKitAndTheHoldings) {
+    proto::AuthUserLoginResult reply;
+    for (const char* name : {"redeemer", "resource", "iap"}) {
+        auto* m = reply.mutable_metadatainfo()->add_metadatalist();
+        m->set_name(name);
+        m->set_data(std::string(name) == "redeemer" ? RedeemerPayload() : std::string());
+    }
+    reply = world->Install(*metadata, reply);
+    std::map<std::string, std::string> data;
+    for (const auto& m : reply.metadatainfo().metadatalist())
+        data[m.name()] = m.data();
+    EXPECT_EQ(data["resource"], EconomyWorld::ResourceBlob());
+    EXPECT_EQ(data["iap"], EconomyWorld::IapBlob());
+    proto::RedeemerResp r;
+    ASSERT_TRUE(r.ParseFromString(data["redeemer"]));
+    ASSERT_EQ(r.redeemerlist_size(), 1);
+    const std::size_t generic = [] {
+        proto::RedeemerResp g;
+        g.ParseFromString(RedeemerPayload());
+        EXPECT_EQ(redeemers::Reset(std::string_view(g.redeemerlist(0).data())), 0);
+        return redeemers::dic().size();
+    }();
+    ASSERT_EQ(redeemers::Reset(std::string_view(r.redeemerlist(0).data())), 0);
+    EXPECT_EQ(redeemers::dic().size(), generic + 5);
+    for (const auto& [id, type] : {std::pair{"resource_trophy", "resource"}, std::pair{"tank_1_blueprint", "tank_blueprint"},
+                                   std::pair{"box_epic", "box"}}) {
+        ASSERT_NE(redeemers::GetById(id), nullptr) << id;
+        EXPECT_EQ(redeemers::GetById(id)->type, type);
+    }
+    std::map<std::string, std::int32_t> held;
+    for (const auto& e : reply.redeemer().redeemers())
+        held[e.id()] = e.quantity();
+    EXPECT_EQ(held, (std::map<std::string, std::int32_t>{{"resource_gold", 5000},
+                                                         {"resource_diamond", 300},
+                                                         {"resource_xp", 120},
+                                                         {"resource_trophy", 40},
+                                                         {"tank_1_blueprint", 30}}));
 }
 
 } // namespace

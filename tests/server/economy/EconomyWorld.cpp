@@ -13,6 +13,7 @@
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/server/world/LoginWorld.h"
+#include "tests/support/home/HomeTables.h"
 
 namespace skarn::test {
 
@@ -79,7 +80,7 @@ struct EconomyWorld::State {
 
 std::vector<std::pair<std::string, std::int64_t>> EconomyWorld::DefaultHoldings(const std::string& car) {
     return {{"resource_gold", 5000}, {"resource_diamond", 300}, {"resource_xp", 120}, {"resource_trophy", 40},
-            {BlueprintId(car), 30}};
+            {HomeTables::BlueprintId(car), 30}};
 }
 
 std::string EconomyWorld::ResourceBlob() {
@@ -132,7 +133,12 @@ EconomyWorld::~EconomyWorld() {
 }
 
 proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes, proto::AuthUserLoginResult reply) const {
-    const std::pair<const char*, std::string> blobs[] = {{"resource", ResourceBlob()}, {"iap", IapBlob()}};
+    std::string redeemer;
+    for (const auto& m : reply.metadatainfo().metadatalist())
+        if (m.name() == "redeemer") redeemer = m.data();
+    const std::pair<const char*, std::string> blobs[] = {{"resource", ResourceBlob()},
+                                                         {"iap", IapBlob()},
+                                                         {"redeemer", HomeTables::MergeRedeemerPayload(redeemer)}};
     for (const auto& [name, data] : blobs) {
         const std::string hash = std::string("h3-") + name;
         routes.SetBlob(name, hash, data);
@@ -151,14 +157,11 @@ proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes, proto::
         }
     }
     std::lock_guard<std::mutex> lk(state->mu);
-    proto::UserInventory* inv = reply.mutable_redeemer();
-    inv->clear_redeemers();
-    for (const auto& [id, q] : state->holdings[state->defaultUser]) {
-        proto::Redeemer* r = inv->add_redeemers();
-        r->set_id(id);
+    std::vector<std::pair<std::string, std::int32_t>> held;
+    for (const auto& [id, q] : state->holdings[state->defaultUser])
         // The log-in block is int32 like every Redeemer; a larger test holding is clamped here.
-        r->set_quantity(static_cast<std::int32_t>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX)));
-    }
+        held.emplace_back(id, static_cast<std::int32_t>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX)));
+    *reply.mutable_redeemer() = HomeTables::Inventory(held);
     return reply;
 }
 

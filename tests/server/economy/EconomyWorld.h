@@ -37,7 +37,6 @@ public:
     // The default world's holdings: gold 5000, diamonds 300, experience 120, trophies 40 and 30 blueprints of
     // the owned car.
     static std::vector<std::pair<std::string, std::int64_t>> DefaultHoldings(const std::string& car = DEFAULT_CAR);
-    static std::string BlueprintId(const std::string& car) { return car + "_blueprint"; }
     // A ResourceConf with time tiers (0, 60), (3600, 120) and gold tiers (0, 100), (1000, 200).
     static std::string ResourceBlob();
     // A Products catalogue of two products.
@@ -49,7 +48,8 @@ public:
     EconomyWorld& operator=(const EconomyWorld&) = delete;
 
     // Puts the "resource" and "iap" blobs on `routes` and into `reply`'s metadata list (replacing the empty
-    // ones) and the default user's inventory into its "Redeemer" block; gives the reply to set.
+    // ones), merges the home kit's rows into its "redeemer" blob, and puts the default user's inventory into
+    // its "Redeemer" block; gives the reply to set.
     proto::AuthUserLoginResult Install(MetadataRoutes& routes, proto::AuthUserLoginResult reply) const;
     // The same on a log-in world, setting its user reply.
     proto::AuthUserLoginResult Install(LoginWorld& world, proto::AuthUserLoginResult reply) const;
