@@ -1,5 +1,6 @@
 #include "game/economy/InventoryController.h"
 
+#include <array>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -71,25 +72,63 @@ void InventoryController::AddRedeemerManually(const RedeemerDataList& deltas) {
 
 void InventoryController::Broadcast(const RedeemerDataList& list) {
     orn::GameMgr* gm = seams::Gm();
-    UserInventoryModel* m = seams::FirstModel<UserInventoryModel>();
-    if (gm == nullptr || m == nullptr) return;
-    // Local to this broadcast: a listener's own change starts a broadcast with a set of its own. Rows keep
-    // their type text alive should a listener rebuild the table.
-    std::vector<redeemers::Ptr> types;
+    if (gm == nullptr || seams::FirstModel<UserInventoryModel>() == nullptr) return;
+    // Local to this broadcast, so that a listener's own change starts a broadcast with a set of its own.
+    // Rows keep their type text alive should a listener rebuild the table; a few types fit inline.
+    constexpr std::size_t kInline = 8;
+    std::array<redeemers::Ptr, kInline> inlineTypes;
+    std::vector<redeemers::Ptr> moreTypes;
+    std::size_t count = 0;
+    auto at = [&](std::size_t i) -> const redeemers::Ptr& { return i < kInline ? inlineTypes[i] : moreTypes[i - kInline]; };
     for (const RedeemerDataPtr& r : list) {
         if (!r) continue;
         const redeemers::Ptr* row = redeemers::dic().try_get(r->ID);
         if (row == nullptr || !*row) continue;
         bool seen = false;
-        for (const redeemers::Ptr& t : types)
-            seen = seen || t->type == (*row)->type;
-        if (!seen) types.push_back(*row);
+        for (std::size_t i = 0; i < count && !seen; ++i)
+            seen = at(i)->type == (*row)->type;
+        if (seen) continue;
+        if (count < kInline) {
+            inlineTypes[count] = *row;
+        } else {
+            moreTypes.push_back(*row);
+        }
+        ++count;
     }
-    for (const redeemers::Ptr& t : types) {
-        orn::Logger::LogMsg("Broadcast redeemer list changed. type = {0}", t->type);
-        gm->EventMgr().EmitEvent(
-            orn::GeneralEvent(orn::GameGeneralEvents::RedeemerDictChanged(t->type), m->GetChangeBody(t->type)));
+    // A listener may remove this controller or the model: both are looked up again after each event.
+    const eng::Weak<const eng::Tracked> self(this);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (self.Get() == nullptr) return;
+        const redeemers::Ptr row = at(i);
+        orn::Logger::LogMsg("Broadcast redeemer list changed. type = {0}", row->type);
+        Raise(*gm, row->type);
     }
+}
+
+void InventoryController::Raise(orn::GameMgr& gm, const std::string& type) {
+    const UserInventoryModel* m = seams::FirstModel<UserInventoryModel>();
+    if (m == nullptr) return;
+    std::shared_ptr<TypeEvent>* slot = events_.try_get(type);
+    if (slot == nullptr) {
+        slot = &events_.try_emplace(type, std::make_shared<TypeEvent>(orn::GameGeneralEvents::RedeemerDictChanged(type)))
+                    .first->second;
+    }
+    // Held here: a listener may free this controller while its event is in flight.
+    const std::shared_ptr<TypeEvent> te = *slot;
+    if (te->inFlight) {
+        gm.EventMgr().EmitEvent(orn::GeneralEvent(te->event.Name(), m->GetChangeBody(type)));
+        return;
+    }
+    te->event.body = m->GetChangeBody(type);
+    te->inFlight = true;
+    struct Done {
+        TypeEvent& te;
+        ~Done() {
+            te.inFlight = false;
+            te.event.body.reset();
+        }
+    } done{*te};
+    gm.EventMgr().EmitEvent(te->event);
 }
 
 void InventoryController::UpdateGoldAndGemWithServer() {

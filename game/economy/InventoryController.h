@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "framework/core/app/Modules.h"
+#include "framework/core/containers/OrderedMap.h"
+#include "framework/core/events/EventMgr.h"
 #include "framework/net/http/HttpRouter.h"
 #include "game/data/RedeemerData.h"
 #include "game/economy/PushHook.h"
 #include "game/social/user/UserSeams.h"
 
 namespace orn {
+class GameMgr;
 class HttpResponse;
-}
+} // namespace orn
 
 namespace skarn {
 
@@ -46,13 +49,24 @@ public:
     virtual void UpdateInventoryWithServer(const std::vector<std::string>& ids, orn::HttpHandler handler = {});
 
     void OnSCPushRedeemerChanged(const orn::StreamMsg& msg);
+    // Raises the change event of each type `list` touches, in first-seen order; ids without a table row
+    // are skipped. After the first of a type, allocates only the event bodies.
+    void Broadcast(const RedeemerDataList& list);
 
 private:
+    // One reusable event per type; a nested broadcast of a type whose event is in flight makes its own.
+    struct TypeEvent {
+        explicit TypeEvent(std::string name) : event(std::move(name)) {}
+        orn::GeneralEvent event;
+        bool inFlight = false;
+    };
+
     UserInventoryModel* Model() const;
-    void Broadcast(const RedeemerDataList& list);
+    void Raise(orn::GameMgr& gm, const std::string& type);
     void OnSyncResponse(const orn::HttpResponse& rsp);
 
     PushHook push_;
+    orn::OrderedMap<std::string, std::shared_ptr<TypeEvent>> events_;
 };
 
 } // namespace skarn

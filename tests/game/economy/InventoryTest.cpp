@@ -95,6 +95,16 @@ TEST_F(InventoryTest, AListenerChangingTheInventoryStartsANestedBroadcast) {
                                 "tank: tank_t1=1"}));                            // outer goes on once
 }
 
+TEST_F(InventoryTest, AListenerRemovingTheControllerEndsTheBroadcast) {
+    events->onEvent = [&](const orn::Event&) {
+        gm().RemoveController("InventoryController");
+        gm().RemoveModel("UserInventoryModel");
+    };
+    ctl->AddRedeemerManually(RedeemerDataList{R("resource_gold", 10), R("tank_t1", 1)});
+    EXPECT_EQ(events->seen, (std::vector<std::string>{"resource: resource_gold=10"}));
+    EXPECT_EQ(gm().GetController("InventoryController"), nullptr);
+}
+
 TEST_F(InventoryTest, EmptyInputsChangeNothing) {
     ctl->UpdateInventory({});
     EXPECT_EQ(Count("redeemerList is null or empty."), 1);
