@@ -1,5 +1,7 @@
 // The economy model and controller: level and experience from the total, event order and buses, level-ups,
 // and the inventory's "resource" event reaching the model.
+#include <limits>
+
 #include "game/economy/EconomyController.h"
 #include "game/economy/InventoryController.h"
 #include "game/economy/UserEconomyModel.h"
@@ -120,6 +122,53 @@ TEST_F(EconomyModelTest, MissingValuesCountAsZeroWithAWarning) {
     EXPECT_EQ(Count("Fail to get value of redeemer: resource_gold"), 1);
     EXPECT_EQ(Count("Fail to get value of redeemer: resource_xp"), 0);
     EXPECT_EQ(model->Gold(), 0);
+}
+
+// Level rows at the ends of the int32 range: spans and in-level experience are 64-bit, and what is handed
+// out as int32 saturates with a warning instead of wrapping.
+TEST_F(EconomyModelTest, HostileLevelRowsSaturateInsteadOfWrapping) {
+    using W = TableBlobWriter;
+    W l = W::fromSchema("player_level_up");
+    const std::int32_t starts[] = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    for (int n = 1; n <= 2; ++n)
+        l.row({{"id", Str("player_level_" + std::to_string(n))}, {"level", Num(n)}, {"total_exp", Num(starts[n - 1])}});
+    const std::string blob = l.bytes();
+    ASSERT_EQ(player_level_up::Reset(std::string_view(blob)), 0);
+    EXPECT_EQ(UserEconomyModel::GetExpLimit(1), 4294967295LL);
+    Feed({{"resource_xp", 5}});
+    EXPECT_EQ(model->PlayerLevel(), 1);
+    EXPECT_EQ(model->Experience(), 2147483653LL);
+    th().ClearLines();
+    std::int32_t cur = 0, span = 0;
+    model->GetLocalPlayerExpProgress(cur, span);
+    EXPECT_EQ(cur, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(span, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(Count("economy value saturated:experience 2147483653"), 1);
+    EXPECT_EQ(Count("economy value saturated:exp limit 4294967295"), 1);
+    UserEconomyModel::GetExpProgressByTotalExp(5, cur, span);
+    EXPECT_EQ(cur, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(span, std::numeric_limits<std::int32_t>::max());
+}
+
+// Below the first row no row is passed: level 1, and the experience is the total itself.
+TEST_F(EconomyModelTest, BelowTheFirstRowTheExperienceIsTheTotal) {
+    using W = TableBlobWriter;
+    W l = W::fromSchema("player_level_up");
+    for (int n = 1; n <= 2; ++n)
+        l.row({{"id", Str("player_level_" + std::to_string(n))}, {"level", Num(n)}, {"total_exp", Num(n == 1 ? 10 : 100)}});
+    const std::string blob = l.bytes();
+    ASSERT_EQ(player_level_up::Reset(std::string_view(blob)), 0);
+    own.clear();
+    Feed({{"resource_xp", 5}});
+    EXPECT_EQ(model->PlayerLevel(), 1);
+    EXPECT_EQ(model->Experience(), 5);
+    EXPECT_EQ(own, (std::vector<std::string>{"ECONOMY_PLAYER_EXP_CHANGED 0->5"}));
+    std::int32_t cur = 0, span = 0;
+    UserEconomyModel::GetExpProgressByTotalExp(5, cur, span);
+    EXPECT_EQ(cur, 5);
+    EXPECT_EQ(span, 90);
+    Feed({{"resource_xp", 30}});
+    EXPECT_EQ(model->Experience(), 20);
 }
 
 class EconomyControllerTest : public EconomyModelTest {
