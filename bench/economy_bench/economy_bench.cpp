@@ -123,15 +123,18 @@ void BM_PushBroadcast(benchmark::State& state) {
     std::uint64_t allocs = 0, bodyAllocs = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < ROUNDS; ++i) world.model->OnRedeemerUpdate(world.list);
+        for (int i = 0; i < ROUNDS; ++i)
+            world.model->OnRedeemerUpdate(world.list);
         bare += Seconds(t0);
         t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < ROUNDS; ++i) world.ctl->Broadcast(world.list);
+        for (int i = 0; i < ROUNDS; ++i)
+            world.ctl->Broadcast(world.list);
         broadcast += Seconds(t0);
         // What the three bodies alone cost, against one whole broadcast.
         {
             orn_bench::AllocScope s;
-            for (const char* t : TYPES) benchmark::DoNotOptimize(std::any(world.model->GetChangeBody(t)));
+            for (const char* t : TYPES)
+                benchmark::DoNotOptimize(std::any(world.model->GetChangeBody(t)));
             bodyAllocs = s.Count();
         }
         orn_bench::AllocScope s;
@@ -139,7 +142,8 @@ void BM_PushBroadcast(benchmark::State& state) {
         allocs = s.Count();
     }
     orn_bench::AtMost(state, "broadcast_ratio", broadcast / bare, 2.0);
-    orn_bench::AtMost(state, "extra_allocs", static_cast<double>(allocs) - static_cast<double>(bodyAllocs), 0);
+    orn_bench::AtMost(state, "extra_allocs", static_cast<double>(allocs) - static_cast<double>(bodyAllocs),
+                      0);
     state.counters["broadcast_us"] = broadcast / ROUNDS / static_cast<double>(state.iterations()) * 1e6;
     state.counters["body_allocs"] = static_cast<double>(bodyAllocs);
     if (world.recorders[0].seen == 0) orn_bench::Fail(state, "the listeners heard nothing");
@@ -167,7 +171,8 @@ void BM_MergeAfterChange(benchmark::State& state) {
             std::vector<proto::Redeemer> out;
             out.reserve(2000);
             for (const auto& t : trades)
-                for (const auto& r : t.afterchange()) out.push_back(r);
+                for (const auto& r : t.afterchange())
+                    out.push_back(r);
             benchmark::DoNotOptimize(out.data());
         }
         copy += Seconds(t0);

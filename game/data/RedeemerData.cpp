@@ -72,8 +72,8 @@ void ReadTranslator(const nlohmann::json& j, RedeemerDataTranslator& out) {
         if (it->is_number_unsigned()) {
             const std::uint64_t u = it->get<std::uint64_t>();
             constexpr auto kInt64Max = std::numeric_limits<std::int64_t>::max();
-            out.q = SaturateQuantity(out.id, u > static_cast<std::uint64_t>(kInt64Max) ? kInt64Max
-                                                                                        : static_cast<std::int64_t>(u));
+            out.q = SaturateQuantity(
+                out.id, u > static_cast<std::uint64_t>(kInt64Max) ? kInt64Max : static_cast<std::int64_t>(u));
         } else if (it->is_number_integer()) {
             out.q = SaturateQuantity(out.id, it->get<std::int64_t>());
         } else {
@@ -166,7 +166,8 @@ std::unique_ptr<ProtoRedeemerList> RedeemerDataHelper::MergeObtainedRedeemers(co
 }
 
 std::unique_ptr<ProtoRedeemerList>
-RedeemerDataHelper::MergeObtainedRedeemersWithExclude(const ProtoTradeList* trades, std::string_view excludeSource) {
+RedeemerDataHelper::MergeObtainedRedeemersWithExclude(const ProtoTradeList* trades,
+                                                      std::string_view excludeSource) {
     return Merge(trades, &proto::RedeemerTradeResult::redeemresult, MergeRule::Sum, &excludeSource);
 }
 
@@ -174,7 +175,8 @@ std::unique_ptr<ProtoRedeemerList> RedeemerDataHelper::MergeSpentRedeemers(const
     return Merge(trades, &proto::RedeemerTradeResult::spendresult, MergeRule::Sum);
 }
 
-std::unique_ptr<ProtoRedeemerList> RedeemerDataHelper::MergeAfterChangeRedeemers(const ProtoTradeList* trades) {
+std::unique_ptr<ProtoRedeemerList>
+RedeemerDataHelper::MergeAfterChangeRedeemers(const ProtoTradeList* trades) {
     return Merge(trades, &proto::RedeemerTradeResult::afterchange, MergeRule::Last);
 }
 

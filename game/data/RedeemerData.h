@@ -85,8 +85,8 @@ public:
     // Null for no list or no trade result; an empty list when no trade lists anything.
     static std::unique_ptr<ProtoRedeemerList> MergeObtainedRedeemers(const ProtoTradeList* trades);
     // The same, skipping every trade whose Source is `excludeSource`.
-    static std::unique_ptr<ProtoRedeemerList> MergeObtainedRedeemersWithExclude(const ProtoTradeList* trades,
-                                                                                std::string_view excludeSource);
+    static std::unique_ptr<ProtoRedeemerList>
+    MergeObtainedRedeemersWithExclude(const ProtoTradeList* trades, std::string_view excludeSource);
     static std::unique_ptr<ProtoRedeemerList> MergeSpentRedeemers(const ProtoTradeList* trades);
     static std::unique_ptr<ProtoRedeemerList> MergeAfterChangeRedeemers(const ProtoTradeList* trades);
 

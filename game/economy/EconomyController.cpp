@@ -28,10 +28,12 @@ orn::EventMgr::EventHandler Handler(EconomyController* self) {
 } // namespace
 
 void EconomyController::OnStart() {
-    push_.Register(orn::Opcode::SCUserLevelUp, this, [this](const orn::StreamMsg& m) { OnSCUserLevelUp(m); },
-                   "the economy");
+    push_.Register(
+        orn::Opcode::SCUserLevelUp, this, [this](const orn::StreamMsg& m) { OnSCUserLevelUp(m); },
+        "the economy");
     if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(RESOURCE_TYPE), Handler(this));
+        gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(RESOURCE_TYPE),
+                                       Handler(this));
         listening_ = true;
     }
 }
@@ -41,7 +43,8 @@ void EconomyController::OnDestroy() {
     if (!listening_) return;
     listening_ = false;
     if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(RESOURCE_TYPE), Handler(this));
+        gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(RESOURCE_TYPE),
+                                         Handler(this));
 }
 
 void EconomyController::OnUserLevelUp(const ProtoLevelUpList& levelUps) {

@@ -35,7 +35,6 @@ public:
     void OnResourceChangedForBus(const orn::Event& e);
 
 private:
-
     PushHook push_;
     bool listening_ = false;
 };

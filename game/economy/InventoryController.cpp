@@ -24,8 +24,9 @@
 namespace skarn {
 
 void InventoryController::OnStart() {
-    push_.Register(orn::Opcode::SCRedeemerUpdate, this, [this](const orn::StreamMsg& m) { OnSCPushRedeemerChanged(m); },
-                   "the inventory");
+    push_.Register(
+        orn::Opcode::SCRedeemerUpdate, this, [this](const orn::StreamMsg& m) { OnSCPushRedeemerChanged(m); },
+        "the inventory");
 }
 
 void InventoryController::OnDestroy() {
@@ -79,7 +80,9 @@ void InventoryController::Broadcast(const RedeemerDataList& list) {
     std::array<redeemers::Ptr, kInline> inlineTypes;
     std::vector<redeemers::Ptr> moreTypes;
     std::size_t count = 0;
-    auto at = [&](std::size_t i) -> const redeemers::Ptr& { return i < kInline ? inlineTypes[i] : moreTypes[i - kInline]; };
+    auto at = [&](std::size_t i) -> const redeemers::Ptr& {
+        return i < kInline ? inlineTypes[i] : moreTypes[i - kInline];
+    };
     for (const RedeemerDataPtr& r : list) {
         if (!r) continue;
         const redeemers::Ptr* row = redeemers::dic().try_get(r->ID);
@@ -110,7 +113,9 @@ void InventoryController::Raise(orn::GameMgr& gm, const std::string& type) {
     if (m == nullptr) return;
     std::shared_ptr<TypeEvent>* slot = events_.try_get(type);
     if (slot == nullptr) {
-        slot = &events_.try_emplace(type, std::make_shared<TypeEvent>(orn::GameGeneralEvents::RedeemerDictChanged(type)))
+        slot = &events_
+                    .try_emplace(
+                        type, std::make_shared<TypeEvent>(orn::GameGeneralEvents::RedeemerDictChanged(type)))
                     .first->second;
     }
     // Held here: a listener may free this controller while its event is in flight.
@@ -135,7 +140,8 @@ void InventoryController::UpdateGoldAndGemWithServer() {
     UpdateInventoryWithServer({"resource_gold", "resource_diamond"});
 }
 
-void InventoryController::UpdateInventoryWithServer(const std::vector<std::string>& ids, orn::HttpHandler handler) {
+void InventoryController::UpdateInventoryWithServer(const std::vector<std::string>& ids,
+                                                    orn::HttpHandler handler) {
     if (ids.empty()) return;
     orn::HttpRouter* r = seams::HttpRouter();
     if (r == nullptr) {
@@ -148,9 +154,8 @@ void InventoryController::UpdateInventoryWithServer(const std::vector<std::strin
     auto userData = std::make_shared<orn::HttpUserData>();
     userData->insert_or_assign(std::string(orn::BlockScreenFilter::USER_DATA_KEY),
                                std::any(orn::BlockScreenFilter::BlockScreenConfig{true, true}));
-    auto own = orn::SafeAction::Wrap<const orn::HttpResponse&>(this, [this](const orn::HttpResponse& rsp) {
-        OnSyncResponse(rsp);
-    });
+    auto own = orn::SafeAction::Wrap<const orn::HttpResponse&>(
+        this, [this](const orn::HttpResponse& rsp) { OnSyncResponse(rsp); });
     r->PostPbMsg(
         SYNC_PATH, req,
         [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& q, orn::HttpResponse& rsp) {
@@ -185,7 +190,8 @@ void InventoryController::OnSyncResponse(const orn::HttpResponse& rsp) {
         const std::int64_t q = info.quantity();
         if (q < lo || q > hi)
             orn::Logger::LogWarning("redeemer quantity out of range: {0} {1}", info.redeemerid(), q);
-        list.push_back(std::make_shared<RedeemerData>(info.redeemerid(), static_cast<std::int32_t>(std::clamp(q, lo, hi))));
+        list.push_back(std::make_shared<RedeemerData>(info.redeemerid(),
+                                                      static_cast<std::int32_t>(std::clamp(q, lo, hi))));
     }
     UpdateInventory(list);
 }

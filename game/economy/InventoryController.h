@@ -46,7 +46,8 @@ public:
     void UpdateGoldAndGemWithServer();
     // Asks "/redeemer/sync" for `ids` without blocking the screen; the controller's handler runs first,
     // then `handler`. No ids: nothing is sent.
-    virtual void UpdateInventoryWithServer(const std::vector<std::string>& ids, orn::HttpHandler handler = {});
+    virtual void UpdateInventoryWithServer(const std::vector<std::string>& ids,
+                                           orn::HttpHandler handler = {});
 
     void OnSCPushRedeemerChanged(const orn::StreamMsg& msg);
     // Raises the change event of each type `list` touches, in first-seen order; ids without a table row

@@ -39,7 +39,8 @@ void IapModel::Rebuild(std::optional<proto::Products> products) {
     prodDic_.clear();
     if (!conf_) return;
     for (const proto::Product& p : conf_->list()) {
-        if (!prodDic_.try_emplace(p.id(), p).second) orn::Logger::LogWarning("duplicate iap product:{0}", p.id());
+        if (!prodDic_.try_emplace(p.id(), p).second)
+            orn::Logger::LogWarning("duplicate iap product:{0}", p.id());
     }
 }
 

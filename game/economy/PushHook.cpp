@@ -8,8 +8,8 @@
 
 namespace skarn {
 
-bool PushHook::Register(std::int32_t op, const eng::Tracked* owner, std::function<void(const orn::StreamMsg&)> fn,
-                        const char* what) {
+bool PushHook::Register(std::int32_t op, const eng::Tracked* owner,
+                        std::function<void(const orn::StreamMsg&)> fn, const char* what) {
     Reset();
     PushService* service = seams::FirstService<PushService>();
     if (service == nullptr) {

@@ -146,7 +146,8 @@ player_level_up::Ptr UserEconomyModel::GetLvConfigByTotalExp(std::int32_t totalE
     return best;
 }
 
-void UserEconomyModel::GetExpProgressByTotalExp(std::int32_t totalExp, std::int32_t& current, std::int32_t& span) {
+void UserEconomyModel::GetExpProgressByTotalExp(std::int32_t totalExp, std::int32_t& current,
+                                                std::int32_t& span) {
     player_level_up::Ptr r = GetLvConfigByTotalExp(totalExp);
     if (!r) {
         // Below the first row: level 1, and the experience is the total.

@@ -61,7 +61,8 @@ RedeemerChangeBody UserInventoryModel::GetChangeBody(const std::string& type) co
     return out;
 }
 
-std::optional<std::int64_t> UserInventoryModel::HeldQuantity(const std::string& type, const std::string& id) const {
+std::optional<std::int64_t> UserInventoryModel::HeldQuantity(const std::string& type,
+                                                             const std::string& id) const {
     RedeemerDataPtr r = HeldRecord(type, id);
     if (!r) return std::nullopt;
     return r->Quantity;

@@ -56,7 +56,8 @@ void UserController::UpdateUserPropertyExceptGoldAndDiamond(const proto::BaseUse
     if (base == nullptr) return;
     LevelUps(*base);
     if (base->trades().empty()) return;
-    std::unique_ptr<ProtoRedeemerList> merged = RedeemerDataHelper::MergeAfterChangeRedeemers(&base->trades());
+    std::unique_ptr<ProtoRedeemerList> merged =
+        RedeemerDataHelper::MergeAfterChangeRedeemers(&base->trades());
     RedeemerDataList list;
     if (merged != nullptr) {
         for (const proto::Redeemer& r : *merged)

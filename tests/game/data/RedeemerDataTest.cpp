@@ -137,8 +137,11 @@ TEST_F(RedeemerDataTest, JsonArraysParseSafely) {
         {R"([{"id":"g","q":5},null])", {{"g", 5}, {"", 0}}, nullptr},
         {R"([{"q":"x"}])", {{"", 0}}, "redeemer json type mismatch: q"},
         {R"([{"id":7,"q":2}])", {{"", 2}}, "redeemer json type mismatch: id"},
-        {R"([{"id":"big","q":4294967396}])", {{"big", 2147483647}}, "redeemer quantity saturated:big 4294967396"},
-        {R"([{"id":"low","q":-4294967396}])", {{"low", -2147483647 - 1}},
+        {R"([{"id":"big","q":4294967396}])",
+         {{"big", 2147483647}},
+         "redeemer quantity saturated:big 4294967396"},
+        {R"([{"id":"low","q":-4294967396}])",
+         {{"low", -2147483647 - 1}},
          "redeemer quantity saturated:low -4294967396"},
         {"[{", {}, "parse redeemer json failed:[{"},
         {R"({"id":"g"})", {}, R"(parse redeemer json failed:{"id":"g"})"},
@@ -259,10 +262,14 @@ TEST_F(RedeemerDataTest, MergeRulesOverTradeLists) {
     enum Op { Obtained, Excluding, Spent, After };
     auto run = [](Op op, const ProtoTradeList* t) {
         switch (op) {
-        case Obtained: return H::MergeObtainedRedeemers(t);
-        case Excluding: return H::MergeObtainedRedeemersWithExclude(t, "unlock_tank");
-        case Spent: return H::MergeSpentRedeemers(t);
-        case After: return H::MergeAfterChangeRedeemers(t);
+        case Obtained:
+            return H::MergeObtainedRedeemers(t);
+        case Excluding:
+            return H::MergeObtainedRedeemersWithExclude(t, "unlock_tank");
+        case Spent:
+            return H::MergeSpentRedeemers(t);
+        case After:
+            return H::MergeAfterChangeRedeemers(t);
         }
         return std::unique_ptr<ProtoRedeemerList>();
     };
@@ -277,11 +284,13 @@ TEST_F(RedeemerDataTest, MergeRulesOverTradeLists) {
     } cases[] = {
         {"gold summed around diamonds",
          Obtained,
-         {{"a", {{"resource_gold", 100}, {"resource_diamond", 3}}, {}, {}}, {"b", {{"resource_gold", 50}}, {}, {}}},
+         {{"a", {{"resource_gold", 100}, {"resource_diamond", 3}}, {}, {}},
+          {"b", {{"resource_gold", 50}}, {}, {}}},
          "resource_gold=150/0 resource_diamond=3/0 "},
         {"excluded source leaves no id",
          Excluding,
-         {{"unlock_tank", {{"tank_t1", 1}, {"resource_gold", 9}}, {}, {}}, {"box", {{"resource_xp", 4}}, {}, {}}},
+         {{"unlock_tank", {{"tank_t1", 1}, {"resource_gold", 9}}, {}, {}},
+          {"box", {{"resource_xp", 4}}, {}, {}}},
          "resource_xp=4/0 "},
         {"other sources still merge without exclusion",
          Obtained,
@@ -290,7 +299,10 @@ TEST_F(RedeemerDataTest, MergeRulesOverTradeLists) {
         {"no trades", Obtained, {}, "none"},
         {"one trade with empty lists", After, {{"a", {}, {}, {}}}, ""},
         {"contexts 1 then 0", Obtained, {{"a", {{"g", 1, 1}, {"g", 2, 0}}, {}, {}}}, "g=3/0 ", 1},
-        {"spent side only", Spent, {{"a", {{"g", 1}}, {{"g", 20}}, {}}, {"b", {}, {{"g", 5}}, {}}}, "g=25/0 "},
+        {"spent side only",
+         Spent,
+         {{"a", {{"g", 1}}, {{"g", 20}}, {}}, {"b", {}, {{"g", 5}}, {}}},
+         "g=25/0 "},
         {"after-change: the last value wins",
          After,
          {{"a", {}, {}, {{"resource_gold", 500}}}, {"b", {}, {}, {{"resource_gold", 450}}}},
@@ -299,7 +311,10 @@ TEST_F(RedeemerDataTest, MergeRulesOverTradeLists) {
          After,
          {{"buy", {}, {}, {{"box_1", 1}}}, {"open", {}, {}, {{"box_1", 0}}}},
          "box_1=0/0 "},
-        {"after-change: negative kept", After, {{"a", {}, {}, {{"g", -5}}}, {"b", {}, {}, {{"g", -3}}}}, "g=-3/0 "},
+        {"after-change: negative kept",
+         After,
+         {{"a", {}, {}, {{"g", -5}}}, {"b", {}, {}, {{"g", -3}}}},
+         "g=-3/0 "},
         {"sum saturates high",
          Obtained,
          {{"a", {{"g", kMax}}, {}, {}}, {"b", {{"g", 2}}, {}, {}}},

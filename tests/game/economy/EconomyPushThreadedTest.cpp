@@ -36,7 +36,8 @@ TEST_F(EconomyPushThreadedTest, BalancesAndLevelUpsArriveOverThePush) {
         std::vector<std::int32_t>* out;
         void On(const orn::Event& e) {
             const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
-            if (const auto* l = g ? std::any_cast<proto::UserLevelUp>(&g->body) : nullptr) out->push_back(l->level());
+            if (const auto* l = g ? std::any_cast<proto::UserLevelUp>(&g->body) : nullptr)
+                out->push_back(l->level());
         }
     } rec{&levels};
     gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::USER_LEVEL_UP, {&rec, &Rec::On});

@@ -76,7 +76,8 @@ protected:
         ASSERT_TRUE(peer->Start());
         world.reset();
         world = std::make_unique<EconomyWorld>(*server, peer.get());
-        push = gm().AddService(std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer->Port()), "tok"));
+        push = gm().AddService(
+            std::make_unique<PushService>("127.0.0.1:" + std::to_string(peer->Port()), "tok"));
         ASSERT_NE(push, nullptr);
         ASSERT_TRUE(Pump([&] { return push->Ready(); }));
     }

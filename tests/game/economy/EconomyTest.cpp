@@ -15,9 +15,9 @@ using GGE = orn::GameGeneralEvents;
 
 class EconomyModelTest : public EconomyTest {
 protected:
-    static constexpr std::string_view NAMES[] = {GGE::ECONOMY_PLAYER_LEVEL_CHANGED, GGE::ECONOMY_PLAYER_EXP_CHANGED,
-                                                 GGE::ECONOMY_GOLD_CHANGED, GGE::ECONOMY_HARD_CURRENCY_CHANGED,
-                                                 GGE::ECONOMY_RANK_BATTLE_POINT_CHANGED, GGE::USER_LEVEL_UP};
+    static constexpr std::string_view NAMES[] = {
+        GGE::ECONOMY_PLAYER_LEVEL_CHANGED,  GGE::ECONOMY_PLAYER_EXP_CHANGED,        GGE::ECONOMY_GOLD_CHANGED,
+        GGE::ECONOMY_HARD_CURRENCY_CHANGED, GGE::ECONOMY_RANK_BATTLE_POINT_CHANGED, GGE::USER_LEVEL_UP};
     EconomyModelTest() {
         model = gm().AddModel(std::make_unique<UserEconomyModel>());
         for (std::string_view n : NAMES) {
@@ -28,15 +28,19 @@ protected:
     }
     void OnOwn(const orn::Event& e) {
         const auto* c = dynamic_cast<const EconomyChangedEvent*>(&e);
-        own.push_back(Short(e) + (c ? " " + std::to_string(c->OldValue) + "->" + std::to_string(c->NewValue) : ""));
+        own.push_back(Short(e) +
+                      (c ? " " + std::to_string(c->OldValue) + "->" + std::to_string(c->NewValue) : ""));
     }
     void OnGame(const orn::Event& e) {
         std::string line = Short(e);
         if (const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e))
-            if (const auto* l = std::any_cast<proto::UserLevelUp>(&g->body)) line += " " + std::to_string(l->level());
+            if (const auto* l = std::any_cast<proto::UserLevelUp>(&g->body))
+                line += " " + std::to_string(l->level());
         game.push_back(line);
     }
-    static std::string Short(const orn::Event& e) { return e.Name().substr(std::string("GameGeneralEvents.").size()); }
+    static std::string Short(const orn::Event& e) {
+        return e.Name().substr(std::string("GameGeneralEvents.").size());
+    }
 
     void Feed(std::vector<std::pair<const char*, int>> records) {
         RedeemerChangeBody body;
@@ -90,7 +94,8 @@ TEST_F(EconomyModelTest, ChangesRaiseOnTheModelsOwnBusInOrder) {
         std::vector<std::string>* out;
         void On(const orn::Event& e) { out->push_back(e.Name()); }
     } rec{&first};
-    fresh->EventMgr().RegisterHandler(GGE::ECONOMY_PLAYER_EXP_CHANGED, orn::EventMgr::EventHandler(&rec, &Rec::On));
+    fresh->EventMgr().RegisterHandler(GGE::ECONOMY_PLAYER_EXP_CHANGED,
+                                      orn::EventMgr::EventHandler(&rec, &Rec::On));
     RedeemerChangeBody none;
     fresh->FilterAndUpdateRedeemers(&none);
     EXPECT_EQ(first.size(), 1u);
@@ -99,11 +104,15 @@ TEST_F(EconomyModelTest, ChangesRaiseOnTheModelsOwnBusInOrder) {
 
     Feed({{"resource_xp", 90}});
     own.clear();
-    Feed({{"resource_rb_point", 7}, {"resource_diamond", 3}, {"resource_gold", 500}, {"resource_xp", 120},
+    Feed({{"resource_rb_point", 7},
+          {"resource_diamond", 3},
+          {"resource_gold", 500},
+          {"resource_xp", 120},
           {"tank_t1", 1}});
-    EXPECT_EQ(own, (std::vector<std::string>{"ECONOMY_PLAYER_LEVEL_CHANGED 1->2", "ECONOMY_PLAYER_EXP_CHANGED -10->20",
-                                             "ECONOMY_GOLD_CHANGED 0->500", "ECONOMY_HARD_CURRENCY_CHANGED 0->3",
-                                             "ECONOMY_RANK_BATTLE_POINT_CHANGED 0->7"}));
+    EXPECT_EQ(own, (std::vector<std::string>{
+                       "ECONOMY_PLAYER_LEVEL_CHANGED 1->2", "ECONOMY_PLAYER_EXP_CHANGED -10->20",
+                       "ECONOMY_GOLD_CHANGED 0->500", "ECONOMY_HARD_CURRENCY_CHANGED 0->3",
+                       "ECONOMY_RANK_BATTLE_POINT_CHANGED 0->7"}));
     EXPECT_TRUE(game.empty());
     EXPECT_EQ(model->RankBattlePoint(), 7);
     EXPECT_EQ(dynamic_cast<IRankPointSource*>(model)->RankBattlePoint(), 7);
@@ -129,9 +138,12 @@ TEST_F(EconomyModelTest, MissingValuesCountAsZeroWithAWarning) {
 TEST_F(EconomyModelTest, HostileLevelRowsSaturateInsteadOfWrapping) {
     using W = TableBlobWriter;
     W l = W::fromSchema("player_level_up");
-    const std::int32_t starts[] = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    const std::int32_t starts[] = {std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max()};
     for (int n = 1; n <= 2; ++n)
-        l.row({{"id", Str("player_level_" + std::to_string(n))}, {"level", Num(n)}, {"total_exp", Num(starts[n - 1])}});
+        l.row({{"id", Str("player_level_" + std::to_string(n))},
+               {"level", Num(n)},
+               {"total_exp", Num(starts[n - 1])}});
     const std::string blob = l.bytes();
     ASSERT_EQ(player_level_up::Reset(std::string_view(blob)), 0);
     EXPECT_EQ(UserEconomyModel::GetExpLimit(1), 4294967295LL);
@@ -155,7 +167,9 @@ TEST_F(EconomyModelTest, BelowTheFirstRowTheExperienceIsTheTotal) {
     using W = TableBlobWriter;
     W l = W::fromSchema("player_level_up");
     for (int n = 1; n <= 2; ++n)
-        l.row({{"id", Str("player_level_" + std::to_string(n))}, {"level", Num(n)}, {"total_exp", Num(n == 1 ? 10 : 100)}});
+        l.row({{"id", Str("player_level_" + std::to_string(n))},
+               {"level", Num(n)},
+               {"total_exp", Num(n == 1 ? 10 : 100)}});
     const std::string blob = l.bytes();
     ASSERT_EQ(player_level_up::Reset(std::string_view(blob)), 0);
     own.clear();

@@ -33,10 +33,15 @@ inline TableValue Num(std::int32_t v) {
 inline void FillEconomyTables() {
     using W = TableBlobWriter;
     W r = W::fromSchema("redeemers");
-    const std::pair<const char*, const char*> rows[] = {
-        {"resource_gold", "resource"}, {"resource_diamond", "resource"}, {"resource_xp", "resource"},
-        {"resource_rb_point", "resource"}, {"resource_trophy", "resource"}, {"tank_t1", "tank"},
-        {"tank_t2", "tank"}, {"tank_t1_bp", "tank_blueprint"}, {"box_1", "box"}};
+    const std::pair<const char*, const char*> rows[] = {{"resource_gold", "resource"},
+                                                        {"resource_diamond", "resource"},
+                                                        {"resource_xp", "resource"},
+                                                        {"resource_rb_point", "resource"},
+                                                        {"resource_trophy", "resource"},
+                                                        {"tank_t1", "tank"},
+                                                        {"tank_t2", "tank"},
+                                                        {"tank_t1_bp", "tank_blueprint"},
+                                                        {"box_1", "box"}};
     for (const auto& [id, type] : rows)
         r.row({{"id", Str(id)}, {"type", Str(type)}});
     const std::string rb = r.bytes();
@@ -44,7 +49,9 @@ inline void FillEconomyTables() {
     W l = W::fromSchema("player_level_up");
     const std::int32_t starts[] = {0, 100, 250};
     for (int n = 1; n <= 3; ++n)
-        l.row({{"id", Str("player_level_" + std::to_string(n))}, {"level", Num(n)}, {"total_exp", Num(starts[n - 1])}});
+        l.row({{"id", Str("player_level_" + std::to_string(n))},
+               {"level", Num(n)},
+               {"total_exp", Num(starts[n - 1])}});
     const std::string lb = l.bytes();
     ASSERT_EQ(player_level_up::Reset(std::string_view(lb)), 0);
 }
@@ -59,16 +66,19 @@ public:
     static constexpr const char* TYPES[] = {"resource", "tank", "tank_blueprint", "box"};
     explicit InventoryEvents(orn::EventMgr& bus) : bus_(bus) {
         for (const char* t : TYPES)
-            bus_.RegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(t), orn::EventMgr::EventHandler(this, &InventoryEvents::On));
+            bus_.RegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(t),
+                                 orn::EventMgr::EventHandler(this, &InventoryEvents::On));
     }
     ~InventoryEvents() {
         for (const char* t : TYPES)
-            bus_.UnRegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(t), orn::EventMgr::EventHandler(this, &InventoryEvents::On));
+            bus_.UnRegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(t),
+                                   orn::EventMgr::EventHandler(this, &InventoryEvents::On));
     }
     void On(const orn::Event& e) {
         const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
         const auto* body = g ? std::any_cast<RedeemerChangeBody>(&g->body) : nullptr;
-        std::string text = e.Name().substr(std::string("GameGeneralEvents.REDEEMER_DICT_CHANGED_TYPE_FORMAT_").size());
+        std::string text =
+            e.Name().substr(std::string("GameGeneralEvents.REDEEMER_DICT_CHANGED_TYPE_FORMAT_").size());
         text += ":";
         if (body == nullptr) {
             text += "<no body>";

@@ -120,8 +120,9 @@ TEST_F(EconomyServerTest, TheWorldsLogInReplyCarriesTheKitAndTheHoldings) {
     }();
     ASSERT_EQ(redeemers::Reset(std::string_view(r.redeemerlist(0).data())), 0);
     EXPECT_EQ(redeemers::dic().size(), generic + 5);
-    for (const auto& [id, type] : {std::pair{"resource_trophy", "resource"}, std::pair{"tank_1_blueprint", "tank_blueprint"},
-                                   std::pair{"box_epic", "box"}}) {
+    for (const auto& [id, type] :
+         {std::pair{"resource_trophy", "resource"}, std::pair{"tank_1_blueprint", "tank_blueprint"},
+          std::pair{"box_epic", "box"}}) {
         ASSERT_NE(redeemers::GetById(id), nullptr) << id;
         EXPECT_EQ(redeemers::GetById(id)->type, type);
     }

@@ -75,9 +75,10 @@ TEST_F(InventoryTest, ABroadcastRaisesEachTouchedTypeOnceWithEveryRecordOfIt) {
     ctl->AddRedeemerManually(RedeemerDataList{R("resource_gold", 10), R("tank_t1", 1), R("resource_xp", 3)});
     EXPECT_EQ(events->seen, (std::vector<std::string>{"resource: resource_gold=10 resource_xp=3",
                                                       "tank: tank_t2=1 tank_t1=1"}));
-    EXPECT_EQ(Filtered({"Broadcast redeemer list changed", "AddRedeemerManually"}),
-              (std::vector<std::string>{"AddRedeemerManually", "Broadcast redeemer list changed. type = resource",
-                                        "Broadcast redeemer list changed. type = tank"}));
+    EXPECT_EQ(
+        Filtered({"Broadcast redeemer list changed", "AddRedeemerManually"}),
+        (std::vector<std::string>{"AddRedeemerManually", "Broadcast redeemer list changed. type = resource",
+                                  "Broadcast redeemer list changed. type = tank"}));
 }
 
 TEST_F(InventoryTest, AListenerChangingTheInventoryStartsANestedBroadcast) {
@@ -88,11 +89,11 @@ TEST_F(InventoryTest, AListenerChangingTheInventoryStartsANestedBroadcast) {
         ctl->AddRedeemerManually(RedeemerDataList{R("box_1", 1), R("resource_diamond", 5)});
     };
     ctl->AddRedeemerManually(RedeemerDataList{R("resource_gold", 10), R("tank_t1", 1)});
-    EXPECT_EQ(events->seen, (std::vector<std::string>{
-                                "resource: resource_gold=10",                   // outer, before the change
-                                "box: box_1=1",                                 // nested
-                                "resource: resource_gold=10 resource_diamond=5", // nested
-                                "tank: tank_t1=1"}));                            // outer goes on once
+    EXPECT_EQ(events->seen,
+              (std::vector<std::string>{"resource: resource_gold=10", // outer, before the change
+                                        "box: box_1=1",               // nested
+                                        "resource: resource_gold=10 resource_diamond=5", // nested
+                                        "tank: tank_t1=1"}));                            // outer goes on once
 }
 
 TEST_F(InventoryTest, AListenerRemovingTheControllerEndsTheBroadcast) {
@@ -139,7 +140,8 @@ TEST_F(InventoryTest, HoldingsQuestions) {
     EXPECT_TRUE(UserInventoryHelper::CheckIsRedeemerEnough(static_cast<const RedeemerDataList*>(nullptr)));
     EXPECT_EQ(UserInventoryHelper::CheckIsRedeemerEnough(R("resource_gold", 50)), -20);
     EXPECT_FALSE(UserInventoryHelper::CheckIsRedeemerEnough(RedeemerDataList{R("resource_gold", 50)}));
-    EXPECT_TRUE(UserInventoryHelper::CheckIsRedeemerEnough(RedeemerDataList{R("resource_gold", 30), R("tank_t1", 1)}));
+    EXPECT_TRUE(UserInventoryHelper::CheckIsRedeemerEnough(
+        RedeemerDataList{R("resource_gold", 30), R("tank_t1", 1)}));
     // Unknown ids and ids never held count as none.
     EXPECT_FALSE(UserInventoryHelper::CheckIsRedeemerEnough(RedeemerDataList{R("tank_t1", 1), R("nope", 1)}));
     EXPECT_TRUE(UserInventoryHelper::CheckIsRedeemerEnough(RedeemerDataList{R("resource_diamond", 0)}));

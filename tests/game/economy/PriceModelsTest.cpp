@@ -26,11 +26,13 @@ protected:
 TEST_F(IapModelTest, DisplayNamesTakeTheTitlesLastTwoParts) {
     EXPECT_EQ(iap.GetDisplayName("p1"), "p1"); // no catalogue yet
     EXPECT_EQ(iap.GetCPID("p1"), "");
-    iap.Rebuild(Catalogue({{"p1", "com.x.4.99"}, {"p2", "4.99"}, {"p3", "free"}, {"p4", "a..b"}, {"p5", ""}}));
+    iap.Rebuild(
+        Catalogue({{"p1", "com.x.4.99"}, {"p2", "4.99"}, {"p3", "free"}, {"p4", "a..b"}, {"p5", ""}}));
     struct Case {
         const char* id;
         const char* shown;
-    } cases[] = {{"p1", "4.99"}, {"p2", "4.99"}, {"p3", "free"}, {"p4", ".b"}, {"p5", ""}, {"unknown", "unknown"}};
+    } cases[] = {{"p1", "4.99"}, {"p2", "4.99"}, {"p3", "free"},
+                 {"p4", ".b"},   {"p5", ""},     {"unknown", "unknown"}};
     for (const auto& c : cases)
         EXPECT_EQ(iap.GetDisplayName(c.id), c.shown) << c.id;
 }

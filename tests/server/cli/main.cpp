@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
     std::vector<skarn::test::ServerWorldEntry> worlds = {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
-         "quick match on a loopback stage peer; user u1 holds gold 5000, diamonds 300, experience 120, trophies "
-         "40 and 30 blueprints of the owned car (\"/redeemer/sync\" answers them)",
+         "quick match on a loopback stage peer; user u1 holds gold 5000, diamonds 300, experience 120, "
+         "trophies 40 and 30 blueprints of the owned car (\"/redeemer/sync\" answers them)",
          [match, capture](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match);
              w->CaptureTo(capture);

@@ -34,7 +34,7 @@ struct EconomyWorld::State {
     std::uint64_t releases = 0;
     StreamPeer* push = nullptr;
     std::string defaultUser = "u1";
-    std::map<std::string, std::string> users;                              // stk -> uid
+    std::map<std::string, std::string> users;                            // stk -> uid
     std::map<std::string, std::map<std::string, std::int64_t>> holdings; // uid -> id -> quantity
     std::map<std::string, std::int64_t> overrides;
     std::map<std::string, std::int32_t> fail;
@@ -50,7 +50,8 @@ struct EconomyWorld::State {
             cv.wait(lk, [&] { return stopping || releases != seen; });
             if (stopping) return Reply::Code(-1);
         }
-        if (auto it = fail.find(req.path); it != fail.end() && it->second != 0) return Reply::Code(it->second);
+        if (auto it = fail.find(req.path); it != fail.end() && it->second != 0)
+            return Reply::Code(it->second);
         std::string uid = defaultUser;
         if (auto q = req.query.find("stk"); q != req.query.end())
             if (auto u = users.find(q->second); u != users.end()) uid = u->second;
@@ -79,7 +80,10 @@ struct EconomyWorld::State {
 };
 
 std::vector<std::pair<std::string, std::int64_t>> EconomyWorld::DefaultHoldings(const std::string& car) {
-    return {{"resource_gold", 5000}, {"resource_diamond", 300}, {"resource_xp", 120}, {"resource_trophy", 40},
+    return {{"resource_gold", 5000},
+            {"resource_diamond", 300},
+            {"resource_xp", 120},
+            {"resource_trophy", 40},
             {HomeTables::BlueprintId(car), 30}};
 }
 
@@ -132,13 +136,15 @@ EconomyWorld::~EconomyWorld() {
     state->cv.notify_all();
 }
 
-proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes, proto::AuthUserLoginResult reply) const {
+proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes,
+                                                 proto::AuthUserLoginResult reply) const {
     std::string redeemer;
     for (const auto& m : reply.metadatainfo().metadatalist())
         if (m.name() == "redeemer") redeemer = m.data();
-    const std::pair<const char*, std::string> blobs[] = {{"resource", ResourceBlob()},
-                                                         {"iap", IapBlob()},
-                                                         {"redeemer", HomeTables::MergeRedeemerPayload(redeemer)}};
+    const std::pair<const char*, std::string> blobs[] = {
+        {"resource", ResourceBlob()},
+        {"iap", IapBlob()},
+        {"redeemer", HomeTables::MergeRedeemerPayload(redeemer)}};
     for (const auto& [name, data] : blobs) {
         const std::string hash = std::string("h3-") + name;
         routes.SetBlob(name, hash, data);

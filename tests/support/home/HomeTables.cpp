@@ -24,7 +24,8 @@ std::string HomeTables::RedeemersTable(const std::vector<std::string>& cars) {
     return w.bytes();
 }
 
-std::string HomeTables::MergeRedeemerPayload(const std::string& generic, const std::vector<std::string>& cars) {
+std::string HomeTables::MergeRedeemerPayload(const std::string& generic,
+                                             const std::vector<std::string>& cars) {
     proto::RedeemerResp r;
     r.ParseFromString(generic);
     const std::string kit = RedeemersTable(cars);
@@ -39,7 +40,8 @@ std::string HomeTables::MergeRedeemerPayload(const std::string& generic, const s
     return r.SerializeAsString();
 }
 
-proto::UserInventory HomeTables::Inventory(const std::vector<std::pair<std::string, std::int32_t>>& holdings) {
+proto::UserInventory
+HomeTables::Inventory(const std::vector<std::pair<std::string, std::int32_t>>& holdings) {
     proto::UserInventory inv;
     for (const auto& [id, q] : holdings) {
         proto::Redeemer* r = inv.add_redeemers();

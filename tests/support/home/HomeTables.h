@@ -21,7 +21,8 @@ public:
     // A `redeemers` table blob of the kit's rows, with a blueprint for each of `cars`.
     static std::string RedeemersTable(const std::vector<std::string>& cars = {CAR});
     // The RedeemerResp payload `generic` with the kit's rows after its own.
-    static std::string MergeRedeemerPayload(const std::string& generic, const std::vector<std::string>& cars = {CAR});
+    static std::string MergeRedeemerPayload(const std::string& generic,
+                                            const std::vector<std::string>& cars = {CAR});
 
     // The log-in reply's inventory block.
     static proto::UserInventory Inventory(const std::vector<std::pair<std::string, std::int32_t>>& holdings);

@@ -272,7 +272,8 @@ std::string UnionTableBlob(std::string_view table, const std::string& generic, c
     };
     if (!sameHeader(generic) || !sameHeader(kit)) return kit;
     TableBlobWriter w;
-    w.flag(table).columns(TableBlobWriter::SchemaColumns(table), RowCount(generic, countAt) + RowCount(kit, countAt));
+    w.flag(table).columns(TableBlobWriter::SchemaColumns(table),
+                          RowCount(generic, countAt) + RowCount(kit, countAt));
     w.rawBytes(std::string_view(generic).substr(header.size()));
     w.rawBytes(std::string_view(kit).substr(header.size()));
     return w.bytes();

@@ -433,7 +433,8 @@ TEST_F(BattleNetworkControllerTest, MatchResultReachesItsNeighbours) {
 TEST_F(BattleNetworkControllerTest, MatchResultReachesTheRealEconomyLevelUpsFirst) {
     using W = test::TableBlobWriter;
     auto str = [](const std::string& v) { return TableValue(std::in_place_index<3>, v); };
-    const std::string blob = W::fromSchema("redeemers").row({{"id", str("resource_gold")}, {"type", str("resource")}}).bytes();
+    const std::string blob =
+        W::fromSchema("redeemers").row({{"id", str("resource_gold")}, {"type", str("resource")}}).bytes();
     ASSERT_EQ(redeemers::Reset(std::string_view(blob)), 0);
     auto& gm = orn::App::GameMgr();
     auto* economy = gm.AddModel(std::make_unique<UserEconomyModel>());

@@ -12,7 +12,8 @@ namespace {
 // The real economy model, set to a level and the experience within it through its "resource_xp" record.
 void SetProgress(UserEconomyModel& m, std::int32_t level, std::int32_t exp) {
     const std::int32_t starts[] = {0, 100, 300, 600};
-    const RedeemerChangeBody body{std::make_shared<const RedeemerData>("resource_xp", starts[level - 1] + exp)};
+    const RedeemerChangeBody body{
+        std::make_shared<const RedeemerData>("resource_xp", starts[level - 1] + exp)};
     m.FilterAndUpdateRedeemers(&body);
     ASSERT_EQ(m.PlayerLevel(), level);
     ASSERT_EQ(m.Experience(), exp);

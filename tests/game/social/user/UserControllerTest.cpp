@@ -59,7 +59,8 @@ protected:
     int Count(const std::string& text) {
         int n = 0;
         for (const auto& l : th().Lines())
-            n += l.text.size() >= text.size() && l.text.compare(l.text.size() - text.size(), text.size(), text) == 0;
+            n += l.text.size() >= text.size() &&
+                 l.text.compare(l.text.size() - text.size(), text.size(), text) == 0;
         return n;
     }
     static proto::BaseUserProperty Base(std::vector<std::vector<std::pair<const char*, int>>> trades) {
@@ -97,9 +98,12 @@ TEST_F(UserControllerTest, GoldAndDiamondsStayOutOfTheExclusiveUpdate) {
         std::vector<std::string> expected;
     } cases[] = {
         {"mixed",
-         {{{"resource_gold", 100}, {"box_1", 1}}, {{"resource_diamond", 3}, {"box_1", 0}, {"resource_xp", 40}}},
+         {{{"resource_gold", 100}, {"box_1", 1}},
+          {{"resource_diamond", 3}, {"box_1", 0}, {"resource_xp", 40}}},
          {"levelup 5", "inventory box_1=0 resource_xp=40"}},
-        {"only gold and diamonds", {{{"resource_gold", 100}, {"resource_diamond", 3}}}, {"levelup 5", "inventory"}},
+        {"only gold and diamonds",
+         {{{"resource_gold", 100}, {"resource_diamond", 3}}},
+         {"levelup 5", "inventory"}},
         {"no trades", {}, {"levelup 5"}},
     };
     for (const auto& c : cases) {
