@@ -3,6 +3,7 @@
 #include "game/config/LoginModel.h"
 #include "game/economy/InventoryController.h"
 #include "game/economy/UserEconomyModel.h"
+#include "game/social/user/UserController.h"
 #include "protocol/item_store.pb.h"
 #include "tests/game/economy/EconomyTestSupport.h"
 
@@ -132,6 +133,25 @@ TEST_F(InventoryTest, TradesSetTheLastAfterChangeBalance) {
     ctl->OnRedeemerUpdate(trades);
     EXPECT_EQ(events->seen, (std::vector<std::string>{"resource: resource_gold=450", "box: box_1=0"}));
     EXPECT_EQ(model->HeldQuantity("box", "box_1"), 0);
+}
+
+// The user controller over the real inventory: answers that apply gold and diamonds themselves leave them out.
+TEST_F(InventoryTest, TheUserControllerLeavesGoldAndDiamondsToTheirCaller) {
+    auto* user = gm().AddController(std::make_unique<UserController>());
+    ASSERT_NE(user, nullptr);
+    ctl->UpdateInventory({R("resource_gold", 10)});
+    events->seen.clear();
+    proto::BaseUserProperty base;
+    *base.add_trades() = After({{"resource_gold", 900}, {"resource_diamond", 9}});
+    user->UpdateUserPropertyExceptGoldAndDiamond(&base);
+    EXPECT_EQ(Count("redeemerList is null or empty."), 1);
+    EXPECT_TRUE(events->seen.empty());
+    EXPECT_EQ(model->HeldQuantity("resource", "resource_gold"), 10);
+    *base.add_trades() = After({{"box_1", 2}});
+    user->UpdateUserPropertyExceptGoldAndDiamond(&base);
+    EXPECT_EQ(events->seen, (std::vector<std::string>{"box: box_1=2"}));
+    UserController::OnRefreshBaseProperty(&base);
+    EXPECT_EQ(model->HeldQuantity("resource", "resource_gold"), 900);
 }
 
 TEST_F(InventoryTest, HoldingsQuestions) {
