@@ -2,9 +2,7 @@
 #include "game/placeholders/FaqModel.h"
 #include "game/placeholders/FriendModel.h"
 #include "game/placeholders/HonorChestModel.h"
-#include "game/placeholders/IapModel.h"
 #include "game/placeholders/LeaderboardModel.h"
-#include "game/placeholders/ResourceModel.h"
 #include "game/placeholders/StoreGoodsModel.h"
 #include "game/placeholders/StoreModel.h"
 #include "game/placeholders/UserProfileModel.h"
@@ -28,16 +26,10 @@ void StoreGoodsModel::InitMetadata() {
 void StoreModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
-void IapModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
 void UserSettingModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void FaqModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void ResourceModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void HonorChestModel::InitMetadata() {

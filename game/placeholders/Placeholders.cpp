@@ -19,7 +19,6 @@
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialManager.h"
 #include "game/placeholders/TutorialModel.h"
-#include "game/placeholders/UserEconomyModel.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "game/ui/UiSeams.h"
 #include "protocol/car_chest.pb.h"
@@ -102,30 +101,6 @@ void ChestController::SetChest(const std::string&, const std::string&, RedeemerD
                                std::function<void()> closeCb, bool, bool) {
     orn::Logger::LogMsg("chest screen not available");
     if (closeCb) closeCb();
-}
-
-} // namespace skarn
-
-namespace skarn {
-
-player_level_up::Ptr UserEconomyModel::GetLvConfig(std::int32_t level) {
-    return player_level_up::GetById("player_level_" + std::to_string(level));
-}
-
-player_level_up::Ptr UserEconomyModel::GetLvConfigByTotalExp(std::int32_t totalExp) {
-    player_level_up::Ptr best;
-    for (const auto& [id, row] : player_level_up::dic())
-        if (row->total_exp <= totalExp && (!best || row->level > best->level)) best = row;
-    return best;
-}
-
-void UserEconomyModel::GetExpProgressByTotalExp(std::int32_t totalExp, std::int32_t& cur, std::int32_t& max) {
-    cur = 0;
-    max = -1;
-    player_level_up::Ptr row = GetLvConfigByTotalExp(totalExp);
-    if (!row) return;
-    cur = totalExp - row->total_exp;
-    if (player_level_up::Ptr next = GetLvConfig(row->level + 1)) max = next->total_exp - row->total_exp;
 }
 
 } // namespace skarn

@@ -7,7 +7,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/ToText.h"
 #include "framework/core/sound/GlobalSoundService.h"
-#include "game/placeholders/UserEconomyModel.h"
+#include "game/economy/UserEconomyModel.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/math/Mathf.h"

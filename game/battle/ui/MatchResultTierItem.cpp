@@ -1,6 +1,7 @@
 #include "game/battle/ui/MatchResultTierItem.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "framework/core/app/App.h"
@@ -10,7 +11,7 @@
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/battle/flow/BattleHelper.h"
-#include "game/placeholders/UserEconomyModel.h"
+#include "game/economy/UserEconomyModel.h"
 #include "game/rooms/RankBattleModelHelper.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/anim/Animator.h"
@@ -34,7 +35,10 @@ std::int32_t MatchResultTierItem::RankPoints() {
     orn::App* app = orn::App::Instance();
     orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
     auto* m = gm ? gm->GetModel<UserEconomyModel>() : nullptr;
-    return m ? m->RankBattlePoint() : 0;
+    if (m == nullptr) return 0;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(m->RankBattlePoint(), lo, hi));
 }
 
 void MatchResultTierItem::SetData(const proto::Redeemer* reward) {

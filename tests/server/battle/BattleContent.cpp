@@ -14,31 +14,6 @@
 namespace skarn::test {
 namespace {
 
-std::int32_t RowCount(const std::string& blob, std::size_t at) {
-    std::int32_t n = 0;
-    if (blob.size() >= at + sizeof n) std::memcpy(&n, blob.data() + at, sizeof n);
-    return n;
-}
-
-// One table holding the generic rows, then the kit's (both blobs share the schema's header); a kit blob of
-// another header replaces the generic one.
-std::string UnionBlob(const std::string& table, const std::string& generic, const std::string& kit) {
-    const std::string header = TableBlobWriter::fromSchema(table).bytes();
-    TableBlobWriter flagOnly;
-    flagOnly.flag(table);
-    const std::size_t countAt = flagOnly.bytes().size() + sizeof(std::int32_t);
-    const auto sameHeader = [&](const std::string& b) {
-        return b.size() >= header.size() && b.compare(0, countAt, header, 0, countAt) == 0 &&
-               b.compare(countAt + 4, header.size() - countAt - 4, header, countAt + 4) == 0;
-    };
-    if (!sameHeader(generic) || !sameHeader(kit)) return kit;
-    TableBlobWriter w;
-    w.flag(table).columns(TableBlobWriter::SchemaColumns(table), RowCount(generic, countAt) + RowCount(kit, countAt));
-    w.rawBytes(std::string_view(generic).substr(header.size()));
-    w.rawBytes(std::string_view(kit).substr(header.size()));
-    return w.bytes();
-}
-
 // Tables whose generic rows the kit's replace: every map element's cues are loaded for a match, and the
 // generic rows name cues no client ships; a level ladder takes no foreign rungs.
 bool KitReplaces(const std::string& table) {
@@ -53,7 +28,7 @@ template <typename List> void MergeTables(List* into, const List& kit) {
         bool merged = false;
         for (auto& e : *into)
             if (e.name() == k.name()) {
-                e.set_data(KitReplaces(k.name()) ? k.data() : UnionBlob(k.name(), e.data(), k.data()));
+                e.set_data(KitReplaces(k.name()) ? k.data() : UnionTableBlob(k.name(), e.data(), k.data()));
                 merged = true;
                 break;
             }

@@ -16,6 +16,7 @@
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
+#include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/world/LoginWorld.h"
@@ -58,6 +59,8 @@ public:
         // The client's tables state this world's match times, so its clock and phases agree with the peer.
         proto::AuthUserLoginResult reply = skarn::test::InstallBattleContent(
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
+        economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
+        reply = economy->Install(host.World(), reply);
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
@@ -78,6 +81,7 @@ public:
     }
     void CaptureTo(std::string path) { capturePath_ = std::move(path); }
     skarn::test::LoginWorldHost host;
+    std::unique_ptr<skarn::test::EconomyWorld> economy;
     std::unique_ptr<skarn::test::BattleWorld> battle;
 
 private:
@@ -165,7 +169,8 @@ int main(int argc, char** argv) {
     std::vector<skarn::test::ServerWorldEntry> worlds = {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
-         "quick match on a loopback stage peer",
+         "quick match on a loopback stage peer; user u1 holds gold 5000, diamonds 300, experience 120, "
+         "trophies 40 and 30 blueprints of the owned car (\"/redeemer/sync\" answers them)",
          [match, capture](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match);
              w->CaptureTo(capture);

@@ -251,4 +251,32 @@ std::string KvconfText() {
     return doc.dump();
 }
 
+namespace {
+
+std::int32_t RowCount(const std::string& blob, std::size_t at) {
+    std::int32_t n = 0;
+    if (blob.size() >= at + sizeof n) std::memcpy(&n, blob.data() + at, sizeof n);
+    return n;
+}
+
+} // namespace
+
+std::string UnionTableBlob(std::string_view table, const std::string& generic, const std::string& kit) {
+    const std::string header = TableBlobWriter::fromSchema(table).bytes();
+    TableBlobWriter flagOnly;
+    flagOnly.flag(table);
+    const std::size_t countAt = flagOnly.bytes().size() + sizeof(std::int32_t);
+    const auto sameHeader = [&](const std::string& b) {
+        return b.size() >= header.size() && b.compare(0, countAt, header, 0, countAt) == 0 &&
+               b.compare(countAt + 4, header.size() - countAt - 4, header, countAt + 4) == 0;
+    };
+    if (!sameHeader(generic) || !sameHeader(kit)) return kit;
+    TableBlobWriter w;
+    w.flag(table).columns(TableBlobWriter::SchemaColumns(table),
+                          RowCount(generic, countAt) + RowCount(kit, countAt));
+    w.rawBytes(std::string_view(generic).substr(header.size()));
+    w.rawBytes(std::string_view(kit).substr(header.size()));
+    return w.bytes();
+}
+
 } // namespace skarn::test

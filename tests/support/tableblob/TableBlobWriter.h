@@ -55,6 +55,9 @@ private:
 std::string GdsPayload();      // GdsResp with the 18 "gds" tables
 std::string MapConfPayload();  // MapConfResp with the 4 map tables
 std::string RedeemerPayload(); // RedeemerResp with "redeemers"
+// One table holding the generic rows, then the kit's (both blobs share the schema's header); a kit blob of
+// another header replaces the generic one.
+std::string UnionTableBlob(std::string_view table, const std::string& generic, const std::string& kit);
 std::string KvconfText();      // every key of the six sections set to a non-zero value
 
 } // namespace skarn::test

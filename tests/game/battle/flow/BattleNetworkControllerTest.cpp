@@ -14,8 +14,10 @@
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/StageService.h"
-#include "game/placeholders/EconomyController.h"
-#include "game/placeholders/InventoryController.h"
+#include "game/economy/EconomyController.h"
+#include "game/economy/InventoryController.h"
+#include "game/economy/UserEconomyModel.h"
+#include "game/economy/UserInventoryModel.h"
 #include "game/placeholders/TutorialModel.h"
 #include "game/rooms/RankBattleModel.h"
 #include "protocol/match_room.pb.h"
@@ -23,6 +25,7 @@
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {
@@ -424,6 +427,41 @@ TEST_F(BattleNetworkControllerTest, MatchResultReachesItsNeighbours) {
         if (c.withResult) EXPECT_EQ(model->MatchRewards->levelups_size(), 2);
         EXPECT_EQ(rank->TrophyStatus != nullptr, c.withResult);
     }
+}
+
+// The real economy and inventory: the level-up event comes before the balance it raised moves.
+TEST_F(BattleNetworkControllerTest, MatchResultReachesTheRealEconomyLevelUpsFirst) {
+    using W = test::TableBlobWriter;
+    auto str = [](const std::string& v) { return TableValue(std::in_place_index<3>, v); };
+    const std::string blob =
+        W::fromSchema("redeemers").row({{"id", str("resource_gold")}, {"type", str("resource")}}).bytes();
+    ASSERT_EQ(redeemers::Reset(std::string_view(blob)), 0);
+    auto& gm = orn::App::GameMgr();
+    auto* economy = gm.AddModel(std::make_unique<UserEconomyModel>());
+    gm.AddModel(std::make_unique<UserInventoryModel>());
+    gm.AddController(std::make_unique<InventoryController>());
+    gm.AddController(std::make_unique<EconomyController>());
+    std::vector<std::string> order;
+    struct Rec {
+        std::vector<std::string>* out;
+        void On(const orn::Event& e) { out->push_back(e.Name()); }
+    } rec{&order};
+    const std::string resource = orn::GameGeneralEvents::RedeemerDictChanged("resource");
+    gm.EventMgr().RegisterHandler("GameGeneralEvents.USER_LEVEL_UP", {&rec, &Rec::On});
+    gm.EventMgr().RegisterHandler(resource, {&rec, &Rec::On});
+    proto::MatchRtAndRdResult r;
+    r.mutable_result()->add_levelups()->set_level(2);
+    proto::Redeemer* gold = r.mutable_result()->add_traderesults()->add_afterchange();
+    gold->set_id("resource_gold");
+    gold->set_quantity(900);
+    net.HandleMatchResult(r);
+    EXPECT_EQ(order, (std::vector<std::string>{"GameGeneralEvents.USER_LEVEL_UP", resource}));
+    EXPECT_EQ(economy->Gold(), 900);
+    ASSERT_TRUE(economy->LevelUpData().has_value());
+    EXPECT_EQ(economy->LevelUpData()->level(), 2);
+    gm.EventMgr().UnRegisterHandler("GameGeneralEvents.USER_LEVEL_UP", {&rec, &Rec::On});
+    gm.EventMgr().UnRegisterHandler(resource, {&rec, &Rec::On});
+    redeemers::ResetForTest();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The experience bar over its shipped template: the progress shown for a total and the counting routine.
 #include "game/battle/ui/MatchResultExpItem.h"
 #include "framework/ui/widget/OrnProgressBars.h"
-#include "game/placeholders/UserEconomyModel.h"
+#include "game/economy/UserEconomyModel.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 #include "tests/game/battle/ui/MatchResultTestSupport.h"
@@ -9,13 +9,15 @@
 namespace skarn::test {
 namespace {
 
-class ScriptedEconomy : public UserEconomyModel {
-public:
-    std::int32_t PlayerLevel() const override { return level; }
-    std::int64_t Experience() const override { return exp; }
-    std::int32_t level = 1;
-    std::int64_t exp = 0;
-};
+// The real economy model, set to a level and the experience within it through its "resource_xp" record.
+void SetProgress(UserEconomyModel& m, std::int32_t level, std::int32_t exp) {
+    const std::int32_t starts[] = {0, 100, 300, 600};
+    const RedeemerChangeBody body{
+        std::make_shared<const RedeemerData>("resource_xp", starts[level - 1] + exp)};
+    m.FilterAndUpdateRedeemers(&body);
+    ASSERT_EQ(m.PlayerLevel(), level);
+    ASSERT_EQ(m.Experience(), exp);
+}
 
 // Levels 1 to 4 start at 0, 100, 300 and 600 experience; 4 is the top.
 class MatchResultExpItemTest : public MatchResultTest {
@@ -32,7 +34,7 @@ protected:
                    {"level", num(l)},
                    {"total_exp", num(starts[l - 1])}});
         ASSERT_EQ(player_level_up::Reset(std::string_view(w.bytes())), 0);
-        economy = gm().AddModel(std::make_unique<ScriptedEconomy>());
+        economy = gm().AddModel(std::make_unique<UserEconomyModel>());
         hooks.loc.texts["ID_COMMON_LEVEL_FORMAT"] = "Lv.{0}";
         root = eng::SceneObject::Create("exp");
         BattleTemplates::ExpItem().Builder()(*root);
@@ -61,7 +63,7 @@ protected:
     bool Shown(const char* path) { return ui::FindObj(root, path)->activeSelf(); }
     static std::string F(int cur, int max) { return MatchResultExpItem::ProgressText(cur, max); }
 
-    ScriptedEconomy* economy = nullptr;
+    UserEconomyModel* economy = nullptr;
     std::vector<std::string> showroom; // the showroom map's calls
     std::unique_ptr<GlobalSounds> sounds;
     eng::SceneObject* root = nullptr;
@@ -99,8 +101,7 @@ TEST_F(MatchResultExpItemTest, TheProgressOfATotal) {
 }
 
 TEST_F(MatchResultExpItemTest, TwoLevelUpsPauseTwiceUntilTheirClipsClearThePause) {
-    economy->level = 3;
-    economy->exp = 50; // 350 now, 50 before the match's 300
+    SetProgress(*economy, 3, 50); // 350 now, 50 before the match's 300
     Reward(300);
     EXPECT_EQ(Txt("text"), "Lv.1");
     EXPECT_EQ(Txt("exp_progress_bar/con/delta"), "300");
@@ -131,8 +132,7 @@ TEST_F(MatchResultExpItemTest, TwoLevelUpsPauseTwiceUntilTheirClipsClearThePause
 }
 
 TEST_F(MatchResultExpItemTest, NoOrSpentExperienceFinishesAtOnceAndWithoutFinishTheBarResets) {
-    economy->level = 2;
-    economy->exp = 20;
+    SetProgress(*economy, 2, 20);
     for (int q : {0, -40}) {
         SCOPED_TRACE(q);
         Reward(q);
@@ -148,8 +148,7 @@ TEST_F(MatchResultExpItemTest, NoOrSpentExperienceFinishesAtOnceAndWithoutFinish
 }
 
 TEST_F(MatchResultExpItemTest, ALargeRewardCountsOnePointPerFrame) {
-    economy->level = 4;
-    economy->exp = 2100; // within the top level: no pause
+    SetProgress(*economy, 4, 2100); // within the top level: no pause
     Reward(2000);
     bool done = false;
     item->PlayAnimation([&] { done = true; }, nullptr);
@@ -168,8 +167,7 @@ TEST_F(MatchResultExpItemTest, ALargeRewardCountsOnePointPerFrame) {
 }
 
 TEST_F(MatchResultExpItemTest, AGoneItemStopsItsRoutine) {
-    economy->level = 3;
-    economy->exp = 50;
+    SetProgress(*economy, 3, 50);
     Reward(300);
     int calls = 0;
     item->PlayAnimation([&] { ++calls; }, [&] { ++calls; });

@@ -201,6 +201,8 @@ protected:
                                      .row(row("resource_gold", "resource", "gold_s"))
                                      .row(row("resource_diamond", "resource", "dia_s"))
                                      .row(row("chest_wood", "box", "chest_wood_s"))
+                                     .row(row("resource_xp", "resource", "xp_s"))
+                                     .row(row("resource_rb_point", "resource", "rb_s"))
                                      .bytes();
         redeemers::Reset(std::string_view(blob));
     }

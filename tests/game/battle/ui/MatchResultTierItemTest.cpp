@@ -6,7 +6,7 @@
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/battle/ui/MatchResultExpItem.h"
-#include "game/placeholders/UserEconomyModel.h"
+#include "game/economy/UserEconomyModel.h"
 #include "game/rooms/RankBattleModel.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
@@ -15,18 +15,19 @@
 namespace skarn::test {
 namespace {
 
-class PointsEconomy : public UserEconomyModel {
-public:
-    std::int32_t RankBattlePoint() const override { return points; }
-    std::int32_t points = 0;
-};
+// The real economy model, given rank points through its "resource_rb_point" record.
+void SetPoints(UserEconomyModel& m, std::int32_t points) {
+    const RedeemerChangeBody body{std::make_shared<const RedeemerData>("resource_rb_point", points)};
+    m.FilterAndUpdateRedeemers(&body);
+    ASSERT_EQ(m.RankBattlePoint(), points);
+}
 
 // Tiers Bronze 0, Silver 10, Gold 20 (the top).
 class MatchResultTierItemTest : public MatchResultTest {
 protected:
     void SetUp() override {
         MatchResultTest::SetUp();
-        economy = gm().AddModel(std::make_unique<PointsEconomy>());
+        economy = gm().AddModel(std::make_unique<UserEconomyModel>());
         ranks = gm().AddModel(std::make_unique<RankBattleModel>());
         proto::RankBattleConfigRes conf;
         const char* names[] = {"Bronze", "Silver", "Gold"};
@@ -64,7 +65,7 @@ protected:
     bool Shown(const char* path) { return ui::FindObj(root, path)->activeSelf(); }
     static std::string F(int cur, int max) { return MatchResultBarItem::ProgressText(cur, max); }
 
-    PointsEconomy* economy = nullptr;
+    UserEconomyModel* economy = nullptr;
     RankBattleModel* ranks = nullptr;
     std::vector<std::string> showroom; // the showroom map's calls
     std::unique_ptr<GlobalSounds> sounds;
@@ -73,7 +74,7 @@ protected:
 };
 
 TEST_F(MatchResultTierItemTest, ALossOfFiveFromThreeCountsDownFromEightInRedAndNeverPauses) {
-    economy->points = 3;
+    SetPoints(*economy, 3);
     Reward(-5);
     EXPECT_EQ(Label(), F(8, 10));
     EXPECT_EQ(Delta(), "-5");
@@ -103,7 +104,7 @@ TEST_F(MatchResultTierItemTest, ALossOfFiveFromThreeCountsDownFromEightInRedAndN
 }
 
 TEST_F(MatchResultTierItemTest, AGainReachingTheNextTierExactlyPromotesAndPauses) {
-    economy->points = 10;
+    SetPoints(*economy, 10);
     Reward(4);
     EXPECT_EQ(item->tierStatus, 1);
     EXPECT_EQ(Badge(), "Bronze_badge");
@@ -130,7 +131,7 @@ TEST_F(MatchResultTierItemTest, AGainReachingTheNextTierExactlyPromotesAndPauses
 }
 
 TEST_F(MatchResultTierItemTest, ADemotionIsMarkedAndTheTopTierReadsItsOwnPoints) {
-    economy->points = 8;
+    SetPoints(*economy, 8);
     Reward(-4); // 12 (Silver) down to 8 (Bronze)
     EXPECT_EQ(item->tierStatus, -1);
     int finished = 0;
@@ -151,7 +152,7 @@ TEST_F(MatchResultTierItemTest, ADemotionIsMarkedAndTheTopTierReadsItsOwnPoints)
     EXPECT_EQ(clips.back(), std::string(MatchResultTierItem::DEMOTE_SOUND) + ".ogg");
     EXPECT_EQ(std::count(clips.begin(), clips.end(), std::string(MatchResultTierItem::COUNT_SOUND) + ".ogg"), 5);
 
-    economy->points = 25;
+    SetPoints(*economy, 25);
     item->SetData(nullptr);
     EXPECT_EQ(Label(), F(25, 20));
     EXPECT_FLOAT_EQ(ui::FindComp<orn::OrnProgressBar>(root, "exp_progress_bar")->Percent(), 1.0f);

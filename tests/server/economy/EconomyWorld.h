@@ -1,0 +1,82 @@
+#pragma once
+// The test server's economy: a per-user inventory (id -> int64) that fills the log-in reply's "Redeemer"
+// block, the "resource" and "iap" blobs, "/redeemer/sync", and the inventory and level-up pushes.
+// - A request's user is the uid bound to its "stk" query (BindUser), else the default user "u1".
+// - "/redeemer/sync" (a SyncRedeemerListReq) answers the held quantities of the asked ids in order (a
+//   quantity override first); an id the user does not hold is refused with 31.
+// - Any path can be scripted to answer a code or to hold its answer until ReleaseHeld (or the world goes).
+// - Pushes 1031 and 1032 go to the logged-in client's push peer (none: recorded only).
+// Thread-safe: the server calls the routes on its own threads while the test scripts the world.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "protocol/login.pb.h"
+#include "tests/server/TestServer.h"
+
+namespace skarn::test {
+
+class LoginWorld;
+class MetadataRoutes;
+class StreamPeer;
+
+struct EconomyPush {
+    std::int32_t op = 0;
+    std::string payload;
+};
+
+class EconomyWorld {
+public:
+    static constexpr const char* SYNC_PATH = "/redeemer/sync";
+    static constexpr std::int32_t ERR_UNKNOWN_REDEEMER = 31;
+    static constexpr const char* DEFAULT_CAR = "tank_1";
+
+    // The default world's holdings: gold 5000, diamonds 300, experience 120, trophies 40 and 30 blueprints of
+    // the owned car.
+    static std::vector<std::pair<std::string, std::int64_t>>
+    DefaultHoldings(const std::string& car = DEFAULT_CAR);
+    // A ResourceConf with time tiers (0, 60), (3600, 120) and gold tiers (0, 100), (1000, 200).
+    static std::string ResourceBlob();
+    // A Products catalogue of two products.
+    static std::string IapBlob();
+
+    EconomyWorld(TestServer& server, StreamPeer* push = nullptr);
+    ~EconomyWorld();
+    EconomyWorld(const EconomyWorld&) = delete;
+    EconomyWorld& operator=(const EconomyWorld&) = delete;
+
+    // Puts the "resource" and "iap" blobs on `routes` and into `reply`'s metadata list (replacing the empty
+    // ones), merges the home kit's rows into its "redeemer" blob, and puts the default user's inventory into
+    // its "Redeemer" block; gives the reply to set.
+    proto::AuthUserLoginResult Install(MetadataRoutes& routes, proto::AuthUserLoginResult reply) const;
+    // The same on a log-in world, setting its user reply.
+    proto::AuthUserLoginResult Install(LoginWorld& world, proto::AuthUserLoginResult reply) const;
+
+    void BindUser(const std::string& stk, const std::string& uid);
+    void SetDefaultUser(const std::string& uid);
+    void SetHolding(const std::string& uid, const std::string& id, std::int64_t quantity);
+    std::optional<std::int64_t> Holding(const std::string& uid, const std::string& id) const;
+    // The quantity "/redeemer/sync" answers for `id`, whatever is held (none restores).
+    void OverrideQuantity(const std::string& id, std::optional<std::int64_t> quantity);
+
+    void FailPath(const std::string& path, std::int32_t code);
+    void HoldPath(const std::string& path, bool hold = true);
+    void ReleaseHeld();
+
+    // 1031 with absolute balances; 1032 with level-ups.
+    void PushRedeemers(const std::vector<std::pair<std::string, std::int32_t>>& balances);
+    void PushLevelUps(const std::vector<std::int32_t>& levels);
+
+    std::vector<RecordedRequest> Requests() const;
+    std::vector<RecordedRequest> Requests(const std::string& path) const;
+    std::vector<EconomyPush> Pushes() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+};
+
+} // namespace skarn::test

@@ -1,0 +1,54 @@
+#include "tests/support/home/HomeTables.h"
+
+#include "protocol/item_store.pb.h"
+#include "protocol/metadata_tables.pb.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
+
+namespace skarn::test {
+
+std::string HomeTables::RedeemersTable(const std::vector<std::string>& cars) {
+    auto str = [](const std::string& s) { return TableValue(std::in_place_index<3>, s); };
+    TableBlobWriter w = TableBlobWriter::fromSchema("redeemers");
+    auto row = [&](const std::string& id, const char* type) {
+        w.row({{"id", str(id)},
+               {"type", str(type)},
+               {"enabled", TableValue(std::in_place_index<0>, true)},
+               {"icon_small", str(id + "_s")},
+               {"icon_large", str(id + "_l")}});
+    };
+    row(TROPHY, "resource");
+    for (const std::string& car : cars)
+        row(BlueprintId(car), "tank_blueprint");
+    for (const char* box : BOXES)
+        row(box, "box");
+    return w.bytes();
+}
+
+std::string HomeTables::MergeRedeemerPayload(const std::string& generic,
+                                             const std::vector<std::string>& cars) {
+    proto::RedeemerResp r;
+    r.ParseFromString(generic);
+    const std::string kit = RedeemersTable(cars);
+    for (auto& e : *r.mutable_redeemerlist())
+        if (e.name() == "redeemers") {
+            e.set_data(UnionTableBlob("redeemers", e.data(), kit));
+            return r.SerializeAsString();
+        }
+    auto* e = r.add_redeemerlist();
+    e->set_name("redeemers");
+    e->set_data(kit);
+    return r.SerializeAsString();
+}
+
+proto::UserInventory
+HomeTables::Inventory(const std::vector<std::pair<std::string, std::int32_t>>& holdings) {
+    proto::UserInventory inv;
+    for (const auto& [id, q] : holdings) {
+        proto::Redeemer* r = inv.add_redeemers();
+        r->set_id(id);
+        r->set_quantity(q);
+    }
+    return inv;
+}
+
+} // namespace skarn::test
