@@ -1,7 +1,7 @@
 // The hostile-message sweep over the stage messages: every opcode the battle network controller binds has
 // a valid sample; each sample's one-field mutants (see MessageMutator) go through the stage router into a
-// loaded six-tank match, then a goal message must still score, the six tanks must still be there and the
-// frames after it must run. Every mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a fixed-seed
+// loaded six-tank match, then a goal message must still score, the six tanks must still be there, a server
+// update must still have its statuses released by the interpolation and the frames after it must run. Every mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a fixed-seed
 // share.
 #include <gtest/gtest.h>
 
@@ -22,11 +22,15 @@
 #include <vector>
 
 #include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/codes/Opcode.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/MapEvents.h"
+#include "game/battle/flow/MatchClock.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
@@ -108,8 +112,10 @@ protected:
         orn::App::Start(conf);
         orn::Logger::SetLevel(orn::Logger::LogLevel::None);
         match = std::make_unique<LoadedMatch>(true);
+        orn::App::GameMgr().EventMgr().RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
     }
     ~StageSweepTest() override {
+        orn::App::GameMgr().EventMgr().UnRegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
         match.reset();
         orn::App::Destroy();
     }
@@ -129,11 +135,27 @@ protected:
         if (match->model->Camp1BallScore != before + 1)
             return ::testing::AssertionFailure() << "a goal no longer scores";
         if (!match->Intact()) return ::testing::AssertionFailure() << "a tank is gone";
+        // A server update on the match clock still has its statuses released.
+        const int released = statuses_;
+        Deliver(Op::SC_SERVER_UPDATE, update_, match->clock->CurrentTime);
+        match->Settle(5);
+        if (statuses_ == released) return ::testing::AssertionFailure() << "no status is released any more";
         return ::testing::AssertionSuccess();
     }
 
+    void OnMapEvent(const orn::Event& e) {
+        const auto* me = dynamic_cast<const MapEvent*>(&e);
+        if (me != nullptr && me->id == MapStatusEvent::ID) ++statuses_;
+    }
+
     std::unique_ptr<LoadedMatch> match;
+    std::string update_ = FuzzSeed("battle_update_fuzz", "full", 0);
+    int statuses_ = 0;
 };
+
+TEST_F(StageSweepTest, TheUnchangedMatchHandlesMessages) {
+    EXPECT_TRUE(StillHandles());
+}
 
 TEST_F(StageSweepTest, EveryBoundOpcodeHasASample) {
     const auto samples = Samples();

@@ -113,7 +113,7 @@ void LoadedMatch::Settle(int frames) {
 }
 
 void LoadedMatch::Clear() {
-    net->Context()->Reset();
+    net->ResetContext();
     mc->Reset();
     for (PlayerComp* p : mgr->Players()) {
         orn::Actor* a = p->Owner();
