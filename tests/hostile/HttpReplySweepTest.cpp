@@ -1,0 +1,151 @@
+// The hostile-message sweep over the HTTP replies the client parses: the user log-in (log-in and user
+// models, the maintenance dialog's end time), the match result (battle network controller and model) and
+// the match status (battle and room models), each from the reply fuzz target's seeds. Each one-field
+// mutant is handled as its handler handles it, then the normal log-in must still set the user's name and a
+// normal match status must still store its room.
+#include <gtest/gtest.h>
+
+#include <google/protobuf/message.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleNetworkController.h"
+#include "game/config/LoginModel.h"
+#include "game/rooms/CounterpartTableModel.h"
+#include "game/social/user/UserModel.h"
+#include "game/startup/login/LoginDialogs.h"
+#include "protocol/login.pb.h"
+#include "protocol/match_room.pb.h"
+#include "protocol/stage_setup.pb.h"
+#include "tests/framework/core/support/CoreFixture.h"
+#include "tests/support/hostile/MessageMutator.h"
+
+namespace skarn::test {
+namespace {
+
+// A reply seed: the selector byte and the error-code prefix come before the body.
+template <typename T> T Seed(const std::string& name) {
+    std::ifstream in(std::string(ORN_SOURCE_DIR) + "/fuzz/http_reply_fuzz/corpus/" + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    T m;
+    if (bytes.size() > 5) m.ParseFromString(bytes.substr(5));
+    return m;
+}
+
+class HttpReplySweepTest : public orn::testing::CoreFixture {
+protected:
+    HttpReplySweepTest() {
+        orn::App::AppConfig conf;
+        conf.LogLevel = orn::Logger::LogLevel::None;
+        orn::App::Start(conf);
+        orn::Logger::SetLevel(orn::Logger::LogLevel::None);
+        auto& gm = orn::App::GameMgr();
+        login = gm.AddModel(std::make_unique<LoginModel>());
+        user = gm.AddModel(std::make_unique<UserModel>());
+        battle = gm.AddModel(std::make_unique<BattleModel>());
+        tables = gm.AddModel(std::make_unique<CounterpartTableModel>());
+        net = gm.AddController(std::make_unique<BattleNetworkController>());
+    }
+    ~HttpReplySweepTest() override { orn::App::Destroy(); }
+
+public:
+
+    void LogIn(const google::protobuf::Message& m) {
+        const auto& reply = static_cast<const proto::AuthUserLoginResult&>(m);
+        login->SetLoginData(reply);
+        user->SetData(reply);
+        if (reply.maintenance()) maintenance.SetMessage(reply.maintenancemsg(), reply.maintenanceendat());
+    }
+    void MatchResult(const google::protobuf::Message& m) {
+        net->HandleMatchResult(static_cast<const proto::MatchRtAndRdResult&>(m));
+        (void)battle->GetCampIndexCount(1);
+        (void)battle->GetCampIndexCount(2);
+    }
+    // What the room controller does with "/match/status".
+    void MatchStatus(const google::protobuf::Message& m) {
+        const auto& status = static_cast<const proto::MatchStatus&>(m);
+        if (status.has_match()) battle->UpdateMatchInfo(status.match());
+        if (status.has_group() && !status.group().gid().empty()) tables->UpdateTableByMatchGroupInfo(status.group());
+        if (status.has_room() && !status.room().rid().empty()) tables->UpdateTableByRoomInfo(status.room());
+        (void)tables->GetLocalMember();
+    }
+    void Clear() {
+        tables->InitMetadata(); // empties the tables (no metadata service here)
+        battle->ClearAllianceAndEnemy();
+    }
+
+    ::testing::AssertionResult StillHandles() {
+        auto reply = Seed<proto::AuthUserLoginResult>("login");
+        reply.mutable_userprofile()->set_name("probe-user");
+        LogIn(reply);
+        if (user->UserName != "probe-user") return ::testing::AssertionFailure() << "a log-in is lost";
+        proto::MatchStatus status;
+        status.mutable_room()->set_rid("probe");
+        status.mutable_room()->set_leader("probe-user");
+        MatchStatus(status);
+        if (tables->GetTableInfo("probe") == nullptr)
+            return ::testing::AssertionFailure() << "a match status is lost";
+        return ::testing::AssertionSuccess();
+    }
+
+    LoginModel* login = nullptr;
+    UserModel* user = nullptr;
+    BattleModel* battle = nullptr;
+    CounterpartTableModel* tables = nullptr;
+    BattleNetworkController* net = nullptr;
+    LoginMaintenanceFrameLogic maintenance;
+};
+
+TEST_F(HttpReplySweepTest, MutantsLeaveTheRepliesHandled) {
+    using Handler = void (HttpReplySweepTest::*)(const google::protobuf::Message&);
+    struct Reply {
+        const char* name;
+        std::unique_ptr<google::protobuf::Message> sample;
+        Handler handle;
+    };
+    std::vector<Reply> replies;
+    const auto add = [&](const char* name, auto sample, Handler h) {
+        replies.push_back({name, std::make_unique<decltype(sample)>(std::move(sample)), h});
+    };
+    add("login", Seed<proto::AuthUserLoginResult>("login"), &HttpReplySweepTest::LogIn);
+    add("login_maintenance", Seed<proto::AuthUserLoginResult>("login_maintenance"), &HttpReplySweepTest::LogIn);
+    add("match_result", Seed<proto::MatchRtAndRdResult>("match_result"), &HttpReplySweepTest::MatchResult);
+    add("match_status_match", Seed<proto::MatchStatus>("match_status_match"), &HttpReplySweepTest::MatchStatus);
+    add("match_status_group", Seed<proto::MatchStatus>("match_status_group"), &HttpReplySweepTest::MatchStatus);
+    add("match_status_room", Seed<proto::MatchStatus>("match_status_room"), &HttpReplySweepTest::MatchStatus);
+    const char* share = std::getenv("ORN_HOSTILE_SHARE");
+    int ran = 0;
+    int visited = 0;
+    for (const Reply& r : replies) {
+        ASSERT_GT(r.sample->ByteSizeLong(), 0u) << "no sample for " << r.name;
+        const auto stats = ForEachMutant(
+            *r.sample,
+            [&](const Mutant& m) {
+                SCOPED_TRACE(std::string(r.name) + " " + m.field + " = " + m.value);
+                (this->*r.handle)(m.msg);
+                (this->*r.handle)(*r.sample);
+                EXPECT_TRUE(StillHandles());
+                Clear();
+            },
+            share != nullptr ? std::atof(share) : 1.0);
+        ran += stats.kept;
+        visited += stats.visited;
+    }
+    std::printf("reply sweep: %d of %d (reply, field, value) mutants\n", ran, visited);
+}
+
+} // namespace
+} // namespace skarn::test
