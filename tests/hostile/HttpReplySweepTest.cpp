@@ -62,7 +62,6 @@ protected:
     ~HttpReplySweepTest() override { orn::App::Destroy(); }
 
 public:
-
     void LogIn(const google::protobuf::Message& m) {
         const auto& reply = static_cast<const proto::AuthUserLoginResult&>(m);
         login->SetLoginData(reply);
@@ -78,7 +77,8 @@ public:
     void MatchStatus(const google::protobuf::Message& m) {
         const auto& status = static_cast<const proto::MatchStatus&>(m);
         if (status.has_match()) battle->UpdateMatchInfo(status.match());
-        if (status.has_group() && !status.group().gid().empty()) tables->UpdateTableByMatchGroupInfo(status.group());
+        if (status.has_group() && !status.group().gid().empty())
+            tables->UpdateTableByMatchGroupInfo(status.group());
         if (status.has_room() && !status.room().rid().empty()) tables->UpdateTableByRoomInfo(status.room());
         (void)tables->GetLocalMember();
     }
@@ -121,10 +121,13 @@ TEST_F(HttpReplySweepTest, MutantsLeaveTheRepliesHandled) {
         replies.push_back({name, std::make_unique<decltype(sample)>(std::move(sample)), h});
     };
     add("login", Seed<proto::AuthUserLoginResult>("login"), &HttpReplySweepTest::LogIn);
-    add("login_maintenance", Seed<proto::AuthUserLoginResult>("login_maintenance"), &HttpReplySweepTest::LogIn);
+    add("login_maintenance", Seed<proto::AuthUserLoginResult>("login_maintenance"),
+        &HttpReplySweepTest::LogIn);
     add("match_result", Seed<proto::MatchRtAndRdResult>("match_result"), &HttpReplySweepTest::MatchResult);
-    add("match_status_match", Seed<proto::MatchStatus>("match_status_match"), &HttpReplySweepTest::MatchStatus);
-    add("match_status_group", Seed<proto::MatchStatus>("match_status_group"), &HttpReplySweepTest::MatchStatus);
+    add("match_status_match", Seed<proto::MatchStatus>("match_status_match"),
+        &HttpReplySweepTest::MatchStatus);
+    add("match_status_group", Seed<proto::MatchStatus>("match_status_group"),
+        &HttpReplySweepTest::MatchStatus);
     add("match_status_room", Seed<proto::MatchStatus>("match_status_room"), &HttpReplySweepTest::MatchStatus);
     const char* share = std::getenv("ORN_HOSTILE_SHARE");
     int ran = 0;

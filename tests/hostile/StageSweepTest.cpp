@@ -1,8 +1,8 @@
 // The hostile-message sweep over the stage messages: every opcode the battle network controller binds has
 // a valid sample; each sample's one-field mutants (see MessageMutator) go through the stage router into a
 // loaded six-tank match, then a goal message must still score, the six tanks must still be there, a server
-// update must still have its statuses released by the interpolation and the frames after it must run. Every mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a fixed-seed
-// share.
+// update must still have its statuses released by the interpolation and the frames after it must run. Every
+// mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a fixed-seed share.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/message.h>
@@ -112,10 +112,12 @@ protected:
         orn::App::Start(conf);
         orn::Logger::SetLevel(orn::Logger::LogLevel::None);
         match = std::make_unique<LoadedMatch>(true);
-        orn::App::GameMgr().EventMgr().RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
+        orn::App::GameMgr().EventMgr().RegisterHandler(
+            MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
     }
     ~StageSweepTest() override {
-        orn::App::GameMgr().EventMgr().UnRegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
+        orn::App::GameMgr().EventMgr().UnRegisterHandler(
+            MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
         match.reset();
         orn::App::Destroy();
     }

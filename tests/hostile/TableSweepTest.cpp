@@ -78,15 +78,20 @@ private:
 std::vector<std::pair<std::string, TableValue>> HostileCells(FieldType type, const TableValue* sample) {
     using F = std::numeric_limits<float>;
     using I = std::numeric_limits<std::int32_t>;
-    const std::pair<const char*, float> floats[] = {
-        {"0", 0.0f},       {"-1", -1.0f},          {"min", F::lowest()}, {"max", F::max()},
-        {"NaN", F::quiet_NaN()}, {"+inf", F::infinity()}, {"-inf", -F::infinity()}, {"1e30", 1e30f},
-        {"-1e30", -1e30f}};
+    const std::pair<const char*, float> floats[] = {{"0", 0.0f},
+                                                    {"-1", -1.0f},
+                                                    {"min", F::lowest()},
+                                                    {"max", F::max()},
+                                                    {"NaN", F::quiet_NaN()},
+                                                    {"+inf", F::infinity()},
+                                                    {"-inf", -F::infinity()},
+                                                    {"1e30", 1e30f},
+                                                    {"-1e30", -1e30f}};
     std::vector<std::pair<std::string, TableValue>> out;
     switch (type) {
     case FieldType::Int:
-        for (const auto& [name, v] : {std::pair<const char*, std::int32_t>{"0", 0}, {"-1", -1},
-                                      {"min", I::min()}, {"max", I::max()}})
+        for (const auto& [name, v] :
+             {std::pair<const char*, std::int32_t>{"0", 0}, {"-1", -1}, {"min", I::min()}, {"max", I::max()}})
             out.emplace_back(name, TableValue(std::in_place_index<1>, v));
         break;
     case FieldType::Float:
@@ -113,8 +118,9 @@ std::vector<std::pair<std::string, TableValue>> HostileCells(FieldType type, con
 }
 
 // The numbers a JSON parameter takes: integers at and past 32 bits, non-integral, past a float's range.
-const char* const JSON_NUMBERS[] = {"0",    "-1",    "-2147483648", "2147483647", "-9223372036854775808",
-                                    "18446744073709551615", "0.5", "1e30", "-1e30", "1e39", "-1e39"};
+const char* const JSON_NUMBERS[] = {
+    "0",    "-1",    "-2147483648", "2147483647", "-9223372036854775808", "18446744073709551615", "0.5",
+    "1e30", "-1e30", "1e39",        "-1e39"};
 
 // Every number of a JSON document as a pointer to it.
 void NumberLeaves(const Json& j, const Json::json_pointer& at, std::vector<Json::json_pointer>& out) {
@@ -276,7 +282,8 @@ protected:
                         for (const char* number : JSON_NUMBERS) {
                             TableRows changed = base;
                             changed[t].second[r].insert_or_assign(
-                                std::string(col.name), TableValue(std::in_place_index<3>, WithNumber(doc, leaf, number)));
+                                std::string(col.name),
+                                TableValue(std::in_place_index<3>, WithNumber(doc, leaf, number)));
                             run(cell + leaf.to_string() + " = " + number, changed);
                         }
                 }

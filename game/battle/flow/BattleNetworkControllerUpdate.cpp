@@ -59,8 +59,8 @@ void BattleNetworkController::OnSCServerUpdate(const orn::StreamMsg& msg) {
     const float t = ts != nullptr ? ts->Timestamp : 0.0f;
     // Checked before the model and the queues see anything of the update.
     if (!FiniteServerTime(t, msg.Op)) return;
-    if (IBattleStage* stage = BattleHelper::Stage(); stage != nullptr && stage->Clock() != nullptr &&
-                                                     t > stage->Clock()->CurrentTime + MAX_SERVER_LEAD) {
+    if (IBattleStage* stage = BattleHelper::Stage();
+        stage != nullptr && stage->Clock() != nullptr && t > stage->Clock()->CurrentTime + MAX_SERVER_LEAD) {
         orn::Logger::LogWarning("server time runs ahead: {0} at {1}", t, stage->Clock()->CurrentTime);
         return;
     }
