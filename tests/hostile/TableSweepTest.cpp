@@ -41,6 +41,7 @@
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/LoadedMatch.h"
 #include "tests/support/battle/MatchBuilder.h"
+#include "tests/support/hostile/JsonMutator.h"
 #include "tests/support/hostile/MessageMutator.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
@@ -49,7 +50,6 @@ namespace {
 
 using Op = orn::Opcode;
 using TableRows = BattleTables::TableRows;
-using Json = nlohmann::json;
 
 double Share() {
     const char* v = std::getenv("ORN_HOSTILE_SHARE");
@@ -117,39 +117,11 @@ std::vector<std::pair<std::string, TableValue>> HostileCells(FieldType type, con
     return out;
 }
 
-// The numbers a JSON parameter takes: integers at and past 32 bits, non-integral, past a float's range.
-const char* const JSON_NUMBERS[] = {
-    "0",    "-1",    "-2147483648", "2147483647", "-9223372036854775808", "18446744073709551615", "0.5",
-    "1e30", "-1e30", "1e39",        "-1e39"};
-
-// Every number of a JSON document as a pointer to it.
-void NumberLeaves(const Json& j, const Json::json_pointer& at, std::vector<Json::json_pointer>& out) {
-    if (j.is_number()) out.push_back(at);
-    if (j.is_object())
-        for (const auto& [k, v] : j.items())
-            NumberLeaves(v, at / k, out);
-    if (j.is_array())
-        for (std::size_t i = 0; i < j.size(); ++i)
-            NumberLeaves(j[i], at / i, out);
-}
-
-// `doc` with the number at `at` written as `literal` (text, so that numbers no double holds stay as sent).
-std::string WithNumber(const Json& doc, const Json::json_pointer& at, const std::string& literal) {
-    static const std::string MARK = "\"@hostile@\"";
-    Json copy = doc;
-    copy[at] = "@hostile@";
-    std::string text = copy.dump();
-    text.replace(text.find(MARK), MARK.size(), literal);
-    return text;
-}
-
 // A cell that holds a JSON object or array with numbers.
 bool IsJsonCell(const TableValue& v) {
     if (v.index() != 3) return false;
-    const Json j = Json::parse(std::get<3>(v), nullptr, false);
-    std::vector<Json::json_pointer> leaves;
-    if (!j.is_discarded()) NumberLeaves(j, Json::json_pointer(), leaves);
-    return (j.is_object() || j.is_array()) && !leaves.empty();
+    const std::string& text = std::get<3>(v);
+    return !text.empty() && (text.front() == '{' || text.front() == '[') && HasJsonNumbers(text);
 }
 
 std::string Seed(const std::string& target, const std::string& name) {
@@ -275,17 +247,12 @@ protected:
                         run(cell + " = " + name, changed);
                     }
                     if (sample == nullptr || !IsJsonCell(*sample)) continue;
-                    const Json doc = Json::parse(std::get<3>(*sample));
-                    std::vector<Json::json_pointer> leaves;
-                    NumberLeaves(doc, Json::json_pointer(), leaves);
-                    for (const auto& leaf : leaves)
-                        for (const char* number : JSON_NUMBERS) {
-                            TableRows changed = base;
-                            changed[t].second[r].insert_or_assign(
-                                std::string(col.name),
-                                TableValue(std::in_place_index<3>, WithNumber(doc, leaf, number)));
-                            run(cell + leaf.to_string() + " = " + number, changed);
-                        }
+                    ForEachJsonNumberMutant(std::get<3>(*sample), [&](const JsonMutant& m) {
+                        TableRows changed = base;
+                        changed[t].second[r].insert_or_assign(std::string(col.name),
+                                                              TableValue(std::in_place_index<3>, m.text));
+                        run(cell + m.where + " = " + m.value, changed);
+                    });
                 }
             }
         }
@@ -331,20 +298,16 @@ TEST_F(TableSweepTest, MapConfCellMutantsLeaveTheMatchPlaying) {
 
 TEST_F(TableSweepTest, KvconfMutantsLeaveTheMatchPlaying) {
     // Every key set (the writer's document) under the fixture's battle values.
-    Json doc = Json::parse(KvconfText());
-    doc.merge_patch(Json::parse(BattleTables::Kvconf()));
-    std::vector<Json::json_pointer> leaves;
-    NumberLeaves(doc, Json::json_pointer(), leaves);
-    ASSERT_GT(leaves.size(), 50u);
+    nlohmann::json doc = nlohmann::json::parse(KvconfText());
+    doc.merge_patch(nlohmann::json::parse(BattleTables::Kvconf()));
     Sampler sampler(Share());
     const auto start = std::chrono::steady_clock::now();
-    for (const auto& leaf : leaves)
-        for (const char* number : JSON_NUMBERS) {
-            if (!sampler.Keep()) continue;
-            const std::string text = WithNumber(doc, leaf, number);
-            SCOPED_TRACE("kvconf" + leaf.to_string() + " = " + number);
-            EXPECT_TRUE(PlaysOn([&](BattleTables& t) { t.DeliverKvconf(text); }));
-        }
+    const int visited = ForEachJsonNumberMutant(doc.dump(), [&](const JsonMutant& m) {
+        if (!sampler.Keep()) return;
+        SCOPED_TRACE("kvconf" + m.where + " = " + m.value);
+        EXPECT_TRUE(PlaysOn([&](BattleTables& t) { t.DeliverKvconf(m.text); }));
+    });
+    EXPECT_GT(visited, 500);
     Report("kvconf", sampler, start);
 }
 
