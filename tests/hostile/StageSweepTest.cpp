@@ -1,14 +1,16 @@
 // The hostile-message sweep over the stage messages: every opcode the battle network controller binds has
 // a valid sample; each sample's one-field mutants (see MessageMutator) go through the stage router into a
 // loaded six-tank match, then a goal message must still score, the six tanks must still be there, a server
-// update must still have its statuses released by the interpolation and the frames after it must run. Every
-// mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a fixed-seed share.
+// update must still have its statuses released by the interpolation, the match clock must read a finite
+// time and the frames after it must run. Every mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a
+// fixed-seed share.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/message.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +139,8 @@ protected:
         if (match->model->Camp1BallScore != before + 1)
             return ::testing::AssertionFailure() << "a goal no longer scores";
         if (!match->Intact()) return ::testing::AssertionFailure() << "a tank is gone";
+        if (!std::isfinite(match->clock->CurrentTime))
+            return ::testing::AssertionFailure() << "the match clock reads " << match->clock->CurrentTime;
         // A server update on the match clock still has its statuses released.
         const int released = statuses_;
         Deliver(Op::SC_SERVER_UPDATE, update_, match->clock->CurrentTime);

@@ -1,8 +1,8 @@
 // The hostile-message sweep over the connection-level answers and the chat messages: the stage service's
-// log-in (-10) and latency (-11) answers through its router while it logs in, and the chat messages (-101 to
-// -103) through the chat router into the scripts' table form. After each mutant the normal log-in must log
-// in, a normal latency answer must give its latency, and a normal chat message must still reach the scripts
-// and encode back to its wire form.
+// log-in (-10) and latency (-11) answers through its router while it logs in, and the chat log-in answer and
+// chat messages (-101 to -103) through the chat router, the messages into the scripts' table form. After each
+// mutant the normal log-in must log in, a normal latency answer must give its latency, and a normal chat
+// message must still reach the scripts and encode back to its wire form.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/message.h>
@@ -171,6 +171,17 @@ protected:
     std::unique_ptr<ChatService> chat;
     int received = 0;
 };
+
+// The chat log-in answer's body is not read: whatever it holds, it logs in.
+TEST_F(ChatSweepTest, LogInAnswerBodiesLogIn) {
+    for (const auto& [name, body] : HostileBodies()) {
+        SCOPED_TRACE(name);
+        chat->SetStatusCode(ChatService::ST_LOGGING_IN);
+        Deliver(ChatService::MSG_CHAT_LOGIN_SC, body);
+        EXPECT_EQ(chat->StatusCode(), ChatService::ST_LOGGED_IN);
+        chat->SetStatusCode(ChatService::ST_LOGGED_OUT);
+    }
+}
 
 TEST_F(ChatSweepTest, MutantsStillReachTheScriptsAndEncodeBack) {
     std::vector<std::pair<std::int32_t, std::unique_ptr<google::protobuf::Message>>> samples;

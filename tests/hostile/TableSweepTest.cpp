@@ -3,7 +3,9 @@
 // hostile value; the tables are delivered through their groups, then a six-tank match is set up from them
 // (its tanks carry the fixture's skills, whose parameters are read), its loading lists are made, it plays
 // one second and a server update, and the home map schedule is read. The match must still score a goal
-// with its six tanks, or refuse the set-up as a whole. ORN_HOSTILE_SHARE=0.3 keeps a fixed-seed share.
+// with its six tanks, or refuse the set-up as a whole, and each schedule entry must be on now or start
+// later. The same runs for each one-field mutant of the match log-in and of the schedule.
+// ORN_HOSTILE_SHARE=0.3 keeps a fixed-seed share.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -163,28 +165,30 @@ constexpr std::int64_t NOW = 1'767'225'600;
 
 class TableSweepTest : public orn::testing::CoreFixture {
 protected:
-    // Sets up a match on tables that `change` made hostile, plays it and reads the home schedule; the
-    // match still handles a goal with its six tanks unless its set-up was refused as a whole.
+    // Sets up a match (from `login`, else the sweep's) on tables that `change` made hostile, plays it and
+    // reads the home schedule; the match still handles a goal with its six tanks unless its set-up was
+    // refused as a whole, and the schedule keeps its entries around now.
     ::testing::AssertionResult PlaysOn(const std::function<void(BattleTables&)>& change,
-                                       const proto::MapConfResp& schedule = Schedule()) {
+                                       const proto::SCBattleMatchLogin* login = nullptr) {
+        const proto::SCBattleMatchLogin& setUp = login != nullptr ? *login : login_;
         orn::App::AppConfig conf;
         conf.LogLevel = orn::Logger::LogLevel::None;
         orn::App::Start(conf);
         orn::Logger::SetLevel(orn::Logger::LogLevel::None);
         auto result = ::testing::AssertionSuccess();
         {
-            LoadedMatch match({.keepBall = true, .tables = change, .login = &login_});
-            if (auto data = BattleMapData::Deserialize(login_.matchinfo())) {
-                const auto map = map_list::GetById(login_.matchinfo().mapid());
+            LoadedMatch match({.keepBall = true, .tables = change, .login = &setUp});
+            if (auto data = BattleMapData::Deserialize(setUp.matchinfo())) {
+                const auto map = map_list::GetById(setUp.matchinfo().mapid());
                 const std::string mode = map ? map->game_mode : std::string();
                 BattleLoadingLists::Pools(*data, 1, mode);
                 BattleLoadingLists::SoundCues(*data, mode);
             }
-            ReadSchedule(schedule);
+            result = ReadSchedule(Schedule());
             match.Settle(10);
             Deliver(match, Op::SC_SERVER_UPDATE, update_);
             match.Settle();
-            if (match.setUp) {
+            if (result && match.setUp) {
                 proto::SCBattleBallGoal goal;
                 goal.set_throwerid(1);
                 goal.set_goalcamp(1);
@@ -193,7 +197,8 @@ protected:
                 match.Settle();
                 if (match.model->Camp1BallScore != before + 1)
                     result = ::testing::AssertionFailure() << "a goal no longer scores";
-                else if (!match.Intact())
+                // A log-in naming rows the tables lack sets up without those tanks; the others stay.
+                else if (login != nullptr ? !match.Kept() : !match.Intact())
                     result = ::testing::AssertionFailure() << "a tank is gone";
             }
         }
@@ -205,7 +210,8 @@ protected:
         m.router.Dispatch(orn::TsStreamMsg(op, 1.0f, orn::Bytes(bytes.begin(), bytes.end())));
     }
 
-    static void ReadSchedule(const proto::MapConfResp& schedule) {
+    // The schedule read as the home screen reads it: each entry is on now or starts later.
+    static ::testing::AssertionResult ReadSchedule(const proto::MapConfResp& schedule) {
         auto& gm = orn::App::GameMgr();
         auto st = std::make_unique<orn::ServerTimeService>();
         st->DeviceClock = [] { return NOW; };
@@ -217,8 +223,13 @@ protected:
         auto* model = gm.AddModel(std::make_unique<MapScheduleModel>());
         model->WeekStartTime = NOW - 3 * 86400;
         model->Rebuild(schedule);
-        for (const GameMapData& d : model->GetCurMapData())
+        for (const GameMapData& d : model->GetCurMapData()) {
             if (d.MapConfig() != nullptr) (void)d.GameModeConfig();
+            if (d.IsActive ? !(d.StartTime <= NOW && NOW < d.EndTime) : !(NOW < d.StartTime))
+                return ::testing::AssertionFailure() << d.MapID << " from " << d.StartTime << " to " << d.EndTime
+                                                     << (d.IsActive ? " is on" : " waits") << " at " << NOW;
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // Each numeric cell of each row of the group's tables (those the rows leave unset too) with each
@@ -311,8 +322,26 @@ TEST_F(TableSweepTest, KvconfMutantsLeaveTheMatchPlaying) {
     Report("kvconf", sampler, start);
 }
 
+// The match log-in is the other input of the set-up: each of its one-field mutants sets up (or is refused)
+// on the fixture's tables and plays as above.
+TEST_F(TableSweepTest, SetUpMutantsLeaveTheMatchPlaying) {
+    Sampler sampler(1.0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto stats = ForEachMutant(
+        login_,
+        [&](const Mutant& m) {
+            SCOPED_TRACE(m.field + " = " + m.value);
+            EXPECT_TRUE(PlaysOn([](BattleTables&) {}, &static_cast<const proto::SCBattleMatchLogin&>(m.msg)));
+        },
+        Share());
+    sampler.visited = stats.visited;
+    sampler.kept = stats.kept;
+    Report("set-up", sampler, start);
+    EXPECT_GT(stats.kept, 0);
+}
+
 TEST_F(TableSweepTest, ScheduleMutantsLeaveTheHomeScheduleReading) {
-    // The schedule is read at home only: one match on the fixture's tables, the schedule read per mutant.
+    // The schedule is read at home only: the fixture's tables, the schedule read per mutant.
     Sampler sampler(1.0);
     const auto start = std::chrono::steady_clock::now();
     const auto stats = ForEachMutant(
@@ -323,7 +352,7 @@ TEST_F(TableSweepTest, ScheduleMutantsLeaveTheHomeScheduleReading) {
             orn::Logger::SetLevel(orn::Logger::LogLevel::None);
             {
                 BattleTables tables;
-                ReadSchedule(static_cast<const proto::MapConfResp&>(m.msg));
+                EXPECT_TRUE(ReadSchedule(static_cast<const proto::MapConfResp&>(m.msg)));
             }
             orn::App::Destroy();
         },

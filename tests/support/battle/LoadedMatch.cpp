@@ -136,7 +136,10 @@ void LoadedMatch::Clear() {
 }
 
 bool LoadedMatch::Intact() const {
-    if (static_cast<int>(mgr->Players().size()) != TANKS) return false;
+    return static_cast<int>(mgr->Players().size()) == TANKS && Kept();
+}
+
+bool LoadedMatch::Kept() const {
     for (const orn::Actor* a : baseline_) {
         bool found = false;
         for (const auto& b : orn::App::GameMgr().SceneMgr().Actors())

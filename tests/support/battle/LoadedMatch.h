@@ -63,6 +63,8 @@ public:
     void Clear();
     // All six tanks are still there.
     bool Intact() const;
+    // Every actor the set-up made is still there.
+    bool Kept() const;
 
     bool setUp = false;
     std::unique_ptr<BattleTables> tables;
