@@ -1,7 +1,7 @@
 // The hostile-message sweep over the stage messages: every opcode the battle network controller binds has
 // a valid sample; each sample's one-field mutants (see MessageMutator) go through the stage router into a
 // loaded six-tank match, then a goal message must still score, the six tanks must still be there, a server
-// update must still have its statuses released by the interpolation, the match clock must read a finite
+// update must still have its statuses and events released by the interpolation, the match clock must read a finite
 // time and the frames after it must run. Every mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a
 // fixed-seed share.
 #include <gtest/gtest.h>
@@ -29,6 +29,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/net/codes/Opcode.h"
 #include "framework/net/stream/StreamMsg.h"
+#include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/MapEvents.h"
@@ -146,6 +147,10 @@ protected:
         Deliver(Op::SC_SERVER_UPDATE, update_, match->clock->CurrentTime);
         match->Settle(5);
         if (statuses_ == released) return ::testing::AssertionFailure() << "no status is released any more";
+        const BattleContext& ctx = *match->net->Context();
+        if (!ctx.mapStatusEventQueue.empty() || !ctx.mapPreStatusEventQueue.empty() ||
+            !ctx.mapPostStatusEventQueue.empty())
+            return ::testing::AssertionFailure() << "queued events are no longer all released";
         return ::testing::AssertionSuccess();
     }
 

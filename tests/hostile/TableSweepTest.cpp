@@ -186,8 +186,11 @@ protected:
             }
             result = ReadSchedule(Schedule());
             match.Settle(10);
-            Deliver(match, Op::SC_SERVER_UPDATE, update_);
-            match.Settle();
+            // Absolute moves, then offsets from them.
+            for (const std::string& update : updates_) {
+                Deliver(match, Op::SC_SERVER_UPDATE, update);
+                match.Settle();
+            }
             if (result && match.setUp) {
                 proto::SCBattleBallGoal goal;
                 goal.set_throwerid(1);
@@ -210,7 +213,8 @@ protected:
         m.router.Dispatch(orn::TsStreamMsg(op, 1.0f, orn::Bytes(bytes.begin(), bytes.end())));
     }
 
-    // The schedule read as the home screen reads it: each entry is on now or starts later.
+    // The schedule read as the home screen reads it, three days into the week and half an hour before its
+    // end: each entry is on now or starts later.
     static ::testing::AssertionResult ReadSchedule(const proto::MapConfResp& schedule) {
         auto& gm = orn::App::GameMgr();
         auto st = std::make_unique<orn::ServerTimeService>();
@@ -221,13 +225,15 @@ protected:
         res.set_clienttime(NOW);
         time->Reset(res);
         auto* model = gm.AddModel(std::make_unique<MapScheduleModel>());
-        model->WeekStartTime = NOW - 3 * 86400;
         model->Rebuild(schedule);
-        for (const GameMapData& d : model->GetCurMapData()) {
-            if (d.MapConfig() != nullptr) (void)d.GameModeConfig();
-            if (d.IsActive ? !(d.StartTime <= NOW && NOW < d.EndTime) : !(NOW < d.StartTime))
-                return ::testing::AssertionFailure() << d.MapID << " from " << d.StartTime << " to " << d.EndTime
-                                                     << (d.IsActive ? " is on" : " waits") << " at " << NOW;
+        for (const std::int64_t into : {3 * 86400, 167 * 3600 + 1800}) {
+            model->WeekStartTime = NOW - into;
+            for (const GameMapData& d : model->GetCurMapData()) {
+                if (d.MapConfig() != nullptr) (void)d.GameModeConfig();
+                if (d.IsActive ? !(d.StartTime <= NOW && NOW < d.EndTime) : !(NOW < d.StartTime))
+                    return ::testing::AssertionFailure() << d.MapID << " from " << d.StartTime << " to " << d.EndTime
+                                                         << (d.IsActive ? " is on" : " waits") << " at " << NOW;
+            }
         }
         return ::testing::AssertionSuccess();
     }
@@ -279,7 +285,8 @@ protected:
     }
 
     proto::SCBattleMatchLogin login_ = SweepLogin();
-    std::string update_ = Seed("battle_update_fuzz", "full");
+    const std::vector<std::string> updates_ = {Seed("battle_update_fuzz", "full"), Seed("battle_update_fuzz", "moves"),
+                                               Seed("battle_update_fuzz", "offsets")};
 };
 
 TEST_F(TableSweepTest, TheUnchangedTablesPlay) {
