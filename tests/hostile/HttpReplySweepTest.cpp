@@ -30,8 +30,8 @@
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
-#include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/hostile/MessageMutator.h"
+#include "tests/support/hostile/QuietApp.h"
 
 namespace skarn::test {
 namespace {
@@ -45,13 +45,9 @@ template <typename T> T Seed(const std::string& name) {
     return m;
 }
 
-class HttpReplySweepTest : public orn::testing::CoreFixture {
+class HttpReplySweepTest : public QuietAppTest {
 protected:
     HttpReplySweepTest() {
-        orn::App::AppConfig conf;
-        conf.LogLevel = orn::Logger::LogLevel::None;
-        orn::App::Start(conf);
-        orn::Logger::SetLevel(orn::Logger::LogLevel::None);
         auto& gm = orn::App::GameMgr();
         login = gm.AddModel(std::make_unique<LoginModel>());
         user = gm.AddModel(std::make_unique<UserModel>());
@@ -59,8 +55,6 @@ protected:
         tables = gm.AddModel(std::make_unique<CounterpartTableModel>());
         net = gm.AddController(std::make_unique<BattleNetworkController>());
     }
-    ~HttpReplySweepTest() override { orn::App::Destroy(); }
-
 public:
     void LogIn(const google::protobuf::Message& m) {
         const auto& reply = static_cast<const proto::AuthUserLoginResult&>(m);
@@ -129,7 +123,6 @@ TEST_F(HttpReplySweepTest, MutantsLeaveTheRepliesHandled) {
     add("match_status_group", Seed<proto::MatchStatus>("match_status_group"),
         &HttpReplySweepTest::MatchStatus);
     add("match_status_room", Seed<proto::MatchStatus>("match_status_room"), &HttpReplySweepTest::MatchStatus);
-    const char* share = std::getenv("ORN_HOSTILE_SHARE");
     int ran = 0;
     int visited = 0;
     for (const Reply& r : replies) {
@@ -143,7 +136,7 @@ TEST_F(HttpReplySweepTest, MutantsLeaveTheRepliesHandled) {
                 EXPECT_TRUE(StillHandles());
                 Clear();
             },
-            share != nullptr ? std::atof(share) : 1.0);
+            HostileShare());
         ran += stats.kept;
         visited += stats.visited;
     }

@@ -37,21 +37,15 @@
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
-#include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/LoadedMatch.h"
 #include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/hostile/MessageMutator.h"
+#include "tests/support/hostile/QuietApp.h"
 
 namespace skarn::test {
 namespace {
 
 using Op = orn::Opcode;
-
-// Share of the mutants a run keeps: all unless ORN_HOSTILE_SHARE says less.
-double Share() {
-    const char* v = std::getenv("ORN_HOSTILE_SHARE");
-    return v != nullptr ? std::atof(v) : 1.0;
-}
 
 // Known faults: (opcode, field, value) mutants that fail until their fix lands. Each entry names the fault.
 const std::vector<std::string> KNOWN_FAULTS = {};
@@ -107,13 +101,9 @@ std::map<std::int32_t, std::unique_ptr<google::protobuf::Message>> Samples() {
     return s;
 }
 
-class StageSweepTest : public orn::testing::CoreFixture {
+class StageSweepTest : public QuietAppTest {
 protected:
     StageSweepTest() {
-        orn::App::AppConfig conf;
-        conf.LogLevel = orn::Logger::LogLevel::None;
-        orn::App::Start(conf);
-        orn::Logger::SetLevel(orn::Logger::LogLevel::None);
         match = std::make_unique<LoadedMatch>(true);
         orn::App::GameMgr().EventMgr().RegisterHandler(
             MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
@@ -122,7 +112,6 @@ protected:
         orn::App::GameMgr().EventMgr().UnRegisterHandler(
             MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
         match.reset();
-        orn::App::Destroy();
     }
 
     void Deliver(std::int32_t op, const std::string& bytes, float time = 1.0f) {
@@ -200,7 +189,7 @@ TEST_F(StageSweepTest, MutantsLeaveTheMatchHandlingMessages) {
                 EXPECT_TRUE(StillHandles());
                 match->Clear();
             },
-            Share());
+            HostileShare());
         ran += stats.kept;
         visited += stats.visited;
         std::printf("  %d: %d of %d\n", op, stats.kept, stats.visited);

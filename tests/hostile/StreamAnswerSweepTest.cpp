@@ -28,17 +28,12 @@
 #include "game/startup/script/LuaPb.h"
 #include "platform/engine/time/Clock.h"
 #include "protocol/stream_push_chat.pb.h"
-#include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/hostile/JsonMutator.h"
 #include "tests/support/hostile/MessageMutator.h"
+#include "tests/support/hostile/QuietApp.h"
 
 namespace skarn::test {
 namespace {
-
-double Share() {
-    const char* v = std::getenv("ORN_HOSTILE_SHARE");
-    return v != nullptr ? std::atof(v) : 1.0;
-}
 
 // Bodies that are not the answer's JSON at all.
 std::vector<std::pair<std::string, std::string>> HostileBodies() {
@@ -52,16 +47,8 @@ std::vector<std::pair<std::string, std::string>> HostileBodies() {
             {"no tsc", "{\"tss\":1}"}};
 }
 
-class StreamAnswerSweepTest : public orn::testing::CoreFixture {
+class StreamAnswerSweepTest : public QuietAppTest {
 protected:
-    StreamAnswerSweepTest() {
-        orn::App::AppConfig conf;
-        conf.LogLevel = orn::Logger::LogLevel::None;
-        orn::App::Start(conf);
-        orn::Logger::SetLevel(orn::Logger::LogLevel::None);
-    }
-    ~StreamAnswerSweepTest() override { orn::App::Destroy(); }
-
     static std::int64_t NowMs() { return (eng::DateTime::UtcNow().ticks - eng::UNIX_EPOCH_TICKS) / 10000; }
 
     static void Deliver(StageService& s, std::int32_t op, const std::string& body) {
@@ -203,7 +190,7 @@ TEST_F(ChatSweepTest, MutantsStillReachTheScriptsAndEncodeBack) {
                 Deliver(op, normal);
                 EXPECT_EQ(received, before + 1) << "a chat message no longer reaches the scripts";
             },
-            Share());
+            HostileShare());
         ran += stats.kept;
         visited += stats.visited;
     }

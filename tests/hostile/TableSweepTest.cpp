@@ -45,6 +45,7 @@
 #include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/hostile/JsonMutator.h"
 #include "tests/support/hostile/MessageMutator.h"
+#include "tests/support/hostile/QuietApp.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
@@ -52,11 +53,6 @@ namespace {
 
 using Op = orn::Opcode;
 using TableRows = BattleTables::TableRows;
-
-double Share() {
-    const char* v = std::getenv("ORN_HOSTILE_SHARE");
-    return v != nullptr ? std::atof(v) : 1.0;
-}
 
 // Keeps `share` of the calls, drawn with a fixed seed.
 class Sampler {
@@ -171,10 +167,7 @@ protected:
     ::testing::AssertionResult PlaysOn(const std::function<void(BattleTables&)>& change,
                                        const proto::SCBattleMatchLogin* login = nullptr) {
         const proto::SCBattleMatchLogin& setUp = login != nullptr ? *login : login_;
-        orn::App::AppConfig conf;
-        conf.LogLevel = orn::Logger::LogLevel::None;
-        orn::App::Start(conf);
-        orn::Logger::SetLevel(orn::Logger::LogLevel::None);
+        StartQuietApp();
         auto result = ::testing::AssertionSuccess();
         {
             LoadedMatch match({.keepBall = true, .tables = change, .login = &setUp});
@@ -242,7 +235,7 @@ protected:
     // hostile value, then each number of each JSON cell with each JSON number.
     void SweepGroup(const char* group, const TableRows& base,
                     const std::function<void(BattleTables&, const TableRows&)>& deliver) {
-        Sampler sampler(Share());
+        Sampler sampler(HostileShare());
         const auto start = std::chrono::steady_clock::now();
         const auto run = [&](const std::string& where, const TableRows& rows) {
             if (!sampler.Keep()) return;
@@ -292,7 +285,7 @@ protected:
 TEST_F(TableSweepTest, TheUnchangedTablesPlay) {
     EXPECT_TRUE(PlaysOn([](BattleTables&) {}));
     // The sweep's match reads what it should: the set-up holds and the skills have their rows.
-    orn::App::Start({});
+    StartQuietApp();
     {
         LoadedMatch match({.keepBall = true, .login = &login_});
         EXPECT_TRUE(match.setUp);
@@ -318,7 +311,7 @@ TEST_F(TableSweepTest, KvconfMutantsLeaveTheMatchPlaying) {
     // Every key set (the writer's document) under the fixture's battle values.
     nlohmann::json doc = nlohmann::json::parse(KvconfText());
     doc.merge_patch(nlohmann::json::parse(BattleTables::Kvconf()));
-    Sampler sampler(Share());
+    Sampler sampler(HostileShare());
     const auto start = std::chrono::steady_clock::now();
     const int visited = ForEachJsonNumberMutant(doc.dump(), [&](const JsonMutant& m) {
         if (!sampler.Keep()) return;
@@ -340,7 +333,7 @@ TEST_F(TableSweepTest, SetUpMutantsLeaveTheMatchPlaying) {
             SCOPED_TRACE(m.field + " = " + m.value);
             EXPECT_TRUE(PlaysOn([](BattleTables&) {}, &static_cast<const proto::SCBattleMatchLogin&>(m.msg)));
         },
-        Share());
+        HostileShare());
     sampler.visited = stats.visited;
     sampler.kept = stats.kept;
     Report("set-up", sampler, start);
@@ -355,15 +348,14 @@ TEST_F(TableSweepTest, ScheduleMutantsLeaveTheHomeScheduleReading) {
         Schedule(),
         [&](const Mutant& m) {
             SCOPED_TRACE(m.field + " = " + m.value);
-            orn::App::Start({});
-            orn::Logger::SetLevel(orn::Logger::LogLevel::None);
+            StartQuietApp();
             {
                 BattleTables tables;
                 EXPECT_TRUE(ReadSchedule(static_cast<const proto::MapConfResp&>(m.msg)));
             }
             orn::App::Destroy();
         },
-        Share());
+        HostileShare());
     sampler.visited = stats.visited;
     sampler.kept = stats.kept;
     Report("schedule", sampler, start);
