@@ -1,8 +1,9 @@
 // The hostile-message sweep over the HTTP replies the client parses: the user log-in (log-in and user
-// models, the maintenance dialog's end time), the match result (battle network controller and model) and
-// the match status (battle and room models), each from the reply fuzz target's seeds. Each one-field
-// mutant is handled as its handler handles it, then the normal log-in must still set the user's name and a
-// normal match status must still store its room.
+// models, the maintenance dialog's end time), the match result (battle network controller and model), the
+// match status (battle and room models), each from the reply fuzz target's seeds, and the ranked tiers and
+// the player's rank (rank model, tier progress). Each one-field mutant is handled as its handler handles it,
+// then the normal log-in must still set the user's name, a normal match status must still store its room
+// and normal tiers must still be found.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/message.h>
@@ -25,10 +26,13 @@
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/config/LoginModel.h"
 #include "game/rooms/CounterpartTableModel.h"
+#include "game/rooms/RankBattleModel.h"
+#include "game/rooms/RankBattleModelHelper.h"
 #include "game/social/user/UserModel.h"
 #include "game/startup/login/LoginDialogs.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
+#include "protocol/metadata_features.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "tests/support/hostile/MessageMutator.h"
 #include "tests/support/hostile/QuietApp.h"
@@ -45,6 +49,22 @@ template <typename T> T Seed(const std::string& name) {
     return m;
 }
 
+// Three tiers from 0, 100 and 300 points.
+proto::RankBattleConfigRes Ladder() {
+    proto::RankBattleConfigRes conf;
+    conf.set_chestfreelimit(3);
+    conf.set_chestspd(60);
+    conf.set_description("Climb");
+    for (const auto& [name, points] : {std::pair{"Bronze", 0}, {"Silver", 100}, {"Gold", 300}}) {
+        auto* t = conf.add_tiers();
+        t->set_name(name);
+        t->set_img(std::string(name) + ".png");
+        t->set_points(points);
+        t->set_picframe(std::string(name) + "_frame");
+    }
+    return conf;
+}
+
 class HttpReplySweepTest : public QuietAppTest {
 protected:
     HttpReplySweepTest() {
@@ -54,6 +74,7 @@ protected:
         battle = gm.AddModel(std::make_unique<BattleModel>());
         tables = gm.AddModel(std::make_unique<CounterpartTableModel>());
         net = gm.AddController(std::make_unique<BattleNetworkController>());
+        rank = gm.AddModel(std::make_unique<RankBattleModel>());
     }
 public:
     void LogIn(const google::protobuf::Message& m) {
@@ -76,6 +97,25 @@ public:
         if (status.has_room() && !status.room().rid().empty()) tables->UpdateTableByRoomInfo(status.room());
         (void)tables->GetLocalMember();
     }
+    // The ranked tiers (a metadata reply) and the player's rank, read as the home and result screens read them.
+    void RankConfig(const google::protobuf::Message& m) {
+        rank->SetRankBattleConfig(static_cast<const proto::RankBattleConfigRes&>(m));
+        ReadRanks();
+    }
+    void RankData(const google::protobuf::Message& m) {
+        rank->SetRankBattleData(static_cast<const proto::UserRankBattle&>(m));
+        ReadRanks();
+    }
+    void ReadRanks() {
+        for (const std::int32_t points : {0, 150, -1, INT32_MIN, INT32_MAX}) {
+            std::int32_t gained = 0;
+            std::int32_t span = 0;
+            RankBattleModelHelper::GetTierProgressByPoint(points, gained, span);
+        }
+        (void)rank->GetMyTierImg();
+        (void)rank->GetMyTierPicFrame();
+    }
+
     void Clear() {
         tables->InitMetadata(); // empties the tables (no metadata service here)
         battle->ClearAllianceAndEnemy();
@@ -92,6 +132,9 @@ public:
         MatchStatus(status);
         if (tables->GetTableInfo("probe") == nullptr)
             return ::testing::AssertionFailure() << "a match status is lost";
+        RankConfig(Ladder());
+        const auto tier = RankBattleModelHelper::GetTierDataByPoint(150);
+        if (!tier || tier->name() != "Silver") return ::testing::AssertionFailure() << "the tiers are lost";
         return ::testing::AssertionSuccess();
     }
 
@@ -100,6 +143,7 @@ public:
     BattleModel* battle = nullptr;
     CounterpartTableModel* tables = nullptr;
     BattleNetworkController* net = nullptr;
+    RankBattleModel* rank = nullptr;
     LoginMaintenanceFrameLogic maintenance;
 };
 
@@ -123,6 +167,10 @@ TEST_F(HttpReplySweepTest, MutantsLeaveTheRepliesHandled) {
     add("match_status_group", Seed<proto::MatchStatus>("match_status_group"),
         &HttpReplySweepTest::MatchStatus);
     add("match_status_room", Seed<proto::MatchStatus>("match_status_room"), &HttpReplySweepTest::MatchStatus);
+    add("rank_config", Ladder(), &HttpReplySweepTest::RankConfig);
+    proto::UserRankBattle data;
+    data.set_ranking(12);
+    add("rank_data", data, &HttpReplySweepTest::RankData);
     int ran = 0;
     int visited = 0;
     for (const Reply& r : replies) {
