@@ -6,6 +6,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/time/Clock.h"
 #include "framework/net/http/HttpResponse.h"
@@ -287,12 +288,7 @@ void MatchRoomOpItem::MemberCancelMatch() {
 // ---- countdown and the leader's status ----
 
 std::int32_t MatchRoomOpItem::SecondsLeft(double left) {
-    // A double outside the 32-bit range has no defined int conversion: clamp, then truncate.
-    constexpr double lo = static_cast<double>(std::numeric_limits<std::int32_t>::min());
-    constexpr double hi = static_cast<double>(std::numeric_limits<std::int32_t>::max());
-    if (std::isnan(left)) return 0;
-    const auto s = static_cast<std::int32_t>(std::trunc(left < lo ? lo : left > hi ? hi : left));
-    return s < 0 ? 0 : s;
+    return std::max(orn::SaturateCast<std::int32_t>(left), 0);
 }
 
 void MatchRoomOpItem::ShowCountdown(std::int32_t seconds) {

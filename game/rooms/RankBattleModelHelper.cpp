@@ -3,6 +3,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "game/rooms/RankBattleModel.h"
 
 namespace skarn {
@@ -57,9 +58,11 @@ void RankBattleModelHelper::GetTierProgressByPoint(std::int32_t points, std::int
         span = -1;
         return;
     }
-    gained = static_cast<std::int32_t>(std::int64_t{points} - cur->points());
+    // Tier points are the server's: a difference past the int range saturates rather than wraps.
+    gained = orn::SaturateCast<std::int32_t>(static_cast<double>(std::int64_t{points} - cur->points()));
     const std::optional<proto::RankBattleTier> next = GetNextTierDataByPoint(points);
-    span = next ? static_cast<std::int32_t>(std::int64_t{next->points()} - cur->points()) : -1;
+    span = next ? orn::SaturateCast<std::int32_t>(static_cast<double>(std::int64_t{next->points()} - cur->points()))
+                : -1;
 }
 
 std::optional<proto::RankBattleTier> RankBattleModelHelper::GetTierDataByName(const std::string& name) {

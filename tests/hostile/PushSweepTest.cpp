@@ -27,8 +27,8 @@
 #include "game/rooms/RoomSeams.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stream_push_chat.pb.h"
-#include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/hostile/MessageMutator.h"
+#include "tests/support/hostile/QuietApp.h"
 
 namespace skarn::test {
 namespace {
@@ -74,13 +74,9 @@ public:
     PushRouter() : orn::StreamMsgRouter(nullptr, nullptr, false) {}
 };
 
-class PushSweepTest : public orn::testing::CoreFixture {
+class PushSweepTest : public QuietAppTest {
 protected:
     PushSweepTest() {
-        orn::App::AppConfig conf;
-        conf.LogLevel = orn::Logger::LogLevel::None;
-        orn::App::Start(conf);
-        orn::Logger::SetLevel(orn::Logger::LogLevel::None);
         auto& gm = orn::App::GameMgr();
         gm.AddModel(std::make_unique<LocalUser>());
         tables = gm.AddModel(std::make_unique<CounterpartTableModel>());
@@ -88,10 +84,7 @@ protected:
         rooms = gm.AddController(std::make_unique<RoomController>());
         rooms->RegisterRouter(&router);
     }
-    ~PushSweepTest() override {
-        rooms->UnregisterRouter();
-        orn::App::Destroy();
-    }
+    ~PushSweepTest() override { rooms->UnregisterRouter(); }
 
     void Deliver(std::int32_t op, const std::string& bytes) {
         router.Dispatch(orn::StreamMsg(op, orn::Bytes(bytes.begin(), bytes.end())));
@@ -132,7 +125,6 @@ TEST_F(PushSweepTest, EveryPushOpcodeHasASample) {
 }
 
 TEST_F(PushSweepTest, MutantsLeaveTheRoomsHandlingPushes) {
-    const char* share = std::getenv("ORN_HOSTILE_SHARE");
     int ran = 0;
     int visited = 0;
     Clear();
@@ -148,7 +140,7 @@ TEST_F(PushSweepTest, MutantsLeaveTheRoomsHandlingPushes) {
                 EXPECT_TRUE(StillHandles());
                 Clear();
             },
-            share != nullptr ? std::atof(share) : 1.0);
+            HostileShare());
         ran += stats.kept;
         visited += stats.visited;
     }

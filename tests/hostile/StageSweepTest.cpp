@@ -1,14 +1,16 @@
 // The hostile-message sweep over the stage messages: every opcode the battle network controller binds has
 // a valid sample; each sample's one-field mutants (see MessageMutator) go through the stage router into a
-// loaded six-tank match, then a goal message must still score, the six tanks must still be there and the
-// frames after it must run. Every mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a fixed-seed
-// share.
+// loaded six-tank match, then a goal message must still score, the six tanks must still be there, a server
+// update must still have its statuses and events released by the interpolation, the match clock must read a finite
+// time and the frames after it must run. Every mutant runs (a few seconds); ORN_HOSTILE_SHARE=0.3 keeps a
+// fixed-seed share.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/message.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,29 +24,28 @@
 #include <vector>
 
 #include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/codes/Opcode.h"
 #include "framework/net/stream/StreamMsg.h"
+#include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/MapEvents.h"
+#include "game/battle/flow/MatchClock.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
-#include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/LoadedMatch.h"
 #include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/hostile/MessageMutator.h"
+#include "tests/support/hostile/QuietApp.h"
 
 namespace skarn::test {
 namespace {
 
 using Op = orn::Opcode;
-
-// Share of the mutants a run keeps: all unless ORN_HOSTILE_SHARE says less.
-double Share() {
-    const char* v = std::getenv("ORN_HOSTILE_SHARE");
-    return v != nullptr ? std::atof(v) : 1.0;
-}
 
 // Known faults: (opcode, field, value) mutants that fail until their fix lands. Each entry names the fault.
 const std::vector<std::string> KNOWN_FAULTS = {};
@@ -100,18 +101,17 @@ std::map<std::int32_t, std::unique_ptr<google::protobuf::Message>> Samples() {
     return s;
 }
 
-class StageSweepTest : public orn::testing::CoreFixture {
+class StageSweepTest : public QuietAppTest {
 protected:
     StageSweepTest() {
-        orn::App::AppConfig conf;
-        conf.LogLevel = orn::Logger::LogLevel::None;
-        orn::App::Start(conf);
-        orn::Logger::SetLevel(orn::Logger::LogLevel::None);
         match = std::make_unique<LoadedMatch>(true);
+        orn::App::GameMgr().EventMgr().RegisterHandler(
+            MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
     }
     ~StageSweepTest() override {
+        orn::App::GameMgr().EventMgr().UnRegisterHandler(
+            MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
         match.reset();
-        orn::App::Destroy();
     }
 
     void Deliver(std::int32_t op, const std::string& bytes, float time = 1.0f) {
@@ -129,11 +129,33 @@ protected:
         if (match->model->Camp1BallScore != before + 1)
             return ::testing::AssertionFailure() << "a goal no longer scores";
         if (!match->Intact()) return ::testing::AssertionFailure() << "a tank is gone";
+        if (!std::isfinite(match->clock->CurrentTime))
+            return ::testing::AssertionFailure() << "the match clock reads " << match->clock->CurrentTime;
+        // A server update on the match clock still has its statuses released.
+        const int released = statuses_;
+        Deliver(Op::SC_SERVER_UPDATE, update_, match->clock->CurrentTime);
+        match->Settle(5);
+        if (statuses_ == released) return ::testing::AssertionFailure() << "no status is released any more";
+        const BattleContext& ctx = *match->net->Context();
+        if (!ctx.mapStatusEventQueue.empty() || !ctx.mapPreStatusEventQueue.empty() ||
+            !ctx.mapPostStatusEventQueue.empty())
+            return ::testing::AssertionFailure() << "queued events are no longer all released";
         return ::testing::AssertionSuccess();
     }
 
+    void OnMapEvent(const orn::Event& e) {
+        const auto* me = dynamic_cast<const MapEvent*>(&e);
+        if (me != nullptr && me->id == MapStatusEvent::ID) ++statuses_;
+    }
+
     std::unique_ptr<LoadedMatch> match;
+    std::string update_ = FuzzSeed("battle_update_fuzz", "full", 0);
+    int statuses_ = 0;
 };
+
+TEST_F(StageSweepTest, TheUnchangedMatchHandlesMessages) {
+    EXPECT_TRUE(StillHandles());
+}
 
 TEST_F(StageSweepTest, EveryBoundOpcodeHasASample) {
     const auto samples = Samples();
@@ -167,7 +189,7 @@ TEST_F(StageSweepTest, MutantsLeaveTheMatchHandlingMessages) {
                 EXPECT_TRUE(StillHandles());
                 match->Clear();
             },
-            Share());
+            HostileShare());
         ran += stats.kept;
         visited += stats.visited;
         std::printf("  %d: %d of %d\n", op, stats.kept, stats.visited);

@@ -5,6 +5,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEvents.h"
@@ -110,12 +111,13 @@ void BaseComp::OnMapElementChange(const MapElementChange& change) {
     const float loss = HP - change.HP;
     HP = change.HP;
     if (loss > 0) {
-        battle_cues::Emit(ActorInfoEvent(change.ActorId, std::to_string(static_cast<long long>(std::nearbyint(loss))),
+        battle_cues::Emit(ActorInfoEvent(change.ActorId,
+                                         std::to_string(orn::SaturateCast<long long>(std::nearbyint(loss))),
                                          eng::Color(0, 0, 0, 0), ActorInfoEvent::Category::Damage));
     }
     const float ratio = data.MAX_HP != 0 ? change.HP / data.MAX_HP : 0.0f;
-    battle_cues::Emit(
-        BaseHPChangeEvent(baseParams.camp, ratio, static_cast<std::int32_t>(std::nearbyint(change.HP))));
+    battle_cues::Emit(BaseHPChangeEvent(baseParams.camp, ratio,
+                                        orn::SaturateCast<std::int32_t>(std::nearbyint(change.HP))));
     if (change.HP > 0) {
         SetTrigger(BASE_HURT);
         return;

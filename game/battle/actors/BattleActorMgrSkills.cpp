@@ -9,6 +9,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/math/ValueExtension.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
@@ -87,7 +88,7 @@ void PlayAt(eng::Vector3 pos, const AFXControlParam& cue) {
 
 // The shake of an explosion, after its delay (whole milliseconds, halves to even), while a stage is up.
 void ScheduleShake(eng::Vector3 pos, const CamShakeControlParam& cs) {
-    const int ms = static_cast<int>(std::nearbyint(static_cast<double>(cs.delay) * 1000.0));
+    const int ms = orn::SaturateCast<int>(std::nearbyint(static_cast<double>(cs.delay) * 1000.0));
     orn::CoroutineMgr::SetTimeout(
         [pos, name = cs.name, magnitude = cs.magnitude] {
             orn::GameMgr* gm = GameMgrOrNull();

@@ -8,6 +8,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/time/Clock.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/Actor.h"
@@ -577,7 +578,7 @@ void PlayerComp::SetUpAvatar(eng::SceneObject& avatarGo) {
         return t ? t->sceneObject()->GetComponent<eng::SkinnedMeshRenderer>() : nullptr;
     };
     TransparentControlConfig tcfg;
-    tcfg.gradientLevels = static_cast<std::int32_t>(std::floor(GrassHiddenDuration() / 0.033f));
+    tcfg.gradientLevels = orn::SaturateCast<std::int32_t>(std::floor(GrassHiddenDuration() / 0.033f));
     tcfg.transparentField = "_alpha";
     tcfg.transparentQueueOffset = -2;
     tcfg.checkHide = [this] { return hp_ > 0; };
@@ -632,7 +633,7 @@ void PlayerComp::SetHP(float v, bool tweenDisplay) {
     if (IsLocal()) {
         Emit(ratio <= 0.2f && ratio > 0 ? orn::GameGeneralEvents::SHOW_RED_CORNER : orn::GameGeneralEvents::HIDE_RED_CORNER);
     }
-    EmitOnBus(ActorHPChangeEvent(playerData_.actorId, ratio, static_cast<std::int32_t>(std::nearbyint(hp_)),
+    EmitOnBus(ActorHPChangeEvent(playerData_.actorId, ratio, orn::SaturateCast<std::int32_t>(std::nearbyint(hp_)),
                                  tweenDisplay));
 }
 
@@ -729,7 +730,7 @@ void PlayerComp::DoChangeCamFollowingKiller() {
                                                           EmitOnBus(SquintCamChangeTargetEvent(killerId));
                                                           Emit(orn::GameGeneralEvents::BATTLE_KILLER_VIEW);
                                                       }),
-                                                      static_cast<int>(std::lround(d * 1000.0f)));
+                                                      orn::SaturateCast<int>(std::round(d * 1000.0f)));
 }
 
 void PlayerComp::RecordAction(const BattleContext::InputActionParam& action) {
@@ -832,8 +833,8 @@ void PlayerComp::UpdateRespawnCountdown() {
     const float left = cds[static_cast<std::size_t>(idx)] - (MatchNow() - deadTime);
     if (left < 0) return;
     const float whole = std::floor(left);
-    if (std::ceil(left) - left <= 0.25f && static_cast<std::int32_t>(whole) != lastRespawnLeft) {
-        lastRespawnLeft = static_cast<std::int32_t>(whole);
+    if (std::ceil(left) - left <= 0.25f && orn::SaturateCast<std::int32_t>(whole) != lastRespawnLeft) {
+        lastRespawnLeft = orn::SaturateCast<std::int32_t>(whole);
         EmitOnBus(BattleRespawnTxtBlinkEvent(std::to_string(lastRespawnLeft)));
     }
 }
@@ -841,7 +842,7 @@ void PlayerComp::UpdateRespawnCountdown() {
 void PlayerComp::HandleLocalRespawn(bool delayInput) {
     if (delayInput) {
         const float d = KVConfTable::Conf()->battle_conf.car_respwan_animation_duration;
-        const int ms = static_cast<int>(std::ceil(static_cast<double>(d) * 1000.0));
+        const int ms = orn::SaturateCast<int>(std::ceil(static_cast<double>(d) * 1000.0));
         orn::CoroutineMgr::ClearTimeout(inputTimer_);
         inputTimer_ = orn::CoroutineMgr::SetTimeout(
             orn::SafeAction::Wrap<>(this, [this] { Emit(orn::GameGeneralEvents::SHOW_INPUT_MOVE_AND_SKILL); }), ms);

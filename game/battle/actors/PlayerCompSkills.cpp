@@ -9,6 +9,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/math/ValueExtension.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
@@ -54,7 +55,7 @@ std::string TypeOf(const CasterPlayer& c) {
 
 // Whole milliseconds for a timer, halves to even.
 int Millis(float seconds) {
-    return static_cast<int>(std::nearbyint(static_cast<double>(seconds) * 1000.0));
+    return orn::SaturateCast<int>(std::nearbyint(static_cast<double>(seconds) * 1000.0));
 }
 
 void PlayCueOn(eng::SceneObject* go, const AFXControlParam& cue, bool loop = false) {

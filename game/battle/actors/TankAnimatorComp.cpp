@@ -5,6 +5,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEvents.h"
@@ -270,7 +271,7 @@ void TankAnimatorComp::OnStartAnimSwitchCamp(const orn::Event& e) {
                                           a->SetTrigger(BIRTH);
                                       }
                                   }),
-                                  static_cast<int>(std::lround(delay * 1000.0f)));
+                                  orn::SaturateCast<int>(std::round(delay * 1000.0f)));
 }
 
 } // namespace skarn

@@ -4,6 +4,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/res/bundles/ResMgr.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
@@ -27,7 +28,7 @@ orn::ResMgr* AppRes() {
     return app ? dynamic_cast<orn::ResMgr*>(app->GetResMgr()) : nullptr;
 }
 std::int32_t RoundToInt(float v) {
-    return static_cast<std::int32_t>(std::lround(v));
+    return orn::SaturateCast<std::int32_t>(std::round(v));
 }
 } // namespace
 

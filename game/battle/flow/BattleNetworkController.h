@@ -119,10 +119,12 @@ private:
     // False, with a warning, for a stamp that is not finite: it would stop event release and the smoothing
     // (and, on the start, the match clock) for the rest of the match.
     static bool FiniteServerTime(float t, std::int32_t op);
+    static constexpr float MAX_SERVER_LEAD = 60.0f;
 
     std::unique_ptr<BattleContext> context_;
     // The latest update's server time since the last context reset; an update more than a tick older is
-    // dropped.
+    // dropped, and so is one more than MAX_SERVER_LEAD ahead of the match clock (adopting it would drop
+    // every later update as running backwards).
     float lastUpdateTime_ = -std::numeric_limits<float>::infinity();
     bool battleMsgEnable_ = false;
     std::string serverType_;

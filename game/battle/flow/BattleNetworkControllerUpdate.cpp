@@ -9,10 +9,13 @@
 #include "framework/net/stream/StreamMsg.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleEvents.h"
+#include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/ClientLerpStrategy.h"
+#include "game/battle/flow/IBattleStage.h"
+#include "game/battle/flow/MatchClock.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "protocol/stage_update.pb.h"
 
@@ -56,6 +59,11 @@ void BattleNetworkController::OnSCServerUpdate(const orn::StreamMsg& msg) {
     const float t = ts != nullptr ? ts->Timestamp : 0.0f;
     // Checked before the model and the queues see anything of the update.
     if (!FiniteServerTime(t, msg.Op)) return;
+    if (IBattleStage* stage = BattleHelper::Stage();
+        stage != nullptr && stage->Clock() != nullptr && t > stage->Clock()->CurrentTime + MAX_SERVER_LEAD) {
+        orn::Logger::LogWarning("server time runs ahead: {0} at {1}", t, stage->Clock()->CurrentTime);
+        return;
+    }
     if (t < lastUpdateTime_ - ClientLerpStrategy::STANDARD_SERVER_SLICE) {
         orn::Logger::LogWarning("server time runs backwards: {0} after {1}", t, lastUpdateTime_);
         return;

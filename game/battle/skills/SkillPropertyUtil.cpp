@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/math/ValueExtension.h"
 #include "framework/ui/text/StringHelper.h"
 #include "platform/engine/anim/Animator.h"
@@ -88,10 +89,7 @@ Value Member(const Value& v, const std::string& name) {
 
 // Whole numbers toward zero, saturated at the int range; NaN is 0.
 std::int32_t TruncSaturated(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
+    return orn::SaturateCast<std::int32_t>(v);
 }
 
 std::string ValueTemplate(std::string_view type, std::int32_t precision) {

@@ -7,6 +7,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEvents.h"
 #include "framework/core/time/CoroutineMgr.h"
@@ -51,7 +52,7 @@ void BattleCountdownFrameLogic::OnCountDown(const orn::Event& e) {
     auto* cd = dynamic_cast<const BattleStartCountDownTxtEvent*>(&e);
     if (cd == nullptr || !cd->Fn) return;
     std::function<void()> fn = cd->Fn;
-    const int ms = cd->Duration > 0 ? static_cast<int>(cd->Duration * 1000.0f + 0.5f) : 0;
+    const int ms = cd->Duration > 0 ? orn::SaturateCast<int>(cd->Duration * 1000.0f + 0.5f) : 0;
     orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [fn] { fn(); }), ms);
 }
 

@@ -9,6 +9,7 @@
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/log/ToText.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/net/NetHooks.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
@@ -52,10 +53,7 @@ bool OnTutorialMap() {
 
 // Truncated toward zero and saturated to int32; NaN gives 0.
 std::int32_t TruncToInt32(double v) {
-    if (std::isnan(v)) return 0;
-    constexpr double lo = std::numeric_limits<std::int32_t>::min();
-    constexpr double hi = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::trunc(v < lo ? lo : v > hi ? hi : v));
+    return orn::SaturateCast<std::int32_t>(v);
 }
 
 void Toast(const char* id) {

@@ -7,6 +7,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/ToText.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/sound/GlobalSoundService.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
@@ -76,7 +77,7 @@ void MatchResultTierItem::InitTierProgress() {
     ShowBar();
     if (orn::OrnImage* icon = tierIcon.Get()) icon->sceneObject()->SetActive(false);
     const std::int32_t P = RankPoints();
-    const std::int32_t O = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t(P) - d, 0));
+    const std::int32_t O = orn::SaturateCast<std::int32_t>(static_cast<double>(std::max<std::int64_t>(std::int64_t(P) - d, 0)));
     SetTierProgress(O, d, false, false);
     SetFrontProgressBar(false, 0, false);
     auto before = Helper::GetTierDataByPoint(O);
@@ -121,7 +122,7 @@ eng::Routine MatchResultTierItem::PlayTierProgressAnimation() {
     if (root.Get() == nullptr) co_return;
     const std::int32_t q = RewardCount();
     const std::int32_t P = RankPoints();
-    const std::int32_t O = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t(P) - q, 0));
+    const std::int32_t O = orn::SaturateCast<std::int32_t>(static_cast<double>(std::max<std::int64_t>(std::int64_t(P) - q, 0)));
     ScaleBar(1.2f);
     if (q > 0) SetFrontProgressBar(true, O, false);
     std::int32_t t = O;

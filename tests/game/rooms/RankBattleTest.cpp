@@ -68,6 +68,17 @@ TEST_F(RankBattleTest, PointsGiveTheTierAndTheProgressWithinIt) {
     }
 }
 
+// Tier points at the ends of the int range: the progress saturates instead of wrapping.
+TEST_F(RankBattleTest, ProgressAcrossTheWholeIntRangeSaturates) {
+    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    model->SetRankBattleConfig(Ladder({lo, hi}));
+    std::int32_t gained = -7, span = -7;
+    RankBattleModelHelper::GetTierProgressByPoint(100, gained, span);
+    EXPECT_EQ(gained, hi);
+    EXPECT_EQ(span, hi);
+}
+
 TEST_F(RankBattleTest, TheWalkStopsAtTheFirstHigherTierOfAnUnsortedList) {
     model->SetRankBattleConfig(Ladder({0, 300, 100}));
     EXPECT_EQ(NameOf(RankBattleModelHelper::GetTierDataByPoint(150)), "Bronze");

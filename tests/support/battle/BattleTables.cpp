@@ -45,10 +45,12 @@ std::string Blob(std::string_view table, const std::vector<Row>& rows) {
     return w.bytes();
 }
 
-template <typename List> void Add(List* list, std::string_view table, const std::vector<Row>& rows) {
-    auto* info = list->Add();
-    info->set_name(std::string(table));
-    info->set_data(Blob(table, rows));
+template <typename List> void AddAll(List* list, const BattleTables::TableRows& tables) {
+    for (const auto& [table, rows] : tables) {
+        auto* info = list->Add();
+        info->set_name(table);
+        info->set_data(Blob(table, rows));
+    }
 }
 
 } // namespace
@@ -161,7 +163,7 @@ proto::RedeemerResp BattleTables::Redeemers() {
     for (const char* id : {"resource_xp", "resource_rb_point", "resource_gold", "resource_diamond"})
         add(id, "resource");
     add(CHEST_BOX, "box");
-    Add(r.mutable_redeemerlist(), "redeemers", rows);
+    AddAll(r.mutable_redeemerlist(), {{"redeemers", rows}});
     return r;
 }
 
@@ -175,9 +177,15 @@ std::string BattleTables::Kvconf(float cellSize, float startAnimSeconds, float c
 }
 
 proto::GdsResp BattleTables::Gds() {
-    proto::GdsResp r;
-    auto* l = r.mutable_gdslist();
-    Add(l, "tank",
+    return Gds(GdsRows());
+}
+
+BattleTables::TableRows BattleTables::GdsRows() {
+    TableRows l;
+    const auto Add = [&l](std::string_view table, std::vector<Row> rows) {
+        l.emplace_back(std::string(table), std::move(rows));
+    };
+    Add("tank",
         {{{"id", Str("tank_a")},
           {"radius", Flt(1.0f)},
           {"height", Flt(1.5f)},
@@ -189,10 +197,10 @@ proto::GdsResp BattleTables::Gds() {
           {"height", Flt(1.6f)},
           {"default_skin", Str("skin_b")}}});
     // The car and driver models are the shipped templates.
-    Add(l, "tank_skin",
+    Add("tank_skin",
         {{{"id", Str("skin_a")}, {"appearance", Str("tank_skin_a.prefab")}},
          {{"id", Str("skin_b")}, {"appearance", Str("tank_skin_b.prefab")}}});
-    Add(l, "tank_paint",
+    Add("tank_paint",
         {{{"id", Str("paint_a")},
           {"color_1", Str("D04030FF")},
           {"color_2", Str("F0E0C0FF")},
@@ -201,14 +209,14 @@ proto::GdsResp BattleTables::Gds() {
           {"color_1", Str("3060D0FF")},
           {"color_2", Str("C0E0F0FF")},
           {"color_3", Str("202020FF")}}});
-    Add(l, "avatar",
+    Add("avatar",
         {{{"id", Str(AVATAR_ID)}, {"prefab", Str(R"({"in_battle":"avatar_a_battle.prefab"})")}}});
     std::vector<Row> types = {{{"id", Str("machine_gun_common")}}};
     for (const auto& [type, trigger] : EffectTriggers())
         types.push_back({{"id", Str(type)}, {"effect_trigger", Str(trigger)}});
-    Add(l, "effect_types", types);
-    Add(l, "buff_types", {{{"id", Str("slow")}}});
-    Add(l, "buff_states",
+    Add("effect_types", types);
+    Add("buff_types", {{{"id", Str("slow")}}});
+    Add("buff_states",
         {{{"id", Str("buff_slow")}},
          {{"id", Str("buff_freeze")}},
          {{"id", Str("buff_loop")},
@@ -223,7 +231,7 @@ proto::GdsResp BattleTables::Gds() {
           {"sfx_params",
            Str(R"({"sfx_begin":"b.prefab","sfx_begin_time":0.5,"sfx_loop":"l.prefab","sfx_end":"e.prefab","sfx_end_time":1})")}},
          {{"id", Str("buff_bad")}, {"sfx_type", Str("type_simple_loop")}, {"sfx_params", Str("not json")}}});
-    Add(l, "skill_basic",
+    Add("skill_basic",
         {{{"id", Str("skill_gun")},
           {"binding_points", Strs({"Muzzle", "Avatar"})},
           {"camera_shake_config",
@@ -234,8 +242,7 @@ proto::GdsResp BattleTables::Gds() {
            Str(R"({"cs_explode":{"name":"shake_skill_explode","delay":0,"magnitude":1}})")}},
          {{"id", Str("skill_charge")},
           {"category", Str("main_weapon")},
-          {"sfx_config",
-           Str(R"({"sfx_projectile":"bullet_{0}.prefab","sfx_explode":"boom_{0}_{1}.prefab"})")},
+          {"sfx_config", Str(R"({"sfx_projectile":"bullet_{0}.prefab","sfx_explode":"boom_{0}_{1}.prefab"})")},
           {"afx_config", Str(R"({"afx_muzzle":{"name":"shot.ogg"}})")}},
          {{"id", Str("skill_bounce")},
           {"category", Str("ability")},
@@ -244,7 +251,7 @@ proto::GdsResp BattleTables::Gds() {
          {{"id", Str("skill_hold")}, {"category", Str("main_weapon")}},
          {{"id", Str("skill_bad")}, {"category", Str("ability")}, {"sfx_config", Str("[1,2]")}},
          {{"id", Str("skill_special")}, {"category", Str("special_weapon")}}});
-    Add(l, "skill_level_up",
+    Add("skill_level_up",
         {{{"id", Str("skill_gun_lv1")}, {"effect_type", Str("machine_gun_common")}},
          {{"id", Str("skill_missile_lv1")}, {"effect_type", Str("machine_gun_common")}},
          {{"id", Str("skill_charge_lv1")},
@@ -271,7 +278,7 @@ proto::GdsResp BattleTables::Gds() {
          {{"id", Str("skill_special_lv1")},
           {"effect_type", Str("create_buffs")},
           {"special_params", Str(R"({"mana_cost":3,"mana_max":9})")}}});
-    Add(l, "skill_property",
+    Add("skill_property",
         {{{"id", Str("p_abs")}, {"name", Str("Damage")}, {"type", Str("absolute")}, {"precision", Int(0)}},
          {{"id", Str("p_time")}, {"name", Str("Cool down")}, {"type", Str("time")}, {"precision", Int(1)}},
          {{"id", Str("p_hp")}, {"name", Str("Hit points")}, {"type", Str("max_hp")}, {"precision", Int(0)}},
@@ -286,14 +293,20 @@ proto::GdsResp BattleTables::Gds() {
                           {"level", Int(level)},
                           {"total_exp", Int(LevelStarts()[i])}});
     }
-    Add(l, "player_level_up", levels);
+    Add("player_level_up", levels);
     std::vector<Row> countries;
     // No icon: the client's package ships no images, so a flag is found and none is loaded.
     for (const std::string& flag : PlayerFlags())
         countries.push_back({{"id", Str(flag)},
                              {"enabled", TableValue(std::in_place_index<0>, true)},
                              {"official_name_en", Str("country " + flag)}});
-    Add(l, "country_code", countries);
+    Add("country_code", countries);
+    return l;
+}
+
+proto::GdsResp BattleTables::Gds(const TableRows& rows) {
+    proto::GdsResp r;
+    AddAll(r.mutable_gdslist(), rows);
     auto* a = r.add_rehash();
     a->set_buffstate("buff_slow");
     a->set_reid(7);
@@ -310,15 +323,21 @@ std::vector<std::pair<std::pair<int, int>, std::string>> BattleTables::LayoutTil
 }
 
 proto::MapConfResp BattleTables::MapConf(float matchSeconds) {
-    proto::MapConfResp r;
-    auto* l = r.mutable_mapconflist();
+    return MapConf(MapConfRows(matchSeconds));
+}
+
+BattleTables::TableRows BattleTables::MapConfRows(float matchSeconds) {
+    TableRows l;
+    const auto Add = [&l](std::string_view table, std::vector<Row> rows) {
+        l.emplace_back(std::string(table), std::move(rows));
+    };
     char duration[32];
     std::snprintf(duration, sizeof duration, "%g", static_cast<double>(matchSeconds));
     const std::string params = std::string(R"({"duration":)") + duration + R"(,"tank_respawn_cd":[3,5]})";
-    Add(l, "game_mode",
+    Add("game_mode",
         {{{"id", Str("game_mode_football")}, {"name", Str("ID_FOOTBALL")}},
          {{"id", Str("game_mode_tutorial")}, {"name", Str("ID_TUTORIAL")}}});
-    Add(l, "map_list",
+    Add("map_list",
         {{{"id", Str(MAP_ID)},
           {"game_mode", Str("game_mode_football")},
           {"game_mode_params", Str(params)},
@@ -337,12 +356,18 @@ proto::MapConfResp BattleTables::MapConf(float matchSeconds) {
           {"scene", Str("battle_codec")},
           {"width", Int(10)},
           {"height", Int(10)}}});
-    Add(l, "map_element",
+    Add("map_element",
         {{{"id", Str("me_wall")}, {"type", Str("barrier_hard")}, {"appearance", Str("me_wall.prefab")}},
          {{"id", Str("me_base")}, {"type", Str("base")}, {"appearance", Str("me_base_{0}.prefab")}},
          {{"id", Str("me_grass")}, {"type", Str("grass")}, {"appearance", Str("me_grass.prefab")}},
          {{"id", Str("me_box")}, {"type", Str("barrier_soft")}},
          {{"id", Str("me_goal")}, {"type", Str("goal")}, {"appearance", Str("me_goal_{0}.prefab")}}});
+    return l;
+}
+
+proto::MapConfResp BattleTables::MapConf(const TableRows& rows) {
+    proto::MapConfResp r;
+    AddAll(r.mutable_mapconflist(), rows);
     auto* map = r.add_maps();
     map->set_mapid(MAP_ID);
     int rot = 0;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "protocol/metadata_tables.pb.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace orn {
 class MetadataService;
@@ -64,9 +65,18 @@ public:
     void DeliverKvconf(const std::string& json);
     void DeliverRedeemer(const proto::RedeemerResp& resp);
 
+    // The rows of each table of a group, in delivery order.
+    using TableRows = std::vector<std::pair<std::string, std::vector<TableBlobWriter::Row>>>;
+
     static proto::GdsResp Gds();
+    static TableRows GdsRows();
+    // The blobs of the rows and the buff re-hash.
+    static proto::GdsResp Gds(const TableRows& rows);
     // `matchSeconds`: the "duration" of every map's game mode parameters.
     static proto::MapConfResp MapConf(float matchSeconds = MATCH_SECONDS);
+    static TableRows MapConfRows(float matchSeconds = MATCH_SECONDS);
+    // The blobs of the rows and the layout of map_test.
+    static proto::MapConfResp MapConf(const TableRows& rows);
     static std::string Kvconf(float cellSize = CELL_SIZE, float startAnimSeconds = START_ANIM_SECONDS,
                               float countdownSeconds = COUNTDOWN_SECONDS);
     static proto::RedeemerResp Redeemers();

@@ -36,7 +36,11 @@ SilentRouter::SilentRouter()
     : StreamMsgRouter(std::make_shared<const orn::TsStreamMsgTransformer>(),
                       std::make_shared<const orn::StreamMsgTransformer>(), false) {}
 
-LoadedMatch::LoadedMatch(bool keepBall) {
+LoadedMatch::LoadedMatch(bool keepBall) : LoadedMatch(Options{.keepBall = keepBall}) {
+    if (!setUp) throw std::runtime_error("the standard match does not set up");
+}
+
+LoadedMatch::LoadedMatch(const Options& options) {
     auto& gm = orn::App::GameMgr();
     model = gm.AddModel(std::make_unique<BattleModel>());
     model->SubscribeRebuild();
@@ -52,20 +56,23 @@ LoadedMatch::LoadedMatch(bool keepBall) {
     auto skins = W::fromSchema("tank_skin");
     skins.row({{"id", std::string("skin_a")}, {"appearance", std::string("car_a")}});
     tank_skin::Reset(skins.bytes());
+    if (options.tables) options.tables(*tables);
     net = gm.AddController(std::make_unique<BattleNetworkController>());
     mc = gm.AddController(std::make_unique<BattleMessageController>());
 
-    const auto login = MatchBuilder::Standard().Build();
+    const auto login = options.login != nullptr ? *options.login : MatchBuilder::Standard().Build();
     const auto& info = login.matchinfo();
     NetOptimizeHelper::SetMapId(info.mapid());
     NetOptimizeHelper::SetGridInfo(GridInfo(info.grid()));
     TileHelper::SetStaticParamsBy(info.mapid());
-    auto setUp = BattleMapData::Deserialize(info);
-    if (!setUp) throw std::runtime_error("the standard match does not set up");
-    setUp->mapElementDatas.clear();
-    if (!keepBall) setUp->ballData.reset();
-    model->UpdateLocalPlayerId(login.playerid());
-    model->UpdateMapData(setUp);
+    auto data = BattleMapData::Deserialize(info);
+    setUp = data != nullptr;
+    if (data) {
+        data->mapElementDatas.clear();
+        if (!options.keepBall) data->ballData.reset();
+        model->UpdateLocalPlayerId(login.playerid());
+        model->UpdateMapData(data);
+    }
 
     clock = std::make_unique<MatchClock>(orn::App::Clock());
     auto s = std::make_unique<FakeBattleStage>();
@@ -106,7 +113,7 @@ void LoadedMatch::Settle(int frames) {
 }
 
 void LoadedMatch::Clear() {
-    net->Context()->Reset();
+    net->ResetContext();
     mc->Reset();
     for (PlayerComp* p : mgr->Players()) {
         orn::Actor* a = p->Owner();
@@ -129,7 +136,10 @@ void LoadedMatch::Clear() {
 }
 
 bool LoadedMatch::Intact() const {
-    if (static_cast<int>(mgr->Players().size()) != TANKS) return false;
+    return static_cast<int>(mgr->Players().size()) == TANKS && Kept();
+}
+
+bool LoadedMatch::Kept() const {
     for (const orn::Actor* a : baseline_) {
         bool found = false;
         for (const auto& b : orn::App::GameMgr().SceneMgr().Actors())

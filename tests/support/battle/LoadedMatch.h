@@ -4,8 +4,12 @@
 // (each gets a stand-in scene object) marked loaded, the network and message controllers on a router that
 // sends nothing, the battle gate open and the client's interpolation started.
 // - Construct inside a running application (orn::App::Start) and a host; main thread only.
+// - Options: a hook that changes the tables after they are filled and before the set-up reads them, and
+//   another log-in to set up from. When the set-up refuses the log-in, `setUp` is false and the match has
+//   no tanks; Settle() and Clear() still run.
 // - Settle() runs the frames a delivered message is given; Clear() drops what one delivery left behind
 //   (context queues, records, buffs, interpolation targets, actors that were not there at the start).
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -13,6 +17,10 @@
 
 namespace orn {
 class Actor;
+}
+
+namespace proto {
+class SCBattleMatchLogin;
 }
 
 namespace skarn {
@@ -40,15 +48,25 @@ class LoadedMatch {
 public:
     static constexpr int TANKS = 6;
 
-    // With `keepBall`, the set-up's ball stays (the ball messages need it).
+    struct Options {
+        // The set-up's ball stays (the ball messages need it).
+        bool keepBall = false;
+        std::function<void(BattleTables&)> tables;
+        const proto::SCBattleMatchLogin* login = nullptr; // the standard match when null
+    };
+
     explicit LoadedMatch(bool keepBall = false);
+    explicit LoadedMatch(const Options& options);
     ~LoadedMatch();
 
     void Settle(int frames = 3);
     void Clear();
     // All six tanks are still there.
     bool Intact() const;
+    // Every actor the set-up made is still there.
+    bool Kept() const;
 
+    bool setUp = false;
     std::unique_ptr<BattleTables> tables;
     BattleModel* model = nullptr;
     BattleNetworkController* net = nullptr;

@@ -200,6 +200,26 @@ TEST_F(PlayerCompTest, ZeroMaximumNeverDividesByZero) {
     EXPECT_EQ(rec.Take(), (std::vector<std::string>{std::string(ActorHPChangeEvent::NAME) + ":4,0,0,f"}));
 }
 
+// Hit points and cool-downs past the int range from the server or the tables saturate in what is shown.
+TEST_F(PlayerCompTest, HugeHitPointsAndCoolDownsSaturateInTheBarAndCountdown) {
+    PlayerComp& p = Make(4);
+    p.SetMaxHp(3e38f);
+    p.SetHP(3e38f, false);
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{std::string(ActorHPChangeEvent::NAME) + ":4,2147483647,100,f"}));
+
+    model->MapData->gameModeParams.tank_respawn_cd = {1e30f};
+    PlayerComp& local = Make(1);
+    local.deadTime = clock->CurrentTime;
+    local.Dead();
+    rec.Take();
+    Frames(60);
+    const std::string b = std::string(BattleRespawnTxtBlinkEvent::NAME) + ":";
+    std::vector<std::string> blinks;
+    for (const auto& l : rec.Take())
+        if (l.starts_with(b)) blinks.push_back(l);
+    EXPECT_EQ(blinks, (std::vector<std::string>{b + "2147483647"}));
+}
+
 TEST_F(PlayerCompTest, HurtAboveCurrentShowsNoNumberButTweensAndBlinks) {
     PlayerComp& p = Make(4);
     p.SetHP(500, false);

@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/scene/SceneMgr.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/MatchClock.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "protocol/stage_update.pb.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
+#include "tests/support/battle/FakeBattleStage.h"
 
 namespace skarn {
 namespace {
@@ -458,6 +461,30 @@ TEST_F(ServerUpdateDispatchTest, UpdatesWithoutAUsableTimeAreDropped) {
         EXPECT_EQ(hurts, c.kept);
         if (c.warning != nullptr) EXPECT_GE(Warnings(c.warning), 1);
     }
+}
+
+// An update far ahead of the match clock is dropped: adopted, it would make every later update run
+// backwards and the match would stop for good.
+TEST_F(ServerUpdateDispatchTest, AnUpdateFarAheadOfTheMatchClockIsDropped) {
+    MatchClock clock(orn::App::Clock());
+    clock.CurrentTime = 10.0f;
+    auto stage = std::make_unique<test::FakeBattleStage>();
+    stage->clock = &clock;
+    orn::App::GameMgr().SceneMgr().SetStage(std::move(stage));
+    proto::SCBattleUpdate u;
+    auto* h = u.add_hurt();
+    h->set_actorid(3);
+    h->set_srcid(4);
+    h->set_totalhp(650);
+    for (float t : {10.0f, std::numeric_limits<float>::max(), 1e30f, 80.0f, 10.1f, 69.0f})
+        Dispatch(u, t);
+    int hurts = 0;
+    for (const auto& l : Trace())
+        hurts += l.find("ActorHurtEvent") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(hurts, 3); // 10, 10.1 and 69: within a minute of the clock
+    EXPECT_EQ(Warnings("server time runs ahead: "), 3);
+    EXPECT_EQ(Warnings("server time runs ahead: 80 at 10"), 1);
+    orn::App::GameMgr().SceneMgr().SetStage(nullptr);
 }
 
 TEST_F(ServerUpdateDispatchTest, ABadPayloadIsLoggedAndDropped) {

@@ -1,0 +1,195 @@
+// The hostile-message sweep over the HTTP replies the client parses: the user log-in (log-in and user
+// models, the maintenance dialog's end time), the match result (battle network controller and model), the
+// match status (battle and room models), each from the reply fuzz target's seeds, and the ranked tiers and
+// the player's rank (rank model, tier progress). Each one-field mutant is handled as its handler handles it,
+// then the normal log-in must still set the user's name, a normal match status must still store its room
+// and normal tiers must still be found.
+#include <gtest/gtest.h>
+
+#include <google/protobuf/message.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleNetworkController.h"
+#include "game/config/LoginModel.h"
+#include "game/rooms/CounterpartTableModel.h"
+#include "game/rooms/RankBattleModel.h"
+#include "game/rooms/RankBattleModelHelper.h"
+#include "game/social/user/UserModel.h"
+#include "game/startup/login/LoginDialogs.h"
+#include "protocol/login.pb.h"
+#include "protocol/match_room.pb.h"
+#include "protocol/metadata_features.pb.h"
+#include "protocol/stage_setup.pb.h"
+#include "tests/support/hostile/MessageMutator.h"
+#include "tests/support/hostile/QuietApp.h"
+
+namespace skarn::test {
+namespace {
+
+// A reply seed: the selector byte and the error-code prefix come before the body.
+template <typename T> T Seed(const std::string& name) {
+    std::ifstream in(std::string(ORN_SOURCE_DIR) + "/fuzz/http_reply_fuzz/corpus/" + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    T m;
+    if (bytes.size() > 5) m.ParseFromString(bytes.substr(5));
+    return m;
+}
+
+// Three tiers from 0, 100 and 300 points.
+proto::RankBattleConfigRes Ladder() {
+    proto::RankBattleConfigRes conf;
+    conf.set_chestfreelimit(3);
+    conf.set_chestspd(60);
+    conf.set_description("Climb");
+    for (const auto& [name, points] : {std::pair{"Bronze", 0}, {"Silver", 100}, {"Gold", 300}}) {
+        auto* t = conf.add_tiers();
+        t->set_name(name);
+        t->set_img(std::string(name) + ".png");
+        t->set_points(points);
+        t->set_picframe(std::string(name) + "_frame");
+    }
+    return conf;
+}
+
+class HttpReplySweepTest : public QuietAppTest {
+protected:
+    HttpReplySweepTest() {
+        auto& gm = orn::App::GameMgr();
+        login = gm.AddModel(std::make_unique<LoginModel>());
+        user = gm.AddModel(std::make_unique<UserModel>());
+        battle = gm.AddModel(std::make_unique<BattleModel>());
+        tables = gm.AddModel(std::make_unique<CounterpartTableModel>());
+        net = gm.AddController(std::make_unique<BattleNetworkController>());
+        rank = gm.AddModel(std::make_unique<RankBattleModel>());
+    }
+public:
+    void LogIn(const google::protobuf::Message& m) {
+        const auto& reply = static_cast<const proto::AuthUserLoginResult&>(m);
+        login->SetLoginData(reply);
+        user->SetData(reply);
+        if (reply.maintenance()) maintenance.SetMessage(reply.maintenancemsg(), reply.maintenanceendat());
+    }
+    void MatchResult(const google::protobuf::Message& m) {
+        net->HandleMatchResult(static_cast<const proto::MatchRtAndRdResult&>(m));
+        (void)battle->GetCampIndexCount(1);
+        (void)battle->GetCampIndexCount(2);
+    }
+    // What the room controller does with "/match/status".
+    void MatchStatus(const google::protobuf::Message& m) {
+        const auto& status = static_cast<const proto::MatchStatus&>(m);
+        if (status.has_match()) battle->UpdateMatchInfo(status.match());
+        if (status.has_group() && !status.group().gid().empty())
+            tables->UpdateTableByMatchGroupInfo(status.group());
+        if (status.has_room() && !status.room().rid().empty()) tables->UpdateTableByRoomInfo(status.room());
+        (void)tables->GetLocalMember();
+    }
+    // The ranked tiers (a metadata reply) and the player's rank, read as the home and result screens read them.
+    void RankConfig(const google::protobuf::Message& m) {
+        rank->SetRankBattleConfig(static_cast<const proto::RankBattleConfigRes&>(m));
+        ReadRanks();
+    }
+    void RankData(const google::protobuf::Message& m) {
+        rank->SetRankBattleData(static_cast<const proto::UserRankBattle&>(m));
+        ReadRanks();
+    }
+    void ReadRanks() {
+        for (const std::int32_t points : {0, 150, -1, INT32_MIN, INT32_MAX}) {
+            std::int32_t gained = 0;
+            std::int32_t span = 0;
+            RankBattleModelHelper::GetTierProgressByPoint(points, gained, span);
+        }
+        (void)rank->GetMyTierImg();
+        (void)rank->GetMyTierPicFrame();
+    }
+
+    void Clear() {
+        tables->InitMetadata(); // empties the tables (no metadata service here)
+        battle->ClearAllianceAndEnemy();
+    }
+
+    ::testing::AssertionResult StillHandles() {
+        auto reply = Seed<proto::AuthUserLoginResult>("login");
+        reply.mutable_userprofile()->set_name("probe-user");
+        LogIn(reply);
+        if (user->UserName != "probe-user") return ::testing::AssertionFailure() << "a log-in is lost";
+        proto::MatchStatus status;
+        status.mutable_room()->set_rid("probe");
+        status.mutable_room()->set_leader("probe-user");
+        MatchStatus(status);
+        if (tables->GetTableInfo("probe") == nullptr)
+            return ::testing::AssertionFailure() << "a match status is lost";
+        RankConfig(Ladder());
+        const auto tier = RankBattleModelHelper::GetTierDataByPoint(150);
+        if (!tier || tier->name() != "Silver") return ::testing::AssertionFailure() << "the tiers are lost";
+        return ::testing::AssertionSuccess();
+    }
+
+    LoginModel* login = nullptr;
+    UserModel* user = nullptr;
+    BattleModel* battle = nullptr;
+    CounterpartTableModel* tables = nullptr;
+    BattleNetworkController* net = nullptr;
+    RankBattleModel* rank = nullptr;
+    LoginMaintenanceFrameLogic maintenance;
+};
+
+TEST_F(HttpReplySweepTest, MutantsLeaveTheRepliesHandled) {
+    using Handler = void (HttpReplySweepTest::*)(const google::protobuf::Message&);
+    struct Reply {
+        const char* name;
+        std::unique_ptr<google::protobuf::Message> sample;
+        Handler handle;
+    };
+    std::vector<Reply> replies;
+    const auto add = [&](const char* name, auto sample, Handler h) {
+        replies.push_back({name, std::make_unique<decltype(sample)>(std::move(sample)), h});
+    };
+    add("login", Seed<proto::AuthUserLoginResult>("login"), &HttpReplySweepTest::LogIn);
+    add("login_maintenance", Seed<proto::AuthUserLoginResult>("login_maintenance"),
+        &HttpReplySweepTest::LogIn);
+    add("match_result", Seed<proto::MatchRtAndRdResult>("match_result"), &HttpReplySweepTest::MatchResult);
+    add("match_status_match", Seed<proto::MatchStatus>("match_status_match"),
+        &HttpReplySweepTest::MatchStatus);
+    add("match_status_group", Seed<proto::MatchStatus>("match_status_group"),
+        &HttpReplySweepTest::MatchStatus);
+    add("match_status_room", Seed<proto::MatchStatus>("match_status_room"), &HttpReplySweepTest::MatchStatus);
+    add("rank_config", Ladder(), &HttpReplySweepTest::RankConfig);
+    proto::UserRankBattle data;
+    data.set_ranking(12);
+    add("rank_data", data, &HttpReplySweepTest::RankData);
+    int ran = 0;
+    int visited = 0;
+    for (const Reply& r : replies) {
+        ASSERT_GT(r.sample->ByteSizeLong(), 0u) << "no sample for " << r.name;
+        const auto stats = ForEachMutant(
+            *r.sample,
+            [&](const Mutant& m) {
+                SCOPED_TRACE(std::string(r.name) + " " + m.field + " = " + m.value);
+                (this->*r.handle)(m.msg);
+                (this->*r.handle)(*r.sample);
+                EXPECT_TRUE(StillHandles());
+                Clear();
+            },
+            HostileShare());
+        ran += stats.kept;
+        visited += stats.visited;
+    }
+    std::printf("reply sweep: %d of %d (reply, field, value) mutants\n", ran, visited);
+}
+
+} // namespace
+} // namespace skarn::test
