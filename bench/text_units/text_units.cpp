@@ -1,0 +1,57 @@
+// Sorting 10,000 mixed-script names in UTF-16 unit order against the plain byte order of the same names,
+// timed in the same run: the UTF-16 order should keep at least half the byte order's rate.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/support/Target.h"
+#include "framework/core/log/TextUnits.h"
+
+namespace {
+
+std::vector<std::string> MixedNames(std::size_t n) {
+    // Latin, accented Latin, CJK, Cyrillic, full-width and emoji pieces; shared prefixes are common.
+    const std::vector<std::string> parts = {"Ace", "ace", "Br", "z", "\xC3\xA9le", "\xC3\xBC", "\xE5\xBC\xA0",
+                                            "\xE4\xB8\x89", "\xD0\x98\xD0\xB2", "\xEF\xBC\xA1",
+                                            "\xF0\x9F\x98\x80", "\xF0\x9F\x94\xA5", "_", "7", "Pilot"};
+    std::mt19937 rng(84);
+    std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1), count(1, 5);
+    std::vector<std::string> names;
+    names.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string s;
+        for (std::size_t k = count(rng); k > 0; --k) s += parts[pick(rng)];
+        names.push_back(std::move(s));
+    }
+    return names;
+}
+
+template <typename Less>
+double SortNanos(const std::vector<std::string>& names, Less less) {
+    std::vector<std::string_view> v(names.begin(), names.end());
+    auto t0 = std::chrono::steady_clock::now();
+    std::sort(v.begin(), v.end(), less);
+    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(v.data());
+    return ns;
+}
+
+void BM_SortNamesOrdinalUtf16(benchmark::State& state) {
+    const std::vector<std::string> names = MixedNames(10000);
+    auto utf16 = [](std::string_view a, std::string_view b) { return orn::TextUnits::CompareOrdinalUtf16(a, b) < 0; };
+    auto bytes = [](std::string_view a, std::string_view b) { return a.compare(b) < 0; };
+    double ours = 0, plain = 0;
+    for (auto _ : state) {
+        ours += SortNanos(names, utf16);
+        plain += SortNanos(names, bytes);
+    }
+    // Rate ratio: the byte sort's time over ours.
+    orn_bench::AtLeast(state, "rate_vs_byte_sort", ours > 0 ? plain / ours : 0, 0.5);
+}
+BENCHMARK(BM_SortNamesOrdinalUtf16)->Unit(benchmark::kMillisecond);
+
+} // namespace
