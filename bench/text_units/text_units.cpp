@@ -1,4 +1,4 @@
-// Sorting 10,000 mixed-script names in UTF-16 unit order against the plain byte order of the same names,
+// Sorting 10,000 player names of mixed scripts in UTF-16 unit order against the plain byte order of the same names,
 // timed in the same run: the UTF-16 order should keep at least half the byte order's rate.
 #include <benchmark/benchmark.h>
 
@@ -14,17 +14,25 @@
 namespace {
 
 std::vector<std::string> MixedNames(std::size_t n) {
-    // Latin, accented Latin, CJK, Cyrillic, full-width and emoji pieces; shared prefixes are common.
-    const std::vector<std::string> parts = {"Ace", "ace", "Br", "z", "\xC3\xA9le", "\xC3\xBC", "\xE5\xBC\xA0",
-                                            "\xE4\xB8\x89", "\xD0\x98\xD0\xB2", "\xEF\xBC\xA1",
-                                            "\xF0\x9F\x98\x80", "\xF0\x9F\x94\xA5", "_", "7", "Pilot"};
+    // Each name is in one script (Latin, accented Latin, Cyrillic, CJK, full-width), a quarter of them
+    // decorated with an emoji; player names share prefixes often.
+    const std::vector<std::vector<std::string>> scripts = {
+        {"a", "b", "e", "k", "r", "s", "t", "A", "K", "S", "7", "_"},
+        {"a", "\xC3\xA9", "\xC3\xBC", "\xC3\xB1", "l", "o", "\xC3\x85"},
+        {"\xD0\x98", "\xD0\xB2", "\xD0\xB0", "\xD0\xBD", "\xD0\xBE"},
+        {"\xE5\xBC\xA0", "\xE4\xB8\x89", "\xE7\x8E\x8B", "\xE6\x9D\x8E", "\xE5\xB0\x8F"},
+        {"\xEF\xBC\xA1", "\xEF\xBC\xA2", "\xEF\xBC\x91", "\xEF\xBD\x98"}};
+    const std::vector<std::string> emoji = {"\xF0\x9F\x98\x80", "\xF0\x9F\x94\xA5", "\xE2\x98\x85"};
     std::mt19937 rng(84);
-    std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1), count(1, 5);
+    std::uniform_int_distribution<std::size_t> script(0, scripts.size() - 1), len(2, 10), deco(0, 3);
     std::vector<std::string> names;
     names.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
+        const std::vector<std::string>& parts = scripts[script(rng)];
+        std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
         std::string s;
-        for (std::size_t k = count(rng); k > 0; --k) s += parts[pick(rng)];
+        for (std::size_t k = len(rng); k > 0; --k) s += parts[pick(rng)];
+        if (deco(rng) == 0) s += emoji[pick(rng) % emoji.size()];
         names.push_back(std::move(s));
     }
     return names;
