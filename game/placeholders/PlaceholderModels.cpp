@@ -1,5 +1,4 @@
 #include "game/config/AppDef.h"
-#include "game/placeholders/FaqModel.h"
 #include "game/placeholders/FriendModel.h"
 #include "game/placeholders/HonorChestModel.h"
 #include "game/placeholders/IapModel.h"
@@ -7,16 +6,11 @@
 #include "game/placeholders/ResourceModel.h"
 #include "game/placeholders/StoreGoodsModel.h"
 #include "game/placeholders/StoreModel.h"
-#include "game/placeholders/UserProfileModel.h"
-#include "game/placeholders/UserSettingModel.h"
 #include "game/services/ModelMetadata.h"
 
 namespace skarn {
 
 void LeaderboardModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void UserProfileModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void FriendModel::InitMetadata() {
@@ -29,12 +23,6 @@ void StoreModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void IapModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void UserSettingModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void FaqModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void ResourceModel::InitMetadata() {
