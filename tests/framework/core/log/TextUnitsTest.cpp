@@ -1,6 +1,8 @@
 // Text counted and ordered in UTF-16 code units, read from UTF-8 with bad bytes as U+FFFD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,34 @@ TEST(TextUnitsTest, OrdinalOrderFollowsUtf16UnitsNotCodePoints) {
          }) {
         const int r = CompareOrdinalUtf16(c.a, c.b);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+// The shortcuts near the first differing byte agree with comparing the whole unit sequences, malformed
+// bytes included.
+TEST(TextUnitsTest, OrdinalOrderAgreesWithTheFullUnitSequencesOnRandomBytes) {
+    const std::vector<std::string> pieces = {"a", "Z", "\xC3\xA9", "\xC3", "\xA9", "\xE4\xB8\x89", "\xEF\xBC\xA1",
+                                             "\xEE\x80\x80", "\xF0\x9F\x98\x80", "\xF0\x9F", "\xF4\x90\x80\x80",
+                                             "\xFF", "\xED\xA0\x80", "\x80\x80\x80"};
+    auto units = [](std::string_view s) {
+        std::vector<std::uint16_t> u;
+        ForEachUtf16Unit(s, [&](std::uint16_t x) { u.push_back(x); });
+        return u;
+    };
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1), len(0, 4);
+    auto make = [&] {
+        std::string s;
+        for (std::size_t k = len(rng); k > 0; --k) s += pieces[pick(rng)];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string a = make(), b = i % 2 ? a + make() : make();
+        if (i % 3 == 0) b = a.substr(0, a.size() / 2) + make();
+        const auto ua = units(a), ub = units(b);
+        const int want = ua == ub ? 0 : (std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end()) ? -1 : 1);
+        const int got = CompareOrdinalUtf16(a, b);
+        ASSERT_EQ((got > 0) - (got < 0), want) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
     }
 }
 
