@@ -13,9 +13,11 @@
 #include "tests/server/ServerCli.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
+#include "protocol/user.pb.h"
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
+#include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/world/LoginWorld.h"
@@ -58,9 +60,18 @@ public:
         // The client's tables state this world's match times, so its clock and phases agree with the peer.
         proto::AuthUserLoginResult reply = skarn::test::InstallBattleContent(
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
+        reply = skarn::test::InstallSocialContent(host.World(), reply);
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
+        // After the battle world: its routes are newer, so profiles come from the directory.
+        social = std::make_unique<skarn::test::SocialWorld>(server_, host.World(), reply);
+        for (int i = 1; i <= 5; ++i) { // the match's other players
+            proto::UserProfile bot;
+            bot.set_uid("bot" + std::to_string(i));
+            bot.set_name("Bot " + std::to_string(i));
+            social->AddPlayer(bot);
+        }
         if (config_.script.name == "reentry") {
             *reply.mutable_match() = skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(),
                                                                config_.uid);
@@ -79,6 +90,7 @@ public:
     void CaptureTo(std::string path) { capturePath_ = std::move(path); }
     skarn::test::LoginWorldHost host;
     std::unique_ptr<skarn::test::BattleWorld> battle;
+    std::unique_ptr<skarn::test::SocialWorld> social;
 
 private:
     // Written once, as the server stops: the run's check reads it after the match.

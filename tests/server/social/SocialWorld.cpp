@@ -6,8 +6,13 @@
 #include <utility>
 
 #include "protocol/device_report.pb.h"
+#include "protocol/login.pb.h"
+#include "protocol/metadata_features.pb.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/user.pb.h"
+#include "tests/server/auth/AuthRoutes.h"
+#include "tests/server/metadata/MetadataRoutes.h"
+#include "tests/server/world/LoginWorld.h"
 
 namespace skarn::test {
 
@@ -176,6 +181,60 @@ std::vector<std::pair<std::string, Answer>> Answers() {
 
 } // namespace
 
+proto::ProfileConfig ProfileFixture() {
+    proto::ProfileConfig c;
+    c.set_infocharlimit(120);
+    c.set_changeloclimit(2);
+    c.set_likelimit(3);
+    c.set_changenikenamelimit(2);
+    c.set_nicknamecharlimit(16);
+    c.set_nicknameminlength(2);
+    proto::Redeemer* cost = c.add_likecost();
+    cost->set_id("resource_diamond");
+    cost->set_quantity(10);
+    return c;
+}
+
+proto::ProdInfo ProdInfoFixture() {
+    proto::ProdInfo p;
+    p.set_terms("Terms of service.");
+    p.set_privacy("Privacy policy.");
+    p.set_producers("Made by the test team.");
+    return p;
+}
+
+proto::Faq FaqFixture() {
+    proto::Faq f;
+    proto::FaqGroup* account = f.add_groups();
+    account->set_name("Account");
+    proto::FaqQa* qa = account->add_qas();
+    qa->set_question("How do I rename?");
+    qa->set_answer("Open your profile and tap the name.");
+    proto::FaqGroup* match = f.add_groups();
+    match->set_name("Matches");
+    qa = match->add_qas();
+    qa->set_question("How long is a match?");
+    qa->set_answer("A few minutes.");
+    return f;
+}
+
+proto::AuthUserLoginResult InstallSocialContent(LoginWorld& world, proto::AuthUserLoginResult reply) {
+    const std::pair<const char*, std::string> blobs[] = {{"profile", ProfileFixture().SerializeAsString()},
+                                                         {"prod_info", ProdInfoFixture().SerializeAsString()},
+                                                         {"faq", FaqFixture().SerializeAsString()}};
+    for (const auto& [name, data] : blobs) {
+        const std::string hash = std::string("h2-") + name;
+        world.Metadata().SetBlob(name, hash, data);
+        for (auto& m : *reply.mutable_metadatainfo()->mutable_metadatalist())
+            if (m.name() == name) {
+                m.set_hash(hash);
+                m.set_data(data);
+            }
+    }
+    world.SetUserReply(reply);
+    return reply;
+}
+
 const std::vector<std::string>& SocialWorld::Paths() {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> p;
@@ -208,6 +267,13 @@ SocialWorld::SocialWorld(TestServer& server, UidLookup uidForToken) : state_(std
             return reply;
         });
     }
+}
+
+SocialWorld::SocialWorld(TestServer& server, LoginWorld& world, const proto::AuthUserLoginResult& reply)
+    : SocialWorld(server, [&auth = world.Auth()](const std::string& stk) { return auth.UidForToken(stk); }) {
+    AddPlayer(reply.userprofile());
+    SetDefaultUser(reply.userprofile().uid());
+    SetSetting(reply.userprofile().uid(), reply.usersetting());
 }
 
 SocialWorld::~SocialWorld() = default;

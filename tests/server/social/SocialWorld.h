@@ -17,12 +17,27 @@
 #include "tests/server/TestServer.h"
 
 namespace proto {
+class AuthUserLoginResult;
+class Faq;
+class ProdInfo;
+class ProfileConfig;
 class UserProfile;
 class UserSetting;
 class PerformanceProfile;
 } // namespace proto
 
 namespace skarn::test {
+
+class LoginWorld;
+
+// The fixture blocks: limits 120/2/3/2/16/2 (description, country changes, free likes, renames, longest and
+// shortest name) with a like costing 10 diamonds; terms, privacy and credits texts; two FAQ groups.
+proto::ProfileConfig ProfileFixture();
+proto::ProdInfo ProdInfoFixture();
+proto::Faq FaqFixture();
+// Puts the three fixture blocks ("profile", "prod_info", "faq", hashes "h2-<name>") in the world's metadata
+// store and in `reply`'s metadata list, sets it as the user log-in reply and gives it back.
+proto::AuthUserLoginResult InstallSocialContent(LoginWorld& world, proto::AuthUserLoginResult reply);
 
 class SocialWorld {
 public:
@@ -35,6 +50,8 @@ public:
     using UidLookup = std::function<std::string(const std::string& stk)>;
 
     explicit SocialWorld(TestServer& server, UidLookup uidForToken = {});
+    // On the log-in world: callers found by its token table; the log-in reply's player in the directory.
+    SocialWorld(TestServer& server, LoginWorld& world, const proto::AuthUserLoginResult& reply);
     ~SocialWorld();
     SocialWorld(const SocialWorld&) = delete;
     SocialWorld& operator=(const SocialWorld&) = delete;

@@ -141,8 +141,12 @@ TEST_F(UserSettingTest, EachLoadOfTheBlocksReplacesTheObject) {
     proto::Faq conf;
     conf.add_groups()->set_name("Basics");
     metadata->SetBlob("faq", "faq-1", conf.SerializeAsString());
-    model->InitMetadata();
-    faq->InitMetadata();
+    // A restarted log-in registers again: each block stays one entry with one handler.
+    for (int i = 0; i < 2; ++i) {
+        model->InitMetadata();
+        faq->InitMetadata();
+    }
+    EXPECT_EQ(svc->Metadatas().size(), 2u);
     orn::test::LogCapture log;
     ASSERT_TRUE(LoadBlock("prod_info"));
     ASSERT_TRUE(LoadBlock("faq"));
