@@ -1,6 +1,7 @@
 #include "framework/core/log/TextUnits.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -47,33 +48,66 @@ inline char32_t Decode(std::string_view s, std::size_t& i) {
     return v;
 }
 
+template <typename W> std::size_t FirstDiff(const char* a, const char* b) {
+    W x, y;
+    std::memcpy(&x, a, sizeof(W));
+    std::memcpy(&y, b, sizeof(W));
+    return x == y ? sizeof(W) : static_cast<std::size_t>(std::countr_zero(x ^ y)) >> 3;
+}
+
+// The length of the texts' common byte prefix, a word at a time; the tail is one word ending at the last byte
+// (overlapping bytes already known equal).
 std::size_t CommonPrefix(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y) {
-            if constexpr (std::endian::native == std::endian::little) return i + (std::countr_zero(x ^ y) >> 3);
-            break;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 8) {
+            std::size_t i = 0;
+            for (; i + 8 <= n; i += 8)
+                if (std::size_t d = FirstDiff<std::uint64_t>(a.data() + i, b.data() + i); d < 8) return i + d;
+            if (i == n) return n;
+            return n - 8 + FirstDiff<std::uint64_t>(a.data() + n - 8, b.data() + n - 8);
+        }
+        if (n >= 4) {
+            if (std::size_t d = FirstDiff<std::uint32_t>(a.data(), b.data()); d < 4) return d;
+            return n - 4 + FirstDiff<std::uint32_t>(a.data() + n - 4, b.data() + n - 4);
         }
     }
+    std::size_t i = 0;
     while (i < n && a[i] == b[i]) ++i;
     return i;
 }
 
 // The byte length of the well-formed sequence at s[i] as the decoder reads it, 0 for one it reads as a bad
 // byte.
+// Sequence length by lead byte as the decoder reads it; 0 for a byte that starts none (continuation bytes,
+// F5..FF). F4 is checked further.
+constexpr std::array<std::uint8_t, 256> kLeadLength = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = c < 0x80 ? 1 : c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    return t;
+}();
+
+// Lead bytes in UTF-16 order: EE and EF (U+E000..U+FFFF) after F0..F4 (supplementary, first unit a
+// surrogate); every other byte keeps its place.
+constexpr std::array<std::uint16_t, 256> kOrderKey = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<std::uint16_t>(c == 0xEE || c == 0xEF ? c + 0x100 : c);
+    return t;
+}();
+
 std::size_t WellFormedLength(std::string_view s, std::size_t i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return 1;
-    const std::size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k)
-        if (!IsContinuation(static_cast<unsigned char>(s[i + k]))) return 0;
-    if (len == 4 && (c > 0xF4 || (c == 0xF4 && static_cast<unsigned char>(s[i + 1]) > 0x8F))) return 0;
-    return len;
+    const std::size_t len = kLeadLength[c];
+    if (len <= 1) return len;
+    if (i + len > s.size()) return 0;
+    // The bytes after the lead, each tested once whatever the length (indices stay inside the sequence).
+    const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+    const unsigned char c2 = static_cast<unsigned char>(s[i + (len > 2 ? 2 : 1)]);
+    const unsigned char c3 = static_cast<unsigned char>(s[i + len - 1]);
+    // c ^ 0x80 has both top bits clear exactly for a continuation byte.
+    const bool ok = (((c1 ^ 0x80) | (c2 ^ 0x80) | (c3 ^ 0x80)) & 0xC0) == 0 && !(c == 0xF4 && c1 > 0x8F);
+    return ok ? len : 0;
 }
 
 
@@ -149,19 +183,16 @@ int CompareOrdinalUtf16(std::string_view a, std::string_view b) {
     // around the first difference are decoded.
     const std::size_t m = CommonPrefix(a, b);
     if (m == a.size() && m == b.size()) return 0;
-    if (m < a.size() && m < b.size()) {
-        // Two ASCII bytes end every sequence before them alike and are whole code points.
-        const unsigned char x = static_cast<unsigned char>(a[m]), y = static_cast<unsigned char>(b[m]);
-        if ((x | y) < 0x80) return x < y ? -1 : 1;
-    }
+    const bool inA = m < a.size(), inB = m < b.size();
+    const unsigned char x = inA ? static_cast<unsigned char>(a[m]) : 0, y = inB ? static_cast<unsigned char>(b[m]) : 0;
+    // Two ASCII bytes end every sequence before them alike and are whole code points.
+    if (inA && inB && (x | y) < 0x80) return x < y ? -1 : 1;
     // A byte that is not a continuation byte always starts a code point, in both texts alike; a code point
     // holding byte m starts at most three bytes before it.
     std::size_t from = m;
-    for (std::size_t k = 1; k <= 3 && k <= m; ++k) {
-        if (!IsContinuation(static_cast<unsigned char>(a[m - k]))) {
-            from = m - k;
-            break;
-        }
+    if ((inA && IsContinuation(x)) || (inB && IsContinuation(y))) {
+        auto lead = [&](std::size_t k) { return k <= m && !IsContinuation(static_cast<unsigned char>(a[m - k])); };
+        from = m - (lead(1) ? 1 : lead(2) ? 2 : lead(3) ? 3 : 0);
     }
     if (from == a.size()) return -1;
     if (from == b.size()) return 1;
@@ -169,19 +200,16 @@ int CompareOrdinalUtf16(std::string_view a, std::string_view b) {
     // supplementary one, whose first unit is a surrogate.
     const std::size_t la = WellFormedLength(a, from), lb = WellFormedLength(b, from);
     if (la != 0 && lb != 0 && m < from + la && m < from + lb) {
-        const unsigned char x = static_cast<unsigned char>(a[m]), y = static_cast<unsigned char>(b[m]);
-        if (from < m) return x < y ? -1 : 1; // one lead: one kind
-        const bool xs = x >= 0xF0, ys = y >= 0xF0, xp = x >= 0xEE && x < 0xF0, yp = y >= 0xEE && y < 0xF0;
-        if ((xs && yp) || (xp && ys)) return xs ? -1 : 1;
-        return x < y ? -1 : 1;
+        // Inside one sequence both bytes are continuation bytes, which the key leaves in byte order.
+        return kOrderKey[x] < kOrderKey[y] ? -1 : 1;
     }
-    UnitCursor x(a, from), y(b, from);
-    while (!x.Done() && !y.Done()) {
-        const std::uint16_t u = x.Next(), v = y.Next();
+    UnitCursor ca(a, from), cb(b, from);
+    while (!ca.Done() && !cb.Done()) {
+        const std::uint16_t u = ca.Next(), v = cb.Next();
         if (u != v) return u < v ? -1 : 1;
     }
-    if (x.Done() && y.Done()) return 0;
-    return x.Done() ? -1 : 1;
+    if (ca.Done() && cb.Done()) return 0;
+    return ca.Done() ? -1 : 1;
 }
 
 int CompareText(std::string_view a, std::string_view b) {
