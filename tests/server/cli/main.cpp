@@ -177,7 +177,9 @@ int main(int argc, char** argv) {
     std::vector<skarn::test::ServerWorldEntry> worlds = {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
-         "quick match on a loopback stage peer",
+         "quick match on a loopback stage peer; profiles, likes, nicknames, avatars, settings and the "
+         "performance profiles over a directory of the match's players, with the \"profile\", \"prod_info\" "
+         "and \"faq\" blocks",
          [match, capture](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match);
              w->CaptureTo(capture);
