@@ -1,5 +1,5 @@
-// Sorting 10,000 player names of mixed scripts in UTF-16 unit order against the plain byte order of the same names,
-// timed in the same run: the UTF-16 order should keep at least half the byte order's rate.
+// Sorting 10,000 player names of mixed scripts in UTF-16 unit order against the plain byte order of the same
+// names, timed in the same run: the UTF-16 order should keep at least half the byte order's rate.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,15 +31,15 @@ std::vector<std::string> MixedNames(std::size_t n) {
         const std::vector<std::string>& parts = scripts[script(rng)];
         std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
         std::string s;
-        for (std::size_t k = len(rng); k > 0; --k) s += parts[pick(rng)];
+        for (std::size_t k = len(rng); k > 0; --k)
+            s += parts[pick(rng)];
         if (deco(rng) == 0) s += emoji[pick(rng) % emoji.size()];
         names.push_back(std::move(s));
     }
     return names;
 }
 
-template <typename Less>
-double SortNanos(const std::vector<std::string>& names, Less less) {
+template <typename Less> double SortNanos(const std::vector<std::string>& names, Less less) {
     std::vector<std::string_view> v(names.begin(), names.end());
     auto t0 = std::chrono::steady_clock::now();
     std::sort(v.begin(), v.end(), less);
@@ -50,7 +50,9 @@ double SortNanos(const std::vector<std::string>& names, Less less) {
 
 void BM_SortNamesOrdinalUtf16(benchmark::State& state) {
     const std::vector<std::string> names = MixedNames(10000);
-    auto utf16 = [](std::string_view a, std::string_view b) { return orn::TextUnits::CompareOrdinalUtf16(a, b) < 0; };
+    auto utf16 = [](std::string_view a, std::string_view b) {
+        return orn::TextUnits::CompareOrdinalUtf16(a, b) < 0;
+    };
     auto bytes = [](std::string_view a, std::string_view b) { return a.compare(b) < 0; };
     double ours = 0, plain = 0;
     for (auto _ : state) {

@@ -8,7 +8,9 @@
 namespace orn::TextUnits {
 namespace {
 
-bool IsContinuation(unsigned char c) { return (c >> 6) == 0x2; }
+bool IsContinuation(unsigned char c) {
+    return (c >> 6) == 0x2;
+}
 
 inline char32_t Decode(std::string_view s, std::size_t& i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -73,7 +75,8 @@ std::size_t CommonPrefix(std::string_view a, std::string_view b) {
         }
     }
     std::size_t i = 0;
-    while (i < n && a[i] == b[i]) ++i;
+    while (i < n && a[i] == b[i])
+        ++i;
     return i;
 }
 
@@ -92,7 +95,8 @@ constexpr std::array<std::uint8_t, 256> kLeadLength = [] {
 // surrogate); every other byte keeps its place.
 constexpr std::array<std::uint16_t, 256> kOrderKey = [] {
     std::array<std::uint16_t, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = static_cast<std::uint16_t>(c == 0xEE || c == 0xEF ? c + 0x100 : c);
+    for (int c = 0; c < 256; ++c)
+        t[c] = static_cast<std::uint16_t>(c == 0xEE || c == 0xEF ? c + 0x100 : c);
     return t;
 }();
 
@@ -110,9 +114,9 @@ std::size_t WellFormedLength(std::string_view s, std::size_t i) {
     return ok ? len : 0;
 }
 
-
-
-char32_t FoldAscii(char32_t cp) { return (cp >= 'A' && cp <= 'Z') ? cp - 'A' + 'a' : cp; }
+char32_t FoldAscii(char32_t cp) {
+    return (cp >= 'A' && cp <= 'Z') ? cp - 'A' + 'a' : cp;
+}
 
 // Walks a text's UTF-16 units one at a time, from a code point boundary.
 class UnitCursor {
@@ -140,7 +144,9 @@ private:
 
 } // namespace
 
-char32_t NextCodePoint(std::string_view s, std::size_t& i) { return Decode(s, i); }
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+    return Decode(s, i);
+}
 
 std::size_t Utf16Length(std::string_view s) {
     std::size_t n = 0;
@@ -184,14 +190,17 @@ int CompareOrdinalUtf16(std::string_view a, std::string_view b) {
     const std::size_t m = CommonPrefix(a, b);
     if (m == a.size() && m == b.size()) return 0;
     const bool inA = m < a.size(), inB = m < b.size();
-    const unsigned char x = inA ? static_cast<unsigned char>(a[m]) : 0, y = inB ? static_cast<unsigned char>(b[m]) : 0;
+    const unsigned char x = inA ? static_cast<unsigned char>(a[m]) : 0,
+                        y = inB ? static_cast<unsigned char>(b[m]) : 0;
     // Two ASCII bytes end every sequence before them alike and are whole code points.
     if (inA && inB && (x | y) < 0x80) return x < y ? -1 : 1;
     // A byte that is not a continuation byte always starts a code point, in both texts alike; a code point
     // holding byte m starts at most three bytes before it.
     std::size_t from = m;
     if ((inA && IsContinuation(x)) || (inB && IsContinuation(y))) {
-        auto lead = [&](std::size_t k) { return k <= m && !IsContinuation(static_cast<unsigned char>(a[m - k])); };
+        auto lead = [&](std::size_t k) {
+            return k <= m && !IsContinuation(static_cast<unsigned char>(a[m - k]));
+        };
         from = m - (lead(1) ? 1 : lead(2) ? 2 : lead(3) ? 3 : 0);
     }
     if (from == a.size()) return -1;

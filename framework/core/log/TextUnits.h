@@ -10,13 +10,12 @@ namespace orn::TextUnits {
 // The code point starting at s[i], moving i past it; i must be below s.size().
 char32_t NextCodePoint(std::string_view s, std::size_t& i);
 
-template <typename F>
-void ForEachCodePoint(std::string_view s, F&& f) {
-    for (std::size_t i = 0; i < s.size();) f(NextCodePoint(s, i));
+template <typename F> void ForEachCodePoint(std::string_view s, F&& f) {
+    for (std::size_t i = 0; i < s.size();)
+        f(NextCodePoint(s, i));
 }
 
-template <typename F>
-void ForEachUtf16Unit(std::string_view s, F&& f) {
+template <typename F> void ForEachUtf16Unit(std::string_view s, F&& f) {
     ForEachCodePoint(s, [&](char32_t cp) {
         if (cp >= 0x10000) {
             cp -= 0x10000;

@@ -107,7 +107,8 @@ std::string SysUtil::CreateGUID() {
 std::string SysUtil::GetMD5Str(std::string_view str) {
     std::string ascii;
     ascii.reserve(str.size());
-    TextUnits::ForEachUtf16Unit(str, [&](std::uint16_t u) { ascii.push_back(u < 0x80 ? static_cast<char>(u) : '?'); });
+    TextUnits::ForEachUtf16Unit(
+        str, [&](std::uint16_t u) { ascii.push_back(u < 0x80 ? static_cast<char>(u) : '?'); });
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(ascii.data(), ascii.size(), digest, &len, EVP_md5(), nullptr);

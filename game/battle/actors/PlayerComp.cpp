@@ -543,7 +543,8 @@ void PlayerComp::LoadAvatar() {
         return;
     }
     orn::IAssetSource::Current().GetAssetAsync(
-        *prefab.in_battle, [w = eng::Weak<PlayerComp>(this)](const std::string& name, orn::IAssetHandle* h, int err) {
+        *prefab.in_battle,
+        [w = eng::Weak<PlayerComp>(this)](const std::string& name, orn::IAssetHandle* h, int err) {
             if (PlayerComp* self = w.Get()) self->OnLoadAvatarFinish(name, h, err);
         });
 }

@@ -384,7 +384,8 @@ eng::Tpl BattleTemplates::PlayerRow() {
     for (const char* icon : {"score_ball", "score_gem", "score_base", "score_turf"})
         t.Child(std::string("data_container/score_container/") + icon, eng::Image{});
     t.With([](eng::SceneObject& root) {
-        if (eng::Transform* p = root.transform()->Find("player_portrait")) PlayerPortrait::Attach(*p->sceneObject(), true);
+        if (eng::Transform* p = root.transform()->Find("player_portrait"))
+            PlayerPortrait::Attach(*p->sceneObject(), true);
     });
     return t;
 }

@@ -278,7 +278,8 @@ void MatchResultPlayerResultItem::SetPortrait(const std::string& pic, const std:
     if (go == nullptr) return;
     // The frame is an asset name from a peer; the picture is an address the portrait fetches itself.
     const std::string safeFrame = frame.empty() || orn::IsSafeResName(frame) ? frame : std::string();
-    for (IPlayerPortrait* portrait : go->GetComponents<IPlayerPortrait>()) portrait->SetPortrait(pic, safeFrame);
+    for (IPlayerPortrait* portrait : go->GetComponents<IPlayerPortrait>())
+        portrait->SetPortrait(pic, safeFrame);
 }
 
 } // namespace skarn

@@ -31,16 +31,17 @@ PerformanceMgr* Performance() {
 }
 
 void Failed(const char* what, const orn::HttpRequest& req, const orn::HttpResponse& rsp) {
-    orn::Logger::LogError("{0} failed: [uri]{1}, [method]{2}, [errcode]{3}, [httpcode]{4}", what, req.Uri, req.Method,
-                          rsp.ErrorCode, rsp.HttpCode);
+    orn::Logger::LogError("{0} failed: [uri]{1}, [method]{2}, [errcode]{3}, [httpcode]{4}", what, req.Uri,
+                          req.Method, rsp.ErrorCode, rsp.HttpCode);
     orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
 }
 
 orn::HttpHandler Chain(orn::HttpHandler own, orn::HttpHandler handler) {
-    return [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& req, orn::HttpResponse& rsp) {
-        own(req, rsp);
-        if (handler) handler(req, rsp);
-    };
+    return
+        [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& req, orn::HttpResponse& rsp) {
+            own(req, rsp);
+            if (handler) handler(req, rsp);
+        };
 }
 
 } // namespace
@@ -58,15 +59,18 @@ void UserSettingController::SetUserSetting(const std::string& key, bool on, orn:
     proto::UserSettingReq req;
     req.set_key(key);
     req.set_value(on);
-    r->PostPbMsg(SET_PATH, req, Chain([](orn::HttpRequest& q, orn::HttpResponse& rsp) {
-        if (!rsp.OK()) {
-            Failed("set user setting", q, rsp);
-            return;
-        }
-        orn::GameMgr* gm = Gm();
-        if (auto* m = gm ? gm->GetModel<UserSettingModel>() : nullptr)
-            m->Setting = rsp.PbMsg<proto::UserSetting>().value_or(proto::UserSetting());
-    }, std::move(handler)));
+    r->PostPbMsg(SET_PATH, req,
+                 Chain(
+                     [](orn::HttpRequest& q, orn::HttpResponse& rsp) {
+                         if (!rsp.OK()) {
+                             Failed("set user setting", q, rsp);
+                             return;
+                         }
+                         orn::GameMgr* gm = Gm();
+                         if (auto* m = gm ? gm->GetModel<UserSettingModel>() : nullptr)
+                             m->Setting = rsp.PbMsg<proto::UserSetting>().value_or(proto::UserSetting());
+                     },
+                     std::move(handler)));
 }
 
 void UserSettingController::GetPerformanceProfile(std::int32_t level, orn::HttpHandler handler) {
@@ -76,15 +80,17 @@ void UserSettingController::GetPerformanceProfile(std::int32_t level, orn::HttpH
         orn::Logger::LogError("no http router for:{0}", path);
         return;
     }
-    orn::HttpHandler chained = Chain([](orn::HttpRequest& q, orn::HttpResponse& rsp) {
-        if (!rsp.OK()) {
-            Failed("get performance profile", q, rsp);
-            return;
-        }
-        PerformanceMgr* perf = Performance();
-        const auto profile = rsp.PbMsg<proto::PerformanceProfile>();
-        if (perf != nullptr && profile) perf->SetPerformanceProfile(*profile);
-    }, std::move(handler));
+    orn::HttpHandler chained = Chain(
+        [](orn::HttpRequest& q, orn::HttpResponse& rsp) {
+            if (!rsp.OK()) {
+                Failed("get performance profile", q, rsp);
+                return;
+            }
+            PerformanceMgr* perf = Performance();
+            const auto profile = rsp.PbMsg<proto::PerformanceProfile>();
+            if (perf != nullptr && profile) perf->SetPerformanceProfile(*profile);
+        },
+        std::move(handler));
     PerformanceMgr* perf = Performance();
     if (perf == nullptr) {
         // No scene with the game's render manager: end the chain so no screen waits for an answer.

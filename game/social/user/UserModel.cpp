@@ -4,9 +4,9 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/data/Tables.h"
 #include "game/data/params/AvatarPrefaParam.h"
-#include "framework/ui/screens/GameGeneralEvents.h"
 
 namespace skarn {
 namespace {

@@ -32,8 +32,8 @@ template <typename T> T* ModelOf() {
 
 } // namespace
 
-void UserProfileController::Post(const char* path, const google::protobuf::Message& body, orn::HttpHandler own,
-                                 orn::HttpHandler handler) {
+void UserProfileController::Post(const char* path, const google::protobuf::Message& body,
+                                 orn::HttpHandler own, orn::HttpHandler handler) {
     orn::HttpRouter* r = seams::HttpRouter();
     if (r == nullptr) {
         orn::Logger::LogError("no http router for:{0}", path);
@@ -43,10 +43,12 @@ void UserProfileController::Post(const char* path, const google::protobuf::Messa
         r->PostPbMsg(path, body, std::move(handler));
         return;
     }
-    r->PostPbMsg(path, body, [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& req, orn::HttpResponse& rsp) {
-        own(req, rsp);
-        if (handler) handler(req, rsp);
-    });
+    r->PostPbMsg(
+        path, body,
+        [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& req, orn::HttpResponse& rsp) {
+            own(req, rsp);
+            if (handler) handler(req, rsp);
+        });
 }
 
 void UserProfileController::GetUserProfileByUid(const std::string& uid, orn::HttpHandler handler) {
@@ -61,9 +63,11 @@ void UserProfileController::GetUserProfileByAid(const std::string& aid, orn::Htt
     Post(PROFILE_PATH, req, nullptr, std::move(handler));
 }
 
-void UserProfileController::GetUserProfilesByUid(const std::vector<std::string>& uids, orn::HttpHandler handler) {
+void UserProfileController::GetUserProfilesByUid(const std::vector<std::string>& uids,
+                                                 orn::HttpHandler handler) {
     proto::GetUsersProfileReq req;
-    for (const std::string& uid : uids) req.add_uid(uid);
+    for (const std::string& uid : uids)
+        req.add_uid(uid);
     Post(PROFILES_PATH, req, nullptr, std::move(handler));
 }
 
@@ -73,7 +77,8 @@ void UserProfileController::PostChangeProfileSelfDesc(const std::string& desc, o
     Post(CHANGE_INFO_PATH, req, nullptr, std::move(handler));
 }
 
-void UserProfileController::PostLike(const std::string& uid, const RedeemerData* cost, orn::HttpHandler handler) {
+void UserProfileController::PostLike(const std::string& uid, const RedeemerData* cost,
+                                     orn::HttpHandler handler) {
     proto::UserLikeRequest req;
     req.set_uid(uid);
     if (cost != nullptr) {
@@ -99,48 +104,61 @@ void UserProfileController::PostValidateNickName(const std::string& name, orn::H
 void UserProfileController::PostChangeNickName(const std::string& name, orn::HttpHandler handler) {
     proto::ChangeUserNickNameRequest req;
     req.set_nickname(name);
-    Post(CHANGE_NICKNAME_PATH, req, [](orn::HttpRequest&, orn::HttpResponse& rsp) {
-        if (!rsp.OK()) return;
-        const std::string nick = rsp.PbMsg<proto::ChangeUserNickNameRespons>().value_or(proto::ChangeUserNickNameRespons()).nickname();
-        if (UserModel* user = ModelOf<UserModel>()) user->UserName = nick;
-        if (UserProfileModel* profile = ModelOf<UserProfileModel>()) ++profile->NickNameChangedCount;
-        if (orn::GameMgr* gm = Gm())
-            gm->EventMgr().EmitEvent(orn::GeneralEvent(std::string(orn::GameGeneralEvents::USER_PROFILE_NICKNAME_CHANGED), nick));
-    }, std::move(handler));
+    Post(
+        CHANGE_NICKNAME_PATH, req,
+        [](orn::HttpRequest&, orn::HttpResponse& rsp) {
+            if (!rsp.OK()) return;
+            const std::string nick = rsp.PbMsg<proto::ChangeUserNickNameRespons>()
+                                         .value_or(proto::ChangeUserNickNameRespons())
+                                         .nickname();
+            if (UserModel* user = ModelOf<UserModel>()) user->UserName = nick;
+            if (UserProfileModel* profile = ModelOf<UserProfileModel>()) ++profile->NickNameChangedCount;
+            if (orn::GameMgr* gm = Gm())
+                gm->EventMgr().EmitEvent(orn::GeneralEvent(
+                    std::string(orn::GameGeneralEvents::USER_PROFILE_NICKNAME_CHANGED), nick));
+        },
+        std::move(handler));
 }
 
 void UserProfileController::UnlockAvatar(const std::string& avatar, orn::HttpHandler handler) {
     proto::UnlockAvatarReq req;
     req.set_avatar(avatar);
-    Post(UNLOCK_AVATAR_PATH, req, [](orn::HttpRequest&, orn::HttpResponse& rsp) {
-        if (!rsp.OK()) {
-            orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
-            return;
-        }
-        const proto::UnlockAvatarRes res = rsp.PbMsg<proto::UnlockAvatarRes>().value_or(proto::UnlockAvatarRes());
-        if (UserModel* user = ModelOf<UserModel>()) user->SetUserPortraitURL(res.pic());
-        // The trades and level-ups of Base go to the user controller of the economy.
-    }, std::move(handler));
+    Post(
+        UNLOCK_AVATAR_PATH, req,
+        [](orn::HttpRequest&, orn::HttpResponse& rsp) {
+            if (!rsp.OK()) {
+                orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
+                return;
+            }
+            const proto::UnlockAvatarRes res =
+                rsp.PbMsg<proto::UnlockAvatarRes>().value_or(proto::UnlockAvatarRes());
+            if (UserModel* user = ModelOf<UserModel>()) user->SetUserPortraitURL(res.pic());
+            // The trades and level-ups of Base go to the user controller of the economy.
+        },
+        std::move(handler));
 }
 
 void UserProfileController::ChangePlayerAvatar(const std::string& avatar, orn::HttpHandler handler) {
     proto::ModifyUserAvatarReq req;
     req.set_avatar(avatar);
-    Post(UPDATE_AVATAR_PATH, req, [](orn::HttpRequest&, orn::HttpResponse& rsp) {
-        if (!rsp.OK()) {
-            orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
-            return;
-        }
-        const std::optional<proto::ModifyUserAvatarRes> res = rsp.PbMsg<proto::ModifyUserAvatarRes>();
-        if (!res) {
-            orn::Logger::LogError("Deserialize failed.");
-            return;
-        }
-        if (UserModel* user = ModelOf<UserModel>()) {
-            user->SetAvatarID(res->avatar());
-            user->SetUserPortraitURL(res->pic());
-        }
-    }, std::move(handler));
+    Post(
+        UPDATE_AVATAR_PATH, req,
+        [](orn::HttpRequest&, orn::HttpResponse& rsp) {
+            if (!rsp.OK()) {
+                orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
+                return;
+            }
+            const std::optional<proto::ModifyUserAvatarRes> res = rsp.PbMsg<proto::ModifyUserAvatarRes>();
+            if (!res) {
+                orn::Logger::LogError("Deserialize failed.");
+                return;
+            }
+            if (UserModel* user = ModelOf<UserModel>()) {
+                user->SetAvatarID(res->avatar());
+                user->SetUserPortraitURL(res->pic());
+            }
+        },
+        std::move(handler));
 }
 
 } // namespace skarn

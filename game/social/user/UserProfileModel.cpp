@@ -2,14 +2,14 @@
 
 #include <memory>
 
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/res/metadata/Metadata.h"
 #include "framework/res/metadata/MetadataService.h"
 #include "game/config/LoginModel.h"
 #include "game/services/ModelMetadata.h"
 #include "game/services/ServiceHelper.h"
-#include "framework/core/app/App.h"
-#include "framework/core/app/GameMgr.h"
 #include "protocol/metadata_features.pb.h"
 
 namespace skarn {
@@ -41,7 +41,8 @@ void UserProfileModel::InitData() {
 }
 
 void UserProfileModel::OnDestroy() {
-    if (orn::MetadataService* ms = ServiceHelper::MetadataService()) ms->RemoveMetadata(USER_PROFILE_METADATA_NAME);
+    if (orn::MetadataService* ms = ServiceHelper::MetadataService())
+        ms->RemoveMetadata(USER_PROFILE_METADATA_NAME);
     orn::Model::OnDestroy();
 }
 

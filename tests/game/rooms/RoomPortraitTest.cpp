@@ -25,9 +25,10 @@ TEST_F(RoomPortraitTest, RowAndSlotsShowThePortraitAndOnlySlotsTheFrame) {
     RoomTemplates::FriendRow(*row);
     eng::SceneObject* room = eng::SceneObject::Create("ui_match_room");
     RoomTemplates::MatchRoom()(*room);
-    for (const auto& [root, c] : {std::pair{row, Case{"portrait_group/player_portrait", false}},
-                                  std::pair{room, Case{"left_container/info_player/player_portrait", true}},
-                                  std::pair{room, Case{"right_container/info_player/player_portrait", true}}}) {
+    for (const auto& [root, c] :
+         {std::pair{row, Case{"portrait_group/player_portrait", false}},
+          std::pair{room, Case{"left_container/info_player/player_portrait", true}},
+          std::pair{room, Case{"right_container/info_player/player_portrait", true}}}) {
         SCOPED_TRACE(c.path);
         eng::SceneObject* holder = ui::FindObj(root, c.path);
         ASSERT_NE(holder, nullptr);

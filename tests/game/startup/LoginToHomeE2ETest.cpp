@@ -29,9 +29,9 @@
 #include "game/config/AppDef.h"
 #include "game/config/StartupFactories.h"
 #include "game/services/PushService.h"
+#include "game/skarn/app/SkarnAppFactory.h"
 #include "game/social/settings/UserSettingModel.h"
 #include "game/social/user/UserProfileModel.h"
-#include "game/skarn/app/SkarnAppFactory.h"
 #include "game/startup/Main.h"
 #include "game/startup/login/LoginState.h"
 #include "platform/engine/host/Host.h"
@@ -261,7 +261,8 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
 // With the social world's blocks the profile limits, the product texts, the FAQ and the log-in settings are
 // in place at home, each block read once and none empty.
 TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
-    const proto::AuthUserLoginResult reply = InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
+    const proto::AuthUserLoginResult reply =
+        InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
     SocialWorld social(*server_, world_->World(), reply);
     eng::HostConfig cfg;
     cfg.rootDir = root_.string();

@@ -52,10 +52,12 @@ TEST_F(PlayerPortraitTest, TheShippedCardsCarryItAndTheirClonesReachTheirOwnImag
         EXPECT_EQ(src->GetComponents<IPlayerPortrait>().size(), 2u);
         eng::SceneObject* copy = eng::InstantiateObject(*ui::FindObj(root, card), root->transform());
         eng::SceneObject* portrait = ui::FindObj(copy, "player_portrait");
-        for (IPlayerPortrait* pp : portrait->GetComponents<IPlayerPortrait>()) pp->SetPortrait("pic_7", "frame_7");
+        for (IPlayerPortrait* pp : portrait->GetComponents<IPlayerPortrait>())
+            pp->SetPortrait("pic_7", "frame_7");
         auto* real = portrait->GetComponent<PlayerPortrait>();
         ASSERT_NE(real, nullptr);
-        EXPECT_EQ(real->ornImage->sceneObject()->transform()->parent(), portrait->transform()); // the clone's own
+        EXPECT_EQ(real->ornImage->sceneObject()->transform()->parent(),
+                  portrait->transform()); // the clone's own
         EXPECT_EQ(real->ornImage->AssetName(), "pic_7");
         EXPECT_EQ(real->tierFrameImg->AssetName(), "frame_7");
         EXPECT_EQ(portrait->GetComponent<skarnkit::RecordingPortrait>()->calls.size(), 1u);

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
-#include "tests/server/ServerCli.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/user.pb.h"
+#include "tests/server/ServerCli.h"
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"

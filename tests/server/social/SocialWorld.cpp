@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "protocol/device_report.pb.h"
+#include "protocol/item_store.pb.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_features.pb.h"
-#include "protocol/item_store.pb.h"
 #include "protocol/user.pb.h"
 #include "tests/server/auth/AuthRoutes.h"
 #include "tests/server/metadata/MetadataRoutes.h"
@@ -61,7 +61,9 @@ template <typename T> std::string Bytes(const T& m) {
     return s;
 }
 
-template <typename T> bool Decode(const RecordedRequest& r, T& out) { return out.ParseFromString(r.body); }
+template <typename T> bool Decode(const RecordedRequest& r, T& out) {
+    return out.ParseFromString(r.body);
+}
 
 std::int32_t NickNameCode(const std::string& name) {
     if (name.find(SocialWorld::DIRTY_WORD) != std::string::npos) return SocialWorld::ERR_NICKNAME_DIRTY_WORD;
@@ -87,14 +89,15 @@ std::vector<std::pair<std::string, Answer>> Answers() {
             if (proto::UserProfile* p = s.Find(uid, {})) *res.add_profiles() = *p;
         return Reply::Code(0, Bytes(res));
     });
-    a.emplace_back("/user/changeinfo", [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
-        proto::ChangeUserInfoRequest req;
-        if (!Decode(r, req)) return Reply::Code(-1);
-        s.Self(user).set_info(req.info());
-        proto::ChangeUserInfoRes res;
-        res.set_info(req.info());
-        return Reply::Code(0, Bytes(res));
-    });
+    a.emplace_back("/user/changeinfo",
+                   [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
+                       proto::ChangeUserInfoRequest req;
+                       if (!Decode(r, req)) return Reply::Code(-1);
+                       s.Self(user).set_info(req.info());
+                       proto::ChangeUserInfoRes res;
+                       res.set_info(req.info());
+                       return Reply::Code(0, Bytes(res));
+                   });
     a.emplace_back("/user/like", [](SocialWorld::State& s, const std::string&, const RecordedRequest& r) {
         proto::UserLikeRequest req;
         if (!Decode(r, req)) return Reply::Code(-1);
@@ -107,67 +110,72 @@ std::vector<std::pair<std::string, Answer>> Answers() {
         *res.mutable_likes() = p->lovers();
         return Reply::Code(0, Bytes(res));
     });
-    a.emplace_back("/user/checknickname", [](SocialWorld::State&, const std::string&, const RecordedRequest& r) {
-        proto::CheckUserNickNameRequest req;
-        if (!Decode(r, req)) return Reply::Code(-1);
-        return Reply::Code(NickNameCode(req.name()));
-    });
-    a.emplace_back("/user/changenickname", [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
-        proto::ChangeUserNickNameRequest req;
-        if (!Decode(r, req)) return Reply::Code(-1);
-        if (std::int32_t code = NickNameCode(req.nickname())) return Reply::Code(code);
-        s.Self(user).set_name(req.nickname());
-        ++s.renames[user];
-        proto::ChangeUserNickNameRespons res;
-        res.set_nickname(req.nickname());
-        return Reply::Code(0, Bytes(res));
-    });
-    a.emplace_back("/user/unlock_avatar", [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
-        proto::UnlockAvatarReq req;
-        if (!Decode(r, req)) return Reply::Code(-1);
-        proto::UserProfile& self = s.Self(user);
-        for (const std::string& id : self.unlockavatars())
-            if (id == req.avatar()) return Reply::Code(SocialWorld::ERR_AVATAR_HAS_OWNED);
-        self.add_unlockavatars(req.avatar());
-        proto::UnlockAvatarRes res;
-        res.set_avatar(req.avatar());
-        res.set_pic("pic_" + req.avatar());
-        proto::Redeemer* spent = res.mutable_base()->add_trades()->add_spendresult();
-        spent->set_id("resource_diamond");
-        spent->set_quantity(10);
-        return Reply::Code(0, Bytes(res));
-    });
-    a.emplace_back("/user/update_avatar", [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
-        proto::ModifyUserAvatarReq req;
-        if (!Decode(r, req)) return Reply::Code(-1);
-        proto::UserProfile& self = s.Self(user);
-        self.set_avatar(req.avatar());
-        self.set_pic("pic_" + req.avatar());
-        proto::ModifyUserAvatarRes res;
-        res.set_avatar(req.avatar());
-        res.set_pic(self.pic());
-        return Reply::Code(0, Bytes(res));
-    });
-    a.emplace_back("/user_setting/set", [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
-        proto::UserSettingReq req;
-        if (!Decode(r, req)) return Reply::Code(-1);
-        proto::UserSetting& set = s.settings[user];
-        const std::string v = req.value() ? "y" : "n";
-        const std::map<std::string, std::function<void(const std::string&)>> fields = {
-            {"music", [&](const std::string& x) { set.set_music(x); }},
-            {"sound", [&](const std::string& x) { set.set_sound(x); }},
-            {"pmOfStranger", [&](const std::string& x) { set.set_pmofstranger(x); }},
-            {"friendConfirm", [&](const std::string& x) { set.set_friendconfirm(x); }},
-            {"friendNearby", [&](const std::string& x) { set.set_friendnearby(x); }},
-            {"joinMatch", [&](const std::string& x) { set.set_joinmatch(x); }},
-            {"openChest", [&](const std::string& x) { set.set_openchest(x); }},
-            {"privateMessage", [&](const std::string& x) { set.set_privatemessage(x); }},
-            {"friendRequest", [&](const std::string& x) { set.set_friendrequest(x); }}};
-        auto it = fields.find(req.key());
-        if (it == fields.end()) return Reply::Code(-1);
-        it->second(v);
-        return Reply::Code(0, Bytes(set));
-    });
+    a.emplace_back("/user/checknickname",
+                   [](SocialWorld::State&, const std::string&, const RecordedRequest& r) {
+                       proto::CheckUserNickNameRequest req;
+                       if (!Decode(r, req)) return Reply::Code(-1);
+                       return Reply::Code(NickNameCode(req.name()));
+                   });
+    a.emplace_back("/user/changenickname",
+                   [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
+                       proto::ChangeUserNickNameRequest req;
+                       if (!Decode(r, req)) return Reply::Code(-1);
+                       if (std::int32_t code = NickNameCode(req.nickname())) return Reply::Code(code);
+                       s.Self(user).set_name(req.nickname());
+                       ++s.renames[user];
+                       proto::ChangeUserNickNameRespons res;
+                       res.set_nickname(req.nickname());
+                       return Reply::Code(0, Bytes(res));
+                   });
+    a.emplace_back("/user/unlock_avatar",
+                   [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
+                       proto::UnlockAvatarReq req;
+                       if (!Decode(r, req)) return Reply::Code(-1);
+                       proto::UserProfile& self = s.Self(user);
+                       for (const std::string& id : self.unlockavatars())
+                           if (id == req.avatar()) return Reply::Code(SocialWorld::ERR_AVATAR_HAS_OWNED);
+                       self.add_unlockavatars(req.avatar());
+                       proto::UnlockAvatarRes res;
+                       res.set_avatar(req.avatar());
+                       res.set_pic("pic_" + req.avatar());
+                       proto::Redeemer* spent = res.mutable_base()->add_trades()->add_spendresult();
+                       spent->set_id("resource_diamond");
+                       spent->set_quantity(10);
+                       return Reply::Code(0, Bytes(res));
+                   });
+    a.emplace_back("/user/update_avatar",
+                   [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
+                       proto::ModifyUserAvatarReq req;
+                       if (!Decode(r, req)) return Reply::Code(-1);
+                       proto::UserProfile& self = s.Self(user);
+                       self.set_avatar(req.avatar());
+                       self.set_pic("pic_" + req.avatar());
+                       proto::ModifyUserAvatarRes res;
+                       res.set_avatar(req.avatar());
+                       res.set_pic(self.pic());
+                       return Reply::Code(0, Bytes(res));
+                   });
+    a.emplace_back("/user_setting/set",
+                   [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
+                       proto::UserSettingReq req;
+                       if (!Decode(r, req)) return Reply::Code(-1);
+                       proto::UserSetting& set = s.settings[user];
+                       const std::string v = req.value() ? "y" : "n";
+                       const std::map<std::string, std::function<void(const std::string&)>> fields = {
+                           {"music", [&](const std::string& x) { set.set_music(x); }},
+                           {"sound", [&](const std::string& x) { set.set_sound(x); }},
+                           {"pmOfStranger", [&](const std::string& x) { set.set_pmofstranger(x); }},
+                           {"friendConfirm", [&](const std::string& x) { set.set_friendconfirm(x); }},
+                           {"friendNearby", [&](const std::string& x) { set.set_friendnearby(x); }},
+                           {"joinMatch", [&](const std::string& x) { set.set_joinmatch(x); }},
+                           {"openChest", [&](const std::string& x) { set.set_openchest(x); }},
+                           {"privateMessage", [&](const std::string& x) { set.set_privatemessage(x); }},
+                           {"friendRequest", [&](const std::string& x) { set.set_friendrequest(x); }}};
+                       auto it = fields.find(req.key());
+                       if (it == fields.end()) return Reply::Code(-1);
+                       it->second(v);
+                       return Reply::Code(0, Bytes(set));
+                   });
     for (int level : {0, 1, 5, 10}) {
         a.emplace_back("/performance/profile/" + std::to_string(level),
                        [level](SocialWorld::State& s, const std::string&, const RecordedRequest& r) {
@@ -238,7 +246,8 @@ proto::AuthUserLoginResult InstallSocialContent(LoginWorld& world, proto::AuthUs
 const std::vector<std::string>& SocialWorld::Paths() {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> p;
-        for (const auto& [path, _] : Answers()) p.push_back(path);
+        for (const auto& [path, _] : Answers())
+            p.push_back(path);
         return p;
     }();
     return paths;

@@ -83,5 +83,4 @@ struct SFXParamHelper {
     static std::string GetSFXHit(const SFXParam* p);
 };
 
-
 } // namespace skarn

@@ -21,12 +21,14 @@ TEST(TextUnitsTest, LengthCountsUtf16UnitsAndBadBytesAsOne) {
     for (const Case& c : std::vector<Case>{
              {"", 0},
              {"abc", 3},
-             {"\xC3\xA9", 1},              // é
-             {"\xF0\x9F\x98\x80", 2},      // 😀
-             {"\xFF", 1},                  // lone bad byte
-             {"\xE4\xB8", 2},              // a cut three-byte sequence: two bad bytes
-             {"a\xF0\x9F\x98\x80" "b", 4},
-             {"\xF4\x90\x80\x80", 4},      // above U+10FFFF: four bad bytes
+             {"\xC3\xA9", 1},         // é
+             {"\xF0\x9F\x98\x80", 2}, // 😀
+             {"\xFF", 1},             // lone bad byte
+             {"\xE4\xB8", 2},         // a cut three-byte sequence: two bad bytes
+             {"a\xF0\x9F\x98\x80"
+              "b",
+              4},
+             {"\xF4\x90\x80\x80", 4}, // above U+10FFFF: four bad bytes
          }) {
         EXPECT_EQ(Utf16Length(c.text), c.units) << c.text;
     }
@@ -45,7 +47,10 @@ TEST(TextUnitsTest, TrimRemovesUnicodeWhiteSpaceAtBothEndsOnly) {
              {nbsp + " \t name\n" + nbsp, "name"},
              {"a" + ideo + "b", "a" + ideo + "b"},
              {ideo + nbsp + " ", ""},
-             {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"}, // zero-width space is not White_Space
+             {"\xE2\x80\x8B"
+              "x",
+              "\xE2\x80\x8B"
+              "x"}, // zero-width space is not White_Space
              {"\xFF ", "\xFF"},
          }) {
         EXPECT_EQ(std::string(TrimWhiteSpace(c.in)), c.out) << c.in;
@@ -78,9 +83,20 @@ TEST(TextUnitsTest, OrdinalOrderFollowsUtf16UnitsNotCodePoints) {
 // The shortcuts near the first differing byte agree with comparing the whole unit sequences, malformed
 // bytes included.
 TEST(TextUnitsTest, OrdinalOrderAgreesWithTheFullUnitSequencesOnRandomBytes) {
-    const std::vector<std::string> pieces = {"a", "Z", "\xC3\xA9", "\xC3", "\xA9", "\xE4\xB8\x89", "\xEF\xBC\xA1",
-                                             "\xEE\x80\x80", "\xF0\x9F\x98\x80", "\xF0\x9F", "\xF4\x90\x80\x80",
-                                             "\xFF", "\xED\xA0\x80", "\x80\x80\x80"};
+    const std::vector<std::string> pieces = {"a",
+                                             "Z",
+                                             "\xC3\xA9",
+                                             "\xC3",
+                                             "\xA9",
+                                             "\xE4\xB8\x89",
+                                             "\xEF\xBC\xA1",
+                                             "\xEE\x80\x80",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xF0\x9F",
+                                             "\xF4\x90\x80\x80",
+                                             "\xFF",
+                                             "\xED\xA0\x80",
+                                             "\x80\x80\x80"};
     auto units = [](std::string_view s) {
         std::vector<std::uint16_t> u;
         ForEachUtf16Unit(s, [&](std::uint16_t x) { u.push_back(x); });
@@ -90,16 +106,20 @@ TEST(TextUnitsTest, OrdinalOrderAgreesWithTheFullUnitSequencesOnRandomBytes) {
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1), len(0, 4);
     auto make = [&] {
         std::string s;
-        for (std::size_t k = len(rng); k > 0; --k) s += pieces[pick(rng)];
+        for (std::size_t k = len(rng); k > 0; --k)
+            s += pieces[pick(rng)];
         return s;
     };
     for (int i = 0; i < 20000; ++i) {
         std::string a = make(), b = i % 2 ? a + make() : make();
         if (i % 3 == 0) b = a.substr(0, a.size() / 2) + make();
         const auto ua = units(a), ub = units(b);
-        const int want = ua == ub ? 0 : (std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end()) ? -1 : 1);
+        const int want =
+            ua == ub ? 0
+                     : (std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end()) ? -1 : 1);
         const int got = CompareOrdinalUtf16(a, b);
-        ASSERT_EQ((got > 0) - (got < 0), want) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
+        ASSERT_EQ((got > 0) - (got < 0), want)
+            << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
     }
 }
 

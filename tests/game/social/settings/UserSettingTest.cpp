@@ -33,7 +33,8 @@ protected:
             code = rsp.ErrorCode;
         });
         EXPECT_TRUE(Pump([&] { return done; }));
-        for (int i = 0; i < 3; ++i) orn::App::Instance()->Update();
+        for (int i = 0; i < 3; ++i)
+            orn::App::Instance()->Update();
         return code;
     }
     UserSettingModel* model = nullptr;
@@ -46,7 +47,8 @@ TEST_F(UserSettingTest, OnlyAnExactLowerYIsOn) {
         std::string text;
         bool on;
     };
-    for (const Case& c : std::vector<Case>{{"y", true}, {"Y", false}, {"yes", false}, {"", false}, {"n", false}})
+    for (const Case& c :
+         std::vector<Case>{{"y", true}, {"Y", false}, {"yes", false}, {"", false}, {"n", false}})
         EXPECT_EQ(UserSettingModel::IsOn(c.text), c.on) << c.text;
 }
 
@@ -97,7 +99,10 @@ TEST_F(UserSettingTest, AFailedChangeKeepsTheRecordLogsShowsOneToastAndRunsTheCa
     EXPECT_EQ(Run([&](auto h) { ctl->SetUserSetting("sound", false, h); }), 30);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(model->Setting->sound(), "y");
-    EXPECT_EQ(log.Count("set user setting failed: [uri]/user_setting/set, [method]POST, [errcode]30, [httpcode]200"), 1)
+    EXPECT_EQ(
+        log.Count(
+            "set user setting failed: [uri]/user_setting/set, [method]POST, [errcode]30, [httpcode]200"),
+        1)
         << log.All();
     EXPECT_EQ(hooks.toast.shown.size(), 1u);
 }

@@ -81,7 +81,9 @@ protected:
         avatar::ResetForTest();
     }
 
-    static skarn::TableValue Str(const std::string& s) { return skarn::TableValue(std::in_place_index<3>, s); }
+    static skarn::TableValue Str(const std::string& s) {
+        return skarn::TableValue(std::in_place_index<3>, s);
+    }
     static void FillRedeemers() {
         using W = TableBlobWriter;
         const std::string blob = W::fromSchema("redeemers")

@@ -12,9 +12,9 @@
 #include "framework/core/events/EventMgr.h"
 #include "game/data/Tables.h"
 #include "game/social/user/UserModel.h"
+#include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
-#include "tests/framework/core/support/CoreFixture.h"
 
 namespace skarn {
 namespace {
@@ -103,18 +103,22 @@ TEST_F(UserModelTest, FirstSetDataAnnouncesEachChangeOnceInOrderEvenWithEmptyTex
     model->SetData(empty);
     EXPECT_EQ(order.size(), 3u);
     // The portrait never reaches a game-bus handler.
-    EXPECT_EQ(std::count_if(game.begin(), game.end(), [](const std::string& s) { return s.find("PORTRAIT") != std::string::npos; }), 0);
+    EXPECT_EQ(std::count_if(game.begin(), game.end(),
+                            [](const std::string& s) { return s.find("PORTRAIT") != std::string::npos; }),
+              0);
 }
 
 TEST_F(UserModelTest, AvatarPathIsTheStandingModelOrEmpty) {
     using W = test::TableBlobWriter;
     auto S = [](const std::string& s) { return TableValue(std::in_place_index<3>, s); };
-    const std::string blob = W::fromSchema("avatar")
-                                 .row({{"id", S("a_ok")}, {"prefab", S(R"({"standing":"stand_1","in_tank":"t","in_battle":"b"})")}})
-                                 .row({{"id", S("a_nostand")}, {"prefab", S(R"({"in_tank":"t"})")}})
-                                 .row({{"id", S("a_bad")}, {"prefab", S("{not json")}})
-                                 .row({{"id", S("a_num")}, {"prefab", S(R"({"standing":7})")}})
-                                 .bytes();
+    const std::string blob =
+        W::fromSchema("avatar")
+            .row(
+                {{"id", S("a_ok")}, {"prefab", S(R"({"standing":"stand_1","in_tank":"t","in_battle":"b"})")}})
+            .row({{"id", S("a_nostand")}, {"prefab", S(R"({"in_tank":"t"})")}})
+            .row({{"id", S("a_bad")}, {"prefab", S("{not json")}})
+            .row({{"id", S("a_num")}, {"prefab", S(R"({"standing":7})")}})
+            .bytes();
     ASSERT_EQ(avatar::Reset(std::string_view(blob)), 0);
     struct Case {
         std::optional<std::string> id;
@@ -122,12 +126,12 @@ TEST_F(UserModelTest, AvatarPathIsTheStandingModelOrEmpty) {
         int warnings;
     };
     for (const Case& c : std::vector<Case>{{std::nullopt, "", 0},
-                                          {"", "", 0},
-                                          {"a_missing", "", 0},
-                                          {"a_ok", "stand_1", 0},
-                                          {"a_nostand", "", 1},
-                                          {"a_bad", "", 1},
-                                          {"a_num", "", 1}}) {
+                                           {"", "", 0},
+                                           {"a_missing", "", 0},
+                                           {"a_ok", "stand_1", 0},
+                                           {"a_nostand", "", 1},
+                                           {"a_bad", "", 1},
+                                           {"a_num", "", 1}}) {
         SCOPED_TRACE(c.id.value_or("<none>"));
         UserModel m;
         if (c.id) m.SetAvatarID(*c.id);

@@ -28,8 +28,10 @@ protected:
         p.set_aid("a2");
         p.set_name("Other");
         world->AddPlayer(p);
-        for (auto name : {GGE::USER_PROFILE_NICKNAME_CHANGED, GGE::USER_PROFILE_PLAYER_AVATAR_CHANGED, GGE::USER_PROFILE_FLAG_CHANGED})
-            gm().EventMgr().RegisterHandler(name, orn::EventMgr::EventHandler(this, &UserProfileControllerTest::On));
+        for (auto name : {GGE::USER_PROFILE_NICKNAME_CHANGED, GGE::USER_PROFILE_PLAYER_AVATAR_CHANGED,
+                          GGE::USER_PROFILE_FLAG_CHANGED})
+            gm().EventMgr().RegisterHandler(
+                name, orn::EventMgr::EventHandler(this, &UserProfileControllerTest::On));
         user->EventMgr().RegisterHandler(GGE::USER_PROFILE_PORTRAIT_CHANGED,
                                          orn::EventMgr::EventHandler(this, &UserProfileControllerTest::On));
     }
@@ -76,11 +78,15 @@ TEST_F(UserProfileControllerTest, EveryOperationSendsItsBodyToItsPath) {
              EXPECT_EQ(r.aid(), "a2");
              EXPECT_FALSE(r.has_uid());
          }},
-        {"/user/profiles", [&](auto h) { ctl->GetUserProfilesByUid({"u2", "u9"}, h); },
+        {"/user/profiles",
+         [&](auto h) {
+             ctl->GetUserProfilesByUid({"u2", "u9"}, h);
+         },
          [](const std::string& b) {
              proto::GetUsersProfileReq r;
              ASSERT_TRUE(r.ParseFromString(b));
-             EXPECT_EQ(std::vector<std::string>(r.uid().begin(), r.uid().end()), (std::vector<std::string>{"u2", "u9"}));
+             EXPECT_EQ(std::vector<std::string>(r.uid().begin(), r.uid().end()),
+                       (std::vector<std::string>{"u2", "u9"}));
          }},
         {"/user/profiles", [&](auto h) { ctl->GetUserProfilesByUid({}, h); },
          [](const std::string& b) {
@@ -145,16 +151,19 @@ TEST_F(UserProfileControllerTest, RenameCountsAndAnnouncesBeforeTheCallerEvenWhe
         bool seen = false;
         Run([&](orn::HttpHandler h) {
             ctl->PostChangeNickName("Ace", [&, h](orn::HttpRequest& q, orn::HttpResponse& r) {
-                seen = user->UserName == "Ace" && profile->NickNameChangedCount == round && events.size() == std::size_t(round);
+                seen = user->UserName == "Ace" && profile->NickNameChangedCount == round &&
+                       events.size() == std::size_t(round);
                 h(q, r);
             });
         });
         EXPECT_TRUE(seen) << round;
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"USER_PROFILE_NICKNAME_CHANGED=Ace", "USER_PROFILE_NICKNAME_CHANGED=Ace"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"USER_PROFILE_NICKNAME_CHANGED=Ace",
+                                                "USER_PROFILE_NICKNAME_CHANGED=Ace"}));
 
     // A refused name changes nothing; the caller sees the code and the controller shows nothing.
-    EXPECT_EQ(Run([&](auto h) { ctl->PostChangeNickName("a dirty name", h); }), SocialWorld::ERR_NICKNAME_DIRTY_WORD);
+    EXPECT_EQ(Run([&](auto h) { ctl->PostChangeNickName("a dirty name", h); }),
+              SocialWorld::ERR_NICKNAME_DIRTY_WORD);
     EXPECT_EQ(Run([&](auto h) { ctl->PostChangeNickName("x", h); }), SocialWorld::ERR_NICKNAME_TOO_SHORT);
     EXPECT_EQ(profile->NickNameChangedCount, 2);
     EXPECT_EQ(events.size(), 2u);
@@ -166,7 +175,8 @@ TEST_F(UserProfileControllerTest, ALikeThePlayerCannotPayIsRefusedBeforeSending)
     holdings().held[{"resource", "resource_diamond"}] = 9;
     bool ran = false;
     ctl->PostLike("u2", &cost, [&](orn::HttpRequest&, orn::HttpResponse&) { ran = true; });
-    for (int i = 0; i < 5; ++i) orn::App::Instance()->Update();
+    for (int i = 0; i < 5; ++i)
+        orn::App::Instance()->Update();
     EXPECT_FALSE(ran);
     EXPECT_TRUE(world->Requests("/user/like").empty());
     EXPECT_EQ(hooks.toast.shown, (std::vector<std::string>{"<ID_STORE_DIAMOND_NOT_ENOUGH_TITLE>"}));
