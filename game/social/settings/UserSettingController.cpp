@@ -12,6 +12,7 @@
 #include "framework/net/http/NetErrorCodeUtil.h"
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/battle/render/PerformanceMgr.h"
+#include "game/services/HandlerChain.h"
 #include "game/social/settings/UserSettingModel.h"
 #include "game/ui/UiSeams.h"
 #include "protocol/device_report.pb.h"
@@ -36,14 +37,6 @@ void Failed(const char* what, const orn::HttpRequest& req, const orn::HttpRespon
     orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
 }
 
-orn::HttpHandler Chain(orn::HttpHandler own, orn::HttpHandler handler) {
-    return
-        [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& req, orn::HttpResponse& rsp) {
-            own(req, rsp);
-            if (handler) handler(req, rsp);
-        };
-}
-
 } // namespace
 
 UserSettingController::UserSettingController() {
@@ -60,7 +53,7 @@ void UserSettingController::SetUserSetting(const std::string& key, bool on, orn:
     req.set_key(key);
     req.set_value(on);
     r->PostPbMsg(SET_PATH, req,
-                 Chain(
+                 ChainHandlers(
                      [](orn::HttpRequest& q, orn::HttpResponse& rsp) {
                          if (!rsp.OK()) {
                              Failed("set user setting", q, rsp);
@@ -80,7 +73,7 @@ void UserSettingController::GetPerformanceProfile(std::int32_t level, orn::HttpH
         orn::Logger::LogError("no http router for:{0}", path);
         return;
     }
-    orn::HttpHandler chained = Chain(
+    orn::HttpHandler chained = ChainHandlers(
         [](orn::HttpRequest& q, orn::HttpResponse& rsp) {
             if (!rsp.OK()) {
                 Failed("get performance profile", q, rsp);

@@ -12,6 +12,7 @@
 #include "framework/net/http/NetErrorCodeUtil.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/data/RedeemerData.h"
+#include "game/services/HandlerChain.h"
 #include "game/social/user/UserModel.h"
 #include "game/social/user/UserProfileModel.h"
 #include "game/ui/UiSeams.h"
@@ -39,16 +40,7 @@ void UserProfileController::Post(const char* path, const google::protobuf::Messa
         orn::Logger::LogError("no http router for:{0}", path);
         return;
     }
-    if (!own) {
-        r->PostPbMsg(path, body, std::move(handler));
-        return;
-    }
-    r->PostPbMsg(
-        path, body,
-        [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& req, orn::HttpResponse& rsp) {
-            own(req, rsp);
-            if (handler) handler(req, rsp);
-        });
+    r->PostPbMsg(path, body, ChainHandlers(std::move(own), std::move(handler)));
 }
 
 void UserProfileController::GetUserProfileByUid(const std::string& uid, orn::HttpHandler handler) {

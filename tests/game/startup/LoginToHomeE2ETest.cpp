@@ -88,6 +88,17 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
+    // Frames at 30 fps in real time until the home state, for at most 60 s.
+    void RunToHome(eng::Host& host) {
+        const auto start = std::chrono::steady_clock::now();
+        long frames = 0;
+        while (Active() != "HomeState" &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 30));
+            host.Run(1);
+            ++frames;
+        }
+    }
     std::string Active() const {
         const orn::App* app = orn::App::Instance();
         return app != nullptr ? app->GetGameMgr()->GetActiveState().ID() : std::string();
@@ -125,13 +136,7 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
     CaptureLogFromLogIn();
     const std::uint32_t scene = Main::RegisterStartScene();
     eng::SceneManager::LoadScene(Main::START_SCENE);
-    const auto start = std::chrono::steady_clock::now();
-    long frames = 0;
-    while (Active() != "HomeState" && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 30));
-        host.Run(1);
-        ++frames;
-    }
+    RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
 
@@ -274,13 +279,7 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
     CaptureLogFromLogIn();
     const std::uint32_t scene = Main::RegisterStartScene();
     eng::SceneManager::LoadScene(Main::START_SCENE);
-    const auto start = std::chrono::steady_clock::now();
-    long frames = 0;
-    while (Active() != "HomeState" && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 30));
-        host.Run(1);
-        ++frames;
-    }
+    RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
     auto* profile = gm.GetModel<UserProfileModel>();
