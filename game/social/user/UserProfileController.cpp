@@ -1,5 +1,6 @@
 #include "game/social/user/UserProfileController.h"
 
+#include <optional>
 #include <utility>
 
 #include "framework/core/app/App.h"
@@ -100,9 +101,14 @@ void UserProfileController::PostChangeNickName(const std::string& name, orn::Htt
         CHANGE_NICKNAME_PATH, req,
         [](orn::HttpRequest&, orn::HttpResponse& rsp) {
             if (!rsp.OK()) return;
-            const std::string nick = rsp.PbMsg<proto::ChangeUserNickNameRespons>()
-                                         .value_or(proto::ChangeUserNickNameRespons())
-                                         .nickname();
+            // A garbled answer must not blank the name.
+            const std::optional<proto::ChangeUserNickNameRespons> res =
+                rsp.PbMsg<proto::ChangeUserNickNameRespons>();
+            if (!res) {
+                orn::Logger::LogError("Deserialize failed.");
+                return;
+            }
+            const std::string& nick = res->nickname();
             if (UserModel* user = ModelOf<UserModel>()) user->UserName = nick;
             if (UserProfileModel* profile = ModelOf<UserProfileModel>()) ++profile->NickNameChangedCount;
             if (orn::GameMgr* gm = Gm())
@@ -122,10 +128,13 @@ void UserProfileController::UnlockAvatar(const std::string& avatar, orn::HttpHan
                 orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
                 return;
             }
-            const proto::UnlockAvatarRes res =
-                rsp.PbMsg<proto::UnlockAvatarRes>().value_or(proto::UnlockAvatarRes());
-            if (UserModel* user = ModelOf<UserModel>()) user->SetUserPortraitURL(res.pic());
-            // The trades and level-ups of Base go to the user controller of the economy.
+            const std::optional<proto::UnlockAvatarRes> res = rsp.PbMsg<proto::UnlockAvatarRes>();
+            if (!res) {
+                orn::Logger::LogError("Deserialize failed.");
+                return;
+            }
+            if (UserModel* user = ModelOf<UserModel>()) user->SetUserPortraitURL(res->pic());
+            // Base (trades and level-ups) is not applied here yet: its user controller is the economy's.
         },
         std::move(handler));
 }

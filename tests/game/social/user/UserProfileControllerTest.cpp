@@ -161,6 +161,14 @@ TEST_F(UserProfileControllerTest, RenameCountsAndAnnouncesBeforeTheCallerEvenWhe
     EXPECT_EQ(events, (std::vector<std::string>{"USER_PROFILE_NICKNAME_CHANGED=Ace",
                                                 "USER_PROFILE_NICKNAME_CHANGED=Ace"}));
 
+    // A garbled answer keeps the name and the count.
+    world->GarblePath("/user/changenickname");
+    orn::test::LogCapture log;
+    EXPECT_EQ(Run([&](auto h) { ctl->PostChangeNickName("Bee", h); }), 0);
+    EXPECT_EQ(log.Count("Deserialize failed."), 1);
+    EXPECT_EQ(user->UserName, "Ace");
+    world->GarblePath("/user/changenickname", false);
+
     // A refused name changes nothing; the caller sees the code and the controller shows nothing.
     EXPECT_EQ(Run([&](auto h) { ctl->PostChangeNickName("a dirty name", h); }),
               SocialWorld::ERR_NICKNAME_DIRTY_WORD);
