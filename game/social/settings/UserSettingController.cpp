@@ -1,6 +1,7 @@
 #include "game/social/settings/UserSettingController.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "framework/core/app/App.h"
@@ -59,9 +60,15 @@ void UserSettingController::SetUserSetting(const std::string& key, bool on, orn:
                              Failed("set user setting", q, rsp);
                              return;
                          }
+                         // A garbled record must not switch every setting off.
+                         std::optional<proto::UserSetting> setting = rsp.PbMsg<proto::UserSetting>();
+                         if (!setting) {
+                             orn::Logger::LogError("Deserialize failed.");
+                             return;
+                         }
                          orn::GameMgr* gm = Gm();
                          if (auto* m = gm ? gm->GetModel<UserSettingModel>() : nullptr)
-                             m->Setting = rsp.PbMsg<proto::UserSetting>().value_or(proto::UserSetting());
+                             m->Setting = std::move(*setting);
                      },
                      std::move(handler)));
 }
@@ -79,9 +86,12 @@ void UserSettingController::GetPerformanceProfile(std::int32_t level, orn::HttpH
                 Failed("get performance profile", q, rsp);
                 return;
             }
-            PerformanceMgr* perf = Performance();
             const auto profile = rsp.PbMsg<proto::PerformanceProfile>();
-            if (perf != nullptr && profile) perf->SetPerformanceProfile(*profile);
+            if (!profile) {
+                orn::Logger::LogError("Deserialize failed.");
+                return;
+            }
+            if (PerformanceMgr* perf = Performance()) perf->SetPerformanceProfile(*profile);
         },
         std::move(handler));
     PerformanceMgr* perf = Performance();

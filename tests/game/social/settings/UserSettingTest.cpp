@@ -88,6 +88,13 @@ TEST_F(UserSettingTest, ASuccessfulChangeTakesTheServersWholeRecord) {
     EXPECT_FALSE(model->Setting->has_sound()); // replaced, not merged
     EXPECT_FALSE(model->Setting->has_joinmatch());
     EXPECT_EQ(hooks.blocker.blocks, 0);
+
+    // A record that does not decode keeps the one in force.
+    world->GarblePath("/user_setting/set");
+    orn::test::LogCapture log;
+    EXPECT_EQ(Run([&](auto h) { ctl->SetUserSetting("music", false, h); }), 0);
+    EXPECT_EQ(log.Count("Deserialize failed."), 1);
+    EXPECT_EQ(model->Setting->music(), "y");
 }
 
 TEST_F(UserSettingTest, AFailedChangeKeepsTheRecordLogsShowsOneToastAndRunsTheCallerOnce) {
