@@ -1,5 +1,6 @@
-// Sorting 10,000 player names of mixed scripts in UTF-16 unit order against the plain byte order of the same
-// names, timed in the same run: the UTF-16 order should keep at least half the byte order's rate.
+// Sorting 10,000 player names of mixed scripts (std::string) in UTF-16 unit order against
+// std::string::compare on the same names, timed in the same run: the UTF-16 order should keep at least half
+// the byte order's rate.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,8 +40,9 @@ std::vector<std::string> MixedNames(std::size_t n) {
     return names;
 }
 
+// Sorts a fresh copy of the names (the copy is not timed).
 template <typename Less> double SortNanos(const std::vector<std::string>& names, Less less) {
-    std::vector<std::string_view> v(names.begin(), names.end());
+    std::vector<std::string> v = names;
     auto t0 = std::chrono::steady_clock::now();
     std::sort(v.begin(), v.end(), less);
     double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
@@ -50,10 +52,10 @@ template <typename Less> double SortNanos(const std::vector<std::string>& names,
 
 void BM_SortNamesOrdinalUtf16(benchmark::State& state) {
     const std::vector<std::string> names = MixedNames(10000);
-    auto utf16 = [](std::string_view a, std::string_view b) {
+    auto utf16 = [](const std::string& a, const std::string& b) {
         return orn::TextUnits::CompareOrdinalUtf16(a, b) < 0;
     };
-    auto bytes = [](std::string_view a, std::string_view b) { return a.compare(b) < 0; };
+    auto bytes = [](const std::string& a, const std::string& b) { return a.compare(b) < 0; };
     double ours = 0, plain = 0;
     for (auto _ : state) {
         ours += SortNanos(names, utf16);
