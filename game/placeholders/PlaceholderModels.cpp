@@ -1,20 +1,14 @@
 #include "game/config/AppDef.h"
-#include "game/placeholders/FaqModel.h"
 #include "game/placeholders/FriendModel.h"
 #include "game/placeholders/HonorChestModel.h"
 #include "game/placeholders/LeaderboardModel.h"
 #include "game/placeholders/StoreGoodsModel.h"
 #include "game/placeholders/StoreModel.h"
-#include "game/placeholders/UserProfileModel.h"
-#include "game/placeholders/UserSettingModel.h"
 #include "game/services/ModelMetadata.h"
 
 namespace skarn {
 
 void LeaderboardModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void UserProfileModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void FriendModel::InitMetadata() {
@@ -24,12 +18,6 @@ void StoreGoodsModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void StoreModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void UserSettingModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void FaqModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void HonorChestModel::InitMetadata() {

@@ -73,10 +73,8 @@ void InviteFriendItem::SetData(const orn::ScrollElement* element) {
     const FriendData& f = *friendData;
     if (eng::Text* t = userName.Get()) t->SetText(f.Name);
     if (eng::SceneObject* p = ui::FindObj(sceneObject(), "portrait_group/player_portrait")) {
-        for (IPlayerPortrait* pp : p->GetComponents<IPlayerPortrait>()) {
+        for (IPlayerPortrait* pp : p->GetComponents<IPlayerPortrait>())
             pp->SetPortrait(f.Pic, "");
-            break;
-        }
     }
     if (!f.Locale.empty()) {
         // An unknown id acts as empty: the flag is left as it was (the table logs the id).

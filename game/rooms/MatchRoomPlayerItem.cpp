@@ -159,10 +159,8 @@ void MatchRoomPlayerItem::InitUI() {
             flag->SetAssetName(row->icon);
     }
     if (eng::SceneObject* p = playerPortrait.Get())
-        for (IPlayerPortrait* pp : p->GetComponents<IPlayerPortrait>()) {
+        for (IPlayerPortrait* pp : p->GetComponents<IPlayerPortrait>())
             pp->SetPortrait(m->Portrait, m->PortraitFrame);
-            break;
-        }
     Show(btnKickPlayer.Get(), ShowKick());
     ui::SetActive(contentEmpty.Get(), false);
     ui::SetActive(contentPlayer.Get(), true);

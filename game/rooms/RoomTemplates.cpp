@@ -7,6 +7,7 @@
 #include "framework/ui/widget/OrnTabs.h"
 #include "game/rooms/InviteFriendItem.h"
 #include "game/rooms/MatchRoomAnimEvtHook.h"
+#include "game/ui/PlayerPortrait.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -107,7 +108,7 @@ void RoomTemplates::FriendRow(eng::SceneObject& row) {
     if (auto* rt = dynamic_cast<eng::RectTransform*>(row.transform())) rt->SetSizeDelta({400.0f, 100.0f});
     ImageAt(row, "bg_enable", false);
     ImageAt(row, "bg_disable", false);
-    At(row, "portrait_group/player_portrait");
+    PlayerPortrait::Attach(At(row, "portrait_group/player_portrait"), false);
     At(row, "portrait_group/country").AddComponent<orn::OrnImage>();
     TextAt(row, "portrait_group/name");
     TextAt(row, "portrait_group/status", false);
@@ -205,7 +206,7 @@ void PlayerSlot(eng::SceneObject& c) {
     Animate(c, FadeScript());
     TextAt(c, "info_player/name");
     At(c, "info_player/country").AddComponent<orn::OrnImage>();
-    At(c, "info_player/player_portrait");
+    PlayerPortrait::Attach(At(c, "info_player/player_portrait"), true);
     ButtonAt(c, "info_player/btn_kick", {0.0f, 120.0f}, false);
     At(c, "info_player/bg");
     At(c, "info_player/bg_owner", false);

@@ -30,10 +30,7 @@ BattleReadyInfoItem::BattleReadyInfoItem(eng::SceneObject* root, std::int32_t c,
     }
     playerNameTxt = ui::FindComp<eng::Text>(root, "name");
     if (eng::SceneObject* p = ui::FindObj(root, "player_portrait"))
-        for (IPlayerPortrait* pp : p->GetComponents<IPlayerPortrait>()) {
-            playerPortrait = pp;
-            break;
-        }
+        playerPortraits = p->GetComponents<IPlayerPortrait>();
     progressBar = ui::FindComp<orn::BlueProgressBar>(root, "progress_bar");
     countryImg = ui::FindComp<orn::OrnImage>(root, "country");
     tankImg = ui::FindComp<orn::OrnImage>(root, "tank_img");
@@ -65,14 +62,16 @@ void BattleReadyInfoItem::InitView() {
     viewInited = true;
     if (!matchUserInfo) {
         if (playerNameTxt) playerNameTxt->SetText("");
-        if (playerPortrait) playerPortrait->SetPortrait("", "");
+        for (IPlayerPortrait* pp : playerPortraits)
+            pp->SetPortrait("", "");
         if (countryImg) countryImg->sceneObject()->SetActive(false);
         if (tankImg) tankImg->sceneObject()->SetActive(false);
         return;
     }
     const MatchLoadingUser& u = *matchUserInfo;
     if (playerNameTxt) playerNameTxt->SetText(u.Nick);
-    if (playerPortrait) playerPortrait->SetPortrait(u.Pic, u.PicFrame);
+    for (IPlayerPortrait* pp : playerPortraits)
+        pp->SetPortrait(u.Pic, u.PicFrame);
     if (!u.Flag.empty()) {
         if (country_code::Ptr row = country_code::GetById(u.Flag)) LoadHidden(countryImg, row->icon);
     }

@@ -49,7 +49,8 @@ public:
     bool viewInited = false;
 
     eng::Text* playerNameTxt = nullptr;
-    IPlayerPortrait* playerPortrait = nullptr;
+    // Every portrait widget on "player_portrait", each told the same.
+    std::vector<IPlayerPortrait*> playerPortraits;
     orn::BlueProgressBar* progressBar = nullptr;
     orn::OrnImage* countryImg = nullptr;
     orn::OrnImage* tankImg = nullptr;

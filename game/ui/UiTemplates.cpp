@@ -4,6 +4,7 @@
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "game/ui/MatchLoading.h"
+#include "game/ui/PlayerPortrait.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerToast.h"
 #include "platform/engine/assets/TemplateCatalog.h"
@@ -110,6 +111,8 @@ eng::Tpl UiTemplates::MatchLoadingScreen() {
     }
     t.Child("con_camp1").Child("con_camp2");
     t.With([](eng::SceneObject& root) {
+        for (const char* card : {"left_loading_item_prefab", "right_loading_item_prefab"})
+            PlayerPortrait::Attach(*At(root, std::string(card) + "/player_portrait"), true);
         At(root, "left_loading_item_prefab")->SetActive(false);
         At(root, "right_loading_item_prefab")->SetActive(false);
     });

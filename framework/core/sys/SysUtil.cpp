@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "framework/core/log/Logger.h"
+#include "framework/core/log/TextUnits.h"
 #include "platform/engine/app/Application.h"
 #include "platform/engine/app/Device.h"
 #include "platform/engine/debug/Debug.h"
@@ -24,48 +25,6 @@ namespace orn {
 namespace {
 
 std::atomic<bool> gIsDebug{false};
-
-// UTF-16 code units of a UTF-8 text; a malformed byte counts as one U+FFFD.
-template <typename F>
-void ForEachUtf16Unit(std::string_view s, F&& f) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6) {
-            len = 2;
-        } else if ((c >> 4) == 0xE) {
-            len = 3;
-        } else if ((c >> 3) == 0x1E) {
-            len = 4;
-        }
-        if (len > 1) {
-            bool ok = i + len <= s.size();
-            std::uint32_t v = c & (0xFF >> (len + 1));
-            for (std::size_t k = 1; ok && k < len; ++k) {
-                unsigned char cc = static_cast<unsigned char>(s[i + k]);
-                if ((cc >> 6) != 0x2) ok = false;
-                v = (v << 6) | (cc & 0x3F);
-            }
-            if (ok && v <= 0x10FFFF) {
-                cp = v;
-            } else {
-                len = 1;
-            }
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            f(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-            f(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            f(static_cast<std::uint16_t>(cp));
-        }
-    }
-}
 
 bool IsIPv4(const std::string& text, std::uint32_t* out = nullptr) {
     in_addr a{};
@@ -148,7 +107,8 @@ std::string SysUtil::CreateGUID() {
 std::string SysUtil::GetMD5Str(std::string_view str) {
     std::string ascii;
     ascii.reserve(str.size());
-    ForEachUtf16Unit(str, [&](std::uint16_t u) { ascii.push_back(u < 0x80 ? static_cast<char>(u) : '?'); });
+    TextUnits::ForEachUtf16Unit(
+        str, [&](std::uint16_t u) { ascii.push_back(u < 0x80 ? static_cast<char>(u) : '?'); });
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(ascii.data(), ascii.size(), digest, &len, EVP_md5(), nullptr);
@@ -164,7 +124,7 @@ std::string SysUtil::GetMD5Str(std::string_view str) {
 
 std::int32_t SysUtil::StringToHash(std::string_view ss) {
     std::uint32_t h = 0;
-    ForEachUtf16Unit(ss, [&](std::uint16_t c) {
+    TextUnits::ForEachUtf16Unit(ss, [&](std::uint16_t c) {
         h = h * 2096u + c;
         std::uint32_t g = h & 0xF0000000u;
         if (g != 0) h = (h ^ (g >> 24)) & ~g;

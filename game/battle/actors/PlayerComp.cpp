@@ -27,6 +27,7 @@
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/TankAnimatorComp.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
+#include "game/data/params/AvatarPrefaParam.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
@@ -537,13 +538,14 @@ void PlayerComp::LoadAvatar() {
         const nlohmann::json j = ParseJsonOrDiscard(row->prefab);
         if (j.is_object()) FromJson(j, prefab);
     }
-    if (prefab.in_battle.empty()) {
+    if (prefab.in_battle.value_or(std::string()).empty()) {
         orn::Logger::LogError("no avatar for tank:{0}", ActorKey());
         AvatarSettled();
         return;
     }
     orn::IAssetSource::Current().GetAssetAsync(
-        prefab.in_battle, [w = eng::Weak<PlayerComp>(this)](const std::string& name, orn::IAssetHandle* h, int err) {
+        *prefab.in_battle,
+        [w = eng::Weak<PlayerComp>(this)](const std::string& name, orn::IAssetHandle* h, int err) {
             if (PlayerComp* self = w.Get()) self->OnLoadAvatarFinish(name, h, err);
         });
 }

@@ -18,6 +18,7 @@
 #include "game/battle/ui/MatchResultDialogFrameLogic.h"
 #include "game/battle/ui/MatchResultFrameLogic.h"
 #include "game/battle/ui/MatchResultState.h"
+#include "game/ui/PlayerPortrait.h"
 #include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/render/Mesh.h"
@@ -479,6 +480,10 @@ eng::Tpl BattleTemplates::PlayerRow() {
         .Child("data_container/dead_container/dead", eng::Text{});
     for (const char* icon : {"score_ball", "score_gem", "score_base", "score_turf"})
         t.Child(std::string("data_container/score_container/") + icon, eng::Image{});
+    t.With([](eng::SceneObject& root) {
+        if (eng::Transform* p = root.transform()->Find("player_portrait"))
+            PlayerPortrait::Attach(*p->sceneObject(), true);
+    });
     return t;
 }
 

@@ -273,10 +273,11 @@ void MatchResultPlayerResultItem::SetName(const std::string& name) {
 
 void MatchResultPlayerResultItem::SetPortrait(const std::string& pic, const std::string& frame) {
     eng::SceneObject* go = portraitGo.Get();
-    auto* portrait = go ? go->GetComponent<IPlayerPortrait>() : nullptr;
-    if (portrait == nullptr) return;
+    if (go == nullptr) return;
     // The frame is an asset name from a peer; the picture is an address the portrait fetches itself.
-    portrait->SetPortrait(pic, frame.empty() || orn::IsSafeResName(frame) ? frame : std::string());
+    const std::string safeFrame = frame.empty() || orn::IsSafeResName(frame) ? frame : std::string();
+    for (IPlayerPortrait* portrait : go->GetComponents<IPlayerPortrait>())
+        portrait->SetPortrait(pic, safeFrame);
 }
 
 } // namespace skarn

@@ -3,7 +3,10 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/log/Logger.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/data/Tables.h"
+#include "game/data/params/AvatarPrefaParam.h"
 
 namespace skarn {
 namespace {
@@ -31,6 +34,18 @@ void UserModel::SetAvatarID(std::string value) {
     if (avatarID_ == value) return;
     avatarID_ = value;
     EmitOnGame(orn::GameGeneralEvents::USER_PROFILE_PLAYER_AVATAR_CHANGED, value);
+}
+
+std::string UserModel::AvatarPath() const {
+    if (!avatarID_ || avatarID_->empty()) return {};
+    const avatar::Ptr row = avatar::GetById(*avatarID_);
+    if (!row) return {};
+    const std::optional<AvatarPrefaParam> p = ParseAvatarPrefaParam(row->prefab);
+    if (!p || !p->standing) {
+        orn::Logger::LogWarning("bad avatar model column:{0}", *avatarID_);
+        return {};
+    }
+    return *p->standing;
 }
 
 void UserModel::SetData(const proto::AuthUserLoginResult& result) {

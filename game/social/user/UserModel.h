@@ -1,7 +1,7 @@
 #pragma once
 // The signed-in player's record (registry id "UserModel"): log-in tokens, ids and the profile fields the
 // user log-in fills. Every field starts as none, not as empty text.
-// - Main thread only. The four tokens are credentials: never logged or shown.
+// - Main thread only. The four tokens are credentials: never logged or shown (no text form holds them).
 // - Flag and AvatarID announce a change on the game manager's bus, UserPortraitURL on the model's own bus,
 //   each with the new text as body; setting the stored value again raises nothing.
 #include <cstdint>
@@ -38,6 +38,9 @@ public:
     void SetUserPortraitURL(std::string value);
     const std::optional<std::string>& AvatarID() const { return avatarID_; }
     void SetAvatarID(std::string value);
+    // The "standing" model of the current avatar; "" for no avatar, an id the `avatar` table lacks, or a
+    // prefab column that is not an object with "standing" (then with the warning "bad avatar model column:").
+    std::string AvatarPath() const;
 
     // The local member of rooms and groups.
     std::string LocalUid() const override { return Uid.value_or(std::string()); }

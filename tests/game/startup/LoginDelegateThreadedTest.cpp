@@ -19,18 +19,21 @@
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/res/metadata/Metadata.h"
 #include "framework/res/metadata/MetadataService.h"
-#include "game/chat/ChatModel.h"
-#include "game/chat/ChatService.h"
-#include "game/data/TableGroups.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleProcessController.h"
+#include "game/chat/ChatModel.h"
+#include "game/chat/ChatService.h"
+#include "game/config/LoginEvents.h"
+#include "game/config/LoginModel.h"
+#include "game/data/TableGroups.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialModel.h"
 #include "game/services/PushService.h"
-#include "game/config/LoginEvents.h"
-#include "game/config/LoginModel.h"
+#include "game/social/settings/UserSettingModel.h"
+#include "game/social/user/UserProfileModel.h"
 #include "protocol/match_room.pb.h"
+#include "protocol/metadata_features.pb.h"
 #include "tests/game/services/PushTestSupport.h"
 
 namespace skarn {
@@ -221,6 +224,32 @@ TEST_F(LoginDelegateThreadedTest, ARestartedLogInWiresEachEntryAndEachRebuildHan
     ASSERT_TRUE(w.PumpUntil([&] { return chatModel->Conf().has_value(); }, 2000));
     EXPECT_EQ(chatModel->Conf()->messagemaxchars(), 140);
     EXPECT_EQ(w.CountLines("rebuild chat config"), 1);
+
+    // So do the profile, product and FAQ blocks, each to its model.
+    auto* profile = gm().GetModel<UserProfileModel>();
+    auto* settings = gm().GetModel<UserSettingModel>();
+    auto* faq = gm().GetModel<FaqModel>();
+    ASSERT_TRUE(profile && settings && faq);
+    proto::ProfileConfig limits;
+    limits.set_changenikenamelimit(2);
+    proto::ProdInfo prod;
+    prod.set_terms("terms");
+    proto::Faq questions;
+    questions.add_groups()->set_name("Account");
+    for (const auto& [name, data] :
+         {std::pair{"profile", limits.SerializeAsString()}, std::pair{"prod_info", prod.SerializeAsString()},
+          std::pair{"faq", questions.SerializeAsString()}}) {
+        proto::MetadataInfoResp block;
+        block.set_name(name);
+        block.set_hash("h2");
+        block.set_data(data);
+        ms->GetMetadata(name)->InitWithServerMetadata(block);
+    }
+    ASSERT_TRUE(w.PumpUntil(
+        [&] { return profile->ChangeNickNameLimit == 2 && settings->ProdInfo && faq->Conf; }, 2000));
+    EXPECT_EQ(w.CountLines("rebuild profile:h2"), 1);
+    EXPECT_EQ(w.CountLines("rebuild user settings config"), 1);
+    EXPECT_EQ(w.CountLines("rebuild faq config"), 1);
 }
 
 TEST_F(LoginDelegateThreadedTest, AStartWaitGivesUpAfterSixtySeconds) {

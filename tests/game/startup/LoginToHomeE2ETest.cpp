@@ -30,14 +30,18 @@
 #include "game/config/StartupFactories.h"
 #include "game/services/PushService.h"
 #include "game/skarn/app/SkarnAppFactory.h"
+#include "game/social/settings/UserSettingModel.h"
+#include "game/social/user/UserProfileModel.h"
 #include "game/startup/Main.h"
 #include "game/startup/login/LoginState.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/sdk/PushNotificationRecorder.h"
 #include "protocol/login.pb.h"
+#include "protocol/metadata_features.pb.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/auth/AuthRoutes.h"
+#include "tests/server/social/SocialWorld.h"
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/world/LoginWorld.h"
 
@@ -84,6 +88,17 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
+    // Frames at 30 fps in real time until the home state, for at most 60 s.
+    void RunToHome(eng::Host& host) {
+        const auto start = std::chrono::steady_clock::now();
+        long frames = 0;
+        while (Active() != "HomeState" &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 30));
+            host.Run(1);
+            ++frames;
+        }
+    }
     std::string Active() const {
         const orn::App* app = orn::App::Instance();
         return app != nullptr ? app->GetGameMgr()->GetActiveState().ID() : std::string();
@@ -121,13 +136,7 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
     CaptureLogFromLogIn();
     const std::uint32_t scene = Main::RegisterStartScene();
     eng::SceneManager::LoadScene(Main::START_SCENE);
-    const auto start = std::chrono::steady_clock::now();
-    long frames = 0;
-    while (Active() != "HomeState" && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 30));
-        host.Run(1);
-        ++frames;
-    }
+    RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
 
@@ -252,6 +261,50 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
         for (const std::string& secret : {std::string(kSecret), t.stoken, t.push, t.chat, t.stage, deviceId})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
+}
+
+// With the social world's blocks the profile limits, the product texts, the FAQ and the log-in settings are
+// in place at home, each block read once and none empty.
+TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
+    const proto::AuthUserLoginResult reply =
+        InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
+    SocialWorld social(*server_, world_->World(), reply);
+    eng::HostConfig cfg;
+    cfg.rootDir = root_.string();
+    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+    cfg.fps = 30;
+    cfg.realtime = true;
+    eng::Host host(cfg);
+    InstallStartupFactories();
+    CaptureLogFromLogIn();
+    const std::uint32_t scene = Main::RegisterStartScene();
+    eng::SceneManager::LoadScene(Main::START_SCENE);
+    RunToHome(host);
+    ASSERT_EQ(Active(), "HomeState");
+    orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
+    auto* profile = gm.GetModel<UserProfileModel>();
+    auto* settings = gm.GetModel<UserSettingModel>();
+    auto* faq = gm.GetModel<FaqModel>();
+    ASSERT_TRUE(profile && settings && faq);
+    const proto::ProfileConfig limits = ProfileFixture();
+    EXPECT_EQ(profile->SelfDescCharLimit, limits.infocharlimit());
+    EXPECT_EQ(profile->ChangeNickNameLimit, limits.changenikenamelimit());
+    ASSERT_EQ(profile->LikePrice.size(), 1u);
+    EXPECT_EQ(profile->LikePrice[0]->ID, "resource_diamond");
+    ASSERT_TRUE(settings->ProdInfo.has_value());
+    EXPECT_EQ(settings->ProdInfo->terms(), ProdInfoFixture().terms());
+    ASSERT_TRUE(faq->Conf.has_value());
+    EXPECT_EQ(faq->Conf->groups_size(), FaqFixture().groups_size());
+    ASSERT_TRUE(settings->Setting.has_value());
+    EXPECT_EQ(settings->Setting->sound(), "y");
+    EXPECT_EQ(Logged("rebuild profile:h2-profile"), 1);
+    EXPECT_EQ(Logged("rebuild user settings config"), 1);
+    EXPECT_EQ(Logged("rebuild faq config"), 1);
+    for (const char* name : {"profile", "prod_info", "faq"})
+        EXPECT_EQ(Logged(std::string("refresh metadata with empty data:") + name + ","), 0) << name;
+    host.Quit();
+    eng::SceneManager::RemoveSceneSource(scene);
+    StartupFactories::Reset();
 }
 
 // The start's routing through the world's log-in data: a battle tutorial not done posts the tutorial match, a

@@ -21,6 +21,10 @@ run="$4"
     fail "not the expected live steps"
 [ "$(printf '%s\n' "$out" | tail -n1)" = "run folder $run: client.log (client log), server.log (server log)" ] ||
     fail "the run does not end with its folder's files"
+# The default world serves every social block with data.
+for name in profile prod_info faq; do
+    grep -qF "refresh metadata with empty data:$name," "$run/client.log" && fail "empty $name block"
+done
 # The run's secrets never reach the client's log.
 secret="$(sed -n 's/^secret=//p' "$run/server.conf")"
 [ -n "$secret" ] && grep -qF "$secret" "$run/client.log" && fail "the secret is in the client's log"

@@ -205,10 +205,16 @@ TEST_F(MatchLoadingTest, FlagAndCarLoadOnceAndShowOnlyOnSuccess) {
     EXPECT_EQ(imgs.Requests("flag_us"), 1);
     EXPECT_EQ(imgs.Requests("paint_l"), 1);
     EXPECT_EQ(imgs.Requests("flag_bad"), 1);
-    auto* portrait = dynamic_cast<skarnkit::RecordingPortrait*>(items[0]->playerPortrait);
+    auto recording = [](const BattleReadyInfoItem& item) -> skarnkit::RecordingPortrait* {
+        for (IPlayerPortrait* pp : item.playerPortraits)
+            if (auto* r = dynamic_cast<skarnkit::RecordingPortrait*>(pp)) return r;
+        return nullptr;
+    };
+    auto* portrait = recording(*items[0]);
     ASSERT_NE(portrait, nullptr);
     EXPECT_EQ(portrait->calls, (std::vector<std::pair<std::string, std::string>>{{"pic0", "frame0"}}));
-    auto* empty = dynamic_cast<skarnkit::RecordingPortrait*>(items[3]->playerPortrait);
+    auto* empty = recording(*items[3]);
+    ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->calls, (std::vector<std::pair<std::string, std::string>>{{"", ""}}));
 }
 

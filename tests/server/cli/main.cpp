@@ -10,13 +10,15 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
-#include "tests/server/ServerCli.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
+#include "protocol/user.pb.h"
+#include "tests/server/ServerCli.h"
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
 #include "tests/server/economy/EconomyWorld.h"
+#include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/world/LoginWorld.h"
@@ -61,9 +63,18 @@ public:
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
         economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
         reply = economy->Install(host.World(), reply);
+        reply = skarn::test::InstallSocialContent(host.World(), reply);
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
+        // After the battle world: its routes are newer, so profiles come from the directory.
+        social = std::make_unique<skarn::test::SocialWorld>(server_, host.World(), reply);
+        for (int i = 1; i <= 5; ++i) { // the match's other players
+            proto::UserProfile bot;
+            bot.set_uid("bot" + std::to_string(i));
+            bot.set_name("Bot " + std::to_string(i));
+            social->AddPlayer(bot);
+        }
         if (config_.script.name == "reentry") {
             *reply.mutable_match() = skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(),
                                                                config_.uid);
@@ -83,6 +94,7 @@ public:
     skarn::test::LoginWorldHost host;
     std::unique_ptr<skarn::test::EconomyWorld> economy;
     std::unique_ptr<skarn::test::BattleWorld> battle;
+    std::unique_ptr<skarn::test::SocialWorld> social;
 
 private:
     // Written once, as the server stops: the run's check reads it after the match.
@@ -170,7 +182,9 @@ int main(int argc, char** argv) {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
          "quick match on a loopback stage peer; user u1 holds gold 5000, diamonds 300, experience 120, "
-         "trophies 40 and 30 blueprints of the owned car (\"/redeemer/sync\" answers them)",
+         "trophies 40 and 30 blueprints of the owned car (\"/redeemer/sync\" answers them); profiles, likes, "
+         "nicknames, avatars, settings and the performance profiles over a directory of the match's players, "
+         "with the \"profile\", \"prod_info\" and \"faq\" blocks",
          [match, capture](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match);
              w->CaptureTo(capture);

@@ -49,12 +49,6 @@ template <typename T> std::shared_ptr<SFXParam> Make(const nlohmann::json& j) {
 
 } // namespace
 
-void FromJson(const nlohmann::json& j, AvatarPrefaParam& o) {
-    ReadJsonField(j, "standing", o.standing);
-    ReadJsonField(j, "in_tank", o.in_tank);
-    ReadJsonField(j, "in_battle", o.in_battle);
-}
-
 // The families share the sound cues' type lists.
 bool SFXParamHelper::IsMachineGunBulletSFX(std::string_view t) { return AFXParamHelper::IsMachineGunBulletAFX(t); }
 bool SFXParamHelper::IsFlameThrowerSFX(std::string_view t) { return AFXParamHelper::IsFlameThrowerAFX(t); }

@@ -83,10 +83,4 @@ struct SFXParamHelper {
     static std::string GetSFXHit(const SFXParam* p);
 };
 
-// The driver figure's asset names (the avatar row's prefab JSON).
-struct AvatarPrefaParam {
-    std::string standing, in_tank, in_battle;
-};
-void FromJson(const nlohmann::json& j, AvatarPrefaParam& out);
-
 } // namespace skarn

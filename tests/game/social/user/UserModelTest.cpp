@@ -1,15 +1,20 @@
 // The user record's profile fields and change events, each on its own bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
+#include "game/data/Tables.h"
 #include "game/social/user/UserModel.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/framework/net/http/HttpTestSupport.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {
@@ -33,11 +38,17 @@ protected:
         const auto* s = g ? std::any_cast<std::string>(&g->body) : nullptr;
         return s ? *s : "<none>";
     }
-    void OnGame(const orn::Event& e) { game.push_back(e.Name() + "=" + Body(e)); }
-    void OnModel(const orn::Event& e) { own.push_back(e.Name() + "=" + Body(e)); }
+    void OnGame(const orn::Event& e) {
+        game.push_back(e.Name() + "=" + Body(e));
+        order.push_back(e.Name());
+    }
+    void OnModel(const orn::Event& e) {
+        own.push_back(e.Name() + "=" + Body(e));
+        order.push_back(e.Name());
+    }
 
     UserModel* model = nullptr;
-    std::vector<std::string> game, own;
+    std::vector<std::string> game, own, order; // order: both buses
 };
 
 TEST_F(UserModelTest, SetDataFillsTheProfileAndAnnouncesOnTheNamedBuses) {
@@ -74,6 +85,61 @@ TEST_F(UserModelTest, SetDataFillsTheProfileAndAnnouncesOnTheNamedBuses) {
     EXPECT_TRUE(own.empty());
     model->SetFlag("");
     EXPECT_EQ(game, (std::vector<std::string>{"GameGeneralEvents.USER_PROFILE_FLAG_CHANGED="}));
+}
+
+} // namespace
+} // namespace skarn
+
+namespace skarn {
+namespace {
+
+TEST_F(UserModelTest, FirstSetDataAnnouncesEachChangeOnceInOrderEvenWithEmptyTexts) {
+    proto::AuthUserLoginResult empty;
+    empty.mutable_userprofile();
+    model->SetData(empty);
+    EXPECT_EQ(order, (std::vector<std::string>{"GameGeneralEvents.USER_PROFILE_PORTRAIT_CHANGED",
+                                               "GameGeneralEvents.USER_PROFILE_FLAG_CHANGED",
+                                               "GameGeneralEvents.USER_PROFILE_PLAYER_AVATAR_CHANGED"}));
+    model->SetData(empty);
+    EXPECT_EQ(order.size(), 3u);
+    // The portrait never reaches a game-bus handler.
+    EXPECT_EQ(std::count_if(game.begin(), game.end(),
+                            [](const std::string& s) { return s.find("PORTRAIT") != std::string::npos; }),
+              0);
+}
+
+TEST_F(UserModelTest, AvatarPathIsTheStandingModelOrEmpty) {
+    using W = test::TableBlobWriter;
+    auto S = [](const std::string& s) { return TableValue(std::in_place_index<3>, s); };
+    const std::string blob =
+        W::fromSchema("avatar")
+            .row(
+                {{"id", S("a_ok")}, {"prefab", S(R"({"standing":"stand_1","in_tank":"t","in_battle":"b"})")}})
+            .row({{"id", S("a_nostand")}, {"prefab", S(R"({"in_tank":"t"})")}})
+            .row({{"id", S("a_bad")}, {"prefab", S("{not json")}})
+            .row({{"id", S("a_num")}, {"prefab", S(R"({"standing":7})")}})
+            .bytes();
+    ASSERT_EQ(avatar::Reset(std::string_view(blob)), 0);
+    struct Case {
+        std::optional<std::string> id;
+        std::string path;
+        int warnings;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, "", 0},
+                                           {"", "", 0},
+                                           {"a_missing", "", 0},
+                                           {"a_ok", "stand_1", 0},
+                                           {"a_nostand", "", 1},
+                                           {"a_bad", "", 1},
+                                           {"a_num", "", 1}}) {
+        SCOPED_TRACE(c.id.value_or("<none>"));
+        UserModel m;
+        if (c.id) m.SetAvatarID(*c.id);
+        orn::test::LogCapture log;
+        EXPECT_EQ(m.AvatarPath(), c.path);
+        EXPECT_EQ(log.Count("bad avatar model column:" + c.id.value_or("")), c.warnings);
+    }
+    avatar::ResetForTest();
 }
 
 } // namespace

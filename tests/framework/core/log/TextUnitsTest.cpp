@@ -1,0 +1,145 @@
+// Text counted and ordered in UTF-16 code units, read from UTF-8 with bad bytes as U+FFFD.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/core/log/TextUnits.h"
+
+namespace orn {
+namespace {
+
+using namespace TextUnits;
+
+TEST(TextUnitsTest, LengthCountsUtf16UnitsAndBadBytesAsOne) {
+    struct Case {
+        std::string text;
+        std::size_t units;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", 0},
+             {"abc", 3},
+             {"\xC3\xA9", 1},         // é
+             {"\xF0\x9F\x98\x80", 2}, // 😀
+             {"\xFF", 1},             // lone bad byte
+             {"\xE4\xB8", 2},         // a cut three-byte sequence: two bad bytes
+             {"a\xF0\x9F\x98\x80"
+              "b",
+              4},
+             {"\xF4\x90\x80\x80", 4}, // above U+10FFFF: four bad bytes
+         }) {
+        EXPECT_EQ(Utf16Length(c.text), c.units) << c.text;
+    }
+    std::vector<char32_t> cps;
+    ForEachCodePoint("a\xFF\xC3\xA9", [&](char32_t cp) { cps.push_back(cp); });
+    EXPECT_EQ(cps, (std::vector<char32_t>{U'a', 0xFFFD, 0xE9}));
+}
+
+TEST(TextUnitsTest, TrimRemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+    const std::string ideo = "\xE3\x80\x80", nbsp = "\xC2\xA0";
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case& c : std::vector<Case>{
+             {ideo + "name" + ideo, "name"},
+             {nbsp + " \t name\n" + nbsp, "name"},
+             {"a" + ideo + "b", "a" + ideo + "b"},
+             {ideo + nbsp + " ", ""},
+             {"\xE2\x80\x8B"
+              "x",
+              "\xE2\x80\x8B"
+              "x"}, // zero-width space is not White_Space
+             {"\xFF ", "\xFF"},
+         }) {
+        EXPECT_EQ(std::string(TrimWhiteSpace(c.in)), c.out) << c.in;
+    }
+}
+
+TEST(TextUnitsTest, OrdinalOrderFollowsUtf16UnitsNotCodePoints) {
+    const std::string emoji = "\xF0\x9F\x98\x80", fullA = "\xEF\xBC\xA1"; // D83D DE00, FF21
+    struct Case {
+        std::string a, b;
+        int sign;
+    };
+    for (const Case& c : std::vector<Case>{
+             {emoji, fullA, -1},
+             {fullA, emoji, 1},
+             {"x" + emoji + "1", "x" + fullA + "0", -1},
+             {"abc", "abd", -1},
+             {"ab", "abc", -1},
+             {"", "", 0},
+             {"B", "a", -1},
+             {"\xC3\xA9", "\xC3\xA8", 1},
+             {"\xFF", "\xFE", 0}, // both read as U+FFFD
+             {emoji, emoji, 0},
+         }) {
+        const int r = CompareOrdinalUtf16(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+// The shortcuts near the first differing byte agree with comparing the whole unit sequences, malformed
+// bytes included.
+TEST(TextUnitsTest, OrdinalOrderAgreesWithTheFullUnitSequencesOnRandomBytes) {
+    const std::vector<std::string> pieces = {"a",
+                                             "Z",
+                                             "\xC3\xA9",
+                                             "\xC3",
+                                             "\xA9",
+                                             "\xE4\xB8\x89",
+                                             "\xEF\xBC\xA1",
+                                             "\xEE\x80\x80",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xF0\x9F",
+                                             "\xF4\x90\x80\x80",
+                                             "\xFF",
+                                             "\xED\xA0\x80",
+                                             "\x80\x80\x80"};
+    auto units = [](std::string_view s) {
+        std::vector<std::uint16_t> u;
+        ForEachUtf16Unit(s, [&](std::uint16_t x) { u.push_back(x); });
+        return u;
+    };
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1), len(0, 4);
+    auto make = [&] {
+        std::string s;
+        for (std::size_t k = len(rng); k > 0; --k)
+            s += pieces[pick(rng)];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string a = make(), b = i % 2 ? a + make() : make();
+        if (i % 3 == 0) b = a.substr(0, a.size() / 2) + make();
+        const auto ua = units(a), ub = units(b);
+        const int want =
+            ua == ub ? 0
+                     : (std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end()) ? -1 : 1);
+        const int got = CompareOrdinalUtf16(a, b);
+        ASSERT_EQ((got > 0) - (got < 0), want)
+            << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
+    }
+}
+
+TEST(TextUnitsTest, CompareTextFoldsAsciiCaseThenBreaksTiesOrdinally) {
+    struct Case {
+        std::string a, b;
+        int sign;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"apple", "Banana", -1},
+             {"Banana", "apple", 1},
+             {"apple", "APPLE", 1}, // equal when folded; 'A' < 'a' ordinally
+             {"apple", "apple", 0},
+             {"app", "Apple", -1},
+             {"\xC3\xA9", "f", 1}, // é after every ASCII letter
+         }) {
+        const int r = CompareText(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+} // namespace
+} // namespace orn

@@ -1,0 +1,84 @@
+#pragma once
+// The test server's profiles and settings: the nine "/user/..." profile paths, "/user_setting/set" and
+// "/performance/profile/<n>" (n = 0, 1, 5, 10) over a small scripted directory of players.
+// - A request's user is the uid its "stk" query names (through the token lookup), else the default user.
+// - Nicknames: one holding a dirty word gives 1511, one shorter than 2 characters 1508. An avatar already
+//   unlocked gives 1520, an unknown player 1500. Likes count LikeToday and Like of the liked player and
+//   pay the cost in the answer's Base (one trade spending it).
+// - Any path can be scripted to answer a code, after a delay, or with a payload that does not decode.
+// Thread-safe: the server calls the routes on its own threads while the test scripts the world.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/server/TestServer.h"
+
+namespace proto {
+class AuthUserLoginResult;
+class Faq;
+class ProdInfo;
+class ProfileConfig;
+class UserProfile;
+class UserSetting;
+class PerformanceProfile;
+} // namespace proto
+
+namespace skarn::test {
+
+class LoginWorld;
+
+// The fixture blocks: limits 120/2/3/2/16/2 (description, country changes, free likes, renames, longest and
+// shortest name) with a like costing 10 diamonds; terms, privacy and credits texts; two FAQ groups.
+proto::ProfileConfig ProfileFixture();
+proto::ProdInfo ProdInfoFixture();
+proto::Faq FaqFixture();
+// Puts the three fixture blocks ("profile", "prod_info", "faq", hashes "h2-<name>") in the world's metadata
+// store and in `reply`'s metadata list, sets it as the user log-in reply and gives it back.
+proto::AuthUserLoginResult InstallSocialContent(LoginWorld& world, proto::AuthUserLoginResult reply);
+
+class SocialWorld {
+public:
+    static constexpr std::int32_t ERR_NOT_FOUND = 1500;
+    static constexpr std::int32_t ERR_NICKNAME_TOO_SHORT = 1508;
+    static constexpr std::int32_t ERR_NICKNAME_DIRTY_WORD = 1511;
+    static constexpr std::int32_t ERR_AVATAR_HAS_OWNED = 1520;
+    static constexpr const char* DIRTY_WORD = "dirty";
+
+    using UidLookup = std::function<std::string(const std::string& stk)>;
+
+    explicit SocialWorld(TestServer& server, UidLookup uidForToken = {});
+    // On the log-in world: callers found by its token table; the log-in reply's player in the directory.
+    SocialWorld(TestServer& server, LoginWorld& world, const proto::AuthUserLoginResult& reply);
+    ~SocialWorld();
+    SocialWorld(const SocialWorld&) = delete;
+    SocialWorld& operator=(const SocialWorld&) = delete;
+
+    static const std::vector<std::string>& Paths();
+
+    void SetDefaultUser(const std::string& uid);
+    // Adds or replaces a player (by Uid; found by Uid or Aid).
+    void AddPlayer(const proto::UserProfile& profile);
+    std::optional<proto::UserProfile> Player(const std::string& uid) const;
+    std::int32_t NickNameChanges(const std::string& uid) const;
+    void SetSetting(const std::string& uid, const proto::UserSetting& setting);
+    void SetPerformanceProfile(std::int32_t level, const proto::PerformanceProfile& profile);
+
+    // Scripting: a code (0 restores), a delay, an undecodable payload with code 0.
+    void FailPath(const std::string& path, std::int32_t code);
+    void DelayPath(const std::string& path, int ms);
+    void GarblePath(const std::string& path, bool garble = true);
+
+    // Requests to the world's paths, in arrival order; one path when given.
+    std::vector<RecordedRequest> Requests(const std::string& path = {}) const;
+
+    // The world's data behind its lock (the routes' view).
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace skarn::test
