@@ -1,5 +1,5 @@
 // The scene's hot paths: frame passes over 300 actors x 8 components (steady frames allocate nothing; ratio
-// against a direct loop over the same components), adding 200 actors in one frame (against a vector plus an
+// against a direct loop over the same components, frame by frame), adding 200 actors in one frame (against a vector plus an
 // index), the box visibility test against eight viewport conversions, and an animation event emitted to 10
 // listeners (allocates nothing).
 #include <benchmark/benchmark.h>
@@ -53,24 +53,23 @@ void BM_SceneUpdate(benchmark::State& state) {
         for (int i = 0; i < 10; ++i)
             sm.Update(); // settle
 
+        // Each scene frame is followed by the direct loop's frame, so both see the same machine load.
         std::int64_t frames = 0;
+        double sceneNs = 0, directNs = 0;
         orn_bench::AllocScope allocs;
-        const auto t0 = Clock::now();
         for (auto _ : state) {
+            const auto t0 = Clock::now();
             sm.Update();
-            ++frames;
-        }
-        const double sceneNs = Ns(t0, Clock::now());
-        const std::uint64_t count = allocs.Count(); // before the counters map allocates
-        if (count != 0) orn_bench::Fail(state, "a steady scene frame allocated");
-
-        benchmark::DoNotOptimize(direct.data());
-        const auto t1 = Clock::now();
-        for (std::int64_t f = 0; f < frames; ++f) {
+            const auto t1 = Clock::now();
+            benchmark::DoNotOptimize(direct.data());
             for (orn::ActorComp* c : direct)
                 c->Update();
+            sceneNs += Ns(t0, t1);
+            directNs += Ns(t1, Clock::now());
+            ++frames;
         }
-        const double directNs = Ns(t1, Clock::now());
+        const std::uint64_t count = allocs.Count(); // before the counters map allocates
+        if (count != 0) orn_bench::Fail(state, "a steady scene frame allocated");
         orn_bench::AtMost(state, "allocs_per_frame", frames ? static_cast<double>(count) / frames : 0, 0);
         orn_bench::AtMost(state, "ratio_vs_direct", directNs > 0 ? sceneNs / directNs : 0, 1.5);
         sm.Shutdown();

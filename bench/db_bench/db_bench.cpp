@@ -101,8 +101,11 @@ void BM_ReadVsDirect(benchmark::State& state) {
         });
         Pump(db, answered, 1);
         auto t1 = Clock::now();
-        auto table = direct.ExecuteQuery("SELECT id, v, d FROM R");
-        benchmark::DoNotOptimize(table);
+        {
+            // Freed inside the timing, as the read's table is once its callback has run.
+            auto table = direct.ExecuteQuery("SELECT id, v, d FROM R");
+            benchmark::DoNotOptimize(table);
+        }
         auto t2 = Clock::now();
         dbSeconds += std::chrono::duration<double>(t1 - t0).count();
         directSeconds += std::chrono::duration<double>(t2 - t1).count();

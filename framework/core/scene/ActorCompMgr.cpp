@@ -52,10 +52,7 @@ void ActorCompMgr::RemoveComp(ActorComp* comp) {
 }
 
 void ActorCompMgr::ClearComps() {
-    std::vector<ActorComp*> order;
-    order.reserve(comps_.size());
-    for (const auto& c : comps_)
-        order.push_back(c.get());
+    const std::vector<ActorComp*> order = Snapshot();
     for (ActorComp* c : order)
         c->OnDestroy();
     std::vector<std::unique_ptr<ActorComp>> gone;
@@ -72,40 +69,23 @@ ActorComp* ActorCompMgr::GetComp(std::string_view id) const {
     return nullptr;
 }
 
-template <typename Fn> void ActorCompMgr::Walk(Fn fn) {
-    PassScope pass(dead_);
-    if (dirty_) {
-        if (dead_.InPassNested()) {
-            // An outer pass is walking the shared snapshot: this one walks its own copy.
-            std::vector<ActorComp*> local;
-            local.reserve(comps_.size());
-            for (const auto& c : comps_)
-                local.push_back(c.get());
-            for (ActorComp* c : local)
-                fn(*c);
-            return;
-        }
-        iteratorList_.clear();
-        for (const auto& c : comps_)
-            iteratorList_.push_back(c.get());
-        dirty_ = false;
-    }
-    for (ActorComp* c : iteratorList_)
-        fn(*c);
+std::vector<ActorComp*> ActorCompMgr::Snapshot() const {
+    std::vector<ActorComp*> out;
+    out.reserve(comps_.size());
+    for (const auto& c : comps_)
+        out.push_back(c.get());
+    return out;
 }
 
-void ActorCompMgr::Update() {
-    Walk([](ActorComp& c) { c.Update(); });
+bool ActorCompMgr::TakeSnapshot() {
+    if (dead_.InPassNested()) return false;
+    iteratorList_.clear();
+    for (const auto& c : comps_)
+        iteratorList_.push_back(c.get());
+    dirty_ = false;
+    return true;
 }
-void ActorCompMgr::LateUpdate() {
-    Walk([](ActorComp& c) { c.LateUpdate(); });
-}
-void ActorCompMgr::FixedUpdate() {
-    Walk([](ActorComp& c) { c.FixedUpdate(); });
-}
-void ActorCompMgr::OnGUI() {
-    Walk([](ActorComp& c) { c.OnGUI(); });
-}
+
 void ActorCompMgr::OnResLoaded(int err) {
     if (owner_ == nullptr) return;
     Actor* owner = owner_;

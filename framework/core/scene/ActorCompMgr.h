@@ -62,20 +62,44 @@ public:
 
     void Start() {}
     void Shutdown() { ClearComps(); }
-    void Update();
-    void LateUpdate();
-    void FixedUpdate();
-    void OnGUI();
+    // Inline: every actor's components are walked in every frame phase.
+    void Update() {
+        Walk([](ActorComp& c) { c.Update(); });
+    }
+    void LateUpdate() {
+        Walk([](ActorComp& c) { c.LateUpdate(); });
+    }
+    void FixedUpdate() {
+        Walk([](ActorComp& c) { c.FixedUpdate(); });
+    }
+    void OnGUI() {
+        Walk([](ActorComp& c) { c.OnGUI(); });
+    }
     void OnResLoaded(int err);
 
 private:
     bool Admit(ActorComp& comp);
     void Append(std::unique_ptr<ActorComp> comp);
-    template <typename Fn> void Walk(Fn fn);
+    template <typename Fn> void Walk(Fn fn) {
+        PassScope pass(dead_);
+        if (dirty_ && !TakeSnapshot()) {
+            // An outer pass is walking the shared snapshot: this one walks its own copy.
+            const std::vector<ActorComp*> local = Snapshot();
+            for (ActorComp* c : local)
+                fn(*c);
+            return;
+        }
+        for (ActorComp* c : iteratorList_)
+            fn(*c);
+    }
+    // Rebuilds the shared snapshot, unless a pass is walking it (then false).
+    bool TakeSnapshot();
+    std::vector<ActorComp*> Snapshot() const;
 
+    // What a steady pass reads, together.
     bool dirty_ = false;
-    DeferredFree dead_;
     std::vector<ActorComp*> iteratorList_;
+    DeferredFree dead_;
     Actor* owner_ = nullptr;
     std::vector<std::unique_ptr<ActorComp>> comps_;
 };

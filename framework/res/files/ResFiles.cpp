@@ -114,6 +114,7 @@ struct FileSink::Impl {
     std::string part;
     std::FILE* f = nullptr;
     bool inflate = false;
+    bool digest = true;
     bool streamEnd = false;
     z_stream zs{};
     bool zInit = false;
@@ -151,13 +152,14 @@ const char* FileSink::Describe(Result r) {
     return "unknown";
 }
 
-FileSink::Result FileSink::Open(const std::string& target, bool inflate, std::int64_t cap) {
+FileSink::Result FileSink::Open(const std::string& target, bool inflate, std::int64_t cap, bool digest) {
     Abort();
     impl_ = std::make_unique<Impl>();
     written_ = 0;
     md5_.clear();
     impl_->target = target;
     impl_->inflate = inflate;
+    impl_->digest = digest;
     impl_->cap = cap > 0 ? cap : MAX_FILE_BYTES;
     std::error_code ec;
     auto parent = std::filesystem::path(target).parent_path();
@@ -189,7 +191,7 @@ FileSink::Result FileSink::Write(const void* data, std::size_t n) {
     auto put = [this](const void* p, std::size_t len) -> Result {
         if (written_ + static_cast<std::int64_t>(len) > impl_->cap) return TOO_LARGE;
         if (len > 0 && std::fwrite(p, 1, len, impl_->f) != len) return WRITE_ERROR;
-        impl_->md5.Update(p, len);
+        if (impl_->digest) impl_->md5.Update(p, len);
         written_ += static_cast<std::int64_t>(len);
         return OK;
     };
@@ -218,7 +220,7 @@ FileSink::Result FileSink::Finish(std::string_view expectedMd5) {
     Result r = OK;
     if (impl_->inflate && !impl_->streamEnd) r = INFLATE_ERROR; // truncated stream
     if (r == OK && std::fflush(impl_->f) != 0) r = WRITE_ERROR;
-    md5_ = impl_->md5.HexDigest();
+    if (impl_->digest) md5_ = impl_->md5.HexDigest();
     if (r == OK && IsMd5Hex(expectedMd5)) {
         std::string want(expectedMd5);
         for (char& c : want)

@@ -55,7 +55,8 @@ public:
 
     // Writes to a partial file of its own, "<target>.<n>.part" (n unique in the process). `inflate` runs the
     // bytes through a zlib (RFC 1950) inflater; `cap` bounds the bytes written (<= 0: MAX_FILE_BYTES).
-    Result Open(const std::string& target, bool inflate, std::int64_t cap);
+    // Without `digest` no MD5 is taken: Md5Digest stays empty and Finish refuses an expected MD5.
+    Result Open(const std::string& target, bool inflate, std::int64_t cap, bool digest = true);
     Result Write(const void* data, std::size_t n);
     // Ends the stream; when `expectedMd5` is 32 hex digits the file's MD5 must match it (any case). On OK the
     // file is renamed onto the target (replacing it); otherwise the partial file is removed.

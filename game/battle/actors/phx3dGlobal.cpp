@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "framework/core/log/Logger.h"
 #include "game/battle/actors/phx3dEntries.h"
@@ -12,20 +14,14 @@ namespace skarn {
 
 namespace {
 
-struct Bound {
-    void* fn = nullptr;
-    bool tried = false;
-};
-
 struct BindingState {
     void* lib = nullptr;
     bool libTried = false;
     std::string file;
-    std::array<Bound, static_cast<std::size_t>(phxFn::Count)> entries{};
+    std::array<bool, static_cast<std::size_t>(phxFn::Count)> tried{};
     int lookups = 0;
     phx3dGlobal::LogCallback log;
     phx3dGlobal::AbortCallback abort;
-    bool pendingAbort = false;
 };
 
 BindingState& B() {
@@ -47,17 +43,15 @@ extern "C" void PhxLogForwarder(const char* message) {
     }
 }
 
-extern "C" void PhxAbortForwarder() { B().pendingAbort = true; }
+extern "C" void PhxAbortForwarder() { phx3dGlobal::pendingAbort_ = true; }
+
+static_assert(static_cast<std::size_t>(phxFn::Count) <= phx3dGlobal::kMaxEntries);
 
 } // namespace
 
-void* phx3dGlobal::Entry(std::size_t slot, const char* name) {
-    Bound& e = B().entries[slot];
-    if (e.fn != nullptr) {
-        return e.fn;
-    }
-    if (!e.tried) {
-        e.tried = true;
+void* phx3dGlobal::Bind(std::size_t slot, const char* name) {
+    if (slot < B().tried.size() && !B().tried[slot]) {
+        B().tried[slot] = true;
         if (!B().libTried) {
             B().libTried = true;
             const std::string file = B().file.empty() ? std::string("lib") + DLL_NAME + ".so" : B().file;
@@ -69,21 +63,18 @@ void* phx3dGlobal::Entry(std::size_t slot, const char* name) {
         }
         if (B().lib != nullptr) {
             ++B().lookups;
-            e.fn = dlsym(B().lib, name);
+            bound_[slot] = dlsym(B().lib, name);
         }
-        if (e.fn != nullptr) {
-            return e.fn;
+        if (bound_[slot] != nullptr) {
+            return bound_[slot];
         }
         orn::Logger::LogError("phx3d entry point not bound: {0}", name);
     }
     throw phx3dException(std::string("phx3d entry point not bound: ") + name);
 }
 
-void phx3dGlobal::CheckAbort() {
-    if (!B().pendingAbort) {
-        return;
-    }
-    B().pendingAbort = false;
+void phx3dGlobal::RaiseAbort() {
+    pendingAbort_ = false;
     if (B().abort) {
         auto cb = B().abort; // the callback may replace itself
         cb();
@@ -122,6 +113,8 @@ void phx3dGlobal::ResetForTest() {
         dlclose(B().lib);
     }
     B() = BindingState{};
+    std::fill(std::begin(bound_), std::end(bound_), nullptr);
+    pendingAbort_ = false;
 }
 
 } // namespace skarn

@@ -31,16 +31,34 @@ public:
     static const LogCallback& logCallback();
     static const AbortCallback& abortCallback();
 
-    // The bound entry point `name` (a cached lookup), or a thrown phx3dException.
-    static void* Entry(std::size_t slot, const char* name);
+    // The bound entry point `name` (a cached lookup), or a thrown phx3dException. Inline: every body and
+    // collider access of a frame comes through here.
+    static void* Entry(std::size_t slot, const char* name) {
+        void* fn = slot < kMaxEntries ? bound_[slot] : nullptr;
+        return fn != nullptr ? fn : Bind(slot, name);
+    }
     // Raises an abort the library reported during the native call that just returned.
-    static void CheckAbort();
+    static void CheckAbort() {
+        if (pendingAbort_) {
+            RaiseAbort();
+        }
+    }
 
     // Test hooks: the library file to open (empty: "libphx3d.so"), symbol lookups made so far, and a full
     // reset (library closed, bindings, callbacks and registries cleared).
     static void SetLibraryFileForTest(std::string file);
     static int LookupCountForTest();
     static void ResetForTest();
+
+    // The binding's state read inline above: the bound entry points by slot and the abort the library
+    // reported. Written by the binding only.
+    static constexpr std::size_t kMaxEntries = 64;
+    static inline void* bound_[kMaxEntries] = {};
+    static inline bool pendingAbort_ = false;
+
+private:
+    static void* Bind(std::size_t slot, const char* name);
+    static void RaiseAbort();
 };
 
 // Calls a bound entry point, then raises a pending abort. `Slot` is the entry's index in the binding.

@@ -65,7 +65,8 @@ void Transform::SetLocalScale(Vector3 s)
     Invalidate();
 }
 
-Vector3 Transform::position() const { return localToWorldMatrix().GetPosition(); }
+// A root's world position is its local one: reading it needs no world matrix.
+Vector3 Transform::position() const { return parent_ ? localToWorldMatrix().GetPosition() : localPosition_; }
 
 Quaternion Transform::rotation() const
 {

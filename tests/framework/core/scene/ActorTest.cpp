@@ -211,6 +211,30 @@ TEST_F(ActorTest, ComponentsChangedDuringAPassFollowTheSnapshot) {
     EXPECT_EQ(j.entries, (Entries{"comp:b.Update", "comp:n.Update"}));
 }
 
+// A pass started from inside another one, after the list changed, walks its own copy of the list as it is
+// then; the outer pass keeps to its snapshot, and the next pass takes the new list.
+TEST_F(ActorTest, APassInsideAPassAfterAChangeWalksTheNewListAndTheOuterOneKeepsItsSnapshot) {
+    Actor a;
+    a.OnStart();
+    auto* first = a.CompMgr().AddComp(std::make_unique<RecComp>(j, "a"));
+    a.CompMgr().AddComp(std::make_unique<RecComp>(j, "b"));
+    a.Update(); // the snapshot is taken
+    bool once = true;
+    first->rec.on = [&](const std::string& call) {
+        if (call != "Update" || !once) return;
+        once = false;
+        a.CompMgr().AddComp(std::make_unique<RecComp>(j, "n"));
+        a.CompMgr().LateUpdate();
+    };
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, (Entries{"comp:a.Update", "comp:n.OnStart", "comp:a.LateUpdate", "comp:b.LateUpdate",
+                                  "comp:n.LateUpdate", "comp:b.Update"}));
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, (Entries{"comp:a.Update", "comp:b.Update", "comp:n.Update"}));
+}
+
 TEST_F(ActorTest, DestroyTearsEverythingDown) {
     Actor a;
     a.SetLoader(std::make_unique<RecLoader>(j, "l"));
