@@ -14,8 +14,28 @@ std::string UserCache::Prefix(std::string_view key) {
     return std::string(key);
 }
 
+void UserCache::SetInt(std::string_view key, std::int32_t value) {
+    eng::Prefs::SetInt(Prefix(key), value);
+}
+
+std::int32_t UserCache::GetInt(std::string_view key, std::int32_t def) {
+    return eng::Prefs::GetInt(Prefix(key), def);
+}
+
+void UserCache::SetFloat(std::string_view key, float value) {
+    eng::Prefs::SetFloat(Prefix(key), value);
+}
+
+float UserCache::GetFloat(std::string_view key, float def) {
+    return eng::Prefs::GetFloat(Prefix(key), def);
+}
+
 bool UserCache::HasKey(std::string_view key) {
     return eng::Prefs::HasKey(Prefix(key));
+}
+
+void UserCache::DeleteKey(std::string_view key) {
+    eng::Prefs::DeleteKey(Prefix(key));
 }
 
 std::string UserCache::GetString(std::string_view key, std::string_view def) {

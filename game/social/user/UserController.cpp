@@ -1,6 +1,9 @@
 #include "game/social/user/UserController.h"
 
+#include <utility>
+
 #include "framework/core/log/Logger.h"
+#include "game/social/user/UserModel.h"
 #include "game/social/user/UserSeams.h"
 #include "game/ui/SeamLookup.h"
 #include "protocol/item_store.pb.h"
@@ -64,6 +67,14 @@ void UserController::UpdateUserPropertyExceptGoldAndDiamond(const proto::BaseUse
             if (r.id() != GOLD_ID && r.id() != DIAMOND_ID) list.push_back(std::make_shared<RedeemerData>(&r));
     }
     if (IInventorySink* sink = Inventory()) sink->UpdateInventory(list);
+}
+
+void UserController::SetUserLocation(std::string loc) {
+    if (UserModel* user = seams::FirstModel<UserModel>()) {
+        user->SetFlag(std::move(loc));
+    } else {
+        orn::Logger::LogWarning("no UserModel");
+    }
 }
 
 } // namespace skarn

@@ -1,6 +1,7 @@
 #pragma once
 // Applies the user properties a server answer carries (BaseUserProperty): level-ups first, then the trades'
-// balances, through the level-up and inventory seams. ID "UserController"; main thread only.
+// balances, through the level-up and inventory seams; and the player's country. ID "UserController"; main
+// thread only.
 #include <string>
 
 #include "framework/core/app/Modules.h"
@@ -28,6 +29,8 @@ public:
     // The same, but gold and diamonds stay out of the inventory update: the caller's reward display applies
     // them.
     void UpdateUserPropertyExceptGoldAndDiamond(const proto::BaseUserProperty* base);
+    // UserModel.Flag = loc, raising the flag event only on a change; "no UserModel" without the model.
+    void SetUserLocation(std::string loc);
 };
 
 } // namespace skarn

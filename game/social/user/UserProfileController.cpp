@@ -14,6 +14,7 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/data/RedeemerData.h"
 #include "game/services/HandlerChain.h"
+#include "game/social/user/UserController.h"
 #include "game/social/user/UserModel.h"
 #include "game/social/user/UserProfileModel.h"
 #include "game/ui/UiSeams.h"
@@ -133,8 +134,9 @@ void UserProfileController::UnlockAvatar(const std::string& avatar, orn::HttpHan
                 orn::Logger::LogError("Deserialize failed.");
                 return;
             }
+            // AvatarID stays: the avatar tab sets it from the same answer.
             if (UserModel* user = ModelOf<UserModel>()) user->SetUserPortraitURL(res->pic());
-            // Base (trades and level-ups) is not applied here yet: its user controller is the economy's.
+            UserController::OnRefreshBaseProperty(res->has_base() ? &res->base() : nullptr);
         },
         std::move(handler));
 }

@@ -1,49 +1,30 @@
-// The user controller's order (level-ups, then trades) and the gold-and-diamond exclusion; the per-user keys
-// of the cache.
+// The user controller's order (level-ups, then trades), the gold-and-diamond exclusion and the country; the
+// per-user keys of the cache over file prefs.
 #include <gtest/gtest.h>
 
+#include <any>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/social/user/UserCache.h"
 #include "game/social/user/UserController.h"
 #include "game/social/user/UserModel.h"
-#include "game/social/user/UserSeams.h"
 #include "platform/engine/app/Prefs.h"
 #include "protocol/item_store.pb.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/game/social/user/UserSinkDoubles.h"
 
 namespace skarn {
 namespace {
 
-struct FakeEconomy : orn::Controller, ILevelUpSink {
-    explicit FakeEconomy(std::vector<std::string>* j) : journal(j) {}
-    std::string ID() const override { return "EconomyController"; }
-    void OnUserLevelUp(const ProtoLevelUpList& ups) override {
-        for (const auto& u : ups)
-            journal->push_back("levelup " + std::to_string(u.level()));
-    }
-    std::vector<std::string>* journal;
-};
-
-struct FakeInventory : orn::Controller, IInventorySink {
-    explicit FakeInventory(std::vector<std::string>* j) : journal(j) {}
-    std::string ID() const override { return "InventoryController"; }
-    void OnRedeemerUpdate(const ProtoTradeList& trades) override {
-        journal->push_back("trades " + std::to_string(trades.size()));
-    }
-    void UpdateInventory(const RedeemerDataList& list) override {
-        std::string line = "inventory";
-        for (const auto& r : list)
-            line += " " + r->ID + "=" + std::to_string(r->Quantity);
-        journal->push_back(line);
-    }
-    std::vector<std::string>* journal;
-};
+using test::FakeEconomy;
+using test::FakeInventory;
 
 class UserControllerTest : public orn::testing::CoreFixture {
 protected:
@@ -77,6 +58,14 @@ protected:
         return b;
     }
 
+public:
+    void OnFlag(const orn::Event& e) {
+        const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
+        const auto* body = g ? std::any_cast<std::string>(&g->body) : nullptr;
+        journal.push_back("flag " + (body ? *body : std::string("<none>")));
+    }
+
+protected:
     std::vector<std::string> journal;
     UserController* ctl = nullptr;
 };
@@ -145,6 +134,51 @@ TEST_F(UserControllerTest, CacheKeysArePrefixedWithTheUid) {
     EXPECT_EQ(UserCache::GetString("store_item_hash", "none"), "none");
     EXPECT_EQ(Count("Cannot get uid"), 2);
     eng::Prefs::DeleteAll();
+}
+
+TEST_F(UserControllerTest, EveryCacheOperationFollowsThePrefixAndSurvivesANewHost) {
+    auto* user = gm().AddModel(std::make_unique<UserModel>());
+    user->Uid = "42";
+    UserCache::SetInt("FRIEND_LIKE_COST_IGNORE_CONFIRM", 1);
+    UserCache::SetFloat("zoom", 1.5f);
+    EXPECT_EQ(eng::Prefs::GetInt("42:FRIEND_LIKE_COST_IGNORE_CONFIRM"), 1);
+    EXPECT_EQ(eng::Prefs::GetFloat("42:zoom"), 1.5f);
+    EXPECT_FALSE(eng::Prefs::HasKey("FRIEND_LIKE_COST_IGNORE_CONFIRM"));
+
+    // Another account on the device sees none of them.
+    user->Uid = "43";
+    EXPECT_EQ(UserCache::GetInt("FRIEND_LIKE_COST_IGNORE_CONFIRM"), 0);
+    EXPECT_EQ(UserCache::GetInt("FRIEND_LIKE_COST_IGNORE_CONFIRM", 7), 7);
+    EXPECT_EQ(UserCache::GetFloat("zoom"), 0.0f);
+    EXPECT_EQ(UserCache::GetFloat("zoom", 2.5f), 2.5f);
+    EXPECT_FALSE(UserCache::HasKey("zoom"));
+    UserCache::DeleteKey("zoom"); // not this account's: the other one keeps it
+    EXPECT_TRUE(eng::Prefs::HasKey("42:zoom"));
+
+    user->Uid = "42";
+    UserCache::Save();
+    th().Restart();
+    EXPECT_EQ(UserCache::GetInt("FRIEND_LIKE_COST_IGNORE_CONFIRM"), 1);
+    EXPECT_EQ(UserCache::GetFloat("zoom"), 1.5f);
+    EXPECT_TRUE(UserCache::HasKey("zoom"));
+    UserCache::DeleteKey("zoom");
+    EXPECT_FALSE(UserCache::HasKey("zoom"));
+    EXPECT_EQ(UserCache::GetFloat("zoom", -1.0f), -1.0f);
+    EXPECT_EQ(UserCache::GetInt("FRIEND_LIKE_COST_IGNORE_CONFIRM"), 1);
+    EXPECT_EQ(Count("Cannot get uid"), 0);
+}
+
+TEST_F(UserControllerTest, SetUserLocationRaisesTheFlagEventOnlyOnAChange) {
+    gm().EventMgr().RegisterHandler(
+        orn::GameGeneralEvents::USER_PROFILE_FLAG_CHANGED,
+        orn::EventMgr::EventHandler(static_cast<UserControllerTest*>(this), &UserControllerTest::OnFlag));
+    ctl->SetUserLocation("CN");
+    EXPECT_EQ(Count("no UserModel"), 1);
+    auto* user = gm().AddModel(std::make_unique<UserModel>());
+    for (const char* loc : {"", "", "CN", "CN", "JP"})
+        ctl->SetUserLocation(loc);
+    EXPECT_EQ(user->Flag(), "JP");
+    EXPECT_EQ(journal, (std::vector<std::string>{"flag ", "flag CN", "flag JP"}));
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/social/user/UserController.h"
 #include "game/social/user/UserModel.h"
 #include "game/social/user/UserProfileController.h"
 #include "game/social/user/UserProfileModel.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/user.pb.h"
 #include "tests/game/social/user/SocialHttpFixture.h"
+#include "tests/game/social/user/UserSinkDoubles.h"
 
 namespace skarn::test {
 namespace {
@@ -203,19 +205,24 @@ TEST_F(UserProfileControllerTest, ALikeThePlayerCannotPayIsRefusedBeforeSending)
 }
 
 TEST_F(UserProfileControllerTest, AvatarAnswersSetTheRecordOrShowTheirFailureOnce) {
+    gm().AddController(std::make_unique<FakeInventory>(&journal));
+    gm().AddController(std::make_unique<UserController>());
     user->SetAvatarID("avatar_1");
     events.clear();
-    // Unlock: the portrait only.
+    // Unlock: the portrait and the answer's Base (the diamonds paid), before the caller; not the avatar.
     EXPECT_EQ(Run([&](auto h) { ctl->UnlockAvatar("avatar_2", h); }), 0);
     EXPECT_EQ(user->UserPortraitURL(), "pic_avatar_2");
     EXPECT_EQ(user->AvatarID(), "avatar_1");
     EXPECT_EQ(events, (std::vector<std::string>{"USER_PROFILE_PORTRAIT_CHANGED=pic_avatar_2"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"trades 1", "spent resource_diamond=10", "caller"}));
 
-    // A second unlock is refused: one shared toast, and the caller's handler still runs.
+    // A second unlock is refused: one shared toast, nothing applied, and the caller's handler still runs.
     events.clear();
+    journal.clear();
     EXPECT_EQ(Run([&](auto h) { ctl->UnlockAvatar("avatar_2", h); }), SocialWorld::ERR_AVATAR_HAS_OWNED);
     EXPECT_EQ(hooks.toast.shown.size(), 1u);
     EXPECT_TRUE(events.empty());
+    EXPECT_EQ(journal, (std::vector<std::string>{"caller"}));
 
     // Change: the avatar, then the portrait.
     EXPECT_EQ(Run([&](auto h) { ctl->ChangePlayerAvatar("avatar_3", h); }), 0);
