@@ -14,7 +14,10 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/config/LoginModel.h"
 #include "game/economy/ChestModel.h"
+#include "game/economy/IapModel.h"
 #include "game/economy/InventoryController.h"
+#include "game/economy/StoreGoodsModel.h"
+#include "game/economy/StoreModel.h"
 #include "game/economy/UserInventoryModel.h"
 #include "game/rooms/RankBattleController.h"
 #include "game/rooms/RankBattleModel.h"
@@ -136,6 +139,19 @@ TEST_F(ChestServerTest, TheSlotListComesFromTheServerAndAFailureChangesNothing) 
     EXPECT_EQ(chests->ChestList()[2], nullptr);
     EXPECT_EQ(chests->WatchAdCount(), 1);
     EXPECT_EQ(chests->WatchAdChanceLeft(), 2);
+
+    // The answer's Base is applied before the slots change.
+    world->SetHolding("u1", "resource_gold", 4321);
+    std::vector<std::int64_t> goldAtChange;
+    struct Listener {
+        std::function<void()> fn;
+        void On(const orn::Event&) { fn(); }
+    } listener{[&] { goldAtChange.push_back(Held("resource_gold")); }};
+    const orn::EventMgr::EventHandler h(&listener, &Listener::On);
+    gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::CHEST_DATA_CHANGED, h);
+    LoadSlots();
+    gm().EventMgr().UnRegisterHandler(orn::GameGeneralEvents::CHEST_DATA_CHANGED, h);
+    EXPECT_EQ(goldAtChange, (std::vector<std::int64_t>{4321}));
 
     world->SetChests("u1", {});
     world->FailPath(EconomyWorld::CHEST_USERDATA_PATH, 5);
@@ -290,6 +306,69 @@ TEST_F(ChestServerTest, TheRemindersFollowTheLogInSetting) {
         controller = gm().AddController(std::make_unique<ChestController>());
         EXPECT_EQ(pns->Events()->FollowsChestChanges(), c.follows) << (c.setting ? c.setting : "none");
     }
+}
+
+TEST_F(ChestServerTest, TheWorldsBlobsReachTheModelsThroughTheMetadataService) {
+    chests->SetChestConfig(0, 0);
+    auto* store = gm().AddModel(std::make_unique<StoreModel>());
+    auto* goods = gm().AddModel(std::make_unique<StoreGoodsModel>());
+    gm().GetModel<RankBattleModel>()->InitMetadata();
+    store->InitMetadata();
+    goods->InitMetadata();
+    for (const char* name : {"rank_battle", "store", "store_goods"}) {
+        bool done = false;
+        svc->RefreshMetadata(name, false, [&](const std::string&, int) { done = true; });
+        ASSERT_TRUE(Pump([&] { return done; })) << name;
+    }
+    EXPECT_EQ(chests->WatchAdLimit(), 3);
+    EXPECT_EQ(chests->SecPerHC(), 60);
+    ASSERT_TRUE(store->GetConf());
+    EXPECT_EQ(store->GetConf()->pages_size(), 3);
+    EXPECT_NE(goods->GetItem("goods_box_silver"), nullptr);
+    EXPECT_EQ(CountLines("rebuild store config"), 1);
+    EXPECT_EQ(CountLines("rebuild store_goods config"), 1);
+    EXPECT_TRUE(store->RefreshTimeout().IsRunning());
+}
+
+TEST_F(ChestServerTest, TheWorldsStoreBlobsAndLogInDataReadInTheStoreModels) {
+    auto* goods = gm().AddModel(std::make_unique<StoreGoodsModel>());
+    auto* store = gm().AddModel(std::make_unique<StoreModel>());
+    auto* iap = gm().AddModel(std::make_unique<IapModel>());
+    proto::StoreGoodsList list;
+    ASSERT_TRUE(list.ParseFromString(EconomyWorld::StoreGoodsBlob()));
+    goods->Rebuild(list);
+    proto::Products products;
+    ASSERT_TRUE(products.ParseFromString(EconomyWorld::IapBlob()));
+    iap->Rebuild(products);
+    proto::StoreConf conf;
+    ASSERT_TRUE(conf.ParseFromString(EconomyWorld::StoreBlob()));
+    store->Rebuild(conf);
+    store->InitLoginData();
+    EXPECT_EQ(login->LoginData.usersetting().openchest(), "y");
+
+    EXPECT_TRUE(store->IsPageEnabled("chest"));
+    EXPECT_TRUE(store->IsPageEnabled("gem"));
+    EXPECT_FALSE(store->IsPageEnabled("hidden"));
+    const proto::StoreConfItem* bp = store->GetItemByID("item_bp_pack");
+    ASSERT_NE(bp, nullptr);
+    EXPECT_EQ(store->GetPriceButtonPrice(bp)->text, "500");
+    EXPECT_EQ(store->GetPriceButtonAmount(bp), "4/5"); // one bought at log-in
+    EXPECT_EQ(goods->GetItem(bp->goodsid())->redeemers(0).id(), BP);
+    EXPECT_EQ(goods->GetItem(bp->goodsid())->redeemers(0).quantity(), 10);
+    EXPECT_EQ(store->GetPriceButtonPrice(store->GetItemByID("item_gem_1"))->text, "4.99");
+    EXPECT_TRUE(store->IsItemAvailable(store->GetItemByID("item_daily")));
+    ASSERT_EQ(store->GetItemsContainsBox().size(), 1u);
+    EXPECT_EQ(store->GetItemsContainsBox()[0]->id(), "item_box");
+
+    // The kit's box rows: a gold group and the car's blueprints.
+    const RedeemerData silver("box_silver", 1);
+    ASSERT_TRUE(StoreModel::GetGoldInBox(&silver));
+    EXPECT_EQ(StoreModel::GetGoldInBox(&silver)->redeemerId, "resource_gold");
+    ASSERT_EQ(StoreModel::GetBoxItemsInBox(&silver).size(), 1u);
+    EXPECT_EQ(StoreModel::GetBoxItemsInBox(&silver)[0].redeemerId, BP);
+    EXPECT_EQ(StoreModel::GetMinRedeemerCountInBox(&silver), 1);
+    ASSERT_NE(silver.Config(), nullptr);
+    EXPECT_EQ(silver.Config()->prefab, "models/chests/box_silver");
 }
 
 } // namespace

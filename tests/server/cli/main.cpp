@@ -62,13 +62,14 @@ public:
         // The client's tables state this world's match times, so its clock and phases agree with the peer.
         proto::AuthUserLoginResult reply = skarn::test::InstallBattleContent(
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
+        config_.stageToken = host.Tokens().stage;
+        battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
+        if (!battle->Start()) return false;
+        // After the battle world's rooms world: the newer "/chest/open" route is the economy world's.
         economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
         economy->SetChestDuration(0, chestDuration_);
         reply = economy->Install(host.World(), reply);
         reply = skarn::test::InstallSocialContent(host.World(), reply);
-        config_.stageToken = host.Tokens().stage;
-        battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
-        if (!battle->Start()) return false;
         // After the battle world: its routes are newer, so profiles come from the directory.
         social = std::make_unique<skarn::test::SocialWorld>(server_, host.World(), reply);
         for (int i = 1; i <= 5; ++i) { // the match's other players

@@ -109,6 +109,14 @@ struct EconomyWorld::State {
     }
     Reply ChestUserData(const std::string& uid) {
         proto::ChestUserDataRes res;
+        // The balances as of this answer, as a real server's Base carries them.
+        proto::RedeemerTradeResult* t = res.mutable_base()->add_trades();
+        for (const char* id : {"resource_gold", "resource_diamond"}) {
+            proto::Redeemer* r = t->add_afterchange();
+            r->set_id(id);
+            r->set_quantity(
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(holdings[uid][id], INT32_MIN, INT32_MAX)));
+        }
         res.set_watchadcount(watchAd[uid]);
         for (const WorldChest& c : chests[uid]) {
             proto::Chest* out = res.add_chests();
@@ -151,8 +159,8 @@ struct EconomyWorld::State {
             if (weights.empty()) continue;
             const int picks = std::uniform_int_distribution<int>(std::min(lo, hi), std::max(lo, hi))(rng);
             for (int n = 0; n < picks; ++n) {
-                const auto& item = g["items"][std::discrete_distribution<std::size_t>(weights.begin(),
-                                                                                       weights.end())(rng)];
+                const auto& item =
+                    g["items"][std::discrete_distribution<std::size_t>(weights.begin(), weights.end())(rng)];
                 const int qlo = static_cast<int>(num(item, "min"));
                 const int qhi = static_cast<int>(num(item, "max"));
                 const std::int64_t q =
@@ -213,7 +221,8 @@ struct EconomyWorld::State {
         for (const std::string& id : touched) {
             proto::Redeemer* r = t->add_afterchange();
             r->set_id(id);
-            r->set_quantity(static_cast<std::int32_t>(std::clamp<std::int64_t>(held[id], INT32_MIN, INT32_MAX)));
+            r->set_quantity(
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(held[id], INT32_MIN, INT32_MAX)));
         }
         res.set_chestid(c->chestId);
         res.set_boxid(c->box);
