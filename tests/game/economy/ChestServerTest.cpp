@@ -285,6 +285,28 @@ TEST_F(ChestServerTest, ASecondOpenOfTheSameChestWhileOneIsInFlightIsDropped) {
     EXPECT_FALSE(controller->OpenInFlight("chest_1"));
 }
 
+TEST_F(ChestServerTest, AListenerThatRemovesTheControllerDuringAnOpenLeavesTheCallersHandlerRunning) {
+    LoadSlots();
+    struct Remover {
+        orn::GameMgr* gm;
+        int seen = 0;
+        void On(const orn::Event&) {
+            ++seen;
+            gm->RemoveController("ChestController");
+        }
+    } remover{&gm()};
+    const orn::EventMgr::EventHandler h(&remover, &Remover::On);
+    gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::CHEST_DATA_CHANGED, h);
+    bool ran = false;
+    EXPECT_EQ(Open("chest_1", ChestModel::ChestOpenType::WatchAd, 0, [&](orn::HttpResponse&) { ran = true; }),
+              0);
+    gm().EventMgr().UnRegisterHandler(orn::GameGeneralEvents::CHEST_DATA_CHANGED, h);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(remover.seen, 1);
+    EXPECT_EQ(gm().GetController("ChestController"), nullptr);
+    EXPECT_EQ(chests->ChestList()[0], nullptr);
+}
+
 TEST_F(ChestServerTest, TheRemindersFollowTheLogInSetting) {
     auto* pns = gm().AddService(std::make_unique<PushNotificationService>(
         PushNotificationService::PushNotificationProviderType::JPush,
