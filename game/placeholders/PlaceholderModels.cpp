@@ -2,8 +2,6 @@
 #include "game/placeholders/FriendModel.h"
 #include "game/placeholders/HonorChestModel.h"
 #include "game/placeholders/LeaderboardModel.h"
-#include "game/placeholders/StoreGoodsModel.h"
-#include "game/placeholders/StoreModel.h"
 #include "game/services/ModelMetadata.h"
 
 namespace skarn {
@@ -12,12 +10,6 @@ void LeaderboardModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void FriendModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void StoreGoodsModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void StoreModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }
 void HonorChestModel::InitMetadata() {

@@ -14,14 +14,12 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/config/LoginModel.h"
-#include "game/placeholders/ChestController.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialManager.h"
 #include "game/placeholders/TutorialModel.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "game/ui/UiSeams.h"
-#include "protocol/car_chest.pb.h"
 #include "protocol/user.pb.h"
 
 namespace skarn {
@@ -73,34 +71,6 @@ void HomeState::EnterHome() {
             if (self.Get() != nullptr && gm != nullptr) gm->SetActiveState("HomeState");
         });
     });
-}
-
-} // namespace skarn
-
-namespace skarn {
-
-void ChestController::OpenChest(const std::string& chestId, std::int32_t openType, std::int32_t unitPrice,
-                                std::int32_t cost, orn::HttpHandler handler) {
-    orn::HttpRouter* r = seams::HttpRouter();
-    if (r == nullptr) {
-        orn::Logger::LogError("no http router for:{0}", OPEN_PATH);
-        return;
-    }
-    proto::OpenChestReq req;
-    req.set_chestid(chestId);
-    req.set_type(openType);
-    req.set_cost(cost);
-    req.set_unitprice(unitPrice);
-    r->PostPbMsg(OPEN_PATH, req, [handler = std::move(handler)](orn::HttpRequest& q, orn::HttpResponse& rsp) {
-        if (!rsp.OK()) orn::Logger::LogWarning("open chest failed:{0}", rsp.ErrorCode);
-        if (handler) handler(q, rsp);
-    });
-}
-
-void ChestController::SetChest(const std::string&, const std::string&, RedeemerDataList,
-                               std::function<void()> closeCb, bool, bool) {
-    orn::Logger::LogMsg("chest screen not available");
-    if (closeCb) closeCb();
 }
 
 } // namespace skarn

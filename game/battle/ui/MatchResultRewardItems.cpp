@@ -7,7 +7,7 @@
 #include "framework/core/log/ToText.h"
 #include "framework/ui/images/OrnImage.h"
 #include "game/data/Tables.h"
-#include "game/placeholders/ChestModel.h"
+#include "game/economy/ChestModel.h"
 #include "game/placeholders/StoreController.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"

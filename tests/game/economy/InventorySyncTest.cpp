@@ -119,7 +119,7 @@ TEST_F(EconomyServerTest, TheWorldsLogInReplyCarriesTheKitAndTheHoldings) {
         return redeemers::dic().size();
     }();
     ASSERT_EQ(redeemers::Reset(std::string_view(r.redeemerlist(0).data())), 0);
-    EXPECT_EQ(redeemers::dic().size(), generic + 5);
+    EXPECT_EQ(redeemers::dic().size(), generic + 7);
     for (const auto& [id, type] :
          {std::pair{"resource_trophy", "resource"}, std::pair{"tank_1_blueprint", "tank_blueprint"},
           std::pair{"box_epic", "box"}}) {

@@ -54,19 +54,22 @@ std::string Sha256Hex(const std::string& text) {
 
 class DefaultWorld : public skarn::test::ServerWorld {
 public:
-    DefaultWorld(skarn::test::TestServer& server, skarn::test::BattleWorldConfig config)
-        : host(server), server_(server), config_(std::move(config)) {}
+    DefaultWorld(skarn::test::TestServer& server, skarn::test::BattleWorldConfig config,
+                 std::int64_t chestDuration = 3)
+        : host(server), server_(server), config_(std::move(config)), chestDuration_(chestDuration) {}
     bool Start() {
         if (!host.Start()) return false;
         // The client's tables state this world's match times, so its clock and phases agree with the peer.
         proto::AuthUserLoginResult reply = skarn::test::InstallBattleContent(
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
-        economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
-        reply = economy->Install(host.World(), reply);
-        reply = skarn::test::InstallSocialContent(host.World(), reply);
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
+        // After the battle world's rooms world: the newer "/chest/open" route is the economy world's.
+        economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
+        economy->SetChestDuration(0, chestDuration_);
+        reply = economy->Install(host.World(), reply);
+        reply = skarn::test::InstallSocialContent(host.World(), reply);
         // After the battle world: its routes are newer, so profiles come from the directory.
         social = std::make_unique<skarn::test::SocialWorld>(server_, host.World(), reply);
         for (int i = 1; i <= 5; ++i) { // the match's other players
@@ -116,6 +119,7 @@ private:
 
     skarn::test::TestServer& server_;
     skarn::test::BattleWorldConfig config_;
+    std::int64_t chestDuration_ = 3;
     std::string capturePath_;
 };
 
@@ -124,6 +128,7 @@ private:
 int main(int argc, char** argv) {
     skarn::test::BattleWorldConfig match;
     std::string capture;
+    std::int64_t chestDuration = 3;
     std::vector<char*> rest;
     bool help = false;
     for (int i = 0; i < argc; ++i) {
@@ -145,6 +150,17 @@ int main(int argc, char** argv) {
                 return 2;
             }
             capture = argv[++i];
+            continue;
+        }
+        if (i > 0 && std::strcmp(argv[i], "--chest-duration") == 0) {
+            char* endp = nullptr;
+            const long long v = i + 1 < argc ? std::strtoll(argv[i + 1], &endp, 10) : 0;
+            if (i + 1 >= argc || endp == argv[i + 1] || *endp != '\0' || v <= 0) {
+                std::fprintf(stderr, "--chest-duration needs a positive whole number of seconds\n");
+                return 2;
+            }
+            chestDuration = v;
+            ++i;
             continue;
         }
         for (const MatchOption& o : kMatchOptions) {
@@ -174,6 +190,8 @@ int main(int argc, char** argv) {
         std::printf("  %-22s the scripted match's variant, default \"default\":\n", "--battle-script <name>");
         for (const auto& [name, text] : skarn::test::BattleScriptList())
             std::printf("    %-20s %s\n", name.c_str(), text.c_str());
+        std::printf("  %-22s %s\n", "--chest-duration <S>",
+                    "unlock time in seconds of the first chest slot (\"box_silver\"), default 3");
         std::printf("  %-22s %s\n", "--capture <file>",
                     "write the match as the stage peer and the match routes saw it, as JSON lines, when the "
                     "server stops (no tokens: \"token ok\" instead)");
@@ -184,9 +202,12 @@ int main(int argc, char** argv) {
          "quick match on a loopback stage peer; user u1 holds gold 5000, diamonds 300, experience 120, "
          "trophies 40 and 30 blueprints of the owned car (\"/redeemer/sync\" answers them); profiles, likes, "
          "nicknames, avatars, settings and the performance profiles over a directory of the match's players, "
-         "with the \"profile\", \"prod_info\" and \"faq\" blocks",
-         [match, capture](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
-             auto w = std::make_unique<DefaultWorld>(server, match);
+         "with the \"profile\", \"prod_info\" and \"faq\" blocks; four chest slots (\"box_silver\" locked "
+         "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
+         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" blobs",
+         [match, capture, chestDuration](skarn::test::TestServer& server)
+             -> std::unique_ptr<skarn::test::ServerWorld> {
+             auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
              w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
              return w;

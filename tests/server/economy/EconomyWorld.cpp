@@ -1,12 +1,17 @@
 #include "tests/server/economy/EconomyWorld.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 
+#include "protocol/car_chest.pb.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/metadata_features.pb.h"
 #include "protocol/stream_push_chat.pb.h"
@@ -41,6 +46,18 @@ struct EconomyWorld::State {
     std::set<std::string> hold;
     std::vector<RecordedRequest> requests;
     std::vector<EconomyPush> pushes;
+    std::map<std::string, std::vector<WorldChest>> chests; // uid -> slots
+    std::map<std::string, std::int32_t> watchAd;           // uid -> advertisement opens used
+    int mismatches = 0;
+    std::mt19937 rng{75};
+    std::function<std::int64_t()> clock;
+
+    std::int64_t Now() const {
+        if (clock) return clock();
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
 
     Reply Handle(const RecordedRequest& req) {
         std::unique_lock<std::mutex> lk(mu);
@@ -55,6 +72,9 @@ struct EconomyWorld::State {
         std::string uid = defaultUser;
         if (auto q = req.query.find("stk"); q != req.query.end())
             if (auto u = users.find(q->second); u != users.end()) uid = u->second;
+        if (req.path == CHEST_USERDATA_PATH) return ChestUserData(uid);
+        if (req.path == CHEST_UNLOCK_PATH) return UnlockChest(uid, req.body);
+        if (req.path == CHEST_OPEN_PATH) return OpenChest(uid, req.body);
         proto::SyncRedeemerListReq body;
         if (!body.ParseFromString(req.body)) return Reply::Code(1);
         proto::SyncRedeemerListRes res;
@@ -71,6 +91,143 @@ struct EconomyWorld::State {
             info->set_redeemerid(id);
             info->set_quantity(*q);
         }
+        return Reply::Code(0, Bytes(res));
+    }
+    static void FillChest(const WorldChest& c, proto::Chest* out) {
+        out->set_chestid(c.chestId);
+        out->mutable_box()->set_id(c.box);
+        out->mutable_box()->set_quantity(1);
+        out->set_duration(c.duration);
+        out->set_endat(c.endAt);
+        out->set_status(c.status);
+        out->set_canwatchad(c.canWatchAd);
+    }
+    WorldChest* FindChest(const std::string& uid, const std::string& id) {
+        for (WorldChest& c : chests[uid])
+            if (!c.chestId.empty() && c.chestId == id) return &c;
+        return nullptr;
+    }
+    Reply ChestUserData(const std::string& uid) {
+        proto::ChestUserDataRes res;
+        // The balances as of this answer, as a real server's Base carries them.
+        proto::RedeemerTradeResult* t = res.mutable_base()->add_trades();
+        for (const char* id : {"resource_gold", "resource_diamond"}) {
+            proto::Redeemer* r = t->add_afterchange();
+            r->set_id(id);
+            r->set_quantity(
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(holdings[uid][id], INT32_MIN, INT32_MAX)));
+        }
+        res.set_watchadcount(watchAd[uid]);
+        for (const WorldChest& c : chests[uid]) {
+            proto::Chest* out = res.add_chests();
+            if (!c.chestId.empty()) FillChest(c, out);
+        }
+        return Reply::Code(0, Bytes(res));
+    }
+    Reply UnlockChest(const std::string& uid, const std::string& bytes) {
+        proto::UnlockChestReq body;
+        if (!body.ParseFromString(bytes)) return Reply::Code(1);
+        WorldChest* c = FindChest(uid, body.chestid());
+        if (c == nullptr || c->status != 1) return Reply::Code(ERR_CHEST_STATE);
+        for (const WorldChest& o : chests[uid])
+            if (!o.chestId.empty() && o.status == 2) return Reply::Code(ERR_CHEST_STATE);
+        c->status = 2;
+        c->endAt = Now() + c->duration;
+        proto::UnlockChestRes res;
+        res.mutable_base();
+        FillChest(*c, res.mutable_chestdata());
+        return Reply::Code(0, Bytes(res));
+    }
+    // One draw over the box's drop groups: each counting group drops with its chance, between its least and
+    // most picks, each pick weighted.
+    std::vector<std::pair<std::string, std::int64_t>> Draw(const std::string& box) {
+        std::vector<std::pair<std::string, std::int64_t>> out;
+        const nlohmann::json groups = nlohmann::json::parse(HomeTables::BoxEffect(box), nullptr, false);
+        if (!groups.is_array()) return out;
+        auto num = [](const nlohmann::json& j, const char* k) {
+            return j.contains(k) && j[k].is_number() ? j[k].get<double>() : 0.0;
+        };
+        for (const auto& g : groups) {
+            const double chance = num(g, "chance");
+            const int lo = static_cast<int>(num(g, "min"));
+            const int hi = static_cast<int>(num(g, "max"));
+            if (chance == 0 || (lo == 0 && hi == 0) || !g.contains("items")) continue;
+            if (std::uniform_real_distribution<double>(0, 1)(rng) >= chance) continue;
+            std::vector<double> weights;
+            for (const auto& i : g["items"])
+                weights.push_back(num(i, "weight"));
+            if (weights.empty()) continue;
+            const int picks = std::uniform_int_distribution<int>(std::min(lo, hi), std::max(lo, hi))(rng);
+            for (int n = 0; n < picks; ++n) {
+                const auto& item =
+                    g["items"][std::discrete_distribution<std::size_t>(weights.begin(), weights.end())(rng)];
+                const int qlo = static_cast<int>(num(item, "min"));
+                const int qhi = static_cast<int>(num(item, "max"));
+                const std::int64_t q =
+                    std::uniform_int_distribution<int>(std::min(qlo, qhi), std::max(qlo, qhi))(rng);
+                const std::string id = item.value("redeemerId", "");
+                auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == id; });
+                if (it == out.end()) {
+                    out.emplace_back(id, q);
+                } else {
+                    it->second += q;
+                }
+            }
+        }
+        return out;
+    }
+    Reply OpenChest(const std::string& uid, const std::string& bytes) {
+        proto::OpenChestReq body;
+        if (!body.ParseFromString(bytes)) return Reply::Code(1);
+        WorldChest* c = FindChest(uid, body.chestid());
+        if (c == nullptr) return Reply::Code(ERR_CHEST_STATE);
+        const std::int64_t now = Now();
+        auto& held = holdings[uid];
+        std::int64_t price = 0;
+        switch (body.type()) {
+        case 1:
+            if (!c->canWatchAd || watchAd[uid] >= CHEST_FREE_LIMIT) return Reply::Code(ERR_NOT_ENOUGH);
+            break;
+        case 2:
+            if (c->status != 2 || c->endAt > now) return Reply::Code(ERR_CHEST_STATE);
+            break;
+        case 3:
+            price = TimePrice(c->status == 2 ? std::max<std::int64_t>(c->endAt - now, 0) : c->duration);
+            if (!body.has_cost() || body.cost() != price) ++mismatches;
+            if (held["resource_diamond"] < price) return Reply::Code(ERR_NOT_ENOUGH);
+            break;
+        default:
+            return Reply::Code(1);
+        }
+        if (body.type() == 1) ++watchAd[uid];
+        proto::OpenChestRes res;
+        proto::RedeemerTradeResult* t = res.mutable_base()->add_trades();
+        t->set_source("open_box");
+        std::set<std::string> touched;
+        for (const auto& [id, q] : Draw(c->box)) {
+            proto::Redeemer* r = t->add_redeemresult();
+            r->set_id(id);
+            r->set_quantity(static_cast<std::int32_t>(q));
+            held[id] += q;
+            touched.insert(id);
+        }
+        if (price > 0) {
+            proto::Redeemer* r = t->add_spendresult();
+            r->set_id("resource_diamond");
+            r->set_quantity(static_cast<std::int32_t>(price));
+            held["resource_diamond"] -= price;
+            touched.insert("resource_diamond");
+        }
+        for (const std::string& id : touched) {
+            proto::Redeemer* r = t->add_afterchange();
+            r->set_id(id);
+            r->set_quantity(
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(held[id], INT32_MIN, INT32_MAX)));
+        }
+        res.set_chestid(c->chestId);
+        res.set_boxid(c->box);
+        res.set_watchadcount(watchAd[uid]);
+        *c = WorldChest{};
         return Reply::Code(0, Bytes(res));
     }
     void SendLocked(std::int32_t op, std::string payload) {
@@ -116,15 +273,129 @@ std::string EconomyWorld::IapBlob() {
     return Bytes(ps);
 }
 
+std::string EconomyWorld::RankBattleBlob() {
+    proto::RankBattleConfigRes c;
+    c.set_chestfreelimit(CHEST_FREE_LIMIT);
+    c.set_chestspd(CHEST_SPD);
+    c.set_description("ranked battles");
+    const std::pair<const char*, std::int32_t> tiers[] = {{"bronze", 0}, {"silver", 500}, {"gold", 1500}};
+    for (const auto& [name, points] : tiers) {
+        proto::RankBattleTier* t = c.add_tiers();
+        t->set_name(name);
+        t->set_img(std::string("tier_") + name);
+        t->set_points(points);
+        t->set_picframe(std::string("frame_") + name);
+    }
+    return Bytes(c);
+}
+
+std::string EconomyWorld::StoreBlob(const std::string& car) {
+    (void)car;
+    proto::StoreConf c;
+    auto redeemer = [](auto* list, const char* id, std::int32_t q) {
+        proto::Redeemer* r = list->Add();
+        r->set_id(id);
+        r->set_quantity(q);
+    };
+    proto::StoreConfPage* items = c.add_pages();
+    items->set_name("Items");
+    items->set_layout("regular");
+    items->set_linkname("chest");
+    items->set_enabled(true);
+    proto::StoreConfItem* bp = items->add_items();
+    bp->set_id("item_bp_pack");
+    bp->set_goodsid("goods_bp_pack");
+    bp->set_pricetype("redeemer");
+    redeemer(bp->mutable_priceredeemer(), "resource_gold", 500);
+    bp->set_amountlimit(5);
+    bp->set_showdesc(true);
+    proto::StoreConfItem* box = items->add_items();
+    box->set_id("item_box");
+    box->set_goodsid("goods_box_silver");
+    box->set_pricetype("redeemer");
+    redeemer(box->mutable_priceredeemer(), "resource_diamond", 100);
+    box->set_promotioninhome(true);
+    proto::StoreConfItem* daily = items->add_items();
+    daily->set_id("item_daily");
+    daily->set_goodsid("goods_daily_gold");
+    daily->set_pricetype("free");
+    daily->set_timetype("daily");
+    for (int d = 0; d < 7; ++d)
+        daily->add_dayofweek(d);
+    daily->set_amountlimit(1);
+    proto::StoreConfPage* gems = c.add_pages();
+    gems->set_name("Gems");
+    gems->set_layout("bundle");
+    gems->set_linkname("gem");
+    gems->set_enabled(true);
+    const std::pair<const char*, const char*> packs[] = {{"item_gem_1", "diamond_pack_1"},
+                                                         {"item_gem_2", "diamond_pack_2"}};
+    for (const auto& [id, product] : packs) {
+        proto::StoreConfItem* i = gems->add_items();
+        i->set_id(id);
+        i->set_goodsid(std::string("goods_") + product);
+        i->set_pricetype("IAP");
+        i->set_priceproduct(product);
+    }
+    proto::StoreConfPage* off = c.add_pages();
+    off->set_name("Hidden");
+    off->set_layout("single");
+    off->set_linkname("hidden");
+    off->set_enabled(false);
+    off->add_items()->set_id("item_hidden");
+    return Bytes(c);
+}
+
+std::string EconomyWorld::StoreGoodsBlob(const std::string& car) {
+    proto::StoreGoodsList list;
+    auto good = [&](const std::string& id, const std::string& title, const std::string& redeemer,
+                    std::int32_t q) {
+        proto::StoreGoods* g = list.add_list();
+        g->set_id(id);
+        g->set_name(id);
+        g->set_title(title);
+        proto::Redeemer* r = g->add_redeemers();
+        r->set_id(redeemer);
+        r->set_quantity(q);
+    };
+    good("goods_bp_pack", "ID_STORE_BP_PACK", HomeTables::BlueprintId(car), 10);
+    good("goods_box_silver", "ID_STORE_BOX_SILVER", "box_silver", 1);
+    good("goods_daily_gold", "ID_STORE_DAILY_GOLD", "resource_gold", 100);
+    good("goods_diamond_pack_1", "ID_STORE_GEMS_1", "resource_diamond", 100);
+    good("goods_diamond_pack_2", "ID_STORE_GEMS_2", "resource_diamond", 500);
+    return Bytes(list);
+}
+
+std::vector<WorldChest> EconomyWorld::DefaultChests() {
+    return {{"chest_1", "box_silver", 3, 0, 1, true}, {"chest_2", "box_gold", 3600, 0, 1, true}, {}, {}};
+}
+
+std::int32_t EconomyWorld::TimePrice(std::int64_t seconds) {
+    proto::ResourceConf conf;
+    conf.ParseFromString(ResourceBlob());
+    double sum = 0;
+    std::int64_t remaining = seconds;
+    for (int i = conf.timeprices_size() - 1; i >= 0; --i) {
+        const proto::ResourcePrice& p = conf.timeprices(i);
+        if (p.amount() >= remaining || p.quantityperdiamond() <= 0) continue;
+        sum += static_cast<double>(remaining - p.amount()) / p.quantityperdiamond();
+        remaining = p.amount();
+    }
+    const auto price = static_cast<std::int32_t>(std::ceil(sum));
+    return price == 0 ? 1 : price;
+}
+
 EconomyWorld::EconomyWorld(TestServer& server, StreamPeer* push) : state(std::make_shared<State>()) {
     state->push = push;
     for (const auto& [id, q] : DefaultHoldings())
         state->holdings[state->defaultUser][id] = q;
+    state->chests[state->defaultUser] = DefaultChests();
     std::weak_ptr<State> weak = state;
-    server.RouteFn("*", SYNC_PATH, [weak](const RecordedRequest& req) {
-        std::shared_ptr<State> s = weak.lock();
-        return s ? s->Handle(req) : Reply::Code(-1);
-    });
+    for (const char* path : {SYNC_PATH, CHEST_USERDATA_PATH, CHEST_UNLOCK_PATH, CHEST_OPEN_PATH})
+        server.RouteFn("*", path, [weak](const RecordedRequest& req) {
+            std::shared_ptr<State> s = weak.lock();
+            return s ? s->Handle(req) : Reply::Code(-1);
+        });
 }
 
 EconomyWorld::~EconomyWorld() {
@@ -144,7 +415,10 @@ proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes,
     const std::pair<const char*, std::string> blobs[] = {
         {"resource", ResourceBlob()},
         {"iap", IapBlob()},
-        {"redeemer", HomeTables::MergeRedeemerPayload(redeemer)}};
+        {"redeemer", HomeTables::MergeRedeemerPayload(redeemer)},
+        {"rank_battle", RankBattleBlob()},
+        {"store", StoreBlob()},
+        {"store_goods", StoreGoodsBlob()}};
     for (const auto& [name, data] : blobs) {
         const std::string hash = std::string("h3-") + name;
         routes.SetBlob(name, hash, data);
@@ -168,6 +442,12 @@ proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes,
         // The log-in block is int32 like every Redeemer; a larger test holding is clamped here.
         held.emplace_back(id, static_cast<std::int32_t>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX)));
     *reply.mutable_redeemer() = HomeTables::Inventory(held);
+    proto::StoreUserLog* log = reply.mutable_storeuserlogs()->add_logs();
+    log->set_itemid("item_bp_pack");
+    log->set_goodsid("goods_bp_pack");
+    log->set_count(1);
+    log->set_ts(state->Now());
+    reply.mutable_usersetting()->set_openchest("y");
     return reply;
 }
 
@@ -208,6 +488,43 @@ void EconomyWorld::OverrideQuantity(const std::string& id, std::optional<std::in
     } else {
         state->overrides.erase(id);
     }
+}
+
+void EconomyWorld::SetChests(const std::string& uid, std::vector<WorldChest> chests) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->chests[uid] = std::move(chests);
+}
+
+std::vector<WorldChest> EconomyWorld::Chests(const std::string& uid) const {
+    std::lock_guard<std::mutex> lk(state->mu);
+    auto it = state->chests.find(uid);
+    return it == state->chests.end() ? std::vector<WorldChest>{} : it->second;
+}
+
+void EconomyWorld::SetChestDuration(int slot, std::int64_t seconds) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    auto& slots = state->chests[state->defaultUser];
+    if (slot >= 0 && static_cast<std::size_t>(slot) < slots.size()) slots[slot].duration = seconds;
+}
+
+void EconomyWorld::SetWatchAdCount(const std::string& uid, std::int32_t count) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->watchAd[uid] = count;
+}
+
+void EconomyWorld::SetClock(std::function<std::int64_t()> clock) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->clock = std::move(clock);
+}
+
+void EconomyWorld::SetSeed(std::uint32_t seed) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->rng.seed(seed);
+}
+
+int EconomyWorld::CostMismatches() const {
+    std::lock_guard<std::mutex> lk(state->mu);
+    return state->mismatches;
 }
 
 void EconomyWorld::FailPath(const std::string& path, std::int32_t code) {

@@ -6,8 +6,16 @@
 //   quantity override first); an id the user does not hold is refused with 31.
 // - Any path can be scripted to answer a code or to hold its answer until ReleaseHeld (or the world goes).
 // - Pushes 1031 and 1032 go to the logged-in client's push peer (none: recorded only).
+// - Four chest slots per user: GET "/chest/userdata", POST "/chest/unlock" (1168 while another slot unlocks)
+//   and POST "/chest/open" (type 1: an advertisement chance left, else 1029; type 2: unlock time up, else
+//   1168; type 3: the world's own time price in diamonds, 1029 when short). The world prices every open
+//   itself; a client `Cost` that differs is counted as a mismatch. Rewards are drawn from the box's drop
+//   groups with a seeded generator.
+// - The "store", "store_goods" and "rank_battle" blobs, and the log-in reply's purchase logs and
+//   `UserSetting.OpenChest` "y".
 // Thread-safe: the server calls the routes on its own threads while the test scripts the world.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +31,15 @@ class LoginWorld;
 class MetadataRoutes;
 class StreamPeer;
 
+struct WorldChest {
+    std::string chestId; // empty: an empty slot
+    std::string box;
+    std::int64_t duration = 0;
+    std::int64_t endAt = 0;
+    std::int32_t status = 1; // 1 locked, 2 unlocking, 3 ready
+    bool canWatchAd = true;
+};
+
 struct EconomyPush {
     std::int32_t op = 0;
     std::string payload;
@@ -33,6 +50,13 @@ public:
     static constexpr const char* SYNC_PATH = "/redeemer/sync";
     static constexpr std::int32_t ERR_UNKNOWN_REDEEMER = 31;
     static constexpr const char* DEFAULT_CAR = "tank_1";
+    static constexpr const char* CHEST_USERDATA_PATH = "/chest/userdata";
+    static constexpr const char* CHEST_UNLOCK_PATH = "/chest/unlock";
+    static constexpr const char* CHEST_OPEN_PATH = "/chest/open";
+    static constexpr std::int32_t ERR_NOT_ENOUGH = 1029;
+    static constexpr std::int32_t ERR_CHEST_STATE = 1168;
+    static constexpr std::int32_t CHEST_FREE_LIMIT = 3;
+    static constexpr std::int32_t CHEST_SPD = 60;
 
     // The default world's holdings: gold 5000, diamonds 300, experience 120, trophies 40 and 30 blueprints of
     // the owned car.
@@ -42,6 +66,16 @@ public:
     static std::string ResourceBlob();
     // A Products catalogue of two products.
     static std::string IapBlob();
+    // ChestFreeLimit 3, ChestSpd 60 and three tiers.
+    static std::string RankBattleBlob();
+    // Pages "Items" (link "chest": "item_bp_pack", "item_box", "item_daily"), "Gems" (link "gem", "IAP"
+    // prices) and a disabled page; the goods catalogue that matches it.
+    static std::string StoreBlob(const std::string& car = DEFAULT_CAR);
+    static std::string StoreGoodsBlob(const std::string& car = DEFAULT_CAR);
+    // Slot 0 "box_silver" locked for 3 s, slot 1 "box_gold" locked for 3600 s, slots 2 and 3 empty.
+    static std::vector<WorldChest> DefaultChests();
+    // The world's diamond price of `seconds` of waiting, on the "resource" blob's time tiers.
+    static std::int32_t TimePrice(std::int64_t seconds);
 
     EconomyWorld(TestServer& server, StreamPeer* push = nullptr);
     ~EconomyWorld();
@@ -61,6 +95,17 @@ public:
     std::optional<std::int64_t> Holding(const std::string& uid, const std::string& id) const;
     // The quantity "/redeemer/sync" answers for `id`, whatever is held (none restores).
     void OverrideQuantity(const std::string& id, std::optional<std::int64_t> quantity);
+
+    void SetChests(const std::string& uid, std::vector<WorldChest> chests);
+    std::vector<WorldChest> Chests(const std::string& uid) const;
+    // The default user's slot `slot` locked for `seconds`.
+    void SetChestDuration(int slot, std::int64_t seconds);
+    void SetWatchAdCount(const std::string& uid, std::int32_t count);
+    // The world's clock in Unix seconds (the system clock unless set).
+    void SetClock(std::function<std::int64_t()> clock);
+    void SetSeed(std::uint32_t seed);
+    // Opens whose client `Cost` differed from the world's price.
+    int CostMismatches() const;
 
     void FailPath(const std::string& path, std::int32_t code);
     void HoldPath(const std::string& path, bool hold = true);

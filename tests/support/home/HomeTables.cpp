@@ -21,7 +21,30 @@ std::string HomeTables::RedeemersTable(const std::vector<std::string>& cars) {
         row(BlueprintId(car), "tank_blueprint");
     for (const char* box : BOXES)
         row(box, "box");
+    for (const char* box : CHEST_BOXES)
+        w.row({{"id", str(box)},
+               {"type", str("box")},
+               {"enabled", TableValue(std::in_place_index<0>, true)},
+               {"effect", str(BoxEffect(box, cars.empty() ? std::string(CAR) : cars.front()))},
+               {"prefab", str(std::string("models/chests/") + box)},
+               {"icon_small", str(std::string(box) + "_s")},
+               {"icon_large", str(std::string(box) + "_l")}});
     return w.bytes();
+}
+
+std::string HomeTables::BoxEffect(const std::string& boxId, const std::string& car) {
+    // A gold group, then the car's blueprints; the gold box adds a chance of diamonds.
+    const std::string bp = BlueprintId(car);
+    if (boxId == "box_silver")
+        return R"([{"id":"gold","chance":1,"min":1,"max":1,"items":[{"id":"g","redeemerId":"resource_gold","min":50,"max":100,"weight":1}]},)"
+               R"({"id":"parts","chance":1,"min":1,"max":2,"items":[{"id":"bp","redeemerId":")" +
+               bp + R"(","min":2,"max":5,"weight":1}]}])";
+    if (boxId == "box_gold")
+        return R"([{"id":"gold","chance":1,"min":1,"max":1,"items":[{"id":"g","redeemerId":"resource_gold","min":200,"max":400,"weight":1}]},)"
+               R"({"id":"parts","chance":1,"min":2,"max":3,"items":[{"id":"bp","redeemerId":")" +
+               bp +
+               R"(","min":5,"max":10,"weight":3},{"id":"gem","redeemerId":"resource_diamond","min":5,"max":10,"weight":1}]}])";
+    return {};
 }
 
 std::string HomeTables::MergeRedeemerPayload(const std::string& generic,

@@ -16,6 +16,11 @@ public:
     static constexpr const char* TROPHY = "resource_trophy";
     static constexpr const char* CAR = "tank_1";
     static constexpr const char* BOXES[] = {"box_common", "box_rare", "box_epic"};
+    // The chest slots' boxes, with drop groups (`effect`), model paths and icons.
+    static constexpr const char* CHEST_BOXES[] = {"box_silver", "box_gold"};
+
+    // A box's `effect` JSON (an array of drop groups); empty for an id the kit does not know.
+    static std::string BoxEffect(const std::string& boxId, const std::string& car = CAR);
 
     static std::string BlueprintId(const std::string& car) { return car + "_blueprint"; }
     // A `redeemers` table blob of the kit's rows, with a blueprint for each of `cars`.

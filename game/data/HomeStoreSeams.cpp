@@ -1,0 +1,14 @@
+#include "game/data/HomeStoreSeams.h"
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+
+namespace skarn::seams {
+
+IChestShow* ChestShow() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    return gm ? gm->GetController<IChestShow>() : nullptr;
+}
+
+} // namespace skarn::seams
