@@ -1,5 +1,6 @@
 #include "game/battle/skills/PlayerBuffSfxComp.h"
 
+#include <cmath>
 #include <utility>
 
 #include "framework/core/app/App.h"
@@ -38,6 +39,11 @@ void RemoveEffectActor(const std::string& actorId) {
 std::string SfxType(const std::string& state) {
     auto row = buff_states::GetById(state);
     return row ? row->sfx_type : std::string();
+}
+
+// Stage times come from the tables: a negative or non-finite one (a huge number read as a float) is no wait.
+double StageSeconds(float seconds) {
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
 }
 
 const std::string& AlphaName() {
@@ -165,7 +171,7 @@ void PlayerBuffSfxComp::AddThreeStagesBuffSFX(const BattleBuffMessage& msg,
 
 eng::Routine PlayerBuffSfxComp::DoAddThreeeStagesBuffSFX(eng::Weak<PlayerBuffSfxComp> self, std::string state,
                                                          std::shared_ptr<const BuffThreeStageSFX> rec) {
-    co_await eng::WaitSeconds(rec->sfx_begin_time);
+    co_await eng::WaitSeconds(StageSeconds(rec->sfx_begin_time));
     PlayerBuffSfxComp* comp = self.Get();
     if (comp == nullptr || !comp->buffSFXs_ || !comp->buffSFXs_->contains(state)) co_return;
     if (const Effect* begin = comp->buffSFXs_->at(state).try_get(rec->sfx_begin)) {
@@ -210,7 +216,7 @@ void PlayerBuffSfxComp::RemoveThreeStegesBUffSFX(const BattleBuffMessage& msg,
 }
 
 eng::Routine PlayerBuffSfxComp::DoRemoveThreeStegesBUffSFX(std::string endActorId, float seconds) {
-    co_await eng::WaitSeconds(seconds);
+    co_await eng::WaitSeconds(StageSeconds(seconds));
     RemoveEffectActor(endActorId);
 }
 
@@ -234,16 +240,23 @@ void PlayerBuffSfxComp::SetSFXTransparent(Effect& effect, eng::SceneObject* go, 
     }
     if (!go->activeSelf()) go->SetActive(true);
     if (effect.cachedGo != go || effect.cachedVersion != eng::SceneObject::ComponentsVersion()) {
-        effect.renderers = go->GetComponentsInChildren<eng::Renderer>(true);
+        effect.renderers.clear();
+        for (eng::Renderer* r : go->GetComponentsInChildren<eng::Renderer>(true))
+            effect.renderers.push_back({r});
         effect.cachedGo = go;
         effect.cachedVersion = eng::SceneObject::ComponentsVersion();
     }
     const std::string& alpha = AlphaName();
-    for (eng::Renderer* r : effect.renderers) {
+    for (Effect::Fade& f : effect.renderers) {
+        eng::Renderer* r = f.renderer;
         if (!r->enabled() || r->sceneObject() == nullptr || !r->sceneObject()->activeInHierarchy()) continue;
-        eng::Material* m = r->material().get();
-        if (m == nullptr || !m->HasProperty(alpha)) continue;
-        if (!eng::Mathf::Approximately(m->GetFloat(alpha), t)) m->SetFloat(alpha, t);
+        const auto& materials = r->materials(); // the renderer's own copies
+        eng::Material* m = materials.empty() ? nullptr : materials.front().get();
+        if (m != f.material) {
+            f.material = m;
+            f.alpha = m != nullptr && m->HasProperty(alpha);
+        }
+        if (f.alpha && !eng::Mathf::Approximately(m->GetFloat(alpha), t)) m->SetFloat(alpha, t);
     }
 }
 

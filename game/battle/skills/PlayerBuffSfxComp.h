@@ -21,6 +21,7 @@
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
+class Material;
 class Renderer;
 class SceneObject;
 } // namespace eng
@@ -49,7 +50,13 @@ public:
         eng::Weak<orn::Actor> actor;
         eng::SceneObject* cachedGo = nullptr;
         std::uint64_t cachedVersion = 0;
-        std::vector<eng::Renderer*> renderers;
+        // The renderers under the object, each with the material last seen and whether it has "_alpha".
+        struct Fade {
+            eng::Renderer* renderer = nullptr;
+            eng::Material* material = nullptr;
+            bool alpha = false;
+        };
+        std::vector<Fade> renderers;
     };
     using Effects = orn::OrderedMap<std::string, Effect>;       // by effect resource name
     using StateEffects = orn::OrderedMap<std::string, Effects>; // by buff state id

@@ -4,16 +4,12 @@
 // the flame jets with a length controller under the root. Registered in a FakeBundleStore and indexed by a
 // FakeResMgr, the way the shared-screen kit serves its screens; the object pools then load them by name.
 // Header-only: the tests that use it link the interface test kits already.
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/ui/BattleTemplates.h"
-#include "platform/engine/render/Material.h"
 #include "platform/engine/render/ParticleSystem.h"
-#include "platform/engine/render/Renderer.h"
-#include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
@@ -50,7 +46,10 @@ struct EffectPoolKit {
         for (const std::string& n :
              {std::string("fx_as_extra.prefab"), std::string("fx_mine_extra.prefab"),
               std::string("fx_nova_extra.prefab"), std::string("fx_bounce_hit.prefab"),
-              std::string("fx_teleport_begin.prefab"), std::string("fx_teleport_end.prefab")}) {
+              std::string("fx_teleport_begin.prefab"), std::string("fx_teleport_end.prefab"),
+              // The effects only tests create: the sized air-strike warning and the two collision bursts.
+              std::string("fx_as_warning_sized.prefab"), std::string("fx_dash_collision.prefab"),
+              std::string("fx_collision.prefab")}) {
             out.push_back(n);
         }
         return out;
@@ -82,20 +81,7 @@ struct EffectPoolKit {
     // A buff effect: a particle system (looping, or playing `seconds`) and `renderers` particle renderers
     // whose own materials have "_alpha" (1 to start).
     static eng::TemplateBuilder BuffBuilder(bool loop, float seconds = 0.5f, int renderers = 2) {
-        auto shader = eng::Shader::Create("buff_fx", {{"_alpha", eng::ShaderPropertyType::Float}});
-        return [loop, seconds, renderers, shader](eng::SceneObject& root) {
-            auto* ps = root.AddComponent<eng::ParticleSystem>();
-            ps->main.duration = seconds;
-            ps->main.loop = loop;
-            ps->main.startLifetime = 0;
-            for (int i = 0; i < renderers; ++i) {
-                auto* r = eng::SceneObject::Create("r" + std::to_string(i), root.transform())
-                              ->AddComponent<eng::ParticleSystemRenderer>();
-                auto m = std::make_shared<eng::Material>(shader);
-                m->SetFloat("_alpha", 1);
-                r->SetSharedMaterial(std::move(m));
-            }
-        };
+        return BattleTemplates::BuffEffect(loop, seconds, renderers);
     }
     // The buff states' effects of the battle tables: "fx_loop.prefab", "b.prefab", "l.prefab" and "e.prefab"
     // loop, "fx_once.prefab" plays `onceSeconds`.

@@ -389,7 +389,7 @@ TEST_F(EffectActorTest, TwoFadesRunTwoRoutinesAndBothCallBack) {
 
 TEST_F(EffectActorTest, AnAirStrikeWarningStartsItsParticlesAtTwiceItsRadius) {
     orn::Actor* a = Add(ActorFactory::CreateEffectActor(
-        std::make_unique<AirStrikeWarnningSfx>(eng::Vector3{1, 0, 2}, 3.0f), "fx_as_warning_red.prefab"));
+        std::make_unique<AirStrikeWarnningSfx>(eng::Vector3{1, 0, 2}, 3.0f), "fx_as_warning_sized.prefab"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->CompMgr().Components().front()->ID(), "AirStrikeWarnningSfx");
     auto* ps = a->Go()->GetComponent<eng::ParticleSystem>();

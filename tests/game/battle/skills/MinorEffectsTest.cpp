@@ -107,7 +107,8 @@ TEST_F(MinorEffectsTest, CollisionBurstsPlayAtTheirPointAndLeaveWhenTheirParticl
             comp = std::make_unique<DashCollisionEffect>(eng::Vector3{0, 0, 2});
         else
             comp = std::make_unique<CollisionEffect>(eng::Vector3{0, 0, 2});
-        orn::Actor* a = Add(ActorFactory::CreateEffectActor(std::move(comp), "fx_bounce_hit.prefab"));
+        orn::Actor* a = Add(ActorFactory::CreateEffectActor(std::move(comp), dash ? "fx_dash_collision.prefab"
+                                                                                  : "fx_collision.prefab"));
         const std::string id = a->ID();
         eng::SceneObject* go = a->Go();
         EXPECT_EQ(go->transform()->position(), eng::Vector3(0, 0, 2)) << dash;
