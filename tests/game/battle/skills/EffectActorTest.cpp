@@ -164,6 +164,10 @@ TEST_F(EffectActorTest, AnEffectWhoseObjectCannotBeMadeLeavesAtOnce) {
     for (const auto& w : Warnings())
         warned += w.find("load go is null:fx_unshipped.prefab") != std::string::npos;
     EXPECT_EQ(warned, 1);
+    int failed = 0;
+    for (const auto& w : Warnings())
+        failed += w.find("effect load failed:fx_unshipped.prefab") != std::string::npos;
+    EXPECT_EQ(failed, 5); // one per effect
 }
 
 TEST_F(EffectActorTest, AFollowingEffectRidesItsTargetAndStaysWhereItWasWhenTheTargetGoes) {

@@ -82,6 +82,13 @@ TEST_F(TankAudioTest, SpecialAndUnknownSkillsPlayNothing) {
     special.OnActorStopSkill(99);
     EXPECT_EQ(Count(eng::LogKind::Error, "OnActorCastSkill : invalid skill id "), 2);
     EXPECT_TRUE(special.MultipleClipAudio().empty());
+    // A clip that fails to load gives a source without a clip, holding nothing.
+    clips.Fail("sfx_skill_gun.wav", 5);
+    special.OnActorCastSkill(72);
+    th().Step(3);
+    ASSERT_NE(special.SkillSource("skill_gun"), nullptr);
+    EXPECT_EQ(special.SkillSource("skill_gun")->clip(), nullptr);
+    EXPECT_EQ(special.SkillClipRef("skill_gun"), nullptr);
 }
 
 TEST_F(TankAudioTest, ClipLoadsRacingEachOtherOrTheEndLeakNothing) {
