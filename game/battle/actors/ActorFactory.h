@@ -17,6 +17,7 @@
 
 namespace orn {
 class Actor;
+class ActorComp;
 }
 namespace eng {
 class Transform;
@@ -76,6 +77,10 @@ public:
                                                        bool autoDestroy);
     static std::unique_ptr<orn::Actor> CreateFireJetSfx(eng::Transform* posTarget, eng::Transform* rotTarget,
                                                         const std::string& res);
+    // An effect actor of `comp` on a pooled `res`, for the effects no form builds (null `comp` or empty `res`:
+    // nothing).
+    static std::unique_ptr<orn::Actor> CreateEffectActor(std::unique_ptr<orn::ActorComp> comp,
+                                                         const std::string& res);
     static std::unique_ptr<orn::Actor> CreateGetItemEffect(eng::Transform* transform);
     static std::unique_ptr<orn::Actor> CreateGetItemEffect(eng::Vector3 pos);
     static std::string GetResName(const std::string& id) { return id + ".prefab"; }

@@ -532,6 +532,15 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateSkillSummonWarning(const SkillSu
     return CreateCommonSfx(pos, duration, res);
 }
 
+std::unique_ptr<orn::Actor> ActorFactory::CreateEffectActor(std::unique_ptr<orn::ActorComp> comp,
+                                                            const std::string& res) {
+    if (!comp || res.empty()) return nullptr;
+    auto actor = NewEffectActor();
+    actor->CompMgr().AddComp(std::move(comp));
+    LoadPooled(*actor, res);
+    return actor;
+}
+
 std::unique_ptr<orn::Actor> ActorFactory::CreateCommonSfx(eng::Vector3 pos, const std::string& res) {
     return Effect<CommonSfx>(res, pos);
 }

@@ -1,12 +1,14 @@
 #include "game/battle/skills/CommonSfx.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
+#include "framework/core/log/Logger.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/time/CoroutineMgr.h"
@@ -15,6 +17,8 @@
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/IBattleStage.h"
+#include "game/battle/render/TrailRenderHelper.h"
+#include "game/battle/skills/EffectActorUtil.h"
 #include "platform/engine/host/Routine.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -29,24 +33,8 @@ bool NearZero(eng::Vector3 v) {
     return std::fabs(v.x) < eps && std::fabs(v.y) < eps && std::fabs(v.z) < eps;
 }
 
-void RemoveOwnActor(const orn::ActorComp& comp) {
-    orn::App* app = orn::App::Instance();
-    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    if (gm != nullptr && comp.Owner() != nullptr)
-        gm->SceneMgr().RemoveActor(std::string_view(comp.Owner()->ID()));
-}
-
-// Every active particle system under the object, rewound and playing (emission on).
-void StartParticles(eng::SceneObject& go) {
-    for (eng::ParticleSystem* ps : go.GetComponentsInChildren<eng::ParticleSystem>(false)) {
-        ps->Simulate(0, false, true);
-        ps->Play(false);
-    }
-}
-
-void StopParticles(eng::SceneObject& go) {
-    for (eng::ParticleSystem* ps : go.GetComponentsInChildren<eng::ParticleSystem>(false))
-        ps->Stop(false);
+bool NoLimit(float seconds) {
+    return !(seconds >= 0) || seconds >= std::numeric_limits<float>::max() * 0.999999f;
 }
 
 } // namespace
@@ -86,29 +74,43 @@ void CommonSfx::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int 
         t->SetRotation(eng::Quaternion::Euler(euler));
     }
     if (!NearZero(localScale)) t->SetLocalScale(localScale);
-    StartParticles(*go);
+    // A pooled object handed out before the actor starts arrives inactive: its systems start on the first
+    // update instead (starting skips inactive ones).
+    startPending_ = !go->activeInHierarchy();
+    if (!startPending_) orn::ParticleSystemHelper::StartParticlesInChildren(go);
     placed_ = true;
+}
+
+void CommonSfx::SetTimeContraint(float seconds) {
+    if (NoLimit(seconds)) return;
+    timeConstraint_ = seconds;
+    if (placed_) orn::ParticleSystemHelper::ConstraintLoopParticlesInChildren(Go(), timeConstraint_);
 }
 
 void CommonSfx::Update() {
     if (!Active() || ended_) return;
     eng::SceneObject* go = Go();
     if (go == nullptr || !placed_) {
-        // A timed effect ends on time with or without its object.
-        if (duration > 0) timer += eng::Time::deltaTime();
-        // The pool could not make the object (and said so): nothing will arrive.
+        // The pool could not make the object (and said so): nothing will arrive, so the actor would stay.
         const auto* loader = Owner() ? dynamic_cast<const ObjectPoolLoader*>(&Owner()->Loader()) : nullptr;
-        if ((loader != nullptr && loader->Failed()) || (duration > 0 && timer >= duration)) {
+        if (loader != nullptr && loader->Failed()) {
+            orn::Logger::LogWarning("effect load failed:{0}", loader->ResName());
             ended_ = true;
             RemoveOwnActor(*this);
         }
         return;
+    }
+    if (startPending_ && go->activeInHierarchy()) {
+        startPending_ = false;
+        orn::ParticleSystemHelper::StartParticlesInChildren(go);
     }
     eng::Transform* t = go->transform();
     if (eng::Transform* target = posTarget_.Get()) t->SetPosition(target->position());
     if (rotType == RotType::Target) {
         if (eng::Transform* target = rotTarget_.Get()) t->SetRotation(target->rotation());
     }
+    if (!NoLimit(timeConstraint_))
+        orn::ParticleSystemHelper::ConstraintLoopParticlesInChildren(go, timeConstraint_);
     bool over = false;
     if (duration > 0) {
         timer += eng::Time::deltaTime();
@@ -123,7 +125,10 @@ void CommonSfx::Update() {
 }
 
 void CommonSfx::OnDestroy() {
-    if (eng::SceneObject* go = Go()) StopParticles(*go);
+    if (eng::SceneObject* go = Go()) {
+        orn::ParticleSystemHelper::StopParticlesInChildren(go);
+        TrailRenderHelper::ClearTrailRender(go);
+    }
     if (destroyCallback_) {
         Callback cb = std::move(destroyCallback_);
         destroyCallback_ = nullptr;
@@ -139,7 +144,9 @@ void FlameThrowerSFXComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject
 }
 
 void FlameThrowerSFXComp::OnDestroy() {
-    orn::CoroutineMgr::ClearTimeout(fadeTimer_);
+    for (const auto& h : fadeTimers_)
+        orn::CoroutineMgr::ClearTimeout(h);
+    fadeTimers_.clear();
     CommonSfx::OnDestroy();
 }
 
@@ -152,25 +159,37 @@ void FlameThrowerSFXComp::SetLength(float length) {
 }
 
 void FlameThrowerSFXComp::Fade(Callback callback) {
-    if (eng::SceneObject* go = Go()) {
-        for (eng::ParticleSystem* ps : go->GetComponentsInChildren<eng::ParticleSystem>(false))
-            ps->Stop(false);
-    }
+    orn::ParticleSystemHelper::StopParticlesEmitInChildren(Go());
     SetPosTarget(nullptr);
     SetRotTarget(nullptr);
     fading_ = true;
     // Game time since the fade began; the callback comes on the first frame past one second.
     auto elapsed = std::make_shared<float>(eng::Time::deltaTime());
-    orn::CoroutineMgr::ClearTimeout(fadeTimer_);
-    auto step = [this, elapsed, cb = std::move(callback)] {
+    auto handle = std::make_shared<orn::CoroutineMgr::TimeoutHandle>();
+    auto step = [elapsed, handle, cb = std::move(callback)] {
         if (*elapsed > 1.0f) {
-            orn::CoroutineMgr::ClearTimeout(fadeTimer_);
+            orn::CoroutineMgr::ClearTimeout(*handle);
             if (cb) cb();
             return;
         }
         *elapsed += eng::Time::deltaTime();
     };
-    fadeTimer_ = orn::CoroutineMgr::SetFrameInterval(orn::SafeAction::Wrap<>(this, std::move(step)));
+    *handle = orn::CoroutineMgr::SetFrameInterval(orn::SafeAction::Wrap<>(this, std::move(step)));
+    std::erase_if(fadeTimers_, [](const auto& h) { return !h.IsRunning(); });
+    fadeTimers_.push_back(*handle);
+}
+
+// ---- air-strike warning ----
+
+void AirStrikeWarnningSfx::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) {
+    CommonSfx::OnResLoaded(loader, go, err);
+    if (go == nullptr) return;
+    for (eng::ParticleSystem* ps : go->GetComponentsInChildren<eng::ParticleSystem>(false)) {
+        if (!ps->isActiveAndEnabled()) continue;
+        ps->main.startSizeX = radius * 2;
+        ps->main.startSizeY = radius * 2;
+        break;
+    }
 }
 
 } // namespace skarn

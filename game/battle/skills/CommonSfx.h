@@ -2,12 +2,15 @@
 // The component of every effect actor (type "effect"): places the pooled effect object when it arrives,
 // keeps it on its targets, and ends its actor when the effect is over.
 // - Main thread only. Targets are held weakly: a destroyed target counts as absent and the object stays.
-// - Over: with `duration` > 0 once that many seconds have passed (whatever autoDestroy says); otherwise,
-//   with autoDestroy, once no active particle system under the object plays (none counts as stopped).
-//   An effect whose object cannot be made ends on its next update; a timed one also ends on time unplaced.
-// - destroyCallback runs once, when the component is destroyed.
+// - Over: with `duration` > 0 once that many placed seconds have passed (whatever autoDestroy says);
+//   otherwise, with autoDestroy, once no active particle system under the object plays (none counts as
+//   stopped). An effect whose object cannot be made (the loader says Failed) ends on its next update.
+// - Ending stops the particles and clears the trails, so the pooled object comes back clean;
+//   destroyCallback runs once, when the component is destroyed.
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "framework/core/scene/ActorComp.h"
 #include "framework/core/time/CoroutineMgr.h"
@@ -52,6 +55,12 @@ public:
     float timer = 0;
     eng::Transform* Parent() const { return parent_.Get(); }
 
+    // Looping systems are rewound once their play time reaches `seconds` (applied at once); a negative
+    // value or the largest float is ignored.
+    void SetTimeContraint(float seconds);
+    void ResetTimeContraint() { timeConstraint_ = std::numeric_limits<float>::max(); }
+    float TimeConstraint() const { return timeConstraint_; }
+
 protected:
     bool Placed() const { return placed_; }
 
@@ -60,7 +69,9 @@ private:
     eng::Weak<eng::Transform> rotTarget_;
     eng::Weak<eng::Transform> parent_;
     Callback destroyCallback_;
+    float timeConstraint_ = std::numeric_limits<float>::max();
     bool placed_ = false;
+    bool startPending_ = false;
     bool ended_ = false;
 };
 
@@ -75,8 +86,9 @@ public:
 
     // Every active length controller under the object; nothing before the object has arrived.
     void SetLength(float length);
-    // Stops emission, leaves the targets, and calls back once a second has passed (a frame routine bound
-    // to this component: a destroyed jet never calls back).
+    // Stops emission (emitted particles live on), leaves the targets, and calls back on the first frame past
+    // one second. Each call runs its own routine; they are bound to this component, so a removed jet never
+    // calls back.
     void Fade(Callback callback);
     bool Fading() const { return fading_; }
     // The last length set (for inspection).
@@ -85,7 +97,17 @@ public:
 private:
     float length_ = 0;
     bool fading_ = false;
-    orn::CoroutineMgr::TimeoutHandle fadeTimer_;
+    std::vector<orn::CoroutineMgr::TimeoutHandle> fadeTimers_;
+};
+
+// A ground warning sized by its radius: the first active particle system starts at twice the radius.
+class AirStrikeWarnningSfx : public CommonSfx {
+public:
+    AirStrikeWarnningSfx(eng::Vector3 pos, float radius) : CommonSfx(pos), radius(radius) {}
+    std::string ID() const override { return "AirStrikeWarnningSfx"; }
+    void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
+
+    float radius = 0;
 };
 
 } // namespace skarn

@@ -1,9 +1,6 @@
 #include "game/battle/skills/GetItemEffect.h"
 
-#include "framework/core/app/App.h"
-#include "framework/core/app/GameMgr.h"
-#include "framework/core/scene/Actor.h"
-#include "framework/core/scene/SceneMgr.h"
+#include "game/battle/skills/EffectActorUtil.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -27,16 +24,26 @@ void GetItemEffect::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, 
     if (go == nullptr) return;
     SetPos();
     pList_.clear();
-    for (eng::ParticleSystem* ps : go->GetComponentsInChildren<eng::ParticleSystem>(false)) {
+    loaded_ = true;
+    // A pooled object handed out before the actor starts arrives inactive: collect on the first update.
+    collectPending_ = !go->activeInHierarchy();
+    if (!collectPending_) CollectParticles(*go);
+}
+
+void GetItemEffect::CollectParticles(eng::SceneObject& go) {
+    for (eng::ParticleSystem* ps : go.GetComponentsInChildren<eng::ParticleSystem>(false)) {
         ps->Simulate(0, false, true);
         ps->Play(false);
         pList_.emplace_back(ps);
     }
-    loaded_ = true;
 }
 
 void GetItemEffect::Update() {
     if (!Active() || Go() == nullptr || !loaded_) return;
+    if (collectPending_ && Go()->activeInHierarchy()) {
+        collectPending_ = false;
+        CollectParticles(*Go());
+    }
     bool playing = false;
     for (const auto& w : pList_) {
         if (eng::ParticleSystem* ps = w.Get(); ps != nullptr && ps->isPlaying()) playing = true;
@@ -46,10 +53,7 @@ void GetItemEffect::Update() {
         return;
     }
     loaded_ = false;
-    orn::App* app = orn::App::Instance();
-    if (orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr; gm != nullptr && Owner() != nullptr) {
-        gm->SceneMgr().RemoveActor(std::string_view(Owner()->ID()));
-    }
+    RemoveOwnActor(*this);
 }
 
 void GetItemEffect::OnDestroy() {

@@ -28,9 +28,11 @@ public:
 
 private:
     void SetPos();
+    void CollectParticles(eng::SceneObject& go);
     eng::Weak<eng::Transform> attachedTarget_;
     std::vector<eng::Weak<eng::ParticleSystem>> pList_;
     bool loaded_ = false;
+    bool collectPending_ = false;
 };
 
 } // namespace skarn

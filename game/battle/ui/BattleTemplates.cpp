@@ -1,5 +1,7 @@
 #include "game/battle/ui/BattleTemplates.h"
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -21,6 +23,7 @@
 #include "game/ui/PlayerPortrait.h"
 #include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
+#include "platform/engine/render/Material.h"
 #include "platform/engine/render/Mesh.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/Renderer.h"
@@ -173,6 +176,10 @@ std::vector<std::string> BattleTemplates::EffectNames() {
             "fx_p_ColorPaint_red.prefab",         "eft_get_item.prefab"};
 }
 
+std::vector<std::string> BattleTemplates::LoopingEffectNames() {
+    return {"fx_buff_loop.prefab", "fx_buff_once.prefab", "fx_buff_stage.prefab", "fx_flame_jet.prefab"};
+}
+
 std::vector<std::string> BattleTemplates::Names() {
     std::vector<std::string> out(std::begin(kCars), std::end(kCars));
     out.push_back(kDriver);
@@ -182,6 +189,8 @@ std::vector<std::string> BattleTemplates::Names() {
                           "skill_instructor.prefab"})
         out.push_back(n);
     for (std::string& n : EffectNames())
+        out.push_back(std::move(n));
+    for (std::string& n : LoopingEffectNames())
         out.push_back(std::move(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
         out.push_back(FrameName(id));
@@ -201,6 +210,23 @@ eng::TemplateBuilder BattleTemplates::Car() {
 
 eng::TemplateBuilder BattleTemplates::Driver() {
     return BuildDriver;
+}
+
+eng::TemplateBuilder BattleTemplates::BuffEffect(bool loop, float seconds, int renderers) {
+    return [loop, seconds, renderers](eng::SceneObject& root) {
+        auto shader = eng::Shader::Create("buff_fx", {{"_alpha", eng::ShaderPropertyType::Float}});
+        auto* ps = root.AddComponent<eng::ParticleSystem>();
+        ps->main.duration = seconds;
+        ps->main.loop = loop;
+        ps->main.startLifetime = 0;
+        for (int i = 0; i < renderers; ++i) {
+            const std::string name = "r" + std::to_string(i);
+            auto* r = Child(root, name.c_str())->AddComponent<eng::ParticleSystemRenderer>();
+            auto m = std::make_shared<eng::Material>(shader);
+            m->SetFloat("_alpha", 1);
+            r->SetSharedMaterial(std::move(m));
+        }
+    };
 }
 
 eng::TemplateBuilder BattleTemplates::Effect(const std::string& name, float seconds) {
@@ -418,6 +444,10 @@ void BattleTemplates::Register() {
     add("skill_instructor.prefab", SkillInstructor());
     for (const std::string& n : EffectNames())
         add(n, Effect(n));
+    add("fx_buff_loop.prefab", BuffEffect(true));
+    add("fx_buff_once.prefab", BuffEffect(false));
+    add("fx_buff_stage.prefab", BuffEffect(true));
+    add("fx_flame_jet.prefab", Effect("fx_flame_jet.prefab"));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN})
         add(FrameName(id), Frame(id));
     add(FrameName(MatchResultState::RES_ID), ResultScreen().Builder());

@@ -10,6 +10,9 @@
 //   "me_respawner.prefab"; the ball "fx_p_Fireball.prefab" and the gem "fx_p_Gem.prefab".
 // - The pooled and fixed effects (EffectNames()): a non-looping particle system; "fx_flame_" jets loop and
 //   carry a length controller on "flame".
+// - The buff effects and the flame jet (LoopingEffectNames()): "fx_buff_loop.prefab" and
+//   "fx_buff_stage.prefab" loop, "fx_buff_once.prefab" plays once, each with particle renderers whose own
+//   materials have "_alpha"; "fx_flame_jet.prefab" is a jet.
 // - The tank ring "tank_instructor.prefab": the rings "blue", "white", "red" and "special" under its root.
 // - The aiming guide "skill_instructor.prefab": "instructor" with the general and bounce rays (cone and end
 //   arrow), the flame ray (start and main), the sling circle and missile circle projectors, the sling and
@@ -51,6 +54,8 @@ public:
     static std::vector<std::string> Names();
     // The fixed effect names of the match flow (respawn, death, landing, ball, gems, pick-up, paint).
     static std::vector<std::string> EffectNames();
+    // The buff effects of each kind and the flame jet.
+    static std::vector<std::string> LoopingEffectNames();
 
     static eng::TemplateBuilder Car();
     static eng::Tpl ResultScreen();
@@ -63,6 +68,9 @@ public:
     static eng::TemplateBuilder Driver();
     // An effect whose particles play for `seconds`.
     static eng::TemplateBuilder Effect(const std::string& name, float seconds = EFFECT_SECONDS);
+    // A buff effect: a particle system (looping, or playing `seconds`) and `renderers` particle renderers,
+    // each with its own material with "_alpha" (1 to start).
+    static eng::TemplateBuilder BuffEffect(bool loop, float seconds = EFFECT_SECONDS, int renderers = 2);
     // A wall whose two meshes share `material` (a "_blink" field animator each); without `withBreak` no
     // break effect.
     static eng::TemplateBuilder Wall(std::shared_ptr<eng::Material> material, bool withBreak = true);

@@ -46,7 +46,10 @@ struct EffectPoolKit {
         for (const std::string& n :
              {std::string("fx_as_extra.prefab"), std::string("fx_mine_extra.prefab"),
               std::string("fx_nova_extra.prefab"), std::string("fx_bounce_hit.prefab"),
-              std::string("fx_teleport_begin.prefab"), std::string("fx_teleport_end.prefab")}) {
+              std::string("fx_teleport_begin.prefab"), std::string("fx_teleport_end.prefab"),
+              // The effects only tests create: the sized air-strike warning and the two collision bursts.
+              std::string("fx_as_warning_sized.prefab"), std::string("fx_dash_collision.prefab"),
+              std::string("fx_collision.prefab")}) {
             out.push_back(n);
         }
         return out;
@@ -74,6 +77,22 @@ struct EffectPoolKit {
     static void RegisterAimGuide(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res) {
         store.Add("skill_instructor.prefab", BattleTemplates::SkillInstructor());
         res.AddAsset("skill_instructor.prefab", store.bundle());
+    }
+    // A buff effect: a particle system (looping, or playing `seconds`) and `renderers` particle renderers
+    // whose own materials have "_alpha" (1 to start).
+    static eng::TemplateBuilder BuffBuilder(bool loop, float seconds = 0.5f, int renderers = 2) {
+        return BattleTemplates::BuffEffect(loop, seconds, renderers);
+    }
+    // The buff states' effects of the battle tables: "fx_loop.prefab", "b.prefab", "l.prefab" and "e.prefab"
+    // loop, "fx_once.prefab" plays `onceSeconds`.
+    static void RegisterBuffEffects(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,
+                                    float onceSeconds = 0.5f) {
+        for (const char* n : {"fx_loop.prefab", "b.prefab", "l.prefab", "e.prefab"}) {
+            store.Add(n, BuffBuilder(true));
+            res.AddAsset(n, store.bundle());
+        }
+        store.Add("fx_once.prefab", BuffBuilder(false, onceSeconds));
+        res.AddAsset("fx_once.prefab", store.bundle());
     }
     // The effects, the tank ring and the aiming guide.
     static void RegisterAll(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,

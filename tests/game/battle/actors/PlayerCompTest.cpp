@@ -686,7 +686,7 @@ TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer)
     BattleSounds bs;
     auto& assets = bs.assets;
     auto* player = bs.player;
-    for (const char* clip : {"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg", "shield.ogg"}) {
+    for (const char* clip : {"fix.ogg", "ally.ogg", "enemy.ogg", "revive.ogg", "buzz.ogg"}) {
         assets.AddClip(clip, 0.5f);
         player->Register(clip);
     }
@@ -725,31 +725,26 @@ TEST_F(PlayerCompTest, CuesComeFromTheGlobalConfigurationThroughTheBattlePlayer)
     EXPECT_FALSE(fix[0].loop); // each cue plays once
 
 
-    // The local tank's buff sound: the state's main cue, looped on the tank, stopped with the last buff.
+    // The local tank's buff sound: the state's main cue (no caster in the scene: the buff_states row's),
+    // looped on the tank, stopped with the last buff.
     auto* buffSound = tanks[0].actor->CompMgr().AddComp(std::make_unique<PlayerBuffAfxComp>());
-    auto cue = std::make_shared<BuffAFX>();
-    cue->afx_main = {"shield.ogg", true, 0.7f, 0};
-    PlayerComp::BuffAFXTable table;
-    table.insert_or_assign("buff_slow", cue);
-    local.SetBuffAFXParams(table);
     auto* buffs = tanks[0].actor->CompMgr().GetComp<BuffComp>();
     tanks[0].go->SetActive(true); // the fixture's actors are not activated; sounds need an active object
     eng::AudioRecorder::Clear();
-    buffs->AddBuff(1, "buff_slow", 1, 4, 3);
-    buffs->AddBuff(2, "buff_slow", 1, 4, 3);
+    buffs->AddBuff(1, "buff_loop", 1, 4, 3);
+    buffs->AddBuff(2, "buff_loop", 1, 4, 3);
     th().Step(2);
-    const auto shield = eng::AudioRecorder::Find(eng::AudioCall::Play, "shield.ogg");
+    const auto buzz = eng::AudioRecorder::Find(eng::AudioCall::Play, "buzz.ogg");
     EXPECT_EQ(buffSound->Records().size(), 1u);
-    EXPECT_EQ(player->GetSoundEntity("shield.ogg").size(), 1u);
-    ASSERT_EQ(shield.size(), 1u);
-    EXPECT_TRUE(shield[0].loop);
-    EXPECT_FLOAT_EQ(shield[0].volume, 0.7f);
-    EXPECT_EQ(player->GetSoundEntity("shield.ogg", tanks[0].go).size(), 1u);
+    EXPECT_EQ(player->GetSoundEntity("buzz.ogg").size(), 1u);
+    ASSERT_EQ(buzz.size(), 1u);
+    EXPECT_TRUE(buzz[0].loop);
+    EXPECT_EQ(player->GetSoundEntity("buzz.ogg", tanks[0].go).size(), 1u);
     buffs->RemoveBuff(1);
-    EXPECT_EQ(player->GetSoundEntity("shield.ogg", tanks[0].go).size(), 1u);
+    EXPECT_EQ(player->GetSoundEntity("buzz.ogg", tanks[0].go).size(), 1u);
     buffs->RemoveBuff(2);
-    EXPECT_TRUE(player->GetSoundEntity("shield.ogg", tanks[0].go).empty());
-    EXPECT_EQ(buffSound->Records().at("buff_slow").ends, 1);
+    EXPECT_TRUE(player->GetSoundEntity("buzz.ogg", tanks[0].go).empty());
+    EXPECT_EQ(buffSound->Records().at("buff_loop").ends, 1);
 }
 
 // A car whose table row names a driving cue plays it, looped on the tank, once the tank moves.

@@ -1,6 +1,8 @@
 // Effect actors: the factory's forms, and their components placing, following and ending themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -10,10 +12,12 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/ObjectPoolLoader.h"
+#include "game/battle/flow/BattleMap.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/skills/GetItemEffect.h"
 #include "game/services/ObjectPoolService.h"
 #include "platform/engine/render/ParticleSystem.h"
+#include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/support/battle/EffectPoolKit.h"
 #include "tests/support/battle/FakeBattleStage.h"
@@ -31,6 +35,20 @@ protected:
         store().Add("fx_loop.prefab",
                     [](eng::SceneObject& root) { root.AddComponent<eng::ParticleSystem>(); });
         res().AddAsset("fx_loop.prefab");
+        // No particle system at all.
+        store().Add("fx_bare.prefab", [](eng::SceneObject&) {});
+        res().AddAsset("fx_bare.prefab");
+        // A looping root and a non-looping child, both long; a trail beside them.
+        store().Add("fx_mixed.prefab", [](eng::SceneObject& root) {
+            auto* loop = root.AddComponent<eng::ParticleSystem>();
+            loop->main.duration = 5;
+            auto* child =
+                eng::SceneObject::Create("once", root.transform())->AddComponent<eng::ParticleSystem>();
+            child->main.duration = 5;
+            child->main.loop = false;
+            eng::SceneObject::Create("trail", root.transform())->AddComponent<eng::TrailRenderer>();
+        });
+        res().AddAsset("fx_mixed.prefab");
         pools = gm().AddService(std::make_unique<ObjectPoolService>(true));
         scene().SetStage(std::make_unique<test::FakeBattleStage>());
     }
@@ -146,6 +164,10 @@ TEST_F(EffectActorTest, AnEffectWhoseObjectCannotBeMadeLeavesAtOnce) {
     for (const auto& w : Warnings())
         warned += w.find("load go is null:fx_unshipped.prefab") != std::string::npos;
     EXPECT_EQ(warned, 1);
+    int failed = 0;
+    for (const auto& w : Warnings())
+        failed += w.find("effect load failed:fx_unshipped.prefab") != std::string::npos;
+    EXPECT_EQ(failed, 5); // one per effect
 }
 
 TEST_F(EffectActorTest, AFollowingEffectRidesItsTargetAndStaysWhereItWasWhenTheTargetGoes) {
@@ -202,7 +224,9 @@ TEST_F(EffectActorTest, AFlameJetGrowsByItsControllersAndFadesOutBeforeCallingBa
     int called = 0;
     jet->Fade([&] { ++called; });
     EXPECT_EQ(jet->PosTarget(), nullptr);
-    EXPECT_FALSE(a->Go()->GetComponent<eng::ParticleSystem>()->isPlaying());
+    // Emission stops; the particles already out live on.
+    for (auto* ps : a->Go()->GetComponentsInChildren<eng::ParticleSystem>())
+        EXPECT_FALSE(ps->isEmitting());
     point->transform()->SetPosition({9, 0, 9});
     th().StepFor(0.9);
     EXPECT_EQ(called, 0);
@@ -233,6 +257,149 @@ TEST_F(EffectActorTest, APickUpBurstRidesItsTargetAtHeightOneAndAHalfUntilItsPar
     th().Step();
     EXPECT_EQ(a->Go()->transform()->position(), eng::Vector3(4, 1.5f, 3));
     EXPECT_TRUE(th().StepUntil([&] { return !Alive(id); }, 60));
+}
+
+// Ends by time or by stopped particles, each on the first frame it is met.
+TEST_F(EffectActorTest, TheEndTestsEndTheEffectOnTheFrameTheyAreMet) {
+    // A 2 s duration beats looping particles that never stop.
+    orn::Actor* timed = Add(ActorFactory::CreateCommonSfx({0, 0, 0}, 2.0f, "fx_loop.prefab"));
+    const std::string timedId = timed->ID();
+    auto* sfx = timed->CompMgr().GetComp<CommonSfx>();
+    th().StepUntil([&] { return sfx->timer >= 1.9f; }, 200);
+    EXPECT_TRUE(Alive(timedId));
+    EXPECT_TRUE(timed->Go()->GetComponent<eng::ParticleSystem>()->isPlaying());
+    while (Alive(timedId)) {
+        ASSERT_LT(sfx->timer, 2.0f);
+        th().Step();
+    }
+    // Duration 0: gone on the frame after the last system stops, not before.
+    orn::Actor* a = Add(ActorFactory::CreateCommonSfx({0, 0, 0}, FX));
+    const std::string id = a->ID();
+    auto* ps = a->Go()->GetComponent<eng::ParticleSystem>();
+    while (ps->isPlaying()) {
+        ASSERT_TRUE(Alive(id));
+        th().Step();
+    }
+    th().Step();
+    EXPECT_FALSE(Alive(id));
+}
+
+TEST_F(EffectActorTest, AnEffectWithoutActiveParticlesEndsOnItsFirstUpdateUnlessAutoDestroyIsOff) {
+    orn::Actor* hidden = Add(ActorFactory::CreateCommonSfx({0, 0, 0}, "fx_loop.prefab"));
+    eng::SceneObject* mount = eng::SceneObject::Create("mount");
+    orn::Actor* kept = Add(ActorFactory::CreateCommonSfx(mount->transform(), mount->transform(),
+                                                         "fx_bare.prefab", false, nullptr));
+    const std::string hiddenId = hidden->ID(), keptId = kept->ID();
+    hidden->Go()->SetActive(false);
+    orn::Actor* bare = scene().AddActor(ActorFactory::CreateCommonSfx({0, 0, 0}, "fx_bare.prefab"));
+    bool arrived = false;
+    bare->CompMgr().GetComp<CommonSfx>()->SetTimeContraint(1.0f); // a limit changes nothing without systems
+    const std::string bareId = bare->ID();
+    eng::SceneObject* bareGo = nullptr;
+    th().StepUntil(
+        [&] {
+            if (orn::Actor* b = scene().GetActor(std::string_view(bareId));
+                b != nullptr && b->Go() != nullptr)
+                bareGo = b->Go();
+            arrived = arrived || bareGo != nullptr;
+            return !Alive(bareId);
+        },
+        20);
+    EXPECT_TRUE(arrived);
+    th().Step(2);
+    EXPECT_FALSE(Alive(bareId));
+    EXPECT_FALSE(Alive(hiddenId));
+    EXPECT_TRUE(Alive(keptId));
+}
+
+TEST_F(EffectActorTest, TheLoopLimitRewindsOnlyLoopingSystemsAndIgnoresNoLimit) {
+    orn::Actor* a = Add(ActorFactory::CreateCommonSfx({0, 0, 0}, "fx_mixed.prefab"));
+    auto* sfx = a->CompMgr().GetComp<CommonSfx>();
+    auto* loop = a->Go()->GetComponent<eng::ParticleSystem>();
+    auto* once = a->Go()->transform()->Find("once")->sceneObject()->GetComponent<eng::ParticleSystem>();
+    for (float ignored : {-1.0f, std::numeric_limits<float>::max()}) {
+        sfx->SetTimeContraint(ignored);
+        EXPECT_EQ(sfx->TimeConstraint(), std::numeric_limits<float>::max()) << ignored;
+    }
+    sfx->SetTimeContraint(0.5f);
+    float maxLoop = 0;
+    for (int i = 0; i < 60; ++i) {
+        th().Step();
+        maxLoop = std::max(maxLoop, loop->time);
+    }
+    EXPECT_LT(maxLoop, 0.5f + 1.0f / 30);
+    EXPECT_GT(once->time, 0.9f);
+    EXPECT_TRUE(loop->isPlaying());
+    sfx->ResetTimeContraint();
+    th().StepFor(0.8);
+    EXPECT_GT(loop->time, 0.7f);
+}
+
+// The pool hands the same object to the next effect of the template: it must come back silent, without
+// trails, and start again for its next user; the end callback runs once however the actor ends.
+TEST_F(EffectActorTest, ARemovedEffectReturnsItsObjectCleanAndTheNextEffectRestartsIt) {
+    eng::SceneObject* mount = eng::SceneObject::Create("mount");
+    int ends = 0;
+    orn::Actor* a = Add(ActorFactory::CreateCommonSfx(mount->transform(), mount->transform(),
+                                                      "fx_mixed.prefab", true, [&] { ++ends; }));
+    eng::SceneObject* go = a->Go();
+    auto* trail = go->GetComponentInChildren<eng::TrailRenderer>();
+    const int clears = trail->clearCount();
+    scene().RemoveActor(std::string_view(a->ID()));
+    th().Step(3);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(trail->clearCount(), clears + 1);
+    for (auto* ps : go->GetComponentsInChildren<eng::ParticleSystem>(true))
+        EXPECT_FALSE(ps->isPlaying());
+    orn::Actor* next = Add(ActorFactory::CreateCommonSfx({7, 0, 7}, "fx_mixed.prefab"));
+    ASSERT_EQ(next->Go(), go);
+    EXPECT_EQ(go->transform()->position(), eng::Vector3(7, 0, 7));
+    th().Step();
+    for (auto* ps : go->GetComponentsInChildren<eng::ParticleSystem>()) {
+        EXPECT_TRUE(ps->isPlaying());
+        EXPECT_TRUE(ps->emission.enabled);
+    }
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(EffectActorTest, AnEffectHangsUnderTheMapsEffectContainerWithoutAParent) {
+    BattleMap map("battle_fx", nullptr);
+    map.OnSceneLoaded("battle_fx", 0);
+    ASSERT_NE(map.GfxContainer(), nullptr);
+    auto* stage = scene().GetStage<test::FakeBattleStage>();
+    stage->map = &map;
+    orn::Actor* a = Add(ActorFactory::CreateCommonSfx({3, 0, 1}, FX));
+    EXPECT_EQ(a->Go()->transform()->parent(), map.GfxContainer());
+    EXPECT_EQ(a->Go()->transform()->position(), eng::Vector3(3, 0, 1));
+    stage->map = nullptr;
+}
+
+TEST_F(EffectActorTest, TwoFadesRunTwoRoutinesAndBothCallBack) {
+    eng::SceneObject* point = eng::SceneObject::Create("fire_point");
+    orn::Actor* a =
+        Add(ActorFactory::CreateFireJetSfx(point->transform(), point->transform(), "fx_flame_red.prefab"));
+    auto* jet = a->CompMgr().GetComp<FlameThrowerSFXComp>();
+    int first = 0, second = 0;
+    jet->Fade([&] { ++first; });
+    th().StepFor(0.5);
+    jet->Fade([&] { ++second; });
+    EXPECT_TRUE(th().StepUntil([&] { return first == 1; }, 90));
+    EXPECT_EQ(second, 0);
+    EXPECT_TRUE(th().StepUntil([&] { return second == 1; }, 90));
+    th().StepFor(1.5);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+}
+
+TEST_F(EffectActorTest, AnAirStrikeWarningStartsItsParticlesAtTwiceItsRadius) {
+    orn::Actor* a = Add(ActorFactory::CreateEffectActor(
+        std::make_unique<AirStrikeWarnningSfx>(eng::Vector3{1, 0, 2}, 3.0f), "fx_as_warning_sized.prefab"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->CompMgr().Components().front()->ID(), "AirStrikeWarnningSfx");
+    auto* ps = a->Go()->GetComponent<eng::ParticleSystem>();
+    EXPECT_EQ(ps->main.startSizeX, 6.0f);
+    EXPECT_EQ(ps->main.startSizeY, 6.0f);
+    EXPECT_EQ(a->Go()->transform()->position(), eng::Vector3(1, 0, 2));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/render/SectorMesh.h"
 #include "game/battle/render/cameras/CameraShake.h"
+#include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/startup/login/LoginTemplates.h"
@@ -37,7 +38,9 @@
 #include "platform/engine/host/Host.h"
 #include "platform/engine/render/Light.h"
 #include "platform/engine/render/Mesh.h"
+#include "platform/engine/render/Material.h"
 #include "platform/engine/render/ParticleSystem.h"
+#include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -267,6 +270,19 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         auto* ps = load(fx)->GetComponent<eng::ParticleSystem>();
         ASSERT_NE(ps, nullptr) << fx;
         EXPECT_FALSE(ps->main.loop) << fx << " ends by itself";
+    }
+    // The buff effects fade through "_alpha" on their renderers; the flame jet grows by its length controller.
+    for (const std::string& fx : BattleTemplates::LoopingEffectNames()) {
+        eng::SceneObject* go = load(fx);
+        ASSERT_NE(go->GetComponent<eng::ParticleSystem>(), nullptr) << fx;
+        if (fx == "fx_flame_jet.prefab") {
+            EXPECT_NE(go->GetComponentInChildren<ParticlesLengthController>(true), nullptr);
+            continue;
+        }
+        EXPECT_EQ(go->GetComponent<eng::ParticleSystem>()->main.loop, fx != "fx_buff_once.prefab") << fx;
+        const auto renderers = go->GetComponentsInChildren<eng::Renderer>(true);
+        ASSERT_FALSE(renderers.empty()) << fx;
+        for (auto* r : renderers) EXPECT_TRUE(r->sharedMaterial()->HasProperty("_alpha")) << fx;
     }
     for (const char* frame : {"ui_battle_hud.prefab", "ui_battle_countdown.prefab", "ui_match_result.prefab"})
         EXPECT_NE(dynamic_cast<eng::RectTransform*>(load(frame)->transform()), nullptr) << frame;
