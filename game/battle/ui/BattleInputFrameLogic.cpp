@@ -85,7 +85,10 @@ BattleInputFrameLogic::~BattleInputFrameLogic() {
 
 void BattleInputFrameLogic::OnRootLoaded(const std::string&, std::int32_t) {
     orn::GUIFrame* frame = Owner();
-    eng::SceneObject* root = frame != nullptr ? frame->Root() : nullptr;
+    BindRoot(frame != nullptr ? frame->Root() : nullptr);
+}
+
+void BattleInputFrameLogic::BindRoot(eng::SceneObject* root) {
     if (root == nullptr) return;
     eng::Transform* rt = root->transform();
     conLeft = FindT(rt, "con_left");

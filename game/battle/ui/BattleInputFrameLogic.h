@@ -58,6 +58,8 @@ public:
     ~BattleInputFrameLogic() override;
 
     void OnRootLoaded(const std::string& name, std::int32_t err) override;
+    // What OnRootLoaded does with the frame's root: finds the controls, makes the joysticks, registers.
+    void BindRoot(eng::SceneObject* root);
     void OnTransitionInBegin() override;
     void OnDestroy() override;
     void Update() override;
