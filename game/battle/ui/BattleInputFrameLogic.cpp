@@ -39,8 +39,6 @@ orn::EventMgr* Bus() {
     return app != nullptr && app->GetGameMgr() != nullptr ? &app->GetGameMgr()->EventMgr() : nullptr;
 }
 
-using Handler = void (BattleInputFrameLogic::*)(const orn::Event&);
-
 eng::Transform* FindT(eng::Transform* t, const char* path) {
     return t != nullptr ? t->Find(path) : nullptr;
 }
@@ -71,6 +69,25 @@ eng::Routine SilenceFor(eng::Weak<BattleInputFrameLogic> self, float seconds) {
 }
 
 } // namespace
+
+// The game-bus handlers, in registration order.
+const std::vector<std::pair<std::string_view, BattleInputFrameLogic::Handler>>& BattleInputFrameLogic::Handlers() {
+    static const std::vector<std::pair<std::string_view, Handler>> h = {
+        {FreezeSkillEvent::NAME, &BattleInputFrameLogic::OnFreezeSkill},
+        {StartChooseSkillDirEvent::NAME, &BattleInputFrameLogic::OnStartChooseSkillDir},
+        {StopChooseSkillDirEvent::NAME, &BattleInputFrameLogic::OnStopChooseSkillDir},
+        {CheckRollerMoveToCastOrStopSkillEvent::NAME, &BattleInputFrameLogic::OnCheckCastOrStop},
+        {CheckRollerMoveToRestartChooseDirEvent::NAME, &BattleInputFrameLogic::OnCheckRestart},
+        {ActorThrowBallEvent::NAME, &BattleInputFrameLogic::OnThrowBall},
+        {ActorCatchBallEvent::NAME, &BattleInputFrameLogic::OnCatchBall},
+        {ActorDropBallEvent::NAME, &BattleInputFrameLogic::OnDropBall},
+        {orn::GameGeneralEvents::LOCAL_PLAYER_CATCH_BALL_TWEEN_OVER, &BattleInputFrameLogic::OnCatchBallTweenOver},
+        {TutorialUIInputEvent::NAME, &BattleInputFrameLogic::OnTutorialInput},
+        {TutorialUIInputCursorEvent::NAME, &BattleInputFrameLogic::OnTutorialCursor},
+        {TutorialUIInputCursorCheckEvent::NAME, &BattleInputFrameLogic::OnTutorialCursorCheck},
+    };
+    return h;
+}
 
 BattleInputFrameLogic::BattleInputFrameLogic() {
     eng::Weak<BattleInputFrameLogic> self(this);
@@ -116,21 +133,7 @@ void BattleInputFrameLogic::BindRoot(eng::SceneObject* root) {
     Unregister();
     bus_ = Bus();
     if (bus_ != nullptr) {
-        const std::pair<std::string_view, Handler> handlers[] = {
-            {FreezeSkillEvent::NAME, &BattleInputFrameLogic::OnFreezeSkill},
-            {StartChooseSkillDirEvent::NAME, &BattleInputFrameLogic::OnStartChooseSkillDir},
-            {StopChooseSkillDirEvent::NAME, &BattleInputFrameLogic::OnStopChooseSkillDir},
-            {CheckRollerMoveToCastOrStopSkillEvent::NAME, &BattleInputFrameLogic::OnCheckCastOrStop},
-            {CheckRollerMoveToRestartChooseDirEvent::NAME, &BattleInputFrameLogic::OnCheckRestart},
-            {ActorThrowBallEvent::NAME, &BattleInputFrameLogic::OnThrowBall},
-            {ActorCatchBallEvent::NAME, &BattleInputFrameLogic::OnCatchBall},
-            {ActorDropBallEvent::NAME, &BattleInputFrameLogic::OnDropBall},
-            {orn::GameGeneralEvents::LOCAL_PLAYER_CATCH_BALL_TWEEN_OVER, &BattleInputFrameLogic::OnCatchBallTweenOver},
-            {TutorialUIInputEvent::NAME, &BattleInputFrameLogic::OnTutorialInput},
-            {TutorialUIInputCursorEvent::NAME, &BattleInputFrameLogic::OnTutorialCursor},
-            {TutorialUIInputCursorCheckEvent::NAME, &BattleInputFrameLogic::OnTutorialCursorCheck},
-        };
-        for (const auto& [name, fn] : handlers) {
+        for (const auto& [name, fn] : Handlers()) {
             bus_->RegisterHandler(name, orn::EventMgr::EventHandler(this, fn));
             registered_.push_back(name);
         }
@@ -144,21 +147,7 @@ void BattleInputFrameLogic::BindRoot(eng::SceneObject* root) {
 
 void BattleInputFrameLogic::Unregister() {
     if (bus_ != nullptr && bus_ == Bus()) {
-        const std::pair<std::string_view, Handler> handlers[] = {
-            {FreezeSkillEvent::NAME, &BattleInputFrameLogic::OnFreezeSkill},
-            {StartChooseSkillDirEvent::NAME, &BattleInputFrameLogic::OnStartChooseSkillDir},
-            {StopChooseSkillDirEvent::NAME, &BattleInputFrameLogic::OnStopChooseSkillDir},
-            {CheckRollerMoveToCastOrStopSkillEvent::NAME, &BattleInputFrameLogic::OnCheckCastOrStop},
-            {CheckRollerMoveToRestartChooseDirEvent::NAME, &BattleInputFrameLogic::OnCheckRestart},
-            {ActorThrowBallEvent::NAME, &BattleInputFrameLogic::OnThrowBall},
-            {ActorCatchBallEvent::NAME, &BattleInputFrameLogic::OnCatchBall},
-            {ActorDropBallEvent::NAME, &BattleInputFrameLogic::OnDropBall},
-            {orn::GameGeneralEvents::LOCAL_PLAYER_CATCH_BALL_TWEEN_OVER, &BattleInputFrameLogic::OnCatchBallTweenOver},
-            {TutorialUIInputEvent::NAME, &BattleInputFrameLogic::OnTutorialInput},
-            {TutorialUIInputCursorEvent::NAME, &BattleInputFrameLogic::OnTutorialCursor},
-            {TutorialUIInputCursorCheckEvent::NAME, &BattleInputFrameLogic::OnTutorialCursorCheck},
-        };
-        for (const auto& [name, fn] : handlers)
+        for (const auto& [name, fn] : Handlers())
             bus_->UnRegisterHandler(name, orn::EventMgr::EventHandler(this, fn));
     }
     registered_.clear();

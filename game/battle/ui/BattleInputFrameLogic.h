@@ -88,6 +88,8 @@ public:
     std::size_t HandlerCount() const { return registered_.size(); }
 
 private:
+    using Handler = void (BattleInputFrameLogic::*)(const orn::Event&);
+    static const std::vector<std::pair<std::string_view, Handler>>& Handlers();
     void InitViewFromModel();
     void OnSkillRolerMoveSucc(const BattleContext::InputActionParam& p);
     void OnFreezeSkill(const orn::Event& e);
