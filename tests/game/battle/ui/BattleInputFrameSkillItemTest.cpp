@@ -296,6 +296,16 @@ TEST_F(SkillItemTest, IconsFallBackOnceAndTheButtonShowsByItsModeAndCategory) {
                             [](const std::string& l) { return l.find("skill icon failed:") != std::string::npos; }),
               1);
 
+    // In the tutorial a loaded icon leaves the button hidden until the tutorial shows it.
+    model->MapData->mapId = BattleTables::TUTORIAL_MAP_ID;
+    BattleInputFrameSkillItem& tut = Button(ONCE);
+    tut.SetActive(false);
+    tut.UpdateDisplay();
+    th().StepFor(0.5);
+    EXPECT_EQ(res().RefCount("b_once.png"), 2) << "loaded";
+    EXPECT_FALSE(tut.Root()->activeSelf());
+    model->MapData->mapId = BattleTables::MAP_ID;
+
     // A ball button stays hidden unless the local player holds the ball; unbound clears and hides.
     BattleInputFrameSkillItem& ball = Button(BALL);
     ball.UpdateActive(true);
@@ -303,7 +313,7 @@ TEST_F(SkillItemTest, IconsFallBackOnceAndTheButtonShowsByItsModeAndCategory) {
     b.ResetIndex();
     b.UpdateDisplay();
     EXPECT_FALSE(b.Root()->activeSelf());
-    EXPECT_EQ(res().RefCount("b_once.png"), 0);
+    EXPECT_EQ(res().RefCount("b_once.png"), 1) << "the unbound button let its icon go";
 }
 
 TEST_F(SkillItemTest, AReleasedButtonIsNeverCalledBack) {
