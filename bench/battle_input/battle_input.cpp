@@ -26,22 +26,22 @@
 #include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleEvents.h"
+#include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/TileHelper.h"
 #include "game/battle/render/SectorMesh.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
-#include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
 #include "game/battle/ui/BattleInputTemplate.h"
 #include "game/battle/ui/BattleTemplates.h"
-#include "platform/engine/ui/EventSystem.h"
 #include "game/data/Tables.h"
 #include "platform/engine/render/Mesh.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/testing/TestHost.h"
+#include "platform/engine/ui/EventSystem.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/FakeBattleStage.h"
@@ -219,7 +219,8 @@ void BM_HeldAimFrames(benchmark::State& state) {
             const float a = 0.37f * static_cast<float>(f % 17);
             return eng::Vector2(std::cos(a), std::sin(a));
         };
-        auto action = std::make_shared<BattleRollMoveAction>(eng::Vector2{1, 0}, eng::Vector2{}, InputSourceDef::TOUCH, 4);
+        auto action = std::make_shared<BattleRollMoveAction>(eng::Vector2{1, 0}, eng::Vector2{},
+                                                             InputSourceDef::TOUCH, 4);
         const BattleInputFrameLogic::MoveParamFn noMove;
         const float r = logic->SkillRoller()->RadiusX();
         auto frameViaInput = [&](int f) {
@@ -238,16 +239,19 @@ void BM_HeldAimFrames(benchmark::State& state) {
         double viaNs = 0, directNs = 0;
         std::uint64_t allocs = 0;
         for (auto _ : state) {
-            for (int f = 0; f < 3; ++f) frameViaInput(f); // the guide shows and copies its materials once
+            for (int f = 0; f < 3; ++f)
+                frameViaInput(f); // the guide shows and copies its materials once
             {
                 orn_bench::AllocScope scope;
                 const auto t0 = Clock::now();
-                for (int f = 0; f < kFrames; ++f) frameViaInput(f);
+                for (int f = 0; f < kFrames; ++f)
+                    frameViaInput(f);
                 viaNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
                 allocs += scope.Count();
             }
             const auto t1 = Clock::now();
-            for (int f = 0; f < kFrames; ++f) frameDirect(f);
+            for (int f = 0; f < kFrames; ++f)
+                frameDirect(f);
             directNs += std::chrono::duration<double, std::nano>(Clock::now() - t1).count();
         }
         benchmark::DoNotOptimize(heard);

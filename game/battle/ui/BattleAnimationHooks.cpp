@@ -52,12 +52,12 @@ void RegisterClipMembers() {
 } // namespace
 
 // Each hook registers its clip members on first construction; a clone keeps no callbacks.
-#define SKARN_HOOK_CTORS(Hook)                                                                                \
-    Hook::Hook() {                                                                                            \
-        RegisterClipMembers();                                                                                \
-    }                                                                                                         \
-    Hook::Hook(const Hook& o) : eng::Behaviour(o) {                                                           \
-        RegisterClipMembers();                                                                                \
+#define SKARN_HOOK_CTORS(Hook)                                                                               \
+    Hook::Hook() {                                                                                           \
+        RegisterClipMembers();                                                                               \
+    }                                                                                                        \
+    Hook::Hook(const Hook& o) : eng::Behaviour(o) {                                                          \
+        RegisterClipMembers();                                                                               \
     }
 SKARN_HOOK_CTORS(BattleCountdownAnimationHook)
 SKARN_HOOK_CTORS(BattleInputConRightAnimatorCompHook)

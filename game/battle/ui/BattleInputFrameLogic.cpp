@@ -71,7 +71,8 @@ eng::Routine SilenceFor(eng::Weak<BattleInputFrameLogic> self, float seconds) {
 } // namespace
 
 // The game-bus handlers, in registration order.
-const std::vector<std::pair<std::string_view, BattleInputFrameLogic::Handler>>& BattleInputFrameLogic::Handlers() {
+const std::vector<std::pair<std::string_view, BattleInputFrameLogic::Handler>>&
+BattleInputFrameLogic::Handlers() {
     static const std::vector<std::pair<std::string_view, Handler>> h = {
         {FreezeSkillEvent::NAME, &BattleInputFrameLogic::OnFreezeSkill},
         {StartChooseSkillDirEvent::NAME, &BattleInputFrameLogic::OnStartChooseSkillDir},
@@ -81,7 +82,8 @@ const std::vector<std::pair<std::string_view, BattleInputFrameLogic::Handler>>& 
         {ActorThrowBallEvent::NAME, &BattleInputFrameLogic::OnThrowBall},
         {ActorCatchBallEvent::NAME, &BattleInputFrameLogic::OnCatchBall},
         {ActorDropBallEvent::NAME, &BattleInputFrameLogic::OnDropBall},
-        {orn::GameGeneralEvents::LOCAL_PLAYER_CATCH_BALL_TWEEN_OVER, &BattleInputFrameLogic::OnCatchBallTweenOver},
+        {orn::GameGeneralEvents::LOCAL_PLAYER_CATCH_BALL_TWEEN_OVER,
+         &BattleInputFrameLogic::OnCatchBallTweenOver},
         {TutorialUIInputEvent::NAME, &BattleInputFrameLogic::OnTutorialInput},
         {TutorialUIInputCursorEvent::NAME, &BattleInputFrameLogic::OnTutorialCursor},
         {TutorialUIInputCursorCheckEvent::NAME, &BattleInputFrameLogic::OnTutorialCursorCheck},
@@ -138,8 +140,10 @@ void BattleInputFrameLogic::BindRoot(eng::SceneObject* root) {
             registered_.push_back(name);
         }
     }
-    if (!showEndListener) showEndListener = std::make_shared<orn::AnimationEventListener>(this, "OnConRightAtkSkillShowEnd");
-    if (!hideEndListener) hideEndListener = std::make_shared<orn::AnimationEventListener>(this, "OnConRightAtkSkillHideEnd");
+    if (!showEndListener)
+        showEndListener = std::make_shared<orn::AnimationEventListener>(this, "OnConRightAtkSkillShowEnd");
+    if (!hideEndListener)
+        hideEndListener = std::make_shared<orn::AnimationEventListener>(this, "OnConRightAtkSkillHideEnd");
     auto& d = orn::AnimationEventDispatcher::Instance();
     d.Register(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END, showEndListener);
     d.Register(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_HIDE_END, hideEndListener);
@@ -153,8 +157,10 @@ void BattleInputFrameLogic::Unregister() {
     registered_.clear();
     bus_ = nullptr;
     auto& d = orn::AnimationEventDispatcher::Instance();
-    if (showEndListener) d.UnRegister(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END, showEndListener);
-    if (hideEndListener) d.UnRegister(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_HIDE_END, hideEndListener);
+    if (showEndListener)
+        d.UnRegister(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END, showEndListener);
+    if (hideEndListener)
+        d.UnRegister(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_HIDE_END, hideEndListener);
 }
 
 void BattleInputFrameLogic::OnTransitionInBegin() {
@@ -198,7 +204,8 @@ void BattleInputFrameLogic::InitViewFromModel() {
             specialSkillMana = std::make_unique<BattleInputFrameSpecialSkillManaItem>(clone);
             clone->transform()->SetAsLastSibling();
         }
-        if (auto* crt = dynamic_cast<eng::RectTransform*>(clone->transform()); crt != nullptr && marker != nullptr)
+        if (auto* crt = dynamic_cast<eng::RectTransform*>(clone->transform());
+            crt != nullptr && marker != nullptr)
             crt->SetAnchoredPosition(marker->anchoredPosition());
         auto item = std::make_unique<BattleInputFrameSkillItem>(clone);
         item->SetActive(false);
@@ -231,7 +238,8 @@ void BattleInputFrameLogic::Update() {
         auto it = checkSkillRollerRCDatas.find(id);
         if (it == checkSkillRollerRCDatas.end()) continue;
         CheckRollerMoveToRestartChooseDirEvent& e = it->second.e;
-        if (!e.CheckFlag || e.SkillId != currentSkillId || !e.Checker || !e.Checker() || !e.CheckSuccCallbak) continue;
+        if (!e.CheckFlag || e.SkillId != currentSkillId || !e.Checker || !e.Checker() || !e.CheckSuccCallbak)
+            continue;
         auto cb = e.CheckSuccCallbak;
         cb();
         it = checkSkillRollerRCDatas.find(id);
@@ -261,13 +269,15 @@ void BattleInputFrameLogic::CaptureInputAction(const std::shared_ptr<orn::InputA
 void BattleInputFrameLogic::OnSkillRolerMoveSucc(const BattleContext::InputActionParam& p) {
     if (justRoll) return;
     BattleModel* model = BattleHelper::Model();
-    if (orn::EventMgr* b = Bus()) b->EmitEvent(ChoosingSkillDirEvent({p.arg0, p.arg1}, model != nullptr ? model->LocalPlayerId : 0));
+    if (orn::EventMgr* b = Bus())
+        b->EmitEvent(ChoosingSkillDirEvent({p.arg0, p.arg1}, model != nullptr ? model->LocalPlayerId : 0));
     HeroSkillInstructorComp* guide = BattleHelper::SkillInstructor();
     const eng::Vector2 out = guide != nullptr ? guide->OutputDirParam() : eng::Vector2{};
     auto it = checkSkillRollerCSDatas.find(currentSkillId);
     if (it == checkSkillRollerCSDatas.end() || !it->second.e.Check) return;
     CheckSkillRollerCSData& d = it->second;
-    const bool changed = !(std::fabs(out.x - d.lastOutDir.x) < kEps && std::fabs(out.y - d.lastOutDir.y) < kEps);
+    const bool changed =
+        !(std::fabs(out.x - d.lastOutDir.x) < kEps && std::fabs(out.y - d.lastOutDir.y) < kEps);
     d.lastOutDir = out;
     // Copies: a callback may replace the stored event.
     if (std::sqrt(out.x * out.x + out.y * out.y) < kEps) {
@@ -286,13 +296,14 @@ void BattleInputFrameLogic::OnStartChooseSkillDir(const orn::Event& e) {
     justRoll = ev->JustRoll;
     skillRoller->SetActive(true);
     const auto* pointer = std::any_cast<eng::PointerEvent>(&ev->PointerData);
-    BattleRollStartAction start(pointer != nullptr ? pointer->position : eng::Vector2{}, InputSourceDef::TOUCH,
-                                pointer != nullptr ? pointer->pointerId : 0);
+    BattleRollStartAction start(pointer != nullptr ? pointer->position : eng::Vector2{},
+                                InputSourceDef::TOUCH, pointer != nullptr ? pointer->pointerId : 0);
     eng::SceneObject* pressed = pointer != nullptr ? pointer->pointerPress.Get() : nullptr;
     auto* follower = pressed != nullptr ? dynamic_cast<eng::RectTransform*>(pressed->transform()) : nullptr;
     skillRoller->RollStart(start, follower, follower != nullptr ? follower->position() : eng::Vector3{});
     if (!justRoll)
-        if (HeroSkillInstructorComp* guide = BattleHelper::SkillInstructor()) guide->ActiveInstructor(ev->SkillId);
+        if (HeroSkillInstructorComp* guide = BattleHelper::SkillInstructor())
+            guide->ActiveInstructor(ev->SkillId);
 }
 
 void BattleInputFrameLogic::OnStopChooseSkillDir(const orn::Event& e) {
@@ -355,7 +366,8 @@ void BattleInputFrameLogic::OnFreezeSkill(const orn::Event& e) {
                 b->DurationLock(ev->DurationTime);
     } else if (ev->FrzCat == FreezeSkillEvent::Cat::Flag) {
         for (auto& b : skillItems) {
-            if (b->Index == BattleInputFrameSkillItem::INDEX_RESET || b->SkillId() == ev->ExcludedFrzSkillId) continue;
+            if (b->Index == BattleInputFrameSkillItem::INDEX_RESET || b->SkillId() == ev->ExcludedFrzSkillId)
+                continue;
             if (ev->LockFlag && ev->LockInput)
                 b->Lock();
             else
@@ -384,7 +396,8 @@ void BattleInputFrameLogic::OnThrowBall(const orn::Event& e) {
 
 void BattleInputFrameLogic::OnCatchBall(const orn::Event&) {
     BattleModel* m = BattleHelper::Model();
-    if (m == nullptr || !m->MapData || !m->MapData->ballData || m->MapData->ballData->CatcherId != m->LocalPlayerId)
+    if (m == nullptr || !m->MapData || !m->MapData->ballData ||
+        m->MapData->ballData->CatcherId != m->LocalPlayerId)
         return;
     hideFlag = CATCH_BALL;
     StopSkillRollerAndSkillInstructor();
@@ -501,7 +514,8 @@ void BattleInputFrameLogic::OnMatchInfoFetchedEvent(const MatchInfoFetchedEvent&
                 if (b->SkillId() == status.SkillId) b->SetInfo(status);
         }
     BattleModel* m = BattleHelper::Model();
-    const bool holder = e.BallInfo != nullptr && m != nullptr && e.BallInfo->holderactorid() == m->LocalPlayerId;
+    const bool holder =
+        e.BallInfo != nullptr && m != nullptr && e.BallInfo->holderactorid() == m->LocalPlayerId;
     for (auto& b : skillItems)
         b->UpdateActive(holder);
 }

@@ -46,7 +46,8 @@ struct CheckSkillRollerRCData {
 };
 
 class BattleInputFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
-    ORN_ANIM_EVENT_METHODS(BattleInputFrameLogic, eng::Tracked, (OnConRightAtkSkillShowEnd)(OnConRightAtkSkillHideEnd))
+    ORN_ANIM_EVENT_METHODS(BattleInputFrameLogic, eng::Tracked,
+                           (OnConRightAtkSkillShowEnd)(OnConRightAtkSkillHideEnd))
 public:
     static constexpr const char* RES_ID = "ui_battle_input";
     static constexpr const char* CATCH_BALL = "CATCH_BALL";
@@ -107,7 +108,8 @@ private:
     void FireAtk(const char* trigger);
     void Unregister();
 
-    eng::Weak<eng::Transform> conLeft, conRight, conRightAtkSkill, conRightAbiSkill, conRoller, conSkillRoller;
+    eng::Weak<eng::Transform> conLeft, conRight, conRightAtkSkill, conRightAbiSkill, conRoller,
+        conSkillRoller;
     std::unique_ptr<BattleRoller> moveRoller;
     std::unique_ptr<BattleRoller> skillRoller;
     eng::Weak<eng::SceneObject> mainTpl, subTpl, specialTpl, ballTpl;

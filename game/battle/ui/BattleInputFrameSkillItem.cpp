@@ -87,7 +87,8 @@ float Finite(float v) {
 
 bool LocalIsCatcher() {
     BattleModel* m = BattleHelper::Model();
-    return m != nullptr && m->MapData && m->MapData->ballData && m->MapData->ballData->CatcherId == m->LocalPlayerId;
+    return m != nullptr && m->MapData && m->MapData->ballData &&
+           m->MapData->ballData->CatcherId == m->LocalPlayerId;
 }
 
 eng::Routine LockFor(eng::Weak<BattleInputFrameSkillItem> self, float seconds) {
@@ -131,9 +132,12 @@ BattleInputFrameSkillItem::BattleInputFrameSkillItem(eng::SceneObject* r) : root
     bus_ = Bus();
     if (bus_ != nullptr) {
         using H = orn::EventMgr::EventHandler;
-        bus_->RegisterHandler(HoldTriggerSkillEnergyChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnEnergyChange));
-        bus_->RegisterHandler(HoldTriggerSkillOverHeatEvent::NAME, H(this, &BattleInputFrameSkillItem::OnOverHeat));
-        bus_->RegisterHandler(SpecialSkillManaChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnManaChange));
+        bus_->RegisterHandler(HoldTriggerSkillEnergyChangeEvent::NAME,
+                              H(this, &BattleInputFrameSkillItem::OnEnergyChange));
+        bus_->RegisterHandler(HoldTriggerSkillOverHeatEvent::NAME,
+                              H(this, &BattleInputFrameSkillItem::OnOverHeat));
+        bus_->RegisterHandler(SpecialSkillManaChangeEvent::NAME,
+                              H(this, &BattleInputFrameSkillItem::OnManaChange));
     }
 }
 
@@ -144,9 +148,12 @@ BattleInputFrameSkillItem::~BattleInputFrameSkillItem() {
 void BattleInputFrameSkillItem::Unregister() {
     if (bus_ != nullptr && bus_ == Bus()) {
         using H = orn::EventMgr::EventHandler;
-        bus_->UnRegisterHandler(HoldTriggerSkillEnergyChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnEnergyChange));
-        bus_->UnRegisterHandler(HoldTriggerSkillOverHeatEvent::NAME, H(this, &BattleInputFrameSkillItem::OnOverHeat));
-        bus_->UnRegisterHandler(SpecialSkillManaChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnManaChange));
+        bus_->UnRegisterHandler(HoldTriggerSkillEnergyChangeEvent::NAME,
+                                H(this, &BattleInputFrameSkillItem::OnEnergyChange));
+        bus_->UnRegisterHandler(HoldTriggerSkillOverHeatEvent::NAME,
+                                H(this, &BattleInputFrameSkillItem::OnOverHeat));
+        bus_->UnRegisterHandler(SpecialSkillManaChangeEvent::NAME,
+                                H(this, &BattleInputFrameSkillItem::OnManaChange));
     }
     bus_ = nullptr;
 }
@@ -167,7 +174,8 @@ SkillData BattleInputFrameSkillItem::Skill() const {
     BattleModel* m = BattleHelper::Model();
     if (m == nullptr || Index < 0) return {};
     const std::vector<SkillData>& skills = m->LocalPlayerData().skills;
-    return static_cast<std::size_t>(Index) < skills.size() ? skills[static_cast<std::size_t>(Index)] : SkillData{};
+    return static_cast<std::size_t>(Index) < skills.size() ? skills[static_cast<std::size_t>(Index)]
+                                                           : SkillData{};
 }
 
 std::int32_t BattleInputFrameSkillItem::SkillId() const {
@@ -291,14 +299,15 @@ void BattleInputFrameSkillItem::SetCountCoolDown(float seconds) {
     const float cd = CoolDown();
     // A cool-down of 0 or less has no sweep and ends at its first count.
     if (countCoolDown > 0)
-        if (eng::Image* img = img_cool_down.Get()) img->fillAmount = cd > 0 ? (cd - countCoolDown) / cd : 0.0f;
+        if (eng::Image* img = img_cool_down.Get())
+            img->fillAmount = cd > 0 ? (cd - countCoolDown) / cd : 0.0f;
     Emit(SkillCoolDownEvent(SkillId(), true, std::clamp(cd - countCoolDown, 0.0f, std::max(cd, 0.0f)), cd));
     EmitCancelFlag();
     if (countCoolDown < cd) return;
     SetIncd(false);
     orn::OrnPressButton* b = btn_skill.Get();
-    if (Index == INDEX_RESET || Category() == "football" || b == nullptr || !b->sceneObject()->activeInHierarchy() ||
-        !b->interactable())
+    if (Index == INDEX_RESET || Category() == "football" || b == nullptr ||
+        !b->sceneObject()->activeInHierarchy() || !b->interactable())
         return;
     if (eng::Transform* t = cdAnim.Get())
         if (auto* anim = t->sceneObject()->GetComponent<eng::Animator>()) anim->SetTrigger("blink");
@@ -352,11 +361,13 @@ void BattleInputFrameSkillItem::OnPressDown(const eng::PointerEvent* data) {
                 if (BattleInputFrameSkillItem* b = self.Get()) b->OnHoldTriggerSkillCheckInvalidDirCallback();
             };
             w.CheckValidDirCallback = [self](eng::Vector2 d, bool changed) {
-                if (BattleInputFrameSkillItem* b = self.Get()) b->OnHoldTriggerSkillCheckValidDirCallback(d, changed);
+                if (BattleInputFrameSkillItem* b = self.Get())
+                    b->OnHoldTriggerSkillCheckValidDirCallback(d, changed);
             };
         } else {
             w.CheckValidDirCallback = [self](eng::Vector2 d, bool changed) {
-                if (BattleInputFrameSkillItem* b = self.Get()) b->OnBurstTriggerSkillCheckValidDirCallback(d, changed);
+                if (BattleInputFrameSkillItem* b = self.Get())
+                    b->OnBurstTriggerSkillCheckValidDirCallback(d, changed);
             };
         }
         Emit(w);
@@ -398,7 +409,8 @@ void BattleInputFrameSkillItem::OnPressDown(const eng::PointerEvent* data) {
         if (incd) return;
         if (net != nullptr) {
             BattleModel* m = BattleHelper::Model();
-            net->SendEndCastSkill(id, std::vector<std::string>{std::to_string(m != nullptr ? m->LocalPlayerId : 0)});
+            net->SendEndCastSkill(
+                id, std::vector<std::string>{std::to_string(m != nullptr ? m->LocalPlayerId : 0)});
         }
     }
     Emit(FocusSkillEvent(id));
@@ -433,7 +445,8 @@ void BattleInputFrameSkillItem::OnPressUp(const eng::PointerEvent* data) {
         stop.PointerData = pointer;
         eng::Weak<BattleInputFrameSkillItem> self(this);
         stop.Callback = [self](eng::Vector2 dir, const std::vector<std::string>& targets, float charge) {
-            if (BattleInputFrameSkillItem* b = self.Get()) b->StopChooseSkillDirCallback(dir, targets, charge);
+            if (BattleInputFrameSkillItem* b = self.Get())
+                b->StopChooseSkillDirCallback(dir, targets, charge);
         };
         stop.SkillId = s.SkillId;
         Emit(stop);
@@ -453,7 +466,8 @@ void BattleInputFrameSkillItem::OnPressUp(const eng::PointerEvent* data) {
     }
 }
 
-void BattleInputFrameSkillItem::StopChooseSkillDirCallback(eng::Vector2 dir, const std::vector<std::string>& targets,
+void BattleInputFrameSkillItem::StopChooseSkillDirCallback(eng::Vector2 dir,
+                                                           const std::vector<std::string>& targets,
                                                            float charge) {
     BattleNetworkController* net = Net();
     if (net == nullptr) return;
@@ -558,12 +572,14 @@ void BattleInputFrameSkillItem::UpdateDisplay() {
 
 void BattleInputFrameSkillItem::RequestIcon(const std::string& name) {
     orn::IAssetSource::Current().GetAssetAsync(
-        name, [self = eng::Weak<BattleInputFrameSkillItem>(this)](const std::string& n, orn::IAssetHandle* h, int err) {
+        name, [self = eng::Weak<BattleInputFrameSkillItem>(this)](const std::string& n, orn::IAssetHandle* h,
+                                                                  int err) {
             if (BattleInputFrameSkillItem* b = self.Get()) b->OnLoadSkillIconFinish(n, h, err);
         });
 }
 
-void BattleInputFrameSkillItem::OnLoadSkillIconFinish(const std::string& name, orn::IAssetHandle* handle, int err) {
+void BattleInputFrameSkillItem::OnLoadSkillIconFinish(const std::string& name, orn::IAssetHandle* handle,
+                                                      int err) {
     if (err != 0 || handle == nullptr) {
         if (name != DEFAULT_ICON) {
             RequestIcon(DEFAULT_ICON);
@@ -582,10 +598,9 @@ void BattleInputFrameSkillItem::OnLoadSkillIconFinish(const std::string& name, o
             // The sprite shares the texture while the handle holds it.
             std::shared_ptr<eng::Texture2D> shared(std::shared_ptr<eng::Texture2D>(), tex);
             const eng::RectTransform* rt = img_skill_rect.Get();
-            img->SetSprite(eng::Sprite::Create(shared,
-                                               eng::Rect(0, 0, static_cast<float>(tex->width()),
-                                                         static_cast<float>(tex->height())),
-                                               rt != nullptr ? rt->pivot() : eng::Vector2{0.5f, 0.5f}, 100.0f));
+            img->SetSprite(eng::Sprite::Create(
+                shared, eng::Rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())),
+                rt != nullptr ? rt->pivot() : eng::Vector2{0.5f, 0.5f}, 100.0f));
         }
     }
     const std::string mode = BattleHelper::GetGameMode();
@@ -642,14 +657,16 @@ void BattleInputFrameSpecialSkillManaItem::RegisterEventHandlers() {
     if (bus_ != nullptr) return;
     bus_ = Bus();
     if (bus_ != nullptr)
-        bus_->RegisterHandler(SpecialSkillManaChangeEvent::NAME,
-                              orn::EventMgr::EventHandler(this, &BattleInputFrameSpecialSkillManaItem::OnManaChange));
+        bus_->RegisterHandler(
+            SpecialSkillManaChangeEvent::NAME,
+            orn::EventMgr::EventHandler(this, &BattleInputFrameSpecialSkillManaItem::OnManaChange));
 }
 
 void BattleInputFrameSpecialSkillManaItem::UnregisterEventHandlers() {
     if (bus_ != nullptr && bus_ == Bus())
-        bus_->UnRegisterHandler(SpecialSkillManaChangeEvent::NAME,
-                                orn::EventMgr::EventHandler(this, &BattleInputFrameSpecialSkillManaItem::OnManaChange));
+        bus_->UnRegisterHandler(
+            SpecialSkillManaChangeEvent::NAME,
+            orn::EventMgr::EventHandler(this, &BattleInputFrameSpecialSkillManaItem::OnManaChange));
     bus_ = nullptr;
 }
 

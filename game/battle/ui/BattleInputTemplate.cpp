@@ -20,8 +20,8 @@ eng::RectTransform* Rect(eng::SceneObject& o) {
 }
 
 // A child rectangle of `size` centred on its pivot, anchored at `anchor` of the parent, at `pos` from it.
-eng::SceneObject* Box(eng::SceneObject& parent, const char* name, eng::Vector2 size, eng::Vector2 anchor = {0.5f, 0.5f},
-                      eng::Vector2 pos = {}) {
+eng::SceneObject* Box(eng::SceneObject& parent, const char* name, eng::Vector2 size,
+                      eng::Vector2 anchor = {0.5f, 0.5f}, eng::Vector2 pos = {}) {
     eng::SceneObject* o = eng::SceneObject::Create(name, parent.transform());
     eng::RectTransform* rt = Rect(*o);
     rt->SetAnchors(anchor, anchor);

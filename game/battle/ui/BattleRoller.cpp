@@ -134,7 +134,8 @@ void BattleRoller::RollEnd(const BattleRollEndAction& action, bool checkFingerId
         return;
     }
     if (action.inputSource != rollerInputSource) return;
-    if (action.inputSource == InputSourceDef::TOUCH && checkFingerId && action.touchFingerId != rollerFingerId)
+    if (action.inputSource == InputSourceDef::TOUCH && checkFingerId &&
+        action.touchFingerId != rollerFingerId)
         return;
     ResetRoller();
     ResetFollower();

@@ -16,7 +16,8 @@ TouchDriver::~TouchDriver() {
 
 void TouchDriver::WriteTouch(int finger, TouchPhase phase, Vector2 pos, Vector2 delta) {
     std::vector<Touch>& touches = Input::Script().touches;
-    auto it = std::find_if(touches.begin(), touches.end(), [finger](const Touch& t) { return t.fingerId == finger; });
+    auto it = std::find_if(touches.begin(), touches.end(),
+                           [finger](const Touch& t) { return t.fingerId == finger; });
     if (it == touches.end()) {
         touches.push_back(Touch{});
         it = touches.end() - 1;
@@ -65,8 +66,12 @@ void TouchDriver::OnLatched() {
     for (const Pending& p : ops) {
         auto it = pointers_.try_emplace(p.finger, PointerSim(p.finger)).first;
         switch (p.op) {
-        case Op::Down: it->second.Down(p.pos); break;
-        case Op::Move: it->second.Move(p.pos); break;
+        case Op::Down:
+            it->second.Down(p.pos);
+            break;
+        case Op::Move:
+            it->second.Move(p.pos);
+            break;
         case Op::Up:
             it->second.Up(p.pos);
             it->second.Leave();
@@ -77,7 +82,8 @@ void TouchDriver::OnLatched() {
     // Next frame: held fingers rest, released ones are gone.
     std::vector<Touch>& touches = Input::Script().touches;
     for (int f : ending_)
-        std::erase_if(touches, [f](const Touch& t) { return t.fingerId == f && t.phase == TouchPhase::Ended; });
+        std::erase_if(touches,
+                      [f](const Touch& t) { return t.fingerId == f && t.phase == TouchPhase::Ended; });
     ending_.clear();
     for (Touch& t : touches) {
         if (!IsDown(t.fingerId)) continue;

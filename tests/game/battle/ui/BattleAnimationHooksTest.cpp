@@ -35,7 +35,8 @@ class BattleAnimationHooksTest : public orn::testing::CoreFixture {
 protected:
     BattleAnimationHooksTest() { AnimationEventDispatcher::Instance().Clear(); }
     ~BattleAnimationHooksTest() override {
-        for (auto& [name, l] : regs) AnimationEventDispatcher::Instance().UnRegister(name, l);
+        for (auto& [name, l] : regs)
+            AnimationEventDispatcher::Instance().UnRegister(name, l);
     }
     void Listen(std::string_view name, Hearer& h, const char* method) {
         auto l = std::make_shared<orn::AnimationEventListener>(&h, method);
@@ -64,9 +65,14 @@ TEST_F(BattleAnimationHooksTest, EachClipMemberEmitsItsExactNameAndArgument) {
         std::string heard;
     };
     const Case cases[] = {
-        {"AnimationEvents.BATTLE_START_COUNTDOWN_ANIM_END", "OnPlain", "OnStartCountdownAnimEnd", {}, "plain"},
+        {"AnimationEvents.BATTLE_START_COUNTDOWN_ANIM_END",
+         "OnPlain",
+         "OnStartCountdownAnimEnd",
+         {},
+         "plain"},
         {"AnimationEvents.BATTLE_END_ANIM_END", "OnPlain", "OnEndCountdownAnimEnd", {}, "plain"},
-        {"AnimationEvents.BATTLE_START_COUNTDOWN_ANIM_BLINK", "OnBlink", "OnStartCountDownBlink", 3, "blink 3"},
+        {"AnimationEvents.BATTLE_START_COUNTDOWN_ANIM_BLINK", "OnBlink", "OnStartCountDownBlink", 3,
+         "blink 3"},
         {"BATTLE_INPUT_CON_RIGHT_SHOW_END", "OnPlain", "OnShowEnd", {}, "plain"},
         {"BATTLE_INPUT_CON_RIGHT_HIDE_END", "OnPlain", "OnHideEnd", {}, "plain"},
     };
@@ -80,7 +86,8 @@ TEST_F(BattleAnimationHooksTest, EachClipMemberEmitsItsExactNameAndArgument) {
         Listen(c.event, h, c.method);
         Clip(c.member.find("Count") != std::string::npos ? countdown : right, c.member, c.arg);
         EXPECT_EQ(h.heard, std::vector<std::string>{c.heard});
-        for (auto& [name, l] : regs) AnimationEventDispatcher::Instance().UnRegister(name, l);
+        for (auto& [name, l] : regs)
+            AnimationEventDispatcher::Instance().UnRegister(name, l);
         regs.clear();
     }
     EXPECT_EQ(AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END, "BATTLE_INPUT_CON_RIGHT_SHOW_END");
@@ -104,7 +111,8 @@ TEST_F(BattleAnimationHooksTest, ResultHooksRunTheirSubscribersWithTheirObjectAn
     auto* hook = buttons->AddComponent<MatchResultAnimationButtonsHook>();
     Clip(buttons, "OnButtonsFadeIn"); // nobody added: nothing happens
     std::vector<std::string> seen;
-    const auto in = hook->ButtonsFadeInEvt.Add([&](eng::SceneObject* o) { seen.push_back("in " + o->name()); });
+    const auto in =
+        hook->ButtonsFadeInEvt.Add([&](eng::SceneObject* o) { seen.push_back("in " + o->name()); });
     hook->ButtonsFadeOutEvt.Add([&](eng::SceneObject* o) { seen.push_back("out " + o->name()); });
     Clip(buttons, "OnButtonsFadeIn");
     Clip(buttons, "OnButtonsFadeOut");

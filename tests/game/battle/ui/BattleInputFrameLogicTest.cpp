@@ -34,7 +34,8 @@ protected:
     }
     ~InputFrameTest() override {
         if (orn::App::Instance() != nullptr)
-            bus().UnRegisterHandler(ChoosingSkillDirEvent::NAME, orn::EventMgr::EventHandler(this, &OnChoosing));
+            bus().UnRegisterHandler(ChoosingSkillDirEvent::NAME,
+                                    orn::EventMgr::EventHandler(this, &OnChoosing));
     }
     BattleInputFrameLogic& Open() {
         logic = std::make_shared<BattleInputFrameLogic>();
@@ -44,7 +45,8 @@ protected:
         info->Logic = logic;
         info->ClosedType = orn::GUIFrameClosedType::Deactive;
         fm().Open(info);
-        EXPECT_TRUE(th().StepUntil([&] { return logic->MoveRoller() != nullptr && !logic->SkillItems().empty(); }, 30));
+        EXPECT_TRUE(th().StepUntil(
+            [&] { return logic->MoveRoller() != nullptr && !logic->SkillItems().empty(); }, 30));
         th().StepFor(0.2);
         Clear();
         return *logic;
@@ -63,7 +65,8 @@ protected:
         if (id == 101) a = std::make_shared<BattleRollStartAction>(pos, InputSourceDef::TOUCH, finger);
         if (id == 102) a = std::make_shared<BattleRollMoveAction>(delta, pos, InputSourceDef::TOUCH, finger);
         if (id == 103) a = std::make_shared<BattleRollEndAction>(InputSourceDef::TOUCH, finger);
-        logic->CaptureInputAction(a, [this](const BattleContext::InputActionParam& p) { moves.push_back(p); });
+        logic->CaptureInputAction(a,
+                                  [this](const BattleContext::InputActionParam& p) { moves.push_back(p); });
     }
     eng::PointerEvent PressOn(BattleInputFrameSkillItem& b, int finger = 7) {
         eng::PointerEvent p;
@@ -74,7 +77,9 @@ protected:
         return p;
     }
 
-    static eng::RectTransform* Rt(eng::SceneObject* o) { return dynamic_cast<eng::RectTransform*>(o->transform()); }
+    static eng::RectTransform* Rt(eng::SceneObject* o) {
+        return dynamic_cast<eng::RectTransform*>(o->transform());
+    }
     static void OnChoosing(void* self, const orn::Event& e) {
         auto* t = static_cast<InputFrameTest*>(self);
         if (auto* c = dynamic_cast<const ChoosingSkillDirEvent*>(&e); c != nullptr && t->choosing != nullptr)
@@ -89,21 +94,25 @@ protected:
 TEST_F(InputFrameTest, ButtonsAreBuiltByCategoryAndTriggerAndStayLockedUntilUnlock) {
     BattleInputFrameLogic& f = Open();
     std::vector<std::int32_t> ids;
-    for (auto& b : f.SkillItems()) ids.push_back(b->SkillId());
+    for (auto& b : f.SkillItems())
+        ids.push_back(b->SkillId());
     EXPECT_EQ(ids, (std::vector<std::int32_t>{ONCE, CHARGE, SNIPE, HOLD, BURST, NOW, SPECIAL, BALL}))
         << "hidden, passive and unknown categories get no button";
     EXPECT_EQ(Item(ONCE)->Root()->transform()->parent(), At("con_right/con_right_atk_skill")->transform());
     EXPECT_EQ(Item(NOW)->Root()->transform()->parent(), At("con_right/con_right_abi_skill")->transform());
-    EXPECT_EQ(Rt(Item(SPECIAL)->Root())->anchoredPosition(), Rt(At("con_right/special_skill_pos"))->anchoredPosition());
+    EXPECT_EQ(Rt(Item(SPECIAL)->Root())->anchoredPosition(),
+              Rt(At("con_right/special_skill_pos"))->anchoredPosition());
     EXPECT_NE(f.SpecialSkillMana(), nullptr);
-    for (auto& b : f.SkillItems()) EXPECT_FALSE(b->Interactable()) << b->SkillId();
+    for (auto& b : f.SkillItems())
+        EXPECT_FALSE(b->Interactable()) << b->SkillId();
     EXPECT_FALSE(f.MoveRoller()->IfDispatchRollMoveAction());
     EXPECT_TRUE(Item(ONCE)->Root()->activeSelf()) << "shown once its icon answered";
     EXPECT_FALSE(Item(BALL)->Root()->activeSelf());
 
     SetMana(60);
     f.Unlock();
-    for (auto& b : f.SkillItems()) EXPECT_TRUE(b->Interactable()) << b->SkillId();
+    for (auto& b : f.SkillItems())
+        EXPECT_TRUE(b->Interactable()) << b->SkillId();
     EXPECT_TRUE(f.MoveRoller()->IfDispatchRollMoveAction());
 }
 
@@ -144,7 +153,8 @@ TEST_F(InputFrameTest, AimingThroughTheSkillJoystickSendsTheGuidesDirection) {
     b.OnPressUp(&press);
     ASSERT_EQ(router.sent.size(), 1u);
     proto::CSBattleActorEndCastSkill cast;
-    ASSERT_TRUE(cast.ParseFromArray(router.sent[0].Value.data(), static_cast<int>(router.sent[0].Value.size())));
+    ASSERT_TRUE(
+        cast.ParseFromArray(router.sent[0].Value.data(), static_cast<int>(router.sent[0].Value.size())));
     EXPECT_NEAR(cast.dir().x(), out.x, 1e-4);
     EXPECT_NEAR(cast.dir().y(), out.y, 1e-4);
     EXPECT_EQ(f.CurrentSkillId(), INT32_MIN);
@@ -350,19 +360,25 @@ TEST_F(InputFrameTest, OnDestroyRemovesExactlyWhatItRegistered) {
                                       TutorialUIInputEvent::NAME, ActorThrowBallEvent::NAME,
                                       orn::GameGeneralEvents::LOCAL_PLAYER_CATCH_BALL_TWEEN_OVER};
     std::vector<std::size_t> before;
-    for (auto n : names) before.push_back(bus().HandlerCount(n));
+    for (auto n : names)
+        before.push_back(bus().HandlerCount(n));
     auto& d = orn::AnimationEventDispatcher::Instance();
-    const std::size_t showBefore = d.ListenerCount(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END);
+    const std::size_t showBefore =
+        d.ListenerCount(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END);
     BattleInputFrameLogic& f = Open();
     EXPECT_EQ(f.HandlerCount(), 12u);
-    for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(bus().HandlerCount(names[i]), before[i] + 1) << names[i];
-    EXPECT_EQ(d.ListenerCount(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END), showBefore + 1);
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(bus().HandlerCount(names[i]), before[i] + 1) << names[i];
+    EXPECT_EQ(d.ListenerCount(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END),
+              showBefore + 1);
     const std::size_t mana = bus().HandlerCount(SpecialSkillManaChangeEvent::NAME);
     fm().Destroy(BattleInputFrameLogic::RES_ID);
     th().StepFor(0.1);
-    for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(bus().HandlerCount(names[i]), before[i]) << names[i];
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(bus().HandlerCount(names[i]), before[i]) << names[i];
     EXPECT_EQ(d.ListenerCount(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END), showBefore);
-    EXPECT_EQ(bus().HandlerCount(SpecialSkillManaChangeEvent::NAME), mana - 9) << "eight buttons and the gauge";
+    EXPECT_EQ(bus().HandlerCount(SpecialSkillManaChangeEvent::NAME), mana - 9)
+        << "eight buttons and the gauge";
 }
 
 } // namespace

@@ -46,10 +46,12 @@ TEST_F(SkillItemTest, EachTriggerSendsWhatItsGestureSaysInEachState) {
         if (c.state == CancelZone) guideDir = {0, 0};
         if (c.state == SkillFreeze) tank->SkillEffectFreeze = 1;
         b.OnPressDown(nullptr);
-        for (eng::Vector2 d : c.moves) MoveTo(d);
+        for (eng::Vector2 d : c.moves)
+            MoveTo(d);
         b.OnPressUp(nullptr);
         std::vector<std::string> want = c.sent;
-        if (c.skill == NOW && c.state == Ready) want = {"cast target " + std::to_string(model->LocalPlayerId)};
+        if (c.skill == NOW && c.state == Ready)
+            want = {"cast target " + std::to_string(model->LocalPlayerId)};
         EXPECT_EQ(Sent(), want);
         if (c.skill == NOW && c.state == CoolingDown) EXPECT_TRUE(events.empty()) << "not even the focus";
         watcher = {};
@@ -57,7 +59,6 @@ TEST_F(SkillItemTest, EachTriggerSendsWhatItsGestureSaysInEachState) {
         items.clear();
     }
 }
-
 
 TEST_F(SkillItemTest, TheConfirmationStartsACoolDownOfMatchTimeThatEndsWithABlink) {
     BattleInputFrameSkillItem& b = Button(ONCE);
@@ -106,7 +107,7 @@ TEST_F(SkillItemTest, TheCancelFlagFollowsTheTriggerAndTheCoolDown) {
         bool flag;
     };
     const Case cases[] = {
-        {ONCE, false, 0, false},  {ONCE, true, 0.1f, true},   {ONCE, true, 1.9f, true},
+        {ONCE, false, 0, false},    {ONCE, true, 0.1f, true},    {ONCE, true, 1.9f, true},
         {BURST, true, 0.2f, false}, {BURST, true, FREEZE, true}, {BURST, true, 1.9f, true},
     };
     for (const Case& c : cases) {
@@ -135,11 +136,13 @@ TEST_F(SkillItemTest, ABurstCastsAndFreezesOncePerCycle) {
         SCOPED_TRACE(cycle);
         Clear();
         b.OnPressDown(nullptr);
-        for (eng::Vector2 d : {eng::Vector2{1, 0}, eng::Vector2{0, 1}, eng::Vector2{0.5f, 0.5f}}) MoveTo(d);
+        for (eng::Vector2 d : {eng::Vector2{1, 0}, eng::Vector2{0, 1}, eng::Vector2{0.5f, 0.5f}})
+            MoveTo(d);
         b.OnPressUp(nullptr);
         EXPECT_EQ(Sent(), std::vector<std::string>{"cast dir 1,0"});
         events.clear();
-        for (int i = 0; i < 3; ++i) b.OnLocalPlayerEndCastSkill(BURST);
+        for (int i = 0; i < 3; ++i)
+            b.OnLocalPlayerEndCastSkill(BURST);
         EXPECT_EQ(std::count(events.begin(), events.end(), "freeze 0"), 1);
         b.SetCountCoolDown(COOL_DOWN);
         EXPECT_FALSE(b.Incd());
@@ -170,7 +173,8 @@ TEST_F(SkillItemTest, HoldEnergyFillsTheGaugeAndTheEndOfAnOverHeatReSendsTheDire
     bus().EmitEvent(HoldTriggerSkillOverHeatEvent(HOLD, 0));
     MoveTo({1, 0});
     MoveTo({1, 0});
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"cast dir 1,0", "cast dir 1,0"})) << "once after the over-heat";
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"cast dir 1,0", "cast dir 1,0"}))
+        << "once after the over-heat";
 }
 
 TEST_F(SkillItemTest, ThePressDuringTheSkillFreezeOnlyRollsAndAimsWhenTheFreezeEnds) {
@@ -208,7 +212,8 @@ TEST_F(SkillItemTest, TargetsGoInsteadOfADirectionAndTimerOnlyForSniperCharge) {
 
 TEST_F(SkillItemTest, TheSpecialButtonFollowsItsManaAndTheGaugeShowsFull) {
     eng::SceneObject* root = eng::InstantiateObject(
-        *canvas->transform()->Find("con_right/skill_special_item_prefab")->sceneObject(), canvas->transform());
+        *canvas->transform()->Find("con_right/skill_special_item_prefab")->sceneObject(),
+        canvas->transform());
     root->SetActive(true);
     BattleInputFrameSpecialSkillManaItem gauge(root);
     BattleInputFrameSkillItem& b = Button(SPECIAL);
@@ -218,7 +223,10 @@ TEST_F(SkillItemTest, TheSpecialButtonFollowsItsManaAndTheGaugeShowsFull) {
         float fill;
         bool full;
     };
-    const Case cases[] = {{10, false, 0.1f, false}, {50, true, 0.5f, false}, {100, true, 1, true}, {150, true, 1, true},
+    const Case cases[] = {{10, false, 0.1f, false},
+                          {50, true, 0.5f, false},
+                          {100, true, 1, true},
+                          {150, true, 1, true},
                           {-20, false, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mana);
@@ -292,9 +300,10 @@ TEST_F(SkillItemTest, IconsFallBackOnceAndTheButtonShowsByItsModeAndCategory) {
     EXPECT_TRUE(c.Root()->activeSelf());
     EXPECT_EQ(res().RequestCount(BattleInputFrameSkillItem::DEFAULT_ICON), 1);
     const auto warnings = th().Lines(eng::LogKind::Warning);
-    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
-                            [](const std::string& l) { return l.find("skill icon failed:") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(warnings.begin(), warnings.end(),
+                      [](const std::string& l) { return l.find("skill icon failed:") != std::string::npos; }),
+        1);
 
     // In the tutorial a loaded icon leaves the button hidden until the tutorial shows it.
     model->MapData->mapId = BattleTables::TUTORIAL_MAP_ID;

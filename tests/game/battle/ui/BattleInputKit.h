@@ -3,15 +3,9 @@
 // trigger and category (real skill rows: 2 s cool-down, 0.5 s skill freeze, an icon per skill), its special
 // mana, a network controller recording what it sends to the stage server, the shipped input template, and
 // the input frame's side played by the test (it answers the aiming events with the guide's direction).
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
 #include "framework/net/codes/Opcode.h"
-#include "framework/net/stream/StreamMsgRouter.h"
 #include "framework/net/stream/StreamMsg.h"
+#include "framework/net/stream/StreamMsgRouter.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleSnapshotRecords.h"
@@ -25,9 +19,14 @@
 #include "tests/framework/ui/input/InputRec.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace skarn::test {
-
 
 using W = TableBlobWriter;
 
@@ -50,7 +49,19 @@ struct Row {
     const char* type;
     const char* trigger;
 };
-enum : std::int32_t { ONCE = 201, CHARGE = 202, SNIPE = 203, HOLD = 204, BURST = 205, NOW = 206, SPECIAL = 207, BALL = 208, HIDDEN = 209, PASSIVE = 210, ODD = 211 };
+enum : std::int32_t {
+    ONCE = 201,
+    CHARGE = 202,
+    SNIPE = 203,
+    HOLD = 204,
+    BURST = 205,
+    NOW = 206,
+    SPECIAL = 207,
+    BALL = 208,
+    HIDDEN = 209,
+    PASSIVE = 210,
+    ODD = 211
+};
 inline const Row kRows[] = {
     {ONCE, "b_once", "main_weapon", "t_once", "once"},
     {CHARGE, "b_charge", "main_weapon", "t_charge", "charge"},
@@ -76,7 +87,8 @@ protected:
         BattlePlayerData& me = model->LocalPlayerData();
         me.skills.clear();
         for (const Row& r : kRows) {
-            basic.row({{"id", std::string(r.conf)}, {"category", std::string(r.category)},
+            basic.row({{"id", std::string(r.conf)},
+                       {"category", std::string(r.category)},
                        {"icon", std::string(r.conf) + ".png"}});
             levels.row({{"id", std::string(r.conf) + "_lv1"},
                         {"level", std::int32_t(1)},
@@ -105,10 +117,11 @@ protected:
         canvas->AddComponent<eng::RectTransform>();
         BattleInputTemplate::Builder()(*canvas);
         using H = orn::EventMgr::EventHandler;
-        for (std::string_view e : {StartChooseSkillDirEvent::NAME, StopChooseSkillDirEvent::NAME,
-                                   CheckRollerMoveToCastOrStopSkillEvent::NAME, FreezeSkillEvent::NAME,
-                                   FocusSkillEvent::NAME, SkillCoolDownEvent::NAME,
-                                   SkillInstructorCancelFlagEvent::NAME, CheckRollerMoveToRestartChooseDirEvent::NAME})
+        for (std::string_view e :
+             {StartChooseSkillDirEvent::NAME, StopChooseSkillDirEvent::NAME,
+              CheckRollerMoveToCastOrStopSkillEvent::NAME, FreezeSkillEvent::NAME, FocusSkillEvent::NAME,
+              SkillCoolDownEvent::NAME, SkillInstructorCancelFlagEvent::NAME,
+              CheckRollerMoveToRestartChooseDirEvent::NAME})
             bus().RegisterHandler(e, H(this, &SkillItemTest::OnEvent));
         th().Step();
     }
@@ -116,10 +129,11 @@ protected:
         items.clear();
         if (orn::App::Instance() == nullptr) return;
         using H = orn::EventMgr::EventHandler;
-        for (std::string_view e : {StartChooseSkillDirEvent::NAME, StopChooseSkillDirEvent::NAME,
-                                   CheckRollerMoveToCastOrStopSkillEvent::NAME, FreezeSkillEvent::NAME,
-                                   FocusSkillEvent::NAME, SkillCoolDownEvent::NAME,
-                                   SkillInstructorCancelFlagEvent::NAME, CheckRollerMoveToRestartChooseDirEvent::NAME})
+        for (std::string_view e :
+             {StartChooseSkillDirEvent::NAME, StopChooseSkillDirEvent::NAME,
+              CheckRollerMoveToCastOrStopSkillEvent::NAME, FreezeSkillEvent::NAME, FocusSkillEvent::NAME,
+              SkillCoolDownEvent::NAME, SkillInstructorCancelFlagEvent::NAME,
+              CheckRollerMoveToRestartChooseDirEvent::NAME})
             bus().UnRegisterHandler(e, H(this, &SkillItemTest::OnEvent));
     }
 
@@ -135,7 +149,8 @@ protected:
             watcher = *w;
             events.push_back(std::string("watch ") + (w->Check ? "on" : "off"));
         } else if (auto* f = dynamic_cast<const FreezeSkillEvent*>(&e)) {
-            events.push_back("freeze " + std::to_string(static_cast<int>(f->FrzCat)) + (f->LockFlag ? " lock" : ""));
+            events.push_back("freeze " + std::to_string(static_cast<int>(f->FrzCat)) +
+                             (f->LockFlag ? " lock" : ""));
         } else if (dynamic_cast<const FocusSkillEvent*>(&e) != nullptr) {
             events.push_back("focus");
         } else if (auto* c = dynamic_cast<const SkillCoolDownEvent*>(&e)) {
@@ -160,9 +175,10 @@ protected:
 
     BattleInputFrameSkillItem& Button(std::int32_t skillId) {
         std::size_t slot = 0;
-        while (kRows[slot].id != skillId) ++slot;
+        while (kRows[slot].id != skillId)
+            ++slot;
         const char* tpl = std::string(kRows[slot].category) == "special_weapon" ? "skill_special_item_prefab"
-                                                                                 : "skill_main_item_prefab";
+                                                                                : "skill_main_item_prefab";
         eng::SceneObject* clone = eng::InstantiateObject(
             *canvas->transform()->Find(std::string("con_right/") + tpl)->sceneObject(), canvas->transform());
         clone->SetActive(true);
@@ -189,9 +205,11 @@ protected:
                 proto::CSBattleActorEndCastSkill c;
                 c.ParseFromArray(m.Value.data(), static_cast<int>(m.Value.size()));
                 std::string s = "cast";
-                if (c.has_dir()) s += " dir " + orn::testing::Num(c.dir().x()) + "," + orn::testing::Num(c.dir().y());
+                if (c.has_dir())
+                    s += " dir " + orn::testing::Num(c.dir().x()) + "," + orn::testing::Num(c.dir().y());
                 if (c.has_timer()) s += " timer " + orn::testing::Num(c.timer());
-                for (int t : c.targets()) s += " target " + std::to_string(t);
+                for (int t : c.targets())
+                    s += " target " + std::to_string(t);
                 out.push_back(s);
             } else {
                 out.push_back("op " + std::to_string(m.Op));

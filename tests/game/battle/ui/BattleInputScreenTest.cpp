@@ -57,7 +57,9 @@ protected:
         eng::Transform* t = root->transform()->Find(path);
         return t != nullptr ? t->sceneObject() : nullptr;
     }
-    static eng::RectTransform* Rt(eng::SceneObject* o) { return dynamic_cast<eng::RectTransform*>(o->transform()); }
+    static eng::RectTransform* Rt(eng::SceneObject* o) {
+        return dynamic_cast<eng::RectTransform*>(o->transform());
+    }
     static eng::Vector2 Centre(eng::SceneObject* o) {
         const eng::Vector3 p = o->transform()->position();
         return {p.x, p.y};
@@ -74,7 +76,8 @@ protected:
         } else if (a.id == BattleInputActionID::IA_BATTLE_ROLL_MOVE) {
             const auto& m = static_cast<const BattleRollMoveAction&>(a);
             log.push_back(Frame() + "102#" + std::to_string(m.touchFingerId));
-            move->RollMove(m, [this](const BattleContext::InputActionParam& p) { params.push_back(p); }, false);
+            move->RollMove(
+                m, [this](const BattleContext::InputActionParam& p) { params.push_back(p); }, false);
         } else if (a.id == BattleInputActionID::IA_BATTLE_ROLL_END) {
             const auto& e = static_cast<const BattleRollEndAction&>(a);
             log.push_back(Frame() + "103#" + std::to_string(e.touchFingerId));
@@ -100,8 +103,9 @@ TEST_F(BattleInputScreenTest, TheTemplateCarriesTheControlsTheFrameLooksFor) {
     EXPECT_FLOAT_EQ(skillRoller.RadiusX(), 100);
     EXPECT_NE(moveRoller.Knob(), nullptr);
     EXPECT_NE(skillRoller.Knob(), nullptr);
-    for (const char* p : {"con_right/con_right_atk_skill", "con_right/con_right_abi_skill", "con_right/main_skill_pos",
-                          "con_right/sub_skill_pos", "con_right/special_skill_pos", "con_right/ball_skill_pos"})
+    for (const char* p :
+         {"con_right/con_right_atk_skill", "con_right/con_right_abi_skill", "con_right/main_skill_pos",
+          "con_right/sub_skill_pos", "con_right/special_skill_pos", "con_right/ball_skill_pos"})
         EXPECT_NE(At(p), nullptr) << p;
     for (const char* item : {"skill_main_item_prefab", "skill_sub_item_prefab", "skill_special_item_prefab",
                              "skill_ball_item_prefab"}) {
@@ -113,7 +117,8 @@ TEST_F(BattleInputScreenTest, TheTemplateCarriesTheControlsTheFrameLooksFor) {
         for (const char* c : {"btn_skill", "img_skill", "img_skill/disable", "img_skill/img_cool_down",
                               "tutorial_cursor", "cd_anim"})
             EXPECT_NE(t->transform()->Find(c), nullptr) << c;
-        EXPECT_NE(t->transform()->Find("btn_skill")->sceneObject()->GetComponent<orn::OrnPressButton>(), nullptr);
+        EXPECT_NE(t->transform()->Find("btn_skill")->sceneObject()->GetComponent<orn::OrnPressButton>(),
+                  nullptr);
         const bool special = std::string(item) == "skill_special_item_prefab";
         for (const char* g : {"activate_power", "activate_power_bg", "full"})
             EXPECT_EQ(t->transform()->Find(g) != nullptr, special) << g;
@@ -150,7 +155,8 @@ TEST_F(BattleInputScreenTest, AFingerGivesRollActionsAndPointerEventsInTheSameFr
     press->onPressDown.Add([this](const eng::PointerEvent& e) {
         log.push_back(Frame() + "press#" + std::to_string(e.pointerId) + " " + orn::testing::Pt(e.position));
     });
-    press->onPressUp.Add([this](const eng::PointerEvent& e) { log.push_back(Frame() + "up#" + std::to_string(e.pointerId)); });
+    press->onPressUp.Add(
+        [this](const eng::PointerEvent& e) { log.push_back(Frame() + "up#" + std::to_string(e.pointerId)); });
 
     // A finger on the movement area rolls the joystick.
     const eng::Vector2 start = Centre(At("con_left/con_roller"));

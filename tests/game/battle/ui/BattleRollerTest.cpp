@@ -56,7 +56,8 @@ protected:
     static BattleRollStartAction Start(eng::Vector2 p, int finger = 1, int src = TOUCH) {
         return BattleRollStartAction(p, src, finger);
     }
-    static BattleRollMoveAction Move(eng::Vector2 p, int finger = 1, int src = TOUCH, eng::Vector2 d = {1, 0}) {
+    static BattleRollMoveAction Move(eng::Vector2 p, int finger = 1, int src = TOUCH,
+                                     eng::Vector2 d = {1, 0}) {
         return BattleRollMoveAction(d, p, src, finger);
     }
     eng::Vector3 KnobLocal() const { return knob->transform()->localPosition(); }
@@ -176,7 +177,8 @@ TEST_F(BattleRollerTest, ThePadMovesOnlyAJoystickThatTakesItAndItsEndRecentresIt
     move.receiveJoystic = true;
     std::vector<Param> skillSent;
     move.RollMove(Move({0.5f, -1}, 0, PAD, {}), add, false);
-    skill.RollMove(Move({0.5f, -1}, 0, PAD, {}), [&](const Param& p) { skillSent.push_back(p); }, false);
+    skill.RollMove(
+        Move({0.5f, -1}, 0, PAD, {}), [&](const Param& p) { skillSent.push_back(p); }, false);
     EXPECT_NEAR(KnobLocal().x, 50, 1e-3) << "(50, -50) is cut on y only";
     EXPECT_NEAR(KnobLocal().y, -35.355f, 1e-3);
     ASSERT_EQ(sent.size(), 1u);
@@ -287,8 +289,8 @@ TEST(BattleRollLimit, DegenerateOrHostileInputGivesFiniteParameters) {
         float rx, ry;
     };
     const float inf = INFINITY;
-    const Case cases[] = {{{50, 50}, 0, 100},      {{50, 50}, -5, -5},       {{NAN, 10}, 100, 100},
-                          {{inf, -inf}, 100, 100}, {{10, 10}, NAN, 100},     {{10, 10}, 100, inf}};
+    const Case cases[] = {{{50, 50}, 0, 100},      {{50, 50}, -5, -5},   {{NAN, 10}, 100, 100},
+                          {{inf, -inf}, 100, 100}, {{10, 10}, NAN, 100}, {{10, 10}, 100, inf}};
     for (const Case& c : cases) {
         const RollLimit l = LimitRoll(c.d, c.rx, c.ry, 0);
         for (float v : {l.knob.x, l.knob.y, l.param.x, l.param.y})

@@ -32,7 +32,9 @@ public:
     void OnDrag(eng::PointerEvent& e) override {
         log->push_back(Frame() + "drag#" + std::to_string(e.pointerId) + " " + P(e.position));
     }
-    void OnPointerUp(eng::PointerEvent& e) override { log->push_back(Frame() + "up#" + std::to_string(e.pointerId)); }
+    void OnPointerUp(eng::PointerEvent& e) override {
+        log->push_back(Frame() + "up#" + std::to_string(e.pointerId));
+    }
     void Update() override {
         for (int i = 0; i < eng::Input::touchCount(); ++i) {
             const eng::Touch t = eng::Input::GetTouch(i);
@@ -61,7 +63,9 @@ protected:
         return out;
     }
     eng::TouchDriver& drv() { return eng::TouchDriver::Of(eng::Host::Current()); }
-    std::string F(int delta) const { return "f" + std::to_string(eng::Host::Current().FrameCount() + delta) + " "; }
+    std::string F(int delta) const {
+        return "f" + std::to_string(eng::Host::Current().FrameCount() + delta) + " ";
+    }
     Probe* probe = nullptr;
     std::vector<std::string> log;
 };
@@ -72,9 +76,11 @@ TEST_F(TouchDriverTest, PressDragReleaseReachTheSnapshotAndThePointerInTheSameFr
     ASSERT_TRUE(drv().Press(4, at));
     EXPECT_FALSE(drv().Press(4, at)) << "a finger already down";
     std::string f = F(1);
-    EXPECT_EQ(Frame(), (std::vector<std::string>{f + "down#4 " + P(at), f + "touch#4 p0 " + P(at) + " d0,0"}));
+    EXPECT_EQ(Frame(),
+              (std::vector<std::string>{f + "down#4 " + P(at), f + "touch#4 p0 " + P(at) + " d0,0"}));
     f = F(1);
-    EXPECT_EQ(Frame(), (std::vector<std::string>{f + "touch#4 p2 " + P(at) + " d0,0"})) << "a held finger rests";
+    EXPECT_EQ(Frame(), (std::vector<std::string>{f + "touch#4 p2 " + P(at) + " d0,0"}))
+        << "a held finger rests";
     ASSERT_TRUE(drv().Drag(4, to));
     f = F(1);
     const auto drag = Frame();
