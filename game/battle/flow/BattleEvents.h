@@ -73,6 +73,9 @@ enum class BattleEventKind : std::uint8_t { Flow, Hud, Actor, Ball, Skill };
     X(BattleBallArrowUIShowEvent, "BattleBallArrowUIShowEvent", Hud)                                         \
     X(AddSkillSummonInfoEvent, "AddSkillSummonInfoEvent", Hud)                                               \
     X(RemoveSkillSummonInfoEvent, "RemoveSkillSummonInfoEvent", Hud)                                         \
+    X(TutorialUIInputEvent, "TutorialUIInputEvent", Hud)                                                     \
+    X(TutorialUIInputCursorEvent, "TutorialUIInputCursorEvent", Hud)                                         \
+    X(TutorialUIInputCursorCheckEvent, "TutorialUIInputCursorCheckEvent", Hud)                               \
     X(ActorHPChangeEvent, "ActorHPChangeEvent", Actor)                                                       \
     X(ActorInfoEvent, "ActorInfoEvent", Actor)                                                               \
     X(ActorHealEvent, "ActorHealEvent", Actor)                                                               \
@@ -241,6 +244,40 @@ public:
     SKARN_BATTLE_EVENT_BASE(DragTxtEvent)
     explicit DragTxtEvent(bool show) : GeneralEvent(std::string(NAME)), Show(show) {}
     bool Show = false;
+};
+// The tutorial's control switches: show each control, show its tutorial cursor, or make it watch its cursor.
+class TutorialUIInputEvent : public orn::GeneralEvent {
+public:
+    SKARN_BATTLE_EVENT_BASE(TutorialUIInputEvent)
+    TutorialUIInputEvent(bool moveRoller, bool main, bool special, bool ability)
+        : GeneralEvent(std::string(NAME)), ShowMoveRoller(moveRoller), ShowMain(main), ShowSpecial(special),
+          ShowAbility(ability) {}
+    bool ShowMoveRoller = false;
+    bool ShowMain = false;
+    bool ShowSpecial = false;
+    bool ShowAbility = false;
+};
+class TutorialUIInputCursorEvent : public orn::GeneralEvent {
+public:
+    SKARN_BATTLE_EVENT_BASE(TutorialUIInputCursorEvent)
+    TutorialUIInputCursorEvent(bool moveRoller, bool main, bool special, bool ability)
+        : GeneralEvent(std::string(NAME)), ShowMoveRollerC(moveRoller), ShowMainC(main), ShowSpecialC(special),
+          ShowAbilityC(ability) {}
+    bool ShowMoveRollerC = false;
+    bool ShowMainC = false;
+    bool ShowSpecialC = false;
+    bool ShowAbilityC = false;
+};
+class TutorialUIInputCursorCheckEvent : public orn::GeneralEvent {
+public:
+    SKARN_BATTLE_EVENT_BASE(TutorialUIInputCursorCheckEvent)
+    TutorialUIInputCursorCheckEvent(bool moveRoller, bool main, bool special, bool ability)
+        : GeneralEvent(std::string(NAME)), CheckMoveRollerC(moveRoller), CheckMainC(main),
+          CheckSpecialC(special), CheckAbilityC(ability) {}
+    bool CheckMoveRollerC = false;
+    bool CheckMainC = false;
+    bool CheckSpecialC = false;
+    bool CheckAbilityC = false;
 };
 class BattleArrowUIShowEvent : public orn::GeneralEvent {
 public:

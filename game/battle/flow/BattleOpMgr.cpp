@@ -27,14 +27,20 @@ orn::InputMgr* RunningInputMgr() {
     return app != nullptr ? app->GetInputMgr() : nullptr;
 }
 
-float CameraYaw() {
+} // namespace
+
+float SceneCameraYaw() {
     orn::App* app = orn::App::Instance();
     if (app == nullptr || app->GetGameMgr() == nullptr) return 0;
     eng::Camera* cam = app->GetGameMgr()->SceneMgr().Camera().EngineCamera();
     return cam != nullptr ? cam->transform()->eulerAngles().y : 0.0f;
 }
 
-} // namespace
+BattleOpMgr* SceneBattleOpMgr() {
+    orn::App* app = orn::App::Instance();
+    if (app == nullptr || app->GetGameMgr() == nullptr) return nullptr;
+    return app->GetGameMgr()->SceneMgr().GetOperationMgr<BattleOpMgr>();
+}
 
 BattleContext::InputActionParam KeyboardMoveParam(bool fwd, bool back, bool left, bool right, float yawDeg) {
     const float a = yawDeg * 0.017453292f;
@@ -147,7 +153,7 @@ void BattleOpMgr::UpdateMouseKeyboard() {
         return false;
     };
     const BattleContext::InputActionParam p =
-        KeyboardMoveParam(held(0), held(1), held(2), held(3), CameraYaw());
+        KeyboardMoveParam(held(0), held(1), held(2), held(3), SceneCameraYaw());
     if (p.Id == 2) AddInputAction(p);
 }
 

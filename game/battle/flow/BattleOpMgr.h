@@ -67,6 +67,11 @@ private:
     Token lastToken_ = 0;
 };
 
+// The scene camera's yaw in degrees (0 without a camera), and the scene's battle operation manager or null.
+float SceneCameraYaw();
+class BattleOpMgr;
+BattleOpMgr* SceneBattleOpMgr();
+
 class BattleOpMgr : public orn::OperationMgr {
 public:
     using MoveParamFn = std::function<void(const BattleContext::InputActionParam&)>;

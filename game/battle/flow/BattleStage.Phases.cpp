@@ -206,7 +206,7 @@ void BattleStage::EnterRegular() {
         BattleView* view = gm != nullptr ? gm->GetView<BattleView>() : nullptr;
         BattleRoller* roller = view != nullptr ? view->MoveRoller() : nullptr;
         if (roller == nullptr) return;
-        roller->FirstMoveFn.push_back([] {
+        roller->FirstMoveFn.Add([] {
             orn::CoroutineMgr::SetTimeout(
                 [] { EmitGeneral(orn::GameGeneralEvents::BATTLE_ARROW_UI_FADE_OUT); }, 2000);
         });

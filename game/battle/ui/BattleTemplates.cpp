@@ -16,6 +16,7 @@
 #include "game/battle/render/SectorMesh.h"
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/skills/CommonSfx.h"
+#include "game/battle/ui/BattleInputTemplate.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/battle/ui/MatchResultDialogFrameLogic.h"
 #include "game/battle/ui/MatchResultFrameLogic.h"
@@ -194,6 +195,7 @@ std::vector<std::string> BattleTemplates::Names() {
         out.push_back(std::move(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
         out.push_back(FrameName(id));
+    out.push_back(FrameName(BattleInputTemplate::FRAME));
     // The match result's templates.
     out.push_back(FrameName(MatchResultDialogFrameLogic::RES_ID));
     out.push_back(FrameName(CHEST_ITEM));
@@ -450,6 +452,7 @@ void BattleTemplates::Register() {
     add("fx_flame_jet.prefab", Effect("fx_flame_jet.prefab"));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN})
         add(FrameName(id), Frame(id));
+    add(FrameName(BattleInputTemplate::FRAME), BattleInputTemplate::Builder());
     add(FrameName(MatchResultState::RES_ID), ResultScreen().Builder());
     // The match result's templates.
     add(FrameName(MatchResultDialogFrameLogic::RES_ID), ResultDialog().Builder());

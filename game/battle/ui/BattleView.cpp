@@ -28,20 +28,6 @@ orn::GUIFrameInfoPtr Info(const char* id, std::shared_ptr<orn::GUIFrameLogic> lo
 
 } // namespace
 
-void BattleRoller::OnMoved() {
-    if (!CheckFirstMove) return;
-    CheckFirstMove = false;
-    std::vector<std::function<void()>> fns;
-    fns.swap(FirstMoveFn);
-    for (auto& fn : fns) {
-        try {
-            if (fn) fn();
-        } catch (const std::exception& ex) {
-            orn::Logger::LogException(ex);
-        }
-    }
-}
-
 void BattleView::RegisterTemplates() {
     BattleTemplates::Register();
 }
@@ -107,7 +93,7 @@ void BattleView::CaptureInputAction(const std::shared_ptr<orn::InputAction>& act
     p.arg0 = dir.x;
     p.arg1 = dir.y;
     if (addParam) addParam(p);
-    roller_.OnMoved();
+    roller_.NoteMoved();
 }
 
 } // namespace skarn

@@ -11,6 +11,7 @@
 
 #include "framework/core/app/Modules.h"
 #include "game/battle/flow/BattleContext.h"
+#include "game/battle/ui/BattleRoller.h"
 #include "platform/engine/math/Vector.h"
 
 namespace orn {
@@ -20,15 +21,6 @@ struct InputAction;
 namespace skarn {
 
 class MatchInfoFetchedEvent;
-
-// The movement control's first-move hook: the callbacks run once, on the first movement while
-// CheckFirstMove is set.
-class BattleRoller {
-public:
-    std::vector<std::function<void()>> FirstMoveFn;
-    bool CheckFirstMove = false;
-    void OnMoved();
-};
 
 class BattleView : public orn::View {
 public:

@@ -211,7 +211,7 @@ BattleTables::TableRows BattleTables::GdsRows() {
           {"color_3", Str("202020FF")}}});
     Add("avatar",
         {{{"id", Str(AVATAR_ID)}, {"prefab", Str(R"({"in_battle":"avatar_a_battle.prefab"})")}}});
-    std::vector<Row> types = {{{"id", Str("machine_gun_common")}}};
+    std::vector<Row> types = {{{"id", Str("machine_gun_common")}, {"effect_trigger", Str("once")}}};
     for (const auto& [type, trigger] : EffectTriggers())
         types.push_back({{"id", Str(type)}, {"effect_trigger", Str(trigger)}});
     Add("effect_types", types);
@@ -233,10 +233,14 @@ BattleTables::TableRows BattleTables::GdsRows() {
          {{"id", Str("buff_bad")}, {"sfx_type", Str("type_simple_loop")}, {"sfx_params", Str("not json")}}});
     Add("skill_basic",
         {{{"id", Str("skill_gun")},
+          {"category", Str("main_weapon")},
+          {"icon", Str("skill_gun.png")},
           {"binding_points", Strs({"Muzzle", "Avatar"})},
           {"camera_shake_config",
            Str(R"({"cs_muzzle":{"name":"shake_skill_muzzle","delay":0,"magnitude":1}})")}},
          {{"id", Str("skill_missile")},
+          {"category", Str("special_weapon")},
+          {"icon", Str("skill_missile.png")},
           {"binding_points", Strs({"Muzzle", "avatar"})},
           {"camera_shake_config",
            Str(R"({"cs_explode":{"name":"shake_skill_explode","delay":0,"magnitude":1}})")}},
@@ -252,8 +256,11 @@ BattleTables::TableRows BattleTables::GdsRows() {
          {{"id", Str("skill_bad")}, {"category", Str("ability")}, {"sfx_config", Str("[1,2]")}},
          {{"id", Str("skill_special")}, {"category", Str("special_weapon")}}});
     Add("skill_level_up",
-        {{{"id", Str("skill_gun_lv1")}, {"effect_type", Str("machine_gun_common")}},
-         {{"id", Str("skill_missile_lv1")}, {"effect_type", Str("machine_gun_common")}},
+        {{{"id", Str("skill_gun_lv1")}, {"effect_type", Str("machine_gun_common")}, {"cool_down", Flt(1.5f)}},
+         {{"id", Str("skill_missile_lv1")},
+          {"effect_type", Str("machine_gun_common")},
+          {"cool_down", Flt(4.0f)},
+          {"special_params", Str(R"({"mana_cost":50,"mana_max":100})")}},
          {{"id", Str("skill_charge_lv1")},
           {"effect_type", Str("sniper_charge")},
           {"cool_down", Flt(2.5f)},

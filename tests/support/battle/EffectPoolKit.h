@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/battle/skills/CommonSfx.h"
+#include "game/battle/ui/BattleInputTemplate.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -93,6 +94,12 @@ struct EffectPoolKit {
         }
         store.Add("fx_once.prefab", BuffBuilder(false, onceSeconds));
         res.AddAsset("fx_once.prefab", store.bundle());
+    }
+    // The shipped input frame "ui_battle_input.prefab", for tests that open the frame themselves.
+    static void RegisterBattleInput(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res) {
+        const std::string name = std::string(BattleInputTemplate::FRAME) + ".prefab";
+        store.Add(name, BattleInputTemplate::Builder());
+        res.AddAsset(name, store.bundle());
     }
     // The effects, the tank ring and the aiming guide.
     static void RegisterAll(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,

@@ -89,7 +89,7 @@ TEST_F(BattleHudStandInTest, ARollQueuesItsDirectionClampedToOne) {
 
     // The first movement runs the first-move callbacks once, only while asked.
     int first = 0;
-    v->MoveRoller()->FirstMoveFn.push_back([&] { ++first; });
+    v->MoveRoller()->FirstMoveFn.Add([&] { ++first; });
     v->MoveRoller()->CheckFirstMove = true;
     for (int i = 0; i < 2; ++i)
         v->CaptureInputAction(

@@ -1,0 +1,279 @@
+// A held aim through the battle input frame: 1,000 frames of one skill-joystick move each (action 102 through
+// CaptureInputAction), with 50 further handlers on the direction event, over the aiming guide of a crowded
+// map. Compared, in the same run, with emitting the same direction events and updating the guide directly;
+// allocations per frame are reported against the one event object a frame builds.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocCounter.h"
+#include "bench/support/Target.h"
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/assets/AssetSource.h"
+#include "framework/core/math/MathUtil.h"
+#include "framework/core/scene/Actor.h"
+#include "framework/core/scene/AnimationEventDispatcher.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "game/battle/actors/ActorFactory.h"
+#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/actors/ClientPhxCollisionMask.h"
+#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/actors/phx3dGlobal.h"
+#include "game/battle/actors/phxWorld.h"
+#include "game/battle/flow/BattleEvents.h"
+#include "game/battle/flow/BattleInputActions.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/MatchClock.h"
+#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/flow/TileHelper.h"
+#include "game/battle/render/SectorMesh.h"
+#include "game/battle/skills/HeroSkillInstructorComp.h"
+#include "game/battle/ui/BattleInputFrameLogic.h"
+#include "game/battle/ui/BattleInputTemplate.h"
+#include "game/battle/ui/BattleTemplates.h"
+#include "game/data/Tables.h"
+#include "platform/engine/render/Mesh.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+#include "platform/engine/testing/TestHost.h"
+#include "platform/engine/ui/EventSystem.h"
+#include "tests/game/battle/actors/ActorKit.h"
+#include "tests/support/battle/BattleTables.h"
+#include "tests/support/battle/FakeBattleStage.h"
+#include "tests/support/battle/MatchBuilder.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
+
+namespace {
+
+using namespace skarn;
+using M = ClientPhxCollisionMask;
+using Clock = std::chrono::steady_clock;
+using Part = HeroSkillInstructorComp::Part;
+constexpr int kFrames = 1000;
+constexpr int kHandlers = 50;
+constexpr std::int32_t GUN = 901, BOUNCE = 902, FAN = 903;
+
+struct Handle : orn::IAssetHandle {
+    std::string name = "skill_instructor.prefab";
+    eng::SceneObject* tpl = nullptr;
+    int refs = 0;
+    const std::string& Name() const override { return name; }
+    eng::Object* Asset() const override { return tpl; }
+    int RefCount() const override { return refs; }
+    void AddRef() override { ++refs; }
+    void Release() override { --refs; }
+};
+
+void Login(BattleModel& model, const proto::SCBattleMatchLogin& m) {
+    NetOptimizeHelper::SetMapId(m.matchinfo().mapid());
+    GridInfo gi;
+    gi.DWidth = m.matchinfo().grid().dwidth();
+    gi.DHeight = m.matchinfo().grid().dheight();
+    gi.Dxy = m.matchinfo().grid().dxy();
+    gi.Dz = m.matchinfo().grid().dz();
+    gi.Scope = m.matchinfo().grid().scope();
+    NetOptimizeHelper::SetGridInfo(gi);
+    TileHelper::SetStaticParamsBy(m.matchinfo().mapid());
+    model.Reset();
+    model.UpdateLocalPlayerId(m.playerid());
+    model.UpdateMapData(BattleMapData::Deserialize(m.matchinfo()));
+}
+
+void BM_HeldAimFrames(benchmark::State& state) {
+    eng::TestHost host;
+    orn::App::AppConfig conf;
+    orn::App::Start(conf);
+    {
+        test::BattleTables tables(false);
+        auto* model = orn::App::GameMgr().AddModel(std::make_unique<BattleModel>());
+        model->SubscribeRebuild();
+        tables.FillAll();
+        auto basic = test::TableBlobWriter::fromSchema("skill_basic");
+        auto levels = test::TableBlobWriter::fromSchema("skill_level_up");
+        struct S {
+            std::int32_t id;
+            const char* conf;
+            const char* type;
+            const char* params;
+        };
+        const S skills[] = {{GUN, "b_gun", "machine_gun_common", R"({"range":12})"},
+                            {BOUNCE, "b_bounce", "sniper_bounce", R"({"range":14})"},
+                            {FAN, "b_fan", "machine_gun_common", R"({"range":9,"fan_angle":60})"}};
+        Login(*model, test::MatchBuilder::Standard().Build());
+        BattlePlayerData data = model->LocalPlayerData();
+        data.skills.clear();
+        for (const S& s : skills) {
+            basic.row(
+                {{"id", std::string(s.conf)},
+                 {"category", std::string("main_weapon")},
+                 {"aim_params", std::string(R"({"camera_lift":1,"camera_forward":2,"camera_delay":0.5})")},
+                 {"binding_points", std::vector<std::string>{"Main1", "Main2"}}});
+            levels.row({{"id", std::string(s.conf) + "_lv1"},
+                        {"level", std::int32_t(1)},
+                        {"effect_type", std::string(s.type)},
+                        {"effect_params", std::string(s.params)}});
+            data.skills.push_back({s.id, std::string(s.conf), 1});
+        }
+        auto tanks = test::TableBlobWriter::fromSchema("tank");
+        tanks.row({{"id", std::string("tank_a")},
+                   {"radius", 1.0f},
+                   {"height", 1.5f},
+                   {"default_skin", std::string("skin_a")}});
+        tank::Reset(tanks.bytes());
+        auto skins = test::TableBlobWriter::fromSchema("tank_skin");
+        skins.row({{"id", std::string("skin_a")}, {"appearance", std::string("car_a")}});
+        tank_skin::Reset(skins.bytes());
+        skill_basic::Reset(basic.bytes());
+        skill_level_up::Reset(levels.bytes());
+        model->LocalPlayerData() = data;
+
+        phx3dGlobal::Init();
+        auto world = phxWorld::NewWorld(skarn::phxWorldParam{0, 16, 16, 16}, skarn::phxVect3(100, 100, 100));
+        MatchClock clock(orn::App::Clock());
+        ClientPhxColliderWorld colliders;
+        colliders.OnStart();
+        auto stage = std::make_unique<test::FakeBattleStage>();
+        stage->phx = world.get();
+        stage->clock = &clock;
+        stage->colliders = &colliders;
+        stage->playing = true;
+        auto& scene = orn::App::GameMgr().SceneMgr();
+        scene.SetStage(std::move(stage));
+
+        // 500 one-tile barriers on a 2-unit grid around a clearing at the origin, and the four walls.
+        auto add = [&](const std::string& id, int mask, eng::Vector3 centre, eng::Vector3 size) {
+            auto c = std::make_shared<ClientAABBPhxCollider>(id);
+            c->Mask = mask;
+            c->Bounds = eng::Bounds(centre, size);
+            colliders.AddStaticCollider(id, c);
+        };
+        int placed = 0;
+        for (int j = -14; j < 14 && placed < 500; ++j) {
+            for (int i = -14; i < 14 && placed < 500; ++i) {
+                if (std::abs(i) < 2 && std::abs(j) < 2) continue;
+                add("b" + std::to_string(placed++),
+                    (i + j) % 3 == 0 ? M::DESTRUCTIBLE_BARRIER : M::STATIC_BARRIER,
+                    {2.0f * static_cast<float>(i) + 1, 1, 2.0f * static_cast<float>(j) + 1}, {2, 2, 2});
+            }
+        }
+        add("wall_w", M::STATIC_WALL, {-31, 1, 0}, {2, 2, 64});
+        add("wall_e", M::STATIC_WALL, {31, 1, 0}, {2, 2, 64});
+        add("wall_s", M::STATIC_WALL, {0, 1, -31}, {64, 2, 2});
+        add("wall_n", M::STATIC_WALL, {0, 1, 31}, {64, 2, 2});
+        colliders.Update();
+
+        test::CarKit kit;
+        data.carId = "tank_a";
+        data.skin.Skin.clear();
+        auto actor = ActorFactory::CreateLocalPlayer(data);
+        if (!actor) {
+            orn_bench::Fail(state, "no local tank");
+            return;
+        }
+        auto* go = eng::SceneObject::Create("car");
+        kit.Build(*go);
+        actor->OnResLoaded(go, 0);
+        orn::Actor* tank = scene.AddActor(std::move(actor));
+        auto* guide = tank->CompMgr().GetComp<HeroSkillInstructorComp>();
+        Handle handle;
+        handle.tpl = eng::SceneObject::Create("skill_instructor_tpl");
+        BattleTemplates::SkillInstructor()(*handle.tpl);
+        guide->OnLoadSkillInstructorPrefabFinish(handle.name, &handle, 0);
+        if (guide->Get(Part::Root) == nullptr) {
+            orn_bench::Fail(state, "the guide has no indicator");
+            return;
+        }
+
+        // The input frame over the shipped template, and the skill joystick started on the gun's button.
+        eng::SceneObject* frameRoot = eng::SceneObject::Create("ui_battle_input");
+        frameRoot->AddComponent<eng::RectTransform>();
+        BattleInputTemplate::Builder()(*frameRoot);
+        auto logic = std::make_shared<BattleInputFrameLogic>();
+        logic->BindRoot(frameRoot);
+        auto& bus = orn::App::GameMgr().EventMgr();
+        int heard = 0;
+        struct Counter {
+            int* heard;
+            static void On(void* self, const orn::Event&) { ++*static_cast<Counter*>(self)->heard; }
+        };
+        std::vector<Counter> counters(kHandlers, Counter{&heard});
+        for (Counter& c : counters)
+            bus.RegisterHandler(ChoosingSkillDirEvent::NAME, orn::EventMgr::EventHandler(&c, &Counter::On));
+        StartChooseSkillDirEvent start;
+        eng::PointerEvent pointer;
+        pointer.pointerId = 4;
+        pointer.position = {1500, 300};
+        start.PointerData = pointer;
+        start.SkillId = GUN;
+        bus.EmitEvent(start);
+        if (!guide->GetActive()) {
+            orn_bench::Fail(state, "the aim did not start");
+            return;
+        }
+        auto dir = [](int f) {
+            const float a = 0.37f * static_cast<float>(f % 17);
+            return eng::Vector2(std::cos(a), std::sin(a));
+        };
+        auto action = std::make_shared<BattleRollMoveAction>(eng::Vector2{1, 0}, eng::Vector2{},
+                                                             InputSourceDef::TOUCH, 4);
+        const BattleInputFrameLogic::MoveParamFn noMove;
+        const float r = logic->SkillRoller()->RadiusX();
+        auto frameViaInput = [&](int f) {
+            const eng::Vector2 d = dir(f);
+            action->pos = pointer.position + d * r;
+            action->delatPos = {1, 0};
+            logic->CaptureInputAction(action, noMove);
+            guide->Update();
+        };
+        ChoosingSkillDirEvent direct({1, 0}, model->LocalPlayerId);
+        auto frameDirect = [&](int f) {
+            direct.Dir = dir(f);
+            bus.EmitEvent(direct);
+            guide->Update();
+        };
+        double viaNs = 0, directNs = 0;
+        std::uint64_t allocs = 0;
+        for (auto _ : state) {
+            for (int f = 0; f < 3; ++f)
+                frameViaInput(f); // the guide shows and copies its materials once
+            {
+                orn_bench::AllocScope scope;
+                const auto t0 = Clock::now();
+                for (int f = 0; f < kFrames; ++f)
+                    frameViaInput(f);
+                viaNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                allocs += scope.Count();
+            }
+            const auto t1 = Clock::now();
+            for (int f = 0; f < kFrames; ++f)
+                frameDirect(f);
+            directNs += std::chrono::duration<double, std::nano>(Clock::now() - t1).count();
+        }
+        benchmark::DoNotOptimize(heard);
+        const double frames = static_cast<double>(state.iterations()) * kFrames;
+        // A frame builds one event object, the direction event.
+        orn_bench::AtMost(state, "allocs_per_held_aim_frame", static_cast<double>(allocs) / frames, 1);
+        orn_bench::AtMost(state, "held_aim_ratio_vs_direct", directNs > 0 ? viaNs / directNs : 0, 2.0);
+        state.counters["held_aim_frame_ns"] = viaNs / frames;
+        if (heard < kFrames * kHandlers) orn_bench::Fail(state, "the handlers were not reached");
+
+        for (Counter& c : counters)
+            bus.UnRegisterHandler(ChoosingSkillDirEvent::NAME, orn::EventMgr::EventHandler(&c, &Counter::On));
+        logic->OnDestroy();
+        scene.ClearActors();
+        scene.SetStage(nullptr);
+        colliders.OnDestroy();
+        world.reset();
+        phx3dGlobal::DeInit();
+    }
+    orn::AnimationEventDispatcher::Instance().Clear();
+    orn::App::Destroy();
+}
+BENCHMARK(BM_HeldAimFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
