@@ -113,6 +113,90 @@ inline proto::CarInfo Car(const std::string& id, std::int32_t level = 1,
     return c;
 }
 
+template <typename T> void ResetTable(const TableBlobWriter& w) {
+    const std::string bytes = w.bytes();
+    ASSERT_EQ(T::Reset(std::string_view(bytes)), 0);
+}
+
+inline void FillGarageTables() {
+    using W = TableBlobWriter;
+    W t = W::fromSchema("tank");
+    t.row({{"id", Str("car_a")},
+           {"title", Str("ID_CAR_A")},
+           {"enabled", Yes(true)},
+           {"display_order", Num(3)},
+           {"default_skin", Str("skin_a")},
+           {"default_paint", Str("paint_a")},
+           {"skill_main_weapon", Str("sk_a_main")},
+           {"skill_ability", Str("sk_a_ab")},
+           {"max_hp", Flt(1000.0f)},
+           {"speed", Flt(5.5f)},
+           {"base_dmg", Flt(50.0f)},
+           {"fire_rate", Flt(2.0f)},
+           {"range", Flt(30.0f)}});
+    t.row({{"id", Str("car_b")},
+           {"enabled", Yes(true)},
+           {"display_order", Num(1)},
+           {"default_skin", Str("skin_a")},
+           {"default_paint", Str("paint_missing")},
+           {"skill_main_weapon", Str("sk_b_main")},
+           {"skill_special_weapon", Str("sk_b_sp")},
+           {"skill_ability", Str("sk_b_ab")},
+           {"skill_upgrade_hp", Str("sk_b_hp")},
+           {"unlock_items", Str(R"([{"id":"car_b_bp","q":10}])")}});
+    t.row({{"id", Str("car_c")}, {"enabled", Yes(false)}, {"display_order", Num(2)}});
+    t.row({{"id", Str("car_free")}, {"enabled", Yes(true)}, {"display_order", Num(4)}});
+    ResetTable<tank>(t);
+    W s = W::fromSchema("tank_skin");
+    s.row({{"id", Str("skin_a")}, {"rating", Num(20)}, {"appearance", Str("model_a")}});
+    ResetTable<tank_skin>(s);
+    W p = W::fromSchema("tank_paint");
+    p.row({{"id", Str("paint_a")}, {"rating", Num(10)}, {"icon_large", Str("icon_a")}});
+    ResetTable<tank_paint>(p);
+    W l = W::fromSchema("tank_level_up");
+    l.row({{"id", Str("car_a_lv1")}, {"level", Num(1)}, {"rating", Num(100)}});
+    l.row({{"id", Str("car_a_lv2")},
+           {"level", Num(2)},
+           {"rating", Num(150)},
+           {"upgrade_materials", Str(R"([{"id":"car_a_bp","q":20}])")},
+           {"upgrade_resources", Str(R"([{"id":"resource_gold","q":1000}])")}});
+    l.row({{"id", Str("car_b_lv1")}, {"level", Num(1)}, {"rating", Num(100)}});
+    ResetTable<tank_level_up>(l);
+    W b = W::fromSchema("skill_basic");
+    for (const char* id : {"sk_a_main", "sk_a_ab", "sk_b_main", "sk_b_sp", "sk_b_ab", "sk_b_hp"})
+        b.row({{"id", Str(id)}});
+    ResetTable<skill_basic>(b);
+    W k = W::fromSchema("skill_level_up");
+    k.row({{"id", Str("sk_a_main_lv2")},
+           {"upgrade_property_1_type", Str("upgrade_property_base_dmg")},
+           {"upgrade_property_1_value", Flt(3.0f)},
+           {"upgrade_property_2_type", Str("upgrade_property_max_hp")},
+           {"upgrade_property_2_value", Flt(1.25f)},
+           {"upgrade_property_3_type", Str("upgrade_property_max_hp")},
+           {"upgrade_property_3_value", Flt(2.0f)}});
+    k.row({{"id", Str("sk_a_main_lv3")},
+           {"upgrade_property_1_type", Str("upgrade_property_max_hp")},
+           {"upgrade_property_1_value", Flt(0.8f)}});
+    ResetTable<skill_level_up>(k);
+    W r = W::fromSchema("redeemers");
+    const std::pair<const char*, const char*> rows[] = {{"resource_gold", "resource"},
+                                                        {"car_a_bp", "tank_blueprint"},
+                                                        {"car_b_bp", "tank_blueprint"},
+                                                        {"car_a", "tank"},
+                                                        {"car_b", "tank"},
+                                                        {"car_free", "tank"}};
+    for (const auto& [id, type] : rows)
+        r.row({{"id", Str(id)}, {"type", Str(type)}});
+    ResetTable<redeemers>(r);
+}
+
+inline void ClearGarageTables() {
+    for (auto reset : {&tank::ResetForTest, &tank_skin::ResetForTest, &tank_paint::ResetForTest,
+                       &tank_level_up::ResetForTest, &skill_basic::ResetForTest,
+                       &skill_level_up::ResetForTest, &redeemers::ResetForTest})
+        reset();
+}
+
 class HomeTest : public orn::testing::CoreFixture {
 protected:
     HomeTest() {
@@ -153,81 +237,7 @@ protected:
             reset();
     }
 
-    static void FillTables() {
-        using W = TableBlobWriter;
-        W t = W::fromSchema("tank");
-        t.row({{"id", Str("car_a")},
-               {"title", Str("ID_CAR_A")},
-               {"enabled", Yes(true)},
-               {"display_order", Num(3)},
-               {"default_skin", Str("skin_a")},
-               {"default_paint", Str("paint_a")},
-               {"skill_main_weapon", Str("sk_a_main")},
-               {"skill_ability", Str("sk_a_ab")},
-               {"max_hp", Flt(1000.0f)},
-               {"speed", Flt(5.5f)},
-               {"base_dmg", Flt(50.0f)},
-               {"fire_rate", Flt(2.0f)},
-               {"range", Flt(30.0f)}});
-        t.row({{"id", Str("car_b")},
-               {"enabled", Yes(true)},
-               {"display_order", Num(1)},
-               {"default_skin", Str("skin_a")},
-               {"default_paint", Str("paint_missing")},
-               {"skill_main_weapon", Str("sk_b_main")},
-               {"skill_special_weapon", Str("sk_b_sp")},
-               {"skill_ability", Str("sk_b_ab")},
-               {"skill_upgrade_hp", Str("sk_b_hp")},
-               {"unlock_items", Str(R"([{"id":"car_b_bp","q":10}])")}});
-        t.row({{"id", Str("car_c")}, {"enabled", Yes(false)}, {"display_order", Num(2)}});
-        t.row({{"id", Str("car_free")}, {"enabled", Yes(true)}, {"display_order", Num(4)}});
-        Reset<tank>(t);
-        W s = W::fromSchema("tank_skin");
-        s.row({{"id", Str("skin_a")}, {"rating", Num(20)}, {"appearance", Str("model_a")}});
-        Reset<tank_skin>(s);
-        W p = W::fromSchema("tank_paint");
-        p.row({{"id", Str("paint_a")}, {"rating", Num(10)}, {"icon_large", Str("icon_a")}});
-        Reset<tank_paint>(p);
-        W l = W::fromSchema("tank_level_up");
-        l.row({{"id", Str("car_a_lv1")}, {"level", Num(1)}, {"rating", Num(100)}});
-        l.row({{"id", Str("car_a_lv2")},
-               {"level", Num(2)},
-               {"rating", Num(150)},
-               {"upgrade_materials", Str(R"([{"id":"car_a_bp","q":20}])")},
-               {"upgrade_resources", Str(R"([{"id":"resource_gold","q":1000}])")}});
-        l.row({{"id", Str("car_b_lv1")}, {"level", Num(1)}, {"rating", Num(100)}});
-        Reset<tank_level_up>(l);
-        W b = W::fromSchema("skill_basic");
-        for (const char* id : {"sk_a_main", "sk_a_ab", "sk_b_main", "sk_b_sp", "sk_b_ab", "sk_b_hp"})
-            b.row({{"id", Str(id)}});
-        Reset<skill_basic>(b);
-        W k = W::fromSchema("skill_level_up");
-        k.row({{"id", Str("sk_a_main_lv2")},
-               {"upgrade_property_1_type", Str("upgrade_property_base_dmg")},
-               {"upgrade_property_1_value", Flt(3.0f)},
-               {"upgrade_property_2_type", Str("upgrade_property_max_hp")},
-               {"upgrade_property_2_value", Flt(1.25f)},
-               {"upgrade_property_3_type", Str("upgrade_property_max_hp")},
-               {"upgrade_property_3_value", Flt(2.0f)}});
-        k.row({{"id", Str("sk_a_main_lv3")},
-               {"upgrade_property_1_type", Str("upgrade_property_max_hp")},
-               {"upgrade_property_1_value", Flt(0.8f)}});
-        Reset<skill_level_up>(k);
-        W r = W::fromSchema("redeemers");
-        const std::pair<const char*, const char*> rows[] = {{"resource_gold", "resource"},
-                                                            {"car_a_bp", "tank_blueprint"},
-                                                            {"car_b_bp", "tank_blueprint"},
-                                                            {"car_a", "tank"},
-                                                            {"car_b", "tank"},
-                                                            {"car_free", "tank"}};
-        for (const auto& [id, type] : rows)
-            r.row({{"id", Str(id)}, {"type", Str(type)}});
-        Reset<redeemers>(r);
-    }
-    template <typename T> static void Reset(const TableBlobWriter& w) {
-        const std::string bytes = w.bytes();
-        ASSERT_EQ(T::Reset(std::string_view(bytes)), 0);
-    }
+    static void FillTables() { FillGarageTables(); }
 
     orn::GameMgr& gm() { return orn::App::GameMgr(); }
     orn::GUIFrameMgr& fm() { return orn::GUIMgr::Instance()->GUIFrameMgr(); }
