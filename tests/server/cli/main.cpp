@@ -62,6 +62,14 @@ public:
         proto::AuthUserLoginResult reply = skarn::test::InstallBattleContent(
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
         economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
+        // The player owns the battle's local car and has done the first-time flow.
+        proto::CarInfo car;
+        car.set_carid("tank_a");
+        car.set_tanklevel(1);
+        economy->SetCar("u1", car); // the economy world's default user
+        auto* unlocked = reply.add_tutorial();
+        unlocked->set_key("fte_unlock_tank");
+        unlocked->set_value(true);
         reply = economy->Install(host.World(), reply);
         reply = skarn::test::InstallSocialContent(host.World(), reply);
         config_.stageToken = host.Tokens().stage;
