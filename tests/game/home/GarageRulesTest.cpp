@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/economy/InventoryController.h"
@@ -158,6 +159,16 @@ TEST_F(GarageRulesTest, RedDotsFollowTheGarageAndTheInventory) {
     EXPECT_EQ(dots->GetParentsRecursively(
                   GameNotificationIDs::Fill(GameNotificationIDs::GARAGE_CAR_FORMAT, "car_b")),
               (std::vector<std::string>{std::string(GameNotificationIDs::GARAGE_SYSTEM)}));
+}
+
+TEST_F(GarageRulesTest, HostileLevelsFromTheServerGiveNoDotAndNoRating) {
+    Owned({Car("car_a", std::numeric_limits<std::int32_t>::max()),
+           Car("car_b", std::numeric_limits<std::int32_t>::min())});
+    Start();
+    Hold("car_a_bp", 100);
+    EXPECT_EQ(UpgradeDot("car_a"), 0) << "no level above the largest";
+    EXPECT_EQ(UpgradeDot("car_b"), 0);
+    EXPECT_EQ(GarageUtil::GetMyCarRating("car_a"), 30) << "no level row: paint and skin only";
 }
 
 TEST_F(GarageRulesTest, TheRedDotPassParsesEachRowOnce) {
