@@ -16,7 +16,7 @@ public:
     bool IsTutorialFinished(const std::string& key) const override;
     std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() override { return nullptr; }
     // Every tutorial counts as finished once "fte_unlock_tank" is.
-    bool IsAllTutorialFinished() const { return IsTutorialFinished(UNLOCK_TANK); }
+    bool IsAllTutorialFinished() const override { return IsTutorialFinished(UNLOCK_TANK); }
     // Posts the step to RECORD_PATH (RECORD_TIMEOUT_MS, the screen not blocked) unless every tutorial is
     // finished; a failure is logged "record tutorial step failed:" with the code.
     virtual void RecordStep(const std::string& step);

@@ -74,6 +74,7 @@ class ITutorialBridge {
 public:
     virtual ~ITutorialBridge() = default;
     virtual bool IsTutorialFinished(const std::string& key) const = 0;
+    virtual bool IsAllTutorialFinished() const = 0;
     // A logic that also implements ITutorialMatchLoading.
     virtual std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() = 0;
 };

@@ -241,6 +241,9 @@ protected:
         home->Logic = std::make_shared<orn::NullGUIFrameLogic>();
         Fm().Open(home);
         ASSERT_TRUE(RunUntil(host, [&] { return StateOf("ui_home") == FS::Ready; })) << "home";
+        // The delegate's garage pair would answer the seams first; these stand-ins replace them.
+        Gm().RemoveModel("UserGarageModel");
+        Gm().RemoveController("GarageController");
         Gm().AddModel(std::make_unique<WorldGarage>());
         garage_ = Gm().AddController(std::make_unique<GarageStandIn>());
         for (std::string_view n : {GGE::MATCH_ACTIVATED, GGE::MATCH_ROOM_FAILED})

@@ -68,6 +68,14 @@ public:
         // After the battle world's rooms world: the newer "/chest/open" route is the economy world's.
         economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
         economy->SetChestDuration(0, chestDuration_);
+        // The player owns the battle's local car and has done the first-time flow.
+        proto::CarInfo car;
+        car.set_carid("tank_a");
+        car.set_tanklevel(1);
+        economy->SetCar("u1", car); // the economy world's default user
+        auto* unlocked = reply.add_tutorial();
+        unlocked->set_key("fte_unlock_tank");
+        unlocked->set_value(true);
         reply = economy->Install(host.World(), reply);
         reply = skarn::test::InstallSocialContent(host.World(), reply);
         // After the battle world: its routes are newer, so profiles come from the directory.

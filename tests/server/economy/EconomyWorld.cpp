@@ -46,6 +46,69 @@ struct EconomyWorld::State {
     std::set<std::string> hold;
     std::vector<RecordedRequest> requests;
     std::vector<EconomyPush> pushes;
+    std::map<std::string, std::map<std::string, proto::CarInfo>> cars; // uid -> car id -> record
+    std::map<std::string, CarRule> rules;
+
+    // Spends `costs` from `held` when every one is covered.
+    static bool Spend(std::map<std::string, std::int64_t>& held,
+                      const std::vector<std::pair<std::string, std::int64_t>>& costs) {
+        for (const auto& [id, q] : costs)
+            if (auto h = held.find(id); h == held.end() || h->second < q) return false;
+        for (const auto& [id, q] : costs)
+            held[id] -= q;
+        return true;
+    }
+
+    Reply Cars(const std::string& uid, const RecordedRequest& req) {
+        auto& mine = cars[uid];
+        if (req.path == "/car/infos") {
+            proto::CarInfosReq body;
+            if (!body.ParseFromString(req.body)) return Reply::Code(1);
+            proto::CarInfosRes res;
+            for (const std::string& id : body.carids()) {
+                auto c = mine.find(id);
+                if (c == mine.end()) return Reply::Code(ERR_UNKNOWN_CAR);
+                *res.add_cars() = c->second;
+            }
+            return Reply::Code(0, Bytes(res));
+        }
+        if (req.path == "/tank/unlock") {
+            proto::CarUnlockReq body;
+            if (!body.ParseFromString(req.body)) return Reply::Code(1);
+            if (mine.count(body.carid()) != 0) return Reply::Code(ERR_HAS_OWNED);
+            const CarRule& rule = rules[body.carid()];
+            auto& held = holdings[uid];
+            if (!Spend(held, rule.unlock)) return Reply::Code(ERR_NOT_ENOUGH);
+            for (const std::string& look : {rule.skin, rule.paint})
+                if (!look.empty()) held[look] += 1; // the "unlock_tank" trade
+            proto::CarInfo car;
+            car.set_carid(body.carid());
+            car.set_tanklevel(1);
+            car.set_skininuse(rule.skin);
+            car.set_paintinuse(rule.paint);
+            mine[body.carid()] = car;
+            proto::CarInfosRes res;
+            *res.add_cars() = car;
+            return Reply::Code(0, Bytes(res));
+        }
+        if (req.path == "/tank/upgrade") {
+            proto::CarLevelupReq body;
+            if (!body.ParseFromString(req.body)) return Reply::Code(1);
+            auto c = mine.find(body.carid());
+            if (c == mine.end()) return Reply::Code(ERR_UNKNOWN_CAR);
+            if (body.currentlevel() != c->second.tanklevel()) return Reply::Code(ERR_LEVEL_NOT_REACH);
+            const CarRule& rule = rules[body.carid()];
+            auto step = rule.levels.find(c->second.tanklevel() + 1);
+            if (step == rule.levels.end() || !Spend(holdings[uid], step->second))
+                return Reply::Code(ERR_NOT_ENOUGH);
+            c->second.set_tanklevel(step->first);
+            proto::CarLevelupRes res;
+            *res.mutable_car() = c->second;
+            return Reply::Code(0, Bytes(res));
+        }
+        return Reply::Code(0); // "/tank/slot/upgrade"
+    }
+
     std::map<std::string, std::vector<WorldChest>> chests; // uid -> slots
     std::map<std::string, std::int32_t> watchAd;           // uid -> advertisement opens used
     int mismatches = 0;
@@ -75,6 +138,7 @@ struct EconomyWorld::State {
         if (req.path == CHEST_USERDATA_PATH) return ChestUserData(uid);
         if (req.path == CHEST_UNLOCK_PATH) return UnlockChest(uid, req.body);
         if (req.path == CHEST_OPEN_PATH) return OpenChest(uid, req.body);
+        if (req.path != SYNC_PATH) return Cars(uid, req);
         proto::SyncRedeemerListReq body;
         if (!body.ParseFromString(req.body)) return Reply::Code(1);
         proto::SyncRedeemerListRes res;
@@ -391,11 +455,14 @@ EconomyWorld::EconomyWorld(TestServer& server, StreamPeer* push) : state(std::ma
         state->holdings[state->defaultUser][id] = q;
     state->chests[state->defaultUser] = DefaultChests();
     std::weak_ptr<State> weak = state;
+    auto route = [weak](const RecordedRequest& req) {
+        std::shared_ptr<State> s = weak.lock();
+        return s ? s->Handle(req) : Reply::Code(-1);
+    };
     for (const char* path : {SYNC_PATH, CHEST_USERDATA_PATH, CHEST_UNLOCK_PATH, CHEST_OPEN_PATH})
-        server.RouteFn("*", path, [weak](const RecordedRequest& req) {
-            std::shared_ptr<State> s = weak.lock();
-            return s ? s->Handle(req) : Reply::Code(-1);
-        });
+        server.RouteFn("*", path, route);
+    for (const char* path : CAR_PATHS)
+        server.RouteFn("*", path, route);
 }
 
 EconomyWorld::~EconomyWorld() {
@@ -448,6 +515,11 @@ proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes,
     log->set_count(1);
     log->set_ts(state->Now());
     reply.mutable_usersetting()->set_openchest("y");
+    if (auto c = state->cars.find(state->defaultUser); c != state->cars.end() && !c->second.empty()) {
+        reply.clear_cars();
+        for (const auto& [id, car] : c->second)
+            *reply.add_cars() = car;
+    }
     return reply;
 }
 
@@ -525,6 +597,26 @@ void EconomyWorld::SetSeed(std::uint32_t seed) {
 int EconomyWorld::CostMismatches() const {
     std::lock_guard<std::mutex> lk(state->mu);
     return state->mismatches;
+
+}
+
+void EconomyWorld::SetCar(const std::string& uid, const proto::CarInfo& car) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->cars[uid][car.carid()] = car;
+}
+
+std::optional<proto::CarInfo> EconomyWorld::Car(const std::string& uid, const std::string& id) const {
+    std::lock_guard<std::mutex> lk(state->mu);
+    auto u = state->cars.find(uid);
+    if (u == state->cars.end()) return std::nullopt;
+    auto c = u->second.find(id);
+    if (c == u->second.end()) return std::nullopt;
+    return c->second;
+}
+
+void EconomyWorld::SetCarRule(const std::string& id, CarRule rule) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->rules[id] = std::move(rule);
 }
 
 void EconomyWorld::FailPath(const std::string& path, std::int32_t code) {

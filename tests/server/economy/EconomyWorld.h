@@ -13,15 +13,23 @@
 //   groups with a seeded generator.
 // - The "store", "store_goods" and "rank_battle" blobs, and the log-in reply's purchase logs and
 //   `UserSetting.OpenChest` "y".
+// - Cars: each user's cars (CarInfo records) fill the log-in reply's `Cars` when the user has any, and:
+//   "/car/infos" answers the asked cars' records (a car the user does not have: 1407); "/tank/unlock" refuses
+//   an owned car (1402) and missing unlock items (1029), else spends them, redeems the car's default skin and
+//   paint (the trade's Source "unlock_tank") and answers the new car; "/tank/upgrade" refuses a CurrentLevel
+//   other than the held one (1401) and too few materials or gold (1029), else spends them and answers the
+//   car one level up; "/tank/slot/upgrade" answers 0 (the body is recorded).
 // Thread-safe: the server calls the routes on its own threads while the test scripts the world.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "protocol/car_chest.pb.h"
 #include "protocol/login.pb.h"
 #include "tests/server/TestServer.h"
 
@@ -40,6 +48,14 @@ struct WorldChest {
     bool canWatchAd = true;
 };
 
+// What the server knows of one car: unlock costs, default looks and the costs of each level (the step to it).
+struct CarRule {
+    std::vector<std::pair<std::string, std::int64_t>> unlock;
+    std::string skin;
+    std::string paint;
+    std::map<std::int32_t, std::vector<std::pair<std::string, std::int64_t>>> levels;
+};
+
 struct EconomyPush {
     std::int32_t op = 0;
     std::string payload;
@@ -49,6 +65,12 @@ class EconomyWorld {
 public:
     static constexpr const char* SYNC_PATH = "/redeemer/sync";
     static constexpr std::int32_t ERR_UNKNOWN_REDEEMER = 31;
+    static constexpr std::int32_t ERR_NOT_ENOUGH = 1029;
+    static constexpr std::int32_t ERR_LEVEL_NOT_REACH = 1401;
+    static constexpr std::int32_t ERR_HAS_OWNED = 1402;
+    static constexpr std::int32_t ERR_UNKNOWN_CAR = 1407;
+    static constexpr const char* CAR_PATHS[] = {"/car/infos", "/tank/unlock", "/tank/upgrade",
+                                                "/tank/slot/upgrade"};
     static constexpr const char* DEFAULT_CAR = "tank_1";
     static constexpr const char* CHEST_USERDATA_PATH = "/chest/userdata";
     static constexpr const char* CHEST_UNLOCK_PATH = "/chest/unlock";
@@ -106,6 +128,9 @@ public:
     void SetSeed(std::uint32_t seed);
     // Opens whose client `Cost` differed from the world's price.
     int CostMismatches() const;
+    void SetCar(const std::string& uid, const proto::CarInfo& car);
+    std::optional<proto::CarInfo> Car(const std::string& uid, const std::string& id) const;
+    void SetCarRule(const std::string& id, CarRule rule);
 
     void FailPath(const std::string& path, std::int32_t code);
     void HoldPath(const std::string& path, bool hold = true);

@@ -1,0 +1,105 @@
+#include "game/home/TankUpgradeController.h"
+
+#include <exception>
+#include <utility>
+
+#include "framework/core/app/SafeAction.h"
+#include "framework/core/log/Logger.h"
+#include "framework/net/http/HttpResponse.h"
+#include "framework/net/http/HttpRouter.h"
+#include "framework/net/http/NetErrorCodeUtil.h"
+#include "game/home/GarageController.h"
+#include "game/home/GarageUtil.h"
+#include "game/home/UserGarageModel.h"
+#include "game/social/user/UserController.h"
+#include "game/ui/SeamLookup.h"
+#include "game/ui/UiSeams.h"
+#include "protocol/car_chest.pb.h"
+
+namespace skarn {
+
+void TankUpgradeController::OnStart() {
+    garageModel_ = seams::FirstModel<UserGarageModel>();
+}
+
+UserGarageModel* TankUpgradeController::Garage() const {
+    if (UserGarageModel* m = garageModel_.Get()) return m;
+    return seams::FirstModel<UserGarageModel>();
+}
+
+void TankUpgradeController::UpgradeTank(const std::string& carId, std::int32_t currentLevel,
+                                        orn::HttpHandler handler) {
+    orn::HttpRouter* r = seams::HttpRouter();
+    if (r == nullptr) {
+        orn::Logger::LogError("no http router for:{0}", UPGRADE_PATH);
+        return;
+    }
+    if (!upgrades_.Begin(carId)) return;
+    proto::CarLevelupReq req;
+    req.set_carid(carId);
+    req.set_currentlevel(currentLevel);
+    auto own = orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(
+        this, [this, carId](orn::HttpRequest& q, orn::HttpResponse& rsp) {
+            upgrades_.End(carId);
+            OnUpgradeTankCallback(q, rsp);
+        });
+    r->PostPbMsg(
+        UPGRADE_PATH, req,
+        [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& q, orn::HttpResponse& rsp) {
+            for (const orn::HttpHandler* h : {&own, &handler}) {
+                if (!*h) continue;
+                try {
+                    (*h)(q, rsp);
+                } catch (const std::exception& ex) {
+                    orn::Logger::LogException(ex, "car request handler failed:{0}", UPGRADE_PATH);
+                } catch (...) {
+                    orn::Logger::LogError("car request handler failed:{0}", UPGRADE_PATH);
+                }
+            }
+        });
+}
+
+void TankUpgradeController::OnUpgradeTankCallback(orn::HttpRequest& req, orn::HttpResponse& rsp) {
+    if (!rsp.OK()) {
+        if (rsp.ErrorCode == WERR_TANK_LEVEL_NOT_REACH) {
+            proto::CarLevelupReq body;
+            GarageController* garage = seams::FirstController<GarageController>();
+            if (!req.Data || !body.ParseFromArray(req.Data->data(), static_cast<int>(req.Data->size()))) {
+                orn::Logger::LogError("decode request body failed:{0}", UPGRADE_PATH);
+            } else if (garage != nullptr) {
+                garage->UpdateCarInfo(body.carid());
+            }
+        }
+        orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
+        return;
+    }
+    std::optional<proto::CarLevelupRes> res = rsp.PbMsg<proto::CarLevelupRes>();
+    if (!res) {
+        orn::Logger::LogError("decode car upgrade failed:{0}", UPGRADE_PATH);
+        return;
+    }
+    UserController::OnRefreshBaseProperty(res->has_base() ? &res->base() : nullptr);
+    if (UserGarageModel* m = Garage(); m != nullptr && res->has_car()) m->UpdateCarInfo(res->car());
+}
+
+bool TankUpgradeController::GetUpgradeTankCost(const std::string& carId, std::int32_t nextLevel,
+                                               RedeemerDataList& resourceList,
+                                               RedeemerDataList& materialList) const {
+    resourceList = {};
+    materialList = {};
+    if (nextLevel < 1 || carId.empty()) {
+        orn::Logger::LogWarning("wrong param, tankid :{0}, nextLv :{1}", carId, nextLevel);
+        return false;
+    }
+    const std::string key = GarageUtil::TankLevelKey(carId, nextLevel);
+    const tank_level_up::Ptr row = GarageUtil::GetTankLevelConfig(carId, nextLevel);
+    if (!row) {
+        orn::Logger::LogWarning("Could not find ID:{0} in tank_level_up.", key);
+        return false;
+    }
+    resourceList = GarageUtil::Copy(GarageUtil::UpgradeResources(row));
+    materialList = GarageUtil::Copy(GarageUtil::UpgradeMaterials(row));
+    return true;
+}
+
+} // namespace skarn

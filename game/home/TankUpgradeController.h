@@ -1,0 +1,39 @@
+#pragma once
+// The car-level upgrade: "/tank/upgrade" and the level-cost lookup of the upgrade screens. ID
+// "TankUpgradeController"; main thread only. One upgrade per car is in flight at a time; a second is
+// dropped with "car request in flight:".
+#include <cstdint>
+#include <string>
+
+#include "framework/core/app/Modules.h"
+#include "framework/net/http/HttpRequest.h"
+#include "game/data/RedeemerData.h"
+#include "game/home/RequestGuard.h"
+#include "platform/engine/scene/Object.h"
+
+namespace skarn {
+
+class UserGarageModel;
+
+class TankUpgradeController : public orn::Controller {
+public:
+    static constexpr const char* UPGRADE_PATH = "/tank/upgrade";
+    static constexpr std::int32_t WERR_TANK_LEVEL_NOT_REACH = 1401;
+
+    std::string ID() const override { return "TankUpgradeController"; }
+    void OnStart() override;
+
+    void UpgradeTank(const std::string& carId, std::int32_t currentLevel, orn::HttpHandler handler = {});
+    void OnUpgradeTankCallback(orn::HttpRequest& req, orn::HttpResponse& rsp);
+    // True with the costs of the step to `nextLevel`; false (logged) for wrong arguments or no row.
+    bool GetUpgradeTankCost(const std::string& carId, std::int32_t nextLevel, RedeemerDataList& resourceList,
+                            RedeemerDataList& materialList) const;
+
+private:
+    UserGarageModel* Garage() const;
+
+    eng::Weak<UserGarageModel> garageModel_;
+    RequestGuard upgrades_;
+};
+
+} // namespace skarn
