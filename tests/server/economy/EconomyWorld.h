@@ -75,7 +75,6 @@ public:
     static constexpr const char* CHEST_USERDATA_PATH = "/chest/userdata";
     static constexpr const char* CHEST_UNLOCK_PATH = "/chest/unlock";
     static constexpr const char* CHEST_OPEN_PATH = "/chest/open";
-    static constexpr std::int32_t ERR_NOT_ENOUGH = 1029;
     static constexpr std::int32_t ERR_CHEST_STATE = 1168;
     static constexpr std::int32_t CHEST_FREE_LIMIT = 3;
     static constexpr std::int32_t CHEST_SPD = 60;
