@@ -1,19 +1,11 @@
 #include "game/config/AppDef.h"
-#include "game/placeholders/FriendModel.h"
 #include "game/placeholders/HonorChestModel.h"
-#include "game/placeholders/LeaderboardModel.h"
 #include "game/placeholders/StoreGoodsModel.h"
 #include "game/placeholders/StoreModel.h"
 #include "game/services/ModelMetadata.h"
 
 namespace skarn {
 
-void LeaderboardModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
-void FriendModel::InitMetadata() {
-    InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
-}
 void StoreGoodsModel::InitMetadata() {
     InitModelMetadata(this, METADATA_NAME, AppDef::MetadataDefaultRefreshPeriod, nullptr);
 }

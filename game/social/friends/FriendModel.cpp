@@ -1,0 +1,227 @@
+#include "game/social/friends/FriendModel.h"
+
+#include <algorithm>
+#include <any>
+#include <optional>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/events/EventMgr.h"
+#include "framework/core/log/Logger.h"
+#include "framework/core/log/TextUnits.h"
+#include "framework/res/metadata/Metadata.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/config/LoginModel.h"
+#include "game/services/GameNotificationIDs.h"
+#include "game/services/ModelMetadata.h"
+#include "game/services/NotificationCountService.h"
+#include "game/services/ServiceHelper.h"
+#include "protocol/login.pb.h"
+#include "protocol/metadata_features.pb.h"
+#include "protocol/social.pb.h"
+
+namespace skarn {
+namespace {
+
+void Emit(std::string_view name) {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    if (gm != nullptr) gm->EventMgr().EmitEvent(orn::GeneralEvent(std::string(name)));
+}
+
+void SetCount(std::string_view id, std::int32_t value) {
+    if (NotificationCountService* s = ServiceHelper::notificationCountService()) s->SetNotificationCount(id, value);
+}
+
+template <typename T> int Cmp(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+// Replaces the entry of the same Uid in place; appends otherwise. True when the uid was new.
+bool Upsert(FriendModel::List& list, const proto::FriendRes& res) {
+    auto entry = std::make_shared<proto::FriendRes>(res);
+    for (FriendModel::Entry& e : list) {
+        if (e->uid() == res.uid()) {
+            e = std::move(entry);
+            return false;
+        }
+    }
+    list.push_back(std::move(entry));
+    return true;
+}
+
+void Refill(FriendModel::List& list, const proto::FriendListRes& res) {
+    list.clear();
+    for (const proto::FriendRes& r : res.list())
+        Upsert(list, r);
+}
+
+void EraseUid(FriendModel::List& list, const std::string& uid) {
+    std::erase_if(list, [&](const FriendModel::Entry& e) { return e->uid() == uid; });
+}
+
+} // namespace
+
+const std::map<int, std::string>& FriendModel::FriendListSortStrDict() {
+    static const std::map<int, std::string> d{
+        {0, "IsNew"}, {1, "AddedTime"}, {2, "IsOnline"}, {3, "Level"}, {4, "Popularity"}};
+    return d;
+}
+
+const std::map<int, std::string>& FriendModel::FriendReqSortStrDict() {
+    static const std::map<int, std::string> d{{0, "RequestedTime"}, {1, "Level"}, {2, "Popularity"}, {3, "IsOnline"}};
+    return d;
+}
+
+void FriendModel::OnStart() {
+    MyFriendInfoList.clear();
+    MyFriendReqInfoList.clear();
+    NearbyPlayerInfoList.clear();
+    BlockedPlayerInfoList.clear();
+    sortOrder = {{PLAYER_STATUS_INBATTLE, 0}, {PLAYER_STATUS_ONLINE, 1}, {PLAYER_STATUS_OFFLINE, 2}};
+    started_ = true;
+}
+
+void FriendModel::SetNewFriendReqCount(std::int32_t value) {
+    newFriendReqCount_ = value;
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    if (gm != nullptr)
+        gm->EventMgr().EmitEvent(orn::GeneralEvent(
+            std::string(orn::GameGeneralEvents::FRIEND_SYSTEM_NEW_FRI_REQ_COUNT_CHANGED), std::any(value)));
+}
+
+void FriendModel::SetRequestCount() {
+    SetCount(GameNotificationIDs::FRIEND_REQUESTS, static_cast<std::int32_t>(MyFriendReqInfoList.size()));
+}
+
+void FriendModel::UpdateFriendList(const proto::FriendListRes& res) {
+    Refill(MyFriendInfoList, res);
+    SortFriendList();
+    Emit(orn::GameGeneralEvents::FRIEND_SYSTEM_FRIEND_LIST_CHANGED);
+}
+
+void FriendModel::UpdateFriendReqList(const proto::FriendListRes& res) {
+    Refill(MyFriendReqInfoList, res);
+    SetRequestCount();
+}
+
+void FriendModel::UpdateBlackList(const proto::FriendListRes& res) { Refill(BlockedPlayerInfoList, res); }
+
+void FriendModel::UpdateNearbyPlayerList(const proto::FriendListRes& res) { Refill(NearbyPlayerInfoList, res); }
+
+void FriendModel::AddPlayerToFriendList(const proto::FriendRes& res) {
+    if (!started_) {
+        orn::Logger::LogWarning("MyFriendInfoList is null, fail to add player to list.");
+        return;
+    }
+    const bool added = Upsert(MyFriendInfoList, res);
+    SortFriendList();
+    if (added) {
+        const NotificationCountService* s = ServiceHelper::notificationCountService();
+        const std::int32_t now = s ? s->GetNotificationCount(GameNotificationIDs::FRIEND_NEW_FRIEND) : 0;
+        SetCount(GameNotificationIDs::FRIEND_NEW_FRIEND, now < INT32_MAX ? now + 1 : now);
+    }
+    Emit(orn::GameGeneralEvents::FRIEND_SYSTEM_FRIEND_LIST_CHANGED);
+}
+
+void FriendModel::AddNewFriendRequest(const proto::FriendRes& res) {
+    Upsert(MyFriendReqInfoList, res);
+    SetRequestCount();
+    Emit(orn::GameGeneralEvents::FRIEND_SYSTEM_FRIEND_REQ_LIST_CHANGED);
+}
+
+void FriendModel::RemoveFromFriendList(const std::string& uid) {
+    EraseUid(MyFriendInfoList, uid);
+    Emit(orn::GameGeneralEvents::FRIEND_SYSTEM_FRIEND_LIST_CHANGED);
+}
+
+void FriendModel::RemoveFromFriendReqList(const std::string& uid) {
+    if (uid.empty()) return;
+    EraseUid(MyFriendReqInfoList, uid);
+    SetRequestCount();
+    Emit(orn::GameGeneralEvents::FRIEND_SYSTEM_FRIEND_REQ_LIST_CHANGED);
+}
+
+void FriendModel::RemoveFromFriendReqList(const proto::FriendRemoveRes& res) {
+    if (!res.has_uid()) return;
+    RemoveFromFriendReqList(res.uid());
+}
+
+void FriendModel::RemoveFromBlackList(const proto::FriendRemoveRes& res) {
+    EraseUid(BlockedPlayerInfoList, res.uid());
+    Emit(orn::GameGeneralEvents::FRIEND_SYSTEM_BLACK_LIST_CHANGED);
+}
+
+int FriendModel::StatusRank(const std::string& status) const {
+    auto it = sortOrder.find(status);
+    return it == sortOrder.end() ? UNKNOWN_STATUS_RANK : it->second;
+}
+
+int FriendModel::CompareDefault(const proto::FriendRes& x, const proto::FriendRes& y) const {
+    int v = 0;
+    if (x.isnew() != y.isnew()) v += x.isnew() ? -16 : 16;
+    v += 8 * Cmp(StatusRank(x.status()), StatusRank(y.status()));
+    v += 4 * Cmp(y.level(), x.level());
+    v += 2 * Cmp(x.time(), y.time());
+    const int n = orn::TextUnits::CompareOrdinalUtf16(x.name(), y.name());
+    v += n < 0 ? -1 : (n > 0 ? 1 : 0);
+    return v;
+}
+
+void FriendModel::SortFriendList() {
+    std::stable_sort(MyFriendInfoList.begin(), MyFriendInfoList.end(),
+                     [this](const Entry& a, const Entry& b) { return CompareDefault(*a, *b) < 0; });
+}
+
+int FriendModel::CompareRequests(const proto::FriendRes& x, const proto::FriendRes& y,
+                                 FriendRequestsSortOption option) {
+    auto by = [&](FriendRequestsSortOption o) {
+        switch (o) {
+        case FriendRequestsSortOption::eRequestedTime: return Cmp(y.time(), x.time());
+        case FriendRequestsSortOption::eLevel: return Cmp(y.level(), x.level());
+        case FriendRequestsSortOption::ePopularity: return Cmp(y.like(), x.like());
+        case FriendRequestsSortOption::eIsOnline: {
+            const int c = orn::TextUnits::CompareText(y.status(), x.status());
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        default: return 0;
+        }
+    };
+    if (const int c = by(option); c != 0) return c;
+    for (FriendRequestsSortOption o : {FriendRequestsSortOption::eRequestedTime, FriendRequestsSortOption::eLevel,
+                                       FriendRequestsSortOption::ePopularity, FriendRequestsSortOption::eIsOnline}) {
+        if (const int c = by(o); c != 0) return c;
+    }
+    return 0;
+}
+
+void FriendModel::SetFriendReqSortOption(FriendRequestsSortOption option) {
+    friendReqSortOption_ = option;
+    std::stable_sort(MyFriendReqInfoList.begin(), MyFriendReqInfoList.end(),
+                     [option](const Entry& a, const Entry& b) { return CompareRequests(*a, *b, option) < 0; });
+}
+
+void FriendModel::InitMetadata() {
+    InitModelMetadata(this, FRIEND_METADATA_NAME, PERIOD, [this](orn::Metadata& md) { Rebuild(md); });
+}
+
+void FriendModel::Rebuild(orn::Metadata& metadata) {
+    orn::Logger::LogMsg("rebuild FriendConf:{0}", metadata.Hash().value_or(std::string()));
+    const std::optional<proto::FriendConf> conf = metadata.PbValue<proto::FriendConf>();
+    if (!conf) return;
+    FriendListLimit = conf->friendslimit();
+}
+
+void FriendModel::InitLoginData() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    const LoginModel* login = gm ? gm->GetModel<LoginModel>() : nullptr;
+    if (login != nullptr && login->LoginData.has_friendrequestlist())
+        UpdateFriendReqList(login->LoginData.friendrequestlist());
+    NotificationCountService* s = ServiceHelper::notificationCountService();
+    if (s == nullptr) return;
+    s->SetParent(GameNotificationIDs::FRIEND_REQUESTS, GameNotificationIDs::FRIEND_SYSTEM);
+    s->SetParent(GameNotificationIDs::FRIEND_NEW_FRIEND, GameNotificationIDs::FRIEND_SYSTEM);
+    s->SetNotificationCount(GameNotificationIDs::FRIEND_NEW_FRIEND, login ? login->LoginData.newfriendscount() : 0);
+}
+
+} // namespace skarn
