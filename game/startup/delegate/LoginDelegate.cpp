@@ -31,6 +31,7 @@
 #include "game/data/TableGroups.h"
 #include "game/social/achievements/AchievementController.h"
 #include "game/social/achievements/AchievementModel.h"
+#include "game/social/achievements/AchievementTemplates.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
@@ -208,6 +209,7 @@ void InstallLoginDelegateFactory() {
         LoginTemplates::Register();
         UiTemplates::Register();
         RoomTemplates::Register();
+        AchievementTemplates::Register();
         BattleTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());

@@ -24,6 +24,7 @@
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomTemplates.h"
+#include "game/social/achievements/AchievementTemplates.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
 #include "game/ui/PriceButton.h"
@@ -80,11 +81,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     LoginTemplates::Register();
     UiTemplates::Register();
     RoomTemplates::Register();
+    AchievementTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 19u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 21u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -135,6 +137,14 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
                              "ui_rank_battle_info_popup.prefab"})
         EXPECT_NE(load(name), nullptr) << name;
+
+    // The badge popup: the parts its logic finds, the full-screen button on the root.
+    eng::SceneObject* badge = load("ui_achievement_badge_popup.prefab");
+    EXPECT_NE(ui::FindComp<eng::Button>(badge, ""), nullptr);
+    EXPECT_NE(ui::FindComp<orn::OrnImage>(badge, "Container/Icon"), nullptr);
+    for (const char* path : {"Container/title_container/name_bg/name", "Container/title_container/title"})
+        EXPECT_NE(ui::FindComp<eng::Text>(badge, path), nullptr) << path;
+    EXPECT_NE(load("fx_p_achievement_badge.prefab"), nullptr);
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");

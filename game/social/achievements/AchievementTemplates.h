@@ -1,0 +1,16 @@
+#pragma once
+// The achievement screens that ship with the client (as "<id>.prefab" in the host's built-in catalogue):
+// the badge popup "ui_achievement_badge_popup" (a full-screen button over the badge, its name and title) and
+// its effect "fx_p_achievement_badge". Main thread only; Register is idempotent per host.
+#include "platform/engine/assets/TemplateCatalog.h"
+
+namespace skarn {
+
+class AchievementTemplates {
+public:
+    static eng::TemplateBuilder BadgePopup();
+    static eng::TemplateBuilder BadgeEffect();
+    static void Register();
+};
+
+} // namespace skarn
