@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <any>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
@@ -156,20 +159,49 @@ int FriendModel::StatusRank(const std::string& status) const {
     return it == sortOrder.end() ? UNKNOWN_STATUS_RANK : it->second;
 }
 
+namespace {
+
+// The default order's terms before the name: new first, then the status rank, higher level, earlier Time.
+struct OrderKey {
+    int notNew;
+    int rank;
+    std::int64_t negLevel;
+    std::int64_t time;
+};
+
+OrderKey KeyOf(const FriendModel& m, const proto::FriendRes& f) {
+    return {f.isnew() ? 0 : 1, m.StatusRank(f.status()), -static_cast<std::int64_t>(f.level()), f.time()};
+}
+
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// Each weight outweighs all smaller ones together, so the first differing term decides: its weighted value
+// has the sign of the whole sum.
+int Weighted(const OrderKey& a, const OrderKey& b, std::string_view an, std::string_view bn) {
+    if (a.notNew != b.notNew) return 16 * Cmp(a.notNew, b.notNew);
+    if (a.rank != b.rank) return 8 * Cmp(a.rank, b.rank);
+    if (a.negLevel != b.negLevel) return 4 * Cmp(a.negLevel, b.negLevel);
+    if (a.time != b.time) return 2 * Cmp(a.time, b.time);
+    return Sign(orn::TextUnits::CompareOrdinalUtf16(an, bn));
+}
+
+} // namespace
+
 int FriendModel::CompareDefault(const proto::FriendRes& x, const proto::FriendRes& y) const {
-    int v = 0;
-    if (x.isnew() != y.isnew()) v += x.isnew() ? -16 : 16;
-    v += 8 * Cmp(StatusRank(x.status()), StatusRank(y.status()));
-    v += 4 * Cmp(y.level(), x.level());
-    v += 2 * Cmp(x.time(), y.time());
-    const int n = orn::TextUnits::CompareOrdinalUtf16(x.name(), y.name());
-    v += n < 0 ? -1 : (n > 0 ? 1 : 0);
-    return v;
+    return Weighted(KeyOf(*this, x), KeyOf(*this, y), x.name(), y.name());
 }
 
 void FriendModel::SortFriendList() {
-    std::stable_sort(MyFriendInfoList.begin(), MyFriendInfoList.end(),
-                     [this](const Entry& a, const Entry& b) { return CompareDefault(*a, *b) < 0; });
+    // The terms are read once per entry, not once per comparison.
+    std::vector<std::pair<OrderKey, Entry>> keyed;
+    keyed.reserve(MyFriendInfoList.size());
+    for (Entry& e : MyFriendInfoList)
+        keyed.emplace_back(KeyOf(*this, *e), std::move(e));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return Weighted(a.first, b.first, a.second->name(), b.second->name()) < 0;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        MyFriendInfoList[i] = std::move(keyed[i].second);
 }
 
 int FriendModel::CompareRequests(const proto::FriendRes& x, const proto::FriendRes& y,
@@ -179,10 +211,7 @@ int FriendModel::CompareRequests(const proto::FriendRes& x, const proto::FriendR
         case FriendRequestsSortOption::eRequestedTime: return Cmp(y.time(), x.time());
         case FriendRequestsSortOption::eLevel: return Cmp(y.level(), x.level());
         case FriendRequestsSortOption::ePopularity: return Cmp(y.like(), x.like());
-        case FriendRequestsSortOption::eIsOnline: {
-            const int c = orn::TextUnits::CompareText(y.status(), x.status());
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
+        case FriendRequestsSortOption::eIsOnline: return Sign(orn::TextUnits::CompareText(y.status(), x.status()));
         default: return 0;
         }
     };
