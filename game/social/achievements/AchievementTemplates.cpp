@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnButtons.h"
+#include "game/social/achievements/AchievementBadgeItem.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"
@@ -37,6 +39,21 @@ eng::TemplateBuilder AchievementTemplates::BadgePopup() {
     };
 }
 
+eng::TemplateBuilder AchievementTemplates::BadgeCell() {
+    return [](eng::SceneObject& root) {
+        Root(root);
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(root.transform())) rt->SetSizeDelta({120.0f, 120.0f});
+        Child(root, "greyBadgeImg").AddComponent<orn::OrnPoolImage>();
+        Child(root, "badgeImg").AddComponent<orn::OrnPoolImage>();
+        Child(root, "lockImg").AddComponent<eng::Image>();
+        for (const char* name : {"badgeBtn", "comingSoonBtn"}) {
+            eng::SceneObject& b = Child(root, name);
+            b.AddComponent<orn::OrnPressButton>()->SetTargetGraphic(b.AddComponent<eng::Image>());
+        }
+        root.AddComponent<AchievementBadgeItem>();
+    };
+}
+
 eng::TemplateBuilder AchievementTemplates::BadgeEffect() {
     return [](eng::SceneObject& root) { Root(root); };
 }
@@ -48,6 +65,7 @@ void AchievementTemplates::Register() {
     };
     add("ui_achievement_badge_popup.prefab", BadgePopup());
     add("fx_p_achievement_badge.prefab", BadgeEffect());
+    add("AchievementBadgeItem.prefab", BadgeCell());
 }
 
 } // namespace skarn

@@ -155,22 +155,32 @@ void FriendModel::RemoveFromBlackList(const proto::FriendRemoveRes& res) {
 }
 
 int FriendModel::StatusRank(const std::string& status) const {
+    // The three known statuses without a map walk: the friend order asks once per entry and sort.
+    if (status == PLAYER_STATUS_INBATTLE) return 0;
+    if (status == PLAYER_STATUS_ONLINE) return 1;
+    if (status == PLAYER_STATUS_OFFLINE) return 2;
     auto it = sortOrder.find(status);
     return it == sortOrder.end() ? UNKNOWN_STATUS_RANK : it->second;
 }
 
 namespace {
 
-// The default order's terms before the name: new first, then the status rank, higher level, earlier Time.
+// The default order's terms before the name, packed: new first, then the status rank, then higher level in
+// `major`; earlier Time in `time`.
 struct OrderKey {
-    int notNew;
-    int rank;
-    std::int64_t negLevel;
+    std::uint64_t major;
     std::int64_t time;
 };
 
+constexpr int RANK_SHIFT = 32; // the level takes the low 32 bits
+constexpr int NEW_SHIFT = 40;
+
 OrderKey KeyOf(const FriendModel& m, const proto::FriendRes& f) {
-    return {f.isnew() ? 0 : 1, m.StatusRank(f.status()), -static_cast<std::int64_t>(f.level()), f.time()};
+    // The level offset to 0..2^32-1, then inverted so that a higher level sorts first.
+    const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(f.level()) - INT32_MIN);
+    const std::uint64_t level = UINT32_MAX - offset;
+    const auto rank = static_cast<std::uint64_t>(m.StatusRank(f.status()));
+    return {(static_cast<std::uint64_t>(f.isnew() ? 0 : 1) << NEW_SHIFT) | (rank << RANK_SHIFT) | level, f.time()};
 }
 
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
@@ -178,9 +188,11 @@ int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 // Each weight outweighs all smaller ones together, so the first differing term decides: its weighted value
 // has the sign of the whole sum.
 int Weighted(const OrderKey& a, const OrderKey& b, std::string_view an, std::string_view bn) {
-    if (a.notNew != b.notNew) return 16 * Cmp(a.notNew, b.notNew);
-    if (a.rank != b.rank) return 8 * Cmp(a.rank, b.rank);
-    if (a.negLevel != b.negLevel) return 4 * Cmp(a.negLevel, b.negLevel);
+    if (a.major != b.major) {
+        const std::uint64_t diff = a.major ^ b.major;
+        const int w = diff >> NEW_SHIFT ? 16 : (diff >> RANK_SHIFT ? 8 : 4);
+        return a.major < b.major ? -w : w;
+    }
     if (a.time != b.time) return 2 * Cmp(a.time, b.time);
     return Sign(orn::TextUnits::CompareOrdinalUtf16(an, bn));
 }
@@ -192,16 +204,26 @@ int FriendModel::CompareDefault(const proto::FriendRes& x, const proto::FriendRe
 }
 
 void FriendModel::SortFriendList() {
-    // The terms are read once per entry, not once per comparison.
-    std::vector<std::pair<OrderKey, Entry>> keyed;
-    keyed.reserve(MyFriendInfoList.size());
-    for (Entry& e : MyFriendInfoList)
-        keyed.emplace_back(KeyOf(*this, *e), std::move(e));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return Weighted(a.first, b.first, a.second->name(), b.second->name()) < 0;
+    // The terms are read once per entry, and the sort moves small trivially copied items, not entries.
+    struct Item {
+        OrderKey key;
+        std::uint32_t index;
+    };
+    std::vector<Item> items;
+    items.reserve(MyFriendInfoList.size());
+    for (std::size_t i = 0; i < MyFriendInfoList.size(); ++i)
+        items.push_back({KeyOf(*this, *MyFriendInfoList[i]), static_cast<std::uint32_t>(i)});
+    const List& list = MyFriendInfoList;
+    std::stable_sort(items.begin(), items.end(), [&list](const Item& a, const Item& b) {
+        if (a.key.major != b.key.major) return a.key.major < b.key.major;
+        if (a.key.time != b.key.time) return a.key.time < b.key.time;
+        return orn::TextUnits::CompareOrdinalUtf16(list[a.index]->name(), list[b.index]->name()) < 0;
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        MyFriendInfoList[i] = std::move(keyed[i].second);
+    List sorted;
+    sorted.reserve(items.size());
+    for (const Item& it : items)
+        sorted.push_back(std::move(MyFriendInfoList[it.index]));
+    MyFriendInfoList.swap(sorted);
 }
 
 int FriendModel::CompareRequests(const proto::FriendRes& x, const proto::FriendRes& y,

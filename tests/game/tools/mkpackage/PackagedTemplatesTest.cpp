@@ -24,7 +24,9 @@
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomTemplates.h"
+#include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
+#include "framework/ui/widget/OrnButtons.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
 #include "game/ui/PriceButton.h"
@@ -86,7 +88,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 21u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 22u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -145,6 +147,10 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* path : {"Container/title_container/name_bg/name", "Container/title_container/title"})
         EXPECT_NE(ui::FindComp<eng::Text>(badge, path), nullptr) << path;
     EXPECT_NE(load("fx_p_achievement_badge.prefab"), nullptr);
+    eng::SceneObject* cell = load("AchievementBadgeItem.prefab");
+    EXPECT_NE(ui::FindComp<AchievementBadgeItem>(cell, ""), nullptr);
+    for (const char* path : {"badgeBtn", "comingSoonBtn"})
+        EXPECT_NE(ui::FindComp<orn::OrnPressButton>(cell, path), nullptr) << path;
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");
