@@ -28,6 +28,10 @@ orn::GameMgr* Gm() {
 
 } // namespace
 
+RedeemerDataList UserTask::Rewards() const {
+    return Task ? RedeemerDataHelper::ParseRedeemerDataArray(Task->rewards) : RedeemerDataList();
+}
+
 AchievementModel::AchievementModel() {
     rebuildSub_ = GdsTable::OnRebuild().Add([this](const proto::GdsResp&) { sortedValid_ = false; });
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/core/app/Modules.h"
+#include "game/data/RedeemerData.h"
 #include "game/data/Tables.h"
 
 namespace proto {
@@ -29,6 +30,8 @@ public:
 
     bool IsComplete() const { return Task != nullptr && UserTargetNum >= Task->target; }
     bool IsClaimable() const { return IsComplete() && ClaimedAt == 0; }
+    // The task's rewards ({"id","q"} objects); none for empty or bad text (one error line).
+    RedeemerDataList Rewards() const;
 };
 
 class AchievementModel : public orn::Model {

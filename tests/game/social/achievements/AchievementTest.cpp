@@ -71,6 +71,13 @@ std::vector<std::string> Shown(AchievementModel& m) {
     return out;
 }
 
+void FillRedeemers() {
+    TableBlobWriter w = TableBlobWriter::fromSchema("redeemers");
+    for (const char* id : {"resource_gold", "resource_diamond"})
+        w.row({{"id", S(id)}, {"type", S("resource")}});
+    redeemers::Reset(std::string_view(w.bytes()));
+}
+
 class AchievementTest : public CapturedHttpTest {
 protected:
     void SetUp() override {
@@ -129,6 +136,22 @@ TEST_F(AchievementTest, ClaimableTasksComeFirstByShiftedDisplayOrder) {
         model->SetUserData(c.progress);
         EXPECT_EQ(Shown(*model), c.want) << c.why;
     }
+}
+
+TEST_F(AchievementTest, RewardsAreReadFromTheRowsJson) {
+    FillRedeemers();
+    FillTasks({{"ok", "A", 1, 1, R"([{"id":"resource_gold","q":50},{"id":"resource_diamond","q":5}])"},
+               {"bad", "B", 2, 1, "[{\"id\":"},
+               {"none", "C", 3, 1, ""}});
+    const auto tasks = model->GetUserTasks();
+    ASSERT_EQ(tasks.size(), 3u);
+    const RedeemerDataList ok = tasks[0]->Rewards();
+    ASSERT_EQ(ok.size(), 2u);
+    EXPECT_EQ(ok[0]->ID, "resource_gold");
+    EXPECT_EQ(ok[0]->Quantity, 50);
+    EXPECT_TRUE(tasks[1]->Rewards().empty());
+    EXPECT_EQ(th().CountLines(eng::LogKind::Error), 1) << "one line for the bad text";
+    EXPECT_TRUE(tasks[2]->Rewards().empty());
 }
 
 TEST_F(AchievementTest, NextTaskStopsAtTheChainsEnd) {
