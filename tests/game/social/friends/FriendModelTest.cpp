@@ -327,3 +327,23 @@ TEST_F(FriendModelTest, TheControllerIsTheRoomsFriendListSource) {
 
 } // namespace
 } // namespace skarn::test
+
+namespace skarn::test {
+namespace {
+
+// A push service removed first leaves nothing for the controller to undo.
+TEST_F(FriendModelTest, APushServiceGoneFirstIsNotTouchedAgain) {
+    gm().AddService(std::make_unique<FakePush>());
+    AddController();
+    gm().RemoveService("PushService");
+    gm().RemoveController("FriendController");
+    EXPECT_EQ(gm().GetController("FriendController"), nullptr);
+    // Without a push service at all the controller still serves requests.
+    FriendController* c = AddController();
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "push service not registered: no friend push handler"));
+    c->GetFriendList(nullptr);
+    EXPECT_EQ(requests().size(), 1u);
+}
+
+} // namespace
+} // namespace skarn::test
