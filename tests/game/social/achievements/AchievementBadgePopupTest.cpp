@@ -29,6 +29,7 @@
 #include "protocol/item_store.pb.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
+#include "tests/game/social/support/GlobalSoundClips.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 #include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
@@ -107,6 +108,9 @@ protected:
 };
 
 TEST_F(AchievementBadgePopupTest, ABadgeRewardShowsItsPopupWithTheEffect) {
+    GlobalSoundClips sounds;
+    ASSERT_TRUE(sounds.Start({"afx_ui_get_badge.ogg"},
+                             [&](std::function<bool()> done) { return th().StepUntil(done, 10); }));
     const std::size_t actors = orn::GUIMgr::Instance()->GUIActorMgr().ActorCount();
     controller->ShowBadge(Badges({"badge_win"}));
     ASSERT_TRUE(Shown());
@@ -119,6 +123,7 @@ TEST_F(AchievementBadgePopupTest, ABadgeRewardShowsItsPopupWithTheEffect) {
     EXPECT_EQ(ui::FindComp<eng::Text>(root, "Container/title_container/title")->text(),
               seams::LocString("ID_ACHIEVEMENT_UNLOCK_NEW_BADGE_TITLE"));
     EXPECT_GT(orn::GUIMgr::Instance()->GUIActorMgr().ActorCount(), actors) << "the effect actor";
+    EXPECT_EQ(GlobalSoundClips::Plays("afx_ui_get_badge.ogg"), 1u);
     EXPECT_EQ(fm().GetFrame(Popup::RES_ID)->FrameInfo()->Layer, fm().GetGUIFrameLayer(Popup::LAYER));
 
     th().StepFor(2.8);

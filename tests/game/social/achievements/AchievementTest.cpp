@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/sound/GlobalSoundService.h"
-#include "framework/core/sound/SingleSoundPlayer.h"
-#include "framework/core/sound/SoundMgr.h"
 #include "framework/core/time/SysTimeUtil.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/config/LoginModel.h"
@@ -14,11 +11,10 @@
 #include "game/services/GameNotificationIDs.h"
 #include "game/social/achievements/AchievementController.h"
 #include "game/social/achievements/AchievementModel.h"
-#include "platform/engine/audio/AudioRecorder.h"
 #include "protocol/login.pb.h"
 #include "protocol/social.pb.h"
-#include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/game/social/support/CapturedHttp.h"
+#include "tests/game/social/support/GlobalSoundClips.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
@@ -256,25 +252,8 @@ TEST_F(AchievementTest, AClaimStoresItsTimeAndRecountsWithoutAnEvent) {
 
 TEST_F(AchievementTest, RewardsPlayTheirSoundsAndAnUnknownBadgeOnlyWarns) {
     const std::string clip = "afx_ui_get_diamond.ogg";
-    orn::testing::FakeAssetSource audio;
-    audio.AddClip(clip, 60.0f);
-    struct DropPlayer {
-        ~DropPlayer() {
-            orn::GameMgr& g = orn::App::GameMgr();
-            g.RemoveService(orn::GlobalSoundService::ID_NAME);
-            g.SoundMgr().RemoveSoundPlayer(orn::GlobalSoundService::PLAYER_KEY);
-        }
-    } dropPlayer;
-    ASSERT_NE(gm().AddService(std::make_unique<orn::GlobalSoundService>()), nullptr);
-    orn::SingleSoundPlayer* player = orn::GlobalSoundService::Player();
-    ASSERT_NE(player, nullptr);
-    // The service asked the fixture's resources (which hold no audio) for the configured clips: this one
-    // comes from the fake source instead.
-    player->SetAssetSource(&audio);
-    player->UnRegister(clip);
-    player->Register(clip, nullptr);
-    ASSERT_TRUE(th().StepUntil([&] { return player->GetClip(clip) != nullptr; }, 10));
-    eng::AudioRecorder::Clear();
+    GlobalSoundClips sounds;
+    ASSERT_TRUE(sounds.Start({clip}, [&](std::function<bool()> done) { return th().StepUntil(done, 10); }));
 
     ProtoRedeemerList rewards;
     auto add = [&](const char* id, const char* type) {
@@ -288,9 +267,9 @@ TEST_F(AchievementTest, RewardsPlayTheirSoundsAndAnUnknownBadgeOnlyWarns) {
     add("resource_gold", "resource_gold");
     add("resource_diamond", "resource_diamond");
     Controller()->ShowBadge(rewards);
-    EXPECT_EQ(eng::AudioRecorder::Find(eng::AudioCall::Play, clip).size(), 2u);
+    EXPECT_EQ(GlobalSoundClips::Plays(clip), 2u);
     EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "unknown badge redeemer:badge_missing"));
-    EXPECT_TRUE(eng::AudioRecorder::Find(eng::AudioCall::Play, "afx_ui_get_badge.ogg").empty());
+    EXPECT_EQ(GlobalSoundClips::Plays("afx_ui_get_badge.ogg"), 0u);
 }
 
 } // namespace
