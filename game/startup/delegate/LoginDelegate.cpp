@@ -29,8 +29,9 @@
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
-#include "game/placeholders/AchievementController.h"
-#include "game/placeholders/AchievementModel.h"
+#include "game/social/achievements/AchievementController.h"
+#include "game/social/achievements/AchievementModel.h"
+#include "game/social/achievements/AchievementTemplates.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
@@ -56,7 +57,7 @@
 #include "game/economy/ChestModel.h"
 #include "game/economy/EconomyController.h"
 #include "game/social/friends/FriendController.h"
-#include "game/placeholders/FriendModel.h"
+#include "game/social/friends/FriendModel.h"
 #include "game/home/GarageController.h"
 #include "game/home/HomePopupController.h"
 #include "game/placeholders/HomeState.h"
@@ -65,8 +66,8 @@
 #include "game/placeholders/HonorChestModel.h"
 #include "game/economy/IapModel.h"
 #include "game/economy/InventoryController.h"
-#include "game/placeholders/LeaderboardController.h"
-#include "game/placeholders/LeaderboardModel.h"
+#include "game/social/leaderboard/LeaderboardController.h"
+#include "game/social/leaderboard/LeaderboardModel.h"
 #include "game/placeholders/OfferModel.h"
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/economy/ResourceModel.h"
@@ -208,6 +209,7 @@ void InstallLoginDelegateFactory() {
         LoginTemplates::Register();
         UiTemplates::Register();
         RoomTemplates::Register();
+        AchievementTemplates::Register();
         BattleTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());

@@ -30,6 +30,8 @@
 #include "game/config/StartupFactories.h"
 #include "game/services/PushService.h"
 #include "game/skarn/app/SkarnAppFactory.h"
+#include "game/social/friends/FriendModel.h"
+#include "game/social/leaderboard/LeaderboardModel.h"
 #include "game/social/settings/UserSettingModel.h"
 #include "game/social/user/UserProfileModel.h"
 #include "game/startup/Main.h"
@@ -300,7 +302,14 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
     EXPECT_EQ(Logged("rebuild profile:h2-profile"), 1);
     EXPECT_EQ(Logged("rebuild user settings config"), 1);
     EXPECT_EQ(Logged("rebuild faq config"), 1);
-    for (const char* name : {"profile", "prod_info", "faq"})
+    auto* friends = gm.GetModel<FriendModel>();
+    auto* boards = gm.GetModel<LeaderboardModel>();
+    ASSERT_TRUE(friends && boards);
+    EXPECT_EQ(friends->FriendListLimit, FriendFixture().friendslimit());
+    ASSERT_NE(boards->Config, nullptr);
+    EXPECT_EQ(boards->Config->carratings().title(), LeaderboardFixture().carratings().title());
+    EXPECT_EQ(Logged("rebuild FriendConf:h2-friend"), 1);
+    for (const char* name : {"profile", "prod_info", "faq", "friend", "leaderboard"})
         EXPECT_EQ(Logged(std::string("refresh metadata with empty data:") + name + ","), 0) << name;
     host.Quit();
     eng::SceneManager::RemoveSceneSource(scene);

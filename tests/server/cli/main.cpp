@@ -80,6 +80,7 @@ public:
         reply = skarn::test::InstallSocialContent(host.World(), reply);
         // After the battle world: its routes are newer, so profiles come from the directory.
         social = std::make_unique<skarn::test::SocialWorld>(server_, host.World(), reply);
+        social->SetPushPeer(&host.Peers().Push());
         for (int i = 1; i <= 5; ++i) { // the match's other players
             proto::UserProfile bot;
             bot.set_uid("bot" + std::to_string(i));

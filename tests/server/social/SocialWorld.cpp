@@ -9,9 +9,11 @@
 #include "protocol/item_store.pb.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_features.pb.h"
+#include "protocol/social.pb.h"
 #include "protocol/user.pb.h"
 #include "tests/server/auth/AuthRoutes.h"
 #include "tests/server/metadata/MetadataRoutes.h"
+#include "tests/server/stream/StreamPeer.h"
 #include "tests/server/world/LoginWorld.h"
 
 namespace skarn::test {
@@ -27,7 +29,29 @@ struct SocialWorld::State {
     std::map<std::string, std::int32_t> codes;
     std::map<std::string, int> delays;
     std::map<std::string, bool> garbled;
+    std::map<std::string, bool> held;
     std::vector<RecordedRequest> requests;
+    StreamPeer* push = nullptr;
+    std::map<std::string, proto::FriendListRes> friends, friendRequests, blackLists; // by uid
+    std::map<std::pair<std::string, std::string>, proto::LeaderboardUser> userBoards;
+    std::map<std::pair<std::string, std::string>, proto::LeaderboardAlliance> allianceBoards;
+    std::map<std::string, proto::UserAchievement> achievements;
+    std::map<std::string, std::int32_t> achievementCounts;
+    std::map<std::string, proto::BaseUserProperty> claimRewards;
+
+    proto::FriendRes AsFriend(const std::string& uid) {
+        proto::FriendRes f;
+        f.set_uid(uid);
+        if (proto::UserProfile* p = Find(uid, {})) {
+            f.set_name(p->name());
+            f.set_level(p->level());
+            f.set_like(p->like());
+            f.set_avatar(p->avatar());
+            f.set_pic(p->pic());
+        }
+        f.set_status("online");
+        return f;
+    }
 
     std::string UserOf(const RecordedRequest& r) const {
         auto it = r.query.find("stk");
@@ -187,6 +211,148 @@ std::vector<std::pair<std::string, Answer>> Answers() {
     return a;
 }
 
+struct Route {
+    std::string method;
+    std::string path;
+    Answer answer;
+};
+
+// Keyed by Uid: a listed uid is replaced in place.
+void Put(proto::FriendListRes& list, const proto::FriendRes& f) {
+    for (auto& e : *list.mutable_list())
+        if (e.uid() == f.uid()) {
+            e = f;
+            return;
+        }
+    *list.add_list() = f;
+}
+
+bool Drop(proto::FriendListRes& list, const std::string& uid) {
+    auto* l = list.mutable_list();
+    const int before = l->size();
+    for (int i = l->size() - 1; i >= 0; --i)
+        if (l->Get(i).uid() == uid) l->DeleteSubrange(i, 1);
+    return l->size() != before;
+}
+
+std::string Query(const RecordedRequest& r, const char* key) {
+    auto it = r.query.find(key);
+    return it != r.query.end() ? it->second : std::string();
+}
+
+// The uid a FriendReq body names; none when it does not decode.
+std::optional<std::string> TargetOf(const RecordedRequest& r) {
+    proto::FriendReq req;
+    if (!Decode(r, req)) return std::nullopt;
+    return req.uid();
+}
+
+Reply Removed(const std::string& uid) {
+    proto::FriendRemoveRes res;
+    res.set_uid(uid);
+    return Reply::Code(0, Bytes(res));
+}
+
+void FriendRoutes(std::vector<Route>& a) {
+    using S = SocialWorld::State;
+    using R = RecordedRequest;
+    a.push_back({"GET", "/friend/list",
+                 [](S& s, const std::string& user, const R&) { return Reply::Code(0, Bytes(s.friends[user])); }});
+    a.push_back({"GET", "/friend/request/list", [](S& s, const std::string& user, const R&) {
+                     return Reply::Code(0, Bytes(s.friendRequests[user]));
+                 }});
+    a.push_back({"GET", "/friend/blacklist/list",
+                 [](S& s, const std::string& user, const R&) { return Reply::Code(0, Bytes(s.blackLists[user])); }});
+    a.push_back({"POST", "/friend/list/update", [](S&, const std::string&, const R&) { return Reply::Code(0); }});
+    a.push_back({"POST", "/friend/request/send", [](S& s, const std::string& user, const R& r) {
+                     const std::optional<std::string> to = TargetOf(r);
+                     if (!to) return Reply::Code(-1);
+                     if (s.Find(*to, {}) == nullptr) return Reply::Code(SocialWorld::ERR_FRIEND_USER_NOT_FOUND);
+                     const proto::FriendRes me = s.AsFriend(user);
+                     Put(s.friendRequests[*to], me);
+                     return Reply::Code(0);
+                 }});
+    a.push_back({"POST", "/friend/request/accept", [](S& s, const std::string& user, const R& r) {
+                     const std::optional<std::string> from = TargetOf(r);
+                     if (!from) return Reply::Code(-1);
+                     if (!Drop(s.friendRequests[user], *from)) return Reply::Code(SocialWorld::ERR_FRIEND_REQ_EXPIRED);
+                     proto::FriendRes added = s.AsFriend(*from);
+                     added.set_isnew(true);
+                     Put(s.friends[user], added);
+                     Put(s.friends[*from], s.AsFriend(user));
+                     return Reply::Code(0, Bytes(added));
+                 }});
+    a.push_back({"POST", "/friend/request/reject", [](S& s, const std::string& user, const R& r) {
+                     const std::optional<std::string> from = TargetOf(r);
+                     if (!from) return Reply::Code(-1);
+                     Drop(s.friendRequests[user], *from);
+                     return Removed(*from);
+                 }});
+    a.push_back({"POST", "/friend/remove", [](S& s, const std::string& user, const R& r) {
+                     const std::optional<std::string> uid = TargetOf(r);
+                     if (!uid) return Reply::Code(-1);
+                     if (!Drop(s.friends[user], *uid)) return Reply::Code(SocialWorld::ERR_FRIEND_NOT_FRIEND);
+                     Drop(s.friends[*uid], user);
+                     return Removed(*uid);
+                 }});
+    a.push_back({"POST", "/friend/blacklist/block", [](S& s, const std::string& user, const R& r) {
+                     const std::optional<std::string> uid = TargetOf(r);
+                     if (!uid) return Reply::Code(-1);
+                     Drop(s.friends[user], *uid);
+                     Drop(s.friends[*uid], user);
+                     Put(s.blackLists[user], s.AsFriend(*uid));
+                     return Removed(*uid);
+                 }});
+    a.push_back({"POST", "/friend/blacklist/unblock", [](S& s, const std::string& user, const R& r) {
+                     const std::optional<std::string> uid = TargetOf(r);
+                     if (!uid) return Reply::Code(-1);
+                     Drop(s.blackLists[user], *uid);
+                     return Removed(*uid);
+                 }});
+}
+
+void BoardAndAchievementRoutes(std::vector<Route>& a) {
+    using S = SocialWorld::State;
+    using R = RecordedRequest;
+    a.push_back({"GET", "/leaderboard/user", [](S& s, const std::string&, const R& r) {
+                     return Reply::Code(0, Bytes(s.userBoards[{Query(r, "type"), Query(r, "region")}]));
+                 }});
+    a.push_back({"GET", "/leaderboard/alliance", [](S& s, const std::string&, const R& r) {
+                     return Reply::Code(0, Bytes(s.allianceBoards[{Query(r, "type"), Query(r, "region")}]));
+                 }});
+    a.push_back({"GET", "/achievement/count", [](S& s, const std::string& user, const R&) {
+                     proto::AchievementCntRes res;
+                     res.set_cnt(s.achievementCounts[user]);
+                     return Reply::Code(0, Bytes(res));
+                 }});
+    a.push_back({"GET", "/achievement/list",
+                 [](S& s, const std::string& user, const R&) { return Reply::Code(0, Bytes(s.achievements[user])); }});
+    a.push_back({"POST", "/achievement/claim", [](S& s, const std::string& user, const R& r) {
+                     proto::AchievementClaimReq req;
+                     if (!Decode(r, req)) return Reply::Code(-1);
+                     proto::UserAchievement& mine = s.achievements[user];
+                     for (const auto& c : mine.claimed())
+                         if (c.key() == req.id()) return Reply::Code(SocialWorld::ERR_ACHIEVEMENT_CLAIMED);
+                     auto* c = mine.add_claimed();
+                     c->set_key(req.id());
+                     c->set_value(1);
+                     proto::AchievementClaimRes res;
+                     res.set_id(req.id());
+                     if (auto it = s.claimRewards.find(req.id()); it != s.claimRewards.end())
+                         *res.mutable_base() = it->second;
+                     return Reply::Code(0, Bytes(res));
+                 }});
+}
+
+std::vector<Route> AllRoutes() {
+    std::vector<Route> all;
+    for (auto& [path, answer] : Answers())
+        all.push_back({"POST", path, std::move(answer)});
+    FriendRoutes(all);
+    BoardAndAchievementRoutes(all);
+    return all;
+}
+
 } // namespace
 
 proto::ProfileConfig ProfileFixture() {
@@ -226,10 +392,37 @@ proto::Faq FaqFixture() {
     return f;
 }
 
+proto::FriendConf FriendFixture() {
+    proto::FriendConf f;
+    f.set_friendslimit(100);
+    f.set_nearbyrange(10);
+    return f;
+}
+
+proto::LeaderboardConfig LeaderboardFixture() {
+    proto::LeaderboardConfig c;
+    auto fill = [](proto::LeaderboardConfigContent* b, const char* title) {
+        b->set_title(title);
+        b->set_global(true);
+        b->set_local(true);
+        b->set_friends(true);
+        b->set_displaysize(50);
+        b->set_size(100);
+    };
+    fill(c.mutable_rbindividual(), "rb_individual");
+    fill(c.mutable_rballiance(), "rb_alliance");
+    fill(c.mutable_mvptimes(), "mvp_times");
+    fill(c.mutable_userlikes(), "user_likes");
+    fill(c.mutable_carratings(), "car_ratings");
+    return c;
+}
+
 proto::AuthUserLoginResult InstallSocialContent(LoginWorld& world, proto::AuthUserLoginResult reply) {
     const std::pair<const char*, std::string> blobs[] = {{"profile", ProfileFixture().SerializeAsString()},
                                                          {"prod_info", ProdInfoFixture().SerializeAsString()},
-                                                         {"faq", FaqFixture().SerializeAsString()}};
+                                                         {"faq", FaqFixture().SerializeAsString()},
+                                                         {"friend", FriendFixture().SerializeAsString()},
+                                                         {"leaderboard", LeaderboardFixture().SerializeAsString()}};
     for (const auto& [name, data] : blobs) {
         const std::string hash = std::string("h2-") + name;
         world.Metadata().SetBlob(name, hash, data);
@@ -246,8 +439,8 @@ proto::AuthUserLoginResult InstallSocialContent(LoginWorld& world, proto::AuthUs
 const std::vector<std::string>& SocialWorld::Paths() {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> p;
-        for (const auto& [path, _] : Answers())
-            p.push_back(path);
+        for (const Route& r : AllRoutes())
+            p.push_back(r.path);
         return p;
     }();
     return paths;
@@ -255,11 +448,11 @@ const std::vector<std::string>& SocialWorld::Paths() {
 
 SocialWorld::SocialWorld(TestServer& server, UidLookup uidForToken) : state_(std::make_shared<State>()) {
     state_->uidForToken = std::move(uidForToken);
-    for (auto& entry : Answers()) {
-        const std::string path = entry.first;
-        Answer answer = std::move(entry.second);
+    for (Route& entry : AllRoutes()) {
+        const std::string path = entry.path;
+        Answer answer = std::move(entry.answer);
         std::weak_ptr<State> weak = state_;
-        server.RouteFn("POST", path, [weak, path, answer](const RecordedRequest& r) {
+        server.RouteFn(entry.method, path, [weak, path, answer](const RecordedRequest& r) {
             std::shared_ptr<State> s = weak.lock();
             if (!s) return Reply::Code(-1);
             std::lock_guard<std::mutex> lock(s->mu);
@@ -273,6 +466,7 @@ SocialWorld::SocialWorld(TestServer& server, UidLookup uidForToken) : state_(std
                 reply = answer(*s, s->UserOf(r), r);
             }
             if (auto d = s->delays.find(path); d != s->delays.end()) reply.delayMs = d->second;
+            if (auto h = s->held.find(path); h != s->held.end() && h->second) reply.stall = true;
             return reply;
         });
     }
@@ -333,6 +527,92 @@ void SocialWorld::DelayPath(const std::string& path, int ms) {
 void SocialWorld::GarblePath(const std::string& path, bool garble) {
     std::lock_guard<std::mutex> lock(state_->mu);
     state_->garbled[path] = garble;
+}
+
+void SocialWorld::HoldPath(const std::string& path, bool hold) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->held[path] = hold;
+}
+
+void SocialWorld::SetPushPeer(StreamPeer* peer) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->push = peer;
+}
+
+void SocialWorld::SetFriends(const std::string& uid, const proto::FriendListRes& list) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->friends[uid] = list;
+}
+
+void SocialWorld::SetFriendRequests(const std::string& uid, const proto::FriendListRes& list) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->friendRequests[uid] = list;
+}
+
+void SocialWorld::SetBlackList(const std::string& uid, const proto::FriendListRes& list) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->blackLists[uid] = list;
+}
+
+proto::FriendListRes SocialWorld::Friends(const std::string& uid) const {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    auto it = state_->friends.find(uid);
+    return it != state_->friends.end() ? it->second : proto::FriendListRes();
+}
+
+proto::FriendListRes SocialWorld::FriendRequests(const std::string& uid) const {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    auto it = state_->friendRequests.find(uid);
+    return it != state_->friendRequests.end() ? it->second : proto::FriendListRes();
+}
+
+proto::FriendListRes SocialWorld::BlackList(const std::string& uid) const {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    auto it = state_->blackLists.find(uid);
+    return it != state_->blackLists.end() ? it->second : proto::FriendListRes();
+}
+
+void SocialWorld::PushFriendRequest(const proto::FriendRes& from) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    if (state_->push != nullptr) state_->push->Send(PUSH_FRIEND_NEW_REQUEST, Bytes(from));
+}
+
+void SocialWorld::PushFriendAccepted(const proto::FriendRes& from) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    if (state_->push != nullptr) state_->push->Send(PUSH_FRIEND_ACCEPTED, Bytes(from));
+}
+
+void SocialWorld::SetUserBoard(const std::string& type, const std::string& region,
+                               const proto::LeaderboardUser& board) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->userBoards[{type, region}] = board;
+}
+
+void SocialWorld::SetAllianceBoard(const std::string& type, const std::string& region,
+                                   const proto::LeaderboardAlliance& board) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->allianceBoards[{type, region}] = board;
+}
+
+void SocialWorld::SetAchievements(const std::string& uid, const proto::UserAchievement& progress) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->achievements[uid] = progress;
+}
+
+void SocialWorld::SetAchievementCount(const std::string& uid, std::int32_t count) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->achievementCounts[uid] = count;
+}
+
+void SocialWorld::SetClaimReward(const std::string& taskId, const proto::BaseUserProperty& base) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->claimRewards[taskId] = base;
+}
+
+proto::UserAchievement SocialWorld::Achievements(const std::string& uid) const {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    auto it = state_->achievements.find(uid);
+    return it != state_->achievements.end() ? it->second : proto::UserAchievement();
 }
 
 std::vector<RecordedRequest> SocialWorld::Requests(const std::string& path) const {

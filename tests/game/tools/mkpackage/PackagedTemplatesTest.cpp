@@ -25,6 +25,9 @@
 #include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomTemplates.h"
+#include "game/social/achievements/AchievementBadgeItem.h"
+#include "game/social/achievements/AchievementTemplates.h"
+#include "framework/ui/widget/OrnButtons.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
 #include "game/ui/PriceButton.h"
@@ -83,11 +86,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     LoginTemplates::Register();
     UiTemplates::Register();
     RoomTemplates::Register();
+    AchievementTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 19u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 22u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -138,6 +142,18 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
                              "ui_rank_battle_info_popup.prefab"})
         EXPECT_NE(load(name), nullptr) << name;
+
+    // The badge popup: the parts its logic finds, the full-screen button on the root.
+    eng::SceneObject* badge = load("ui_achievement_badge_popup.prefab");
+    EXPECT_NE(ui::FindComp<eng::Button>(badge, ""), nullptr);
+    EXPECT_NE(ui::FindComp<orn::OrnImage>(badge, "Container/Icon"), nullptr);
+    for (const char* path : {"Container/title_container/name_bg/name", "Container/title_container/title"})
+        EXPECT_NE(ui::FindComp<eng::Text>(badge, path), nullptr) << path;
+    EXPECT_NE(load("fx_p_achievement_badge.prefab"), nullptr);
+    eng::SceneObject* cell = load("AchievementBadgeItem.prefab");
+    EXPECT_NE(ui::FindComp<AchievementBadgeItem>(cell, ""), nullptr);
+    for (const char* path : {"badgeBtn", "comingSoonBtn"})
+        EXPECT_NE(ui::FindComp<orn::OrnPressButton>(cell, path), nullptr) << path;
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");
