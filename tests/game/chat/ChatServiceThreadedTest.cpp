@@ -1,5 +1,5 @@
 // The chat connection against the test server's chat peer: its texts, the id layout of what it receives, the
-// retry rule, forced disconnects and Forbid.
+// retry rule, forced disconnects, Forbid, the connect guard, the three sends and the three inbound messages.
 #include "game/chat/ChatService.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/text/Localization.h"
+#include "game/chat/IChatInbound.h"
 #include "game/services/PushService.h"
+#include "protocol/stream_push_chat.pb.h"
+#include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/game/services/PushTestSupport.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
@@ -131,6 +135,212 @@ TEST_F(ChatServiceThreadedTest, ForcedDisconnectAndForbid) {
     EXPECT_EQ(peers.Chat().Accepted(), accepted);
     EXPECT_EQ(s.StatusCode(), ChatService::ST_LOGGED_OUT);
     EXPECT_EQ(events.size(), 2u);
+}
+
+// Writes down what the connection hands over.
+struct RecordingInbound : IChatInbound {
+    std::vector<proto::SCChatToUser> messages;
+    std::vector<std::string> acks;
+    std::vector<proto::SCChatNewMessages> batches;
+    RecordingInbound() { InstallChatInbound(this); }
+    ~RecordingInbound() override { InstallChatInbound(nullptr); }
+    void OnReceiveMessage(const proto::SCChatToUser& msg) override { messages.push_back(msg); }
+    void OnReceiveACK(const std::string& receiverUid, std::int64_t id, std::int64_t ts, const std::string& type,
+                      const std::string& content) override {
+        acks.push_back(receiverUid + "|" + std::to_string(id) + "|" + std::to_string(ts) + "|" + type + "|" +
+                       content);
+    }
+    void ReceiveNewMessages(const proto::SCChatNewMessages& msgs) override { batches.push_back(msgs); }
+    std::size_t Total() const { return messages.size() + acks.size() + batches.size(); }
+};
+
+constexpr std::int64_t kBigId = (std::int64_t{1} << 40) + 1;
+
+class ChatTrafficThreadedTest : public ChatServiceThreadedTest {
+protected:
+    ChatService& LoggedIn(const std::string& token = "chat-tok") {
+        ChatService& s = Make(peer().Port(), token);
+        s.OnStart();
+        EXPECT_TRUE(w.PumpUntil([&] { return s.Ready(); }));
+        EXPECT_TRUE(peer().Expect(-10, 1000));
+        return s;
+    }
+    test::StreamPeer& peer() { return peerSet->Chat(); }
+    bool Start(const std::string& token = "chat-tok") {
+        peerSet = std::make_unique<test::StreamPeerSet>(token);
+        return peerSet->Start();
+    }
+    std::string Joined() const {
+        std::string all;
+        for (const auto& l : w.host.Lines())
+            all += l.text + "\n";
+        return all;
+    }
+
+    orn::test::HookDoubles hooks;
+    std::unique_ptr<test::StreamPeerSet> peerSet;
+};
+
+TEST_F(ChatTrafficThreadedTest, SendsReachThePeerInOrderWithTheirFields) {
+    ASSERT_TRUE(Start());
+    ChatService& s = LoggedIn();
+    EXPECT_TRUE(s.SendToUser("u2", "pm", "héllo😀"));
+    EXPECT_TRUE(s.SendACK(kBigId));
+    EXPECT_TRUE(s.SendNewMessagesACK({1, 2, 3}));
+    w.Update();
+
+    auto toUser = peer().Expect(ChatService::MSG_SEND_CS, 2000);
+    ASSERT_TRUE(toUser);
+    proto::CSChatToUser cs;
+    ASSERT_TRUE(cs.ParseFromString(toUser->payload));
+    EXPECT_EQ(cs.receiveruid(), "u2");
+    EXPECT_EQ(cs.type(), "pm");
+    EXPECT_EQ(cs.content(), "héllo😀");
+    EXPECT_FALSE(cs.has_tmpid()) << "no field 2 on the wire";
+
+    auto ack = peer().Expect(ChatService::MSG_ACK_CS, 2000);
+    ASSERT_TRUE(ack);
+    proto::CSChatACK a;
+    ASSERT_TRUE(a.ParseFromString(ack->payload));
+    EXPECT_EQ(a.id(), kBigId);
+
+    auto batch = peer().Expect(ChatService::MSG_NEW_MSGS_ACK_CS, 2000);
+    ASSERT_TRUE(batch);
+    proto::CSChatNewMessagesACK b;
+    ASSERT_TRUE(b.ParseFromString(batch->payload));
+    EXPECT_EQ(std::vector<std::int64_t>(b.ids().begin(), b.ids().end()), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(peer().CountReceived(ChatService::MSG_NEW_MSGS_ACK_CS), 1) << "one frame for the batch";
+
+    // Ids and lengths (UTF-16 units), never the text.
+    EXPECT_EQ(w.CountLines("send to user:u2,7,-101"), 1);
+    EXPECT_EQ(w.CountLines("send ack: " + std::to_string(kBigId)), 1);
+    EXPECT_EQ(w.CountLines("send new messages ack: 3"), 1);
+    EXPECT_EQ(w.CountLines("héllo"), 0);
+}
+
+TEST_F(ChatTrafficThreadedTest, SendsAreRefusedUnlessLoggedIn) {
+    ASSERT_TRUE(Start());
+    ChatService& s = Make(peer().Port());
+    const std::string toast = orn::Localization::GetLocString("ID_DISCONNECTED_FROM_CHAT_SERVER");
+    for (int status : {ChatService::ST_LOGGED_OUT, ChatService::ST_LOGGING_IN}) {
+        SCOPED_TRACE(status);
+        if (status == ChatService::ST_LOGGING_IN) s.OnStart();
+        ASSERT_EQ(s.StatusCode(), status);
+        const auto before = hooks.toast.shown.size();
+        EXPECT_FALSE(s.SendToUser("u2", "pm", "x"));
+        EXPECT_EQ(hooks.toast.shown.size(), before + 1);
+        EXPECT_FALSE(s.SendACK(1));
+        EXPECT_FALSE(s.SendNewMessagesACK({1}));
+        ASSERT_EQ(hooks.toast.shown.size(), before + 3);
+        EXPECT_EQ(hooks.toast.shown.back(), toast);
+    }
+    ASSERT_TRUE(w.PumpUntil([&] { return s.Ready(); }));
+    w.PumpUntil([] { return false; }, 100);
+    for (std::int32_t op : {-101, -102, -103})
+        EXPECT_EQ(peer().CountReceived(op), 0) << op;
+    EXPECT_EQ(w.CountLines("send to user:"), 0);
+}
+
+TEST_F(ChatTrafficThreadedTest, InboundGetsEachMessageWhole) {
+    ASSERT_TRUE(Start());
+    RecordingInbound in;
+    ChatService& s = LoggedIn();
+    proto::SCChatToUser m;
+    m.set_senderuid("u2");
+    m.set_id(kBigId);
+    m.set_type("gift");
+    m.set_content("Ω-secret-42");
+    m.set_ts((std::int64_t{1} << 33) + 5);
+    auto* r = m.add_attachment();
+    r->set_id("resource_gold");
+    r->set_quantity(9);
+    m.set_expiredat((std::int64_t{1} << 34) + 1);
+    m.set_claimed(true);
+    peer().Send(ChatService::MSG_SEND_SC, m.SerializeAsString(), "abc");
+
+    proto::SCChatACK ack;
+    ack.set_tmpid("ignored");
+    ack.set_id(77);
+    ack.set_ts(88);
+    ack.set_receiveruid("u3");
+    ack.set_type("pm");
+    ack.set_content("Ω-secret-42");
+    peer().Send(ChatService::MSG_ACK_SC, ack.SerializeAsString());
+
+    proto::SCChatNewMessages batch;
+    *batch.add_msgs() = m;
+    batch.add_msgs()->set_id(5);
+    peer().Send(ChatService::MSG_NEW_MSGS_SC, batch.SerializeAsString());
+    ASSERT_TRUE(w.PumpUntil([&] { return in.Total() == 3; }));
+
+    ASSERT_EQ(in.messages.size(), 1u);
+    EXPECT_EQ(in.messages[0].SerializeAsString(), m.SerializeAsString()) << "all eight fields";
+    EXPECT_EQ(in.acks, (std::vector<std::string>{"u3|77|88|pm|Ω-secret-42"}));
+    ASSERT_EQ(in.batches.size(), 1u);
+    EXPECT_EQ(in.batches[0].SerializeAsString(), batch.SerializeAsString());
+    EXPECT_EQ(w.CountLines("receive message:-101," + std::to_string(kBigId) + ",u2," +
+                           std::to_string((std::int64_t{1} << 33) + 5) + ",11"),
+              1);
+    EXPECT_EQ(w.CountLines("receive ack:-102,77"), 1);
+
+    // A body that does not decode: logged with its opcode and length, nothing handed over, the connection kept.
+    peer().Send(ChatService::MSG_SEND_SC, std::string("\xff\xff\xff", 3));
+    peer().Send(ChatService::MSG_ACK_SC, m.SerializeAsString()); // decodes: a resync marker
+    ASSERT_TRUE(w.PumpUntil([&] { return in.acks.size() == 2; }));
+    EXPECT_EQ(w.CountLines("decode chat message failed: -101,3"), 1);
+    EXPECT_EQ(in.messages.size(), 1u);
+    EXPECT_TRUE(s.Ready());
+    EXPECT_TRUE(peer().ClientOpen());
+}
+
+TEST_F(ChatTrafficThreadedTest, WithoutAnInboundNothingIsAcknowledged) {
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(InstalledChatInbound(), nullptr);
+    LoggedIn();
+    proto::SCChatToUser m;
+    m.set_id(3);
+    peer().Send(ChatService::MSG_SEND_SC, m.SerializeAsString());
+    ASSERT_TRUE(w.PumpUntil([&] { return w.CountLines("chat inbound not installed: -101") == 1; }));
+    w.PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(peer().CountReceived(ChatService::MSG_ACK_CS), 0);
+}
+
+TEST_F(ChatTrafficThreadedTest, LogsHoldNeitherTextNorToken) {
+    const std::string token = "tok\"x";
+    ASSERT_TRUE(Start(token));
+    RecordingInbound in;
+    ChatService& s = LoggedIn(token);
+    ASSERT_TRUE(s.SendToUser("u2", "pm", "Ω-secret-42"));
+    proto::SCChatToUser m;
+    m.set_id(1);
+    m.set_content("Ω-secret-42");
+    peer().Send(ChatService::MSG_SEND_SC, m.SerializeAsString());
+    ASSERT_TRUE(w.PumpUntil([&] { return in.messages.size() == 1; }));
+    const std::string all = Joined();
+    EXPECT_EQ(all.find("secret"), std::string::npos);
+    EXPECT_EQ(all.find(token), std::string::npos);
+    EXPECT_EQ(all.find("tok\\\"x"), std::string::npos) << "nor its JSON form";
+}
+
+TEST_F(ChatTrafficThreadedTest, ConnectIsHonouredOnlyWhileLoggedOut) {
+    ASSERT_TRUE(Start());
+    ChatService& s = Make(peer().Port());
+    s.OnStart();
+    s.Connect(); // logging in
+    EXPECT_EQ(w.CountLines("chat connect ignored, status: 2"), 1);
+    ASSERT_TRUE(w.PumpUntil([&] { return s.Ready(); }));
+    s.Connect();
+    s.OnStart();
+    EXPECT_EQ(w.CountLines("chat connect ignored, status: 1"), 2);
+    w.PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(peer().Accepted(), 1);
+
+    s.Disconnect();
+    EXPECT_EQ(s.StatusCode(), ChatService::ST_LOGGED_OUT);
+    s.Connect();
+    ASSERT_TRUE(w.PumpUntil([&] { return s.Ready(); }));
+    EXPECT_EQ(peer().Accepted(), 2);
+    EXPECT_EQ(Count(true), 2);
 }
 
 // Push and chat alike: whatever the order of connect requests (a resume, an armed reconnect, a second call),
