@@ -442,6 +442,16 @@ TEST_F(ChatStoreThreadedTest, WireParseTakesTheSignedInReceiver) {
 }
 
 TEST_F(ChatStoreThreadedTest, ModelStartCreatesTheTablesOnlyWhereMissing) {
+    auto chatObjects = [&] {
+        std::vector<std::string> names;
+        const auto t = Query("SELECT name FROM sqlite_master WHERE name IN ('Message', 'User', 'Message_owner_id', "
+                             "'Message_page') ORDER BY name");
+        for (const auto& r : t.Rows())
+            names.push_back(*r.GetText("name"));
+        return names;
+    };
+    const std::vector<std::string> all{"Message", "Message_owner_id", "Message_page", "User"};
+    EXPECT_EQ(chatObjects(), all) << "the packaged schema holds them";
     ASSERT_TRUE(Insert(Msg(3, 3)));
     ChatModel model;
     model.OnStart();
@@ -452,11 +462,7 @@ TEST_F(ChatStoreThreadedTest, ModelStartCreatesTheTablesOnlyWhereMissing) {
     Frame();
     model.OnStart();
     Frame();
-    auto idx = Query("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'Message_%' ORDER BY name");
-    ASSERT_EQ(idx.RowCount(), 2u);
-    EXPECT_EQ(*idx[0].GetText("name"), "Message_owner_id");
-    EXPECT_EQ(*idx[1].GetText("name"), "Message_page");
-    EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE name = 'User'").RowCount(), 1u);
+    EXPECT_EQ(chatObjects(), all);
     ASSERT_TRUE(Insert(Msg(4, 4)));
     EXPECT_EQ(FindOne(4).size(), 1u);
 }
