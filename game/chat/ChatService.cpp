@@ -64,12 +64,6 @@ ChatService::ChatService(std::string serverUrl, std::string token)
                          [this](orn::StreamMsgRouter&, const orn::StreamMsg& m) { OnNewMsgsSc(m); });
 }
 
-ChatService::~ChatService() {
-    auto& r = login_.Router();
-    for (std::int32_t op : {MSG_SEND_SC, MSG_ACK_SC, MSG_NEW_MSGS_SC})
-        r.UnRegisterMsgHandler(op, this);
-}
-
 void ChatService::OnStart() {
     Connect();
 }

@@ -43,9 +43,8 @@ public:
     // The chat connection's log texts and layout (id layout in, plain out).
     static StreamLoginConfig Config();
 
-    // Nothing connects until OnStart.
+    // Nothing connects until OnStart. The handlers live as long as the router, which is the service's own.
     ChatService(std::string serverUrl, std::string token);
-    ~ChatService() override;
     ChatService(const ChatService&) = delete;
     ChatService& operator=(const ChatService&) = delete;
 
