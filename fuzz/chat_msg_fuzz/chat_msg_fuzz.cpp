@@ -49,6 +49,9 @@ struct World {
         // Never started, so it never connects; its router is the one the scripts register on.
         chat = new skarn::ChatService("127.0.0.1:1", "tok");
         auto& r = chat->Router();
+        // The scripts' handlers stand in for the service's own.
+        for (std::int32_t op : {-101, -102, -103})
+            r.UnRegisterMsgHandler(op, chat);
         r.RegisterMsgHandler(-101, &owner, [this](orn::StreamMsgRouter&, const orn::StreamMsg& m) {
             ThroughScriptTable<proto::SCChatToUser>(L, m);
         });

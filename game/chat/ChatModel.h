@@ -1,6 +1,7 @@
 #pragma once
 // The chat configuration the server publishes as the metadata block "chat"; its bus carries "ack_message".
 // - Main thread only. ID "ChatModel". Conf() is none until the block has been read once.
+// - Starting it creates the chat store's tables and indexes where they are missing (rows are kept).
 #include <optional>
 #include <string>
 
@@ -19,6 +20,7 @@ public:
     static constexpr int PERIOD = 300;
 
     std::string ID() const override { return "ChatModel"; }
+    void OnStart() override;
     // The log-in data holds nothing for chat.
     void InitLoginData() {}
     void InitMetadata();

@@ -4,10 +4,15 @@
 // keep-alive is on.
 // - Main thread only. Registered as "ChatService"; registering starts it (connects), removing disconnects.
 // - Statuses, retries and events as the push connection (StreamLogin), with chat's own log texts.
-// - The token travels in the log-in body only and is never logged.
+// - Connect (and start) is honoured only while logged out; otherwise it logs "chat connect ignored, status:".
+// - Sends go out only while logged in: at status 0 or 2 they show "ID_DISCONNECTED_FROM_CHAT_SERVER", send
+//   nothing and return false (a socket still connecting would drop them silently).
+// - -101, -102 and -103 go to the installed IChatInbound; a body that does not decode is logged and dropped.
+// - The token travels in the log-in body only and is never logged; logs carry ids and lengths, never text.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/core/app/Modules.h"
 #include "framework/net/stream/StreamMsgRouter.h"
@@ -25,6 +30,12 @@ public:
     static constexpr int RECONNECT_NUM = StreamLogin::RECONNECT_NUM;
     static constexpr std::int32_t MSG_CHAT_LOGIN_CS = StreamLogin::MSG_LOGIN_CS;
     static constexpr std::int32_t MSG_CHAT_LOGIN_SC = StreamLogin::MSG_LOGIN_SC;
+    static constexpr std::int32_t MSG_SEND_CS = -101;
+    static constexpr std::int32_t MSG_SEND_SC = -101;
+    static constexpr std::int32_t MSG_ACK_CS = -102;
+    static constexpr std::int32_t MSG_ACK_SC = -102;
+    static constexpr std::int32_t MSG_NEW_MSGS_SC = -103;
+    static constexpr std::int32_t MSG_NEW_MSGS_ACK_CS = -103;
 
     using ChatServiceStatusCb = std::function<void(ChatService& service)>;
     using ListenerId = StreamLogin::ListenerId;
@@ -32,8 +43,10 @@ public:
     // The chat connection's log texts and layout (id layout in, plain out).
     static StreamLoginConfig Config();
 
-    // Nothing connects until OnStart.
+    // Nothing connects until OnStart. The handlers live as long as the router, which is the service's own.
     ChatService(std::string serverUrl, std::string token);
+    ChatService(const ChatService&) = delete;
+    ChatService& operator=(const ChatService&) = delete;
 
     std::string ID() const override { return "ChatService"; }
     void OnStart() override;
@@ -52,7 +65,7 @@ public:
     bool ForceDisconnect() const override { return login_.ForceDisconnect(); }
     int Reconnected() const { return login_.Reconnected(); }
 
-    void Connect() override { login_.Connect(); }
+    void Connect() override;
     void Disconnect() override { login_.Disconnect(); }
     void Forbid() override { login_.Forbid(); }
 
@@ -60,7 +73,16 @@ public:
     ListenerId AddLoggedOutListener(ChatServiceStatusCb cb);
     void RemoveListener(ListenerId id) { login_.RemoveListener(id); }
 
+    bool SendToUser(const std::string& receiverUid, const std::string& type, const std::string& content);
+    bool SendACK(std::int64_t id);
+    bool SendNewMessagesACK(const std::vector<std::int64_t>& ids);
+
 private:
+    bool Sendable() const;
+    void OnSendSc(const orn::StreamMsg& msg);
+    void OnAckSc(const orn::StreamMsg& msg);
+    void OnNewMsgsSc(const orn::StreamMsg& msg);
+
     StreamLogin login_;
 };
 

@@ -106,6 +106,9 @@ protected:
         lua_settop(L, 0);
         chat = std::make_unique<ChatService>("127.0.0.1:1", "tok");
         auto& r = chat->Router();
+        // The scripts' handlers stand in for the service's own.
+        for (std::int32_t op : {-101, -102, -103})
+            r.UnRegisterMsgHandler(op, chat.get());
         r.RegisterMsgHandler(-101, this, [this](orn::StreamMsgRouter&, const orn::StreamMsg& m) {
             ThroughScriptTable<proto::SCChatToUser>(m);
         });

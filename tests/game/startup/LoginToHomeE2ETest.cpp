@@ -25,6 +25,7 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/StageService.h"
+#include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
 #include "game/config/AppDef.h"
 #include "game/config/StartupFactories.h"
@@ -43,6 +44,7 @@
 #include "protocol/metadata_features.pb.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/auth/AuthRoutes.h"
+#include "tests/server/chat/ChatWorld.h"
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/world/LoginWorld.h"
@@ -311,6 +313,34 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
     EXPECT_EQ(Logged("rebuild FriendConf:h2-friend"), 1);
     for (const char* name : {"profile", "prod_info", "faq", "friend", "leaderboard"})
         EXPECT_EQ(Logged(std::string("refresh metadata with empty data:") + name + ","), 0) << name;
+    host.Quit();
+    eng::SceneManager::RemoveSceneSource(scene);
+    StartupFactories::Reset();
+}
+
+// With the chat world's block the chat configuration is in place at home and the chat connection logged in
+// to the chat world.
+TEST_F(LoginToHomeE2ETest, HomeHoldsTheChatConfiguration) {
+    ChatWorld chat(world_->Peers().Chat());
+    chat.Install(world_->World(), world_->World().DefaultUserReply());
+    eng::HostConfig cfg;
+    cfg.rootDir = root_.string();
+    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+    cfg.fps = 30;
+    cfg.realtime = true;
+    eng::Host host(cfg);
+    InstallStartupFactories();
+    CaptureLogFromLogIn();
+    const std::uint32_t scene = Main::RegisterStartScene();
+    eng::SceneManager::LoadScene(Main::START_SCENE);
+    RunToHome(host);
+    ASSERT_EQ(Active(), "HomeState");
+    auto* model = orn::App::Instance()->GetGameMgr()->GetModel<ChatModel>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(model->Conf().has_value());
+    EXPECT_EQ(model->Conf()->messagemaxchars(), ChatWorld::MESSAGE_MAX_CHARS);
+    EXPECT_EQ(Logged("refresh metadata with empty data:chat,"), 0);
+    EXPECT_EQ(chat.LogIns(), 1);
     host.Quit();
     eng::SceneManager::RemoveSceneSource(scene);
     StartupFactories::Reset();

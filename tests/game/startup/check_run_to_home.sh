@@ -21,8 +21,8 @@ run="$4"
     fail "not the expected live steps"
 [ "$(printf '%s\n' "$out" | tail -n1)" = "run folder $run: client.log (client log), server.log (server log)" ] ||
     fail "the run does not end with its folder's files"
-# The default world serves every social block with data.
-for name in profile prod_info faq; do
+# The default world serves every social block and the chat block with data.
+for name in profile prod_info faq chat; do
     grep -qF "refresh metadata with empty data:$name," "$run/client.log" && fail "empty $name block"
 done
 # The run's secrets never reach the client's log.

@@ -17,6 +17,7 @@
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
+#include "tests/server/chat/ChatWorld.h"
 #include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
@@ -62,6 +63,8 @@ public:
         // The client's tables state this world's match times, so its clock and phases agree with the peer.
         proto::AuthUserLoginResult reply = skarn::test::InstallBattleContent(
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
+        chat = std::make_unique<skarn::test::ChatWorld>(host.Peers().Chat());
+        reply = chat->Install(host.World(), reply);
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
@@ -104,6 +107,7 @@ public:
     }
     void CaptureTo(std::string path) { capturePath_ = std::move(path); }
     skarn::test::LoginWorldHost host;
+    std::unique_ptr<skarn::test::ChatWorld> chat;
     std::unique_ptr<skarn::test::EconomyWorld> economy;
     std::unique_ptr<skarn::test::BattleWorld> battle;
     std::unique_ptr<skarn::test::SocialWorld> social;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -62,6 +63,7 @@ struct StreamPeer::Impl {
     std::deque<PeerFrame> inbox;
     std::vector<PeerFrame> all;
     std::unique_ptr<orn::StreamFrameCutter> cutter;
+    std::map<std::int32_t, PeerAnswerHook> hooks;
 
     void Wake() {
         const std::uint64_t one = 1;
@@ -139,6 +141,17 @@ struct StreamPeer::Impl {
         }
     }
 
+    // Called on the peer thread with the lock held.
+    void RunHook(const PeerFrame& f) {
+        const auto it = hooks.find(f.op);
+        if (it == hooks.end() || !it->second) return;
+        for (auto& w : it->second(f)) {
+            WriteJob job{Encode(w.op, w.payload, w.id, 0.0f)};
+            if (w.delayMs > 0) job.next = Clock::now() + std::chrono::milliseconds(w.delayMs);
+            jobs.push_back(std::move(job));
+        }
+    }
+
     void ReadClient() {
         int fd;
         {
@@ -158,6 +171,7 @@ struct StreamPeer::Impl {
         const bool ok = cutter->Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)),
                                      [this](std::span<const std::uint8_t> body) {
                                          PeerFrame f;
+                                         f.client = accepted;
                                          if (body.size() >= 4) {
                                              f.op = orn::wire::GetI32(body.data());
                                              f.payload.assign(body.begin() + 4, body.end());
@@ -166,6 +180,7 @@ struct StreamPeer::Impl {
                                          inbox.push_back(f);
                                          if (config.onFrame) config.onFrame(f);
                                          AutoAnswer(f);
+                                         RunHook(f);
                                      });
         if (!ok) CloseClientLocked();
         changed.notify_all();
@@ -398,6 +413,17 @@ int StreamPeer::CountReceived(std::int32_t op) const {
 void StreamPeer::Send(std::int32_t op, const std::string& payload, std::optional<std::string> id,
                       float timestamp) {
     impl_->Enqueue({impl_->Encode(op, payload, id, timestamp)});
+}
+
+void StreamPeer::SetAnswerHook(std::int32_t op, PeerAnswerHook hook) {
+    {
+        std::lock_guard g(impl_->lock);
+        if (hook)
+            impl_->hooks[op] = std::move(hook);
+        else
+            impl_->hooks.erase(op);
+    }
+    impl_->Wake();
 }
 
 void StreamPeer::SendRaw(std::vector<std::uint8_t> bytes, std::size_t chunk, int pauseMs) {

@@ -22,7 +22,20 @@ enum class StreamLayout { Plain, Id, Ts };
 struct PeerFrame {
     std::int32_t op = 0;
     std::string payload;
+    // The client it came on: the accept count when it was read.
+    int client = 0;
 };
+
+// One write an answer hook queues, in the peer's layout, `delayMs` after the frame it answers.
+struct PeerWrite {
+    std::int32_t op = 0;
+    std::string payload;
+    std::optional<std::string> id;
+    int delayMs = 0;
+};
+
+// Answers one received frame on the peer thread, after the automatic answer; it must not call the peer.
+using PeerAnswerHook = std::function<std::vector<PeerWrite>(const PeerFrame&)>;
 
 struct StreamPeerConfig {
     StreamLayout layout = StreamLayout::Plain;
@@ -79,6 +92,9 @@ public:
               float timestamp = 0.0f);
     // Raw bytes in chunks of `chunk` bytes (0: one write), pausing `pauseMs` between chunks.
     void SendRaw(std::vector<std::uint8_t> bytes, std::size_t chunk = 0, int pauseMs = 0);
+    // The hook for frames of `op` (a null hook removes it); it replaces the previous one.
+    void SetAnswerHook(std::int32_t op, PeerAnswerHook hook);
+
     // Closes the current client after the writes queued before it.
     void CloseClient();
     // The same, but aborts the connection (a reset), so the client's read fails instead of ending.

@@ -1,0 +1,131 @@
+// The chat store's statements on one fixture file with 100,000 messages in one channel and 100,000 in others:
+// - a deep page (bounds at the 90,000th newest message of the channel) through DB::Read to its callback
+//   against the newest page (target >= 0.5x its rate: the page index serves both);
+// - a 500-message log-in batch queued in one frame through DB::Write against the same bound inserts run
+//   directly in one transaction (target >= 0.7x the rate).
+// The ratios are reported as counters ("rate_ratio").
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "bench/support/Target.h"
+#include "framework/res/db/DB.h"
+#include "framework/res/db/SqliteDatabase.h"
+#include "game/chat/ChatStore.h"
+#include "tests/support/resdb/FixtureDb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace store = skarn::chat_store;
+
+constexpr std::int64_t kPerChannel = 100000;
+constexpr std::int64_t kOthers = 100000;
+constexpr std::int64_t kDeep = 90000;
+constexpr int kBatch = 500;
+constexpr int kCapacity = 10;
+const std::string kChannel = "u1-u2";
+
+orn::DbArgs MessageArgs(std::int64_t id, const std::string& channel) {
+    return {id, "u1", "", channel, "u2", "u1", "pm", "aGVsbG8gd29ybGQ=", 1600000000 + id, "bnVsbA==", "False",
+            std::int64_t{0}};
+}
+
+struct Fixture {
+    orn_test::TempDir dir;
+    std::string path;
+    Fixture() {
+        std::string err;
+        path = orn_test::BuildFixtureDb(dir.Path(), err, "orn.db");
+        orn::SqliteDatabase db(path, path);
+        db.Open();
+        db.ExecuteScript(std::string(store::kSchema.Text()));
+        db.BeginTransaction();
+        const std::string insert(store::kInsertMessage.Text());
+        for (std::int64_t i = 1; i <= kPerChannel; ++i)
+            db.ExecuteNonQuery(insert, MessageArgs(i, kChannel));
+        for (std::int64_t i = 1; i <= kOthers; ++i)
+            db.ExecuteNonQuery(insert, MessageArgs(kPerChannel + i, "u1-o" + std::to_string(i % 500)));
+        db.Commit();
+    }
+};
+
+void Pump(orn::DB& db, const int& answered, int expected) {
+    while (answered < expected) {
+        db.Update();
+        db.WaitForWorker();
+    }
+    db.Update();
+}
+
+double TimedPage(orn::DB& db, orn::ConstSql sql, orn::DbArgs args, std::size_t& rows) {
+    const auto t0 = Clock::now();
+    int answered = 0;
+    db.Read2(
+        std::string(sql.Text()),
+        [&](const orn::SqliteException*, const orn::DataTable& t) {
+            rows = t.RowCount();
+            ++answered;
+        },
+        std::move(args));
+    Pump(db, answered, 1);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_DeepPageVsNewest(benchmark::State& state) {
+    Fixture fx;
+    orn::DB db(fx.path, fx.path);
+    db.Start();
+    // The 90,000th newest message of the channel.
+    const std::int64_t boundId = kPerChannel - kDeep + 1;
+    const std::int64_t boundTs = 1600000000 + boundId;
+    double newest = 0, deep = 0;
+    std::size_t newestRows = 0, deepRows = 0;
+    for (auto _ : state) {
+        newest += TimedPage(db, store::kPage, {kChannel, "u1", std::int64_t{2 * kCapacity}}, newestRows);
+        deep += TimedPage(db, store::kPageBelowBoth, {kChannel, "u1", boundId, boundTs, std::int64_t{2 * kCapacity}},
+                          deepRows);
+    }
+    if (newestRows != 2 * kCapacity || deepRows != 2 * kCapacity)
+        state.SkipWithError("a page gave the wrong row count");
+    orn_bench::AtLeast(state, "rate_ratio", deep > 0 ? newest / deep : 0, 0.5);
+    db.Shutdown();
+}
+BENCHMARK(BM_DeepPageVsNewest)->Unit(benchmark::kMicrosecond);
+
+void BM_LoginBatchVsDirect(benchmark::State& state) {
+    Fixture fx;
+    orn::DB db(fx.path, fx.path);
+    db.Start();
+    orn::SqliteDatabase direct(fx.path, fx.path);
+    direct.Open();
+    const std::string insert(store::kInsertMessage.Text());
+    const std::int64_t base = kPerChannel + kOthers + 1;
+    double dbSeconds = 0, directSeconds = 0;
+    for (auto _ : state) {
+        direct.ExecuteNonQuery("DELETE FROM Message WHERE id >= ?", {base});
+        const auto t0 = Clock::now();
+        int answered = 0;
+        for (int i = 0; i < kBatch; ++i)
+            db.Write2(insert, [&](const orn::SqliteException*, bool) { ++answered; }, MessageArgs(base + i, kChannel));
+        Pump(db, answered, kBatch);
+        const auto t1 = Clock::now();
+        direct.ExecuteNonQuery("DELETE FROM Message WHERE id >= ?", {base});
+        const auto t2 = Clock::now();
+        direct.BeginTransaction();
+        for (int i = 0; i < kBatch; ++i)
+            direct.ExecuteNonQuery(insert, MessageArgs(base + i, kChannel));
+        direct.Commit();
+        const auto t3 = Clock::now();
+        dbSeconds += std::chrono::duration<double>(t1 - t0).count();
+        directSeconds += std::chrono::duration<double>(t3 - t2).count();
+    }
+    orn_bench::AtLeast(state, "rate_ratio", dbSeconds > 0 ? directSeconds / dbSeconds : 0, 0.7);
+    state.counters["inserts"] = kBatch;
+    db.Shutdown();
+}
+BENCHMARK(BM_LoginBatchVsDirect)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// The chat tables of the local database and every statement run on them, fixed at compile time: values are
+// always bound, never spliced in. Every statement is limited to the signed-in owner's rows.
+// - Message: one row per message and owner; (uid, id) is unique for server ids, so a re-delivered message
+//   is a successful no-op instead of a failure that rolls back its whole worker turn.
+// - User: one row per owner and partner; inserting a stored pair leaves the row as it is.
+#include <string>
+
+#include "framework/res/db/DbValue.h"
+
+namespace orn {
+class DB;
+}
+
+namespace skarn::chat_store {
+
+inline constexpr orn::ConstSql kSchema{
+    "CREATE TABLE IF NOT EXISTS Message(id INTEGER, uid TEXT, tmpID TEXT, channelID TEXT, sender TEXT, "
+    "receiver TEXT, type TEXT, content TEXT, ts INTEGER, redeemers TEXT, claimed TEXT, expiredAt INTEGER);\n"
+    "CREATE UNIQUE INDEX IF NOT EXISTS Message_owner_id ON Message(uid, id) WHERE id <> 0;\n"
+    "CREATE INDEX IF NOT EXISTS Message_page ON Message(channelID, uid, id, ts);\n"
+    "CREATE TABLE IF NOT EXISTS User(uid TEXT, remoteUid TEXT, name TEXT, pic TEXT, picFrame TEXT, flag TEXT, "
+    "ts INTEGER, PRIMARY KEY(uid, remoteUid));\n"};
+
+inline constexpr orn::ConstSql kInsertMessage{
+    "INSERT OR IGNORE INTO Message(id, uid, tmpID, channelID, sender, receiver, type, content, ts, redeemers, "
+    "claimed, expiredAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+// claimed, id, owner
+inline constexpr orn::ConstSql kUpdateClaimed{"UPDATE Message SET claimed = ? WHERE id = ? AND uid = ?"};
+// id, ts, tmpID, owner
+inline constexpr orn::ConstSql kUpdateAck{"UPDATE OR IGNORE Message SET id = ?, ts = ? WHERE tmpID = ? AND uid = ?"};
+// id, owner
+inline constexpr orn::ConstSql kDeleteMessage{"DELETE FROM Message WHERE id = ? AND uid = ?"};
+// channel, owner
+inline constexpr orn::ConstSql kDeleteChannel{"DELETE FROM Message WHERE channelID = ? AND uid = ?"};
+// id, owner
+inline constexpr orn::ConstSql kFindMessage{"SELECT * FROM Message WHERE id = ? AND uid = ?"};
+// channel, owner
+inline constexpr orn::ConstSql kFindLatestMessage{
+    "SELECT * FROM Message WHERE channelID = ? AND uid = ? ORDER BY ts DESC LIMIT 1"};
+// The page query, one text per set of bounds: channel, owner, [id], [ts], limit.
+inline constexpr orn::ConstSql kPage{
+    "SELECT * FROM Message WHERE channelID = ? AND uid = ? ORDER BY id DESC, ts DESC LIMIT ?"};
+inline constexpr orn::ConstSql kPageBelowId{
+    "SELECT * FROM Message WHERE channelID = ? AND uid = ? AND id < ? ORDER BY id DESC, ts DESC LIMIT ?"};
+inline constexpr orn::ConstSql kPageBelowTs{
+    "SELECT * FROM Message WHERE channelID = ? AND uid = ? AND ts < ? ORDER BY id DESC, ts DESC LIMIT ?"};
+inline constexpr orn::ConstSql kPageBelowBoth{"SELECT * FROM Message WHERE channelID = ? AND uid = ? AND id < ? "
+                                              "AND ts < ? ORDER BY id DESC, ts DESC LIMIT ?"};
+
+inline constexpr orn::ConstSql kInsertUser{
+    "INSERT OR IGNORE INTO User(uid, remoteUid, name, pic, picFrame, flag, ts) VALUES(?, ?, ?, ?, ?, ?, ?)"};
+// name, pic, picFrame, flag, owner, partner
+inline constexpr orn::ConstSql kUpdateUser{
+    "UPDATE User SET name = ?, pic = ?, picFrame = ?, flag = ? WHERE uid = ? AND remoteUid = ?"};
+// owner, partner
+inline constexpr orn::ConstSql kDeleteUser{"DELETE FROM User WHERE uid = ? AND remoteUid = ?"};
+// owner
+inline constexpr orn::ConstSql kFindUsers{"SELECT * FROM User WHERE uid = ? ORDER BY ts DESC"};
+
+// The application's database, or null (logged) without one.
+orn::DB* Db();
+// The signed-in player's uid ("" before the log-in).
+std::string OwnerUid();
+
+} // namespace skarn::chat_store
