@@ -12,23 +12,17 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/BattleBenchKit.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "framework/core/assets/AssetSource.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/PlayerComp.h"
-#include "game/battle/actors/phx3dGlobal.h"
-#include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/MapEventRecords.h"
-#include "game/battle/flow/MatchClock.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
-#include "game/battle/flow/TileHelper.h"
 #include "game/battle/render/BattleTransparentControl.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/skills/PlayerBuffSfxComp.h"
@@ -41,7 +35,6 @@
 #include "platform/engine/testing/TestHost.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/FakeBattleStage.h"
 #include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
@@ -53,33 +46,6 @@ constexpr int kFrames = 1000;
 constexpr int kTanks = 10;
 constexpr int kStates = 5;
 constexpr int kRenderers = 5;
-
-struct Handle : orn::IAssetHandle {
-    std::string name = "pilot";
-    eng::SceneObject* tpl = nullptr;
-    int refs = 0;
-    const std::string& Name() const override { return name; }
-    eng::Object* Asset() const override { return tpl; }
-    int RefCount() const override { return refs; }
-    void AddRef() override { ++refs; }
-    void Release() override { --refs; }
-};
-
-void Login(BattleModel& model, const proto::SCBattleMatchLogin& m) {
-    NetOptimizeHelper::SetMapId(m.matchinfo().mapid());
-    GridInfo gi;
-    gi.DWidth = m.matchinfo().grid().dwidth();
-    gi.DHeight = m.matchinfo().grid().dheight();
-    gi.Dxy = m.matchinfo().grid().dxy();
-    gi.Dz = m.matchinfo().grid().dz();
-    gi.Scope = m.matchinfo().grid().scope();
-    NetOptimizeHelper::SetGridInfo(gi);
-    TileHelper::SetStaticParamsBy(m.matchinfo().mapid());
-    model.Reset();
-    auto data = BattleMapData::Deserialize(m.matchinfo());
-    model.UpdateLocalPlayerId(m.playerid());
-    model.UpdateMapData(data);
-}
 
 std::string State(int k) {
     return "bench_state_" + std::to_string(k);
@@ -108,15 +74,7 @@ void BM_BuffEffectFrames(benchmark::State& state) {
         auto* model = orn::App::GameMgr().AddModel(std::make_unique<BattleModel>());
         model->SubscribeRebuild();
         tables.FillAll();
-        auto tanks = test::TableBlobWriter::fromSchema("tank");
-        tanks.row({{"id", std::string("tank_a")},
-                   {"radius", 1.0f},
-                   {"height", 1.5f},
-                   {"default_skin", std::string("skin_a")}});
-        tank::Reset(tanks.bytes());
-        auto skins = test::TableBlobWriter::fromSchema("tank_skin");
-        skins.row({{"id", std::string("skin_a")}, {"appearance", std::string("car_a")}});
-        tank_skin::Reset(skins.bytes());
+        orn_bench::ResetTankTables();
         auto states = test::TableBlobWriter::fromSchema("buff_states");
         for (int k = 0; k < kStates; ++k) {
             states.row({{"id", State(k)},
@@ -131,23 +89,13 @@ void BM_BuffEffectFrames(benchmark::State& state) {
             p.camp = 2;
             match.AddPlayer(p);
         }
-        Login(*model, match.Build());
+        orn_bench::Login(*model, match.Build());
 
-        phx3dGlobal::Init();
-        auto world = phxWorld::NewWorld(skarn::phxWorldParam{0, 16, 16, 16}, skarn::phxVect3(100, 100, 100));
-        MatchClock clock(orn::App::Clock());
-        ClientPhxColliderWorld colliders;
-        colliders.OnStart();
-        auto stage = std::make_unique<test::FakeBattleStage>();
-        stage->phx = world.get();
-        stage->clock = &clock;
-        stage->colliders = &colliders;
-        stage->playing = true;
+        orn_bench::BenchStage battle;
         auto& scene = orn::App::GameMgr().SceneMgr();
-        scene.SetStage(std::move(stage));
 
         test::CarKit kit;
-        Handle handle;
+        orn_bench::TemplateHandle handle("pilot");
         handle.tpl = eng::SceneObject::Create("pilot_tpl");
         test::BuildDriver(*handle.tpl);
         auto shader = eng::Shader::Create("buff_fx", {{"_alpha", eng::ShaderPropertyType::Float}});
@@ -261,11 +209,7 @@ void BM_BuffEffectFrames(benchmark::State& state) {
         if (allocs != 0) orn_bench::Fail(state, "a steady buff effect frame allocated");
         if (ratio > 2.0) orn_bench::Fail(state, "the buff effect pass costs too much");
 
-        scene.ClearActors();
-        scene.SetStage(nullptr);
-        colliders.OnDestroy();
-        world.reset();
-        phx3dGlobal::DeInit();
+        battle.Close();
     }
     orn::AnimationEventDispatcher::Instance().Clear();
     orn::App::Destroy();

@@ -15,9 +15,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/BattleBenchKit.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
-#include "framework/core/app/AppFactory.h"
 #include "framework/core/app/AppSlots.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/assets/AssetSource.h"
@@ -26,28 +26,21 @@
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/EntityComp.h"
-#include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/actors/phxBody.h"
 #include "game/battle/actors/phxFactory.h"
 #include "game/battle/flow/BattleHelper.h"
-#include "game/battle/flow/BattleMap.h"
-#include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleStage.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
-#include "game/battle/flow/StageActorMgr.h"
 #include "game/battle/render/cameras/BattleCameraShakeMgr.h"
 #include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
 #include "game/battle/render/cameras/CameraShake.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/camera/Camera.h"
-#include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn {
 namespace {
@@ -89,19 +82,6 @@ public:
     CameraShakeDataBase shakes;
     Handle curveHandle{"battle_curves.asset", &curve};
     Handle shakesHandle{CameraShakeDataBase::ASSET_NAME, &shakes};
-};
-
-class BenchFactory : public orn::AppFactory {
-public:
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
-        return std::make_unique<BenchRes>();
-    }
-};
-
-class ReadyMap : public BattleMap {
-public:
-    ReadyMap() : BattleMap(test::BattleTables::SCENE, nullptr) {}
-    void OnStart() override { OnSceneLoaded(SceneName(), 0); }
 };
 
 // The tank's ground point in frame f: a loop that reaches past the map's edges, so the constraint acts.
@@ -161,28 +141,15 @@ void BM_BattleCamera(benchmark::State& state) {
     bool ready = false;
     {
         eng::TestHost host;
-        phx3dGlobal::ResetForTest();
-        phx3dGlobal::SetLibraryFileForTest(PHX3D_BENCH_LIB);
-        orn::App::AppConfig conf;
-        conf.Factory = std::make_shared<BenchFactory>();
-        orn::App::Start(conf);
-        const auto hook = eng::Host::Current().AddPhaseHook(eng::Phase::Update, [] {
-            if (orn::App* app = orn::App::Instance()) app->Update();
-        });
+        const orn_bench::HostedApp<BenchRes> app(PHX3D_BENCH_LIB);
         {
             test::BattleTables tables;
             orn::GameMgr& gm = orn::App::GameMgr();
             auto* model = gm.AddModel(std::make_unique<BattleModel>());
-            const auto login = test::MatchBuilder::Standard().LocalPlayer(1).Build();
-            NetOptimizeHelper::SetMapId(login.matchinfo().mapid());
-            NetOptimizeHelper::SetGridInfo(GridInfo(login.matchinfo().grid()));
-            model->UpdateMapData(BattleMapData::Deserialize(login.matchinfo()));
-            model->UpdateLocalPlayerId(1);
-            BattleStage::MapFactory() = [] { return std::make_unique<ReadyMap>(); };
-            BattleStage::ActorMgrFactory() = [] { return std::make_unique<NullStageActorMgr>(); };
-            gm.SceneMgr().SetStage(std::make_unique<BattleStage>());
-            BattleStage* s = gm.SceneMgr().GetStage<BattleStage>();
-            ready = host.StepUntil([s] { return s->IsReady(); }, 60);
+            orn_bench::StandardMatch(*model);
+            orn_bench::ReadyStage readyStage(host);
+            BattleStage* s = readyStage.stage;
+            ready = readyStage.ready;
 
             orn::Actor tank;
             tank.SetGo(eng::SceneObject::Create("tank"));
@@ -224,13 +191,8 @@ void BM_BattleCamera(benchmark::State& state) {
                 frames += kFrames;
             }
             gc.SetCameraAI(nullptr);
-            gm.SceneMgr().SetStage(nullptr);
-            BattleStage::MapFactory() = nullptr;
-            BattleStage::ActorMgrFactory() = nullptr;
+            readyStage.Close();
         }
-        eng::Host::Current().RemovePhaseHook(hook);
-        orn::App::Destroy();
-        phx3dGlobal::ResetForTest();
     }
     const double perFrame = frames > 0 ? cameraNs / static_cast<double>(frames) : 0;
     orn_bench::AtMost(state, "allocs_per_frame", frames > 0 ? static_cast<double>(allocs) / frames : 0, 0);

@@ -11,32 +11,25 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/BattleBenchKit.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
-#include "framework/core/app/AppFactory.h"
 #include "framework/core/app/AppSlots.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/assets/AssetSource.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
-#include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/flow/BattleContext.h"
-#include "game/battle/flow/BattleMap.h"
-#include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/MapEvents.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
-#include "game/battle/flow/StageActorMgr.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
-#include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn {
 namespace {
@@ -67,19 +60,6 @@ private:
     int refs_ = 0;
 };
 
-class BenchFactory : public orn::AppFactory {
-public:
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
-        return std::make_unique<BenchRes>();
-    }
-};
-
-class ReadyMap : public BattleMap {
-public:
-    ReadyMap() : BattleMap(test::BattleTables::SCENE, nullptr) {}
-    void OnStart() override { OnSceneLoaded(SceneName(), 0); }
-};
-
 struct Counted : eng::Behaviour {
     std::uint64_t* counter = nullptr;
     void Update() override { ++*counter; }
@@ -108,31 +88,18 @@ void BM_BattleFrame(benchmark::State& state) {
     bool regular = false;
     {
         eng::TestHost host;
-        phx3dGlobal::ResetForTest();
-        phx3dGlobal::SetLibraryFileForTest(PHX3D_BENCH_LIB);
-        orn::App::AppConfig conf;
-        conf.Factory = std::make_shared<BenchFactory>();
-        orn::App::Start(conf);
-        const auto hook = eng::Host::Current().AddPhaseHook(eng::Phase::Update, [] {
-            if (orn::App* app = orn::App::Instance()) app->Update();
-        });
+        const orn_bench::HostedApp<BenchRes> app(PHX3D_BENCH_LIB);
         {
             test::BattleTables tables;
             orn::GameMgr& gm = orn::App::GameMgr();
             auto* model = gm.AddModel(std::make_unique<BattleModel>());
-            const auto login = test::MatchBuilder::Standard().LocalPlayer(1).Build();
-            NetOptimizeHelper::SetMapId(login.matchinfo().mapid());
-            NetOptimizeHelper::SetGridInfo(GridInfo(login.matchinfo().grid()));
-            model->UpdateMapData(BattleMapData::Deserialize(login.matchinfo()));
-            model->UpdateLocalPlayerId(1);
+            orn_bench::StandardMatch(*model);
             model->MatchTime = 1e6f;
             auto* net = gm.AddController(std::make_unique<BattleNetworkController>());
             net->SetBattleMsgEnable(true);
-            BattleStage::MapFactory() = [] { return std::make_unique<ReadyMap>(); };
-            BattleStage::ActorMgrFactory() = [] { return std::make_unique<NullStageActorMgr>(); };
-            gm.SceneMgr().SetStage(std::make_unique<BattleStage>());
-            BattleStage* s = gm.SceneMgr().GetStage<BattleStage>();
-            if (!host.StepUntil([s] { return s->IsReady(); }, 60)) orn_bench::Fail(state, "the stage never got ready");
+            orn_bench::ReadyStage readyStage(host);
+            BattleStage* s = readyStage.stage;
+            if (!readyStage.ready) orn_bench::Fail(state, "the stage never got ready");
             gm.EventMgr().EmitEvent(
                 orn::GeneralEvent(std::string(orn::GameGeneralEvents::MATCH_LATE_START), 100.0f));
             regular = s->CurNormalState() == BattleStage::NormalState::Regular;
@@ -159,13 +126,8 @@ void BM_BattleFrame(benchmark::State& state) {
                 }
                 frames += kFrames;
             }
-            gm.SceneMgr().SetStage(nullptr);
-            BattleStage::MapFactory() = nullptr;
-            BattleStage::ActorMgrFactory() = nullptr;
+            readyStage.Close();
         }
-        eng::Host::Current().RemovePhaseHook(hook);
-        orn::App::Destroy();
-        phx3dGlobal::ResetForTest();
     }
     const double engineNs = EngineFrameNs();
     const double perFrame = frames > 0 ? battleNs / static_cast<double>(frames) : 0;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/BattleBenchKit.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "framework/core/assets/AssetSource.h"
 #include "framework/core/math/MathUtil.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
@@ -23,14 +23,9 @@
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/ClientPhxCollisionMask.h"
 #include "game/battle/actors/PlayerComp.h"
-#include "game/battle/actors/phx3dGlobal.h"
-#include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/battle/flow/MatchClock.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
-#include "game/battle/flow/TileHelper.h"
 #include "game/battle/render/SectorMesh.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
@@ -44,7 +39,6 @@
 #include "platform/engine/ui/EventSystem.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/FakeBattleStage.h"
 #include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
@@ -57,32 +51,6 @@ using Part = HeroSkillInstructorComp::Part;
 constexpr int kFrames = 1000;
 constexpr int kHandlers = 50;
 constexpr std::int32_t GUN = 901, BOUNCE = 902, FAN = 903;
-
-struct Handle : orn::IAssetHandle {
-    std::string name = "skill_instructor.prefab";
-    eng::SceneObject* tpl = nullptr;
-    int refs = 0;
-    const std::string& Name() const override { return name; }
-    eng::Object* Asset() const override { return tpl; }
-    int RefCount() const override { return refs; }
-    void AddRef() override { ++refs; }
-    void Release() override { --refs; }
-};
-
-void Login(BattleModel& model, const proto::SCBattleMatchLogin& m) {
-    NetOptimizeHelper::SetMapId(m.matchinfo().mapid());
-    GridInfo gi;
-    gi.DWidth = m.matchinfo().grid().dwidth();
-    gi.DHeight = m.matchinfo().grid().dheight();
-    gi.Dxy = m.matchinfo().grid().dxy();
-    gi.Dz = m.matchinfo().grid().dz();
-    gi.Scope = m.matchinfo().grid().scope();
-    NetOptimizeHelper::SetGridInfo(gi);
-    TileHelper::SetStaticParamsBy(m.matchinfo().mapid());
-    model.Reset();
-    model.UpdateLocalPlayerId(m.playerid());
-    model.UpdateMapData(BattleMapData::Deserialize(m.matchinfo()));
-}
 
 void BM_HeldAimFrames(benchmark::State& state) {
     eng::TestHost host;
@@ -104,7 +72,7 @@ void BM_HeldAimFrames(benchmark::State& state) {
         const S skills[] = {{GUN, "b_gun", "machine_gun_common", R"({"range":12})"},
                             {BOUNCE, "b_bounce", "sniper_bounce", R"({"range":14})"},
                             {FAN, "b_fan", "machine_gun_common", R"({"range":9,"fan_angle":60})"}};
-        Login(*model, test::MatchBuilder::Standard().Build());
+        orn_bench::Login(*model, test::MatchBuilder::Standard().Build());
         BattlePlayerData data = model->LocalPlayerData();
         data.skills.clear();
         for (const S& s : skills) {
@@ -119,31 +87,14 @@ void BM_HeldAimFrames(benchmark::State& state) {
                         {"effect_params", std::string(s.params)}});
             data.skills.push_back({s.id, std::string(s.conf), 1});
         }
-        auto tanks = test::TableBlobWriter::fromSchema("tank");
-        tanks.row({{"id", std::string("tank_a")},
-                   {"radius", 1.0f},
-                   {"height", 1.5f},
-                   {"default_skin", std::string("skin_a")}});
-        tank::Reset(tanks.bytes());
-        auto skins = test::TableBlobWriter::fromSchema("tank_skin");
-        skins.row({{"id", std::string("skin_a")}, {"appearance", std::string("car_a")}});
-        tank_skin::Reset(skins.bytes());
+        orn_bench::ResetTankTables();
         skill_basic::Reset(basic.bytes());
         skill_level_up::Reset(levels.bytes());
         model->LocalPlayerData() = data;
 
-        phx3dGlobal::Init();
-        auto world = phxWorld::NewWorld(skarn::phxWorldParam{0, 16, 16, 16}, skarn::phxVect3(100, 100, 100));
-        MatchClock clock(orn::App::Clock());
-        ClientPhxColliderWorld colliders;
-        colliders.OnStart();
-        auto stage = std::make_unique<test::FakeBattleStage>();
-        stage->phx = world.get();
-        stage->clock = &clock;
-        stage->colliders = &colliders;
-        stage->playing = true;
+        orn_bench::BenchStage battle;
+        ClientPhxColliderWorld& colliders = battle.colliders;
         auto& scene = orn::App::GameMgr().SceneMgr();
-        scene.SetStage(std::move(stage));
 
         // 500 one-tile barriers on a 2-unit grid around a clearing at the origin, and the four walls.
         auto add = [&](const std::string& id, int mask, eng::Vector3 centre, eng::Vector3 size) {
@@ -180,7 +131,7 @@ void BM_HeldAimFrames(benchmark::State& state) {
         actor->OnResLoaded(go, 0);
         orn::Actor* tank = scene.AddActor(std::move(actor));
         auto* guide = tank->CompMgr().GetComp<HeroSkillInstructorComp>();
-        Handle handle;
+        orn_bench::TemplateHandle handle("skill_instructor.prefab");
         handle.tpl = eng::SceneObject::Create("skill_instructor_tpl");
         BattleTemplates::SkillInstructor()(*handle.tpl);
         guide->OnLoadSkillInstructorPrefabFinish(handle.name, &handle, 0);
@@ -265,11 +216,7 @@ void BM_HeldAimFrames(benchmark::State& state) {
         for (Counter& c : counters)
             bus.UnRegisterHandler(ChoosingSkillDirEvent::NAME, orn::EventMgr::EventHandler(&c, &Counter::On));
         logic->OnDestroy();
-        scene.ClearActors();
-        scene.SetStage(nullptr);
-        colliders.OnDestroy();
-        world.reset();
-        phx3dGlobal::DeInit();
+        battle.Close();
     }
     orn::AnimationEventDispatcher::Instance().Clear();
     orn::App::Destroy();

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/BattleBenchKit.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "framework/core/assets/AssetSource.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/SceneMgr.h"
@@ -21,12 +21,8 @@
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/PlayerComp.h"
-#include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/actors/phxBody.h"
-#include "game/battle/actors/phxWorld.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/battle/flow/MatchClock.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/TileHelper.h"
 #include "game/battle/render/BattleTransparentControl.h"
 #include "game/data/Tables.h"
@@ -35,9 +31,7 @@
 #include "platform/engine/testing/TestHost.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/FakeBattleStage.h"
 #include "tests/support/battle/MatchBuilder.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace {
 
@@ -45,37 +39,10 @@ using namespace skarn;
 using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 1000;
 
-struct Handle : orn::IAssetHandle {
-    std::string name = "pilot";
-    eng::SceneObject* tpl = nullptr;
-    int refs = 0;
-    const std::string& Name() const override { return name; }
-    eng::Object* Asset() const override { return tpl; }
-    int RefCount() const override { return refs; }
-    void AddRef() override { ++refs; }
-    void Release() override { --refs; }
-};
-
 eng::Vector3 Tile(int i, int j) {
     const float t = TileHelper::tileSize();
     return {-TileHelper::halfMapWidth() + t * static_cast<float>(i) + t / 2, 0,
             -TileHelper::halfMapHeight() + t * static_cast<float>(j) + t / 2};
-}
-
-void Login(BattleModel& model, const proto::SCBattleMatchLogin& m) {
-    NetOptimizeHelper::SetMapId(m.matchinfo().mapid());
-    GridInfo gi;
-    gi.DWidth = m.matchinfo().grid().dwidth();
-    gi.DHeight = m.matchinfo().grid().dheight();
-    gi.Dxy = m.matchinfo().grid().dxy();
-    gi.Dz = m.matchinfo().grid().dz();
-    gi.Scope = m.matchinfo().grid().scope();
-    NetOptimizeHelper::SetGridInfo(gi);
-    TileHelper::SetStaticParamsBy(m.matchinfo().mapid());
-    model.Reset();
-    auto data = BattleMapData::Deserialize(m.matchinfo());
-    model.UpdateLocalPlayerId(m.playerid());
-    model.UpdateMapData(data);
 }
 
 void BM_TankFrames(benchmark::State& state) {
@@ -91,27 +58,12 @@ void BM_TankFrames(benchmark::State& state) {
         kv.replace(kv.find("\"grass_vision\":2"), 16,
                    R"("grass_vision":2,"grass_hidden_duration":0.1,"grass_hidden_start_time":0.5)");
         tables.DeliverKvconf(kv);
-        auto tanks = test::TableBlobWriter::fromSchema("tank");
-        tanks.row({{"id", std::string("tank_a")}, {"radius", 1.0f}, {"height", 1.5f},
-                   {"default_skin", std::string("skin_a")}});
-        tank::Reset(tanks.bytes());
-        auto skins = test::TableBlobWriter::fromSchema("tank_skin");
-        skins.row({{"id", std::string("skin_a")}, {"appearance", std::string("car_a")}});
-        tank_skin::Reset(skins.bytes());
-        Login(*model, test::MatchBuilder::Standard().Build());
+        orn_bench::ResetTankTables();
+        orn_bench::Login(*model, test::MatchBuilder::Standard().Build());
 
-        phx3dGlobal::Init();
-        auto world = phxWorld::NewWorld(skarn::phxWorldParam{0, 16, 16, 16}, skarn::phxVect3(100, 100, 100));
-        MatchClock clock(orn::App::Clock());
-        ClientPhxColliderWorld colliders;
-        colliders.OnStart();
-        auto stage = std::make_unique<test::FakeBattleStage>();
-        stage->phx = world.get();
-        stage->clock = &clock;
-        stage->colliders = &colliders;
-        stage->playing = true;
+        orn_bench::BenchStage battle;
+        ClientPhxColliderWorld& colliders = battle.colliders;
         auto& scene = orn::App::GameMgr().SceneMgr();
-        scene.SetStage(std::move(stage));
 
         // 40 grass boxes on tiles (0..9, 0..3).
         for (int j = 0; j < 4; ++j) {
@@ -127,7 +79,7 @@ void BM_TankFrames(benchmark::State& state) {
         }
         // The local camp on the left (half-shown), the enemies on the right, out of sight (hidden).
         test::CarKit kit;
-        Handle handle;
+        orn_bench::TemplateHandle handle("pilot");
         handle.tpl = eng::SceneObject::Create("pilot_tpl");
         test::BuildDriver(*handle.tpl);
         const std::vector<std::pair<int, int>> at = {{1, 1}, {2, 1}, {1, 2}, {8, 1}, {9, 2}, {8, 3}};
@@ -187,11 +139,7 @@ void BM_TankFrames(benchmark::State& state) {
         if (allocs != 0) orn_bench::Fail(state, "a steady tank frame allocated");
         if (constNs > 0 && realNs / constNs > 2.0) orn_bench::Fail(state, "the visibility decision costs too much");
 
-        scene.ClearActors();
-        scene.SetStage(nullptr);
-        colliders.OnDestroy();
-        world.reset();
-        phx3dGlobal::DeInit();
+        battle.Close();
     }
     orn::AnimationEventDispatcher::Instance().Clear();
     orn::App::Destroy();

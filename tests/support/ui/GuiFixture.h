@@ -7,8 +7,10 @@
 // - AddScreen registers a template with the store and the fake's index under "<name>.prefab".
 // - Header-only, so that this library does not need the core test support (absent from release builds);
 //   tests using it link orn_core_testsupport.
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/app/App.h"
@@ -26,8 +28,12 @@
 namespace orn::testing {
 
 class GuiFixture : public CoreFixture {
+public:
+    // Makes the application's socket manager (none by default): tests on a real stream connection pass one.
+    using SockMgrMaker = std::function<std::unique_ptr<IManagerSlot>()>;
+
 protected:
-    GuiFixture();
+    explicit GuiFixture(SockMgrMaker sockets = {});
     ~GuiFixture() override;
     // Shuts the application down while the test's own members (journals captured by handlers) still live.
     void TearDown() override;
@@ -62,25 +68,30 @@ namespace detail {
 
 class GuiAppFactory : public AppFactory {
 public:
-    explicit GuiAppFactory(FakeResMgr*& res) : res_(res) {}
+    GuiAppFactory(FakeResMgr*& res, GuiFixture::SockMgrMaker sockets)
+        : res_(res), sockets_(std::move(sockets)) {}
     std::unique_ptr<IResSlot> MakeResMgr(IDownloadSlot&) override {
         auto r = std::make_unique<FakeResMgr>();
         res_ = r.get();
         return r;
     }
     std::unique_ptr<IGUIMgr> MakeGUIMgr() override { return MakeGUIMgrSlot(); }
+    std::unique_ptr<IManagerSlot> MakeSockMgr() override {
+        return sockets_ ? sockets_() : AppFactory::MakeSockMgr();
+    }
 
 private:
     FakeResMgr*& res_;
+    GuiFixture::SockMgrMaker sockets_;
 };
 
 } // namespace detail
 
-inline GuiFixture::GuiFixture() {
+inline GuiFixture::GuiFixture(SockMgrMaker sockets) {
     guikit::RegisterGuiBuiltins();
     store_ = uikit::FakeBundleStore::Register("ui");
     App::AppConfig conf;
-    conf.Factory = std::make_shared<detail::GuiAppFactory>(res_);
+    conf.Factory = std::make_shared<detail::GuiAppFactory>(res_, std::move(sockets));
     App::Start(std::move(conf));
     eng::Host& host = eng::Host::Current();
     host.AddPhaseHook(eng::Phase::Update, [] {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/app/App.h"
@@ -82,7 +83,7 @@ inline void ApplySkill(CasterPlayer& c, const SkillSpec& s) {
 
 class SkillFixture : public orn::testing::GuiFixture {
 protected:
-    SkillFixture() {
+    explicit SkillFixture(SockMgrMaker sockets = {}) : GuiFixture(std::move(sockets)) {
         orn::AnimationEventDispatcher::Instance().Clear();
         tables = std::make_unique<BattleTables>(false);
         model = gm().AddModel(std::make_unique<BattleModel>());
