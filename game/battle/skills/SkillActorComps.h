@@ -166,10 +166,4 @@ private:
     std::unique_ptr<BattleTransparentControl> alphaControl_;
 };
 
-// The turret's animations come with the skills' own work; the match flow only adds it.
-class MachineGunSummonAnimatorComp : public orn::ActorComp {
-public:
-    std::string ID() const override { return "MachineGunSummonAnimatorComp"; }
-};
-
 } // namespace skarn
