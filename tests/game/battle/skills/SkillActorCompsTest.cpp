@@ -3,6 +3,7 @@
 // trap's views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "game/battle/actors/ClientPhxColliderComp.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/render/BattleTransparentControl.h"
+#include "framework/ui/tween/TweenBezierPosition.h"
+#include "game/battle/skills/EntityBezierTweenerComp.h"
 #include "game/battle/skills/SkillActorComps.h"
 #include "game/battle/skills/TrapLogicHangingPoint.h"
 #include "platform/engine/render/ParticleSystem.h"
@@ -248,6 +251,151 @@ TEST_F(SkillActorCompsTest, ASlingBallScalesInFromHalfEachTimeItsObjectArrivesAn
         th().Step();
         go->transform()->SetPosition({0, 2, 0});
     }
+}
+
+TEST_F(SkillActorCompsTest, ABulletCoversItsShareOfThePathAndFacesItsMotion) {
+    const float len = 12;
+    eng::SceneObject* go = FxObject("bullet");
+    const eng::Vector3 fwd(0, 0, 1);
+    const eng::Vector3 end = fwd * len;
+    orn::Actor* a = Build(930, go,
+                          std::make_unique<EntityBezierTweenerComp>(eng::Vector3(), end, 1.0f,
+                                                                    std::vector<eng::Vector3>{fwd * (len / 2), end},
+                                                                    nullptr),
+                          std::make_unique<AutoForwardComp>(eng::Vector3(), eng::Vector3(1, 0, 0)));
+    EXPECT_NEAR((go->transform()->forward() - eng::Vector3(1, 0, 0)).magnitude(), 0, 1e-5) << "starts on startFwd";
+    auto* tweener = a->CompMgr().GetComp<EntityBezierTweenerComp>();
+    for (float t : {0.25f, 0.5f, 1.0f}) {
+        tweener->SetProgress(t);
+        const float share = go->transform()->position().z / len;
+        EXPECT_NEAR(share, 1.5f * t - 0.5f * t * t * t, 1e-5) << t;
+        EXPECT_NEAR(go->transform()->position().x, 0, 1e-5);
+    }
+    tweener->SetProgress(0);
+    th().Step(3);
+    EXPECT_NEAR((go->transform()->forward() - fwd).magnitude(), 0, 1e-4) << "faces its motion";
+    ASSERT_NE(go->GetComponent<orn::TweenBezierPosition>(), nullptr);
+    scene().RemoveActor(std::string_view("930"));
+    EXPECT_EQ(go->GetComponent<orn::TweenBezierPosition>(), nullptr) << "destroyed at once";
+}
+
+TEST_F(SkillActorCompsTest, ABulletWhoseObjectNeverArrivesRemovesItsActor) {
+    orn::Actor* a = Build(931, nullptr,
+                          std::make_unique<EntityBezierTweenerComp>(eng::Vector3(), eng::Vector3(0, 0, 3), 1.0f,
+                                                                    std::vector<eng::Vector3>{}, nullptr));
+    // The loader's report of a failed load, as the component hears it.
+    a->CompMgr().GetComp<EntityBezierTweenerComp>()->OnResLoaded(a->Loader(), nullptr, 1);
+    EXPECT_NE(Find(931), nullptr) << "not inside the loader's pass";
+    th().Step();
+    EXPECT_EQ(Find(931), nullptr);
+}
+
+TEST_F(SkillActorCompsTest, EachReadyMineRunsItsOwnLoopAndAReadyBeforeTheObjectWaitsForIt) {
+    auto afx = std::make_shared<TraceMineAFX>();
+    afx->afx_running.name = "mine_run";
+    const SkillSpec mine{"trace_mine", std::make_shared<trace_mine>(), nullptr, afx};
+    UseSounds({"mine_run"});
+    std::vector<eng::SceneObject*> gos;
+    std::vector<TraceMineComp*> comps;
+    for (std::int32_t id : {940, 941}) {
+        gos.push_back(FxObject("mine" + std::to_string(id)));
+        gos.back()->AddComponent<eng::Animator>();
+        orn::Actor* a = Build(id, nullptr, std::make_unique<TraceMineComp>(SummonOf(4, id, mine)));
+        comps.push_back(a->CompMgr().GetComp<TraceMineComp>());
+        comps.back()->OnSkillSummonReady();
+        EXPECT_TRUE(comps.back()->Ready());
+        a->OnResLoaded(gos.back(), 0);
+        const auto& calls = gos.back()->GetComponent<eng::Animator>()->calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetBool:moving=true"), 1) << id;
+    }
+    th().Step(2);
+    const auto plays = Plays("mine_run");
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_TRUE(plays[0].loop && plays[1].loop);
+    scene().RemoveActor(std::string_view("940"));
+    th().Step(2);
+    EXPECT_EQ(Stops("mine_run").size(), 1u) << "only the destroyed mine's loop stops";
+    scene().RemoveActor(std::string_view("941"));
+    th().Step(2);
+    EXPECT_EQ(Stops("mine_run").size(), 2u);
+}
+
+// A trap object as its template is made: animator, a hanging point naming its skinned body.
+eng::SceneObject* TrapObject(const std::string& name) {
+    eng::SceneObject* go = FxObject(name);
+    go->AddComponent<eng::Animator>();
+    eng::SceneObject* body = eng::SceneObject::Create("body", go->transform());
+    body->AddComponent<eng::SkinnedMeshRenderer>();
+    go->AddComponent<TrapLogicHangingPoint>()->trapRendererT = body->transform();
+    return go;
+}
+
+TEST_F(SkillActorCompsTest, AReadyTrapIsHalfShownToItsCampHiddenFromTheOtherAndAWarningShowsItToAll) {
+    using R = BattleTransparentControl::Request;
+    auto afx = std::make_shared<ExplodeTrapAFX>();
+    afx->afx_landing.name = "trap_land";
+    const SkillSpec trap{"explode_trap", std::make_shared<explode_trap>(), nullptr, afx};
+    UseSounds({"trap_land"});
+    struct Case {
+        std::int32_t caster;
+        R ready;
+    };
+    const Case cases[] = {{1, R::SemiShow}, {4, R::Hide}};
+    std::int32_t id = 950;
+    for (const auto& c : cases) {
+        ++id;
+        eng::SceneObject* go = TrapObject("trap" + std::to_string(id));
+        go->transform()->SetPosition({3, 0, 4});
+        orn::Actor* a = Build(id, go, std::make_unique<ExplodeTrapComp>(SummonOf(c.caster, id, trap)));
+        auto* comp = a->CompMgr().GetComp<ExplodeTrapComp>();
+        ASSERT_NE(comp->alphaControl(), nullptr);
+        const auto& cfg = comp->alphaControl()->Config();
+        EXPECT_EQ(cfg.gradientLevels, 30);
+        EXPECT_EQ(cfg.transparentField, "_alpha");
+        EXPECT_TRUE(cfg.setShadow);
+        ASSERT_EQ(cfg.renderers.size(), 1u);
+        EXPECT_EQ(cfg.renderers[0].Get(), go->transform()->Find("body")->sceneObject()->GetComponent<eng::SkinnedMeshRenderer>());
+        EXPECT_EQ(comp->alphaControl()->LastRequest(), R::Show) << "not ready: shown";
+        eng::AudioRecorder::Clear();
+        comp->OnSkillSummonReady();
+        EXPECT_EQ(comp->alphaControl()->LastRequest(), c.ready) << c.caster;
+        const auto& calls = go->GetComponent<eng::Animator>()->calls();
+        EXPECT_EQ(calls.back(), "SetBool:open=true");
+        th().Step(2);
+        const auto lands = Plays("trap_land");
+        ASSERT_EQ(lands.size(), 1u) << c.caster;
+        comp->OnSkillSummonWarnning();
+        EXPECT_EQ(comp->alphaControl()->LastRequest(), R::Show) << c.caster;
+        scene().RemoveActor(std::string_view(std::to_string(id)));
+    }
+}
+
+TEST_F(SkillActorCompsTest, ADismissedTrapClosesHidesAndLeavesASecondLater) {
+    using R = BattleTransparentControl::Request;
+    for (bool active : {true, false}) {
+        const std::int32_t id = active ? 960 : 961;
+        eng::SceneObject* go = TrapObject("trap");
+        orn::Actor* a = Build(id, go, std::make_unique<ExplodeTrapComp>(SummonOf(4, id)));
+        auto* comp = a->CompMgr().GetComp<ExplodeTrapComp>();
+        auto* animator = go->GetComponent<eng::Animator>();
+        animator->ClearCalls();
+        go->SetActive(active);
+        comp->OnSkillSummonDismiss();
+        const auto& calls = animator->calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetTrigger:close"), active ? 1 : 0) << active;
+        EXPECT_EQ(comp->alphaControl()->LastRequest(), R::Hide);
+        th().StepFor(0.9);
+        EXPECT_NE(Find(id), nullptr) << active;
+        th().StepFor(0.2);
+        EXPECT_EQ(Find(id), nullptr) << active;
+    }
+    // Destroyed before its time: the late removal touches nothing.
+    orn::Actor* a = Build(962, TrapObject("trap"), std::make_unique<ExplodeTrapComp>(SummonOf(4, 962)));
+    a->CompMgr().GetComp<ExplodeTrapComp>()->OnSkillSummonDismiss();
+    scene().RemoveActor(std::string_view("962"));
+    Build(962, FxObject("other"), std::make_unique<SkillSummonComp>(SummonOf(4, 962)));
+    th().StepFor(1.2);
+    EXPECT_NE(Find(962), nullptr) << "a newer actor of the id stays";
 }
 
 } // namespace
