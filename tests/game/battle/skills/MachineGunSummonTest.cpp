@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/ClientPhxCollider.h"
 #include "game/battle/actors/ClientPhxColliderComp.h"
 #include "game/battle/flow/BattleEvents.h"
@@ -350,6 +353,43 @@ TEST_F(MachineGunSummonTest, FirePointsByNameAndIndexAndTheirOffsetsAsJson) {
     hp->FirePoints.Main2 = nullptr;
     EXPECT_EQ(hp->GetFirePointsOffset().Serialize(),
               R"({"Main1":{"x":0.5,"y":1.0,"z":0.0},"Main2":{"x":0.0,"y":0.0,"z":0.0}})");
+}
+
+TEST_F(MachineGunSummonTest, TheShippedTurretOpensFiresAndDiesThroughItsOwnClips) {
+    SkillSummonRespawn r;
+    r.CasterId = 4;
+    r.ActorId = 790;
+    r.SkillId = 61;
+    r.ServerPosition = {20, 20, 0};
+    r.ServerForward = {0, 1, 0};
+    orn::Actor* a = scene().AddActor(ActorFactory::CreateSkillSummon(Summon(r, Turret())));
+    ASSERT_TRUE(Arrived(a));
+    auto* comp = a->CompMgr().GetComp<MachineGunSummonComp>();
+    auto* anim = a->CompMgr().GetComp<MachineGunSummonAnimatorComp>();
+    ASSERT_NE(anim->animator(), nullptr);
+    ASSERT_NE(comp->hangingPoint(), nullptr);
+    ASSERT_NE(comp->hangingPoint()->GetFireTransform(1), nullptr);
+    const auto json = nlohmann::json::parse(comp->hangingPoint()->GenerateJson());
+    EXPECT_NEAR(json["Main1"]["x"].get<float>(), 0.25f, 1e-4);
+    EXPECT_NEAR(json["Main2"]["x"].get<float>(), -0.25f, 1e-4);
+    EXPECT_NEAR(json["Main2"]["y"].get<float>(), 0.8f, 1e-4);
+    EXPECT_NEAR(json["Main2"]["z"].get<float>(), 0.6f, 1e-4);
+    comp->OnSkillSummonReady();
+    th().StepFor(0.2);
+    EXPECT_FALSE(anim->Opened);
+    th().StepFor(0.4);
+    EXPECT_TRUE(anim->Opened) << "the open clip's event";
+    EXPECT_EQ(adds.got.size(), 1u);
+    comp->PlayRespawnSkillActorAnim(SkillActorRespawnData(SpawnRec(790, 791, 61)));
+    EXPECT_TRUE(anim->Atking);
+    th().StepFor(0.5);
+    EXPECT_FALSE(anim->Atking) << "the attack clip's event";
+    comp->Dead();
+    th().StepFor(0.5);
+    EXPECT_NE(Find(790), nullptr);
+    th().StepFor(0.7);
+    EXPECT_EQ(Find(790), nullptr) << "the death clip's event";
+    EXPECT_EQ(Count(eng::LogKind::Warning, "timed out"), 0);
 }
 
 } // namespace
