@@ -1,7 +1,7 @@
 #pragma once
-// The components of skill actors (projectiles) and summons, as far as the match flow relies on them:
-// each registers its actor's client collider with the battle stage's collider world under the actor's id
-// when it starts, and takes it out when it is destroyed.
+// The components of the projectiles, the trace mine and the explode trap. Those with a client collider
+// register it with the battle stage's collider world under the actor's id when they start, and take it out
+// when they are destroyed.
 // - Main thread only. Without a stage, a collider world or a collider component nothing is registered.
 // - The world applies a frame's removals before its additions, so a spawn that reuses the id of an actor
 //   removed first keeps its own collider.
