@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
+#include "framework/core/scene/Actor.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/tween/TweenBezierPosition.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -14,14 +19,37 @@ EntityBezierTweenerComp::EntityBezierTweenerComp(eng::Vector3 f, eng::Vector3 t,
                                                  std::vector<eng::Vector3> pts, std::function<void()> finish)
     : from(f), to(t), duration(d), points(std::move(pts)), finish_(std::move(finish)) {}
 
-void EntityBezierTweenerComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) {
+void EntityTweenerComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) {
     (void)loader;
     (void)err;
+    if (go != nullptr || Owner() == nullptr) return;
+    // Not inside the loader's pass over the actor's components: at the end of the frame.
+    const std::string id = Owner()->ID();
+    orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [id] {
+        orn::App* app = orn::App::Instance();
+        if (orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr) gm->SceneMgr().RemoveActor(std::string_view(id));
+    }));
+}
+
+void EntityTweenerComp::OnDestroy() {
+    if (eng::Tweener* tw = tweener_.Get()) {
+        tw->ClearOnFinished();
+        eng::DestroyImmediate(tw);
+    }
+    tweener_ = {};
+}
+
+orn::TweenBezierPosition* EntityBezierTweenerComp::bezierTweener() const {
+    return static_cast<orn::TweenBezierPosition*>(tweener_.Get());
+}
+
+void EntityBezierTweenerComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) {
+    EntityTweenerComp::OnResLoaded(loader, go, err);
     if (go == nullptr) return;
     go->transform()->SetPosition(from);
     auto* tw = go->GetComponent<orn::TweenBezierPosition>();
     if (tw == nullptr) tw = go->AddComponent<orn::TweenBezierPosition>();
-    tweener_ = eng::Weak<orn::TweenBezierPosition>(tw);
+    tweener_ = eng::Weak<eng::Tweener>(tw);
     tw->from = from;
     tw->to = to;
     tw->controlPoints = points;
@@ -40,15 +68,13 @@ void EntityBezierTweenerComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneOb
 
 void EntityBezierTweenerComp::SetProgress(float progress) {
     startProgress_ = std::clamp(progress, 0.0f, 1.0f);
-    if (auto* tw = tweener_.Get()) tw->SetTweenFactor(startProgress_);
+    if (auto* tw = bezierTweener()) tw->SetTweenFactor(startProgress_);
 }
 
-void EntityBezierTweenerComp::OnDestroy() {
-    // A pooled object keeps its tweener: it must not fly on or call back for the next user.
-    if (auto* tw = tweener_.Get()) {
-        tw->ClearOnFinished();
-        tw->SetEnabled(false);
-    }
+void SlingRockComp::DoEmit(float delay, eng::Vector3 start, float directionRad, int level) {
+    (void)start, (void)directionRad, (void)level;
+    if (!(delay > 0)) return;
+    orn::CoroutineMgr::RunCo([](float d) -> eng::Routine { co_await eng::WaitSeconds(d); }(delay));
 }
 
 void AutoForwardComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) {

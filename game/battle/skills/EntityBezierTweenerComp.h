@@ -1,5 +1,5 @@
 #pragma once
-// Flies its actor's scene object along a Bezier curve (from, the control points, to) over `duration`
+// EntityBezierTweenerComp flies its actor's scene object along a Bezier curve (from, the control points, to) over `duration`
 // seconds once the object arrives, through the object's TweenBezierPosition (added when missing).
 // - Main thread only. The finish callback runs once, when the tween ends; never after the component is gone.
 // - A duration of 0 or less ends the flight on the first frame after the object arrives.
@@ -11,25 +11,41 @@
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
+namespace eng {
+class Tweener;
+}
 namespace orn {
 class TweenBezierPosition;
 }
 
 namespace skarn {
 
-class EntityBezierTweenerComp : public orn::ActorComp {
+// Drives one tweener on its actor's scene object. An actor whose object never arrives removes itself (a
+// flight without an object would never end); on destroy the tweener is destroyed at once, so a pooled
+// object carries no tween or callback over to its next user.
+class EntityTweenerComp : public orn::ActorComp {
+public:
+    std::string ID() const override { return "EntityTweenerComp"; }
+    void OnDestroy() override;
+    void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
+    eng::Tweener* tweener() const { return tweener_.Get(); }
+
+protected:
+    eng::Weak<eng::Tweener> tweener_;
+};
+
+class EntityBezierTweenerComp : public EntityTweenerComp {
 public:
     EntityBezierTweenerComp(eng::Vector3 from, eng::Vector3 to, float duration,
                             std::vector<eng::Vector3> points, std::function<void()> finish);
     std::string ID() const override { return "EntityBezierTweenerComp"; }
-    void OnDestroy() override;
     void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
 
     // Where along the curve the flight resumes (0 to 1); kept for an object that has not arrived yet.
     void SetProgress(float progress);
     float StartProgress() const { return startProgress_; }
     // The driven tweener, or null before the object arrived.
-    orn::TweenBezierPosition* bezierTweener() const { return tweener_.Get(); }
+    orn::TweenBezierPosition* bezierTweener() const;
 
     eng::Vector3 from;
     eng::Vector3 to;
@@ -38,7 +54,6 @@ public:
 
 private:
     std::function<void()> finish_;
-    eng::Weak<orn::TweenBezierPosition> tweener_;
     float startProgress_ = 0;
 };
 
@@ -53,6 +68,14 @@ public:
     eng::Vector3 startPos;
     eng::Vector3 startFwd;
     eng::Vector3 lastPos{};
+};
+
+// Built but created by nothing: its emission waits and ends.
+class SlingRockComp : public orn::ActorComp {
+public:
+    std::string ID() const override { return "SlingRockComp"; }
+    void Emit(eng::Vector3 start, float directionRad, int level) { (void)start, (void)directionRad, (void)level; }
+    void DoEmit(float delay, eng::Vector3 start, float directionRad, int level);
 };
 
 } // namespace skarn

@@ -1,7 +1,7 @@
 #pragma once
-// The components of skill actors (projectiles) and summons, as far as the match flow relies on them:
-// each registers its actor's client collider with the battle stage's collider world under the actor's id
-// when it starts, and takes it out when it is destroyed.
+// The components of the projectiles, the trace mine and the explode trap. Those with a client collider
+// register it with the battle stage's collider world under the actor's id when they start, and take it out
+// when they are destroyed.
 // - Main thread only. Without a stage, a collider world or a collider component nothing is registered.
 // - The world applies a frame's removals before its additions, so a spawn that reuses the id of an actor
 //   removed first keeps its own collider.
@@ -11,9 +11,17 @@
 
 #include "game/battle/skills/SkillComp.h"
 #include "game/battle/skills/SkillSummonComp.h"
+#include "platform/engine/math/Vector.h"
+#include "platform/engine/scene/Object.h"
+
+namespace eng {
+class Animator;
+class TweenScale;
+} // namespace eng
 
 namespace skarn {
 
+class BattleTransparentControl;
 class ClientPhxCollider;
 class phxBody;
 
@@ -35,7 +43,10 @@ public:
     using SkillComp::SkillComp;
     std::string ID() const override { return "ServerSynSkillComp"; }
     void OnStart() override { link_.Add(*this); }
-    void OnDestroy() override { link_.Remove(*this); }
+    void OnDestroy() override {
+        link_.Remove(*this);
+        SkillComp::OnDestroy();
+    }
 
 protected:
     SkillColliderLink link_;
@@ -47,12 +58,29 @@ public:
     std::string ID() const override { return "SniperBulletComp"; }
 };
 
+// Stops its particles and trails once, when its height reaches its radius (relative 1e-6).
+struct BallLanding {
+    bool hasStopParticles = false;
+    void Check(const orn::ActorComp& comp, float radius);
+};
+
+// A thrown ball: scales in from half size each time its (pooled) object arrives, and lands.
 class SlingBallComp : public ServerSynSkillComp {
 public:
     SlingBallComp(std::shared_ptr<phxBody> body, std::shared_ptr<const SkillActorRespawnData> data)
         : ServerSynSkillComp(std::move(data)), Body(std::move(body)) {}
     std::string ID() const override { return "SlingBallComp"; }
+    void Update() override;
+    void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
+    void StartScaleTweener(eng::Vector3 from, eng::Vector3 to, float duration);
+    static void CheckAndDisableTweener(eng::TweenScale* t);
+    bool HasStopParticles() const { return landing_.hasStopParticles; }
+    eng::TweenScale* ScaleTweener() const { return scaleTweener_.Get(); }
     std::shared_ptr<phxBody> Body;
+
+private:
+    BallLanding landing_;
+    eng::Weak<eng::TweenScale> scaleTweener_;
 };
 
 class FlagMissileComp : public ServerSynSkillComp {
@@ -75,11 +103,14 @@ public:
     std::string ID() const override { return "NovaComp"; }
     void OnStart() override;
     void OnDestroy() override;
+    void Update() override { landing_.Check(*this, Radius); }
     float Radius = 0;
     bool Listening() const { return enterHandler_ != 0; }
+    bool HasStopParticles() const { return landing_.hasStopParticles; }
 
 private:
     int enterHandler_ = 0;
+    BallLanding landing_;
 };
 
 // The client-flown machine-gun bullet; Hit is set when it struck something.
@@ -88,34 +119,51 @@ public:
     using SkillComp::SkillComp;
     std::string ID() const override { return "MachineGunBulletComp"; }
     void OnStart() override { link_.Add(*this); }
-    void OnDestroy() override { link_.Remove(*this); }
+    void OnDestroy() override {
+        link_.Remove(*this);
+        SkillComp::OnDestroy();
+    }
     bool Hit = false;
 
 private:
     SkillColliderLink link_;
 };
 
+// The trace mine: "moving" and a running loop on its own object while ready.
 class TraceMineComp : public SkillSummonComp {
 public:
     using SkillSummonComp::SkillSummonComp;
     std::string ID() const override { return "TraceMineComp"; }
     void OnStart() override { link_.Add(*this); }
-    void OnDestroy() override { link_.Remove(*this); }
+    void OnDestroy() override;
+    void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
+    void UpdateReadyView() override;
+    eng::Animator* animator() const { return animator_.Get(); }
 
 private:
     SkillColliderLink link_;
+    eng::Weak<eng::Animator> animator_;
 };
 
+// The explode trap: opens when ready, semi-transparent to its own camp and hidden from the other; a warning
+// shows it to everyone; a dismissal closes, hides and removes it 1 s later.
 class ExplodeTrapComp : public SkillSummonComp {
 public:
-    using SkillSummonComp::SkillSummonComp;
+    static constexpr int REMOVE_DELAY_MS = 1000;
+    explicit ExplodeTrapComp(std::shared_ptr<const SkillSummonRespawnData> data = nullptr);
+    ~ExplodeTrapComp() override;
     std::string ID() const override { return "ExplodeTrapComp"; }
-};
+    void OnDestroy() override;
+    void OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) override;
+    void OnSkillSummonWarnning() override;
+    void OnSkillSummonDismiss() override;
+    void UpdateReadyView() override;
+    eng::Animator* animator() const { return animator_.Get(); }
+    BattleTransparentControl* alphaControl() const { return alphaControl_.get(); }
 
-// The turret's animations come with the skills' own work; the match flow only adds it.
-class MachineGunSummonAnimatorComp : public orn::ActorComp {
-public:
-    std::string ID() const override { return "MachineGunSummonAnimatorComp"; }
+private:
+    eng::Weak<eng::Animator> animator_;
+    std::unique_ptr<BattleTransparentControl> alphaControl_;
 };
 
 } // namespace skarn

@@ -193,6 +193,8 @@ std::vector<std::string> BattleTemplates::Names() {
         out.push_back(std::move(n));
     for (std::string& n : LoopingEffectNames())
         out.push_back(std::move(n));
+    for (std::string& n : SummonNames())
+        out.push_back(std::move(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
         out.push_back(FrameName(id));
     out.push_back(FrameName(BattleInputTemplate::FRAME));
@@ -450,6 +452,8 @@ void BattleTemplates::Register() {
     add("fx_buff_once.prefab", BuffEffect(false));
     add("fx_buff_stage.prefab", BuffEffect(true));
     add("fx_flame_jet.prefab", Effect("fx_flame_jet.prefab"));
+    for (const std::string& n : SummonNames())
+        add(n, Summon(n));
     for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN})
         add(FrameName(id), Frame(id));
     add(FrameName(BattleInputTemplate::FRAME), BattleInputTemplate::Builder());

@@ -13,6 +13,10 @@
 // - The buff effects and the flame jet (LoopingEffectNames()): "fx_buff_loop.prefab" and
 //   "fx_buff_stage.prefab" loop, "fx_buff_once.prefab" plays once, each with particle renderers whose own
 //   materials have "_alpha"; "fx_flame_jet.prefab" is a jet.
+// - The summons (SummonNames(): "fx_mine_", "fx_trap_", "fx_turret_" + "blue" or "red"): each an animator
+//   with its controller ("moving"; "open" and "close"; the turret's "open", "atk", "atk_blend", "dead" with
+//   OnOpened at 0.4 s, OnAtkEnd at 0.3 s and OnDeadEnd at 1 s of their clips) and a skinned "body"; the trap
+//   with a TrapLogicHangingPoint, the turret with its hook and hanging point ("move_up", "main1", "main2").
 // - The tank ring "tank_instructor.prefab": the rings "blue", "white", "red" and "special" under its root.
 // - The aiming guide "skill_instructor.prefab": "instructor" with the general and bounce rays (cone and end
 //   arrow), the flame ray (start and main), the sling circle and missile circle projectors, the sling and
@@ -79,6 +83,13 @@ public:
     static eng::TemplateBuilder Goal(std::shared_ptr<eng::Material> material);
     static eng::TemplateBuilder Base(std::shared_ptr<eng::AnimatorScript> script);
     static eng::TemplateBuilder Respawner();
+    static std::vector<std::string> SummonNames();
+    // The builder of one of SummonNames().
+    static eng::TemplateBuilder Summon(const std::string& name);
+    static eng::TemplateBuilder Mine();
+    static eng::TemplateBuilder Trap();
+    static eng::TemplateBuilder Turret();
+    static std::shared_ptr<eng::AnimatorScript> TurretScript();
     static eng::TemplateBuilder Ball();
     static eng::TemplateBuilder TankInstructor();
     static eng::TemplateBuilder SkillInstructor();

@@ -4,6 +4,7 @@
 // the flame jets with a length controller under the root. Registered in a FakeBundleStore and indexed by a
 // FakeResMgr, the way the shared-screen kit serves its screens; the object pools then load them by name.
 // Header-only: the tests that use it link the interface test kits already.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,10 +63,15 @@ struct EffectPoolKit {
         return BattleTemplates::Effect(name, seconds);
     }
 
+    static bool IsSummon(const std::string& name) {
+        const auto names = BattleTemplates::SummonNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
     static void Register(uikit::FakeBundleStore& store, orn::testing::FakeResMgr& res,
                          const std::vector<std::string>& names, float seconds = 0.5f) {
         for (const auto& n : names) {
-            store.Add(n, Builder(n, seconds));
+            // The summons are the shipped builders (mine, trap, turret).
+            store.Add(n, IsSummon(n) ? BattleTemplates::Summon(n) : Builder(n, seconds));
             res.AddAsset(n, store.bundle());
         }
     }

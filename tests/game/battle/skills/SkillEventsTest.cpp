@@ -357,6 +357,73 @@ TEST_F(SkillEventsTest, SummonEventsReachTheSummonAndADestroyedTurretLeavesAtThe
     EXPECT_EQ(Count(eng::LogKind::Error, "summon actor id:400"), 1);
 }
 
+TEST_F(SkillEventsTest, AShippedTurretOpensFiresItsBulletsAndDiesThroughTheActorManager) {
+    Use(SkillRow("skill_gun", "machine_gun_summon",
+                 R"({"gun_radius":0.5,"gun_height":1,"bullet_speed":10,"bullet_radius":0.1,"max_hp":100})",
+                 R"({"sfx_projectile":"fx_turret_{0}.prefab","sfx_bullet":"fx_turret_bullet_{0}.prefab","sfx_muzzle":"fx_mg_muzzle_{0}.prefab"})"));
+    struct Ids {
+        std::vector<std::string> adds, removes;
+        static void Add(void* self, const orn::Event& e) {
+            if (auto* x = dynamic_cast<const AddSkillSummonInfoEvent*>(&e)) static_cast<Ids*>(self)->adds.push_back(x->id);
+        }
+        static void Remove(void* self, const orn::Event& e) {
+            if (auto* x = dynamic_cast<const RemoveSkillSummonInfoEvent*>(&e))
+                static_cast<Ids*>(self)->removes.push_back(x->id);
+        }
+    } ids;
+    bus().RegisterHandler(std::string(AddSkillSummonInfoEvent::NAME), orn::EventMgr::EventHandler(&ids, &Ids::Add));
+    bus().RegisterHandler(std::string(RemoveSkillSummonInfoEvent::NAME),
+                          orn::EventMgr::EventHandler(&ids, &Ids::Remove));
+    SkillSummonRespawn r;
+    r.CasterId = 1;
+    r.ActorId = 420;
+    r.SkillId = 11;
+    r.ServerPosition = {4, 4, 0};
+    r.ServerForward = {0, 1, 0};
+    Map(SkillSummonRespawnEvent(std::span<const SkillSummonRespawn>(&r, 1), 1.0f));
+    orn::Actor* turret = Find(420);
+    ASSERT_TRUE(Arrived(turret));
+    auto* comp = turret->CompMgr().GetComp<MachineGunSummonComp>();
+    auto* anim = turret->CompMgr().GetComp<MachineGunSummonAnimatorComp>();
+    ASSERT_NE(anim->animator(), nullptr) << "the shipped template";
+    EXPECT_EQ(comp->HP(), 100);
+    SkillSummonReady ready;
+    ready.ActorId = 420;
+    Map(SkillSummonReadyEvent({ready}, 1.1f));
+    EXPECT_TRUE(comp->Ready());
+    th().StepFor(0.6);
+    EXPECT_TRUE(anim->Opened);
+    EXPECT_EQ(ids.adds, std::vector<std::string>{"420"});
+
+    std::vector<SkillActorSpawn> shots;
+    for (std::int32_t i = 0; i < 3; ++i) {
+        SkillActorSpawn s = SpawnRec(420, 421 + i, 11, {4, 4, 0}, {1, 0, 0});
+        s.Length = 2;
+        s.CastOffsetIndex = i % 2;
+        shots.push_back(s);
+    }
+    const std::size_t effects = OfType("effect").size();
+    Map(SkillActorRespawnEvent(std::span<const SkillActorSpawn>(shots), 1.2f));
+    for (std::int32_t i = 0; i < 3; ++i) ASSERT_NE(Find(421 + i), nullptr) << i;
+    EXPECT_EQ(OfType("effect").size() - effects, 2u) << "both muzzles, once for the list";
+    EXPECT_TRUE(anim->Atking);
+    th().StepFor(0.6);
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(Find(421 + i), nullptr) << "ended at its path's end " << i;
+    EXPECT_FALSE(anim->Atking);
+
+    SkillSummonDismiss dm;
+    dm.ActorId = 420;
+    Map(SkillSummonDismissEvent(dm, 1.9f));
+    SkillSummonDestroy d;
+    d.ActorId = 420;
+    Map(SkillSummonDestroyEvent(d, 1.9f));
+    th().StepFor(0.5);
+    EXPECT_NE(Find(420), nullptr) << "the death clip runs";
+    th().StepFor(0.7);
+    EXPECT_EQ(Find(420), nullptr);
+    EXPECT_EQ(ids.removes, std::vector<std::string>{"420"});
+}
+
 const SkillRow TRAP{
     "skill_gun", "explode_trap", R"({"radius":0.5,"trigger_time":0.4,"explode_radius":2})",
     R"({"sfx_projectile":"fx_trap_{0}.prefab","sfx_warning":"fx_trap_warning_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab"})"};
