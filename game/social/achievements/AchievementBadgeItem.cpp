@@ -2,32 +2,21 @@
 
 #include <memory>
 
-#include "framework/core/app/App.h"
-#include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Format.h"
-#include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/screens/CommonTooltip.h"
 #include "framework/ui/widget/OrnButtons.h"
+#include "game/ui/ItemTooltip.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
-#include "platform/engine/camera/Camera.h"
 #include "platform/engine/scene/SceneObject.h"
-#include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"
-#include "platform/engine/ui/RectTransform.h"
 
 namespace skarn {
 namespace {
 
 template <typename T> void Show(const eng::Weak<T>& w, bool on) {
     if (T* c = w.Get()) c->sceneObject()->SetActive(on);
-}
-
-eng::Camera* SceneCamera() {
-    orn::App* app = orn::App::Instance();
-    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    return gm ? gm->SceneMgr().Camera().EngineCamera() : nullptr;
 }
 
 } // namespace
@@ -94,18 +83,7 @@ void AchievementBadgeItem::SetData(const BadgeData& data) {
 }
 
 void AchievementBadgeItem::OpenTooltip(const std::string& message) {
-    auto config = std::make_shared<orn::CommonTooltipLogic::Config>();
-    config->alignment = orn::CommonTooltipLogic::Alignment::Horizontal;
-    config->message = message;
-    if (auto* rt = dynamic_cast<eng::RectTransform*>(sceneObject()->transform())) {
-        const eng::Rect r = rt->rect();
-        config->offset = {r.width / 2.0f, r.height / 2.0f};
-    }
-    if (eng::Camera* cam = SceneCamera()) {
-        const eng::Vector3 p = cam->WorldToScreenPoint(sceneObject()->transform()->position());
-        config->screenPoint = {p.x, p.y};
-    }
-    orn::CommonTooltipLogic::Open(config);
+    ui::OpenTooltipBeside(*sceneObject(), message);
 }
 
 void AchievementBadgeItem::OnButtonPressDown() {
@@ -115,11 +93,17 @@ void AchievementBadgeItem::OnButtonPressDown() {
     OpenTooltip(text);
 }
 
-void AchievementBadgeItem::OnButtonPressUp() { orn::CommonTooltipLogic::Close(); }
+void AchievementBadgeItem::OnButtonPressUp() {
+    orn::CommonTooltipLogic::Close();
+}
 
-void AchievementBadgeItem::OnComingSoonPressDown() { OpenTooltip(seams::LocString(COMING_SOON_TEXT)); }
+void AchievementBadgeItem::OnComingSoonPressDown() {
+    OpenTooltip(seams::LocString(COMING_SOON_TEXT));
+}
 
-void AchievementBadgeItem::OnComingSoonPressUp() { orn::CommonTooltipLogic::Close(); }
+void AchievementBadgeItem::OnComingSoonPressUp() {
+    orn::CommonTooltipLogic::Close();
+}
 
 void AchievementBadgeItem::Detach() {
     if (orn::OrnPressButton* b = badgeBtn.Get()) {

@@ -42,6 +42,7 @@
 #include "game/battle/ui/MatchResultState.h"
 #include "game/battle/ui/MatchResultView.h"
 #include "game/battle/ui/BattleTemplates.h"
+#include "game/home/HomeTemplates.h"
 #include "game/battle/flow/BattleStageReconnController.h"
 #include "game/battle/flow/BattleStateFactory.h"
 #include "game/battle/flow/MapModel.h"
@@ -211,6 +212,7 @@ void InstallLoginDelegateFactory() {
         RoomTemplates::Register();
         AchievementTemplates::Register();
         BattleTemplates::Register();
+        HomeTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
     };

@@ -9,6 +9,8 @@
 #include "game/home/GarageController.h"
 #include "game/home/TankUpgradeController.h"
 #include "game/home/UserGarageModel.h"
+#include "game/social/user/UserController.h"
+#include "game/social/user/UserSeams.h"
 #include "tests/game/home/HomeTestSupport.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/economy/EconomyWorld.h"
@@ -170,6 +172,37 @@ TEST_F(GarageServerTest, UpgradeReplacesTheCarAndALevelMismatchReReadsIt) {
               EconomyWorld::ERR_LEVEL_NOT_REACH);
     ASSERT_TRUE(Pump([&] { return listEvents == before + 1; })) << "the re-read car arrives";
     EXPECT_EQ(Sent("/car/infos"), 1u);
+}
+
+// Stands for the inventory: notes when the answer's trades arrive, beside the garage's list events.
+class OrderSink : public orn::Controller, public IInventorySink {
+public:
+    explicit OrderSink(std::vector<std::string>& log) : log_(log) {}
+    std::string ID() const override { return "OrderSink"; }
+    void OnRedeemerUpdate(const ProtoTradeList& trades) override {
+        log_.push_back("trades:" + std::to_string(trades.size()));
+    }
+    void UpdateInventory(const RedeemerDataList&) override {}
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(GarageServerTest, TheAnswersBaseReachesTheUserControllerBeforeTheCars) {
+    std::vector<std::string> log;
+    gm().AddController(std::make_unique<UserController>());
+    gm().AddController(std::make_unique<OrderSink>(log));
+    orn::EventMgr::EventHandler onList(&log, [](void* l, const orn::Event&) {
+        static_cast<std::vector<std::string>*>(l)->push_back("list");
+    });
+    gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::GARAGE_MY_GARAGE_LIST_CHANGED, onList);
+    world->SetHolding("u1", "car_b_bp", 10);
+    EXPECT_EQ(Exchange([&](orn::HttpHandler h) { ctl->UnlockTank("car_b", h); }), 0);
+    gm().EventMgr().UnRegisterHandler(orn::GameGeneralEvents::GARAGE_MY_GARAGE_LIST_CHANGED, onList);
+    ASSERT_EQ(log.size(), 2u) << (log.empty() ? "" : log[0]);
+    EXPECT_NE(log[0], "trades:0") << "the unlock's trade is in the answer's base";
+    EXPECT_EQ(log[1], "list");
+    EXPECT_EQ(CountContaining("no UserController"), 0);
 }
 
 TEST_F(GarageServerTest, SlotUpgradeHandsTheRawAnswerOver) {

@@ -9,6 +9,7 @@
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/world/LoginWorld.h"
 #include "tests/support/battle/BattleTables.h"
+#include "tests/support/home/HomeTables.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
@@ -41,7 +42,10 @@ template <typename List> void MergeTables(List* into, const List& kit) {
 std::string BattleGdsBlob() {
     proto::GdsResp r;
     r.ParseFromString(GdsPayload());
-    const proto::GdsResp kit = BattleTables::Gds();
+    // The garage's columns go onto the kit's own car rows: each car id once, with its shipped model.
+    BattleTables::TableRows rows = BattleTables::GdsRows();
+    HomeTables::AddGarageRows(rows);
+    const proto::GdsResp kit = BattleTables::Gds(rows);
     MergeTables(r.mutable_gdslist(), kit.gdslist());
     for (const auto& h : kit.rehash())
         *r.add_rehash() = h;
@@ -64,11 +68,12 @@ std::string BattleKvconfBlob(const BattleContentTimes& times) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::parse(KvconfText());
     const nlohmann::ordered_json kit = nlohmann::ordered_json::parse(
         BattleTables::Kvconf(BattleTables::CELL_SIZE, times.startAnimSeconds, times.countdownSeconds));
-    for (const auto& [section, keys] : kit.items()) {
-        if (!keys.is_object()) continue;
-        for (const auto& [key, value] : keys.items())
-            doc[section][key] = value;
-    }
+    for (const auto& part : {kit, nlohmann::ordered_json::parse(HomeTables::TankConf())})
+        for (const auto& [section, keys] : part.items()) {
+            if (!keys.is_object()) continue;
+            for (const auto& [key, value] : keys.items())
+                doc[section][key] = value;
+        }
     return doc.dump();
 }
 

@@ -3,7 +3,8 @@
 // source: a table both hold has the generic rows and then the kit's (the map elements and the level ladder
 // only the kit's: a match loads the cues of every element row, and foreign levels would break the ladder),
 // the others are either one's; the kit's buff re-hashes and map layouts are added; in "kvconf" each key the
-// kit sets replaces the generic value.
+// kit sets replaces the generic value. The home kit's garage rows and "tank_conf" section go in with the
+// battle kit's (HomeTables::AddGarageRows).
 // - Install puts the four blobs ("gds", "mapconf", "kvconf", "redeemer"; under fresh hashes) on the world's
 //   metadata routes and into its user log-in reply, and returns that reply (to build on: a reply set later
 //   must keep its blobs). Call it before the client signs in.

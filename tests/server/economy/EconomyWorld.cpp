@@ -79,15 +79,27 @@ struct EconomyWorld::State {
             const CarRule& rule = rules[body.carid()];
             auto& held = holdings[uid];
             if (!Spend(held, rule.unlock)) return Reply::Code(ERR_NOT_ENOUGH);
-            for (const std::string& look : {rule.skin, rule.paint})
-                if (!look.empty()) held[look] += 1; // the "unlock_tank" trade
+            proto::CarInfosRes res;
+            proto::RedeemerTradeResult* t = res.mutable_base()->add_trades();
+            t->set_source("unlock_tank");
+            for (const auto& [id, q] : rule.unlock) {
+                proto::Redeemer* r = t->add_spendresult();
+                r->set_id(id);
+                r->set_quantity(static_cast<std::int32_t>(std::clamp<std::int64_t>(q, 0, INT32_MAX)));
+            }
+            for (const std::string& look : {rule.skin, rule.paint}) {
+                if (look.empty()) continue;
+                held[look] += 1;
+                proto::Redeemer* r = t->add_redeemresult();
+                r->set_id(look);
+                r->set_quantity(1);
+            }
             proto::CarInfo car;
             car.set_carid(body.carid());
             car.set_tanklevel(1);
             car.set_skininuse(rule.skin);
             car.set_paintinuse(rule.paint);
             mine[body.carid()] = car;
-            proto::CarInfosRes res;
             *res.add_cars() = car;
             return Reply::Code(0, Bytes(res));
         }

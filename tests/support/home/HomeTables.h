@@ -2,12 +2,20 @@
 // The home test kit: the `redeemers` rows the home and store tests and the default world add to the battle
 // kit's (trophies, a blueprint per car, three boxes), and builders for the log-in reply's parts. The
 // economy world merges these rows into the default world's "redeemer" blob, so tests and world share them.
+// The garage's rows (AddGarageRows) go onto the battle kit's tables: the garage columns on its own "tank_a"
+// (owned, display_order 2) and "tank_b" (locked, display_order 1, 10 blueprints to unlock) rows, so each id
+// is held once and the cars keep their models; a second locked car "tank_defender" (display_order 3, no
+// unlock items); ratings on the skins and paints (skin_a 20, paint_a 10) with large icons; the
+// `tank_level_up` rows "<car>_lv1" (rating 100) and "tank_a_lv2" (rating 150, 20 blueprints and 1000 gold);
+// the defender's skill "skill_armor" (upgrade_hp) and its level-2 row; and TankConf(), the "tank_conf"
+// section.
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "protocol/login.pb.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 
@@ -18,6 +26,18 @@ public:
     static constexpr const char* BOXES[] = {"box_common", "box_rare", "box_epic"};
     // The chest slots' boxes, with drop groups (`effect`), model paths and icons.
     static constexpr const char* CHEST_BOXES[] = {"box_silver", "box_gold"};
+    static constexpr const char* OWNED_CAR = "tank_a";
+    static constexpr const char* LOCKED_CARS[] = {"tank_b", "tank_defender"};
+    static constexpr std::int32_t LEVEL_2_BLUEPRINTS = 20;
+    static constexpr std::int32_t LEVEL_2_GOLD = 1000;
+    static constexpr std::int32_t UNLOCK_BLUEPRINTS = 10;
+
+    using TableRows = std::vector<std::pair<std::string, std::vector<TableBlobWriter::Row>>>;
+    // Adds the garage's columns and rows to `rows` (tables of the battle kit's form); a table not there yet
+    // is appended.
+    static void AddGarageRows(TableRows& rows);
+    // The "tank_conf" section as a kvconf document: {"tank_conf":{...}}.
+    static std::string TankConf();
 
     // A box's `effect` JSON (an array of drop groups); empty for an id the kit does not know.
     static std::string BoxEffect(const std::string& boxId, const std::string& car = CAR);

@@ -27,9 +27,9 @@ TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesBesideTheGenericRows)
     tables->DeliverRedeemer(redeemer);
 
     // A table both hold keeps the signed-in user's car and gains the battle's.
-    for (const char* id : {"tank_1", "tank_a", "tank_b"})
+    for (const char* id : {"tank_1", "tank_a", "tank_b", "tank_defender"})
         EXPECT_NE(tank::GetById(id), nullptr) << id;
-    EXPECT_EQ(tank::dic().size(), 4u);
+    EXPECT_EQ(tank::dic().size(), 5u) << "the garage's columns sit on the kit's own rows";
     ASSERT_NE(tank::GetById("tank_a"), nullptr);
     EXPECT_FLOAT_EQ(tank::GetById("tank_a")->radius, 1.0f);
     EXPECT_NE(skill_basic::GetById("skill_gun"), nullptr);

@@ -24,6 +24,8 @@
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/ui/BattleTemplates.h"
+#include "game/home/CarCollectionItem.h"
+#include "game/home/HomeTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
@@ -87,11 +89,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     UiTemplates::Register();
     RoomTemplates::Register();
     AchievementTemplates::Register();
+    HomeTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 22u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 23u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -154,6 +157,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     EXPECT_NE(ui::FindComp<AchievementBadgeItem>(cell, ""), nullptr);
     for (const char* path : {"badgeBtn", "comingSoonBtn"})
         EXPECT_NE(ui::FindComp<orn::OrnPressButton>(cell, path), nullptr) << path;
+    eng::SceneObject* car = load(HomeTemplates::CAR_COLLECTION_ITEM);
+    auto* carItem = ui::FindComp<CarCollectionItem>(car, "");
+    ASSERT_NE(carItem, nullptr);
+    EXPECT_NE(carItem->greyMaterial, nullptr) << "the copy keeps the grey material";
+    EXPECT_NE(ui::FindComp<orn::OrnPressButton>(car, "pressBtn"), nullptr);
+    EXPECT_NE(ui::FindComp<eng::Text>(car, "level"), nullptr);
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");

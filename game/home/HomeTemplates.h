@@ -1,0 +1,18 @@
+#pragma once
+// The home screens' parts that ship with the client (as "<name>.prefab" in the host's built-in catalogue):
+// the profile's car cell "CarCollectionItem" (120 by 120: "carImg", "lockImg", the text "level", the press
+// button "pressBtn" over them, and the grey material for cars not owned). Main thread only; Register is
+// idempotent per host and keeps a template already registered by that name.
+#include "platform/engine/assets/TemplateCatalog.h"
+
+namespace skarn {
+
+class HomeTemplates {
+public:
+    static constexpr const char* CAR_COLLECTION_ITEM = "CarCollectionItem.prefab";
+
+    static eng::TemplateBuilder CarCollectionCell();
+    static void Register();
+};
+
+} // namespace skarn
