@@ -5,6 +5,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
+#include "platform/engine/math/Quaternion.h"
 #include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -49,7 +50,9 @@ void UserSettingProducersLogic::Update() {
     if (t == nullptr || t->text().empty()) return;
     auto* rt = dynamic_cast<eng::RectTransform*>(t->sceneObject()->transform());
     if (rt == nullptr) return;
-    rt->Translate({0.0f, SPEED * eng::Time::unscaledDeltaTime(), 0.0f}, eng::Space::Self);
+    // Along the text's own up axis, in its parent's units (a world-space step would follow the canvas scale).
+    const eng::Vector3 step = rt->localRotation() * eng::Vector3{0.0f, SPEED * eng::Time::unscaledDeltaTime(), 0.0f};
+    rt->SetLocalPosition(rt->localPosition() + step);
     if (rt->anchoredPosition().y > rt->rect().height) settings::CloseFrame(ID);
 }
 

@@ -30,6 +30,7 @@
 #include "game/social/settings/UserSettingPopups.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/host/Host.h"
+#include "platform/sdk/MarloSDKFake.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "tests/framework/core/support/CoreFixture.h"
@@ -47,14 +48,27 @@ namespace skarn::test {
 
 using FS = orn::GUIFrame::FrameState;
 
+// Counts the application's restarts (each runs in the frame after it was asked for).
+struct RestartCounter : orn::App::IAppDelegate {
+    int restarts = 0;
+    void OnStart(orn::App&) override {}
+    void OnShutdown(orn::App&) override {}
+    void OnExit(orn::App&) override {}
+    void OnRestart(orn::App&) override { ++restarts; }
+    void OnPause(orn::App&) override {}
+    void OnResume(orn::App&) override {}
+};
+
 class SettingsTest : public orn::testing::CoreFixture {
 protected:
     SettingsTest() {
         orn::Logger::SetLevel(orn::Logger::LogLevel::Msg);
+        eng::sdk::MarloSDKFake::Install();
         guikit::RegisterGuiBuiltins();
         store_ = uikit::FakeBundleStore::Register("ui");
         orn::App::AppConfig conf;
         conf.Factory = std::make_shared<orn::testing::FakeResAppFactory>(res_);
+        conf.Listener = &app;
         orn::App::Start(std::move(conf));
         eng::Host& host = eng::Host::Current();
         host.AddPhaseHook(eng::Phase::Update, [] {
@@ -155,6 +169,7 @@ protected:
     }
     static std::string Panel(const std::string& path) { return std::string(UserSettingLogic::BASE) + path; }
 
+    RestartCounter app;
     orn::test::HookDoubles hooks;
     UserSettingModel* model = nullptr;
     UserSettingController* ctl = nullptr;
