@@ -97,6 +97,17 @@ Auth Authenticator() {
     if (AppDef::Authenticator == "marlo") return Auth::Marlo;
     return Auth::Other;
 }
+// The login type by its name in the enumeration; a value outside it by its number.
+std::string LoginTypeName(MarloLoginType ty) {
+    static constexpr std::array<const char*, 11> NAMES = {
+        "TYPE_NONE_LOGIN",   "TYPE_QUICK_LOGIN", "TYPE_MARLO_LOGIN", "TYPE_MOBILE_LOGIN",
+        "TYPE_FACEBOOK_LOGIN", "TYPE_GOOGLE_PLUS_OR_GAMES_LOGIN", "TYPE_WECHAT_LOGIN", "TYPE_QQ_LOGIN",
+        "TYPE_AUTO_LOGIN",   "TYPE_VK_LOGIN",    "TYPE_GOOGLE_LOGIN"};
+    const auto v = static_cast<std::int32_t>(ty);
+    return v >= 0 && static_cast<std::size_t>(v) < NAMES.size() ? NAMES[static_cast<std::size_t>(v)]
+                                                                : std::to_string(v);
+}
+
 void LogUnknownAuthenticator() {
     orn::Logger::LogError("unknown authenticator:{0}", AppDef::Authenticator);
 }
@@ -363,11 +374,11 @@ void UserSettingLogic::OnSupportBtnClick() {
 }
 
 void UserSettingLogic::OnMarloBindResult(bool success, std::int64_t appUid, const std::string&, MarloLoginType ty) {
-    orn::Logger::LogMsg("OnMarloBindResult:{0},{1},{2}", success, appUid, MarloLoginTypeHelper::loginTypeEnum2Str(ty));
+    orn::Logger::LogMsg("OnMarloBindResult:{0},{1},{2}", success, appUid, LoginTypeName(ty));
 }
 
 void UserSettingLogic::OnMarloSwitchAccountFinish(std::int64_t appUid, const std::string&, MarloLoginType ty) {
-    orn::Logger::LogMsg("OnMarloSwitchAccountFinish:{0},{1}", appUid, MarloLoginTypeHelper::loginTypeEnum2Str(ty));
+    orn::Logger::LogMsg("OnMarloSwitchAccountFinish:{0},{1}", appUid, LoginTypeName(ty));
     auto data = std::make_shared<CommonDialogData>();
     data->Title = Loc("ID_MARLO_SDK_RESTART_TITLE");
     data->Content = Loc("ID_MARLO_SDK_RESTART_BODY");
@@ -378,7 +389,7 @@ void UserSettingLogic::OnMarloSwitchAccountFinish(std::int64_t appUid, const std
 }
 
 void UserSettingLogic::OnMarloSwitchAccountFailed(MarloLoginType ty, std::int32_t code) {
-    orn::Logger::LogMsg("OnMarloSwitchAccountFailed:{0},{1}", MarloLoginTypeHelper::loginTypeEnum2Str(ty), code);
+    orn::Logger::LogMsg("OnMarloSwitchAccountFailed:{0},{1}", LoginTypeName(ty), code);
 }
 
 void UserSettingLogic::OnIdentified() {
