@@ -46,6 +46,7 @@
 #include "game/battle/flow/MapModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomTemplates.h"
+#include "game/social/settings/SettingsTemplates.h"
 #include "game/rooms/MapScheduleController.h"
 #include "game/rooms/MapScheduleModel.h"
 #include "game/rooms/RankBattleController.h"
@@ -208,6 +209,7 @@ void InstallLoginDelegateFactory() {
         LoginTemplates::Register();
         UiTemplates::Register();
         RoomTemplates::Register();
+        SettingsTemplates::Register();
         BattleTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());

@@ -25,6 +25,7 @@
 #include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/rooms/RoomTemplates.h"
+#include "game/social/settings/SettingsTemplates.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
 #include "game/ui/PriceButton.h"
@@ -83,11 +84,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     LoginTemplates::Register();
     UiTemplates::Register();
     RoomTemplates::Register();
+    SettingsTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 19u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 24u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -138,6 +140,16 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
                              "ui_rank_battle_info_popup.prefab"})
         EXPECT_NE(load(name), nullptr) << name;
+
+    // The settings frames, with the parts their logics look up.
+    eng::SceneObject* settings = load("ui_user_setting.prefab");
+    for (const char* path : {"System/Music/Image", "System/Bottom/Version", "Notification/OpenChest"})
+        EXPECT_NE(ui::FindObj(settings, std::string("vertical_tab_panel/con/con_tab_content/") + path), nullptr) << path;
+    EXPECT_NE(ui::FindObj(load("ui_user_setting_graphics.prefab"), "Body/Scroll View/Viewport/Content/Auto/Border"),
+              nullptr);
+    EXPECT_NE(ui::FindObj(load("ui_user_setting_lang.prefab"), "Body/Scroll View/Viewport/Content/Button"), nullptr);
+    EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_producers.prefab"), "Names"), nullptr);
+    EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_account.prefab"), "Body/Aid"), nullptr);
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");
