@@ -34,10 +34,12 @@ void UserSettingProducersLogic::SetText(const std::string& text) {
 }
 
 void UserSettingProducersLogic::OnRootLoaded(const std::string&, std::int32_t err) {
-    eng::SceneObject* root = RootOf(*this, err);
-    if (root == nullptr) return;
-    names_ = ui::FindComp<eng::Text>(root, "Names");
-    close_ = ui::FindComp<eng::Button>(root, "Button");
+    if (eng::SceneObject* root = RootOf(*this, err)) Bind(*root);
+}
+
+void UserSettingProducersLogic::Bind(eng::SceneObject& root) {
+    names_ = ui::FindComp<eng::Text>(&root, "Names");
+    close_ = ui::FindComp<eng::Button>(&root, "Button");
     if (eng::Button* b = close_.Get()) b->onClick.AddListener([] { settings::CloseFrame(ID); });
 }
 

@@ -15,6 +15,7 @@
 
 namespace eng {
 class Button;
+class SceneObject;
 class Text;
 } // namespace eng
 
@@ -26,6 +27,8 @@ public:
     static constexpr float SPEED = 110.0f;
 
     void SetText(const std::string& text);
+    // Finds the text and the close button under `root`; OnRootLoaded does it for the frame's root.
+    void Bind(eng::SceneObject& root);
     void OnRootLoaded(const std::string& name, std::int32_t err) override;
     void OnDestroy() override;
     void Update() override;
