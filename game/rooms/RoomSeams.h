@@ -124,7 +124,7 @@ public:
 // A view: the top bar. None: skipped.
 class ITopBar {
 public:
-    enum class TopBarStyle : std::int32_t { HideTopBar = 0 };
+    enum class TopBarStyle : std::int32_t { HideTopBar = 0, PanelTitle = 1 };
     virtual ~ITopBar() = default;
     virtual void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) = 0;
     virtual void OpenFrame() = 0;

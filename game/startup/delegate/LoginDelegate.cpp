@@ -48,6 +48,7 @@
 #include "game/battle/flow/MapModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomTemplates.h"
+#include "game/social/settings/SettingsTemplates.h"
 #include "game/rooms/MapScheduleController.h"
 #include "game/rooms/MapScheduleModel.h"
 #include "game/rooms/RankBattleController.h"
@@ -211,6 +212,7 @@ void InstallLoginDelegateFactory() {
         UiTemplates::Register();
         RoomTemplates::Register();
         AchievementTemplates::Register();
+        SettingsTemplates::Register();
         BattleTemplates::Register();
         HomeTemplates::Register();
         RegisterPlaceholderTemplates();

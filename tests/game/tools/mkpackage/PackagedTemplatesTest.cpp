@@ -29,6 +29,7 @@
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
+#include "game/social/settings/SettingsTemplates.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
@@ -90,11 +91,13 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     RoomTemplates::Register();
     AchievementTemplates::Register();
     HomeTemplates::Register();
+
+    SettingsTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 23u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 28u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -163,6 +166,16 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     EXPECT_NE(carItem->greyMaterial, nullptr) << "the copy keeps the grey material";
     EXPECT_NE(ui::FindComp<orn::OrnPressButton>(car, "pressBtn"), nullptr);
     EXPECT_NE(ui::FindComp<eng::Text>(car, "level"), nullptr);
+
+    // The settings frames, with the parts their logics look up.
+    eng::SceneObject* settings = load("ui_user_setting.prefab");
+    for (const char* path : {"System/Music/Image", "System/Bottom/Version", "Notification/OpenChest"})
+        EXPECT_NE(ui::FindObj(settings, std::string("vertical_tab_panel/con/con_tab_content/") + path), nullptr) << path;
+    EXPECT_NE(ui::FindObj(load("ui_user_setting_graphics.prefab"), "Body/Scroll View/Viewport/Content/Auto/Border"),
+              nullptr);
+    EXPECT_NE(ui::FindObj(load("ui_user_setting_lang.prefab"), "Body/Scroll View/Viewport/Content/Button"), nullptr);
+    EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_producers.prefab"), "Names"), nullptr);
+    EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_account.prefab"), "Body/Aid"), nullptr);
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");
