@@ -27,7 +27,7 @@
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
-#include "game/battle/render/BattleGlobalSpeEftMgr.h"
+#include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
 #include "game/battle/render/GameQualityDef.h"
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/battle/ui/BattleView.h"

@@ -28,7 +28,7 @@
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
-#include "game/battle/render/BattleGlobalSpeEftMgr.h"
+#include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
 #include "game/battle/render/BattleRenderMgr.h"
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/data/KVConfTable.h"

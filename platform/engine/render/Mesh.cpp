@@ -16,6 +16,10 @@ void Mesh::AssignUV(const std::vector<Vector2>& v) {
     uv_ = v;
     ++writes_.uv;
 }
+void Mesh::AssignColors32(const std::vector<Color32>& v) {
+    colors32_ = v;
+    ++writes_.colors32;
+}
 void Mesh::SetUV(std::vector<Vector2> v) {
     uv_ = std::move(v);
     ++writes_.uv;

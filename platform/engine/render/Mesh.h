@@ -44,6 +44,7 @@ public:
     void GetUVs(std::vector<Vector2>& out) const { out = uv_; }
     void AssignVertices(const std::vector<Vector3>& v);
     void AssignUV(const std::vector<Vector2>& v);
+    void AssignColors32(const std::vector<Color32>& v);
     const Bounds& bounds() const { return bounds_; }
 
     // Area-weighted vertex normals from the triangles; a vertex in no triangle gets (0, 0, 0).

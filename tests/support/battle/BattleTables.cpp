@@ -343,7 +343,8 @@ BattleTables::TableRows BattleTables::MapConfRows(float matchSeconds) {
     const std::string params = std::string(R"({"duration":)") + duration + R"(,"tank_respawn_cd":[3,5]})";
     Add("game_mode",
         {{{"id", Str("game_mode_football")}, {"name", Str("ID_FOOTBALL")}},
-         {{"id", Str("game_mode_tutorial")}, {"name", Str("ID_TUTORIAL")}}});
+         {{"id", Str("game_mode_tutorial")}, {"name", Str("ID_TUTORIAL")}},
+         {{"id", Str("game_mode_turf")}, {"name", Str("ID_TURF")}}});
     Add("map_list",
         {{{"id", Str(MAP_ID)},
           {"game_mode", Str("game_mode_football")},
@@ -355,6 +356,12 @@ BattleTables::TableRows BattleTables::MapConfRows(float matchSeconds) {
           {"game_mode", Str("game_mode_tutorial")},
           {"game_mode_params", Str(params)},
           {"scene", Str("battle_tutorial")},
+          {"width", Int(MAP_W)},
+          {"height", Int(MAP_H)}},
+         {{"id", Str(TURF_MAP_ID)},
+          {"game_mode", Str("game_mode_turf")},
+          {"game_mode_params", Str(params)},
+          {"scene", Str(SCENE)},
           {"width", Int(MAP_W)},
           {"height", Int(MAP_H)}},
          {{"id", Str(CODEC_MAP_ID)},

@@ -44,6 +44,7 @@ public:
     static constexpr const char* MAP_ID = "map_test";
     static constexpr const char* TUTORIAL_MAP_ID = "map_tut";
     static constexpr const char* SCENE = "battle_test";
+    static constexpr const char* TURF_MAP_ID = "map_test_turf"; // the kit map in turf mode
     static constexpr const char* CODEC_MAP_ID = "map_codec"; // 10 x 10 tiles
     static constexpr const char* AVATAR_ID = "avatar_a";
     static constexpr int MAP_W = 30;
