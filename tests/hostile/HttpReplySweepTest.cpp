@@ -1,9 +1,10 @@
 // The hostile-message sweep over the HTTP replies the client parses: the user log-in (log-in and user
 // models, the maintenance dialog's end time), the match result (battle network controller and model), the
 // match status (battle and room models), each from the reply fuzz target's seeds, and the ranked tiers and
-// the player's rank (rank model, tier progress). Each one-field mutant is handled as its handler handles it,
-// then the normal log-in must still set the user's name, a normal match status must still store its room
-// and normal tiers must still be found.
+// the player's rank (rank model, tier progress), and the friend lists (friend model, its sorts). Each one-field
+// mutant is handled as its handler handles it, then the normal log-in must still set the user's name, a
+// normal match status must still store its room, normal tiers must still be found and a normal friend list
+// must still be kept.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/message.h>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,11 +30,13 @@
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RankBattleModelHelper.h"
+#include "game/social/friends/FriendModel.h"
 #include "game/social/user/UserModel.h"
 #include "game/startup/login/LoginDialogs.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/metadata_features.pb.h"
+#include "protocol/social.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "tests/support/hostile/MessageMutator.h"
 #include "tests/support/hostile/QuietApp.h"
@@ -65,6 +69,22 @@ proto::RankBattleConfigRes Ladder() {
     return conf;
 }
 
+// Two friends, one in battle and one offline, as "/friend/list" and the request list answer.
+proto::FriendListRes Friends() {
+    proto::FriendListRes res;
+    for (const auto& [uid, status, level] : {std::tuple{"u1", "inbattle", 7}, {"u2", "offline", 30}}) {
+        auto* f = res.add_list();
+        f->set_uid(uid);
+        f->set_name(std::string("name_") + uid);
+        f->set_level(level);
+        f->set_status(status);
+        f->set_like(3);
+        f->set_time(1700000000);
+        f->set_rbpoints(120);
+    }
+    return res;
+}
+
 class HttpReplySweepTest : public QuietAppTest {
 protected:
     HttpReplySweepTest() {
@@ -75,6 +95,8 @@ protected:
         tables = gm.AddModel(std::make_unique<CounterpartTableModel>());
         net = gm.AddController(std::make_unique<BattleNetworkController>());
         rank = gm.AddModel(std::make_unique<RankBattleModel>());
+        friends = gm.AddModel(std::make_unique<FriendModel>());
+        friends->OnStart();
     }
 public:
     void LogIn(const google::protobuf::Message& m) {
@@ -116,6 +138,21 @@ public:
         (void)rank->GetMyTierPicFrame();
     }
 
+    // The four friend lists take the same reply; the list and the requests are then sorted every way.
+    void FriendList(const google::protobuf::Message& m) {
+        const auto& res = static_cast<const proto::FriendListRes&>(m);
+        friends->UpdateFriendList(res);
+        friends->UpdateFriendReqList(res);
+        friends->UpdateBlackList(res);
+        friends->UpdateNearbyPlayerList(res);
+        for (const auto option : {FriendModel::FriendRequestsSortOption::eRequestedTime,
+                                  FriendModel::FriendRequestsSortOption::eLevel,
+                                  FriendModel::FriendRequestsSortOption::ePopularity,
+                                  FriendModel::FriendRequestsSortOption::eIsOnline})
+            friends->SetFriendReqSortOption(option);
+        friends->SortFriendList();
+    }
+
     void Clear() {
         tables->InitMetadata(); // empties the tables (no metadata service here)
         battle->ClearAllianceAndEnemy();
@@ -135,6 +172,9 @@ public:
         RankConfig(Ladder());
         const auto tier = RankBattleModelHelper::GetTierDataByPoint(150);
         if (!tier || tier->name() != "Silver") return ::testing::AssertionFailure() << "the tiers are lost";
+        FriendList(Friends());
+        if (friends->MyFriendInfoList.size() != 2 || friends->MyFriendReqInfoList.size() != 2)
+            return ::testing::AssertionFailure() << "a friend list is lost";
         return ::testing::AssertionSuccess();
     }
 
@@ -144,6 +184,7 @@ public:
     CounterpartTableModel* tables = nullptr;
     BattleNetworkController* net = nullptr;
     RankBattleModel* rank = nullptr;
+    FriendModel* friends = nullptr;
     LoginMaintenanceFrameLogic maintenance;
 };
 
@@ -171,6 +212,7 @@ TEST_F(HttpReplySweepTest, MutantsLeaveTheRepliesHandled) {
     proto::UserRankBattle data;
     data.set_ranking(12);
     add("rank_data", data, &HttpReplySweepTest::RankData);
+    add("friend_list", Friends(), &HttpReplySweepTest::FriendList);
     int ran = 0;
     int visited = 0;
     for (const Reply& r : replies) {
