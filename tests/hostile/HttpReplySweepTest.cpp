@@ -1,10 +1,11 @@
 // The hostile-message sweep over the HTTP replies the client parses: the user log-in (log-in and user
 // models, the maintenance dialog's end time), the match result (battle network controller and model), the
 // match status (battle and room models), each from the reply fuzz target's seeds, and the ranked tiers and
-// the player's rank (rank model, tier progress), and the friend lists (friend model, its sorts). Each one-field
-// mutant is handled as its handler handles it, then the normal log-in must still set the user's name, a
-// normal match status must still store its room, normal tiers must still be found and a normal friend list
-// must still be kept.
+// the player's rank (rank model, tier progress), the friend lists (friend model, its sorts) and a chest open
+// (chest controller, user and inventory controllers). Each one-field mutant is handled as its handler handles
+// it, then the normal log-in must still set the user's name, a normal match status must still store its
+// room, normal tiers must still be found, a normal friend list must still be kept and a normal chest open
+// must still spend and update the inventory.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/message.h>
@@ -24,15 +25,23 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/net/http/HttpResponse.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/config/LoginModel.h"
+#include "game/economy/ChestController.h"
+#include "game/economy/ChestModel.h"
+#include "game/economy/InventoryController.h"
+#include "game/economy/UserInventoryModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RankBattleModelHelper.h"
 #include "game/social/friends/FriendModel.h"
+#include "game/social/user/UserController.h"
 #include "game/social/user/UserModel.h"
 #include "game/startup/login/LoginDialogs.h"
+#include "protocol/car_chest.pb.h"
+#include "protocol/item_store.pb.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/metadata_features.pb.h"
@@ -85,6 +94,46 @@ proto::FriendListRes Friends() {
     return res;
 }
 
+// A paid open: six diamonds spent, ten gold obtained, the holdings after it.
+proto::OpenChestRes ChestOpen() {
+    proto::OpenChestRes res;
+    res.set_chestid("c1");
+    res.set_boxid("chest_wood");
+    res.set_watchadcount(1);
+    auto* t = res.mutable_base()->add_trades();
+    t->set_source("open_box");
+    const auto put = [](proto::Redeemer* r, const char* id, std::int32_t n) {
+        r->set_id(id);
+        r->set_type("resource");
+        r->set_quantity(n);
+    };
+    put(t->add_redeemresult(), "resource_gold", 10);
+    put(t->add_spendresult(), "resource_diamond", 6);
+    put(t->add_afterchange(), "resource_gold", 110);
+    put(t->add_afterchange(), "tank_1_blueprint", 4);
+    auto* up = res.mutable_base()->add_levelups();
+    up->set_level(3);
+    put(up->add_rewards(), "resource_gold", 50);
+    return res;
+}
+
+// Keeps what the chest answer gives the inventory.
+class RecordingInventory : public InventoryController {
+public:
+    void AddRedeemerManually(const RedeemerDataList& deltas) override {
+        for (const auto& d : deltas)
+            manual.emplace_back(d->ID, d->Quantity);
+        InventoryController::AddRedeemerManually(deltas);
+    }
+    void UpdateInventory(const RedeemerDataList& balances) override {
+        for (const auto& b : balances)
+            updated.emplace_back(b->ID, b->Quantity);
+        InventoryController::UpdateInventory(balances);
+    }
+    std::vector<std::pair<std::string, std::int32_t>> manual;
+    std::vector<std::pair<std::string, std::int32_t>> updated;
+};
+
 class HttpReplySweepTest : public QuietAppTest {
 protected:
     HttpReplySweepTest() {
@@ -97,6 +146,11 @@ protected:
         rank = gm.AddModel(std::make_unique<RankBattleModel>());
         friends = gm.AddModel(std::make_unique<FriendModel>());
         friends->OnStart();
+        gm.AddModel(std::make_unique<ChestModel>());
+        gm.AddModel(std::make_unique<UserInventoryModel>());
+        gm.AddController(std::make_unique<UserController>());
+        inventory = gm.AddController(std::make_unique<RecordingInventory>());
+        chest = gm.AddController(std::make_unique<ChestController>());
     }
 public:
     void LogIn(const google::protobuf::Message& m) {
@@ -153,6 +207,14 @@ public:
         friends->SortFriendList();
     }
 
+    // What "/chest/open" answers reach, as the transport hands them over.
+    void OpenChest(const google::protobuf::Message& m) {
+        orn::HttpResponse rsp;
+        const std::string bytes = m.SerializeAsString();
+        rsp.Data = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        chest->HandleOpenChestResult(rsp);
+    }
+
     void Clear() {
         tables->InitMetadata(); // empties the tables (no metadata service here)
         battle->ClearAllianceAndEnemy();
@@ -175,6 +237,13 @@ public:
         FriendList(Friends());
         if (friends->MyFriendInfoList.size() != 2 || friends->MyFriendReqInfoList.size() != 2)
             return ::testing::AssertionFailure() << "a friend list is lost";
+        inventory->manual.clear();
+        inventory->updated.clear();
+        OpenChest(ChestOpen());
+        using Counts = std::vector<std::pair<std::string, std::int32_t>>;
+        if (inventory->manual != Counts{{"resource_diamond", -6}} ||
+            inventory->updated != Counts{{"tank_1_blueprint", 4}})
+            return ::testing::AssertionFailure() << "a chest open is lost";
         return ::testing::AssertionSuccess();
     }
 
@@ -185,6 +254,8 @@ public:
     BattleNetworkController* net = nullptr;
     RankBattleModel* rank = nullptr;
     FriendModel* friends = nullptr;
+    RecordingInventory* inventory = nullptr;
+    ChestController* chest = nullptr;
     LoginMaintenanceFrameLogic maintenance;
 };
 
@@ -213,6 +284,7 @@ TEST_F(HttpReplySweepTest, MutantsLeaveTheRepliesHandled) {
     data.set_ranking(12);
     add("rank_data", data, &HttpReplySweepTest::RankData);
     add("friend_list", Friends(), &HttpReplySweepTest::FriendList);
+    add("chest_open", ChestOpen(), &HttpReplySweepTest::OpenChest);
     int ran = 0;
     int visited = 0;
     for (const Reply& r : replies) {
