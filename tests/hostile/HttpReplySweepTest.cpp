@@ -1,11 +1,12 @@
 // The hostile-message sweep over the HTTP replies the client parses: the user log-in (log-in and user
 // models, the maintenance dialog's end time), the match result (battle network controller and model), the
 // match status (battle and room models), each from the reply fuzz target's seeds, and the ranked tiers and
-// the player's rank (rank model, tier progress), the friend lists (friend model, its sorts) and a chest open
-// (chest controller, user and inventory controllers). Each one-field mutant is handled as its handler handles
-// it, then the normal log-in must still set the user's name, a normal match status must still store its
-// room, normal tiers must still be found, a normal friend list must still be kept and a normal chest open
-// must still spend and update the inventory.
+// the player's rank (rank model, tier progress), the friend lists (friend model, its sorts), a chest open
+// (chest controller, user and inventory controllers) and the start-up answer's server clock (log-in delegate,
+// server time). Each one-field mutant is handled as its handler handles it, then the normal log-in must still
+// set the user's name, a normal match status must still store its room, normal tiers must still be found, a
+// normal friend list must still be kept, a normal chest open must still spend and update the inventory and
+// a normal start-up answer must still set the server clock.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/message.h>
@@ -26,6 +27,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/HttpResponse.h"
+#include "framework/net/http/ServerTimeService.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/config/LoginModel.h"
@@ -39,6 +41,7 @@
 #include "game/social/friends/FriendModel.h"
 #include "game/social/user/UserController.h"
 #include "game/social/user/UserModel.h"
+#include "game/startup/login/CoreLoginDelegate.h"
 #include "game/startup/login/LoginDialogs.h"
 #include "protocol/car_chest.pb.h"
 #include "protocol/item_store.pb.h"
@@ -134,6 +137,21 @@ public:
     std::vector<std::pair<std::string, std::int32_t>> updated;
 };
 
+constexpr std::int64_t DEVICE_NOW = 1700000000;
+
+// The "/auth/init" answer with the server clock an hour ahead of the device.
+proto::AuthInitResult AuthInit() {
+    proto::AuthInitResult res;
+    res.set_otaurl("https://ota.example/");
+    res.set_version("1.2.3");
+    auto* t = res.mutable_time();
+    t->set_servertime(DEVICE_NOW + 3600);
+    t->set_clienttime(DEVICE_NOW);
+    t->set_servertimeoffset(0);
+    t->set_beginningofweek(DEVICE_NOW - 86400);
+    return res;
+}
+
 class HttpReplySweepTest : public QuietAppTest {
 protected:
     HttpReplySweepTest() {
@@ -151,7 +169,11 @@ protected:
         gm.AddController(std::make_unique<UserController>());
         inventory = gm.AddController(std::make_unique<RecordingInventory>());
         chest = gm.AddController(std::make_unique<ChestController>());
+        auto st = std::make_unique<orn::ServerTimeService>();
+        st->DeviceClock = [] { return DEVICE_NOW; };
+        clock = gm.AddService(std::move(st));
     }
+
 public:
     void LogIn(const google::protobuf::Message& m) {
         const auto& reply = static_cast<const proto::AuthUserLoginResult&>(m);
@@ -173,7 +195,8 @@ public:
         if (status.has_room() && !status.room().rid().empty()) tables->UpdateTableByRoomInfo(status.room());
         (void)tables->GetLocalMember();
     }
-    // The ranked tiers (a metadata reply) and the player's rank, read as the home and result screens read them.
+    // The ranked tiers (a metadata reply) and the player's rank, read as the home and result screens read
+    // them.
     void RankConfig(const google::protobuf::Message& m) {
         rank->SetRankBattleConfig(static_cast<const proto::RankBattleConfigRes&>(m));
         ReadRanks();
@@ -215,6 +238,16 @@ public:
         chest->HandleOpenChestResult(rsp);
     }
 
+    // The delegate sets the server clock from the answer; the home and shop screens then read it.
+    void AuthInitReply(const google::protobuf::Message& m) {
+        delegate.OnAuthInit(static_cast<const proto::AuthInitResult&>(m));
+        (void)clock->CurrentTimestamp();
+        (void)clock->BeginningOfWeek();
+        (void)clock->GetOffsetDaysOfWeek();
+        (void)clock->GetDayOfWeek();
+        (void)clock->GetEndOfDay();
+    }
+
     void Clear() {
         tables->InitMetadata(); // empties the tables (no metadata service here)
         battle->ClearAllianceAndEnemy();
@@ -244,6 +277,9 @@ public:
         if (inventory->manual != Counts{{"resource_diamond", -6}} ||
             inventory->updated != Counts{{"tank_1_blueprint", 4}})
             return ::testing::AssertionFailure() << "a chest open is lost";
+        AuthInitReply(AuthInit());
+        if (clock->CurrentTimestamp() != DEVICE_NOW + 3600)
+            return ::testing::AssertionFailure() << "the server clock is lost: " << clock->CurrentTimestamp();
         return ::testing::AssertionSuccess();
     }
 
@@ -256,6 +292,8 @@ public:
     FriendModel* friends = nullptr;
     RecordingInventory* inventory = nullptr;
     ChestController* chest = nullptr;
+    orn::ServerTimeService* clock = nullptr;
+    CoreLoginDelegate delegate;
     LoginMaintenanceFrameLogic maintenance;
 };
 
@@ -285,6 +323,7 @@ TEST_F(HttpReplySweepTest, MutantsLeaveTheRepliesHandled) {
     add("rank_data", data, &HttpReplySweepTest::RankData);
     add("friend_list", Friends(), &HttpReplySweepTest::FriendList);
     add("chest_open", ChestOpen(), &HttpReplySweepTest::OpenChest);
+    add("auth_init", AuthInit(), &HttpReplySweepTest::AuthInitReply);
     int ran = 0;
     int visited = 0;
     for (const Reply& r : replies) {

@@ -1,9 +1,11 @@
 #include "framework/net/http/ServerTimeService.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/core/app/App.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/time/SysTimeUtil.h"
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpMgr.h"
@@ -11,6 +13,18 @@
 #include "protocol/login.pb.h"
 
 namespace orn {
+namespace {
+
+// The server's times are outside numbers: sums and differences clamp instead of wrapping.
+std::int64_t SatAdd(std::int64_t a, std::int64_t b) {
+    return CheckedAdd(a, b).value_or(b < 0 ? INT64_MIN : INT64_MAX);
+}
+
+std::int64_t SatSub(std::int64_t a, std::int64_t b) {
+    return CheckedSub(a, b).value_or(b > 0 ? INT64_MIN : INT64_MAX);
+}
+
+} // namespace
 
 std::int64_t ServerTimeService::DeviceNow() const {
     return DeviceClock ? DeviceClock() : SysTimeUtil::GetCurrentTimestamp();
@@ -18,19 +32,24 @@ std::int64_t ServerTimeService::DeviceNow() const {
 
 void ServerTimeService::Reset(const proto::SyncTimeRes& answer) {
     std::int64_t now = DeviceNow();
-    std::int64_t elapsed = std::max<std::int64_t>(now - answer.clienttime(), 0);
+    std::int64_t elapsed = std::max<std::int64_t>(SatSub(now, answer.clienttime()), 0);
     ClientTimestamp = now;
-    ServerTimestamp = answer.servertime() + elapsed / 2;
+    ServerTimestamp = SatAdd(answer.servertime(), elapsed / 2);
     _beginningOfWeek = answer.beginningofweek();
 }
 
 std::int64_t ServerTimeService::CurrentTimestamp() const {
-    return ServerTimestamp + std::max<std::int64_t>(DeviceNow() - ClientTimestamp, 0);
+    return SatAdd(ServerTimestamp, std::max<std::int64_t>(SatSub(DeviceNow(), ClientTimestamp), 0));
 }
 
 void ServerTimeService::AdvanceWeek(std::int64_t now) {
-    std::int64_t behind = now - _beginningOfWeek;
-    if (behind >= SecondsOfWeek) _beginningOfWeek += (behind / SecondsOfWeek) * SecondsOfWeek;
+    if (now < _beginningOfWeek) return;
+    // Unsigned, the distance is exact across the whole range; the new start lies between the two.
+    const auto behind = static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(_beginningOfWeek);
+    constexpr auto week = static_cast<std::uint64_t>(SecondsOfWeek);
+    if (behind >= week)
+        _beginningOfWeek =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(_beginningOfWeek) + behind / week * week);
 }
 
 std::int64_t ServerTimeService::BeginningOfWeek() {
@@ -41,7 +60,7 @@ std::int64_t ServerTimeService::BeginningOfWeek() {
 std::int64_t ServerTimeService::GetOffsetDaysOfWeek() {
     std::int64_t t1 = CurrentTimestamp();
     AdvanceWeek(CurrentTimestamp());
-    return (t1 - _beginningOfWeek) / SecondsOfDay;
+    return SatSub(t1, _beginningOfWeek) / SecondsOfDay;
 }
 
 int ServerTimeService::GetDayOfWeek() {
@@ -50,7 +69,11 @@ int ServerTimeService::GetDayOfWeek() {
 
 std::int64_t ServerTimeService::GetBeginningOfDay() {
     std::int64_t days = GetOffsetDaysOfWeek();
-    return _beginningOfWeek + days * SecondsOfDay;
+    return SatAdd(_beginningOfWeek, days * SecondsOfDay);
+}
+
+std::int64_t ServerTimeService::GetEndOfDay() {
+    return SatAdd(GetBeginningOfDay(), SecondsOfDay);
 }
 
 void ServerTimeService::Refresh(RefreshCb callback) {

@@ -35,7 +35,7 @@ public:
     std::int64_t GetOffsetDaysOfWeek();
     int GetDayOfWeek();
     std::int64_t GetBeginningOfDay();
-    std::int64_t GetEndOfDay() { return GetBeginningOfDay() + SecondsOfDay; }
+    std::int64_t GetEndOfDay();
 
     std::int64_t ServerTimestamp = 0;
     std::int64_t ClientTimestamp = 0;

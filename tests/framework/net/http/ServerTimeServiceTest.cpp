@@ -81,6 +81,38 @@ TEST_F(TimeFixture, WeekStartAdvancesByWholeWeeks) {
     }
 }
 
+// Server times at the ends of the range clamp: the clock and the week never wrap around.
+TEST_F(TimeFixture, ExtremeServerTimesClampInsteadOfWrapping) {
+    constexpr std::int64_t lo = INT64_MIN;
+    constexpr std::int64_t hi = INT64_MAX;
+    struct Case {
+        std::int64_t server, clientSent, week, now;
+    };
+    const Case cases[] = {
+        {hi, 1'700'000'000, 0, hi}, // a server clock at the top stays there
+        {hi, lo, 0, hi},            // an exchange "longer" than the range: half of it still saturates
+        {lo, 1'700'000'000, 0, lo}, // a server clock at the bottom stays there
+        {1'700'000'000, 1'700'000'000, lo, 1'700'000'000}, // a week begun at the dawn of time
+        {1'700'000'000, 1'700'000'000, hi, 1'700'000'000}, // a week that begins at the end of time
+        {hi, 1'700'000'000, lo, hi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.server << " " << c.clientSent << " " << c.week);
+        svc.Reset(Answer(c.server, c.clientSent, c.week));
+        device += 10; // time moves on after the answer
+        EXPECT_EQ(c.now == hi ? hi : c.now + 10, svc.CurrentTimestamp());
+        const std::int64_t week = svc.BeginningOfWeek();
+        if (c.week <= c.now) {
+            EXPECT_LE(week, svc.CurrentTimestamp());
+            EXPECT_GE(svc.GetOffsetDaysOfWeek(), 0);
+            EXPECT_LT(svc.GetOffsetDaysOfWeek(), 7);
+        }
+        EXPECT_LE(svc.GetBeginningOfDay(), svc.GetEndOfDay());
+        (void)svc.GetDayOfWeek();
+        device = 1'700'000'000;
+    }
+}
+
 struct RefreshFixture : TimeFixture {
     std::vector<std::string> journal;
     DefaultHttpRouter router;
