@@ -91,7 +91,7 @@ TEST_F(TimeFixture, ExtremeServerTimesClampInsteadOfWrapping) {
     const Case cases[] = {
         {hi, 1'700'000'000, 0, hi}, // a server clock at the top stays there
         {hi, lo, 0, hi},            // an exchange "longer" than the range: half of it still saturates
-        {lo, 1'700'000'000, 0, lo}, // a server clock at the bottom stays there
+        {lo, 1'700'000'000, 0, lo}, // a server clock at the bottom counts up from it
         {1'700'000'000, 1'700'000'000, lo, 1'700'000'000}, // a week begun at the dawn of time
         {1'700'000'000, 1'700'000'000, hi, 1'700'000'000}, // a week that begins at the end of time
         {hi, 1'700'000'000, lo, hi},
