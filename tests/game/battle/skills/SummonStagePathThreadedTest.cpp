@@ -1,8 +1,9 @@
-// A turret on a real stage connection: the loopback stage peer's updates spawn it, ready it, fire its
-// bullets and dismiss it, through the stage service, the dispatch, the interpolation strategy and the actor
-// manager, with the match logged in on the test stage.
+// Summons on a real stage connection: the loopback stage peer's updates spawn a turret, ready it, fire its
+// bullets and dismiss it, and warn and explode a trap, through the stage service, the dispatch, the
+// interpolation strategy and the actor manager, with the match logged in on the test stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/ObjectPoolLoader.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleMessageController.h"
@@ -67,29 +69,11 @@ protected:
         mgr->RegisterEventHandler();
         fake->actorMgr = mgr.get();
         using H = orn::EventMgr::EventHandler;
-        bus().RegisterHandler(std::string(AddSkillSummonInfoEvent::NAME), H(this, &SummonStagePathThreadedTest::OnInfo));
+        bus().RegisterHandler(std::string(AddSkillSummonInfoEvent::NAME),
+                              H(this, &SummonStagePathThreadedTest::OnInfo));
         bus().RegisterHandler(std::string(RemoveSkillSummonInfoEvent::NAME),
                               H(this, &SummonStagePathThreadedTest::OnInfo));
 
-        auto basic = W::fromSchema("skill_basic");
-        auto levels = W::fromSchema("skill_level_up");
-        basic.row({{"id", S("skill_gun")},
-                   {"category", S("main_weapon")},
-                   {"sfx_config",
-                    S(R"({"sfx_projectile":"fx_turret_{0}.prefab","sfx_bullet":"fx_turret_bullet_{0}.prefab","sfx_muzzle":"fx_mg_muzzle_{0}.prefab"})")},
-                   {"afx_config", S("{}")},
-                   {"camera_shake_config", S("")},
-                   {"binding_points", std::vector<std::string>{"Main1", "Main2", "Special1", "Special2"}}});
-        levels.row({{"id", S("skill_gun_lv1")},
-                    {"effect_type", S("machine_gun_summon")},
-                    {"effect_params",
-                     S(R"({"gun_radius":0.5,"gun_height":1,"bullet_speed":10,"bullet_radius":0.1,"max_hp":100})")}});
-        skill_basic::Reset(basic.bytes());
-        skill_level_up::Reset(levels.bytes());
-        AddTank(1, {0, 0, 0});
-        AddTank(4, {10, 0, 0});
-        th().Step();
-        th().ClearLines();
         clock->Start();
         strategy.Start();
     }
@@ -108,6 +92,36 @@ protected:
         fake->actorMgr = nullptr;
         SkillFixture::TearDown();
     }
+    // The "skill_gun" rows every standard player's main weapon uses, then the tanks 1 (local) and 4.
+    void Use(const std::string& type, const std::string& params, const std::string& sfx) {
+        auto basic = W::fromSchema("skill_basic");
+        auto levels = W::fromSchema("skill_level_up");
+        basic.row({{"id", S("skill_gun")},
+                   {"category", S("main_weapon")},
+                   {"sfx_config", sfx},
+                   {"afx_config", S("{}")},
+                   {"camera_shake_config", S("")},
+                   {"binding_points", std::vector<std::string>{"Main1", "Main2", "Special1", "Special2"}}});
+        levels.row({{"id", S("skill_gun_lv1")}, {"effect_type", type}, {"effect_params", params}});
+        skill_basic::Reset(basic.bytes());
+        skill_level_up::Reset(levels.bytes());
+        AddTank(1, {0, 0, 0});
+        AddTank(4, {10, 0, 0});
+        th().Step();
+        th().ClearLines();
+    }
+    std::vector<std::string> EffectNames() {
+        std::vector<std::string> out;
+        for (orn::Actor* a : OfType("effect")) {
+            auto* l = dynamic_cast<ObjectPoolLoader*>(&a->Loader());
+            out.push_back(l ? l->ResName() : "?");
+        }
+        return out;
+    }
+    bool HasEffect(const std::string& res) {
+        auto n = EffectNames();
+        return std::find(n.begin(), n.end(), res) != n.end();
+    }
     void OnInfo(const orn::Event& e) {
         if (auto* a = dynamic_cast<const AddSkillSummonInfoEvent*>(&e)) adds.push_back(a->id);
         if (auto* r = dynamic_cast<const RemoveSkillSummonInfoEvent*>(&e)) removes.push_back(r->id);
@@ -122,21 +136,24 @@ protected:
         }
         return true;
     }
-    // One stage frame: time, then the strategy's release of the server's events, then the colliders.
+    // One stage frame of the host's delta: time, then the strategy's release of the server's events, then the
+    // colliders. The host's frame runs the application once: a second update would age the effects twice.
     void Tick() {
         th().Step();
-        orn::App::Instance()->Update();
         strategy.OnMapUpdated();
         colliders.Update();
     }
     void TickFor(double seconds) {
-        for (long k = std::lround(seconds * 60); k > 0; --k) Tick();
+        const std::int64_t start = th().clock().MonotonicNs();
+        while (th().clock().MonotonicNs() - start < std::llround(seconds * 1e9))
+            Tick();
     }
-    // Sends the update and waits until the dispatch has queued its status.
-    void Deliver(float time, const proto::SCBattleUpdate& u) {
+    // Sends the update stamped with the match time, as the server does, and waits until the dispatch has
+    // queued its status.
+    void Deliver(const proto::SCBattleUpdate& u) {
         BattleContext& ctx = *net->Context();
         const std::size_t before = ctx.mapStatusEventQueue.size();
-        peer->SendUpdate(time, u);
+        peer->SendUpdate(clock->CurrentTime, u);
         ASSERT_TRUE(PumpUntil([&] { return ctx.mapStatusEventQueue.size() > before; }));
     }
 
@@ -150,6 +167,9 @@ protected:
 };
 
 TEST_F(SummonStagePathThreadedTest, TheServersTurretOpensFiresItsBulletsAndIsDismissed) {
+    Use("machine_gun_summon",
+        R"({"gun_radius":0.5,"gun_height":1,"bullet_speed":10,"bullet_radius":0.1,"max_hp":100})",
+        R"({"sfx_projectile":"fx_turret_{0}.prefab","sfx_bullet":"fx_turret_bullet_{0}.prefab","sfx_muzzle":"fx_mg_muzzle_{0}.prefab"})");
     const std::int32_t at = builder.Cell3D(40, 40, 0);
     proto::SCBattleUpdate spawn;
     auto* r = spawn.add_summonerspawn();
@@ -158,7 +178,7 @@ TEST_F(SummonStagePathThreadedTest, TheServersTurretOpensFiresItsBulletsAndIsDis
     r->set_skillid(GUN);
     r->set_center(at);
     r->set_dir(MatchBuilder::Forward(0, 100, 0));
-    Deliver(0.1f, spawn);
+    Deliver(spawn);
     Tick();
     orn::Actor* turret = Find(420);
     ASSERT_TRUE(Arrived(turret));
@@ -175,7 +195,7 @@ TEST_F(SummonStagePathThreadedTest, TheServersTurretOpensFiresItsBulletsAndIsDis
 
     proto::SCBattleUpdate ready;
     ready.add_summonerready()->set_actorid(420);
-    Deliver(0.2f, ready);
+    Deliver(ready);
     TickFor(0.1);
     EXPECT_TRUE(comp->Ready());
     TickFor(0.6);
@@ -193,28 +213,92 @@ TEST_F(SummonStagePathThreadedTest, TheServersTurretOpensFiresItsBulletsAndIsDis
         s->set_castoffsetindex(i % 2);
         s->set_length(2);
     }
-    Deliver(0.3f, fire);
+    Deliver(fire);
     Tick();
-    for (std::int32_t i = 0; i < 3; ++i) ASSERT_NE(Find(421 + i), nullptr) << i;
+    for (std::int32_t i = 0; i < 3; ++i)
+        ASSERT_NE(Find(421 + i), nullptr) << i;
     EXPECT_TRUE(anim->Atking);
     TickFor(0.6);
-    for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(Find(421 + i), nullptr) << "ended at its path's end " << i;
+    for (std::int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Find(421 + i), nullptr) << "ended at its path's end " << i;
     EXPECT_FALSE(anim->Atking);
 
     proto::SCBattleUpdate end;
     end.add_summonerdismisses()->set_actorid(420);
     end.add_summonerdestroy()->set_actorid(420);
-    Deliver(0.4f, end);
+    Deliver(end);
     Tick();
     EXPECT_FALSE(comp->IsDead()) << "dismissals wait one server window";
-    Deliver(0.5f, proto::SCBattleUpdate());
-    for (int k = 0; k < 30 && !comp->IsDead(); ++k) Tick();
+    Deliver(proto::SCBattleUpdate());
+    for (int k = 0; k < 30 && !comp->IsDead(); ++k)
+        Tick();
     ASSERT_TRUE(comp->IsDead());
     TickFor(0.4);
     EXPECT_NE(Find(420), nullptr) << "the death clip runs";
     TickFor(0.8);
     EXPECT_EQ(Find(420), nullptr);
     EXPECT_EQ(removes, std::vector<std::string>{"420"});
+    EXPECT_TRUE(peer->Violations().empty());
+}
+
+TEST_F(SummonStagePathThreadedTest, TheServersTrapWarnsThenExplodesWhereTheServerSays) {
+    Use("explode_trap", R"({"radius":0.5,"trigger_time":0.4,"explode_radius":2})",
+        R"({"sfx_projectile":"fx_trap_{0}.prefab","sfx_warning":"fx_trap_warning_{0}.prefab","sfx_explode":"fx_explode_{0}_{1}.prefab"})");
+    const std::int32_t at = builder.Cell3D(30, 40, 0);
+    proto::SCBattleUpdate spawn;
+    auto* r = spawn.add_summonerspawn();
+    r->set_casterid(4);
+    r->set_actorid(410);
+    r->set_skillid(41);
+    r->set_center(at);
+    Deliver(spawn);
+    Tick();
+    ASSERT_NE(Find(410), nullptr);
+
+    proto::SCBattleUpdate warn;
+    auto* w = warn.add_summonerwarning();
+    w->set_casterid(4);
+    w->set_actorid(410);
+    w->set_skillid(41);
+    w->set_center(at);
+    Deliver(warn);
+    Tick();
+    ASSERT_TRUE(HasEffect("fx_trap_warning_red.prefab"));
+    const std::string warnId = OfType("effect").front()->ID();
+    TickFor(0.2);
+    EXPECT_NE(scene().GetActor(std::string_view(warnId)), nullptr);
+    TickFor(0.3);
+    EXPECT_EQ(scene().GetActor(std::string_view(warnId)), nullptr) << "the trigger time ends the warning";
+
+    proto::SCBattleUpdate boom;
+    auto* d = boom.add_summonerdestroy();
+    d->set_actorid(410);
+    d->set_center(at);
+    Deliver(boom);
+    Tick();
+    EXPECT_NE(Find(410), nullptr) << "destructions wait one server window";
+    Deliver(proto::SCBattleUpdate());
+    // The explosion's collider lives for one frame: counted after each frame's collider update.
+    int explosions = 0;
+    for (int k = 0; k < 30 && Find(410) != nullptr; ++k) {
+        Tick();
+        for (const auto& [id, c] : colliders.DynamicColliders())
+            explosions += c->Mask == 256 ? 1 : 0;
+    }
+    EXPECT_EQ(Find(410), nullptr);
+    EXPECT_EQ(explosions, 1);
+    EXPECT_TRUE(HasEffect("fx_explode_2_red.prefab"));
+    for (orn::Actor* e : OfType("effect"))
+        ASSERT_TRUE(Arrived(e));
+    const eng::Vector3 want = NetOptimizeHelper::UnTranslate3D(at);
+    bool placed = false;
+    for (orn::Actor* e : OfType("effect")) {
+        auto* l = dynamic_cast<ObjectPoolLoader*>(&e->Loader());
+        if (l == nullptr || l->ResName() != "fx_explode_2_red.prefab" || e->Go() == nullptr) continue;
+        const eng::Vector3 p = e->Go()->transform()->position(); // the ground plane is the server's x-y
+        placed = std::abs(p.x - want.x) < 1e-3f && std::abs(p.z - want.y) < 1e-3f;
+    }
+    EXPECT_TRUE(placed) << "the explosion stands on the server's cell";
     EXPECT_TRUE(peer->Violations().empty());
 }
 
