@@ -110,18 +110,6 @@ protected:
         th().Step();
         th().ClearLines();
     }
-    std::vector<std::string> EffectNames() {
-        std::vector<std::string> out;
-        for (orn::Actor* a : OfType("effect")) {
-            auto* l = dynamic_cast<ObjectPoolLoader*>(&a->Loader());
-            out.push_back(l ? l->ResName() : "?");
-        }
-        return out;
-    }
-    bool HasEffect(const std::string& res) {
-        auto n = EffectNames();
-        return std::find(n.begin(), n.end(), res) != n.end();
-    }
     void OnInfo(const orn::Event& e) {
         if (auto* a = dynamic_cast<const AddSkillSummonInfoEvent*>(&e)) adds.push_back(a->id);
         if (auto* r = dynamic_cast<const RemoveSkillSummonInfoEvent*>(&e)) removes.push_back(r->id);
