@@ -97,18 +97,6 @@ protected:
         th().ClearLines();
     }
     void Map(const orn::Event& e) { bus().EmitEvent(e); }
-    std::vector<std::string> EffectNames() {
-        std::vector<std::string> out;
-        for (orn::Actor* a : OfType("effect")) {
-            auto* l = dynamic_cast<ObjectPoolLoader*>(&a->Loader());
-            out.push_back(l ? l->ResName() : "?");
-        }
-        return out;
-    }
-    bool HasEffect(const std::string& res) {
-        auto n = EffectNames();
-        return std::find(n.begin(), n.end(), res) != n.end();
-    }
     // Dynamic colliders of the explosion kind in the world.
     int ExplosionColliders() {
         int n = 0;

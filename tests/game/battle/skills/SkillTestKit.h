@@ -6,6 +6,7 @@
 // set by the test, whatever the tables say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "game/battle/actors/CasterPlayer.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/actors/ObjectPoolLoader.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/TankAnimatorComp.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
@@ -201,6 +203,19 @@ protected:
     orn::Actor* Find(std::int32_t id) { return scene().GetActor(static_cast<std::int64_t>(id)); }
     // Actors of `type` in the scene, in registry order.
     std::vector<orn::Actor*> OfType(std::string_view type) { return scene().GetActorsByType(type); }
+    // The pooled resource names of the scene's effect actors.
+    std::vector<std::string> EffectNames() {
+        std::vector<std::string> out;
+        for (orn::Actor* a : OfType("effect")) {
+            auto* l = dynamic_cast<ObjectPoolLoader*>(&a->Loader());
+            out.push_back(l ? l->ResName() : "?");
+        }
+        return out;
+    }
+    bool HasEffect(const std::string& res) {
+        auto n = EffectNames();
+        return std::find(n.begin(), n.end(), res) != n.end();
+    }
     int Count(eng::LogKind kind, const std::string& text) {
         int n = 0;
         for (const auto& l : th().Lines(kind))
