@@ -1,6 +1,7 @@
 // The shipped layouts of the game-mode popup and the ranked ladder popup (declared in RoomTemplates.h).
 #include <string_view>
 
+#include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/services/Timer.h"
@@ -50,10 +51,7 @@ void TimerAt(eng::SceneObject& parent, std::string_view path) {
     o.AddComponent<Timer>()->timeText = text;
 }
 
-void Root(eng::SceneObject& root) {
-    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr)
-        root.AddComponent<eng::RectTransform>();
-}
+using orn::tmpl::Root;
 
 } // namespace
 

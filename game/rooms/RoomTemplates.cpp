@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnTabs.h"
@@ -18,28 +19,8 @@
 namespace skarn {
 namespace {
 
-void Root(eng::SceneObject& root) {
-    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
-}
-
-eng::SceneObject& At(eng::SceneObject& parent, std::string_view path, bool active = true) {
-    eng::SceneObject* cur = &parent;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view seg = path.substr(0, slash);
-        eng::Transform* t = cur->transform()->Find(seg);
-        if (t == nullptr) {
-            eng::SceneObject* o = eng::SceneObject::Create(seg, cur->transform());
-            o->AddComponent<eng::RectTransform>();
-            cur = o;
-        } else {
-            cur = t->sceneObject();
-        }
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    }
-    cur->SetActive(active);
-    return *cur;
-}
+using orn::tmpl::At;
+using orn::tmpl::Root;
 
 void TextAt(eng::SceneObject& parent, std::string_view path, bool active = true) {
     At(parent, path, active).AddComponent<eng::Text>();

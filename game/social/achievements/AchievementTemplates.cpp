@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
@@ -20,9 +21,7 @@ eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name) {
     return *o;
 }
 
-void Root(eng::SceneObject& root) {
-    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
-}
+using orn::tmpl::Root;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/layout/LayoutHelpers.h"
 #include "platform/engine/anim/Animator.h"
 #include "framework/ui/widget/OrnButtons.h"
@@ -19,28 +20,8 @@
 namespace skarn {
 namespace {
 
-void Root(eng::SceneObject& root) {
-    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
-}
-
-eng::SceneObject& At(eng::SceneObject& parent, std::string_view path, bool active = true) {
-    eng::SceneObject* cur = &parent;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view seg = path.substr(0, slash);
-        eng::Transform* t = cur->transform()->Find(seg);
-        if (t == nullptr) {
-            eng::SceneObject* o = eng::SceneObject::Create(seg, cur->transform());
-            o->AddComponent<eng::RectTransform>();
-            cur = o;
-        } else {
-            cur = t->sceneObject();
-        }
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    }
-    cur->SetActive(active);
-    return *cur;
-}
+using orn::tmpl::At;
+using orn::tmpl::Root;
 
 void Place(eng::SceneObject& o, eng::Vector2 pos, eng::Vector2 size) {
     if (auto* rt = dynamic_cast<eng::RectTransform*>(o.transform())) {

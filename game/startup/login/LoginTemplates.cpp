@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/startup/login/LoginAnim.h"
@@ -53,9 +54,7 @@ eng::Button& ButtonAt(eng::SceneObject& parent, std::string_view path) {
     return *b;
 }
 
-void Root(eng::SceneObject& root) {
-    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
-}
+using orn::tmpl::Root;
 
 void ScreenCanvas(eng::SceneObject& root) {
     Root(root);

@@ -1,0 +1,32 @@
+#include "framework/ui/frames/TemplateParts.h"
+
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+#include "platform/engine/ui/RectTransform.h"
+
+namespace orn::tmpl {
+
+void Root(eng::SceneObject& root) {
+    if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
+}
+
+eng::SceneObject& At(eng::SceneObject& parent, std::string_view path, bool active) {
+    eng::SceneObject* cur = &parent;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view seg = path.substr(0, slash);
+        eng::Transform* t = cur->transform()->Find(seg);
+        if (t == nullptr) {
+            eng::SceneObject* o = eng::SceneObject::Create(seg, cur->transform());
+            o->AddComponent<eng::RectTransform>();
+            cur = o;
+        } else {
+            cur = t->sceneObject();
+        }
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    cur->SetActive(active);
+    return *cur;
+}
+
+} // namespace orn::tmpl
