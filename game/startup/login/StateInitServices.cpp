@@ -11,6 +11,7 @@
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "game/chat/ChatController.h"
 #include "game/chat/ChatService.h"
 #include "game/services/PushService.h"
 #include "game/startup/login/ILoginDelegate.h"
@@ -53,6 +54,8 @@ void StateInitServices::Init() {
     if (orn::GameMgr* gm = Gm()) {
         gm->AddService(
             std::make_unique<PushService>(Pick(p->Server.pushurl, reply.pushserver()), reply.pushtoken()));
+        // Before the connection starts: the unread batch comes right after the chat log-in.
+        InstallChatInbound(&ChatController::GetInstance());
         gm->AddService(
             std::make_unique<ChatService>(Pick(p->Server.chaturl, reply.chatserver()), reply.chattoken()));
     }

@@ -1,6 +1,5 @@
 #pragma once
-// Stands in for the module until its own work lands: created without arguments, registered under its class
-// name; does nothing.
+// The system-mail requests; no state. ID "SysMailController".
 #include <string>
 
 #include "framework/core/app/Modules.h"
