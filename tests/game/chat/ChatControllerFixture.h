@@ -1,0 +1,321 @@
+#pragma once
+// The chat controller's world: the application with the real database worker over a fixture database, the
+// HTTP manager with the social world's profiles (u2, u3) behind the block-screen filter, the chat peer's
+// world and a chat connection, the red-dot service, the hook doubles and a recording view.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/net/http/BlockScreenFilter.h"
+#include "framework/net/http/HttpAppFactory.h"
+#include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpRouter.h"
+#include "framework/net/stream/StreamAppFactory.h"
+#include "framework/res/db/DB.h"
+#include "framework/res/db/DBAppFactory.h"
+#include "framework/res/db/SqliteDatabase.h"
+#include "game/chat/ChatController.h"
+#include "game/chat/ChatModel.h"
+#include "game/chat/ChatService.h"
+#include "game/economy/SysMailModel.h"
+#include "game/rooms/RankBattleModel.h"
+#include "game/services/GameNotificationIDs.h"
+#include "game/services/NotificationCountService.h"
+#include "game/services/NotificationModel.h"
+#include "game/social/settings/UserSettingModel.h"
+#include "game/social/user/UserModel.h"
+#include "game/social/user/UserProfileController.h"
+#include "platform/engine/app/Paths.h"
+#include "protocol/stream_push_chat.pb.h"
+#include "protocol/user.pb.h"
+#include "tests/framework/core/support/CoreFixture.h"
+#include "tests/framework/net/http/HttpTestSupport.h"
+#include "tests/server/TestServer.h"
+#include "tests/server/chat/ChatWorld.h"
+#include "tests/server/social/SocialWorld.h"
+#include "tests/server/stream/StreamPeer.h"
+#include "tests/server/stream/StreamPeerSet.h"
+#include "tests/support/resdb/FixtureDb.h"
+
+namespace skarn::test {
+
+class ChatAppFactory : public orn::StreamAppFactory {
+public:
+    std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
+    std::unique_ptr<orn::IDBSlot> MakeDB(const std::string& dbPath, const std::string& srcDbPath) override {
+        return orn::MakeDBSlot(dbPath, srcDbPath);
+    }
+};
+
+// Writes down what the controller hands to the frame.
+class RecordingChatView : public IChatView {
+public:
+    std::vector<std::vector<std::string>> userCalls; // remote uids of each SetUsers
+    std::vector<bool> scrolls;
+    std::vector<IChatView::MessageList> messageCalls;
+    int capacity = 5;
+    std::function<void()> onSetUsers;
+
+    void SetUsers(const UserList& users, bool scroll) override {
+        std::vector<std::string> uids;
+        for (const auto& u : users)
+            uids.push_back(u->remoteUid);
+        userCalls.push_back(uids);
+        scrolls.push_back(scroll);
+        if (onSetUsers) onSetUsers();
+    }
+    void SetMessages(const MessageList& list) override { messageCalls.push_back(list); }
+    int ScrollCapacity() const override { return capacity; }
+    std::vector<std::string> LastUsers() const {
+        return userCalls.empty() ? std::vector<std::string>{} : userCalls.back();
+    }
+};
+
+// A second connection holding the write lock: every write of the worker fails until it goes.
+class DbWriteLock {
+public:
+    explicit DbWriteLock(const std::string& path) : db_(path, "") {
+        if (!db_.Open()) return;
+        db_.ExecuteNonQuery("BEGIN IMMEDIATE");
+        locked_ = true;
+    }
+    ~DbWriteLock() {
+        if (locked_) db_.Rollback();
+        db_.Close();
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    orn::SqliteDatabase db_;
+    bool locked_ = false;
+};
+
+class ChatControllerTest : public orn::testing::CoreFixture {
+protected:
+    void SetUp() override {
+        std::string err;
+        const std::string src = orn_test::BuildFixtureDb(th().root() + "/pkg", err);
+        ASSERT_FALSE(src.empty()) << err;
+        dbPath = eng::Paths::persistentDataPath() + "/db/orn.db";
+        StartApp(src);
+        server = std::make_unique<TestServer>(ServerConfig());
+        social = std::make_unique<SocialWorld>(*server);
+        social->AddPlayer(Profile("u2", "Second", "p2.png", "f2", "DE"));
+        social->AddPlayer(Profile("u3", "Third", "p3.png", "f3", "FR"));
+        ASSERT_TRUE(server->Start());
+        InstallRouter();
+    }
+    void TearDown() override {
+        InstallChatInbound(nullptr);
+        StopApp();
+        if (peers) peers->Stop();
+        social.reset();
+        server->ReleaseStalled();
+        server->Stop();
+        ChatController::ResetForTest();
+    }
+
+    static TestServerConfig ServerConfig() {
+        TestServerConfig c;
+        c.https = false;
+        return c;
+    }
+    static proto::UserProfile Profile(const std::string& uid, const std::string& name, const std::string& pic,
+                                      const std::string& frame, const std::string& flag) {
+        proto::UserProfile p;
+        p.set_uid(uid);
+        p.set_name(name);
+        p.set_pic(pic);
+        p.set_picframe(frame);
+        p.set_flag(flag);
+        return p;
+    }
+
+    void StartApp(const std::string& src = {}) {
+        orn::App::AppConfig conf;
+        conf.DBPath = dbPath;
+        conf.SrcDBPath = src;
+        conf.Factory = std::make_shared<ChatAppFactory>();
+        orn::App::Start(conf);
+        gm().AddModel(std::make_unique<NotificationModel>());
+        counts = gm().AddService(std::make_unique<NotificationCountService>());
+        user = gm().AddModel(std::make_unique<UserModel>());
+        user->Uid = "u1";
+        user->SetUserPortraitURL("me.png");
+        chatModel = gm().AddModel(std::make_unique<ChatModel>());
+        faq = gm().AddModel(std::make_unique<FaqModel>());
+        mails = gm().AddModel(std::make_unique<SysMailModel>());
+        rank = gm().AddModel(std::make_unique<RankBattleModel>());
+        profiles = gm().AddController(std::make_unique<UserProfileController>());
+        Settle();
+    }
+    void InstallRouter() {
+        router = std::make_shared<orn::DefaultHttpRouter>();
+        router->ServerUrl = server->HttpUrl();
+        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
+        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
+        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
+        orn::App::HttpMgr().SetRouter(router);
+    }
+    void StopApp() {
+        if (orn::App::Instance() == nullptr) return;
+        chat = nullptr;
+        orn::App::HttpMgr().Shutdown();
+        orn::App::Destroy();
+    }
+
+    // The chat peer, its world and a logged-in connection registered as the chat service.
+    void StartChat() {
+        peers = std::make_unique<StreamPeerSet>("tok");
+        ASSERT_TRUE(peers->Start());
+        chatWorld = std::make_unique<ChatWorld>(peers->Chat(), "u1", [] { return std::int64_t{1700000000}; });
+        ConnectChat();
+    }
+    void ConnectChat() {
+        InstallChatInbound(&c());
+        chat = gm().AddService(
+            std::make_unique<ChatService>("127.0.0.1:" + std::to_string(peers->Chat().Port()), "tok"));
+        ASSERT_TRUE(Pump([&] { return chat->Ready() && chatWorld->LoggedIn(); }));
+    }
+
+    orn::GameMgr& gm() { return orn::App::GameMgr(); }
+    orn::DB& Db() { return orn::App::DB(); }
+    ChatController& c() { return ChatController::GetInstance(); }
+
+    // Application frames until `pred` holds, in real time (the worker and the servers answer on their own
+    // threads); no game time passes.
+    bool Pump(const std::function<bool()>& pred, int ms = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            orn::App::Instance()->Update();
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    // Frames until the database has answered everything queued, including what the answers queue.
+    void Settle(int rounds = 6) {
+        for (int i = 0; i < rounds; ++i) {
+            orn::App::Instance()->Update();
+            Db().WaitForWorker();
+        }
+        orn::App::Instance()->Update();
+    }
+
+    orn::DataTable Query(const std::string& sql, orn::DbArgs args = {}) {
+        orn::DataTable out;
+        bool done = false;
+        Db().Read2(
+            sql,
+            [&](const orn::SqliteException* e, const orn::DataTable& t) {
+                EXPECT_EQ(e, nullptr) << (e ? e->what() : "");
+                out = t;
+                done = true;
+            },
+            std::move(args));
+        Settle(1);
+        EXPECT_TRUE(done);
+        return out;
+    }
+    void Exec(const std::string& sql, orn::DbArgs args = {}) {
+        bool ok = false;
+        Db().Write2(
+            sql, [&](const orn::SqliteException*, bool r) { ok = r; }, std::move(args));
+        Settle(1);
+        ASSERT_TRUE(ok) << sql;
+    }
+    static ChatMessage Msg(std::int64_t id, std::int64_t ts, const std::string& sender,
+                           const std::string& receiver, const std::string& content = "text") {
+        ChatMessage m;
+        m.id = id;
+        m.ts = ts;
+        m.sender = sender;
+        m.receiver = receiver;
+        m.type = ChatMessage::MSG_PM;
+        m.content = content;
+        return m;
+    }
+    void StoreMessage(const ChatMessage& m) {
+        bool ok = false;
+        ChatMessage::Insert(m, [&](const orn::SqliteException*, bool r) { ok = r; });
+        Settle(1);
+        ASSERT_TRUE(ok);
+    }
+    void StorePartner(const std::string& remote, std::int64_t ts, const std::string& name = {}) {
+        Exec("INSERT INTO User(uid, remoteUid, name, pic, picFrame, flag, ts) VALUES(?, ?, ?, '', '', '', ?)",
+             {user->Uid.value_or(""), remote, ChatUser::encodeString(name), ts});
+    }
+    // Runs InitUsers and waits for its answer.
+    bool Init() {
+        bool done = false;
+        c().InitUsers([&] { done = true; });
+        Pump([&] { return done; }, 5000);
+        return done;
+    }
+    std::vector<std::string> Uids() {
+        std::vector<std::string> v;
+        for (const auto& u : c().Users())
+            v.push_back(u->remoteUid);
+        return v;
+    }
+    std::vector<std::int64_t> MessageIds(const std::string& remote) {
+        std::vector<std::int64_t> v;
+        if (const auto* list = c().Messages(remote))
+            for (const auto& m : *list)
+                v.push_back(m->id);
+        return v;
+    }
+    std::int32_t Unread(const std::string& remote) {
+        return counts->GetNotificationCount(
+            GameNotificationIDs::Fill(GameNotificationIDs::CHAT_USER, remote));
+    }
+    int CountLines(std::string_view part) {
+        int n = 0;
+        for (const auto& l : th().Lines())
+            n += l.text.find(part) != std::string::npos;
+        return n;
+    }
+    int IndexOf(std::string_view part) {
+        const auto lines = th().Lines();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].text.find(part) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    }
+    // The peer's record of one client opcode, decoded.
+    template <typename T> std::vector<T> Sent(std::int32_t op) {
+        std::vector<T> out;
+        for (const PeerFrame& f : peers->Chat().Received()) {
+            if (f.op != op) continue;
+            T msg;
+            EXPECT_TRUE(msg.ParseFromString(f.payload));
+            out.push_back(msg);
+        }
+        return out;
+    }
+
+    orn::test::HookDoubles hooks;
+    std::string dbPath;
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<SocialWorld> social;
+    std::shared_ptr<orn::DefaultHttpRouter> router;
+    std::unique_ptr<StreamPeerSet> peers;
+    std::unique_ptr<ChatWorld> chatWorld;
+    ChatService* chat = nullptr;
+    NotificationCountService* counts = nullptr;
+    UserModel* user = nullptr;
+    ChatModel* chatModel = nullptr;
+    FaqModel* faq = nullptr;
+    SysMailModel* mails = nullptr;
+    RankBattleModel* rank = nullptr;
+    UserProfileController* profiles = nullptr;
+    RecordingChatView view;
+};
+
+} // namespace skarn::test
