@@ -234,11 +234,15 @@ void ChatController::GetAllLatestMessages(Next next) {
 bool ChatController::AddMessage(const std::string& remoteUid, const ChatMessage& message) {
     Check();
     MessageList& list = messages_[remoteUid];
-    for (const MessagePtr& m : list)
-        if (ChatMessage::IsEqual(m.get(), &message)) return false;
-    list.push_back(std::make_shared<ChatMessage>(message));
-    if (auto it = userMap_.find(remoteUid); it != userMap_.end()) it->second->latestMsg = message;
-    return true;
+    const auto same = std::find_if(list.begin(), list.end(), [&](const MessagePtr& m) {
+        return ChatMessage::IsEqual(m.get(), &message);
+    });
+    const bool added = same == list.end();
+    if (added) list.push_back(std::make_shared<ChatMessage>(message));
+    // An equal message already listed is the one loaded.
+    if (auto it = userMap_.find(remoteUid); it != userMap_.end())
+        it->second->latestMsg = added ? message : **same;
+    return added;
 }
 
 void ChatController::SelectUser(std::string uid, bool sortUser) {

@@ -27,10 +27,10 @@ TEST(ChatRecordsTest, FormattedTsAtALocalOffsetOfEightHours) {
         std::int64_t ts;
         const char* label;
     } cases[] = {
-        {Utc(2017, 3, 5, 1, 5), "09:05"},     // same local day
+        {Utc(2017, 3, 5, 1, 5), "09:05"},      // same local day
         {Utc(2017, 3, 4, 15, 59), "2017/3/4"}, // 23:59 local of the 4th
-        {Utc(2017, 3, 4, 16, 0), "00:00"},    // local midnight of the 5th
-        {Utc(2017, 3, 3, 12, 0), "2017/3/3"}, // another day, no leading zeros
+        {Utc(2017, 3, 4, 16, 0), "00:00"},     // local midnight of the 5th
+        {Utc(2017, 3, 3, 12, 0), "2017/3/3"},  // another day, no leading zeros
         {Utc(2016, 12, 25, 4, 0), "2016/12/25"},
         {0, ""},
         {std::numeric_limits<std::int64_t>::max(), ""},
@@ -57,7 +57,7 @@ TEST(ChatRecordsTest, IsEqualCases) {
         const char *tmpA, *tmpB;
         bool equal;
     } cases[] = {
-        {7, 7, "x", "y", true}, {7, 8, "", "", false}, {0, 0, "set1", "set1", true},
+        {7, 7, "x", "y", true}, {7, 8, "", "", false},   {0, 0, "set1", "set1", true},
         {0, 0, "", "", false},  {0, 0, "a", "b", false}, {1, 2, "s", "s", true},
     };
     for (const auto& c : cases) {
@@ -65,7 +65,8 @@ TEST(ChatRecordsTest, IsEqualCases) {
         b.id = c.idB;
         a.tmpID = c.tmpA;
         b.tmpID = c.tmpB;
-        EXPECT_EQ(ChatMessage::IsEqual(&a, &b), c.equal) << c.idA << "/" << c.idB << " " << c.tmpA << "/" << c.tmpB;
+        EXPECT_EQ(ChatMessage::IsEqual(&a, &b), c.equal)
+            << c.idA << "/" << c.idB << " " << c.tmpA << "/" << c.tmpB;
     }
 }
 

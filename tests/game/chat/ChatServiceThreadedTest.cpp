@@ -145,8 +145,8 @@ struct RecordingInbound : IChatInbound {
     RecordingInbound() { InstallChatInbound(this); }
     ~RecordingInbound() override { InstallChatInbound(nullptr); }
     void OnReceiveMessage(const proto::SCChatToUser& msg) override { messages.push_back(msg); }
-    void OnReceiveACK(const std::string& receiverUid, std::int64_t id, std::int64_t ts, const std::string& type,
-                      const std::string& content) override {
+    void OnReceiveACK(const std::string& receiverUid, std::int64_t id, std::int64_t ts,
+                      const std::string& type, const std::string& content) override {
         acks.push_back(receiverUid + "|" + std::to_string(id) + "|" + std::to_string(ts) + "|" + type + "|" +
                        content);
     }
@@ -208,7 +208,8 @@ TEST_F(ChatTrafficThreadedTest, SendsReachThePeerInOrderWithTheirFields) {
     ASSERT_TRUE(batch);
     proto::CSChatNewMessagesACK b;
     ASSERT_TRUE(b.ParseFromString(batch->payload));
-    EXPECT_EQ(std::vector<std::int64_t>(b.ids().begin(), b.ids().end()), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(std::vector<std::int64_t>(b.ids().begin(), b.ids().end()),
+              (std::vector<std::int64_t>{1, 2, 3}));
     EXPECT_EQ(peer().CountReceived(ChatService::MSG_NEW_MSGS_ACK_CS), 1) << "one frame for the batch";
 
     // Ids and lengths (UTF-16 units), never the text.
@@ -283,7 +284,8 @@ TEST_F(ChatTrafficThreadedTest, InboundGetsEachMessageWhole) {
               1);
     EXPECT_EQ(w.CountLines("receive ack:-102,77"), 1);
 
-    // A body that does not decode: logged with its opcode and length, nothing handed over, the connection kept.
+    // A body that does not decode: logged with its opcode and length, nothing handed over, the connection
+    // kept.
     peer().Send(ChatService::MSG_SEND_SC, std::string("\xff\xff\xff", 3));
     peer().Send(ChatService::MSG_ACK_SC, m.SerializeAsString()); // decodes: a resync marker
     ASSERT_TRUE(w.PumpUntil([&] { return in.acks.size() == 2; }));
@@ -349,7 +351,8 @@ TEST(StreamServicesThreadedCases, ASecondConnectKeepsOneLiveConnection) {
     enum class When { LoggedIn, Connecting };
     for (bool isChat : {false, true}) {
         for (When when : {When::LoggedIn, When::Connecting}) {
-            SCOPED_TRACE(std::string(isChat ? "chat" : "push") + (when == When::LoggedIn ? " logged in" : " connecting"));
+            SCOPED_TRACE(std::string(isChat ? "chat" : "push") +
+                         (when == When::LoggedIn ? " logged in" : " connecting"));
             PushWorld w;
             test::StreamPeerSet peers{"tok"};
             ASSERT_TRUE(peers.Start());

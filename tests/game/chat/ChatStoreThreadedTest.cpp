@@ -86,7 +86,8 @@ protected:
         m.content = "m" + std::to_string(id);
         return m;
     }
-    std::vector<ChatMessage> Page(const std::string& channel, std::int64_t id, std::int64_t ts, int capacity) {
+    std::vector<ChatMessage> Page(const std::string& channel, std::int64_t id, std::int64_t ts,
+                                  int capacity) {
         std::vector<ChatMessage> out;
         ChatMessage::FindAll(channel, id, ts, capacity,
                              [&](const orn::SqliteException* e, const orn::DataTable& t) {
@@ -98,7 +99,8 @@ protected:
     }
     std::vector<ChatMessage> FindOne(std::int64_t id) {
         std::vector<ChatMessage> out;
-        ChatMessage::FindOne(id, [&](const orn::SqliteException*, const orn::DataTable& t) { out = Rows(t); });
+        ChatMessage::FindOne(id,
+                             [&](const orn::SqliteException*, const orn::DataTable& t) { out = Rows(t); });
         Frame();
         return out;
     }
@@ -196,8 +198,8 @@ TEST_F(ChatStoreThreadedTest, RawColumnsAndClaimedReads) {
     struct Case {
         const char* stored;
         bool claimed;
-    } cases[] = {{"True", true}, {"true", true}, {"TRUE", true}, {"1", true},
-                 {"False", false}, {"0", false}, {"", false}, {"yes", false}};
+    } cases[] = {{"True", true},   {"true", true}, {"TRUE", true}, {"1", true},
+                 {"False", false}, {"0", false},   {"", false},    {"yes", false}};
     std::int64_t id = 100;
     for (const auto& c : cases) {
         Db().Write2("INSERT INTO Message(id, uid, claimed) VALUES(?, 'u1', ?)", {}, {++id, c.stored});
@@ -265,7 +267,12 @@ TEST_F(ChatStoreThreadedTest, PageQueryBoundsOrderAndLimit) {
     } cases[] = {
         {"newest", 0, 0, 10, range(50, 31)},
         {"id bound", 20, 0, 10, range(19, 1)},
-        {"ts bound", 0, 1010, 10, [&] { auto v = range(9, 1); v.insert(v.begin(), 50); return v; }()},
+        {"ts bound", 0, 1010, 10,
+         [&] {
+             auto v = range(9, 1);
+             v.insert(v.begin(), 50);
+             return v;
+         }()},
         {"ts equal excluded", 0, 1009, 3, {50, 8, 7, 6, 5, 4}},
         {"both", 30, 1010, 10, range(9, 1)},
         {"capacity 8", 0, 0, 8, range(50, 35)},
@@ -274,7 +281,8 @@ TEST_F(ChatStoreThreadedTest, PageQueryBoundsOrderAndLimit) {
         EXPECT_EQ(ids(Page(ch, c.id, c.ts, c.capacity)), c.want) << c.name;
 
     bool answered = false;
-    ChatMessage::FindAll("", 0, 0, 10, [&](const orn::SqliteException*, const orn::DataTable&) { answered = true; });
+    ChatMessage::FindAll("", 0, 0, 10,
+                         [&](const orn::SqliteException*, const orn::DataTable&) { answered = true; });
     Frame();
     Frame();
     EXPECT_FALSE(answered);
@@ -306,9 +314,11 @@ TEST_F(ChatStoreThreadedTest, EveryStatementKeepsToTheSignedInOwner) {
     EXPECT_TRUE(FindOne(1).at(0).claimed);
     EXPECT_TRUE(FindOne(2).empty());
     std::vector<ChatMessage> latest;
-    ChatMessage::FindLatestOne(ch, "u1", [&](const orn::SqliteException*, const orn::DataTable& t) { latest = Rows(t); });
+    ChatMessage::FindLatestOne(
+        ch, "u1", [&](const orn::SqliteException*, const orn::DataTable& t) { latest = Rows(t); });
     std::vector<ChatUser> partners{ChatUser{}};
-    ChatUser::FindAll([&](const orn::SqliteException*, const orn::DataTable& t) { partners.assign(t.RowCount(), {}); });
+    ChatUser::FindAll(
+        [&](const orn::SqliteException*, const orn::DataTable& t) { partners.assign(t.RowCount(), {}); });
     Frame();
     ASSERT_EQ(latest.size(), 1u);
     EXPECT_EQ(latest[0].id, 1);
@@ -322,7 +332,8 @@ TEST_F(ChatStoreThreadedTest, EveryStatementKeepsToTheSignedInOwner) {
     auto mine = FindOne(1);
     ASSERT_EQ(mine.size(), 1u);
     EXPECT_FALSE(mine[0].claimed);
-    ChatMessage::FindLatestOne(ch, "u3", [&](const orn::SqliteException*, const orn::DataTable& t) { latest = Rows(t); });
+    ChatMessage::FindLatestOne(
+        ch, "u3", [&](const orn::SqliteException*, const orn::DataTable& t) { latest = Rows(t); });
     Frame();
     ASSERT_EQ(latest.size(), 1u);
     EXPECT_EQ(latest[0].ts, 30);
@@ -369,21 +380,21 @@ TEST_F(ChatStoreThreadedTest, PartnersInsertUpdateAndListFailures) {
     EXPECT_EQ(stored.ts, first);
 
     // A failing turn: every row of the list form logs its error.
-    Db().ExecScript2("CREATE TRIGGER no_update BEFORE UPDATE ON User BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-                     {});
+    Db().ExecScript2(
+        "CREATE TRIGGER no_update BEFORE UPDATE ON User BEGIN SELECT RAISE(ABORT, 'refused'); END;", {});
     Frame();
     std::string error;
-    ChatUser::Update(std::vector<ChatUser>{again, u}, [&](const orn::SqliteException* e, bool) {
-        error = e != nullptr ? e->what() : "";
-    });
+    ChatUser::Update(std::vector<ChatUser>{again, u},
+                     [&](const orn::SqliteException* e, bool) { error = e != nullptr ? e->what() : ""; });
     Frame();
     ASSERT_FALSE(error.empty());
     EXPECT_EQ(LogCount(error), 2u) << error;
 }
 
 TEST_F(ChatStoreThreadedTest, BadStoredDataReadsAsDefaultsAndTheRestOfTheRow) {
-    Db().Write2("INSERT INTO User(uid, remoteUid, name, pic, flag, ts) VALUES('u1', 'u2', 'not base64!', ?, 'FR', 9)",
-                {}, {orn::EncodingUtil::ToBase64String("p.png")});
+    Db().Write2(
+        "INSERT INTO User(uid, remoteUid, name, pic, flag, ts) VALUES('u1', 'u2', 'not base64!', ?, 'FR', 9)",
+        {}, {orn::EncodingUtil::ToBase64String("p.png")});
     Db().Write2("INSERT INTO Message(id, uid, content, redeemers, ts) VALUES(1, 'u1', ?, ?, 'x')", {},
                 {orn::EncodingUtil::ToBase64String("hi"), orn::EncodingUtil::ToBase64String("{not json")});
     Frame();
@@ -444,8 +455,9 @@ TEST_F(ChatStoreThreadedTest, WireParseTakesTheSignedInReceiver) {
 TEST_F(ChatStoreThreadedTest, ModelStartCreatesTheTablesOnlyWhereMissing) {
     auto chatObjects = [&] {
         std::vector<std::string> names;
-        const auto t = Query("SELECT name FROM sqlite_master WHERE name IN ('Message', 'User', 'Message_owner_id', "
-                             "'Message_page') ORDER BY name");
+        const auto t =
+            Query("SELECT name FROM sqlite_master WHERE name IN ('Message', 'User', 'Message_owner_id', "
+                  "'Message_page') ORDER BY name");
         for (const auto& r : t.Rows())
             names.push_back(*r.GetText("name"));
         return names;

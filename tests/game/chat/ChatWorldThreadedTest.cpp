@@ -26,8 +26,8 @@ struct Inbound : IChatInbound {
     Inbound() { InstallChatInbound(this); }
     ~Inbound() override { InstallChatInbound(nullptr); }
     void OnReceiveMessage(const proto::SCChatToUser& msg) override { messages.push_back(msg); }
-    void OnReceiveACK(const std::string& receiverUid, std::int64_t id, std::int64_t ts, const std::string& type,
-                      const std::string& content) override {
+    void OnReceiveACK(const std::string& receiverUid, std::int64_t id, std::int64_t ts,
+                      const std::string& type, const std::string& content) override {
         acks.push_back(id);
         ackLines.push_back(receiverUid + "|" + std::to_string(ts) + "|" + type + "|" + content);
     }
@@ -38,7 +38,8 @@ class ChatWorldThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(peers.Start());
-        world = std::make_unique<test::ChatWorld>(peers.Chat(), "u1", [] { return std::int64_t{1700000000}; });
+        world =
+            std::make_unique<test::ChatWorld>(peers.Chat(), "u1", [] { return std::int64_t{1700000000}; });
         chat = std::make_unique<ChatService>("127.0.0.1:" + std::to_string(peers.Chat().Port()), "tok");
     }
     void LogIn() {
@@ -66,7 +67,8 @@ TEST_F(ChatWorldThreadedTest, SendsAreAnsweredAsScripted) {
     world->SetAnswer({test::ChatAnswer::Mode::Drop});
     ASSERT_TRUE(chat->SendToUser("u2", "gift", ""));
     w.Update();
-    ASSERT_TRUE(peers.Chat().Expect(ChatService::MSG_SEND_CS, 2000)); // answered (or not) before the next script
+    ASSERT_TRUE(
+        peers.Chat().Expect(ChatService::MSG_SEND_CS, 2000)); // answered (or not) before the next script
     world->SetAnswer({test::ChatAnswer::Mode::Ack, 150});
     ASSERT_TRUE(chat->SendToUser("u3", "pm", "later"));
     ASSERT_TRUE(w.PumpUntil([&] { return in.acks.size() == 2; }));

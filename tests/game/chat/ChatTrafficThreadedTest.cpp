@@ -1,0 +1,347 @@
+// The chat controller over the chat peer: sending with its time-out, acknowledgements, pushed messages, the
+// log-in batch, claimed gifts, a restart under another account and the log-in race.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <any>
+#include <string>
+#include <vector>
+
+#include "framework/core/events/EventMgr.h"
+#include "tests/game/chat/ChatControllerFixture.h"
+
+namespace skarn::test {
+namespace {
+
+class ChatTrafficTest : public ChatControllerTest {
+protected:
+    void SetUp() override {
+        ChatControllerTest::SetUp();
+        if (HasFatalFailure()) return;
+        hooks.loc.texts["ID_FRIEND_SYSTEM_SEND_GIFT_SUCCESS"] = "gift to {0}";
+        gm().EventMgr().RegisterHandler(ChatController::EVENT_SEND_GIFT_SUCCESS,
+                                        orn::EventMgr::EventHandler(this, &ChatTrafficTest::On));
+        chatModel->EventMgr().RegisterHandler(ChatController::EVENT_ACK_MESSAGE,
+                                              orn::EventMgr::EventHandler(this, &ChatTrafficTest::On));
+    }
+    void On(const orn::Event& e) {
+        const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
+        const auto* body = g != nullptr ? std::any_cast<std::string>(&g->body) : nullptr;
+        const auto* shown = c().Messages("u2");
+        events.push_back(e.Name() + "=" + (body ? *body : "") + "@" +
+                         std::to_string(shown ? shown->size() : 0));
+    }
+    int Sends() { return peers->Chat().CountReceived(ChatService::MSG_SEND_CS); }
+    std::vector<std::int64_t> Acks() {
+        std::vector<std::int64_t> v;
+        for (const auto& a : Sent<proto::CSChatACK>(ChatService::MSG_ACK_CS))
+            v.push_back(a.id());
+        return v;
+    }
+    std::vector<std::vector<std::int64_t>> BatchAcks() {
+        std::vector<std::vector<std::int64_t>> v;
+        for (const auto& a : Sent<proto::CSChatNewMessagesACK>(ChatService::MSG_NEW_MSGS_ACK_CS))
+            v.emplace_back(a.ids().begin(), a.ids().end());
+        return v;
+    }
+    int Count(const std::vector<std::string>& calls, const std::string& what) {
+        return static_cast<int>(std::count(calls.begin(), calls.end(), what));
+    }
+    std::size_t Rows(const std::string& sql, orn::DbArgs args = {}) {
+        return Query(sql, std::move(args)).Rows().size();
+    }
+
+    std::vector<std::string> events;
+};
+
+TEST_F(ChatTrafficTest, OneSendInFlightUntilItsTimeOut) {
+    c().SetSending(false);
+    EXPECT_EQ(CountLines("repeating set sending state"), 1);
+    StartChat();
+    StorePartner("u2", 1);
+    ASSERT_TRUE(Init());
+    c().SelectUser("u2", false);
+    Settle();
+    chatWorld->SetAnswer({ChatAnswer::Mode::Drop});
+
+    const auto blocks = hooks.blocker.calls.size();
+    c().SendMessage("hello there");
+    EXPECT_TRUE(c().Sending());
+    ASSERT_EQ(hooks.blocker.calls.size(), blocks + 1);
+    EXPECT_EQ(hooks.blocker.calls.back(), "block+icon");
+    c().SendMessage("again");
+    EXPECT_FALSE(c().SendGift("u3"));
+    EXPECT_EQ(CountLines("last message is sending"), 2);
+    ASSERT_TRUE(Pump([&] { return Sends() == 1; }));
+    Settle();
+    EXPECT_EQ(Sends(), 1);
+
+    th().StepFor(2.9);
+    EXPECT_TRUE(c().Sending());
+    EXPECT_TRUE(hooks.toast.shown.empty());
+    th().StepFor(0.2);
+    EXPECT_FALSE(c().Sending());
+    EXPECT_EQ(hooks.toast.shown, (std::vector<std::string>{"<ID_CHAT_SEND_MESSAGE_TIMEOUT>"}));
+    EXPECT_EQ(hooks.blocker.icons, 0);
+    EXPECT_EQ(Count(hooks.blocker.calls, "block+icon"), Count(hooks.blocker.calls, "unblock+icon"));
+    EXPECT_FALSE(c().SendGift(""));
+    EXPECT_FALSE(c().Sending());
+
+    // A send the logged-out connection refuses: lowered at once, no time-out follows.
+    chat->Disconnect();
+    ASSERT_TRUE(peers->Chat().WaitClientClosed(2000));
+    EXPECT_FALSE(c().SendGift("u2"));
+    EXPECT_FALSE(c().Sending());
+    c().SendMessage("offline");
+    EXPECT_FALSE(c().Sending());
+    EXPECT_EQ(hooks.blocker.icons, 0);
+    th().StepFor(4);
+    EXPECT_EQ(hooks.toast.shown, (std::vector<std::string>{"<ID_CHAT_SEND_MESSAGE_TIMEOUT>",
+                                                           "<ID_DISCONNECTED_FROM_CHAT_SERVER>",
+                                                           "<ID_DISCONNECTED_FROM_CHAT_SERVER>"}));
+}
+
+TEST_F(ChatTrafficTest, AnAcknowledgedMessageIsStoredUnderTheServersIdAndSorted) {
+    StartChat();
+    StorePartner("u2", 1);
+    StorePartner("u3", 50);
+    c().SetView(&view);
+    ASSERT_TRUE(Init());
+    ASSERT_EQ(Uids(), (std::vector<std::string>{"system", "u3", "u2"}));
+    c().SelectUser("u2", false);
+    Settle();
+    c().SendMessage("hello there");
+    ASSERT_TRUE(Pump([&] { return !c().Sending(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"ack_message=@0"})) << "the event comes before the insert";
+    const auto rows = Query("SELECT * FROM Message WHERE uid = 'u1' AND id = ?", {ChatWorld::FIRST_ID});
+    ASSERT_EQ(rows.Rows().size(), 1u);
+    const ChatMessage stored = ChatMessage::Parse(rows.Rows()[0]);
+    EXPECT_GT(stored.id, std::int64_t{1} << 32);
+    EXPECT_EQ(stored.ts, 1700000000);
+    EXPECT_EQ(stored.sender, "u1");
+    EXPECT_EQ(stored.channelID, "u1-u2");
+    EXPECT_EQ(stored.content, "hello there");
+    EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{ChatWorld::FIRST_ID}));
+    EXPECT_EQ(view.LastUsers(), (std::vector<std::string>{"system", "u2", "u3"}));
+    EXPECT_TRUE(view.scrolls.back());
+    EXPECT_EQ(hooks.blocker.icons, 0);
+
+    // A late acknowledgement after the time-out is still stored.
+    chatWorld->SetAnswer({ChatAnswer::Mode::Ack, 200});
+    c().SendMessage("late one");
+    th().StepFor(3.1);
+    EXPECT_FALSE(c().Sending());
+    ASSERT_TRUE(Pump([&] { return MessageIds("u2").size() == 2; }));
+    Settle();
+    EXPECT_EQ(CountLines("received ack when the state is`t sending"), 1);
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND id = ?", {ChatWorld::FIRST_ID + 1}), 1u);
+
+    // Acknowledgements that do not fit the send in flight.
+    chatWorld->SetAnswer({ChatAnswer::Mode::Drop});
+    c().SendMessage("third");
+    c().OnReceiveACK("u3", 77, 5, "weird", "");
+    EXPECT_EQ(CountLines("ack receiver mismatch: u2 u3"), 1);
+    EXPECT_EQ(CountLines("receive ack type=weird"), 1);
+    EXPECT_FALSE(c().Sending());
+}
+
+TEST_F(ChatTrafficTest, AGiftAcknowledgementTellsTheRowsAndToastsTheName) {
+    StartChat();
+    ASSERT_TRUE(c().SendGift("u2"));
+    ASSERT_TRUE(Pump([&] { return !hooks.toast.shown.empty(); }));
+    EXPECT_FALSE(c().Sending());
+    EXPECT_EQ(events, (std::vector<std::string>{"SEND_GIFT_SECCESS=u2@0"}));
+    EXPECT_EQ(hooks.toast.shown, (std::vector<std::string>{"gift to Second"}));
+    EXPECT_EQ(Count(hooks.blocker.calls, "block") + Count(hooks.blocker.calls, "block+icon"), 1)
+        << "the profile request does not block";
+
+    social->FailPath("/user/profile", 777);
+    ASSERT_TRUE(c().SendGift("u2"));
+    ASSERT_TRUE(Pump([&] { return CountLines("Error get userprofile. 777") == 1; }));
+    EXPECT_EQ(hooks.toast.shown.size(), 1u);
+}
+
+TEST_F(ChatTrafficTest, PushedMessagesAreAcknowledgedOnlyOnceWritten) {
+    StartChat();
+    c().SetView(&view);
+    ASSERT_TRUE(Init());
+    const std::int64_t first = chatWorld->Push("u1", "u2", "pm", "secret words");
+    ASSERT_TRUE(Pump([&] { return MessageIds("u2").size() == 1; }));
+    ASSERT_TRUE(Pump([&] { return Acks().size() == 1; }));
+    EXPECT_EQ(Acks(), (std::vector<std::int64_t>{first}));
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND id = ?", {first}), 1u);
+    EXPECT_EQ(Rows("SELECT * FROM User WHERE uid = 'u1' AND remoteUid = 'u2'"), 1u);
+    EXPECT_EQ(Unread("u2"), 1);
+    EXPECT_EQ(view.LastUsers(), (std::vector<std::string>{"system", "u2"}));
+
+    // From the selected partner: shown, not counted.
+    c().SelectUser("u2", false);
+    Settle();
+    EXPECT_EQ(Unread("u2"), 0);
+    const std::int64_t second = chatWorld->Push("u1", "u2", "pm", "more");
+    ASSERT_TRUE(Pump([&] { return MessageIds("u2").size() == 2; }));
+    EXPECT_EQ(Unread("u2"), 0);
+    EXPECT_EQ(view.messageCalls.back().back()->id, second);
+
+    // Delivered again: acknowledged, not shown twice.
+    proto::SCChatToUser again;
+    again.set_id(second);
+    again.set_senderuid("u2");
+    again.set_type("pm");
+    again.set_content("more");
+    c().OnReceiveMessage(again);
+    ASSERT_TRUE(Pump([&] { return Acks().size() == 3; }));
+    Settle();
+    EXPECT_EQ(MessageIds("u2").size(), 2u);
+
+    // A write that fails: no acknowledgement, nothing shown or counted; the next log-in batch brings it.
+    std::int64_t third = 0;
+    {
+        DbWriteLock lock(dbPath);
+        ASSERT_TRUE(lock.Locked());
+        third = chatWorld->Push("u1", "u3", "pm", "locked out");
+        ASSERT_TRUE(
+            Pump([&] { return CountLines("store chat message failed: " + std::to_string(third)) == 1; }));
+        Settle();
+    }
+    EXPECT_EQ(Acks().size(), 3u);
+    EXPECT_EQ(c().Messages("u3"), nullptr);
+    EXPECT_EQ(Unread("u3"), 0);
+    EXPECT_EQ(chatWorld->Outbox("u1"), (std::vector<std::int64_t>{third}));
+
+    chat->Disconnect();
+    ASSERT_TRUE(peers->Chat().WaitClientClosed(2000));
+    chat->Connect();
+    ASSERT_TRUE(Pump([&] { return BatchAcks().size() == 1; }));
+    EXPECT_EQ(BatchAcks()[0], (std::vector<std::int64_t>{third}));
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND id = ?", {third}), 1u);
+    ASSERT_TRUE(Pump([&] { return chatWorld->Outbox("u1").empty(); }));
+    EXPECT_EQ(Unread("u3"), 1);
+
+    for (const auto& l : th().Lines()) {
+        EXPECT_EQ(l.text.find("secret words"), std::string::npos) << l.text;
+        EXPECT_EQ(l.text.find("locked out"), std::string::npos) << l.text;
+    }
+}
+
+TEST_F(ChatTrafficTest, TheLogInBatchIsStoredCountedAndAcknowledgedOnce) {
+    peers = std::make_unique<StreamPeerSet>("tok");
+    ASSERT_TRUE(peers->Start());
+    chatWorld = std::make_unique<ChatWorld>(peers->Chat(), "u1", [] { return std::int64_t{1700000000}; });
+    const std::int64_t a = chatWorld->Push("u1", "u2", "pm", "one");
+    const std::int64_t b = chatWorld->Push("u1", "u3", "pm", "two");
+    const std::int64_t d = chatWorld->Push("u1", "u2", "gift", "");
+    ConnectChat();
+    ASSERT_TRUE(Pump([&] { return BatchAcks().size() == 1; }));
+    EXPECT_EQ(BatchAcks()[0], (std::vector<std::int64_t>{a, b, d}));
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1'"), 3u);
+    EXPECT_EQ(Unread("u2"), 2);
+    EXPECT_EQ(Unread("u3"), 1);
+    EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{a, d}));
+    // The partner rows come in a later worker turn, then their names from the profiles.
+    ASSERT_TRUE(Pump([&] {
+        const auto t = Query("SELECT * FROM User WHERE uid = 'u1' AND remoteUid = 'u3'");
+        return !t.Rows().empty() && ChatUser::Parse(t.Rows()[0]).name == "Third";
+    }));
+    EXPECT_EQ(Rows("SELECT * FROM User WHERE uid = 'u1'"), 2u);
+    EXPECT_TRUE(c().Users().empty()) << "the batch adds nobody to the list";
+
+    // An empty batch sends nothing; one whose writes fail is not acknowledged.
+    c().ReceiveNewMessages(proto::SCChatNewMessages());
+    proto::SCChatNewMessages failing;
+    auto* m = failing.add_msgs();
+    m->set_id(99);
+    m->set_senderuid("u2");
+    {
+        DbWriteLock lock(dbPath);
+        ASSERT_TRUE(lock.Locked());
+        c().ReceiveNewMessages(failing);
+        ASSERT_TRUE(Pump([&] { return CountLines("store chat message failed: 99") == 1; }));
+        Settle();
+    }
+    Settle();
+    EXPECT_EQ(BatchAcks().size(), 1u);
+    EXPECT_EQ(Unread("u2"), 2);
+}
+
+TEST_F(ChatTrafficTest, AClaimedGiftShowsClaimedWhateverTheStoredFlag) {
+    ChatMessage gift = Msg(5, 10, "u2", "u1", "");
+    gift.type = ChatMessage::MSG_GIFT;
+    StorePartner("u2", 1);
+    StoreMessage(gift);
+    c().SetView(&view);
+    ASSERT_TRUE(Init());
+    c().SelectUser("u2", false);
+    Settle();
+    view.messageCalls.clear();
+    c().SetGiftMessageClaimed("u2", 5, false);
+    Settle();
+    const auto claimed = Query("SELECT claimed FROM Message WHERE id = 5");
+    ASSERT_EQ(claimed.Rows().size(), 1u);
+    ASSERT_NE(claimed.Rows()[0].GetText("claimed"), nullptr);
+    EXPECT_EQ(*claimed.Rows()[0].GetText("claimed"), "False");
+    EXPECT_TRUE(c().Messages("u2")->back()->claimed);
+    EXPECT_EQ(view.messageCalls.size(), 1u);
+    c().SetGiftMessageClaimed("u9", 5, true);
+    Settle();
+    EXPECT_EQ(CountLines("no messages of user: u9"), 1);
+}
+
+TEST_F(ChatTrafficTest, ARestartUnderAnotherAccountStartsClean) {
+    StorePartner("u2", 1);
+    StoreMessage(Msg(1, 10, "u2", "u1"));
+    auto first = std::make_unique<RecordingChatView>();
+    c().SetView(first.get());
+    ASSERT_TRUE(Init());
+    c().SelectUser("u2", false);
+    Settle();
+    // In flight when the run ends: a send with its time-out, a profile request held by the server.
+    c().SetSending(true);
+    social->HoldPath("/user/profiles");
+    c().SelectUser("u5", false);
+    first.reset();
+
+    StopApp(); // the held request fails with the old run, which still shows it
+    hooks.toast.shown.clear();
+    server->ReleaseStalled();
+    StartApp();
+    InstallRouter();
+    user->Uid = "u3";
+    StorePartner("u4", 7);
+    ASSERT_TRUE(Init());
+    EXPECT_EQ(Uids(), (std::vector<std::string>{"system", "u4"}));
+    EXPECT_EQ(c().GetSelectedUid(), "");
+    EXPECT_FALSE(c().Sending());
+    EXPECT_EQ(c().View(), nullptr);
+    th().StepFor(4);
+    Settle();
+    EXPECT_TRUE(hooks.toast.shown.empty()) << "the old time-out never fires";
+    EXPECT_EQ(c().FindUser("u5"), nullptr);
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1'"), 1u);
+    EXPECT_EQ(Rows("SELECT * FROM User WHERE uid = 'u1'"), 1u);
+    EXPECT_EQ(Count(hooks.blocker.calls, "unblock+icon"), 0) << "the old blocker is left alone";
+}
+
+TEST_F(ChatTrafficTest, ABatchBeforeTheProfileControllerIsNamedByTheFirstListing) {
+    gm().RemoveController<UserProfileController>();
+    peers = std::make_unique<StreamPeerSet>("tok");
+    ASSERT_TRUE(peers->Start());
+    chatWorld = std::make_unique<ChatWorld>(peers->Chat(), "u1", [] { return std::int64_t{1700000000}; });
+    const std::int64_t a = chatWorld->Push("u1", "u2", "pm", "early");
+    ConnectChat();
+    ASSERT_TRUE(Pump([&] { return BatchAcks().size() == 1; }));
+    EXPECT_EQ(BatchAcks()[0], (std::vector<std::int64_t>{a}));
+    ASSERT_TRUE(Pump([&] { return CountLines("no profile controller") == 1; }));
+    EXPECT_TRUE(c().RefreshPending());
+
+    gm().AddController(std::make_unique<UserProfileController>());
+    ASSERT_TRUE(Init());
+    EXPECT_FALSE(c().RefreshPending());
+    ASSERT_EQ(Uids(), (std::vector<std::string>{"system", "u2"}));
+    EXPECT_EQ(c().FindUser("u2")->name, "Second");
+    ASSERT_TRUE(c().FindUser("u2")->latestMsg);
+    EXPECT_EQ(c().FindUser("u2")->latestMsg->id, a);
+}
+
+} // namespace
+} // namespace skarn::test
