@@ -77,11 +77,13 @@ void ChatController::ResetForTest() {
 void ChatController::Check() {
     const UserModel* user = seams::FirstModel<UserModel>();
     if (user != run_.Get()) {
+        orn::Logger::LogMsg("chat state of a new run");
         DropRun();
         run_ = user;
     }
     const std::string uid = user != nullptr ? user->Uid.value_or(std::string()) : std::string();
     if (uid != ownerUid_) {
+        orn::Logger::LogMsg("chat state of player: {0}", uid);
         ClearAccount();
         ownerUid_ = uid;
     }
@@ -95,6 +97,8 @@ void ChatController::ClearAccount() {
     userInited_ = false;
     loadingNext_ = false;
     refreshPending_ = false;
+    syncing_ = 0;
+    afterSync_.clear();
     ++epoch_;
 }
 
@@ -164,6 +168,12 @@ void ChatController::InitUsers(Next next) {
     Check();
     if (userInited_) {
         if (next) next();
+        return;
+    }
+    if (syncing_ > 0) {
+        afterSync_.push_back([this, epoch = epoch_, next = std::move(next)]() mutable {
+            if (Live(epoch)) InitUsers(std::move(next));
+        });
         return;
     }
     if (refreshPending_) {
@@ -343,7 +353,7 @@ void ChatController::UpdateUI(bool sortUser) {
     const RankBattleModel* rank = seams::FirstModel<RankBattleModel>();
     const std::string ownPic = me != nullptr ? me->UserPortraitURL().value_or(std::string()) : std::string();
     const std::string ownFrame = rank != nullptr ? rank->GetMyTierPicFrame() : std::string();
-    const MessageList list = messages_[selectedUid_];
+    const MessageList& list = messages_[selectedUid_];
     for (const MessagePtr& m : list) {
         const bool theirs = m->sender == partner.remoteUid;
         m->pic = theirs ? partner.pic : ownPic;
@@ -355,9 +365,21 @@ void ChatController::UpdateUI(bool sortUser) {
 void ChatController::sortUsers() {
     Check();
     if (users_.size() < 2) return;
-    std::stable_sort(users_.begin(), users_.end(), [](const UserPtr& a, const UserPtr& b) {
-        return a->GetSortWeight() > b->GetSortWeight();
-    });
+    // Each weight once; the index breaks ties, so equal weights keep their previous order.
+    std::vector<std::pair<std::int64_t, std::size_t>> keyed;
+    keyed.reserve(users_.size());
+    for (std::size_t i = 0; i < users_.size(); ++i)
+        keyed.emplace_back(users_[i]->GetSortWeight(), i);
+    const auto before = [](const auto& a, const auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    };
+    if (std::is_sorted(keyed.begin(), keyed.end(), before)) return;
+    std::sort(keyed.begin(), keyed.end(), before);
+    UserList sorted;
+    sorted.reserve(users_.size());
+    for (const auto& k : keyed)
+        sorted.push_back(std::move(users_[k.second]));
+    users_.swap(sorted);
 }
 
 void ChatController::DeleteSelectedUser(ErrorNext next) {
@@ -480,6 +502,12 @@ void ChatController::FetchProfiles(const std::vector<std::string>& uids, Profile
         orn::Logger::LogWarning("no profile controller");
         return;
     }
+    // Without a router the request would never answer.
+    if (seams::HttpRouter() == nullptr) {
+        orn::Logger::LogError("no http router for:{0}", UserProfileController::PROFILES_PATH);
+        if (next) next(std::nullopt);
+        return;
+    }
     profiles->GetUserProfilesByUid(uids, [this, epoch = epoch_, own = GetUid(),
                                           next = std::move(next)](orn::HttpRequest&, orn::HttpResponse& rsp) {
         if (!Live(epoch)) return;
@@ -517,6 +545,14 @@ void ChatController::GetUserProfiles(const std::vector<std::string>& uids, Users
 void ChatController::RefreshUserInfo() {
     Check();
     RefreshThen({});
+}
+
+void ChatController::EndSync(std::uint64_t epoch) {
+    if (!Live(epoch) || --syncing_ > 0) return;
+    std::vector<Next> waiting;
+    waiting.swap(afterSync_);
+    for (Next& n : waiting)
+        n();
 }
 
 void ChatController::RefreshThen(Next done) {
@@ -842,6 +878,7 @@ void ChatController::ReceiveNewMessages(const proto::SCChatNewMessages& batch) {
         std::vector<bool> stored;
         std::size_t answered = 0;
     };
+    ++syncing_;
     auto pending = std::make_shared<Pending>();
     for (const proto::SCChatToUser& wire : batch.msgs())
         pending->messages.push_back(ChatMessage::Parse(wire));
@@ -865,14 +902,17 @@ void ChatController::ReceiveNewMessages(const proto::SCChatNewMessages& batch) {
                         senders.push_back(m.sender);
                     if (AddMessage(m.sender, m)) RaiseUnread(m.sender);
                 }
-                if (ids.empty()) return;
+                if (ids.empty()) {
+                    EndSync(epoch);
+                    return;
+                }
                 if (ChatService* chat = seams::FirstService<ChatService>()) chat->SendNewMessagesACK(ids);
                 // A worker turn of their own: a failing partner row must not undo the messages.
                 auto left = std::make_shared<std::size_t>(senders.size());
                 const std::string own = GetUid();
                 for (const std::string& sender : senders) {
                     if (sender.empty()) {
-                        if (--*left == 0) RefreshUserInfo();
+                        if (--*left == 0) RefreshThen([this, epoch] { EndSync(epoch); });
                         continue;
                     }
                     ChatUser row;
@@ -881,7 +921,7 @@ void ChatController::ReceiveNewMessages(const proto::SCChatNewMessages& batch) {
                     ChatUser::Insert(row, [this, epoch, left](const orn::SqliteException* e2, bool) {
                         if (!Live(epoch)) return;
                         if (e2 != nullptr) LogStoreError(*e2);
-                        if (--*left == 0) RefreshUserInfo();
+                        if (--*left == 0) RefreshThen([this, epoch] { EndSync(epoch); });
                     });
                 }
                 UpdateUI(true);

@@ -9,6 +9,7 @@
 //   lists, the selection and the loading flags; another run also drops the message in flight (without
 //   touching the old screen blocker), its time-out and the view. Answers and timers of an earlier state
 //   never reach the new one.
+// - A listing asked for while a log-in batch is still being stored and named waits for it.
 // - A received message is acknowledged only once its row is written (a re-delivered one already stored
 //   counts as written); an unwritten one comes again from the server. Log lines carry ids and lengths,
 //   never message text.
@@ -127,6 +128,7 @@ private:
     int ScrollCapacity() const;
     void FetchProfiles(const std::vector<std::string>& uids, ProfilesNext next);
     void RefreshThen(Next done);
+    void EndSync(std::uint64_t epoch);
     void ReadUsers(Next next);
     void StoreInDB(const UserPtr& user, UserNext next);
     void RemoveUser(const std::string& remoteUid);
@@ -145,6 +147,9 @@ private:
     std::string sendingTo_;
     orn::CoroutineMgr::TimeoutHandle sendingTimer_;
     bool refreshPending_ = false;
+    // Log-in batches still being stored, named and refreshed; listings wait for them.
+    int syncing_ = 0;
+    std::vector<Next> afterSync_;
     eng::Weak<IChatView> view_;
 
     std::string ownerUid_;

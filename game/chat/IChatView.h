@@ -2,6 +2,7 @@
 // What the chat controller needs of the chat frame: the conversation list, the selected conversation's
 // messages (oldest first) and how many rows the message list shows at once. The controller holds the view
 // weakly: a destroyed frame is never reached. Main thread only; a view may call back into the controller.
+// The lists are the controller's own, valid during the call.
 #include <memory>
 #include <vector>
 

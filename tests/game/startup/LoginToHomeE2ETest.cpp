@@ -21,10 +21,12 @@
 #include "framework/net/http/HttpRouter.h"
 #include "framework/net/http/InspectFilter.h"
 #include "framework/net/http/MaintenanceFilter.h"
+#include "framework/res/db/DB.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/StageService.h"
+#include "game/chat/ChatController.h"
 #include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
 #include "game/config/AppDef.h"
@@ -42,6 +44,7 @@
 #include "platform/sdk/PushNotificationRecorder.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_features.pb.h"
+#include "protocol/stream_push_chat.pb.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/auth/AuthRoutes.h"
 #include "tests/server/chat/ChatWorld.h"
@@ -341,6 +344,66 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheChatConfiguration) {
     EXPECT_EQ(model->Conf()->messagemaxchars(), ChatWorld::MESSAGE_MAX_CHARS);
     EXPECT_EQ(Logged("refresh metadata with empty data:chat,"), 0);
     EXPECT_EQ(chat.LogIns(), 1);
+    host.Quit();
+    eng::SceneManager::RemoveSceneSource(scene);
+    StartupFactories::Reset();
+}
+
+// A message waiting in the chat world's outbox is stored and acknowledged by the log-in batch before home; the
+// first listing names its sender from the social world.
+TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
+    ChatWorld chat(world_->Peers().Chat());
+    proto::AuthUserLoginResult reply = chat.Install(world_->World(), world_->World().DefaultUserReply());
+    reply = InstallSocialContent(world_->World(), reply);
+    SocialWorld social(*server_, world_->World(), reply);
+    proto::UserProfile partner;
+    partner.set_uid("u2");
+    partner.set_name("Partner Two");
+    social.AddPlayer(partner);
+    const std::int64_t waiting = chat.Push("u1", "u2", "pm", "kept out of the log");
+    eng::HostConfig cfg;
+    cfg.rootDir = root_.string();
+    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+    cfg.fps = 30;
+    cfg.realtime = true;
+    eng::Host host(cfg);
+    InstallStartupFactories();
+    CaptureLogFromLogIn();
+    const std::uint32_t scene = Main::RegisterStartScene();
+    eng::SceneManager::LoadScene(Main::START_SCENE);
+    RunToHome(host);
+    ASSERT_EQ(Active(), "HomeState");
+    EXPECT_TRUE(chat.Outbox("u1").empty());
+    std::vector<std::int64_t> acked;
+    for (const auto& f : world_->Peers().Chat().Received()) {
+        if (f.op != ChatService::MSG_NEW_MSGS_ACK_CS) continue;
+        proto::CSChatNewMessagesACK ack;
+        ASSERT_TRUE(ack.ParseFromString(f.payload));
+        acked.insert(acked.end(), ack.ids().begin(), ack.ids().end());
+    }
+    EXPECT_EQ(acked, (std::vector<std::int64_t>{waiting}));
+    EXPECT_EQ(world_->Peers().Chat().CountReceived(ChatService::MSG_NEW_MSGS_ACK_CS), 1);
+
+    std::size_t stored = 0;
+    bool read = false;
+    orn::App::DB().Read2(
+        "SELECT * FROM Message WHERE uid = ? AND id = ?",
+        [&](const orn::SqliteException* e, const orn::DataTable& t) {
+            EXPECT_EQ(e, nullptr);
+            stored = t.Rows().size();
+            read = true;
+        },
+        {std::string("u1"), waiting});
+    bool listed = false;
+    ChatController::GetInstance().InitUsers([&] { listed = true; });
+    for (int i = 0; i < 300 && !(read && listed); ++i)
+        host.Run(1);
+    ASSERT_TRUE(read && listed);
+    EXPECT_EQ(stored, 1u);
+    const auto u2 = ChatController::GetInstance().FindUser("u2");
+    ASSERT_NE(u2, nullptr);
+    EXPECT_EQ(u2->name, "Partner Two");
+    EXPECT_EQ(Logged("kept out of the log"), 0);
     host.Quit();
     eng::SceneManager::RemoveSceneSource(scene);
     StartupFactories::Reset();
