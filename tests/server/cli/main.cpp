@@ -84,6 +84,12 @@ public:
         // After the battle world: its routes are newer, so profiles come from the directory.
         social = std::make_unique<skarn::test::SocialWorld>(server_, host.World(), reply);
         social->SetPushPeer(&host.Peers().Push());
+        // A chat partner with one message waiting for the player's log-in.
+        proto::UserProfile partner;
+        partner.set_uid("u2");
+        partner.set_name("Rookie Two");
+        social->AddPlayer(partner);
+        chat->Push("u1", "u2", "pm", "Good game! Rematch later?"); // the chat world's user
         for (int i = 1; i <= 5; ++i) { // the match's other players
             proto::UserProfile bot;
             bot.set_uid("bot" + std::to_string(i));
