@@ -440,7 +440,15 @@ void ChatController::EnsureUserInCache(const std::string& uid, UserNext next) {
         if (next) next(it->second);
         return;
     }
-    GetUserProfiles({uid}, [this, epoch = epoch_, uid, next = std::move(next)](const UserList& found) {
+    FetchNewUser(uid, [this, next = std::move(next)](const UserPtr& user) {
+        UpdateUserCache(user);
+        if (next) next(user);
+    });
+}
+
+void ChatController::FetchNewUser(const std::string& uid, UserNext then) {
+    GetUserProfiles({uid}, [this, epoch = epoch_, uid, then = std::move(then)](const UserList& found) {
+        // A uid cached while its profile was on the way keeps the cached user.
         if (!Live(epoch) || userMap_.count(uid) != 0) return;
         if (found.empty()) {
             orn::Logger::LogError("Error GetUserProfiles");
@@ -449,8 +457,7 @@ void ChatController::EnsureUserInCache(const std::string& uid, UserNext next) {
         const UserPtr& user = found.front();
         user->ts = orn::SysTimeUtil::GetCurrentTimestamp();
         user->isNew = true;
-        UpdateUserCache(user);
-        if (next) next(user);
+        then(user);
     });
 }
 
@@ -468,18 +475,7 @@ void ChatController::EnsureUserInDB(const std::string& uid, UserNext next) {
         StoreInDB(it->second, std::move(next));
         return;
     }
-    GetUserProfiles({uid},
-                    [this, epoch = epoch_, uid, next = std::move(next)](const UserList& found) mutable {
-                        if (!Live(epoch) || userMap_.count(uid) != 0) return;
-                        if (found.empty()) {
-                            orn::Logger::LogError("Error GetUserProfiles");
-                            return;
-                        }
-                        const UserPtr& user = found.front();
-                        user->ts = orn::SysTimeUtil::GetCurrentTimestamp();
-                        user->isNew = true;
-                        StoreInDB(user, std::move(next));
-                    });
+    FetchNewUser(uid, [this, next = std::move(next)](const UserPtr& user) { StoreInDB(user, next); });
 }
 
 void ChatController::StoreInDB(const UserPtr& user, UserNext next) {

@@ -130,6 +130,8 @@ private:
     void RefreshThen(Next done);
     void EndSync(std::uint64_t epoch);
     void ReadUsers(Next next);
+    // A partner's profile as a new user, unless the uid was cached meanwhile.
+    void FetchNewUser(const std::string& uid, UserNext then);
     void StoreInDB(const UserPtr& user, UserNext next);
     void RemoveUser(const std::string& remoteUid);
     void RaiseUnread(const std::string& sender);
