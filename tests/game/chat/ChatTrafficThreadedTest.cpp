@@ -24,6 +24,17 @@ protected:
         chatModel->EventMgr().RegisterHandler(ChatController::EVENT_ACK_MESSAGE,
                                               orn::EventMgr::EventHandler(this, &ChatTrafficTest::On));
     }
+    void TearDown() override {
+        // Message text stays out of every log line.
+        for (const auto& l : th().Lines())
+            for (const char* text : kTexts)
+                EXPECT_EQ(l.text.find(text), std::string::npos) << l.text;
+        ChatControllerTest::TearDown();
+    }
+    static constexpr const char* kTexts[] = {
+        "hello there", "second try", "sent offline", "late one",          "third words",       "secret words",
+        "more words",  "locked out", "early words",  "first batch words", "second batch words"};
+
     void On(const orn::Event& e) {
         const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
         const auto* body = g != nullptr ? std::any_cast<std::string>(&g->body) : nullptr;
@@ -69,7 +80,7 @@ TEST_F(ChatTrafficTest, OneSendInFlightUntilItsTimeOut) {
     EXPECT_TRUE(c().Sending());
     ASSERT_EQ(hooks.blocker.calls.size(), blocks + 1);
     EXPECT_EQ(hooks.blocker.calls.back(), "block+icon");
-    c().SendMessage("again");
+    c().SendMessage("second try");
     EXPECT_FALSE(c().SendGift("u3"));
     EXPECT_EQ(CountLines("last message is sending"), 2);
     ASSERT_TRUE(Pump([&] { return Sends() == 1; }));
@@ -92,7 +103,7 @@ TEST_F(ChatTrafficTest, OneSendInFlightUntilItsTimeOut) {
     ASSERT_TRUE(peers->Chat().WaitClientClosed(2000));
     EXPECT_FALSE(c().SendGift("u2"));
     EXPECT_FALSE(c().Sending());
-    c().SendMessage("offline");
+    c().SendMessage("sent offline");
     EXPECT_FALSE(c().Sending());
     EXPECT_EQ(hooks.blocker.icons, 0);
     th().StepFor(4);
@@ -138,7 +149,7 @@ TEST_F(ChatTrafficTest, AnAcknowledgedMessageIsStoredUnderTheServersIdAndSorted)
 
     // Acknowledgements that do not fit the send in flight.
     chatWorld->SetAnswer({ChatAnswer::Mode::Drop});
-    c().SendMessage("third");
+    c().SendMessage("third words");
     c().OnReceiveACK("u3", 77, 5, "weird", "");
     EXPECT_EQ(CountLines("ack receiver mismatch: u2 u3"), 1);
     EXPECT_EQ(CountLines("receive ack type=weird"), 1);
@@ -178,7 +189,7 @@ TEST_F(ChatTrafficTest, PushedMessagesAreAcknowledgedOnlyOnceWritten) {
     c().SelectUser("u2", false);
     Settle();
     EXPECT_EQ(Unread("u2"), 0);
-    const std::int64_t second = chatWorld->Push("u1", "u2", "pm", "more");
+    const std::int64_t second = chatWorld->Push("u1", "u2", "pm", "more words");
     ASSERT_TRUE(Pump([&] { return MessageIds("u2").size() == 2; }));
     EXPECT_EQ(Unread("u2"), 0);
     EXPECT_EQ(view.messageCalls.back().back()->id, second);
@@ -188,7 +199,7 @@ TEST_F(ChatTrafficTest, PushedMessagesAreAcknowledgedOnlyOnceWritten) {
     again.set_id(second);
     again.set_senderuid("u2");
     again.set_type("pm");
-    again.set_content("more");
+    again.set_content("more words");
     c().OnReceiveMessage(again);
     ASSERT_TRUE(Pump([&] { return Acks().size() == 3; }));
     Settle();
@@ -217,19 +228,14 @@ TEST_F(ChatTrafficTest, PushedMessagesAreAcknowledgedOnlyOnceWritten) {
     EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND id = ?", {third}), 1u);
     ASSERT_TRUE(Pump([&] { return chatWorld->Outbox("u1").empty(); }));
     EXPECT_EQ(Unread("u3"), 1);
-
-    for (const auto& l : th().Lines()) {
-        EXPECT_EQ(l.text.find("secret words"), std::string::npos) << l.text;
-        EXPECT_EQ(l.text.find("locked out"), std::string::npos) << l.text;
-    }
 }
 
 TEST_F(ChatTrafficTest, TheLogInBatchIsStoredCountedAndAcknowledgedOnce) {
     peers = std::make_unique<StreamPeerSet>("tok");
     ASSERT_TRUE(peers->Start());
     chatWorld = std::make_unique<ChatWorld>(peers->Chat(), "u1", [] { return std::int64_t{1700000000}; });
-    const std::int64_t a = chatWorld->Push("u1", "u2", "pm", "one");
-    const std::int64_t b = chatWorld->Push("u1", "u3", "pm", "two");
+    const std::int64_t a = chatWorld->Push("u1", "u2", "pm", "first batch words");
+    const std::int64_t b = chatWorld->Push("u1", "u3", "pm", "second batch words");
     const std::int64_t d = chatWorld->Push("u1", "u2", "gift", "");
     ConnectChat();
     ASSERT_TRUE(Pump([&] { return BatchAcks().size() == 1; }));
@@ -262,6 +268,21 @@ TEST_F(ChatTrafficTest, TheLogInBatchIsStoredCountedAndAcknowledgedOnce) {
     Settle();
     EXPECT_EQ(BatchAcks().size(), 1u);
     EXPECT_EQ(Unread("u2"), 2);
+}
+
+TEST_F(ChatTrafficTest, AFailingPartnerRowKeepsTheBatchsMessages) {
+    Exec("DROP TABLE User");
+    peers = std::make_unique<StreamPeerSet>("tok");
+    ASSERT_TRUE(peers->Start());
+    chatWorld = std::make_unique<ChatWorld>(peers->Chat(), "u1", [] { return std::int64_t{1700000000}; });
+    const std::int64_t a = chatWorld->Push("u1", "u2", "pm", "first batch words");
+    ConnectChat();
+    ASSERT_TRUE(Pump([&] { return BatchAcks().size() == 1; }));
+    EXPECT_EQ(BatchAcks()[0], (std::vector<std::int64_t>{a}));
+    ASSERT_TRUE(Pump([&] { return CountLines("no such table: User") >= 1; }));
+    Settle();
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND id = ?", {a}), 1u);
+    EXPECT_EQ(Unread("u2"), 1);
 }
 
 TEST_F(ChatTrafficTest, AClaimedGiftShowsClaimedWhateverTheStoredFlag) {
@@ -327,7 +348,7 @@ TEST_F(ChatTrafficTest, ABatchBeforeTheProfileControllerIsNamedByTheFirstListing
     peers = std::make_unique<StreamPeerSet>("tok");
     ASSERT_TRUE(peers->Start());
     chatWorld = std::make_unique<ChatWorld>(peers->Chat(), "u1", [] { return std::int64_t{1700000000}; });
-    const std::int64_t a = chatWorld->Push("u1", "u2", "pm", "early");
+    const std::int64_t a = chatWorld->Push("u1", "u2", "pm", "early words");
     ConnectChat();
     ASSERT_TRUE(Pump([&] { return BatchAcks().size() == 1; }));
     EXPECT_EQ(BatchAcks()[0], (std::vector<std::int64_t>{a}));
