@@ -203,10 +203,17 @@ TEST_F(ChatListsTest, ARowWithTheFirstShownTsNeverComesBack) {
     Settle();
     EXPECT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{2, 5, 10}));
 
+    // A 0 bound is left out: with ts 0 only the id bounds the page.
+    ChatMessage idOnly;
+    idOnly.id = 10;
+    c().LoadNextList(&idOnly);
+    Settle();
+    EXPECT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{3, 5, 2, 5, 10}));
+
     // Without a first message both bounds are left out: the newest page again, before the loaded ones.
     c().LoadNextList(nullptr);
     Settle();
-    EXPECT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{5, 10, 2, 5, 10}));
+    EXPECT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{5, 10, 3, 5, 2, 5, 10}));
 }
 
 TEST_F(ChatListsTest, DisplayPicturesAndOrder) {
@@ -412,6 +419,7 @@ protected:
 };
 
 TEST_F(ChatSystemTest, WelcomeOrMails) {
+    StorePartner("u2", 1);
     c().InsertFaqMessage("", "");
     EXPECT_EQ(CountLines("no faq config"), 1);
     faq->Conf = FaqFixture();
@@ -440,7 +448,8 @@ TEST_F(ChatSystemTest, WelcomeOrMails) {
     EXPECT_EQ(list[0]->redeemers->size(), 1u);
     EXPECT_EQ(std::any_cast<proto::SysMail>(list[0]->refer).setid(), "a");
     EXPECT_EQ(c().FindUser("system")->latestMsg->tmpID, "c");
-    EXPECT_EQ(Uids(), (std::vector<std::string>{"system"})) << "one system entry after a rebuild";
+    EXPECT_EQ(Uids(), (std::vector<std::string>{"system", "u2"}))
+        << "one system entry, first, after a rebuild";
 
     // FAQ picks with mails present go after them; re-selecting drops them.
     c().InsertFaqMessage("Account", "");
