@@ -261,6 +261,33 @@ TEST_F(ChatListsTest, DisplayPicturesAndOrder) {
     EXPECT_EQ(c().View(), nullptr);
 }
 
+TEST_F(ChatListsTest, AViewThatLetsGoOrUnselectsWhileHandedTheList) {
+    StorePartner("u2", 10);
+    c().SetView(&view);
+    ASSERT_TRUE(Init());
+    c().SelectUser("u2", false);
+    Settle();
+    struct Case {
+        const char* name;
+        std::function<void()> inside;
+    };
+    const std::vector<Case> cases = {
+        {"lets go", [&] { c().SetView(nullptr); }},
+        {"unselects", [&] { c().UnSelectUser(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c().SetView(&view);
+        c().SelectUser("u2", false);
+        Settle();
+        view.messageCalls.clear();
+        view.onSetUsers = k.inside;
+        c().UpdateUI(true);
+        view.onSetUsers = nullptr;
+        EXPECT_TRUE(view.messageCalls.empty());
+    }
+}
+
 TEST_F(ChatListsTest, PartnerLookups) {
     ASSERT_TRUE(Init());
     struct Case {
