@@ -161,7 +161,12 @@ void TopBarFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     orn::GUIFrame* f = Owner();
     eng::SceneObject* root = f ? f->Root() : nullptr;
     if (err != 0 || root == nullptr) return;
-    FindWidgets(*root);
+    BindRoot(*root);
+}
+
+void TopBarFrameLogic::BindRoot(eng::SceneObject& root) {
+    UnbindHandlers();
+    FindWidgets(root);
     goldItem.Bind(goldContainer.Get(), [] {});
     diamondItem.Bind(diamondContainer.Get(), [] {});
     BindHandlers();
@@ -284,7 +289,11 @@ void TopBarFrameLogic::Update() {
 void TopBarFrameLogic::UpdateChatShake() {
     eng::Animator* a = chatAnim.Get();
     if (a == nullptr || !a->sceneObject()->activeInHierarchy()) return;
-    NotificationCountService* svc = ServiceHelper::notificationCountService();
+    NotificationCountService* svc = reddots_.Get();
+    if (svc == nullptr) {
+        svc = ServiceHelper::notificationCountService();
+        reddots_ = eng::Weak<NotificationCountService>(svc);
+    }
     const bool shake = svc != nullptr && svc->GetNotificationCount(GameNotificationIDs::CHAT) > 0;
     // Written on change only: the animator records every write.
     if (a->GetBool("Shake") != shake) a->SetBool("Shake", shake);

@@ -35,6 +35,7 @@ class OrnProgressBar;
 
 namespace skarn {
 
+class NotificationCountService;
 class RedeemerData;
 
 class TopBarFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
@@ -81,6 +82,9 @@ public:
     ~TopBarFrameLogic() override;
 
     void OnRootLoaded(const std::string& name, std::int32_t err) override;
+    // Looks the widgets up under `root` and binds the counters, buttons and handlers (OnRootLoaded does it
+    // with the frame's root).
+    void BindRoot(eng::SceneObject& root);
     void OnTransitionInBegin() override;
     void OnTransitionOutBegin() override {}
     void OnDestroy() override;
@@ -165,6 +169,8 @@ private:
         eng::ListenerId id = 0;
     };
     Click clicks_[5];
+    // Looked up again only when gone: a per-frame registry lookup would cost more than the red dot itself.
+    eng::Weak<NotificationCountService> reddots_;
 };
 
 } // namespace skarn

@@ -324,6 +324,16 @@ TEST_F(TopBarTest, OutOfRangeAmountsSaturateAndRunWithoutOverflow) {
         gold.Update(std::numeric_limits<float>::max());
         EXPECT_EQ(gold.count, target);
     }
+    // The same through the economy's bus, and experience beyond any level.
+    eco->EventMgr().EmitEvent(EconomyChangedEvent(std::string(GGE::ECONOMY_GOLD_CHANGED), 0,
+                                                  std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(gold.newCount, MAX);
+    eco->EventMgr().EmitEvent(EconomyChangedEvent(std::string(GGE::ECONOMY_PLAYER_EXP_CHANGED), 0,
+                                                  std::numeric_limits<std::int64_t>::min()));
+    auto* bar = Comp<orn::OrnProgressBar>(std::string(PORTRAIT) + "/exp_progress_bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GE(bar->Percent(), 0.0f);
+    EXPECT_LE(bar->Percent(), 1.0f);
 }
 
 // ---- profile
