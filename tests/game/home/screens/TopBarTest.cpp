@@ -174,6 +174,23 @@ TEST_F(TopBarTest, TheLobbySeamFindsTheRealView) {
     EXPECT_FALSE(Active("background"));
 }
 
+TEST_F(TopBarTest, OpenFrameCreatesTheBarOnTheDockOrReopensItsRecord) {
+    OpenBar();
+    const orn::GUIFrameInfoPtr info = fm().GetFrame(BAR)->FrameInfo();
+    EXPECT_EQ(info->Layer, fm().GetGUIFrameLayer("ui_dock"));
+    EXPECT_FALSE(info->Persistent);
+    EXPECT_NE(dynamic_cast<TopBarFrameLogic*>(info->Logic.get()), nullptr);
+    const std::size_t warnings = th().Lines(eng::LogKind::Warning).size();
+    view->OpenFrame(); // Ready: nothing
+    th().Step(2);
+    EXPECT_EQ(th().Lines(eng::LogKind::Warning).size(), warnings);
+    fm().Close(BAR);
+    ASSERT_TRUE(StepUntil([&] { return StateOf(BAR) != FS::Ready && StateOf(BAR) != FS::TransitionOut; }));
+    view->OpenFrame();
+    ASSERT_TRUE(StepUntil([&] { return StateOf(BAR) == FS::Ready; }));
+    EXPECT_EQ(fm().GetFrame(BAR)->FrameInfo(), info) << "the same record";
+}
+
 // ---- counters
 
 // Steps until the counter stops; every frame's change, or none when it never stops within `frames`.
