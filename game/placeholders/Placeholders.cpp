@@ -14,7 +14,9 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/config/LoginModel.h"
+#include "game/placeholders/ChatFrameLogic.h"
 #include "game/placeholders/HomeState.h"
+#include "game/placeholders/PlayerDetailFrameLogic.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialManager.h"
 #include "game/placeholders/TutorialModel.h"
@@ -97,6 +99,19 @@ void TutorialController::RecordStep(const std::string& step) {
             if (!rsp.OK()) orn::Logger::LogError("record tutorial step failed:{0}", rsp.ErrorCode);
         },
         false, RECORD_TIMEOUT_MS, std::move(userData));
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+void PlayerDetailFrameLogic::Open(const std::string& uid, bool changeSceneAtOnce) {
+    orn::Logger::LogWarning("not available: PlayerDetailFrameLogic.Open({0}, {1})", uid,
+                            changeSceneAtOnce ? "true" : "false");
+}
+
+void ChatFrameLogic::OpenFrame(const std::string& uid) {
+    orn::Logger::LogWarning("not available: ChatFrameLogic.OpenFrame({0})", uid);
 }
 
 } // namespace skarn

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <glm/vec2.hpp>
+
 namespace proto {
 class MatchInfo;
 } // namespace proto
@@ -124,10 +126,24 @@ public:
 // A view: the top bar. None: skipped.
 class ITopBar {
 public:
-    enum class TopBarStyle : std::int32_t { HideTopBar = 0, PanelTitle = 1 };
+    enum class TopBarStyle : std::int32_t {
+        HideTopBar = 0,
+        BackButtonOnly = 1,
+        PortraitResourceButtons = 2,
+        ResourceOnly = 3,
+        ResourceWithBackButton = 4,
+        ResourceBackButtonOffer = 5,
+        PanelTitle = 6
+    };
     virtual ~ITopBar() = default;
+    // `title` is a display text ("" for none).
     virtual void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) = 0;
     virtual void OpenFrame() = 0;
+    // The screen point of the counter "resource_gold" or "resource_diamond"; (0, 0) unless the bar is Ready.
+    virtual glm::vec2 GetResourceScreenPoint(const std::string& resourceId) = 0;
+    // The counter's glow and sound; nothing unless the bar is Ready.
+    virtual void PlayResourceGlowAnim(const std::string& resourceId) = 0;
+    virtual void UpdateOfferBtn() = 0;
 };
 
 // A controller: the friends. None: the lobby asks GET "/friend/list" itself and stores nothing.

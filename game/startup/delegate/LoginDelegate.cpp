@@ -62,6 +62,10 @@
 #include "game/social/friends/FriendModel.h"
 #include "game/home/GarageController.h"
 #include "game/home/HomePopupController.h"
+#include "game/home/SequenceImageController.h"
+#include "game/home/screens/TopBarModel.h"
+#include "game/home/screens/TopBarTemplates.h"
+#include "game/home/screens/TopBarView.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/HomeView.h"
 #include "game/placeholders/HonorChestController.h"
@@ -74,15 +78,12 @@
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/economy/ResourceModel.h"
 #include "game/placeholders/SelectCountryController.h"
-#include "game/placeholders/SequenceImageController.h"
 #include "game/placeholders/StoreController.h"
 #include "game/economy/StoreGoodsModel.h"
 #include "game/economy/StoreModel.h"
 #include "game/economy/SysMailController.h"
 #include "game/economy/SysMailModel.h"
 #include "game/home/TankUpgradeController.h"
-#include "game/placeholders/TopBarModel.h"
-#include "game/placeholders/TopBarView.h"
 #include "game/placeholders/TutorialController.h"
 #include "game/placeholders/TutorialModel.h"
 #include "game/social/user/UserController.h"
@@ -215,6 +216,7 @@ void InstallLoginDelegateFactory() {
         SettingsTemplates::Register();
         BattleTemplates::Register();
         HomeTemplates::Register();
+        TopBarTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
     };

@@ -47,6 +47,9 @@ public:
         calls.push_back(frameId + ":" + std::to_string(static_cast<int>(style)) + ":" + title);
     }
     void OpenFrame() override {}
+    glm::vec2 GetResourceScreenPoint(const std::string&) override { return {}; }
+    void PlayResourceGlowAnim(const std::string&) override {}
+    void UpdateOfferBtn() override {}
     std::vector<std::string> calls;
 };
 

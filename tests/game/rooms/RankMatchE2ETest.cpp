@@ -106,6 +106,10 @@ std::string PackageDescription() {
     replace("\"file\": \"festring.txt\"", "\"file\": \"" + src + "festring.txt\"");
     replace("\"config\": \"../", "\"config\": \"" + src + "../");
     replace("\"database\": \"../", "\"database\": \"" + src + "../");
+    // Every packaged image is a file beside the description.
+    const std::string image = "\"file\": \"images/";
+    for (std::size_t at = d.find(image); at != std::string::npos; at = d.find(image, at + 1))
+        d.insert(at + 9, src);
     std::string extra;
     // The lobby frames ship in the package; the home frame is still the stand-in's.
     for (const char* name : {"ui_home.prefab"})

@@ -58,6 +58,9 @@ public:
         styles.push_back(frameId + ":" + std::to_string(static_cast<int>(style)) + ":" + title);
     }
     void OpenFrame() override { ++opens; }
+    glm::vec2 GetResourceScreenPoint(const std::string&) override { return {}; }
+    void PlayResourceGlowAnim(const std::string&) override {}
+    void UpdateOfferBtn() override {}
     std::vector<std::string> styles;
     int opens = 0;
 };

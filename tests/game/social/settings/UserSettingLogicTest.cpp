@@ -30,6 +30,9 @@ public:
         styles.push_back({frameId, style, title});
     }
     void OpenFrame() override {}
+    glm::vec2 GetResourceScreenPoint(const std::string&) override { return {}; }
+    void PlayResourceGlowAnim(const std::string&) override {}
+    void UpdateOfferBtn() override {}
     struct Style {
         std::string frame;
         TopBarStyle style;

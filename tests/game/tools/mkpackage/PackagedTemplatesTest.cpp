@@ -1,5 +1,6 @@
 // The frames the shipped package lists in "ui.bundle", read back from the built package by the bundle reader
 // as the client reads them: each is a copy of a shipped template, with the parts its screen binds; and
+// "home.bundle": the top bar, the reward fly frame, its flier and their images;
 // "battle.bundle": the battle curves, the map scenes and every shipped battle template.
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -25,7 +26,10 @@
 #include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/home/CarCollectionItem.h"
+#include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
+#include "game/home/SeqImgItem.h"
+#include "game/home/screens/TopBarTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
@@ -54,6 +58,8 @@
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
+#include "platform/engine/ui/Texture2D.h"
+#include "platform/engine/ui/tween/Tweener.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
 namespace skarn {
@@ -193,6 +199,78 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
             EXPECT_NE(ui::FindComp<orn::OrnImage>(loading, card + img), nullptr) << img;
     }
 
+    bundle->Unload(true);
+}
+
+TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheTopBarTheFlyFrameItsFlierAndTheirImages) {
+    const std::string pkg = (fs::path(th().root()) / "skarn.pkg").string();
+    std::string err;
+    ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
+    LoginTemplates::RegisterTemplateKind();
+    orn::RegisterTextureAssetKind();
+    HomeTemplates::Register();
+    TopBarTemplates::Register();
+    const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
+    std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "home.bundle", &err);
+    ASSERT_NE(bundle, nullptr) << err;
+    EXPECT_EQ(bundle->GetAllAssetNames().size(), 32u);
+    const std::string assetMap = ReadEntry(pkg, "assets/res/asset_map.txt");
+    EXPECT_NE(assetMap.find("ui_top_bar.prefab:home.bundle"), std::string::npos);
+
+    auto* bar = bundle->LoadAsset<eng::SceneObject>("ui_top_bar.prefab");
+    ASSERT_NE(bar, nullptr);
+    const std::string profile = "container/user_profile_container/";
+    const std::vector<std::string> texts = {"container/title",
+                                            "container/resources_container/gold/text",
+                                            "container/resources_container/hc/text",
+                                            profile + "player_portrait/level",
+                                            profile + "player_name_bg/player_name",
+                                            profile + "alliance_name_bg/alliance_name"};
+    for (const std::string& path : texts)
+        EXPECT_NE(ui::FindComp<eng::Text>(bar, path), nullptr) << path;
+    const std::vector<std::string> buttons = {"container/back_button",
+                                              profile + "player_portrait",
+                                              "container/button_container/offer_btn",
+                                              "container/button_container/chat_btn",
+                                              "container/button_container/option_btn",
+                                              "container/resources_container/gold/more",
+                                              "container/resources_container/hc/more"};
+    for (const std::string& path : buttons)
+        EXPECT_NE(ui::FindComp<eng::Button>(bar, path), nullptr) << path;
+    EXPECT_NE(ui::FindComp<eng::RawImage>(bar, profile + "country_img"), nullptr);
+    EXPECT_NE(ui::FindComp<orn::OrnProgressBar>(bar, profile + "player_portrait/exp_progress_bar"), nullptr);
+    EXPECT_NE(ui::FindComp<eng::RectTransform>(bar, "container/resources_container/hc/image"), nullptr);
+    EXPECT_NE(ui::FindObj(bar, "background"), nullptr);
+    const std::pair<const char*, const char*> animators[] = {
+        {"container", "TransitionIn"},
+        {"container", "TransitionOut"},
+        {"container/resources_container/gold", "glow"},
+        {"container/resources_container/hc", "glow"},
+        {"container/button_container/chat_btn/Image", "Shake"}};
+    for (auto [path, param] : animators) {
+        auto* a = ui::FindComp<eng::Animator>(bar, path);
+        ASSERT_NE(a, nullptr) << path;
+        bool has = false;
+        for (const auto& p : a->parameters)
+            has |= p.name == param;
+        EXPECT_TRUE(has) << path << " " << param;
+    }
+
+    auto* fly = bundle->LoadAsset<eng::SceneObject>("ui_sequence_image.prefab");
+    ASSERT_NE(fly, nullptr);
+    EXPECT_NE(ui::FindComp<eng::RectTransform>(fly, "seq_img_container"), nullptr);
+    auto* flier = bundle->LoadAsset<eng::SceneObject>("seq_img_item.prefab");
+    ASSERT_NE(flier, nullptr);
+    EXPECT_NE(flier->GetComponent<SeqImgItem>(), nullptr);
+    EXPECT_NE(flier->GetComponent<orn::OrnSequenceImage>(), nullptr);
+    EXPECT_NE(flier->GetComponent<eng::TweenPosition>(), nullptr);
+
+    for (const auto& [prefix, n] : {std::pair{"rotation_coin_", 15}, std::pair{"rotation_diamond_", 14}})
+        for (int i = 0; i < n; ++i) {
+            const std::string name = prefix + std::to_string(i) + ".png";
+            EXPECT_EQ(bundle->KindOf(name), "texture") << name;
+            EXPECT_NE(bundle->LoadAsset<eng::Texture2D>(name), nullptr) << name;
+        }
     bundle->Unload(true);
 }
 
