@@ -83,8 +83,9 @@
 #include "game/home/TankUpgradeController.h"
 #include "game/placeholders/TopBarModel.h"
 #include "game/placeholders/TopBarView.h"
-#include "game/placeholders/TutorialController.h"
-#include "game/placeholders/TutorialModel.h"
+#include "game/tutorial/TutorialController.h"
+#include "game/tutorial/TutorialModel.h"
+#include "game/tutorial/TutorialTemplates.h"
 #include "game/social/user/UserController.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/home/UserGarageModel.h"
@@ -215,6 +216,7 @@ void InstallLoginDelegateFactory() {
         SettingsTemplates::Register();
         BattleTemplates::Register();
         HomeTemplates::Register();
+        TutorialTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
     };

@@ -22,6 +22,7 @@
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
+#include "tests/server/tutorial/TutorialWorld.h"
 #include "tests/server/world/LoginWorld.h"
 
 namespace {
@@ -68,6 +69,8 @@ public:
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
+        // After the battle world's rooms world: "/fte/record" is the tutorial world's.
+        tutorial = std::make_unique<skarn::test::TutorialWorld>(server_);
         // After the battle world's rooms world: the newer "/chest/open" route is the economy world's.
         economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
         economy->SetChestDuration(0, chestDuration_);
@@ -111,6 +114,7 @@ public:
     std::unique_ptr<skarn::test::EconomyWorld> economy;
     std::unique_ptr<skarn::test::BattleWorld> battle;
     std::unique_ptr<skarn::test::SocialWorld> social;
+    std::unique_ptr<skarn::test::TutorialWorld> tutorial;
 
 private:
     // Written once, as the server stops: the run's check reads it after the match.
