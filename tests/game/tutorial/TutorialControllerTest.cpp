@@ -126,14 +126,18 @@ TEST_F(TutorialTest, NothingIsRecordedOnceEveryTutorialCountsAsFinished) {
     EXPECT_TRUE(world->Records().empty());
 }
 
-TEST_F(TutorialTest, AFailedRecordIsOnlyLogged) {
+TEST_F(TutorialTest, AFailedRecordIsOnlyLoggedAndNoCredentialIsInTheLog) {
     LogIn();
+    auto& data = gm().GetModel<LoginModel>()->LoginData;
+    data.set_stoken("stk-secret-0");
+    data.set_pushtoken("push-secret-0");
     world->FailPath(TutorialWorld::RECORD_PATH, 1001);
     ctl->RecordStep("chest2_clicked");
     ASSERT_TRUE(Pump([&] { return CountLines("record tutorial step failed:chest2_clicked 1001") == 1; }));
     EXPECT_TRUE(hooks.toast.shown.empty());
     EXPECT_TRUE(hooks.dialog.opened.empty());
     EXPECT_FALSE(walk()->Ended()) << "a failed record does not end the walkthrough";
+    EXPECT_EQ(CountLines("secret-0"), 0);
 }
 
 TEST_F(TutorialTest, AnEmptyAvatarIdPostsNothing) {

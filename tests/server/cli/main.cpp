@@ -123,6 +123,11 @@ private:
         {
             std::ofstream out(tmp, std::ios::trunc);
             out << battle->CaptureJsonLines();
+            if (tutorial) {
+                nlohmann::json paths = nlohmann::json::array();
+                for (const auto& r : tutorial->Requests()) paths.push_back(r.path);
+                out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}}.dump() << "\n";
+            }
             // The run's tokens as hashes only: a check can find them in a log without the capture holding them.
             const auto& t = host.Tokens();
             out << nlohmann::json{{"kind", "tokens"}, {"sha256", {Sha256Hex(t.stoken), Sha256Hex(t.push),
