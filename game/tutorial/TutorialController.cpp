@@ -164,14 +164,23 @@ void TutorialController::ChooseAvatar(const std::string& avatarId, orn::HttpHand
         orn::Logger::LogWarning("Avatar Id is empty.");
         return;
     }
+    // A second confirm before the answer would move the flow on twice.
+    if (avatarInFlight_) {
+        orn::Logger::LogWarning("choose avatar in flight:{0}", avatarId);
+        return;
+    }
     orn::HttpRouter* r = Router(CHOOSE_AVATAR_PATH);
     if (r == nullptr) return;
     proto::FteChooseAvatarReq req;
     req.set_avatar(avatarId);
-    r->PostPbMsg(
-        CHOOSE_AVATAR_PATH, req,
-        ChainHandlers(Own(this, [this](const orn::HttpResponse& rsp) { HandleChooseAvatarResult(rsp); }),
-                      std::move(handler)));
+    avatarInFlight_ = true;
+    r->PostPbMsg(CHOOSE_AVATAR_PATH, req,
+                 ChainHandlers(Own(this,
+                                   [this](const orn::HttpResponse& rsp) {
+                                       avatarInFlight_ = false;
+                                       HandleChooseAvatarResult(rsp);
+                                   }),
+                               std::move(handler)));
 }
 
 void TutorialController::HandleChooseAvatarResult(const orn::HttpResponse& rsp) {

@@ -57,7 +57,8 @@ public:
     void HandleCurState();
     void ProceedToNextState();
 
-    // The controller's answer handler runs first, then `handler`.
+    // The controller's answer handler runs first, then `handler`. One choice is in flight at a time: another
+    // before its answer posts nothing ("choose avatar in flight:").
     void ChooseAvatar(const std::string& avatarId, orn::HttpHandler handler = {});
     // Nothing once every tutorial counts as finished.
     virtual void RecordStep(const std::string& stepName);
@@ -72,6 +73,7 @@ private:
     void OpenFirstChest();
 
     TutorialState curState_ = TutorialState::ChooseAvatar;
+    bool avatarInFlight_ = false;
 };
 
 } // namespace skarn

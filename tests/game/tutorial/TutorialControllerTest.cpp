@@ -198,6 +198,26 @@ TEST_F(TutorialTest, TheChosenAvatarLeadsThroughTheFirstChestBackHome) {
     EXPECT_EQ(RecordNames(), (std::vector<std::string>{"chest1_opened"}));
 }
 
+TEST_F(TutorialTest, TwoConfirmsBeforeTheAnswerChooseOnce) {
+    LogIn({{"fte_avatar", false}});
+    world->HoldPath(TutorialWorld::CHOOSE_AVATAR_PATH);
+    int answers = 0;
+    auto count = [&](orn::HttpRequest&, orn::HttpResponse&) { ++answers; };
+    ctl->ChooseAvatar("avatar_3", count);
+    ctl->ChooseAvatar("avatar_4", count);
+    EXPECT_EQ(CountLines("choose avatar in flight:avatar_4"), 1);
+    ASSERT_TRUE(Pump([&] { return world->Requests(TutorialWorld::CHOOSE_AVATAR_PATH).size() == 1; }));
+    world->ReleaseHeld();
+    ASSERT_TRUE(Pump([&] { return answers == 1; }));
+    Settle();
+    EXPECT_EQ(world->Requests(TutorialWorld::CHOOSE_AVATAR_PATH).size(), 1u);
+    EXPECT_EQ(ctl->CurState(), TutorialController::TutorialState::OpenFirstChest);
+    EXPECT_EQ(chestShow->shown.size(), 1u);
+    // Once answered, a new choice goes out again.
+    ctl->ChooseAvatar("avatar_4", count);
+    ASSERT_TRUE(Pump([&] { return answers == 2; }));
+}
+
 TEST_F(TutorialTest, AFailedAvatarChoiceShowsTheToastAndKeepsTheChoiceOpen) {
     LogIn({{"fte_avatar", false}});
     ctl->ChooseAvatarForNewUser();
