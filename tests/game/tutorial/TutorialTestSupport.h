@@ -113,9 +113,6 @@ protected:
         orn::Logger::SetLevel(orn::Logger::LogLevel::Msg);
         guikit::RegisterGuiBuiltins();
         store_ = uikit::FakeBundleStore::Register("ui");
-        orn::App::AppConfig conf;
-        conf.Factory = std::make_shared<orn::testing::FakeResAppFactory>(res_);
-        orn::App::Start(std::move(conf));
         eng::Host& host = eng::Host::Current();
         host.AddPhaseHook(eng::Phase::Update, [] {
             if (orn::App* app = orn::App::Instance()) app->Update();
@@ -123,13 +120,7 @@ protected:
         host.AddPhaseHook(eng::Phase::OnGUI, [] {
             if (orn::App* app = orn::App::Instance()) app->OnGUI();
         });
-        fm().Prepare(*orn::GUIFrameLayerConfig::LoadBuiltin());
-        AddScreen("ui_tutorial.prefab", TutorialTemplates::Overlay());
-        AddScreen("ui_tutorial_choose_avatar.prefab", TutorialTemplates::EmptyScreen());
-        AddScreen("ui_open_chest_tutorial.prefab", TutorialTemplates::EmptyScreen());
-        AddScreen("ui_home.prefab", TutorialTemplates::EmptyScreen());
-        AddScreen("ui_top_bar.prefab", TutorialTemplates::EmptyScreen());
-        AddScreen(std::string(WALK_SCREEN) + ".prefab", WalkScreen());
+        StartApp();
     }
     ~TutorialTest() override { orn::App::Destroy(); }
 
@@ -139,12 +130,13 @@ protected:
         server = std::make_unique<TestServer>(c);
         world = std::make_unique<TutorialWorld>(*server);
         ASSERT_TRUE(server->Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
+        Connect();
+    }
+    // The application going down and up again in the same process, as the client's restart does.
+    void Restart() {
+        orn::App::Destroy();
+        StartApp();
+        Connect();
     }
     void TearDown() override {
         world.reset();
@@ -172,6 +164,27 @@ protected:
         gm().AddController(std::make_unique<ChestController>());
         ctl = gm().AddController(std::make_unique<TutorialController>());
         TutorialManager::GetInstance().Init();
+    }
+
+    void StartApp() {
+        orn::App::AppConfig conf;
+        conf.Factory = std::make_shared<orn::testing::FakeResAppFactory>(res_);
+        orn::App::Start(std::move(conf));
+        fm().Prepare(*orn::GUIFrameLayerConfig::LoadBuiltin());
+        AddScreen("ui_tutorial.prefab", TutorialTemplates::Overlay());
+        AddScreen("ui_tutorial_choose_avatar.prefab", TutorialTemplates::EmptyScreen());
+        AddScreen("ui_open_chest_tutorial.prefab", TutorialTemplates::EmptyScreen());
+        AddScreen("ui_home.prefab", TutorialTemplates::EmptyScreen());
+        AddScreen("ui_top_bar.prefab", TutorialTemplates::EmptyScreen());
+        AddScreen(std::string(WALK_SCREEN) + ".prefab", WalkScreen());
+    }
+    void Connect() {
+        router = std::make_shared<orn::DefaultHttpRouter>();
+        router->ServerUrl = server->HttpUrl();
+        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
+        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
+        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
+        orn::App::HttpMgr().SetRouter(router);
     }
 
     orn::GameMgr& gm() { return orn::App::GameMgr(); }

@@ -261,6 +261,27 @@ TEST_F(TutorialWalkTest, TheRegistryKeepsTheNewestObjectPerId) {
     EXPECT_EQ(mgr().GetSceneObject("home_chest_0"), nullptr);
 }
 
+TEST_F(TutorialWalkTest, ARestartAndItsLogInStartTheWalkAfreshInTheNewApplication) {
+    mgr().Emit("ui_home_ready"); // the overlay is on its way when the application goes
+    Restart();
+    LogIn();
+    EXPECT_EQ(mgr().EventMgr().HandlerCount(TutorialManager::EVENT_NAME), 1u);
+    ASSERT_NE(walk(), nullptr);
+    EXPECT_EQ(walk()->States().size(), 14u);
+    EXPECT_FALSE(walk()->Started());
+    EXPECT_EQ(&orn::NetHooks::Tutorial(), static_cast<orn::ITutorialHook*>(ctl));
+    th().Step(10);
+    EXPECT_EQ(fm().GetFrame(TutorialFrameLogic::ID), nullptr) << "the old application's open is gone";
+
+    OpenWalkScreen();
+    mgr().Emit("ui_home_ready");
+    ASSERT_TRUE(StepTo(TutorialFrameLogic::ID, FS::Ready));
+    EXPECT_EQ(walk()->NextIndex(), 1);
+    TapArea();
+    ASSERT_TRUE(Pump([&] { return world->Records().size() == 1; }));
+    EXPECT_EQ(RecordNames(), (std::vector<std::string>{"chest2_clicked"}));
+}
+
 TEST_F(TutorialWalkTest, LogInsRebuildOneMachineBehindOneHandlerAndOneHook) {
     StartWalk();
     mgr().Init();
