@@ -98,6 +98,11 @@ void TutorialStateMechine::Update(const std::string& eventName) {
         return;
     }
     if (started_) {
+        // The first step starts once the overlay is open, not on an event that comes before.
+        if (waitingOverlay_) {
+            orn::Logger::LogMsg("overlay opening, ignore:{0}", eventName);
+            return;
+        }
         Next(eventName);
         return;
     }
@@ -109,6 +114,7 @@ void TutorialStateMechine::Update(const std::string& eventName) {
             TutorialFrameLogic::Close();
             return;
         }
+        m->waitingOverlay_ = false;
         m->Next(eventName);
     });
 }
@@ -119,6 +125,7 @@ void TutorialStateMechine::Start(const std::string& eventName, std::function<voi
         return;
     }
     started_ = true;
+    waitingOverlay_ = true;
     TutorialFrameLogic::Open(std::move(callback));
 }
 

@@ -5,6 +5,7 @@
 // - The manager outlives application restarts: Init (once per log-in) rebuilds the machine and registers
 //   its "tutorial" handler only once; the tutorial controller and model are looked up at each use.
 // - Registry entries are weak: a destroyed object counts as missing.
+// - Between the first event and the overlay's opening, events are ignored ("overlay opening, ignore:").
 // - A machine ends once (target missing, inactive or already started; the last step tapped; a request
 //   failure; the overlay failing to load) and then runs OnEnd.
 #include <cstddef>
@@ -77,6 +78,7 @@ private:
     std::vector<TutorialState> states_;
     bool started_ = false;
     bool ended_ = false;
+    bool waitingOverlay_ = false;
 };
 
 class TutorialManager {

@@ -64,6 +64,23 @@ TEST_F(TutorialWalkTest, TheFirstHomeReadyOpensTheOverlayAndOnlyThenPointsAtTheF
     EXPECT_TRUE(ClickAreaObj()->activeInHierarchy());
 }
 
+TEST_F(TutorialWalkTest, EventsBeforeTheOverlayIsOpenLeaveTheFirstStepToIt) {
+    store().SetLatency("ui_tutorial.prefab", 3);
+    mgr().Emit("ui_home_ready");
+    mgr().Emit("ui_home_ready");
+    mgr().Emit("chest_popup_transition_in_end");
+    EXPECT_EQ(walk()->NextIndex(), 0);
+    EXPECT_EQ(CountLines("overlay opening, ignore:"), 2);
+    ASSERT_TRUE(StepTo(TutorialFrameLogic::ID, FS::Ready));
+    EXPECT_EQ(walk()->NextIndex(), 1);
+    EXPECT_EQ(TutorialFrameLogic::GetInstance().ReferSceneObject(), Target("home_chest_0"));
+    ASSERT_NE(ClickAreaObj(), nullptr);
+    EXPECT_TRUE(ClickAreaObj()->activeInHierarchy());
+    TapArea();
+    ASSERT_TRUE(Pump([&] { return world->Records().size() == 1; }));
+    EXPECT_EQ(RecordNames(), (std::vector<std::string>{"chest2_clicked"}));
+}
+
 TEST_F(TutorialWalkTest, TheWholeWalkRecordsEachStepInOrderThenReportsItsEnd) {
     std::vector<std::string> clicks;
     for (const std::string& id : WalkTargets())
