@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the home state until its own work lands: registered under its class name; its preload
-// succeeds at once (the base's); EnterHome preloads nothing and activates the state two frames later.
+// succeeds at once (the base's); EnterHome preloads nothing and activates the state two frames later, then
+// starts the avatar choice (the tutorial bridge's) while "fte_avatar" is unfinished.
 // EnterToMatch asks the home state to open the room screens when it starts; nothing reads it yet.
 #include <string>
 

@@ -77,6 +77,8 @@ public:
     virtual bool IsAllTutorialFinished() const = 0;
     // A logic that also implements ITutorialMatchLoading.
     virtual std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() = 0;
+    // Starts the avatar choice of a player with "fte_avatar" unfinished (the home state calls it).
+    virtual void ChooseAvatarForNewUser() = 0;
 };
 
 // A controller of the tutorial: the objects its pointer can point at, and the events that move it on.

@@ -24,7 +24,7 @@
 #include "game/battle/flow/StageService.h"
 #include "game/economy/EconomyController.h"
 #include "game/economy/InventoryController.h"
-#include "game/placeholders/TutorialModel.h"
+#include "game/tutorial/TutorialModel.h"
 #include "game/rooms/RankBattleModel.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"

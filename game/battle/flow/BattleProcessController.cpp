@@ -29,7 +29,7 @@
 #include "game/battle/render/BlurEffect.h"
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/placeholders/HomeState.h"
-#include "game/placeholders/TutorialController.h"
+#include "game/tutorial/TutorialController.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/social/user/UserModel.h"

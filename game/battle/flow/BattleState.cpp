@@ -36,8 +36,10 @@
 #include "game/battle/ui/BattleView.h"
 #include "game/services/DebugStatsService.h"
 #include "game/services/ObjectPoolService.h"
+#include "game/tutorial/TutorialController.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/MatchLoading.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/math/Mathf.h"
@@ -323,7 +325,7 @@ void BattleState::ConnectBattleView() {
         [v](const std::shared_ptr<orn::InputAction>& a, const BattleOpMgr::MoveParamFn& add) {
             if (BattleView* bv = v.Get()) bv->CaptureInputAction(a, add);
         });
-    // The tutorial's record of "battle_loaded" belongs to the tutorial subsystem.
+    if (auto* tutorial = seams::FirstController<TutorialController>()) tutorial->RecordStep("battle_loaded");
 }
 
 float BattleState::GetCurrentLoadingPercent() const {

@@ -84,8 +84,9 @@
 #include "game/economy/SysMailController.h"
 #include "game/economy/SysMailModel.h"
 #include "game/home/TankUpgradeController.h"
-#include "game/placeholders/TutorialController.h"
-#include "game/placeholders/TutorialModel.h"
+#include "game/tutorial/TutorialController.h"
+#include "game/tutorial/TutorialModel.h"
+#include "game/tutorial/TutorialTemplates.h"
 #include "game/social/user/UserController.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/home/UserGarageModel.h"
@@ -217,6 +218,7 @@ void InstallLoginDelegateFactory() {
         BattleTemplates::Register();
         HomeTemplates::Register();
         TopBarTemplates::Register();
+        TutorialTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
     };

@@ -3,7 +3,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
-#include "game/placeholders/TutorialManager.h"
+#include "game/tutorial/TutorialManager.h"
 #include "game/services/PushNotificationEvents.h"
 #include "game/services/PushNotificationService.h"
 #include "game/startup/login/LoginStepUi.h"

@@ -12,6 +12,7 @@ public:
     std::string ID() const override { return "TutorialController"; }
     bool IsTutorialFinished(const std::string&) const override { return finished; }
     bool IsAllTutorialFinished() const override { return finished; }
+    void ChooseAvatarForNewUser() override {}
     std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() override { return nullptr; }
     bool finished = true;
 };

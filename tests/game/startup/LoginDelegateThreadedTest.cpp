@@ -27,8 +27,8 @@
 #include "game/config/LoginModel.h"
 #include "game/data/TableGroups.h"
 #include "game/placeholders/HomeState.h"
-#include "game/placeholders/TutorialController.h"
-#include "game/placeholders/TutorialModel.h"
+#include "game/tutorial/TutorialController.h"
+#include "game/tutorial/TutorialModel.h"
 #include "game/services/PushService.h"
 #include "game/social/settings/UserSettingModel.h"
 #include "game/social/user/UserProfileModel.h"
@@ -91,7 +91,7 @@ TEST_F(LoginDelegateThreadedTest, TheStartGoesHomeToTheMatchOrToTheTutorial) {
     gm().AddController(std::make_unique<BattleProcessController>());
     auto* battle = gm().AddModel(std::make_unique<BattleModel>());
     gm().AddController(std::make_unique<TutorialController>());
-    gm().AddModel(std::make_unique<TutorialModel>());
+    auto* tutorial = gm().AddModel(std::make_unique<TutorialModel>());
     int homes = 0;
     int matches = 0;
     for (const Case& c : {Case{false, false, false, Goes::Home}, Case{false, false, true, Goes::Home},
@@ -111,6 +111,7 @@ TEST_F(LoginDelegateThreadedTest, TheStartGoesHomeToTheMatchOrToTheTutorial) {
             e->set_value(done);
         }
         Data().SetLoginData(data);
+        tutorial->OnStart(); // a log-in reloads the flags
         // No network controller here: the tutorial row posts nothing and goes nowhere else.
         d.Route();
         EXPECT_EQ(home->EnterHomeCalls(), homes + (c.goes == Goes::Home ? 1 : 0));

@@ -67,6 +67,7 @@ class FakeTutorial : public orn::Controller, public ITutorialBridge {
 public:
     std::string ID() const override { return "TutorialController"; }
     bool IsTutorialFinished(const std::string& key) const override { return key == "fte_battle" && finished; }
+    void ChooseAvatarForNewUser() override {}
     bool IsAllTutorialFinished() const override { return finished; }
     std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() override {
         if (!givesLogic) return nullptr;

@@ -22,6 +22,7 @@
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
+#include "tests/server/tutorial/TutorialWorld.h"
 #include "tests/server/world/LoginWorld.h"
 
 namespace {
@@ -68,6 +69,8 @@ public:
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
+        // After the battle world's rooms world: "/fte/record" is the tutorial world's.
+        tutorial = std::make_unique<skarn::test::TutorialWorld>(server_);
         // After the battle world's rooms world: the newer "/chest/open" route is the economy world's.
         economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
         economy->SetChestDuration(0, chestDuration_);
@@ -117,6 +120,7 @@ public:
     std::unique_ptr<skarn::test::EconomyWorld> economy;
     std::unique_ptr<skarn::test::BattleWorld> battle;
     std::unique_ptr<skarn::test::SocialWorld> social;
+    std::unique_ptr<skarn::test::TutorialWorld> tutorial;
 
 private:
     // Written once, as the server stops: the run's check reads it after the match.
@@ -125,6 +129,11 @@ private:
         {
             std::ofstream out(tmp, std::ios::trunc);
             out << battle->CaptureJsonLines();
+            if (tutorial) {
+                nlohmann::json paths = nlohmann::json::array();
+                for (const auto& r : tutorial->Requests()) paths.push_back(r.path);
+                out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}}.dump() << "\n";
+            }
             // The run's tokens as hashes only: a check can find them in a log without the capture holding them.
             const auto& t = host.Tokens();
             out << nlohmann::json{{"kind", "tokens"}, {"sha256", {Sha256Hex(t.stoken), Sha256Hex(t.push),

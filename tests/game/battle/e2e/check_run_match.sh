@@ -99,6 +99,12 @@ if "at Over ball score camp A 0, camp B 1" not in checks:
 blinks = [int(m.group(1)) for m in (re.match(r"at Over goal of camp 1 blinked (\d+)$", c) for c in checks) if m]
 if not blinks or blinks[0] < 1:
     fail("camp A's goal did not blink")
+# The default world's player has finished the first-time experience: no walkthrough overlay, no record.
+tutorial = next((l for l in lines if l["kind"] == "tutorial"), None)
+if tutorial is None or tutorial["paths"]:
+    fail("the first-time experience reached the server: %s" % tutorial)
+if re.search(r"\bui_tutorial\b(?!_)", out):
+    fail("the walkthrough overlay opened")
 # No log line of either process holds a token (compared by hash) or the secret.
 tokens = set(next(l for l in lines if l["kind"] == "tokens")["sha256"])
 secret = re.search(r"^secret=(\S+)$", open(run + "/server.conf").read(), re.M).group(1)

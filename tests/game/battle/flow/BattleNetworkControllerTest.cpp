@@ -18,7 +18,7 @@
 #include "game/economy/InventoryController.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/economy/UserInventoryModel.h"
-#include "game/placeholders/TutorialModel.h"
+#include "game/tutorial/TutorialModel.h"
 #include "game/rooms/RankBattleModel.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"

@@ -34,6 +34,7 @@
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/ui/BattleView.h"
+#include "game/tutorial/TutorialController.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/MatchLoading.h"
 #include "platform/engine/anim/AnimationCurve.h"
@@ -294,6 +295,20 @@ TEST_F(BattleStateTest, TheEndTearsEverythingDownAndTheNextBattleStartsAboveZero
     ASSERT_FALSE(percents.empty());
     EXPECT_GT(percents.front(), 0) << "later battles report only rises above 0";
     EXPECT_FLOAT_EQ(percents.back(), 100);
+}
+
+TEST_F(BattleStateTest, EachMatchWhoseViewIsReadyRecordsItsTutorialStep) {
+    struct RecTutorial : TutorialController {
+        void RecordStep(const std::string& step) override { steps.push_back(step); }
+        std::vector<std::string> steps;
+    };
+    auto* tutorial = gm().AddController(std::make_unique<RecTutorial>());
+    Load();
+    EXPECT_EQ(tutorial->steps, (std::vector<std::string>{"battle_loaded"}));
+    gm().SetActiveState("MatchResultState");
+    th().Step();
+    Load();
+    EXPECT_EQ(tutorial->steps, (std::vector<std::string>{"battle_loaded", "battle_loaded"}));
 }
 
 TEST_F(BattleStateTest, TheDebugLineShowsTheLocalBodyOnceLoaded) {

@@ -1,5 +1,5 @@
 // The profile and friend requests the result rows send, against the rooms world's scripted answers.
-#include "game/placeholders/TutorialController.h"
+#include "game/tutorial/TutorialController.h"
 #include "game/social/friends/FriendController.h"
 #include "game/social/user/UserProfileController.h"
 #include "protocol/social.pb.h"

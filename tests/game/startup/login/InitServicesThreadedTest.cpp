@@ -16,7 +16,7 @@
 #include "framework/net/http/HttpRouter.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/chat/ChatService.h"
-#include "game/placeholders/TutorialManager.h"
+#include "game/tutorial/TutorialManager.h"
 #include "game/services/PushService.h"
 #include "game/startup/login/CoreLoginDelegate.h"
 #include "game/startup/login/LoginDialogs.h"
@@ -156,14 +156,20 @@ TEST_F(InitServicesThreadedTest, EndpointsComeFromTheOverrideElseTheReply) {
 }
 
 TEST_F(InitServicesThreadedTest, BothLoggedInHandsOnToLoadingThenRunsThePostLoginWaveOnce) {
-    const int inits = TutorialManager::GetInstance().InitCount();
     StartServices();
     EXPECT_EQ(services().State(), "login");
     ASSERT_TRUE(Pump([&] { return !j.empty(); }));
     EXPECT_EQ(j, (Journal{"OnPostLogin in loading"}));
     EXPECT_EQ(services().State(), "finished");
     EXPECT_EQ(CountLines("login success!"), 1);
-    EXPECT_EQ(TutorialManager::GetInstance().InitCount(), inits + 1);
+    // The walkthrough is rebuilt once per log-in, its handler kept single across log-ins.
+    EXPECT_EQ(CountLines("tutorial manager init"), 1);
+    TutorialManager& tutorial = TutorialManager::GetInstance();
+    EXPECT_EQ(tutorial.EventMgr().HandlerCount(TutorialManager::EVENT_NAME), 1u);
+    const TutorialStateMechine* walk = tutorial.GetStateMechine(TutorialManager::UNLOCK_TANK);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->States().size(), 14u);
+    EXPECT_FALSE(walk->Started());
     th().StepFor(31.0);
     EXPECT_EQ(j.size(), 1u);
     EXPECT_EQ(CountLines("login success!"), 1);

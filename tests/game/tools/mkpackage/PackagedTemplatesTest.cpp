@@ -37,6 +37,8 @@
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
+#include "game/tutorial/TutorialButton.h"
+#include "game/tutorial/TutorialTemplates.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerToast.h"
 #include "game/ui/UiFind.h"
@@ -97,13 +99,14 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     RoomTemplates::Register();
     AchievementTemplates::Register();
     HomeTemplates::Register();
+    TutorialTemplates::Register();
 
     SettingsTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 28u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 31u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -114,6 +117,11 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     }
 
     auto load = [&](const char* name) { return bundle->LoadAsset<eng::SceneObject>(name); };
+    eng::SceneObject* tutorial = load("ui_tutorial.prefab");
+    EXPECT_NE(ui::FindComp<orn::TutorialButton>(tutorial, "ClickArea"), nullptr);
+    for (const char* hand :
+         {"ClickArea/HandUp", "ClickArea/HandRight", "ClickArea/HandBottom", "ClickArea/HandLeft"})
+        EXPECT_NE(ui::FindObj(tutorial, hand), nullptr) << hand;
     eng::SceneObject* reconn = load("ui_reconn_stage.prefab");
     EXPECT_NE(ui::FindComp<eng::CanvasGroup>(reconn, ""), nullptr);
 

@@ -1,0 +1,23 @@
+#pragma once
+// The walkthrough's frames that ship with the client (as "<id>.prefab" in the host's built-in catalogue):
+// the overlay "ui_tutorial" (a full-size root; the inactive 100 by 100 tap area "ClickArea", an image with
+// the tap area's button, and its inactive hands "HandUp", "HandRight", "HandBottom", "HandLeft"), and the
+// full-size roots of "ui_tutorial_choose_avatar" and "ui_open_chest_tutorial". Main thread only; Register
+// is idempotent per host and keeps a template already registered by that name.
+#include <string>
+#include <vector>
+
+#include "platform/engine/assets/TemplateCatalog.h"
+
+namespace skarn {
+
+class TutorialTemplates {
+public:
+    static eng::TemplateBuilder Overlay();
+    static eng::TemplateBuilder EmptyScreen();
+    // The asset names, in the package's order.
+    static const std::vector<std::string>& Names();
+    static void Register();
+};
+
+} // namespace skarn
