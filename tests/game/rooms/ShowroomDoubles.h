@@ -28,10 +28,9 @@ public:
             cb();
         }
     }
-    void UpdateCarModel() override { calls_->push_back("UpdateCarModel"); }
-    void UpdateAvatarModel(const std::string& avatarId, std::function<void()> cb) override {
+    void UpdateAvatarModel(const std::string& avatarId, std::function<void(bool)> cb) override {
         calls_->push_back("UpdateAvatarModel:" + avatarId);
-        if (cb) cb();
+        if (cb) cb(true);
     }
     void PlayAvatarAnim(AvatarAnim anim) override {
         static const char* const names[] = {"Fail",     "Victory",      "Idle",    "Idle_01",  "Idle_02",
