@@ -61,34 +61,6 @@ void BuildChest(eng::SceneObject& root) {
     a->cullingMode = eng::AnimatorCullingMode::CullUpdateTransforms;
 }
 
-eng::TemplateBuilder ShowTankFrame() {
-    eng::Tpl t(ShowTankFrameLogic::RES_ID);
-    t.Root()
-        .Child("btn_container/share", eng::Image{}, eng::Button{})
-        .Child("btn_container/back", eng::Image{}, eng::Button{})
-        .Child("title_container/title", eng::Text{})
-        .Child("title_container/name_bg/tank_name", eng::Text{})
-        .With([](eng::SceneObject& root) {
-            if (eng::SceneObject* title = eng::Tpl::Ensure(root, "title_container")) {
-                auto s = std::make_shared<eng::AnimatorScript>();
-                s->states.push_back({"show", 0.5f, false, "", {}});
-                title->AddComponent<eng::Animator>()->SetScript(std::move(s));
-            }
-        });
-    return t.Builder();
-}
-
-eng::TemplateBuilder BlueprintDialog() {
-    eng::Tpl t(BlueprintConfirmDialogLogic::RES_ID);
-    t.Root()
-        .Child("Body/Redeemer/IconBG", eng::Image{})
-        .Child("Body/Redeemer/IconBG/Icon", orn::OrnImage{})
-        .Child("Body/Redeemer/Quantity", eng::Text{})
-        .Child("BottomButtons/Cancel", eng::Image{}, eng::Button{})
-        .Child("BottomButtons/Confirm", eng::Image{}, eng::Button{});
-    return t.Builder();
-}
-
 std::string FrameName(const char* id) {
     return std::string(id) + ".prefab";
 }
@@ -113,6 +85,34 @@ eng::TemplateBuilder HomeTemplates::CarCollectionCell() {
         auto* item = root.AddComponent<CarCollectionItem>();
         item->greyMaterial = std::make_shared<eng::Material>(eng::Shader::Create("ui_grey", {}));
     };
+}
+
+eng::TemplateBuilder HomeTemplates::ShowTankFrame() {
+    eng::Tpl t(ShowTankFrameLogic::RES_ID);
+    t.Root()
+        .Child("btn_container/share", eng::Image{}, eng::Button{})
+        .Child("btn_container/back", eng::Image{}, eng::Button{})
+        .Child("title_container/title", eng::Text{})
+        .Child("title_container/name_bg/tank_name", eng::Text{})
+        .With([](eng::SceneObject& root) {
+            if (eng::SceneObject* title = eng::Tpl::Ensure(root, "title_container")) {
+                auto s = std::make_shared<eng::AnimatorScript>();
+                s->states.push_back({"show", 0.5f, false, "", {}});
+                title->AddComponent<eng::Animator>()->SetScript(std::move(s));
+            }
+        });
+    return t.Builder();
+}
+
+eng::TemplateBuilder HomeTemplates::BlueprintDialog() {
+    eng::Tpl t(BlueprintConfirmDialogLogic::RES_ID);
+    t.Root()
+        .Child("Body/Redeemer/IconBG", eng::Image{})
+        .Child("Body/Redeemer/IconBG/Icon", orn::OrnImage{})
+        .Child("Body/Redeemer/Quantity", eng::Text{})
+        .Child("BottomButtons/Cancel", eng::Image{}, eng::Button{})
+        .Child("BottomButtons/Confirm", eng::Image{}, eng::Button{});
+    return t.Builder();
 }
 
 std::vector<std::string> HomeTemplates::ShowroomAvatarNames() {

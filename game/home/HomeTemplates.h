@@ -31,6 +31,8 @@ public:
     static constexpr float CAMERA_MOVE_SECONDS = 0.5f;
 
     static eng::TemplateBuilder CarCollectionCell();
+    static eng::TemplateBuilder ShowTankFrame();
+    static eng::TemplateBuilder BlueprintDialog();
     static std::vector<std::string> ShowroomAvatarNames();
     static std::vector<std::string> ChestNames();
     static std::vector<std::string> EffectNames();
