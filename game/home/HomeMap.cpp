@@ -108,7 +108,8 @@ bool DropMaterials(eng::Renderer* r, std::string_view prefix) {
 
 HomeMap::HomeMap(orn::ResMgr* res) : HomeMap(res, eng::RandomGenerator(eng::Random::Generator().NextU32())) {}
 
-HomeMap::HomeMap(orn::ResMgr* res, eng::RandomGenerator random) : res_(res), random_(random) {
+HomeMap::HomeMap(orn::ResMgr* res, eng::RandomGenerator random, orn::IAssetSource* assets)
+    : res_(res), random_(random), assets_(assets) {
     HomeTemplates::RegisterSceneComponents();
 }
 
@@ -118,13 +119,14 @@ orn::ResMgr* HomeMap::Res() const { return res_ ? res_ : AppRes(); }
 
 void HomeMap::Load(const std::string& name, Loaded done) {
     orn::ResMgr* res = Res();
+    orn::IAssetSource* source = assets_ ? assets_ : res;
     // No name (a row without its model) counts as a failed load: the manager would not answer it.
-    if (!res || name.empty()) {
+    if (!source || name.empty()) {
         done(name, nullptr, -1);
         return;
     }
     eng::Weak<HomeMap> self(this);
-    res->GetAssetAsync(name, orn::AssetListener([self, done = std::move(done)](const std::string& n,
+    source->GetAssetAsync(name, orn::AssetListener([self, done = std::move(done)](const std::string& n,
                                                                                 orn::IAssetHandle* h, int err) {
                            HomeMap* map = self.Get();
                            // Gone or torn down: the handle is not kept, so it goes back at once.

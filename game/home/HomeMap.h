@@ -29,6 +29,7 @@ class Transform;
 } // namespace eng
 namespace orn {
 class IAssetHandle;
+class IAssetSource;
 class ResMgr;
 } // namespace orn
 
@@ -67,8 +68,9 @@ public:
     static constexpr eng::Vector3 ROTATION_RATE{0.0f, -0.6f, 0.0f};
 
     // Resources of the application unless given; idle draws from `random` (seeded from the host's otherwise).
+    // Assets come from `assets` when given, else from the resource manager.
     explicit HomeMap(orn::ResMgr* res = nullptr);
-    HomeMap(orn::ResMgr* res, eng::RandomGenerator random);
+    HomeMap(orn::ResMgr* res, eng::RandomGenerator random, orn::IAssetSource* assets = nullptr);
     ~HomeMap() override;
 
     std::string ID() const override { return MAP_ID; }
@@ -172,6 +174,7 @@ private:
 
     orn::ResMgr* res_;
     eng::RandomGenerator random_;
+    orn::IAssetSource* assets_;
     std::string sceneName_ = SCENE_NAME;
     bool isSceneLoaded_ = false;
     std::vector<std::pair<int, Event>> sceneLoadedEvt_;
