@@ -10,6 +10,7 @@
 #include "framework/core/scene/AnimationEvents.h"
 #include "framework/core/scene/CameraAI.h"
 #include "framework/core/scene/GameCamera.h"
+#include "game/rooms/RoomSeams.h"
 #include "game/battle/actors/CarAppearance.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/render/ArtScripts.h"
@@ -498,6 +499,24 @@ TEST_F(HomeMapCarTest, AnAssetArrivingAfterTheMapIsGoneIsNotKept) {
     ASSERT_TRUE(Until([&] { return answered; }));
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->RefCount(), 0);
+}
+
+
+TEST_F(HomeMapSceneTest, TheLobbySeamsReachTheInstalledMapAndItsCallbackWaitsForTheMiddle) {
+    Install();
+    ASSERT_EQ(seams::Showroom(), static_cast<IShowroom*>(map));
+    ASSERT_EQ(seams::ShowroomCar(), static_cast<IShowroomCar*>(map));
+    int shown = 0;
+    map->ChangeCameraFocusPos(Pos::Avatar, true, nullptr);
+    e.Step(3);
+    // As a lobby frame's OnPreShow: show once the camera is at the middle.
+    seams::Showroom()->ChangeCameraFocusPos(Pos::CarMiddle, false, [&] { ++shown; });
+    e.Step(10);
+    EXPECT_EQ(shown, 0) << "still moving";
+    ASSERT_TRUE(Until([&] { return shown > 0; }));
+    e.Step(40);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Cam()->GetBool("CarMid"));
 }
 
 } // namespace
