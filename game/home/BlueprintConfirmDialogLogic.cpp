@@ -79,10 +79,12 @@ void BlueprintConfirmDialogLogic::OnClick(bool confirm) {
 }
 
 void BlueprintConfirmDialogLogic::Close(Action next) {
-    orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this, [next = std::move(next)] {
-                                      if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(RES_ID, nullptr, true);
-                                      if (next) next();
-                                  }),
+    orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this,
+                                                          [next = std::move(next)] {
+                                                              if (orn::GUIFrameMgr* fm = seams::FrameMgr())
+                                                                  fm->Close(RES_ID, nullptr, true);
+                                                              if (next) next();
+                                                          }),
                                   CLOSE_DELAY_MS);
 }
 

@@ -113,9 +113,13 @@ HomeMap::HomeMap(orn::ResMgr* res, eng::RandomGenerator random, orn::IAssetSourc
     HomeTemplates::RegisterSceneComponents();
 }
 
-HomeMap::~HomeMap() { ReleaseAll(); }
+HomeMap::~HomeMap() {
+    ReleaseAll();
+}
 
-orn::ResMgr* HomeMap::Res() const { return res_ ? res_ : AppRes(); }
+orn::ResMgr* HomeMap::Res() const {
+    return res_ ? res_ : AppRes();
+}
 
 void HomeMap::Load(const std::string& name, Loaded done) {
     orn::ResMgr* res = Res();
@@ -126,13 +130,13 @@ void HomeMap::Load(const std::string& name, Loaded done) {
         return;
     }
     eng::Weak<HomeMap> self(this);
-    source->GetAssetAsync(name, orn::AssetListener([self, done = std::move(done)](const std::string& n,
-                                                                                orn::IAssetHandle* h, int err) {
-                           HomeMap* map = self.Get();
-                           // Gone or torn down: the handle is not kept, so it goes back at once.
-                           if (map == nullptr || map->destroyed_) return;
-                           done(n, h, err);
-                       }));
+    source->GetAssetAsync(name, orn::AssetListener([self, done = std::move(done)](
+                                                       const std::string& n, orn::IAssetHandle* h, int err) {
+                              HomeMap* map = self.Get();
+                              // Gone or torn down: the handle is not kept, so it goes back at once.
+                              if (map == nullptr || map->destroyed_) return;
+                              done(n, h, err);
+                          }));
 }
 
 void HomeMap::Keep(orn::IAssetHandle*& slot, orn::IAssetHandle* h) {
@@ -161,7 +165,8 @@ void HomeMap::OnStart() {
         orn::Logger::LogError("home map has no resource manager");
     }
     if (!cameraAnimationEndListener_)
-        cameraAnimationEndListener_ = std::make_shared<orn::AnimationEventListener>(this, "OnCameraAnimationEnd");
+        cameraAnimationEndListener_ =
+            std::make_shared<orn::AnimationEventListener>(this, "OnCameraAnimationEnd");
     orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::CAMERA_ANIMATION_END,
                                                        cameraAnimationEndListener_);
 }
@@ -196,7 +201,8 @@ void HomeMap::OnSceneLoaded(const std::string& levelName, int err) {
         isSceneCached_ = true;
         ChangeCameraFocusPos(CamFocusPos::CarMiddle, true, nullptr);
         if (eng::Transform* p = carPlatform_.Get()) presetCarRotation_ = p->rotation();
-        if (orn::SceneMgr* sm = Scene()) sm->Camera().SetCameraAI(std::make_unique<HomeCameraAI>(camTarget_.Get()));
+        if (orn::SceneMgr* sm = Scene())
+            sm->Camera().SetCameraAI(std::make_unique<HomeCameraAI>(camTarget_.Get()));
         isSceneLoaded_ = true;
     }
     const auto listeners = sceneLoadedEvt_;
@@ -208,7 +214,9 @@ void HomeMap::RunCameraCallback() {
     if (auto cb = std::exchange(cameraAnimationEndCallback_, nullptr)) cb();
 }
 
-void HomeMap::OnCameraAnimationEnd() { RunCameraCallback(); }
+void HomeMap::OnCameraAnimationEnd() {
+    RunCameraCallback();
+}
 
 void HomeMap::ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<void()> cb) {
     if (!isSceneCached_) {
@@ -220,8 +228,8 @@ void HomeMap::ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<
     cameraAnimationEndCallback_ = std::move(cb);
     eng::Animator* anim = exhibitionAnimator_.Get();
     if (anim == nullptr) return;
-    for (const char* t : {TO_CAR_MID, TO_CAR_RIGHT, TO_AVATAR, TO_AVATAR_LEFT, TO_CAR_MID_INSTANT, TO_AVATAR_INSTANT,
-                          TO_AVATAR_LEFT_INSTANT})
+    for (const char* t : {TO_CAR_MID, TO_CAR_RIGHT, TO_AVATAR, TO_AVATAR_LEFT, TO_CAR_MID_INSTANT,
+                          TO_AVATAR_INSTANT, TO_AVATAR_LEFT_INSTANT})
         anim->ResetTrigger(t);
     SetTriggerAndBools(pos, instant);
 }
@@ -265,24 +273,24 @@ void HomeMap::SetTriggerAndBools(CamFocusPos pos, bool instant) {
 
 // ---- car ----
 
-void HomeMap::UpdateCarModel(const CarModelData& carInfo, const std::string& avatarId, const std::string& birthEffect,
-                             bool forceShowAnim) {
+void HomeMap::UpdateCarModel(const CarModelData& carInfo, const std::string& avatarId,
+                             const std::string& birthEffect, bool forceShowAnim) {
     if (!birthEffect.empty()) {
         shouldPlayBirthEffect_ = true;
         birthEffectRes_ = birthEffect;
         if (!(birthEffectAsset_ && birthEffectAsset_->Name() == birthEffect)) {
             Drop(birthEffectAsset_);
             Kill(birthEffectObj_);
-            Load(birthEffectRes_, [this](const std::string& n, orn::IAssetHandle* h, int) {
-                OnCarBirthEffectLoaded(n, h);
-            });
+            Load(birthEffectRes_,
+                 [this](const std::string& n, orn::IAssetHandle* h, int) { OnCarBirthEffectLoaded(n, h); });
         }
     }
     const std::string carName = CarAssetName(carInfo.Skin);
     const std::string avatarName = AvatarAssetName(avatarId, false);
     eng::SceneObject* avatarObj = avatarObj_.Get();
     const bool carReady = carModelAssetRef_ && carModelAssetRef_->Name() == carName && carModelGo_.Get();
-    const bool avatarReady = avatarName.empty() || (avatarAsset_ && avatarAsset_->Name() == avatarName && avatarObj);
+    const bool avatarReady =
+        avatarName.empty() || (avatarAsset_ && avatarAsset_->Name() == avatarName && avatarObj);
     if (carReady && avatarReady) {
         if (avatarObj) avatarObj->SetActive(!avatarName.empty());
         hasAvatar_ = !avatarName.empty();
@@ -329,7 +337,8 @@ void HomeMap::GetCarAndAvatarModel(const CarModelData& carInfo, const std::strin
     if (hasAvatar_ && !(avatarAsset_ && avatarAsset_->Name() == avatarName)) {
         if (eng::SceneObject* a = avatarObj_.Get()) a->SetActive(false);
         Kill(avatarObj_);
-        Load(avatarName, [this](const std::string& n, orn::IAssetHandle* h, int) { OnAvatarInCarLoaded(n, h); });
+        Load(avatarName,
+             [this](const std::string& n, orn::IAssetHandle* h, int) { OnAvatarInCarLoaded(n, h); });
     } else if (eng::SceneObject* a = avatarObj_.Get()) {
         a->transform()->SetParent(nullptr, true);
         a->SetActive(false);
@@ -340,7 +349,8 @@ void HomeMap::GetCarAndAvatarModel(const CarModelData& carInfo, const std::strin
         Load(carName, [this](const std::string& n, orn::IAssetHandle* h, int) { OnCarModelLoaded(n, h); });
     }
     // Loads may have answered inside the calls above; a torn-down map seats nothing.
-    if (!destroyed_) PutAvatarInCar(loadFinishCallback_ ? std::exchange(loadFinishCallback_, nullptr) : nullptr);
+    if (!destroyed_)
+        PutAvatarInCar(loadFinishCallback_ ? std::exchange(loadFinishCallback_, nullptr) : nullptr);
 }
 
 void HomeMap::OnCarModelLoaded(const std::string&, orn::IAssetHandle* h) {
@@ -519,7 +529,8 @@ void HomeMap::StepTurnBack(float dt) {
         done = true;
     }
     if (eng::Transform* turn = carRotate_.Get())
-        turn->SetLocalRotation(eng::Quaternion::Slerp(beforeRotationLocalRotation_, origionPlatformLocalRotation_,
+        turn->SetLocalRotation(eng::Quaternion::Slerp(beforeRotationLocalRotation_,
+                                                      origionPlatformLocalRotation_,
                                                       resetCarRotationTimePassed_ / CAR_ROTATE_DURATION));
     if (done) rotateStarted_ = false;
 }
@@ -588,7 +599,8 @@ void HomeMap::AddLockedMaterial() {
     eng::Transform* body = hp->TankBody.Get();
     if (body && body->sceneObject()->GetComponent<ArtAlphaControl>() == nullptr) return;
     if (!carLockedMat_) {
-        carLockedMat_ = std::make_shared<eng::Material>(*dynamic_cast<eng::Material*>(carLockedAssetRef_->Asset()));
+        carLockedMat_ =
+            std::make_shared<eng::Material>(*dynamic_cast<eng::Material*>(carLockedAssetRef_->Asset()));
         carLockedMat_->SetName(CAR_LOCKED_MAT_INSTANCE_NAME);
     }
     for (eng::Renderer* r : {RendererOf(hp->TankBody), RendererOf(hp->Track)}) {
@@ -623,7 +635,8 @@ void HomeMap::Update() {
     eng::SceneObject* standing = avatarModelGo_.Get();
     if (standing && standing->activeInHierarchy()) StepIdle(avatarAnimator_.Get(), idleTime_, dt, true);
     eng::SceneObject* car = carModelGo_.Get();
-    if (car && car->activeInHierarchy()) StepIdle(avatarInCarAnimator_.Get(), avatarInCarIdleTime_, dt, false);
+    if (car && car->activeInHierarchy())
+        StepIdle(avatarInCarAnimator_.Get(), avatarInCarIdleTime_, dt, false);
     StepGlow(dt);
 }
 

@@ -94,9 +94,10 @@ public:
 
     // Camera and car.
     void ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<void()> cb) override;
-    void UpdateCarModel(const CarModelData& carInfo, const std::string& avatarId, const std::string& birthEffect,
-                        bool forceShowAnim) override;
-    void PreloadCar(const CarModelData& carInfo, const std::string& avatarId, std::function<void()> cb) override;
+    void UpdateCarModel(const CarModelData& carInfo, const std::string& avatarId,
+                        const std::string& birthEffect, bool forceShowAnim) override;
+    void PreloadCar(const CarModelData& carInfo, const std::string& avatarId,
+                    std::function<void()> cb) override;
     void EnableCarModel(bool enable, bool showAnim, bool forceShowAnim) override;
     void ResetCarRotation();
     void GetCurCarAndAvatarName(std::string& car, std::string& avatar) const;

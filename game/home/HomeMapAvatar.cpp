@@ -35,15 +35,24 @@ std::string StandingName(const std::string& avatarId) {
 const char* TriggerOf(IShowroom::AvatarAnim a) {
     using A = IShowroom::AvatarAnim;
     switch (a) {
-    case A::Fail: return "fail";
-    case A::Victory: return "victory";
-    case A::Idle: return "idle";
-    case A::Idle_01: return "idle_01";
-    case A::Idle_02: return "idle_02";
-    case A::Level_Up: return "level_up";
-    case A::Select_Roles: return "select_roles";
-    case A::Rank_Up: return "rankup";
-    case A::Rank_Down: return "rankdown";
+    case A::Fail:
+        return "fail";
+    case A::Victory:
+        return "victory";
+    case A::Idle:
+        return "idle";
+    case A::Idle_01:
+        return "idle_01";
+    case A::Idle_02:
+        return "idle_02";
+    case A::Level_Up:
+        return "level_up";
+    case A::Select_Roles:
+        return "select_roles";
+    case A::Rank_Up:
+        return "rankup";
+    case A::Rank_Down:
+        return "rankdown";
     }
     return nullptr;
 }
@@ -131,7 +140,8 @@ void HomeMap::PlayAvatarInCarAnim(AvatarAnim anim) {
         orn::Logger::LogMsg("not playing animation.");
         return;
     }
-    if (anim == AvatarAnim::Select_Roles || anim == AvatarAnim::Rank_Up || anim == AvatarAnim::Rank_Down) return;
+    if (anim == AvatarAnim::Select_Roles || anim == AvatarAnim::Rank_Up || anim == AvatarAnim::Rank_Down)
+        return;
     const char* trigger = TriggerOf(anim);
     if (trigger == nullptr) return;
     a->SetTrigger(trigger);
@@ -145,18 +155,21 @@ void HomeMap::OnAvatarAreaPressDown() {
     if (!isHandlerReady_) {
         orn::SceneMgr* sm = Scene();
         if (auto* ops = sm ? sm->GetOperationMgr<HomeOpMgr>() : nullptr) {
-            handlerToken_ = ops->SubscribeCaptureInput(orn::SafeAction::Wrap<const std::shared_ptr<orn::InputAction>&>(
-                this, [this](const std::shared_ptr<orn::InputAction>& action) {
-                    if (action && action->id == orn::InputActionID::IA_ONEPOINT_DRAG)
-                        OnDrag(static_cast<const orn::IA_OnePointDrag&>(*action).deltaPos.x);
-                }));
+            handlerToken_ =
+                ops->SubscribeCaptureInput(orn::SafeAction::Wrap<const std::shared_ptr<orn::InputAction>&>(
+                    this, [this](const std::shared_ptr<orn::InputAction>& action) {
+                        if (action && action->id == orn::InputActionID::IA_ONEPOINT_DRAG)
+                            OnDrag(static_cast<const orn::IA_OnePointDrag&>(*action).deltaPos.x);
+                    }));
             isHandlerReady_ = true;
         }
     }
     startDetectAvatarTouchPos_ = true;
 }
 
-void HomeMap::OnAvatarAreaPressUp() { startDetectAvatarTouchPos_ = false; }
+void HomeMap::OnAvatarAreaPressUp() {
+    startDetectAvatarTouchPos_ = false;
+}
 
 void HomeMap::OnDrag(float dx) {
     eng::Transform* turn = avatarRotate_.Get();
@@ -167,7 +180,8 @@ void HomeMap::OnDrag(float dx) {
 void HomeMap::UnregisterAvatarRotateHandler() {
     if (!isHandlerReady_) return;
     orn::SceneMgr* sm = Scene();
-    if (auto* ops = sm ? sm->GetOperationMgr<HomeOpMgr>() : nullptr) ops->UnsubscribeCaptureInput(handlerToken_);
+    if (auto* ops = sm ? sm->GetOperationMgr<HomeOpMgr>() : nullptr)
+        ops->UnsubscribeCaptureInput(handlerToken_);
     isHandlerReady_ = false;
     handlerToken_ = 0;
 }
@@ -373,9 +387,15 @@ void HomeMap::ChangeChestState(ChestState state) {
     if (a == nullptr) return;
     const char* set = nullptr;
     switch (state) {
-    case ChestState::Open: set = "open"; break;
-    case ChestState::Press: set = "press"; break;
-    case ChestState::DropDown: set = "drop_down"; break;
+    case ChestState::Open:
+        set = "open";
+        break;
+    case ChestState::Press:
+        set = "press";
+        break;
+    case ChestState::DropDown:
+        set = "drop_down";
+        break;
     }
     if (set == nullptr) return;
     a->SetTrigger(set);

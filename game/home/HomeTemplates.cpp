@@ -76,7 +76,8 @@ eng::ShaderPropertyType PropertyType(const std::string& s) {
 eng::TemplateBuilder HomeTemplates::CarCollectionCell() {
     return [](eng::SceneObject& root) {
         orn::tmpl::Root(root);
-        if (auto* rt = dynamic_cast<eng::RectTransform*>(root.transform())) rt->SetSizeDelta({120.0f, 120.0f});
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(root.transform()))
+            rt->SetSizeDelta({120.0f, 120.0f});
         Child(root, "carImg").AddComponent<eng::Image>();
         Child(root, "lockImg").AddComponent<eng::Image>();
         Child(root, "level").AddComponent<eng::Text>();
@@ -160,8 +161,11 @@ std::shared_ptr<eng::AnimatorScript> HomeTemplates::CameraScript() {
     for (const Pos& p : positions) {
         s->states.push_back({p.state, 1.0f, true, "", {}});
         const std::string move = std::string("move_") + p.state;
-        s->states.push_back(
-            {move, CAMERA_MOVE_SECONDS, false, p.state, {E{-1, CAMERA_MOVE_SECONDS, "OnCameraAnimationEnd", {}}}});
+        s->states.push_back({move,
+                             CAMERA_MOVE_SECONDS,
+                             false,
+                             p.state,
+                             {E{-1, CAMERA_MOVE_SECONDS, "OnCameraAnimationEnd", {}}}});
         s->transitions.push_back({"", p.move, "", true, move});
         if (p.jump) {
             // An instant move lands on the first frame and still ends with the hook's event.

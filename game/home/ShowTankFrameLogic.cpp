@@ -22,7 +22,6 @@ namespace {
 
 using FS = orn::GUIFrame::FrameState;
 
-
 void OpenNew(std::shared_ptr<ShowTankFrameLogic> logic) {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
@@ -76,7 +75,8 @@ bool ShowTankFrameLogic::IsReady() const {
     return f && f->State() == FS::Ready;
 }
 
-void ShowTankFrameLogic::SetTankData(const std::string& tankId, const std::string& skin, const std::string& paint) {
+void ShowTankFrameLogic::SetTankData(const std::string& tankId, const std::string& skin,
+                                     const std::string& paint) {
     curType_ = DisplayObjType::Tank;
     tankID_ = tankId;
     tankSkin_ = skin;
@@ -106,14 +106,17 @@ void ShowTankFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
         tut->RegisterTarget(BACK_TARGET, back_.Get()->sceneObject());
     if (eng::Button* b = share_.Get())
         b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [] { orn::Logger::LogMsg("Share clicked"); }));
-    if (eng::Button* b = back_.Get()) b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnBack(); }));
-    if (ITopBar* bar = seams::TopBar()) bar->RegisterTopBarStyle(RES_ID, ITopBar::TopBarStyle::HideTopBar, "");
+    if (eng::Button* b = back_.Get())
+        b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnBack(); }));
+    if (ITopBar* bar = seams::TopBar())
+        bar->RegisterTopBarStyle(RES_ID, ITopBar::TopBarStyle::HideTopBar, "");
 }
 
 void ShowTankFrameLogic::OnTransitionInBegin() {
     if (!carLandedListener_)
         carLandedListener_ = std::make_shared<orn::AnimationEventListener>(this, "OnNewCarAnimLanded");
-    orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::TANK_BIRTH_LAND, carLandedListener_);
+    orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::TANK_BIRTH_LAND,
+                                                       carLandedListener_);
     if (curType_ == DisplayObjType::Tank) {
         ShowNewTank();
     } else {
@@ -168,18 +171,18 @@ void ShowTankFrameLogic::ShowNewAvatar() {
     if (map == nullptr) return;
     const std::string id = avatarID_;
     map->UpdateAvatarModel(id, orn::SafeAction::Wrap<bool>(this, [this, id](bool ok) {
-        if (!ok) {
-            orn::Logger::LogError("fail to load avatar:{0}", id);
-            CloseSelf();
-            return;
-        }
-        orn::GlobalSoundService::PlaySound(SOUND, orn::PlayMode::PlayAdditively);
-        IShowroom* m = seams::Showroom();
-        if (m) m->PlayAvatarAnim(IShowroom::AvatarAnim::Select_Roles);
-        avatar::Ptr row = avatar::GetById(id);
-        ShowTitle("ID_COMMON_GET_NEW_AVATAR_TITLE", row ? row->title : id);
-        if (m) m->PlayEffect(NEW_CAR_EFFECT, IShowroom::EffectPos::Avatar);
-    }));
+                               if (!ok) {
+                                   orn::Logger::LogError("fail to load avatar:{0}", id);
+                                   CloseSelf();
+                                   return;
+                               }
+                               orn::GlobalSoundService::PlaySound(SOUND, orn::PlayMode::PlayAdditively);
+                               IShowroom* m = seams::Showroom();
+                               if (m) m->PlayAvatarAnim(IShowroom::AvatarAnim::Select_Roles);
+                               avatar::Ptr row = avatar::GetById(id);
+                               ShowTitle("ID_COMMON_GET_NEW_AVATAR_TITLE", row ? row->title : id);
+                               if (m) m->PlayEffect(NEW_CAR_EFFECT, IShowroom::EffectPos::Avatar);
+                           }));
 }
 
 void ShowTankFrameLogic::OnBack() {

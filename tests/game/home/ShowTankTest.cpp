@@ -24,8 +24,9 @@ namespace {
 class RevealTest : public HomeTest {
 protected:
     RevealTest() {
-        for (auto [name, builder] : {std::pair{"ui_show_tank.prefab", HomeTemplates::ShowTankFrame()},
-                                     std::pair{"ui_blueprint_confirm_dialog.prefab", HomeTemplates::BlueprintDialog()}}) {
+        for (auto [name, builder] :
+             {std::pair{"ui_show_tank.prefab", HomeTemplates::ShowTankFrame()},
+              std::pair{"ui_blueprint_confirm_dialog.prefab", HomeTemplates::BlueprintDialog()}}) {
             store_->Add(name, builder);
             res_->AddAsset(name, store_->bundle());
         }
@@ -52,7 +53,9 @@ protected:
         auto* t = ui::FindComp<eng::Text>(Root(id), path);
         return t ? t->text() : "<none>";
     }
-    void Click(const char* id, const char* path) { ui::FindComp<eng::Button>(Root(id), path)->onClick.Invoke(); }
+    void Click(const char* id, const char* path) {
+        ui::FindComp<eng::Button>(Root(id), path)->onClick.Invoke();
+    }
     static void Land() {
         eng::SceneObject* car = nullptr;
         const std::any arg = car;
@@ -77,8 +80,9 @@ constexpr const char* kDialog = BlueprintConfirmDialogLogic::RES_ID;
 TEST_F(RevealTest, ACarRevealDropsTheNewCarAndTitlesItOnlyWhenItLands) {
     ShowTankFrameLogic::Open("car_a", "skin_a", "paint_a");
     ASSERT_TRUE(Ready(kTank));
-    EXPECT_EQ(calls, (std::vector<std::string>{"EnableCarModel:000",
-                                               "UpdateCarModel:paint_a,skin_a,av_1,fx_p_NewTankUnlocked.prefab,1"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"EnableCarModel:000",
+                                        "UpdateCarModel:paint_a,skin_a,av_1,fx_p_NewTankUnlocked.prefab,1"}));
     EXPECT_EQ(topBar->styles, std::vector<std::string>{"ui_show_tank:0:"});
     EXPECT_FALSE(Obj("btn_container/share")->activeSelf());
     th().Step(30);
@@ -92,8 +96,9 @@ TEST_F(RevealTest, ACarRevealDropsTheNewCarAndTitlesItOnlyWhenItLands) {
     // A second reveal while shown replays at once, without reopening.
     calls.clear();
     ShowTankFrameLogic::Open("car_missing", "skin_a", "paint_b");
-    EXPECT_EQ(calls, (std::vector<std::string>{"EnableCarModel:000",
-                                               "UpdateCarModel:paint_b,skin_a,av_1,fx_p_NewTankUnlocked.prefab,1"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"EnableCarModel:000",
+                                        "UpdateCarModel:paint_b,skin_a,av_1,fx_p_NewTankUnlocked.prefab,1"}));
     EXPECT_EQ(StateOf(kTank), FS::Ready);
     Land();
     EXPECT_EQ(Text(kTank, "title_container/name_bg/tank_name"), "car_missing") << "no tank row: the id";
@@ -106,7 +111,8 @@ TEST_F(RevealTest, ACarRevealDropsTheNewCarAndTitlesItOnlyWhenItLands) {
     Land(); // after the transition out has begun: not heard
     EXPECT_TRUE(title.Get() == nullptr || !title.Get()->activeSelf());
     EXPECT_TRUE(Gone(kTank));
-    EXPECT_EQ(orn::AnimationEventDispatcher::Instance().ListenerCount(orn::AnimationEvents::TANK_BIRTH_LAND), 0u);
+    EXPECT_EQ(orn::AnimationEventDispatcher::Instance().ListenerCount(orn::AnimationEvents::TANK_BIRTH_LAND),
+              0u);
 }
 
 TEST_F(RevealTest, AnAvatarRevealPlaysTheRoleSelectAndTitlesAtOnceOrClosesOnFailure) {
@@ -131,7 +137,8 @@ TEST_F(RevealTest, AnAvatarRevealPlaysTheRoleSelectAndTitlesAtOnceOrClosesOnFail
 class BlueprintDialogTest : public RevealTest {
 protected:
     void Show(std::int32_t count, std::function<void()> confirm, std::function<void()> cancel) {
-        BlueprintConfirmDialogLogic::Open(RedeemerData("car_a_bp", count), std::move(confirm), std::move(cancel));
+        BlueprintConfirmDialogLogic::Open(RedeemerData("car_a_bp", count), std::move(confirm),
+                                          std::move(cancel));
     }
 };
 
@@ -139,8 +146,9 @@ TEST_F(BlueprintDialogTest, EachButtonRunsItsActionOnce150MsAfterTheCloseIsAsked
     for (const char* button : {"BottomButtons/Confirm", "BottomButtons/Cancel"}) {
         SCOPED_TRACE(button);
         std::vector<std::string> ran;
-        Show(7, [&] { ran.push_back("confirm:" + std::to_string(static_cast<int>(StateOf(kDialog)))); },
-             [&] { ran.push_back("cancel:" + std::to_string(static_cast<int>(StateOf(kDialog)))); });
+        Show(
+            7, [&] { ran.push_back("confirm:" + std::to_string(static_cast<int>(StateOf(kDialog)))); },
+            [&] { ran.push_back("cancel:" + std::to_string(static_cast<int>(StateOf(kDialog)))); });
         ASSERT_TRUE(Ready(kDialog));
         EXPECT_EQ(Text(kDialog, "Body/Redeemer/Quantity"), "7");
         auto* icon = ui::FindComp<orn::OrnImage>(Root(kDialog), "Body/Redeemer/IconBG/Icon");
@@ -167,9 +175,11 @@ TEST_F(BlueprintDialogTest, EachButtonRunsItsActionOnce150MsAfterTheCloseIsAsked
 
 TEST_F(BlueprintDialogTest, AnOpenWhileShownUpdatesAtOnceAndUsesTheNewActions) {
     std::vector<std::string> ran;
-    Show(7, [&] { ran.push_back("old"); }, nullptr);
+    Show(
+        7, [&] { ran.push_back("old"); }, nullptr);
     ASSERT_TRUE(Ready(kDialog));
-    Show(3, [&] { ran.push_back("new"); }, nullptr);
+    Show(
+        3, [&] { ran.push_back("new"); }, nullptr);
     EXPECT_EQ(Text(kDialog, "Body/Redeemer/Quantity"), "3") << "at once";
     Click(kDialog, "BottomButtons/Confirm");
     th().StepFor(0.2);

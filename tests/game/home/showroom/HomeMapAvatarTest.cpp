@@ -57,12 +57,15 @@ protected:
 TEST_F(AvatarTest, TheStandingModelLoadsOnceAndAnswersEveryCaller) {
     Install();
     std::vector<std::string> answers;
-    auto rec = [&](const char* who) { return [&answers, who](bool ok) { answers.push_back(std::string(who) + (ok ? ":true" : ":false")); }; };
+    auto rec = [&](const char* who) {
+        return [&answers, who](bool ok) { answers.push_back(std::string(who) + (ok ? ":true" : ":false")); };
+    };
     map->UpdateAvatarModel(AVATAR, rec("replaced"));
     map->UpdateAvatarModel(AVATAR, rec("first"));
     ASSERT_TRUE(Until([&] { return !answers.empty(); }));
     e.Step(5);
-    EXPECT_EQ(answers, std::vector<std::string>{"first:true"}) << "a callback replaced while pending is never called";
+    EXPECT_EQ(answers, std::vector<std::string>{"first:true"})
+        << "a callback replaced while pending is never called";
     eng::SceneObject* go = map->AvatarModel();
     ASSERT_NE(go, nullptr);
     EXPECT_EQ(go->transform()->parent(), map->AvatarPlatformTransform());
@@ -125,10 +128,14 @@ TEST_F(AvatarTest, AnimationsFireTheirTriggersAndResetTheIdleTimeAsTabled) {
         bool seatedPlays;
     };
     const Case cases[] = {
-        {Anim::Fail, "fail", false, true},           {Anim::Victory, "victory", false, true},
-        {Anim::Idle, "idle", true, true},            {Anim::Idle_01, "idle_01", true, true},
-        {Anim::Idle_02, "idle_02", true, true},      {Anim::Level_Up, "level_up", true, true},
-        {Anim::Select_Roles, "select_roles", true, false}, {Anim::Rank_Up, "rankup", true, false},
+        {Anim::Fail, "fail", false, true},
+        {Anim::Victory, "victory", false, true},
+        {Anim::Idle, "idle", true, true},
+        {Anim::Idle_01, "idle_01", true, true},
+        {Anim::Idle_02, "idle_02", true, true},
+        {Anim::Level_Up, "level_up", true, true},
+        {Anim::Select_Roles, "select_roles", true, false},
+        {Anim::Rank_Up, "rankup", true, false},
         {Anim::Rank_Down, "rankdown", true, false},
     };
     Install();
@@ -167,7 +174,8 @@ TEST_F(AvatarTest, ADragTurnsOnlyTheAvatarTurntableAfterAPressOnItsArea) {
     eng::Transform* carTurn = map->CarRotateTransform();
     const eng::Quaternion start = avatarTurn->rotation();
     const eng::Quaternion carStart = carTurn->rotation();
-    const auto drag = std::make_shared<orn::IA_OnePointDrag>(eng::Vector2(100, 100), eng::Vector2(10, 4), 0.016f);
+    const auto drag =
+        std::make_shared<orn::IA_OnePointDrag>(eng::Vector2(100, 100), eng::Vector2(10, 4), 0.016f);
     ops->IA_Listener().callBack(drag);
     EXPECT_EQ(ops->SubscriberCount(), 0u) << "subscribed at the first press";
     EXPECT_NEAR(eng::Quaternion::Angle(avatarTurn->rotation(), start), 0.0f, 1e-4f);
@@ -227,8 +235,10 @@ TEST_F(AvatarTest, EffectsLoadOncePlayWhereAskedAndAnswerTheirCallers) {
     EXPECT_EQ(copies, 1) << "asked twice while loading: one effect";
 
     std::vector<std::string> answers;
-    map->LoadEffect("fx_p_NewTankUnlocked.prefab", [&](bool ok) { answers.push_back(ok ? "old:true" : "old:false"); });
-    map->LoadEffect("fx_p_NewTankUnlocked.prefab", [&](bool ok) { answers.push_back(ok ? "new:true" : "new:false"); });
+    map->LoadEffect("fx_p_NewTankUnlocked.prefab",
+                    [&](bool ok) { answers.push_back(ok ? "old:true" : "old:false"); });
+    map->LoadEffect("fx_p_NewTankUnlocked.prefab",
+                    [&](bool ok) { answers.push_back(ok ? "new:true" : "new:false"); });
     EXPECT_EQ(answers, std::vector<std::string>{"old:false"});
     ASSERT_TRUE(Until([&] { return answers.size() == 2; }));
     e.Step(5);
@@ -244,7 +254,8 @@ TEST_F(AvatarTest, EffectsLoadOncePlayWhereAskedAndAnswerTheirCallers) {
     EXPECT_EQ(map->FreeEffect()->transform()->parent(), map->CarPlatformTransform());
 
     map->PlayEffect("no_such.prefab", IShowroom::EffectPos::Tank);
-    ASSERT_TRUE(Until([&] { return HasError("Fail to play effect due to an error occured loading effect."); }));
+    ASSERT_TRUE(
+        Until([&] { return HasError("Fail to play effect due to an error occured loading effect."); }));
     EXPECT_TRUE(HasError("Fail to load effect."));
 }
 

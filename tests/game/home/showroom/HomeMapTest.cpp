@@ -10,11 +10,11 @@
 #include "framework/core/scene/AnimationEvents.h"
 #include "framework/core/scene/CameraAI.h"
 #include "framework/core/scene/GameCamera.h"
-#include "game/rooms/RoomSeams.h"
 #include "game/battle/actors/CarAppearance.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/render/ArtScripts.h"
 #include "game/battle/render/GlobalRenderMgr.h"
+#include "game/rooms/RoomSeams.h"
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Renderer.h"
@@ -81,8 +81,9 @@ TEST_F(HomeMapSceneTest, ALoadedSceneCachesItsPartsPutsTheCameraAtTheMiddleAndRa
     EXPECT_FALSE(Cam()->GetBool("Avatar"));
     EXPECT_EQ(Cam()->currentStateName(), "CarMid");
     EXPECT_EQ(raised.size(), 1u);
-    EXPECT_EQ(orn::AnimationEventDispatcher::Instance().ListenerCount(orn::AnimationEvents::CAMERA_ANIMATION_END),
-              1u);
+    EXPECT_EQ(
+        orn::AnimationEventDispatcher::Instance().ListenerCount(orn::AnimationEvents::CAMERA_ANIMATION_END),
+        1u);
 }
 
 TEST_F(HomeMapSceneTest, AnotherNameOrAnErrorIsLoggedAndTheLoadGoesOn) {
@@ -264,15 +265,18 @@ TEST_F(HomeMapCarTest, MissingPartsAndFailedLoadsAnswerAsTheyMust) {
     for (auto& [name, list] : rows)
         if (name == "tank_skin") {
             list.push_back({{"id", TableValue(std::in_place_index<3>, std::string("skin_fx"))},
-                            {"appearance", TableValue(std::in_place_index<3>, std::string("fx_p_TankSkillUpgrade.prefab"))}});
-            list.push_back({{"id", TableValue(std::in_place_index<3>, std::string("skin_gone"))},
-                            {"appearance", TableValue(std::in_place_index<3>, std::string("no_such.prefab"))}});
+                            {"appearance", TableValue(std::in_place_index<3>,
+                                                      std::string("fx_p_TankSkillUpgrade.prefab"))}});
+            list.push_back(
+                {{"id", TableValue(std::in_place_index<3>, std::string("skin_gone"))},
+                 {"appearance", TableValue(std::in_place_index<3>, std::string("no_such.prefab"))}});
         }
     tables->DeliverGds(BattleTables::Gds(rows));
     Install();
 
     std::vector<eng::SceneObject*> got;
-    map->GetCarAndAvatarModel({"paint_a", "skin_fx"}, AVATAR, [&](eng::SceneObject* car) { got.push_back(car); });
+    map->GetCarAndAvatarModel({"paint_a", "skin_fx"}, AVATAR,
+                              [&](eng::SceneObject* car) { got.push_back(car); });
     ASSERT_TRUE(Until([&] { return !got.empty(); }));
     e.Step(5);
     EXPECT_TRUE(HasError("could not find TankLogicHangingPoint in car."));
@@ -280,7 +284,8 @@ TEST_F(HomeMapCarTest, MissingPartsAndFailedLoadsAnswerAsTheyMust) {
     EXPECT_EQ(got[0], map->CarModel());
 
     got.clear();
-    map->GetCarAndAvatarModel({"paint_a", "skin_gone"}, AVATAR, [&](eng::SceneObject* car) { got.push_back(car); });
+    map->GetCarAndAvatarModel({"paint_a", "skin_gone"}, AVATAR,
+                              [&](eng::SceneObject* car) { got.push_back(car); });
     ASSERT_TRUE(Until([&] { return !got.empty(); }));
     e.Step(5);
     EXPECT_TRUE(HasError("fail to load asset."));
@@ -340,7 +345,8 @@ TEST_F(HomeMapCarTest, TheBirthEffectPlaysWithTheBirthWhetherItArrivesBeforeOrAf
     EXPECT_TRUE(map->BirthEffect()->activeSelf());
     EXPECT_EQ(map->BirthEffect()->transform()->parent(), map->CarPlatformTransform());
 
-    // A served effect comes after a car from the cache: the birth has started and the effect shows on arrival.
+    // A served effect comes after a car from the cache: the birth has started and the effect shows on
+    // arrival.
     map->UpdateCarModel(CarB(), AVATAR, LATE_FX, true);
     ASSERT_TRUE(Until([&] { return map->CarModel() && map->CarModel()->activeSelf(); }));
     ASSERT_EQ(map->BirthEffect(), nullptr) << "the effect is still downloading";
@@ -360,7 +366,8 @@ protected:
     }
     static int Locks(eng::Renderer* r) {
         const auto names = MaterialNames(r);
-        return static_cast<int>(std::count(names.begin(), names.end(), HomeMap::CAR_LOCKED_MAT_INSTANCE_NAME));
+        return static_cast<int>(
+            std::count(names.begin(), names.end(), HomeMap::CAR_LOCKED_MAT_INSTANCE_NAME));
     }
 };
 
@@ -445,14 +452,15 @@ TEST_F(HologramTest, TeardownReleasesEveryHandleAndLeavesThePlainCamera) {
     ASSERT_NE(map->FreeEffect(), nullptr);
     std::vector<std::weak_ptr<eng::Material>> copies;
     for (const auto& m : Body(map->CarModel())->sharedMaterials())
-        if (m && (m->name() == HomeMap::CAR_LOCKED_MAT_INSTANCE_NAME || m->name() == HomeMap::CAR_UPGRADE_MAT_NAME))
+        if (m && (m->name() == HomeMap::CAR_LOCKED_MAT_INSTANCE_NAME ||
+                  m->name() == HomeMap::CAR_UPGRADE_MAT_NAME))
             copies.push_back(m);
     EXPECT_EQ(copies.size(), 2u) << "the hologram and the glow copies are on the body";
 
-    const std::vector<std::string> names = {"tank_skin_a.prefab",          "avatar_a_in_tank.prefab",
-                                            "avatar_a_standing.prefab",    "chest_box_silver.prefab",
+    const std::vector<std::string> names = {"tank_skin_a.prefab",           "avatar_a_in_tank.prefab",
+                                            "avatar_a_standing.prefab",     "chest_box_silver.prefab",
                                             "fx_p_TankSkillUpgrade.prefab", "fx_p_NewTankUnlocked.prefab",
-                                            HomeMap::CAR_LOCKED_MAT_NAME,  HomeMap::CAR_UPGRADE_MAT_NAME};
+                                            HomeMap::CAR_LOCKED_MAT_NAME,   HomeMap::CAR_UPGRADE_MAT_NAME};
     std::vector<orn::IAssetHandle*> handles;
     for (const std::string& n : names) {
         orn::IAssetHandle* got = nullptr;
@@ -478,8 +486,9 @@ TEST_F(HologramTest, TeardownReleasesEveryHandleAndLeavesThePlainCamera) {
     }
     for (const auto& w : copies)
         EXPECT_TRUE(w.expired());
-    EXPECT_EQ(orn::AnimationEventDispatcher::Instance().ListenerCount(orn::AnimationEvents::CAMERA_ANIMATION_END),
-              0u);
+    EXPECT_EQ(
+        orn::AnimationEventDispatcher::Instance().ListenerCount(orn::AnimationEvents::CAMERA_ANIMATION_END),
+        0u);
     EXPECT_EQ(ops->SubscriberCount(), 0u);
     EXPECT_FALSE(sm().Camera().Orthographic());
     EXPECT_NE(sm().Camera().CameraAI().ID(), "HomeCameraAI");
@@ -492,7 +501,8 @@ TEST_F(HomeMapCarTest, AnAssetArrivingAfterTheMapIsGoneIsNotKept) {
     e.Step(30);
     orn::IAssetHandle* got = nullptr;
     bool answered = false;
-    e.res->GetAssetAsync("tank_skin_a.prefab", orn::AssetListener([&](const std::string&, orn::IAssetHandle* h, int) {
+    e.res->GetAssetAsync("tank_skin_a.prefab",
+                         orn::AssetListener([&](const std::string&, orn::IAssetHandle* h, int) {
                              got = h;
                              answered = true;
                          }));
@@ -500,7 +510,6 @@ TEST_F(HomeMapCarTest, AnAssetArrivingAfterTheMapIsGoneIsNotKept) {
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->RefCount(), 0);
 }
-
 
 TEST_F(HomeMapSceneTest, TheLobbySeamsReachTheInstalledMapAndItsCallbackWaitsForTheMiddle) {
     Install();
