@@ -223,8 +223,9 @@ void HomeMap::ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<
         orn::Logger::LogMsg("Scene is not ready yet.");
         return;
     }
-    // A newer request supersedes the pending one, which counts as done.
-    RunCameraCallback();
+    // A newer request supersedes the pending one, which counts as done; so does one that callback made.
+    while (cameraAnimationEndCallback_)
+        RunCameraCallback();
     cameraAnimationEndCallback_ = std::move(cb);
     eng::Animator* anim = exhibitionAnimator_.Get();
     if (anim == nullptr) return;
@@ -329,6 +330,10 @@ void HomeMap::GetCarAndAvatarModel(const CarModelData& carInfo, const std::strin
         return;
     }
     carModelInfo_ = carInfo;
+    // A load still waiting is superseded: its caller hears "none" rather than nothing (a preload would wait
+    // for ever); the models that arrive serve this request.
+    while (auto old = std::exchange(loadFinishCallback_, nullptr))
+        old(nullptr);
     loadFinishCallback_ = std::move(cb);
     const std::string carName = CarAssetName(carInfo.Skin);
     const std::string avatarName = AvatarAssetName(avatarId, false);

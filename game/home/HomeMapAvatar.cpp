@@ -296,7 +296,9 @@ void HomeMap::ReportEffect(bool ok) {
 }
 
 void HomeMap::LoadEffect(const std::string& name, BoolCallback cb) {
-    ReportEffect(false); // an older caller still waiting hears that its load did not come
+    // An older caller still waiting hears that its load did not come; so does one that caller started.
+    while (effectLoadFinishCB_)
+        ReportEffect(false);
     effectLoadFinishCB_ = std::move(cb);
     if (name.empty()) {
         ReportEffect(false);

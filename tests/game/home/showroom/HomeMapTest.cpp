@@ -158,6 +158,24 @@ TEST_F(HomeMapSceneTest, FocusRequestsRunEachCallbackExactlyOnce) {
     }
 }
 
+TEST_F(HomeMapSceneTest, ACallbackThatAsksAgainIsSupersededAndEveryCallbackStillRunsOnce) {
+    Install();
+    e.Step(2);
+    int first = 0, nested = 0, last = 0;
+    map->ChangeCameraFocusPos(Pos::Avatar, false, [&] {
+        ++first;
+        map->ChangeCameraFocusPos(Pos::CarRight, false, [&] { ++nested; });
+    });
+    map->ChangeCameraFocusPos(Pos::AvatarLeft, false, [&] { ++last; });
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(nested, 1) << "its request was superseded by the one running";
+    EXPECT_EQ(last, 0);
+    ASSERT_TRUE(Until([&] { return last > 0; }));
+    e.Step(60);
+    EXPECT_EQ(first + nested + last, 3);
+    EXPECT_TRUE(Cam()->GetBool("AvatarLeft"));
+}
+
 TEST_F(HomeMapSceneTest, TheEndOfFrameUpdateDoesNothingOnceTheMapIsGone) {
     Install();
     e.Step(2);
@@ -318,6 +336,16 @@ TEST_F(HomeMapCarTest, PreloadCallsBackOnceAlsoAfterAFailureAndLeavesTheCarHidde
     ASSERT_TRUE(Until([&] { return done > 3; }));
     EXPECT_FALSE(map->HasAvatar());
     EXPECT_FALSE(map->CarModel()->activeSelf());
+
+    // A preload superseded by a new request still hears back once, with no car.
+    std::vector<eng::SceneObject*> preload;
+    map->PreloadCar(CarB(), AVATAR, [&] { ++done; });
+    map->GetCarAndAvatarModel(CarA(), AVATAR, [&](eng::SceneObject* car) { preload.push_back(car); });
+    EXPECT_EQ(done, 5);
+    ASSERT_TRUE(Until([&] { return !preload.empty(); }));
+    e.Step(10);
+    EXPECT_EQ(done, 5);
+    ASSERT_EQ(preload.size(), 1u);
 }
 
 TEST_F(HomeMapCarTest, HidingAHiddenCarOnlyTurnsThePlatformBack) {
