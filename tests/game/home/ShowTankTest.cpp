@@ -17,6 +17,7 @@
 #include "platform/engine/ui/Selectable.h"
 #include "tests/game/home/HomeTestSupport.h"
 #include "tests/game/rooms/ShowroomDoubles.h"
+#include "tests/game/social/support/GlobalSoundClips.h"
 
 namespace skarn::test {
 namespace {
@@ -76,10 +77,16 @@ protected:
 
 constexpr const char* kTank = ShowTankFrameLogic::RES_ID;
 constexpr const char* kDialog = BlueprintConfirmDialogLogic::RES_ID;
+constexpr const char* kClip = "afx_ui_get_new_tank.ogg";
 
 TEST_F(RevealTest, ACarRevealDropsTheNewCarAndTitlesItOnlyWhenItLands) {
+    GlobalSoundClips sound;
+    ASSERT_TRUE(sound.Start({kClip}, [&](const std::function<bool()>& p) { return StepUntil(p); }));
+    auto& events = orn::AnimationEventDispatcher::Instance();
+    const std::size_t others = events.ListenerCount(orn::AnimationEvents::TANK_BIRTH_LAND); // the sound's
     ShowTankFrameLogic::Open("car_a", "skin_a", "paint_a");
     ASSERT_TRUE(Ready(kTank));
+    EXPECT_EQ(GlobalSoundClips::Plays(kClip), 1u);
     EXPECT_EQ(calls,
               (std::vector<std::string>{"EnableCarModel:000",
                                         "UpdateCarModel:paint_a,skin_a,av_1,fx_p_NewTankUnlocked.prefab,1"}));
@@ -111,13 +118,15 @@ TEST_F(RevealTest, ACarRevealDropsTheNewCarAndTitlesItOnlyWhenItLands) {
     Land(); // after the transition out has begun: not heard
     EXPECT_TRUE(title.Get() == nullptr || !title.Get()->activeSelf());
     EXPECT_TRUE(Gone(kTank));
-    EXPECT_EQ(orn::AnimationEventDispatcher::Instance().ListenerCount(orn::AnimationEvents::TANK_BIRTH_LAND),
-              0u);
+    EXPECT_EQ(events.ListenerCount(orn::AnimationEvents::TANK_BIRTH_LAND), others);
 }
 
 TEST_F(RevealTest, AnAvatarRevealPlaysTheRoleSelectAndTitlesAtOnceOrClosesOnFailure) {
+    GlobalSoundClips sound;
+    ASSERT_TRUE(sound.Start({kClip}, [&](const std::function<bool()>& p) { return StepUntil(p); }));
     ShowTankFrameLogic::Open("av_1");
     ASSERT_TRUE(Ready(kTank));
+    EXPECT_EQ(GlobalSoundClips::Plays(kClip), 1u);
     EXPECT_EQ(calls, (std::vector<std::string>{"UpdateAvatarModel:av_1", "PlayAvatarAnim:Select_Roles",
                                                "PlayEffect:fx_p_NewTankUnlocked.prefab:0"}));
     EXPECT_TRUE(Obj("title_container")->activeSelf());
@@ -130,6 +139,7 @@ TEST_F(RevealTest, AnAvatarRevealPlaysTheRoleSelectAndTitlesAtOnceOrClosesOnFail
     showroom->avatarShows = false;
     ShowTankFrameLogic::Open("av_2");
     EXPECT_EQ(calls, std::vector<std::string>{"UpdateAvatarModel:av_2"});
+    EXPECT_EQ(GlobalSoundClips::Plays(kClip), 1u) << "no sound for an avatar that did not load";
     EXPECT_GE(CountContaining("fail to load avatar:av_2"), 1);
     EXPECT_TRUE(Gone(kTank));
 }
