@@ -1,24 +1,36 @@
 #include "game/home/HomeTemplates.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnButtons.h"
+#include "game/battle/render/ArtScripts.h"
+#include "game/battle/ui/BattleTemplates.h"
+#include "game/home/BlueprintConfirmDialogLogic.h"
 #include "game/home/CarCollectionItem.h"
 #include "game/home/SeqImgItem.h"
+#include "game/home/ShowTankFrameLogic.h"
+#include "platform/engine/anim/Animator.h"
+#include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/render/Material.h"
+#include "platform/engine/render/Renderer.h"
 #include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
+#include "platform/engine/ui/Tpl.h"
 #include "platform/engine/ui/tween/Tweener.h"
 
 namespace skarn {
 namespace {
+
+using P = eng::AnimatorControllerParameterType;
+using E = eng::AnimatorScript::Event;
 
 eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name) {
     eng::SceneObject* o = eng::SceneObject::Create(name, parent.transform());
@@ -26,12 +38,46 @@ eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name) {
     return *o;
 }
 
+void Param(eng::AnimatorScript& s, const char* name, P type) {
+    eng::AnimatorControllerParameter p;
+    p.name = name;
+    p.nameHash = eng::Animator::StringToHash(name);
+    p.type = type;
+    s.parameters.push_back(p);
+}
+
+constexpr const char* kAvatarTriggers[] = {"fail",     "victory",      "idle",   "idle_01", "idle_02",
+                                           "level_up", "select_roles", "rankup", "rankdown"};
+
+void BuildAvatar(eng::SceneObject& root) {
+    eng::SceneObject* body = eng::SceneObject::Create("body", root.transform());
+    body->AddComponent<eng::SkinnedMeshRenderer>();
+    root.AddComponent<eng::Animator>()->SetScript(HomeTemplates::AvatarScript());
+}
+
+void BuildChest(eng::SceneObject& root) {
+    eng::SceneObject* lid = eng::SceneObject::Create("lid", root.transform());
+    lid->AddComponent<eng::SkinnedMeshRenderer>();
+    auto* a = root.AddComponent<eng::Animator>();
+    a->SetScript(HomeTemplates::ChestScript());
+    a->cullingMode = eng::AnimatorCullingMode::CullUpdateTransforms;
+}
+
+std::string FrameName(const char* id) {
+    return std::string(id) + ".prefab";
+}
+
+eng::ShaderPropertyType PropertyType(const std::string& s) {
+    if (s == "texture") return eng::ShaderPropertyType::Texture;
+    if (s == "color") return eng::ShaderPropertyType::Color;
+    return eng::ShaderPropertyType::Float;
+}
+
 } // namespace
 
 eng::TemplateBuilder HomeTemplates::CarCollectionCell() {
     return [](eng::SceneObject& root) {
-        if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr)
-            root.AddComponent<eng::RectTransform>();
+        orn::tmpl::Root(root);
         if (auto* rt = dynamic_cast<eng::RectTransform*>(root.transform()))
             rt->SetSizeDelta({120.0f, 120.0f});
         Child(root, "carImg").AddComponent<eng::Image>();
@@ -68,11 +114,185 @@ eng::TemplateBuilder HomeTemplates::SeqImgItemTpl() {
     };
 }
 
+eng::TemplateBuilder HomeTemplates::ShowTankFrame() {
+    eng::Tpl t(ShowTankFrameLogic::RES_ID);
+    t.Root()
+        .Child("btn_container/share", eng::Image{}, eng::Button{})
+        .Child("btn_container/back", eng::Image{}, eng::Button{})
+        .Child("title_container/title", eng::Text{})
+        .Child("title_container/name_bg/tank_name", eng::Text{})
+        .With([](eng::SceneObject& root) {
+            if (eng::SceneObject* title = eng::Tpl::Ensure(root, "title_container")) {
+                auto s = std::make_shared<eng::AnimatorScript>();
+                s->states.push_back({"show", 0.5f, false, "", {}});
+                title->AddComponent<eng::Animator>()->SetScript(std::move(s));
+            }
+        });
+    return t.Builder();
+}
+
+eng::TemplateBuilder HomeTemplates::BlueprintDialog() {
+    eng::Tpl t(BlueprintConfirmDialogLogic::RES_ID);
+    t.Root()
+        .Child("Body/Redeemer/IconBG", eng::Image{})
+        .Child("Body/Redeemer/IconBG/Icon", orn::OrnImage{})
+        .Child("Body/Redeemer/Quantity", eng::Text{})
+        .Child("BottomButtons/Cancel", eng::Image{}, eng::Button{})
+        .Child("BottomButtons/Confirm", eng::Image{}, eng::Button{});
+    return t.Builder();
+}
+
+std::vector<std::string> HomeTemplates::ShowroomAvatarNames() {
+    return {"avatar_a_standing.prefab", "avatar_a_in_tank.prefab"};
+}
+
+std::vector<std::string> HomeTemplates::ChestNames() {
+    return {"chest_box_silver.prefab", "chest_box_gold.prefab"};
+}
+
+std::vector<std::string> HomeTemplates::EffectNames() {
+    return {"fx_p_NewTankUnlocked.prefab", "fx_p_TankSkillUpgrade.prefab"};
+}
+
+std::vector<std::string> HomeTemplates::MaterialNames() {
+    return {"fx_m_TankLock.mat", "fx_m_SkillUpGrade_outline.mat"};
+}
+
+std::vector<std::string> HomeTemplates::Names() {
+    std::vector<std::string> out{CAR_COLLECTION_ITEM};
+    for (auto* list : {&ShowroomAvatarNames, &ChestNames, &EffectNames})
+        for (std::string& n : (*list)())
+            out.push_back(std::move(n));
+    out.push_back(SEQUENCE_IMAGE);
+    out.push_back(SEQ_IMG_ITEM);
+    out.push_back(FrameName(ShowTankFrameLogic::RES_ID));
+    out.push_back(FrameName(BlueprintConfirmDialogLogic::RES_ID));
+    return out;
+}
+
+std::shared_ptr<eng::AnimatorScript> HomeTemplates::CameraScript() {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    struct Pos {
+        const char* state;
+        const char* move;
+        const char* jump; // null: no instant move
+    };
+    const Pos positions[] = {{"CarMid", "ToCarMid", "ToCarMidInstant"},
+                             {"CarRight", "ToCarRight", nullptr},
+                             {"Avatar", "ToAvatar", "ToAvatarInstant"},
+                             {"AvatarLeft", "ToAvatarLeft", "ToAvatarLeftInstant"}};
+    for (const Pos& p : positions) {
+        Param(*s, p.move, P::Trigger);
+        if (p.jump) Param(*s, p.jump, P::Trigger);
+        Param(*s, p.state, P::Bool);
+    }
+    for (const Pos& p : positions) {
+        s->states.push_back({p.state, 1.0f, true, "", {}});
+        const std::string move = std::string("move_") + p.state;
+        s->states.push_back({move,
+                             CAMERA_MOVE_SECONDS,
+                             false,
+                             p.state,
+                             {E{-1, CAMERA_MOVE_SECONDS, "OnCameraAnimationEnd", {}}}});
+        s->transitions.push_back({"", p.move, "", true, move});
+        if (p.jump) {
+            // An instant move lands on the first frame and still ends with the hook's event.
+            const std::string jump = std::string("jump_") + p.state;
+            s->states.push_back({jump, 1.0f / 60.0f, false, p.state, {E{1, -1, "OnCameraAnimationEnd", {}}}});
+            s->transitions.push_back({"", p.jump, "", true, jump});
+        }
+    }
+    s->defaultState = "CarMid";
+    return s;
+}
+
+std::shared_ptr<eng::AnimatorScript> HomeTemplates::AvatarScript() {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    for (const char* n : kAvatarTriggers)
+        Param(*s, n, P::Trigger);
+    s->states.push_back({"idle", 1.0f, true, "", {}});
+    for (const char* n : kAvatarTriggers) {
+        if (std::string_view(n) != "idle") s->states.push_back({n, 1.0f, false, "idle", {}});
+        s->transitions.push_back({"", n, "", true, n});
+    }
+    s->defaultState = "idle";
+    return s;
+}
+
+std::shared_ptr<eng::AnimatorScript> HomeTemplates::ChestScript() {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    for (const char* n : {"drop_down", "press", "open"})
+        Param(*s, n, P::Trigger);
+    s->states.push_back({"idle", 1.0f, true, "", {}});
+    s->states.push_back({"drop_down", 0.5f, false, "wait", {}});
+    s->states.push_back({"wait", 1.0f, true, "", {}});
+    s->states.push_back({"press", 0.3f, false, "wait", {}});
+    s->states.push_back({"open", 0.5f, false, "", {}});
+    for (const char* n : {"drop_down", "press", "open"})
+        s->transitions.push_back({"", n, "", true, n});
+    s->defaultState = "idle";
+    return s;
+}
+
+std::string HomeTemplates::ExhibitionSceneJson() {
+    return R"({"roots":[{"name":"root","children":[)"
+           R"({"name":"001_taizi_top","children":[{"name":"mid"}]},)"
+           R"({"name":"002_taizi_top","transform":{"position":[3,0,0]},"children":[{"name":"mid"}]}]},)"
+           R"({"name":"cam","components":[{"type":"ExhibitionCamera"}],)"
+           R"("children":[{"name":"point_cam","children":[{"name":"Camera"}]}]}]})";
+}
+
+void HomeTemplates::RegisterSceneComponents() {
+    static const bool once = [] {
+        eng::RegisterComponentType(CAMERA_COMPONENT, [](eng::SceneObject& so, std::string_view) {
+            so.AddComponent<eng::Animator>()->SetScript(CameraScript());
+            so.AddComponent<CameraAnimatorHook>();
+            return true;
+        });
+        return true;
+    }();
+    (void)once;
+}
+
+void HomeTemplates::RegisterMaterialKind() {
+    if (eng::HasAssetKind(MATERIAL_KIND)) return;
+    // {"shader": name, "properties": {property: "float" | "texture" | "color"}}
+    eng::RegisterAssetKind(MATERIAL_KIND, [](std::string_view name, std::string_view payload) {
+        eng::AssetKindResult r;
+        const auto j = nlohmann::json::parse(payload, nullptr, false);
+        if (!j.is_object() || !j.contains("shader") || !j["shader"].is_string()) {
+            r.error = "material without a shader";
+            return r;
+        }
+        eng::ShaderProperties props;
+        if (auto it = j.find("properties"); it != j.end() && it->is_object())
+            for (const auto& [k, v] : it->items())
+                props[k] = PropertyType(v.is_string() ? v.get<std::string>() : std::string());
+        auto m = std::make_unique<eng::Material>(eng::Shader::Create(j["shader"].get<std::string>(), props));
+        m->SetName(name);
+        r.owned = std::move(m);
+        return r;
+    });
+}
+
 void HomeTemplates::Register() {
+    RegisterSceneComponents();
+    RegisterMaterialKind();
     auto cat = eng::TemplateCatalog::Builtin();
-    if (!cat->Has(CAR_COLLECTION_ITEM)) cat->Add(CAR_COLLECTION_ITEM, CarCollectionCell());
-    if (!cat->Has(SEQUENCE_IMAGE)) cat->Add(SEQUENCE_IMAGE, SequenceImage());
-    if (!cat->Has(SEQ_IMG_ITEM)) cat->Add(SEQ_IMG_ITEM, SeqImgItemTpl());
+    auto add = [&](const std::string& name, eng::TemplateBuilder b) {
+        if (!cat->Has(name)) cat->Add(name, std::move(b));
+    };
+    add(CAR_COLLECTION_ITEM, CarCollectionCell());
+    for (const std::string& n : ShowroomAvatarNames())
+        add(n, BuildAvatar);
+    for (const std::string& n : ChestNames())
+        add(n, BuildChest);
+    for (const std::string& n : EffectNames())
+        add(n, BattleTemplates::Effect(n, 1.0f));
+    add(FrameName(ShowTankFrameLogic::RES_ID), ShowTankFrame());
+    add(FrameName(BlueprintConfirmDialogLogic::RES_ID), BlueprintDialog());
+    add(SEQUENCE_IMAGE, SequenceImage());
+    add(SEQ_IMG_ITEM, SeqImgItemTpl());
 }
 
 } // namespace skarn

@@ -1,11 +1,27 @@
 #pragma once
-// The home screens' parts that ship with the client (as "<name>.prefab" in the host's built-in catalogue):
-// the profile's car cell "CarCollectionItem" (120 by 120: "carImg", "lockImg", the text "level", the press
-// button "pressBtn" over them, and the grey material for cars not owned); the reward fly frame
-// "ui_sequence_image" (its "seq_img_container" fills it) and its flier "seq_img_item" (an image sequence
-// moved by an eased position tween). Main thread only; Register is idempotent per host and keeps a template
-// already registered by that name.
+// The home screens' parts that ship with the client (as "<name>.prefab" in the host's built-in catalogue,
+// listed in the package's "home.bundle"):
+// - the profile's car cell "CarCollectionItem" (120 by 120: "carImg", "lockImg", the text "level", the press
+//   button "pressBtn" over them, and the grey material for cars not owned);
+// - the showroom: the standing and seated avatar models of "avatar_a" (ShowroomAvatarNames(): an animator
+//   with "idle" on layer 0 and the avatar triggers, a skinned "body"), the chest models (ChestNames(): an
+//   animator taking "drop_down", "press" and "open"), the two effects (EffectNames()) and the two materials
+//   (MaterialNames(), asset kind "material": the hologram's "_alpha", the glow's "_ramp");
+// - the frames "ui_show_tank" and "ui_blueprint_confirm_dialog" with the child paths their logics bind.
+// - the reward fly frame "ui_sequence_image" (its "seq_img_container" fills it) and its flier "seq_img_item"
+//   (an image sequence moved by an eased position tween);
+// - RegisterSceneComponents makes the scene component "ExhibitionCamera" known: the camera rig's scripted
+//   animator (seven move triggers, four position bools; every move ends with the camera hook's end event).
+// Main thread only; Register is idempotent per host and keeps a template already registered by that name.
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/engine/assets/TemplateCatalog.h"
+
+namespace eng {
+struct AnimatorScript;
+} // namespace eng
 
 namespace skarn {
 
@@ -15,9 +31,28 @@ public:
     static constexpr const char* SEQUENCE_IMAGE = "ui_sequence_image.prefab";
     static constexpr const char* SEQ_IMG_ITEM = "seq_img_item.prefab";
 
+    static constexpr const char* MATERIAL_KIND = "material";
+    static constexpr const char* CAMERA_COMPONENT = "ExhibitionCamera";
+    static constexpr float CAMERA_MOVE_SECONDS = 0.5f;
+
     static eng::TemplateBuilder CarCollectionCell();
     static eng::TemplateBuilder SequenceImage();
     static eng::TemplateBuilder SeqImgItemTpl();
+    static eng::TemplateBuilder ShowTankFrame();
+    static eng::TemplateBuilder BlueprintDialog();
+    static std::vector<std::string> ShowroomAvatarNames();
+    static std::vector<std::string> ChestNames();
+    static std::vector<std::string> EffectNames();
+    static std::vector<std::string> MaterialNames();
+    // Every template name Register adds.
+    static std::vector<std::string> Names();
+    static std::shared_ptr<eng::AnimatorScript> CameraScript();
+    static std::shared_ptr<eng::AnimatorScript> AvatarScript();
+    static std::shared_ptr<eng::AnimatorScript> ChestScript();
+    // The showroom scene "sc_exhibition" as a scene description.
+    static std::string ExhibitionSceneJson();
+    static void RegisterSceneComponents();
+    static void RegisterMaterialKind();
     static void Register();
 };
 

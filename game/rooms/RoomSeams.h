@@ -12,6 +12,10 @@ namespace proto {
 class MatchInfo;
 } // namespace proto
 
+namespace eng {
+class SceneObject;
+} // namespace eng
+
 namespace orn {
 class HttpRequest;
 class HttpResponse;
@@ -81,10 +85,17 @@ public:
     virtual void OpenGarageFrame(bool toBattle) = 0;
 };
 
+// The car model the showroom shows in the middle.
+struct CarModelData {
+    std::string Paint;
+    std::string Skin;
+};
+
 // The home map's showroom: the scene manager's current map. None: the home room goes on at once.
+// Operations the base leaves empty do nothing; an avatar callback of the base is never called.
 class IShowroom {
 public:
-    enum class CamFocusPos : std::int32_t { CarMiddle = 0, AvatarLeft = 1 };
+    enum class CamFocusPos : std::int32_t { Avatar = 0, CarMiddle = 1, CarRight = 2, AvatarLeft = 3 };
     enum class AvatarAnim : std::int32_t {
         Fail = 0,
         Victory = 1,
@@ -96,23 +107,50 @@ public:
         Rank_Up = 7,
         Rank_Down = 8
     };
+    enum class ChestState : std::int32_t { DropDown = 0, Press = 1, Open = 2 };
+    enum class EffectPos : std::int32_t { Avatar = 0, Tank = 1 };
     virtual ~IShowroom() = default;
     virtual void EnableCarModel(bool show, bool birthAnim, bool forceAnim) = 0;
     virtual void ChangeCameraFocusPos(CamFocusPos pos, bool instant, std::function<void()> cb) = 0;
-    virtual void UpdateCarModel() = 0;
-    // Shows the avatar `avatarId`; `cb` (may be null) runs once it is shown. The base shows none.
-    virtual void UpdateAvatarModel(const std::string& avatarId, std::function<void()> cb) {
+    // Shows the standing model of avatar `avatarId`; `cb` (may be null) hears whether it is shown.
+    virtual void UpdateAvatarModel(const std::string& avatarId, std::function<void(bool)> cb) {
         (void)avatarId;
         (void)cb;
     }
-    // Fires the standing avatar's trigger of `anim`. The base plays none.
+    virtual void EnableAvatarModel(bool enable) { (void)enable; }
+    // The standing model's asset name, "" without one.
+    virtual std::string GetCurrentAvatarModel() const { return {}; }
+    // Fires the standing avatar's trigger of `anim`.
     virtual void PlayAvatarAnim(AvatarAnim anim) { (void)anim; }
-};
-
-// The car model the showroom shows in the middle.
-struct CarModelData {
-    std::string Paint;
-    std::string Skin;
+    // Fires the seated avatar's trigger of `anim`.
+    virtual void PlayAvatarInCarAnim(AvatarAnim anim) { (void)anim; }
+    // A press on the avatar's area starts turning it by drags; the release stops.
+    virtual void OnAvatarAreaPressDown() {}
+    virtual void OnAvatarAreaPressUp() {}
+    // Fades `obj` to `alpha` through its alpha control (added when missing), on `field`, at once.
+    virtual void AddAlphaControlEffect(eng::SceneObject* obj, float alpha, const std::string& field,
+                                       std::int32_t alphaOffset) {
+        (void)obj;
+        (void)alpha;
+        (void)field;
+        (void)alphaOffset;
+    }
+    // Puts `obj` back to opaque and removes its alpha control.
+    virtual void RemoveAlphaControlEffect(eng::SceneObject* obj) { (void)obj; }
+    // Loads a car hidden; `cb` (may be null) runs once, also after a failure.
+    virtual void PreloadCar(const CarModelData& data, const std::string& avatarId, std::function<void()> cb) {
+        (void)data;
+        (void)avatarId;
+        (void)cb;
+    }
+    virtual void UpdateChestModel(const std::string& name) { (void)name; }
+    virtual void EnableChestModel(bool enable) { (void)enable; }
+    virtual void ChangeChestState(ChestState state) { (void)state; }
+    // Plays the effect `name` at the car or the avatar.
+    virtual void PlayEffect(const std::string& name, EffectPos pos) {
+        (void)name;
+        (void)pos;
+    }
 };
 
 // The home map's car model, beside IShowroom on the same map. None: the car is not redrawn.

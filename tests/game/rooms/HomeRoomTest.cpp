@@ -35,7 +35,6 @@ public:
         calls.push_back("Focus:" + std::to_string(static_cast<int>(pos)) + ":" + std::to_string(instant));
         pending = std::move(cb);
     }
-    void UpdateCarModel() override {}
     std::vector<std::string> calls;
     std::function<void()> pending;
 };
@@ -320,7 +319,7 @@ TEST_F(HomeRoomTest, PreShowWaitsForTheShowroomCamera) {
     ASSERT_TRUE(th().StepUntil([&] { return loaded; }, 60));
     fm().Open(RoomView::HOME_ROOM_FRAME_ID);
     th().Step(5);
-    EXPECT_EQ(showroom->calls, (std::vector<std::string>{"EnableCarModel:000", "Focus:0:0"}));
+    EXPECT_EQ(showroom->calls, (std::vector<std::string>{"EnableCarModel:000", "Focus:1:0"}));
     EXPECT_NE(StateOf(RoomView::HOME_ROOM_FRAME_ID), FS::Ready);
     ASSERT_TRUE(showroom->pending);
     auto cb = std::move(showroom->pending);

@@ -328,7 +328,7 @@ TEST_F(MatchRoomScreenTest, PreShowShowsTheOwnCarAndWaitsForTheCamera) {
     fm().Open(ID);
     th().Step(5);
     EXPECT_EQ(calls, (std::vector<std::string>{"EnableCarModel:100", "UpdateCarModel:p1,s1,avatar_1,,0",
-                                               "Focus:0:0"}));
+                                               "Focus:1:0"}));
     EXPECT_NE(StateOf(ID), FS::Ready);
     ASSERT_TRUE(showroom->pending);
     auto cb = std::move(showroom->pending);

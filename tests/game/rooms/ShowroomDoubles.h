@@ -28,10 +28,12 @@ public:
             cb();
         }
     }
-    void UpdateCarModel() override { calls_->push_back("UpdateCarModel"); }
-    void UpdateAvatarModel(const std::string& avatarId, std::function<void()> cb) override {
+    void UpdateAvatarModel(const std::string& avatarId, std::function<void(bool)> cb) override {
         calls_->push_back("UpdateAvatarModel:" + avatarId);
-        if (cb) cb();
+        if (cb) cb(avatarShows);
+    }
+    void PlayEffect(const std::string& name, EffectPos pos) override {
+        calls_->push_back("PlayEffect:" + name + ":" + std::to_string(static_cast<int>(pos)));
     }
     void PlayAvatarAnim(AvatarAnim anim) override {
         static const char* const names[] = {"Fail",     "Victory",      "Idle",    "Idle_01",  "Idle_02",
@@ -45,6 +47,7 @@ public:
                           std::to_string(force));
     }
     bool hold = false;
+    bool avatarShows = true; // what UpdateAvatarModel answers
     std::function<void()> pending;
 
 private:

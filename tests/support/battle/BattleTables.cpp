@@ -210,7 +210,9 @@ BattleTables::TableRows BattleTables::GdsRows() {
           {"color_2", Str("C0E0F0FF")},
           {"color_3", Str("202020FF")}}});
     Add("avatar",
-        {{{"id", Str(AVATAR_ID)}, {"prefab", Str(R"({"in_battle":"avatar_a_battle.prefab"})")}}});
+        {{{"id", Str(AVATAR_ID)},
+          {"prefab",
+           Str(R"({"standing":"avatar_a_standing.prefab","in_tank":"avatar_a_in_tank.prefab","in_battle":"avatar_a_battle.prefab"})")}}});
     std::vector<Row> types = {{{"id", Str("machine_gun_common")}, {"effect_trigger", Str("once")}}};
     for (const auto& [type, trigger] : EffectTriggers())
         types.push_back({{"id", Str(type)}, {"effect_trigger", Str(trigger)}});

@@ -7,10 +7,11 @@
 //   "buff_slow" 7, "buff_freeze" 9.
 // - Cars, driver and map elements name the shipped battle templates ("tank_skin_a.prefab",
 //   "avatar_a_battle.prefab", "me_wall.prefab", "me_base_{0}.prefab", "me_grass.prefab",
-//   "me_goal_{0}.prefab"); "me_box" is of a type no actor is made for. The cars have paints; the two skills
-//   of the standard match have the effect type "machine_gun_common" (trigger "once"): "skill_gun" is the main
-//   weapon (icon "skill_gun.png", cool-down 1.5 s), "skill_missile" the special weapon (icon
-//   "skill_missile.png", cool-down 4 s, mana cost 50 of 100).
+//   "me_goal_{0}.prefab"); "me_box" is of a type no actor is made for. The avatar row also names the home's
+//   standing and seated models ("avatar_a_standing.prefab", "avatar_a_in_tank.prefab"). The cars have
+//   paints; the two skills of the standard match have the effect type "machine_gun_common" (trigger
+//   "once"): "skill_gun" is the main weapon (icon "skill_gun.png", cool-down 1.5 s), "skill_missile" the
+//   special weapon (icon "skill_missile.png", cool-down 4 s, mana cost 50 of 100).
 // - Skill record fixtures, used by no standard match: an "effect_types" row per effect type with the
 //   trigger of EffectTriggers(); the skills "skill_charge" (sniper_charge, levels 1 and 2, three buff
 //   states), "skill_bounce", "skill_hold" (machine_gun_dual, hold energy), "skill_bad" (cells that are not

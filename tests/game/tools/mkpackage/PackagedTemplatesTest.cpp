@@ -221,7 +221,6 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheTopBarTheFlyFrameItsFlierAndT
     const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "home.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    EXPECT_EQ(bundle->GetAllAssetNames().size(), 32u);
     const std::string assetMap = ReadEntry(pkg, "assets/res/asset_map.txt");
     EXPECT_NE(assetMap.find("ui_top_bar.prefab:home.bundle"), std::string::npos);
 
@@ -449,6 +448,63 @@ TEST_F(PackagedTemplatesTest, TheSoundBundleHoldsAClipForEveryBattleCueOfTheSoun
     EXPECT_GE(cues, 10);
     bundle->Unload(true);
 }
+
+TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedHomeTemplate) {
+    const std::string pkg = (fs::path(th().root()) / "skarn.pkg").string();
+    std::string err;
+    ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
+    LoginTemplates::RegisterTemplateKind();
+    BattleTemplates::Register();
+    HomeTemplates::Register();
+    const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
+    ASSERT_FALSE(bytes.empty());
+    std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "home.bundle", &err);
+    ASSERT_NE(bundle, nullptr) << err;
+    const std::string assetMap = ReadEntry(pkg, "assets/res/asset_map.txt");
+
+    // The scene as the client's scene component reads it: the turntables and the camera rig.
+    ASSERT_EQ(bundle->KindOf("sc_exhibition"), "scene");
+    EXPECT_NE(assetMap.find("sc_exhibition:home.bundle\n"), std::string::npos);
+    auto* scene = bundle->LoadAsset<eng::SceneAsset>("sc_exhibition");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(nlohmann::json::parse(scene->description()), nlohmann::json::parse(HomeTemplates::ExhibitionSceneJson()))
+        << "the shipped scene is the one the tests load";
+
+    std::vector<std::string> shipped = HomeTemplates::Names();
+    std::erase(shipped, std::string(HomeTemplates::CAR_COLLECTION_ITEM)); // in ui.bundle
+    for (const std::string& name : shipped) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(bundle->KindOf(name), LoginTemplates::TEMPLATE_KIND);
+        EXPECT_NE(assetMap.find(name + ":home.bundle\n"), std::string::npos);
+        auto* o = bundle->LoadAsset<eng::SceneObject>(name);
+        ASSERT_NE(o, nullptr);
+        EXPECT_NE(o, eng::TemplateCatalog::Builtin()->Get(name));
+    }
+    for (const std::string& name : HomeTemplates::MaterialNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(bundle->KindOf(name), HomeTemplates::MATERIAL_KIND);
+        EXPECT_NE(bundle->LoadAsset<eng::Material>(name), nullptr);
+    }
+    EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
+    EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
+    // Besides: the scene, the top bar and the fliers' 29 images.
+    EXPECT_EQ(bundle->GetAllAssetNames().size(), shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 29);
+
+    // The frames keep the paths their logics bind.
+    eng::SceneObject* reveal = bundle->LoadAsset<eng::SceneObject>("ui_show_tank.prefab");
+    for (const char* path : {"btn_container/share", "btn_container/back"})
+        EXPECT_NE(ui::FindComp<eng::Button>(reveal, path), nullptr) << path;
+    EXPECT_NE(ui::FindComp<eng::Animator>(reveal, "title_container"), nullptr);
+    for (const char* path : {"title_container/title", "title_container/name_bg/tank_name"})
+        EXPECT_NE(ui::FindComp<eng::Text>(reveal, path), nullptr) << path;
+    eng::SceneObject* dialog = bundle->LoadAsset<eng::SceneObject>("ui_blueprint_confirm_dialog.prefab");
+    EXPECT_NE(ui::FindComp<orn::OrnImage>(dialog, "Body/Redeemer/IconBG/Icon"), nullptr);
+    EXPECT_NE(ui::FindComp<eng::Text>(dialog, "Body/Redeemer/Quantity"), nullptr);
+    for (const char* path : {"BottomButtons/Cancel", "BottomButtons/Confirm"})
+        EXPECT_NE(ui::FindComp<eng::Button>(dialog, path), nullptr) << path;
+    bundle->Unload(true);
+}
+
 
 } // namespace
 } // namespace skarn
