@@ -7,6 +7,7 @@
 #include "game/battle/ui/BattleAnimationHooks.h"
 #include "game/battle/ui/BattleCornerFrameLogics.h"
 #include "game/battle/ui/BattleCountdownFrameLogic.h"
+#include "game/battle/ui/BattleInfoLogic.h"
 #include "game/battle/ui/BattleScoreBoardLogics.h"
 #include "game/battle/ui/ScoreBoardTimeItem.h"
 #include "platform/engine/anim/Animator.h"
@@ -127,7 +128,79 @@ void BuildBaseBoard(eng::SceneObject& root) {
     }
 }
 
+// A pop text: a 0.5 s clip from its start that ends in PopInfoAnimatorHook, and its text "txt".
+void PopText(eng::SceneObject& parent, const char* name) {
+    eng::SceneObject& pop = At(parent, name, false);
+    auto s = std::make_shared<eng::AnimatorScript>();
+    s->states.push_back({"pop", BattleHudTemplates::POP_CLIP_SECONDS, false, "idle",
+                         {E{-1, BattleHudTemplates::POP_CLIP_SECONDS, "OnAnimEnd", {}}}});
+    s->states.push_back({"idle", 1.0f, true, "", {}});
+    s->defaultState = "pop";
+    pop.AddComponent<eng::Animator>()->SetScript(std::move(s));
+    pop.AddComponent<PopInfoAnimatorHook>();
+    At(pop, "txt").AddComponent<eng::Text>();
+}
+
+// The hit-point bar of an overhead item: "txt_hp", the three inactive category bars with "back" and
+// "front", the inactive "highlight" and the "scale" controller on the scale root.
+void HpBar(eng::SceneObject& scale) {
+    scale.AddComponent<eng::Animator>()->SetScript(
+        BattleHudTemplates::TriggerScript("scale", BattleHudTemplates::BLINK_CLIP_SECONDS));
+    At(scale, "txt_hp").AddComponent<eng::Text>();
+    for (const char* bar : {"local_pro_hp", "alliance_pro_hp", "enemy_pro_hp"}) {
+        eng::SceneObject& b = At(scale, bar, false);
+        for (const char* fill : {"back", "front"})
+            At(b, fill).AddComponent<eng::Image>()->type = eng::Image::Type::Filled;
+    }
+    At(scale, "highlight", false).AddComponent<eng::Image>()->SetColor(eng::Color(1, 1, 1, 0));
+}
+
+void Pops(eng::SceneObject& containers, eng::SceneObject& templates) {
+    At(containers, "con_buff_info");
+    At(containers, "con_dmg_info");
+    PopText(templates, "buff_info_pfb");
+    PopText(templates, "damage_info_pfb");
+}
+
+void BuildInfo(eng::SceneObject& root) {
+    orn::tmpl::Root(root);
+    root.AddComponent<eng::Animator>()->SetScript(std::make_shared<eng::AnimatorScript>([] {
+        eng::AnimatorScript s;
+        Param(s, BattleInfoLogic::SHOW, P::Trigger);
+        Param(s, BattleInfoLogic::HIDE, P::Trigger);
+        s.states.push_back({"shown", 1.0f, true, "", {}});
+        s.states.push_back({BattleInfoLogic::SHOW, BattleHudTemplates::CORNER_CLIP_SECONDS, false, "shown", {}});
+        s.states.push_back({BattleInfoLogic::HIDE, BattleHudTemplates::CORNER_CLIP_SECONDS, false, "hidden", {}});
+        s.states.push_back({"hidden", 1.0f, true, "", {}});
+        s.transitions.push_back({"", BattleInfoLogic::SHOW, "", true, BattleInfoLogic::SHOW});
+        s.transitions.push_back({"", BattleInfoLogic::HIDE, "", true, BattleInfoLogic::HIDE});
+        s.defaultState = "shown";
+        return s;
+    }()));
+    eng::SceneObject& player = At(root, "player_info_prefab", false);
+    eng::SceneObject& other = At(player, "other");
+    At(other, "txt_name").AddComponent<eng::Text>()->supportRichText = false;
+    At(At(other, "cd", false), "progress").AddComponent<eng::Image>()->type = eng::Image::Type::Filled;
+    At(other, "img_diamond").AddComponent<eng::Image>();
+    At(other, "img_diamond/txt_gem_score").AddComponent<eng::Text>();
+    At(other, "alliance_ball", false).AddComponent<eng::Image>();
+    At(other, "enemy_ball", false).AddComponent<eng::Image>();
+    HpBar(At(other, "scale_root"));
+    Pops(player, other);
+    for (const char* name : {"base_info_prefab", "skill_summon_info_prefab"}) {
+        eng::SceneObject& item = At(root, name, false);
+        HpBar(At(item, "scale_root"));
+        Pops(item, item);
+    }
+    for (const char* con : {"con_player_info", "con_base_info", "con_skill_summon_info"})
+        At(root, con);
+}
+
 } // namespace
+
+eng::TemplateBuilder BattleHudTemplates::Info() {
+    return BuildInfo;
+}
 
 eng::TemplateBuilder BattleHudTemplates::DarkCorner() {
     return [](eng::SceneObject& root) {
@@ -199,7 +272,8 @@ eng::TemplateBuilder BattleHudTemplates::Countdown() {
 }
 
 std::vector<std::pair<std::string, eng::TemplateBuilder>> BattleHudTemplates::Frames() {
-    return {{Asset(BattleCountdownFrameLogic::RES_ID), Countdown()},
+    return {{Asset(BattleInfoLogic::RES_ID), Info()},
+            {Asset(BattleCountdownFrameLogic::RES_ID), Countdown()},
             {Asset(BattleDarkCornerFrameLogic::RES_ID), DarkCorner()},
             {Asset(BattleRedCornerFrameLogic::RES_ID), RedCorner()},
             {Asset(BallCompScoreBoardLogic::RES_ID), BallBoard()},
