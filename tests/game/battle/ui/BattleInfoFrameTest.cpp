@@ -15,13 +15,18 @@
 #include "framework/core/scene/GameCamera.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
+#include "game/battle/render/GameQualityDef.h"
+#include "game/battle/render/GlobalRenderMgr.h"
+#include "game/battle/render/PerformanceMgr.h"
 #include "game/battle/skills/SkillEvents.h"
 #include "game/battle/skills/SkillSummonComp.h"
 #include "game/battle/ui/BattleInfoLogic.h"
 #include "game/battle/ui/BattlePopInfoTxtItem.h"
 #include "game/battle/ui/BattleSceneHPItem.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "tests/game/battle/ui/BattleHudKit.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {
@@ -404,6 +409,104 @@ TEST_F(InfoFrameTest, TheFrameShowsHidesAndReleasesEverythingOnDestroy) {
     bus().EmitEvent(ActorInfoEvent(2, "-1", eng::Color(1, 0, 0, 1), ActorInfoEvent::Category::Damage));
     th().StepFor(1);
     EXPECT_TRUE(logic->SummonItems().empty());
+}
+
+TEST_F(InfoFrameTest, BaseItemsFollowTheirBaseAndOnlyTheirCampsChanges) {
+    for (BattleMapElementData& e : model->MapData->mapElementDatas)
+        e.HP = 750.5f;
+    OpenInfo();
+    ASSERT_EQ(logic->BaseItems().size(), 2u);
+    BaseCompInfoItem* mine = nullptr;
+    BaseCompInfoItem* theirs = nullptr;
+    for (const auto& b : logic->BaseItems())
+        (b->Camp() == 1 ? mine : theirs) = b.get();
+    ASSERT_TRUE(mine != nullptr && theirs != nullptr);
+    const BattleMapElementData& el = model->MapData->mapElementDatas[static_cast<std::size_t>(mine->Index())];
+    // No actor yet: hidden, said once.
+    th().Step(3);
+    EXPECT_FALSE(mine->Root()->activeSelf());
+    int said = 0;
+    for (const auto& l : th().Lines(eng::LogKind::Error))
+        said += l.find("no base actor to show info item:" + el.ActorId) != std::string::npos;
+    EXPECT_EQ(said, 1);
+
+    auto actor = std::make_unique<orn::Actor>();
+    actor->SetID(el.ActorId);
+    actor->SetType(std::string("map_element_destructible"));
+    eng::SceneObject* go = eng::SceneObject::Create("base");
+    go->transform()->SetPosition(At(0.5f, 0.5f));
+    scene().AddActor(std::move(actor))->OnResLoaded(go, 0);
+    th().Step();
+    EXPECT_TRUE(mine->Root()->activeSelf());
+    const eng::Vector3 shownAt = mine->Root()->transform()->position();
+    bus().EmitEvent(ActorInfoEvent(std::stoi(el.ActorId), "-50", eng::Color(1, 0, 0, 1),
+                                   ActorInfoEvent::Category::Damage));
+    EXPECT_EQ(mine->PopItem()->QueuedDamages(), 1u);
+    go->transform()->SetPosition(At(1.2f, 0.5f));
+    th().Step();
+    EXPECT_FALSE(mine->Root()->activeSelf()) << "more than 10 % outside the view";
+    EXPECT_EQ(mine->PopItem()->QueuedDamages(), 0u);
+    EXPECT_EQ(mine->Root()->transform()->position(), shownAt) << "it stays where it was while hidden";
+
+    // Hit points: the own camp's event only; the first number halves to even.
+    bus().EmitEvent(BaseHPChangeEvent(2, 0.5f, 500));
+    EXPECT_EQ(mine->HpItem()->HpText()->text(), "750") << "750.5 halves to even";
+    EXPECT_FLOAT_EQ(mine->HpItem()->Front()->fillAmount, 1);
+    bus().EmitEvent(BaseHPChangeEvent(1, 0.25f, 250));
+    EXPECT_EQ(mine->HpItem()->HpText()->text(), "250");
+    EXPECT_FLOAT_EQ(mine->HpItem()->Front()->fillAmount, 0.25f);
+    EXPECT_EQ(theirs->HpItem()->HpText()->text(), "500");
+}
+
+TEST_F(InfoFrameTest, TheGemBadgeShowsOnlyInTheGemModeAndFollowsPickUps) {
+    auto lists = TableBlobWriter::fromSchema("map_list");
+    lists.row({{"id", std::string("map_test")}, {"game_mode", std::string("game_mode_gem")}});
+    map_list::Reset(lists.bytes());
+    OpenInfo();
+    PlayerCompInfoItem* item = ItemOf(5);
+    EXPECT_TRUE(Child(item->Root(), "other/img_diamond")->activeSelf());
+    auto* score = Child(item->Root(), "other/img_diamond/txt_gem_score")->GetComponent<eng::Text>();
+    EXPECT_EQ(score->text(), "0");
+    model->GetPlayerDataByActorId(5).gemScore = 2;
+    th().Step();
+    EXPECT_EQ(score->text(), "2");
+}
+
+TEST_F(InfoFrameTest, TheLowShaderKeepsBarsImmediateWithoutBackOrHighlight) {
+    scene().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
+    auto* rm = scene().GetRenderMgr<GlobalRenderMgr>();
+    rm->OnStart();
+    ASSERT_NE(rm->PerformanceMgr(), nullptr);
+    proto::PerformanceProfile profile;
+    profile.set_shaderlod(GameQualityDef::SHADER_LEVEL_LOW);
+    rm->PerformanceMgr()->SetPerformanceProfile(profile);
+    ASSERT_TRUE(GameQualityHelper::IsLowLevelShader());
+    OpenInfo();
+    BattleSceneHPItem* hp = ItemOf(4)->HpItem();
+    EXPECT_FALSE(hp->Back()->sceneObject()->activeSelf());
+    EXPECT_FALSE(hp->Highlight()->sceneObject()->activeSelf());
+    eng::Animator* scale = Child(ItemOf(4)->Root(), "other/scale_root")->GetComponent<eng::Animator>();
+    Calls(scale);
+    bus().EmitEvent(ActorHPChangeEvent(4, 0.3f, 300, true));
+    EXPECT_FLOAT_EQ(hp->Front()->fillAmount, 0.3f) << "immediate even when tweened";
+    EXPECT_FLOAT_EQ(hp->Back()->fillAmount, 1) << "the hidden back fill is left alone";
+    th().StepFor(1);
+    EXPECT_FALSE(hp->Highlight()->sceneObject()->activeSelf());
+    EXPECT_TRUE(Calls(scale).empty());
+}
+
+TEST_F(InfoFrameTest, AMiniMapDotFollowsItsPlayer) {
+    eng::SceneObject* dot = eng::SceneObject::Create("dot");
+    dot->AddComponent<eng::RectTransform>();
+    BattleMiniPlayerItem mini(dot, 1, 0.5f); // player 2
+    Place(2, {8, 1, -6});
+    mini.Update();
+    EXPECT_EQ(static_cast<eng::RectTransform*>(dot->transform())->anchoredPosition(), eng::Vector2(4, -3));
+    eng::Weak<eng::SceneObject> weak(dot);
+    mini.Release();
+    th().Step();
+    EXPECT_EQ(weak.Get(), nullptr);
+    mini.Update(); // its dot gone: nothing
 }
 
 } // namespace
