@@ -144,7 +144,9 @@ PlayerCompInfoItem::PlayerCompInfoItem(eng::SceneObject* r, std::int32_t i) : in
     hpItem = std::make_unique<BattleSceneHPItem>(scaleRoot.Get(), local_ ? C::Local : ally ? C::Alliance : C::Enemy);
     if (PlayerComp* p = Player()) hpItem->SetHpTxt(std::to_string(hud::RoundHalfEven(p->Hp())));
 
-    SetActive(FindT(other.Get(), "img_diamond"), BattleHelper::GetGameMode() == kGemMode);
+    // The mode is the match's: read once, not every frame.
+    gemMode_ = BattleHelper::GetGameMode() == kGemMode;
+    SetActive(FindT(other.Get(), "img_diamond"), gemMode_);
     RefreshGemScore();
     if (m != nullptr && data != nullptr)
         if (const auto* info = m->GetMatchUserInfo(data->camp, data->campIndex))
@@ -215,7 +217,10 @@ void PlayerCompInfoItem::SetCDFocusId(std::int32_t skillId) {
 
 void PlayerCompInfoItem::RefreshGemScore() {
     const BattlePlayerData* d = PlayerData();
-    if (eng::Text* t = txtGemScore.Get()) t->SetText(std::to_string(d != nullptr ? d->gemScore : 0));
+    eng::Text* t = txtGemScore.Get();
+    if (t == nullptr) return;
+    const std::string score = std::to_string(d != nullptr ? d->gemScore : 0);
+    if (t->text() != score) t->SetText(score);
 }
 
 void PlayerCompInfoItem::Update() {
@@ -248,7 +253,7 @@ void PlayerCompInfoItem::Update() {
         SetActive(allianceBall.Get(), carrier && mine);
         SetActive(enemyBall.Get(), carrier && !mine);
     }
-    if (BattleHelper::GetGameMode() == kGemMode) RefreshGemScore();
+    if (gemMode_) RefreshGemScore();
 }
 
 void PlayerCompInfoItem::SetZOrder(int i) {
@@ -535,8 +540,12 @@ BattleInfoLogic::~BattleInfoLogic() {
 
 void BattleInfoLogic::OnRootLoaded(const std::string&, std::int32_t) {
     orn::GUIFrame* f = Owner();
-    eng::SceneObject* r = f != nullptr ? f->Root() : nullptr;
+    BindRoot(f != nullptr ? f->Root() : nullptr);
+}
+
+void BattleInfoLogic::BindRoot(eng::SceneObject* r) {
     if (r == nullptr) return;
+    root_ = r;
     eng::Transform* rt = r->transform();
     rt->SetAsFirstSibling();
     auto obj = [&](const char* n) {
@@ -655,8 +664,7 @@ void BattleInfoLogic::OnRemoveSummon(const orn::Event& e) {
 
 void BattleInfoLogic::OnBattleInfo(const orn::Event& e) {
     const auto* b = dynamic_cast<const BattleInfoEvent*>(&e);
-    orn::GUIFrame* f = Owner();
-    eng::SceneObject* r = f != nullptr ? f->Root() : nullptr;
+    eng::SceneObject* r = root_.Get();
     if (b == nullptr || r == nullptr) return;
     if (b->Anim) {
         if (auto* a = r->GetComponent<eng::Animator>()) a->SetTrigger(b->Show ? SHOW : HIDE);

@@ -106,6 +106,7 @@ private:
     std::int32_t _cdFocusId = 0;
     orn::EventMgr* bus_ = nullptr;
     bool local_ = false;
+    bool gemMode_ = false;
 };
 
 class BattleSkillSummonInfoItem : public eng::Tracked {
@@ -205,6 +206,8 @@ public:
     ~BattleInfoLogic() override;
 
     void OnRootLoaded(const std::string& name, std::int32_t err) override;
+    // What OnRootLoaded does with the frame's root: finds the templates and containers, registers.
+    void BindRoot(eng::SceneObject* root);
     void OnTransitionInBegin() override;
     void OnDestroy() override;
     void Update() override;
@@ -226,6 +229,7 @@ private:
     void Unregister();
     eng::SceneObject* Clone(eng::SceneObject* tpl, eng::Transform* con) const;
 
+    eng::Weak<eng::SceneObject> root_;
     eng::Weak<eng::SceneObject> playerTpl, baseTpl, summonTpl;
     eng::Weak<eng::Transform> conPlayerInfo, conBaseInfo, conSkillSummonInfo;
     std::vector<std::unique_ptr<PlayerCompInfoItem>> playerInfoItems;

@@ -1,7 +1,6 @@
 #include "game/battle/ui/BattlePopInfoTxtItem.h"
 
 #include <cmath>
-#include <vector>
 
 #include "framework/ui/pool/ObjectPool.h"
 #include "game/battle/flow/BattleEvents.h"
@@ -80,10 +79,10 @@ void BattlePopInfoTxtItem::Update() {
 
 void BattlePopInfoTxtItem::ClearContainer(eng::Transform* con, orn::ObjectPool* pool, bool destroy) {
     if (con == nullptr) return;
-    std::vector<eng::SceneObject*> children;
-    for (int i = 0; i < con->childCount(); ++i)
-        children.push_back(con->GetChild(i)->sceneObject());
-    for (eng::SceneObject* c : children) {
+    // From the last child down: a text put back or destroyed moves or removes only children already seen.
+    for (int i = con->childCount() - 1; i >= 0; --i) {
+        if (i >= con->childCount()) continue;
+        eng::SceneObject* c = con->GetChild(i)->sceneObject();
         if (destroy) {
             eng::DestroyImmediate(c);
         } else if (c->activeSelf() && pool != nullptr) {
