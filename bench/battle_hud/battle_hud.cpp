@@ -53,7 +53,8 @@ orn::Actor* AddActor(const std::string& id, const char* type, eng::Vector3 at) {
 
 // Where actor `i` of `n` stands in frame `f`: a slow circle around the arena's centre.
 eng::Vector3 Pos(int i, int n, int f) {
-    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n) + 0.002f * static_cast<float>(f);
+    const float a =
+        6.2831853f * static_cast<float>(i) / static_cast<float>(n) + 0.002f * static_cast<float>(f);
     const float r = 6.0f + static_cast<float>(i % 5);
     return {r * std::cos(a), 0, r * std::sin(a)};
 }
@@ -90,7 +91,8 @@ void BM_InfoFrameUpdate(benchmark::State& state) {
             r.ActorId = 9000 + i;
             r.CasterId = model->MapData->playerDatas[static_cast<std::size_t>(i % 6)].actorId;
             orn::Actor* a = AddActor(std::to_string(r.ActorId), "summon", {});
-            a->CompMgr().AddComp(std::make_unique<SkillSummonComp>(std::make_shared<SkillSummonRespawnData>(r)));
+            a->CompMgr().AddComp(
+                std::make_unique<SkillSummonComp>(std::make_shared<SkillSummonRespawnData>(r)));
             movers.push_back(a->Go()->transform());
         }
         std::vector<eng::Vector3> bases;
@@ -139,8 +141,10 @@ void BM_InfoFrameUpdate(benchmark::State& state) {
                 const eng::Vector3 v = cam.WorldToViewportPoint(points[i]);
                 const eng::Vector3 s = cam.WorldToScreenPoint(points[i] + eng::Vector3{0, 3, 0});
                 sink += v.x + s.x;
-                if (i < 6) players[i] = {s.z, static_cast<int>(i)};
-                else if (i < 6 + kSummons) summons[i - 6] = {s.z, static_cast<int>(i)};
+                if (i < 6)
+                    players[i] = {s.z, static_cast<int>(i)};
+                else if (i < 6 + kSummons)
+                    summons[i - 6] = {s.z, static_cast<int>(i)};
             }
             auto byZ = [](const Depth& a, const Depth& b) { return a.z < b.z; };
             std::stable_sort(players.begin(), players.end(), byZ);

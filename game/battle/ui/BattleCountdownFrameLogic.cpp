@@ -93,7 +93,8 @@ void BattleCountdownFrameLogic::OnInitialize() {
 
 void BattleCountdownFrameLogic::Unregister() {
     auto& d = orn::AnimationEventDispatcher::Instance();
-    if (startAnimEndListener) d.UnRegister(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_END, startAnimEndListener);
+    if (startAnimEndListener)
+        d.UnRegister(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_END, startAnimEndListener);
     if (startAnimBlinkListener)
         d.UnRegister(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, startAnimBlinkListener);
     if (bus_ != nullptr && bus_ == Bus()) {
@@ -145,8 +146,8 @@ bool BattleCountdownFrameLogic::Shown(eng::Transform* group) const {
 void BattleCountdownFrameLogic::ShowOnly(eng::Transform* show) {
     BattleCountDownLogicHangingPoint* hp = hangingPoint.Get();
     if (hp == nullptr) return;
-    for (eng::Transform* g :
-         {hp->StartAnimRoot.Get(), hp->EndAnimRoot.Get(), hp->RespawnAnimRoot.Get(), hp->TimeOutAnimRoot.Get()})
+    for (eng::Transform* g : {hp->StartAnimRoot.Get(), hp->EndAnimRoot.Get(), hp->RespawnAnimRoot.Get(),
+                              hp->TimeOutAnimRoot.Get()})
         if (eng::SceneObject* o = Obj(g)) o->SetActive(g == show);
 }
 
@@ -206,7 +207,8 @@ void BattleCountdownFrameLogic::OnStartCountDownTxt(const orn::Event& e) {
 }
 
 void BattleCountdownFrameLogic::OnStartAnimBlink(int number) {
-    orn::GlobalSoundService::PlaySound(number < 1 ? SOUND_START : SOUND_COUNTDOWN, orn::PlayMode::PlayAdditively);
+    orn::GlobalSoundService::PlaySound(number < 1 ? SOUND_START : SOUND_COUNTDOWN,
+                                       orn::PlayMode::PlayAdditively);
 }
 
 void BattleCountdownFrameLogic::OnStartCountdownEnd() {
@@ -246,8 +248,8 @@ void BattleCountdownFrameLogic::OnTimeOutBlink(const orn::Event& e) {
     const auto* b = dynamic_cast<const BattleTimeOutBlinkEvent*>(&e);
     if (b == nullptr) return;
     BattleCountDownLogicHangingPoint* hp = hangingPoint.Get();
-    if (hp != nullptr && (Shown(hp->RespawnAnimRoot.Get()) || Shown(hp->EndAnimRoot.Get()) ||
-                          Shown(hp->StartAnimRoot.Get())))
+    if (hp != nullptr &&
+        (Shown(hp->RespawnAnimRoot.Get()) || Shown(hp->EndAnimRoot.Get()) || Shown(hp->StartAnimRoot.Get())))
         return;
     OpenFrame(true);
     if (hp == nullptr) return;

@@ -3,7 +3,8 @@
 // player's respawn seconds, the time-out seconds of the last ten seconds and the end banner. It opens and
 // closes itself on those events; its parts are named by the root's BattleCountDownLogicHangingPoint.
 // - The start count-down's completion runs when the start clip ends, and every Ready frame once the match
-//   clock has run the count-down's length, until it is cleared ("GameGeneralEvents.FORCE_DEACTIVE_COUNT_DOWN").
+//   clock has run the count-down's length, until it is cleared
+//   ("GameGeneralEvents.FORCE_DEACTIVE_COUNT_DOWN").
 // - Once the server has resolved the match, every Ready frame fires "end" on the end group's controllers;
 //   the end clip's own hook raises "AnimationEvents.BATTLE_END_ANIM_END".
 // - Main thread only. Handlers and listeners are registered in OnInitialize and removed in OnDestroy (or at

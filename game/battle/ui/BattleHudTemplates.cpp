@@ -34,7 +34,8 @@ std::string Asset(const char* id) {
     return std::string(id) + ".prefab";
 }
 
-eng::SceneObject& Group(eng::SceneObject& root, const char* name, std::shared_ptr<eng::AnimatorScript> script) {
+eng::SceneObject& Group(eng::SceneObject& root, const char* name,
+                        std::shared_ptr<eng::AnimatorScript> script) {
     eng::SceneObject& g = At(root, name, false);
     g.AddComponent<eng::Animator>()->SetScript(std::move(script));
     g.AddComponent<BattleCountdownAnimationHook>();
@@ -84,7 +85,8 @@ void BuildCorner(eng::SceneObject& root, std::initializer_list<const char*> trig
     for (std::size_t i = 0; i < all.size(); ++i) {
         const bool hide = i + 1 == all.size();
         Param(*s, all[i], P::Trigger);
-        s->states.push_back({all[i], BattleHudTemplates::CORNER_CLIP_SECONDS, false, hide ? "hidden" : "shown", {}});
+        s->states.push_back(
+            {all[i], BattleHudTemplates::CORNER_CLIP_SECONDS, false, hide ? "hidden" : "shown", {}});
         s->transitions.push_back({"", all[i], "", true, all[i]});
     }
     s->defaultState = "hidden";
@@ -132,7 +134,10 @@ void BuildBaseBoard(eng::SceneObject& root) {
 void PopText(eng::SceneObject& parent, const char* name) {
     eng::SceneObject& pop = At(parent, name, false);
     auto s = std::make_shared<eng::AnimatorScript>();
-    s->states.push_back({"pop", BattleHudTemplates::POP_CLIP_SECONDS, false, "idle",
+    s->states.push_back({"pop",
+                         BattleHudTemplates::POP_CLIP_SECONDS,
+                         false,
+                         "idle",
                          {E{-1, BattleHudTemplates::POP_CLIP_SECONDS, "OnAnimEnd", {}}}});
     s->states.push_back({"idle", 1.0f, true, "", {}});
     s->defaultState = "pop";
@@ -169,8 +174,10 @@ void BuildInfo(eng::SceneObject& root) {
         Param(s, BattleInfoLogic::SHOW, P::Trigger);
         Param(s, BattleInfoLogic::HIDE, P::Trigger);
         s.states.push_back({"shown", 1.0f, true, "", {}});
-        s.states.push_back({BattleInfoLogic::SHOW, BattleHudTemplates::CORNER_CLIP_SECONDS, false, "shown", {}});
-        s.states.push_back({BattleInfoLogic::HIDE, BattleHudTemplates::CORNER_CLIP_SECONDS, false, "hidden", {}});
+        s.states.push_back(
+            {BattleInfoLogic::SHOW, BattleHudTemplates::CORNER_CLIP_SECONDS, false, "shown", {}});
+        s.states.push_back(
+            {BattleInfoLogic::HIDE, BattleHudTemplates::CORNER_CLIP_SECONDS, false, "hidden", {}});
         s.states.push_back({"hidden", 1.0f, true, "", {}});
         s.transitions.push_back({"", BattleInfoLogic::SHOW, "", true, BattleInfoLogic::SHOW});
         s.transitions.push_back({"", BattleInfoLogic::HIDE, "", true, BattleInfoLogic::HIDE});
@@ -237,7 +244,8 @@ std::shared_ptr<eng::AnimatorScript> BattleHudTemplates::StartScript() {
     std::vector<E> events;
     for (int shown = 3; shown >= 1; --shown)
         events.push_back(E{-1, len - static_cast<float>(shown), "OnStartCountDownBlink", shown});
-    events.push_back(E{-1, len - BattleCountdownAnimationHook::START_LAST_BLINK_LEAD, "OnStartCountDownBlink", 0});
+    events.push_back(
+        E{-1, len - BattleCountdownAnimationHook::START_LAST_BLINK_LEAD, "OnStartCountDownBlink", 0});
     events.push_back(E{-1, len, "OnStartCountdownAnimEnd", {}});
     s->states.push_back({"idle", 1.0f, true, "", {}});
     s->states.push_back({BattleCountdownAnimationHook::START_STATE, len, false, "idle", std::move(events)});
@@ -249,7 +257,8 @@ std::shared_ptr<eng::AnimatorScript> BattleHudTemplates::EndScript() {
     auto s = std::make_shared<eng::AnimatorScript>();
     Param(*s, "end", P::Trigger);
     s->states.push_back({"idle", 1.0f, true, "", {}});
-    s->states.push_back({"end", END_CLIP_SECONDS, false, "ended", {E{-1, END_CLIP_SECONDS, "OnEndCountdownAnimEnd", {}}}});
+    s->states.push_back(
+        {"end", END_CLIP_SECONDS, false, "ended", {E{-1, END_CLIP_SECONDS, "OnEndCountdownAnimEnd", {}}}});
     s->states.push_back({"ended", 1.0f, true, "", {}});
     // Only from rest: the trigger comes every frame, the clip plays once.
     s->transitions.push_back({"idle", "end", "", true, "end"});

@@ -8,12 +8,12 @@
 // - "ui_dark_corner" ("show_anim", "show_instant", "hide") and "ui_red_corner" ("show", "hide"): a controller
 //   on the root and the image "img_corner".
 // - "ui_battle_info": a "show"/"hide" controller on the root; the inactive item templates
-//   "player_info_prefab" ("other" with "txt_name", "cd/progress", "img_diamond/txt_gem_score", "alliance_ball",
-//   "enemy_ball", "scale_root" and the pop templates; "con_buff_info" and "con_dmg_info" beside it),
-//   "base_info_prefab" and "skill_summon_info_prefab" ("scale_root", pop containers and templates); the
-//   containers "con_player_info", "con_base_info", "con_skill_summon_info". A scale root holds "txt_hp",
-//   the bars "local_pro_hp", "alliance_pro_hp", "enemy_pro_hp" ("back", "front"), "highlight" and a "scale"
-//   controller; a pop template "buff_info_pfb" / "damage_info_pfb" plays a 0.5 s clip ending in
+//   "player_info_prefab" ("other" with "txt_name", "cd/progress", "img_diamond/txt_gem_score",
+//   "alliance_ball", "enemy_ball", "scale_root" and the pop templates; "con_buff_info" and "con_dmg_info"
+//   beside it), "base_info_prefab" and "skill_summon_info_prefab" ("scale_root", pop containers and
+//   templates); the containers "con_player_info", "con_base_info", "con_skill_summon_info". A scale root
+//   holds "txt_hp", the bars "local_pro_hp", "alliance_pro_hp", "enemy_pro_hp" ("back", "front"), "highlight"
+//   and a "scale" controller; a pop template "buff_info_pfb" / "damage_info_pfb" plays a 0.5 s clip ending in
 //   PopInfoAnimatorHook, with its text "txt".
 // - The boards "ui_turf_score_panel", "ui_gem_score_panel", "ui_ball_score_panel" and "ui_base_score_panel"
 //   with the clock "con/main_board/time_board" ("m", "s", a 0.5 s "blink") and the parts their logics name.

@@ -90,7 +90,8 @@ std::int32_t LocalCamp() {
 std::unique_ptr<BattlePopInfoTxtItem> MakePop(eng::Transform* conRoot, eng::Transform* tplRoot) {
     eng::Transform* buffTpl = FindT(tplRoot, "buff_info_pfb");
     eng::Transform* dmgTpl = FindT(tplRoot, "damage_info_pfb");
-    return std::make_unique<BattlePopInfoTxtItem>(FindT(conRoot, "con_buff_info"), FindT(conRoot, "con_dmg_info"),
+    return std::make_unique<BattlePopInfoTxtItem>(FindT(conRoot, "con_buff_info"),
+                                                  FindT(conRoot, "con_dmg_info"),
                                                   buffTpl != nullptr ? buffTpl->sceneObject() : nullptr,
                                                   dmgTpl != nullptr ? dmgTpl->sceneObject() : nullptr);
 }
@@ -136,12 +137,14 @@ PlayerCompInfoItem::PlayerCompInfoItem(eng::SceneObject* r, std::int32_t i) : in
     const bool ally = !local_ && camp == LocalCamp();
     if (eng::Text* t = txtName.Get()) {
         t->supportRichText = false; // names come from other players
-        t->SetColor(local_  ? eng::Color::white()
+        t->SetColor(local_ ? eng::Color::white()
                     : ally ? BattleHelper::ConvertColorString(ALLIANCE_NAME_COLOR)
                            : BattleHelper::ConvertColorString(ENEMY_NAME_COLOR));
     }
     using C = BattleSceneHPItem::Category;
-    hpItem = std::make_unique<BattleSceneHPItem>(scaleRoot.Get(), local_ ? C::Local : ally ? C::Alliance : C::Enemy);
+    hpItem = std::make_unique<BattleSceneHPItem>(scaleRoot.Get(), local_ ? C::Local
+                                                                  : ally ? C::Alliance
+                                                                         : C::Enemy);
     if (PlayerComp* p = Player()) hpItem->SetHpTxt(std::to_string(hud::RoundHalfEven(p->Hp())));
 
     // The mode is the match's: read once, not every frame.
@@ -186,7 +189,8 @@ const BattlePlayerData* PlayerCompInfoItem::PlayerData() const {
     BattleModel* m = Model();
     if (m == nullptr || !m->MapData || index < 0) return nullptr;
     const auto& players = m->MapData->playerDatas;
-    return static_cast<std::size_t>(index) < players.size() ? &players[static_cast<std::size_t>(index)] : nullptr;
+    return static_cast<std::size_t>(index) < players.size() ? &players[static_cast<std::size_t>(index)]
+                                                            : nullptr;
 }
 
 std::int32_t PlayerCompInfoItem::ActorId() const {
@@ -237,8 +241,8 @@ void PlayerCompInfoItem::Update() {
         return;
     }
     const eng::Vector3 pos = go->transform()->position();
-    const bool visible = InView(cam->WorldToViewportPoint(pos), OFFSET_VIEW_PORT) && showFlag && p->Hp() > 0 &&
-                         go->activeInHierarchy();
+    const bool visible = InView(cam->WorldToViewportPoint(pos), OFFSET_VIEW_PORT) && showFlag &&
+                         p->Hp() > 0 && go->activeInHierarchy();
     SetActive(other.Get(), visible);
     if (!visible && !go->activeInHierarchy() && popItem) popItem->Clear(false);
     const eng::Vector3 s = cam->WorldToScreenPoint(pos + eng::Vector3{0, ANCHOR_HEIGHT, 0});
@@ -269,7 +273,8 @@ void PlayerCompInfoItem::OnSkillCoolDown(const orn::Event& e) {
     if (c == nullptr || c->skillId != _cdFocusId) return;
     SetActive(cdRoot.Get(), c->cd);
     if (!c->cd) return;
-    if (eng::Image* img = cdPro.Get()) img->fillAmount = c->totalTime > 0 ? hud::Fill01(c->leftTime / c->totalTime) : 0.0f;
+    if (eng::Image* img = cdPro.Get())
+        img->fillAmount = c->totalTime > 0 ? hud::Fill01(c->leftTime / c->totalTime) : 0.0f;
 }
 
 void PlayerCompInfoItem::OnGemChange(const orn::Event& e) {
@@ -330,7 +335,8 @@ BattleSkillSummonInfoItem::BattleSkillSummonInfoItem(eng::SceneObject* r, std::i
     using C = BattleSceneHPItem::Category;
     C category = C::Enemy;
     SkillSummonComp* s = SummonOf(id);
-    const auto caster = s != nullptr && s->RespawnData ? s->RespawnData->CasterPlayer.CasterPlayerData : nullptr;
+    const auto caster =
+        s != nullptr && s->RespawnData ? s->RespawnData->CasterPlayer.CasterPlayerData : nullptr;
     BattleModel* m = Model();
     if (caster != nullptr && m != nullptr) {
         if (caster->actorId == m->LocalPlayerId)
@@ -418,7 +424,8 @@ void BattleSkillSummonInfoItem::Release() {
 BaseCompInfoItem::BaseCompInfoItem(eng::SceneObject* r, std::int32_t i) : index(i), root(r) {
     BattleModel* m = Model();
     const BattleMapElementData* data = nullptr;
-    if (m != nullptr && m->MapData && i >= 0 && static_cast<std::size_t>(i) < m->MapData->mapElementDatas.size())
+    if (m != nullptr && m->MapData && i >= 0 &&
+        static_cast<std::size_t>(i) < m->MapData->mapElementDatas.size())
         data = &m->MapData->mapElementDatas[static_cast<std::size_t>(i)];
     if (data != nullptr) {
         actorKey_ = data->ActorId;
@@ -429,7 +436,8 @@ BaseCompInfoItem::BaseCompInfoItem(eng::SceneObject* r, std::int32_t i) : index(
     popItem = MakePop(rt, rt);
     scaleRoot = FindT(rt, "scale_root");
     using C = BattleSceneHPItem::Category;
-    hpItem = std::make_unique<BattleSceneHPItem>(scaleRoot.Get(), camp_ == LocalCamp() ? C::Alliance : C::Enemy);
+    hpItem =
+        std::make_unique<BattleSceneHPItem>(scaleRoot.Get(), camp_ == LocalCamp() ? C::Alliance : C::Enemy);
     hpItem->SetHpTxt(std::to_string(hud::RoundHalfEven(data != nullptr ? data->HP : 0.0f)));
     bus_ = Bus();
     using H = orn::EventMgr::EventHandler;

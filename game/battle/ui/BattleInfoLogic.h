@@ -219,7 +219,9 @@ public:
 
     const std::vector<std::unique_ptr<PlayerCompInfoItem>>& PlayerItems() const { return playerInfoItems; }
     const std::vector<std::unique_ptr<BaseCompInfoItem>>& BaseItems() const { return baseInfoItems; }
-    const std::vector<std::unique_ptr<BattleSkillSummonInfoItem>>& SummonItems() const { return skillSummonInfoItems; }
+    const std::vector<std::unique_ptr<BattleSkillSummonInfoItem>>& SummonItems() const {
+        return skillSummonInfoItems;
+    }
 
 private:
     void OnAddSummon(const orn::Event& e);

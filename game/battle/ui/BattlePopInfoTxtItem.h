@@ -28,8 +28,8 @@ public:
     static constexpr int BUFF_CAPACITY = 2;
     static constexpr int DAMAGE_CAPACITY = 5;
 
-    BattlePopInfoTxtItem(eng::Transform* conBuffInfo, eng::Transform* conDmgInfo, eng::SceneObject* buffTemplate,
-                         eng::SceneObject* damageTemplate);
+    BattlePopInfoTxtItem(eng::Transform* conBuffInfo, eng::Transform* conDmgInfo,
+                         eng::SceneObject* buffTemplate, eng::SceneObject* damageTemplate);
     ~BattlePopInfoTxtItem();
     BattlePopInfoTxtItem(const BattlePopInfoTxtItem&) = delete;
     BattlePopInfoTxtItem& operator=(const BattlePopInfoTxtItem&) = delete;

@@ -141,7 +141,8 @@ eng::Routine BattleSceneHPItem::FrontRoutine(eng::Weak<BattleSceneHPItem> self, 
     if (BattleSceneHPItem* s = self.Get()) {
         if (eng::Image* f = s->hpFrontPro.Get()) f->fillAmount = to;
         Stop(s->highlightC);
-        if (s->highlight.Get() != nullptr) s->highlightC = orn::CoroutineMgr::RunCo(HighlightRoutine(s->highlight));
+        if (s->highlight.Get() != nullptr)
+            s->highlightC = orn::CoroutineMgr::RunCo(HighlightRoutine(s->highlight));
     }
     co_await eng::WaitSeconds(HP_BACK_ANIM_DELAY);
     BattleSceneHPItem* s = self.Get();
@@ -164,7 +165,8 @@ BaseHPBarItem::BaseHPBarItem(eng::SceneObject* r, std::int32_t c) : camp(c), roo
     hpBackPro = Find<eng::Image>(s, "pro_hp/back");
     highlight = Find<eng::Image>(s, "highlight");
     if (orn::EventMgr* bus = Bus()) {
-        bus->RegisterHandler(BaseHPChangeEvent::NAME, orn::EventMgr::EventHandler(this, &BaseHPBarItem::OnBaseHPChange));
+        bus->RegisterHandler(BaseHPChangeEvent::NAME,
+                             orn::EventMgr::EventHandler(this, &BaseHPBarItem::OnBaseHPChange));
         registered_ = true;
     }
     SetHpProRatio(1, false);
@@ -178,7 +180,8 @@ void BaseHPBarItem::Unregister() {
     if (!registered_) return;
     registered_ = false;
     if (orn::EventMgr* bus = Bus())
-        bus->UnRegisterHandler(BaseHPChangeEvent::NAME, orn::EventMgr::EventHandler(this, &BaseHPBarItem::OnBaseHPChange));
+        bus->UnRegisterHandler(BaseHPChangeEvent::NAME,
+                               orn::EventMgr::EventHandler(this, &BaseHPBarItem::OnBaseHPChange));
 }
 
 void BaseHPBarItem::OnBaseHPChange(const orn::Event& e) {

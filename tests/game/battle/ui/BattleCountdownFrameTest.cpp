@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/core/assets/AssetSource.h"
+#include "framework/core/assets/BuiltinText.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/core/scene/AnimationEvents.h"
+#include "framework/net/NetHooks.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/text/TextHelpers.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/ui/BattleCountdownFrameLogic.h"
+#include "game/services/LocHooks.h"
+#include "game/services/LocLangService.h"
 #include "platform/engine/ui/Graphic.h"
 #include "tests/game/battle/ui/BattleHudKit.h"
 #include "tests/game/social/support/GlobalSoundClips.h"
@@ -29,6 +36,21 @@ class EndHearer : public eng::Tracked {
 public:
     void OnEnd() { ++heard; }
     int heard = 0;
+};
+
+// The shipped string table, as the resource manager hands it over.
+class TableHandle : public orn::IAssetHandle {
+public:
+    explicit TableHandle(std::string text) : asset_(std::move(text)) {}
+    const std::string& Name() const override { return name_; }
+    eng::Object* Asset() const override { return const_cast<orn::TextAsset*>(&asset_); }
+    int RefCount() const override { return 1; }
+    void AddRef() override {}
+    void Release() override {}
+
+private:
+    std::string name_ = "festring.txt";
+    orn::TextAsset asset_;
 };
 
 class CountdownFrameTest : public HudFixture {
@@ -157,6 +179,18 @@ TEST_F(CountdownFrameTest, RespawnAndTimeOutGroupsGiveWayAsTheirEventsSay) {
 }
 
 TEST_F(CountdownFrameTest, TheEndBannerStaysOpenAndItsClipSignalsOnceAfterTheServerResolves) {
+    std::ifstream in(std::string(ORN_SOURCE_DIR) + "/res/package/festring.txt");
+    std::stringstream table;
+    table << in.rdbuf();
+    auto* lang = gm().AddService(std::make_unique<LocLangService>());
+    ASSERT_NE(lang, nullptr);
+    TableHandle handle(table.str());
+    lang->OnLoadLangFinish("festring.txt", &handle, 0);
+    ASSERT_TRUE(lang->IsReady());
+    LocHooks::Install();
+    struct Uninstall {
+        ~Uninstall() { orn::NetHooks::SetLocaliser(nullptr); }
+    } uninstall;
     const eng::Color gold(1, 0.8f, 0.2f, 1);
     int calls = 0;
     Emit(BattleStartCountDownTxtEvent(3.0f, [&] { ++calls; }));
@@ -168,6 +202,7 @@ TEST_F(CountdownFrameTest, TheEndBannerStaysOpenAndItsClipSignalsOnceAfterTheSer
     ASSERT_NE(loc, nullptr);
     EXPECT_EQ(loc->LocalizationID(), std::optional<std::string>("ID_BATTLE_ENDING_TXT_OVER"));
     auto* txt = Comp<eng::Text>(kId, "end/txt_content");
+    EXPECT_EQ(txt->text(), "Match over") << "the shipped text of the id";
     EXPECT_EQ(txt->fontSize, 80);
     EXPECT_EQ(txt->color(), gold);
     for (const char* deco : {"end/con_lt/img", "end/con_rt/img"})

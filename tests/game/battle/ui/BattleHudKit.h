@@ -48,7 +48,8 @@ protected:
         info->Logic = std::move(logic);
         info->ClosedType = orn::GUIFrameClosedType::Deactive;
         fm().Load(info);
-        EXPECT_TRUE(th().StepUntil([&] { return Frame(id) != nullptr && Frame(id)->IsRootLoaded(); }, 30)) << id;
+        EXPECT_TRUE(th().StepUntil([&] { return Frame(id) != nullptr && Frame(id)->IsRootLoaded(); }, 30))
+            << id;
         return Frame(id);
     }
     orn::GUIFrame* Open(const char* id, const char* layer, std::shared_ptr<orn::GUIFrameLogic> logic) {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/core/scene/Actor.h"
@@ -116,8 +116,9 @@ TEST_F(InfoFrameTest, ItemsComeFromTheModelWithNamesAndBarsByRelation) {
         C bar;
         const char* barName;
     };
-    for (const Case& c : {Case{1, white, C::Local, "local_pro_hp"}, Case{2, ally, C::Alliance, "alliance_pro_hp"},
-                          Case{5, enemy, C::Enemy, "enemy_pro_hp"}}) {
+    for (const Case& c :
+         {Case{1, white, C::Local, "local_pro_hp"}, Case{2, ally, C::Alliance, "alliance_pro_hp"},
+          Case{5, enemy, C::Enemy, "enemy_pro_hp"}}) {
         PlayerCompInfoItem* item = ItemOf(c.actor);
         ASSERT_NE(item, nullptr) << c.actor;
         EXPECT_EQ(item->IsLocalPlayer(), c.actor == 1);
@@ -222,7 +223,8 @@ TEST_F(InfoFrameTest, PopTextsStartOnePerKindPerFrameInArrivalOrder) {
                                        ActorInfoEvent::Category::Damage));
     bus().EmitEvent(ActorInfoEvent(5, "+shield", eng::Color(0, 0, 0, 0), ActorInfoEvent::Category::Buff));
     bus().EmitEvent(ActorInfoEvent(4, "-9", eng::Color(1, 0, 0, 1), ActorInfoEvent::Category::Damage));
-    bus().EmitEvent(ActorInfoEvent(5, "odd", eng::Color(1, 0, 0, 1), static_cast<ActorInfoEvent::Category>(7)));
+    bus().EmitEvent(
+        ActorInfoEvent(5, "odd", eng::Color(1, 0, 0, 1), static_cast<ActorInfoEvent::Category>(7)));
     EXPECT_EQ(item->PopItem()->QueuedDamages(), 5u);
     EXPECT_EQ(item->PopItem()->QueuedBuffs(), 1u) << "another actor's and an unknown kind are ignored";
     std::vector<std::string> started;

@@ -25,11 +25,13 @@ namespace {
 class BlinkHearer {
 public:
     explicit BlinkHearer(orn::EventMgr& bus) : bus_(bus) {
-        bus_.RegisterHandler(BattleTimeOutBlinkEvent::NAME, orn::EventMgr::EventHandler(this, &BlinkHearer::On));
+        bus_.RegisterHandler(BattleTimeOutBlinkEvent::NAME,
+                             orn::EventMgr::EventHandler(this, &BlinkHearer::On));
     }
     ~BlinkHearer() {
         if (orn::App::Instance() != nullptr)
-            bus_.UnRegisterHandler(BattleTimeOutBlinkEvent::NAME, orn::EventMgr::EventHandler(this, &BlinkHearer::On));
+            bus_.UnRegisterHandler(BattleTimeOutBlinkEvent::NAME,
+                                   orn::EventMgr::EventHandler(this, &BlinkHearer::On));
     }
     void On(const orn::Event& e) {
         const auto& b = static_cast<const BattleTimeOutBlinkEvent&>(e);
@@ -229,9 +231,9 @@ TEST_F(ScoreBoardTest, CornersFireTheirTriggersAndTheRedOneDoesNotRestart) {
     char frame[32];
     std::snprintf(frame, sizeof frame, "Evaluate:%g", static_cast<double>(eng::Time::deltaTime()));
     EXPECT_NE(std::string(frame), "Evaluate:0");
-    EXPECT_EQ(Calls(da, ""), (std::vector<std::string>{"SetTrigger:show_instant", frame,
-                                                       "SetTrigger:show_anim", "Evaluate:0", "SetTrigger:hide",
-                                                       "Evaluate:0"}));
+    EXPECT_EQ(Calls(da, ""),
+              (std::vector<std::string>{"SetTrigger:show_instant", frame, "SetTrigger:show_anim",
+                                        "Evaluate:0", "SetTrigger:hide", "Evaluate:0"}));
 
     auto red = std::make_shared<BattleRedCornerFrameLogic>();
     Open(BattleRedCornerFrameLogic::RES_ID, SCENE_LAYER, red);
