@@ -94,7 +94,7 @@ public:
     bool IsReady() const;
     float LoadingPercent() const;
     float CurMatchTime() const;
-    float ShowTime() const;
+    float ShowTime() const override;
 
     State CurState() const { return curState; }
     InitState CurInitState() const { return curInitState; }

@@ -29,6 +29,8 @@ public:
     virtual BattleActorMgr* ActorMgr() = 0;
     virtual orn::RenderMgr* RenderMgr() = 0;
     virtual const eng::AnimationCurve* DeadBlurCurve() = 0;
+    // Seconds left on the match clock (never below 0).
+    virtual float ShowTime() const { return 0; }
     // The battle's material manager; null until the stage has made it.
     virtual skarn::BattleRenderMgr* BattleRenderMgr() { return nullptr; }
 };

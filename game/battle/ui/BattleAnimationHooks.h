@@ -19,6 +19,11 @@ namespace skarn {
 
 class BattleCountdownAnimationHook : public eng::Behaviour {
 public:
+    // The start clip's state and its nominal length: it blinks 3, 2 and 1 one second apart, 0 at
+    // START_LAST_BLINK_LEAD before its end, then ends.
+    static constexpr const char* START_STATE = "start";
+    static constexpr float START_CLIP_SECONDS = 3.0f;
+    static constexpr float START_LAST_BLINK_LEAD = 0.2f;
     BattleCountdownAnimationHook();
     BattleCountdownAnimationHook(const BattleCountdownAnimationHook& o);
     void OnStartCountdownAnimEnd();

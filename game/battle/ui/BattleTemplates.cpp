@@ -16,6 +16,7 @@
 #include "game/battle/render/SectorMesh.h"
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/skills/CommonSfx.h"
+#include "game/battle/ui/BattleHudTemplates.h"
 #include "game/battle/ui/BattleInputTemplate.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/battle/ui/MatchResultDialogFrameLogic.h"
@@ -195,8 +196,10 @@ std::vector<std::string> BattleTemplates::Names() {
         out.push_back(std::move(n));
     for (std::string& n : SummonNames())
         out.push_back(std::move(n));
-    for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN, MatchResultState::RES_ID})
+    for (const char* id : {BattleView::HUD, MatchResultState::RES_ID})
         out.push_back(FrameName(id));
+    for (auto& [name, builder] : BattleHudTemplates::Frames())
+        out.push_back(name);
     out.push_back(FrameName(BattleInputTemplate::FRAME));
     // The match result's templates.
     out.push_back(FrameName(MatchResultDialogFrameLogic::RES_ID));
@@ -454,8 +457,9 @@ void BattleTemplates::Register() {
     add("fx_flame_jet.prefab", Effect("fx_flame_jet.prefab"));
     for (const std::string& n : SummonNames())
         add(n, Summon(n));
-    for (const char* id : {BattleView::HUD, BattleView::COUNTDOWN})
-        add(FrameName(id), Frame(id));
+    add(FrameName(BattleView::HUD), Frame(BattleView::HUD));
+    for (auto& [name, builder] : BattleHudTemplates::Frames())
+        add(name, std::move(builder));
     add(FrameName(BattleInputTemplate::FRAME), BattleInputTemplate::Builder());
     add(FrameName(MatchResultState::RES_ID), ResultScreen().Builder());
     // The match result's templates.

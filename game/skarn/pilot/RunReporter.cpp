@@ -20,6 +20,7 @@
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/GoalComp.h"
 #include "game/battle/actors/PlayerComp.h"
+#include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleProcessController.h"
 #include "game/battle/flow/BattleStage.h"
@@ -81,15 +82,19 @@ EntityComp* Entity(orn::GameMgr& gm, std::int32_t actorId) {
 
 } // namespace
 
-// Hears the tanks' death animation events for the reporter.
+// Hears the tanks' death animation events and the start count-down's blinks for the reporter.
 class DeathAnimWatch : public eng::Tracked {
-    ORN_ANIM_EVENT_METHODS(DeathAnimWatch, eng::Tracked, (OnDeadEvent))
+    ORN_ANIM_EVENT_METHODS(DeathAnimWatch, eng::Tracked, (OnDeadEvent)(OnCountdownBlink))
 
 public:
     explicit DeathAnimWatch(RunReporter& r) : reporter_(r) {}
     void OnDeadEvent(eng::SceneObject*) { reporter_.OnDeathAnimEvent(); }
+    void OnCountdownBlink(int shown) {
+        std::string& b = reporter_.countdownBlinks_;
+        b += (b.empty() ? "" : " ") + std::to_string(shown);
+    }
 
-    std::shared_ptr<orn::AnimationEventListener> gfx, end;
+    std::shared_ptr<orn::AnimationEventListener> gfx, end, blink;
 
 private:
     RunReporter& reporter_;
@@ -119,6 +124,7 @@ RunReporter::~RunReporter() {
         auto& d = orn::AnimationEventDispatcher::Instance();
         d.UnRegister(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deathWatch_->gfx);
         d.UnRegister(orn::AnimationEvents::TANK_DEAD_END, deathWatch_->end);
+        d.UnRegister(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, deathWatch_->blink);
     }
 }
 
@@ -185,6 +191,7 @@ void RunReporter::Attach(orn::GameMgr& gm) {
     // The process controller raises it once the end text's animation is over.
     bus.RegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
     bus.RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
+    bus.RegisterHandler(BattleEndTxtBeginEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
     if (!deathWatch_) {
         deathWatch_ = std::make_shared<DeathAnimWatch>(*this);
         deathWatch_->gfx = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnDeadEvent");
@@ -192,6 +199,8 @@ void RunReporter::Attach(orn::GameMgr& gm) {
         auto& d = orn::AnimationEventDispatcher::Instance();
         d.Register(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deathWatch_->gfx);
         d.Register(orn::AnimationEvents::TANK_DEAD_END, deathWatch_->end);
+        deathWatch_->blink = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnCountdownBlink");
+        d.Register(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, deathWatch_->blink);
     }
     if (auto* stage = gm.GetService<StageService>()) {
         stageListener_ = stage->AddLoggedInListener([weak](StageService& s) {
@@ -218,6 +227,8 @@ void RunReporter::Detach() {
                               orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
         bus.UnRegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
         bus.UnRegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
+        bus.UnRegisterHandler(BattleEndTxtBeginEvent::NAME,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
         if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stageListener_ != 0)
             stage->RemoveListener(stageListener_);
         if (auto* battle = dynamic_cast<BattleState*>(gm->GetState("BattleState")); battle && subStateObserver_)
@@ -258,6 +269,7 @@ void RunReporter::OnActiveState(orn::State& s) {
         resultStateSeen_ = true;
         goals1_ = 0, goals2_ = 0;
         if (auto* m = gm_->GetModel<BattleModel>()) goals1_ = m->Camp1BallScore, goals2_ = m->Camp2BallScore;
+        Check("end banners between Over and the result state " + std::to_string(endBanners_));
         Check(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
               ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " + (resultSeen_ ? "yes" : "no"));
     }
@@ -348,10 +360,15 @@ void RunReporter::OnSubState(int subState) {
     });
 }
 
+void RunReporter::OnEndBanner(const orn::Event&) {
+    if (overNoted_ && !resultStateSeen_) ++endBanners_;
+}
+
 void RunReporter::OnPhase(int phase) {
     const auto ph = static_cast<BattleStage::NormalState>(phase);
     if (ph != BattleStage::NormalState::None) Push({Step::Text, ToString(ph)});
     if (ph == BattleStage::NormalState::Regular && regularStart_ < 0) {
+        Check("start count-down blinks " + (countdownBlinks_.empty() ? std::string("none") : countdownBlinks_));
         regularStart_ = now_;
         nextProgress_ = PROGRESS_SECONDS;
     }

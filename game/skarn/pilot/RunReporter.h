@@ -88,6 +88,7 @@ private:
     void OnMatchResultPosted(const orn::Event& e);
     void OnEndAnimDone(const orn::Event& e);
     void OnMapEvent(const orn::Event& e);
+    void OnEndBanner(const orn::Event& e);
     void OnSubState(int subState);
     void OnPhase(int phase);
     void NoteResult(bool posted = false);
@@ -141,6 +142,9 @@ private:
     std::shared_ptr<DeathAnimWatch> deathWatch_;
     std::vector<std::pair<std::int32_t, int>> deathAnimEvents_;
     std::vector<std::string> checks_;
+    // The start count-down's blinks as heard ("3 2 1 0"), and the end banners shown after Over.
+    std::string countdownBlinks_;
+    int endBanners_ = 0;
     int reconnectsSeen_ = 0;
     int resumesSeen_ = 0;
     int reentriesSeen_ = 0;

@@ -22,6 +22,7 @@ public:
     orn::RenderMgr* RenderMgr() override { return renderMgr; }
     const eng::AnimationCurve* DeadBlurCurve() override { return deadBlur; }
     skarn::BattleRenderMgr* BattleRenderMgr() override { return battleRender; }
+    float ShowTime() const override { return showTime; }
 
     MatchClock* clock = nullptr;
     bool playing = false;
@@ -33,6 +34,7 @@ public:
     orn::RenderMgr* renderMgr = nullptr;
     const eng::AnimationCurve* deadBlur = nullptr;
     skarn::BattleRenderMgr* battleRender = nullptr;
+    float showTime = 0;
 };
 
 } // namespace skarn::test

@@ -21,6 +21,8 @@ has "^match: [1-9][0-9]* status updates released, rtt $n ms, $n\.[0-9] s; cpu $n
 has '^score: camp A 0 - camp B 1, winner B, local player lost; goals 0:1$' || fail "not the expected score line"
 has '^check: result state entered after resolved yes, end animation yes, result yes$' ||
     fail "the result state came before resolution, end animation and result"
+has '^check: start count-down blinks 3 2 1 0$' || fail "the start count-down did not blink 3 2 1 0"
+has '^check: end banners between Over and the result state 1$' || fail "not one end banner after Over"
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"

@@ -1,5 +1,4 @@
-// The battle view and count-down frame stand-ins: frame loading share, the movement control's parameters,
-// the count-down callback and the end clip's animation event.
+// The battle view stand-in: frame loading share and the movement control's parameters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +7,6 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "framework/core/events/EventMgr.h"
-#include "framework/core/scene/AnimationEventDispatcher.h"
-#include "framework/core/scene/AnimationEventListener.h"
-#include "framework/core/scene/AnimationEvents.h"
-#include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/ui/BattleView.h"
 #include "tests/support/ui/GuiFixture.h"
@@ -20,13 +14,6 @@
 
 namespace skarn::test {
 namespace {
-
-class EndHearer : public eng::Tracked {
-    ORN_ANIM_EVENT_METHODS(EndHearer, eng::Tracked, (OnEnd))
-public:
-    void OnEnd() { ++heard; }
-    int heard = 0;
-};
 
 class BattleHudStandInTest : public orn::testing::GuiFixture {
 protected:
@@ -95,37 +82,6 @@ TEST_F(BattleHudStandInTest, ARollQueuesItsDirectionClampedToOne) {
         v->CaptureInputAction(
             orn::MakeInputAction<BattleRollMoveAction>(eng::Vector2{}, eng::Vector2{970, 300}, 1, 0), add);
     EXPECT_EQ(first, 1);
-}
-
-TEST_F(BattleHudStandInTest, TheCountDownCallsItsFnAfterItsDurationAndTheEndClipEmitsOnce) {
-    LoadedView();
-    int calls = 0;
-    gm().EventMgr().EmitEvent(BattleStartCountDownTxtEvent(3.0f, [&] { ++calls; }));
-    th().StepFor(2.9);
-    EXPECT_EQ(calls, 0);
-    th().StepFor(0.2);
-    EXPECT_EQ(calls, 1);
-    th().StepFor(5);
-    EXPECT_EQ(calls, 1);
-
-    EndHearer hearer;
-    auto listener = std::make_shared<orn::AnimationEventListener>(&hearer, "OnEnd");
-    orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_END_ANIM_END, listener);
-    gm().EventMgr().EmitEvent(BattleEndTxtOverEvent());
-    th().StepFor(0.95);
-    EXPECT_EQ(hearer.heard, 0);
-    th().StepFor(0.1);
-    EXPECT_EQ(hearer.heard, 1);
-    th().StepFor(2);
-    EXPECT_EQ(hearer.heard, 1);
-    orn::AnimationEventDispatcher::Instance().UnRegister(orn::AnimationEvents::BATTLE_END_ANIM_END, listener);
-
-    // Gone with its view: a count-down asked afterwards never calls back.
-    gm().RemoveView<BattleView>();
-    th().Step();
-    gm().EventMgr().EmitEvent(BattleStartCountDownTxtEvent(0.5f, [&] { ++calls; }));
-    th().StepFor(1);
-    EXPECT_EQ(calls, 1);
 }
 
 } // namespace

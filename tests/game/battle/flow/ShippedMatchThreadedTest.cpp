@@ -23,6 +23,9 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/scene/Actor.h"
+#include "framework/core/scene/AnimationEventDispatcher.h"
+#include "framework/core/scene/AnimationEventListener.h"
+#include "framework/core/scene/AnimationEvents.h"
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
@@ -88,6 +91,16 @@ public:
     }
     std::vector<std::string> names;
     std::vector<float> percents;
+};
+
+// The count-down frame's clip events: the numbers it blinks and its end signals.
+class ClipHearer : public eng::Tracked {
+    ORN_ANIM_EVENT_METHODS(ClipHearer, eng::Tracked, (OnBlink)(OnEnd))
+public:
+    void OnBlink(int n) { blinks += (blinks.empty() ? "" : " ") + std::to_string(n); }
+    void OnEnd() { ++ends; }
+    std::string blinks;
+    int ends = 0;
 };
 
 class ShippedMatchThreadedTest : public ::testing::Test {
@@ -213,6 +226,12 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     const std::uint32_t scene = Main::RegisterStartScene();
     eng::SceneManager::LoadScene(Main::START_SCENE);
     start_ = std::chrono::steady_clock::now();
+    ClipHearer clips;
+    auto blinkListener = std::make_shared<orn::AnimationEventListener>(&clips, "OnBlink");
+    auto endListener = std::make_shared<orn::AnimationEventListener>(&clips, "OnEnd");
+    orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK,
+                                                       blinkListener);
+    orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_END_ANIM_END, endListener);
     ASSERT_TRUE(RunUntil(host, [&] { return Active() == "HomeState"; })) << "log-in";
 
     // The quick match, as the home screen's match button asks for it.
@@ -338,6 +357,12 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     EXPECT_TRUE(respawned) << "the respawn after the cool-down";
     EXPECT_EQ(blinksA, 1);
     EXPECT_EQ(blinksB, 0);
+    // The shipped count-down frame blinked its numbers before regular play and signalled its end clip once.
+    EXPECT_EQ(clips.blinks, "3 2 1 0");
+    EXPECT_EQ(clips.ends, 1);
+    orn::AnimationEventDispatcher::Instance().UnRegister(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK,
+                                                         blinkListener);
+    orn::AnimationEventDispatcher::Instance().UnRegister(orn::AnimationEvents::BATTLE_END_ANIM_END, endListener);
     EXPECT_TRUE(battle_->MatchOver());
     EXPECT_EQ(model->Camp2BallScore, 1);
     EXPECT_EQ(Posts("/match/result"), 1);
