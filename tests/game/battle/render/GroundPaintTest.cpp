@@ -16,9 +16,11 @@
 #include "game/battle/flow/MapModel.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/render/BattleGroundControl.h"
+#include "game/battle/render/BattleMapPicture.h"
 #include "game/battle/render/OrnGroundPaintMesh.h"
 #include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
 #include "game/battle/render/ground/BattleGroundPaint.h"
+#include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/render/Mesh.h"
@@ -330,6 +332,26 @@ TEST_F(GroundPaintTest, TileCentresFollowTheMeshDataAtCallTime) {
     m->Data.Y = 15;
     EXPECT_EQ(mgr->Paint()->GetGridPos(0, 0), eng::Vector3(-32, 0, -14));
     EXPECT_EQ(mgr->Paint()->GetGridPos(32, 14), eng::Vector3(32, 0, 14));
+}
+
+TEST_F(GroundPaintTest, TheMapPictureShowsTheTilesTheMeshShowsInTheirCampsColours) {
+    Paint({Tile(2, 3, 1), Tile(20, 10, 5)});
+    EXPECT_TRUE(BattleMapPictureSource::Capture(mgr->Paint()).tiles.empty()) << "still waiting for the effect";
+    e.Step(4);
+    ASSERT_EQ(Alpha(2, 3), 0);
+    const BattleMapPictureScene s = BattleMapPictureSource::Capture(mgr->Paint());
+    ASSERT_EQ(s.tiles.size(), 2u);
+    const BattleMapPicture pic(s);
+    const eng::Raster r = pic.Draw();
+    const auto at = [&](eng::Vector3 w) {
+        int x = 0, y = 0;
+        pic.PixelOf({w.x + 0.3f, w.z + 0.7f}, x, y);
+        return r.At(x, y);
+    };
+    EXPECT_EQ(at(mgr->Paint()->GetGridPos(2, 3)), BattleMapPicture::LOCAL_CAMP);
+    EXPECT_EQ(at(mgr->Paint()->GetGridPos(20, 10)), BattleMapPicture::OTHER_CAMP);
+    EXPECT_EQ(at(mgr->Paint()->GetGridPos(3, 3)), BattleMapPicture::GROUND) << "never painted";
+    EXPECT_TRUE(BattleMapPictureSource::Capture(nullptr).tiles.empty());
 }
 
 } // namespace
