@@ -18,8 +18,9 @@ the client's package, starts the test server's default world on 127.0.0.1 (tools
 the client there (tools/run-match.sh): start-up to the home state, one quick match played by the pilot, the
 result and home again. It prints as they come the server's addresses, each road step ("at <t> s: <step>"),
 the pilot's lines and, in regular time, a "progress at" line every 5 s (rewritten in place on a terminal);
-then the road, the match's numbers (with the client's CPU time and peak memory), the score, the client's
-"check:" facts and the line naming the run folder (build/run) and its files. Ctrl-C stops the client at its
+then the road, the match's numbers (with the client's CPU time and peak memory), the score, the match's
+top-down picture ("picture: build/run/battle-end.png (<w>x<h>)"), the client's "check:" facts and the line
+naming the run folder (build/run) and its files. Ctrl-C stops the client at its
 next frame: it logs out of the stage and the push, the server is stopped, the logs stay; status 130.
 
 Options for the test server (its match; `skarn-test-server --help` lists them all):

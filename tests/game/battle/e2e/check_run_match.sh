@@ -21,6 +21,8 @@ has "^match: [1-9][0-9]* status updates released, rtt $n ms, $n\.[0-9] s; cpu $n
 has '^score: camp A 0 - camp B 1, winner B, local player lost; goals 0:1$' || fail "not the expected score line"
 has '^check: result state entered after resolved yes, end animation yes, result yes$' ||
     fail "the result state came before resolution, end animation and result"
+# The kit map is 60 x 28 world units: 8 pixels a unit with one unit around it.
+has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 496 x 240 picture"
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
@@ -99,6 +101,57 @@ if "at Over ball score camp A 0, camp B 1" not in checks:
 blinks = [int(m.group(1)) for m in (re.match(r"at Over goal of camp 1 blinked (\d+)$", c) for c in checks) if m]
 if not blinks or blinks[0] < 1:
     fail("camp A's goal did not blink")
+# The picture, as the client left the match: it decodes at its stated size, and each bot (all alive at the
+# end) shows its camp's tank colour around the last cell the peer sent for it.
+def png_rgb(path):
+    import struct, zlib
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail("the picture is no PNG")
+    pos, idat, w = 8, b"", 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or ctype not in (2, 6):
+                fail("the picture is not 8-bit RGB or RGBA")
+            bpp = 3 if ctype == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * bpp, [], bytearray(w * bpp)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
+        prev = line
+    return w, h, rows
+pic = re.search(r"^picture: (.*battle-end\.png) \((\d+)x(\d+)\)$", out, re.M)
+w, h, px = png_rgb(pic.group(1) if pic.group(1).startswith("/") else run + "/battle-end.png")
+if (w, h) != (int(pic.group(2)), int(pic.group(3))):
+    fail("the picture is %dx%d, its line says %sx%s" % (w, h, pic.group(2), pic.group(3)))
+local = int(re.search(r"match logged in \(local actor (\d+), camp", out).group(1))
+mine, theirs = (0x6F, 0xA8, 0xFF), (0xFF, 0x6F, 0x6F)
+for actor, (col, row) in last.items():
+    if actor == local:
+        continue
+    # Grid cells of 0.5 units from the map's corner (-30, -14); the picture starts one unit out.
+    x, z = 0.5 * (col + 0.5) - 30, 0.5 * (row + 0.5) - 14
+    cx, cy = int((x + 31) * 8), int((15 - z) * 8)
+    around = {px[y][x_] for y in range(cy - 2, cy + 3) for x_ in range(cx - 2, cx + 3) if 0 <= y < h and 0 <= x_ < w}
+    want, other = (theirs, mine) if actor in at_over else (mine, theirs)
+    if want not in around:
+        fail("bot %d shows no %s tank colour at cell %d,%d" % (actor, "other camp's" if actor in at_over else "own camp's", col, row))
 # No log line of either process holds a token (compared by hash) or the secret.
 tokens = set(next(l for l in lines if l["kind"] == "tokens")["sha256"])
 secret = re.search(r"^secret=(\S+)$", open(run + "/server.conf").read(), re.M).group(1)
