@@ -27,6 +27,7 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "tests/framework/res/bundles/BundleEnv.h"
+#include "tests/game/battle/render/GroundSceneKit.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
 
@@ -123,13 +124,6 @@ TEST(OrnGroundPaintMeshTest, WrapSetsOnlyItsTilesAlphaAndSkipsTilesOutsideTheMes
     }
 }
 
-std::string SceneJson(bool withPaint) {
-    std::string paint = withPaint ? R"(,{"name":"paint","components":[{"type":"OrnGroundPaintMesh"}]})" : "";
-    return R"({"roots":[{"name":"root"},{"name":"environment","children":[)"
-           R"({"name":"ground","components":[{"type":"BattleGroundControl","Tilling":2}]})" +
-           paint + "]}]}";
-}
-
 proto::PaintTile Tile(int x, int y, int actor) {
     proto::PaintTile t;
     t.set_x(x);
@@ -152,15 +146,7 @@ protected:
 
     void SetUp() override {
         RegisterBattleRenderComponents();
-        eng::BundleWriter w;
-        w.Add(BattleTables::SCENE, "scene", SceneJson(withPaint));
-        e.Cache("scenes", w.Bytes());
-        e.Package("asset_map.txt", std::string(BattleTables::SCENE) + ":scenes\n");
-        e.Package("bundle_map.txt", "X:Y\n");
-        orn::ResMgrConfig c = e.Config();
-        c.asset_map_stream_file = "asset_map.txt";
-        c.bundle_map_stream_file = "bundle_map.txt";
-        ASSERT_TRUE(e.Ready(c));
+        ASSERT_TRUE(ServeGroundScene(e, withPaint));
         orn::App::AppConfig conf;
         orn::App::Start(conf);
         tables = std::make_unique<BattleTables>();
@@ -336,7 +322,8 @@ TEST_F(GroundPaintTest, TileCentresFollowTheMeshDataAtCallTime) {
 
 TEST_F(GroundPaintTest, TheMapPictureShowsTheTilesTheMeshShowsInTheirCampsColours) {
     Paint({Tile(2, 3, 1), Tile(20, 10, 5)});
-    EXPECT_TRUE(BattleMapPictureSource::Capture(mgr->Paint()).tiles.empty()) << "still waiting for the effect";
+    EXPECT_TRUE(BattleMapPictureSource::Capture(mgr->Paint()).tiles.empty())
+        << "still waiting for the effect";
     e.Step(4);
     ASSERT_EQ(Alpha(2, 3), 0);
     const BattleMapPictureScene s = BattleMapPictureSource::Capture(mgr->Paint());
@@ -352,6 +339,28 @@ TEST_F(GroundPaintTest, TheMapPictureShowsTheTilesTheMeshShowsInTheirCampsColour
     EXPECT_EQ(at(mgr->Paint()->GetGridPos(20, 10)), BattleMapPicture::OTHER_CAMP);
     EXPECT_EQ(at(mgr->Paint()->GetGridPos(3, 3)), BattleMapPicture::GROUND) << "never painted";
     EXPECT_TRUE(BattleMapPictureSource::Capture(nullptr).tiles.empty());
+}
+
+TEST_F(GroundPaintTest, ColumnsAndRowsAreHalfTheMapSizeRoundedToEven) {
+    struct Case {
+        float width, height;
+        std::int32_t x, y;
+    };
+    for (const Case c :
+         {Case{66, 30, 33, 15}, Case{65, 30, 32, 15}, Case{67, 29, 34, 14}, Case{60, 28, 30, 14}}) {
+        SCOPED_TRACE(c.width);
+        model->MapData->width = c.width;
+        model->MapData->height = c.height;
+        auto owned = std::make_unique<BattleMap>(e.res.get());
+        BattleMap* next = owned.get();
+        orn::App::GameMgr().SceneMgr().SetMap(std::move(owned));
+        ASSERT_TRUE(e.Until([&] { return next->IsReady(); }));
+        ASSERT_NE(next->PaintMesh(), nullptr);
+        EXPECT_EQ(next->PaintMesh()->Data.X, c.x);
+        EXPECT_EQ(next->PaintMesh()->Data.Y, c.y);
+        EXPECT_EQ(next->PaintMesh()->CurrentMesh()->vertices().size(),
+                  static_cast<std::size_t>(4 * c.x * c.y));
+    }
 }
 
 } // namespace
