@@ -10,13 +10,23 @@
 #include <vector>
 
 #include "framework/core/app/App.h"
+#include "framework/core/app/GameMgr.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "game/battle/flow/BattleMap.h"
+#include "game/battle/flow/BattleMapData.h"
+#include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleStage.h"
+#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/flow/StageActorMgr.h"
 #include "game/battle/render/BattleMapPicture.h"
 #include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "game/skarn/pilot/MatchPicture.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/engine/ui/Texture2D.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/LoadedMatch.h"
+#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {
@@ -110,6 +120,49 @@ TEST_F(MatchPictureTest, TheKitMatchPictureDecodesToItsPixelsAndABadPathIsLogged
     EXPECT_EQ(q.Line(), "");
     EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "snapshot png failed:" + bad));
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// A map that never loads: the stage's phases are switched by hand.
+class IdleMap : public BattleMap {
+public:
+    IdleMap() : BattleMap(BattleTables::SCENE, nullptr) {}
+    void OnStart() override {}
+};
+
+TEST_F(MatchPictureTest, IntoRegularPlayThePictureIsWrittenOnceAfterItsSeconds) {
+    BattleTables tables;
+    auto* model = orn::App::GameMgr().AddModel(std::make_unique<BattleModel>());
+    const auto login = MatchBuilder::Standard().LocalPlayer(1).Build();
+    NetOptimizeHelper::SetMapId(login.matchinfo().mapid());
+    NetOptimizeHelper::SetGridInfo(GridInfo(login.matchinfo().grid()));
+    model->UpdateMapData(BattleMapData::Deserialize(login.matchinfo()));
+    model->UpdateLocalPlayerId(1);
+    BattleStage::MapFactory() = [] { return std::make_unique<IdleMap>(); };
+    BattleStage::ActorMgrFactory() = [] { return std::make_unique<NullStageActorMgr>(); };
+    auto& scene = orn::App::GameMgr().SceneMgr();
+    scene.SetStage(std::make_unique<BattleStage>());
+    auto* stage = scene.GetStage<BattleStage>();
+
+    const fs::path path = dir / "regular.png";
+    MatchPicture p(path.string(), *MatchPicture::When::Parse("regular+2"));
+    p.Tick(1);
+    stage->SwitchNormalState(BattleStage::NormalState::StartCountDown);
+    p.Tick(5);
+    EXPECT_FALSE(fs::exists(path)) << "not in regular play yet";
+    stage->SwitchNormalState(BattleStage::NormalState::Regular);
+    p.Tick(10);
+    p.Tick(11.9);
+    EXPECT_FALSE(fs::exists(path)) << "1.9 s into regular play";
+    p.Tick(12);
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(p.Line(), "picture: " + path.string() + " (496x240)");
+    fs::remove(path);
+    p.Tick(30);
+    EXPECT_FALSE(fs::exists(path)) << "once per run";
+
+    scene.SetStage(nullptr);
+    BattleStage::MapFactory() = nullptr;
+    BattleStage::ActorMgrFactory() = nullptr;
 }
 
 } // namespace
