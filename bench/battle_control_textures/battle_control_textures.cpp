@@ -1,6 +1,6 @@
 // The control-texture controller's update on a 256 x 256 floor texture with every texel running (armed
 // for 127 frames, 100 of them measured), compared in the same run with a flat loop interpolating the same
-// texels into a colour array. Updates allocate nothing.
+// texels into an array of 8-bit texels, as the texture keeps them. Updates allocate nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,7 +52,7 @@ void BM_ControlTextureUpdate(benchmark::State& state) {
     std::vector<PaintAnim>& anims = *ctl->Entries()[0].anims;
     const eng::Texture2D* tex = ctl->Entries()[0].tex.get();
     std::vector<PaintAnim> flat(anims.size());
-    std::vector<eng::Color> pixels(anims.size());
+    std::vector<eng::Color32> pixels(anims.size());
 
     double mineNs = 0, flatNs = 0;
     std::uint64_t allocs = 0;

@@ -268,6 +268,31 @@ TEST_F(GroundPaintTest, SnapshotTilesChangeInTheNextFrameWithoutEffectsAndOneWri
     mgr->OnFetchColorInfo(nullptr);
 }
 
+TEST_F(GroundPaintTest, ColoursWrittenToTheMeshFromElsewhereStayUnderLaterFrames) {
+    Paint({Tile(1, 1, 1)});
+    e.Step(4);
+    ASSERT_EQ(Alpha(1, 1), 0);
+    const auto m = Mesh()->CurrentMesh();
+    m->AssignColors32(std::vector<eng::Color32>(m->colors32().size(), eng::Color32{9, 9, 9, 77}));
+    proto::BattleColorInfo info;
+    *info.add_tiles() = Tile(2, 2, 4);
+    mgr->OnFetchColorInfo(&info);
+    for (int frame = 0; frame < 3; ++frame) {
+        e.Step(1);
+        EXPECT_EQ(Alpha(2, 2), 255) << frame;
+        EXPECT_EQ(Alpha(1, 1), 77) << frame;
+        EXPECT_EQ(Alpha(3, 3), 77) << frame;
+    }
+    // A rebuilt mesh is read afresh too.
+    Mesh()->RefreshMesh();
+    *info.mutable_tiles(0) = Tile(4, 4, 1);
+    mgr->OnFetchColorInfo(&info);
+    e.Step(2);
+    EXPECT_EQ(Alpha(4, 4), 0);
+    EXPECT_EQ(Alpha(2, 2), Mesh()->CurrentMesh()->colors32()[4 * (2 * 30 + 3)].a)
+        << "built colours elsewhere";
+}
+
 TEST_F(GroundPaintTest, DestroyStopsListeningAndUpdating) {
     const auto handlers = orn::App::GameMgr().EventMgr().HandlerCount("MapEvent");
     mgr->Destroy();
