@@ -26,8 +26,9 @@ has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 49
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
-python3 - "$cap" "$match_id" "$run" <<'PY' || exit 1
+PYTHONPATH="$(dirname "$0")" python3 - "$cap" "$match_id" "$run" <<'PY' || exit 1
 import hashlib, json, re, sys
+import png_rgb
 cap, match_id, run = sys.argv[1], sys.argv[2], sys.argv[3]
 lines = [json.loads(l) for l in open(cap) if l.strip()]
 frames = [l for l in lines if l["kind"] == "frame"]
@@ -103,41 +104,8 @@ if not blinks or blinks[0] < 1:
     fail("camp A's goal did not blink")
 # The picture, as the client left the match: it decodes at its stated size, and each bot (all alive at the
 # end) shows its camp's tank colour around the last cell the peer sent for it.
-def png_rgb(path):
-    import struct, zlib
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        fail("the picture is no PNG")
-    pos, idat, w = 8, b"", 0
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or ctype not in (2, 6):
-                fail("the picture is not 8-bit RGB or RGBA")
-            bpp = 3 if ctype == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * bpp, [], bytearray(w * bpp)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
-        prev = line
-    return w, h, rows
 pic = re.search(r"^picture: (.*battle-end\.png) \((\d+)x(\d+)\)$", out, re.M)
-w, h, px = png_rgb(pic.group(1) if pic.group(1).startswith("/") else run + "/battle-end.png")
+w, h, px = png_rgb.read(pic.group(1) if pic.group(1).startswith("/") else run + "/battle-end.png")
 if (w, h) != (int(pic.group(2)), int(pic.group(3))):
     fail("the picture is %dx%d, its line says %sx%s" % (w, h, pic.group(2), pic.group(3)))
 local = int(re.search(r"match logged in \(local actor (\d+), camp", out).group(1))
