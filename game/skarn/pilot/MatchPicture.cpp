@@ -57,9 +57,9 @@ void MatchPicture::Tick(double now) {
     orn::GameMgr* gm = Gm();
     if (gm == nullptr || done_) return;
     if (!when_.regularSeconds) {
+        // Set each frame: a restarted application has a new controller, possibly at the old one's address.
         auto* pc = gm->GetController<BattleProcessController>();
-        if (pc == nullptr || pc == observed_) return;
-        observed_ = pc;
+        if (pc == nullptr) return;
         pc->SetExitObserver([weak = std::weak_ptr<Shared>(shared_)] {
             const std::shared_ptr<Shared> s = weak.lock();
             if (s && s->self != nullptr && !s->self->done_) {

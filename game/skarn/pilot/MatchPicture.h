@@ -38,7 +38,6 @@ private:
     std::string path_;
     When when_;
     std::shared_ptr<Shared> shared_;
-    const void* observed_ = nullptr;
     double regularSince_ = -1;
     bool done_ = false;
     int width_ = 0;
