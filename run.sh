@@ -11,15 +11,16 @@ set -euo pipefail
 usage() {
     cat <<'TEXT'
 usage: ./run.sh [--regular-seconds S] [--start-anim-seconds S] [--countdown-seconds S]
-                [--battle-script default|drop|refuse|reentry] [--pilot quick-match] [--until-state ID]
+                [--battle-script default|drop|refuse|reentry|turf] [--pilot quick-match] [--until-state ID]
 
 Installs what the build needs (tools/debian-packages.txt), builds the release client, the test server and
 the client's package, starts the test server's default world on 127.0.0.1 (tools/test-server.sh) and runs
 the client there (tools/run-match.sh): start-up to the home state, one quick match played by the pilot, the
 result and home again. It prints as they come the server's addresses, each road step ("at <t> s: <step>"),
 the pilot's lines and, in regular time, a "progress at" line every 5 s (rewritten in place on a terminal);
-then the road, the match's numbers (with the client's CPU time and peak memory), the score, the client's
-"check:" facts and the line naming the run folder (build/run) and its files. Ctrl-C stops the client at its
+then the road, the match's numbers (with the client's CPU time and peak memory), the score, the match's
+top-down picture ("picture: build/run/battle-end.png (<w>x<h>)"), the client's "check:" facts and the line
+naming the run folder (build/run) and its files. Ctrl-C stops the client at its
 next frame: it logs out of the stage and the push, the server is stopped, the logs stay; status 130.
 
 Options for the test server (its match; `skarn-test-server --help` lists them all):
@@ -27,7 +28,8 @@ Options for the test server (its match; `skarn-test-server --help` lists them al
   --start-anim-seconds S  start animation (default 2)
   --countdown-seconds S   count-down (default 3)
   --battle-script NAME    default, drop (the stage closes in regular time), refuse (as drop, the first
-                          reconnection refused) or reentry (the log-in names a running match)
+                          reconnection refused), reentry (the log-in names a running match) or turf
+                          (a turf match: the tanks paint the tiles they move over)
 Options for the client (`skarn --help`):
   --pilot quick-match     the scripted user (the only one)
   --until-state ID        the state the run ends in, after the match (default HomeState)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "game/chat/ChatService.h"
 #include "game/services/PushService.h"
 #include "game/config/AppDef.h"
+#include "game/skarn/pilot/MatchPicture.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/skarn/pilot/RunReporter.h"
 #include "game/startup/login/LoginState.h"
@@ -90,7 +92,7 @@ void Usage()
 {
     std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
                "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
-               "             [--pilot quick-match]\n"
+               "             [--pilot quick-match] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
                "  --frames N   frames to run (default 600; 0 runs until quit)\n"
                "  --fps F      target frame rate (default 60)\n"
                "  --realtime   pace frames on the system clock instead of fast mode\n"
@@ -107,7 +109,11 @@ void Usage()
                "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
                "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
                "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
-               "               resolved, before the battle is left\n",
+               "               resolved, before the battle is left\n"
+               "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
+               "               and print \"picture: FILE (<w>x<h>)\" after the score line\n"
+               "  --snapshot-at exit|regular+S  when: in the frame the battle is left (default), or S seconds\n"
+               "               into regular play\n",
                stderr);
 }
 
@@ -202,6 +208,8 @@ struct RunOptions {
     bool pilot = false;
     double matchTimeout = 180.0;
     bool backgroundAfterResolve = false;
+    std::string snapshotPng;
+    skarn::MatchPicture::When snapshotAt;
 };
 
 void PrintLine(const std::string& line) { Out().Line(line); }
@@ -263,6 +271,8 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             [](const std::string& line) { Out().ProgressAt(line); }});
     if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine);
     if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
+    std::unique_ptr<skarn::MatchPicture> picture;
+    if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
     bool reached = false;
     auto done = [&] { return reached && (!reporter || reporter->HomeAfterMatch()); };
     while (!done() && Clock::now() < deadline && !host.IsQuitRequested() && g_stopSignals.load() == 0) {
@@ -279,6 +289,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         // From the home state on, the reporter shows the road.
         if (reporter && reporter->Attached()) road.live = false;
         if (pilot) pilot->Tick(now);
+        if (picture) picture->Tick(now);
     }
     // The shut-down's own state changes are no road.
     road.live = false;
@@ -290,6 +301,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         std::snprintf(buf, sizeof buf, "interrupted by %s after %ld frames, %.1f s; last road step: ",
                       StopSignalName(sig), frames, seconds());
         PrintLine(buf + (last.empty() ? std::string("none") : last) + "; " + LogOut());
+        picture.reset();
         pilot.reset();
         reporter.reset();
         host.Quit();
@@ -315,6 +327,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         if (reporter->HomeAfterMatch()) {
             PrintLine(reporter->MatchLine());
             PrintLine(reporter->ScoreLine());
+            if (picture && picture->Written()) PrintLine(picture->Line());
             for (const std::string& c : reporter->CheckLines()) PrintLine(c);
         } else {
             char buf[48];
@@ -323,7 +336,8 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             code = 1;
         }
     }
-    // The pilot and the reporter let go of the game before it shuts down.
+    // The pilot, the picture and the reporter let go of the game before it shuts down.
+    picture.reset();
     pilot.reset();
     reporter.reset();
     host.Quit();
@@ -343,6 +357,8 @@ int main(int argc, char** argv)
     double matchTimeout = 180.0;
     std::string pilot;
     bool backgroundAfterResolve = false;
+    std::string snapshotPng;
+    std::optional<skarn::MatchPicture::When> snapshotAt = skarn::MatchPicture::When{};
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -369,6 +385,10 @@ int main(int argc, char** argv)
             afterMatch = true;
         } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "quick-match") {
             pilot = argv[++i];
+        } else if (a == "--snapshot-png" && hasValue && *argv[i + 1] != '\0') {
+            snapshotPng = argv[++i];
+        } else if (a == "--snapshot-at" && hasValue && skarn::MatchPicture::When::Parse(argv[i + 1])) {
+            snapshotAt = skarn::MatchPicture::When::Parse(argv[++i]);
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -379,8 +399,10 @@ int main(int argc, char** argv)
         }
     }
 
-    if ((afterMatch || !pilot.empty()) && untilState.empty()) {
-        std::fputs(afterMatch ? "skarn: --after-match needs --until-state\n" : "skarn: --pilot needs --until-state\n",
+    if ((afterMatch || !pilot.empty() || !snapshotPng.empty()) && untilState.empty()) {
+        std::fputs(afterMatch        ? "skarn: --after-match needs --until-state\n"
+                   : pilot.empty()   ? "skarn: --snapshot-png needs --until-state\n"
+                                     : "skarn: --pilot needs --until-state\n",
                    stderr);
         Usage();
         return 2;
@@ -406,7 +428,7 @@ int main(int argc, char** argv)
         if (!untilState.empty())
             return RunUntil(host, *road,
                             RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(), matchTimeout,
-                                       backgroundAfterResolve});
+                                       backgroundAfterResolve, snapshotPng, *snapshotAt});
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));

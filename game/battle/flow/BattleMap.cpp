@@ -27,8 +27,9 @@ orn::ResMgr* AppRes() {
     orn::App* app = orn::App::Instance();
     return app ? dynamic_cast<orn::ResMgr*>(app->GetResMgr()) : nullptr;
 }
+// Halves go to the even neighbour (32.5 gives 32), as the map sizes are specified.
 std::int32_t RoundToInt(float v) {
-    return orn::SaturateCast<std::int32_t>(std::round(v));
+    return orn::SaturateCast<std::int32_t>(std::nearbyint(static_cast<double>(v)));
 }
 } // namespace
 

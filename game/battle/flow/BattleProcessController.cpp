@@ -577,6 +577,11 @@ void BattleProcessController::ExitBattle() {
     }
     battleLeft_ = true;
     Logger::LogMsg("exit battle");
+    if (exitObserver_) {
+        // A copy: the observer may replace itself.
+        const std::function<void()> observer = exitObserver_;
+        observer();
+    }
     TakeBattleScreenSnapshot([] {
         orn::GameMgr* gm = Gm();
         if (gm == nullptr) return;

@@ -87,6 +87,8 @@ public:
     // Returns from the background and re-entries handled so far, for the run's report.
     int ResumesHandled() const { return resumesHandled_; }
     int ReentriesHandled() const { return reentriesHandled_; }
+    // Called once each time the battle is left, before the battle stage goes (the run's match picture).
+    void SetExitObserver(std::function<void()> observer) { exitObserver_ = std::move(observer); }
 
 private:
     void OnMatchActivated(const orn::Event& e);
@@ -136,6 +138,7 @@ private:
     int matchLoginTimeoutMs_ = MATCH_LOGIN_TIMEOUT_MS;
     void StopMatchLoginTimer();
     bool battleLeft_ = false;
+    std::function<void()> exitObserver_;
     bool Resuming_ = false;
     bool ResumingdLoading = false;
     bool Reconnected_ = false;

@@ -85,7 +85,13 @@ void BattleSplatControllTextures::Update() {
         const int w = e.tex->width();
         bool running = false;
         std::vector<PaintAnim>& list = *e.anims;
+        // Texel (x, y) of index i, kept by stepping instead of dividing.
+        int x = -1, y = 0;
         for (std::size_t i = 0; i < list.size(); ++i) {
+            if (++x == w) {
+                x = 0;
+                ++y;
+            }
             PaintAnim& a = list[i];
             if (a.controlInfo == 0) continue;
             running = true;
@@ -95,8 +101,6 @@ void BattleSplatControllTextures::Update() {
             const float t = frames == 0
                                 ? 1.0f
                                 : eng::Mathf::Clamp01(static_cast<float>(done) / static_cast<float>(frames));
-            const int x = static_cast<int>(i % static_cast<std::size_t>(w));
-            const int y = static_cast<int>(i / static_cast<std::size_t>(w));
             e.tex->SetPixel(x, y, Lerp(a.start, a.end, t));
             if (done >= frames) a.controlInfo = 0;
         }

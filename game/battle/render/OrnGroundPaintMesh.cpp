@@ -131,20 +131,36 @@ void OrnGroundPaintMesh::ChangeColors32ByWrap(std::vector<eng::Color32>& colours
     if (!row) return;
     const std::int64_t first = 4 * (static_cast<std::int64_t>(w.X) + *row);
     if (first < 0 || first + 3 >= static_cast<std::int64_t>(colours.size())) return;
-    const float a = eng::Mathf::Clamp01(w.A);
-    for (std::int64_t i = first; i < first + 4; ++i) {
-        auto& c = colours[static_cast<std::size_t>(i)];
-        c = orn::Color32Extension::SetA(c, a);
-    }
+    // Turf tiles are 0 or 1: those skip the general conversion.
+    const std::uint8_t a = w.A == 0.0f   ? 0
+                           : w.A == 1.0f ? 255
+                                         : orn::Color32Extension::SetA({}, eng::Mathf::Clamp01(w.A)).a;
+    for (std::int64_t i = first; i < first + 4; ++i)
+        colours[static_cast<std::size_t>(i)].a = a;
 }
 
 void OrnGroundPaintMesh::Apply(const OrnGroundPaintMeshColorWrap* wraps, std::size_t n) {
     std::shared_ptr<eng::Mesh> m = CurrentMesh();
     if (!m) return;
-    scratch_ = m->colors32();
+    // The scratch array mirrors the mesh's colours while nothing else wrote them since our last write, so a
+    // frame costs its wraps, not a copy of the whole array.
+    const bool same = !synced_.owner_before(m) && !m.owner_before(synced_);
+    const bool mirrored =
+        same && m->writes().colors32 == syncedWrites_ && scratch_.size() == m->colors32().size();
+    if (!mirrored) scratch_ = m->colors32();
     for (std::size_t i = 0; i < n; ++i)
         ChangeColors32ByWrap(scratch_, wraps[i]);
-    m->AssignColors32(scratch_);
+    m->SwapColors32(scratch_);
+    // The scratch array now holds the previous colours: bring it level with the mesh (by copy when the wraps
+    // cover much of it).
+    if (mirrored && 8 * n < scratch_.size()) {
+        for (std::size_t i = 0; i < n; ++i)
+            ChangeColors32ByWrap(scratch_, wraps[i]);
+    } else {
+        scratch_ = m->colors32();
+    }
+    synced_ = m;
+    syncedWrites_ = m->writes().colors32;
 }
 
 void OrnGroundPaintMesh::SetGridColorWraps(const std::vector<OrnGroundPaintMeshColorWrap>& wraps) {

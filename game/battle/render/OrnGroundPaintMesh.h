@@ -60,6 +60,8 @@ public:
 private:
     void Apply(const OrnGroundPaintMeshColorWrap* wraps, std::size_t n);
     std::vector<eng::Color32> scratch_;
+    std::weak_ptr<eng::Mesh> synced_; // the mesh scratch_ mirrors
+    int syncedWrites_ = -1;           // its colour writes then
 };
 
 } // namespace skarn

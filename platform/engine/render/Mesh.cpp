@@ -20,6 +20,10 @@ void Mesh::AssignColors32(const std::vector<Color32>& v) {
     colors32_ = v;
     ++writes_.colors32;
 }
+void Mesh::SwapColors32(std::vector<Color32>& v) {
+    colors32_.swap(v);
+    ++writes_.colors32;
+}
 void Mesh::SetUV(std::vector<Vector2> v) {
     uv_ = std::move(v);
     ++writes_.uv;

@@ -45,6 +45,8 @@ public:
     void AssignVertices(const std::vector<Vector3>& v);
     void AssignUV(const std::vector<Vector2>& v);
     void AssignColors32(const std::vector<Color32>& v);
+    // Exchanges the colour array with `v`, without copying (counted as a write).
+    void SwapColors32(std::vector<Color32>& v);
     const Bounds& bounds() const { return bounds_; }
 
     // Area-weighted vertex normals from the triangles; a vertex in no triangle gets (0, 0, 0).

@@ -1,9 +1,14 @@
 #include "tests/server/battle/BattleScripts.h"
 
+#include <cmath>
+#include <map>
+
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
+#include "protocol/stage_update.pb.h"
 #include "tests/server/stage/StageMatchPeer.h"
+#include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
@@ -69,6 +74,53 @@ private:
     bool stage_;
 };
 
+class TurfScript : public BattleScript {
+public:
+    void ChangeSetUp(proto::SCBattleMatchLogin& m) const override {
+        m.mutable_matchinfo()->set_mapid(BattleTables::TURF_MAP_ID);
+    }
+    void DecorateUpdate(proto::SCBattleUpdate& up, const BattleMatchState& state,
+                        const proto::SCBattleMatchLogin& setUp) override {
+        if (camps_.empty())
+            for (const auto& p : setUp.matchinfo().players())
+                camps_[p.actorid()] = p.camp();
+        const float dxy = setUp.matchinfo().grid().dxy();
+        auto* paint = up.mutable_paintmatch();
+        std::vector<std::pair<std::pair<std::int32_t, std::int32_t>, std::int32_t>> painted;
+        for (const BattleMatchState::Tank& t : state.tanks) {
+            const auto cell = std::make_pair(t.col, t.row);
+            const auto last = lastCells_.find(t.id);
+            const bool moved = last == lastCells_.end() || last->second != cell;
+            lastCells_[t.id] = cell;
+            if (!moved || !t.alive) continue;
+            const auto x =
+                static_cast<std::int32_t>(std::floor((t.col + 0.5) * dxy / BattleTables::CELL_SIZE));
+            const auto y =
+                static_cast<std::int32_t>(std::floor((t.row + 0.5) * dxy / BattleTables::CELL_SIZE));
+            if (x < 0 || y < 0 || x >= BattleTables::MAP_W || y >= BattleTables::MAP_H) continue;
+            auto* tile = paint->add_tiles();
+            tile->set_x(x);
+            tile->set_y(y);
+            tile->set_actor(t.id);
+            owners_[{x, y}] = camps_[t.id];
+            painted.push_back({{x, y}, t.id});
+        }
+        std::int32_t a = 0, b = 0;
+        for (const auto& [tile, camp] : owners_)
+            (camp == 1 ? a : b) += 1;
+        paint->set_campa(a);
+        paint->set_campb(b);
+        std::lock_guard<std::mutex> lk(mu_);
+        turfScores_ = {a, b};
+        turfPaints_.insert(turfPaints_.end(), painted.begin(), painted.end());
+    }
+
+private:
+    std::map<std::int32_t, std::int32_t> camps_;
+    std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> lastCells_;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> owners_; // tile -> camp
+};
+
 } // namespace
 
 void BattleScript::AnswerAll(StageMatchPeer& peer, const BattleMatchState& state,
@@ -92,6 +144,7 @@ const std::vector<std::pair<std::string, std::string>>& BattleScriptList() {
         {"reentry", "the log-in names the running match; 10205 follows the client's 100 %"},
         {"silent-login", "the stage accepts and never answers the -10 log-in"},
         {"silent-match", "the stage answers -10 and never answers the 10200 match log-in"},
+        {"turf", "a turf match: every update paints the tiles under the moving tanks and counts each camp's"},
     };
     return list;
 }
@@ -113,6 +166,7 @@ std::unique_ptr<BattleScript> BattleScript::Make(const BattleScriptConfig& confi
     if (config.name == "reentry") return std::make_unique<ReentryScript>();
     if (config.name == "silent-login" || config.name == "silent-match")
         return std::make_unique<SilentScript>(config.name == "silent-login");
+    if (config.name == "turf") return std::make_unique<TurfScript>();
     return std::make_unique<BattleScript>();
 }
 

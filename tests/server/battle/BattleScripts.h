@@ -8,6 +8,9 @@
 //   and each 11084 is answered with a snapshot.
 // - "silent-login": the stage accepts connections and never answers the -10 log-in.
 // - "silent-match": the stage answers -10 and never answers the 10200 match log-in.
+// - "turf": the set-up names the turf map "map_test_turf"; every update carries a PaintMatch with the turf
+//   tile (2-unit tiles from the map corner) under each tank that moved in it, painted by that tank, and
+//   CampA/CampB as the counts of tiles each camp holds.
 // The default script is the world's own and answers no 11084. In the others an 11084 during the load wait
 // counts as the client's 100 % (a client that went to the background while loading lost that report).
 // - Everything here runs on the world's script thread, except the route answers (`StatOver`).
@@ -24,6 +27,7 @@
 namespace proto {
 class MatchStatus;
 class SCBattleMatchLogin;
+class SCBattleUpdate;
 } // namespace proto
 
 namespace skarn::test {
@@ -82,6 +86,11 @@ public:
     virtual void OnLoaded(StageMatchPeer&, const BattleMatchState&) {}
     // Before each update of the loop; `regularStart` is t0 + A + K.
     virtual void BeforeUpdate(StageMatchPeer&, const BattleMatchState&, float /*regularStart*/) {}
+    // Changes the match set-up the world built (both the log-in answer and the script's own copy).
+    virtual void ChangeSetUp(proto::SCBattleMatchLogin&) const {}
+    // Adds to each update, once the tanks of `state` stand where it moves them.
+    virtual void DecorateUpdate(proto::SCBattleUpdate&, const BattleMatchState&,
+                                const proto::SCBattleMatchLogin&) {}
     // Answers the 11084 frames received so far.
     virtual void AnswerSnapshots(StageMatchPeer&, const BattleMatchState&, const proto::SCBattleMatchLogin&) {
     }
@@ -94,6 +103,17 @@ public:
     // Whether the stage answers the -10 stage log-in and the 10200 match log-in.
     virtual bool AnswersStageLogin() const { return true; }
     virtual bool AnswersMatchLogin() const { return true; }
+
+    // The turf scores of the last update sent (camp 1, camp 2), and the tiles painted so far as
+    // ((x, y), actor), in painting order; empty outside "turf".
+    std::pair<std::int32_t, std::int32_t> TurfScores() const {
+        std::lock_guard<std::mutex> lk(mu_);
+        return turfScores_;
+    }
+    std::vector<std::pair<std::pair<std::int32_t, std::int32_t>, std::int32_t>> TurfPaints() const {
+        std::lock_guard<std::mutex> lk(mu_);
+        return turfPaints_;
+    }
 
     int SnapshotsSent() const { return snapshots_; }
     int Drops() const { return drops_; }
@@ -110,6 +130,8 @@ protected:
 
     mutable std::mutex mu_;
     proto::SCBattleFetchMatchInfo last_;
+    std::pair<std::int32_t, std::int32_t> turfScores_{0, 0};
+    std::vector<std::pair<std::pair<std::int32_t, std::int32_t>, std::int32_t>> turfPaints_;
     std::atomic<int> snapshots_{0};
     std::atomic<int> drops_{0};
 };

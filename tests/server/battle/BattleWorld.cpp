@@ -48,7 +48,7 @@ constexpr float RESOLVE_AFTER_SECONDS = 0.5f;
 constexpr std::int32_t GOAL_A_ACTOR = 110, GOAL_B_ACTOR = 111;
 
 // The standard match with the world's user as actor 1 and bots everywhere else.
-proto::SCBattleMatchLogin MatchSetUp(const std::string& uid) {
+proto::SCBattleMatchLogin MatchSetUp(const std::string& uid, const BattleScript& script) {
     MatchBuilder b = MatchBuilder::Standard();
     // A goal for each camp on the layout's goal tiles: the scripted goal is into camp A's.
     b.AddMapActor({GOAL_A_ACTOR, {{1, 7}}, 0});
@@ -59,6 +59,7 @@ proto::SCBattleMatchLogin MatchSetUp(const std::string& uid) {
         p.set_isai(!local);
         if (local) p.set_uid(uid);
     }
+    script.ChangeSetUp(m);
     return m;
 }
 
@@ -119,7 +120,7 @@ BattleWorld::BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig
     rooms_ = std::make_unique<RoomsWorld>(server_, push);
     StageMatchPeerConfig pc;
     pc.token = config_.stageToken;
-    pc.matchLogin = MatchSetUp(config_.uid);
+    pc.matchLogin = MatchSetUp(config_.uid, *script_);
     pc.max_seconds = config_.maxSeconds;
     pc.answer_stage_login = script_->AnswersStageLogin();
     pc.answer_match_login = script_->AnswersMatchLogin();
@@ -244,7 +245,7 @@ void BattleWorld::Script() {
         return;
     }
     const float a = config_.startAnimSeconds, k = config_.countdownSeconds, m = config_.regularSeconds;
-    const proto::SCBattleMatchLogin setUp = MatchSetUp(config_.uid);
+    const proto::SCBattleMatchLogin setUp = MatchSetUp(config_.uid, *script_);
     BattleMatchState match;
     match.t0 = T0;
     match.now = T0;
@@ -356,6 +357,7 @@ void BattleWorld::Script() {
                 tank->alive = true;
             }
         }
+        script_->DecorateUpdate(up, match, setUp);
         peer_->SendUpdate(t, up, moves);
         if (n == CATCH_AT_UPDATE) {
             proto::SCBattleActorCatchBall c;

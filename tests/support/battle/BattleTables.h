@@ -2,7 +2,8 @@
 // The battle's data tables filled by their real readers: writer-built blobs delivered to a metadata service
 // without database or server, through the "gds", "mapconf" and "kvconf" groups.
 // - Map "map_test": 30 x 14 tiles, scene "battle_test", "game_mode_football", 180 s; "map_tut" the same
-//   size in "game_mode_tutorial"; cell_size 2, grass_vision 2; a "mapconf" layout of map_test with the
+//   size in "game_mode_tutorial", "map_test_turf" in "game_mode_turf" on the same scene (no layout);
+//   cell_size 2, grass_vision 2; a "mapconf" layout of map_test with the
 //   tiles of LayoutTiles() (the data of bases and goals names their camp: 1 left, 2 right); buff re-hash
 //   "buff_slow" 7, "buff_freeze" 9.
 // - Cars, driver and map elements name the shipped battle templates ("tank_skin_a.prefab",

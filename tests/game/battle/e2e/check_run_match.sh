@@ -23,11 +23,14 @@ has '^check: result state entered after resolved yes, end animation yes, result 
     fail "the result state came before resolution, end animation and result"
 has '^check: start count-down blinks 3 2 1 0$' || fail "the start count-down did not blink 3 2 1 0"
 has '^check: end banners between Over and the result state 1$' || fail "not one end banner after Over"
+# The kit map is 60 x 28 world units: 8 pixels a unit with one unit around it.
+has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 496 x 240 picture"
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
-python3 - "$cap" "$match_id" "$run" <<'PY' || exit 1
+PYTHONPATH="$(dirname "$0")" python3 - "$cap" "$match_id" "$run" <<'PY' || exit 1
 import hashlib, json, re, sys
+import png_rgb
 cap, match_id, run = sys.argv[1], sys.argv[2], sys.argv[3]
 lines = [json.loads(l) for l in open(cap) if l.strip()]
 frames = [l for l in lines if l["kind"] == "frame"]
@@ -107,6 +110,24 @@ if tutorial is None or tutorial["paths"]:
     fail("the first-time experience reached the server: %s" % tutorial)
 if re.search(r"\bui_tutorial\b(?!_)", out):
     fail("the walkthrough overlay opened")
+# The picture, as the client left the match: it decodes at its stated size, and each bot (all alive at the
+# end) shows its camp's tank colour around the last cell the peer sent for it.
+pic = re.search(r"^picture: (.*battle-end\.png) \((\d+)x(\d+)\)$", out, re.M)
+w, h, px = png_rgb.read(pic.group(1) if pic.group(1).startswith("/") else run + "/battle-end.png")
+if (w, h) != (int(pic.group(2)), int(pic.group(3))):
+    fail("the picture is %dx%d, its line says %sx%s" % (w, h, pic.group(2), pic.group(3)))
+local = int(re.search(r"match logged in \(local actor (\d+), camp", out).group(1))
+mine, theirs = (0x6F, 0xA8, 0xFF), (0xFF, 0x6F, 0x6F)
+for actor, (col, row) in last.items():
+    if actor == local:
+        continue
+    # Grid cells of 0.5 units from the map's corner (-30, -14); the picture starts one unit out.
+    x, z = 0.5 * (col + 0.5) - 30, 0.5 * (row + 0.5) - 14
+    cx, cy = int((x + 31) * 8), int((15 - z) * 8)
+    around = {px[y][x_] for y in range(cy - 2, cy + 3) for x_ in range(cx - 2, cx + 3) if 0 <= y < h and 0 <= x_ < w}
+    want, other = (theirs, mine) if actor in at_over else (mine, theirs)
+    if want not in around:
+        fail("bot %d shows no %s tank colour at cell %d,%d" % (actor, "other camp's" if actor in at_over else "own camp's", col, row))
 # No log line of either process holds a token (compared by hash) or the secret.
 tokens = set(next(l for l in lines if l["kind"] == "tokens")["sha256"])
 secret = re.search(r"^secret=(\S+)$", open(run + "/server.conf").read(), re.M).group(1)

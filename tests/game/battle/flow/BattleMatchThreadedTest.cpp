@@ -26,19 +26,6 @@ namespace {
 constexpr int WAIT_MS = 10000;
 constexpr float A = 2.0f, K = 3.0f, M = 10.0f;
 
-class StreamKitFactory : public orn::StreamAppFactory {
-public:
-    explicit StreamKitFactory(KitRes*& res) : res_(res) {}
-    std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
-        auto r = std::make_unique<KitRes>();
-        res_ = r.get();
-        return r;
-    }
-
-private:
-    KitRes*& res_;
-};
-
 class BattleMatchThreadedTest : public orn::testing::CoreFixture {
 protected:
     BattleMatchThreadedTest() {
@@ -95,15 +82,7 @@ protected:
         }
         return true;
     }
-    void AnswerConf() {
-        for (auto it = res->asked.begin(); it != res->asked.end(); ++it)
-            if (it->first == "battle_curves.asset") {
-                auto l = std::move(it->second);
-                res->asked.erase(it);
-                l("battle_curves.asset", &confHandle, 0);
-                return;
-            }
-    }
+    void AnswerConf() { res->Answer("battle_curves.asset", &confHandle); }
 
     KitRes* res = nullptr;
     std::unique_ptr<BattleTables> tables;

@@ -202,10 +202,13 @@ TEST_F(BattleProcessThreadedTest, TheBattleIsLeftOnlyOnceResolvedAnimatedAndFetc
     Reply stalled = Reply::Code(0, ResultBody());
     stalled.stall = true;
     server->Route("POST", "/match/result", stalled);
+    int observed = 0;
+    bpc->SetExitObserver([&] { ++observed; });
     for (const auto& order : orders) {
         SCOPED_TRACE(std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
         if (ActiveId() != "HomeState") gm().SetActiveState("HomeState");
         const int exits = LogCount(eng::LogKind::Info, "exit battle");
+        const int seen = observed;
         const int fetches = Posts("/match/result");
         IntoBattle();
         for (Step s : order) {
@@ -226,6 +229,7 @@ TEST_F(BattleProcessThreadedTest, TheBattleIsLeftOnlyOnceResolvedAnimatedAndFetc
         }
         ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "MatchResultState"; }));
         EXPECT_EQ(LogCount(eng::LogKind::Info, "exit battle"), exits + 1);
+        EXPECT_EQ(observed, seen + 1) << "the exit observer hears each leave once";
         EXPECT_FALSE(bpc->ServerMatchResolved() || bpc->UiBattleEndAnimEnd() || bpc->MatchResultFetched());
         // The result state goes home on its own.
         ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "HomeState"; }));

@@ -17,6 +17,7 @@
 #include "framework/core/assets/AssetSource.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/scene/SceneMgr.h"
+#include "framework/net/stream/StreamAppFactory.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/flow/BattleEvents.h"
@@ -46,12 +47,25 @@ public:
     void GetAssetAsync(const std::string& name, orn::AssetListener l) override {
         asked.push_back({name, std::move(l)});
     }
+    // Answers the first pending request for `name` with `handle`; false when none is pending.
+    bool Answer(const std::string& name, orn::IAssetHandle* handle) {
+        for (auto it = asked.begin(); it != asked.end(); ++it) {
+            if (it->first != name) continue;
+            auto l = std::move(it->second);
+            asked.erase(it);
+            l(name, handle, 0);
+            return true;
+        }
+        return false;
+    }
     std::vector<std::pair<std::string, orn::AssetListener>> asked;
 };
 
-class KitFactory : public orn::AppFactory {
+// The application's resource slot is a KitRes, reached through `res`; on the plain or the stream
+// application (for stages on real sockets).
+template <typename Base> class KitFactoryOn : public Base {
 public:
-    explicit KitFactory(KitRes*& res) : res_(res) {}
+    explicit KitFactoryOn(KitRes*& res) : res_(res) {}
     std::unique_ptr<orn::IResSlot> MakeResMgr(orn::IDownloadSlot&) override {
         auto r = std::make_unique<KitRes>();
         res_ = r.get();
@@ -61,6 +75,8 @@ public:
 private:
     KitRes*& res_;
 };
+using KitFactory = KitFactoryOn<orn::AppFactory>;
+using StreamKitFactory = KitFactoryOn<orn::StreamAppFactory>;
 
 class KitHandle : public orn::IAssetHandle {
 public:
@@ -234,16 +250,7 @@ protected:
         return raw;
     }
     // Answers the pending configuration request with the kit curve asset.
-    bool AnswerConf() {
-        for (auto it = res->asked.begin(); it != res->asked.end(); ++it) {
-            if (it->first != "battle_curves.asset") continue;
-            auto l = std::move(it->second);
-            res->asked.erase(it);
-            l("battle_curves.asset", &confHandle, 0);
-            return true;
-        }
-        return false;
-    }
+    bool AnswerConf() { return res->Answer("battle_curves.asset", &confHandle); }
     // Every part of the stage ready in as few frames as the init states allow.
     void LoadAll(BattleStage& s) {
         for (int i = 0; i < 20 && !s.IsReady(); ++i) {

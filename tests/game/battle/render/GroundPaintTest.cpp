@@ -16,15 +16,18 @@
 #include "game/battle/flow/MapModel.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/render/BattleGroundControl.h"
+#include "game/battle/render/BattleMapPicture.h"
 #include "game/battle/render/OrnGroundPaintMesh.h"
 #include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
 #include "game/battle/render/ground/BattleGroundPaint.h"
+#include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/render/Mesh.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "tests/framework/res/bundles/BundleEnv.h"
+#include "tests/game/battle/render/GroundSceneKit.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
 
@@ -121,13 +124,6 @@ TEST(OrnGroundPaintMeshTest, WrapSetsOnlyItsTilesAlphaAndSkipsTilesOutsideTheMes
     }
 }
 
-std::string SceneJson(bool withPaint) {
-    std::string paint = withPaint ? R"(,{"name":"paint","components":[{"type":"OrnGroundPaintMesh"}]})" : "";
-    return R"({"roots":[{"name":"root"},{"name":"environment","children":[)"
-           R"({"name":"ground","components":[{"type":"BattleGroundControl","Tilling":2}]})" +
-           paint + "]}]}";
-}
-
 proto::PaintTile Tile(int x, int y, int actor) {
     proto::PaintTile t;
     t.set_x(x);
@@ -150,15 +146,7 @@ protected:
 
     void SetUp() override {
         RegisterBattleRenderComponents();
-        eng::BundleWriter w;
-        w.Add(BattleTables::SCENE, "scene", SceneJson(withPaint));
-        e.Cache("scenes", w.Bytes());
-        e.Package("asset_map.txt", std::string(BattleTables::SCENE) + ":scenes\n");
-        e.Package("bundle_map.txt", "X:Y\n");
-        orn::ResMgrConfig c = e.Config();
-        c.asset_map_stream_file = "asset_map.txt";
-        c.bundle_map_stream_file = "bundle_map.txt";
-        ASSERT_TRUE(e.Ready(c));
+        ASSERT_TRUE(ServeGroundScene(e, withPaint));
         orn::App::AppConfig conf;
         orn::App::Start(conf);
         tables = std::make_unique<BattleTables>();
@@ -280,6 +268,31 @@ TEST_F(GroundPaintTest, SnapshotTilesChangeInTheNextFrameWithoutEffectsAndOneWri
     mgr->OnFetchColorInfo(nullptr);
 }
 
+TEST_F(GroundPaintTest, ColoursWrittenToTheMeshFromElsewhereStayUnderLaterFrames) {
+    Paint({Tile(1, 1, 1)});
+    e.Step(4);
+    ASSERT_EQ(Alpha(1, 1), 0);
+    const auto m = Mesh()->CurrentMesh();
+    m->AssignColors32(std::vector<eng::Color32>(m->colors32().size(), eng::Color32{9, 9, 9, 77}));
+    proto::BattleColorInfo info;
+    *info.add_tiles() = Tile(2, 2, 4);
+    mgr->OnFetchColorInfo(&info);
+    for (int frame = 0; frame < 3; ++frame) {
+        e.Step(1);
+        EXPECT_EQ(Alpha(2, 2), 255) << frame;
+        EXPECT_EQ(Alpha(1, 1), 77) << frame;
+        EXPECT_EQ(Alpha(3, 3), 77) << frame;
+    }
+    // A rebuilt mesh is read afresh too.
+    Mesh()->RefreshMesh();
+    *info.mutable_tiles(0) = Tile(4, 4, 1);
+    mgr->OnFetchColorInfo(&info);
+    e.Step(2);
+    EXPECT_EQ(Alpha(4, 4), 0);
+    EXPECT_EQ(Alpha(2, 2), Mesh()->CurrentMesh()->colors32()[4 * (2 * 30 + 3)].a)
+        << "built colours elsewhere";
+}
+
 TEST_F(GroundPaintTest, DestroyStopsListeningAndUpdating) {
     const auto handlers = orn::App::GameMgr().EventMgr().HandlerCount("MapEvent");
     mgr->Destroy();
@@ -330,6 +343,49 @@ TEST_F(GroundPaintTest, TileCentresFollowTheMeshDataAtCallTime) {
     m->Data.Y = 15;
     EXPECT_EQ(mgr->Paint()->GetGridPos(0, 0), eng::Vector3(-32, 0, -14));
     EXPECT_EQ(mgr->Paint()->GetGridPos(32, 14), eng::Vector3(32, 0, 14));
+}
+
+TEST_F(GroundPaintTest, TheMapPictureShowsTheTilesTheMeshShowsInTheirCampsColours) {
+    Paint({Tile(2, 3, 1), Tile(20, 10, 5)});
+    EXPECT_TRUE(BattleMapPictureSource::Capture(mgr->Paint()).tiles.empty())
+        << "still waiting for the effect";
+    e.Step(4);
+    ASSERT_EQ(Alpha(2, 3), 0);
+    const BattleMapPictureScene s = BattleMapPictureSource::Capture(mgr->Paint());
+    ASSERT_EQ(s.tiles.size(), 2u);
+    const BattleMapPicture pic(s);
+    const eng::Raster r = pic.Draw();
+    const auto at = [&](eng::Vector3 w) {
+        int x = 0, y = 0;
+        pic.PixelOf({w.x + 0.3f, w.z + 0.7f}, x, y);
+        return r.At(x, y);
+    };
+    EXPECT_EQ(at(mgr->Paint()->GetGridPos(2, 3)), BattleMapPicture::LOCAL_CAMP);
+    EXPECT_EQ(at(mgr->Paint()->GetGridPos(20, 10)), BattleMapPicture::OTHER_CAMP);
+    EXPECT_EQ(at(mgr->Paint()->GetGridPos(3, 3)), BattleMapPicture::GROUND) << "never painted";
+    EXPECT_TRUE(BattleMapPictureSource::Capture(nullptr).tiles.empty());
+}
+
+TEST_F(GroundPaintTest, ColumnsAndRowsAreHalfTheMapSizeRoundedToEven) {
+    struct Case {
+        float width, height;
+        std::int32_t x, y;
+    };
+    for (const Case c :
+         {Case{66, 30, 33, 15}, Case{65, 30, 32, 15}, Case{67, 29, 34, 14}, Case{60, 28, 30, 14}}) {
+        SCOPED_TRACE(c.width);
+        model->MapData->width = c.width;
+        model->MapData->height = c.height;
+        auto owned = std::make_unique<BattleMap>(e.res.get());
+        BattleMap* next = owned.get();
+        orn::App::GameMgr().SceneMgr().SetMap(std::move(owned));
+        ASSERT_TRUE(e.Until([&] { return next->IsReady(); }));
+        ASSERT_NE(next->PaintMesh(), nullptr);
+        EXPECT_EQ(next->PaintMesh()->Data.X, c.x);
+        EXPECT_EQ(next->PaintMesh()->Data.Y, c.y);
+        EXPECT_EQ(next->PaintMesh()->CurrentMesh()->vertices().size(),
+                  static_cast<std::size_t>(4 * c.x * c.y));
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "framework/core/math/MathUtil.h"
+#include "game/battle/render/BattleMapPicture.h"
+#include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "tests/game/battle/skills/AimGuideKit.h"
 
 namespace skarn::test {
@@ -350,6 +352,30 @@ TEST_F(AimIndicatorsTest, APointIsOnALineWithinTheTolerance) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(HeroSkillInstructorComp::IsPointV2InLine(c.p, c.a, c.b), c.on) << c.p.x << "," << c.p.y;
+}
+
+TEST_F(AimIndicatorsTest, TheMapPictureDrawsAnActiveSniperRayUpToWhereItStops) {
+    const eng::Vector3 c = Cast();
+    BarrierAhead("b4", 4);
+    Aim(SNIPER, {1, 0});
+    const BattleMapPictureScene s = BattleMapPictureSource::Capture(nullptr);
+    ASSERT_EQ(s.aim.size(), 2u);
+    EXPECT_NEAR(s.aim[0].x, c.x, 1e-4);
+    EXPECT_NEAR(s.aim[0].y, c.z, 1e-4);
+    EXPECT_NEAR(s.aim[1].x, c.x + 4, 1e-4);
+    EXPECT_NEAR(s.aim[1].y, c.z, 1e-4);
+    const BattleMapPicture pic(s);
+    const eng::Raster r = pic.Draw();
+    const auto at = [&](float x) {
+        int px = 0, py = 0;
+        pic.PixelOf({c.x + x, c.z}, px, py);
+        return r.At(px, py);
+    };
+    EXPECT_EQ(at(3.5f), BattleMapPicture::WHITE) << "before the barrier";
+    EXPECT_NE(at(6), BattleMapPicture::WHITE) << "past the barrier";
+
+    guide->DeactiveInstructor();
+    EXPECT_TRUE(BattleMapPictureSource::Capture(nullptr).aim.empty()) << "no aim once the guide is off";
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/actors/TankAnimatorComp.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
+#include "game/battle/render/BattleGroundControl.h"
+#include "game/battle/render/OrnGroundPaintMesh.h"
 #include "game/battle/render/SectorMesh.h"
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/render/ParticlesLengthController.h"
@@ -410,7 +412,9 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
     for (const char* frame : {"ui_battle_hud.prefab", "ui_battle_countdown.prefab", "ui_match_result.prefab"})
         EXPECT_NE(dynamic_cast<eng::RectTransform*>(load(frame)->transform()), nullptr) << frame;
 
-    // The map scenes build the roots the battle map looks for, with the light under the environment.
+    // The map scenes build the roots the battle map looks for, with the light under the environment (and the
+    // turf paint mesh, in the scene the turf map shares).
+    skarn::RegisterBattleRenderComponents();
     for (const char* scene : {"battle_test", "battle_tutorial"}) {
         SCOPED_TRACE(scene);
         EXPECT_EQ(bundle->KindOf(scene), "scene");
@@ -425,6 +429,8 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         EXPECT_EQ(roots, (std::vector<std::string>{"root", "environment"}));
         ASSERT_NE(env, nullptr);
         EXPECT_NE(env->GetComponentInChildren<eng::Light>(true), nullptr);
+        EXPECT_EQ(env->GetComponentInChildren<skarn::OrnGroundPaintMesh>(true) != nullptr,
+                  std::string_view(scene) == "battle_test");
     }
     bundle->Unload(true);
 }

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The battle_e2e_turf test: a turf match ("turf" script) played to the end; the client's picture of the
+# match as it was left shows tiles of both camps on the shipped scene's paint mesh.
+# usage: check_turf.sh SCRIPT CLIENT SERVER RUN_DIR PACKAGE [SERVER_ARGS...]
+set -uo pipefail
+check=check_turf
+run="$4"
+source "$(dirname "$0")/run_lib.sh"
+has '^road: HomeState > quick match [A-Za-z0-9_-]+ \(3 v 3, map map_test_turf\) > .* > Regular > Over > .* > HomeState$' ||
+    fail "no turf match road"
+has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 496 x 240 picture"
+PYTHONPATH="$(dirname "$0")" python3 - "$run" <<'PY' || exit 1
+import sys
+import png_rgb
+w, h, px = png_rgb.read(sys.argv[1] + "/battle-end.png")
+# A tile is 16 x 16 pixels; outlines of bases and goals in camp colours stay below four tiles' worth.
+for name, colour in (("local camp", (0x3C, 0x78, 0xD8)), ("other camp", (0xD8, 0x3C, 0x3C))):
+    n = sum(row.count(colour) for row in px)
+    if n < 4 * 256:
+        print("check_turf: %d pixels of %s turf tiles, fewer than four tiles" % (n, name), file=sys.stderr)
+        sys.exit(1)
+PY
+exit 0
