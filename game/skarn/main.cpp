@@ -3,6 +3,7 @@
 // as it comes and stops at the next frame on SIGINT or SIGTERM (logged out, status 130).
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +91,7 @@ void Usage()
 {
     std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
                "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
-               "             [--pilot quick-match]\n"
+               "             [--pilot quick-match] [--login-timeout S]\n"
                "  --frames N   frames to run (default 600; 0 runs until quit)\n"
                "  --fps F      target frame rate (default 60)\n"
                "  --realtime   pace frames on the system clock instead of fast mode\n"
@@ -107,7 +108,9 @@ void Usage()
                "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
                "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
                "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
-               "               resolved, before the battle is left\n",
+               "               resolved, before the battle is left\n"
+               "  --login-timeout S  seconds a stage may take to answer the stage log-in and the match log-in\n"
+               "               (default 10), then the stage is lost\n",
                stderr);
 }
 
@@ -343,6 +346,7 @@ int main(int argc, char** argv)
     double matchTimeout = 180.0;
     std::string pilot;
     bool backgroundAfterResolve = false;
+    double loginTimeout = skarn::StageService::LOGIN_TIMEOUT_MS / 1000.0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -362,6 +366,9 @@ int main(int argc, char** argv)
             ++i;
         } else if (a == "--match-timeout" && hasValue && ParseDouble(argv[i + 1], matchTimeout) && matchTimeout > 0 &&
                    matchTimeout <= 180) {
+            ++i;
+        } else if (a == "--login-timeout" && hasValue && ParseDouble(argv[i + 1], loginTimeout) &&
+                   loginTimeout >= 0.001 && loginTimeout <= 600) {
             ++i;
         } else if (a == "--background-after-resolve") {
             backgroundAfterResolve = true;
@@ -386,6 +393,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    skarn::StageService::SetProcessLoginTimeoutMs(static_cast<int>(std::lround(loginTimeout * 1000)));
     // Before the host starts its threads, which inherit the handlers.
     if (!untilState.empty()) InstallStopSignals();
     try {
