@@ -162,6 +162,10 @@ if(ORN_MODE STREQUAL "asan")
 else()
   set(ORN_TEST_LINK_OPTIONS "")
 endif()
+# Tests are listed right after each test program links, in parallel with the rest of the build: listed
+# before a test run instead, every relinked program was listed one after another (some 17 s for the twenty
+# that link the battle library) before the first test started.
+set(ORN_TEST_DISCOVERY DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60)
 function(orn_test name)
   cmake_parse_arguments(A "" "LABEL" "DEPS" ${ARGN})
   _orn_collect_sources(all "*Test.cpp")
@@ -175,14 +179,14 @@ function(orn_test name)
     _orn_own_target(${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
     target_link_options(${name} PRIVATE ${ORN_TEST_LINK_OPTIONS})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${A_LABEL}")
+    gtest_discover_tests(${name} ${ORN_TEST_DISCOVERY} PROPERTIES LABELS "${A_LABEL}")
   endif()
   if(threaded)
     add_executable(${name}_threaded ${threaded})
     _orn_own_target(${name}_threaded)
     target_link_libraries(${name}_threaded PRIVATE ${A_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
     target_link_options(${name}_threaded PRIVATE ${ORN_TEST_LINK_OPTIONS})
-    gtest_discover_tests(${name}_threaded DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${A_LABEL}")
+    gtest_discover_tests(${name}_threaded ${ORN_TEST_DISCOVERY} PROPERTIES LABELS "${A_LABEL}")
     # A discovered test takes one label through PROPERTIES; the second is set once discovery has listed them.
     set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_labels.cmake")
     file(WRITE "${labels_file}"

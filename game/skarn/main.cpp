@@ -3,6 +3,7 @@
 // as it comes and stops at the next frame on SIGINT or SIGTERM (logged out, status 130).
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,7 @@ void Usage()
     std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
                "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
                "             [--pilot quick-match] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
+               "             [--login-timeout S]\n"
                "  --frames N   frames to run (default 600; 0 runs until quit)\n"
                "  --fps F      target frame rate (default 60)\n"
                "  --realtime   pace frames on the system clock instead of fast mode\n"
@@ -113,7 +115,9 @@ void Usage()
                "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
                "               and print \"picture: FILE (<w>x<h>)\" after the score line\n"
                "  --snapshot-at exit|regular+S  when: in the frame the battle is left (default), or S seconds\n"
-               "               into regular play\n",
+               "               into regular play\n"
+               "  --login-timeout S  seconds a stage may take to answer the stage log-in and the match log-in\n"
+               "               (default 10), then the stage is lost\n",
                stderr);
 }
 
@@ -359,6 +363,7 @@ int main(int argc, char** argv)
     bool backgroundAfterResolve = false;
     std::string snapshotPng;
     std::optional<skarn::MatchPicture::When> snapshotAt = skarn::MatchPicture::When{};
+    double loginTimeout = skarn::StageService::LOGIN_TIMEOUT_MS / 1000.0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -378,6 +383,9 @@ int main(int argc, char** argv)
             ++i;
         } else if (a == "--match-timeout" && hasValue && ParseDouble(argv[i + 1], matchTimeout) && matchTimeout > 0 &&
                    matchTimeout <= 180) {
+            ++i;
+        } else if (a == "--login-timeout" && hasValue && ParseDouble(argv[i + 1], loginTimeout) &&
+                   loginTimeout >= 0.001 && loginTimeout <= 600) {
             ++i;
         } else if (a == "--background-after-resolve") {
             backgroundAfterResolve = true;
@@ -408,6 +416,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    skarn::StageService::SetProcessLoginTimeoutMs(static_cast<int>(std::lround(loginTimeout * 1000)));
     // Before the host starts its threads, which inherit the handlers.
     if (!untilState.empty()) InstallStopSignals();
     try {

@@ -215,8 +215,9 @@ struct TestServer::Impl {
         s.Delete(any, h);
         s.Patch(any, h);
         s.Options(any, h);
-        // Short keep-alive so Stop() does not wait long on idle client connections.
-        s.set_keep_alive_timeout(1);
+        // One request per connection: an idle kept-alive connection holds Stop() for the whole keep-alive
+        // time-out (a second per test otherwise); connecting to the loopback again costs next to nothing.
+        s.set_keep_alive_max_count(1);
         // Headers and body go out in separate writes; without this each answer waits on a delayed ACK.
         s.set_tcp_nodelay(true);
     }

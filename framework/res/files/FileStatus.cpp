@@ -168,10 +168,10 @@ void FileStatusMgr::LoadFromServer(std::string_view text) {
 }
 
 void FileStatusMgr::Merge(std::string_view text, Source src) {
-    // An empty text may have no data pointer at all, which memchr must never see.
-    const std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     std::lock_guard<std::mutex> lk(fsSyncRoot);
-    fsDic.reserve(fsDic.size() + lines);
+    // Only a first index fills an empty table: later ones mostly name the same files, and reserving room for
+    // all their lines would move every record (some 10 MB for 50,000) to add a few.
+    if (fsDic.empty()) fsDic.reserve(1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     std::size_t lineNo = 0;
     std::size_t guess = 0; // indexes usually list names in the table's order: try the next record first
     for (std::size_t start = 0; start <= text.size();) {

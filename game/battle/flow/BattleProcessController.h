@@ -135,7 +135,7 @@ private:
     bool matchEnded_ = false;
     // Running from the match log-in (10200) to its answer (10201): then the stage is lost.
     orn::CoroutineMgr::TimeoutHandle matchLoginTimer_;
-    int matchLoginTimeoutMs_ = MATCH_LOGIN_TIMEOUT_MS;
+    int matchLoginTimeoutMs_ = StageService::ProcessLoginTimeoutMs();
     void StopMatchLoginTimer();
     bool battleLeft_ = false;
     std::function<void()> exitObserver_;

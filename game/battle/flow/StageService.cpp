@@ -1,6 +1,7 @@
 #include "game/battle/flow/StageService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <exception>
 
@@ -21,6 +22,9 @@ namespace skarn {
 using orn::Logger;
 
 namespace {
+
+// Read by every service and match controller made; threaded tests make them off the main thread.
+std::atomic<int> processLoginTimeoutMs{StageService::LOGIN_TIMEOUT_MS};
 
 std::string_view TrimSlashes(std::string_view s) {
     while (!s.empty() && s.front() == '/') s.remove_prefix(1);
@@ -63,6 +67,14 @@ std::optional<StageService::RttSC> StageService::RttSC::Parse(std::string_view t
         out.tss = tss->get<std::int64_t>();
     }
     return out;
+}
+
+void StageService::SetProcessLoginTimeoutMs(int ms) {
+    if (ms > 0) processLoginTimeoutMs = ms;
+}
+
+int StageService::ProcessLoginTimeoutMs() {
+    return processLoginTimeoutMs;
 }
 
 StageService::StageService() : state_(std::make_shared<State>()) {

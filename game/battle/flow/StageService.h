@@ -103,6 +103,10 @@ public:
     static constexpr int LOGIN_TIMEOUT_MS = 10000;
     // For the next connection; tests whose peer answers in wall-clock time while the host clock is stepped.
     void SetLoginTimeoutMs(int ms) { loginTimeoutMs_ = ms; }
+    // The wait the stage and match log-ins of this process start with (LOGIN_TIMEOUT_MS until set): the
+    // client's --login-timeout sets it before any service is made, so a run against a silent stage is short.
+    static void SetProcessLoginTimeoutMs(int ms);
+    static int ProcessLoginTimeoutMs();
     void Forbid() override;
 
     ListenerId AddLoggedInListener(StageServiceStatusCb cb);
@@ -150,7 +154,7 @@ private:
     int rttPeriod_ = 30000;
     orn::CoroutineMgr::TimeoutHandle rttJob_;
     orn::CoroutineMgr::TimeoutHandle loginTimer_;
-    int loginTimeoutMs_ = LOGIN_TIMEOUT_MS;
+    int loginTimeoutMs_ = ProcessLoginTimeoutMs();
     // Declared after the router: connections stop owning it as they go.
     std::shared_ptr<orn::SockConn> conn_;
     std::vector<Listener> loggedIn_;

@@ -1,4 +1,5 @@
 // skarn-test-server: the local request-API server for the run script and manual tries.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +192,17 @@ int main(int argc, char** argv) {
             ++i;
             continue;
         }
+        if (i > 0 && std::strcmp(argv[i], "--start-delay-seconds") == 0) {
+            char* endp = nullptr;
+            const double v = i + 1 < argc ? std::strtod(argv[i + 1], &endp) : -1;
+            if (i + 1 >= argc || endp == argv[i + 1] || *endp != '\0' || !(v >= 0 && v <= 60)) {
+                std::fprintf(stderr, "--start-delay-seconds needs a number of seconds from 0 to 60\n");
+                return 2;
+            }
+            match.startDelayMs = static_cast<int>(std::lround(v * 1000));
+            ++i;
+            continue;
+        }
         for (const MatchOption& o : kMatchOptions) {
             if (i > 0 && std::strcmp(argv[i], o.name) == 0) {
                 if (i + 1 >= argc) {
@@ -215,6 +227,8 @@ int main(int argc, char** argv) {
         std::printf("match options (world default):\n");
         for (const MatchOption& o : kMatchOptions)
             std::printf("  %-22s %s\n", o.name, o.help);
+        std::printf("  %-22s %s\n", "--start-delay-seconds <S>",
+                    "from \"/match/start\" to the match being found, default 3");
         std::printf("  %-22s the scripted match's variant, default \"default\":\n", "--battle-script <name>");
         for (const auto& [name, text] : skarn::test::BattleScriptList())
             std::printf("    %-20s %s\n", name.c_str(), text.c_str());

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The battle_e2e_stage_login_timeout and battle_e2e_match_login_timeout tests: runs tools/run-match.sh
 # against a stage that never answers a log-in ("silent-login": the -10 stage log-in, "silent-match": the
-# 10200 match log-in) and checks that the client gave each answer 10 s, then took the stage-loss path
-# (three more stage log-ins, then the restart dialog; the match log-in restarts at once) and never entered
-# the battle. The run itself ends without the match, so its exit status is not checked.
-# usage: check_login_timeout.sh LINE TIMES STAGE_LOGINS MATCH_SECONDS SCRIPT CLIENT SERVER RUN_DIR PACKAGE
-#        [SERVER_ARGS...]
+# 10200 match log-in) with the client's --login-timeout WAIT, and checks that the client gave each answer
+# that long, then took the stage-loss path (three more stage log-ins, then the restart dialog; the match
+# log-in restarts at once) and never entered the battle. The run itself ends without the match, so its exit
+# status is not checked.
+# usage: check_login_timeout.sh LINE TIMES STAGE_LOGINS MATCH_SECONDS WAIT SCRIPT CLIENT SERVER RUN_DIR
+#        PACKAGE [SERVER_ARGS...]
 # MATCH_SECONDS bounds the client's run after home (its --match-timeout).
 set -uo pipefail
 check=check_login_timeout
@@ -13,10 +14,11 @@ line="$1"
 times="$2"
 logins="$3"
 seconds="$4"
-shift 4
+wait="$5"
+shift 5
 run="$4"
 fail() { echo "$check: $1" >&2; exit 1; }
-out="$(RUN_MATCH_CLIENT_ARGS="--match-timeout $seconds" timeout 90 "$@" 2>&1)"
+out="$(RUN_MATCH_CLIENT_ARGS="--match-timeout $seconds --login-timeout $wait" timeout 90 "$@" 2>&1)"
 printf '%s\n' "$out"
 log="$run/client.log"
 [ -s "$log" ] || fail "no client log"
@@ -26,14 +28,21 @@ grep -q 'BattleState' <(printf '%s\n' "$out" | grep '^road: ') && fail "the clie
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
-python3 - "$cap" "$logins" <<'PY' || exit 1
+python3 - "$cap" "$logins" "$wait" <<'PY' || exit 1
 import json, sys
 lines = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
 frames = [l for l in lines if l["kind"] == "frame"]
 want = int(sys.argv[2])
-got = sum(1 for f in frames if f["op"] == -10)
-if got != want:
-    print("check_login_timeout: %d stage log-ins instead of %d" % (got, want), file=sys.stderr)
+wait = float(sys.argv[3])
+def fail(msg):
+    print("check_login_timeout: " + msg, file=sys.stderr)
     sys.exit(1)
+times = [f["t"] for f in frames if f["op"] == -10]
+if len(times) != want:
+    fail("%d stage log-ins instead of %d" % (len(times), want))
+# Each unanswered stage log-in was given the whole wait before the next (the peer's clock, a little slack).
+gaps = [b - a for a, b in zip(times, times[1:])]
+if any(g < wait - 0.05 for g in gaps):
+    fail("a stage log-in came %s s after the one before, under the %s s wait" % (min(gaps), wait))
 PY
 echo "$check: ok"

@@ -99,13 +99,16 @@ protected:
         ProcessKit::TearDown();
     }
 
-    // The world of `script` with A and K as the battle tables have them and `regular` seconds of Regular.
+    // The world of `script` with a short A and K, the battle tables given the same, and `regular` seconds
+    // of Regular.
     void StartWorld(BattleScriptConfig script, float regular = 4.0f) {
+        constexpr float kStartAnim = 0.5f, kCountdown = 0.5f;
+        tables->DeliverKvconf(BattleTables::Kvconf(BattleTables::CELL_SIZE, kStartAnim, kCountdown));
         BattleWorldConfig c;
         c.stageToken = kStageToken;
         c.regularSeconds = regular;
-        c.startAnimSeconds = 2.0f;
-        c.countdownSeconds = 3.0f;
+        c.startAnimSeconds = kStartAnim;
+        c.countdownSeconds = kCountdown;
         c.startDelayMs = 0;
         c.script = std::move(script);
         world = std::make_unique<BattleWorld>(*server, nullptr, c);
