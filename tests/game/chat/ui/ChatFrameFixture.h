@@ -192,6 +192,12 @@ protected:
         ChatFrameLogic::OpenFrame(uid);
         EXPECT_TRUE(StepUntil([&] { return StateOf(ChatFrameLogic::ID) == FS::Ready; }));
         EXPECT_TRUE(StepUntil([&] { return c().GetSelectedUid() == (uid.empty() ? "system" : uid); }));
+        // The options follow once the controller has refreshed the frame for the selection.
+        const char* options = uid.empty() ? "center/right/options/System" : "center/right/options/Player";
+        EXPECT_TRUE(StepUntil([&] {
+            eng::SceneObject* o = Root() ? ui::FindObj(Root(), options) : nullptr;
+            return o != nullptr && o->activeSelf() && c().Messages(uid.empty() ? "system" : uid) != nullptr;
+        }));
         Settle();
         th().Step(3);
         return Logic();
