@@ -142,27 +142,7 @@ void ChatFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     if (ITopBar* top = seams::TopBar())
         top->RegisterTopBarStyle(ID, ITopBar::TopBarStyle::PanelTitle,
                                  orn::Localization::GetLocString("ID_CHAT_TITLE"));
-    usersView = ui::FindComp<orn::OrnDynamicScrollView>(root, "center/left/orn_dynamic_scroll_view");
-    systemOptions = ui::FindObj(root, "center/right/options/System");
-    playerOptions = ui::FindObj(root, "center/right/options/Player");
-    btnFaqProto = ui::FindObj(root, "center/right/options/BtnFaq");
-    inputMessage = ui::FindComp<eng::InputField>(playerOptions.Get(), "InputField");
-    btnSend = ui::FindComp<eng::Button>(playerOptions.Get(), "BtnSend");
-    eng::SceneObject* scroll = ui::FindObj(root, "center/right/messages/Scroll View");
-    scrollRT = Rt(scroll);
-    scrollRect = scroll ? scroll->GetComponent<eng::ScrollArea>() : nullptr;
-    scrollViewContent = ui::FindObj(root, "center/right/messages/Scroll View/Viewport/Content");
-    contentRT = Rt(scrollViewContent.Get());
-    leftMessage = ui::FindObj(root, "center/right/messages/ui_chat_message_left");
-    rightMessage = ui::FindObj(root, "center/right/messages/ui_chat_message_right");
-    ui_chat_message_sysmail = ui::FindObj(root, "center/right/messages/ui_chat_message_sysmail");
-    ui_chat_message_gift = ui::FindObj(root, "center/right/messages/ui_chat_message_gift");
-    ui_chat_message_faq_group = ui::FindObj(root, "center/right/messages/ui_chat_message_faq_group");
-    ui_chat_message_faq_question = ui::FindObj(root, "center/right/messages/ui_chat_message_faq_question");
-    ui_chat_message_faq_answer = ui::FindObj(root, "center/right/messages/ui_chat_message_faq_answer");
-    if (eng::RectTransform* rt = scrollRT.Get())
-        scrollCapacity = orn::SaturateCast<std::int32_t>(
-            static_cast<double>(rt->rect().height) / minScrollItemHeight + 0.5);
+    Bind(*root);
     BuildFaqButtons();
 
     Unsubscribe();
@@ -190,6 +170,30 @@ void ChatFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
             };
         }
     }
+}
+
+void ChatFrameLogic::Bind(eng::SceneObject& root) {
+    usersView = ui::FindComp<orn::OrnDynamicScrollView>(&root, "center/left/orn_dynamic_scroll_view");
+    systemOptions = ui::FindObj(&root, "center/right/options/System");
+    playerOptions = ui::FindObj(&root, "center/right/options/Player");
+    btnFaqProto = ui::FindObj(&root, "center/right/options/BtnFaq");
+    inputMessage = ui::FindComp<eng::InputField>(playerOptions.Get(), "InputField");
+    btnSend = ui::FindComp<eng::Button>(playerOptions.Get(), "BtnSend");
+    eng::SceneObject* scroll = ui::FindObj(&root, "center/right/messages/Scroll View");
+    scrollRT = Rt(scroll);
+    scrollRect = scroll ? scroll->GetComponent<eng::ScrollArea>() : nullptr;
+    scrollViewContent = ui::FindObj(&root, "center/right/messages/Scroll View/Viewport/Content");
+    contentRT = Rt(scrollViewContent.Get());
+    leftMessage = ui::FindObj(&root, "center/right/messages/ui_chat_message_left");
+    rightMessage = ui::FindObj(&root, "center/right/messages/ui_chat_message_right");
+    ui_chat_message_sysmail = ui::FindObj(&root, "center/right/messages/ui_chat_message_sysmail");
+    ui_chat_message_gift = ui::FindObj(&root, "center/right/messages/ui_chat_message_gift");
+    ui_chat_message_faq_group = ui::FindObj(&root, "center/right/messages/ui_chat_message_faq_group");
+    ui_chat_message_faq_question = ui::FindObj(&root, "center/right/messages/ui_chat_message_faq_question");
+    ui_chat_message_faq_answer = ui::FindObj(&root, "center/right/messages/ui_chat_message_faq_answer");
+    if (eng::RectTransform* rt = scrollRT.Get())
+        scrollCapacity = orn::SaturateCast<std::int32_t>(
+            static_cast<double>(rt->rect().height) / minScrollItemHeight + 0.5);
 }
 
 void ChatFrameLogic::BuildFaqButtons() {

@@ -73,6 +73,8 @@ public:
     void OnTransitionOutEnd() override;
     void OnDestroy() override;
 
+    // Looks up the frame's parts under `root` (done by the root load).
+    void Bind(eng::SceneObject& root);
     void ScrollToIndex(int index);
     void ScrollToBottom();
     void MoveIn();

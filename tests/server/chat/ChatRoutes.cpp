@@ -34,7 +34,7 @@ ChatRoutes::ChatRoutes(TestServer& server) : state_(std::make_shared<State>()) {
         if (it == s->gifts.end()) return Reply::Code(-1);
         proto::ChatClaimGiftRes res;
         *res.mutable_base() = it->second.base;
-        res.set_msgid(req.msgid());
+        res.set_msgid(it->second.answerId != 0 ? it->second.answerId : req.msgid());
         res.set_ok(it->second.ok);
         res.set_sender(it->second.sender);
         return Reply::Code(0, res.SerializeAsString());

@@ -24,6 +24,7 @@ public:
     struct Gift {
         std::string sender;
         bool ok = true;
+        std::int64_t answerId = 0; // the MsgID answered; 0: the claimed one
         proto::BaseUserProperty base;
     };
 

@@ -239,6 +239,10 @@ TEST_F(ChatFrameOpenTest, SendingTrimsChecksTheLimitAndKeepsTheBoxUntilTheAck) {
             StepUntil([&] { return StateOf(CommonDialogLogic::RES_ID) != FS::Ready; });
         }
     }
+    for (const auto& line : th().Lines())
+        for (const Case& k : cases)
+            if (k.sent)
+                EXPECT_EQ(line.text.find(*k.sent), std::string::npos) << "message text logged: " << line.text;
 }
 
 TEST_F(ChatFrameOpenTest, ALogOutWhileSendingLowersSending) {

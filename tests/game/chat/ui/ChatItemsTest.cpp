@@ -341,6 +341,27 @@ TEST_F(ChatItemsTest, AGiftClaimPresentsTheRewardsThenMarksTheMessage) {
     }
 }
 
+TEST_F(ChatItemsTest, AGiftAnswerNamingAnotherMessageMarksNothing) {
+    ChatMessage other = Msg(601, 5000, "u2", "u1");
+    other.type = "gift";
+    ASSERT_TRUE(c().AddMessage("u2", other));
+    auto gift = Typed(600, "gift");
+    gift->redeemers = ChatMessage::Redeemers{Reward("resource_gold")};
+    ChatScrollViewitem* it = Only(gift);
+    ASSERT_NE(it, nullptr);
+    ChatRoutes::Gift answer;
+    answer.sender = "u2";
+    answer.answerId = 601;
+    routes->SetGift(600, answer);
+    th().ClearLines();
+    it->claimBtn->onClick.Invoke();
+    ASSERT_TRUE(StepUntil(
+        [&] { return th().HasLine(eng::LogKind::Warning, "gift claim answer for another message"); }));
+    Settle();
+    for (const auto& m : *c().Messages("u2"))
+        if (m->id == 601) EXPECT_FALSE(m->claimed);
+}
+
 TEST_F(ChatItemsTest, AFailedGiftClaimOnlyLogs) {
     routes->SetGiftCode(42);
     auto gift = Typed(9, "gift");
