@@ -145,6 +145,26 @@ TEST_F(ChatFrameOpenTest, RowsShowTheirPartnerTheSelectionAndTheRedDot) {
     EXPECT_FALSE(RowSelected(Row("u2")));
 }
 
+TEST_F(ChatFrameOpenTest, AMessageFromAnotherPartnerLightsItsRowUntilSelected) {
+    StartChat();
+    StorePartner("u2", 100, "Second");
+    StorePartner("u3", 90, "Third");
+    ChatFrameLogic* logic = Open("u2");
+    ASSERT_NE(logic, nullptr);
+    chatWorld->Push("u1", "u3", "pm", "psst");
+    ASSERT_TRUE(StepUntil([&] { return Unread("u3") == 1 && Row("u3") != nullptr; }));
+    th().Step(2);
+    auto* dot = ui::FindComp<NotificationItem>(Row("u3")->sceneObject(), "bg/notification_dot");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_TRUE(dot->dotImg && dot->dotImg->sceneObject()->activeSelf());
+    EXPECT_EQ(dot->notificationCountTxt->text(), "1");
+    ui::FindComp<eng::Button>(Row("u3")->sceneObject(), "")->onClick.Invoke();
+    ASSERT_TRUE(StepUntil([&] { return Unread("u3") == 0; }));
+    th().Step(2);
+    dot = ui::FindComp<NotificationItem>(Row("u3")->sceneObject(), "bg/notification_dot");
+    EXPECT_FALSE(dot->dotImg->sceneObject()->activeSelf());
+}
+
 TEST_F(ChatFrameOpenTest, TheSendBoxIsValidatedOncePerSelection) {
     routes->SetAccepts("u3", false);
     ChatFrameLogic* logic = Open("u2");
