@@ -282,6 +282,7 @@ void ChatFrameLogic::SetUsers(const UserList& users, bool scroll) {
     if (sel.empty() || sel == ChatController::SystemUid) {
         ui::SetActive(playerOptions.Get(), false);
         ui::SetActive(systemOptions.Get(), true);
+        validatedUid.reset();
         return;
     }
     ui::SetActive(playerOptions.Get(), true);

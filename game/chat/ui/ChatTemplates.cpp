@@ -42,6 +42,8 @@ void TopStretch(eng::SceneObject& o, float height) {
 eng::Text* TextAt(eng::SceneObject& parent, std::string_view path, bool active = true) {
     auto* t = At(parent, path, active).AddComponent<eng::Text>();
     t->fontSize = FONT_SIZE;
+    // Server texts are shown as they come, never read as markup.
+    t->supportRichText = false;
     return t;
 }
 

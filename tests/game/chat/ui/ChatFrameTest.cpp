@@ -185,6 +185,13 @@ TEST_F(ChatFrameOpenTest, TheSendBoxIsValidatedOncePerSelection) {
     EXPECT_EQ(routes->ValidateTargets().size(), afterOpen.size()) << "refreshes ask nothing more";
     EXPECT_EQ(input->text(), "draft") << "a refresh keeps what is being typed";
 
+    // Back to the same partner through the system conversation asks again.
+    c().SelectUser("system", false);
+    th().Step(3);
+    c().SelectUser("u2", false);
+    ASSERT_TRUE(StepUntil([&] { return routes->ValidateTargets().size() == afterOpen.size() + 1; }));
+    EXPECT_EQ(input->text(), "");
+
     c().SelectUser("u3", false);
     ASSERT_TRUE(StepUntil([&] { return !input->interactable(); }));
     EXPECT_EQ(input->text(), "<ID_USER_SETTING_NOT_RECEIVE_MESSAGES_OF_STRANGER>");
@@ -285,8 +292,12 @@ TEST_F(ChatFrameOpenTest, DestroyingTheFrameLeavesNothingThatReachesIt) {
     logic->SetMessages({Pm(1, 100, "u2", "u1"), Pm(2, 200, "u1", "u2")});
     logic->ScrollToIndex(0); // a pending enable
     ChatFrameLogic::Validate("u2", nullptr);
+    eng::Weak<ChatFrameLogic> weak(logic);
     fm().Destroy(ChatFrameLogic::ID);
+    fm().ClearOpenFrameInfoStack(ChatFrameLogic::LAYER);
     th().Step(2);
+    EXPECT_EQ(weak.Get(), nullptr) << "the logic is gone";
+    EXPECT_EQ(c().View(), nullptr);
     EXPECT_EQ(fm().GetFrame(ChatFrameLogic::ID), nullptr);
     EXPECT_EQ(c().GetSelectedUid(), "");
     // Answers, timers and bus events after the frame went.

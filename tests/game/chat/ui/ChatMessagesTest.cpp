@@ -198,7 +198,7 @@ TEST_F(ChatMessagesTest, ReachingTheTopLoadsTheNextPageUntilOneComesBackEmpty) {
     Settle();
     th().Step(4);
     const std::size_t shown = Items().size();
-    ASSERT_GT(shown, 0u);
+    EXPECT_EQ(shown, 16u) << "a page is twice the view's capacity of 8";
     logic->OnScrollChanged({0.0f, 1.0f});
     EXPECT_FALSE(logic->ScrollRect()->enabled());
     ASSERT_TRUE(StepUntil([&] { return Items().size() > shown || !logic->HasMoreMessage(); }));
