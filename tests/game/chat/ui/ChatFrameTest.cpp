@@ -272,6 +272,35 @@ TEST_F(ChatFrameOpenTest, SendingTrimsChecksTheLimitAndKeepsTheBoxUntilTheAck) {
                 EXPECT_EQ(line.text.find(*k.sent), std::string::npos) << "message text logged: " << line.text;
 }
 
+TEST_F(ChatFrameOpenTest, ASentMessageComesBackOnTheRightAndPutsItsPartnerFirst) {
+    StartChat();
+    StorePartner("u3", 200, "Third");
+    StorePartner("u2", 100, "Second");
+    ChatFrameLogic* logic = Open("u2");
+    ASSERT_NE(logic, nullptr);
+    Quiet();
+    auto* input = At<eng::InputField>(INPUT);
+    input->AppendTyped("hello \xCE\xA9");
+    At<eng::Button>(SEND)->onClick.Invoke();
+    ASSERT_TRUE(StepUntil([&] { return Sent<proto::CSChatToUser>(-101).size() == 1; }));
+    EXPECT_EQ(Sent<proto::CSChatToUser>(-101)[0].content(), "hello \xCE\xA9");
+    EXPECT_EQ(Sent<proto::CSChatToUser>(-101)[0].receiveruid(), "u2");
+    ASSERT_TRUE(StepUntil([&] { return !c().Sending() && input->text().empty(); }));
+    ASSERT_TRUE(
+        StepUntil([&] { return !Items().empty() && Items().back()->Data()->id > ChatWorld::FIRST_ID - 1; }));
+    ChatScrollViewitem* mine = Items().back();
+    EXPECT_GT(mine->Data()->id, std::int64_t{1} << 32);
+    EXPECT_EQ(mine->sceneObject()->name().rfind("ui_chat_message_right", 0), 0u)
+        << mine->sceneObject()->name();
+    EXPECT_EQ(mine->content->text(), "hello \xCE\xA9");
+    const std::vector<std::string> order = Uids();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], "system");
+    EXPECT_EQ(order[1], "u2");
+    for (const auto& line : th().Lines())
+        EXPECT_EQ(line.text.find("hello \xCE\xA9"), std::string::npos) << line.text;
+}
+
 TEST_F(ChatFrameOpenTest, ALogOutWhileSendingLowersSending) {
     StartChat();
     ChatFrameLogic* logic = Open("u2");
