@@ -11,4 +11,10 @@ IChestShow* ChestShow() {
     return gm ? gm->GetController<IChestShow>() : nullptr;
 }
 
+IRewardPresenter* RewardPresenter() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    return gm ? gm->GetController<IRewardPresenter>() : nullptr;
+}
+
 } // namespace skarn::seams

@@ -5,6 +5,11 @@
 #include <string>
 
 #include "game/data/RedeemerData.h"
+#include "platform/engine/math/Vector.h"
+
+namespace proto {
+class BaseUserProperty;
+}
 
 namespace skarn {
 
@@ -17,8 +22,18 @@ public:
                           bool honorChest) = 0;
 };
 
+// A controller: presents rewards the player has just got (the store's reward flights and toast). `base`
+// may be null. None: the caller shows nothing.
+class IRewardPresenter {
+public:
+    virtual ~IRewardPresenter() = default;
+    virtual void OnPlayerGetNewRedeemers(RedeemerDataList rewards, const proto::BaseUserProperty* base,
+                                         const std::string& itemId, eng::Vector3 screenPoint) = 0;
+};
+
 namespace seams {
 IChestShow* ChestShow();
+IRewardPresenter* RewardPresenter();
 } // namespace seams
 
 } // namespace skarn

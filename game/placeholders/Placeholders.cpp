@@ -7,7 +7,6 @@
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
-#include "game/placeholders/ChatFrameLogic.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/PlayerDetailFrameLogic.h"
 #include "game/ui/LoadingFrameLogic.h"
@@ -48,10 +47,6 @@ namespace skarn {
 void PlayerDetailFrameLogic::Open(const std::string& uid, bool changeSceneAtOnce) {
     orn::Logger::LogWarning("not available: PlayerDetailFrameLogic.Open({0}, {1})", uid,
                             changeSceneAtOnce ? "true" : "false");
-}
-
-void ChatFrameLogic::OpenFrame(const std::string& uid) {
-    orn::Logger::LogWarning("not available: ChatFrameLogic.OpenFrame({0})", uid);
 }
 
 } // namespace skarn

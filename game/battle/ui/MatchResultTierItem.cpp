@@ -77,7 +77,8 @@ void MatchResultTierItem::InitTierProgress() {
     ShowBar();
     if (orn::OrnImage* icon = tierIcon.Get()) icon->sceneObject()->SetActive(false);
     const std::int32_t P = RankPoints();
-    const std::int32_t O = orn::SaturateCast<std::int32_t>(static_cast<double>(std::max<std::int64_t>(std::int64_t(P) - d, 0)));
+    const std::int32_t O =
+        orn::SaturateCast<std::int32_t>(static_cast<double>(std::max<std::int64_t>(std::int64_t(P) - d, 0)));
     SetTierProgress(O, d, false, false);
     SetFrontProgressBar(false, 0, false);
     auto before = Helper::GetTierDataByPoint(O);
@@ -122,7 +123,8 @@ eng::Routine MatchResultTierItem::PlayTierProgressAnimation() {
     if (root.Get() == nullptr) co_return;
     const std::int32_t q = RewardCount();
     const std::int32_t P = RankPoints();
-    const std::int32_t O = orn::SaturateCast<std::int32_t>(static_cast<double>(std::max<std::int64_t>(std::int64_t(P) - q, 0)));
+    const std::int32_t O =
+        orn::SaturateCast<std::int32_t>(static_cast<double>(std::max<std::int64_t>(std::int64_t(P) - q, 0)));
     ScaleBar(1.2f);
     if (q > 0) SetFrontProgressBar(true, O, false);
     std::int32_t t = O;

@@ -22,7 +22,7 @@
 #include "game/data/Tables.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/home/screens/TopBarModel.h"
-#include "game/placeholders/ChatFrameLogic.h"
+#include "game/chat/ui/ChatFrameLogic.h"
 #include "game/placeholders/HomeFrameLogic.h"
 #include "game/placeholders/OfferModel.h"
 #include "game/placeholders/PlayerDetailFrameLogic.h"

@@ -26,6 +26,7 @@
 #include "framework/ui/text/Localization.h"
 #include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
+#include "game/chat/ui/ChatTemplates.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
@@ -213,6 +214,7 @@ void InstallLoginDelegateFactory() {
         LoginTemplates::Register();
         UiTemplates::Register();
         RoomTemplates::Register();
+        ChatTemplates::Register();
         AchievementTemplates::Register();
         SettingsTemplates::Register();
         BattleTemplates::Register();

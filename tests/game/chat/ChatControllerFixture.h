@@ -138,11 +138,12 @@ protected:
         return p;
     }
 
+    virtual std::shared_ptr<orn::AppFactory> MakeFactory() { return std::make_shared<ChatAppFactory>(); }
     void StartApp(const std::string& src = {}) {
         orn::App::AppConfig conf;
         conf.DBPath = dbPath;
         conf.SrcDBPath = src;
-        conf.Factory = std::make_shared<ChatAppFactory>();
+        conf.Factory = MakeFactory();
         orn::App::Start(conf);
         gm().AddModel(std::make_unique<NotificationModel>());
         counts = gm().AddService(std::make_unique<NotificationCountService>());

@@ -18,6 +18,7 @@
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
+#include "tests/server/chat/ChatRoutes.h"
 #include "tests/server/chat/ChatWorld.h"
 #include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/social/SocialWorld.h"
@@ -67,6 +68,7 @@ public:
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
         chat = std::make_unique<skarn::test::ChatWorld>(host.Peers().Chat());
         reply = chat->Install(host.World(), reply);
+        chatRoutes = std::make_unique<skarn::test::ChatRoutes>(server_);
         config_.stageToken = host.Tokens().stage;
         battle = std::make_unique<skarn::test::BattleWorld>(server_, &host.Peers().Push(), config_);
         if (!battle->Start()) return false;
@@ -93,6 +95,10 @@ public:
         partner.set_uid("u2");
         partner.set_name("Rookie Two");
         social->AddPlayer(partner);
+        proto::UserProfile third;
+        third.set_uid("u3");
+        third.set_name("Rookie Three");
+        social->AddPlayer(third);
         chat->Push("u1", "u2", "pm", "Good game! Rematch later?"); // the chat world's user
         for (int i = 1; i <= 5; ++i) { // the match's other players
             proto::UserProfile bot;
@@ -118,6 +124,7 @@ public:
     void CaptureTo(std::string path) { capturePath_ = std::move(path); }
     skarn::test::LoginWorldHost host;
     std::unique_ptr<skarn::test::ChatWorld> chat;
+    std::unique_ptr<skarn::test::ChatRoutes> chatRoutes;
     std::unique_ptr<skarn::test::EconomyWorld> economy;
     std::unique_ptr<skarn::test::BattleWorld> battle;
     std::unique_ptr<skarn::test::SocialWorld> social;

@@ -486,7 +486,8 @@ TEST_F(TopBarTest, ButtonsReachTheirScreens) {
     Click(Comp<eng::Button>(PORTRAIT));
     EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "not available: PlayerDetailFrameLogic.Open(u1, false)"));
     Click(Comp<eng::Button>(std::string(BUTTONS) + "/chat_btn"));
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "not available: ChatFrameLogic.OpenFrame()"));
+    // The chat screen first validates the conversation; this host has no router to ask.
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "no http router for:/chat/validate"));
     Click(Comp<eng::Button>(std::string(GOLD) + "/more"));
     Click(Comp<eng::Button>(std::string(DIAMOND) + "/more"));
     Click(Comp<eng::Button>(std::string(BUTTONS) + "/offer_btn"));

@@ -27,6 +27,7 @@
 #include "game/battle/render/cameras/CameraShake.h"
 #include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/ui/BattleTemplates.h"
+#include "game/chat/ui/ChatTemplates.h"
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
@@ -99,6 +100,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     LoginTemplates::Register();
     UiTemplates::Register();
     RoomTemplates::Register();
+    ChatTemplates::Register();
     AchievementTemplates::Register();
     HomeTemplates::Register();
     TutorialTemplates::Register();
@@ -108,7 +110,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 31u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 32u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -164,6 +166,18 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
                              "ui_rank_battle_info_popup.prefab"})
         EXPECT_NE(load(name), nullptr) << name;
+
+    // The chat frame: the copy keeps the paths its logic looks up and the seven message templates.
+    eng::SceneObject* chat = load("ui_chat.prefab");
+    for (const char* path :
+         {"center/left/orn_dynamic_scroll_view", "center/right/options/System",
+          "center/right/options/Player/InputField", "center/right/options/Player/BtnSend",
+          "center/right/options/BtnFaq/IconText/Text", "center/right/messages/Scroll View/Viewport/Content",
+          "center/right/messages/ui_chat_message_left", "center/right/messages/ui_chat_message_right",
+          "center/right/messages/ui_chat_message_sysmail", "center/right/messages/ui_chat_message_gift",
+          "center/right/messages/ui_chat_message_faq_group", "center/right/messages/ui_chat_message_faq_question",
+          "center/right/messages/ui_chat_message_faq_answer"})
+        EXPECT_NE(ui::FindObj(chat, path), nullptr) << path;
 
     // The badge popup: the parts its logic finds, the full-screen button on the root.
     eng::SceneObject* badge = load("ui_achievement_badge_popup.prefab");
