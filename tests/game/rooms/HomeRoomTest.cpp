@@ -12,6 +12,7 @@
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
+#include "tests/game/rooms/ShowroomDoubles.h"
 
 namespace skarn::test {
 namespace {
@@ -37,19 +38,6 @@ public:
     }
     std::vector<std::string> calls;
     std::function<void()> pending;
-};
-
-class RecordingTopBar : public orn::View, public ITopBar {
-public:
-    std::string ID() const override { return "TopBarView"; }
-    void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) override {
-        calls.push_back(frameId + ":" + std::to_string(static_cast<int>(style)) + ":" + title);
-    }
-    void OpenFrame() override {}
-    glm::vec2 GetResourceScreenPoint(const std::string&) override { return {}; }
-    void PlayResourceGlowAnim(const std::string&) override {}
-    void UpdateOfferBtn() override {}
-    std::vector<std::string> calls;
 };
 
 class HomeRoomTest : public RoomsTest {
@@ -346,9 +334,9 @@ TEST_F(HomeRoomTest, ACameraArrivingAfterTheScreenIsGoneReachesNothing) {
 }
 
 TEST_F(HomeRoomTest, RootLoadedRegistersTheHiddenTopBarWithoutTitle) {
-    auto* bar = gm().AddView(std::make_unique<RecordingTopBar>());
+    auto* bar = gm().AddView(std::make_unique<RecordingTopBarView>());
     Enter("room");
-    EXPECT_EQ(bar->calls, (std::vector<std::string>{"ui_home_room:0:"}));
+    EXPECT_EQ(bar->styles, (std::vector<std::string>{"ui_home_room:0:"}));
 }
 
 // Quick groups are not followed on MATCH_GROUP_INFO_UPDATED: a later group record shows only once the

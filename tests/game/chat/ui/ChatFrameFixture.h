@@ -32,6 +32,7 @@
 #include "protocol/item_store.pb.h"
 #include "tests/game/chat/ChatControllerFixture.h"
 #include "tests/server/chat/ChatRoutes.h"
+#include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
 #include "tests/support/uikit/gui/CommonKit.h"
@@ -96,22 +97,6 @@ public:
     orn::HttpHandler pending;
 };
 
-class RecordingTopBar : public orn::View, public ITopBar {
-public:
-    std::string ID() const override { return "TopBarView"; }
-    void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style,
-                             const std::string& title) override {
-        styles.push_back({frameId, style, title});
-    }
-    void OpenFrame() override {}
-    struct Style {
-        std::string frameId;
-        TopBarStyle style;
-        std::string title;
-    };
-    std::vector<Style> styles;
-};
-
 class ChatFrameTest : public ChatControllerTest {
 protected:
     void SetUp() override {
@@ -139,7 +124,7 @@ protected:
         presenter = gm().AddController(std::make_unique<RecordingPresenter>());
         presenter->journal = &journal;
         sysmail = gm().AddController(std::make_unique<RecordingMails>());
-        topBar = gm().AddView(std::make_unique<RecordingTopBar>());
+        topBar = gm().AddView(std::make_unique<RecordingTopBarView>());
     }
     void TearDown() override {
         ChatControllerTest::TearDown();
@@ -243,7 +228,7 @@ protected:
     std::unique_ptr<ChatRoutes> routes;
     RecordingPresenter* presenter = nullptr;
     RecordingMails* sysmail = nullptr;
-    RecordingTopBar* topBar = nullptr;
+    RecordingTopBarView* topBar = nullptr;
     std::vector<std::string> journal;
 };
 

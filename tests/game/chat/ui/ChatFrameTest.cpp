@@ -83,10 +83,8 @@ TEST_F(ChatFrameOpenTest, TheTopBarOpeningSelectsTheSystemConversationWithItsFaq
     ASSERT_NE(logic, nullptr);
     EXPECT_EQ(routes->ValidateTargets(), std::vector<std::string>{""});
     EXPECT_EQ(logic->ScrollCapacity(), 8);
-    ASSERT_EQ(topBar->styles.size(), 1u);
-    EXPECT_EQ(topBar->styles[0].frameId, "ui_chat");
-    EXPECT_EQ(topBar->styles[0].style, ITopBar::TopBarStyle::PanelTitle);
-    EXPECT_EQ(topBar->styles[0].title, "<ID_CHAT_TITLE>");
+    const std::string panelTitle = std::to_string(static_cast<int>(ITopBar::TopBarStyle::PanelTitle));
+    EXPECT_EQ(topBar->styles, (std::vector<std::string>{"ui_chat:" + panelTitle + ":<ID_CHAT_TITLE>"}));
     EXPECT_EQ(c().View(), logic);
 
     EXPECT_TRUE(Active("center/right/options/System"));

@@ -2,6 +2,7 @@
 // aim points the reward flights use, and its handlers' lifetime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <limits>
 
@@ -486,8 +487,9 @@ TEST_F(TopBarTest, ButtonsReachTheirScreens) {
     Click(Comp<eng::Button>(PORTRAIT));
     EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "not available: PlayerDetailFrameLogic.Open(u1, false)"));
     Click(Comp<eng::Button>(std::string(BUTTONS) + "/chat_btn"));
-    // The chat screen first validates the conversation; this host has no router to ask.
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "no http router for:/chat/validate"));
+    // The chat screen first validates the conversation it opens on.
+    const std::vector<std::string> paths = router->Paths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/chat/validate"), paths.end());
     Click(Comp<eng::Button>(std::string(GOLD) + "/more"));
     Click(Comp<eng::Button>(std::string(DIAMOND) + "/more"));
     Click(Comp<eng::Button>(std::string(BUTTONS) + "/offer_btn"));

@@ -18,28 +18,11 @@
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "protocol/user.pb.h"
+#include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/game/social/settings/SettingsFixture.h"
 
 namespace skarn::test {
 namespace {
-
-class RecordingTopBar : public orn::View, public ITopBar {
-public:
-    std::string ID() const override { return "TopBarView"; }
-    void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) override {
-        styles.push_back({frameId, style, title});
-    }
-    void OpenFrame() override {}
-    glm::vec2 GetResourceScreenPoint(const std::string&) override { return {}; }
-    void PlayResourceGlowAnim(const std::string&) override {}
-    void UpdateOfferBtn() override {}
-    struct Style {
-        std::string frame;
-        TopBarStyle style;
-        std::string title;
-    };
-    std::vector<Style> styles;
-};
 
 const char* const TOGGLES[] = {"Privacy/PmOfStranger", "Privacy/FriendConfirm",      "Privacy/FriendNearby",
                                "Privacy/JoinMatch",    "Notification/OpenChest",     "Notification/PrivateMessage",
@@ -94,7 +77,7 @@ protected:
 };
 
 TEST_F(UserSettingLogicTest, RootLoadWritesTheTitleVersionAccountAndLanguageLabels) {
-    auto* bar = gm().AddView(std::make_unique<RecordingTopBar>());
+    auto* bar = gm().AddView(std::make_unique<RecordingTopBarView>());
     auto* user = gm().AddModel(std::make_unique<UserModel>());
     user->Aid = "A77";
     AppDef::Version = "3.2.1";
@@ -102,10 +85,8 @@ TEST_F(UserSettingLogicTest, RootLoadWritesTheTitleVersionAccountAndLanguageLabe
     loc.GameLanguageDict.clear();
     loc.GameLanguageDict.insert_or_assign(loc.GetCurLanguage(), "Current Tongue");
     OpenPanel();
-    ASSERT_EQ(bar->styles.size(), 1u);
-    EXPECT_EQ(bar->styles[0].frame, "ui_user_setting");
-    EXPECT_EQ(bar->styles[0].style, ITopBar::TopBarStyle::PanelTitle);
-    EXPECT_EQ(bar->styles[0].title, "MS_ID_USER_SETTING_TITLE");
+    const std::string panelTitle = std::to_string(static_cast<int>(ITopBar::TopBarStyle::PanelTitle));
+    EXPECT_EQ(bar->styles, (std::vector<std::string>{"ui_user_setting:" + panelTitle + ":MS_ID_USER_SETTING_TITLE"}));
     EXPECT_EQ(TextAt(UserSettingLogic::ID, Panel("System/Bottom/Version")), "MS_ID_USER_SETTING_LABEL_VERSION 3.2.1");
     EXPECT_EQ(TextAt(UserSettingLogic::ID, Panel("System/Bottom/Aid")), "MS_ID_USER_SETTING_LABEL_AID A77");
     EXPECT_EQ(Label("System/Lang"), "Current Tongue");
