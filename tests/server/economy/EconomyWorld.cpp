@@ -18,6 +18,7 @@
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/server/world/LoginWorld.h"
+#include "tests/server/world/PathGate.h"
 #include "tests/support/home/HomeTables.h"
 
 namespace skarn::test {
@@ -36,14 +37,12 @@ struct EconomyWorld::State {
     mutable std::mutex mu;
     std::condition_variable cv;
     bool stopping = false;
-    std::uint64_t releases = 0;
     StreamPeer* push = nullptr;
     std::string defaultUser = "u1";
     std::map<std::string, std::string> users;                            // stk -> uid
     std::map<std::string, std::map<std::string, std::int64_t>> holdings; // uid -> id -> quantity
     std::map<std::string, std::int64_t> overrides;
-    std::map<std::string, std::int32_t> fail;
-    std::set<std::string> hold;
+    PathGate gate;
     std::vector<RecordedRequest> requests;
     std::vector<EconomyPush> pushes;
     std::map<std::string, std::map<std::string, proto::CarInfo>> cars; // uid -> car id -> record
@@ -137,13 +136,7 @@ struct EconomyWorld::State {
     Reply Handle(const RecordedRequest& req) {
         std::unique_lock<std::mutex> lk(mu);
         requests.push_back(req);
-        if (hold.count(req.path) != 0) {
-            const std::uint64_t seen = releases;
-            cv.wait(lk, [&] { return stopping || releases != seen; });
-            if (stopping) return Reply::Code(-1);
-        }
-        if (auto it = fail.find(req.path); it != fail.end() && it->second != 0)
-            return Reply::Code(it->second);
+        if (auto code = gate.Pass(req.path, cv, lk, [this] { return stopping; })) return Reply::Code(*code);
         std::string uid = defaultUser;
         if (auto q = req.query.find("stk"); q != req.query.end())
             if (auto u = users.find(q->second); u != users.end()) uid = u->second;
@@ -633,23 +626,18 @@ void EconomyWorld::SetCarRule(const std::string& id, CarRule rule) {
 
 void EconomyWorld::FailPath(const std::string& path, std::int32_t code) {
     std::lock_guard<std::mutex> lk(state->mu);
-    state->fail[path] = code;
+    state->gate.Fail(path, code);
 }
 
 void EconomyWorld::HoldPath(const std::string& path, bool hold) {
     std::lock_guard<std::mutex> lk(state->mu);
-    if (hold) {
-        state->hold.insert(path);
-    } else {
-        state->hold.erase(path);
-    }
+    state->gate.Hold(path, hold);
 }
 
 void EconomyWorld::ReleaseHeld() {
     {
         std::lock_guard<std::mutex> lk(state->mu);
-        state->hold.clear();
-        ++state->releases;
+        state->gate.ReleaseAll();
     }
     state->cv.notify_all();
 }
