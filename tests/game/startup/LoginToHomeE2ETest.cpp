@@ -96,6 +96,25 @@ protected:
     }
 
     // Frames at 30 fps in real time until the home state, for at most 60 s.
+    // The client's host as the run starts it: this test's data root, the built package, 30 real-time frames a
+    // second.
+    eng::HostConfig ClientConfig() const {
+        eng::HostConfig cfg;
+        cfg.rootDir = root_.string();
+        cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+        cfg.fps = 30;
+        cfg.realtime = true;
+        return cfg;
+    }
+    // Installs the start-up factories with the log capture and loads the start scene; gives the scene source
+    // to remove at the end.
+    std::uint32_t StartClient() {
+        InstallStartupFactories();
+        CaptureLogFromLogIn();
+        const std::uint32_t scene = Main::RegisterStartScene();
+        eng::SceneManager::LoadScene(Main::START_SCENE);
+        return scene;
+    }
     void RunToHome(eng::Host& host) {
         const auto start = std::chrono::steady_clock::now();
         long frames = 0;
@@ -133,16 +152,8 @@ protected:
 };
 
 TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog) {
-    eng::HostConfig cfg;
-    cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-    cfg.fps = 30;
-    cfg.realtime = true;
-    eng::Host host(cfg);
-    InstallStartupFactories();
-    CaptureLogFromLogIn();
-    const std::uint32_t scene = Main::RegisterStartScene();
-    eng::SceneManager::LoadScene(Main::START_SCENE);
+    eng::Host host(ClientConfig());
+    const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
@@ -276,16 +287,8 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
     const proto::AuthUserLoginResult reply =
         InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
     SocialWorld social(*server_, world_->World(), reply);
-    eng::HostConfig cfg;
-    cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-    cfg.fps = 30;
-    cfg.realtime = true;
-    eng::Host host(cfg);
-    InstallStartupFactories();
-    CaptureLogFromLogIn();
-    const std::uint32_t scene = Main::RegisterStartScene();
-    eng::SceneManager::LoadScene(Main::START_SCENE);
+    eng::Host host(ClientConfig());
+    const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
@@ -326,16 +329,8 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
 TEST_F(LoginToHomeE2ETest, HomeHoldsTheChatConfiguration) {
     ChatWorld chat(world_->Peers().Chat());
     chat.Install(world_->World(), world_->World().DefaultUserReply());
-    eng::HostConfig cfg;
-    cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-    cfg.fps = 30;
-    cfg.realtime = true;
-    eng::Host host(cfg);
-    InstallStartupFactories();
-    CaptureLogFromLogIn();
-    const std::uint32_t scene = Main::RegisterStartScene();
-    eng::SceneManager::LoadScene(Main::START_SCENE);
+    eng::Host host(ClientConfig());
+    const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     auto* model = orn::App::Instance()->GetGameMgr()->GetModel<ChatModel>();
@@ -361,16 +356,8 @@ TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
     partner.set_name("Partner Two");
     social.AddPlayer(partner);
     const std::int64_t waiting = chat.Push("u1", "u2", "pm", "kept out of the log");
-    eng::HostConfig cfg;
-    cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-    cfg.fps = 30;
-    cfg.realtime = true;
-    eng::Host host(cfg);
-    InstallStartupFactories();
-    CaptureLogFromLogIn();
-    const std::uint32_t scene = Main::RegisterStartScene();
-    eng::SceneManager::LoadScene(Main::START_SCENE);
+    eng::Host host(ClientConfig());
+    const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     EXPECT_TRUE(chat.Outbox("u1").empty());
@@ -426,16 +413,8 @@ TEST_F(LoginToHomeE2ETest, TheWorldsLogInDataRoutesTheStart) {
         if (c.match) reply.mutable_match()->mutable_match()->set_matchtype("practice");
         world_->World().SetUserReply(reply);
         {
-            eng::HostConfig cfg;
-            cfg.rootDir = root_.string();
-            cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-            cfg.fps = 30;
-            cfg.realtime = true;
-            eng::Host host(cfg);
-            InstallStartupFactories();
-            CaptureLogFromLogIn();
-            const std::uint32_t scene = Main::RegisterStartScene();
-            eng::SceneManager::LoadScene(Main::START_SCENE);
+            eng::Host host(ClientConfig());
+            const std::uint32_t scene = StartClient();
             const auto start = std::chrono::steady_clock::now();
             long frames = 0;
             while (Logged(c.line) == 0 &&
