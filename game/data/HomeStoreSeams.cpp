@@ -5,10 +5,37 @@
 
 namespace skarn::seams {
 
-IChestShow* ChestShow() {
+namespace {
+orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
-    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    return gm ? gm->GetController<IChestShow>() : nullptr;
+    return app ? app->GetGameMgr() : nullptr;
+}
+template <class T> T* Ctl() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetController<T>() : nullptr;
+}
+template <class T> T* ViewOrCtl() {
+    orn::GameMgr* gm = Gm();
+    if (gm == nullptr) return nullptr;
+    if (T* v = gm->GetView<T>()) return v;
+    return gm->GetController<T>();
+}
+} // namespace
+
+IChestShow* ChestShow() {
+    return Ctl<IChestShow>();
+}
+ICurrencyCheck* CurrencyCheck() {
+    return Ctl<ICurrencyCheck>();
+}
+IRewardPresenter* RewardPresenter() {
+    return Ctl<IRewardPresenter>();
+}
+INewCarReveal* NewCarReveal() {
+    return ViewOrCtl<INewCarReveal>();
+}
+IBlueprintDialog* BlueprintDialog() {
+    return ViewOrCtl<IBlueprintDialog>();
 }
 
 } // namespace skarn::seams
