@@ -92,7 +92,7 @@ TEST_F(StoreControllerTest, TheSalePriceIsShownAndCheckedWhenItHasEntries) {
     EXPECT_EQ(Buy("item_box_gold"), 0);
     EXPECT_EQ(WorldHeld("resource_diamond"), 150);
 
-    // An empty sale list falls back to the price: 500 is too much, so the diamond dialog opens instead.
+    // An empty sale list falls back to the price: 500 is more than is left, so the diamond dialog opens.
     proto::StoreConf conf = *store->GetConf();
     for (auto& i : *conf.mutable_pages(0)->mutable_items())
         if (i.id() == "item_box_gold") i.clear_salepriceredeemer();
@@ -101,7 +101,7 @@ TEST_F(StoreControllerTest, TheSalePriceIsShownAndCheckedWhenItHasEntries) {
     EXPECT_EQ(Buy("item_box_gold"), -99);
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0]->Title, Loc("ID_STORE_DIAMOND_NOT_ENOUGH_TITLE"));
-    EXPECT_EQ(ui.dialogs[0]->RedeemerData->Quantity, 200);
+    EXPECT_EQ(ui.dialogs[0]->RedeemerData->Quantity, 350); // 150 left after the first purchase
 }
 
 TEST_F(StoreControllerTest, AnInvalidItemShowsItsToastAndSendsNothing) {

@@ -11,6 +11,7 @@
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/res/metadata/Metadata.h"
 #include "game/config/LoginModel.h"
+#include "game/economy/EconomyController.h"
 #include "game/economy/InventoryController.h"
 #include "game/economy/ResourceModel.h"
 #include "game/economy/StoreGoodsModel.h"
@@ -166,6 +167,7 @@ protected:
         resources = gm().AddModel(std::make_unique<ResourceModel>());
         goods = gm().AddModel(std::make_unique<StoreGoodsModel>());
         store = gm().AddModel(std::make_unique<StoreModel>());
+        gm().AddController(std::make_unique<EconomyController>());
         inventory = gm().AddController(std::make_unique<RecordingInventory>(journal));
         gm().AddController(std::make_unique<UserController>());
         show = gm().AddController(std::make_unique<RecordingChestShow>(journal));
