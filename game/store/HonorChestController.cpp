@@ -26,22 +26,22 @@ const proto::HonorChestTradeItem* Offer() {
 
 } // namespace
 
-void HonorChestController::Trade(orn::HttpHandler handler) {
+bool HonorChestController::Trade(orn::HttpHandler handler) {
     const proto::HonorChestTradeItem* offer = Offer();
-    if (offer == nullptr) return;
+    if (offer == nullptr) return false;
     const RedeemerDataPtr trophies = HonorChestModel::GetUserTrophy();
     if (!trophies || trophies->Quantity < offer->requireamount()) {
         orn::NetHooks::Toast().ShowToast(seams::LocString("ID_CHEST_CROWN_CHEST_DIALOG_OPEN_WARNING"));
-        return;
+        return false;
     }
     if (inFlight_) {
         orn::Logger::LogWarning("honor chest trade in flight:{0}", offer->boxid());
-        return;
+        return false;
     }
     orn::HttpRouter* router = seams::HttpRouter();
     if (router == nullptr) {
         orn::Logger::LogError("no http router for:{0}", TRADE_PATH);
-        return;
+        return false;
     }
     proto::TradeHonorChestReq req;
     req.set_boxid(offer->boxid());
@@ -60,6 +60,7 @@ void HonorChestController::Trade(orn::HttpHandler handler) {
             }
             if (handler) handler(q, rsp);
         });
+    return true;
 }
 
 void HonorChestController::OnTradeResponse(const orn::HttpResponse& rsp) {

@@ -15,7 +15,8 @@ public:
     static constexpr const char* TRADE_PATH = "/honor_chest/trade";
 
     std::string ID() const override { return "HonorChestController"; }
-    void Trade(orn::HttpHandler handler = {});
+    // True when the trade was posted.
+    bool Trade(orn::HttpHandler handler = {});
     bool InFlight() const { return inFlight_; }
 
 private:

@@ -1,7 +1,7 @@
 #include "game/store/StoreUi.h"
 
-#include "framework/core/log/Logger.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
+#include "game/store/ChestDialogs.h"
 #include "game/store/StoreLogic.h"
 #include "game/ui/UiSeams.h"
 
@@ -19,16 +19,7 @@ public:
 
     void OpenBoxDialog(RedeemerDataPtr box, RedeemerDataPtr price, bool special,
                        Completion confirm) override {
-        // Until the box dialog is packaged, the common dialog asks with the box as its one icon.
-        (void)special;
-        orn::Logger::LogWarning("box dialog not available:{0}", box ? box->ID : std::string());
-        auto data = std::make_shared<CommonDialogData>();
-        data->RedeemerData = std::move(box);
-        data->CancelButtonData = std::make_shared<CommonDialogData::ButtonData>(
-            seams::LocString("ID_COMMON_CANCEL"), nullptr, true, nullptr);
-        data->PurchaseButtonData = std::make_shared<CommonDialogData::ButtonData>(
-            seams::LocString("ID_COMMON_BUY"), std::move(confirm), true, std::move(price));
-        CommonDialogLogic::Open(std::move(data));
+        BoxConfirmDialogLogic::Open(std::move(box), std::move(price), special, std::move(confirm));
     }
 
     void ClosePopupAndDialog() override {

@@ -30,6 +30,7 @@
 #include "game/home/HomeTemplates.h"
 #include "game/home/SeqImgItem.h"
 #include "game/home/screens/TopBarTemplates.h"
+#include "game/store/StoreTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
@@ -210,12 +211,25 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheTopBarTheFlyFrameItsFlierAndT
     orn::RegisterTextureAssetKind();
     HomeTemplates::Register();
     TopBarTemplates::Register();
+    StoreTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "home.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    EXPECT_EQ(bundle->GetAllAssetNames().size(), 32u);
+    EXPECT_EQ(bundle->GetAllAssetNames().size(), 34u);
     const std::string assetMap = ReadEntry(pkg, "assets/res/asset_map.txt");
     EXPECT_NE(assetMap.find("ui_top_bar.prefab:home.bundle"), std::string::npos);
+    // The store's chest dialogs, with the parts their logics look up.
+    for (const char* id : {"ui_honor_chest_dialog.prefab", "ui_chest_confirm_dialog.prefab"}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(assetMap.find(std::string(id) + ":home.bundle"), std::string::npos);
+        auto* d = bundle->LoadAsset<eng::SceneObject>(id);
+        ASSERT_NE(d, nullptr);
+        for (const char* path : {"Body/ChestName", "Body/AmountGold", "Body/ContentLabel",
+                                 "Body/ContentList/Viewport/Content/ContentItem/Amount"})
+            EXPECT_NE(ui::FindComp<eng::Text>(d, path), nullptr) << path;
+        EXPECT_NE(ui::FindComp<eng::Button>(d, "BottomButtons/Cancel"), nullptr);
+        EXPECT_NE(ui::FindComp<PriceButton>(d, "BottomButtons/Purchase"), nullptr);
+    }
 
     auto* bar = bundle->LoadAsset<eng::SceneObject>("ui_top_bar.prefab");
     ASSERT_NE(bar, nullptr);
