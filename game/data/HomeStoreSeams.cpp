@@ -2,6 +2,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/log/Logger.h"
 
 namespace skarn::seams {
 
@@ -27,6 +28,12 @@ IChestShow* ChestShow() {
 }
 ICurrencyCheck* CurrencyCheck() {
     return Ctl<ICurrencyCheck>();
+}
+bool CheckCurrency(const RedeemerData& spend, std::function<void()> success, std::function<void()> cancel) {
+    if (ICurrencyCheck* check = CurrencyCheck())
+        return check->CheckCurrency(spend, std::move(success), std::move(cancel));
+    orn::Logger::LogWarning("no currency check:{0}", spend.ID);
+    return true;
 }
 IRewardPresenter* RewardPresenter() {
     return Ctl<IRewardPresenter>();

@@ -61,6 +61,8 @@ public:
 namespace seams {
 IChestShow* ChestShow();
 ICurrencyCheck* CurrencyCheck();
+// The registered check's answer; with none, true and the warning "no currency check".
+bool CheckCurrency(const RedeemerData& spend, std::function<void()> success, std::function<void()> cancel);
 IRewardPresenter* RewardPresenter();
 // Views or controllers, first registered of either.
 INewCarReveal* NewCarReveal();

@@ -70,6 +70,13 @@ TEST_F(StoreCurrencyTest, AShortfallOpensTheMatchingDialogAndOtherRedeemersPass)
     ASSERT_EQ(seams::CurrencyCheck(), controller);
     EXPECT_TRUE(seams::CurrencyCheck()->CheckCurrency(RedeemerData("resource_gold", 10), {}, {}));
     EXPECT_EQ(seams::RewardPresenter(), controller);
+    EXPECT_FALSE(seams::CheckCurrency(RedeemerData("resource_gold", 6000), {}, {}));
+
+    // Without the store controller a purchase goes on: the server prices it.
+    gm().RemoveController("StoreController");
+    th().ClearLines();
+    EXPECT_TRUE(seams::CheckCurrency(RedeemerData("resource_gold", 6000), {}, {}));
+    EXPECT_EQ(CountLines("no currency check:resource_gold"), 1);
 }
 
 TEST_F(StoreCurrencyTest, TheBuyGoldDialogBuysTheShortfallAndThenRunsSuccess) {
