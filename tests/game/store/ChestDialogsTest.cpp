@@ -9,7 +9,9 @@
 #include "game/economy/UserInventoryModel.h"
 #include "game/store/ChestDialogs.h"
 #include "game/store/HonorChestController.h"
+#include "game/store/StoreLogic.h"
 #include "game/store/StoreTemplates.h"
+#include "game/store/StoreUi.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -168,6 +170,35 @@ TEST_F(ChestDialogsTest, TheHonorDialogNeedsAnOfferAndTradesItsTrophies) {
     router->Answer(0, 1029);
     th().StepFor(0.2);
     ASSERT_TRUE(StepUntil([&] { return StateOf(HONOR) == FS::Closed; }));
+}
+
+TEST_F(ChestDialogsTest, TheStoreClosesTheTopPopupOrDialogAndOpensItsPages) {
+    IStoreUi& ui = IStoreUi::Current();
+    OpenReady("ui_some_dialog", "ui_dialog");
+    OpenReady("ui_some_popup", "ui_popup");
+    ui.ClosePopupAndDialog();
+    ASSERT_TRUE(StepUntil([&] { return StateOf("ui_some_popup") != FS::Ready; }));
+    EXPECT_EQ(StateOf("ui_some_dialog"), FS::Ready);
+    ui.ClosePopupAndDialog();
+    ASSERT_TRUE(StepUntil([&] { return StateOf("ui_some_dialog") != FS::Ready; }));
+    ui.ClosePopupAndDialog(); // nothing Ready: nothing to close
+
+    const uikit::Tpl t = uikit::Tpl(StoreLogic::RES_ID).Root();
+    store_->Add(t);
+    res_->AddAsset(t.assetName(), store_->bundle());
+    auto logic = std::make_shared<StoreLogic>();
+    OpenReady(StoreLogic::RES_ID, StoreLogic::LAYER, logic);
+    ASSERT_EQ(StoreLogic::Live(), logic.get());
+    // On top and Ready: the page is selected at once.
+    ui.OpenStorePage("gem", true);
+    EXPECT_EQ(logic->PendingLink(), "gem");
+    EXPECT_EQ(logic->Selects(), 1);
+    // Otherwise the screen is opened and takes the link once it is open.
+    fm().Close(StoreLogic::RES_ID);
+    ASSERT_TRUE(StepUntil([&] { return StateOf(StoreLogic::RES_ID) != FS::Ready; }));
+    ui.OpenStorePage("chest", true);
+    ASSERT_TRUE(StepUntil([&] { return logic->PendingLink() == "chest"; }));
+    EXPECT_EQ(logic->Selects(), 1);
 }
 
 } // namespace
