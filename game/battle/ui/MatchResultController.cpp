@@ -21,7 +21,7 @@
 #include "game/economy/ChestController.h"
 #include "game/economy/ChestModel.h"
 #include "game/placeholders/HomeState.h"
-#include "game/placeholders/StoreController.h"
+#include "game/economy/TierPrices.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
@@ -63,8 +63,7 @@ const proto::Chest* WonChest() {
 }
 
 std::int32_t ChestPrice(const proto::Chest* chest) {
-    auto* store = Ctl<StoreController>();
-    return chest != nullptr && store != nullptr ? store->CalcTimePrice(chest->duration()) : 0;
+    return chest != nullptr ? TierPrices::CalcTimePrice(chest->duration()) : 0;
 }
 
 void CloseDialog(const std::string& frameId) {

@@ -69,8 +69,8 @@
 #include "game/home/screens/TopBarView.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/HomeView.h"
-#include "game/placeholders/HonorChestController.h"
-#include "game/placeholders/HonorChestModel.h"
+#include "game/economy/HonorChestModel.h"
+#include "game/store/HonorChestController.h"
 #include "game/economy/IapModel.h"
 #include "game/economy/InventoryController.h"
 #include "game/social/leaderboard/LeaderboardController.h"
@@ -79,7 +79,8 @@
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/economy/ResourceModel.h"
 #include "game/placeholders/SelectCountryController.h"
-#include "game/placeholders/StoreController.h"
+#include "game/store/StoreController.h"
+#include "game/store/StoreTemplates.h"
 #include "game/economy/StoreGoodsModel.h"
 #include "game/economy/StoreModel.h"
 #include "game/economy/SysMailController.h"
@@ -221,6 +222,7 @@ void InstallLoginDelegateFactory() {
         HomeTemplates::Register();
         TopBarTemplates::Register();
         TutorialTemplates::Register();
+        StoreTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
     };

@@ -33,6 +33,7 @@
 #include "game/home/HomeTemplates.h"
 #include "game/home/SeqImgItem.h"
 #include "game/home/screens/TopBarTemplates.h"
+#include "game/store/StoreTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
@@ -234,11 +235,24 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheTopBarTheFlyFrameItsFlierAndT
     orn::RegisterTextureAssetKind();
     HomeTemplates::Register();
     TopBarTemplates::Register();
+    StoreTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "home.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
     const std::string assetMap = ReadEntry(pkg, "assets/res/asset_map.txt");
     EXPECT_NE(assetMap.find("ui_top_bar.prefab:home.bundle"), std::string::npos);
+    // The store's chest dialogs, with the parts their logics look up.
+    for (const char* id : {"ui_honor_chest_dialog.prefab", "ui_chest_confirm_dialog.prefab"}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(assetMap.find(std::string(id) + ":home.bundle"), std::string::npos);
+        auto* d = bundle->LoadAsset<eng::SceneObject>(id);
+        ASSERT_NE(d, nullptr);
+        for (const char* path : {"Body/ChestName", "Body/AmountGold", "Body/ContentLabel",
+                                 "Body/ContentList/Viewport/Content/ContentItem/Amount"})
+            EXPECT_NE(ui::FindComp<eng::Text>(d, path), nullptr) << path;
+        EXPECT_NE(ui::FindComp<eng::Button>(d, "BottomButtons/Cancel"), nullptr);
+        EXPECT_NE(ui::FindComp<PriceButton>(d, "BottomButtons/Purchase"), nullptr);
+    }
 
     auto* bar = bundle->LoadAsset<eng::SceneObject>("ui_top_bar.prefab");
     ASSERT_NE(bar, nullptr);
@@ -508,8 +522,9 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
-    // Besides: the scene, the top bar and the fliers' 29 images.
-    EXPECT_EQ(bundle->GetAllAssetNames().size(), shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 29);
+    // Besides: the scene, the top bar, the fliers' 29 images and the store's two chest dialogs.
+    EXPECT_EQ(bundle->GetAllAssetNames().size(),
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 29 + 2);
 
     // The frames keep the paths their logics bind.
     eng::SceneObject* reveal = bundle->LoadAsset<eng::SceneObject>("ui_show_tank.prefab");
