@@ -1,0 +1,33 @@
+#pragma once
+// What the store screen asks of the purchase flow: the first registered controller implementing it (the store
+// controller). None: a tap logs "no store purchase" and buys nothing. Main thread only.
+#include <functional>
+#include <map>
+#include <string>
+
+namespace eng {
+class SceneObject;
+} // namespace eng
+namespace proto {
+class StoreConfItem;
+} // namespace proto
+
+namespace skarn {
+
+// The cell parts the purchase flow updates after a purchase: "mask" and "amount" (either may be null).
+using StoreCellUi = std::map<std::string, eng::SceneObject*>;
+
+class IStorePurchase {
+public:
+    virtual ~IStorePurchase() = default;
+    // A direct purchase; `done` (may be null) runs after a successful one.
+    virtual void BuyItem(const proto::StoreConfItem& item, std::function<void()> done, const StoreCellUi& ui) = 0;
+    // A purchase after the confirmation the price type asks for.
+    virtual void BuyItemWithConfirm(const proto::StoreConfItem& item, const StoreCellUi& ui) = 0;
+};
+
+namespace seams {
+IStorePurchase* StorePurchase();
+} // namespace seams
+
+} // namespace skarn
