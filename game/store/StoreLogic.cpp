@@ -9,8 +9,8 @@
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/scene/TransformExtension.h"
-#include "framework/net/http/ServerTimeService.h"
 #include "framework/net/NetHooks.h"
+#include "framework/net/http/ServerTimeService.h"
 #include "framework/res/metadata/MetadataService.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/images/OrnImage.h"
@@ -42,7 +42,9 @@ namespace {
 
 using orn::CoroutineMgr;
 
-void Show(eng::SceneObject* o, bool on) { ui::SetActive(o, on); }
+void Show(eng::SceneObject* o, bool on) {
+    ui::SetActive(o, on);
+}
 
 eng::SceneObject* Child(eng::SceneObject* root, std::string_view path) {
     return root != nullptr ? ui::FindObj(root, path) : nullptr;
@@ -60,7 +62,9 @@ void SetImage(eng::SceneObject* o, const std::string& name) {
     if (auto* img = o != nullptr ? o->GetComponent<orn::OrnImage>() : nullptr) img->SetAssetName(name);
 }
 
-StoreModel* Store() { return seams::FirstModel<StoreModel>(); }
+StoreModel* Store() {
+    return seams::FirstModel<StoreModel>();
+}
 
 std::string RegularCellName(int index) {
     return index == 0 ? std::string("Item") : "Item (" + std::to_string(index) + ")";
@@ -68,7 +72,9 @@ std::string RegularCellName(int index) {
 
 } // namespace
 
-IStorePurchase* seams::StorePurchase() { return seams::FirstController<IStorePurchase>(); }
+IStorePurchase* seams::StorePurchase() {
+    return seams::FirstController<IStorePurchase>();
+}
 
 StoreLogic::StoreLogic(Refresher refresher) : refresher_(std::move(refresher)) {
     if (refresher_) return;
@@ -79,7 +85,8 @@ StoreLogic::StoreLogic(Refresher refresher) : refresher_(std::move(refresher)) {
             done(-1);
             return;
         }
-        svc->RefreshMetadata(name, false, [done = std::move(done)](const std::string&, int err) { done(err); });
+        svc->RefreshMetadata(name, false,
+                             [done = std::move(done)](const std::string&, int err) { done(err); });
     };
 }
 
@@ -91,7 +98,8 @@ StoreLogic::~StoreLogic() {
 // ---- life-cycle
 
 void StoreLogic::OnRootLoaded(const std::string&, std::int32_t) {
-    if (ITopBar* bar = seams::TopBar()) bar->RegisterTopBarStyle(RES_ID, ITopBar::TopBarStyle::PanelTitle, "");
+    if (ITopBar* bar = seams::TopBar())
+        bar->RegisterTopBarStyle(RES_ID, ITopBar::TopBarStyle::PanelTitle, "");
     CacheReferences();
 }
 
@@ -154,8 +162,9 @@ void StoreLogic::RegisterHandlers() {
     orn::GameMgr* gm = seams::Gm();
     if (gm == nullptr) return;
     if (auto* ops = gm->SceneMgr().GetOperationMgr<HomeOpMgr>())
-        captureToken_ = ops->SubscribeCaptureInput(orn::SafeAction::Wrap<const std::shared_ptr<orn::InputAction>&>(
-            this, [this](const std::shared_ptr<orn::InputAction>& a) { CaptureInputAction(a); }));
+        captureToken_ =
+            ops->SubscribeCaptureInput(orn::SafeAction::Wrap<const std::shared_ptr<orn::InputAction>&>(
+                this, [this](const std::shared_ptr<orn::InputAction>& a) { CaptureInputAction(a); }));
     invalidHandler_ = orn::EventMgr::EventHandler(this, &StoreLogic::OpenRefreshMetadataDialog);
     gm->EventMgr().RegisterHandler(METADATA_INVALID_EVENT, invalidHandler_);
     isHandlerRegistered_ = true;
@@ -178,15 +187,16 @@ void StoreLogic::RefreshMetadata() {
     const std::uint64_t generation = ++refreshGeneration_;
     CoroutineMgr::ClearTimeout(giveUp_);
     // A refresh the service never starts never answers.
-    giveUp_ = CoroutineMgr::SetTimeout(
-        orn::SafeAction::Wrap<>(this,
-                                [this, generation] {
-                                    if (generation != refreshGeneration_) return;
-                                    orn::Logger::LogWarning("store refresh timed out");
-                                    ++refreshGeneration_;
-                                    RefreshFailed();
-                                }),
-        REFRESH_GIVE_UP_MS);
+    giveUp_ = CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this,
+                                                               [this, generation] {
+                                                                   if (generation != refreshGeneration_)
+                                                                       return;
+                                                                   orn::Logger::LogWarning(
+                                                                       "store refresh timed out");
+                                                                   ++refreshGeneration_;
+                                                                   RefreshFailed();
+                                                               }),
+                                       REFRESH_GIVE_UP_MS);
     RefreshStep(0, generation);
 }
 
@@ -198,17 +208,15 @@ void StoreLogic::RefreshStep(std::size_t step, std::uint64_t generation) {
         BuildUI();
         return;
     }
-    refresher_(REFRESH_ORDER[step],
-                         orn::SafeAction::Wrap<int>(
-                             this, [this, step, generation](int err) {
-                                 if (generation != refreshGeneration_) return;
-                                 if (err != 0) {
-                                     CoroutineMgr::ClearTimeout(giveUp_);
-                                     RefreshFailed();
-                                     return;
-                                 }
-                                 RefreshStep(step + 1, generation);
-                             }));
+    refresher_(REFRESH_ORDER[step], orn::SafeAction::Wrap<int>(this, [this, step, generation](int err) {
+                   if (generation != refreshGeneration_) return;
+                   if (err != 0) {
+                       CoroutineMgr::ClearTimeout(giveUp_);
+                       RefreshFailed();
+                       return;
+                   }
+                   RefreshStep(step + 1, generation);
+               }));
 }
 
 void StoreLogic::RefreshFailed() {
@@ -263,7 +271,8 @@ void StoreLogic::BuildUI() {
         if (built == nullptr) continue;
         links_.emplace(page.linkname(), pageCount_);
         if (auto* prt = dynamic_cast<eng::RectTransform*>(built->transform())) {
-            prt->SetSizeWithCurrentAnchors(eng::RectTransform::Axis::Horizontal, static_cast<float>(PAGE_WIDTH));
+            prt->SetSizeWithCurrentAnchors(eng::RectTransform::Axis::Horizontal,
+                                           static_cast<float>(PAGE_WIDTH));
             if (eng::RectTransform* rt = rt_.Get()) prt->SetParent(rt, false);
             prt->SetAnchoredPosition({(static_cast<float>(pageCount_) + 0.5f) * PAGE_WIDTH, 0.0f});
         }
@@ -567,8 +576,10 @@ eng::SceneObject* StoreLogic::BuildRegularPage(const proto::StoreConfPage& page)
             const redeemers::Ptr row = redeemers::GetById(r.id());
             if (!row) orn::Logger::LogError("redeemer not found.{0}", r.id());
             SetImage(picture, !good->icon().empty() ? good->icon() : (row ? row->icon_large : std::string()));
-            eng::SceneObject* title = Child(cell, item.amountlimit() >= 1 ? "TitleRed/Text" : "TitleBlue/Text");
-            if (auto* t = title ? title->GetComponent<eng::Text>() : nullptr; t != nullptr && t->text().empty())
+            eng::SceneObject* title =
+                Child(cell, item.amountlimit() >= 1 ? "TitleRed/Text" : "TitleBlue/Text");
+            if (auto* t = title ? title->GetComponent<eng::Text>() : nullptr;
+                t != nullptr && t->text().empty())
                 t->SetText(row ? row->title : std::string());
             SetTextOn(Child(cell, "Content/Quantity/Text"), std::to_string(r.quantity()));
             SetImage(Child(cell, "Content/Quantity/Image"), row ? row->icon_small : std::string());
@@ -580,8 +591,9 @@ eng::SceneObject* StoreLogic::BuildRegularPage(const proto::StoreConfPage& page)
                 const RedeemerData box(r.id(), r.quantity());
                 if (std::optional<BoxItem> gold = StoreModel::GetGoldInBox(&box)) {
                     SetTextOn(Child(cell, "Content/Quantity2/Text"),
-                              gold->min == gold->max ? std::to_string(gold->min)
-                                                     : std::to_string(gold->min) + "-" + std::to_string(gold->max));
+                              gold->min == gold->max
+                                  ? std::to_string(gold->min)
+                                  : std::to_string(gold->min) + "-" + std::to_string(gold->max));
                     Show(Child(cell, "Content/Quantity2"), true);
                 }
             }
@@ -597,7 +609,8 @@ eng::SceneObject* StoreLogic::BuildRegularPage(const proto::StoreConfPage& page)
     return p;
 }
 
-void StoreLogic::SetPriceButtonTextIcon(eng::SceneObject* node, const std::string& text, const std::string& icon) {
+void StoreLogic::SetPriceButtonTextIcon(eng::SceneObject* node, const std::string& text,
+                                        const std::string& icon) {
     SetTextOn(Child(node, "Wrapper/Text"), text);
     eng::SceneObject* iconObj = Child(node, "Wrapper/Icon");
     if (icon.empty()) {

@@ -76,7 +76,8 @@ public:
     eng::SceneObject* BuildRegularPage(const proto::StoreConfPage& page);
     eng::SceneObject* BuildSinglePage(const proto::StoreConfPage& page);
     static void SetPrice(eng::SceneObject* priceRoot, const proto::StoreConfItem& item);
-    static void SetPriceButtonTextIcon(eng::SceneObject* node, const std::string& text, const std::string& icon);
+    static void SetPriceButtonTextIcon(eng::SceneObject* node, const std::string& text,
+                                       const std::string& icon);
 
     int SelectedIndex() const { return selectedIndex_; }
     int PageCount() const { return pageCount_; }
@@ -106,8 +107,8 @@ private:
     // The first item's good when the page can show it (bundle and single pages).
     const proto::StoreGoods* LeadGood(const proto::StoreConfPage& page) const;
     void CommonCell(eng::SceneObject* cell, eng::SceneObject* contentRoot, eng::SceneObject* button,
-                    eng::SceneObject* priceRoot, const proto::StoreConfItem& item, const proto::StoreGoods& good,
-                    Buy buy);
+                    eng::SceneObject* priceRoot, const proto::StoreConfItem& item,
+                    const proto::StoreGoods& good, Buy buy);
 
     Refresher refresher_;
     eng::Weak<eng::RectTransform> rt_;

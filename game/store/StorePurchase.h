@@ -21,7 +21,8 @@ class IStorePurchase {
 public:
     virtual ~IStorePurchase() = default;
     // A direct purchase; `done` (may be null) runs after a successful one.
-    virtual void BuyItem(const proto::StoreConfItem& item, std::function<void()> done, const StoreCellUi& ui) = 0;
+    virtual void BuyItem(const proto::StoreConfItem& item, std::function<void()> done,
+                         const StoreCellUi& ui) = 0;
     // A purchase after the confirmation the price type asks for.
     virtual void BuyItemWithConfirm(const proto::StoreConfItem& item, const StoreCellUi& ui) = 0;
 };

@@ -39,9 +39,13 @@ std::shared_ptr<const eng::AnimatorScript> InOutScript() {
     return s;
 }
 
-void TextAt(eng::SceneObject& parent, std::string_view path) { At(parent, path).AddComponent<eng::Text>(); }
+void TextAt(eng::SceneObject& parent, std::string_view path) {
+    At(parent, path).AddComponent<eng::Text>();
+}
 
-void ButtonOn(eng::SceneObject& o) { o.AddComponent<eng::Button>()->SetTargetGraphic(o.AddComponent<eng::Image>()); }
+void ButtonOn(eng::SceneObject& o) {
+    o.AddComponent<eng::Button>()->SetTargetGraphic(o.AddComponent<eng::Image>());
+}
 
 void TimerAt(eng::SceneObject& parent, std::string_view path) {
     eng::SceneObject& o = At(parent, path);
@@ -121,7 +125,8 @@ eng::TemplateBuilder StoreTemplates::Store() {
     return [](eng::SceneObject& root) {
         Root(root);
         eng::SceneObject& strip = At(root, "Content");
-        if (auto* rt = dynamic_cast<eng::RectTransform*>(strip.transform())) rt->SetSizeDelta({1920.0f, 1080.0f});
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(strip.transform()))
+            rt->SetSizeDelta({1920.0f, 1080.0f});
         BundlePage(At(root, "page_bundle"));
         RegularPage(At(root, "page_regular"));
         SinglePage(At(root, "page_single"));

@@ -5,8 +5,8 @@
 // once unless told to hold or fail a blob).
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,14 +105,16 @@ protected:
                {"type", Str("pack")},
                {"icon_large", Str("big_pack")},
                {"effect", Str(R"([{"id":"resource_gold","q":100},{"id":"bp","q":3}])")}});
-        r.row({{"id", Str("box_wide")},
-               {"type", Str("box")},
-               {"effect",
-                Str(R"([{"id":"g","chance":1,"min":1,"max":1,"items":[{"id":"gi","redeemerId":"resource_gold","min":100,"max":300,"weight":1}]}])")}});
-        r.row({{"id", Str("box_flat")},
-               {"type", Str("box")},
-               {"effect",
-                Str(R"([{"id":"g","chance":1,"min":1,"max":1,"items":[{"id":"gi","redeemerId":"resource_gold","min":200,"max":200,"weight":1}]}])")}});
+        r.row(
+            {{"id", Str("box_wide")},
+             {"type", Str("box")},
+             {"effect",
+              Str(R"([{"id":"g","chance":1,"min":1,"max":1,"items":[{"id":"gi","redeemerId":"resource_gold","min":100,"max":300,"weight":1}]}])")}});
+        r.row(
+            {{"id", Str("box_flat")},
+             {"type", Str("box")},
+             {"effect",
+              Str(R"([{"id":"g","chance":1,"min":1,"max":1,"items":[{"id":"gi","redeemerId":"resource_gold","min":200,"max":200,"weight":1}]}])")}});
         ResetTable<redeemers>(r);
     }
 
@@ -127,8 +129,9 @@ protected:
         p->set_quantity(500);
         return i;
     }
-    static proto::StoreConfPage Page(const std::string& name, const std::string& layout, const std::string& link,
-                                     std::vector<proto::StoreConfItem> items, bool enabled = true) {
+    static proto::StoreConfPage Page(const std::string& name, const std::string& layout,
+                                     const std::string& link, std::vector<proto::StoreConfItem> items,
+                                     bool enabled = true) {
         proto::StoreConfPage p;
         p.set_name(name);
         p.set_layout(layout);
@@ -175,8 +178,10 @@ protected:
     }
     void Close() {
         fm().Close(StoreLogic::RES_ID);
-        ASSERT_TRUE(StepUntil([&] { return StateOf(StoreLogic::RES_ID) != FS::Ready &&
-                                            StateOf(StoreLogic::RES_ID) != FS::TransitionOut; }));
+        ASSERT_TRUE(StepUntil([&] {
+            return StateOf(StoreLogic::RES_ID) != FS::Ready &&
+                   StateOf(StoreLogic::RES_ID) != FS::TransitionOut;
+        }));
     }
     eng::SceneObject* Root() {
         orn::GUIFrame* f = fm().GetFrame(StoreLogic::RES_ID);
@@ -220,7 +225,8 @@ protected:
             std::make_shared<orn::IA_OnePointDrag>(eng::Vector2{}, eng::Vector2{dx, 0.0f}, 0.016f));
     }
     void Release() {
-        gm().SceneMgr().GetOperationMgr<HomeOpMgr>()->CaptureInputAction(std::make_shared<orn::IA_OnePointDragExit>());
+        gm().SceneMgr().GetOperationMgr<HomeOpMgr>()->CaptureInputAction(
+            std::make_shared<orn::IA_OnePointDragExit>());
     }
     // Steps until the strip's tween has finished.
     void Settle() { th().StepFor(0.5); }
