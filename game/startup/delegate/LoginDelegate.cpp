@@ -79,6 +79,7 @@
 #include "game/economy/ResourceModel.h"
 #include "game/placeholders/SelectCountryController.h"
 #include "game/placeholders/StoreController.h"
+#include "game/store/StoreTemplates.h"
 #include "game/economy/StoreGoodsModel.h"
 #include "game/economy/StoreModel.h"
 #include "game/economy/SysMailController.h"
@@ -218,6 +219,7 @@ void InstallLoginDelegateFactory() {
         BattleTemplates::Register();
         HomeTemplates::Register();
         TopBarTemplates::Register();
+        StoreTemplates::Register();
         TutorialTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());

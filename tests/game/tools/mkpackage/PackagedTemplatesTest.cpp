@@ -28,6 +28,7 @@
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
+#include "game/store/StoreTemplates.h"
 #include "game/home/SeqImgItem.h"
 #include "game/home/screens/TopBarTemplates.h"
 #include "game/rooms/RoomTemplates.h"
@@ -487,8 +488,15 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
-    // Besides: the scene, the top bar and the fliers' 29 images.
-    EXPECT_EQ(bundle->GetAllAssetNames().size(), shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 29);
+    // Besides: the scene, the top bar, the store and the fliers' 29 images.
+    EXPECT_EQ(bundle->GetAllAssetNames().size(),
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 29);
+    EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
+    StoreTemplates::Register();
+    eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");
+    ASSERT_NE(storeFrame, nullptr);
+    for (const char* path : {"Content", "page_regular/Items/Item (3)/Content/Prices2/Count/Text", "BottomBtn"})
+        EXPECT_NE(ui::FindObj(storeFrame, path), nullptr) << path;
 
     // The frames keep the paths their logics bind.
     eng::SceneObject* reveal = bundle->LoadAsset<eng::SceneObject>("ui_show_tank.prefab");
