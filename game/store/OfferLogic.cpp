@@ -1,7 +1,7 @@
 #include "game/store/OfferLogic.h"
 
 #include "framework/ui/frames/GUIFrameMgr.h"
-#include "game/placeholders/OfferModel.h"
+#include "game/economy/OfferModel.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 

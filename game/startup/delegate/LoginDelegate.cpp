@@ -74,7 +74,7 @@
 #include "game/economy/InventoryController.h"
 #include "game/social/leaderboard/LeaderboardController.h"
 #include "game/social/leaderboard/LeaderboardModel.h"
-#include "game/placeholders/OfferModel.h"
+#include "game/economy/OfferModel.h"
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/economy/ResourceModel.h"
 #include "game/placeholders/SelectCountryController.h"
