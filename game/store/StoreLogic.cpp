@@ -24,6 +24,7 @@
 #include "game/services/NotificationCountService.h"
 #include "game/services/ServiceHelper.h"
 #include "game/services/Timer.h"
+#include "game/store/StoreCells.h"
 #include "game/store/StorePurchase.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/SeamLookup.h"
@@ -42,24 +43,12 @@ namespace {
 
 using orn::CoroutineMgr;
 
-void Show(eng::SceneObject* o, bool on) {
-    ui::SetActive(o, on);
-}
+using cells::Child;
+using cells::SetImage;
+using cells::Show;
 
-eng::SceneObject* Child(eng::SceneObject* root, std::string_view path) {
-    return root != nullptr ? ui::FindObj(root, path) : nullptr;
-}
-
-// The text of `o` itself, else of its child "Text".
 void SetTextOn(eng::SceneObject* o, const std::string& text) {
-    if (o == nullptr) return;
-    auto* t = o->GetComponent<eng::Text>();
-    if (t == nullptr) t = ui::FindComp<eng::Text>(o, "Text");
-    if (t != nullptr) t->SetText(text);
-}
-
-void SetImage(eng::SceneObject* o, const std::string& name) {
-    if (auto* img = o != nullptr ? o->GetComponent<orn::OrnImage>() : nullptr) img->SetAssetName(name);
+    cells::SetText(o, text);
 }
 
 StoreModel* Store() {
@@ -503,29 +492,8 @@ eng::SceneObject* StoreLogic::BuildBundlePage(const proto::StoreConfPage& page) 
     else
         SetTextOn(Child(label, "Text"), item.label());
     if (good->redeemers_size() > 0) {
-        RedeemerDataList contents;
-        if (good->redeemers_size() == 3) {
-            contents = RedeemerDataHelper::ParseRedeemerDataList(&good->redeemers());
-        } else if (redeemers::Ptr row = redeemers::GetById(good->redeemers(0).id())) {
-            contents = RedeemerDataHelper::ParseRedeemerDataArray(row->effect);
-        }
-        for (int i = 0; i < 3; ++i) {
-            eng::SceneObject* slot = Child(items, "Content/Bg/Slot" + std::to_string(i));
-            eng::SceneObject* icon = Child(slot, "Icon");
-            eng::SceneObject* quantity = Child(slot, "Quantity");
-            if (i < static_cast<int>(contents.size()) && contents[static_cast<std::size_t>(i)]) {
-                const RedeemerData& c = *contents[static_cast<std::size_t>(i)];
-                const redeemers::Ptr row = c.Config();
-                SetImage(icon, row ? row->icon_large : std::string());
-                Show(icon, true);
-                SetImage(Child(slot, "Quantity/Image"), row ? row->icon_small : std::string());
-                SetTextOn(Child(slot, "Quantity/Text"), std::to_string(c.Quantity));
-                Show(quantity, !item.hidequantity());
-            } else {
-                Show(icon, false);
-                Show(quantity, false);
-            }
-        }
+        cells::FillSlots(items, "Content/Bg/Slot", cells::PackContents(good->redeemers()),
+                         item.hidequantity());
     }
     return p;
 }
@@ -611,14 +579,7 @@ eng::SceneObject* StoreLogic::BuildRegularPage(const proto::StoreConfPage& page)
 
 void StoreLogic::SetPriceButtonTextIcon(eng::SceneObject* node, const std::string& text,
                                         const std::string& icon) {
-    SetTextOn(Child(node, "Wrapper/Text"), text);
-    eng::SceneObject* iconObj = Child(node, "Wrapper/Icon");
-    if (icon.empty()) {
-        Show(iconObj, false);
-    } else {
-        Show(iconObj, true);
-        SetImage(iconObj, icon);
-    }
+    cells::SetPriceTextIcon(node, text, icon);
 }
 
 void StoreLogic::SetPrice(eng::SceneObject* priceRoot, const proto::StoreConfItem& item) {
