@@ -1,14 +1,20 @@
 #pragma once
 // What the store screen asks of the purchase flow: the first registered controller implementing it (the store
-// controller). None: a tap logs "no store purchase" and buys nothing. Main thread only.
+// controller). None: a tap logs "no store purchase" and buys nothing; a reward shown elsewhere has its answer
+// applied in full. Main thread only.
 #include <functional>
 #include <map>
 #include <string>
+
+#include <glm/vec3.hpp>
+
+#include "game/data/RedeemerData.h"
 
 namespace eng {
 class SceneObject;
 } // namespace eng
 namespace proto {
+class BaseUserProperty;
 class StoreConfItem;
 } // namespace proto
 
@@ -25,6 +31,11 @@ public:
                          const StoreCellUi& ui) = 0;
     // A purchase after the confirmation the price type asks for.
     virtual void BuyItemWithConfirm(const proto::StoreConfItem& item, const StoreCellUi& ui) = 0;
+    // Applies `base` and shows what was obtained, flying from `screenPoint`; `itemId` is "" outside the
+    // store.
+    virtual void OnPlayerGetNewRedeemers(const RedeemerDataList& redeemers,
+                                         const proto::BaseUserProperty& base, const std::string& itemId,
+                                         glm::vec3 screenPoint) = 0;
 };
 
 namespace seams {

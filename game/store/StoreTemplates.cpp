@@ -146,9 +146,37 @@ eng::TemplateBuilder StoreTemplates::Store() {
     };
 }
 
+eng::TemplateBuilder StoreTemplates::Offer() {
+    return [](eng::SceneObject& root) {
+        Root(root);
+        eng::SceneObject& content = At(root, "Content");
+        for (int i = 0; i < 5; ++i) {
+            eng::SceneObject& tab =
+                At(content, i == 0 ? std::string("Left/Item") : "Left/Item (" + std::to_string(i) + ")");
+            ButtonOn(tab);
+            At(tab, "Icon").AddComponent<orn::OrnImage>();
+            At(tab, "Selected", false);
+        }
+        TextAt(content, "Title/Text");
+        TimerAt(content, "timer");
+        TextAt(content, "Body/Label/Text");
+        At(content, "Body/Mask", false);
+        for (int i = 0; i < 3; ++i) {
+            eng::SceneObject& slot = At(content, "Body/Bg/Slot" + std::to_string(i));
+            At(slot, "Icon").AddComponent<orn::OrnImage>();
+            At(slot, "Quantity/Image").AddComponent<orn::OrnPoolImage>();
+            TextAt(slot, "Quantity/Text");
+        }
+        eng::SceneObject& buy = At(content, "Body/ButtonBuy");
+        ButtonOn(buy);
+        PriceRoot(buy);
+    };
+}
+
 void StoreTemplates::Register() {
     auto cat = eng::TemplateCatalog::Builtin();
     if (!cat->Has(STORE)) cat->Add(STORE, Store());
+    if (!cat->Has(OFFER)) cat->Add(OFFER, Offer());
 }
 
 } // namespace skarn

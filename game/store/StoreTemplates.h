@@ -3,8 +3,8 @@
 // the strip "Content" (centre anchors), the three inactive page templates "page_bundle", "page_regular" and
 // "page_single" with every child their builders look up, the tab row "Bottom" (an animator taking "In" and
 // "Out"), the inactive tab template "BottomBtn", the waiting indicator "Loading" and the error text
-// "LoadMetadataErrText". Main thread only; Register is idempotent per host and keeps a template already
-// registered by that name.
+// "LoadMetadataErrText"; and the offers frame "ui_offer.prefab". Main thread only; Register is idempotent per
+// host and keeps a template already registered by that name.
 #include "platform/engine/assets/TemplateCatalog.h"
 
 namespace skarn {
@@ -12,8 +12,13 @@ namespace skarn {
 class StoreTemplates {
 public:
     static constexpr const char* STORE = "ui_store.prefab";
+    static constexpr const char* OFFER = "ui_offer.prefab";
 
     static eng::TemplateBuilder Store();
+    // The offers frame: "Content" with the tabs under "Left" ("Item", "Item (1)" to "Item (4)", each with
+    // "Icon" and "Selected"), "Title/Text", the count-down "timer", "Body/Label/Text", "Body/Mask", the slots
+    // "Body/Bg/Slot0" to 2 and the buy button "Body/ButtonBuy" with its price parts.
+    static eng::TemplateBuilder Offer();
     static void Register();
 };
 

@@ -28,6 +28,7 @@
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
+#include "protocol/item_store.pb.h"
 #include "protocol/login.pb.h"
 #include "tests/framework/ui/images/ImgFakes.h"
 #include "tests/game/home/HomeTestSupport.h"
@@ -47,8 +48,18 @@ public:
         calls.push_back("BuyItemWithConfirm:" + item.id());
         lastUi = ui;
     }
+    void OnPlayerGetNewRedeemers(const RedeemerDataList& redeemers, const proto::BaseUserProperty& base,
+                                 const std::string& itemId, glm::vec3 screenPoint) override {
+        std::string line = "Rewards:";
+        for (const auto& r : redeemers)
+            line += r->ID + "x" + std::to_string(r->Quantity) + ",";
+        line += "trades" + std::to_string(base.trades_size()) + ",item'" + itemId + "'";
+        calls.push_back(line);
+        lastPoint = screenPoint;
+    }
     std::vector<std::string> calls;
     StoreCellUi lastUi;
+    glm::vec3 lastPoint{};
 };
 
 class StoreScreenTest : public HomeTest {

@@ -488,15 +488,19 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
-    // Besides: the scene, the top bar, the store and the fliers' 29 images.
+    // Besides: the scene, the top bar, the store, the offers and the fliers' 29 images.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
-              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 29);
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 2 + 29);
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
     eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");
     ASSERT_NE(storeFrame, nullptr);
     for (const char* path : {"Content", "page_regular/Items/Item (3)/Content/Prices2/Count/Text", "BottomBtn"})
         EXPECT_NE(ui::FindObj(storeFrame, path), nullptr) << path;
+    eng::SceneObject* offerFrame = bundle->LoadAsset<eng::SceneObject>("ui_offer.prefab");
+    ASSERT_NE(offerFrame, nullptr);
+    for (const char* path : {"Content/Left/Item (4)/Selected", "Content/Body/ButtonBuy/Prices/Sale/Wrapper/Icon"})
+        EXPECT_NE(ui::FindObj(offerFrame, path), nullptr) << path;
 
     // The frames keep the paths their logics bind.
     eng::SceneObject* reveal = bundle->LoadAsset<eng::SceneObject>("ui_show_tank.prefab");
