@@ -173,10 +173,32 @@ eng::TemplateBuilder StoreTemplates::Offer() {
     };
 }
 
+eng::TemplateBuilder StoreTemplates::SysMailPopup() {
+    return [](eng::SceneObject& root) {
+        Root(root);
+        TextAt(root, "Title/Text");
+        ButtonOn(At(root, "Title/CloseButton"));
+        eng::SceneObject& content = At(root, "Body/Scroll View/Viewport/Content");
+        eng::SceneObject& banner = At(content, "Banner");
+        banner.AddComponent<orn::OrnImage>();
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(banner.transform()))
+            rt->SetSizeDelta({800.0f, 200.0f});
+        TextAt(content, "Text");
+        eng::SceneObject& link = At(content, "LinkArea/LinkButton");
+        ButtonOn(link);
+        TextAt(link, "Text");
+        At(root, "Body/Bottom/Redeemers");
+        eng::SceneObject& claim = At(root, "Body/Bottom/Button");
+        ButtonOn(claim);
+        TextAt(claim, "IconText/Text");
+    };
+}
+
 void StoreTemplates::Register() {
     auto cat = eng::TemplateCatalog::Builtin();
     if (!cat->Has(STORE)) cat->Add(STORE, Store());
     if (!cat->Has(OFFER)) cat->Add(OFFER, Offer());
+    if (!cat->Has(SYS_MAIL_POPUP)) cat->Add(SYS_MAIL_POPUP, SysMailPopup());
 }
 
 } // namespace skarn

@@ -21,8 +21,7 @@ void Add(google::protobuf::RepeatedPtrField<proto::Redeemer>* list, const std::s
 
 constexpr std::int64_t NOW = 1'767'225'600 + 3600;
 
-proto::UserOffer Offer(const std::string& id, std::int64_t createdAt = NOW,
-                       std::int32_t valid = 3600) {
+proto::UserOffer Offer(const std::string& id, std::int64_t createdAt = NOW, std::int32_t valid = 3600) {
     proto::UserOffer o;
     o.set_setid(id);
     o.set_createdat(createdAt);

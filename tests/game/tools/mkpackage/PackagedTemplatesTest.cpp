@@ -488,9 +488,9 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
-    // Besides: the scene, the top bar, the store, the offers and the fliers' 29 images.
+    // Besides: the scene, the top bar, the store, offers and mail frames and the fliers' 29 images.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
-              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 2 + 29);
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 3 + 29);
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
     eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");
@@ -501,6 +501,9 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     ASSERT_NE(offerFrame, nullptr);
     for (const char* path : {"Content/Left/Item (4)/Selected", "Content/Body/ButtonBuy/Prices/Sale/Wrapper/Icon"})
         EXPECT_NE(ui::FindObj(offerFrame, path), nullptr) << path;
+    eng::SceneObject* mailFrame = bundle->LoadAsset<eng::SceneObject>("ui_sys_mail_popup.prefab");
+    ASSERT_NE(mailFrame, nullptr);
+    EXPECT_NE(ui::FindObj(mailFrame, "Body/Scroll View/Viewport/Content/LinkArea/LinkButton/Text"), nullptr);
 
     // The frames keep the paths their logics bind.
     eng::SceneObject* reveal = bundle->LoadAsset<eng::SceneObject>("ui_show_tank.prefab");
