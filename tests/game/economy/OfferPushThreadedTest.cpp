@@ -9,6 +9,7 @@
 #include "game/economy/OfferModel.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/economy/EconomyServerSupport.h"
+#include "tests/server/economy/OfferWorld.h"
 
 namespace skarn::test {
 namespace {
@@ -18,19 +19,26 @@ protected:
     void SetUp() override {
         EconomyServerTest::SetUp();
         StartPush();
+        offersWorld = std::make_unique<OfferWorld>(*server, *world, peer.get());
         model = gm().AddModel(std::make_unique<OfferModel>());
     }
-    void Send(std::vector<std::string> ids) {
-        proto::SCUserOffers m;
-        for (const auto& id : ids) {
-            proto::UserOffer* o = m.add_offers();
-            o->set_setid(id);
-            o->set_createdat(0);
-            o->set_validduration(2'000'000'000);
-            o->set_popupinhome(true);
-        }
-        peer->Send(orn::Opcode::SC_USER_OFFERS, m.SerializeAsString());
+    void TearDown() override {
+        offersWorld.reset();
+        EconomyServerTest::TearDown();
     }
+    void Send(std::vector<std::string> ids) {
+        std::vector<proto::UserOffer> list;
+        for (const auto& id : ids) {
+            proto::UserOffer o;
+            o.set_setid(id);
+            o.set_createdat(0);
+            o.set_validduration(2'000'000'000);
+            o.set_popupinhome(true);
+            list.push_back(o);
+        }
+        offersWorld->PushOffers(list);
+    }
+    std::unique_ptr<OfferWorld> offersWorld;
     OfferModel* model = nullptr;
 };
 
