@@ -1,16 +1,15 @@
 #include "game/economy/SysMailController.h"
 
 #include <any>
-#include <exception>
 #include <memory>
 #include <utility>
 
-#include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/HttpRouter.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
+#include "game/economy/HandlerChain.h"
 #include "game/economy/SysMailModel.h"
 #include "game/social/user/UserController.h"
 #include "game/ui/SeamLookup.h"
@@ -20,20 +19,9 @@
 namespace skarn {
 namespace {
 
-orn::HttpHandler Chain(const SysMailController* self, const char* path,
+orn::HttpHandler Chain(const eng::Tracked* self, const char* path,
                        std::function<void(const orn::HttpResponse&)> own, orn::HttpHandler handler) {
-    auto safe = orn::SafeAction::Wrap<const orn::HttpResponse&>(self, std::move(own));
-    return [path, safe = std::move(safe), handler = std::move(handler)](orn::HttpRequest& q,
-                                                                        orn::HttpResponse& rsp) {
-        try {
-            safe(rsp);
-        } catch (const std::exception& ex) {
-            orn::Logger::LogException(ex, "sysmail handler failed:{0}", path);
-        } catch (...) {
-            orn::Logger::LogError("sysmail handler failed:{0}", path);
-        }
-        if (handler) handler(q, rsp);
-    };
+    return ChainHandlers(self, "sysmail handler failed", path, std::move(own), std::move(handler));
 }
 
 orn::HttpRouter* Router(const char* path) {

@@ -78,16 +78,11 @@ protected:
         EXPECT_TRUE(Pump([&] { return done; }));
         return code;
     }
-    // Pumps until the server has `n` requests on `path` and their answers are handled.
-    void AwaitRequests(const char* path, std::size_t n) {
-        ASSERT_TRUE(Pump([&] {
-            std::size_t seen = 0;
-            for (const auto& q : server->Requests())
-                seen += q.path == path;
-            return seen >= n && router->PendingCount() == 0;
-        }));
-        for (int i = 0; i < 5; ++i)
-            orn::App::Instance()->Update();
+    std::size_t Sent(const char* path) {
+        std::size_t seen = 0;
+        for (const auto& q : server->Requests())
+            seen += q.path == path;
+        return seen;
     }
 
     std::unique_ptr<MailWorld> mailWorld;
@@ -124,11 +119,11 @@ TEST_F(SysMailServerTest, TheListReplacesTheModelsUnblockedAndAFailureKeepsIt) {
 TEST_F(SysMailServerTest, ReadingPostsTheIdEvenForAReadMailAndTakesTheNewList) {
     mailWorld->SetMails({MailWorld::Mail("a", false, false), MailWorld::Mail("b", true, false)});
     controller->ReadMail("a");
-    AwaitRequests(MailWorld::READ_PATH, 1);
-    EXPECT_EQ(Ids(), (std::vector<std::string>{"ar", "br"}));
+    ASSERT_TRUE(Pump([&] { return Ids() == std::vector<std::string>{"ar", "br"}; }));
     EXPECT_EQ(Dot(), 0);
+    model->SetSysMails(SysMailModel::MailList{});
     controller->ReadMail("b");
-    AwaitRequests(MailWorld::READ_PATH, 2);
+    ASSERT_TRUE(Pump([&] { return Ids() == std::vector<std::string>{"ar", "br"}; }));
     std::vector<std::string> sent;
     for (const auto& q : server->Requests()) {
         if (q.path != MailWorld::READ_PATH) continue;
@@ -141,9 +136,12 @@ TEST_F(SysMailServerTest, ReadingPostsTheIdEvenForAReadMailAndTakesTheNewList) {
     EXPECT_TRUE(hooks.blocker.calls.empty());
 
     mailWorld->FailPath(MailWorld::READ_PATH, 9);
+    mailWorld->FailPath(MailWorld::LIST_PATH, 9);
     const std::size_t toasts = hooks.toast.shown.size();
     controller->ReadMail("a");
-    AwaitRequests(MailWorld::READ_PATH, 3);
+    ASSERT_TRUE(Pump([&] { return Sent(MailWorld::READ_PATH) == 3; }));
+    // A later request's answer comes after the read's.
+    EXPECT_EQ(Call([&](orn::HttpHandler h) { controller->RequestMails(std::move(h)); }), 9);
     EXPECT_EQ(Ids(), (std::vector<std::string>{"ar", "br"}));
     EXPECT_EQ(hooks.toast.shown.size(), toasts);
 }
