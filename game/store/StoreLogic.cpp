@@ -407,10 +407,9 @@ const proto::StoreGoods* StoreLogic::LeadGood(const proto::StoreConfPage& page) 
     return good;
 }
 
-void StoreLogic::CommonCell(eng::SceneObject* cell, eng::SceneObject* contentRoot, eng::SceneObject* button,
+void StoreLogic::CommonCell(eng::SceneObject* contentRoot, eng::SceneObject* button,
                             eng::SceneObject* priceRoot, const proto::StoreConfItem& item,
                             const proto::StoreGoods& good, Buy buy) {
-    (void)cell;
     eng::SceneObject* label = Child(contentRoot, "Content/Label");
     eng::SceneObject* mask = Child(contentRoot, "Content/Mask");
     eng::SceneObject* timerObj = Child(contentRoot, buy == Buy::Confirmed ? "Content/timer" : "timer");
@@ -477,15 +476,26 @@ void StoreLogic::CommonCell(eng::SceneObject* cell, eng::SceneObject* contentRoo
     Show(mask, store != nullptr && store->IsItemSoldOut(&item));
 }
 
-eng::SceneObject* StoreLogic::BuildBundlePage(const proto::StoreConfPage& page) {
-    const proto::StoreGoods* good = LeadGood(page);
+eng::SceneObject* StoreLogic::BuildLargePage(const proto::StoreConfPage& page,
+                                             const eng::Weak<eng::SceneObject>& tpl,
+                                             const proto::StoreGoods*& good, eng::SceneObject*& items) {
+    good = LeadGood(page);
+    items = nullptr;
     if (good == nullptr) return nullptr;
-    eng::SceneObject* p = CopyTemplate(pageBundle_);
-    eng::SceneObject* items = Child(p, "Items");
+    eng::SceneObject* p = CopyTemplate(tpl);
+    items = Child(p, "Items");
+    if (items == nullptr) return p;
+    eng::SceneObject* buy = Child(items, "Content/ButtonBuy");
+    CommonCell(items, buy, buy, page.items(0), *good, Buy::Direct);
+    return p;
+}
+
+eng::SceneObject* StoreLogic::BuildBundlePage(const proto::StoreConfPage& page) {
+    const proto::StoreGoods* good = nullptr;
+    eng::SceneObject* items = nullptr;
+    eng::SceneObject* p = BuildLargePage(page, pageBundle_, good, items);
     if (items == nullptr) return p;
     const proto::StoreConfItem& item = page.items(0);
-    eng::SceneObject* buy = Child(items, "Content/ButtonBuy");
-    CommonCell(items, items, buy, buy, item, *good, Buy::Direct);
     eng::SceneObject* label = Child(items, "Content/Label");
     if (item.label().empty())
         Show(label, false);
@@ -499,14 +509,10 @@ eng::SceneObject* StoreLogic::BuildBundlePage(const proto::StoreConfPage& page) 
 }
 
 eng::SceneObject* StoreLogic::BuildSinglePage(const proto::StoreConfPage& page) {
-    const proto::StoreGoods* good = LeadGood(page);
-    if (good == nullptr) return nullptr;
-    eng::SceneObject* p = CopyTemplate(pageSingle_);
-    eng::SceneObject* items = Child(p, "Items");
+    const proto::StoreGoods* good = nullptr;
+    eng::SceneObject* items = nullptr;
+    eng::SceneObject* p = BuildLargePage(page, pageSingle_, good, items);
     if (items == nullptr) return p;
-    const proto::StoreConfItem& item = page.items(0);
-    eng::SceneObject* buy = Child(items, "Content/ButtonBuy");
-    CommonCell(items, items, buy, buy, item, *good, Buy::Direct);
     eng::SceneObject* icon = Child(items, "Content/Icon");
     if (!good->icon().empty()) {
         SetImage(icon, good->icon());
@@ -538,7 +544,7 @@ eng::SceneObject* StoreLogic::BuildRegularPage(const proto::StoreConfPage& page)
         Show(icon, !item.specialstyle());
         Show(icon2, item.specialstyle());
         Show(cell, true);
-        CommonCell(cell, cell, cell, Child(cell, "Content"), item, *good, Buy::Confirmed);
+        CommonCell(cell, cell, Child(cell, "Content"), item, *good, Buy::Confirmed);
         if (good->redeemers_size() > 0) {
             const proto::Redeemer& r = good->redeemers(0);
             const redeemers::Ptr row = redeemers::GetById(r.id());

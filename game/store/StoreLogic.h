@@ -106,9 +106,11 @@ private:
     eng::SceneObject* CopyTemplate(const eng::Weak<eng::SceneObject>& tpl);
     // The first item's good when the page can show it (bundle and single pages).
     const proto::StoreGoods* LeadGood(const proto::StoreConfPage& page) const;
-    void CommonCell(eng::SceneObject* cell, eng::SceneObject* contentRoot, eng::SceneObject* button,
-                    eng::SceneObject* priceRoot, const proto::StoreConfItem& item,
-                    const proto::StoreGoods& good, Buy buy);
+    void CommonCell(eng::SceneObject* contentRoot, eng::SceneObject* button, eng::SceneObject* priceRoot,
+                    const proto::StoreConfItem& item, const proto::StoreGoods& good, Buy buy);
+    // A bundle or single page: the copy with its lead item's common parts; `items` null when none.
+    eng::SceneObject* BuildLargePage(const proto::StoreConfPage& page, const eng::Weak<eng::SceneObject>& tpl,
+                                     const proto::StoreGoods*& good, eng::SceneObject*& items);
 
     Refresher refresher_;
     eng::Weak<eng::RectTransform> rt_;
