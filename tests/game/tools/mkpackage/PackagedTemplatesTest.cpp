@@ -455,6 +455,7 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     std::string err;
     ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
     LoginTemplates::RegisterTemplateKind();
+    orn::RegisterTextureAssetKind(); // the fliers' images, also when this test runs alone
     BattleTemplates::Register();
     HomeTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
