@@ -175,6 +175,15 @@ void StoreController::BuyItemWithConfirm(const proto::StoreConfItem* item, const
     IStoreUi::Current().OpenDialog(std::move(data));
 }
 
+void StoreController::BuyItem(const proto::StoreConfItem& item, std::function<void()> done, const StoreCellUi& ui) {
+    orn::HttpHandler cb;
+    if (done)
+        cb = [done = std::move(done)](orn::HttpRequest&, orn::HttpResponse& rsp) {
+            if (rsp.OK()) done();
+        };
+    BuyItem(&item, std::move(cb), &ui);
+}
+
 void StoreController::BuyItem(const proto::StoreConfItem* item, orn::HttpHandler cb, const StoreCellUi* ui) {
     if (!IsValid(item)) return;
     if (!CheckCurrency(SpendList(*item))) return;

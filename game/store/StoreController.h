@@ -20,18 +20,18 @@
 #include "framework/net/http/HttpRouter.h"
 #include "game/data/HomeStoreSeams.h"
 #include "game/data/RedeemerData.h"
+#include "game/store/StorePurchase.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/metadata_features.pb.h"
 
 namespace skarn {
 
-// A store cell's objects: "mask" (sold-out mask, start of the coin flight) and "amount" (remaining count).
-using StoreCellUi = std::map<std::string, eng::Weak<eng::SceneObject>>;
 
 class StoreController : public orn::Controller,
                         public ICurrencyCheck,
                         public IRewardPresenter,
+                        public IStorePurchase,
                         public IChestShow {
 public:
     static constexpr const char* PriceTypeIAP = "IAP";
@@ -48,6 +48,11 @@ public:
     void BuyItemWithConfirm(const proto::StoreConfItem* item, const StoreCellUi* ui = nullptr);
     // `cb` runs after this controller's handling of the answer, whatever the outcome.
     void BuyItem(const proto::StoreConfItem* item, orn::HttpHandler cb = {}, const StoreCellUi* ui = nullptr);
+    // The store screen's entry points: `done` runs after a successful purchase.
+    void BuyItem(const proto::StoreConfItem& item, std::function<void()> done, const StoreCellUi& ui) override;
+    void BuyItemWithConfirm(const proto::StoreConfItem& item, const StoreCellUi& ui) override {
+        BuyItemWithConfirm(&item, &ui);
+    }
     bool IsValid(const proto::StoreConfItem* item) const;
     bool InFlight(const std::string& itemId) const { return inFlight_.count(itemId) != 0; }
 

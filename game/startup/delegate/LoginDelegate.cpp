@@ -75,7 +75,7 @@
 #include "game/economy/InventoryController.h"
 #include "game/social/leaderboard/LeaderboardController.h"
 #include "game/social/leaderboard/LeaderboardModel.h"
-#include "game/placeholders/OfferModel.h"
+#include "game/economy/OfferModel.h"
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/economy/ResourceModel.h"
 #include "game/placeholders/SelectCountryController.h"
@@ -221,6 +221,7 @@ void InstallLoginDelegateFactory() {
         BattleTemplates::Register();
         HomeTemplates::Register();
         TopBarTemplates::Register();
+        StoreTemplates::Register();
         TutorialTemplates::Register();
         StoreTemplates::Register();
         RegisterPlaceholderTemplates();

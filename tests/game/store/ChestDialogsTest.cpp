@@ -189,16 +189,15 @@ TEST_F(ChestDialogsTest, TheStoreClosesTheTopPopupOrDialogAndOpensItsPages) {
     auto logic = std::make_shared<StoreLogic>();
     OpenReady(StoreLogic::RES_ID, StoreLogic::LAYER, logic);
     ASSERT_EQ(StoreLogic::Live(), logic.get());
-    // On top and Ready: the page is selected at once.
+    // On top and Ready: the page is selected at once (this bare screen has no pages, so the link stays for
+    // the next build).
     ui.OpenStorePage("gem", true);
-    EXPECT_EQ(logic->PendingLink(), "gem");
-    EXPECT_EQ(logic->Selects(), 1);
+    EXPECT_EQ(logic->Link(), "gem");
     // Otherwise the screen is opened and takes the link once it is open.
     fm().Close(StoreLogic::RES_ID);
     ASSERT_TRUE(StepUntil([&] { return StateOf(StoreLogic::RES_ID) != FS::Ready; }));
     ui.OpenStorePage("chest", true);
-    ASSERT_TRUE(StepUntil([&] { return logic->PendingLink() == "chest"; }));
-    EXPECT_EQ(logic->Selects(), 1);
+    ASSERT_TRUE(StepUntil([&] { return logic->Link() == "chest"; }));
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
+#include "game/store/StoreTemplates.h"
 #include "game/home/SeqImgItem.h"
 #include "game/home/screens/TopBarTemplates.h"
 #include "game/store/StoreTemplates.h"
@@ -488,7 +489,7 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     std::string err;
     ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
     LoginTemplates::RegisterTemplateKind();
-    orn::RegisterTextureAssetKind();
+    orn::RegisterTextureAssetKind(); // the fliers' images, also when this test runs alone
     BattleTemplates::Register();
     HomeTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
@@ -522,9 +523,23 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
-    // Besides: the scene, the top bar, the fliers' 29 images and the store's two chest dialogs.
+    // Besides: the scene, the top bar, the store, offers and mail frames, the store's two chest dialogs and
+    // the fliers' 29 images.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
-              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 29 + 2);
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 3 + 2 + 29);
+    EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
+    StoreTemplates::Register();
+    eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");
+    ASSERT_NE(storeFrame, nullptr);
+    for (const char* path : {"Content", "page_regular/Items/Item (3)/Content/Prices2/Count/Text", "BottomBtn"})
+        EXPECT_NE(ui::FindObj(storeFrame, path), nullptr) << path;
+    eng::SceneObject* offerFrame = bundle->LoadAsset<eng::SceneObject>("ui_offer.prefab");
+    ASSERT_NE(offerFrame, nullptr);
+    for (const char* path : {"Content/Left/Item (4)/Selected", "Content/Body/ButtonBuy/Prices/Sale/Wrapper/Icon"})
+        EXPECT_NE(ui::FindObj(offerFrame, path), nullptr) << path;
+    eng::SceneObject* mailFrame = bundle->LoadAsset<eng::SceneObject>("ui_sys_mail_popup.prefab");
+    ASSERT_NE(mailFrame, nullptr);
+    EXPECT_NE(ui::FindObj(mailFrame, "Body/Scroll View/Viewport/Content/LinkArea/LinkButton/Text"), nullptr);
 
     // The frames keep the paths their logics bind.
     eng::SceneObject* reveal = bundle->LoadAsset<eng::SceneObject>("ui_show_tank.prefab");
