@@ -11,4 +11,10 @@ IChestShow* ChestShow() {
     return gm ? gm->GetController<IChestShow>() : nullptr;
 }
 
+IHomeEntry* HomeEntry() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    return gm ? dynamic_cast<IHomeEntry*>(gm->GetState("HomeState")) : nullptr;
+}
+
 } // namespace skarn::seams

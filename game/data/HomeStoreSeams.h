@@ -17,8 +17,19 @@ public:
                           bool honorChest) = 0;
 };
 
+// A state: the home, registered as "HomeState". Preload is the state's own (orn::State).
+class IHomeEntry {
+public:
+    virtual ~IHomeEntry() = default;
+    // Preloads the home, then makes it the active state.
+    virtual void EnterHome() = 0;
+    // When set at activation the lobby screens open instead of the home screens; cleared on leaving.
+    virtual void SetEnterToMatch(bool enter) = 0;
+};
+
 namespace seams {
 IChestShow* ChestShow();
+IHomeEntry* HomeEntry();
 } // namespace seams
 
 } // namespace skarn

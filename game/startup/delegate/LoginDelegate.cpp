@@ -63,11 +63,11 @@
 #include "game/home/GarageController.h"
 #include "game/home/HomePopupController.h"
 #include "game/home/SequenceImageController.h"
+#include "game/home/screens/HomeState.h"
+#include "game/home/screens/HomeView.h"
 #include "game/home/screens/TopBarModel.h"
 #include "game/home/screens/TopBarTemplates.h"
 #include "game/home/screens/TopBarView.h"
-#include "game/placeholders/HomeState.h"
-#include "game/placeholders/HomeView.h"
 #include "game/placeholders/HonorChestController.h"
 #include "game/placeholders/HonorChestModel.h"
 #include "game/economy/IapModel.h"
@@ -463,7 +463,7 @@ void LoginDelegate::Route() {
     const proto::AuthUserLoginResult& data = lm ? lm->LoginData : empty;
     if (bpc == nullptr || !bpc->GetIfNeedReconn(data)) {
         if (orn::GameMgr* gm = Gm()) {
-            if (auto* home = dynamic_cast<HomeState*>(gm->GetState("HomeState"))) home->EnterHome();
+            if (IHomeEntry* home = seams::HomeEntry()) home->EnterHome();
         }
         return;
     }

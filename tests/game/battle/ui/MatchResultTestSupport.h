@@ -22,7 +22,6 @@
 #include "game/data/RedeemerData.h"
 #include "game/economy/ChestController.h"
 #include "game/economy/ChestModel.h"
-#include "game/placeholders/HomeState.h"
 #include "game/placeholders/StoreController.h"
 #include "game/services/PushService.h"
 #include "game/ui/UiFind.h"
@@ -35,11 +34,12 @@
 #include "tests/game/rooms/RoomsTestSupport.h"
 #include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/server/stream/StreamPeer.h"
+#include "tests/support/home/RecordingHome.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 
-class ScriptedHome : public HomeState {
+class ScriptedHome : public RecordingHome {
 public:
     void Preload(const PreloadHandler& h) override {
         ++preloads;

@@ -30,6 +30,7 @@
 #include "game/home/HomeTemplates.h"
 #include "game/home/SeqImgItem.h"
 #include "game/home/screens/TopBarTemplates.h"
+#include "game/placeholders/PlaceholderTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
@@ -102,11 +103,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     TutorialTemplates::Register();
 
     SettingsTemplates::Register();
+    RegisterPlaceholderTemplates();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 31u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 38u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
