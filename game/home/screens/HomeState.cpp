@@ -8,26 +8,22 @@
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/SceneMgr.h"
-#include "framework/net/codes/Errcode.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
-#include "framework/ui/text/Localization.h"
 #include "game/home/HomeMap.h"
 #include "game/home/HomeOpMgr.h"
 #include "game/home/SequenceImageController.h"
+#include "game/home/screens/HomeRetryDialog.h"
 #include "game/home/screens/HomeView.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomView.h"
-#include "game/ui/CommonDialog.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 
 namespace skarn {
 namespace {
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 
 void CollectGarbage() {
     if (IGarbageCollector* gc = seams::GarbageCollector()) gc->GC();
@@ -121,7 +117,9 @@ void HomeState::LoadScene() {
             return map != nullptr && map->IsSceneLoaded();
         },
         [this] { InstallMap(); },
-        [this] { next_ = orn::CoroutineMgr::NextFrame(orn::SafeAction::Wrap<>(this, [this] { LoadUIFrames(); })); });
+        [this] {
+            next_ = orn::CoroutineMgr::NextFrame(orn::SafeAction::Wrap<>(this, [this] { LoadUIFrames(); }));
+        });
 }
 
 void HomeState::LoadUIFrames() {
@@ -182,7 +180,8 @@ void HomeState::WaitFor(std::string part, std::function<bool()> ready, std::func
         then();
         return;
     }
-    auto w = std::make_shared<Wait>(Wait{std::move(part), std::move(ready), std::move(again), std::move(then)});
+    auto w =
+        std::make_shared<Wait>(Wait{std::move(part), std::move(ready), std::move(again), std::move(then)});
     poll_ = orn::CoroutineMgr::SetFrameInterval(orn::SafeAction::Wrap<>(this, [this, w] {
         if (!w->ready()) return;
         StopWaits();
@@ -195,17 +194,10 @@ void HomeState::WaitFor(std::string part, std::function<bool()> ready, std::func
 void HomeState::OnWaitTimeout(std::shared_ptr<Wait> w) {
     StopWaits();
     orn::Logger::LogError("HomeState preload timeout: {0}", w->part);
-    auto data = std::make_shared<CommonDialogData>();
-    data->Title = orn::Localization::GetLocString("ID_COMMON_NETWORK_ERROR_TITLE");
-    const std::vector<std::string> args{std::to_string(orn::ClientErrCode::WERR_HOME_SERVER_CALL_FAILED)};
-    data->Content = orn::Localization::GetLocFormatString("ID_COMMON_NETWORK_ERROR_TEXT_FORMAT", args);
-    data->ConfirmButtonData = std::make_shared<CommonDialogData::ButtonData>(
-        orn::Localization::GetLocString("ID_COMMON_RETRY"), orn::SafeAction::Wrap<>(this, [this, w] {
-            w->again();
-            WaitFor(w->part, w->ready, w->again, w->then);
-        }),
-        true, nullptr);
-    CommonDialogLogic::Open(std::move(data));
+    OpenHomeRetryDialog(orn::SafeAction::Wrap<>(this, [this, w] {
+        w->again();
+        WaitFor(w->part, w->ready, w->again, w->then);
+    }));
 }
 
 void HomeState::StopWaits() {

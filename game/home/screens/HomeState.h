@@ -1,8 +1,8 @@
 #pragma once
-// The state between matches. Its preload loads the showroom scene, the ten home screens, the two lobby screens
-// and the reward fly screen, each wait with a deadline; its activation installs the showroom map and its
-// input manager, then starts a new player's avatar choice, reopens the lobby when playing again, or opens the
-// top bar and the home screen. Leaving closes the lobby and destroys every non-persistent screen.
+// The state between matches. Its preload loads the showroom scene, the ten home screens, the two lobby
+// screens and the reward fly screen, each wait with a deadline; its activation installs the showroom map and
+// its input manager, then starts a new player's avatar choice, reopens the lobby when playing again, or opens
+// the top bar and the home screen. Leaving closes the lobby and destroys every non-persistent screen.
 // - A wait past its deadline logs "HomeState preload timeout: <part>" and shows the network-error dialog;
 //   its retry asks for the missing parts again. Nothing is entered until they are all there.
 // - Scheduled work holds the state weakly. Main thread only; registered by the log-in delegate.

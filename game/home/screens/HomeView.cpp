@@ -14,14 +14,15 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/economy/EconomyController.h"
 #include "game/home/GarageFrameLogic.h"
+#include "game/home/screens/HomeFrameLogic.h"
 #include "game/home/screens/TopBarFrameLogic.h"
-#include "game/placeholders/HomeFrameLogic.h"
 #include "game/placeholders/SocialFrameShells.h"
 #include "game/rooms/HomeRoomFrameLogic.h"
 #include "game/rooms/InviteRoomDialogueFrameLogic.h"
 #include "game/rooms/RoomView.h"
 #include "game/social/settings/UserSettingLogic.h"
 #include "game/store/OfferLogic.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 #include "protocol/item_store.pb.h"
 
@@ -41,9 +42,10 @@ template <class T> std::shared_ptr<orn::GUIFrameLogic> Make() {
     return std::make_shared<T>();
 }
 
-// In the order of FRAME_ID_LIST. The store screen's logic lands with the store screen.
+// In the order of FRAME_ID_LIST. The store screen's logic lands with the store screen; the home screen's
+// joins once the package and the default world hold what its entrance loads (tier images, car models).
 const Row kRows[] = {
-    {"ui_panel", CT::OutOfScreen, &Make<HomeFrameLogic>},
+    {"ui_panel", CT::OutOfScreen, &Make<orn::NullGUIFrameLogic>},
     {"ui_panel", CT::OutOfScreen, &Make<GarageFrameLogic>},
     {"ui_global", CT::OutOfScreen, &Make<InviteRoomDialogueFrameLogic>},
     {"ui_panel", CT::Deactive, &Make<FriendFrameLogic>},
@@ -61,10 +63,7 @@ orn::GUIFrame* FrameOf(const char* id) {
     return fm ? fm->GetFrame(id) : nullptr;
 }
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 
 } // namespace
 
@@ -120,11 +119,11 @@ void HomeView::DoLoadFramesOneByOne() {
         if (f->IsRootLoaded()) {
             ScheduleNext();
         } else {
-            nextJob_ = orn::CoroutineMgr::Until(orn::SafeAction::Wrap<>(this, [this] { DoLoadFramesOneByOne(); }),
-                                                [id] {
-                                                    orn::GUIFrame* g = FrameOf(id);
-                                                    return g == nullptr || g->IsRootLoaded();
-                                                });
+            nextJob_ = orn::CoroutineMgr::Until(
+                orn::SafeAction::Wrap<>(this, [this] { DoLoadFramesOneByOne(); }), [id] {
+                    orn::GUIFrame* g = FrameOf(id);
+                    return g == nullptr || g->IsRootLoaded();
+                });
         }
         return;
     }
@@ -133,7 +132,8 @@ void HomeView::DoLoadFramesOneByOne() {
 
 void HomeView::ScheduleNext() {
     ++curFrameIdx;
-    nextJob_ = orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [this] { DoLoadFramesOneByOne(); }));
+    nextJob_ =
+        orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [this] { DoLoadFramesOneByOne(); }));
 }
 
 bool HomeView::IsReady() const {
@@ -159,7 +159,8 @@ void HomeView::ReloadMissing() {
     orn::CoroutineMgr::ClearTimeout(nextJob_);
     curFrameIdx = 0;
     // A destroyed frame leaves the manager at its next update.
-    nextJob_ = orn::CoroutineMgr::NextFrame(orn::SafeAction::Wrap<>(this, [this] { DoLoadFramesOneByOne(); }));
+    nextJob_ =
+        orn::CoroutineMgr::NextFrame(orn::SafeAction::Wrap<>(this, [this] { DoLoadFramesOneByOne(); }));
 }
 
 void HomeView::OpenFrames() {
@@ -179,7 +180,8 @@ void HomeView::RegisterEventHandler() {
     orn::GameMgr* gm = Gm();
     if (gm == nullptr || handlerRegistered_) return;
     handlerRegistered_ = true;
-    gm->EventMgr().RegisterHandler(GGE::USER_LEVEL_UP, orn::EventMgr::EventHandler(this, &HomeView::OnPlayerLevelUp));
+    gm->EventMgr().RegisterHandler(GGE::USER_LEVEL_UP,
+                                   orn::EventMgr::EventHandler(this, &HomeView::OnPlayerLevelUp));
 }
 
 void HomeView::UnregisterEventHandler() {

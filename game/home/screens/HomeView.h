@@ -26,8 +26,9 @@ class HomeRoomFrameLogic;
 class HomeView : public orn::View {
 public:
     static constexpr std::array<const char*, 10> FRAME_ID_LIST = {
-        "ui_home",     "ui_garage",       "ui_invite_room_dialogue", "ui_friends", "ui_leaderboard",
-        "ui_top_bar",  "ui_user_setting", "ui_store",                "ui_offer",   "ui_achievement"};
+        "ui_home",        "ui_garage",     "ui_invite_room_dialogue", "ui_friends",
+        "ui_leaderboard", "ui_top_bar",    "ui_user_setting",         "ui_store",
+        "ui_offer",       "ui_achievement"};
     static constexpr const char* HOME_FRAME_ID = "ui_home";
     static constexpr const char* TOP_BAR_FRAME_ID = "ui_top_bar";
 

@@ -23,7 +23,7 @@
 #include "game/economy/UserEconomyModel.h"
 #include "game/home/screens/TopBarModel.h"
 #include "game/placeholders/ChatFrameLogic.h"
-#include "game/placeholders/HomeFrameLogic.h"
+#include "game/home/screens/HomeFrameLogic.h"
 #include "game/placeholders/OfferModel.h"
 #include "game/placeholders/PlayerDetailFrameLogic.h"
 #include "game/services/GameNotificationIDs.h"

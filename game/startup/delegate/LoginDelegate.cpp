@@ -63,6 +63,7 @@
 #include "game/home/GarageController.h"
 #include "game/home/HomePopupController.h"
 #include "game/home/SequenceImageController.h"
+#include "game/home/screens/HomeScreenTemplates.h"
 #include "game/home/screens/HomeState.h"
 #include "game/home/screens/HomeView.h"
 #include "game/home/screens/TopBarModel.h"
@@ -218,6 +219,7 @@ void InstallLoginDelegateFactory() {
         BattleTemplates::Register();
         HomeTemplates::Register();
         TopBarTemplates::Register();
+        HomeScreenTemplates::Register();
         TutorialTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());

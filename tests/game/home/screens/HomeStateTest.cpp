@@ -25,8 +25,8 @@
 #include "game/social/settings/SettingsTemplates.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/time/Time.h"
-#include "platform/engine/ui/Selectable.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
 #include "tests/game/home/screens/TopBarFixture.h"
 #include "tests/support/uikit/gui/CommonKit.h"
 #include "tests/support/uikit/skarn/SharedScreens.h"
@@ -39,7 +39,9 @@ using GGE = orn::GameGeneralEvents;
 class RecordingTutorial : public orn::Controller, public ITutorialBridge {
 public:
     std::string ID() const override { return "TutorialController"; }
-    bool IsTutorialFinished(const std::string& key) const override { return key != "fte_avatar" || avatarDone; }
+    bool IsTutorialFinished(const std::string& key) const override {
+        return key != "fte_avatar" || avatarDone;
+    }
     bool IsAllTutorialFinished() const override { return avatarDone; }
     std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() override { return nullptr; }
     void ChooseAvatarForNewUser() override { ++avatarChoices; }
@@ -110,7 +112,8 @@ protected:
         homeView = gm().AddView(std::make_unique<HomeView>());
         roomView = gm().AddView(std::make_unique<RoomView>());
         gm().AddState(std::make_unique<OtherState>());
-        home = gm().AddState(std::make_unique<HomeState>([c = camera] { return std::make_unique<KitMap>(c); }));
+        home =
+            gm().AddState(std::make_unique<HomeState>([c = camera] { return std::make_unique<KitMap>(c); }));
         OnState([this](const orn::GUIFrameInfoPtr& info, FS s) {
             if (info == nullptr) return;
             events.push_back({info->ID, s});
@@ -244,8 +247,9 @@ TEST_F(HomeStateTest, ActivationChoosesTheAvatarTheLobbyOrTheHome) {
         gm().SetActiveState("HomeState");
         th().StepFor(1.0);
         std::vector<std::string> opened;
+        // The home screen's own calls fail here (no server): their retry dialog is not the state's.
         for (const std::string& id : Reached(FS::TransitionIn))
-            if (id != FLY) opened.push_back(id);
+            if (id != FLY && id != "ui_common_dialog") opened.push_back(id);
         EXPECT_EQ(opened, c.opens);
         EXPECT_EQ(tutorial->avatarChoices, c.avatarDone ? 0 : 1);
         const bool jumped = !camera->empty() && camera->front().first == IShowroom::CamFocusPos::Avatar &&
@@ -306,7 +310,8 @@ TEST_F(HomeStateTest, ALevelUpWhileLoadedToastsOnceAndClearsTheRecord) {
     }));
     th().StepFor(1.0);
     int shown = 0;
-    for (eng::Text* t : Frame(orn::CommonToastLogic::RES_ID)->Root()->GetComponentsInChildren<eng::Text>(true))
+    for (eng::Text* t :
+         Frame(orn::CommonToastLogic::RES_ID)->Root()->GetComponentsInChildren<eng::Text>(true))
         shown += std::string(t->text()) == "level Up 7";
     EXPECT_EQ(shown, 1);
 }
@@ -343,7 +348,8 @@ TEST_F(HomeStateTest, AStuckPartTimesOutWithTheRetryDialogWhoseRetryFinishesTheE
 
 TEST_F(HomeStateTest, AFrameThatAlreadyExistsWithItsRootCountsAsLoaded) {
     homeView->LoadFrame("ui_leaderboard", nullptr);
-    ASSERT_TRUE(StepUntil([&] { return Frame("ui_leaderboard") && Frame("ui_leaderboard")->IsRootLoaded(); }));
+    ASSERT_TRUE(
+        StepUntil([&] { return Frame("ui_leaderboard") && Frame("ui_leaderboard")->IsRootLoaded(); }));
     EnterUntilActive();
     EXPECT_TRUE(homeView->IsReady());
     EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "load exist frame:"));

@@ -29,6 +29,7 @@
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
 #include "game/home/SeqImgItem.h"
+#include "game/home/screens/HomeScreenTemplates.h"
 #include "game/home/screens/TopBarTemplates.h"
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/rooms/RoomTemplates.h"
@@ -108,7 +109,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 38u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 37u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -225,6 +226,30 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheTopBarTheFlyFrameItsFlierAndT
     ASSERT_NE(bundle, nullptr) << err;
     const std::string assetMap = ReadEntry(pkg, "assets/res/asset_map.txt");
     EXPECT_NE(assetMap.find("ui_top_bar.prefab:home.bundle"), std::string::npos);
+
+    HomeScreenTemplates::Register();
+    eng::SceneObject* home = bundle->LoadAsset<eng::SceneObject>(HomeScreenTemplates::HOME);
+    ASSERT_NE(home, nullptr);
+    const std::vector<std::string> homeButtons = {"right_container/tier_container/infoBtn",
+                                                  "left_container/honor_chest",
+                                                  "main_btn_group/friend_btn",
+                                                  "main_btn_group/achievement_btn",
+                                                  "main_btn_group/rank_btn",
+                                                  "main_btn_group/alliance_btn",
+                                                  "main_btn_group/garage_btn",
+                                                  "shop_btn_group/store_btn",
+                                                  "car_area"};
+    for (const std::string& path : homeButtons)
+        EXPECT_NE(ui::FindComp<eng::Button>(home, path), nullptr) << path;
+    const std::string banner = "right_container/game_mode_container/banner";
+    for (const std::string& path :
+         {banner, banner + "/icon", banner + "/img", std::string("right_container/tier_container/badge"),
+          std::string("left_container/honor_chest/container/chest_icon")})
+        EXPECT_NE(ui::FindComp<orn::OrnImage>(home, path), nullptr) << path;
+    for (const char* timer : {"/endTimer_bg/endTimer", "/startTimer_bg/startTimer"})
+        EXPECT_NE(ui::FindObj(home, banner + timer), nullptr) << timer;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(ui::FindObj(home, "left_container/chest_container/ui_chest_item_" + std::to_string(i)), nullptr);
 
     auto* bar = bundle->LoadAsset<eng::SceneObject>("ui_top_bar.prefab");
     ASSERT_NE(bar, nullptr);
@@ -456,8 +481,11 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     std::string err;
     ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
     LoginTemplates::RegisterTemplateKind();
+    orn::RegisterTextureAssetKind();
     BattleTemplates::Register();
     HomeTemplates::Register();
+    TopBarTemplates::Register();
+    HomeScreenTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "home.bundle", &err);
@@ -489,8 +517,9 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
-    // Besides: the scene, the top bar and the fliers' 29 images.
-    EXPECT_EQ(bundle->GetAllAssetNames().size(), shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 29);
+    // Besides: the scene, the top bar, the home screen and the fliers' 29 images.
+    EXPECT_EQ(bundle->GetAllAssetNames().size(),
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 29);
 
     // The frames keep the paths their logics bind.
     eng::SceneObject* reveal = bundle->LoadAsset<eng::SceneObject>("ui_show_tank.prefab");
