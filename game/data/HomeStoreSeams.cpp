@@ -45,4 +45,10 @@ IBlueprintDialog* BlueprintDialog() {
     return ViewOrCtl<IBlueprintDialog>();
 }
 
+IHomeEntry* HomeEntry() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    return gm ? dynamic_cast<IHomeEntry*>(gm->GetState("HomeState")) : nullptr;
+}
+
 } // namespace skarn::seams

@@ -63,6 +63,16 @@ public:
                                      std::function<void()> cancel) = 0;
 };
 
+// A state: the home, registered as "HomeState". Preload is the state's own (orn::State).
+class IHomeEntry {
+public:
+    virtual ~IHomeEntry() = default;
+    // Preloads the home, then makes it the active state.
+    virtual void EnterHome() = 0;
+    // When set at activation the lobby screens open instead of the home screens; cleared on leaving.
+    virtual void SetEnterToMatch(bool enter) = 0;
+};
+
 namespace seams {
 IChestShow* ChestShow();
 ICurrencyCheck* CurrencyCheck();
@@ -72,6 +82,7 @@ IRewardPresenter* RewardPresenter();
 // Views or controllers, first registered of either.
 INewCarReveal* NewCarReveal();
 IBlueprintDialog* BlueprintDialog();
+IHomeEntry* HomeEntry();
 } // namespace seams
 
 } // namespace skarn

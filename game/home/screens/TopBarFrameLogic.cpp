@@ -24,7 +24,7 @@
 #include "game/economy/UserEconomyModel.h"
 #include "game/home/screens/TopBarModel.h"
 #include "game/chat/ui/ChatFrameLogic.h"
-#include "game/placeholders/HomeFrameLogic.h"
+#include "game/home/screens/HomeFrameLogic.h"
 #include "game/placeholders/PlayerDetailFrameLogic.h"
 #include "game/services/GameNotificationIDs.h"
 #include "game/services/NotificationCountService.h"

@@ -64,11 +64,12 @@
 #include "game/home/GarageController.h"
 #include "game/home/HomePopupController.h"
 #include "game/home/SequenceImageController.h"
+#include "game/home/screens/HomeScreenTemplates.h"
+#include "game/home/screens/HomeState.h"
+#include "game/home/screens/HomeView.h"
 #include "game/home/screens/TopBarModel.h"
 #include "game/home/screens/TopBarTemplates.h"
 #include "game/home/screens/TopBarView.h"
-#include "game/placeholders/HomeState.h"
-#include "game/placeholders/HomeView.h"
 #include "game/economy/HonorChestModel.h"
 #include "game/store/HonorChestController.h"
 #include "game/economy/IapModel.h"
@@ -222,6 +223,7 @@ void InstallLoginDelegateFactory() {
         HomeTemplates::Register();
         TopBarTemplates::Register();
         StoreTemplates::Register();
+        HomeScreenTemplates::Register();
         TutorialTemplates::Register();
         StoreTemplates::Register();
         RegisterPlaceholderTemplates();
@@ -468,7 +470,7 @@ void LoginDelegate::Route() {
     const proto::AuthUserLoginResult& data = lm ? lm->LoginData : empty;
     if (bpc == nullptr || !bpc->GetIfNeedReconn(data)) {
         if (orn::GameMgr* gm = Gm()) {
-            if (auto* home = dynamic_cast<HomeState*>(gm->GetState("HomeState"))) home->EnterHome();
+            if (IHomeEntry* home = seams::HomeEntry()) home->EnterHome();
         }
         return;
     }

@@ -37,7 +37,6 @@
 #include "game/battle/ui/MatchResultController.h"
 #include "game/battle/ui/MatchResultState.h"
 #include "game/battle/ui/MatchResultView.h"
-#include "game/placeholders/HomeState.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/social/user/UserModel.h"
 #include "game/ui/CommonDialog.h"
@@ -49,6 +48,7 @@
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
+#include "tests/support/home/RecordingHome.h"
 #include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
@@ -182,7 +182,7 @@ protected:
         // would fire under load. Waits here are bounded in wall-clock time instead.
         stage->SetLoginTimeoutMs(ANSWER_WAIT_MS);
         bpc->SetMatchLoginTimeoutMs(ANSWER_WAIT_MS);
-        home = gm().AddState(std::make_unique<HomeState>());
+        home = gm().AddState(std::make_unique<RecordingHome>());
         if (realBattle) {
             battleState = gm().AddState(std::make_unique<BattleState>());
         } else {
@@ -295,7 +295,7 @@ protected:
     BattleNetworkController* net = nullptr;
     BattleStageReconnController* overlay = nullptr;
     BattleProcessController* bpc = nullptr;
-    HomeState* home = nullptr;
+    RecordingHome* home = nullptr;
     // Install adds the real battle state instead of the stand-in when set.
     bool realBattle = false;
     // Frames follow the wall clock (for the real stage against a peer that plays in real time).

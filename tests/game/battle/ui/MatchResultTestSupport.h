@@ -26,7 +26,6 @@
 #include "game/economy/ChestModel.h"
 #include "game/economy/ResourceModel.h"
 #include "game/economy/TierPrices.h"
-#include "game/placeholders/HomeState.h"
 #include "game/services/PushService.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -39,11 +38,12 @@
 #include "tests/game/rooms/RoomsTestSupport.h"
 #include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/server/stream/StreamPeer.h"
+#include "tests/support/home/RecordingHome.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 
-class ScriptedHome : public HomeState {
+class ScriptedHome : public RecordingHome {
 public:
     void Preload(const PreloadHandler& h) override {
         ++preloads;

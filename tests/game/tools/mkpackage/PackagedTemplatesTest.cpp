@@ -33,7 +33,9 @@
 #include "game/home/HomeTemplates.h"
 #include "game/store/StoreTemplates.h"
 #include "game/home/SeqImgItem.h"
+#include "game/home/screens/HomeScreenTemplates.h"
 #include "game/home/screens/TopBarTemplates.h"
+#include "game/placeholders/PlaceholderTemplates.h"
 #include "game/store/StoreTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
@@ -108,11 +110,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     TutorialTemplates::Register();
 
     SettingsTemplates::Register();
+    RegisterPlaceholderTemplates();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 32u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 36u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -254,6 +257,30 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheTopBarTheFlyFrameItsFlierAndT
         EXPECT_NE(ui::FindComp<eng::Button>(d, "BottomButtons/Cancel"), nullptr);
         EXPECT_NE(ui::FindComp<PriceButton>(d, "BottomButtons/Purchase"), nullptr);
     }
+
+    HomeScreenTemplates::Register();
+    eng::SceneObject* home = bundle->LoadAsset<eng::SceneObject>(HomeScreenTemplates::HOME);
+    ASSERT_NE(home, nullptr);
+    const std::vector<std::string> homeButtons = {"right_container/tier_container/infoBtn",
+                                                  "left_container/honor_chest",
+                                                  "main_btn_group/friend_btn",
+                                                  "main_btn_group/achievement_btn",
+                                                  "main_btn_group/rank_btn",
+                                                  "main_btn_group/alliance_btn",
+                                                  "main_btn_group/garage_btn",
+                                                  "shop_btn_group/store_btn",
+                                                  "car_area"};
+    for (const std::string& path : homeButtons)
+        EXPECT_NE(ui::FindComp<eng::Button>(home, path), nullptr) << path;
+    const std::string banner = "right_container/game_mode_container/banner";
+    for (const std::string& path :
+         {banner, banner + "/icon", banner + "/img", std::string("right_container/tier_container/badge"),
+          std::string("left_container/honor_chest/container/chest_icon")})
+        EXPECT_NE(ui::FindComp<orn::OrnImage>(home, path), nullptr) << path;
+    for (const char* timer : {"/endTimer_bg/endTimer", "/startTimer_bg/startTimer"})
+        EXPECT_NE(ui::FindObj(home, banner + timer), nullptr) << timer;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(ui::FindObj(home, "left_container/chest_container/ui_chest_item_" + std::to_string(i)), nullptr);
 
     auto* bar = bundle->LoadAsset<eng::SceneObject>("ui_top_bar.prefab");
     ASSERT_NE(bar, nullptr);
@@ -492,6 +519,8 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     orn::RegisterTextureAssetKind(); // the fliers' images, also when this test runs alone
     BattleTemplates::Register();
     HomeTemplates::Register();
+    TopBarTemplates::Register();
+    HomeScreenTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "home.bundle", &err);
@@ -523,10 +552,10 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
-    // Besides: the scene, the top bar, the store, offers and mail frames, the store's two chest dialogs and
-    // the fliers' 29 images.
+    // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
+    // chest dialogs and the fliers' 29 images.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
-              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 3 + 2 + 29);
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29);
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
     eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");
