@@ -9,7 +9,6 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/flow/BattleProcessController.h"
 #include "game/battle/flow/BattleStage.h"
-#include "game/battle/ui/BattleView.h"
 #include "game/data/Tables.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
@@ -146,7 +145,7 @@ void QuickMatchPilot::Hold(double now) {
         holdPhase_ = 2;
         print_("pilot: touch held up");
     }
-    const float r = BattleView::ROLL_RADIUS;
+    const float r = ROLL_RADIUS;
     SetTouch(holdPhase_ == 1 ? eng::Vector2{r, 0} : eng::Vector2{0, r}, static_cast<int>(eng::TouchPhase::Moved));
 }
 

@@ -30,6 +30,8 @@ public:
     // Where the touch starts, in screen pixels (the move stick's half of the screen).
     static constexpr float ORIGIN_X = 200.0f;
     static constexpr float ORIGIN_Y = 200.0f;
+    // The finger's offset from its origin while it holds a direction.
+    static constexpr float ROLL_RADIUS = 120.0f;
 
     enum class Step : std::uint8_t { WaitHome, GroupRequested, Matching, Holding, Released, Failed };
 
