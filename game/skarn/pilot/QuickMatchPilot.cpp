@@ -6,14 +6,22 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/scene/SceneMgr.h"
+#include "framework/ui/frames/GUIFrame.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/flow/BattleProcessController.h"
 #include "game/battle/flow/BattleStage.h"
+#include "game/battle/ui/BattleInputFrameLogic.h"
 #include "game/data/Tables.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/ui/UiSeams.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/input/InputSnapshot.h"
+#include "platform/engine/ui/input/TouchDriver.h"
 
 namespace skarn {
 namespace {
@@ -137,8 +145,9 @@ void QuickMatchPilot::Hold(double now) {
         SetTouch({0, 0}, static_cast<int>(eng::TouchPhase::Ended));
         clearNext_ = true;
         step_ = Step::Released;
-        print_(endNear && held < HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS ? "pilot: touch released (regular time ends)"
-                                                                       : "pilot: touch released");
+        print_(endNear && held < HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS
+                   ? "pilot: touch released (regular time ends)"
+                   : "pilot: touch released");
         return;
     }
     if (holdPhase_ == 1 && held >= HOLD_RIGHT_SECONDS) {
@@ -146,29 +155,45 @@ void QuickMatchPilot::Hold(double now) {
         print_("pilot: touch held up");
     }
     const float r = ROLL_RADIUS;
-    SetTouch(holdPhase_ == 1 ? eng::Vector2{r, 0} : eng::Vector2{0, r}, static_cast<int>(eng::TouchPhase::Moved));
+    SetTouch(holdPhase_ == 1 ? eng::Vector2{r, 0} : eng::Vector2{0, r},
+             static_cast<int>(eng::TouchPhase::Moved));
+}
+
+eng::Vector2 QuickMatchPilot::Origin() {
+    // The centre of the movement stick's half of the screen, as the input frame lays it out.
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(BattleInputFrameLogic::RES_ID) : nullptr;
+    eng::Transform* left =
+        f != nullptr && f->Root() != nullptr ? f->Root()->transform()->Find("con_left") : nullptr;
+    if (left == nullptr) return {ORIGIN_X, ORIGIN_Y};
+    const eng::Vector3 p = left->position();
+    return {p.x, p.y};
 }
 
 void QuickMatchPilot::SetTouch(eng::Vector2 offset, int phase) {
-    auto& touches = eng::Input::Script().touches;
-    eng::Touch t;
-    t.fingerId = FINGER;
-    const eng::Vector2 pos{ORIGIN_X + offset.x, ORIGIN_Y + offset.y};
-    const auto old = std::find_if(touches.begin(), touches.end(), [](const eng::Touch& x) { return x.fingerId == FINGER; });
-    const eng::Vector2 before = old != touches.end() ? old->position : pos;
-    t.position = phase == static_cast<int>(eng::TouchPhase::Ended) ? before : pos;
-    t.deltaPosition = eng::Vector2{t.position.x - before.x, t.position.y - before.y};
-    t.phase = static_cast<eng::TouchPhase>(phase);
-    if (old != touches.end())
-        *old = t;
-    else
-        touches.push_back(t);
-    touchDown_ = t.phase != eng::TouchPhase::Ended;
+    eng::Host* host = eng::Host::CurrentOrNull();
+    if (host == nullptr) return;
+    eng::TouchDriver& drv = eng::TouchDriver::Of(*host);
+    if (phase == static_cast<int>(eng::TouchPhase::Began)) {
+        origin_ = Origin();
+        touchDown_ = drv.Press(FINGER, origin_);
+        offset_ = {};
+        print_("pilot: press at " + std::to_string(static_cast<int>(origin_.x)) + ", " +
+               std::to_string(static_cast<int>(origin_.y)));
+    } else if (phase == static_cast<int>(eng::TouchPhase::Ended)) {
+        if (drv.IsDown(FINGER)) drv.Release(FINGER);
+        touchDown_ = false;
+    } else if (!(offset == offset_)) {
+        offset_ = offset;
+        drv.Drag(FINGER, {origin_.x + offset.x, origin_.y + offset.y});
+    }
 }
 
 void QuickMatchPilot::ClearTouch() {
-    auto& touches = eng::Input::Script().touches;
-    std::erase_if(touches, [](const eng::Touch& x) { return x.fingerId == FINGER; });
+    if (eng::Host* h = eng::Host::CurrentOrNull()) {
+        eng::TouchDriver& drv = eng::TouchDriver::Of(*h);
+        if (drv.IsDown(FINGER)) drv.Release(FINGER);
+    }
     touchDown_ = false;
 }
 

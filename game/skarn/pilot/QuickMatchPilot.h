@@ -1,9 +1,9 @@
 #pragma once
 // Plays one quick match from the home state as a user would, without the home screen: asks the room
 // controller for a quick match group with the current car, starts matching once the group exists, and in
-// the regular phase holds a touch on the move stick (right, then up), then lets go.
+// the regular phase presses the move stick at the centre of "con_left", drags right, then up, then lets go.
 // - Main thread only; Tick once per frame, after the frame ran, with a steady time in seconds. The touch
-//   goes through the engine's scripted input, so it reaches the game like a device touch.
+//   goes through the host's touch driver, so the input snapshot and the UI see it like a device touch.
 // - The current car: the garage's (IGarageCars) when a garage model is registered, else the first row of
 //   the "tank" table.
 // - Each step prints one "pilot: " line through `print`.
@@ -27,7 +27,7 @@ public:
     // Let go this long before the regular time ends at the latest, so the stop reaches the stage.
     static constexpr float RELEASE_BEFORE_END_SECONDS = 1.0f;
     static constexpr int FINGER = 0;
-    // Where the touch starts, in screen pixels (the move stick's half of the screen).
+    // Where the touch starts without an input frame, in screen pixels.
     static constexpr float ORIGIN_X = 200.0f;
     static constexpr float ORIGIN_Y = 200.0f;
     // The finger's offset from its origin while it holds a direction.
@@ -55,6 +55,7 @@ private:
     void OnGroupCreated(const orn::Event& e);
     void Hold(double now);
     void SetTouch(eng::Vector2 offset, int phase);
+    static eng::Vector2 Origin();
     void ClearTouch();
     void Unsubscribe();
 
@@ -65,6 +66,8 @@ private:
     double holdStart_ = -1;
     int holdPhase_ = 0; // 0 none, 1 right, 2 up
     bool touchDown_ = false;
+    eng::Vector2 origin_{};
+    eng::Vector2 offset_{};
     bool clearNext_ = false;
     bool backgroundAfterResolve_ = false;
     bool backgrounded_ = false;

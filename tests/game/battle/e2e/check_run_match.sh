@@ -29,7 +29,7 @@ has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 49
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
 PYTHONPATH="$(dirname "$0")" python3 - "$cap" "$match_id" "$run" <<'PY' || exit 1
-import hashlib, json, re, sys
+import hashlib, json, math, re, sys
 import png_rgb
 cap, match_id, run = sys.argv[1], sys.argv[2], sys.argv[3]
 lines = [json.loads(l) for l in open(cap) if l.strip()]
@@ -50,10 +50,24 @@ ops = [f["op"] for f in frames]
 moves = [i for i, op in enumerate(ops) if op == 11000]
 if not moves:
     fail("the pilot's touch sent no move")
-if any(f.get("dir") not in ([1.0, 0.0], [0.0, 1.0]) for f in frames if f["op"] == 11000):
-    fail("a move that is neither right nor up")
-if 11002 not in ops[moves[-1]:]:
-    fail("no stop after the pilot's release")
+# The stick turns the finger's direction by the camera's yaw (20 degrees): right is (cos t, -sin t), up is
+# (sin t, cos t); the finger holds right, then up.
+yaw = math.radians(20)
+right, up = (math.cos(yaw), -math.sin(yaw)), (math.sin(yaw), math.cos(yaw))
+def near(d, want):
+    return d is not None and len(d) == 2 and all(abs(a - b) <= 1e-3 for a, b in zip(d, want))
+held = []
+for f in frames:
+    if f["op"] != 11000:
+        continue
+    kind = "right" if near(f.get("dir"), right) else "up" if near(f.get("dir"), up) else None
+    if kind is None:
+        fail("a move that is neither the turned right nor the turned up: %s" % f.get("dir"))
+    held.append(kind)
+if "right" not in held or "up" not in held or held.index("up") < len(held) - held[::-1].index("right"):
+    fail("the moves did not hold right, then up")
+if ops[moves[-1]:].count(11002) != 1:
+    fail("not one stop after the pilot's release")
 end = next((l for l in lines if l["kind"] == "end"), {})
 if not end.get("resolved_sent") or not end.get("client_closed_after"):
     fail("the client did not close its stream after 10221")
