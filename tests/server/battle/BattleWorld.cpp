@@ -32,6 +32,7 @@ constexpr std::int32_t SC_MATCH_OVER = 10207;
 constexpr std::int32_t SC_MATCH_RESOLVED = 10221;
 constexpr std::int32_t CS_MOVE = 11000;
 constexpr std::int32_t CS_STOP_MOVE = 11002;
+constexpr std::int32_t CS_END_CAST_SKILL = 11042;
 constexpr std::int32_t SC_CATCH_BALL = 11101;
 constexpr std::int32_t SC_THROW_BALL = 11099;
 constexpr std::int32_t SC_BALL_GOAL = 11105;
@@ -348,7 +349,8 @@ void BattleWorld::Script() {
         if (hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
             auto* r = up.add_tankrespawn();
             r->set_actorid(HURT_BOT);
-            r->set_position(static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(RESPAWN_COL, RESPAWN_ROW, grid.dwidth())));
+            r->set_position(
+                static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(RESPAWN_COL, RESPAWN_ROW, grid.dwidth())));
             std::lock_guard<std::mutex> lk(state_->mu);
             state_->respawnCell = {RESPAWN_COL, RESPAWN_ROW};
             r->set_hp(1000);
@@ -441,18 +443,29 @@ std::string BattleWorld::CaptureJsonLines() const {
         } else if (f.op == CS_MOVE) {
             proto::CSBattleActorMoveOperation m;
             if (m.ParseFromString(f.payload)) j["dir"] = {m.dir().x(), m.dir().y()};
+        } else if (f.op == CS_END_CAST_SKILL) {
+            proto::CSBattleActorEndCastSkill c;
+            if (c.ParseFromString(f.payload)) {
+                j["skill"] = c.skillid();
+                j["dir"] = {c.dir().x(), c.dir().y()};
+            }
         }
         line(j);
     }
     {
         std::lock_guard<std::mutex> lk(state_->mu);
         for (const auto& [id, cell] : state_->lastCells)
-            line({{"kind", "last_cell"}, {"actor", id}, {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
+            line({{"kind", "last_cell"},
+                  {"actor", id},
+                  {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
         if (state_->respawnCell.first >= 0)
             line({{"kind", "respawn"},
                   {"actor", HURT_BOT},
-                  {"cell", std::to_string(state_->respawnCell.first) + "," + std::to_string(state_->respawnCell.second)}});
-        line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
+                  {"cell", std::to_string(state_->respawnCell.first) + "," +
+                               std::to_string(state_->respawnCell.second)}});
+        line({{"kind", "end"},
+              {"resolved_sent", state_->resolvedSent},
+              {"client_closed_after", state_->closedAfterResolved}});
     }
     for (const RecordedRequest& r : server_.Requests()) {
         if (r.path == "/performance/stats") {

@@ -68,6 +68,14 @@ if "right" not in held or "up" not in held or held.index("up") < len(held) - hel
     fail("the moves did not hold right, then up")
 if ops[moves[-1]:].count(11002) != 1:
     fail("not one stop after the pilot's release")
+# The main weapon's button, dragged right: one cast aimed along the turned right.
+casts = [f for f in frames if f["op"] == 11042]
+if len(casts) != 1:
+    fail("not one cast of the main weapon: %d" % len(casts))
+cast_dir = casts[0].get("dir") or [0, 0]
+cast_len = math.hypot(cast_dir[0], cast_dir[1])
+if cast_len <= 0 or cast_len > 1 + 1e-6 or not near([c / cast_len for c in cast_dir], right):
+    fail("the cast is not aimed along the turned right: %s" % cast_dir)
 end = next((l for l in lines if l["kind"] == "end"), {})
 if not end.get("resolved_sent") or not end.get("client_closed_after"):
     fail("the client did not close its stream after 10221")
