@@ -28,7 +28,9 @@ has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 49
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
-PYTHONPATH="$(dirname "$0")" python3 - "$cap" "$match_id" "$run" <<'PY' || exit 1
+hud="$(printf '%s\n' "$out" | grep -E '^hud: ' | head -n1)"
+[ -n "$hud" ] || fail "no hud line"
+PYTHONPATH="$(dirname "$0")" python3 - "$cap" "$match_id" "$run" "$hud" <<'PY' || exit 1
 import hashlib, json, math, re, sys
 import png_rgb
 cap, match_id, run = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -76,6 +78,19 @@ cast_dir = casts[0].get("dir") or [0, 0]
 cast_len = math.hypot(cast_dir[0], cast_dir[1])
 if cast_len <= 0 or cast_len > 1 + 1e-6 or not near([c / cast_len for c in cast_dir], right):
     fail("the cast is not aimed along the turned right: %s" % cast_dir)
+# The client's own account of its HUD agrees with what the peer received; the script has one kill and one goal.
+m = re.match(r"^hud: (\d+) roller moves, skill (-?\d+) cast \(dir (-?[\d.]+), (-?[\d.]+)\), cool-down ([\d.]+) s, "
+             r"feed (\d+) kills (\d+) goals$", sys.argv[4])
+if not m:
+    fail("not a hud line: " + sys.argv[4])
+if int(m.group(1)) != len(moves):
+    fail("the hud counts %s moves, the peer received %d" % (m.group(1), len(moves)))
+if int(m.group(2)) != casts[0].get("skill") or any(abs(float(m.group(3 + i)) - cast_dir[i]) > 1e-3 for i in range(2)):
+    fail("the hud's cast is not the one the peer received")
+if float(m.group(5)) != 1.5:
+    fail("the main weapon's cool-down is not 1.5 s")
+if (int(m.group(6)), int(m.group(7))) != (1, 1):
+    fail("the feed did not show one kill and one goal")
 end = next((l for l in lines if l["kind"] == "end"), {})
 if not end.get("resolved_sent") or not end.get("client_closed_after"):
     fail("the client did not close its stream after 10221")
