@@ -34,6 +34,7 @@
 #include "game/battle/render/BattleMaterialFieldControl.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
 #include "game/battle/ui/BattleInputFrameSkillItem.h"
+#include "game/battle/ui/BattleView.h"
 #include "game/battle/ui/MatchResultState.h"
 #include "game/ui/UiSeams.h"
 #include "protocol/match_room.pb.h"
@@ -566,6 +567,23 @@ std::string RunReporter::MatchLine() const {
 }
 
 void RunReporter::PollHud(orn::GameMgr& gm) {
+    if (!hudViewNoted_ && regularStart_ >= 0) {
+        // Regular play: the HUD the view built, the playing HUD it opened, and the arrow over the local tank.
+        hudViewNoted_ = true;
+        if (BattleView* v = gm.GetView<BattleView>()) {
+            const auto ready = [](const orn::GUIFrame* f) {
+                return f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready;
+            };
+            const std::vector<std::string> ids = v->FrameList();
+            char share[16];
+            std::snprintf(share, sizeof share, "%.2f", static_cast<double>(v->LoadingPercent()));
+            const bool playing = ready(v->InputFrame()) && ready(v->BattleInfosFrame());
+            const orn::GUIFrame* arrow = v->ArrowFrame();
+            Check("hud view " + std::to_string(ids.size()) + " frames (" + ids.back() + "), share " + share +
+                  ", playing hud " + (playing ? "ready" : "not ready") + ", arrow " +
+                  (arrow != nullptr && arrow->IsDisplayed() ? "shown" : "hidden"));
+        }
+    }
     auto* net = gm.GetController<BattleNetworkController>();
     if (net == nullptr) return;
     const BattleNetworkController::SentTally& t = net->Sent();

@@ -141,6 +141,7 @@ private:
     // Score from the server's result: -1 until it came.
     std::int32_t scoreA_ = -1, scoreB_ = -1;
     bool winA_ = false, winB_ = false;
+    bool hudViewNoted_ = false;
     int hudMoves_ = 0, hudCasts_ = 0, hudKills_ = 0, hudGoals_ = 0;
     std::int32_t hudSkill_ = 0;
     float hudDirX_ = 0, hudDirY_ = 0, hudCoolDown_ = 0;

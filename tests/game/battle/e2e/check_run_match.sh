@@ -23,6 +23,8 @@ has '^check: result state entered after resolved yes, end animation yes, result 
     fail "the result state came before resolution, end animation and result"
 has '^check: start count-down blinks 3 2 1 0$' || fail "the start count-down did not blink 3 2 1 0"
 has '^check: end banners between Over and the result state 1$' || fail "not one end banner after Over"
+has '^check: hud view 9 frames \(ui_ball_score_panel\), share 10\.00, playing hud ready, arrow shown$' ||
+    fail "the HUD was not the football match's nine frames, whole, open, with the arrow shown in regular play"
 # The kit map is 60 x 28 world units: 8 pixels a unit with one unit around it.
 has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 496 x 240 picture"
 
