@@ -24,8 +24,8 @@
 #include "game/battle/flow/StageService.h"
 #include "game/economy/EconomyController.h"
 #include "game/economy/InventoryController.h"
-#include "game/rooms/RankBattleModel.h"
 #include "game/tutorial/TutorialModel.h"
+#include "game/rooms/RankBattleModel.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
@@ -62,7 +62,8 @@ float ServerTime(const orn::StreamMsg& msg) {
     return ts != nullptr ? ts->Timestamp : 0.0f;
 }
 
-template <typename T> std::shared_ptr<T> Decode(const orn::StreamMsg& msg) {
+template <typename T>
+std::shared_ptr<T> Decode(const orn::StreamMsg& msg) {
     auto out = std::make_shared<T>();
     if (!out->ParseFromArray(msg.Value.data(), static_cast<int>(msg.Value.size()))) {
         Logger::LogWarning("decode stage msg failed: {0}, {1} bytes", msg.Op, msg.Value.size());
@@ -73,8 +74,7 @@ template <typename T> std::shared_ptr<T> Decode(const orn::StreamMsg& msg) {
 
 // The ball's holder; INT32_MIN is nobody.
 void SetCatcher(BattleModel* model, std::int32_t id) {
-    if (model != nullptr && model->MapData && model->MapData->ballData)
-        model->MapData->ballData->CatcherId = id;
+    if (model != nullptr && model->MapData && model->MapData->ballData) model->MapData->ballData->CatcherId = id;
 }
 
 proto::Vector2* SetDir(proto::Vector2* v, float x, float y) {
@@ -136,8 +136,7 @@ void BattleNetworkController::SetBattleMsgEnable(bool enable) {
 
 BattleModel* BattleNetworkController::Model() {
     orn::App* app = orn::App::Instance();
-    return app != nullptr && app->GetGameMgr() != nullptr ? app->GetGameMgr()->GetModel<BattleModel>()
-                                                          : nullptr;
+    return app != nullptr && app->GetGameMgr() != nullptr ? app->GetGameMgr()->GetModel<BattleModel>() : nullptr;
 }
 
 void BattleNetworkController::RegisterRouter(const std::string& serverType, orn::StreamMsgRouter* router) {
@@ -149,28 +148,25 @@ void BattleNetworkController::RegisterRouter(const std::string& serverType, orn:
     serverType_ = serverType;
     router_ = router;
     if (router_ == nullptr) return;
-    for (const std::int32_t op : BoundOpcodes())
-        Bind(op);
+    for (const std::int32_t op : BoundOpcodes()) Bind(op);
 }
 
 void BattleNetworkController::Bind(std::int32_t op) {
     const bool gated = std::find(GatedOpcodes().begin(), GatedOpcodes().end(), op) != GatedOpcodes().end();
     eng::Weak<const eng::Tracked> weak(this);
-    router_->RegisterMsgHandler(op, this,
-                                [this, weak, gated](orn::StreamMsgRouter&, const orn::StreamMsg& msg) {
-                                    if (weak.Get() == nullptr) return;
-                                    if (gated) {
-                                        OnBattleMsg(msg);
-                                    } else {
-                                        Handle(msg.Op, msg);
-                                    }
-                                });
+    router_->RegisterMsgHandler(op, this, [this, weak, gated](orn::StreamMsgRouter&, const orn::StreamMsg& msg) {
+        if (weak.Get() == nullptr) return;
+        if (gated) {
+            OnBattleMsg(msg);
+        } else {
+            Handle(msg.Op, msg);
+        }
+    });
 }
 
 void BattleNetworkController::UnResigerRouter() {
     if (router_ != nullptr)
-        for (const std::int32_t op : BoundOpcodes())
-            router_->UnRegisterMsgHandler(op, this);
+        for (const std::int32_t op : BoundOpcodes()) router_->UnRegisterMsgHandler(op, this);
     router_ = nullptr;
 }
 
@@ -184,9 +180,7 @@ void BattleNetworkController::Handle(std::int32_t op, const orn::StreamMsg& msg)
     switch (op) {
     case Opcode::SC_MATCH_LOGIN: {
         auto m = Decode<proto::SCBattleMatchLogin>(msg);
-        if (m)
-            EmitGeneral(orn::GameGeneralEvents::MATCH_LOGIN,
-                        std::shared_ptr<const proto::SCBattleMatchLogin>(m));
+        if (m) EmitGeneral(orn::GameGeneralEvents::MATCH_LOGIN, std::shared_ptr<const proto::SCBattleMatchLogin>(m));
         break;
     }
     case Opcode::SC_MATCH_START:
@@ -298,8 +292,7 @@ void BattleNetworkController::HandleMatchResult(const proto::MatchRtAndRdResult&
     if (gm == nullptr) return;
     const proto::BattleMatchingResolve& rewards = result.result();
     if (auto* economy = gm->GetController<EconomyController>()) economy->OnUserLevelUp(rewards.levelups());
-    if (auto* inventory = gm->GetController<InventoryController>())
-        inventory->OnRedeemerUpdate(rewards.traderesults());
+    if (auto* inventory = gm->GetController<InventoryController>()) inventory->OnRedeemerUpdate(rewards.traderesults());
     if (model != nullptr) model->UpdateMatchRewards(std::make_shared<proto::BattleMatchingResolve>(rewards));
     if (result.matchtype() == "tutorial")
         if (auto* tutorial = gm->GetModel<TutorialModel>()) tutorial->SetTutorialFinished("fte_battle", true);
@@ -308,9 +301,8 @@ void BattleNetworkController::HandleMatchResult(const proto::MatchRtAndRdResult&
 
 // ---- HTTP ----
 
-void BattleNetworkController::Post(std::string_view path, const google::protobuf::Message& body,
-                                   bool blockScreen, std::function<void(orn::HttpResponse&)> own,
-                                   HttpHandler handler) {
+void BattleNetworkController::Post(std::string_view path, const google::protobuf::Message& body, bool blockScreen,
+                                   std::function<void(orn::HttpResponse&)> own, HttpHandler handler) {
     orn::App* app = orn::App::Instance();
     auto* mgr = app != nullptr ? dynamic_cast<orn::HttpMgr*>(app->GetHttpMgr()) : nullptr;
     if (mgr == nullptr) {
@@ -325,8 +317,8 @@ void BattleNetworkController::Post(std::string_view path, const google::protobuf
     }
     auto safeOwn = orn::SafeAction::Wrap<orn::HttpResponse&>(this, std::move(own));
     const std::string uri(path);
-    auto combined = [safeOwn = std::move(safeOwn), handler = std::move(handler),
-                     uri](orn::HttpRequest& req, orn::HttpResponse& rsp) {
+    auto combined = [safeOwn = std::move(safeOwn), handler = std::move(handler), uri](orn::HttpRequest& req,
+                                                                                        orn::HttpResponse& rsp) {
         // The caller's handler runs even when ours fails.
         try {
             safeOwn(rsp);
@@ -343,18 +335,17 @@ void BattleNetworkController::Post(std::string_view path, const google::protobuf
 void BattleNetworkController::PostMatchStat(const std::string& matchId, HttpHandler handler) {
     proto::MatchStatReq req;
     req.set_matchid(matchId);
-    Post(
-        MATCH_STAT_PATH, req, false,
-        [](orn::HttpResponse& rsp) {
-            if (!rsp.OK()) return;
-            const auto stat = rsp.PbMsg<proto::MatchStatResult>();
-            if (!stat) {
-                Logger::LogWarning("decode response failed:{0}", MATCH_STAT_PATH);
-                return;
-            }
-            EmitGeneral(orn::GameGeneralEvents::MATCH_STAT_RT, stat->matchover());
-        },
-        std::move(handler));
+    Post(MATCH_STAT_PATH, req, false,
+         [](orn::HttpResponse& rsp) {
+             if (!rsp.OK()) return;
+             const auto stat = rsp.PbMsg<proto::MatchStatResult>();
+             if (!stat) {
+                 Logger::LogWarning("decode response failed:{0}", MATCH_STAT_PATH);
+                 return;
+             }
+             EmitGeneral(orn::GameGeneralEvents::MATCH_STAT_RT, stat->matchover());
+         },
+         std::move(handler));
 }
 
 void BattleNetworkController::OnMatchResultRsp(orn::HttpResponse& rsp, std::string_view failure, bool emit) {
@@ -374,30 +365,27 @@ void BattleNetworkController::OnMatchResultRsp(orn::HttpResponse& rsp, std::stri
 void BattleNetworkController::PostMatchRtAndRd(const std::string& matchId, HttpHandler handler) {
     proto::MatchRtAndRdReq req;
     req.set_matchid(matchId);
-    Post(
-        MATCH_RESULT_PATH, req, false,
-        [this](orn::HttpResponse& rsp) { OnMatchResultRsp(rsp, "OnMatchRtAndRdResult failed:", true); },
-        std::move(handler));
+    Post(MATCH_RESULT_PATH, req, false,
+         [this](orn::HttpResponse& rsp) { OnMatchResultRsp(rsp, "OnMatchRtAndRdResult failed:", true); },
+         std::move(handler));
 }
 
 void BattleNetworkController::FetchMatchResult(const std::string& matchId, HttpHandler handler) {
     proto::MatchRtAndRdReq req;
     req.set_matchid(matchId);
-    Post(
-        MATCH_RESULT_PATH, req, true,
-        [this](orn::HttpResponse& rsp) { OnMatchResultRsp(rsp, "OnFetchMatchResult:", false); },
-        std::move(handler));
+    Post(MATCH_RESULT_PATH, req, true,
+         [this](orn::HttpResponse& rsp) { OnMatchResultRsp(rsp, "OnFetchMatchResult:", false); },
+         std::move(handler));
 }
 
 void BattleNetworkController::PostEnterTutorialMatchReq(HttpHandler handler) {
     proto::StartTutorialReq req;
-    Post(
-        START_TUTORIAL_PATH, req, true,
-        [](orn::HttpResponse& rsp) {
-            if (!rsp.OK()) orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
-            Logger::LogMsg("post /fte/start_tutorial rt:{0}", rsp.OK());
-        },
-        std::move(handler));
+    Post(START_TUTORIAL_PATH, req, true,
+         [](orn::HttpResponse& rsp) {
+             if (!rsp.OK()) orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
+             Logger::LogMsg("post /fte/start_tutorial rt:{0}", rsp.OK());
+         },
+         std::move(handler));
 }
 
 // ---- senders ----
@@ -480,8 +468,7 @@ void BattleNetworkController::SendEndCastSkill(std::int32_t skillId) {
     Send(Opcode::CS_ACTOR_END_CAST_SKILL, &m);
 }
 
-void BattleNetworkController::SendEndCastSkill(std::int32_t skillId,
-                                               const std::vector<std::string>& targets) {
+void BattleNetworkController::SendEndCastSkill(std::int32_t skillId, const std::vector<std::string>& targets) {
     proto::CSBattleActorEndCastSkill m;
     m.set_skillid(skillId);
     for (const auto& t : targets) {

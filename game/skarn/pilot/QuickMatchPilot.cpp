@@ -148,9 +148,8 @@ void QuickMatchPilot::Hold(double now) {
         SetTouch({0, 0}, static_cast<int>(eng::TouchPhase::Ended));
         clearNext_ = true;
         step_ = Step::Released;
-        print_(endNear && held < HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS
-                   ? "pilot: touch released (regular time ends)"
-                   : "pilot: touch released");
+        print_(endNear && held < HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS ? "pilot: touch released (regular time ends)"
+                                                                       : "pilot: touch released");
         return;
     }
     DriveSkill(held);

@@ -170,8 +170,7 @@ void RunReporter::Tick(double now) {
         endTime_ = now;
         if (usage_) usageAtEnd_ = usage_();
     }
-    if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0)
-        rtt_ = stage->Rtt();
+    if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0) rtt_ = stage->Rtt();
     NoteResult();
     PollResync();
     PollTanks();
@@ -192,18 +191,13 @@ void RunReporter::Attach(orn::GameMgr& gm) {
         if (auto self = weak.lock()) (*self)->OnActiveState(s);
     });
     orn::EventMgr& bus = gm.EventMgr();
-    bus.RegisterHandler(GGE::MATCH_ACTIVATED,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
+    bus.RegisterHandler(GGE::MATCH_ACTIVATED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
     bus.RegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
-    bus.RegisterHandler(GGE::MATCH_LOADING_PERCENT,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
-    bus.RegisterHandler(GGE::MATCH_RESOLVED,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
-    bus.RegisterHandler(GGE::MATCH_RT_AND_RD,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
+    bus.RegisterHandler(GGE::MATCH_LOADING_PERCENT, orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
+    bus.RegisterHandler(GGE::MATCH_RESOLVED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
+    bus.RegisterHandler(GGE::MATCH_RT_AND_RD, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
     // The process controller raises it once the end text's animation is over.
-    bus.RegisterHandler(GGE::HIDE_DARK_CORNER,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
+    bus.RegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
     bus.RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
     bus.RegisterHandler(BattleEndTxtBeginEvent::NAME,
                         orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
@@ -218,8 +212,7 @@ void RunReporter::Attach(orn::GameMgr& gm) {
         auto& d = orn::AnimationEventDispatcher::Instance();
         d.Register(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deathWatch_->gfx);
         d.Register(orn::AnimationEvents::TANK_DEAD_END, deathWatch_->end);
-        deathWatch_->blink =
-            std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnCountdownBlink");
+        deathWatch_->blink = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnCountdownBlink");
         d.Register(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, deathWatch_->blink);
     }
     if (auto* stage = gm.GetService<StageService>()) {
@@ -238,18 +231,14 @@ void RunReporter::Detach() {
     if (gm == gm_) {
         gm->RemoveActiveStateChanged(stateListener_);
         orn::EventMgr& bus = gm->EventMgr();
-        bus.UnRegisterHandler(GGE::MATCH_ACTIVATED,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
-        bus.UnRegisterHandler(GGE::MATCH_LOGIN,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
+        bus.UnRegisterHandler(GGE::MATCH_ACTIVATED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
+        bus.UnRegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
         bus.UnRegisterHandler(GGE::MATCH_LOADING_PERCENT,
                               orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
-        bus.UnRegisterHandler(GGE::MATCH_RESOLVED,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
+        bus.UnRegisterHandler(GGE::MATCH_RESOLVED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
         bus.UnRegisterHandler(GGE::MATCH_RT_AND_RD,
                               orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
-        bus.UnRegisterHandler(GGE::HIDE_DARK_CORNER,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
+        bus.UnRegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
         bus.UnRegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
         bus.UnRegisterHandler(BattleTxtKillInfoEvent::NAME,
                               orn::EventMgr::EventHandler(this, &RunReporter::OnFeedKill));
@@ -259,8 +248,7 @@ void RunReporter::Detach() {
                               orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
         if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stageListener_ != 0)
             stage->RemoveListener(stageListener_);
-        if (auto* battle = dynamic_cast<BattleState*>(gm->GetState("BattleState"));
-            battle && subStateObserver_)
+        if (auto* battle = dynamic_cast<BattleState*>(gm->GetState("BattleState")); battle && subStateObserver_)
             battle->RemoveSubStateObserver(subStateObserver_);
     }
     gm_ = nullptr;
@@ -269,15 +257,12 @@ void RunReporter::Detach() {
 void RunReporter::PollResync() {
     auto* bpc = gm_->GetController<BattleProcessController>();
     if (bpc == nullptr) return;
-    for (; reentriesSeen_ < bpc->ReentriesHandled(); ++reentriesSeen_)
-        AddStep("re-entry");
-    for (; resumesSeen_ < bpc->ResumesHandled(); ++resumesSeen_)
-        AddStep("resume");
+    for (; reentriesSeen_ < bpc->ReentriesHandled(); ++reentriesSeen_) AddStep("re-entry");
+    for (; resumesSeen_ < bpc->ResumesHandled(); ++resumesSeen_) AddStep("resume");
     // The count goes back to 0 once a match log-in succeeds.
     const int n = bpc->ResumingNum();
     if (n < reconnectsSeen_) reconnectsSeen_ = 0;
-    for (; reconnectsSeen_ < n; ++reconnectsSeen_)
-        AddStep("reconnect " + std::to_string(reconnectsSeen_ + 1));
+    for (; reconnectsSeen_ < n; ++reconnectsSeen_) AddStep("reconnect " + std::to_string(reconnectsSeen_ + 1));
 }
 
 void RunReporter::AddStep(std::string step) {
@@ -303,8 +288,7 @@ void RunReporter::OnActiveState(orn::State& s) {
         if (auto* m = gm_->GetModel<BattleModel>()) goals1_ = m->Camp1BallScore, goals2_ = m->Camp2BallScore;
         Check("end banners between Over and the result state " + std::to_string(endBanners_));
         Check(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
-              ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " +
-              (resultSeen_ ? "yes" : "no"));
+              ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " + (resultSeen_ ? "yes" : "no"));
     }
     Push({Step::Text, id});
     if (id == HOME && resultStateSeen_ && !homeAfterMatch_) {
@@ -374,8 +358,7 @@ void RunReporter::OnMapEvent(const orn::Event& e) {
         return;
     }
     // Read after the frame: the actor manager may place the tank after this handler ran.
-    if (const auto* r = dynamic_cast<const ActorRespawnEvent*>(me))
-        respawned_.push_back(r->RespawnData.ActorId);
+    if (const auto* r = dynamic_cast<const ActorRespawnEvent*>(me)) respawned_.push_back(r->RespawnData.ActorId);
 }
 
 void RunReporter::OnSubState(int subState) {
@@ -402,8 +385,7 @@ void RunReporter::OnPhase(int phase) {
     const auto ph = static_cast<BattleStage::NormalState>(phase);
     if (ph != BattleStage::NormalState::None) Push({Step::Text, ToString(ph)});
     if (ph == BattleStage::NormalState::Regular && regularStart_ < 0) {
-        Check("start count-down blinks " +
-              (countdownBlinks_.empty() ? std::string("none") : countdownBlinks_));
+        Check("start count-down blinks " + (countdownBlinks_.empty() ? std::string("none") : countdownBlinks_));
         regularStart_ = now_;
         nextProgress_ = PROGRESS_SECONDS;
     }
@@ -429,8 +411,7 @@ void RunReporter::PollProgress() {
     if (stage == nullptr || stage->CurNormalState() != BattleStage::NormalState::Regular) return;
     if (now_ - regularStart_ < nextProgress_) return;
     // One line however many periods a long frame skipped.
-    while (nextProgress_ <= now_ - regularStart_)
-        nextProgress_ += PROGRESS_SECONDS;
+    while (nextProgress_ <= now_ - regularStart_) nextProgress_ += PROGRESS_SECONDS;
     live_.progress(ProgressLine());
 }
 
@@ -439,16 +420,16 @@ std::string RunReporter::ProgressLine() const {
     auto* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
     char buf[96];
     std::snprintf(buf, sizeof buf, "%.0f s left, camp A %d - camp B %d",
-                  stage != nullptr ? static_cast<double>(stage->ShowTime()) : 0.0,
-                  m != nullptr ? m->Camp1BallScore : 0, m != nullptr ? m->Camp2BallScore : 0);
+                  stage != nullptr ? static_cast<double>(stage->ShowTime()) : 0.0, m != nullptr ? m->Camp1BallScore : 0,
+                  m != nullptr ? m->Camp2BallScore : 0);
     std::string out = buf;
     orn::Actor* a = gm_ != nullptr && localActor_ != 0
                         ? gm_->SceneMgr().GetActor(static_cast<std::int64_t>(localActor_))
                         : nullptr;
     auto* player = a != nullptr ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
     if (player == nullptr) return out + ", no local tank";
-    std::snprintf(buf, sizeof buf, ", local tank %d %.0f/%.0f hp, ", localActor_,
-                  static_cast<double>(player->Hp()), static_cast<double>(player->MaxHp()));
+    std::snprintf(buf, sizeof buf, ", local tank %d %.0f/%.0f hp, ", localActor_, static_cast<double>(player->Hp()),
+                  static_cast<double>(player->MaxHp()));
     out += buf;
     if (!player->IsDead())
         out += "alive";
@@ -495,8 +476,7 @@ void RunReporter::PollTanks() {
         auto* entity = a->CompMgr().GetComp<EntityComp>();
         if (player == nullptr || entity == nullptr) continue;
         const std::int32_t id = static_cast<std::int32_t>(std::strtol(a->ID().c_str(), nullptr, 10));
-        auto it =
-            std::find_if(deadTanks_.begin(), deadTanks_.end(), [id](const auto& d) { return d.first == id; });
+        auto it = std::find_if(deadTanks_.begin(), deadTanks_.end(), [id](const auto& d) { return d.first == id; });
         if (it == deadTanks_.end()) {
             deadTanks_.emplace_back(id, player->IsDead());
             continue;
@@ -518,8 +498,8 @@ std::string RunReporter::StepText(const Step& s, bool live) const {
     switch (s.kind) {
     case Step::Match: {
         // The map comes with the match log-in, after the live step.
-        std::string out = (matchType_.empty() ? std::string("unknown") : matchType_) + " match " + matchId_ +
-                          " (" + std::to_string(campASize_) + " v " + std::to_string(campBSize_);
+        std::string out = (matchType_.empty() ? std::string("unknown") : matchType_) + " match " + matchId_ + " (" +
+                          std::to_string(campASize_) + " v " + std::to_string(campBSize_);
         if (!live || !mapId_.empty()) out += ", map " + (mapId_.empty() ? std::string("?") : mapId_);
         return out + ")";
     }
@@ -528,12 +508,10 @@ std::string RunReporter::StepText(const Step& s, bool live) const {
         if (live) return out;
         if (!subStates_.empty()) {
             out += " [";
-            for (std::size_t i = 0; i < subStates_.size(); ++i)
-                out += (i > 0 ? " > " : "") + subStates_[i];
+            for (std::size_t i = 0; i < subStates_.size(); ++i) out += (i > 0 ? " > " : "") + subStates_[i];
             out += "]";
         }
-        if (!percents_.empty())
-            out += " " + Percent(percents_.front()) + ".." + Percent(percents_.back()) + " %";
+        if (!percents_.empty()) out += " " + Percent(percents_.front()) + ".." + Percent(percents_.back()) + " %";
         return out;
     }
     case Step::Text:
@@ -544,8 +522,7 @@ std::string RunReporter::StepText(const Step& s, bool live) const {
 
 std::string RunReporter::RoadLine() const {
     std::string out = "road: ";
-    for (std::size_t i = 0; i < steps_.size(); ++i)
-        out += (i > 0 ? " > " : "") + StepText(steps_[i]);
+    for (std::size_t i = 0; i < steps_.size(); ++i) out += (i > 0 ? " > " : "") + StepText(steps_[i]);
     return out;
 }
 

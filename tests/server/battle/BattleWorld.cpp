@@ -349,8 +349,7 @@ void BattleWorld::Script() {
         if (hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
             auto* r = up.add_tankrespawn();
             r->set_actorid(HURT_BOT);
-            r->set_position(
-                static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(RESPAWN_COL, RESPAWN_ROW, grid.dwidth())));
+            r->set_position(static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(RESPAWN_COL, RESPAWN_ROW, grid.dwidth())));
             std::lock_guard<std::mutex> lk(state_->mu);
             state_->respawnCell = {RESPAWN_COL, RESPAWN_ROW};
             r->set_hp(1000);
@@ -455,17 +454,12 @@ std::string BattleWorld::CaptureJsonLines() const {
     {
         std::lock_guard<std::mutex> lk(state_->mu);
         for (const auto& [id, cell] : state_->lastCells)
-            line({{"kind", "last_cell"},
-                  {"actor", id},
-                  {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
+            line({{"kind", "last_cell"}, {"actor", id}, {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
         if (state_->respawnCell.first >= 0)
             line({{"kind", "respawn"},
                   {"actor", HURT_BOT},
-                  {"cell", std::to_string(state_->respawnCell.first) + "," +
-                               std::to_string(state_->respawnCell.second)}});
-        line({{"kind", "end"},
-              {"resolved_sent", state_->resolvedSent},
-              {"client_closed_after", state_->closedAfterResolved}});
+                  {"cell", std::to_string(state_->respawnCell.first) + "," + std::to_string(state_->respawnCell.second)}});
+        line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
     }
     for (const RecordedRequest& r : server_.Requests()) {
         if (r.path == "/performance/stats") {

@@ -177,8 +177,7 @@ protected:
 TEST_F(BattleStateTest, LoadsThroughEverySubStateWithRisingPercentsToExactly100) {
     gm().AddController(std::make_unique<BattleNetworkController>());
     const std::vector<Sub> seen = Load();
-    EXPECT_FLOAT_EQ(model->LocalPlayerData().loadingPercent, 100)
-        << "each report is stored for the match start";
+    EXPECT_FLOAT_EQ(model->LocalPlayerData().loadingPercent, 100) << "each report is stored for the match start";
     EXPECT_EQ(seen, (std::vector<Sub>{Sub::WaitObjPoolMgrReady, Sub::WaitAFXReady, Sub::WaitStageReady,
                                       Sub::WaitBattleUIReady, Sub::Normal}));
     ASSERT_FALSE(percents.empty());
