@@ -33,6 +33,8 @@
 #include "game/battle/flow/BattleStageReconnController.h"
 #include "game/battle/flow/BattleState.h"
 #include "game/battle/flow/StageService.h"
+#include "game/battle/ui/BattleHudTemplates.h"
+#include "game/battle/ui/BattleInputTemplate.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/battle/ui/MatchResultController.h"
 #include "game/battle/ui/MatchResultState.h"
@@ -151,6 +153,16 @@ protected:
         res_->AddAsset(tpl.assetName(), store_->bundle());
     }
     void Asset(const std::string& name, const std::string& bundle) { res_->AddAsset(name, bundle); }
+    // The shipped HUD frames of the battle view.
+    void HudScreens() {
+        for (auto& [name, builder] : BattleHudTemplates::Frames()) {
+            store_->Add(name, builder);
+            res_->AddAsset(name, store_->bundle());
+        }
+        const std::string input = std::string(BattleInputTemplate::FRAME) + ".prefab";
+        store_->Add(input, BattleInputTemplate::Builder());
+        res_->AddAsset(input, store_->bundle());
+    }
 
     // The modules of a signed-in player; `peerConfig` changes the peer before it starts. With `external`
     // the stage is that peer (the kit starts none).

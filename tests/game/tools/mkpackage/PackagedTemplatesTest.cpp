@@ -465,7 +465,7 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         ASSERT_FALSE(renderers.empty()) << fx;
         for (auto* r : renderers) EXPECT_TRUE(r->sharedMaterial()->HasProperty("_alpha")) << fx;
     }
-    for (const char* frame : {"ui_battle_hud.prefab", "ui_battle_countdown.prefab", "ui_match_result.prefab"})
+    for (const char* frame : {"ui_battle_txt.prefab", "ui_arrow.prefab", "ui_battle_countdown.prefab", "ui_match_result.prefab"})
         EXPECT_NE(dynamic_cast<eng::RectTransform*>(load(frame)->transform()), nullptr) << frame;
 
     // The map scenes build the roots the battle map looks for, with the light under the environment (and the
