@@ -49,6 +49,8 @@
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/settings/SettingsTemplates.h"
+#include "game/social/user/ui/PlayerProfileLogic.h"
+#include "game/social/user/ui/ProfileTemplates.h"
 #include "game/rooms/MapScheduleController.h"
 #include "game/rooms/MapScheduleModel.h"
 #include "game/rooms/RankBattleController.h"
@@ -213,6 +215,7 @@ void InstallLoginDelegateFactory() {
         LoginTemplates::Register();
         UiTemplates::Register();
         RoomTemplates::Register();
+        ProfileTemplates::Register();
         AchievementTemplates::Register();
         SettingsTemplates::Register();
         BattleTemplates::Register();
@@ -227,6 +230,8 @@ void InstallLoginDelegateFactory() {
 void LoginDelegate::Start(LoginState& st) {
     state_ = &st;
     Logger::LogMsg("start login delegate");
+    // A card fetch of the previous run must not report into this one.
+    PlayerProfileLogic::OpenResultCallback = nullptr;
     InstallLoginCore(st);
 }
 

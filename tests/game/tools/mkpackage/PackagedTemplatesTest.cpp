@@ -36,6 +36,8 @@
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
 #include "game/social/settings/SettingsTemplates.h"
+#include "game/social/user/ui/ProfileTemplates.h"
+#include "game/ui/PlayerPortrait.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
@@ -104,11 +106,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     TutorialTemplates::Register();
 
     SettingsTemplates::Register();
+    ProfileTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 31u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 32u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -192,6 +195,22 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     EXPECT_NE(ui::FindObj(load("ui_user_setting_lang.prefab"), "Body/Scroll View/Viewport/Content/Button"), nullptr);
     EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_producers.prefab"), "Names"), nullptr);
     EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_account.prefab"), "Body/Aid"), nullptr);
+
+    // The profile card: every part its logic finds, the mask behind it and the hidden heart.
+    eng::SceneObject* card = load("ui_player_profile.prefab");
+    EXPECT_NE(ui::FindComp<PlayerPortrait>(card, "Top/Portrait"), nullptr);
+    EXPECT_NE(ui::FindComp<orn::OrnPoolImage>(card, "Top/Player/CountryFlag"), nullptr);
+    for (const char* path : {"Top/Level", "Top/Player/NickName", "Top/PlayerAID", "Top/Alliance/Text", "Top/Like/Text",
+                             "Bottom/AddFriend/IconText/Text"})
+        EXPECT_NE(ui::FindComp<eng::Text>(card, path), nullptr) << path;
+    for (const char* path : {"Mask", "Bottom/PrivateMessage", "Bottom/AddFriend", "Bottom/DeleteFriend", "Top/BlockUser",
+                             "Top/UnblockUser", "Bottom/CheckWholeProfile", "Bottom/Like", "Bottom/PayLike"})
+        EXPECT_NE(ui::FindComp<eng::Button>(card, path), nullptr) << path;
+    eng::SceneObject* heart = ui::FindObj(card, "Bottom/heart_anim");
+    ASSERT_NE(heart, nullptr);
+    EXPECT_FALSE(heart->activeSelf());
+    EXPECT_NE(heart->GetComponent<eng::TweenAlpha>(), nullptr);
+    EXPECT_NE(heart->GetComponent<eng::TweenPosition>(), nullptr);
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");
