@@ -79,7 +79,7 @@
 #include "game/placeholders/OfferModel.h"
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/economy/ResourceModel.h"
-#include "game/placeholders/SelectCountryController.h"
+#include "game/social/user/ui/SelectCountryController.h"
 #include "game/placeholders/StoreController.h"
 #include "game/economy/StoreGoodsModel.h"
 #include "game/economy/StoreModel.h"

@@ -36,7 +36,10 @@
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
 #include "game/social/settings/SettingsTemplates.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "game/social/user/ui/CountryItem.h"
 #include "game/social/user/ui/ProfileTemplates.h"
+#include "game/social/user/ui/UserLikesDetailItem.h"
 #include "game/ui/PlayerPortrait.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/startup/login/LoginTemplates.h"
@@ -111,7 +114,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 32u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 35u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -211,6 +214,31 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     EXPECT_FALSE(heart->activeSelf());
     EXPECT_NE(heart->GetComponent<eng::TweenAlpha>(), nullptr);
     EXPECT_NE(heart->GetComponent<eng::TweenPosition>(), nullptr);
+
+    // The rename, country and likes popups: the parts their logics find, the lists' rows.
+    eng::SceneObject* rename = load("ui_change_name.prefab");
+    auto* field = ui::FindComp<eng::InputField>(rename, "InputField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->textComponent() == ui::FindComp<eng::Text>(rename, "InputField/Text"));
+    for (const char* path : {"error", "InputField/Placeholder", "desc/desc_text", "confirm_desc", "confirm_name"})
+        EXPECT_NE(ui::FindComp<eng::Text>(rename, path), nullptr) << path;
+    for (const char* path : {"Title/CloseButton", "button_aligner/edit_btn", "button_aligner/ok_btn",
+                             "button_aligner/cancel_btn"})
+        EXPECT_NE(ui::FindComp<eng::Button>(rename, path), nullptr) << path;
+    for (const char* name : {"ui_select_country.prefab", "ui_user_likes_detail_popup.prefab"}) {
+        SCOPED_TRACE(name);
+        eng::SceneObject* popup = load(name);
+        EXPECT_NE(ui::FindComp<eng::Button>(popup, "Title/CloseButton"), nullptr);
+        auto* list = ui::FindComp<orn::OrnDynamicScrollView>(
+            popup, std::string(name) == "ui_select_country.prefab" ? "Body/scroll_view" : "Body/ScrollView");
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->ItemPrefab.Get(), nullptr) << "the copy keeps its row template";
+        EXPECT_EQ(list->ItemPrefab->sceneObject()->transform()->parent()->sceneObject(), popup);
+        EXPECT_FALSE(list->ItemPrefab->sceneObject()->activeSelf());
+    }
+    EXPECT_NE(ui::FindComp<CountryItem>(load("ui_select_country.prefab"), "CountryItem"), nullptr);
+    EXPECT_NE(ui::FindComp<UserLikesDetailItem>(load("ui_user_likes_detail_popup.prefab"), "UserLikesDetailItem"),
+              nullptr);
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");

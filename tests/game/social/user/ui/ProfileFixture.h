@@ -5,6 +5,8 @@
 // user controllers, holdings and a recording inventory; `redeemers` and `country_code` rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,13 +16,17 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/net/NetHooks.h"
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpMgr.h"
 #include "framework/net/http/HttpRouter.h"
 #include "framework/ui/frames/GUIFrameLayer.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "game/data/Tables.h"
 #include "game/social/friends/FriendController.h"
 #include "game/social/user/UserController.h"
@@ -29,6 +35,7 @@
 #include "game/social/user/UserProfileModel.h"
 #include "game/social/user/ui/PlayerProfileLogic.h"
 #include "game/social/user/ui/ProfileTemplates.h"
+#include "game/social/user/ui/SelectCountryController.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/ui/Graphic.h"
@@ -66,8 +73,9 @@ protected:
             if (orn::App* app = orn::App::Instance()) app->Update();
         });
         fm().Prepare(*orn::GUIFrameLayerConfig::LoadBuiltin());
-        for (const uikit::Tpl& t : {ProfileTemplates::PlayerProfile(), skarnkit::CommonDialog(),
-                                    guikit::ToastScreen(), guikit::ToastItem()}) {
+        for (const uikit::Tpl& t : {ProfileTemplates::PlayerProfile(), ProfileTemplates::ChangeName(),
+                                    ProfileTemplates::SelectCountry(), ProfileTemplates::UserLikesDetail(),
+                                    skarnkit::CommonDialog(), guikit::ToastScreen(), guikit::ToastItem()}) {
             store_->Add(t);
             res_->AddAsset(t.assetName(), store_->bundle());
         }
@@ -83,6 +91,7 @@ protected:
         gm().AddController(std::make_unique<FriendController>());
         gm().AddController(std::make_unique<UserController>());
         gm().AddController(std::make_unique<FakeInventory>(&sinks));
+        gm().AddController(std::make_unique<SelectCountryController>());
 
         TestServerConfig c;
         c.https = false;
@@ -178,13 +187,51 @@ protected:
         auto* t = ui::FindComp<eng::Text>(Root(id), path);
         return t ? t->text() : "<none>";
     }
+    // The items a frame's list shows, in element order.
+    template <class Item> std::vector<Item*> ShownItems(const std::string& id, const std::string& viewPath) {
+        std::vector<std::pair<int, Item*>> in;
+        auto* view = ui::FindComp<orn::OrnDynamicScrollView>(Root(id), viewPath);
+        if (view == nullptr) return {};
+        for (const auto& it : view->itemPool().items()) {
+            eng::SceneObject* o = it.obj.Get();
+            if (it.inUse && o != nullptr && o->activeSelf())
+                in.emplace_back(it.index, o->GetComponent<Item>());
+        }
+        std::sort(in.begin(), in.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Item*> out;
+        for (auto& [_, item] : in)
+            out.push_back(item);
+        return out;
+    }
     void Click(const std::string& id, const std::string& path) {
         auto* b = ui::FindComp<eng::Button>(Root(id), path);
         ASSERT_NE(b, nullptr) << path;
         b->onClick.Invoke();
     }
 
+    // Toasts and the game bus's profile events, in order, into `journal` (toasts with the user's name then).
+    struct JournalToast : orn::IToast {
+        ProfileTest* t = nullptr;
+        void ShowToast(const std::string& text) override {
+            t->journal.push_back("toast " + text + " name=" + t->user->UserName.value_or("<none>"));
+        }
+    };
+    void Journal() {
+        journalToast.t = this;
+        orn::NetHooks::SetToast(&journalToast);
+        for (auto name : {orn::GameGeneralEvents::USER_PROFILE_NICKNAME_CHANGED,
+                          orn::GameGeneralEvents::USER_PROFILE_FLAG_CHANGED})
+            gm().EventMgr().RegisterHandler(name, orn::EventMgr::EventHandler(this, &ProfileTest::OnEvent));
+    }
+    void OnEvent(const orn::Event& e) {
+        const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
+        const auto* body = g ? std::any_cast<std::string>(&g->body) : nullptr;
+        journal.push_back(e.Name() + "=" + (body ? *body : "<none>"));
+    }
+
     orn::test::HookDoubles hooks;
+    JournalToast journalToast;
+    std::vector<std::string> journal;
     std::vector<std::string> sinks;
     UserModel* user = nullptr;
     UserProfileModel* limits = nullptr;
