@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "framework/net/http/NetErrorCodeUtil.h"
 #include "framework/ui/images/OrnImage.h"
@@ -437,11 +438,13 @@ TEST_F(PlayerProfileTest, TheToggleSavesAtOnceSoACancelledDialogStillStopsTheNex
     ASSERT_TRUE(DialogShown());
     ui::FindComp<eng::Toggle>(Root(DIALOG), "Body/ToggleWrapper/Toggle")->SetIsOn(true);
     EXPECT_EQ(UserCache::GetInt(LikeFlow::IGNORE_CONFIRM_KEY), 1);
+    // On disk before any button: what the next host reads.
     std::ifstream in(eng::Paths::persistentDataPath() + "/prefs.json");
-    std::stringstream file;
-    file << in.rdbuf();
-    EXPECT_NE(file.str().find(UserCache::Prefix(LikeFlow::IGNORE_CONFIRM_KEY)), std::string::npos)
-        << "saved to disk before any button: " << file.str();
+    const nlohmann::json saved = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    const std::string key = UserCache::Prefix(LikeFlow::IGNORE_CONFIRM_KEY);
+    ASSERT_TRUE(saved.contains(key)) << saved.dump();
+    EXPECT_EQ(saved[key].value("v", -1), 1);
     Press("Cancel");
     th().Step(10);
     EXPECT_EQ(Sent("/user/like"), 0u);
