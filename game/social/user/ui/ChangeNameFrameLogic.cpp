@@ -14,6 +14,7 @@
 #include "game/services/LocLangService.h"
 #include "game/social/user/UserProfileController.h"
 #include "game/social/user/UserProfileModel.h"
+#include "game/social/user/ui/ProfilePopups.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -55,18 +56,8 @@ UserProfileController* Profiles() {
 } // namespace
 
 void ChangeNameFrameLogic::Open() {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return;
-    if (fm->GetFrame(RES_ID) != nullptr) {
-        fm->Open(RES_ID);
-        return;
-    }
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = RES_ID;
-    info->Layer = fm->GetGUIFrameLayer(LAYER);
-    info->ClosedType = orn::GUIFrameClosedType::Destroy;
-    info->Logic = std::make_shared<ChangeNameFrameLogic>();
-    fm->Open(info);
+    profile_ui::Open(RES_ID, orn::GUIFrameClosedType::Destroy,
+                     [] { return std::make_shared<ChangeNameFrameLogic>(); });
 }
 
 std::int32_t ChangeNameFrameLogic::CalculateStringByte(std::string_view text) {
@@ -223,7 +214,7 @@ void ChangeNameFrameLogic::OnCancelClicked() {
 }
 
 void ChangeNameFrameLogic::OnCloseClicked() {
-    if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(RES_ID, nullptr, true);
+    profile_ui::Close(RES_ID);
 }
 
 } // namespace skarn

@@ -24,7 +24,6 @@ namespace skarn {
 class ChangeNameFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
     static constexpr const char* RES_ID = "ui_change_name";
-    static constexpr const char* LAYER = "ui_popup";
     enum class FrameMode { InputMode = 0, ConfirmMode = 1 };
 
     static void Open();

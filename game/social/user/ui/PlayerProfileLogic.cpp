@@ -18,6 +18,7 @@
 #include "game/social/friends/FriendController.h"
 #include "game/social/user/UserProfileController.h"
 #include "game/social/user/ui/LikeFlow.h"
+#include "game/social/user/ui/ProfilePopups.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/PlayerPortrait.h"
 #include "game/ui/SeamLookup.h"
@@ -101,20 +102,13 @@ void PlayerProfileLogic::OnGetUserProfileCallback(orn::HttpRequest&, orn::HttpRe
 }
 
 void PlayerProfileLogic::DoOpenPlayerProfile(const proto::UserProfile& profile) {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return;
-    if (orn::GUIFrame* f = fm->GetFrame(RES_ID)) {
-        if (auto* logic = dynamic_cast<PlayerProfileLogic*>(f->Logic())) logic->_data = profile;
-        orn::GUIFrameInfoPtr info = f->FrameInfo();
-        fm->Open(info);
-        return;
-    }
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = RES_ID;
-    info->ClosedType = orn::GUIFrameClosedType::Deactive;
-    info->Layer = fm->GetGUIFrameLayer(LAYER);
-    info->Logic = std::make_shared<PlayerProfileLogic>(profile);
-    fm->Open(info);
+    profile_ui::Open(
+        RES_ID, orn::GUIFrameClosedType::Deactive,
+        [&profile] { return std::make_shared<PlayerProfileLogic>(profile); },
+        [&profile](orn::GUIFrame& f) {
+            if (auto* logic = dynamic_cast<PlayerProfileLogic*>(f.Logic())) logic->_data = profile;
+            return true;
+        });
 }
 
 void PlayerProfileLogic::OnRootLoaded(const std::string&, std::int32_t err) {
@@ -203,7 +197,7 @@ orn::HttpHandler PlayerProfileLogic::Answer(void (PlayerProfileLogic::*fn)(orn::
 }
 
 void PlayerProfileLogic::OnCloseClicked() {
-    if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(RES_ID, nullptr, true);
+    profile_ui::Close(RES_ID);
 }
 
 void PlayerProfileLogic::OnPMClicked() {

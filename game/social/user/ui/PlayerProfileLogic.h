@@ -32,7 +32,6 @@ class PlayerPortrait;
 class PlayerProfileLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
     static constexpr const char* RES_ID = "ui_player_profile";
-    static constexpr const char* LAYER = "ui_popup";
     using ResultCallback = std::function<void(bool)>;
 
     // The result callback of the latest Open; called once with the fetch's success, then cleared.

@@ -11,6 +11,7 @@
 #include "game/services/HandlerChain.h"
 #include "game/social/user/UserController.h"
 #include "game/social/user/UserProfileModel.h"
+#include "game/social/user/ui/ProfilePopups.h"
 #include "game/social/user/ui/SelectCountryFrameLogic.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
@@ -26,18 +27,8 @@ SelectCountryController* SelectCountryController::Instance() {
 }
 
 void SelectCountryController::Open() {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return;
-    if (fm->GetFrame(RES_ID) != nullptr) {
-        fm->Open(RES_ID);
-        return;
-    }
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = RES_ID;
-    info->Layer = fm->GetGUIFrameLayer(SelectCountryFrameLogic::LAYER);
-    info->ClosedType = orn::GUIFrameClosedType::Destroy;
-    info->Logic = std::make_shared<SelectCountryFrameLogic>();
-    fm->Open(info);
+    profile_ui::Open(RES_ID, orn::GUIFrameClosedType::Destroy,
+                     [] { return std::make_shared<SelectCountryFrameLogic>(); });
 }
 
 void SelectCountryController::PostChangeProfileCountry(const std::string& country, orn::HttpHandler handler) {

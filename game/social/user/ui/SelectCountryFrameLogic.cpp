@@ -13,6 +13,7 @@
 #include "game/data/Tables.h"
 #include "game/services/LocLangService.h"
 #include "game/social/user/ui/CountryItem.h"
+#include "game/social/user/ui/ProfilePopups.h"
 #include "game/social/user/ui/SelectCountryController.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -90,7 +91,7 @@ void SelectCountryFrameLogic::OnChangeAnswered(orn::HttpResponse& rsp) {
 }
 
 void SelectCountryFrameLogic::OnCloseClicked() {
-    if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(SelectCountryController::RES_ID, nullptr, true);
+    profile_ui::Close(SelectCountryController::RES_ID);
 }
 
 } // namespace skarn

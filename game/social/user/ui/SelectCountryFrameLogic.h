@@ -20,8 +20,6 @@ namespace skarn {
 
 class SelectCountryFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
-    static constexpr const char* LAYER = "ui_popup";
-
     void OnRootLoaded(const std::string& name, std::int32_t err) override;
     void OnTransitionInBegin() override;
     void OnDestroy() override;

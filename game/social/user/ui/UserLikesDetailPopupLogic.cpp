@@ -7,6 +7,7 @@
 #include "framework/core/log/TextUnits.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/services/LocLangService.h"
+#include "game/social/user/ui/ProfilePopups.h"
 #include "game/social/user/ui/UserLikesDetailItem.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -17,22 +18,19 @@
 namespace skarn {
 
 void UserLikesDetailPopupLogic::Open(const LikeList& likes) {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return;
-    if (orn::GUIFrame* f = fm->GetFrame(RES_ID)) {
-        if (auto* logic = dynamic_cast<UserLikesDetailPopupLogic*>(f->Logic())) logic->SetData(likes);
-        if (f->State() == orn::GUIFrame::FrameState::Hide || f->State() == orn::GUIFrame::FrameState::Loaded)
-            fm->Open(RES_ID);
-        return;
-    }
-    auto logic = std::make_shared<UserLikesDetailPopupLogic>();
-    logic->SetData(likes);
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = RES_ID;
-    info->Layer = fm->GetGUIFrameLayer(LAYER);
-    info->ClosedType = orn::GUIFrameClosedType::Destroy;
-    info->Logic = std::move(logic);
-    fm->Open(info);
+    profile_ui::Open(
+        RES_ID, orn::GUIFrameClosedType::Destroy,
+        [&likes] {
+            auto logic = std::make_shared<UserLikesDetailPopupLogic>();
+            logic->SetData(likes);
+            return logic;
+        },
+        [&likes](orn::GUIFrame& f) {
+            if (auto* logic = dynamic_cast<UserLikesDetailPopupLogic*>(f.Logic())) logic->SetData(likes);
+            // A popup on screen just shows the new rows.
+            return f.State() == orn::GUIFrame::FrameState::Hide ||
+                   f.State() == orn::GUIFrame::FrameState::Loaded;
+        });
 }
 
 void UserLikesDetailPopupLogic::SetData(const LikeList& likes) {
@@ -84,7 +82,7 @@ void UserLikesDetailPopupLogic::OnDestroy() {
 }
 
 void UserLikesDetailPopupLogic::OnCloseClicked() {
-    if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(RES_ID, nullptr, true);
+    profile_ui::Close(RES_ID);
 }
 
 } // namespace skarn

@@ -22,7 +22,6 @@ namespace skarn {
 class UserLikesDetailPopupLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
     static constexpr const char* RES_ID = "ui_user_likes_detail_popup";
-    static constexpr const char* LAYER = "ui_popup";
     using LikeList = google::protobuf::RepeatedPtrField<proto::LikeInfo>;
 
     static void Open(const LikeList& likes);
