@@ -342,9 +342,13 @@ TEST_F(LoginToHomeE2ETest, TheOtherPlayersCardShowsTheWorldsProfileFromThePackag
     eng::Host host(cfg);
     InstallStartupFactories();
     const std::uint32_t scene = Main::RegisterStartScene();
+    // A callback left by an earlier run never reports into this one.
+    bool stale = false;
+    PlayerProfileLogic::OpenResultCallback = [&](bool) { stale = true; };
     eng::SceneManager::LoadScene(Main::START_SCENE);
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
+    EXPECT_EQ(PlayerProfileLogic::OpenResultCallback, nullptr);
     std::vector<bool> results;
     PlayerProfileLogic::Open("u2", "", [&](bool ok) { results.push_back(ok); });
     orn::GUIFrameMgr& fm = orn::GUIMgr::Instance()->GUIFrameMgr();
@@ -357,6 +361,7 @@ TEST_F(LoginToHomeE2ETest, TheOtherPlayersCardShowsTheWorldsProfileFromThePackag
         host.Run(1);
     ASSERT_TRUE(shown());
     EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_FALSE(stale);
     eng::SceneObject* root = fm.GetFrame(PlayerProfileLogic::RES_ID)->Root();
     auto* name = ui::FindComp<eng::Text>(root, "Top/Player/NickName");
     ASSERT_NE(name, nullptr);
