@@ -50,6 +50,8 @@
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/settings/SettingsTemplates.h"
+#include "game/social/user/ui/PlayerProfileLogic.h"
+#include "game/social/user/ui/ProfileTemplates.h"
 #include "game/rooms/MapScheduleController.h"
 #include "game/rooms/MapScheduleModel.h"
 #include "game/rooms/RankBattleController.h"
@@ -79,7 +81,7 @@
 #include "game/economy/OfferModel.h"
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/economy/ResourceModel.h"
-#include "game/placeholders/SelectCountryController.h"
+#include "game/social/user/ui/SelectCountryController.h"
 #include "game/store/StoreController.h"
 #include "game/store/StoreTemplates.h"
 #include "game/economy/StoreGoodsModel.h"
@@ -217,6 +219,7 @@ void InstallLoginDelegateFactory() {
         UiTemplates::Register();
         RoomTemplates::Register();
         ChatTemplates::Register();
+        ProfileTemplates::Register();
         AchievementTemplates::Register();
         SettingsTemplates::Register();
         BattleTemplates::Register();
@@ -234,6 +237,8 @@ void InstallLoginDelegateFactory() {
 void LoginDelegate::Start(LoginState& st) {
     state_ = &st;
     Logger::LogMsg("start login delegate");
+    // A card fetch of the previous run must not report into this one.
+    PlayerProfileLogic::OpenResultCallback = nullptr;
     InstallLoginCore(st);
 }
 

@@ -37,10 +37,13 @@
 #include "game/social/leaderboard/LeaderboardModel.h"
 #include "game/social/settings/UserSettingModel.h"
 #include "game/social/user/UserProfileModel.h"
+#include "game/social/user/ui/PlayerProfileLogic.h"
+#include "game/ui/UiFind.h"
 #include "game/startup/Main.h"
 #include "game/startup/login/LoginState.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/sdk/PushNotificationRecorder.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_features.pb.h"
@@ -319,6 +322,54 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
     EXPECT_EQ(Logged("rebuild FriendConf:h2-friend"), 1);
     for (const char* name : {"profile", "prod_info", "faq", "friend", "leaderboard"})
         EXPECT_EQ(Logged(std::string("refresh metadata with empty data:") + name + ","), 0) << name;
+    host.Quit();
+    eng::SceneManager::RemoveSceneSource(scene);
+    StartupFactories::Reset();
+}
+
+// At home the other player's card opens from the packaged template with the social world's profile.
+TEST_F(LoginToHomeE2ETest, TheOtherPlayersCardShowsTheWorldsProfileFromThePackage) {
+    const proto::AuthUserLoginResult reply =
+        InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
+    SocialWorld social(*server_, world_->World(), reply);
+    proto::UserProfile partner;
+    partner.set_uid("u2");
+    partner.set_name("Rookie Two");
+    partner.set_level(4);
+    social.AddPlayer(partner);
+    eng::HostConfig cfg;
+    cfg.rootDir = root_.string();
+    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+    cfg.fps = 30;
+    cfg.realtime = true;
+    eng::Host host(cfg);
+    InstallStartupFactories();
+    const std::uint32_t scene = Main::RegisterStartScene();
+    // A callback left by an earlier run never reports into this one.
+    bool stale = false;
+    PlayerProfileLogic::OpenResultCallback = [&](bool) { stale = true; };
+    eng::SceneManager::LoadScene(Main::START_SCENE);
+    RunToHome(host);
+    ASSERT_EQ(Active(), "HomeState");
+    EXPECT_EQ(PlayerProfileLogic::OpenResultCallback, nullptr);
+    std::vector<bool> results;
+    PlayerProfileLogic::Open("u2", "", [&](bool ok) { results.push_back(ok); });
+    orn::GUIFrameMgr& fm = orn::GUIMgr::Instance()->GUIFrameMgr();
+    const auto shown = [&] {
+        orn::GUIFrame* f = fm.GetFrame(PlayerProfileLogic::RES_ID);
+        return f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!shown() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        host.Run(1);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_FALSE(stale);
+    eng::SceneObject* root = fm.GetFrame(PlayerProfileLogic::RES_ID)->Root();
+    auto* name = ui::FindComp<eng::Text>(root, "Top/Player/NickName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "Rookie Two");
+    EXPECT_EQ(ui::FindComp<eng::Text>(root, "Top/Level")->text(), "Lv.4") << "the packaged text table";
     host.Quit();
     eng::SceneManager::RemoveSceneSource(scene);
     StartupFactories::Reset();

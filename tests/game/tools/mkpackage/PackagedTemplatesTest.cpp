@@ -41,6 +41,11 @@
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
 #include "game/social/settings/SettingsTemplates.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "game/social/user/ui/CountryItem.h"
+#include "game/social/user/ui/ProfileTemplates.h"
+#include "game/social/user/ui/UserLikesDetailItem.h"
+#include "game/ui/PlayerPortrait.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
@@ -111,11 +116,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
 
     SettingsTemplates::Register();
     RegisterPlaceholderTemplates();
+    ProfileTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 36u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 40u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -211,6 +217,47 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     EXPECT_NE(ui::FindObj(load("ui_user_setting_lang.prefab"), "Body/Scroll View/Viewport/Content/Button"), nullptr);
     EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_producers.prefab"), "Names"), nullptr);
     EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_account.prefab"), "Body/Aid"), nullptr);
+
+    // The profile card: every part its logic finds, the mask behind it and the hidden heart.
+    eng::SceneObject* card = load("ui_player_profile.prefab");
+    EXPECT_NE(ui::FindComp<PlayerPortrait>(card, "Top/Portrait"), nullptr);
+    EXPECT_NE(ui::FindComp<orn::OrnPoolImage>(card, "Top/Player/CountryFlag"), nullptr);
+    for (const char* path : {"Top/Level", "Top/Player/NickName", "Top/PlayerAID", "Top/Alliance/Text", "Top/Like/Text",
+                             "Bottom/AddFriend/IconText/Text"})
+        EXPECT_NE(ui::FindComp<eng::Text>(card, path), nullptr) << path;
+    for (const char* path : {"Mask", "Bottom/PrivateMessage", "Bottom/AddFriend", "Bottom/DeleteFriend", "Top/BlockUser",
+                             "Top/UnblockUser", "Bottom/CheckWholeProfile", "Bottom/Like", "Bottom/PayLike"})
+        EXPECT_NE(ui::FindComp<eng::Button>(card, path), nullptr) << path;
+    eng::SceneObject* heart = ui::FindObj(card, "Bottom/heart_anim");
+    ASSERT_NE(heart, nullptr);
+    EXPECT_FALSE(heart->activeSelf());
+    EXPECT_NE(heart->GetComponent<eng::TweenAlpha>(), nullptr);
+    EXPECT_NE(heart->GetComponent<eng::TweenPosition>(), nullptr);
+
+    // The rename, country and likes popups: the parts their logics find, the lists' rows.
+    eng::SceneObject* rename = load("ui_change_name.prefab");
+    auto* field = ui::FindComp<eng::InputField>(rename, "InputField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->textComponent() == ui::FindComp<eng::Text>(rename, "InputField/Text"));
+    for (const char* path : {"error", "InputField/Placeholder", "desc/desc_text", "confirm_desc", "confirm_name"})
+        EXPECT_NE(ui::FindComp<eng::Text>(rename, path), nullptr) << path;
+    for (const char* path : {"Title/CloseButton", "button_aligner/edit_btn", "button_aligner/ok_btn",
+                             "button_aligner/cancel_btn"})
+        EXPECT_NE(ui::FindComp<eng::Button>(rename, path), nullptr) << path;
+    for (const char* name : {"ui_select_country.prefab", "ui_user_likes_detail_popup.prefab"}) {
+        SCOPED_TRACE(name);
+        eng::SceneObject* popup = load(name);
+        EXPECT_NE(ui::FindComp<eng::Button>(popup, "Title/CloseButton"), nullptr);
+        auto* list = ui::FindComp<orn::OrnDynamicScrollView>(
+            popup, std::string(name) == "ui_select_country.prefab" ? "Body/scroll_view" : "Body/ScrollView");
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->ItemPrefab.Get(), nullptr) << "the copy keeps its row template";
+        EXPECT_EQ(list->ItemPrefab->sceneObject()->transform()->parent()->sceneObject(), popup);
+        EXPECT_FALSE(list->ItemPrefab->sceneObject()->activeSelf());
+    }
+    EXPECT_NE(ui::FindComp<CountryItem>(load("ui_select_country.prefab"), "CountryItem"), nullptr);
+    EXPECT_NE(ui::FindComp<UserLikesDetailItem>(load("ui_user_likes_detail_popup.prefab"), "UserLikesDetailItem"),
+              nullptr);
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");
