@@ -244,11 +244,18 @@ TEST_F(PerformanceMgrTest, AFailedPostLogsThePathOnly) {
 }
 
 TEST_F(PerformanceMgrTest, AnswersAndListenersOutliveNoManager) {
-    // The answer arrives after the manager is gone: nothing is logged, nothing is touched.
+    // The answer arrives after the manager is gone: nothing is logged, nothing is touched. The answer is held
+    // until then (a replaced manager lives to the end of the next application call, and an answer back by
+    // then is still its own).
+    Reply held = Reply::Code(0);
+    held.stall = true;
+    server->Route("POST", PerformanceMgr::STATS_PATH, held);
     rm->EnterStage("battle");
     rm->ExitStage("battle");
     gm().SceneMgr().SetRenderMgr(std::make_unique<orn::NullRenderMgr>());
     ASSERT_TRUE(StepUntil([&] { return Sent(PerformanceMgr::STATS_PATH).size() == 1; }));
+    th().Step(3);
+    server->ReleaseStalled();
     th().Step(10);
     EXPECT_FALSE(th().HasLine(eng::LogKind::Info, "stats:"));
 
