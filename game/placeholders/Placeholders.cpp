@@ -9,6 +9,7 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/placeholders/HomeState.h"
 #include "game/placeholders/PlayerDetailFrameLogic.h"
+#include "game/placeholders/PlayerProfileLogic.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "game/ui/UiSeams.h"
 
@@ -47,6 +48,10 @@ namespace skarn {
 void PlayerDetailFrameLogic::Open(const std::string& uid, bool changeSceneAtOnce) {
     orn::Logger::LogWarning("not available: PlayerDetailFrameLogic.Open({0}, {1})", uid,
                             changeSceneAtOnce ? "true" : "false");
+}
+
+void PlayerProfileLogic::Open(const std::string& uid, const std::string& aid, Result) {
+    orn::Logger::LogWarning("not available: PlayerProfileLogic.Open({0}, {1})", uid, aid);
 }
 
 } // namespace skarn
