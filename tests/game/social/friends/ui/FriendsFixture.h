@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/text/Localization.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "framework/ui/widget/OrnTabs.h"
 #include "game/data/Tables.h"
 #include "game/services/QRCodeService.h"
 #include "game/social/friends/FriendController.h"
