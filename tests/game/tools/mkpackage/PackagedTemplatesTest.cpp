@@ -28,6 +28,7 @@
 #include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/chat/ui/ChatTemplates.h"
+#include "game/social/friends/ui/FriendTemplates.h"
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
@@ -101,6 +102,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     UiTemplates::Register();
     RoomTemplates::Register();
     ChatTemplates::Register();
+    FriendTemplates::Register();
     AchievementTemplates::Register();
     HomeTemplates::Register();
     TutorialTemplates::Register();
@@ -110,7 +112,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 32u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 33u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -166,6 +168,18 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
                              "ui_rank_battle_info_popup.prefab"})
         EXPECT_NE(load(name), nullptr) << name;
+
+    // The friends frame: the copy keeps its four tab contents and the rows' template.
+    eng::SceneObject* friends = load("ui_friends.prefab");
+    for (const char* tab : {"FriendList", "FriendRequestList", "BlackList"})
+        for (const char* part : {"/Top/Right/Text", "/Bottom/ScrollView", "/Bottom/Loading", "/Bottom/Row/Portrait"})
+            EXPECT_NE(ui::FindObj(friends, std::string("orn_vertical_tab_panel/con/con_tab_content/") + tab + part),
+                      nullptr)
+                << tab << part;
+    for (const char* part : {"orn_input_field", "SearchButton", "copy_button/IconText/Text", "scan_button", "QRImage"})
+        EXPECT_NE(ui::FindObj(friends, std::string("orn_vertical_tab_panel/con/con_tab_content/AddFriendView/") + part),
+                  nullptr)
+            << part;
 
     // The chat frame: the copy keeps the paths its logic looks up and the seven message templates.
     eng::SceneObject* chat = load("ui_chat.prefab");
