@@ -28,6 +28,7 @@
 #include "game/chat/ChatService.h"
 #include "game/chat/ui/ChatTemplates.h"
 #include "game/social/friends/ui/FriendTemplates.h"
+#include "game/social/leaderboard/ui/LeaderboardTemplates.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
@@ -217,6 +218,7 @@ void InstallLoginDelegateFactory() {
         RoomTemplates::Register();
         ChatTemplates::Register();
         FriendTemplates::Register();
+        LeaderboardTemplates::Register();
         AchievementTemplates::Register();
         SettingsTemplates::Register();
         BattleTemplates::Register();

@@ -63,10 +63,12 @@ void ListTab(eng::SceneObject& tab) {
     vrt->SetAnchors({0, 0}, {1, 1});
     vrt->SetSizeDelta({0, 0});
     vrt->SetPivot({0, 1});
+    vrt->SetAnchoredPosition({0, 0});
     eng::SceneObject& content = At(viewport, "Content");
     auto* crt = Rt(content);
     crt->SetAnchors({0, 1}, {0, 1});
     crt->SetPivot({0, 1});
+    crt->SetAnchoredPosition({0, 0});
     TextAt(view, "EmptyListLabel");
     auto* scroll = view.AddComponent<eng::ScrollArea>();
     scroll->vertical = true;

@@ -29,6 +29,7 @@
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/chat/ui/ChatTemplates.h"
 #include "game/social/friends/ui/FriendTemplates.h"
+#include "game/social/leaderboard/ui/LeaderboardTemplates.h"
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
@@ -103,6 +104,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     RoomTemplates::Register();
     ChatTemplates::Register();
     FriendTemplates::Register();
+    LeaderboardTemplates::Register();
     AchievementTemplates::Register();
     HomeTemplates::Register();
     TutorialTemplates::Register();
@@ -112,7 +114,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 33u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 34u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -180,6 +182,16 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
         EXPECT_NE(ui::FindObj(friends, std::string("orn_vertical_tab_panel/con/con_tab_content/AddFriendView/") + part),
                   nullptr)
             << part;
+
+    // The leaderboard: the copy keeps each type's region lists, header and own row.
+    eng::SceneObject* board = load("ui_leaderboard.prefab");
+    EXPECT_NE(ui::FindObj(board, "vertical_tab_panel/con/con_tab_content/Loading"), nullptr);
+    for (const char* type : {"rb_individual", "rb_alliance", "mvp_times", "user_likes", "car_ratings"})
+        for (const char* part : {"/con/con_tab_content/global", "/con/con_tab_content/friends",
+                                 "/con/con_tab_content/Header", "/con/con_tab_content/self_info",
+                                 "/con/con_tab_buttons/local/con/icon_head"})
+            EXPECT_NE(ui::FindObj(board, std::string("vertical_tab_panel/con/con_tab_content/") + type + part), nullptr)
+                << type << part;
 
     // The chat frame: the copy keeps the paths its logic looks up and the seven message templates.
     eng::SceneObject* chat = load("ui_chat.prefab");
