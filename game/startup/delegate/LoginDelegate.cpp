@@ -29,6 +29,7 @@
 #include "game/chat/ui/ChatTemplates.h"
 #include "game/social/friends/ui/FriendTemplates.h"
 #include "game/social/leaderboard/ui/LeaderboardTemplates.h"
+#include "game/social/achievements/ui/AchievementFrameTemplates.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
@@ -219,6 +220,7 @@ void InstallLoginDelegateFactory() {
         ChatTemplates::Register();
         FriendTemplates::Register();
         LeaderboardTemplates::Register();
+        AchievementFrameTemplates::Register();
         AchievementTemplates::Register();
         SettingsTemplates::Register();
         BattleTemplates::Register();

@@ -30,6 +30,7 @@
 #include "game/chat/ui/ChatTemplates.h"
 #include "game/social/friends/ui/FriendTemplates.h"
 #include "game/social/leaderboard/ui/LeaderboardTemplates.h"
+#include "game/social/achievements/ui/AchievementFrameTemplates.h"
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
@@ -105,6 +106,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ChatTemplates::Register();
     FriendTemplates::Register();
     LeaderboardTemplates::Register();
+    AchievementFrameTemplates::Register();
     AchievementTemplates::Register();
     HomeTemplates::Register();
     TutorialTemplates::Register();
@@ -114,7 +116,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 34u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 35u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -192,6 +194,14 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
                                  "/con/con_tab_buttons/local/con/icon_head"})
             EXPECT_NE(ui::FindObj(board, std::string("vertical_tab_panel/con/con_tab_content/") + type + part), nullptr)
                 << type << part;
+
+    // The achievements: the list, its loading mark and the row's fading container.
+    eng::SceneObject* achievements = load("ui_achievement.prefab");
+    for (const char* part : {"achievement", "achievement/Loading", "row_template/Container/BtnClaim",
+                             "row_template/Container/Progress", "row_template/Container/Redeemers/Redeemer1/Image"})
+        EXPECT_NE(ui::FindObj(achievements, std::string("orn_vertical_tab_panel_anim/con/con_tab_content/") + part),
+                  nullptr)
+            << part;
 
     // The chat frame: the copy keeps the paths its logic looks up and the seven message templates.
     eng::SceneObject* chat = load("ui_chat.prefab");
