@@ -8,6 +8,7 @@
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/social/achievements/ui/AchievementLogic.h"
+#include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
@@ -94,27 +95,7 @@ eng::TemplateBuilder AchievementFrameTemplates::Achievement() {
         Row(row);
         eng::SceneObject& view = At(lists, "achievement");
         Place(view, {0.0f, 0.0f}, {1200.0f, 700.0f});
-        view.AddComponent<eng::Image>();
-        eng::SceneObject& viewport = At(view, "Viewport");
-        auto* vrt = Rt(viewport);
-        vrt->SetAnchors({0, 0}, {1, 1});
-        vrt->SetSizeDelta({0, 0});
-        vrt->SetPivot({0, 1});
-        vrt->SetAnchoredPosition({0, 0});
-        eng::SceneObject& content = At(viewport, "Content");
-        auto* crt = Rt(content);
-        crt->SetAnchors({0, 1}, {0, 1});
-        crt->SetPivot({0, 1});
-        crt->SetAnchoredPosition({0, 0});
-        auto* scroll = view.AddComponent<eng::ScrollArea>();
-        scroll->vertical = true;
-        scroll->horizontal = false;
-        scroll->SetViewport(vrt);
-        scroll->SetContent(crt);
-        auto* list = view.AddComponent<orn::OrnDynamicScrollView>();
-        list->ItemPrefab = row.GetComponent<AchievementItem>();
-        list->scrollViewAlignmentInfo.itemHeight = ROW_HEIGHT;
-        list->scrollViewAlignmentInfo.fitScrollViewWidth = true;
+        UiTemplates::AddScrollList(view, {1200.0f, 700.0f}, row.GetComponent<AchievementItem>(), ROW_HEIGHT);
         At(view, "Loading", false).AddComponent<eng::Image>();
     };
 }

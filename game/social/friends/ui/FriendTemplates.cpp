@@ -8,6 +8,7 @@
 #include "framework/ui/widget/OrnTabs.h"
 #include "game/social/friends/ui/FriendInfoItem.h"
 #include "game/ui/PlayerPortrait.h"
+#include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
@@ -55,30 +56,8 @@ void ListTab(eng::SceneObject& tab) {
     eng::SceneObject& bottom = At(tab, "Bottom");
     eng::SceneObject& row = At(bottom, "Row", false);
     FriendTemplates::FriendRow(row);
-    eng::SceneObject& view = At(bottom, "ScrollView");
-    Place(view, {0.0f, 0.0f}, {1200.0f, FriendTemplates::LIST_HEIGHT});
-    view.AddComponent<eng::Image>();
-    eng::SceneObject& viewport = At(view, "Viewport");
-    auto* vrt = Rt(viewport);
-    vrt->SetAnchors({0, 0}, {1, 1});
-    vrt->SetSizeDelta({0, 0});
-    vrt->SetPivot({0, 1});
-    vrt->SetAnchoredPosition({0, 0});
-    eng::SceneObject& content = At(viewport, "Content");
-    auto* crt = Rt(content);
-    crt->SetAnchors({0, 1}, {0, 1});
-    crt->SetPivot({0, 1});
-    crt->SetAnchoredPosition({0, 0});
-    TextAt(view, "EmptyListLabel");
-    auto* scroll = view.AddComponent<eng::ScrollArea>();
-    scroll->vertical = true;
-    scroll->horizontal = false;
-    scroll->SetViewport(vrt);
-    scroll->SetContent(crt);
-    auto* list = view.AddComponent<orn::OrnDynamicScrollView>();
-    list->ItemPrefab = row.GetComponent<FriendInfoItem>();
-    list->scrollViewAlignmentInfo.itemHeight = FriendTemplates::ROW_HEIGHT;
-    list->scrollViewAlignmentInfo.fitScrollViewWidth = true;
+    UiTemplates::AddScrollList(At(bottom, "ScrollView"), {1200.0f, FriendTemplates::LIST_HEIGHT},
+                               row.GetComponent<FriendInfoItem>(), FriendTemplates::ROW_HEIGHT);
     At(bottom, "Loading", false).AddComponent<eng::Image>();
 }
 

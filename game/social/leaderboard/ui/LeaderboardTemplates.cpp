@@ -11,6 +11,7 @@
 #include "game/social/leaderboard/LeaderboardModel.h"
 #include "game/social/leaderboard/ui/LeaderboardItems.h"
 #include "game/ui/PlayerPortrait.h"
+#include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
@@ -104,28 +105,8 @@ void AllianceRow(eng::SceneObject& row, bool floating) {
 
 void List(eng::SceneObject& view, orn::OrnDynamicScrollViewItem* prefab) {
     Place(view, {0.0f, -50.0f}, {1000.0f, LeaderboardTemplates::LIST_HEIGHT});
-    view.AddComponent<eng::Image>();
-    eng::SceneObject& viewport = At(view, "Viewport");
-    auto* vrt = Rt(viewport);
-    vrt->SetAnchors({0, 0}, {1, 1});
-    vrt->SetSizeDelta({0, 0});
-    vrt->SetPivot({0, 1});
-    vrt->SetAnchoredPosition({0, 0});
-    eng::SceneObject& content = At(viewport, "Content");
-    auto* crt = Rt(content);
-    crt->SetAnchors({0, 1}, {0, 1});
-    crt->SetPivot({0, 1});
-    crt->SetAnchoredPosition({0, 0});
-    TextAt(view, "EmptyListLabel");
-    auto* scroll = view.AddComponent<eng::ScrollArea>();
-    scroll->vertical = true;
-    scroll->horizontal = false;
-    scroll->SetViewport(vrt);
-    scroll->SetContent(crt);
-    auto* list = view.AddComponent<orn::OrnDynamicScrollView>();
-    list->ItemPrefab = prefab;
-    list->scrollViewAlignmentInfo.itemHeight = LeaderboardTemplates::ROW_HEIGHT;
-    list->scrollViewAlignmentInfo.fitScrollViewWidth = true;
+    UiTemplates::AddScrollList(view, {1000.0f, LeaderboardTemplates::LIST_HEIGHT}, prefab,
+                               LeaderboardTemplates::ROW_HEIGHT);
 }
 
 // One type's content: its region tabs over their lists, the header and the own row.
