@@ -11,6 +11,7 @@
 #include "game/config/LoginModel.h"
 #include "game/data/HomeStoreSeams.h"
 #include "game/economy/ChestModel.h"
+#include "game/economy/HandlerChain.h"
 #include "game/economy/InventoryController.h"
 #include "game/rooms/RankBattleController.h"
 #include "game/services/PushNotificationService.h"
@@ -29,21 +30,9 @@ ChestModel* Chests() {
     return m;
 }
 
-// The controller's handler (bound weakly), then the caller's, which runs even when ours throws.
-orn::HttpHandler Chain(const ChestController* self, const char* path,
+orn::HttpHandler Chain(const eng::Tracked* self, const char* path,
                        std::function<void(const orn::HttpResponse&)> own, orn::HttpHandler handler) {
-    auto safe = orn::SafeAction::Wrap<const orn::HttpResponse&>(self, std::move(own));
-    return [path, safe = std::move(safe), handler = std::move(handler)](orn::HttpRequest& q,
-                                                                        orn::HttpResponse& rsp) {
-        try {
-            safe(rsp);
-        } catch (const std::exception& ex) {
-            orn::Logger::LogException(ex, "chest handler failed:{0}", path);
-        } catch (...) {
-            orn::Logger::LogError("chest handler failed:{0}", path);
-        }
-        if (handler) handler(q, rsp);
-    };
+    return ChainHandlers(self, "chest handler failed", path, std::move(own), std::move(handler));
 }
 
 orn::HttpRouter* Router(const char* path) {

@@ -1,9 +1,11 @@
 #pragma once
-// The system-mail requests; no state. ID "SysMailController". Virtual so that tests register recording
-// controllers.
-// - Claim posts "/sysmail/claim"; a failure goes to the shared error handling first, then `handler` sees
-//   every answer. ReadMail posts "/sysmail/read" and reports nothing.
-// - An empty mail id sends nothing. Main thread only.
+// The system-mail requests; no state. ID "SysMailController". Main thread only. Virtual so that tests
+// register recording controllers.
+// - Every answer carries the whole new list, which replaces SysMailModel's (its red dot follows).
+// - The controller's handler runs first, then the caller's with the same response, even when ours throws.
+// - List and read are silent and do not block the screen; a failed claim goes to the shared error handling.
+// - A claim applies everything but gold and diamonds: the caller's reward presentation settles those, so a
+//   box attachment's gold is not counted twice.
 #include <string>
 
 #include "framework/core/app/Modules.h"
@@ -13,9 +15,16 @@ namespace skarn {
 
 class SysMailController : public orn::Controller {
 public:
+    static constexpr const char* LIST_PATH = "sysmail/list";
+    static constexpr const char* READ_PATH = "/sysmail/read";
+    static constexpr const char* CLAIM_PATH = "/sysmail/claim";
+    static constexpr int TIMEOUT_MS = 5000;
+
     std::string ID() const override { return "SysMailController"; }
-    virtual void Claim(const std::string& setId, orn::HttpHandler handler);
+
+    virtual void RequestMails(orn::HttpHandler handler = {});
     virtual void ReadMail(const std::string& setId);
+    virtual void Claim(const std::string& setId, orn::HttpHandler handler = {});
 };
 
 } // namespace skarn

@@ -540,6 +540,10 @@ void HomeMap::StepTurnBack(float dt) {
     if (done) rotateStarted_ = false;
 }
 
+std::string HomeMap::InTankAvatarAsset(const std::string& avatarId) {
+    return AvatarAssetName(avatarId, false);
+}
+
 void HomeMap::GetCurCarAndAvatarName(std::string& car, std::string& avatar) const {
     car = carModelGo_.Get() && carModelAssetRef_ ? carModelAssetRef_->Name() : std::string();
     avatar = avatarObj_.Get() && avatarAsset_ ? avatarAsset_->Name() : std::string();

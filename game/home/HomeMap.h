@@ -101,6 +101,8 @@ public:
     void EnableCarModel(bool enable, bool showAnim, bool forceShowAnim) override;
     void ResetCarRotation();
     void GetCurCarAndAvatarName(std::string& car, std::string& avatar) const;
+    // The asset of the avatar's model seated in a car, "" when its row or entry is missing.
+    static std::string InTankAvatarAsset(const std::string& avatarId);
     void DestroyCarAndAvatar();
     void GetCarAndAvatarModel(const CarModelData& carInfo, const std::string& avatarId, CarCallback cb);
     eng::SceneObject* CarModel() const { return carModelGo_.Get(); }

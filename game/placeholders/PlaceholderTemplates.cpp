@@ -1,6 +1,5 @@
 #include "game/placeholders/PlaceholderTemplates.h"
 
-#include "game/ui/LoadingFrameLogic.h"
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -9,12 +8,13 @@ namespace skarn {
 
 void RegisterPlaceholderTemplates() {
     auto cat = eng::TemplateCatalog::Builtin();
-    const std::string name = std::string(ReconnStageFrameLogic::RES_ID) + ".prefab";
-    if (cat->Has(name)) return;
-    cat->Add(name, [](eng::SceneObject& root) {
-        if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr)
-            root.AddComponent<eng::RectTransform>();
-    });
+    for (const char* name : PLACEHOLDER_TEMPLATES) {
+        if (cat->Has(name)) continue;
+        cat->Add(name, [](eng::SceneObject& root) {
+            if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr)
+                root.AddComponent<eng::RectTransform>();
+        });
+    }
 }
 
 } // namespace skarn

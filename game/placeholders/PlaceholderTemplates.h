@@ -1,8 +1,13 @@
 #pragma once
 // The screens the placeholders load, added to the host's built-in template catalogue until their modules
-// bring their own: "ui_reconn_stage.prefab", an empty full-size root.
-// - Main thread only; idempotent per host.
+// bring their own, each an empty full-size root: "ui_reconn_stage.prefab" and the home screen without a
+// layout yet ("ui_garage").
+// - Main thread only; idempotent per host, and a template already registered by a name is kept.
+#include <array>
+
 namespace skarn {
+
+inline constexpr std::array<const char*, 2> PLACEHOLDER_TEMPLATES = {"ui_reconn_stage.prefab", "ui_garage.prefab"};
 
 void RegisterPlaceholderTemplates();
 

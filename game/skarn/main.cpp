@@ -329,6 +329,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     if (reporter) {
         PrintLine(reporter->RoadLine());
         if (reporter->HomeAfterMatch()) {
+            PrintLine(reporter->HudLine());
             PrintLine(reporter->MatchLine());
             PrintLine(reporter->ScoreLine());
             if (picture && picture->Written()) PrintLine(picture->Line());

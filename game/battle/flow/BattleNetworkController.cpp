@@ -446,7 +446,15 @@ void BattleNetworkController::SendCSTutorialTankMove(std::int32_t index) {
 }
 
 void BattleNetworkController::SendMoveAction(const proto::CSBattleActorMoveOperation& msg) {
+    ++sent_.moves;
     Send(Opcode::CS_ACTOR_MOVE_OPERATION, &msg);
+}
+
+void BattleNetworkController::NoteCast(std::int32_t skillId, float x, float y) {
+    ++sent_.casts;
+    sent_.lastCastSkill = skillId;
+    sent_.lastCastX = x;
+    sent_.lastCastY = y;
 }
 
 void BattleNetworkController::SendStopMoveAction() {
@@ -484,6 +492,7 @@ void BattleNetworkController::SendEndCastSkill(std::int32_t skillId, float x, fl
         y /= len;
     }
     SetDir(m.mutable_dir(), x, y);
+    NoteCast(skillId, x, y);
     Send(Opcode::CS_ACTOR_END_CAST_SKILL, &m);
 }
 
@@ -496,6 +505,7 @@ void BattleNetworkController::SendEndCastSkill(std::int32_t skillId, float x, fl
         y /= len;
     }
     SetDir(m.mutable_dir(), x, y);
+    NoteCast(skillId, x, y);
     m.set_timer(chargeTime);
     Send(Opcode::CS_ACTOR_END_CAST_SKILL, &m);
 }

@@ -79,6 +79,14 @@ public:
     void SendEnterTutorialMatch();
     void SendCSTutorialTankRespawn(std::int32_t index);
     void SendCSTutorialTankMove(std::int32_t index);
+    // What the player sent this match, for the run's report.
+    struct SentTally {
+        int moves = 0;
+        int casts = 0;
+        std::int32_t lastCastSkill = 0;
+        float lastCastX = 0, lastCastY = 0;
+    };
+    const SentTally& Sent() const { return sent_; }
     void SendMoveAction(const proto::CSBattleActorMoveOperation& msg);
     void SendStopMoveAction();
     void SendEndCastSkill(std::int32_t skillId);
@@ -112,6 +120,7 @@ private:
     void Handle(std::int32_t op, const orn::StreamMsg& msg);
     void OnBattleMsg(const orn::StreamMsg& msg);
     void Send(std::int32_t op, const google::protobuf::Message* body);
+    void NoteCast(std::int32_t skillId, float x, float y);
     void Post(std::string_view path, const google::protobuf::Message& body, bool blockScreen,
               std::function<void(orn::HttpResponse&)> own, HttpHandler handler);
     void OnMatchResultRsp(orn::HttpResponse& rsp, std::string_view failure, bool emit);
@@ -129,6 +138,7 @@ private:
     bool battleMsgEnable_ = false;
     std::string serverType_;
     orn::StreamMsgRouter* router_ = nullptr;
+    SentTally sent_;
 };
 
 } // namespace skarn

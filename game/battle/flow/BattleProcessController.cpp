@@ -28,7 +28,7 @@
 #include "game/battle/flow/TileHelper.h"
 #include "game/battle/render/BlurEffect.h"
 #include "game/battle/render/GlobalRenderMgr.h"
-#include "game/placeholders/HomeState.h"
+#include "game/data/HomeStoreSeams.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
@@ -244,7 +244,7 @@ void BattleProcessController::HandleReconnectBattle(const proto::MatchStatus& ma
     } else {
         Logger::LogError("wrong game mode in login data");
         if (orn::GameMgr* gm = Gm()) {
-            if (auto* home = gm->GetState<HomeState>()) home->EnterHome();
+            if (IHomeEntry* home = seams::HomeEntry()) home->EnterHome();
         }
         return;
     }

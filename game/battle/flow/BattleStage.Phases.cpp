@@ -30,6 +30,7 @@
 #include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
 #include "game/battle/render/GameQualityDef.h"
 #include "game/battle/render/GlobalRenderMgr.h"
+#include "game/battle/ui/BattleRoller.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/Tables.h"

@@ -5,11 +5,15 @@
 #include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/text/TextHelpers.h"
 #include "game/battle/ui/BattleAnimationHooks.h"
+#include "game/battle/ui/BattleArrowFrameLogic.h"
 #include "game/battle/ui/BattleCornerFrameLogics.h"
 #include "game/battle/ui/BattleCountdownFrameLogic.h"
 #include "game/battle/ui/BattleInfoLogic.h"
 #include "game/battle/ui/BattleScoreBoardLogics.h"
+#include "game/battle/ui/BattleTxtFrameLogic.h"
+#include "game/battle/ui/BattleView.h"
 #include "game/battle/ui/ScoreBoardTimeItem.h"
+#include "game/ui/PlayerPortrait.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
@@ -130,6 +134,83 @@ void BuildBaseBoard(eng::SceneObject& root) {
     }
 }
 
+// A controller that shows on "show" and hides on "hide" (`hideEnd`, when set, is called as the hide ends).
+std::shared_ptr<eng::AnimatorScript> ShowHideScript(float show, float hide, const char* hideEnd) {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    Param(*s, BattleTxtInfoItem::SHOW, P::Trigger);
+    Param(*s, BattleTxtInfoItem::HIDE, P::Trigger);
+    s->states.push_back({"hidden", 1.0f, true, "", {}});
+    s->states.push_back({"shown", 1.0f, true, "", {}});
+    s->states.push_back({BattleTxtInfoItem::SHOW, show, false, "shown", {}});
+    std::vector<E> events;
+    if (hideEnd != nullptr) events.push_back(E{-1, hide, hideEnd, {}});
+    s->states.push_back({BattleTxtInfoItem::HIDE, hide, false, "hidden", std::move(events)});
+    s->transitions.push_back({"", BattleTxtInfoItem::SHOW, "", true, BattleTxtInfoItem::SHOW});
+    s->transitions.push_back({"", BattleTxtInfoItem::HIDE, "", true, BattleTxtInfoItem::HIDE});
+    s->defaultState = "hidden";
+    return s;
+}
+
+eng::SceneObject& Label(eng::SceneObject& parent, const char* path, bool localised) {
+    eng::SceneObject& o = At(parent, path);
+    o.AddComponent<eng::Text>()->supportRichText = false;
+    if (localised) o.AddComponent<orn::LocalizationText>();
+    return o;
+}
+
+// An inactive feed template: its show and hide clips, the hook of its hide end, and its texts and portraits.
+void FeedItem(eng::SceneObject& con, const char* name, bool kill) {
+    eng::SceneObject& item = At(con, name, false);
+    item.AddComponent<eng::Animator>()->SetScript(ShowHideScript(
+        BattleHudTemplates::FEED_SHOW_SECONDS, BattleHudTemplates::FEED_HIDE_SECONDS, "OnHideEnd"));
+    item.AddComponent<BattleTxtInfoAnimatorCompHook>();
+    if (kill) {
+        Label(item, "con/txt_killer", false);
+        Label(item, "con/txt_dead", false);
+        PlayerPortrait::Attach(At(item, "player_portrait_killer"), false);
+        PlayerPortrait::Attach(At(item, "player_portrait_dead"), false);
+    } else {
+        Label(item, "con/txt_goaler", false);
+        Label(item, "con/txt_info", true);
+        PlayerPortrait::Attach(At(item, "player_portrait_goaler"), false);
+    }
+}
+
+void BuildTxt(eng::SceneObject& root) {
+    orn::tmpl::Root(root);
+    eng::SceneObject& title = At(root, "con_txt_up_title");
+    title.AddComponent<eng::Animator>()->SetScript(ShowHideScript(
+        BattleHudTemplates::FEED_SHOW_SECONDS, BattleHudTemplates::FEED_HIDE_SECONDS, nullptr));
+    Label(title, "img/img/txt_up_title", true);
+    eng::SceneObject& mode = At(root, "con_game_mode");
+    eng::SceneObject& name = At(mode, "con_game_mode_name");
+    eng::SceneObject& img = At(name, "img_game_mode");
+    img.AddComponent<eng::Image>();
+    Label(img, "txt_game_mode_name", true);
+    Label(mode, "txt_game_mode_desc", true);
+    eng::SceneObject& info = At(root, "con_info");
+    FeedItem(info, "camp_alliance_kill_info_pfb", true);
+    FeedItem(info, "camp_enemy_kill_info_pfb", true);
+    FeedItem(info, "camp_alliance_goal_info_pfb", false);
+    FeedItem(info, "camp_enemy_goal_info_pfb", false);
+    At(root, "con_drag", false).AddComponent<eng::Text>();
+}
+
+void BuildArrow(eng::SceneObject& root) {
+    orn::tmpl::Root(root);
+    auto s = std::make_shared<eng::AnimatorScript>();
+    Param(*s, BattleArrowFrameLogic::FADE_OUT, P::Trigger);
+    s->states.push_back({"idle", 1.0f, true, "", {}});
+    s->states.push_back(
+        {BattleArrowFrameLogic::FADE_OUT, BattleHudTemplates::ARROW_FADE_SECONDS, false, "faded", {}});
+    s->states.push_back({"faded", 1.0f, true, "", {}});
+    s->transitions.push_back(
+        {"", BattleArrowFrameLogic::FADE_OUT, "", true, BattleArrowFrameLogic::FADE_OUT});
+    s->defaultState = "idle";
+    root.AddComponent<eng::Animator>()->SetScript(std::move(s));
+    At(root, "img_arrow").AddComponent<eng::Image>()->raycastTarget = false;
+}
+
 // A pop text: a 0.5 s clip from its start that ends in PopInfoAnimatorHook, and its text "txt".
 void PopText(eng::SceneObject& parent, const char* name) {
     eng::SceneObject& pop = At(parent, name, false);
@@ -222,6 +303,14 @@ eng::TemplateBuilder BattleHudTemplates::RedCorner() {
     };
 }
 
+eng::TemplateBuilder BattleHudTemplates::Txt() {
+    return BuildTxt;
+}
+
+eng::TemplateBuilder BattleHudTemplates::Arrow() {
+    return BuildArrow;
+}
+
 eng::TemplateBuilder BattleHudTemplates::TurfBoard() {
     return BuildCampBoard;
 }
@@ -288,7 +377,10 @@ std::vector<std::pair<std::string, eng::TemplateBuilder>> BattleHudTemplates::Fr
             {Asset(BallCompScoreBoardLogic::RES_ID), BallBoard()},
             {Asset(BaseCompScoreBoardLogic::RES_ID), BaseBoard()},
             {Asset(GemCompScoreBoardLogic::RES_ID), GemBoard()},
-            {Asset(TurfCompScoreBoardLogic::RES_ID), TurfBoard()}};
+            {Asset(TurfCompScoreBoardLogic::RES_ID), TurfBoard()},
+            {Asset(BattleTxtFrameLogic::RES_ID), Txt()},
+            {Asset(BattleView::ARROW), Arrow()},
+            {Asset(BattleView::BALL_ARROW), Arrow()}};
 }
 
 } // namespace skarn

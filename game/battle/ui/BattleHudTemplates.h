@@ -17,6 +17,11 @@
 //   PopInfoAnimatorHook, with its text "txt".
 // - The boards "ui_turf_score_panel", "ui_gem_score_panel", "ui_ball_score_panel" and "ui_base_score_panel"
 //   with the clock "con/main_board/time_board" ("m", "s", a 0.5 s "blink") and the parts their logics name.
+// - "ui_battle_txt": "con_txt_up_title" ("show"/"hide", "img/img/txt_up_title"), "con_game_mode"
+//   ("con_game_mode_name/img_game_mode" with "txt_game_mode_name", "txt_game_mode_desc"), "con_info" with the
+//   four inactive feed templates (a 0.2 s show clip, a 0.3 s hide clip ending in
+//   BattleTxtInfoAnimatorCompHook.OnHideEnd, their texts under "con" and their portraits) and "con_drag".
+// - "ui_arrow" and "ui_ball_arrow": a 0.3 s "fade_out" clip on the root and the image "img_arrow".
 // - Main thread only.
 #include <memory>
 #include <string>
@@ -36,6 +41,9 @@ struct BattleHudTemplates {
     static constexpr float BLINK_CLIP_SECONDS = 0.5f;
     static constexpr float CORNER_CLIP_SECONDS = 0.5f;
     static constexpr float POP_CLIP_SECONDS = 0.5f;
+    static constexpr float FEED_SHOW_SECONDS = 0.2f;
+    static constexpr float FEED_HIDE_SECONDS = 0.3f;
+    static constexpr float ARROW_FADE_SECONDS = 0.3f;
 
     // Every (asset name, builder) of the HUD frames.
     static std::vector<std::pair<std::string, eng::TemplateBuilder>> Frames();
@@ -47,6 +55,8 @@ struct BattleHudTemplates {
     static eng::TemplateBuilder GemBoard();
     static eng::TemplateBuilder BallBoard();
     static eng::TemplateBuilder BaseBoard();
+    static eng::TemplateBuilder Txt();
+    static eng::TemplateBuilder Arrow();
 
     static std::shared_ptr<eng::AnimatorScript> StartScript();
     static std::shared_ptr<eng::AnimatorScript> EndScript();

@@ -24,6 +24,7 @@
 #include "platform/engine/host/Routine.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/Time.h"
+#include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "protocol/stage_snapshot.pb.h"
@@ -41,6 +42,14 @@ orn::EventMgr* Bus() {
 
 eng::Transform* FindT(eng::Transform* t, const char* path) {
     return t != nullptr ? t->Find(path) : nullptr;
+}
+
+// The camera a touch's screen point goes through to reach `t`: its root canvas's when that draws through a
+// camera, none for an overlay canvas (screen pixels).
+const eng::Camera* CanvasCamera(const eng::Transform& t) {
+    eng::Canvas* c = t.sceneObject()->GetComponentInParent<eng::Canvas>();
+    if (c != nullptr) c = c->rootCanvas();
+    return c != nullptr && c->renderMode() == eng::RenderMode::ScreenSpaceCamera ? c->worldCamera() : nullptr;
 }
 
 eng::SceneObject* ObjOf(eng::Transform* t) {
@@ -255,7 +264,8 @@ void BattleInputFrameLogic::CaptureInputAction(const std::shared_ptr<orn::InputA
     if (action->id == BattleInputActionID::IA_BATTLE_ROLL_START) {
         const auto& s = static_cast<const BattleRollStartAction&>(*action);
         auto* left = dynamic_cast<eng::RectTransform*>(conLeft.Get());
-        if (left != nullptr && eng::RectTransformUtility::RectangleContainsScreenPoint(*left, s.pos, nullptr))
+        if (left != nullptr &&
+            eng::RectTransformUtility::RectangleContainsScreenPoint(*left, s.pos, CanvasCamera(*left)))
             moveRoller->RollStart(s, nullptr, {});
     } else if (action->id == BattleInputActionID::IA_BATTLE_ROLL_MOVE) {
         const auto& m = static_cast<const BattleRollMoveAction&>(*action);

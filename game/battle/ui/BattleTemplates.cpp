@@ -18,7 +18,6 @@
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/ui/BattleHudTemplates.h"
 #include "game/battle/ui/BattleInputTemplate.h"
-#include "game/battle/ui/BattleView.h"
 #include "game/battle/ui/MatchResultDialogFrameLogic.h"
 #include "game/battle/ui/MatchResultFrameLogic.h"
 #include "game/battle/ui/MatchResultState.h"
@@ -158,12 +157,6 @@ void BuildDriver(eng::SceneObject& root) {
     root.AddComponent<AvatarAnimatorCompHook>();
 }
 
-eng::TemplateBuilder Frame(const char* id) {
-    eng::Tpl t(id);
-    t.Root();
-    return t.Builder();
-}
-
 std::string FrameName(const char* id) {
     return std::string(id) + ".prefab";
 }
@@ -196,8 +189,7 @@ std::vector<std::string> BattleTemplates::Names() {
         out.push_back(std::move(n));
     for (std::string& n : SummonNames())
         out.push_back(std::move(n));
-    for (const char* id : {BattleView::HUD, MatchResultState::RES_ID})
-        out.push_back(FrameName(id));
+    out.push_back(FrameName(MatchResultState::RES_ID));
     for (auto& [name, builder] : BattleHudTemplates::Frames())
         out.push_back(name);
     out.push_back(FrameName(BattleInputTemplate::FRAME));
@@ -457,7 +449,6 @@ void BattleTemplates::Register() {
     add("fx_flame_jet.prefab", Effect("fx_flame_jet.prefab"));
     for (const std::string& n : SummonNames())
         add(n, Summon(n));
-    add(FrameName(BattleView::HUD), Frame(BattleView::HUD));
     for (auto& [name, builder] : BattleHudTemplates::Frames())
         add(name, std::move(builder));
     add(FrameName(BattleInputTemplate::FRAME), BattleInputTemplate::Builder());

@@ -22,8 +22,7 @@
 //   arrow), the flame ray (start and main), the sling circle and missile circle projectors, the sling and
 //   missile arrows (two rows of 16 vertices along local +x, length 1) and the sector (a 24-slice fan with its
 //   SectorMesh); every material its own, on the aim indicator shader.
-// - The frame "ui_battle_hud" (a bare screen root), the input frame "ui_battle_input" (BattleInputTemplate)
-//   and the HUD frames of BattleHudTemplates.
+// - The input frame "ui_battle_input" (BattleInputTemplate) and the HUD frames of BattleHudTemplates.
 // - The result screen's shell "ui_match_result" (ResultScreen): the team panels
 //   "player_detail_state/my_team_details" and ".../opponent_team_details" with three player rows each
 //   ("my_player_detail_<i>", "oppo_player_detail_<i>", PlayerRow).

@@ -17,11 +17,11 @@
 #include "game/battle/ui/MatchResultDialogFrameLogic.h"
 #include "game/battle/ui/MatchResultState.h"
 #include "game/battle/ui/MatchResultView.h"
+#include "game/data/HomeStoreSeams.h"
 #include "game/data/RedeemerData.h"
 #include "game/economy/ChestController.h"
 #include "game/economy/ChestModel.h"
-#include "game/placeholders/HomeState.h"
-#include "game/placeholders/StoreController.h"
+#include "game/economy/TierPrices.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
@@ -63,8 +63,7 @@ const proto::Chest* WonChest() {
 }
 
 std::int32_t ChestPrice(const proto::Chest* chest) {
-    auto* store = Ctl<StoreController>();
-    return chest != nullptr && store != nullptr ? store->CalcTimePrice(chest->duration()) : 0;
+    return chest != nullptr ? TierPrices::CalcTimePrice(chest->duration()) : 0;
 }
 
 void CloseDialog(const std::string& frameId) {
@@ -115,15 +114,15 @@ void MatchResultController::OnPushLoggedOut(PushService&) {
 
 void MatchResultController::BackHome() {
     if (auto* table = Model<CounterpartTableModel>()) table->ClearCurrent();
-    if (orn::GameMgr* gm = Gm()) gm->SetActiveState<HomeState>();
+    if (orn::GameMgr* gm = Gm()) gm->SetActiveState("HomeState");
 }
 
 void MatchResultController::DoMatchAgain() {
     orn::GameMgr* gm = Gm();
-    HomeState* home = gm ? gm->GetState<HomeState>() : nullptr;
-    if (home == nullptr) return;
-    home->EnterToMatch = true;
-    gm->SetActiveState<HomeState>();
+    IHomeEntry* home = seams::HomeEntry();
+    if (gm == nullptr || home == nullptr) return;
+    home->SetEnterToMatch(true);
+    gm->SetActiveState("HomeState");
 }
 
 void MatchResultController::MatchAgain() {

@@ -6,7 +6,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/images/OrnImage.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/placeholders/StoreController.h"
+#include "game/economy/TierPrices.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -54,9 +54,7 @@ void MatchResultDialogFrameLogic::Reset(ClickHandler ok, ClickHandler close) {
         battle->MatchRewards->matchchest().has_box()) {
         const proto::Chest& chest = battle->MatchRewards->matchchest();
         if (redeemers::Ptr row = redeemers::GetById(chest.box().id())) d->iconName = row->icon_small;
-        auto* store = gm->GetController<StoreController>();
-        d->price = std::make_shared<RedeemerData>("resource_diamond",
-                                                  store ? store->CalcTimePrice(chest.duration()) : 0);
+        d->price = std::make_shared<RedeemerData>("resource_diamond", TierPrices::CalcTimePrice(chest.duration()));
     }
     okCb = std::move(ok);
     closeCb = std::move(close);

@@ -8,7 +8,7 @@
 #include "framework/ui/images/OrnImage.h"
 #include "game/data/Tables.h"
 #include "game/economy/ChestModel.h"
-#include "game/placeholders/StoreController.h"
+#include "game/economy/TierPrices.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"
 #include "protocol/car_chest.pb.h"
@@ -67,8 +67,7 @@ void MatchResultChestItem::UpdateView() {
         if (eng::Text* t = chestCount.Get()) t->SetText("1");
         return;
     }
-    auto* store = gm->GetController<StoreController>();
-    const std::int32_t price = store ? store->CalcTimePrice(curChest->duration()) : 0;
+    const std::int32_t price = TierPrices::CalcTimePrice(curChest->duration());
     if (eng::Text* t = priceCount.Get()) t->SetText(orn::ToText(price));
 }
 

@@ -8,7 +8,6 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/ui/MatchResultView.h"
-#include "game/placeholders/HomeState.h"
 #include "game/ui/UiSeams.h"
 
 namespace skarn {
@@ -84,7 +83,7 @@ void MatchResultState::PreloadHomeState() {
         if (MatchResultView* view = View()) view->OnNextStateReady();
     };
     orn::GameMgr* gm = Gm();
-    HomeState* home = gm ? gm->GetState<HomeState>() : nullptr;
+    orn::State* home = gm ? gm->GetState("HomeState") : nullptr;
     if (home == nullptr) {
         onHome(nullptr, false);
         return;

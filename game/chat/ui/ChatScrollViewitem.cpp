@@ -312,8 +312,11 @@ void ChatScrollViewitem::PresentRewards(const void* basePtr) {
         point.z = 0.0f;
     }
     const ProtoRedeemerList list = ToProto(data_->redeemers.value_or(ChatMessage::Redeemers{}), SIZE_MAX);
-    p->OnPlayerGetNewRedeemers(RedeemerDataHelper::ParseRedeemerDataList(&list),
-                               static_cast<const proto::BaseUserProperty*>(basePtr), "", point);
+    // An answer without a base applies nothing.
+    const proto::BaseUserProperty& base = basePtr != nullptr ? *static_cast<const proto::BaseUserProperty*>(basePtr)
+                                                              : proto::BaseUserProperty::default_instance();
+    p->OnPlayerGetNewRedeemers(RedeemerDataHelper::ParseRedeemerDataList(&list), base, "",
+                               glm::vec3(point.x, point.y, point.z));
 }
 
 void ChatScrollViewitem::OnMailClaimed(orn::HttpRequest& req, orn::HttpResponse& rsp) {

@@ -121,6 +121,9 @@ eng::TemplateBuilder TopBarTemplates::TopBar() {
         icon.AddComponent<eng::Image>();
         icon.AddComponent<eng::Animator>()->SetScript(ShakeScript());
         ButtonAt(buttons, "option_btn", {800.0f, 0.0f});
+        // Labels show, they take no taps: the bar lies over the panels below it.
+        for (eng::Text* t : root.GetComponentsInChildren<eng::Text>(true))
+            t->raycastTarget = false;
     };
 }
 

@@ -6,15 +6,25 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/scene/SceneMgr.h"
+#include "framework/ui/frames/GUIFrame.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/flow/BattleProcessController.h"
 #include "game/battle/flow/BattleStage.h"
-#include "game/battle/ui/BattleView.h"
+#include "game/battle/ui/BattleInputFrameLogic.h"
+#include "game/battle/ui/BattleInputFrameSkillItem.h"
 #include "game/data/Tables.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/ui/UiSeams.h"
+#include "platform/engine/camera/Camera.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+#include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/input/InputSnapshot.h"
+#include "platform/engine/ui/input/TouchDriver.h"
 
 namespace skarn {
 namespace {
@@ -142,34 +152,96 @@ void QuickMatchPilot::Hold(double now) {
                                                                        : "pilot: touch released");
         return;
     }
+    DriveSkill(held);
     if (holdPhase_ == 1 && held >= HOLD_RIGHT_SECONDS) {
         holdPhase_ = 2;
         print_("pilot: touch held up");
     }
-    const float r = BattleView::ROLL_RADIUS;
-    SetTouch(holdPhase_ == 1 ? eng::Vector2{r, 0} : eng::Vector2{0, r}, static_cast<int>(eng::TouchPhase::Moved));
+    const float r = ROLL_RADIUS;
+    SetTouch(holdPhase_ == 1 ? eng::Vector2{r, 0} : eng::Vector2{0, r},
+             static_cast<int>(eng::TouchPhase::Moved));
+}
+
+eng::Vector2 QuickMatchPilot::ScreenOf(const eng::Transform& t) {
+    // A camera canvas draws its world through its camera; an overlay one lives in screen pixels.
+    const eng::Vector3 p = t.position();
+    eng::Canvas* c = t.sceneObject()->GetComponentInParent<eng::Canvas>();
+    if (c != nullptr) c = c->rootCanvas();
+    if (c != nullptr && c->renderMode() == eng::RenderMode::ScreenSpaceCamera &&
+        c->worldCamera() != nullptr) {
+        const eng::Vector3 s = c->worldCamera()->WorldToScreenPoint(p);
+        return {s.x, s.y};
+    }
+    return {p.x, p.y};
+}
+
+void QuickMatchPilot::DriveSkill(double held) {
+    eng::Host* host = eng::Host::CurrentOrNull();
+    if (host == nullptr || skillStep_ >= 3) return;
+    eng::TouchDriver& drv = eng::TouchDriver::Of(*host);
+    if (skillStep_ == 0 && held >= SKILL_AT_SECONDS) {
+        skillStep_ = 3;
+        orn::GUIFrameMgr* fm = seams::FrameMgr();
+        orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(BattleInputFrameLogic::RES_ID) : nullptr;
+        auto* input = f != nullptr ? dynamic_cast<BattleInputFrameLogic*>(f->Logic()) : nullptr;
+        if (input == nullptr) return;
+        for (const auto& item : input->SkillItems()) {
+            eng::SceneObject* root = item->Root();
+            eng::Transform* btn = root != nullptr ? root->transform()->Find("btn_skill") : nullptr;
+            if (item->Category() != "main_weapon" || btn == nullptr) continue;
+            skillAt_ = ScreenOf(*btn);
+            skillId_ = item->SkillId();
+            if (!drv.Press(SKILL_FINGER, skillAt_)) return;
+            skillStep_ = 1;
+            print_("pilot: skill " + std::to_string(skillId_) + " pressed");
+            return;
+        }
+        print_("pilot: no main weapon button");
+    } else if (skillStep_ == 1 && held >= SKILL_AT_SECONDS + SKILL_STEP_SECONDS) {
+        drv.Drag(SKILL_FINGER, {skillAt_.x + SKILL_DRAG, skillAt_.y});
+        skillStep_ = 2;
+    } else if (skillStep_ == 2 && held >= SKILL_AT_SECONDS + 2 * SKILL_STEP_SECONDS) {
+        drv.Release(SKILL_FINGER);
+        skillStep_ = 3;
+        print_("pilot: skill " + std::to_string(skillId_) + " dragged " +
+               std::to_string(static_cast<int>(SKILL_DRAG)) + " px right and released");
+    }
+}
+
+eng::Vector2 QuickMatchPilot::Origin() {
+    // The centre of the movement stick's half of the screen, as the input frame lays it out.
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(BattleInputFrameLogic::RES_ID) : nullptr;
+    eng::Transform* left =
+        f != nullptr && f->Root() != nullptr ? f->Root()->transform()->Find("con_left") : nullptr;
+    return left != nullptr ? ScreenOf(*left) : eng::Vector2{ORIGIN_X, ORIGIN_Y};
 }
 
 void QuickMatchPilot::SetTouch(eng::Vector2 offset, int phase) {
-    auto& touches = eng::Input::Script().touches;
-    eng::Touch t;
-    t.fingerId = FINGER;
-    const eng::Vector2 pos{ORIGIN_X + offset.x, ORIGIN_Y + offset.y};
-    const auto old = std::find_if(touches.begin(), touches.end(), [](const eng::Touch& x) { return x.fingerId == FINGER; });
-    const eng::Vector2 before = old != touches.end() ? old->position : pos;
-    t.position = phase == static_cast<int>(eng::TouchPhase::Ended) ? before : pos;
-    t.deltaPosition = eng::Vector2{t.position.x - before.x, t.position.y - before.y};
-    t.phase = static_cast<eng::TouchPhase>(phase);
-    if (old != touches.end())
-        *old = t;
-    else
-        touches.push_back(t);
-    touchDown_ = t.phase != eng::TouchPhase::Ended;
+    eng::Host* host = eng::Host::CurrentOrNull();
+    if (host == nullptr) return;
+    eng::TouchDriver& drv = eng::TouchDriver::Of(*host);
+    if (phase == static_cast<int>(eng::TouchPhase::Began)) {
+        origin_ = Origin();
+        touchDown_ = drv.Press(FINGER, origin_);
+        offset_ = {};
+        print_("pilot: press at " + std::to_string(static_cast<int>(origin_.x)) + ", " +
+               std::to_string(static_cast<int>(origin_.y)));
+    } else if (phase == static_cast<int>(eng::TouchPhase::Ended)) {
+        if (drv.IsDown(FINGER)) drv.Release(FINGER);
+        touchDown_ = false;
+    } else if (!(offset == offset_)) {
+        offset_ = offset;
+        drv.Drag(FINGER, {origin_.x + offset.x, origin_.y + offset.y});
+    }
 }
 
 void QuickMatchPilot::ClearTouch() {
-    auto& touches = eng::Input::Script().touches;
-    std::erase_if(touches, [](const eng::Touch& x) { return x.fingerId == FINGER; });
+    if (eng::Host* h = eng::Host::CurrentOrNull()) {
+        eng::TouchDriver& drv = eng::TouchDriver::Of(*h);
+        for (int finger : {FINGER, SKILL_FINGER})
+            if (drv.IsDown(finger)) drv.Release(finger);
+    }
     touchDown_ = false;
 }
 

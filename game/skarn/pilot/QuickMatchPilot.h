@@ -1,9 +1,10 @@
 #pragma once
 // Plays one quick match from the home state as a user would, without the home screen: asks the room
 // controller for a quick match group with the current car, starts matching once the group exists, and in
-// the regular phase holds a touch on the move stick (right, then up), then lets go.
+// the regular phase presses the move stick at the centre of "con_left", drags right, then up, then lets go;
+// 1.5 s into the hold a second finger presses the main weapon's button, drags 60 px right and lets go.
 // - Main thread only; Tick once per frame, after the frame ran, with a steady time in seconds. The touch
-//   goes through the engine's scripted input, so it reaches the game like a device touch.
+//   goes through the host's touch driver, so the input snapshot and the UI see it like a device touch.
 // - The current car: the garage's (IGarageCars) when a garage model is registered, else the first row of
 //   the "tank" table.
 // - Each step prints one "pilot: " line through `print`.
@@ -16,6 +17,10 @@
 #include "framework/core/events/EventMgr.h"
 #include "platform/engine/math/Vector.h"
 
+namespace eng {
+class Transform;
+}
+
 namespace skarn {
 
 class QuickMatchPilot {
@@ -27,9 +32,16 @@ public:
     // Let go this long before the regular time ends at the latest, so the stop reaches the stage.
     static constexpr float RELEASE_BEFORE_END_SECONDS = 1.0f;
     static constexpr int FINGER = 0;
-    // Where the touch starts, in screen pixels (the move stick's half of the screen).
+    // Where the touch starts without an input frame, in screen pixels.
     static constexpr float ORIGIN_X = 200.0f;
     static constexpr float ORIGIN_Y = 200.0f;
+    // The finger's offset from its origin while it holds a direction.
+    static constexpr float ROLL_RADIUS = 120.0f;
+    // The main weapon's button: pressed this long into the hold, dragged right, then released.
+    static constexpr double SKILL_AT_SECONDS = 1.5;
+    static constexpr double SKILL_STEP_SECONDS = 0.15;
+    static constexpr float SKILL_DRAG = 60.0f;
+    static constexpr int SKILL_FINGER = 1;
 
     enum class Step : std::uint8_t { WaitHome, GroupRequested, Matching, Holding, Released, Failed };
 
@@ -53,6 +65,9 @@ private:
     void OnGroupCreated(const orn::Event& e);
     void Hold(double now);
     void SetTouch(eng::Vector2 offset, int phase);
+    static eng::Vector2 Origin();
+    static eng::Vector2 ScreenOf(const eng::Transform& t);
+    void DriveSkill(double held);
     void ClearTouch();
     void Unsubscribe();
 
@@ -63,6 +78,11 @@ private:
     double holdStart_ = -1;
     int holdPhase_ = 0; // 0 none, 1 right, 2 up
     bool touchDown_ = false;
+    eng::Vector2 origin_{};
+    eng::Vector2 offset_{};
+    int skillStep_ = 0; // 0 waiting, 1 pressed, 2 dragged, 3 done
+    eng::Vector2 skillAt_{};
+    std::int32_t skillId_ = 0;
     bool clearNext_ = false;
     bool backgroundAfterResolve_ = false;
     bool backgrounded_ = false;

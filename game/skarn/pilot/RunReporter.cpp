@@ -10,11 +10,13 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "framework/core/scene/SceneMgr.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/core/scene/AnimationEvents.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/ui/frames/GUIFrame.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/ActorTypeDef.h"
 #include "game/battle/actors/EntityComp.h"
@@ -22,6 +24,7 @@
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleProcessController.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleState.h"
@@ -29,7 +32,11 @@
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/StageService.h"
 #include "game/battle/render/BattleMaterialFieldControl.h"
+#include "game/battle/ui/BattleInputFrameLogic.h"
+#include "game/battle/ui/BattleInputFrameSkillItem.h"
+#include "game/battle/ui/BattleView.h"
 #include "game/battle/ui/MatchResultState.h"
+#include "game/ui/UiSeams.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 
@@ -168,6 +175,7 @@ void RunReporter::Tick(double now) {
     PollResync();
     PollTanks();
     PollProgress();
+    PollHud(*gm);
     for (std::int32_t id : respawned_)
         if (EntityComp* entity = Entity(*gm, id))
             Check("actor " + std::to_string(id) + " respawned at cell " + CellOf(entity->Center()));
@@ -191,7 +199,12 @@ void RunReporter::Attach(orn::GameMgr& gm) {
     // The process controller raises it once the end text's animation is over.
     bus.RegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
     bus.RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
-    bus.RegisterHandler(BattleEndTxtBeginEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
+    bus.RegisterHandler(BattleEndTxtBeginEvent::NAME,
+                        orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
+    bus.RegisterHandler(BattleTxtKillInfoEvent::NAME,
+                        orn::EventMgr::EventHandler(this, &RunReporter::OnFeedKill));
+    bus.RegisterHandler(BattleTxtGoalInfoEvent::NAME,
+                        orn::EventMgr::EventHandler(this, &RunReporter::OnFeedGoal));
     if (!deathWatch_) {
         deathWatch_ = std::make_shared<DeathAnimWatch>(*this);
         deathWatch_->gfx = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnDeadEvent");
@@ -227,6 +240,10 @@ void RunReporter::Detach() {
                               orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
         bus.UnRegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
         bus.UnRegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
+        bus.UnRegisterHandler(BattleTxtKillInfoEvent::NAME,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnFeedKill));
+        bus.UnRegisterHandler(BattleTxtGoalInfoEvent::NAME,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnFeedGoal));
         bus.UnRegisterHandler(BattleEndTxtBeginEvent::NAME,
                               orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
         if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stageListener_ != 0)
@@ -523,6 +540,60 @@ std::string RunReporter::MatchLine() const {
                   "cpu %.1f s of %.1f s (%.1f %%), peak %lld MB",
                   statusUpdates_, static_cast<long long>(rtt_ < 0 ? 0 : rtt_), secs, cpu, secs,
                   secs > 0 ? 100.0 * cpu / secs : 0.0, static_cast<long long>((end.peakKb + 512) / 1024));
+    return buf;
+}
+
+void RunReporter::PollHud(orn::GameMgr& gm) {
+    if (!hudViewNoted_ && regularStart_ >= 0) {
+        // Regular play: the HUD the view built, the playing HUD it opened, and the arrow over the local tank.
+        hudViewNoted_ = true;
+        if (BattleView* v = gm.GetView<BattleView>()) {
+            const auto ready = [](const orn::GUIFrame* f) {
+                return f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready;
+            };
+            const std::vector<std::string> ids = v->FrameList();
+            char share[16];
+            std::snprintf(share, sizeof share, "%.2f", static_cast<double>(v->LoadingPercent()));
+            const bool playing = ready(v->InputFrame()) && ready(v->BattleInfosFrame());
+            const orn::GUIFrame* arrow = v->ArrowFrame();
+            Check("hud view " + std::to_string(ids.size()) + " frames (" + ids.back() + "), share " + share +
+                  ", playing hud " + (playing ? "ready" : "not ready") + ", arrow " +
+                  (arrow != nullptr && arrow->IsDisplayed() ? "shown" : "hidden"));
+        }
+    }
+    auto* net = gm.GetController<BattleNetworkController>();
+    if (net == nullptr) return;
+    const BattleNetworkController::SentTally& t = net->Sent();
+    hudMoves_ = t.moves;
+    if (t.casts == 0 || t.casts == hudCasts_) return;
+    hudCasts_ = t.casts;
+    hudSkill_ = t.lastCastSkill;
+    hudDirX_ = t.lastCastX;
+    hudDirY_ = t.lastCastY;
+    // The cast button's cool-down, as its item shows it.
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(BattleInputFrameLogic::RES_ID) : nullptr;
+    auto* input = f != nullptr ? dynamic_cast<BattleInputFrameLogic*>(f->Logic()) : nullptr;
+    if (input == nullptr) return;
+    for (const auto& item : input->SkillItems())
+        if (item->SkillId() == hudSkill_) hudCoolDown_ = item->CoolDown();
+}
+
+void RunReporter::OnFeedKill(const orn::Event&) {
+    ++hudKills_;
+}
+
+void RunReporter::OnFeedGoal(const orn::Event&) {
+    ++hudGoals_;
+}
+
+std::string RunReporter::HudLine() const {
+    char buf[200];
+    std::snprintf(
+        buf, sizeof buf,
+        "hud: %d roller moves, skill %d cast (dir %.3f, %.3f), cool-down %.1f s, feed %d kills %d goals",
+        hudMoves_, hudSkill_, static_cast<double>(hudDirX_), static_cast<double>(hudDirY_),
+        static_cast<double>(hudCoolDown_), hudKills_, hudGoals_);
     return buf;
 }
 

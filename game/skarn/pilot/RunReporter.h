@@ -4,7 +4,8 @@
 // latency and length, the score, and "check:" facts a run script compares with the server's side.
 // - Main thread only. Tick once per frame; the reporter attaches itself once the home state is active and
 //   detaches in its destructor (only from a game manager that is still the running one).
-// - Road steps: HomeState, the match announced ("<type> match <id> (<a> v <b>, map <map>)"), the stage log-in,
+// - Road steps: HomeState, the match announced ("<type> match <id> (<a> v <b>, map <map>)"), the stage
+// log-in,
 //   the match log-in, the battle state with its loading sub-states and percents, each phase, resolved,
 //   result, then every later state; "reconnect <n>" for each attempt after a stage loss, "resume" for each
 //   return from the background in a match, "re-entry" for a match rejoined after log-in. AddStep appends any
@@ -65,6 +66,9 @@ public:
     std::string LastStep() const;
     std::string MatchLine() const;
     std::string ScoreLine() const;
+    // The HUD as the player used it: the moves and the last cast sent, that button's cool-down, and the
+    // feed's kill and goal notices.
+    std::string HudLine() const;
     // Time left, ball scores and the local tank: its hit points, alive or dead (with the respawn
     // countdown), its cell.
     std::string ProgressLine() const;
@@ -89,6 +93,9 @@ private:
     void OnEndAnimDone(const orn::Event& e);
     void OnMapEvent(const orn::Event& e);
     void OnEndBanner(const orn::Event& e);
+    void OnFeedKill(const orn::Event& e);
+    void OnFeedGoal(const orn::Event& e);
+    void PollHud(orn::GameMgr& gm);
     void OnSubState(int subState);
     void OnPhase(int phase);
     void NoteResult(bool posted = false);
@@ -134,6 +141,10 @@ private:
     // Score from the server's result: -1 until it came.
     std::int32_t scoreA_ = -1, scoreB_ = -1;
     bool winA_ = false, winB_ = false;
+    bool hudViewNoted_ = false;
+    int hudMoves_ = 0, hudCasts_ = 0, hudKills_ = 0, hudGoals_ = 0;
+    std::int32_t hudSkill_ = 0;
+    float hudDirX_ = 0, hudDirY_ = 0, hudCoolDown_ = 0;
     // Tank deaths seen by the client: actor -> dead now.
     std::vector<std::pair<std::int32_t, bool>> deadTanks_;
     std::vector<std::int32_t> respawned_;

@@ -53,6 +53,8 @@
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/settings/SettingsTemplates.h"
+#include "game/social/user/ui/PlayerProfileLogic.h"
+#include "game/social/user/ui/ProfileTemplates.h"
 #include "game/rooms/MapScheduleController.h"
 #include "game/rooms/MapScheduleModel.h"
 #include "game/rooms/RankBattleController.h"
@@ -67,22 +69,24 @@
 #include "game/home/GarageController.h"
 #include "game/home/HomePopupController.h"
 #include "game/home/SequenceImageController.h"
+#include "game/home/screens/HomeScreenTemplates.h"
+#include "game/home/screens/HomeState.h"
+#include "game/home/screens/HomeView.h"
 #include "game/home/screens/TopBarModel.h"
 #include "game/home/screens/TopBarTemplates.h"
 #include "game/home/screens/TopBarView.h"
-#include "game/placeholders/HomeState.h"
-#include "game/placeholders/HomeView.h"
-#include "game/placeholders/HonorChestController.h"
-#include "game/placeholders/HonorChestModel.h"
+#include "game/economy/HonorChestModel.h"
+#include "game/store/HonorChestController.h"
 #include "game/economy/IapModel.h"
 #include "game/economy/InventoryController.h"
 #include "game/social/leaderboard/LeaderboardController.h"
 #include "game/social/leaderboard/LeaderboardModel.h"
-#include "game/placeholders/OfferModel.h"
+#include "game/economy/OfferModel.h"
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/economy/ResourceModel.h"
-#include "game/placeholders/SelectCountryController.h"
-#include "game/placeholders/StoreController.h"
+#include "game/social/user/ui/SelectCountryController.h"
+#include "game/store/StoreController.h"
+#include "game/store/StoreTemplates.h"
 #include "game/economy/StoreGoodsModel.h"
 #include "game/economy/StoreModel.h"
 #include "game/economy/SysMailController.h"
@@ -221,12 +225,16 @@ void InstallLoginDelegateFactory() {
         FriendTemplates::Register();
         LeaderboardTemplates::Register();
         AchievementFrameTemplates::Register();
+        ProfileTemplates::Register();
         AchievementTemplates::Register();
         SettingsTemplates::Register();
         BattleTemplates::Register();
         HomeTemplates::Register();
         TopBarTemplates::Register();
+        StoreTemplates::Register();
+        HomeScreenTemplates::Register();
         TutorialTemplates::Register();
+        StoreTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());
     };
@@ -235,6 +243,8 @@ void InstallLoginDelegateFactory() {
 void LoginDelegate::Start(LoginState& st) {
     state_ = &st;
     Logger::LogMsg("start login delegate");
+    // A card fetch of the previous run must not report into this one.
+    PlayerProfileLogic::OpenResultCallback = nullptr;
     InstallLoginCore(st);
 }
 
@@ -471,7 +481,7 @@ void LoginDelegate::Route() {
     const proto::AuthUserLoginResult& data = lm ? lm->LoginData : empty;
     if (bpc == nullptr || !bpc->GetIfNeedReconn(data)) {
         if (orn::GameMgr* gm = Gm()) {
-            if (auto* home = dynamic_cast<HomeState*>(gm->GetState("HomeState"))) home->EnterHome();
+            if (IHomeEntry* home = seams::HomeEntry()) home->EnterHome();
         }
         return;
     }

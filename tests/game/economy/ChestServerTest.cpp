@@ -379,8 +379,9 @@ TEST_F(ChestServerTest, TheWorldsStoreBlobsAndLogInDataReadInTheStoreModels) {
     EXPECT_EQ(goods->GetItem(bp->goodsid())->redeemers(0).quantity(), 10);
     EXPECT_EQ(store->GetPriceButtonPrice(store->GetItemByID("item_gem_1"))->text, "4.99");
     EXPECT_TRUE(store->IsItemAvailable(store->GetItemByID("item_daily")));
-    ASSERT_EQ(store->GetItemsContainsBox().size(), 1u);
+    ASSERT_EQ(store->GetItemsContainsBox().size(), 2u);
     EXPECT_EQ(store->GetItemsContainsBox()[0]->id(), "item_box");
+    EXPECT_EQ(store->GetItemsContainsBox()[1]->id(), "item_box_gold");
 
     // The kit's box rows: a gold group and the car's blueprints.
     const RedeemerData silver("box_silver", 1);

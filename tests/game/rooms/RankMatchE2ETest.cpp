@@ -110,11 +110,6 @@ std::string PackageDescription() {
     const std::string image = "\"file\": \"images/";
     for (std::size_t at = d.find(image); at != std::string::npos; at = d.find(image, at + 1))
         d.insert(at + 9, src);
-    std::string extra;
-    // The lobby frames ship in the package; the home frame is still the stand-in's.
-    for (const char* name : {"ui_home.prefab"})
-        extra += std::string("{\"name\": \"") + name + "\", \"kind\": \"template\", \"text\": \"" + name + "\"},\n";
-    replace("\"name\": \"ui.bundle\",\n      \"assets\": [", "\"name\": \"ui.bundle\",\n      \"assets\": [" + extra);
     return d;
 }
 
@@ -223,7 +218,6 @@ protected:
 
     // From the start to the match room in Ready with u2 in the left slot and ready.
     void LogInAndOpenTheLobby(eng::Host& host) {
-        eng::TemplateCatalog::Builtin()->Add("ui_home.prefab", uikit::Tpl("ui_home").Root().Builder());
         InstallStartupFactories();
         CaptureLogFromLogIn();
         scene_ = Main::RegisterStartScene();

@@ -26,7 +26,6 @@
 #include "game/config/LoginEvents.h"
 #include "game/config/LoginModel.h"
 #include "game/data/TableGroups.h"
-#include "game/placeholders/HomeState.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialModel.h"
 #include "game/services/PushService.h"
@@ -35,6 +34,7 @@
 #include "protocol/match_room.pb.h"
 #include "protocol/metadata_features.pb.h"
 #include "tests/game/services/PushTestSupport.h"
+#include "tests/support/home/RecordingHome.h"
 
 namespace skarn {
 namespace {
@@ -87,7 +87,7 @@ TEST_F(LoginDelegateThreadedTest, TheStartGoesHomeToTheMatchOrToTheTutorial) {
         bool match, avatar, battle;
         Goes goes;
     };
-    auto* home = gm().AddState(std::make_unique<HomeState>());
+    auto* home = gm().AddState(std::make_unique<test::RecordingHome>());
     gm().AddController(std::make_unique<BattleProcessController>());
     auto* battle = gm().AddModel(std::make_unique<BattleModel>());
     gm().AddController(std::make_unique<TutorialController>());

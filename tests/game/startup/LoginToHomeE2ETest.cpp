@@ -37,10 +37,13 @@
 #include "game/social/leaderboard/LeaderboardModel.h"
 #include "game/social/settings/UserSettingModel.h"
 #include "game/social/user/UserProfileModel.h"
+#include "game/social/user/ui/PlayerProfileLogic.h"
+#include "game/ui/UiFind.h"
 #include "game/startup/Main.h"
 #include "game/startup/login/LoginState.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/sdk/PushNotificationRecorder.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_features.pb.h"
@@ -96,6 +99,25 @@ protected:
     }
 
     // Frames at 30 fps in real time until the home state, for at most 60 s.
+    // The client's host as the run starts it: this test's data root, the built package, 30 real-time frames a
+    // second.
+    eng::HostConfig ClientConfig() const {
+        eng::HostConfig cfg;
+        cfg.rootDir = root_.string();
+        cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+        cfg.fps = 30;
+        cfg.realtime = true;
+        return cfg;
+    }
+    // Installs the start-up factories with the log capture and loads the start scene; gives the scene source
+    // to remove at the end.
+    std::uint32_t StartClient() {
+        InstallStartupFactories();
+        CaptureLogFromLogIn();
+        const std::uint32_t scene = Main::RegisterStartScene();
+        eng::SceneManager::LoadScene(Main::START_SCENE);
+        return scene;
+    }
     void RunToHome(eng::Host& host) {
         const auto start = std::chrono::steady_clock::now();
         long frames = 0;
@@ -133,16 +155,8 @@ protected:
 };
 
 TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog) {
-    eng::HostConfig cfg;
-    cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-    cfg.fps = 30;
-    cfg.realtime = true;
-    eng::Host host(cfg);
-    InstallStartupFactories();
-    CaptureLogFromLogIn();
-    const std::uint32_t scene = Main::RegisterStartScene();
-    eng::SceneManager::LoadScene(Main::START_SCENE);
+    eng::Host host(ClientConfig());
+    const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
@@ -276,16 +290,8 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
     const proto::AuthUserLoginResult reply =
         InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
     SocialWorld social(*server_, world_->World(), reply);
-    eng::HostConfig cfg;
-    cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-    cfg.fps = 30;
-    cfg.realtime = true;
-    eng::Host host(cfg);
-    InstallStartupFactories();
-    CaptureLogFromLogIn();
-    const std::uint32_t scene = Main::RegisterStartScene();
-    eng::SceneManager::LoadScene(Main::START_SCENE);
+    eng::Host host(ClientConfig());
+    const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     orn::GameMgr& gm = *orn::App::Instance()->GetGameMgr();
@@ -321,11 +327,16 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheSocialBlocksAndTheLogInSettings) {
     StartupFactories::Reset();
 }
 
-// With the chat world's block the chat configuration is in place at home and the chat connection logged in
-// to the chat world.
-TEST_F(LoginToHomeE2ETest, HomeHoldsTheChatConfiguration) {
-    ChatWorld chat(world_->Peers().Chat());
-    chat.Install(world_->World(), world_->World().DefaultUserReply());
+// At home the other player's card opens from the packaged template with the social world's profile.
+TEST_F(LoginToHomeE2ETest, TheOtherPlayersCardShowsTheWorldsProfileFromThePackage) {
+    const proto::AuthUserLoginResult reply =
+        InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
+    SocialWorld social(*server_, world_->World(), reply);
+    proto::UserProfile partner;
+    partner.set_uid("u2");
+    partner.set_name("Rookie Two");
+    partner.set_level(4);
+    social.AddPlayer(partner);
     eng::HostConfig cfg;
     cfg.rootDir = root_.string();
     cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
@@ -333,9 +344,44 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheChatConfiguration) {
     cfg.realtime = true;
     eng::Host host(cfg);
     InstallStartupFactories();
-    CaptureLogFromLogIn();
     const std::uint32_t scene = Main::RegisterStartScene();
+    // A callback left by an earlier run never reports into this one.
+    bool stale = false;
+    PlayerProfileLogic::OpenResultCallback = [&](bool) { stale = true; };
     eng::SceneManager::LoadScene(Main::START_SCENE);
+    RunToHome(host);
+    ASSERT_EQ(Active(), "HomeState");
+    EXPECT_EQ(PlayerProfileLogic::OpenResultCallback, nullptr);
+    std::vector<bool> results;
+    PlayerProfileLogic::Open("u2", "", [&](bool ok) { results.push_back(ok); });
+    orn::GUIFrameMgr& fm = orn::GUIMgr::Instance()->GUIFrameMgr();
+    const auto shown = [&] {
+        orn::GUIFrame* f = fm.GetFrame(PlayerProfileLogic::RES_ID);
+        return f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!shown() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        host.Run(1);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_FALSE(stale);
+    eng::SceneObject* root = fm.GetFrame(PlayerProfileLogic::RES_ID)->Root();
+    auto* name = ui::FindComp<eng::Text>(root, "Top/Player/NickName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "Rookie Two");
+    EXPECT_EQ(ui::FindComp<eng::Text>(root, "Top/Level")->text(), "Lv.4") << "the packaged text table";
+    host.Quit();
+    eng::SceneManager::RemoveSceneSource(scene);
+    StartupFactories::Reset();
+}
+
+// With the chat world's block the chat configuration is in place at home and the chat connection logged in
+// to the chat world.
+TEST_F(LoginToHomeE2ETest, HomeHoldsTheChatConfiguration) {
+    ChatWorld chat(world_->Peers().Chat());
+    chat.Install(world_->World(), world_->World().DefaultUserReply());
+    eng::Host host(ClientConfig());
+    const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     auto* model = orn::App::Instance()->GetGameMgr()->GetModel<ChatModel>();
@@ -361,16 +407,8 @@ TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
     partner.set_name("Partner Two");
     social.AddPlayer(partner);
     const std::int64_t waiting = chat.Push("u1", "u2", "pm", "kept out of the log");
-    eng::HostConfig cfg;
-    cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-    cfg.fps = 30;
-    cfg.realtime = true;
-    eng::Host host(cfg);
-    InstallStartupFactories();
-    CaptureLogFromLogIn();
-    const std::uint32_t scene = Main::RegisterStartScene();
-    eng::SceneManager::LoadScene(Main::START_SCENE);
+    eng::Host host(ClientConfig());
+    const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     EXPECT_TRUE(chat.Outbox("u1").empty());
@@ -426,16 +464,8 @@ TEST_F(LoginToHomeE2ETest, TheWorldsLogInDataRoutesTheStart) {
         if (c.match) reply.mutable_match()->mutable_match()->set_matchtype("practice");
         world_->World().SetUserReply(reply);
         {
-            eng::HostConfig cfg;
-            cfg.rootDir = root_.string();
-            cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-            cfg.fps = 30;
-            cfg.realtime = true;
-            eng::Host host(cfg);
-            InstallStartupFactories();
-            CaptureLogFromLogIn();
-            const std::uint32_t scene = Main::RegisterStartScene();
-            eng::SceneManager::LoadScene(Main::START_SCENE);
+            eng::Host host(ClientConfig());
+            const std::uint32_t scene = StartClient();
             const auto start = std::chrono::steady_clock::now();
             long frames = 0;
             while (Logged(c.line) == 0 &&

@@ -32,6 +32,7 @@ constexpr std::int32_t SC_MATCH_OVER = 10207;
 constexpr std::int32_t SC_MATCH_RESOLVED = 10221;
 constexpr std::int32_t CS_MOVE = 11000;
 constexpr std::int32_t CS_STOP_MOVE = 11002;
+constexpr std::int32_t CS_END_CAST_SKILL = 11042;
 constexpr std::int32_t SC_CATCH_BALL = 11101;
 constexpr std::int32_t SC_THROW_BALL = 11099;
 constexpr std::int32_t SC_BALL_GOAL = 11105;
@@ -441,6 +442,12 @@ std::string BattleWorld::CaptureJsonLines() const {
         } else if (f.op == CS_MOVE) {
             proto::CSBattleActorMoveOperation m;
             if (m.ParseFromString(f.payload)) j["dir"] = {m.dir().x(), m.dir().y()};
+        } else if (f.op == CS_END_CAST_SKILL) {
+            proto::CSBattleActorEndCastSkill c;
+            if (c.ParseFromString(f.payload)) {
+                j["skill"] = c.skillid();
+                j["dir"] = {c.dir().x(), c.dir().y()};
+            }
         }
         line(j);
     }

@@ -21,6 +21,7 @@
 #include "tests/server/chat/ChatRoutes.h"
 #include "tests/server/chat/ChatWorld.h"
 #include "tests/server/economy/EconomyWorld.h"
+#include "tests/server/economy/MailWorld.h"
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
@@ -85,6 +86,13 @@ public:
         auto* unlocked = reply.add_tutorial();
         unlocked->set_key("fte_unlock_tank");
         unlocked->set_value(true);
+        // One read mail that does not pop up, and no offers: the home tour goes on uninterrupted.
+        mail = std::make_unique<skarn::test::MailWorld>(server_, *economy);
+        proto::SysMail welcome = skarn::test::MailWorld::Mail("mail_welcome", true, false);
+        welcome.set_title("Welcome");
+        welcome.set_content("Welcome to the arena.");
+        mail->SetMails({welcome});
+        reply = mail->Install(reply);
         reply = economy->Install(host.World(), reply);
         reply = skarn::test::InstallSocialContent(host.World(), reply);
         // After the battle world: its routes are newer, so profiles come from the directory.
@@ -126,6 +134,7 @@ public:
     std::unique_ptr<skarn::test::ChatWorld> chat;
     std::unique_ptr<skarn::test::ChatRoutes> chatRoutes;
     std::unique_ptr<skarn::test::EconomyWorld> economy;
+    std::unique_ptr<skarn::test::MailWorld> mail; // after the economy it adds claims to
     std::unique_ptr<skarn::test::BattleWorld> battle;
     std::unique_ptr<skarn::test::SocialWorld> social;
     std::unique_ptr<skarn::test::TutorialWorld> tutorial;

@@ -18,6 +18,7 @@
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/server/world/LoginWorld.h"
+#include "tests/server/world/PathGate.h"
 #include "tests/support/home/HomeTables.h"
 
 namespace skarn::test {
@@ -36,14 +37,12 @@ struct EconomyWorld::State {
     mutable std::mutex mu;
     std::condition_variable cv;
     bool stopping = false;
-    std::uint64_t releases = 0;
     StreamPeer* push = nullptr;
     std::string defaultUser = "u1";
     std::map<std::string, std::string> users;                            // stk -> uid
     std::map<std::string, std::map<std::string, std::int64_t>> holdings; // uid -> id -> quantity
     std::map<std::string, std::int64_t> overrides;
-    std::map<std::string, std::int32_t> fail;
-    std::set<std::string> hold;
+    PathGate gate;
     std::vector<RecordedRequest> requests;
     std::vector<EconomyPush> pushes;
     std::map<std::string, std::map<std::string, proto::CarInfo>> cars; // uid -> car id -> record
@@ -137,19 +136,16 @@ struct EconomyWorld::State {
     Reply Handle(const RecordedRequest& req) {
         std::unique_lock<std::mutex> lk(mu);
         requests.push_back(req);
-        if (hold.count(req.path) != 0) {
-            const std::uint64_t seen = releases;
-            cv.wait(lk, [&] { return stopping || releases != seen; });
-            if (stopping) return Reply::Code(-1);
-        }
-        if (auto it = fail.find(req.path); it != fail.end() && it->second != 0)
-            return Reply::Code(it->second);
+        if (auto code = gate.Pass(req.path, cv, lk, [this] { return stopping; })) return Reply::Code(*code);
         std::string uid = defaultUser;
         if (auto q = req.query.find("stk"); q != req.query.end())
             if (auto u = users.find(q->second); u != users.end()) uid = u->second;
         if (req.path == CHEST_USERDATA_PATH) return ChestUserData(uid);
         if (req.path == CHEST_UNLOCK_PATH) return UnlockChest(uid, req.body);
         if (req.path == CHEST_OPEN_PATH) return OpenChest(uid, req.body);
+        if (req.path == STORE_BUY_PATH) return StoreBuy(uid, req.body);
+        if (req.path == BUY_GOLD_PATH) return BuyGold(uid, req.body);
+        if (req.path == HONOR_TRADE_PATH) return HonorTrade(uid, req.body);
         if (req.path != SYNC_PATH) return Cars(uid, req);
         proto::SyncRedeemerListReq body;
         if (!body.ParseFromString(req.body)) return Reply::Code(1);
@@ -306,6 +302,152 @@ struct EconomyWorld::State {
         *c = WorldChest{};
         return Reply::Code(0, Bytes(res));
     }
+    std::map<std::string, std::map<std::string, std::int32_t>> storeCounts; // uid -> goods id -> purchases
+
+    static std::int32_t Clamp32(std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    }
+    static constexpr const char* HONOR_CONTENTS = "box_gold"; // the honor box draws the gold box's groups
+    static void AddRedeemer(google::protobuf::RepeatedPtrField<proto::Redeemer>* list, const std::string& id,
+                            std::int64_t q) {
+        proto::Redeemer* r = list->Add();
+        r->set_id(id);
+        r->set_quantity(Clamp32(q));
+    }
+    void AfterChange(const std::string& uid, proto::RedeemerTradeResult* t,
+                     const std::set<std::string>& ids) {
+        for (const std::string& id : ids)
+            AddRedeemer(t->mutable_afterchange(), id, holdings[uid][id]);
+    }
+    // Redeems `id` x `q` into trade `t`: a box is opened at once (an "open_box" trade of drawn contents), a
+    // new car comes with its default looks ("unlock_tank"), an owned car turns into blueprints
+    // ("transfer_duplicate_tank").
+    void Redeem(const std::string& uid, proto::BaseUserProperty* base, proto::RedeemerTradeResult* t,
+                const std::string& id, std::int64_t q, std::set<std::string>& touched) {
+        auto& held = holdings[uid];
+        if (id.rfind("box_", 0) == 0) {
+            AddRedeemer(t->mutable_redeemresult(), id, q);
+            proto::RedeemerTradeResult* open = base->add_trades();
+            open->set_source("open_box");
+            std::set<std::string> got;
+            for (const auto& [item, n] : Draw(id)) {
+                held[item] += n;
+                AddRedeemer(open->mutable_redeemresult(), item, n);
+                got.insert(item);
+            }
+            AfterChange(uid, open, got);
+            return;
+        }
+        if (auto rule = rules.find(id); rule != rules.end()) {
+            auto& mine = cars[uid];
+            if (mine.count(id) != 0) {
+                proto::RedeemerTradeResult* conv = base->add_trades();
+                conv->set_source("transfer_duplicate_tank");
+                const std::string bp = HomeTables::BlueprintId(id);
+                held[bp] += DUPLICATE_BLUEPRINTS;
+                AddRedeemer(conv->mutable_redeemresult(), bp, DUPLICATE_BLUEPRINTS);
+                AfterChange(uid, conv, {bp});
+                return;
+            }
+            AddRedeemer(t->mutable_redeemresult(), id, 1);
+            proto::CarInfo car;
+            car.set_carid(id);
+            car.set_tanklevel(1);
+            car.set_skininuse(rule->second.skin);
+            car.set_paintinuse(rule->second.paint);
+            mine[id] = car;
+            proto::RedeemerTradeResult* looks = base->add_trades();
+            looks->set_source("unlock_tank");
+            for (const std::string& look : {rule->second.skin, rule->second.paint}) {
+                if (look.empty()) continue;
+                held[look] += 1;
+                AddRedeemer(looks->mutable_redeemresult(), look, 1);
+            }
+            return;
+        }
+        held[id] += q;
+        AddRedeemer(t->mutable_redeemresult(), id, q);
+        touched.insert(id);
+    }
+    Reply StoreBuy(const std::string& uid, const std::string& bytes) {
+        proto::StoreBuyReq body;
+        if (!body.ParseFromString(bytes)) return Reply::Code(1);
+        if (body.hash() != STORE_HASH) return Reply::Code(ERR_METADATA_INVALID);
+        proto::StoreConf conf;
+        conf.ParseFromString(StoreBlob());
+        const proto::StoreConfItem* item = nullptr;
+        for (const auto& page : conf.pages())
+            for (const auto& i : page.items())
+                if (i.id() == body.itemid()) item = &i;
+        if (item == nullptr) return Reply::Code(ERR_UNKNOWN_ITEM);
+        if (item->pricetype() == "IAP" && body.receipt().empty()) return Reply::Code(ERR_NO_RECEIPT);
+        proto::StoreGoodsList goods;
+        goods.ParseFromString(StoreGoodsBlob());
+        const proto::StoreGoods* good = nullptr;
+        for (const auto& g : goods.list())
+            if (g.id() == item->goodsid()) good = &g;
+        if (good == nullptr) return Reply::Code(ERR_UNKNOWN_ITEM);
+        std::int32_t& count = storeCounts[uid][good->id()];
+        if (item->amountlimit() > 0 && count >= item->amountlimit()) return Reply::Code(ERR_NOT_ENOUGH);
+        const auto& price =
+            item->salepriceredeemer_size() > 0 ? item->salepriceredeemer() : item->priceredeemer();
+        std::vector<std::pair<std::string, std::int64_t>> costs;
+        if (item->pricetype() == "redeemer")
+            for (const auto& r : price)
+                costs.emplace_back(r.id(), r.quantity());
+        auto& held = holdings[uid];
+        if (!Spend(held, costs)) return Reply::Code(ERR_NOT_ENOUGH);
+        proto::StoreBuyRes res;
+        proto::BaseUserProperty* base = res.mutable_base();
+        proto::RedeemerTradeResult* t = base->add_trades();
+        t->set_source("store");
+        std::set<std::string> touched;
+        for (const auto& [id, q] : costs) {
+            AddRedeemer(t->mutable_spendresult(), id, q);
+            touched.insert(id);
+        }
+        for (const auto& r : good->redeemers())
+            Redeem(uid, base, t, r.id(), r.quantity(), touched);
+        AfterChange(uid, t, touched);
+        ++count;
+        proto::StoreUserLog* log = res.mutable_userlog();
+        log->set_itemid(item->id());
+        log->set_goodsid(good->id());
+        log->set_count(count);
+        log->set_ts(Now());
+        return Reply::Code(0, Bytes(res));
+    }
+    Reply BuyGold(const std::string& uid, const std::string& bytes) {
+        proto::StoreBuyGoldReq body;
+        if (!body.ParseFromString(bytes) || body.quantity() <= 0) return Reply::Code(1);
+        proto::ResourceConf conf;
+        conf.ParseFromString(ResourceBlob());
+        const std::int64_t price = TierPrice(conf.goldprices(), body.quantity());
+        auto& held = holdings[uid];
+        if (held["resource_diamond"] < price) return Reply::Code(ERR_NOT_ENOUGH);
+        held["resource_diamond"] -= price;
+        held["resource_gold"] += body.quantity();
+        return Reply::Code(0);
+    }
+    Reply HonorTrade(const std::string& uid, const std::string& bytes) {
+        proto::TradeHonorChestReq body;
+        if (!body.ParseFromString(bytes)) return Reply::Code(1);
+        if (body.boxid() != HONOR_BOX) return Reply::Code(ERR_UNKNOWN_ITEM);
+        auto& held = holdings[uid];
+        if (!Spend(held, {{"resource_trophy", HONOR_TROPHIES}})) return Reply::Code(ERR_NOT_ENOUGH);
+        proto::TradeHonorChestRes res;
+        proto::RedeemerTradeResult* t = res.mutable_base()->add_trades();
+        t->set_source("honor_chest");
+        AddRedeemer(t->mutable_spendresult(), "resource_trophy", HONOR_TROPHIES);
+        std::set<std::string> touched{"resource_trophy"};
+        for (const auto& [id, q] : Draw(HONOR_CONTENTS)) {
+            held[id] += q;
+            AddRedeemer(t->mutable_redeemresult(), id, q);
+            touched.insert(id);
+        }
+        AfterChange(uid, t, touched);
+        return Reply::Code(0, Bytes(res));
+    }
     void SendLocked(std::int32_t op, std::string payload) {
         if (push != nullptr) push->Send(op, payload);
         pushes.push_back({op, std::move(payload)});
@@ -399,6 +541,17 @@ std::string EconomyWorld::StoreBlob(const std::string& car) {
     for (int d = 0; d < 7; ++d)
         daily->add_dayofweek(d);
     daily->set_amountlimit(1);
+    proto::StoreConfItem* carItem = items->add_items();
+    carItem->set_id("item_car");
+    carItem->set_goodsid("goods_car");
+    carItem->set_pricetype("redeemer");
+    redeemer(carItem->mutable_priceredeemer(), "resource_gold", 1000);
+    proto::StoreConfItem* bundle = items->add_items();
+    bundle->set_id("item_box_gold");
+    bundle->set_goodsid("goods_box_gold");
+    bundle->set_pricetype("redeemer");
+    redeemer(bundle->mutable_priceredeemer(), "resource_diamond", 500);
+    redeemer(bundle->mutable_salepriceredeemer(), "resource_diamond", 150);
     proto::StoreConfPage* gems = c.add_pages();
     gems->set_name("Gems");
     gems->set_layout("bundle");
@@ -439,6 +592,11 @@ std::string EconomyWorld::StoreGoodsBlob(const std::string& car) {
     good("goods_daily_gold", "ID_STORE_DAILY_GOLD", "resource_gold", 100);
     good("goods_diamond_pack_1", "ID_STORE_GEMS_1", "resource_diamond", 100);
     good("goods_diamond_pack_2", "ID_STORE_GEMS_2", "resource_diamond", 500);
+    good("goods_car", "ID_STORE_CAR", STORE_CAR, 1);
+    good("goods_box_gold", "ID_STORE_BOX_GOLD", "box_silver", 1);
+    proto::Redeemer* gold = list.mutable_list()->rbegin()->add_redeemers();
+    gold->set_id("resource_gold");
+    gold->set_quantity(200);
     return Bytes(list);
 }
 
@@ -446,19 +604,39 @@ std::vector<WorldChest> EconomyWorld::DefaultChests() {
     return {{"chest_1", "box_silver", 3, 0, 1, true}, {"chest_2", "box_gold", 3600, 0, 1, true}, {}, {}};
 }
 
-std::int32_t EconomyWorld::TimePrice(std::int64_t seconds) {
-    proto::ResourceConf conf;
-    conf.ParseFromString(ResourceBlob());
+std::int32_t EconomyWorld::TierPrice(const google::protobuf::RepeatedPtrField<proto::ResourcePrice>& tiers,
+                                     std::int64_t amount) {
     double sum = 0;
-    std::int64_t remaining = seconds;
-    for (int i = conf.timeprices_size() - 1; i >= 0; --i) {
-        const proto::ResourcePrice& p = conf.timeprices(i);
+    std::int64_t remaining = amount;
+    for (int i = tiers.size() - 1; i >= 0; --i) {
+        const proto::ResourcePrice& p = tiers.Get(i);
         if (p.amount() >= remaining || p.quantityperdiamond() <= 0) continue;
         sum += static_cast<double>(remaining - p.amount()) / p.quantityperdiamond();
         remaining = p.amount();
     }
-    const auto price = static_cast<std::int32_t>(std::ceil(sum));
-    return price == 0 ? 1 : price;
+    const double price = std::ceil(sum);
+    if (!(price >= 1)) return 1;
+    return price >= INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(price);
+}
+
+std::int32_t EconomyWorld::TimePrice(std::int64_t seconds) {
+    proto::ResourceConf conf;
+    conf.ParseFromString(ResourceBlob());
+    return TierPrice(conf.timeprices(), seconds);
+}
+
+std::int32_t EconomyWorld::GoldPrice(std::int64_t quantity) {
+    proto::ResourceConf conf;
+    conf.ParseFromString(ResourceBlob());
+    return TierPrice(conf.goldprices(), quantity);
+}
+
+std::string EconomyWorld::HonorChestBlob() {
+    proto::HonorChestConf c;
+    proto::HonorChestTradeItem* i = c.add_items();
+    i->set_boxid(HONOR_BOX);
+    i->set_requireamount(HONOR_TROPHIES);
+    return Bytes(c);
 }
 
 EconomyWorld::EconomyWorld(TestServer& server, StreamPeer* push) : state(std::make_shared<State>()) {
@@ -471,7 +649,8 @@ EconomyWorld::EconomyWorld(TestServer& server, StreamPeer* push) : state(std::ma
         std::shared_ptr<State> s = weak.lock();
         return s ? s->Handle(req) : Reply::Code(-1);
     };
-    for (const char* path : {SYNC_PATH, CHEST_USERDATA_PATH, CHEST_UNLOCK_PATH, CHEST_OPEN_PATH})
+    for (const char* path : {SYNC_PATH, CHEST_USERDATA_PATH, CHEST_UNLOCK_PATH, CHEST_OPEN_PATH,
+                             STORE_BUY_PATH, BUY_GOLD_PATH, HONOR_TRADE_PATH})
         server.RouteFn("*", path, route);
     for (const char* path : CAR_PATHS)
         server.RouteFn("*", path, route);
@@ -497,7 +676,8 @@ proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes,
         {"redeemer", HomeTables::MergeRedeemerPayload(redeemer)},
         {"rank_battle", RankBattleBlob()},
         {"store", StoreBlob()},
-        {"store_goods", StoreGoodsBlob()}};
+        {"store_goods", StoreGoodsBlob()},
+        {"honor_chest", HonorChestBlob()}};
     for (const auto& [name, data] : blobs) {
         const std::string hash = std::string("h3-") + name;
         routes.SetBlob(name, hash, data);
@@ -609,7 +789,6 @@ void EconomyWorld::SetSeed(std::uint32_t seed) {
 int EconomyWorld::CostMismatches() const {
     std::lock_guard<std::mutex> lk(state->mu);
     return state->mismatches;
-
 }
 
 void EconomyWorld::SetCar(const std::string& uid, const proto::CarInfo& car) {
@@ -633,23 +812,18 @@ void EconomyWorld::SetCarRule(const std::string& id, CarRule rule) {
 
 void EconomyWorld::FailPath(const std::string& path, std::int32_t code) {
     std::lock_guard<std::mutex> lk(state->mu);
-    state->fail[path] = code;
+    state->gate.Fail(path, code);
 }
 
 void EconomyWorld::HoldPath(const std::string& path, bool hold) {
     std::lock_guard<std::mutex> lk(state->mu);
-    if (hold) {
-        state->hold.insert(path);
-    } else {
-        state->hold.erase(path);
-    }
+    state->gate.Hold(path, hold);
 }
 
 void EconomyWorld::ReleaseHeld() {
     {
         std::lock_guard<std::mutex> lk(state->mu);
-        state->hold.clear();
-        ++state->releases;
+        state->gate.ReleaseAll();
     }
     state->cv.notify_all();
 }

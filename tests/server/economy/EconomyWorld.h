@@ -19,6 +19,15 @@
 //   paint (the trade's Source "unlock_tank") and answers the new car; "/tank/upgrade" refuses a CurrentLevel
 //   other than the held one (1401) and too few materials or gold (1029), else spends them and answers the
 //   car one level up; "/tank/slot/upgrade" answers 0 (the body is recorded).
+// - "/store/buy": a stale `Hash` gives 21, "IAP" without a receipt 1021, an unknown item 1030; sold out (the
+//   item's AmountLimit reached by this user's purchases of the good) or too little to pay 1029. Otherwise it
+//   spends the sale price (else the price), redeems the goods and answers the log: a box is opened at once
+//   (an "open_box" trade), a car with a rule comes with its skin and paint ("unlock_tank") or, owned already,
+//   turns into DUPLICATE_BLUEPRINTS blueprints ("transfer_duplicate_tank").
+// - "/resource/buy/gold": the world's own gold price in diamonds (1029 when short); a code only.
+// - "/honor_chest/trade": HONOR_TROPHIES trophies for HONOR_BOX (else 1029), redeeming its drawn contents;
+// the
+//   "honor_chest" blob offers it.
 // Thread-safe: the server calls the routes on its own threads while the test scripts the world.
 #include <cstdint>
 #include <functional>
@@ -31,6 +40,7 @@
 
 #include "protocol/car_chest.pb.h"
 #include "protocol/login.pb.h"
+#include "protocol/metadata_features.pb.h"
 #include "tests/server/TestServer.h"
 
 namespace skarn::test {
@@ -78,6 +88,17 @@ public:
     static constexpr std::int32_t ERR_CHEST_STATE = 1168;
     static constexpr std::int32_t CHEST_FREE_LIMIT = 3;
     static constexpr std::int32_t CHEST_SPD = 60;
+    static constexpr const char* STORE_BUY_PATH = "/store/buy";
+    static constexpr const char* BUY_GOLD_PATH = "/resource/buy/gold";
+    static constexpr const char* HONOR_TRADE_PATH = "/honor_chest/trade";
+    static constexpr const char* STORE_HASH = "h3-store";
+    static constexpr std::int32_t ERR_METADATA_INVALID = 21;
+    static constexpr std::int32_t ERR_NO_RECEIPT = 1021;
+    static constexpr std::int32_t ERR_UNKNOWN_ITEM = 1030;
+    static constexpr std::int32_t DUPLICATE_BLUEPRINTS = 20;
+    static constexpr const char* STORE_CAR = "tank_b";
+    static constexpr const char* HONOR_BOX = "box_honor";
+    static constexpr std::int32_t HONOR_TROPHIES = 50;
 
     // The default world's holdings: gold 5000, diamonds 300, experience 120, trophies 40 and 30 blueprints of
     // the owned car.
@@ -89,7 +110,8 @@ public:
     static std::string IapBlob();
     // ChestFreeLimit 3, ChestSpd 60 and three tiers.
     static std::string RankBattleBlob();
-    // Pages "Items" (link "chest": "item_bp_pack", "item_box", "item_daily"), "Gems" (link "gem", "IAP"
+    // Pages "Items" (link "chest": "item_bp_pack", "item_box", "item_daily", "item_car" for 1000 gold and
+    // "item_box_gold", a box and 200 gold on sale for 150 diamonds), "Gems" (link "gem", "IAP"
     // prices) and a disabled page; the goods catalogue that matches it.
     static std::string StoreBlob(const std::string& car = DEFAULT_CAR);
     static std::string StoreGoodsBlob(const std::string& car = DEFAULT_CAR);
@@ -97,6 +119,11 @@ public:
     static std::vector<WorldChest> DefaultChests();
     // The world's diamond price of `seconds` of waiting, on the "resource" blob's time tiers.
     static std::int32_t TimePrice(std::int64_t seconds);
+    static std::int32_t GoldPrice(std::int64_t quantity);
+    static std::int32_t TierPrice(const google::protobuf::RepeatedPtrField<proto::ResourcePrice>& tiers,
+                                  std::int64_t amount);
+    // One offer: HONOR_BOX for HONOR_TROPHIES trophies.
+    static std::string HonorChestBlob();
 
     EconomyWorld(TestServer& server, StreamPeer* push = nullptr);
     ~EconomyWorld();

@@ -14,6 +14,7 @@
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
+#include "tests/server/world/PathGate.h"
 
 namespace skarn::test {
 
@@ -126,14 +127,12 @@ struct RoomsWorld::State {
     std::mutex mu;
     std::condition_variable cv;
     bool stopping = false;
-    std::uint64_t releases = 0;
     StreamPeer* push = nullptr;
     std::map<std::string, std::string> users;
     std::string clientUser = "u1";
     int stagePort = 0;
     std::function<void(proto::MatchInfo&)> matchFiller;
-    std::map<std::string, std::int32_t> fail;
-    std::set<std::string> hold;
+    PathGate gate;
     Outcome outcome = Outcome::Activate;
     int delayMs = 0;
     std::int32_t failCode = 0;
@@ -269,12 +268,7 @@ const std::vector<std::string>& RoomsWorld::Paths() {
 Reply RoomsWorld::State::Handle(const RecordedRequest& req) {
     std::unique_lock<std::mutex> lk(mu);
     requests.push_back(req);
-    if (hold.count(req.path) != 0) {
-        const std::uint64_t seen = releases;
-        cv.wait(lk, [&] { return stopping || releases != seen; });
-        if (stopping) return Reply::Code(-1);
-    }
-    if (auto it = fail.find(req.path); it != fail.end() && it->second != 0) return Reply::Code(it->second);
+    if (auto code = gate.Pass(req.path, cv, lk, [this] { return stopping; })) return Reply::Code(*code);
 
     std::string uid = clientUser;
     if (auto q = req.query.find("stk"); q != req.query.end()) {
@@ -501,23 +495,18 @@ void RoomsWorld::SetMatchFiller(std::function<void(proto::MatchInfo&)> fill) {
 
 void RoomsWorld::FailPath(const std::string& path, std::int32_t code) {
     std::lock_guard<std::mutex> lk(state->mu);
-    state->fail[path] = code;
+    state->gate.Fail(path, code);
 }
 
 void RoomsWorld::HoldPath(const std::string& path, bool hold) {
     std::lock_guard<std::mutex> lk(state->mu);
-    if (hold) {
-        state->hold.insert(path);
-    } else {
-        state->hold.erase(path);
-    }
+    state->gate.Hold(path, hold);
 }
 
 void RoomsWorld::ReleaseHeld() {
     {
         std::lock_guard<std::mutex> lk(state->mu);
-        state->hold.clear();
-        ++state->releases;
+        state->gate.ReleaseAll();
     }
     state->cv.notify_all();
 }

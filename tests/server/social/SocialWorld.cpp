@@ -1,5 +1,6 @@
 #include "tests/server/social/SocialWorld.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@ struct SocialWorld::State {
     std::string defaultUser = "u1";
     std::map<std::string, proto::UserProfile> players; // by uid
     std::map<std::string, std::int32_t> renames;
+    std::map<std::string, std::int32_t> locChanges;
     std::map<std::string, proto::UserSetting> settings;
     std::map<std::int32_t, proto::PerformanceProfile> performance;
     std::map<std::string, std::int32_t> codes;
@@ -149,6 +151,22 @@ std::vector<std::pair<std::string, Answer>> Answers() {
                        ++s.renames[user];
                        proto::ChangeUserNickNameRespons res;
                        res.set_nickname(req.nickname());
+                       return Reply::Code(0, Bytes(res));
+                   });
+    a.emplace_back("/user/changeloc",
+                   [](SocialWorld::State& s, const std::string& user, const RecordedRequest& r) {
+                       proto::ChangeLocRequest req;
+                       if (!Decode(r, req)) return Reply::Code(-1);
+                       std::int32_t& changes = s.locChanges[user];
+                       if (changes >= ProfileFixture().changeloclimit())
+                           return Reply::Code(SocialWorld::ERR_CHANGE_LOC_LIMIT);
+                       const auto& known = SocialWorld::COUNTRIES;
+                       if (std::find(known.begin(), known.end(), req.loc()) == known.end())
+                           return Reply::Code(SocialWorld::ERR_NOT_VALID_LOCATION);
+                       ++changes;
+                       s.Self(user).set_flag(req.loc());
+                       proto::ChangeLocResponse res;
+                       res.set_loc(req.loc());
                        return Reply::Code(0, Bytes(res));
                    });
     a.emplace_back("/user/unlock_avatar",
@@ -496,6 +514,12 @@ std::optional<proto::UserProfile> SocialWorld::Player(const std::string& uid) co
     auto it = state_->players.find(uid);
     if (it == state_->players.end()) return std::nullopt;
     return it->second;
+}
+
+std::int32_t SocialWorld::LocChanges(const std::string& uid) const {
+    std::lock_guard lock(state_->mu);
+    auto it = state_->locChanges.find(uid);
+    return it != state_->locChanges.end() ? it->second : 0;
 }
 
 std::int32_t SocialWorld::NickNameChanges(const std::string& uid) const {

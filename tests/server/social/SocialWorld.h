@@ -1,10 +1,11 @@
 #pragma once
-// The test server's profiles and settings: the nine "/user/..." profile paths, "/user_setting/set" and
+// The test server's profiles and settings: the ten "/user/..." profile paths, "/user_setting/set" and
 // "/performance/profile/<n>" (n = 0, 1, 5, 10) over a small scripted directory of players.
 // - A request's user is the uid its "stk" query names (through the token lookup), else the default user.
 // - Nicknames: one holding a dirty word gives 1511, one shorter than 2 characters 1508. An avatar already
 //   unlocked gives 1520, an unknown player 1500. Likes count LikeToday and Like of the liked player and
-//   pay the cost in the answer's Base (one trade spending it).
+//   pay the cost in the answer's Base (one trade spending it). A country change takes a code of COUNTRIES
+//   (else 1503) until the user made as many as the fixture's limit (then 1513).
 // - Friends: per user a friend list, incoming requests and a black list, the three GET lists and the seven
 //   POSTs (send, remove, accept, reject, block, unblock, "/friend/list/update"). A send lists the sender
 //   among the receiver's requests; an accept moves the request into both players' lists. The pushes 20000
@@ -15,6 +16,7 @@
 // - Any path can be scripted to answer a code, after a delay, held until the server releases stalled
 //   replies, or with a payload that does not decode.
 // Thread-safe: the server calls the routes on its own threads while the test scripts the world.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,7 +73,10 @@ public:
     static constexpr std::int32_t ERR_ACHIEVEMENT_CLAIMED = 1; // any failure code: the client reads none
     static constexpr std::int32_t PUSH_FRIEND_NEW_REQUEST = 20000;
     static constexpr std::int32_t PUSH_FRIEND_ACCEPTED = 20001;
+    static constexpr std::int32_t ERR_NOT_VALID_LOCATION = 1503;
+    static constexpr std::int32_t ERR_CHANGE_LOC_LIMIT = 1513;
     static constexpr const char* DIRTY_WORD = "dirty";
+    static constexpr std::array<const char*, 6> COUNTRIES = {"cn", "de", "fr", "gb", "jp", "us"};
 
     using UidLookup = std::function<std::string(const std::string& stk)>;
 
@@ -89,6 +94,7 @@ public:
     void AddPlayer(const proto::UserProfile& profile);
     std::optional<proto::UserProfile> Player(const std::string& uid) const;
     std::int32_t NickNameChanges(const std::string& uid) const;
+    std::int32_t LocChanges(const std::string& uid) const;
     void SetSetting(const std::string& uid, const proto::UserSetting& setting);
     void SetPerformanceProfile(std::int32_t level, const proto::PerformanceProfile& profile);
 

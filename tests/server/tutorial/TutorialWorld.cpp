@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "protocol/item_store.pb.h"
+#include "tests/server/world/PathGate.h"
 
 namespace skarn::test {
 
@@ -14,9 +15,7 @@ struct TutorialWorld::State {
     mutable std::mutex mu;
     std::condition_variable cv;
     bool stopping = false;
-    std::uint64_t releases = 0;
-    std::set<std::string> hold;
-    std::map<std::string, std::int32_t> fail;
+    PathGate gate;
     std::vector<RecordedRequest> requests;
     proto::FteChooseAvatarRes avatar = DefaultChooseAvatarAnswer();
 
@@ -67,12 +66,7 @@ proto::FteChooseAvatarRes TutorialWorld::DefaultChooseAvatarAnswer() {
 Reply TutorialWorld::State::Handle(const RecordedRequest& req) {
     std::unique_lock<std::mutex> lk(mu);
     requests.push_back(req);
-    if (hold.count(req.path) != 0) {
-        const std::uint64_t seen = releases;
-        cv.wait(lk, [&] { return stopping || releases != seen; });
-        if (stopping) return Reply::Code(-1);
-    }
-    if (auto it = fail.find(req.path); it != fail.end() && it->second != 0) return Reply::Code(it->second);
+    if (auto code = gate.Pass(req.path, cv, lk, [this] { return stopping; })) return Reply::Code(*code);
     if (req.path == CHOOSE_AVATAR_PATH) {
         proto::FteChooseAvatarReq in;
         proto::FteChooseAvatarRes out = avatar;
@@ -112,23 +106,18 @@ void TutorialWorld::SetChooseAvatarAnswer(proto::FteChooseAvatarRes answer) {
 
 void TutorialWorld::FailPath(const std::string& path, std::int32_t code) {
     std::lock_guard<std::mutex> lk(state->mu);
-    state->fail[path] = code;
+    state->gate.Fail(path, code);
 }
 
 void TutorialWorld::HoldPath(const std::string& path, bool hold) {
     std::lock_guard<std::mutex> lk(state->mu);
-    if (hold) {
-        state->hold.insert(path);
-    } else {
-        state->hold.erase(path);
-    }
+    state->gate.Hold(path, hold);
 }
 
 void TutorialWorld::ReleaseHeld() {
     {
         std::lock_guard<std::mutex> lk(state->mu);
-        state->hold.clear();
-        ++state->releases;
+        state->gate.ReleaseAll();
     }
     state->cv.notify_all();
 }

@@ -23,13 +23,17 @@ has '^check: result state entered after resolved yes, end animation yes, result 
     fail "the result state came before resolution, end animation and result"
 has '^check: start count-down blinks 3 2 1 0$' || fail "the start count-down did not blink 3 2 1 0"
 has '^check: end banners between Over and the result state 1$' || fail "not one end banner after Over"
+has '^check: hud view 9 frames \(ui_ball_score_panel\), share 10\.00, playing hud ready, arrow shown$' ||
+    fail "the HUD was not the football match's nine frames, whole, open, with the arrow shown in regular play"
 # The kit map is 60 x 28 world units: 8 pixels a unit with one unit around it.
 has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 496 x 240 picture"
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
-PYTHONPATH="$(dirname "$0")" python3 - "$cap" "$match_id" "$run" <<'PY' || exit 1
-import hashlib, json, re, sys
+hud="$(printf '%s\n' "$out" | grep -E '^hud: ' | head -n1)"
+[ -n "$hud" ] || fail "no hud line"
+PYTHONPATH="$(dirname "$0")" python3 - "$cap" "$match_id" "$run" "$hud" <<'PY' || exit 1
+import hashlib, json, math, re, sys
 import png_rgb
 cap, match_id, run = sys.argv[1], sys.argv[2], sys.argv[3]
 lines = [json.loads(l) for l in open(cap) if l.strip()]
@@ -50,10 +54,45 @@ ops = [f["op"] for f in frames]
 moves = [i for i, op in enumerate(ops) if op == 11000]
 if not moves:
     fail("the pilot's touch sent no move")
-if any(f.get("dir") not in ([1.0, 0.0], [0.0, 1.0]) for f in frames if f["op"] == 11000):
-    fail("a move that is neither right nor up")
-if 11002 not in ops[moves[-1]:]:
-    fail("no stop after the pilot's release")
+# The stick turns the finger's direction by the camera's yaw (20 degrees): right is (cos t, -sin t), up is
+# (sin t, cos t); the finger holds right, then up.
+yaw = math.radians(20)
+right, up = (math.cos(yaw), -math.sin(yaw)), (math.sin(yaw), math.cos(yaw))
+def near(d, want):
+    return d is not None and len(d) == 2 and all(abs(a - b) <= 1e-3 for a, b in zip(d, want))
+held = []
+for f in frames:
+    if f["op"] != 11000:
+        continue
+    kind = "right" if near(f.get("dir"), right) else "up" if near(f.get("dir"), up) else None
+    if kind is None:
+        fail("a move that is neither the turned right nor the turned up: %s" % f.get("dir"))
+    held.append(kind)
+if "right" not in held or "up" not in held or held.index("up") < len(held) - held[::-1].index("right"):
+    fail("the moves did not hold right, then up")
+if ops[moves[-1]:].count(11002) != 1:
+    fail("not one stop after the pilot's release")
+# The main weapon's button, dragged right: one cast aimed along the turned right.
+casts = [f for f in frames if f["op"] == 11042]
+if len(casts) != 1:
+    fail("not one cast of the main weapon: %d" % len(casts))
+cast_dir = casts[0].get("dir") or [0, 0]
+cast_len = math.hypot(cast_dir[0], cast_dir[1])
+if cast_len <= 0 or cast_len > 1 + 1e-6 or not near([c / cast_len for c in cast_dir], right):
+    fail("the cast is not aimed along the turned right: %s" % cast_dir)
+# The client's own account of its HUD agrees with what the peer received; the script has one kill and one goal.
+m = re.match(r"^hud: (\d+) roller moves, skill (-?\d+) cast \(dir (-?[\d.]+), (-?[\d.]+)\), cool-down ([\d.]+) s, "
+             r"feed (\d+) kills (\d+) goals$", sys.argv[4])
+if not m:
+    fail("not a hud line: " + sys.argv[4])
+if int(m.group(1)) != len(moves):
+    fail("the hud counts %s moves, the peer received %d" % (m.group(1), len(moves)))
+if int(m.group(2)) != casts[0].get("skill") or any(abs(float(m.group(3 + i)) - cast_dir[i]) > 1e-3 for i in range(2)):
+    fail("the hud's cast is not the one the peer received")
+if float(m.group(5)) != 1.5:
+    fail("the main weapon's cool-down is not 1.5 s")
+if (int(m.group(6)), int(m.group(7))) != (1, 1):
+    fail("the feed did not show one kill and one goal")
 end = next((l for l in lines if l["kind"] == "end"), {})
 if not end.get("resolved_sent") or not end.get("client_closed_after"):
     fail("the client did not close its stream after 10221")

@@ -18,7 +18,6 @@
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/battle/ui/MatchResultState.h"
 #include "game/config/StartupSeams.h"
-#include "game/placeholders/HomeState.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/render/RenderTexture.h"
@@ -31,6 +30,7 @@
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
+#include "tests/support/home/RecordingHome.h"
 
 namespace skarn::test {
 namespace {
@@ -57,7 +57,7 @@ protected:
         table = gm().AddModel(std::make_unique<CounterpartTableModel>());
         net = gm().AddController(std::make_unique<BattleNetworkController>());
         bpc = gm().AddController(std::make_unique<BattleProcessController>());
-        home = gm().AddState(std::make_unique<HomeState>());
+        home = gm().AddState(std::make_unique<RecordingHome>());
         th().ClearLines();
     }
     ~ProcessControllerTest() override {
@@ -71,7 +71,7 @@ protected:
     CounterpartTableModel* table = nullptr;
     BattleNetworkController* net = nullptr;
     BattleProcessController* bpc = nullptr;
-    HomeState* home = nullptr;
+    RecordingHome* home = nullptr;
 };
 
 TEST_F(ProcessControllerTest, ReconnectIsNeededForAPendingMatchOrTheBattleTutorialAfterTheAvatarStep) {

@@ -59,8 +59,7 @@ protected:
         phx3dGlobal::ResetForTest();
         phx3dGlobal::SetLibraryFileForTest(PHX3D_TEST_LIB);
         Screen(skarnkit::MatchLoadingScreen());
-        Screen(skarnkit::FadeScreen(BattleView::HUD));
-        Screen(skarnkit::FadeScreen(BattleView::COUNTDOWN));
+        HudScreens();
         for (const char* fx :
              {"fx_p_CommonTankRespawn", "fx_P_CommonTankDeath", "fx_p_CommonTankLandingSmoke",
               "fx_p_FireballExplosion", "fx_p_FireballRespawn"})

@@ -33,6 +33,8 @@
 #include "game/battle/flow/BattleState.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
+#include "game/battle/ui/BattleHudTemplates.h"
+#include "game/battle/ui/BattleInputTemplate.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/ui/CommonDialog.h"
@@ -81,12 +83,17 @@ protected:
             l.AllowMulti = !stack;
             return l;
         };
-        Prepare(MakeConfig({layer("ui_game_core", 5, false), layer("ui_dialog", 11, true),
-                            layer("ui_foreground", 12, false)}));
+        Prepare(MakeConfig({layer("ui_scene", 4, false), layer("ui_game_core", 5, false),
+                            layer("ui_dialog", 11, true), layer("ui_foreground", 12, false)}));
         AddScreen(skarnkit::MatchLoadingScreen());
         AddScreen(skarnkit::CommonDialog());
-        AddScreen(skarnkit::FadeScreen(BattleView::HUD));
-        AddScreen(skarnkit::FadeScreen(BattleView::COUNTDOWN));
+        for (auto& [name, builder] : BattleHudTemplates::Frames()) {
+            store().Add(name, builder);
+            res().AddAsset(name, store().bundle());
+        }
+        const std::string input = std::string(BattleInputTemplate::FRAME) + ".prefab";
+        store().Add(input, BattleInputTemplate::Builder());
+        res().AddAsset(input, store().bundle());
         // The pools of the standard football match: the three common ones and the mode's two.
         for (const char* fx :
              {"fx_p_CommonTankRespawn", "fx_P_CommonTankDeath", "fx_p_CommonTankLandingSmoke",
@@ -228,7 +235,6 @@ TEST_F(BattleStateTest, SnapshotsWaitForTheStageAndZeroStartsAreRefused) {
     // Applied right after the 100 % report: the stage starts its phases from it.
     EXPECT_EQ(s->CurState(), BattleStage::State::Normal);
     EXPECT_EQ(s->CurNormalState(), BattleStage::NormalState::StartAnimation);
-    EXPECT_EQ(state->battleView()->SnapshotsSeen(), 1);
 }
 
 // A snapshot held while the map loads is applied as of now: the match clock and the phases count the wait,

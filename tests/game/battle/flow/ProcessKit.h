@@ -33,11 +33,12 @@
 #include "game/battle/flow/BattleStageReconnController.h"
 #include "game/battle/flow/BattleState.h"
 #include "game/battle/flow/StageService.h"
+#include "game/battle/ui/BattleHudTemplates.h"
+#include "game/battle/ui/BattleInputTemplate.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/battle/ui/MatchResultController.h"
 #include "game/battle/ui/MatchResultState.h"
 #include "game/battle/ui/MatchResultView.h"
-#include "game/placeholders/HomeState.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/social/user/UserModel.h"
 #include "game/ui/CommonDialog.h"
@@ -49,6 +50,7 @@
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
+#include "tests/support/home/RecordingHome.h"
 #include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
@@ -151,6 +153,16 @@ protected:
         res_->AddAsset(tpl.assetName(), store_->bundle());
     }
     void Asset(const std::string& name, const std::string& bundle) { res_->AddAsset(name, bundle); }
+    // The shipped HUD frames of the battle view.
+    void HudScreens() {
+        for (auto& [name, builder] : BattleHudTemplates::Frames()) {
+            store_->Add(name, builder);
+            res_->AddAsset(name, store_->bundle());
+        }
+        const std::string input = std::string(BattleInputTemplate::FRAME) + ".prefab";
+        store_->Add(input, BattleInputTemplate::Builder());
+        res_->AddAsset(input, store_->bundle());
+    }
 
     // The modules of a signed-in player; `peerConfig` changes the peer before it starts. With `external`
     // the stage is that peer (the kit starts none).
@@ -182,7 +194,7 @@ protected:
         // would fire under load. Waits here are bounded in wall-clock time instead.
         stage->SetLoginTimeoutMs(ANSWER_WAIT_MS);
         bpc->SetMatchLoginTimeoutMs(ANSWER_WAIT_MS);
-        home = gm().AddState(std::make_unique<HomeState>());
+        home = gm().AddState(std::make_unique<RecordingHome>());
         if (realBattle) {
             battleState = gm().AddState(std::make_unique<BattleState>());
         } else {
@@ -295,7 +307,7 @@ protected:
     BattleNetworkController* net = nullptr;
     BattleStageReconnController* overlay = nullptr;
     BattleProcessController* bpc = nullptr;
-    HomeState* home = nullptr;
+    RecordingHome* home = nullptr;
     // Install adds the real battle state instead of the stand-in when set.
     bool realBattle = false;
     // Frames follow the wall clock (for the real stage against a peer that plays in real time).

@@ -1,7 +1,8 @@
 #pragma once
 // Fixture of the battle HUD tests: the skill fixture's match (six players, local player 1 of camp 1, a fake
-// stage with the match clock), the HUD layers "ui_scene" and "ui_game_core", and the shipped HUD frame
-// templates served from the kit's bundle store; frames are loaded and opened as the battle view does.
+// stage with the match clock), the HUD layers "ui_scene", "ui_game_core" and "ui_foreground", and the shipped
+// HUD frame templates served from the kit's bundle store; frames are loaded and opened as the battle view
+// does.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,6 +23,7 @@ class HudFixture : public SkillFixture {
 protected:
     static constexpr const char* SCENE_LAYER = "ui_scene";
     static constexpr const char* CORE_LAYER = "ui_game_core";
+    static constexpr const char* FOREGROUND_LAYER = "ui_foreground";
 
     HudFixture() {
         orn::GUIFrameLayer scene;
@@ -32,7 +34,11 @@ protected:
         core.SetName(CORE_LAYER);
         core.Order = 5;
         core.AllowMulti = true;
-        Prepare(MakeConfig({scene, core}));
+        orn::GUIFrameLayer fore;
+        fore.SetName(FOREGROUND_LAYER);
+        fore.Order = 12;
+        fore.AllowMulti = true;
+        Prepare(MakeConfig({scene, core, fore}));
         for (auto& [name, builder] : BattleHudTemplates::Frames()) {
             store().Add(name, builder);
             res().AddAsset(name, store().bundle());

@@ -220,7 +220,6 @@ TEST_F(MatchResultTest, OpenNowAfterContinueLeavesOpensTheChestAndItsCloseGoesHo
     const auto opened = world->Requests("/chest/open");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(Decode<proto::OpenChestReq>(opened[0].body), R"(ChestId: "c1" Type: 3 Cost: 6 UnitPrice: 600)");
-    EXPECT_EQ(store->asked.back(), 3600);
     const ChestShown& s = chests->shown[0];
     EXPECT_EQ(s.box, "chest_wood");
     EXPECT_EQ(s.purchase, "");

@@ -24,7 +24,6 @@ protected:
 
 TEST_F(MatchResultDialogTest, ResetFillsTheTextsIconAndPriceOfTheWonChest) {
     WinChest("c1", 7200);
-    store->price = 12;
     EnterResult();
     Dialog()->Reset(nullptr, nullptr);
     const auto& d = Dialog()->Data();
@@ -37,7 +36,6 @@ TEST_F(MatchResultDialogTest, ResetFillsTheTextsIconAndPriceOfTheWonChest) {
     ASSERT_NE(d->price, nullptr);
     EXPECT_EQ(d->price->ID, "resource_diamond");
     EXPECT_EQ(d->price->Quantity, 12);
-    EXPECT_EQ(store->asked.back(), 7200);
     Open();
     EXPECT_EQ(TextAt("Title/Text"), "<ID_CHEST_SLOTS_FULL>");
     EXPECT_EQ(TextAt("Body/Content"), "<ID_CHEST_SLOTS_FULL_DESC>");

@@ -11,6 +11,7 @@
 #include "framework/core/sound/GlobalSoundService.h"
 #include "framework/core/sound/SingleSoundPlayer.h"
 #include "framework/core/sound/SoundMgr.h"
+#include "framework/res/metadata/Metadata.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/ui/BattleTemplates.h"
@@ -19,11 +20,12 @@
 #include "game/battle/ui/MatchResultFrameLogic.h"
 #include "game/battle/ui/MatchResultState.h"
 #include "game/battle/ui/MatchResultView.h"
+#include "game/config/LoginModel.h"
 #include "game/data/RedeemerData.h"
 #include "game/economy/ChestController.h"
 #include "game/economy/ChestModel.h"
-#include "game/placeholders/HomeState.h"
-#include "game/placeholders/StoreController.h"
+#include "game/economy/ResourceModel.h"
+#include "game/economy/TierPrices.h"
 #include "game/services/PushService.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -31,15 +33,17 @@
 #include "platform/engine/ui/Selectable.h"
 #include "protocol/car_chest.pb.h"
 #include "protocol/item_store.pb.h"
+#include "protocol/login.pb.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 #include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/server/stream/StreamPeer.h"
+#include "tests/support/home/RecordingHome.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 
-class ScriptedHome : public HomeState {
+class ScriptedHome : public RecordingHome {
 public:
     void Preload(const PreloadHandler& h) override {
         ++preloads;
@@ -69,16 +73,6 @@ public:
     }
     std::vector<ChestShown> shown;
     std::function<void()> close;
-};
-
-class ScriptedStore : public StoreController {
-public:
-    std::int32_t CalcTimePrice(std::int64_t seconds) const override {
-        asked.push_back(seconds);
-        return price;
-    }
-    std::int32_t price = 6;
-    mutable std::vector<std::int64_t> asked;
 };
 
 class ScriptedChestModel : public ChestModel {
@@ -172,7 +166,18 @@ protected:
         holdings = gm().AddModel(std::make_unique<Holdings>());
         chestModel = gm().AddModel(std::make_unique<ScriptedChestModel>());
         chests = gm().AddController(std::make_unique<ScriptedChests>());
-        store = gm().AddController(std::make_unique<ScriptedStore>());
+        // The log-in "resource" entry with one time tier: a diamond per 600 s, so 3600 s cost 6, 5400 s 9 and
+        // 7200 s 12.
+        TierPrices::ResetCache();
+        login = gm().AddModel(std::make_unique<LoginModel>());
+        proto::ResourceConf conf;
+        proto::ResourcePrice* tier = conf.add_timeprices();
+        tier->set_amount(0);
+        tier->set_quantityperdiamond(600);
+        proto::MetadataInfoResp* info = login->LoginData.mutable_metadatainfo()->add_metadatalist();
+        info->set_name(ResourceModel::METADATA_NAME);
+        info->set_hash("h-match-result-resource");
+        info->set_data(conf.SerializeAsString());
         home = gm().AddState(std::make_unique<ScriptedHome>());
         state = gm().AddState(std::make_unique<MatchResultState>());
         view = gm().AddView(std::make_unique<MatchResultView>());
@@ -252,7 +257,7 @@ protected:
     Holdings* holdings = nullptr;
     ScriptedChestModel* chestModel = nullptr;
     ScriptedChests* chests = nullptr;
-    ScriptedStore* store = nullptr;
+    LoginModel* login = nullptr;
     ScriptedHome* home = nullptr;
     MatchResultState* state = nullptr;
     MatchResultView* view = nullptr;

@@ -68,15 +68,15 @@ struct PresentedRewards {
 class RecordingPresenter : public orn::Controller, public IRewardPresenter {
 public:
     std::string ID() const override { return "StoreController"; }
-    void OnPlayerGetNewRedeemers(RedeemerDataList rewards, const proto::BaseUserProperty* base,
-                                 const std::string& itemId, eng::Vector3 screenPoint) override {
+    void OnPlayerGetNewRedeemers(const RedeemerDataList& rewards, const proto::BaseUserProperty& base,
+                                 const std::string& itemId, glm::vec3 screenPoint) override {
         PresentedRewards p;
         for (const auto& r : rewards)
             p.ids.push_back(r ? r->ID : "");
-        p.hasBase = base != nullptr;
-        p.trades = base ? base->trades_size() : 0;
+        p.hasBase = &base != &proto::BaseUserProperty::default_instance();
+        p.trades = base.trades_size();
         p.itemId = itemId;
-        p.point = screenPoint;
+        p.point = eng::Vector3(screenPoint.x, screenPoint.y, screenPoint.z);
         shown.push_back(p);
         journal->push_back("present");
     }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "framework/ui/images/ImgPool.h"
+#include "game/economy/OfferModel.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/home/screens/TopBarFrameLogic.h"
 #include "game/home/screens/TopBarModel.h"
 #include "game/home/screens/TopBarTemplates.h"
 #include "game/home/screens/TopBarView.h"
-#include "game/placeholders/OfferModel.h"
 #include "game/services/NotificationCountService.h"
 #include "game/services/NotificationModel.h"
 #include "game/ui/UiFind.h"

@@ -11,7 +11,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/widget/OrnProgressBars.h"
-#include "game/placeholders/HomeFrameLogic.h"
+#include "game/home/screens/HomeFrameLogic.h"
 #include "game/services/GameNotificationIDs.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/scene/Transform.h"

@@ -34,12 +34,21 @@
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
+#include "game/store/StoreTemplates.h"
 #include "game/home/SeqImgItem.h"
+#include "game/home/screens/HomeScreenTemplates.h"
 #include "game/home/screens/TopBarTemplates.h"
+#include "game/placeholders/PlaceholderTemplates.h"
+#include "game/store/StoreTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
 #include "game/social/settings/SettingsTemplates.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "game/social/user/ui/CountryItem.h"
+#include "game/social/user/ui/ProfileTemplates.h"
+#include "game/social/user/ui/UserLikesDetailItem.h"
+#include "game/ui/PlayerPortrait.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
@@ -112,11 +121,13 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     TutorialTemplates::Register();
 
     SettingsTemplates::Register();
+    RegisterPlaceholderTemplates();
+    ProfileTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/ui.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 35u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 40u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -243,6 +254,47 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_producers.prefab"), "Names"), nullptr);
     EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_account.prefab"), "Body/Aid"), nullptr);
 
+    // The profile card: every part its logic finds, the mask behind it and the hidden heart.
+    eng::SceneObject* card = load("ui_player_profile.prefab");
+    EXPECT_NE(ui::FindComp<PlayerPortrait>(card, "Top/Portrait"), nullptr);
+    EXPECT_NE(ui::FindComp<orn::OrnPoolImage>(card, "Top/Player/CountryFlag"), nullptr);
+    for (const char* path : {"Top/Level", "Top/Player/NickName", "Top/PlayerAID", "Top/Alliance/Text", "Top/Like/Text",
+                             "Bottom/AddFriend/IconText/Text"})
+        EXPECT_NE(ui::FindComp<eng::Text>(card, path), nullptr) << path;
+    for (const char* path : {"Mask", "Bottom/PrivateMessage", "Bottom/AddFriend", "Bottom/DeleteFriend", "Top/BlockUser",
+                             "Top/UnblockUser", "Bottom/CheckWholeProfile", "Bottom/Like", "Bottom/PayLike"})
+        EXPECT_NE(ui::FindComp<eng::Button>(card, path), nullptr) << path;
+    eng::SceneObject* heart = ui::FindObj(card, "Bottom/heart_anim");
+    ASSERT_NE(heart, nullptr);
+    EXPECT_FALSE(heart->activeSelf());
+    EXPECT_NE(heart->GetComponent<eng::TweenAlpha>(), nullptr);
+    EXPECT_NE(heart->GetComponent<eng::TweenPosition>(), nullptr);
+
+    // The rename, country and likes popups: the parts their logics find, the lists' rows.
+    eng::SceneObject* rename = load("ui_change_name.prefab");
+    auto* field = ui::FindComp<eng::InputField>(rename, "InputField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->textComponent() == ui::FindComp<eng::Text>(rename, "InputField/Text"));
+    for (const char* path : {"error", "InputField/Placeholder", "desc/desc_text", "confirm_desc", "confirm_name"})
+        EXPECT_NE(ui::FindComp<eng::Text>(rename, path), nullptr) << path;
+    for (const char* path : {"Title/CloseButton", "button_aligner/edit_btn", "button_aligner/ok_btn",
+                             "button_aligner/cancel_btn"})
+        EXPECT_NE(ui::FindComp<eng::Button>(rename, path), nullptr) << path;
+    for (const char* name : {"ui_select_country.prefab", "ui_user_likes_detail_popup.prefab"}) {
+        SCOPED_TRACE(name);
+        eng::SceneObject* popup = load(name);
+        EXPECT_NE(ui::FindComp<eng::Button>(popup, "Title/CloseButton"), nullptr);
+        auto* list = ui::FindComp<orn::OrnDynamicScrollView>(
+            popup, std::string(name) == "ui_select_country.prefab" ? "Body/scroll_view" : "Body/ScrollView");
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->ItemPrefab.Get(), nullptr) << "the copy keeps its row template";
+        EXPECT_EQ(list->ItemPrefab->sceneObject()->transform()->parent()->sceneObject(), popup);
+        EXPECT_FALSE(list->ItemPrefab->sceneObject()->activeSelf());
+    }
+    EXPECT_NE(ui::FindComp<CountryItem>(load("ui_select_country.prefab"), "CountryItem"), nullptr);
+    EXPECT_NE(ui::FindComp<UserLikesDetailItem>(load("ui_user_likes_detail_popup.prefab"), "UserLikesDetailItem"),
+              nullptr);
+
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");
     EXPECT_NE(ui::FindComp<eng::CanvasGroup>(loading, ""), nullptr);
@@ -270,11 +322,48 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheTopBarTheFlyFrameItsFlierAndT
     orn::RegisterTextureAssetKind();
     HomeTemplates::Register();
     TopBarTemplates::Register();
+    StoreTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "home.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
     const std::string assetMap = ReadEntry(pkg, "assets/res/asset_map.txt");
     EXPECT_NE(assetMap.find("ui_top_bar.prefab:home.bundle"), std::string::npos);
+    // The store's chest dialogs, with the parts their logics look up.
+    for (const char* id : {"ui_honor_chest_dialog.prefab", "ui_chest_confirm_dialog.prefab"}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(assetMap.find(std::string(id) + ":home.bundle"), std::string::npos);
+        auto* d = bundle->LoadAsset<eng::SceneObject>(id);
+        ASSERT_NE(d, nullptr);
+        for (const char* path : {"Body/ChestName", "Body/AmountGold", "Body/ContentLabel",
+                                 "Body/ContentList/Viewport/Content/ContentItem/Amount"})
+            EXPECT_NE(ui::FindComp<eng::Text>(d, path), nullptr) << path;
+        EXPECT_NE(ui::FindComp<eng::Button>(d, "BottomButtons/Cancel"), nullptr);
+        EXPECT_NE(ui::FindComp<PriceButton>(d, "BottomButtons/Purchase"), nullptr);
+    }
+
+    HomeScreenTemplates::Register();
+    eng::SceneObject* home = bundle->LoadAsset<eng::SceneObject>(HomeScreenTemplates::HOME);
+    ASSERT_NE(home, nullptr);
+    const std::vector<std::string> homeButtons = {"right_container/tier_container/infoBtn",
+                                                  "left_container/honor_chest",
+                                                  "main_btn_group/friend_btn",
+                                                  "main_btn_group/achievement_btn",
+                                                  "main_btn_group/rank_btn",
+                                                  "main_btn_group/alliance_btn",
+                                                  "main_btn_group/garage_btn",
+                                                  "shop_btn_group/store_btn",
+                                                  "car_area"};
+    for (const std::string& path : homeButtons)
+        EXPECT_NE(ui::FindComp<eng::Button>(home, path), nullptr) << path;
+    const std::string banner = "right_container/game_mode_container/banner";
+    for (const std::string& path :
+         {banner, banner + "/icon", banner + "/img", std::string("right_container/tier_container/badge"),
+          std::string("left_container/honor_chest/container/chest_icon")})
+        EXPECT_NE(ui::FindComp<orn::OrnImage>(home, path), nullptr) << path;
+    for (const char* timer : {"/endTimer_bg/endTimer", "/startTimer_bg/startTimer"})
+        EXPECT_NE(ui::FindObj(home, banner + timer), nullptr) << timer;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(ui::FindObj(home, "left_container/chest_container/ui_chest_item_" + std::to_string(i)), nullptr);
 
     auto* bar = bundle->LoadAsset<eng::SceneObject>("ui_top_bar.prefab");
     ASSERT_NE(bar, nullptr);
@@ -459,7 +548,7 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         ASSERT_FALSE(renderers.empty()) << fx;
         for (auto* r : renderers) EXPECT_TRUE(r->sharedMaterial()->HasProperty("_alpha")) << fx;
     }
-    for (const char* frame : {"ui_battle_hud.prefab", "ui_battle_countdown.prefab", "ui_match_result.prefab"})
+    for (const char* frame : {"ui_battle_txt.prefab", "ui_arrow.prefab", "ui_battle_countdown.prefab", "ui_match_result.prefab"})
         EXPECT_NE(dynamic_cast<eng::RectTransform*>(load(frame)->transform()), nullptr) << frame;
 
     // The map scenes build the roots the battle map looks for, with the light under the environment (and the
@@ -510,9 +599,11 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     std::string err;
     ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
     LoginTemplates::RegisterTemplateKind();
-    orn::RegisterTextureAssetKind();
+    orn::RegisterTextureAssetKind(); // the fliers' images, also when this test runs alone
     BattleTemplates::Register();
     HomeTemplates::Register();
+    TopBarTemplates::Register();
+    HomeScreenTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/home.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "home.bundle", &err);
@@ -544,8 +635,23 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
-    // Besides: the scene, the top bar and the fliers' 29 images.
-    EXPECT_EQ(bundle->GetAllAssetNames().size(), shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 29);
+    // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
+    // chest dialogs and the fliers' 29 images.
+    EXPECT_EQ(bundle->GetAllAssetNames().size(),
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29);
+    EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
+    StoreTemplates::Register();
+    eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");
+    ASSERT_NE(storeFrame, nullptr);
+    for (const char* path : {"Content", "page_regular/Items/Item (3)/Content/Prices2/Count/Text", "BottomBtn"})
+        EXPECT_NE(ui::FindObj(storeFrame, path), nullptr) << path;
+    eng::SceneObject* offerFrame = bundle->LoadAsset<eng::SceneObject>("ui_offer.prefab");
+    ASSERT_NE(offerFrame, nullptr);
+    for (const char* path : {"Content/Left/Item (4)/Selected", "Content/Body/ButtonBuy/Prices/Sale/Wrapper/Icon"})
+        EXPECT_NE(ui::FindObj(offerFrame, path), nullptr) << path;
+    eng::SceneObject* mailFrame = bundle->LoadAsset<eng::SceneObject>("ui_sys_mail_popup.prefab");
+    ASSERT_NE(mailFrame, nullptr);
+    EXPECT_NE(ui::FindObj(mailFrame, "Body/Scroll View/Viewport/Content/LinkArea/LinkButton/Text"), nullptr);
 
     // The frames keep the paths their logics bind.
     eng::SceneObject* reveal = bundle->LoadAsset<eng::SceneObject>("ui_show_tank.prefab");

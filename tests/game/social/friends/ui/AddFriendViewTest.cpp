@@ -12,8 +12,6 @@
 namespace skarn::test {
 namespace {
 
-constexpr const char* OPEN_LINE = "not available: PlayerProfileLogic.Open(";
-
 class AddFriendViewTest : public FriendsTest {
 protected:
     void SetUp() override {
@@ -38,10 +36,13 @@ protected:
         Input()->SetText(text);
         FAt<eng::Button>(Tab() + "/SearchButton")->onClick.Invoke();
     }
-    std::vector<std::string> Lookups() {
+    // The account ids looked up, once their requests have arrived.
+    std::vector<std::string> Lookups(std::size_t expect) {
+        StepUntil([&] { return ProfileLookups().size() >= expect; }, 5);
+        Quiet(5);
         std::vector<std::string> out;
-        for (const std::string& l : th().Lines(eng::LogKind::Warning))
-            if (auto at = l.find(OPEN_LINE); at != std::string::npos) out.push_back(l.substr(at + std::string(OPEN_LINE).size()));
+        for (const std::string& l : ProfileLookups())
+            out.push_back(l.substr(l.find('|') + 1));
         return out;
     }
     bool Toasted(const char* id) {
@@ -62,7 +63,7 @@ TEST_F(AddFriendViewTest, SearchesAreThrottledByWholeSeconds) {
     EXPECT_TRUE(Toasted("ID_FRIEND_SYSTEM_ERR_SEARCH_TOO_FREQUENTLY"));
     th().clock().JumpWall(eng::TICKS_PER_SECOND * 2 / 10); // the next second, 0.2 s later
     Search("Bob3");
-    EXPECT_EQ(Lookups(), (std::vector<std::string>{", Bob1)", ", Bob3)"}));
+    EXPECT_EQ(Lookups(2), (std::vector<std::string>{"Bob1", "Bob3"}));
 }
 
 TEST_F(AddFriendViewTest, ABlankSearchStartsASecondAndShowsNothing) {
@@ -70,7 +71,7 @@ TEST_F(AddFriendViewTest, ABlankSearchStartsASecondAndShowsNothing) {
     EXPECT_EQ(view->LastSearchTime(), orn::SysTimeUtil::GetCurrentTimestamp());
     Search("Bob");
     EXPECT_TRUE(Toasted("ID_FRIEND_SYSTEM_ERR_SEARCH_TOO_FREQUENTLY"));
-    EXPECT_TRUE(Lookups().empty());
+    EXPECT_TRUE(Lookups(0).empty());
 }
 
 TEST_F(AddFriendViewTest, TheOwnIdIsRefusedAndOthersAreLookedUpTrimmedInTheirCase) {
@@ -79,18 +80,18 @@ TEST_F(AddFriendViewTest, TheOwnIdIsRefusedAndOthersAreLookedUpTrimmedInTheirCas
         const char* lookup; // nullptr: refused as oneself
     };
     const Case cases[] = {{"  AID1  ", nullptr}, {"aid1", nullptr}, {"\u00a0Aid1\u3000", nullptr},
-                          {" bob9\t", ", bob9)"}, {"AID12", ", AID12)"}};
+                          {" bob9\t", "bob9"}, {"AID12", "AID12"}};
+    std::vector<std::string> looked;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        th().ClearLines();
         th().clock().JumpWall(eng::TICKS_PER_SECOND);
         Search(c.typed);
         if (c.lookup == nullptr) {
             EXPECT_TRUE(Toasted("ID_FRIEND_SYSTEM_ERR_SEARCH_SELF"));
-            EXPECT_TRUE(Lookups().empty());
         } else {
-            EXPECT_EQ(Lookups(), std::vector<std::string>{c.lookup});
+            looked.push_back(c.lookup);
         }
+        EXPECT_EQ(Lookups(looked.size()), looked);
     }
 }
 

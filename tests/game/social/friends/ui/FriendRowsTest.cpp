@@ -136,7 +136,8 @@ TEST_F(FriendRowsTest, PortraitOpensTheProfileAndChatTheChatFrame) {
     FriendInfoItem* row = RowOf(0, "u2");
     ASSERT_NE(row, nullptr);
     Btn(row, "Portrait")->onClick.Invoke();
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "not available: PlayerProfileLogic.Open(u2, )"));
+    ASSERT_TRUE(StepUntil([&] { return !ProfileLookups().empty(); }));
+    EXPECT_EQ(ProfileLookups(), std::vector<std::string>{"u2|"});
     Btn(row, BUTTONS[1])->onClick.Invoke();
     ASSERT_TRUE(StepUntil([&] { return StateOf(ChatFrameLogic::ID) == FS::Ready; }));
     EXPECT_EQ(routes->ValidateTargets(), std::vector<std::string>{"u2"});

@@ -20,7 +20,9 @@
 #include "game/social/friends/ui/FriendInfoItem.h"
 #include "game/social/friends/ui/FriendListView.h"
 #include "game/social/friends/ui/FriendTemplates.h"
+#include "game/social/user/UserProfileController.h"
 #include "protocol/social.pb.h"
+#include "protocol/user.pb.h"
 #include "tests/game/chat/ui/ChatFrameFixture.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
@@ -140,6 +142,16 @@ protected:
     // Waits for the tab's loading mark to go.
     bool Loaded(int tab) {
         return StepUntil([&] { return !FActive(ListPath(tab) + "/Bottom/Loading"); });
+    }
+
+    // The profile lookups sent, as "uid|aid", in order.
+    std::vector<std::string> ProfileLookups() {
+        std::vector<std::string> out;
+        for (const RecordedRequest& r : social->Requests(UserProfileController::PROFILE_PATH)) {
+            proto::UserProfileReq q;
+            out.push_back(q.ParseFromString(r.body) ? q.uid() + "|" + q.aid() : "<garbled>");
+        }
+        return out;
     }
 
     FriendModel* model = nullptr;

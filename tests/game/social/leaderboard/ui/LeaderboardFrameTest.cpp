@@ -16,7 +16,9 @@
 #include "game/social/leaderboard/ui/LeaderboardTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "protocol/metadata_features.pb.h"
+#include "game/social/user/UserProfileController.h"
 #include "protocol/social.pb.h"
+#include "protocol/user.pb.h"
 #include "tests/game/chat/ui/ChatFrameFixture.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
@@ -256,11 +258,15 @@ TEST_F(LeaderboardFrameTest, TheOpeningAsksTheRankedGlobalBoardAndTurnsTheShowro
     EXPECT_EQ(ui::FindComp<eng::Text>(own->sceneObject(), "Rank")->text(), "7");
 
     // Another player's row opens the popup; one's own opens nothing.
-    th().ClearLines();
     rows[0]->OnClicked();
     rows[1]->OnClicked(); // now u1's row
-    EXPECT_EQ(th().CountLines(eng::LogKind::Warning), 1);
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "not available: PlayerProfileLogic.Open(p1, )"));
+    ASSERT_TRUE(StepUntil([&] { return !social->Requests(UserProfileController::PROFILE_PATH).empty(); }));
+    Quiet();
+    const auto asked = social->Requests(UserProfileController::PROFILE_PATH);
+    ASSERT_EQ(asked.size(), 1u);
+    proto::UserProfileReq q;
+    ASSERT_TRUE(q.ParseFromString(asked[0].body));
+    EXPECT_EQ(q.uid(), "p1");
 }
 
 TEST_F(LeaderboardFrameTest, TabsAskTheirBoardsAndEachRequestClearsItsListFirst) {
