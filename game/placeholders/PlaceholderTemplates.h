@@ -1,14 +1,13 @@
 #pragma once
 // The screens the placeholders load, added to the host's built-in template catalogue until their modules
-// bring their own, each an empty full-size root: "ui_reconn_stage.prefab" and the home screens without a
-// layout yet ("ui_garage", "ui_friends", "ui_leaderboard", "ui_achievement").
+// bring their own, each an empty full-size root: "ui_reconn_stage.prefab" and the home screen without a
+// layout yet ("ui_garage").
 // - Main thread only; idempotent per host, and a template already registered by a name is kept.
 #include <array>
 
 namespace skarn {
 
-inline constexpr std::array<const char*, 5> PLACEHOLDER_TEMPLATES = {
-    "ui_reconn_stage.prefab", "ui_garage.prefab", "ui_friends.prefab", "ui_leaderboard.prefab", "ui_achievement.prefab"};
+inline constexpr std::array<const char*, 2> PLACEHOLDER_TEMPLATES = {"ui_reconn_stage.prefab", "ui_garage.prefab"};
 
 void RegisterPlaceholderTemplates();
 

@@ -1,6 +1,7 @@
 #include "game/ui/UiTemplates.h"
 
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "game/ui/MatchLoading.h"
@@ -33,6 +34,33 @@ void AddButton(eng::Tpl& t, const std::string& path) {
 }
 
 } // namespace
+
+orn::OrnDynamicScrollView* UiTemplates::AddScrollList(eng::SceneObject& view, eng::Vector2 size,
+                                                      orn::OrnDynamicScrollViewItem* prefab, float itemHeight) {
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(view.transform())) rt->SetSizeDelta(size);
+    view.AddComponent<eng::Image>();
+    auto* vrt = dynamic_cast<eng::RectTransform*>(At(view, "Viewport")->transform());
+    vrt->SetAnchors({0, 0}, {1, 1});
+    vrt->SetSizeDelta({0, 0});
+    vrt->SetPivot({0, 1});
+    vrt->SetAnchoredPosition({0, 0});
+    auto* crt = dynamic_cast<eng::RectTransform*>(At(view, "Viewport/Content")->transform());
+    crt->SetAnchors({0, 1}, {0, 1});
+    crt->SetPivot({0, 1});
+    crt->SetAnchoredPosition({0, 0});
+    // Names in rows come from other players: the label is plain text too.
+    At(view, "EmptyListLabel")->AddComponent<eng::Text>()->supportRichText = false;
+    auto* scroll = view.AddComponent<eng::ScrollArea>();
+    scroll->vertical = true;
+    scroll->horizontal = false;
+    scroll->SetViewport(vrt);
+    scroll->SetContent(crt);
+    auto* list = view.AddComponent<orn::OrnDynamicScrollView>();
+    list->ItemPrefab = prefab;
+    list->scrollViewAlignmentInfo.itemHeight = itemHeight;
+    list->scrollViewAlignmentInfo.fitScrollViewWidth = true;
+    return list;
+}
 
 void UiTemplates::AddPriceButton(eng::Tpl& t, const std::string& path, bool withButton) {
     if (withButton)

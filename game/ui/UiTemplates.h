@@ -16,6 +16,11 @@
 
 #include "platform/engine/ui/Tpl.h"
 
+namespace orn {
+class OrnDynamicScrollView;
+class OrnDynamicScrollViewItem;
+} // namespace orn
+
 namespace skarn {
 
 class UiTemplates {
@@ -23,6 +28,10 @@ public:
     // A price button at `path` with the parts "Content", "Icon", "Price", "CommonBG" and "DiamondBG",
     // wired to its PriceButton; `withButton` adds the Image and Button it clicks through.
     static void AddPriceButton(eng::Tpl& t, const std::string& path, bool withButton = true);
+    // A vertical recycling list on `view` (sized `size`): "Viewport/Content" held at the top left, so rows
+    // bind from the first one, an "EmptyListLabel" and rows made from `prefab`, `itemHeight` tall.
+    static orn::OrnDynamicScrollView* AddScrollList(eng::SceneObject& view, eng::Vector2 size,
+                                                    orn::OrnDynamicScrollViewItem* prefab, float itemHeight);
     static eng::Tpl FadeScreen(const std::string& name);
     static eng::Tpl CommonDialog();
     static eng::Tpl RedeemerToastItemTpl();

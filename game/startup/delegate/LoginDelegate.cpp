@@ -27,6 +27,9 @@
 #include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
 #include "game/chat/ui/ChatTemplates.h"
+#include "game/social/friends/ui/FriendTemplates.h"
+#include "game/social/leaderboard/ui/LeaderboardTemplates.h"
+#include "game/social/achievements/ui/AchievementFrameTemplates.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
@@ -219,6 +222,9 @@ void InstallLoginDelegateFactory() {
         UiTemplates::Register();
         RoomTemplates::Register();
         ChatTemplates::Register();
+        FriendTemplates::Register();
+        LeaderboardTemplates::Register();
+        AchievementFrameTemplates::Register();
         ProfileTemplates::Register();
         AchievementTemplates::Register();
         SettingsTemplates::Register();

@@ -28,6 +28,9 @@
 #include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/chat/ui/ChatTemplates.h"
+#include "game/social/friends/ui/FriendTemplates.h"
+#include "game/social/leaderboard/ui/LeaderboardTemplates.h"
+#include "game/social/achievements/ui/AchievementFrameTemplates.h"
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
@@ -110,6 +113,9 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     UiTemplates::Register();
     RoomTemplates::Register();
     ChatTemplates::Register();
+    FriendTemplates::Register();
+    LeaderboardTemplates::Register();
+    AchievementFrameTemplates::Register();
     AchievementTemplates::Register();
     HomeTemplates::Register();
     TutorialTemplates::Register();
@@ -177,6 +183,36 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
                              "ui_rank_battle_info_popup.prefab"})
         EXPECT_NE(load(name), nullptr) << name;
+
+    // The friends frame: the copy keeps its four tab contents and the rows' template.
+    eng::SceneObject* friends = load("ui_friends.prefab");
+    for (const char* tab : {"FriendList", "FriendRequestList", "BlackList"})
+        for (const char* part : {"/Top/Right/Text", "/Bottom/ScrollView", "/Bottom/Loading", "/Bottom/Row/Portrait"})
+            EXPECT_NE(ui::FindObj(friends, std::string("orn_vertical_tab_panel/con/con_tab_content/") + tab + part),
+                      nullptr)
+                << tab << part;
+    for (const char* part : {"orn_input_field", "SearchButton", "copy_button/IconText/Text", "scan_button", "QRImage"})
+        EXPECT_NE(ui::FindObj(friends, std::string("orn_vertical_tab_panel/con/con_tab_content/AddFriendView/") + part),
+                  nullptr)
+            << part;
+
+    // The leaderboard: the copy keeps each type's region lists, header and own row.
+    eng::SceneObject* board = load("ui_leaderboard.prefab");
+    EXPECT_NE(ui::FindObj(board, "vertical_tab_panel/con/con_tab_content/Loading"), nullptr);
+    for (const char* type : {"rb_individual", "rb_alliance", "mvp_times", "user_likes", "car_ratings"})
+        for (const char* part : {"/con/con_tab_content/global", "/con/con_tab_content/friends",
+                                 "/con/con_tab_content/Header", "/con/con_tab_content/self_info",
+                                 "/con/con_tab_buttons/local/con/icon_head"})
+            EXPECT_NE(ui::FindObj(board, std::string("vertical_tab_panel/con/con_tab_content/") + type + part), nullptr)
+                << type << part;
+
+    // The achievements: the list, its loading mark and the row's fading container.
+    eng::SceneObject* achievements = load("ui_achievement.prefab");
+    for (const char* part : {"achievement", "achievement/Loading", "row_template/Container/BtnClaim",
+                             "row_template/Container/Progress", "row_template/Container/Redeemers/Redeemer1/Image"})
+        EXPECT_NE(ui::FindObj(achievements, std::string("orn_vertical_tab_panel_anim/con/con_tab_content/") + part),
+                  nullptr)
+            << part;
 
     // The chat frame: the copy keeps the paths its logic looks up and the seven message templates.
     eng::SceneObject* chat = load("ui_chat.prefab");
