@@ -122,6 +122,8 @@ TEST_F(FriendFrameTest, TheListsFollowTheModelWhileTheFrameIsHidden) {
     OpenFriends();
     fm().Close(FriendFrameLogic::ID);
     ASSERT_TRUE(StepUntil([&] { return StateOf(FriendFrameLogic::ID) != FS::Ready; }));
+    // The opening's list answers land first, so none of them replaces the list changed below.
+    Quiet(40);
     model->AddPlayerToFriendList(F("u4"));
     model->AddNewFriendRequest(F("u5"));
     // Answers held: what the rows show comes from the events received while hidden.
