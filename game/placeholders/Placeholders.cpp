@@ -8,7 +8,8 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/placeholders/HomeState.h"
-#include "game/placeholders/PlayerDetailFrameLogic.h"
+#include "game/placeholders/ProfileFrames.h"
+#include "game/placeholders/SelectCountryController.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "game/ui/UiSeams.h"
 
@@ -44,9 +45,20 @@ void HomeState::EnterHome() {
 
 namespace skarn {
 
-void PlayerDetailFrameLogic::Open(const std::string& uid, bool changeSceneAtOnce) {
-    orn::Logger::LogWarning("not available: PlayerDetailFrameLogic.Open({0}, {1})", uid,
-                            changeSceneAtOnce ? "true" : "false");
+void ChangeNameFrameLogic::Open() {
+    orn::Logger::LogWarning("not available: ChangeNameFrameLogic.Open");
+}
+
+void UserLikesDetailPopupLogic::Open(const google::protobuf::RepeatedPtrField<proto::LikeInfo>& lovers) {
+    orn::Logger::LogWarning("not available: UserLikesDetailPopupLogic.Open({0})", lovers.size());
+}
+
+void LikeFlow::Run(proto::UserProfile& profile) {
+    orn::Logger::LogWarning("not available: LikeFlow.Run({0})", profile.uid());
+}
+
+void SelectCountryController::Open() {
+    orn::Logger::LogWarning("not available: SelectCountryController.Open");
 }
 
 } // namespace skarn

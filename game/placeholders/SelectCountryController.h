@@ -10,6 +10,8 @@ namespace skarn {
 class SelectCountryController : public orn::Controller {
 public:
     std::string ID() const override { return "SelectCountryController"; }
+    // Logs "not available:" with its name.
+    static void Open();
 };
 
 } // namespace skarn

@@ -27,6 +27,7 @@
 #include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
 #include "game/chat/ui/ChatTemplates.h"
+#include "game/social/user/ui/PlayerDetailTemplates.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
@@ -215,6 +216,7 @@ void InstallLoginDelegateFactory() {
         UiTemplates::Register();
         RoomTemplates::Register();
         ChatTemplates::Register();
+        PlayerDetailTemplates::Register();
         AchievementTemplates::Register();
         SettingsTemplates::Register();
         BattleTemplates::Register();
