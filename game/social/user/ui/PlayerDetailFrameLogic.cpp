@@ -14,6 +14,7 @@
 #include "game/rooms/RoomSeams.h"
 #include "game/social/user/UserProfileController.h"
 #include "game/social/user/ui/PlayerInfoView.h"
+#include "game/social/user/ui/PlayerStatisticsView.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -102,6 +103,7 @@ void PlayerDetailFrameLogic::SetUserProfile(const proto::UserProfile& profile, s
 
 void PlayerDetailFrameLogic::UpdateView() {
     if (playerInfoView) playerInfoView->SetUserProfile(curProfile);
+    if (playerStatisticsView) playerStatisticsView->SetUserProfile(curProfile);
 }
 
 void PlayerDetailFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
@@ -122,6 +124,10 @@ void PlayerDetailFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) 
     if (eng::SceneObject* info = playerInfoContainerObj.Get()) {
         playerInfoView = std::make_unique<PlayerInfoView>();
         playerInfoView->InitView(*info);
+    }
+    if (eng::SceneObject* stats = playerStatisticsObj.Get()) {
+        playerStatisticsView = std::make_unique<PlayerStatisticsView>();
+        playerStatisticsView->InitView(*stats);
     }
     if (tp == nullptr) return;
     for (orn::OrnTabPanelData& d : tp->datas) {
@@ -179,6 +185,8 @@ void PlayerDetailFrameLogic::OnTransitionInBegin() {
     }
     UpdateView();
     if (playerInfoView && ActiveInHierarchy(playerInfoContainerObj)) playerInfoView->UpdateView(true);
+    if (playerStatisticsView && ActiveInHierarchy(playerStatisticsObj))
+        playerStatisticsView->UpdateView(true);
 }
 
 void PlayerDetailFrameLogic::OnTransitionOutBegin() {
@@ -198,6 +206,8 @@ void PlayerDetailFrameLogic::OnDestroy() {
 void PlayerDetailFrameLogic::DestroyViews() {
     if (playerInfoView) playerInfoView->Destroy();
     playerInfoView.reset();
+    if (playerStatisticsView) playerStatisticsView->Destroy();
+    playerStatisticsView.reset();
 }
 
 void PlayerDetailFrameLogic::CancelWait() {
@@ -212,6 +222,7 @@ void PlayerDetailFrameLogic::OnInfoContentShow() {
 
 void PlayerDetailFrameLogic::OnResultContentShow() {
     tabPanelCurSelectIndex = 1;
+    if (playerStatisticsView) playerStatisticsView->UpdateView(true);
 }
 
 void PlayerDetailFrameLogic::OnAvatarContentShow() {

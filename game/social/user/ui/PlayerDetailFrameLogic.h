@@ -25,6 +25,7 @@ class OrnTabPanel;
 namespace skarn {
 
 class PlayerInfoView;
+class PlayerStatisticsView;
 
 class PlayerDetailFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
@@ -65,6 +66,7 @@ public:
     std::int32_t TabPanelCurSelectIndex() const { return tabPanelCurSelectIndex; }
     bool MoveCameraInstantly() const { return moveCameraInstantly; }
     PlayerInfoView* InfoView() const { return playerInfoView.get(); }
+    PlayerStatisticsView* StatisticsView() const { return playerStatisticsView.get(); }
     orn::OrnTabPanel* TabPanel() const { return tabPanel.Get(); }
 
 private:
@@ -75,6 +77,7 @@ private:
     eng::Weak<orn::OrnTabPanel> tabPanel;
     std::unique_ptr<PlayerInfoView> playerInfoView;
     eng::Weak<eng::SceneObject> playerInfoContainerObj;
+    std::unique_ptr<PlayerStatisticsView> playerStatisticsView;
     eng::Weak<eng::SceneObject> playerStatisticsObj;
     eng::Weak<eng::SceneObject> playerAvatarObj;
     std::int32_t tabPanelCurSelectIndex = DEFAULT_TAB_PANEL_SELECT_INDEX;

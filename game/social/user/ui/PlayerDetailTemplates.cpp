@@ -6,8 +6,13 @@
 #include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnButtons.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "framework/ui/widget/OrnTabs.h"
+#include "game/home/CarCollectionItem.h"
+#include "game/home/HomeTemplates.h"
+#include "game/social/achievements/AchievementBadgeItem.h"
+#include "game/social/achievements/AchievementTemplates.h"
 #include "game/social/user/ui/PlayerInfoView.h"
 #include "game/ui/PlayerPortrait.h"
 #include "platform/engine/anim/Animator.h"
@@ -106,6 +111,47 @@ void RankAndStatistics(eng::SceneObject& info) {
     At(other, "heart_anim");
 }
 
+// A vertical list at `path` with its cell built by `cell` under it (inactive), its prefab.
+template <class Item>
+void CellList(eng::SceneObject& parent, std::string_view path, const eng::TemplateBuilder& cell,
+              eng::Vector2 size, eng::Vector2 cellSize, int perLine) {
+    eng::SceneObject& view = At(parent, path);
+    Place(view, {0.0f, 0.0f}, size);
+    view.AddComponent<eng::Image>();
+    eng::SceneObject& viewport = At(view, "Viewport");
+    auto* vrt = static_cast<eng::RectTransform*>(viewport.transform());
+    vrt->SetAnchors({0, 0}, {1, 1});
+    vrt->SetSizeDelta({0, 0});
+    vrt->SetPivot({0, 1});
+    eng::SceneObject& content = At(viewport, "Content");
+    if (auto* crt = static_cast<eng::RectTransform*>(content.transform())) {
+        crt->SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+        crt->SetPivot({0.5f, 1.0f});
+        crt->SetSizeDelta({0.0f, 0.0f});
+    }
+    auto* scroll = view.AddComponent<eng::ScrollArea>();
+    scroll->vertical = true;
+    scroll->horizontal = false;
+    scroll->SetViewport(vrt);
+    scroll->SetContent(static_cast<eng::RectTransform*>(content.transform()));
+    eng::SceneObject& tpl = At(view, "item_template", false);
+    cell(tpl);
+    auto* list = view.AddComponent<orn::OrnDynamicScrollView>();
+    list->ItemPrefab = tpl.GetComponent<Item>();
+    list->scrollViewAlignmentInfo.itemWidth = cellSize.x;
+    list->scrollViewAlignmentInfo.itemHeight = cellSize.y;
+    list->scrollViewAlignmentInfo.maxItemsPerLine = perLine;
+}
+
+void Statistics(eng::SceneObject& stats) {
+    CellList<AchievementBadgeItem>(stats, "left_container/badge_scroll_view",
+                                   AchievementTemplates::BadgeCell(), {700.0f, 800.0f}, {170.0f, 170.0f}, 4);
+    TextAt(stats, "right_container/info/unlock_info/value");
+    CellList<CarCollectionItem>(stats, "right_container/car_scroll_view", HomeTemplates::CarCollectionCell(),
+                                {700.0f, 700.0f}, {230.0f, 170.0f}, 3);
+    Place(*ButtonAt<orn::OrnPressButton>(stats, "model_area")->sceneObject(), {0.0f, 0.0f}, {200.0f, 600.0f});
+}
+
 } // namespace
 
 eng::TemplateBuilder PlayerDetailTemplates::PlayerDetail() {
@@ -131,6 +177,7 @@ eng::TemplateBuilder PlayerDetailTemplates::PlayerDetail() {
         RankAndStatistics(info);
         Place(*ButtonAt<orn::OrnPressButton>(info, "model_area")->sceneObject(), {0.0f, 0.0f},
               {200.0f, 600.0f});
+        Statistics(At(panelObj, "con/con_tab_content/result_content", false));
         auto* panel = panelObj.AddComponent<orn::OrnTabPanel>();
         panel->datas = std::move(datas);
         panel->group = group;

@@ -132,14 +132,15 @@ TEST_F(PlayerDetailTest, AReopenAfterLeavingOnTheAvatarTabStartsOnTheInfoTab) {
     EXPECT_FALSE(ui::FindObj(DetailRoot(), "tab_panel/con/con_tab_content/avatar_content")->activeSelf());
 }
 
-TEST_F(PlayerDetailTest, EachTabShowSetsTheIndexAndTheInfoTabReloadsTheAvatar) {
+TEST_F(PlayerDetailTest, EachTabShowSetsTheIndexAndTheFirstTwoReloadTheAvatar) {
     Logic* l = OpenDetail("u2");
     ASSERT_NE(l, nullptr);
     for (int i : {1, 2, 0}) {
         calls.clear();
         l->TabPanel()->Select(i);
         EXPECT_EQ(l->TabPanelCurSelectIndex(), i);
-        EXPECT_EQ(Count(calls, "UpdateAvatarModel:"), i == 0 ? 1 : 0) << i;
+        // The info and statistics tabs show the profile's avatar.
+        EXPECT_EQ(Count(calls, "UpdateAvatarModel:"), i == 2 ? 0 : 1) << i;
     }
 }
 
