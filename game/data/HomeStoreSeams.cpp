@@ -17,4 +17,16 @@ IRewardPresenter* RewardPresenter() {
     return gm ? gm->GetController<IRewardPresenter>() : nullptr;
 }
 
+ICurrencyCheck* CurrencyCheck() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    return gm ? gm->GetController<ICurrencyCheck>() : nullptr;
+}
+
+IAvatarReveal* AvatarReveal() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    return gm ? dynamic_cast<IAvatarReveal*>(gm->GetView("HomeView")) : nullptr;
+}
+
 } // namespace skarn::seams

@@ -31,9 +31,25 @@ public:
                                          const std::string& itemId, eng::Vector3 screenPoint) = 0;
 };
 
+// A controller: whether the player can pay `price`; a shortfall offers its own purchase. None: not checked.
+class ICurrencyCheck {
+public:
+    virtual ~ICurrencyCheck() = default;
+    virtual bool CheckCurrency(const RedeemerData& price) = 0;
+};
+
+// A view ("HomeView"): shows the reveal of a newly unlocked avatar. None: nothing is shown.
+class IAvatarReveal {
+public:
+    virtual ~IAvatarReveal() = default;
+    virtual void ShowAvatarReveal(const std::string& avatarId) = 0;
+};
+
 namespace seams {
 IChestShow* ChestShow();
 IRewardPresenter* RewardPresenter();
+ICurrencyCheck* CurrencyCheck();
+IAvatarReveal* AvatarReveal();
 } // namespace seams
 
 } // namespace skarn

@@ -13,6 +13,7 @@
 #include "framework/ui/widget/OrnTabs.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/social/user/UserProfileController.h"
+#include "game/social/user/ui/PlayerAvatarView.h"
 #include "game/social/user/ui/PlayerInfoView.h"
 #include "game/social/user/ui/PlayerStatisticsView.h"
 #include "game/ui/SeamLookup.h"
@@ -104,6 +105,7 @@ void PlayerDetailFrameLogic::SetUserProfile(const proto::UserProfile& profile, s
 void PlayerDetailFrameLogic::UpdateView() {
     if (playerInfoView) playerInfoView->SetUserProfile(curProfile);
     if (playerStatisticsView) playerStatisticsView->SetUserProfile(curProfile);
+    if (playerAvatarView) playerAvatarView->SetUserProfile(curProfile);
 }
 
 void PlayerDetailFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
@@ -128,6 +130,10 @@ void PlayerDetailFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) 
     if (eng::SceneObject* stats = playerStatisticsObj.Get()) {
         playerStatisticsView = std::make_unique<PlayerStatisticsView>();
         playerStatisticsView->InitView(*stats);
+    }
+    if (eng::SceneObject* avatars = playerAvatarObj.Get()) {
+        playerAvatarView = std::make_unique<PlayerAvatarView>();
+        playerAvatarView->InitView(*avatars);
     }
     if (tp == nullptr) return;
     for (orn::OrnTabPanelData& d : tp->datas) {
@@ -187,6 +193,7 @@ void PlayerDetailFrameLogic::OnTransitionInBegin() {
     if (playerInfoView && ActiveInHierarchy(playerInfoContainerObj)) playerInfoView->UpdateView(true);
     if (playerStatisticsView && ActiveInHierarchy(playerStatisticsObj))
         playerStatisticsView->UpdateView(true);
+    if (playerAvatarView && ActiveInHierarchy(playerAvatarObj)) playerAvatarView->ShowView();
 }
 
 void PlayerDetailFrameLogic::OnTransitionOutBegin() {
@@ -208,6 +215,8 @@ void PlayerDetailFrameLogic::DestroyViews() {
     playerInfoView.reset();
     if (playerStatisticsView) playerStatisticsView->Destroy();
     playerStatisticsView.reset();
+    if (playerAvatarView) playerAvatarView->Destroy();
+    playerAvatarView.reset();
 }
 
 void PlayerDetailFrameLogic::CancelWait() {
@@ -227,6 +236,7 @@ void PlayerDetailFrameLogic::OnResultContentShow() {
 
 void PlayerDetailFrameLogic::OnAvatarContentShow() {
     tabPanelCurSelectIndex = 2;
+    if (playerAvatarView) playerAvatarView->ShowView();
 }
 
 void PlayerDetailFrameLogic::OnTabPanelTransitionBegin() {

@@ -24,6 +24,7 @@ class OrnTabPanel;
 
 namespace skarn {
 
+class PlayerAvatarView;
 class PlayerInfoView;
 class PlayerStatisticsView;
 
@@ -67,6 +68,7 @@ public:
     bool MoveCameraInstantly() const { return moveCameraInstantly; }
     PlayerInfoView* InfoView() const { return playerInfoView.get(); }
     PlayerStatisticsView* StatisticsView() const { return playerStatisticsView.get(); }
+    PlayerAvatarView* AvatarView() const { return playerAvatarView.get(); }
     orn::OrnTabPanel* TabPanel() const { return tabPanel.Get(); }
 
 private:
@@ -79,6 +81,7 @@ private:
     eng::Weak<eng::SceneObject> playerInfoContainerObj;
     std::unique_ptr<PlayerStatisticsView> playerStatisticsView;
     eng::Weak<eng::SceneObject> playerStatisticsObj;
+    std::unique_ptr<PlayerAvatarView> playerAvatarView;
     eng::Weak<eng::SceneObject> playerAvatarObj;
     std::int32_t tabPanelCurSelectIndex = DEFAULT_TAB_PANEL_SELECT_INDEX;
     bool moveCameraInstantly = false;

@@ -13,6 +13,7 @@
 #include "game/home/HomeTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
+#include "game/social/user/ui/PlayerAvatarView.h"
 #include "game/social/user/ui/PlayerInfoView.h"
 #include "game/ui/PlayerPortrait.h"
 #include "platform/engine/anim/Animator.h"
@@ -152,6 +153,35 @@ void Statistics(eng::SceneObject& stats) {
     Place(*ButtonAt<orn::OrnPressButton>(stats, "model_area")->sceneObject(), {0.0f, 0.0f}, {200.0f, 600.0f});
 }
 
+void AvatarCard(eng::SceneObject& card) {
+    Place(card, {0.0f, 0.0f}, {200.0f, 260.0f});
+    card.AddComponent<eng::Image>();
+    Place(*ButtonAt(card, "select_button")->sceneObject(), {0.0f, 0.0f}, {200.0f, 260.0f});
+    At(card, "bg_selected", false).AddComponent<eng::Image>();
+    At(card, "avatar_icon").AddComponent<orn::OrnPoolImage>();
+    At(card, "avatar_icon_grey", false).AddComponent<orn::OrnPoolImage>();
+    At(card, "name_bg").AddComponent<orn::OrnPoolImage>();
+    TextAt(card, "avatar_name");
+    At(card, "lockedIcon", false).AddComponent<eng::Image>();
+    At(card, "selectedIcon", false).AddComponent<eng::Image>();
+    Place(*ButtonAt<orn::OrnPressButton>(card, "coming_soon", false)->sceneObject(), {0.0f, 0.0f},
+          {200.0f, 260.0f});
+    card.AddComponent<PlayerAvatarViewItem>();
+}
+
+void Avatars(eng::SceneObject& tab) {
+    CellList<PlayerAvatarViewItem>(tab, "left_container/avatar_scroll_view", AvatarCard, {700.0f, 800.0f},
+                                   {220.0f, 280.0f}, 3);
+    eng::SceneObject& group = At(tab, "right_container/button_group");
+    Place(group, {450.0f, -380.0f}, {400.0f, 100.0f});
+    eng::Button* unlock = ButtonAt(group, "UnlockButton", false);
+    At(*unlock->sceneObject(), "price_container/icon").AddComponent<orn::OrnPoolImage>();
+    TextAt(*unlock->sceneObject(), "price_container/value");
+    ButtonAt(group, "SelectButton", false);
+    At(group, "SelectedAvatar", false);
+    Place(*ButtonAt<orn::OrnPressButton>(tab, "model_area")->sceneObject(), {0.0f, 0.0f}, {200.0f, 600.0f});
+}
+
 } // namespace
 
 eng::TemplateBuilder PlayerDetailTemplates::PlayerDetail() {
@@ -178,6 +208,7 @@ eng::TemplateBuilder PlayerDetailTemplates::PlayerDetail() {
         Place(*ButtonAt<orn::OrnPressButton>(info, "model_area")->sceneObject(), {0.0f, 0.0f},
               {200.0f, 600.0f});
         Statistics(At(panelObj, "con/con_tab_content/result_content", false));
+        Avatars(At(panelObj, "con/con_tab_content/avatar_content", false));
         auto* panel = panelObj.AddComponent<orn::OrnTabPanel>();
         panel->datas = std::move(datas);
         panel->group = group;

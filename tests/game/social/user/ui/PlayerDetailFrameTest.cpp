@@ -132,15 +132,15 @@ TEST_F(PlayerDetailTest, AReopenAfterLeavingOnTheAvatarTabStartsOnTheInfoTab) {
     EXPECT_FALSE(ui::FindObj(DetailRoot(), "tab_panel/con/con_tab_content/avatar_content")->activeSelf());
 }
 
-TEST_F(PlayerDetailTest, EachTabShowSetsTheIndexAndTheFirstTwoReloadTheAvatar) {
+TEST_F(PlayerDetailTest, EachTabShowSetsTheIndexAndShowsTheProfilesAvatar) {
     Logic* l = OpenDetail("u2");
     ASSERT_NE(l, nullptr);
     for (int i : {1, 2, 0}) {
         calls.clear();
         l->TabPanel()->Select(i);
         EXPECT_EQ(l->TabPanelCurSelectIndex(), i);
-        // The info and statistics tabs show the profile's avatar.
-        EXPECT_EQ(Count(calls, "UpdateAvatarModel:"), i == 2 ? 0 : 1) << i;
+        // Every tab puts the profile's avatar back on the stage.
+        EXPECT_EQ(Count(calls, "UpdateAvatarModel:"), 1) << i;
     }
 }
 
