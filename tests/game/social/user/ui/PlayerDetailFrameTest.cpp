@@ -144,16 +144,36 @@ TEST_F(PlayerDetailTest, EachTabShowSetsTheIndexAndShowsTheProfilesAvatar) {
     }
 }
 
-TEST_F(PlayerDetailTest, DestroyingTheFrameRemovesTheBusHandlers) {
+TEST_F(PlayerDetailTest, DestroyingTheFrameRemovesEveryBusHandlerOfTheViewsAndCards) {
     orn::EventMgr& bus = gm().EventMgr();
-    const std::size_t flag = bus.HandlerCount(GGE::USER_PROFILE_FLAG_CHANGED);
-    const std::size_t nick = bus.HandlerCount(GGE::USER_PROFILE_NICKNAME_CHANGED);
-    ASSERT_NE(OpenDetail("u2"), nullptr);
-    EXPECT_EQ(bus.HandlerCount(GGE::USER_PROFILE_FLAG_CHANGED), flag + 1);
+    const std::vector<std::string_view> names = {
+        GGE::USER_PROFILE_FLAG_CHANGED, GGE::USER_PROFILE_NICKNAME_CHANGED,
+        GGE::USER_PROFILE_DISPLAY_AVATAR_CHANGED, GGE::USER_PROFILE_PLAYER_AVATAR_CHANGED};
+    std::vector<std::size_t> before;
+    for (std::string_view n : names)
+        before.push_back(bus.HandlerCount(n));
+    Logic* l = OpenDetail("u2");
+    ASSERT_NE(l, nullptr);
+    l->TabPanel()->Select(2);
+    th().Step(3);
+    EXPECT_GT(bus.HandlerCount(GGE::USER_PROFILE_PLAYER_AVATAR_CHANGED), before[3]) << "the cards listen";
     fm().Destroy(Logic::RES_ID);
     ASSERT_TRUE(StepUntil([&] { return fm().GetFrame(Logic::RES_ID) == nullptr; }));
-    EXPECT_EQ(bus.HandlerCount(GGE::USER_PROFILE_FLAG_CHANGED), flag);
-    EXPECT_EQ(bus.HandlerCount(GGE::USER_PROFILE_NICKNAME_CHANGED), nick);
+    th().Step(2);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(bus.HandlerCount(names[i]), before[i]) << names[i];
+}
+
+TEST_F(PlayerDetailTest, ATabAnimationBlocksTheScreenFromItsBeginToItsEnd) {
+    Logic* l = OpenDetail("u2");
+    ASSERT_NE(l, nullptr);
+    const int blocks = blocker.blocks;
+    const int unblocks = blocker.unblocks;
+    l->TabPanel()->TransitionBegin();
+    EXPECT_EQ(blocker.blocks, blocks + 1);
+    EXPECT_EQ(blocker.unblocks, unblocks);
+    l->TabPanel()->TransitionEnd();
+    EXPECT_EQ(blocker.blocks - blocker.unblocks, blocks - unblocks);
 }
 
 } // namespace
