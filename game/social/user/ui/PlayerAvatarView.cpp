@@ -14,7 +14,9 @@
 #include "framework/net/http/HttpResponse.h"
 #include "framework/res/files/ResFiles.h"
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/screens/CommonTooltip.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "framework/ui/text/Localization.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/data/HomeStoreSeams.h"
 #include "game/data/RedeemerData.h"
@@ -23,6 +25,7 @@
 #include "game/rooms/RoomSeams.h"
 #include "game/social/user/UserModel.h"
 #include "game/social/user/UserProfileController.h"
+#include "game/ui/ItemTooltip.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -102,6 +105,15 @@ void PlayerAvatarViewItem::Cache() {
     comingSoonBtn = ui::FindComp<orn::OrnPressButton>(o, "coming_soon");
     if (eng::Button* b = selectBtn.Get())
         b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnSelectClicked(); }));
+    if (orn::OrnPressButton* soon = comingSoonBtn.Get()) {
+        eng::Weak<PlayerAvatarViewItem> self(this);
+        soonDownId = soon->onPressDown.Add([self](const eng::PointerEvent&) {
+            if (PlayerAvatarViewItem* s = self.Get())
+                ui::OpenTooltipBeside(*s->sceneObject(),
+                                      orn::Localization::GetLocString("ID_COMMON_COMMING_SOON"));
+        });
+        soonUpId = soon->onPressUp.Add([](const eng::PointerEvent&) { orn::CommonTooltipLogic::Close(); });
+    }
     if (orn::EventMgr* bus = Bus()) {
         registered = true;
         bus->RegisterHandler(
@@ -113,6 +125,11 @@ void PlayerAvatarViewItem::Cache() {
 }
 
 void PlayerAvatarViewItem::Unregister() {
+    if (orn::OrnPressButton* soon = comingSoonBtn.Get()) {
+        if (soonDownId != 0) soon->onPressDown.Remove(soonDownId);
+        if (soonUpId != 0) soon->onPressUp.Remove(soonUpId);
+    }
+    soonDownId = soonUpId = 0;
     if (!registered) return;
     registered = false;
     // The bus may already be gone with the application.

@@ -48,6 +48,7 @@ public:
     void SetData(const ItemData& data);
     void OnDestroy() override;
     void OnSelectClicked();
+    orn::OrnPressButton* ComingSoonButton() const { return comingSoonBtn.Get(); }
 
     const std::string& AvatarId() const { return avatarId; }
     bool IsUnlocked() const { return isUnlocked; }
@@ -74,6 +75,7 @@ private:
     std::string curDisplayAvatarID;
     proto::UserProfile curProfile;
     bool isUnlocked = false;
+    eng::ListenerId soonDownId = 0, soonUpId = 0;
 };
 
 class PlayerAvatarView : public eng::Tracked {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -207,6 +209,41 @@ TEST_F(PlayerAvatarTabTest, SelectPostsAndMovesTheMark) {
     EXPECT_EQ(user->AvatarID().value_or(""), "av_d");
     EXPECT_TRUE(On(Group("SelectedAvatar")));
     EXPECT_FALSE(On(Group("SelectButton")));
+}
+
+TEST_F(PlayerAvatarTabTest, APlaceholdersPressShowsTheComingSoonTooltip) {
+    const uikit::Tpl tip = guikit::Tooltip();
+    store_->Add(tip);
+    res_->AddAsset(tip.assetName(), store_->bundle());
+    ASSERT_NE(OpenOnAvatarTab("u1"), nullptr);
+    PlayerAvatarViewItem* placeholder = nullptr;
+    eng::Transform* content =
+        ui::FindObj(DetailRoot(), "tab_panel/con/con_tab_content/avatar_content/left_container/"
+                                  "avatar_scroll_view/Viewport/Content")
+            ->transform();
+    for (int i = 0; i < content->childCount(); ++i) {
+        eng::SceneObject* o = content->GetChild(i)->sceneObject();
+        auto* card = o->GetComponent<PlayerAvatarViewItem>();
+        if (o->activeSelf() && card != nullptr && card->AvatarId().empty() && card->ComingSoonButton()) {
+            placeholder = card;
+            break;
+        }
+    }
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->ComingSoonButton()->sceneObject()->activeSelf());
+    eng::PointerEvent e;
+    placeholder->ComingSoonButton()->onPressDown.Invoke(e);
+    ASSERT_TRUE(StepUntil([&] { return StateOf("ui_tooltip") == FS::Ready; }));
+    std::vector<std::string> texts;
+    std::function<void(eng::Transform*)> walk = [&](eng::Transform* t) {
+        if (auto* txt = t->sceneObject()->GetComponent<eng::Text>()) texts.push_back(txt->text());
+        for (int i = 0; i < t->childCount(); ++i)
+            walk(t->GetChild(i));
+    };
+    walk(fm().GetFrame("ui_tooltip")->Root()->transform());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "<ID_COMMON_COMMING_SOON>"), texts.end());
+    placeholder->ComingSoonButton()->onPressUp.Invoke(e);
+    EXPECT_TRUE(StepUntil([&] { return StateOf("ui_tooltip") != FS::Ready; }));
 }
 
 class ModelShowroom : public RecordingShowroomMap {
