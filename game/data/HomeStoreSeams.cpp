@@ -51,4 +51,10 @@ IHomeEntry* HomeEntry() {
     return gm ? dynamic_cast<IHomeEntry*>(gm->GetState("HomeState")) : nullptr;
 }
 
+IAvatarReveal* AvatarReveal() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    return gm ? dynamic_cast<IAvatarReveal*>(gm->GetView("HomeView")) : nullptr;
+}
+
 } // namespace skarn::seams

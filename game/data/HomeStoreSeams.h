@@ -73,6 +73,13 @@ public:
     virtual void SetEnterToMatch(bool enter) = 0;
 };
 
+// A view ("HomeView"): shows the reveal of a newly unlocked avatar. None: nothing is shown.
+class IAvatarReveal {
+public:
+    virtual ~IAvatarReveal() = default;
+    virtual void ShowAvatarReveal(const std::string& avatarId) = 0;
+};
+
 namespace seams {
 IChestShow* ChestShow();
 ICurrencyCheck* CurrencyCheck();
@@ -83,6 +90,7 @@ IRewardPresenter* RewardPresenter();
 INewCarReveal* NewCarReveal();
 IBlueprintDialog* BlueprintDialog();
 IHomeEntry* HomeEntry();
+IAvatarReveal* AvatarReveal();
 } // namespace seams
 
 } // namespace skarn

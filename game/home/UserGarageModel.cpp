@@ -37,6 +37,14 @@ bool UserGarageModel::SortCarFn(const CarInfoPtr& a, const CarInfoPtr& b) {
     return a->Config->display_order < b->Config->display_order;
 }
 
+std::vector<std::string> UserGarageModel::GarageListIds() const {
+    std::vector<std::string> ids;
+    ids.reserve(garageList_.size());
+    for (const CarInfoPtr& car : garageList_)
+        if (car) ids.push_back(car->ID);
+    return ids;
+}
+
 void UserGarageModel::UpdateGarageList() {
     garageList_ = myCars_;
     if (!curCar_ && !myCars_.empty()) InitSelectCar();

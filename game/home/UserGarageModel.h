@@ -53,6 +53,7 @@ public:
     // IGarageCars: CurCar is valid until the next list change.
     std::int32_t CarCount() const override { return static_cast<std::int32_t>(myCars_.size()); }
     std::int32_t CurCarIndex() const override { return curCarIndex_; }
+    std::vector<std::string> GarageListIds() const override;
     const CarRef* CurCar() const override { return curRef_ ? &*curRef_ : nullptr; }
 
     // The garage order: owned first, then by `display_order`; rowless cars last, by id.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -55,6 +56,8 @@ public:
     // Null when there is no current car.
     virtual const CarRef* CurCar() const = 0;
     virtual void SetCurCar(std::int32_t index) = 0;
+    // The ids of every car the garage lists, in its order (owned or not); none by default.
+    virtual std::vector<std::string> GarageListIds() const { return {}; }
 };
 
 // The scene's render manager, when it can leave a render stage.

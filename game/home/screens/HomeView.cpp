@@ -82,6 +82,10 @@ void HomeView::OpenReveal(const std::string& carId, const std::string& skin, con
     ShowTankFrameLogic::Open(carId, skin, paint);
 }
 
+void HomeView::ShowAvatarReveal(const std::string& avatarId) {
+    ShowTankFrameLogic::Open(avatarId);
+}
+
 void HomeView::OpenBlueprintDialog(RedeemerDataPtr missing, std::function<void()> confirm,
                                    std::function<void()> cancel) {
     if (!missing) return;

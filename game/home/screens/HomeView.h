@@ -3,7 +3,8 @@
 // a time (each next load at the end of the frame the previous root arrived in), opens the top bar and the
 // home screen, and toasts a level-up while they are loaded.
 // - A screen that already exists with its root counts as loaded and the chain goes on.
-// - It is the purchase flow's new-car reveal ("ui_show_tank") and blueprint dialog.
+// - It is the purchase flow's new-car reveal ("ui_show_tank") and blueprint dialog, and the avatar tab's
+//   avatar reveal.
 // - Main thread only; the game manager owns it.
 #include <array>
 #include <cstdint>
@@ -25,7 +26,7 @@ namespace skarn {
 class HomeFrameLogic;
 class HomeRoomFrameLogic;
 
-class HomeView : public orn::View, public INewCarReveal, public IBlueprintDialog {
+class HomeView : public orn::View, public INewCarReveal, public IBlueprintDialog, public IAvatarReveal {
 public:
     static constexpr std::array<const char*, 10> FRAME_ID_LIST = {
         "ui_home",        "ui_garage",     "ui_invite_room_dialogue", "ui_friends",
@@ -39,6 +40,7 @@ public:
     void OnDestroy() override;
 
     void OpenReveal(const std::string& carId, const std::string& skin, const std::string& paint) override;
+    void ShowAvatarReveal(const std::string& avatarId) override;
     // Without a blueprint, nothing opens.
     void OpenBlueprintDialog(RedeemerDataPtr missing, std::function<void()> confirm,
                              std::function<void()> cancel) override;

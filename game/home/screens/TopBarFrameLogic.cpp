@@ -25,7 +25,7 @@
 #include "game/home/screens/TopBarModel.h"
 #include "game/chat/ui/ChatFrameLogic.h"
 #include "game/home/screens/HomeFrameLogic.h"
-#include "game/placeholders/PlayerDetailFrameLogic.h"
+#include "game/social/user/ui/PlayerDetailFrameLogic.h"
 #include "game/services/GameNotificationIDs.h"
 #include "game/services/NotificationCountService.h"
 #include "game/services/ServiceHelper.h"

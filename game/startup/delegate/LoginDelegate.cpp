@@ -30,6 +30,7 @@
 #include "game/social/friends/ui/FriendTemplates.h"
 #include "game/social/leaderboard/ui/LeaderboardTemplates.h"
 #include "game/social/achievements/ui/AchievementFrameTemplates.h"
+#include "game/social/user/ui/PlayerDetailTemplates.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
@@ -226,6 +227,7 @@ void InstallLoginDelegateFactory() {
         LeaderboardTemplates::Register();
         AchievementFrameTemplates::Register();
         ProfileTemplates::Register();
+        PlayerDetailTemplates::Register();
         AchievementTemplates::Register();
         SettingsTemplates::Register();
         BattleTemplates::Register();

@@ -44,6 +44,9 @@ TEST_F(GarageModelTest, ANewPlayerSeesEveryEnabledCarLockedInDisplayOrder) {
     EXPECT_EQ(g.CurCarIndex(), -1);
     EXPECT_EQ(Ids(g.GarageList()),
               (std::vector<std::string>{"car_b(locked)", "car_a(locked)", "car_free(locked)"}));
+    // Through the seam the other screens read: the same cars, in the same order.
+    const IGarageCars& seam = g;
+    EXPECT_EQ(seam.GarageListIds(), (std::vector<std::string>{"car_b", "car_a", "car_free"}));
 
     // A locked record: level 1, the row's defaults and one level-1 slot per non-empty skill column.
     const CarInfoPtr a = g.GetCarInfoById("car_a");

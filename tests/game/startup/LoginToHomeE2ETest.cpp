@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -24,6 +25,12 @@
 #include "framework/res/db/DB.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "game/social/user/UserModel.h"
+#include "game/social/user/ui/PlayerDetailFrameLogic.h"
+#include "game/social/user/ui/PlayerInfoView.h"
+#include "game/ui/UiFind.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/StageService.h"
 #include "game/chat/ChatController.h"
@@ -390,6 +397,57 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheChatConfiguration) {
     EXPECT_EQ(model->Conf()->messagemaxchars(), ChatWorld::MESSAGE_MAX_CHARS);
     EXPECT_EQ(Logged("refresh metadata with empty data:chat,"), 0);
     EXPECT_EQ(chat.LogIns(), 1);
+    host.Quit();
+    eng::SceneManager::RemoveSceneSource(scene);
+    StartupFactories::Reset();
+}
+
+// The player detail frame opens from the packaged bundle on the own profile of the default world.
+TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
+    // The social world as the default world installs it: the log-in reply's player is in its directory.
+    proto::AuthUserLoginResult reply = InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
+    SocialWorld social(*server_, world_->World(), reply);
+    eng::HostConfig cfg;
+    cfg.rootDir = root_.string();
+    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
+    cfg.fps = 30;
+    cfg.realtime = true;
+    eng::Host host(cfg);
+    InstallStartupFactories();
+    CaptureLogFromLogIn();
+    const std::uint32_t scene = Main::RegisterStartScene();
+    eng::SceneManager::LoadScene(Main::START_SCENE);
+    RunToHome(host);
+    ASSERT_EQ(Active(), "HomeState");
+    orn::GUIFrameMgr& fm = orn::GUIMgr::Instance()->GUIFrameMgr();
+    auto stateOf = [&](const char* id) {
+        orn::GUIFrame* f = fm.GetFrame(id);
+        return f ? f->State() : orn::GUIFrame::FrameState::Closed;
+    };
+    auto runUntil = [&](const std::function<bool()>& pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!pred() && std::chrono::steady_clock::now() < end) {
+            host.Run(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return pred();
+    };
+    const auto* user = orn::App::Instance()->GetGameMgr()->GetModel<UserModel>();
+    ASSERT_NE(user, nullptr);
+    // The home screen does not show the top bar yet: open the frame as its portrait does.
+    PlayerDetailFrameLogic::Open(user->LocalUid(), false);
+    ASSERT_TRUE(runUntil([&] { return stateOf("ui_player_detail") == orn::GUIFrame::FrameState::Ready; }));
+    auto* logic = dynamic_cast<PlayerDetailFrameLogic*>(fm.GetFrame("ui_player_detail")->Logic());
+    ASSERT_NE(logic, nullptr);
+    EXPECT_EQ(logic->CurProfile().uid(), user->LocalUid());
+    EXPECT_EQ(logic->InfoView()->CurStyle(), PlayerInfoView::DetailStyle::eMyself);
+    auto* name = ui::FindComp<eng::Text>(
+        fm.GetFrame("ui_player_detail")->Root(),
+        "tab_panel/con/con_tab_content/info_content/left_container/player_name_card/info_aligner/name_container/"
+        "player_name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), logic->CurProfile().name());
+    EXPECT_EQ(Logged("showroom camera did not answer"), 0);
     host.Quit();
     eng::SceneManager::RemoveSceneSource(scene);
     StartupFactories::Reset();

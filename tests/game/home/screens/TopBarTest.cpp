@@ -13,6 +13,7 @@
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/home/screens/HomeFrameLogic.h"
 #include "game/services/GameNotificationIDs.h"
+#include "game/social/user/UserProfileController.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"
@@ -484,11 +485,13 @@ TEST_F(TopBarTest, ButtonsReachTheirScreens) {
         [&] { return StateOf("ui_offer") == FS::Loaded && StateOf("ui_user_setting") == FS::Loaded; }));
     OpenBar();
     view->RegisterTopBarStyle("", Style::PortraitResourceButtons, "");
+    gm().AddController(std::make_unique<UserProfileController>());
+    // The portrait asks for the own profile before the detail frame opens on it.
     Click(Comp<eng::Button>(PORTRAIT));
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "not available: PlayerDetailFrameLogic.Open(u1, false)"));
     Click(Comp<eng::Button>(std::string(BUTTONS) + "/chat_btn"));
     // The chat screen first validates the conversation it opens on.
     const std::vector<std::string> paths = router->Paths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/user/profile"), paths.end());
     EXPECT_NE(std::find(paths.begin(), paths.end(), "/chat/validate"), paths.end());
     Click(Comp<eng::Button>(std::string(GOLD) + "/more"));
     Click(Comp<eng::Button>(std::string(DIAMOND) + "/more"));

@@ -31,6 +31,8 @@
 #include "game/social/friends/ui/FriendTemplates.h"
 #include "game/social/leaderboard/ui/LeaderboardTemplates.h"
 #include "game/social/achievements/ui/AchievementFrameTemplates.h"
+#include "game/social/user/ui/PlayerDetailTemplates.h"
+#include "game/social/user/ui/PlayerInfoView.h"
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
@@ -116,6 +118,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     FriendTemplates::Register();
     LeaderboardTemplates::Register();
     AchievementFrameTemplates::Register();
+    PlayerDetailTemplates::Register();
     AchievementTemplates::Register();
     HomeTemplates::Register();
     TutorialTemplates::Register();
@@ -127,7 +130,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 40u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 41u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -225,6 +228,16 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
           "center/right/messages/ui_chat_message_faq_group", "center/right/messages/ui_chat_message_faq_question",
           "center/right/messages/ui_chat_message_faq_answer"})
         EXPECT_NE(ui::FindObj(chat, path), nullptr) << path;
+
+    // The player detail frame: the tab panel's three contents and the info tab's statistics row template.
+    eng::SceneObject* detail = load("ui_player_detail.prefab");
+    for (const char* path : {"tab_panel/con/con_tab_content/info_content",
+                             "tab_panel/con/con_tab_content/result_content",
+                             "tab_panel/con/con_tab_content/avatar_content"})
+        EXPECT_NE(ui::FindObj(detail, path), nullptr) << path;
+    EXPECT_NE(ui::FindComp<PlayerStatisticsItem>(
+                  detail, "tab_panel/con/con_tab_content/info_content/right_container/statistics_item"),
+              nullptr);
 
     // The badge popup: the parts its logic finds, the full-screen button on the root.
     eng::SceneObject* badge = load("ui_achievement_badge_popup.prefab");

@@ -247,8 +247,13 @@ TEST_F(PlayerProfileTest, PrivateMessageClosesTheCardThenOpensTheChatOnThePlayer
 
 TEST_F(PlayerProfileTest, ViewProfileOpensTheDetailAtOnceAndClosesTheCard) {
     Show();
+    const std::size_t before = Sent("/user/profile");
     Click(P::RES_ID, "Bottom/CheckWholeProfile");
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "PlayerDetailFrameLogic.Open(u2, true)"));
+    // The detail frame fetches the player's profile first.
+    ASSERT_TRUE(StepUntil([&] { return Sent("/user/profile") == before + 1; }));
+    proto::UserProfileReq req;
+    ASSERT_TRUE(req.ParseFromString(world->Requests("/user/profile").back().body));
+    EXPECT_EQ(req.uid(), "u2");
     EXPECT_TRUE(StepTo(P::RES_ID, FS::Hide));
 }
 
