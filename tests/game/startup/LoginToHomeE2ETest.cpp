@@ -106,6 +106,19 @@ protected:
     }
 
     // Frames at 30 fps in real time until the home state, for at most 60 s.
+    // Runs until the home and top-bar screens show: a frame opened while another is still opening is refused,
+    // so the screens a player taps come after this.
+    bool RunUntilHomeShows(eng::Host& host) {
+        auto ready = [](const char* id) {
+            orn::GUIFrame* f = orn::GUIMgr::Instance()->GUIFrameMgr().GetFrame(id);
+            return f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        while (!(ready("ui_home") && ready("ui_top_bar")) &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+            host.Run(1);
+        return ready("ui_home") && ready("ui_top_bar");
+    }
     // The client's host as the run starts it: this test's data root, the built package, 30 real-time frames a
     // second.
     eng::HostConfig ClientConfig() const {
@@ -359,6 +372,7 @@ TEST_F(LoginToHomeE2ETest, TheOtherPlayersCardShowsTheWorldsProfileFromThePackag
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
     EXPECT_EQ(PlayerProfileLogic::OpenResultCallback, nullptr);
+    ASSERT_TRUE(RunUntilHomeShows(host));
     std::vector<bool> results;
     PlayerProfileLogic::Open("u2", "", [&](bool ok) { results.push_back(ok); });
     orn::GUIFrameMgr& fm = orn::GUIMgr::Instance()->GUIFrameMgr();
@@ -434,7 +448,8 @@ TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
     };
     const auto* user = orn::App::Instance()->GetGameMgr()->GetModel<UserModel>();
     ASSERT_NE(user, nullptr);
-    // The home screen does not show the top bar yet: open the frame as its portrait does.
+    // Once home shows, open the frame as the top bar's portrait does.
+    ASSERT_TRUE(RunUntilHomeShows(host));
     PlayerDetailFrameLogic::Open(user->LocalUid(), false);
     ASSERT_TRUE(runUntil([&] { return stateOf("ui_player_detail") == orn::GUIFrame::FrameState::Ready; }));
     auto* logic = dynamic_cast<PlayerDetailFrameLogic*>(fm.GetFrame("ui_player_detail")->Logic());
