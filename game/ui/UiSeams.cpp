@@ -28,6 +28,17 @@ orn::GUIFrameMgr* FrameMgr() {
     orn::GUIMgr* gui = orn::GUIMgr::Instance();
     return gui ? &gui->GUIFrameMgr() : nullptr;
 }
+std::shared_ptr<orn::GUIFrameInfo> DeactiveFrameInfo(std::string id, std::string_view layer,
+                                                     std::shared_ptr<orn::GUIFrameLogic> logic) {
+    auto info = std::make_shared<orn::GUIFrameInfo>();
+    info->ID = std::move(id);
+    orn::GUIFrameMgr* fm = FrameMgr();
+    info->Layer = fm ? fm->GetGUIFrameLayer(layer) : nullptr;
+    info->Persistent = false;
+    info->ClosedType = orn::GUIFrameClosedType::Deactive;
+    info->Logic = std::move(logic);
+    return info;
+}
 orn::HttpRouter* HttpRouter() {
     orn::App* app = orn::App::Instance();
     auto* mgr = app ? dynamic_cast<orn::HttpMgr*>(app->GetHttpMgr()) : nullptr;

@@ -15,6 +15,7 @@ namespace eng {
 class SceneObject;
 } // namespace eng
 namespace orn {
+class GUIFrameInfo;
 class GUIFrameLogic;
 class GUIFrameMgr;
 class HttpRouter;
@@ -104,6 +105,10 @@ ITutorialBridge* TutorialBridge();
 ITutorialTargets* TutorialTargets();
 // The frame manager of the GUI root, or null before it exists.
 orn::GUIFrameMgr* FrameMgr();
+// The descriptor of a screen kept (deactivated) when it closes, not persistent, on the named layer of the
+// frame manager (none before it exists).
+std::shared_ptr<orn::GUIFrameInfo> DeactiveFrameInfo(std::string id, std::string_view layer,
+                                                     std::shared_ptr<orn::GUIFrameLogic> logic);
 // The HTTP manager's request router, or null without one.
 orn::HttpRouter* HttpRouter();
 // Texts of the current language.

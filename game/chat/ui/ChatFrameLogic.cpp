@@ -75,14 +75,7 @@ ChatFrameLogic::~ChatFrameLogic() {
 }
 
 orn::GUIFrameInfoPtr ChatFrameLogic::MakeFrameInfo(std::shared_ptr<ChatFrameLogic> logic) {
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = ID;
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    info->Layer = fm ? fm->GetGUIFrameLayer(LAYER) : nullptr;
-    info->Persistent = false;
-    info->ClosedType = orn::GUIFrameClosedType::Deactive;
-    info->Logic = std::move(logic);
-    return info;
+    return seams::DeactiveFrameInfo(ID, LAYER, std::move(logic));
 }
 
 void ChatFrameLogic::Validate(const std::string& target, ValidateNext next) {

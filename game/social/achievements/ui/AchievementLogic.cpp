@@ -178,14 +178,7 @@ void AchievementItem::OnFadeoutEnd() {
 }
 
 orn::GUIFrameInfoPtr AchievementLogic::MakeFrameInfo(std::shared_ptr<AchievementLogic> logic) {
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = ID;
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    info->Layer = fm ? fm->GetGUIFrameLayer(LAYER) : nullptr;
-    info->Persistent = false;
-    info->ClosedType = orn::GUIFrameClosedType::Deactive;
-    info->Logic = std::move(logic);
-    return info;
+    return seams::DeactiveFrameInfo(ID, LAYER, std::move(logic));
 }
 
 AchievementLogic::AchievementLogic() = default;

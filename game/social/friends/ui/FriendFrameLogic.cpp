@@ -31,14 +31,7 @@ using VT = FriendListView::ViewType;
 } // namespace
 
 orn::GUIFrameInfoPtr FriendFrameLogic::MakeFrameInfo(std::shared_ptr<FriendFrameLogic> logic) {
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = ID;
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    info->Layer = fm ? fm->GetGUIFrameLayer(LAYER) : nullptr;
-    info->Persistent = false;
-    info->ClosedType = orn::GUIFrameClosedType::Deactive;
-    info->Logic = std::move(logic);
-    return info;
+    return seams::DeactiveFrameInfo(ID, LAYER, std::move(logic));
 }
 
 FriendFrameLogic::FriendFrameLogic() = default;

@@ -60,14 +60,7 @@ template <class Board> std::shared_ptr<orn::ScrollElementList> RowsOf(const std:
 } // namespace
 
 orn::GUIFrameInfoPtr LeaderboardFrameLogic::MakeFrameInfo(std::shared_ptr<LeaderboardFrameLogic> logic) {
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = ID;
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    info->Layer = fm ? fm->GetGUIFrameLayer(LAYER) : nullptr;
-    info->Persistent = false;
-    info->ClosedType = orn::GUIFrameClosedType::Deactive;
-    info->Logic = std::move(logic);
-    return info;
+    return seams::DeactiveFrameInfo(ID, LAYER, std::move(logic));
 }
 
 LeaderboardFrameLogic::LeaderboardFrameLogic() = default;
