@@ -77,6 +77,8 @@ public:
     std::int32_t Index() const { return index; }
     eng::SceneObject* Root() const { return root.Get(); }
     std::int32_t CdFocusId() const { return _cdFocusId; }
+    // The overhead cool-down ring (the local tank's).
+    eng::Transform* CdRoot() const { return cdRoot.Get(); }
     BattleSceneHPItem* HpItem() const { return hpItem.get(); }
     BattlePopInfoTxtItem* PopItem() const { return popItem.get(); }
     bool showFlag = true;

@@ -176,6 +176,7 @@ void RunReporter::Tick(double now) {
     PollTanks();
     PollProgress();
     PollHud(*gm);
+    PollHudChecks(*gm);
     for (std::int32_t id : respawned_)
         if (EntityComp* entity = Entity(*gm, id))
             Check("actor " + std::to_string(id) + " respawned at cell " + CellOf(entity->Center()));
@@ -286,6 +287,7 @@ void RunReporter::OnActiveState(orn::State& s) {
         resultStateSeen_ = true;
         goals1_ = 0, goals2_ = 0;
         if (auto* m = gm_->GetModel<BattleModel>()) goals1_ = m->Camp1BallScore, goals2_ = m->Camp2BallScore;
+        NoteHudChecksAtResult();
         Check("end banners between Over and the result state " + std::to_string(endBanners_));
         Check(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
               ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " + (resultSeen_ ? "yes" : "no"));

@@ -159,6 +159,14 @@ private:
     int reconnectsSeen_ = 0;
     int resumesSeen_ = 0;
     int reentriesSeen_ = 0;
+
+    // The HUD's checks (RunReporterHud.cpp): the dark corner in the start animation, the cast button's
+    // cool-down with the local overhead ring, the cast's bullets, the dead tank's HP bar, the feed's
+    // notices, and the playing HUD closed once the end animation is over.
+    struct HudChecks;
+    void PollHudChecks(orn::GameMgr& gm);
+    void NoteHudChecksAtResult();
+    std::shared_ptr<HudChecks> hudChecks_;
 };
 
 } // namespace skarn

@@ -1,8 +1,11 @@
 #include "tests/server/battle/BattleWorld.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -98,6 +101,66 @@ std::pair<int, int> Step(int k) {
     return dirs[(k / 5) % 4];
 }
 
+// The world's answer to a local cast (11042): the local tank's Cast with the skill and its aim, and
+// BULLETS spawns along the aim, each LENGTH long, in the next update.
+struct CastAnswer {
+    static constexpr int BULLETS = 3;
+    static constexpr float LENGTH = 8;
+    // Cells between two spawns along the aim.
+    static constexpr float SPACING_CELLS = 2;
+    std::int32_t skill = 0, caster = 0;
+    float dirX = 0, dirY = 0;
+    float t = 0;
+    std::vector<std::int32_t> bullets;
+};
+
+// The answer to one 11042 from the tank at (col, row), or nothing for a cast the match does not know: an
+// undecodable frame, a skill that is not the local tank's, or an aim that is not a direction of length up
+// to 1.
+std::optional<CastAnswer> AnswerCast(const std::string& payload, const proto::SCBattleMatchLogin& setUp, int col,
+                                     int row, std::uint8_t& lastBullet, proto::SCBattleUpdate& up) {
+    proto::CSBattleActorEndCastSkill cast;
+    if (!cast.ParseFromString(payload)) return std::nullopt;
+    const proto::BattlePlayer* me = nullptr;
+    for (const auto& p : setUp.matchinfo().players())
+        if (p.actorid() == setUp.playerid()) me = &p;
+    if (me == nullptr) return std::nullopt;
+    bool owned = false;
+    for (const auto& s : me->skills()) owned = owned || s.skillid() == cast.skillid();
+    const float x = cast.dir().x(), y = cast.dir().y();
+    const float len = std::isfinite(x) && std::isfinite(y) ? std::hypot(x, y) : 0.0f;
+    if (!owned || !(len > 0) || len > 1.0f + 1e-4f) return std::nullopt;
+    const float ux = std::clamp(x / len, -1.0f, 1.0f), uy = std::clamp(y / len, -1.0f, 1.0f);
+    // The packed forward holds each component as a byte: a hundredth of the unit aim.
+    const std::int32_t dir = MatchBuilder::Forward(static_cast<std::int32_t>(std::lround(ux * 100)),
+                                                   static_cast<std::int32_t>(std::lround(uy * 100)), 0);
+    auto* c = up.add_cast();
+    c->set_skillid(cast.skillid());
+    c->set_casterid(setUp.playerid());
+    c->set_dir(dir);
+    CastAnswer a{cast.skillid(), setUp.playerid(), x, y, 0, {}};
+    const auto& g = setUp.matchinfo().grid();
+    const std::int64_t plane = static_cast<std::int64_t>(g.dwidth()) * g.dheight();
+    const std::int64_t level = plane > 0 ? me->spawncenter() / plane : 0;
+    for (int k = 0; k < CastAnswer::BULLETS; ++k) {
+        const float along = CastAnswer::SPACING_CELLS * static_cast<float>(k);
+        const auto c2 = std::clamp<std::int64_t>(col + std::lround(ux * along), 0, std::max(g.dwidth() - 1, 0));
+        const auto r2 = std::clamp<std::int64_t>(row + std::lround(uy * along), 0, std::max(g.dheight() - 1, 0));
+        // Bullet numbers are one byte, never 0.
+        lastBullet = static_cast<std::uint8_t>(lastBullet == 255 ? 1 : lastBullet + 1);
+        const std::int32_t id = lastBullet | 16384;
+        auto* sp = up.add_actorspawn();
+        sp->set_casterid(setUp.playerid());
+        sp->set_actorid(id);
+        sp->set_skillid(cast.skillid());
+        sp->set_center(static_cast<std::int32_t>(level * plane + r2 * g.dwidth() + c2));
+        sp->set_dir(dir);
+        sp->set_length(CastAnswer::LENGTH);
+        a.bullets.push_back(id);
+    }
+    return a;
+}
+
 } // namespace
 
 struct BattleWorld::State {
@@ -112,6 +175,7 @@ struct BattleWorld::State {
     std::pair<int, int> respawnCell{-1, -1};
     bool resolvedSent = false;
     bool closedAfterResolved = false;
+    std::vector<CastAnswer> castAnswers;
     std::thread script;
 };
 
@@ -274,6 +338,7 @@ void BattleWorld::Script() {
     int localCol = 10, localRow = 20;
     int moveX = 0, moveY = 0;
     std::size_t seen = 0;
+    std::uint8_t lastBullet = 0;
     auto sign = [](float v) { return v > 0.3f ? 1 : (v < -0.3f ? -1 : 0); };
     const auto& ball = setUp.matchinfo().ball();
     const auto start = std::chrono::steady_clock::now();
@@ -298,6 +363,12 @@ void BattleWorld::Script() {
                 }
             } else if (frames[seen].op == CS_STOP_MOVE) {
                 moveX = moveY = 0;
+            } else if (frames[seen].op == CS_END_CAST_SKILL) {
+                if (auto a = AnswerCast(frames[seen].payload, setUp, localCol, localRow, lastBullet, up)) {
+                    a->t = t;
+                    std::lock_guard<std::mutex> lk(state_->mu);
+                    state_->castAnswers.push_back(std::move(*a));
+                }
             }
         }
         localCol += moveX;
@@ -459,6 +530,14 @@ std::string BattleWorld::CaptureJsonLines() const {
             line({{"kind", "respawn"},
                   {"actor", HURT_BOT},
                   {"cell", std::to_string(state_->respawnCell.first) + "," + std::to_string(state_->respawnCell.second)}});
+        for (const CastAnswer& a : state_->castAnswers)
+            line({{"kind", "cast_answer"},
+                  {"skill", a.skill},
+                  {"caster", a.caster},
+                  {"dir", {a.dirX, a.dirY}},
+                  {"t", a.t},
+                  {"bullets", a.bullets},
+                  {"length", CastAnswer::LENGTH}});
         line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
     }
     for (const RecordedRequest& r : server_.Requests()) {

@@ -9,7 +9,9 @@
 //   t0 = 1.0, 10219 at t0 + A, 11133 every 0.1 s with rising times (bots on looped waypoints: absolute
 //   cells every tenth update, offsets otherwise; the local tank moved by the client's last 11000 direction
 //   and stopped by 11002; one bot hurt to 0 and respawned; one goal for camp B: 11101, 11099, 11105, then
-//   11113), 10207 at t0 + A + K + M, then 10221. The peer stops after 120 s or once the script ends.
+//   11113), 10207 at t0 + A + K + M, then 10221. A local 11042 is answered in the next update: the local
+//   tank's Cast with that skill and aim, and three bullet spawns of length 8 along it. The peer stops after
+//   120 s or once the script ends.
 // - `BattleWorldConfig::script` picks a variant of that match (drop, refuse, re-entry): BattleScripts.h.
 // - Everything listens on 127.0.0.1. Thread-safe: the script runs on its own thread.
 // - The stage token is a secret of the run: never printed.
@@ -65,7 +67,8 @@ public:
     const BattleScript& ChosenScript() const { return *script_; }
     // The match as the peer and the routes saw it, one JSON object a line: every client frame (opcode, peer
     // time and what it carried: "token ok" for the stage token, never the token), the last cell the peer
-    // sent for each tank, the hurt tank's respawn cell, whether the client closed after 10221, and the
+    // sent for each tank, the hurt tank's respawn cell, each answer to a local cast ("cast_answer": skill,
+    // caster, the aim received, the update's time, the bullet ids and their length), whether the client closed after 10221, and the
     // "/match/..." requests with their match ids, and the "/user/profile" requests with the uid asked for,
     // all in the order the server received them.
     std::string CaptureJsonLines() const;

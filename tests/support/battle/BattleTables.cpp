@@ -258,7 +258,10 @@ BattleTables::TableRows BattleTables::GdsRows() {
          {{"id", Str("skill_bad")}, {"category", Str("ability")}, {"sfx_config", Str("[1,2]")}},
          {{"id", Str("skill_special")}, {"category", Str("special_weapon")}}});
     Add("skill_level_up",
-        {{{"id", Str("skill_gun_lv1")}, {"effect_type", Str("machine_gun_common")}, {"cool_down", Flt(1.5f)}},
+        {{{"id", Str("skill_gun_lv1")},
+          {"effect_type", Str("machine_gun_common")},
+          {"cool_down", Flt(1.5f)},
+          {"effect_params", Str(R"({"bullet_speed":16,"bullet_radius":0.2})")}},
          {{"id", Str("skill_missile_lv1")},
           {"effect_type", Str("machine_gun_common")},
           {"cool_down", Flt(4.0f)},
