@@ -180,8 +180,8 @@ std::vector<std::string> BattleTemplates::Names() {
     out.push_back(kDriver);
     for (const char* n : {"me_wall.prefab", "me_grass.prefab", "me_base_blue.prefab", "me_base_red.prefab",
                           "me_goal_blue.prefab", "me_goal_red.prefab", "me_respawner.prefab",
-                          "fx_p_Fireball.prefab", "fx_p_Gem.prefab", "tank_instructor.prefab",
-                          "skill_instructor.prefab"})
+                          "fx_p_Fireball.prefab", "fx_p_Gem.prefab", "fx_bullet_blue.prefab",
+                          "fx_bullet_red.prefab", "tank_instructor.prefab", "skill_instructor.prefab"})
         out.push_back(n);
     for (std::string& n : EffectNames())
         out.push_back(std::move(n));
@@ -439,6 +439,9 @@ void BattleTemplates::Register() {
     add("me_respawner.prefab", Respawner());
     add("fx_p_Fireball.prefab", Ball());
     add("fx_p_Gem.prefab", [](eng::SceneObject&) {});
+    // The machine gun's bullets: a bare object the bullet's flight moves.
+    for (const char* colour : {"blue", "red"})
+        add(std::string("fx_bullet_") + colour + ".prefab", [](eng::SceneObject&) {});
     add("tank_instructor.prefab", TankInstructor());
     add("skill_instructor.prefab", SkillInstructor());
     for (const std::string& n : EffectNames())

@@ -7,7 +7,8 @@
 // - The driver "avatar_a_battle.prefab": an AvatarLogicHangingPoint ("hand_r"), an idle animator and its
 // hook.
 // - Map elements "me_wall.prefab", "me_grass.prefab", "me_base_blue|red.prefab", "me_goal_blue|red.prefab",
-//   "me_respawner.prefab"; the ball "fx_p_Fireball.prefab" and the gem "fx_p_Gem.prefab".
+//   "me_respawner.prefab"; the ball "fx_p_Fireball.prefab", the gem "fx_p_Gem.prefab" and the machine gun's
+//   bullets "fx_bullet_blue|red.prefab".
 // - The pooled and fixed effects (EffectNames()): a non-looping particle system; "fx_flame_" jets loop and
 //   carry a length controller on "flame".
 // - The buff effects and the flame jet (LoopingEffectNames()): "fx_buff_loop.prefab" and

@@ -64,6 +64,7 @@ public:
     // The dark corner in the start animation: frames, those with it shown, and the last frame's.
     int startFrames = 0, cornerFrames = 0;
     bool cornerLast = false, startNoted = false;
+    bool boardNoted = false;
 };
 
 namespace {
@@ -188,6 +189,23 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
             }
         }
         h.shownItems = std::move(now);
+    }
+
+    // The ball board's units at Over, by camp (the board's sides are the local camp's and the other's).
+    if (phase == BattleStage::NormalState::Over && !h.boardNoted) {
+        h.boardNoted = true;
+        const orn::GUIFrame* board = v->BallScoreBoardFrame();
+        const eng::SceneObject* root = board != nullptr ? board->Root() : nullptr;
+        auto units = [root](const char* side) {
+            const eng::Transform* t =
+                root != nullptr ? root->transform()->Find(std::string("con/con_camp_") + side + "/con_units/txt_num")
+                                : nullptr;
+            const auto* text = t != nullptr ? t->sceneObject()->GetComponent<eng::Text>() : nullptr;
+            return text != nullptr ? text->text() : std::string("?");
+        };
+        const bool localA = localCamp_ == 1;
+        Check("at Over ball board units camp A " + units(localA ? "alliance" : "enemy") + ", camp B " +
+              units(localA ? "enemy" : "alliance"));
     }
 
     // The end: the playing HUD (red corner, input, info, board) is closed once the end animation is over.

@@ -213,6 +213,8 @@ bool BattleWorld::Start() {
         info.clear_campb();
         auto* me = info.add_campa();
         me->set_memid(uid);
+        // The feed names the local player too.
+        me->set_nickname(LOCAL_NAME);
         me->set_carid("tank_a");
         me->set_avatar(BattleTables::AVATAR_ID);
         // Computer players have no user id: the result shows their nick and flag.
@@ -371,8 +373,11 @@ void BattleWorld::Script() {
                 }
             }
         }
-        localCol += moveX;
-        localRow += moveY;
+        // The local tank stops at the grid's edge: a cell off the grid is no cell of the match.
+        const int stepX = std::clamp(localCol + moveX, 0, std::max(grid.dwidth() - 1, 0)) - localCol;
+        const int stepY = std::clamp(localRow + moveY, 0, std::max(grid.dheight() - 1, 0)) - localRow;
+        localCol += stepX;
+        localRow += stepY;
         std::map<std::int32_t, std::pair<int, int>> cells{{1, {localCol, localRow}}};
         if (BattleMatchState::Tank* me = match.Find(1)) {
             me->col = localCol;
@@ -380,8 +385,8 @@ void BattleWorld::Script() {
         }
         if (absolute)
             moves.TankCell(1, MoveBlockEncoder::Cell2D(localCol, localRow, grid.dwidth()));
-        else if (moveX != 0 || moveY != 0)
-            moves.TankOffset(1, MoveBlockEncoder::Offset(moveX, moveY, grid.scope()));
+        else if (stepX != 0 || stepY != 0)
+            moves.TankOffset(1, MoveBlockEncoder::Offset(stepX, stepY, grid.scope()));
         for (Bot& b : bots) {
             // A dead tank stands still until it is back.
             if (b.id == HURT_BOT && hurtAt >= 0 && n > hurtAt && n < hurtAt + RESPAWN_UPDATES) continue;

@@ -237,6 +237,7 @@ BattleTables::TableRows BattleTables::GdsRows() {
         {{{"id", Str("skill_gun")},
           {"category", Str("main_weapon")},
           {"icon", Str("skill_gun.png")},
+          {"sfx_config", Str(R"({"sfx_projectile":"fx_bullet_{0}.prefab"})")},
           {"binding_points", Strs({"Muzzle", "Avatar"})},
           {"camera_shake_config",
            Str(R"({"cs_muzzle":{"name":"shake_skill_muzzle","delay":0,"magnitude":1}})")}},

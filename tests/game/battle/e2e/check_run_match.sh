@@ -143,6 +143,42 @@ if "at Over ball score camp A 0, camp B 1" not in checks:
 blinks = [int(m.group(1)) for m in (re.match(r"at Over goal of camp 1 blinked (\d+)$", c) for c in checks) if m]
 if not blinks or blinks[0] < 1:
     fail("camp A's goal did not blink")
+# The HUD through the match, as the client saw it and the world answered.
+def check_line(pattern, what):
+    m = next((m for m in (re.match(pattern + "$", c) for c in checks) if m), None)
+    if m is None:
+        fail(what)
+    return m
+check_line(r"dark corner in StartAnimation shown yes, on its last frame yes", "the dark corner did not show during StartAnimation")
+# The world confirms the cast: the local tank's cast with that skill and aim, and three bullets of length 8 along it,
+# which the client flies and ends.
+answers = [l for l in lines if l["kind"] == "cast_answer"]
+caster = int(re.search(r"match logged in \(local actor (\d+), camp", out).group(1))
+if len(answers) != 1 or answers[0]["skill"] != casts[0].get("skill") or answers[0]["caster"] != caster or \
+        any(abs(a - b) > 1e-6 for a, b in zip(answers[0]["dir"], cast_dir)):
+    fail("the world did not answer the cast once with its skill and aim: %s" % answers)
+bullets = answers[0]["bullets"]
+if len(bullets) != 3 or answers[0]["length"] != 8:
+    fail("the world's answer is not three bullets of length 8: %s" % answers[0])
+ids = ",".join(str(b) for b in bullets)
+check_line(r"bullets flown %s, ended %s" % (ids, ids), "the client did not fly and end the bullets %s" % ids)
+cd = check_line(r"skill %d cool-down ran ([0-9.]+) s of 1\.5 s, overhead ring (\d+) of (\d+) frames, hidden after" % answers[0]["skill"],
+                "the cast button's cool-down did not run and end")
+if abs(float(cd.group(1)) - 1.5) > 0.15:
+    fail("the cool-down ran %s s, not 1.5 s" % cd.group(1))
+if int(cd.group(3)) == 0 or cd.group(2) != cd.group(3):
+    fail("the local overhead ring did not show throughout the cool-down: %s of %s frames" % (cd.group(2), cd.group(3)))
+# The scripted kill (the local player's, of the hurt bot) and goal (camp B's scorer's).
+check_line(r"actor %d hp bar while dead 0\.00" % actor, "the dead tank's HP bar did not fall to 0")
+kills = [c for c in checks if c.startswith("kill notice ")]
+if kills != ["kill notice Pilot > Bot 4"]:
+    fail("not one kill notice naming the local player and the hurt bot: %s" % kills)
+goals = [c for c in checks if c.startswith("goal notice ")]
+if goals != ["goal notice Bot 3 ID_BATTLE_GOAL"]:
+    fail("not one goal notice for camp B's scorer: %s" % goals)
+check_line(r"at Over ball board units camp A 0, camp B 1", "camp B's units on the ball board are not 1")
+check_line(r"at the end animation's end playing hud closed yes", "the playing HUD did not close at the end")
+check_line(r"result state after the end animation's end yes", "the result came before the end animation's end")
 # The default world's player has finished the first-time experience: no walkthrough overlay, no record.
 tutorial = next((l for l in lines if l["kind"] == "tutorial"), None)
 if tutorial is None or tutorial["paths"]:

@@ -69,6 +69,27 @@ TEST_F(BattleWorldThreadedTest, TheScriptedMatchRunsToResolutionAndTheResultStat
     EXPECT_TRUE(world->Peer().Violations().empty());
 }
 
+// The local tank follows the client's moves but stops at the grid's edge: no cell off the match's grid.
+TEST_F(BattleWorldThreadedTest, TheLocalTankStopsAtTheGridsEdge) {
+    StartWorld(4.0f);
+    Install(nullptr, true, &world->Peer());
+    IntoBattle();
+    net->SendLoadingInfo(100);
+    ASSERT_TRUE(PumpUntil([&] { return world->UpdatesSent() > 0; }));
+    // Down, from row 20: the edge after 20 updates.
+    proto::CSBattleActorMoveOperation down;
+    down.mutable_dir()->set_x(0);
+    down.mutable_dir()->set_y(-1);
+    net->SendMoveAction(down);
+    const int from = world->UpdatesSent();
+    ASSERT_TRUE(PumpUntil([&] { return world->UpdatesSent() >= from + 25; }, 15000));
+    std::string cell;
+    std::istringstream capture(world->CaptureJsonLines());
+    for (std::string l; std::getline(capture, l);)
+        if (auto j = nlohmann::json::parse(l); j["kind"] == "last_cell" && j["actor"] == 1) cell = j["cell"];
+    EXPECT_EQ(cell, "10,0");
+}
+
 // A local cast is answered in the world's next update: the local tank's Cast with that skill and aim, and
 // three bullets of length 8 along the aim from the tank. Casts the match cannot know get no answer.
 TEST_F(BattleWorldThreadedTest, ALocalCastComesBackAsTheTanksCastAndThreeBulletsAlongItsAim) {
