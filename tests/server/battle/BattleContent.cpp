@@ -37,6 +37,21 @@ template <typename List> void MergeTables(List* into, const List& kit) {
     }
 }
 
+// The main weapon flies real bullets in the world's matches: a speed, so each flight ends, and the shipped
+// bullet object to show. Kept out of the shared tables, whose users pool exactly the effects they ship.
+void AddBulletColumns(BattleTables::TableRows& rows) {
+    auto set = [&rows](const char* table, const char* id, const char* column, const std::string& value) {
+        for (auto& [name, list] : rows) {
+            if (name != table) continue;
+            for (auto& row : list)
+                if (auto it = row.find("id"); it != row.end() && it->second == TableValue(std::in_place_index<3>, id))
+                    row[column] = TableValue(std::in_place_index<3>, value);
+        }
+    };
+    set("skill_basic", "skill_gun", "sfx_config", R"({"sfx_projectile":"fx_bullet_{0}.prefab"})");
+    set("skill_level_up", "skill_gun_lv1", "effect_params", R"({"bullet_speed":16,"bullet_radius":0.2})");
+}
+
 } // namespace
 
 std::string BattleGdsBlob() {
@@ -45,6 +60,7 @@ std::string BattleGdsBlob() {
     // The garage's columns go onto the kit's own car rows: each car id once, with its shipped model.
     BattleTables::TableRows rows = BattleTables::GdsRows();
     HomeTables::AddGarageRows(rows);
+    AddBulletColumns(rows);
     const proto::GdsResp kit = BattleTables::Gds(rows);
     MergeTables(r.mutable_gdslist(), kit.gdslist());
     for (const auto& h : kit.rehash())
