@@ -15,6 +15,7 @@
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/skills/SkillActorComps.h"
+#include "game/battle/ui/BattleAnimationHooks.h"
 #include "game/battle/ui/BattleInfoLogic.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
 #include "game/battle/ui/BattleInputFrameSkillItem.h"
@@ -65,6 +66,8 @@ public:
     int startFrames = 0, cornerFrames = 0;
     bool cornerLast = false, startNoted = false;
     bool boardNoted = false;
+    // The end banner's text id once it showed after Over ("" until then).
+    std::string banner;
 };
 
 namespace {
@@ -208,6 +211,19 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
               units(localA ? "enemy" : "alliance"));
     }
 
+    // The end banner on the count-down frame, once it shows after Over.
+    if (overNoted_ && h.banner.empty()) {
+        const orn::GUIFrame* f = v->CountdownFrame();
+        const eng::SceneObject* root = Displayed(f) ? f->Root() : nullptr;
+        const auto* hp = root != nullptr ? root->GetComponent<BattleCountDownLogicHangingPoint>() : nullptr;
+        const eng::Transform* end = hp != nullptr ? hp->EndAnimRoot.Get() : nullptr;
+        if (end != nullptr && end->sceneObject()->activeInHierarchy()) {
+            const eng::Transform* t = hp->TxtEndContent.Get();
+            const auto* loc = t != nullptr ? t->sceneObject()->GetComponent<orn::LocalizationText>() : nullptr;
+            h.banner = loc != nullptr && loc->LocalizationID() ? *loc->LocalizationID() : "?";
+        }
+    }
+
     // The end: the playing HUD (red corner, input, info, board) is closed once the end animation is over.
     if (h.endAnimEnded && !h.endAnimNoted) {
         h.endAnimNoted = true;
@@ -215,7 +231,8 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
                                            !Displayed(v->BattleInfosFrame()) && !Displayed(v->BallScoreBoardFrame())
                                        ? "yes"
                                        : "no";
-        Check("at the end animation's end playing hud closed " + closed);
+        Check("at the end animation's end playing hud closed " + closed + ", end banner " +
+              (h.banner.empty() ? std::string("not shown") : h.banner + " shown"));
     }
 }
 

@@ -177,7 +177,8 @@ goals = [c for c in checks if c.startswith("goal notice ")]
 if goals != ["goal notice Bot 3 ID_BATTLE_GOAL"]:
     fail("not one goal notice for camp B's scorer: %s" % goals)
 check_line(r"at Over ball board units camp A 0, camp B 1", "camp B's units on the ball board are not 1")
-check_line(r"at the end animation's end playing hud closed yes", "the playing HUD did not close at the end")
+check_line(r"at the end animation's end playing hud closed yes, end banner ID_BATTLE_ENDING_TXT_OVER shown",
+           "the end banner did not show after Over, or the playing HUD did not close at the end")
 check_line(r"result state after the end animation's end yes", "the result came before the end animation's end")
 # The default world's player has finished the first-time experience: no walkthrough overlay, no record.
 tutorial = next((l for l in lines if l["kind"] == "tutorial"), None)
