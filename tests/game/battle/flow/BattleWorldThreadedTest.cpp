@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -108,9 +109,10 @@ TEST_F(BattleWorldThreadedTest, ALocalCastComesBackAsTheTanksCastAndThreeBullets
     IntoBattle();
     net->SendLoadingInfo(100);
     ASSERT_TRUE(PumpUntil([&] { return world->UpdatesSent() > 0; }));
-    // Another tank's skill and a cast without an aim.
+    // Another tank's skill, a cast without an aim and one aimed nowhere.
     net->SendEndCastSkill(41, 1.0f, 0.0f);
     net->SendEndCastSkill(11);
+    net->SendEndCastSkill(11, std::numeric_limits<float>::quiet_NaN(), 0.0f);
     const int before = world->UpdatesSent();
     ASSERT_TRUE(PumpUntil([&] { return world->UpdatesSent() >= before + 3; }));
     EXPECT_TRUE(casts.empty());
