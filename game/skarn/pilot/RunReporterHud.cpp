@@ -36,10 +36,12 @@ struct RunReporter::HudChecks : eng::Tracked {
 public:
     HudChecks() {
         endAnim = std::make_shared<orn::AnimationEventListener>(this, "OnEndAnimEnd");
-        orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_END_ANIM_END, endAnim);
+        orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_END_ANIM_END,
+                                                           endAnim);
     }
     ~HudChecks() override {
-        orn::AnimationEventDispatcher::Instance().UnRegister(orn::AnimationEvents::BATTLE_END_ANIM_END, endAnim);
+        orn::AnimationEventDispatcher::Instance().UnRegister(orn::AnimationEvents::BATTLE_END_ANIM_END,
+                                                             endAnim);
     }
     HudChecks(const HudChecks&) = delete;
     HudChecks& operator=(const HudChecks&) = delete;
@@ -135,19 +137,22 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
             h.cdSeconds = now_ - h.cdStart;
             h.ringHiddenAfter = !ringShown;
             char buf[160];
-            std::snprintf(buf, sizeof buf, "skill %d cool-down ran %.1f s of %.1f s, overhead ring %d of %d frames, %s after",
-                          hudSkill_, h.cdSeconds, static_cast<double>(item->CoolDown()), h.ringFrames, h.cdFrames,
-                          h.ringHiddenAfter ? "hidden" : "shown");
+            std::snprintf(buf, sizeof buf,
+                          "skill %d cool-down ran %.1f s of %.1f s, overhead ring %d of %d frames, %s after",
+                          hudSkill_, h.cdSeconds, static_cast<double>(item->CoolDown()), h.ringFrames,
+                          h.cdFrames, h.ringHiddenAfter ? "hidden" : "shown");
             Check(buf);
         }
     }
 
     // The client-flown bullets: each seen once, then gone.
-    for (auto& b : h.bullets) b.second = false;
+    for (auto& b : h.bullets)
+        b.second = false;
     for (orn::Actor* a : gm.SceneMgr().GetActorsByType("skill_actor")) {
         if (a->CompMgr().GetComp<MachineGunBulletComp>() == nullptr) continue;
         const auto id = static_cast<std::int32_t>(std::strtol(a->ID().c_str(), nullptr, 10));
-        auto it = std::find_if(h.bullets.begin(), h.bullets.end(), [id](const auto& b) { return b.first == id; });
+        auto it =
+            std::find_if(h.bullets.begin(), h.bullets.end(), [id](const auto& b) { return b.first == id; });
         if (it == h.bullets.end())
             h.bullets.emplace_back(id, true);
         else
@@ -159,8 +164,9 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
         for (const auto& [id, dead] : deadTanks_)
             if (dead) h.deadActor = id;
     if (h.deadActor != 0 && !h.barNoted) {
-        const bool stillDead = std::any_of(deadTanks_.begin(), deadTanks_.end(),
-                                           [&h](const auto& d) { return d.first == h.deadActor && d.second; });
+        const bool stillDead = std::any_of(deadTanks_.begin(), deadTanks_.end(), [&h](const auto& d) {
+            return d.first == h.deadActor && d.second;
+        });
         const BattleSceneHPItem* bar = nullptr;
         if (BattleInfoLogic* info = v->PlayerInfosLogic())
             for (const auto& p : info->PlayerItems())
@@ -187,8 +193,9 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
                 h.kills.push_back(TextOf(k->txtKiller) + " > " + TextOf(k->txtDead));
             else if (const auto* g = dynamic_cast<const BattleTxtGoalInfoItem*>(i.get())) {
                 const orn::LocalizationText* what = g->txtInfo.Get();
-                h.goals.push_back(TextOf(g->txtGoaler) + " " +
-                                  (what != nullptr && what->LocalizationID() ? *what->LocalizationID() : "?"));
+                h.goals.push_back(
+                    TextOf(g->txtGoaler) + " " +
+                    (what != nullptr && what->LocalizationID() ? *what->LocalizationID() : "?"));
             }
         }
         h.shownItems = std::move(now);
@@ -201,8 +208,9 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
         const eng::SceneObject* root = board != nullptr ? board->Root() : nullptr;
         auto units = [root](const char* side) {
             const eng::Transform* t =
-                root != nullptr ? root->transform()->Find(std::string("con/con_camp_") + side + "/con_units/txt_num")
-                                : nullptr;
+                root != nullptr
+                    ? root->transform()->Find(std::string("con/con_camp_") + side + "/con_units/txt_num")
+                    : nullptr;
             const auto* text = t != nullptr ? t->sceneObject()->GetComponent<eng::Text>() : nullptr;
             return text != nullptr ? text->text() : std::string("?");
         };
@@ -219,7 +227,8 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
         const eng::Transform* end = hp != nullptr ? hp->EndAnimRoot.Get() : nullptr;
         if (end != nullptr && end->sceneObject()->activeInHierarchy()) {
             const eng::Transform* t = hp->TxtEndContent.Get();
-            const auto* loc = t != nullptr ? t->sceneObject()->GetComponent<orn::LocalizationText>() : nullptr;
+            const auto* loc =
+                t != nullptr ? t->sceneObject()->GetComponent<orn::LocalizationText>() : nullptr;
             h.banner = loc != nullptr && loc->LocalizationID() ? *loc->LocalizationID() : "?";
         }
     }
@@ -228,7 +237,8 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
     if (h.endAnimEnded && !h.endAnimNoted) {
         h.endAnimNoted = true;
         const std::string closed = !Displayed(v->RedCornerFrame()) && !Displayed(v->InputFrame()) &&
-                                           !Displayed(v->BattleInfosFrame()) && !Displayed(v->BallScoreBoardFrame())
+                                           !Displayed(v->BattleInfosFrame()) &&
+                                           !Displayed(v->BallScoreBoardFrame())
                                        ? "yes"
                                        : "no";
         Check("at the end animation's end playing hud closed " + closed + ", end banner " +
@@ -239,8 +249,10 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
 void RunReporter::NoteHudChecksAtResult() {
     if (!hudChecks_) return;
     HudChecks& h = *hudChecks_;
-    for (const std::string& k : h.kills) Check("kill notice " + k);
-    for (const std::string& g : h.goals) Check("goal notice " + g);
+    for (const std::string& k : h.kills)
+        Check("kill notice " + k);
+    for (const std::string& g : h.goals)
+        Check("goal notice " + g);
     std::string flown, ended;
     for (const auto& [id, alive] : h.bullets) {
         flown += (flown.empty() ? "" : ",") + std::to_string(id);

@@ -44,7 +44,8 @@ void AddBulletColumns(BattleTables::TableRows& rows) {
         for (auto& [name, list] : rows) {
             if (name != table) continue;
             for (auto& row : list)
-                if (auto it = row.find("id"); it != row.end() && it->second == TableValue(std::in_place_index<3>, id))
+                if (auto it = row.find("id");
+                    it != row.end() && it->second == TableValue(std::in_place_index<3>, id))
                     row[column] = TableValue(std::in_place_index<3>, value);
         }
     };

@@ -117,8 +117,8 @@ struct CastAnswer {
 // The answer to one 11042 from the tank at (col, row), or nothing for a cast the match does not know: an
 // undecodable frame, a skill that is not the local tank's, or an aim that is not a direction of length up
 // to 1.
-std::optional<CastAnswer> AnswerCast(const std::string& payload, const proto::SCBattleMatchLogin& setUp, int col,
-                                     int row, std::uint8_t& lastBullet, proto::SCBattleUpdate& up) {
+std::optional<CastAnswer> AnswerCast(const std::string& payload, const proto::SCBattleMatchLogin& setUp,
+                                     int col, int row, std::uint8_t& lastBullet, proto::SCBattleUpdate& up) {
     proto::CSBattleActorEndCastSkill cast;
     if (!cast.ParseFromString(payload)) return std::nullopt;
     const proto::BattlePlayer* me = nullptr;
@@ -126,7 +126,8 @@ std::optional<CastAnswer> AnswerCast(const std::string& payload, const proto::SC
         if (p.actorid() == setUp.playerid()) me = &p;
     if (me == nullptr) return std::nullopt;
     bool owned = false;
-    for (const auto& s : me->skills()) owned = owned || s.skillid() == cast.skillid();
+    for (const auto& s : me->skills())
+        owned = owned || s.skillid() == cast.skillid();
     const float x = cast.dir().x(), y = cast.dir().y();
     const float len = std::isfinite(x) && std::isfinite(y) ? std::hypot(x, y) : 0.0f;
     if (!owned || !(len > 0) || len > 1.0f + 1e-4f) return std::nullopt;
@@ -144,8 +145,10 @@ std::optional<CastAnswer> AnswerCast(const std::string& payload, const proto::SC
     const std::int64_t level = plane > 0 ? me->spawncenter() / plane : 0;
     for (int k = 0; k < CastAnswer::BULLETS; ++k) {
         const float along = CastAnswer::SPACING_CELLS * static_cast<float>(k);
-        const auto c2 = std::clamp<std::int64_t>(col + std::lround(ux * along), 0, std::max(g.dwidth() - 1, 0));
-        const auto r2 = std::clamp<std::int64_t>(row + std::lround(uy * along), 0, std::max(g.dheight() - 1, 0));
+        const auto c2 =
+            std::clamp<std::int64_t>(col + std::lround(ux * along), 0, std::max(g.dwidth() - 1, 0));
+        const auto r2 =
+            std::clamp<std::int64_t>(row + std::lround(uy * along), 0, std::max(g.dheight() - 1, 0));
         // Bullet numbers are one byte, never 0.
         lastBullet = static_cast<std::uint8_t>(lastBullet == 255 ? 1 : lastBullet + 1);
         const std::int32_t id = lastBullet | 16384;
