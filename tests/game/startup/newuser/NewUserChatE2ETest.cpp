@@ -77,8 +77,11 @@ protected:
         }
         return ids;
     }
-    // The frame and its message templates come from the package.
-    int MissingChatAssets() { return Logged("no bundle for asset: ui_chat") + Logged("not available:"); }
+    // The frame, its message templates and the reward cells come from the package.
+    int MissingChatAssets() {
+        return Logged("no bundle for asset: ui_chat") + Logged("no bundle for asset: RedeemerItem") +
+               Logged("not available:");
+    }
 };
 
 TEST_F(NewUserChatTest, TheTopBarsChatButtonShowsTheSystemConversationWhoseMailIsReadAndClaimed) {

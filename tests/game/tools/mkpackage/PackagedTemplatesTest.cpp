@@ -57,6 +57,7 @@
 #include "game/tutorial/TutorialButton.h"
 #include "game/tutorial/TutorialTemplates.h"
 #include "game/ui/PriceButton.h"
+#include "game/ui/RedeemerItem.h"
 #include "game/ui/RedeemerToast.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiTemplates.h"
@@ -130,7 +131,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 41u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 42u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -178,6 +179,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* path : {"Name", "Amount"})
         EXPECT_NE(ui::FindComp<eng::Text>(reward, path), nullptr) << path;
     EXPECT_NE(ui::FindComp<eng::Image>(reward, "Icon"), nullptr);
+    // The reward cell the Redeemers rows clone, with the parts it binds.
+    eng::SceneObject* rewardCell = load("RedeemerItem.prefab");
+    auto* redeemer = ui::FindComp<RedeemerItem>(rewardCell, "");
+    ASSERT_NE(redeemer, nullptr);
+    EXPECT_TRUE(redeemer->redeemerBtn == ui::FindComp<eng::Button>(rewardCell, "Button")) << "the copy binds its own parts";
+    EXPECT_TRUE(redeemer->bottomText == ui::FindComp<eng::Text>(rewardCell, "Bottom/Text"));
 
     // The lobby frames: the copies keep the seat templates the home room clones.
     eng::SceneObject* homeRoom = load("ui_home_room.prefab");
