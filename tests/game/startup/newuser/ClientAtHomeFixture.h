@@ -1,8 +1,8 @@
 #pragma once
 // The client on the real host (real time, 30 fps, the package built from res/package/package.json) against the
 // in-process test server's worlds as `--world default` puts them together for home: the log-in world with its
-// push and chat peers, the chat world and its routes, the economy world with its mails, and the social world
-// with the chat partners u2 and u3 and one message from u2 waiting. A test scripts the worlds, starts the
+// push and chat peers and the match content's tables, the chat world and its routes, the economy world with
+// its mails, and the social world with the chat partners u2 and u3 and one message from u2 waiting. A test scripts the worlds, starts the
 // client (StartAtHome), which runs until home and the top bar show, then taps as a player does.
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@
 #include "protocol/user.pb.h"
 #include "tests/game/rooms/PointerTap.h"
 #include "tests/server/TestServer.h"
+#include "tests/server/battle/BattleContent.h"
 #include "tests/server/chat/ChatRoutes.h"
 #include "tests/server/chat/ChatWorld.h"
 #include "tests/server/economy/EconomyWorld.h"
@@ -64,8 +65,10 @@ protected:
         std::ofstream(root_ / "data/resources/config.txt")
             << "http_server=" << server_->HttpUrl() << "\nsecret=" << kSecret
             << "\nenvironment=production\nauthenticator=device\nota=false\nhttps_certs_pro=false\n";
+        // The match content's tables first, as the default world has them (the economy's redeemer rows join them).
+        proto::AuthUserLoginResult reply = InstallBattleContent(world_->World());
         chat_ = std::make_unique<ChatWorld>(world_->Peers().Chat());
-        proto::AuthUserLoginResult reply = chat_->Install(world_->World(), world_->World().DefaultUserReply());
+        reply = chat_->Install(world_->World(), reply);
         chatRoutes_ = std::make_unique<ChatRoutes>(*server_);
         economy_ = std::make_unique<EconomyWorld>(*server_, &world_->Peers().Push());
         mail_ = std::make_unique<MailWorld>(*server_, *economy_);

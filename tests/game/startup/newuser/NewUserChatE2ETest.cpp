@@ -15,6 +15,7 @@
 #include "game/chat/ui/ChatUserScrollViewItem.h"
 #include "game/economy/SysMailController.h"
 #include "game/economy/SysMailModel.h"
+#include "game/economy/UserInventoryModel.h"
 #include "game/services/NotificationItem.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
@@ -124,8 +125,17 @@ TEST_F(NewUserChatTest, TheTopBarsChatButtonShowsTheSystemConversationWhoseMailI
     ASSERT_TRUE(RunUntil([&] { return MailBodies(MailWorld::CLAIM_PATH).size() == 1; }));
     EXPECT_EQ(MailBodies(MailWorld::CLAIM_PATH), std::vector<std::string>{"mail_gift"});
     EXPECT_EQ(economy_->Holding("u1", GOLD).value_or(0), goldBefore + 50);
-    // The store presents the gold: a flight from the button, then the balances are asked again.
+    // The store presents the gold: a flight from the button, then the balances are asked again, and the
+    // client holds what the world holds.
     ASSERT_TRUE(RunUntil([&] { return Requested("/redeemer/sync") > syncsBefore; }));
+    const auto* inventory = Gm().GetModel<UserInventoryModel>();
+    ASSERT_NE(inventory, nullptr);
+    auto held = [&] {
+        for (const auto& [type, ids] : inventory->GetUserInventory())
+            if (auto q = inventory->HeldQuantity(type, GOLD)) return *q;
+        return std::int64_t{-1};
+    };
+    ASSERT_TRUE(RunUntil([&] { return held() == goldBefore + 50; })) << held();
     ASSERT_TRUE(RunUntil([&] {
         const auto* m = Gm().GetModel<SysMailModel>();
         if (m == nullptr || !m->SysMails()) return false;
