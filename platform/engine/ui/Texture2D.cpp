@@ -99,15 +99,11 @@ void Texture2D::SetPixels32(std::span<const Color32> pixels) {
     if (pixels.size() * 4u != rgba_.size()) {
         return;
     }
-    // One branch per call, not per pixel: large images (QR codes, screenshots) are written whole.
-    const bool opaque = format_ == TextureFormat::RGB24;
-    std::uint8_t* out = rgba_.data();
-    for (const Color32& p : pixels) {
-        out[0] = p.r;
-        out[1] = p.g;
-        out[2] = p.b;
-        out[3] = opaque ? std::uint8_t{255} : p.a;
-        out += 4;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        rgba_[i * 4] = pixels[i].r;
+        rgba_[i * 4 + 1] = pixels[i].g;
+        rgba_[i * 4 + 2] = pixels[i].b;
+        rgba_[i * 4 + 3] = format_ == TextureFormat::RGB24 ? 255 : pixels[i].a;
     }
 }
 
