@@ -78,10 +78,11 @@ protected:
         }
         return ids;
     }
-    // The frame, its message templates and the reward cells come from the package.
+    // The frame, its message templates, the reward cells and the system conversation's portrait come from the
+    // package.
     int MissingChatAssets() {
         return Logged("no bundle for asset: ui_chat") + Logged("no bundle for asset: RedeemerItem") +
-               Logged("not available:");
+               Logged("no bundle for asset: system_avatar") + Logged("not available:");
     }
 };
 

@@ -656,9 +656,10 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
     // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
-    // chest dialogs and the fliers' 29 images.
+    // chest dialogs, the fliers' 29 images and the system conversation's portrait.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
-              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29);
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29 + 1);
+    EXPECT_NE(bundle->LoadAsset<eng::Texture2D>("system_avatar.png"), nullptr);
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
     eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");
