@@ -2,7 +2,6 @@
 // them, on the client's layer configuration: each copy loads, its logic binds what it looks up, and nothing
 // is reported missing.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,6 +32,7 @@
 #include "platform/engine/assets/bundle/AssetBundle.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
+#include "tests/game/tools/mkpackage/PackageEntry.h"
 #include "tests/support/ui/GuiFixture.h"
 
 namespace skarn {
@@ -40,23 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using FS = orn::GUIFrame::FrameState;
-
-std::string ReadEntry(const std::string& archive, const char* entry) {
-    int zerr = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &zerr);
-    if (z == nullptr) return {};
-    std::string bytes;
-    zip_stat_t st;
-    if (zip_stat(z, entry, 0, &st) == 0) {
-        bytes.resize(st.size);
-        if (zip_file_t* f = zip_fopen(z, entry, 0)) {
-            zip_fread(f, bytes.data(), bytes.size());
-            zip_fclose(f);
-        }
-    }
-    zip_close(z);
-    return bytes;
-}
 
 // Answers "ui" assets from the package's bundle, as the client's resource manager does.
 class PackageSource : public eng::AssetSource {

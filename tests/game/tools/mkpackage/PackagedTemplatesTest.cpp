@@ -3,7 +3,6 @@
 // "home.bundle": the top bar, the reward fly frame, its flier and their images;
 // "battle.bundle": the battle curves, the map scenes and every shipped battle template.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,28 +80,12 @@
 #include "platform/engine/ui/Texture2D.h"
 #include "platform/engine/ui/tween/Tweener.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/game/tools/mkpackage/PackageEntry.h"
 
 namespace skarn {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadEntry(const std::string& archive, const char* entry) {
-    int zerr = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &zerr);
-    if (z == nullptr) return {};
-    std::string bytes;
-    zip_stat_t st;
-    if (zip_stat(z, entry, 0, &st) == 0) {
-        bytes.resize(st.size);
-        if (zip_file_t* f = zip_fopen(z, entry, 0)) {
-            zip_fread(f, bytes.data(), bytes.size());
-            zip_fclose(f);
-        }
-    }
-    zip_close(z);
-    return bytes;
-}
 
 using PackagedTemplatesTest = orn::testing::CoreFixture;
 
