@@ -238,6 +238,11 @@ protected:
             n += l.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
+    // Assets the client asked for that the package does not hold, templates it could not build, and screens
+    // still standing in for others.
+    int NotShipped() {
+        return Logged("no bundle for asset:") + Logged("bundle ui.bundle: asset") + Logged("not available:");
+    }
     int Requested(const std::string& path) const {
         int n = 0;
         for (const auto& r : server_->Requests())

@@ -82,7 +82,8 @@ protected:
     // package.
     int MissingChatAssets() {
         return Logged("no bundle for asset: ui_chat") + Logged("no bundle for asset: RedeemerItem") +
-               Logged("no bundle for asset: system_avatar") + Logged("not available:");
+               Logged("no bundle for asset: system_avatar") + Logged("bundle ui.bundle: asset") +
+               Logged("not available:");
     }
 };
 

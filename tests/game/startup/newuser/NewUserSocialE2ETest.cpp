@@ -77,7 +77,6 @@ protected:
         Tap("ui_top_bar", "container/back_button");
         ASSERT_TRUE(RunUntil([&] { return !Ready(frame) && Ready("ui_home"); })) << frame;
     }
-    int MissingAssets() { return Logged("no bundle for asset: ui_") + Logged("not available:"); }
 };
 
 TEST_F(NewUserSocialTest, HomesThreeButtonsOpenTheirScreensWithTheWorldsData) {
@@ -125,7 +124,7 @@ TEST_F(NewUserSocialTest, HomesThreeButtonsOpenTheirScreensWithTheWorldsData) {
         });
     })) << "the package's task table";
     EXPECT_GE(social_->Requests(AchievementController::LIST_PATH).size(), 1u);
-    EXPECT_EQ(MissingAssets(), 0);
+    EXPECT_EQ(NotShipped(), 0);
 }
 
 } // namespace

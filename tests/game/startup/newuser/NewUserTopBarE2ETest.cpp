@@ -91,6 +91,7 @@ TEST_F(NewUserTopBarTest, ThePortraitShowsTheOwnDetailOnceTheShowroomCameraHasTu
         ASSERT_NE(stats[i].Get(), nullptr) << i;
         EXPECT_EQ(stats[i]->valueTxt->text(), values[i]) << i;
     }
+    EXPECT_EQ(NotShipped(), 0);
 }
 
 TEST_F(NewUserTopBarTest, TheOptionButtonShowsTheSettingsWithTheWorldsSwitchesAndOpensTheGraphicsPopup) {
@@ -116,6 +117,7 @@ TEST_F(NewUserTopBarTest, TheOptionButtonShowsTheSettingsWithTheWorldsSwitchesAn
     ASSERT_TRUE(RunUntil([&] { return Ready(UserSettingGraphicsLogic::ID); }));
     EXPECT_NE(LogicOf<UserSettingGraphicsLogic>(UserSettingGraphicsLogic::ID), nullptr);
     EXPECT_TRUE(ShownAt(UserSettingGraphicsLogic::ID, "Body/Scroll View/Viewport/Content/Auto"));
+    EXPECT_EQ(NotShipped(), 0);
 }
 
 } // namespace
