@@ -2,6 +2,7 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -35,16 +36,31 @@ std::shared_ptr<eng::Texture2D> QRCodeService::EncodeStringToImg(std::string_vie
     const std::int64_t modules = code->width;
     const std::int64_t n = modules + 2 * kMargin;
     auto tex = std::make_shared<eng::Texture2D>(width, height, eng::TextureFormat::RGB24);
-    std::vector<eng::Color32> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    // Every pixel is written below: the buffer kept from the last call is reused as it is.
+    std::vector<eng::Color32>& px = pixels_;
+    px.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const eng::Color32 dark{0, 0, 0, 255};
     const eng::Color32 light{255, 255, 255, 255};
+    // The module column of each pixel column, once; pixel rows over the same module row are copies.
+    std::vector<std::int64_t>& cols = columns_;
+    cols.resize(static_cast<std::size_t>(width));
+    for (std::int64_t x = 0; x < width; ++x)
+        cols[static_cast<std::size_t>(x)] = x * n / width - kMargin;
+    std::int64_t prev = -1 - modules;
     for (std::int64_t y = 0; y < height; ++y) {
         const std::int64_t r = (height - 1 - y) * n / height - kMargin;
+        eng::Color32* row = px.data() + y * width;
+        if (y > 0 && r == prev) {
+            std::copy(row - width, row, row);
+            continue;
+        }
+        prev = r;
+        const unsigned char* modRow =
+            r >= 0 && r < modules ? code->data + static_cast<std::size_t>(r * modules) : nullptr;
         for (std::int64_t x = 0; x < width; ++x) {
-            const std::int64_t c = x * n / width - kMargin;
-            const bool isDark = r >= 0 && c >= 0 && r < modules && c < modules &&
-                                (code->data[static_cast<std::size_t>(r * modules + c)] & 1) != 0;
-            px[static_cast<std::size_t>(y * width + x)] = isDark ? dark : light;
+            const std::int64_t c = cols[static_cast<std::size_t>(x)];
+            const bool isDark = modRow != nullptr && c >= 0 && c < modules && (modRow[c] & 1) != 0;
+            row[x] = isDark ? dark : light;
         }
     }
     tex->SetPixels32(px);

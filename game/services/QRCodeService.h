@@ -12,6 +12,7 @@
 // again
 //   for the same size; an empty result and a warning for a request larger than the source or a buffer shorter
 //   than the source's size.
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,6 +36,9 @@ public:
                                                       int originHeight, int requestWidth, int requestHeight);
 
 private:
+    // EncodeStringToImg's scratch, kept between calls (main thread only).
+    mutable std::vector<eng::Color32> pixels_;
+    mutable std::vector<std::int64_t> columns_;
     std::vector<eng::Color32> decodePartialPixels;
     const std::vector<eng::Color32> none_{};
 };

@@ -7,6 +7,7 @@
 #include "game/ui/MatchLoading.h"
 #include "game/ui/PlayerPortrait.h"
 #include "game/ui/PriceButton.h"
+#include "game/ui/RedeemerItem.h"
 #include "game/ui/RedeemerToast.h"
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/ui/Canvas.h"
@@ -119,6 +120,25 @@ eng::Tpl UiTemplates::RedeemerToastItemTpl() {
     return t;
 }
 
+eng::Tpl UiTemplates::RedeemerItemTpl() {
+    eng::Tpl t("RedeemerItem");
+    t.Root(skarn::RedeemerItem{})
+        .Child("Button", eng::Image{}, eng::Button{})
+        .Child("Icon", orn::OrnImage{})
+        .Child("Right/Text", eng::Text{})
+        .Child("Bottom/Text", eng::Text{});
+    t.With([](eng::SceneObject& root) {
+        auto* item = root.GetComponent<skarn::RedeemerItem>();
+        item->redeemerBtn = At(root, "Button")->GetComponent<eng::Button>();
+        item->redeemerImg = At(root, "Icon")->GetComponent<orn::OrnImage>();
+        item->rightObj = At(root, "Right");
+        item->rightText = At(root, "Right/Text")->GetComponent<eng::Text>();
+        item->bottomObj = At(root, "Bottom");
+        item->bottomText = At(root, "Bottom/Text")->GetComponent<eng::Text>();
+    });
+    return t;
+}
+
 eng::Tpl UiTemplates::RedeemerToastScreen() {
     eng::Tpl t(RedeemerToastFrameLogic::RES_ID);
     t.Root();
@@ -150,7 +170,8 @@ eng::Tpl UiTemplates::MatchLoadingScreen() {
 void UiTemplates::Register() {
     auto cat = eng::TemplateCatalog::Builtin();
     for (const eng::Tpl& t : {FadeScreen(ReconnStageFrameLogic::RES_ID), CommonDialog(),
-                              RedeemerToastItemTpl(), RedeemerToastScreen(), MatchLoadingScreen()})
+                              RedeemerToastItemTpl(), RedeemerToastScreen(), MatchLoadingScreen(),
+                              RedeemerItemTpl()})
         if (!cat->Has(t.assetName())) cat->Add(t.assetName(), t.Builder());
 }
 

@@ -8,6 +8,8 @@
 // - RedeemerToastItemTpl(): "RedeemerToastItem", position and alpha tweeners, a canvas group and the toast
 //   item on the root, with "Icon" (image), "Name" and "Amount".
 // - RedeemerToastScreen(): the bare "ui_redeemer_toast".
+// - RedeemerItemTpl(): "RedeemerItem", the reward cell the Redeemers rows clone: "Button", "Icon",
+//   "Right/Text" and "Bottom/Text".
 // - MatchLoadingScreen(): "ui_match_loading", a canvas group on the root, the inactive card templates
 //   "left_loading_item_prefab" and "right_loading_item_prefab" (with "name", "player_portrait",
 //   "progress_bar", "country", "tank_img") and the containers "con_camp1" and "con_camp2".
@@ -36,6 +38,7 @@ public:
     static eng::Tpl CommonDialog();
     static eng::Tpl RedeemerToastItemTpl();
     static eng::Tpl RedeemerToastScreen();
+    static eng::Tpl RedeemerItemTpl();
     static eng::Tpl MatchLoadingScreen();
     static void Register();
 };

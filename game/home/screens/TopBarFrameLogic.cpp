@@ -273,6 +273,8 @@ void TopBarFrameLogic::UnbindHandlers() {
 
 void TopBarFrameLogic::OnTransitionInBegin() {
     UpdateView();
+    // The panel on top may have come in before the bar did (home opens first): take its look now.
+    UpdateStyle();
 }
 
 void TopBarFrameLogic::OnDestroy() {

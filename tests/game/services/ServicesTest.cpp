@@ -2,8 +2,10 @@
 
 #include <qrencode.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/app/App.h"
@@ -98,6 +100,32 @@ TEST_F(ServicesTest, QrImageMatchesTheEncoderAtEveryModuleCentre) {
         QRcode_free(code);
         EXPECT_EQ(0, mismatches);
     }
+}
+
+// Every pixel follows the module map, also when one service draws sizes one after another (its buffers are
+// reused between calls).
+TEST_F(ServicesTest, QrImageFollowsTheModuleMapAtEveryPixelAcrossSizes) {
+    QRCodeService qr;
+    const std::string s = "A1B2C3D4E5F6";
+    QRcode* code = QRcode_encodeData(static_cast<int>(s.size()), reinterpret_cast<const unsigned char*>(s.data()),
+                                     0, QR_ECLEVEL_H);
+    ASSERT_NE(nullptr, code);
+    const std::int64_t m = code->width, n = m + 2;
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{256, 256}, {37, 53}, {300, 7}, {256, 256}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto tex = qr.EncodeStringToImg(s, w, h);
+        ASSERT_NE(nullptr, tex);
+        int mismatches = 0;
+        for (std::int64_t y = 0; y < h; ++y) {
+            for (std::int64_t x = 0; x < w; ++x) {
+                const std::int64_t r = (h - 1 - y) * n / h - 1, c = x * n / w - 1;
+                const bool dark = r >= 0 && c >= 0 && r < m && c < m && (code->data[r * m + c] & 1) != 0;
+                mismatches += tex->GetPixel32(static_cast<int>(x), static_cast<int>(y)).r != (dark ? 0 : 255);
+            }
+        }
+        EXPECT_EQ(0, mismatches);
+    }
+    QRcode_free(code);
 }
 
 TEST_F(ServicesTest, QrFailuresGiveNoTextureAndNeverLogTheText) {

@@ -141,6 +141,17 @@ TEST_F(TopBarTest, RegisteringRestylesAtOnceExactlyWhileTheBarIsDisplayed) {
     EXPECT_TRUE(sawIn && sawReady && sawOut);
 }
 
+TEST_F(TopBarTest, ABarOpenedAfterItsPanelCameInTakesThatPanelsStyle) {
+    // As at home: the panel registers its style and comes in before the bar opens.
+    view->RegisterTopBarStyle("ui_home", Style::PortraitResourceButtons, "");
+    OpenReady("ui_home", "ui_panel");
+    OpenBar();
+    EXPECT_EQ(Logic()->AppliedStyle(), Style::PortraitResourceButtons);
+    for (const char* path : {BUTTONS, "container/button_container/chat_btn", "container/button_container/option_btn",
+                             "container/user_profile_container"})
+        EXPECT_TRUE(Active(path)) << path;
+}
+
 TEST_F(TopBarTest, PanelsComingInAndGoingOutPlayTheBarsTransitionsInTheSameFrame) {
     OpenBar();
     view->RegisterTopBarStyle("ui_garage", Style::ResourceOnly, "");

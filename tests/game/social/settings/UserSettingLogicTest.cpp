@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/core/sound/MusicMgr.h"
@@ -171,6 +173,26 @@ TEST_F(UserSettingChangeTest, ARefusedToggleFlipsBackAndTheToastShowsOnce) {
     EXPECT_TRUE(Toggle("Notification/PrivateMessage")->isOn());
     EXPECT_EQ(hooks.toast.shown.size(), 1u);
     EXPECT_EQ(Sent(), (std::vector<std::pair<std::string, bool>>{{"privateMessage", false}}));
+}
+
+TEST_F(UserSettingChangeTest, ASecondChangeLeavesOnlyAfterTheFirstAnswer) {
+    model->Setting = AllOf("");
+    OpenPanel();
+    world->HoldPath("/user_setting/set");
+    Click(UserSettingLogic::ID, Panel("System/Music"));
+    ASSERT_TRUE(StepUntil([&] { return world->Requests("/user_setting/set").size() == 1; }));
+    EXPECT_GT(hooks.blocker.blocks, 0) << "the screen is blocked while the answer is out";
+    // A click that still gets through waits behind the open request.
+    Click(UserSettingLogic::ID, Panel("System/Sound"));
+    for (int i = 0; i < 20; ++i) {
+        th().Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(world->Requests("/user_setting/set").size(), 1u);
+    world->HoldPath("/user_setting/set", false);
+    server->ReleaseStalled();
+    ASSERT_TRUE(Answered(2));
+    EXPECT_EQ(Sent(), (std::vector<std::pair<std::string, bool>>{{"music", true}, {"sound", true}}));
 }
 
 class UserSettingButtonsTest : public UserSettingLogicTest {

@@ -3,7 +3,6 @@
 // "home.bundle": the top bar, the reward fly frame, its flier and their images;
 // "battle.bundle": the battle curves, the map scenes and every shipped battle template.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +56,7 @@
 #include "game/tutorial/TutorialButton.h"
 #include "game/tutorial/TutorialTemplates.h"
 #include "game/ui/PriceButton.h"
+#include "game/ui/RedeemerItem.h"
 #include "game/ui/RedeemerToast.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiTemplates.h"
@@ -80,28 +80,12 @@
 #include "platform/engine/ui/Texture2D.h"
 #include "platform/engine/ui/tween/Tweener.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/game/tools/mkpackage/PackageEntry.h"
 
 namespace skarn {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadEntry(const std::string& archive, const char* entry) {
-    int zerr = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &zerr);
-    if (z == nullptr) return {};
-    std::string bytes;
-    zip_stat_t st;
-    if (zip_stat(z, entry, 0, &st) == 0) {
-        bytes.resize(st.size);
-        if (zip_file_t* f = zip_fopen(z, entry, 0)) {
-            zip_fread(f, bytes.data(), bytes.size());
-            zip_fclose(f);
-        }
-    }
-    zip_close(z);
-    return bytes;
-}
 
 using PackagedTemplatesTest = orn::testing::CoreFixture;
 
@@ -130,7 +114,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 41u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 42u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -178,6 +162,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* path : {"Name", "Amount"})
         EXPECT_NE(ui::FindComp<eng::Text>(reward, path), nullptr) << path;
     EXPECT_NE(ui::FindComp<eng::Image>(reward, "Icon"), nullptr);
+    // The reward cell the Redeemers rows clone, with the parts it binds.
+    eng::SceneObject* rewardCell = load("RedeemerItem.prefab");
+    auto* redeemer = ui::FindComp<RedeemerItem>(rewardCell, "");
+    ASSERT_NE(redeemer, nullptr);
+    EXPECT_TRUE(redeemer->redeemerBtn == ui::FindComp<eng::Button>(rewardCell, "Button")) << "the copy binds its own parts";
+    EXPECT_TRUE(redeemer->bottomText == ui::FindComp<eng::Text>(rewardCell, "Bottom/Text"));
 
     // The lobby frames: the copies keep the seat templates the home room clones.
     eng::SceneObject* homeRoom = load("ui_home_room.prefab");
@@ -649,9 +639,10 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
     // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
-    // chest dialogs and the fliers' 29 images.
+    // chest dialogs, the fliers' 29 images and the system conversation's portrait.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
-              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29);
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29 + 1);
+    EXPECT_NE(bundle->LoadAsset<eng::Texture2D>("system_avatar.png"), nullptr);
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
     eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");

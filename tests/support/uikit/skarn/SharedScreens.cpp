@@ -75,22 +75,7 @@ uikit::Tpl InfoPopup(bool animated) {
 }
 
 uikit::Tpl RedeemerItemTpl() {
-    uikit::Tpl t("RedeemerItem");
-    t.Root(skarn::RedeemerItem{})
-        .Child("Button", eng::Image{}, eng::Button{})
-        .Child("Icon", orn::OrnImage{})
-        .Child("Right/Text", eng::Text{})
-        .Child("Bottom/Text", eng::Text{});
-    t.With([](eng::SceneObject& root) {
-        auto* item = root.GetComponent<skarn::RedeemerItem>();
-        item->redeemerBtn = At(root, "Button")->GetComponent<eng::Button>();
-        item->redeemerImg = At(root, "Icon")->GetComponent<orn::OrnImage>();
-        item->rightObj = At(root, "Right");
-        item->rightText = At(root, "Right/Text")->GetComponent<eng::Text>();
-        item->bottomObj = At(root, "Bottom");
-        item->bottomText = At(root, "Bottom/Text")->GetComponent<eng::Text>();
-    });
-    return t;
+    return skarn::UiTemplates::RedeemerItemTpl();
 }
 
 uikit::Tpl RedeemerToastItemTpl() {

@@ -211,6 +211,48 @@ TEST_F(PlayerAvatarTabTest, SelectPostsAndMovesTheMark) {
     EXPECT_FALSE(On(Group("SelectButton")));
 }
 
+TEST_F(PlayerAvatarTabTest, AFailedUnlockOrSelectAnswerChangesNothingShown) {
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string preview;
+        std::int32_t code; // 0: an answer that does not decode
+        bool toast;
+    };
+    const Case cases[] = {
+        {"unlock refused", "/user/unlock_avatar", "av_a", SocialWorld::ERR_AVATAR_HAS_OWNED, true},
+        {"unlock garbled", "/user/unlock_avatar", "av_a", 0, false},
+        {"select refused", "/user/update_avatar", "av_d", SocialWorld::ERR_NOT_FOUND, true},
+        {"select garbled", "/user/update_avatar", "av_d", 0, false},
+    };
+    PlayerAvatarView* v = OpenOnAvatarTab("u1");
+    ASSERT_NE(v, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.code != 0)
+            social->FailPath(c.path, c.code);
+        else
+            social->GarblePath(c.path);
+        toast.texts.clear();
+        const std::size_t before = social->Requests(c.path).size();
+        Preview(c.preview);
+        if (std::string(c.path) == "/user/unlock_avatar")
+            v->OnUnlockAvatarClicked();
+        else
+            v->OnSelectAvatarClicked();
+        ASSERT_TRUE(StepUntil([&] { return social->Requests(c.path).size() == before + 1; }));
+        Quiet(10);
+        EXPECT_EQ(v->CurProfile().avatar(), "av_b");
+        EXPECT_EQ(user->AvatarID().value_or("av_b"), "av_b");
+        EXPECT_TRUE(reveal->shown.empty());
+        EXPECT_EQ(v->CurDisplayAvatar(), c.preview) << "the preview stays";
+        EXPECT_FALSE(On(Group("SelectedAvatar"))) << "the mark stays on the avatar in use";
+        EXPECT_EQ(toast.texts.size(), c.toast ? 1u : 0u);
+        social->FailPath(c.path, 0);
+        social->GarblePath(c.path, false);
+    }
+}
+
 TEST_F(PlayerAvatarTabTest, APlaceholdersPressShowsTheComingSoonTooltip) {
     const uikit::Tpl tip = guikit::Tooltip();
     store_->Add(tip);
