@@ -275,7 +275,6 @@ void OpenChestRedeemerItem::PlayProgressAnim() {
     SetShown(bar, true);
     bar->SetProgress(oldCount_, maxCount_, true, false, false);
     bar->AnimFinishCallback = orn::SafeAction::Wrap<>(this, [this] {
-        if (orn::BlueProgressBar* b = blueprintProgressBar.Get()) b->AnimFinishCallback = nullptr;
         ApplyGrey(newCount_ < maxCount_);
         ReportFlipFinished();
     });
