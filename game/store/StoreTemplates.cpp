@@ -289,9 +289,12 @@ eng::TemplateBuilder StoreTemplates::OpenChestFrame() {
 
 eng::TemplateBuilder StoreTemplates::OpenChestPopup() {
     eng::Tpl t(OpenChestPopupLogic::ID);
+    // Children in drawing order: the background first, the buttons last, so a tap reaches them.
     t.Root()
+        .Child("bg/arrow", eng::Image{})
         .Child("Title", eng::Text{})
         .Child("StatusContainer/ShortDesc", eng::Text{})
+        .Child("Timer", eng::Text{}, Timer{})
         .Child("DescText", eng::Text{})
         .Child("Contains/Redeemers/Redeemer/Image", orn::OrnImage{})
         .Child("Contains/Redeemers/Redeemer/Text", eng::Text{})
@@ -300,14 +303,28 @@ eng::TemplateBuilder StoreTemplates::OpenChestPopup() {
         .Child("Buttons/WatchAD", eng::Image{}, eng::Button{})
         .Child("Buttons/WatchAD/IconText/Text", eng::Text{})
         .Child("Buttons/StartOpening", eng::Image{}, eng::Button{})
-        .Child("Buttons/ClaimReward", eng::Image{}, eng::Button{})
-        .Child("bg/arrow", eng::Image{});
+        .Child("Buttons/ClaimReward", eng::Image{}, eng::Button{});
     UiTemplates::AddPriceButton(t, "Buttons/InstantOpen");
     t.With([](eng::SceneObject& root) {
-        SizeOf(root, StoreTemplates::POPUP_WIDTH, StoreTemplates::POPUP_HEIGHT);
-        TimerAt(root, "Timer");
-        if (auto* rt = dynamic_cast<eng::RectTransform*>(At(root, "bg/arrow").transform()))
-            rt->SetAnchoredPosition({-StoreTemplates::POPUP_WIDTH / 2, StoreTemplates::POPUP_ARROW_Y});
+        SizeOf(root, POPUP_WIDTH, POPUP_HEIGHT);
+        if (eng::SceneObject* timer = eng::Tpl::Ensure(root, "Timer"))
+            timer->GetComponent<Timer>()->timeText = timer->GetComponent<eng::Text>();
+        const std::pair<const char*, eng::Vector2> places[] = {
+            {"bg/arrow", {-POPUP_WIDTH / 2, POPUP_ARROW_Y}},
+            {"Title", {0.0f, 110.0f}},
+            {"StatusContainer", {0.0f, 60.0f}},
+            {"Timer", {0.0f, 60.0f}},
+            {"Buttons", {0.0f, -100.0f}},
+            {"Buttons/WatchAD", {-100.0f, 0.0f}},
+            {"Buttons/StartOpening", {100.0f, 0.0f}},
+            {"Buttons/InstantOpen", {100.0f, 0.0f}},
+            {"Buttons/ClaimReward", {0.0f, 0.0f}}};
+        for (const auto& [path, at] : places) {
+            auto* rt = dynamic_cast<eng::RectTransform*>(eng::Tpl::Ensure(root, path)->transform());
+            if (rt == nullptr) continue;
+            rt->SetAnchoredPosition(at);
+            if (std::string_view(path).rfind("Buttons/", 0) == 0) rt->SetSizeDelta({160.0f, 60.0f});
+        }
     });
     return t.Builder();
 }
