@@ -176,8 +176,7 @@ void StoreController::BuyItemWithConfirm(const proto::StoreConfItem* item, const
     IStoreUi::Current().OpenDialog(std::move(data));
 }
 
-void StoreController::BuyItem(const proto::StoreConfItem& item, std::function<void()> done,
-                              const StoreCellUi& ui) {
+void StoreController::BuyItem(const proto::StoreConfItem& item, std::function<void()> done, const StoreCellUi& ui) {
     orn::HttpHandler cb;
     if (done)
         cb = [done = std::move(done)](orn::HttpRequest&, orn::HttpResponse& rsp) {

@@ -27,6 +27,7 @@
 
 namespace skarn {
 
+
 class StoreController : public orn::Controller,
                         public ICurrencyCheck,
                         public IRewardPresenter,
@@ -48,8 +49,7 @@ public:
     // `cb` runs after this controller's handling of the answer, whatever the outcome.
     void BuyItem(const proto::StoreConfItem* item, orn::HttpHandler cb = {}, const StoreCellUi* ui = nullptr);
     // The store screen's entry points: `done` runs after a successful purchase.
-    void BuyItem(const proto::StoreConfItem& item, std::function<void()> done,
-                 const StoreCellUi& ui) override;
+    void BuyItem(const proto::StoreConfItem& item, std::function<void()> done, const StoreCellUi& ui) override;
     void BuyItemWithConfirm(const proto::StoreConfItem& item, const StoreCellUi& ui) override {
         BuyItemWithConfirm(&item, &ui);
     }
