@@ -738,6 +738,8 @@ void OpenChestFrameLogic::OnPriceBtnClicked() {
     if (!price || buyer == nullptr || !StoreController::CheckSpend(*price)) return;
     buying_ = true;
     buyer->BuyItem(item, done);
+    // Not sent (already on its way, or refused): no answer will come to clear the flag.
+    if (!buyer->InFlight(item->id())) buying_ = false;
 }
 
 void OpenChestFrameLogic::OnTryNewCarClicked() {

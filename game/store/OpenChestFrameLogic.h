@@ -112,6 +112,7 @@ public:
     FrameState CurState() const { return curState_; }
     bool IsCar() const { return isCar_; }
     bool HaveNewChest() const { return haveNewChest_; }
+    bool HasWaitingChest() const { return hasWaiting_; }
     const RedeemerDataList& RewardList() const { return rewardList_; }
     const std::string& ChestModelPath() const { return chestModelPath_; }
     const std::string& PurchaseChestID() const { return purchaseChestID_; }

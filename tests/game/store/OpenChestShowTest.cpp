@@ -6,8 +6,18 @@
 #include <algorithm>
 
 #include "framework/ui/actors/GUIActorMgr.h"
+#include "game/economy/ChestController.h"
+#include "game/economy/EconomyController.h"
+#include "game/economy/HonorChestModel.h"
+#include "game/economy/StoreGoodsModel.h"
+#include "game/economy/StoreModel.h"
+#include "game/economy/UserEconomyModel.h"
+#include "game/store/HonorChestController.h"
+#include "game/store/StoreController.h"
 #include "game/ui/PriceButton.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "protocol/item_store.pb.h"
+#include "protocol/metadata_features.pb.h"
 #include "tests/game/store/ChestShowFixture.h"
 
 namespace skarn::test {
@@ -419,6 +429,112 @@ TEST_F(ChestShowTest, SetChestReusesTheFrameAndKeepsTheBackFlag) {
     EXPECT_EQ(Logic(), logic);
     EXPECT_FALSE(f->FrameInfo()->BackwardForbidden);
     EXPECT_EQ(ShownCards()[0]->CurRedeemer()->ID, "resource_diamond");
+}
+
+TEST_F(ChestShowTest, BuyingOrTradingAgainShowsTheNextChestWithoutClosing) {
+    gm().AddModel(std::make_unique<UserEconomyModel>());
+    gm().AddController(std::make_unique<EconomyController>());
+    auto* storeModel = gm().AddModel(std::make_unique<StoreModel>());
+    auto* goods = gm().AddModel(std::make_unique<StoreGoodsModel>());
+    auto* honor = gm().AddModel(std::make_unique<HonorChestModel>());
+    gm().AddController(std::make_unique<ChestController>());
+    gm().AddController(std::make_unique<StoreController>());
+    gm().AddController(std::make_unique<HonorChestController>());
+    proto::StoreConf conf;
+    proto::StoreConfPage* page = conf.add_pages();
+    page->set_name("boxes");
+    page->set_enabled(true);
+    proto::StoreConfItem* item = page->add_items();
+    item->set_id("item_box");
+    item->set_goodsid("g_box");
+    item->set_pricetype("redeemer");
+    proto::Redeemer* price = item->add_priceredeemer();
+    price->set_id("resource_gold");
+    price->set_quantity(500);
+    storeModel->Rebuild(conf);
+    proto::StoreGoodsList list;
+    proto::StoreGoods* g = list.add_list();
+    g->set_id("g_box");
+    proto::Redeemer* box = g->add_redeemers();
+    box->set_id(BOX);
+    box->set_quantity(1);
+    goods->Rebuild(list);
+    proto::HonorChestConf offers;
+    proto::HonorChestTradeItem* offer = offers.add_items();
+    offer->set_boxid(BOX);
+    offer->set_requireamount(40);
+    honor->Rebuild(offers);
+    inventory->UpdateInventory({Rd("resource_gold", 300), Rd("resource_trophy", 50)});
+    auto base = [](std::int32_t gold) {
+        proto::BaseUserProperty b;
+        proto::RedeemerTradeResult* t = b.add_trades();
+        t->set_source("open_box");
+        proto::Redeemer* r = t->add_redeemresult();
+        r->set_id("resource_gold");
+        r->set_quantity(gold);
+        return b;
+    };
+
+    struct Case {
+        const char* name;
+        std::string item;
+        bool honor;
+        std::string path;
+        std::string priceId;
+        std::int32_t priceQ;
+    };
+    const Case cases[] = {{"bought", "item_box", false, StoreController::BUY_PATH, "resource_gold", 500},
+                          {"honor", "", true, HonorChestController::TRADE_PATH, "resource_trophy", 40}};
+    for (const Case& c : cases) {
+        int closed = 0;
+        router->sent.clear();
+        Open({Rd("resource_gold", 11)}, BOX, c.item, c.honor, [&] { ++closed; });
+        ToDisplay();
+        FlipAllToResult();
+        ASSERT_TRUE(Shown("bottom_btns/price_button")) << c.name;
+        auto* button = ui::FindComp<PriceButton>(Root(), "bottom_btns/price_button");
+        ASSERT_TRUE(button->price()) << c.name;
+        EXPECT_EQ(button->price()->ID, c.priceId) << c.name;
+        EXPECT_EQ(button->price()->Quantity, c.priceQ) << c.name;
+        if (!c.honor) {
+            // Too little gold: the buy-gold dialog, nothing sent; then enough.
+            button->clickCallback();
+            EXPECT_TRUE(router->sent.empty()) << c.name;
+            ASSERT_EQ(ui.dialogs.size(), 1u) << c.name;
+            inventory->UpdateInventory({Rd("resource_gold", 5000)});
+        }
+        button->clickCallback();
+        button->clickCallback(); // a second tap while the first is on its way
+        ASSERT_EQ(router->sent.size(), 1u) << c.name;
+        EXPECT_EQ(router->sent[0]->Uri.find(c.path) != std::string::npos, true) << router->sent[0]->Uri;
+        if (c.honor) {
+            proto::TradeHonorChestRes res;
+            *res.mutable_base() = base(33);
+            router->Answer(0, 0, &res);
+        } else {
+            proto::StoreBuyRes res;
+            *res.mutable_base() = base(33);
+            res.mutable_userlog()->set_itemid("item_box");
+            res.mutable_userlog()->set_goodsid("g_box");
+            router->Answer(0, 0, &res);
+        }
+        // The bought chest waits; the show leaves its result and clears out; the next one starts at once.
+        EXPECT_TRUE(Logic()->HasWaitingChest()) << c.name;
+        ASSERT_TRUE(StepTo(State::State_RewardTransitionOut)) << c.name;
+        flights->LandAll();
+        ASSERT_TRUE(StepTo(State::State_ShowChest)) << c.name;
+        EXPECT_EQ(StateOf(ID), FS::Ready) << c.name;
+        EXPECT_EQ(closed, 0) << c.name;
+        ASSERT_EQ(ShownCards().size(), 1u) << c.name;
+        EXPECT_EQ(ShownCards()[0]->CurRedeemer()->Quantity, 33) << c.name;
+        EXPECT_EQ(Logic()->PurchaseChestID(), c.item) << c.name;
+        ToDisplay();
+        FlipAllToResult();
+        FinishAndClear();
+        ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; })) << c.name;
+        EXPECT_EQ(closed, 1) << c.name;
+        ui.dialogs.clear();
+    }
 }
 
 } // namespace
