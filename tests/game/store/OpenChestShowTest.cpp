@@ -431,6 +431,24 @@ TEST_F(ChestShowTest, SetChestReusesTheFrameAndKeepsTheBackFlag) {
     EXPECT_EQ(ShownCards()[0]->CurRedeemer()->ID, "resource_diamond");
 }
 
+TEST_F(ChestShowTest, EventsAndAnswersAfterTheFrameIsGoneDoNothing) {
+    tutorial->finished.clear();
+    Open({Rd("car_a", 1)});
+    Emit(AE::CHEST_DROP_DOWN_FINISHED);
+    ASSERT_TRUE(showroom->preload);
+    std::function<void()> late = showroom->preload;
+    fm().Destroy(ID);
+    ASSERT_TRUE(StepUntil([&] { return fm().GetFrame(ID) == nullptr; }));
+    const std::size_t before = calls.size();
+    for (std::string_view e :
+         {AE::CHEST_DROP_DOWN_FINISHED, AE::CHEST_OPENED_EVENT, AE::CHEST_BUTTON_TRANSITION_OUT_FINISHED,
+          AE::CHEST_BUTTONS_TRANSITION_IN_END, AE::TANK_BIRTH_LAND})
+        Emit(e);
+    late();
+    EXPECT_EQ(calls.size(), before);
+    EXPECT_EQ(tutorial->Count("chest_back_btn_ready"), 0);
+}
+
 TEST_F(ChestShowTest, BuyingOrTradingAgainShowsTheNextChestWithoutClosing) {
     gm().AddModel(std::make_unique<UserEconomyModel>());
     gm().AddController(std::make_unique<EconomyController>());
