@@ -313,10 +313,10 @@ TEST_F(ChestPopupTest, StartingTheUnlockTurnsThePopupIntoTheCountDownUntilTheCla
     EXPECT_EQ(Price()->price()->Quantity, StoreController::CalcTimePrice(3));
     // The model's timer marks it ready: the claim button alone, and a frame later the tutorial event.
     now = NOW + 4;
-    th().StepFor(3.0);
-    ASSERT_TRUE(StepUntil([&] { return Buttons() == "0001"; }));
     const int before = tut->Count("chest_unlocked");
-    th().Step();
+    th().StepFor(2.5);
+    ASSERT_TRUE(StepUntil([&] { return Buttons() == "0001"; }));
+    EXPECT_EQ(tut->Count("chest_unlocked"), before) << "not in the frame of the change";
     th().Step();
     EXPECT_GE(tut->Count("chest_unlocked"), before + 1);
 }
