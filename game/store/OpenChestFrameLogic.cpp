@@ -47,12 +47,6 @@ constexpr const char* GOLD = "resource_gold";
 constexpr const char* DIAMOND = "resource_diamond";
 constexpr const char* TROPHY = "resource_trophy";
 
-void Show(eng::SceneObject* o, bool v) {
-    if (o != nullptr && o->activeSelf() != v) o->SetActive(v);
-}
-void Show(eng::Component* c, bool v) {
-    if (c != nullptr) Show(c->sceneObject(), v);
-}
 void Emit(const char* tutorialEvent) {
     if (ITutorialTargets* t = seams::TutorialTargets()) t->Emit(tutorialEvent);
 }
@@ -185,10 +179,10 @@ void OpenChestFrameLogic::CacheWidgets() {
     titleContainer_ = ui::FindObj(root, "title_container");
     titleAnimator_ = ui::FindComp<eng::Animator>(root, "title_container");
     tankName_ = ui::FindComp<eng::Text>(root, "title_container/name_bg/tank_name");
-    Show(rewardTemplate_.Get(), false);
-    Show(rewardContainer_.Get(), false);
-    Show(chestArea_.Get(), false);
-    Show(titleContainer_.Get(), false);
+    ui::SetActive(rewardTemplate_.Get(), false);
+    ui::SetActive(rewardContainer_.Get(), false);
+    ui::SetActive(chestArea_.Get(), false);
+    ui::SetActive(titleContainer_.Get(), false);
     Target("chest_open_box", chestArea_.Get() ? chestArea_.Get()->sceneObject() : nullptr);
     Target("chest_back_home", finish_.Get() ? finish_.Get()->sceneObject() : nullptr);
     cached_ = true;
@@ -336,10 +330,10 @@ void OpenChestFrameLogic::ShowView() {
     for (std::size_t i = 0; i < rewardItemList_.size(); ++i) {
         OpenChestRedeemerItem* card = rewardItemList_[i];
         if (i >= shown) {
-            Show(card->sceneObject(), false);
+            ui::SetActive(card->sceneObject(), false);
             continue;
         }
-        Show(card->sceneObject(), true);
+        ui::SetActive(card->sceneObject(), true);
         card->SetData(rewardList_[i]);
         Target("chest_flip_" + std::to_string(i), ui::FindObj(card->sceneObject(), "container"));
     }
@@ -389,7 +383,7 @@ void OpenChestFrameLogic::StateTransitionIn(FrameState s) {
     IShowroom* map = seams::Showroom();
     switch (s) {
     case FrameState::State_ShowChest:
-        Show(chestArea_.Get(), false);
+        ui::SetActive(chestArea_.Get(), false);
         if (chestModelPath_.empty()) {
             // No model means no drop or open events: go straight to the rewards.
             orn::Logger::LogError("no chest model for box:{0}", boxId_);
@@ -486,13 +480,13 @@ void OpenChestFrameLogic::ButtonsOut() {
 }
 
 void OpenChestFrameLogic::UpdateButtons() {
-    Show(share_.Get(), false);
-    Show(continue_.Get(), false);
+    ui::SetActive(share_.Get(), false);
+    ui::SetActive(continue_.Get(), false);
     auto all = [&](bool price, bool flip, bool finish, bool tryCar) {
-        Show(priceButton_.Get(), price);
-        Show(flipAll_.Get(), flip);
-        Show(finish_.Get(), finish);
-        Show(tryCar_.Get(), tryCar);
+        ui::SetActive(priceButton_.Get(), price);
+        ui::SetActive(flipAll_.Get(), flip);
+        ui::SetActive(finish_.Get(), finish);
+        ui::SetActive(tryCar_.Get(), tryCar);
     };
     switch (curState_) {
     case FrameState::State_ShowChest:
@@ -524,7 +518,7 @@ void OpenChestFrameLogic::PlayDisplayRewards() {
         StateTransitionOut();
         return;
     }
-    Show(rewardContainer_.Get(), true);
+    ui::SetActive(rewardContainer_.Get(), true);
     if (rewardList_.empty()) {
         orn::NetHooks::Toast().ShowToast(seams::LocString("ID_CHEST_NO_REWRADS"));
         StateTransitionOut();
@@ -540,7 +534,7 @@ void OpenChestFrameLogic::PlayNewCarAnim() {
 }
 
 void OpenChestFrameLogic::PlayRewardTransitionOut() {
-    Show(titleContainer_.Get(), false);
+    ui::SetActive(titleContainer_.Get(), false);
     if (IShowroom* map = seams::Showroom()) map->EnableChestModel(false);
     if (isCar_) {
         StateTransitionOut();
@@ -594,7 +588,7 @@ void OpenChestFrameLogic::PlayAddRedeemerAnim() {
 
 void OpenChestFrameLogic::OnCardDisappearAnimFinished() {
     if (curState_ != FrameState::State_RewardTransitionOut) return;
-    Show(rewardContainer_.Get(), false);
+    ui::SetActive(rewardContainer_.Get(), false);
     StateTransitionOut();
 }
 
@@ -606,7 +600,7 @@ void OpenChestFrameLogic::OnChestDropDownFinished() {
         IShowroom* map = seams::Showroom();
         const std::string carId = rewardList_.front()->ID;
         auto shown = orn::SafeAction::Wrap<>(this, [this] {
-            if (curState_ == FrameState::State_ShowChest) Show(chestArea_.Get(), true);
+            if (curState_ == FrameState::State_ShowChest) ui::SetActive(chestArea_.Get(), true);
         });
         if (map == nullptr) {
             shown();
@@ -615,7 +609,7 @@ void OpenChestFrameLogic::OnChestDropDownFinished() {
         map->PreloadCar(DefaultLook(carId), AvatarId(), std::move(shown));
         return;
     }
-    Show(chestArea_.Get(), true);
+    ui::SetActive(chestArea_.Get(), true);
     Emit("chest_drop_down_finished");
 }
 
@@ -637,7 +631,7 @@ void OpenChestFrameLogic::OnBlastBegin() {
 
 void OpenChestFrameLogic::OnNewCarAnimLanded(std::any) {
     if (!isCar_ || rewardList_.empty()) return;
-    Show(titleContainer_.Get(), true);
+    ui::SetActive(titleContainer_.Get(), true);
     if (eng::Animator* a = titleAnimator_.Get()) a->Evaluate(0.0f);
     tank::Ptr row = tank::GetById(rewardList_.front()->ID);
     if (eng::Text* t = tankName_.Get()) t->SetText(row ? row->title : rewardList_.front()->ID);
@@ -668,7 +662,7 @@ void OpenChestFrameLogic::OnChestPressDown() {
 
 void OpenChestFrameLogic::OnChestPressUp() {
     if (curState_ != FrameState::State_ShowChest) return;
-    Show(chestArea_.Get(), false);
+    ui::SetActive(chestArea_.Get(), false);
     StateTransitionOut();
 }
 

@@ -40,12 +40,6 @@ namespace {
 
 using Open = ChestModel::ChestOpenType;
 
-void Show(eng::SceneObject* o, bool v) {
-    if (o != nullptr && o->activeSelf() != v) o->SetActive(v);
-}
-void Show(eng::Component* c, bool v) {
-    if (c != nullptr) Show(c->sceneObject(), v);
-}
 void Emit(const char* tutorialEvent) {
     if (ITutorialTargets* t = seams::TutorialTargets()) t->Emit(tutorialEvent);
 }
@@ -211,24 +205,24 @@ void OpenChestPopupLogic::UpdateView() {
     Timer* timer = timer_.Get();
     switch (chest->Status) {
     case ChestData::ReadyToOpen:
-        Show(timer, false);
-        Show(status, false);
+        ui::SetActive(timer, false);
+        ui::SetActive(status, false);
         break;
     case ChestData::Unlocking:
-        Show(status, false);
-        Show(timer, true);
+        ui::SetActive(status, false);
+        ui::SetActive(timer, true);
         if (timer) timer->SetCountDownAndStart(chest->EndAt, "");
         break;
     case ChestData::Locked: {
-        Show(timer, false);
-        Show(status, false);
+        ui::SetActive(timer, false);
+        ui::SetActive(status, false);
         const ChestModel* m = Chests();
         if (m && m->IsAnyChestOpening()) {
-            Show(status, true);
+            ui::SetActive(status, true);
             if (eng::Text* t = shortDesc_.Get())
                 t->SetText(seams::LocString("ID_CHEST_ANOTHER_CHEST_IS_UNLOCKING"));
         } else {
-            Show(timer, true);
+            ui::SetActive(timer, true);
             if (timer) timer->SetDuration(chest->Duration);
         }
         break;
@@ -241,22 +235,22 @@ void OpenChestPopupLogic::UpdateView() {
 void OpenChestPopupLogic::FillContents(const std::string& shortDesc, const std::string& longDesc) {
     const auto j = nlohmann::json::parse(shortDesc, nullptr, false);
     if (!j.is_array()) {
-        Show(contains_.Get(), false);
-        Show(descText_.Get(), true);
+        ui::SetActive(contains_.Get(), false);
+        ui::SetActive(descText_.Get(), true);
         if (eng::Text* t = descText_.Get()) t->SetText(longDesc);
         return;
     }
-    Show(contains_.Get(), true);
-    Show(descText_.Get(), false);
+    ui::SetActive(contains_.Get(), true);
+    ui::SetActive(descText_.Get(), false);
     for (std::size_t k = 0; k < 2; ++k) {
         orn::OrnImage* image = entryImage_[k].Get();
         eng::Text* text = entryText_[k].Get();
         const nlohmann::json* entry = k < j.size() && j[k].is_object() ? &j[k] : nullptr;
         const std::optional<std::string> icon = entry ? TextValue(*entry, "icon") : std::nullopt;
         const std::optional<std::string> amount = entry ? TextValue(*entry, "amount") : std::nullopt;
-        Show(image, icon.has_value());
+        ui::SetActive(image, icon.has_value());
         if (image && icon) image->SetAssetName(*icon);
-        Show(text, amount.has_value());
+        ui::SetActive(text, amount.has_value());
         if (text && amount) text->SetText("x" + *amount);
     }
 }
@@ -268,10 +262,10 @@ void OpenChestPopupLogic::UpdateButtons() {
     const std::int64_t chances = m ? m->WatchAdChanceLeft() : 0;
     const bool ad = chest->CanWatchAd && chances > 0;
     auto set = [&](bool watch, bool start, bool instant, bool claim) {
-        Show(watchAd_.Get(), watch);
-        Show(startOpening_.Get(), start);
-        Show(instantOpen_.Get(), instant);
-        Show(claim_.Get(), claim);
+        ui::SetActive(watchAd_.Get(), watch);
+        ui::SetActive(startOpening_.Get(), start);
+        ui::SetActive(instantOpen_.Get(), instant);
+        ui::SetActive(claim_.Get(), claim);
     };
     switch (chest->Status) {
     case ChestData::ReadyToOpen:

@@ -22,6 +22,7 @@
 #include "game/home/GarageUtil.h"
 #include "game/home/UserGarageModel.h"
 #include "game/ui/SeamLookup.h"
+#include "game/ui/UiFind.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -53,10 +54,6 @@ std::optional<orn::AFXControlParam> ParseCue(const std::string& text) {
     if (!std::isfinite(cue.volume) || cue.volume < 0.0f) cue.volume = 1.0f;
     if (!std::isfinite(cue.delay) || cue.delay < 0.0f) cue.delay = 0.0f;
     return cue;
-}
-
-void SetShown(eng::Component* c, bool v) {
-    if (c != nullptr && c->sceneObject()->activeSelf() != v) c->sceneObject()->SetActive(v);
 }
 
 void RegisterClipEvents() {
@@ -139,11 +136,11 @@ void OpenChestRedeemerItem::OnDestroy() {
 }
 
 void OpenChestRedeemerItem::HideExtras() {
-    SetShown(lockIcon.Get(), false);
-    SetShown(upgradeIcon.Get(), false);
-    SetShown(blueprintProgressBar.Get(), false);
-    SetShown(cardFlowEffect.Get(), false);
-    SetShown(glowEffect.Get(), false);
+    ui::SetActive(lockIcon.Get(), false);
+    ui::SetActive(upgradeIcon.Get(), false);
+    ui::SetActive(blueprintProgressBar.Get(), false);
+    ui::SetActive(cardFlowEffect.Get(), false);
+    ui::SetActive(glowEffect.Get(), false);
 }
 
 bool OpenChestRedeemerItem::IsBlueprint() const {
@@ -216,8 +213,8 @@ void OpenChestRedeemerItem::ChangeToFrontCardView() {
         cardIdleFxActor_->SetActive(true);
         cardIdleFxActor_->UpdatePosition();
     }
-    SetShown(cardFlowEffect.Get(), row && row->card_flash_enabled);
-    SetShown(glowEffect.Get(), true);
+    ui::SetActive(cardFlowEffect.Get(), row && row->card_flash_enabled);
+    ui::SetActive(glowEffect.Get(), true);
     if (glowMat_ && row)
         glowMat_->SetColor(TINT_COLOR, BattleHelper::ConvertColorString(row->card_sfx_color));
 }
@@ -253,10 +250,10 @@ void OpenChestRedeemerItem::ApplyGrey(bool grey) {
 
 void OpenChestRedeemerItem::ShowProgressBarWithOldValue() {
     if (!IsBlueprint()) return;
-    SetShown(lockIcon.Get(), carLocked_);
-    SetShown(upgradeIcon.Get(), !carLocked_ && !carAtTop_);
+    ui::SetActive(lockIcon.Get(), carLocked_);
+    ui::SetActive(upgradeIcon.Get(), !carLocked_ && !carAtTop_);
     ApplyGrey(oldCount_ < maxCount_);
-    SetShown(blueprintProgressBar.Get(), true);
+    ui::SetActive(blueprintProgressBar.Get(), true);
     if (orn::BlueProgressBar* bar = blueprintProgressBar.Get())
         bar->SetProgress(oldCount_, maxCount_, true, false, false);
 }
@@ -272,7 +269,7 @@ void OpenChestRedeemerItem::PlayProgressAnim() {
         ReportFlipFinished();
         return;
     }
-    SetShown(bar, true);
+    ui::SetActive(bar, true);
     bar->SetProgress(oldCount_, maxCount_, true, false, false);
     bar->AnimFinishCallback = orn::SafeAction::Wrap<>(this, [this] {
         ApplyGrey(newCount_ < maxCount_);
@@ -319,7 +316,7 @@ void OpenChestRedeemerItem::UpdateView() {
         if (orn::OrnImage* c = cardBG.Get()) c->SetAssetName(row->card_bg, CARD_BG_BORDER);
     }
     if (orn::OrnImage* icon = redeemerIcon.Get()) icon->SetAssetName(GetIcon());
-    SetShown(cardBack.Get(), !isFlipped_);
+    ui::SetActive(cardBack.Get(), !isFlipped_);
     if (eng::SceneObject* c = countContainer.Get(); c && c->activeSelf() != isFlipped_)
         c->SetActive(isFlipped_);
     if (isFlipped_ && countTxt.Get() && curRedeemer_)
