@@ -21,6 +21,7 @@
 #include "game/economy/UserEconomyModel.h"
 #include "game/home/GarageController.h"
 #include "game/social/user/UserController.h"
+#include "game/store/OpenChestFrameLogic.h"
 #include "game/store/StoreUi.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
@@ -457,12 +458,8 @@ void StoreController::ShowTank(const proto::BaseUserProperty& base) {
 void StoreController::SetChest(const std::string& boxId, const std::string& purchaseItemId,
                                RedeemerDataList rewards, std::function<void()> closeCb,
                                bool backwardForbidden, bool honorChest) {
-    (void)purchaseItemId;
-    (void)rewards;
-    (void)backwardForbidden;
-    (void)honorChest;
-    orn::Logger::LogWarning("chest show not available:{0}", boxId);
-    if (closeCb) closeCb();
+    OpenChestFrameLogic::SetChest(boxId, purchaseItemId, std::move(rewards), std::move(closeCb),
+                                  backwardForbidden, honorChest);
 }
 
 // ---- currency checks

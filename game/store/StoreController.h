@@ -62,7 +62,7 @@ public:
                        std::function<void()> cancel) override {
         return CheckSpend(spend, std::move(success), std::move(cancel));
     }
-    // Not yet shown by the chest-opening screen: logs "chest show not available:" with the box id.
+    // The chest-opening show (OpenChestFrameLogic::SetChest).
     void SetChest(const std::string& boxId, const std::string& purchaseItemId, RedeemerDataList rewards,
                   std::function<void()> closeCb, bool backwardForbidden, bool honorChest) override;
 

@@ -4,18 +4,28 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/scene/AnimationEvents.h"
 #include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/screens/CommonAnimatorCompHook.h"
+#include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnProgressBars.h"
+#include "game/battle/ui/BattleTemplates.h"
 #include "game/services/Timer.h"
 #include "game/store/ChestDialogs.h"
+#include "game/store/OpenChestFrameLogic.h"
+#include "game/store/OpenChestPopupLogic.h"
+#include "game/store/OpenChestRedeemerItem.h"
 #include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/TemplateCatalog.h"
+#include "platform/engine/render/Material.h"
+#include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
+#include "platform/engine/ui/tween/Tweener.h"
 
 namespace skarn {
 namespace {
@@ -138,7 +148,190 @@ eng::Tpl ChestDialog(const char* id) {
     return t;
 }
 
+void SizeOf(eng::SceneObject& o, float w, float h) {
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(o.transform())) rt->SetSizeDelta({w, h});
+}
+
+eng::AnimatorScript::Event Call(float at, const char* fn, eng::AnimationEventArg arg = {}) {
+    return eng::AnimatorScript::Event{-1, at, fn, std::move(arg)};
+}
+
+// The card: "idle" makes it tappable, "flip" turns it over and reports (a blueprint after its bar has
+// filled), "out" leaves and reports.
+std::shared_ptr<const eng::AnimatorScript> CardScript() {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    s->parameters = {Trigger("flip"), Trigger("out")};
+    s->states.push_back({"idle", 0.5f, true, "", {{1, -1.0f, "OnCardIdleAnimStarted", {}}}});
+    s->states.push_back({"flip",
+                         StoreTemplates::CARD_FLIP_SECONDS,
+                         false,
+                         "front",
+                         {Call(StoreTemplates::CARD_FLIP_SECONDS / 2, "ChangeToFrontCardView"),
+                          Call(StoreTemplates::CARD_FLIP_SECONDS / 2, "ShowProgressBarWithOldValue"),
+                          Call(StoreTemplates::CARD_FLIP_SECONDS, "PlayProgressAnim")}});
+    s->states.push_back({"front", 1.0f, true, "", {}});
+    s->states.push_back({"out",
+                         StoreTemplates::CARD_OUT_SECONDS,
+                         false,
+                         "gone",
+                         {Call(StoreTemplates::CARD_OUT_SECONDS, "OnCardOutAnimFinished")}});
+    s->states.push_back({"gone", 1.0f, true, "", {}});
+    s->transitions.push_back({"", "flip", "", true, "flip"});
+    s->transitions.push_back({"", "out", "", true, "out"});
+    s->defaultState = "idle";
+    return s;
+}
+
+// The bottom buttons: each move ends with its event through the generic hook.
+std::shared_ptr<const eng::AnimatorScript> BottomButtonsScript() {
+    auto s = std::make_shared<eng::AnimatorScript>();
+    s->parameters = {Trigger("in"), Trigger("out")};
+    const float t = StoreTemplates::BUTTONS_SECONDS;
+    s->states.push_back({"hidden", 1.0f, true, "", {}});
+    s->states.push_back(
+        {"in",
+         t,
+         false,
+         "shown",
+         {Call(t, "EmitEvent", std::string(orn::AnimationEvents::CHEST_BUTTONS_TRANSITION_IN_END))}});
+    s->states.push_back({"shown", 1.0f, true, "", {}});
+    s->states.push_back(
+        {"out",
+         t,
+         false,
+         "hidden",
+         {Call(t, "EmitEvent", std::string(orn::AnimationEvents::CHEST_BUTTON_TRANSITION_OUT_FINISHED))}});
+    s->transitions.push_back({"", "in", "", true, "in"});
+    s->transitions.push_back({"", "out", "", true, "out"});
+    s->defaultState = "hidden";
+    return s;
+}
+
+void RewardCard(eng::SceneObject& root) {
+    eng::SceneObject& card = At(root, "redeemer_prefab", false);
+    SizeOf(card, StoreTemplates::CARD_WIDTH, StoreTemplates::CARD_HEIGHT);
+    eng::SceneObject& c = At(card, "container");
+    auto* item = card.AddComponent<OpenChestRedeemerItem>();
+    ButtonOn(c);
+    item->cardBtn = c.GetComponent<eng::Button>();
+    item->cardBG = At(c, "card_bg").AddComponent<orn::OrnImage>();
+    item->iconBG = At(c, "icon_bg").AddComponent<orn::OrnImage>();
+    item->redeemerIcon = At(c, "icon").AddComponent<orn::OrnImage>();
+    item->iconFrame = At(c, "icon_frame").AddComponent<eng::Image>();
+    item->cardBack = At(c, "card_back").AddComponent<eng::Image>();
+    eng::SceneObject& count = At(c, "count", false);
+    item->countContainer = &count;
+    item->countTxt = At(count, "text").AddComponent<eng::Text>();
+    eng::SceneObject& bar = At(c, "progress_bar", false);
+    item->blueprintProgressBar = bar.AddComponent<orn::BlueProgressBar>();
+    item->lockIcon = At(c, "lock", false).AddComponent<eng::Image>();
+    item->upgradeIcon = At(c, "upgrade", false).AddComponent<eng::Image>();
+    item->cardFlowEffect = At(c, "flash", false).AddComponent<eng::Image>();
+    item->glowEffect = At(c, "glow", false).AddComponent<eng::Image>();
+    item->fxRT = dynamic_cast<eng::RectTransform*>(At(card, "fx").transform());
+    auto* anim = card.AddComponent<eng::Animator>();
+    anim->SetScript(CardScript());
+    item->itemAnimator = anim;
+    auto* tween = card.AddComponent<eng::TweenPosition>();
+    tween->from = eng::Vector3{0.0f, -StoreTemplates::CARD_HEIGHT, 0.0f};
+    tween->SetEnabled(false);
+    item->tweenPos = tween;
+    item->goldBGSprite = "card_icon_bg_gold";
+    item->diamondBGSprite = "card_icon_bg_diamond";
+    item->carBlueprintBGSprite = "card_icon_bg_blueprint";
+    item->greyMat = std::make_shared<eng::Material>(eng::Shader::Create("ui_grey", {}));
+    item->glowMatTemplate = std::make_shared<eng::Material>(eng::Shader::Create(
+        "ui_card_glow", {{OpenChestRedeemerItem::TINT_COLOR, eng::ShaderPropertyType::Color}}));
+}
+
+void OpenChestBody(eng::SceneObject& root) {
+    Root(root);
+    RewardCard(root);
+    At(root, "reward_container", false);
+    eng::SceneObject& area = At(root, "chest_area", false);
+    SizeOf(area, 600.0f, 600.0f);
+    area.AddComponent<orn::OrnPressButton>()->SetTargetGraphic(area.AddComponent<eng::Image>());
+    eng::SceneObject& bottom = At(root, "bottom_btns");
+    auto* anim = bottom.AddComponent<eng::Animator>();
+    anim->SetScript(BottomButtonsScript());
+    anim->SetEnabled(false);
+    bottom.AddComponent<orn::CommonAnimatorCompHook>();
+    for (const char* b : {"share", "flip_all_cards", "continue", "finish", "try_car"}) {
+        eng::SceneObject& o = At(bottom, b, false);
+        ButtonOn(o);
+        TextAt(o, "Text");
+    }
+    eng::SceneObject& title = At(root, "title_container", false);
+    auto s = std::make_shared<eng::AnimatorScript>();
+    s->states.push_back({"show", 0.5f, false, "", {}});
+    title.AddComponent<eng::Animator>()->SetScript(std::move(s));
+    TextAt(title, "name_bg/tank_name");
+}
+
+eng::Tpl OpenChestPriceButton() {
+    eng::Tpl t{std::string(OpenChestFrameLogic::FRAME_ID)};
+    UiTemplates::AddPriceButton(t, "bottom_btns/price_button");
+    t.With([](eng::SceneObject& root) {
+        if (eng::SceneObject* b = eng::Tpl::Ensure(root, "bottom_btns/price_button")) b->SetActive(false);
+    });
+    return t;
+}
+
 } // namespace
+
+eng::TemplateBuilder StoreTemplates::OpenChestFrame() {
+    eng::TemplateBuilder price = OpenChestPriceButton().Builder();
+    return [price](eng::SceneObject& root) {
+        OpenChestBody(root);
+        price(root);
+    };
+}
+
+eng::TemplateBuilder StoreTemplates::OpenChestPopup() {
+    eng::Tpl t(OpenChestPopupLogic::ID);
+    // Children in drawing order: the background first, the buttons last, so a tap reaches them.
+    t.Root()
+        .Child("bg/arrow", eng::Image{})
+        .Child("Title", eng::Text{})
+        .Child("StatusContainer/ShortDesc", eng::Text{})
+        .Child("Timer", eng::Text{}, Timer{})
+        .Child("DescText", eng::Text{})
+        .Child("Contains/Redeemers/Redeemer/Image", orn::OrnImage{})
+        .Child("Contains/Redeemers/Redeemer/Text", eng::Text{})
+        .Child("Contains/Redeemers/Redeemer (1)/Image", orn::OrnImage{})
+        .Child("Contains/Redeemers/Redeemer (1)/Text", eng::Text{})
+        .Child("Buttons/WatchAD", eng::Image{}, eng::Button{})
+        .Child("Buttons/WatchAD/IconText/Text", eng::Text{})
+        .Child("Buttons/StartOpening", eng::Image{}, eng::Button{})
+        .Child("Buttons/ClaimReward", eng::Image{}, eng::Button{});
+    UiTemplates::AddPriceButton(t, "Buttons/InstantOpen");
+    t.With([](eng::SceneObject& root) {
+        SizeOf(root, POPUP_WIDTH, POPUP_HEIGHT);
+        if (eng::SceneObject* timer = eng::Tpl::Ensure(root, "Timer"))
+            timer->GetComponent<Timer>()->timeText = timer->GetComponent<eng::Text>();
+        const std::pair<const char*, eng::Vector2> places[] = {
+            {"bg/arrow", {-POPUP_WIDTH / 2, POPUP_ARROW_Y}},
+            {"Title", {0.0f, 110.0f}},
+            {"StatusContainer", {0.0f, 60.0f}},
+            {"Timer", {0.0f, 60.0f}},
+            {"Buttons", {0.0f, -100.0f}},
+            {"Buttons/WatchAD", {-100.0f, 0.0f}},
+            {"Buttons/StartOpening", {100.0f, 0.0f}},
+            {"Buttons/InstantOpen", {100.0f, 0.0f}},
+            {"Buttons/ClaimReward", {0.0f, 0.0f}}};
+        for (const auto& [path, at] : places) {
+            auto* rt = dynamic_cast<eng::RectTransform*>(eng::Tpl::Ensure(root, path)->transform());
+            if (rt == nullptr) continue;
+            rt->SetAnchoredPosition(at);
+            if (std::string_view(path).rfind("Buttons/", 0) == 0) rt->SetSizeDelta({160.0f, 60.0f});
+        }
+    });
+    return t.Builder();
+}
+
+std::vector<std::string> StoreTemplates::RarityEffectNames() {
+    return {"fx_p_CardIdle_com.prefab", "fx_p_CardIdle_rare.prefab", "fx_p_CardIdle_epic.prefab"};
+}
 
 eng::TemplateBuilder StoreTemplates::Store() {
     return [](eng::SceneObject& root) {
@@ -232,6 +425,13 @@ void StoreTemplates::Register() {
     if (!cat->Has(SYS_MAIL_POPUP)) cat->Add(SYS_MAIL_POPUP, SysMailPopup());
     for (const eng::Tpl& t : {HonorChestDialog(), ChestConfirmDialog()})
         if (!cat->Has(t.assetName())) cat->Add(t.assetName(), t.Builder());
+    if (!cat->Has(OPEN_CHEST)) cat->Add(OPEN_CHEST, OpenChestFrame());
+    if (!cat->Has(OPEN_CHEST_POPUP)) cat->Add(OPEN_CHEST_POPUP, OpenChestPopup());
+    if (!cat->Has(OpenChestRedeemerItem::CARD_OUT_FX_PATH))
+        cat->Add(OpenChestRedeemerItem::CARD_OUT_FX_PATH,
+                 BattleTemplates::Effect(OpenChestRedeemerItem::CARD_OUT_FX_PATH, CARD_OUT_SECONDS));
+    for (const std::string& n : RarityEffectNames())
+        if (!cat->Has(n)) cat->Add(n, BattleTemplates::BuffEffect(true, 1.0f, 1));
 }
 
 } // namespace skarn

@@ -10,6 +10,15 @@
 // "Body/ContentList/Viewport/Content/ContentItem" (with "Icon" and "Amount"), the buttons
 // "BottomButtons/Cancel" and "BottomButtons/Purchase" (a price button), and their own "Body/progress_bar"
 // (honor) or "Body/FreeIcon" (box).
+// Also the chest-opening show "ui_open_chest": the inactive card template "redeemer_prefab" (an
+// OpenChestRedeemerItem with its animator: "idle", "flip" and "out"), "reward_container", the press area
+// "chest_area", the bottom buttons' animator "bottom_btns" ("in" and "out", ending with their events) with
+// "share", "price_button", "flip_all_cards", "continue", "finish" and "try_car", and "title_container" with
+// "name_bg/tank_name"; the card's leaving effect "fx_p_Getcard.prefab", the rarity idle effects; and the
+// chest popup "ui_open_chest_popup" with the paths OpenChestPopupLogic looks up.
+#include <string>
+#include <vector>
+
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/ui/Tpl.h"
 
@@ -20,6 +29,16 @@ public:
     static constexpr const char* STORE = "ui_store.prefab";
     static constexpr const char* OFFER = "ui_offer.prefab";
     static constexpr const char* SYS_MAIL_POPUP = "ui_sys_mail_popup.prefab";
+    static constexpr const char* OPEN_CHEST = "ui_open_chest.prefab";
+    static constexpr const char* OPEN_CHEST_POPUP = "ui_open_chest_popup.prefab";
+    static constexpr float CARD_WIDTH = 200.0f;
+    static constexpr float CARD_HEIGHT = 280.0f;
+    static constexpr float CARD_FLIP_SECONDS = 0.4f;
+    static constexpr float CARD_OUT_SECONDS = 0.3f;
+    static constexpr float BUTTONS_SECONDS = 0.25f;
+    static constexpr float POPUP_WIDTH = 400.0f;
+    static constexpr float POPUP_HEIGHT = 300.0f;
+    static constexpr float POPUP_ARROW_Y = -40.0f;
 
     static eng::TemplateBuilder Store();
     // The offers frame: "Content" with the tabs under "Left" ("Item", "Item (1)" to "Item (4)", each with
@@ -32,6 +51,9 @@ public:
     static eng::TemplateBuilder SysMailPopup();
     static eng::Tpl HonorChestDialog();
     static eng::Tpl ChestConfirmDialog();
+    static eng::TemplateBuilder OpenChestFrame();
+    static eng::TemplateBuilder OpenChestPopup();
+    static std::vector<std::string> RarityEffectNames();
     static void Register();
 };
 

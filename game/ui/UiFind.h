@@ -27,4 +27,9 @@ inline void SetActive(eng::SceneObject* o, bool on) {
     if (o != nullptr) o->SetActive(on);
 }
 
+// The object a component sits on (none: nothing).
+inline void SetActive(eng::Component* c, bool on) {
+    if (c != nullptr) SetActive(c->sceneObject(), on);
+}
+
 } // namespace skarn::ui

@@ -35,6 +35,7 @@
 #include "game/home/CarCollectionItem.h"
 #include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
+#include "game/store/OpenChestRedeemerItem.h"
 #include "game/store/StoreTemplates.h"
 #include "game/home/SeqImgItem.h"
 #include "game/home/screens/HomeScreenTemplates.h"
@@ -639,9 +640,11 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
     // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
-    // chest dialogs, the fliers' 29 images and the system conversation's portrait.
+    // chest dialogs, the fliers' 29 images, the system conversation's portrait, and the chest show's two
+    // frames, card effects and five images.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
-              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29 + 1);
+              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29 + 1 + 2 + 1 +
+                  StoreTemplates::RarityEffectNames().size() + 5);
     EXPECT_NE(bundle->LoadAsset<eng::Texture2D>("system_avatar.png"), nullptr);
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
@@ -653,6 +656,21 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     ASSERT_NE(offerFrame, nullptr);
     for (const char* path : {"Content/Left/Item (4)/Selected", "Content/Body/ButtonBuy/Prices/Sale/Wrapper/Icon"})
         EXPECT_NE(ui::FindObj(offerFrame, path), nullptr) << path;
+    // The chest show and popup keep the paths their logics bind; the card template carries its clips.
+    eng::SceneObject* show = bundle->LoadAsset<eng::SceneObject>(StoreTemplates::OPEN_CHEST);
+    ASSERT_NE(show, nullptr);
+    EXPECT_NE(ui::FindComp<OpenChestRedeemerItem>(show, "redeemer_prefab"), nullptr);
+    EXPECT_NE(ui::FindComp<orn::OrnPressButton>(show, "chest_area"), nullptr);
+    EXPECT_NE(ui::FindComp<PriceButton>(show, "bottom_btns/price_button"), nullptr);
+    for (const char* path : {"bottom_btns/flip_all_cards", "bottom_btns/finish", "bottom_btns/try_car"})
+        EXPECT_NE(ui::FindComp<eng::Button>(show, path), nullptr) << path;
+    eng::SceneObject* popup = bundle->LoadAsset<eng::SceneObject>(StoreTemplates::OPEN_CHEST_POPUP);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(ui::FindComp<PriceButton>(popup, "Buttons/InstantOpen"), nullptr);
+    for (const char* path : {"Buttons/WatchAD", "Buttons/StartOpening", "Buttons/ClaimReward"})
+        EXPECT_NE(ui::FindComp<eng::Button>(popup, path), nullptr) << path;
+    for (const char* icon : {"resource_gold_l", "card_icon_bg_blueprint"})
+        EXPECT_EQ(bundle->KindOf(icon), "texture") << icon;
     eng::SceneObject* mailFrame = bundle->LoadAsset<eng::SceneObject>("ui_sys_mail_popup.prefab");
     ASSERT_NE(mailFrame, nullptr);
     EXPECT_NE(ui::FindObj(mailFrame, "Body/Scroll View/Viewport/Content/LinkArea/LinkButton/Text"), nullptr);
