@@ -148,6 +148,7 @@ protected:
                    {"default_skin", Str("skin_a")},
                    {"default_paint", Str("paint_a")},
                    {"skill_main_weapon", Str("sk_b_main")},
+                   {"base_dmg", Flt(50.0f)},
                    {"unlock_items", Str(items)}});
         ResetTable<tank>(t);
         W r = W::fromSchema("redeemers");
