@@ -50,23 +50,9 @@ namespace {
 
 using GGE = orn::GameGeneralEvents;
 using Handler = orn::EventMgr::EventHandler;
-
-template <class T> eng::Weak<T> Find(eng::SceneObject* root, const char* path) {
-    return eng::Weak<T>(ui::FindComp<T>(root, path));
-}
-
-void Show(const eng::Weak<eng::SceneObject>& w, bool on) {
-    ui::SetActive(w.Get(), on);
-}
-
-template <class T> void Show(const eng::Weak<T>& w, bool on) {
-    if (T* c = w.Get()) c->sceneObject()->SetActive(on);
-}
-
-std::int32_t HeldQuantity(const std::string& id) {
-    const RedeemerDataPtr held = UserInventoryHelper::GetRedeemerInventory(id);
-    return held ? held->Quantity : 0;
-}
+using garage::Find;
+using garage::HeldQuantity;
+using garage::Show;
 
 std::string IconOf(const RedeemerDataPtr& r) {
     const redeemers::Ptr row = r ? r->Config() : nullptr;

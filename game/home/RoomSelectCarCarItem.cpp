@@ -21,16 +21,9 @@ namespace skarn {
 namespace {
 
 using GGE = orn::GameGeneralEvents;
+using garage::Show;
 
 constexpr eng::Vector4 NAME_BG_BORDER{33.0f, 0.0f, 33.0f, 0.0f};
-
-template <typename T> void Show(const eng::Weak<T>& w, bool on) {
-    if (T* c = w.Get()) c->sceneObject()->SetActive(on);
-}
-
-void Show(const eng::Weak<eng::SceneObject>& w, bool on) {
-    if (eng::SceneObject* o = w.Get()) o->SetActive(on);
-}
 
 } // namespace
 

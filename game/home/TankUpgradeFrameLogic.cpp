@@ -38,23 +38,8 @@ namespace {
 
 using GGE = orn::GameGeneralEvents;
 using FS = orn::GUIFrame::FrameState;
-
-template <class T> eng::Weak<T> Find(eng::SceneObject* root, const char* path) {
-    return eng::Weak<T>(ui::FindComp<T>(root, path));
-}
-
-template <class T> void Show(const eng::Weak<T>& w, bool on) {
-    if (T* c = w.Get()) c->sceneObject()->SetActive(on);
-}
-
-void Show(const eng::Weak<eng::SceneObject>& w, bool on) {
-    ui::SetActive(w.Get(), on);
-}
-
-std::int32_t HeldQuantity(const RedeemerDataPtr& r) {
-    const RedeemerDataPtr held = r ? UserInventoryHelper::GetRedeemerInventory(r->ID) : nullptr;
-    return held ? held->Quantity : 0;
-}
+using garage::Find;
+using garage::Show;
 
 struct Costs {
     bool found = false;
@@ -230,7 +215,7 @@ void TankUpgradeFrameLogic::UpdateProgressBar() {
     }
     bar->sceneObject()->SetActive(m != nullptr || car.IsUnlocked);
     if (m == nullptr) return;
-    bar->SetProgress(HeldQuantity(m), withMax ? m->Quantity : 0, true, true, false);
+    bar->SetProgress(garage::HeldQuantity(m->ID), withMax ? m->Quantity : 0, true, true, false);
 }
 
 void TankUpgradeFrameLogic::UpdatePropertyItem() {
