@@ -24,6 +24,7 @@
 #include "game/home/GarageController.h"
 #include "game/home/GarageUtil.h"
 #include "game/home/GarageViewHelpers.h"
+#include "game/home/HomeMap.h"
 #include "game/home/HomeOpMgr.h"
 #include "game/home/RoomSelectCarCarItem.h"
 #include "game/home/RoomSelectCarPropertyInfoItem.h"
@@ -268,7 +269,9 @@ void GarageFrameLogic::RegisterListHandlers(bool on) {
 
 void GarageFrameLogic::OnPreShow(Callback frameEnterShow) {
     IShowroom* map = seams::Showroom();
-    if (map == nullptr) {
+    // A showroom whose scene is not in yet refuses camera moves and would never call back.
+    const auto* home = dynamic_cast<const HomeMap*>(map);
+    if (map == nullptr || (home != nullptr && !home->IsSceneLoaded())) {
         if (frameEnterShow) frameEnterShow();
         return;
     }
