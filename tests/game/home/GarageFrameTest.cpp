@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "framework/core/input/InputAction.h"
+#include "framework/net/http/ServerTimeService.h"
+#include "framework/ui/actors/GUIActorMgr.h"
+#include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/images/ImgPool.h"
 #include "framework/ui/screens/CommonTooltip.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
@@ -17,6 +20,10 @@
 #include "game/home/RoomSelectCarPropertyInfoItem.h"
 #include "game/home/TankSkillInfoItem.h"
 #include "platform/engine/anim/Animator.h"
+#include "platform/engine/time/Clock.h"
+#include "protocol/login.pb.h"
+#include "protocol/match_room.pb.h"
+#include "protocol/metadata_tables.pb.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "tests/framework/ui/images/ImgFakes.h"
@@ -392,7 +399,9 @@ TEST_F(GarageFrameTest, AnUpgradeSuccessPlaysStartThenEndHalfASecondLaterWithThe
     rating->ClearCalls();
     calls.clear();
     th().SetFrameDelta(0.05);
+    const std::size_t actors = orn::GUIMgr::Instance()->GUIActorMgr().ActorCount();
     fm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED)));
+    EXPECT_EQ(orn::GUIMgr::Instance()->GUIActorMgr().ActorCount(), actors + 3) << "an effect per icon";
     EXPECT_EQ(rating->calls(), std::vector<std::string>{"SetTrigger:start"});
     EXPECT_EQ(calls, (std::vector<std::string>{"PlayAvatarInCarAnim:5", "PlatformEffect:fx_p_TankSkillUpgrade.prefab",
                                                "PlayCarUpgradeMat"}));
@@ -424,11 +433,48 @@ TEST_F(GarageFrameTest, OkProceedsToTheRoomOrStartsPracticeOnlyWithAMapInTheSlot
     ok->onClick.Invoke();
     EXPECT_EQ(router->Paths(), std::vector<std::string>{"/room/create"});
 
-    router->sent.clear();
+    // Practice: the map of the schedule's slot; none past the slots.
+    auto clock = std::make_unique<orn::ServerTimeService>();
+    const std::int64_t device = (th().clock().UtcTicks() - eng::UNIX_EPOCH_TICKS) / eng::TICKS_PER_SECOND;
+    clock->DeviceClock = [device] { return device; };
+    proto::SyncTimeRes now;
+    now.set_servertime(1'767'225'600 + 3600);
+    now.set_clienttime(device);
+    clock->Reset(now);
+    gm().AddService(std::move(clock));
+    TableBlobWriter maps = TableBlobWriter::fromSchema("map_list");
+    maps.row({{"id", Str("m1")}, {"game_mode", Str("gm_a")}});
+    ResetTable<map_list>(maps);
+    TableBlobWriter modes = TableBlobWriter::fromSchema("game_mode");
+    modes.row({{"id", Str("gm_a")}});
+    ResetTable<game_mode>(modes);
+    auto* schedule = gm().GetModel<MapScheduleModel>();
+    schedule->WeekStartTime = 1'767'225'600;
+    proto::MapConfResp conf;
+    proto::MapSchedule* week = conf.add_schedulelist();
+    week->set_matchmode("gm_a");
+    proto::MapScheduleItem* item = week->add_items();
+    item->set_mapid("m1");
+    item->set_start(0);
+    item->set_duration(168);
+    schedule->Rebuild(conf);
     table->IsPractice = true;
-    table->PracticeMapSlotNum = 0;
-    ok->onClick.Invoke();
-    EXPECT_TRUE(router->sent.empty()) << "no map in slot 0";
+    for (std::int32_t slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        router->sent.clear();
+        table->PracticeMapSlotNum = slot;
+        ok->onClick.Invoke();
+        if (slot == 0) {
+            ASSERT_EQ(router->Paths(), std::vector<std::string>{"/match/start_training"});
+            const auto req = router->Body<proto::StartTrainingMatchReq>(0);
+            EXPECT_EQ(req.tankid(), "car_a");
+            EXPECT_EQ(req.mapid(), "m1");
+        } else {
+            EXPECT_TRUE(router->sent.empty()) << "no map in the slot";
+        }
+    }
+    map_list::ResetForTest();
+    game_mode::ResetForTest();
 
     router->sent.clear();
     Select("car_b");

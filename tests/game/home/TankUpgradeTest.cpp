@@ -15,12 +15,14 @@
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "tests/game/home/GarageTestSupport.h"
+#include "tests/game/social/support/GlobalSoundClips.h"
 
 namespace skarn::test {
 namespace {
 
 using GGE = orn::GameGeneralEvents;
 using Item = TankUpgradePropertyItem;
+constexpr const char* kClip = "afx_ui_tank_upgrade.ogg";
 
 // Answers each check from `short` (ids the player lacks) and keeps the last actions.
 class CurrencyDouble : public orn::Controller, public ICurrencyCheck {
@@ -252,6 +254,8 @@ TEST_F(TankUpgradeTest, AnUpgradeSendsOnceAndItsSuccessRaisesTheFeedbackAndClose
         if (g && !g->body.has_value()) ++*static_cast<int*>(n);
     });
     fm().EventMgr().RegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED, h);
+    GlobalSoundClips sound;
+    ASSERT_TRUE(sound.Start({kClip}, [&](const std::function<bool()>& p) { return StepUntil(p); }));
     OpenFor("car_a");
     eng::Button* buy = Price()->btnPrice.Get();
     buy->onClick.Invoke();
@@ -268,8 +272,10 @@ TEST_F(TankUpgradeTest, AnUpgradeSendsOnceAndItsSuccessRaisesTheFeedbackAndClose
     ASSERT_EQ(router->sent.size(), 2u);
     proto::CarLevelupRes res;
     *res.mutable_car() = Car("car_a", 2, {{"main_weapon", 1}});
+    EXPECT_EQ(GlobalSoundClips::Plays(kClip), 0u);
     router->Answer(1, 0, &res);
     EXPECT_EQ(heard, 1);
+    EXPECT_EQ(GlobalSoundClips::Plays(kClip), 1u);
     EXPECT_EQ(garage->GetMyCar("car_a")->Level, 2);
     EXPECT_TRUE(Closed());
     fm().EventMgr().UnRegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED, h);
