@@ -63,8 +63,9 @@ std::string IconOf(const RedeemerDataPtr& r) {
 // The count's value between two ratings: truncated toward zero after a clamp to int32.
 std::int32_t Interpolate(std::int32_t from, std::int32_t to, float t) {
     const double v = static_cast<double>(from) + (static_cast<double>(to) - from) * std::clamp(t, 0.0f, 1.0f);
-    return static_cast<std::int32_t>(std::trunc(std::clamp(v, double{std::numeric_limits<std::int32_t>::min()},
-                                                           double{std::numeric_limits<std::int32_t>::max()})));
+    return static_cast<std::int32_t>(
+        std::trunc(std::clamp(v, double{std::numeric_limits<std::int32_t>::min()},
+                              double{std::numeric_limits<std::int32_t>::max()})));
 }
 
 orn::EventMgr* GameBus() {
@@ -95,6 +96,11 @@ GarageFrameLogic::GarageFrameLogic()
 
 GarageFrameLogic::~GarageFrameLogic() {
     orn::CoroutineMgr::ClearTimeout(upgradeEndTimer);
+    // A logic dropped without its frame's destruction leaves no handler behind.
+    UnsubscribeInput();
+    RegisterListHandlers(false);
+    SetListListening(false);
+    WireWidgets(false);
 }
 
 // ---- interface ----
@@ -233,9 +239,11 @@ void GarageFrameLogic::WireWidgets(bool on) {
         if (game) game->UnRegisterHandler(GGE::GARAGE_CAR_ITEM_CLICKED, clicked);
         return;
     }
-    if (eng::Button* b = btnOK.Get()) b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnClickBtnOK(); }));
+    if (eng::Button* b = btnOK.Get())
+        b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnClickBtnOK(); }));
     for (const eng::Weak<eng::Button>* w : {&redeemBtn, &upgradeBtn})
-        if (eng::Button* b = w->Get()) b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OpenUpgradeFrame(); }));
+        if (eng::Button* b = w->Get())
+            b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OpenUpgradeFrame(); }));
     if (orn::OrnPressButton* rotate = btnCarRotate.Get()) {
         const eng::Weak<GarageFrameLogic> self(this);
         rotateTokens.push_back(rotate->onPressDown.Add([self](const eng::PointerEvent&) {
@@ -348,8 +356,8 @@ void GarageFrameLogic::UpdateTankList() {
     std::vector<CarInfoPtr> ready, others;
     if (garage != nullptr) {
         for (const CarInfoPtr& car : garage->GarageList()) {
-            const bool canUnlock =
-                !car->IsUnlocked && UserInventoryHelper::CheckIsRedeemerEnough(GarageUtil::UnlockItems(car->Config));
+            const bool canUnlock = !car->IsUnlocked && UserInventoryHelper::CheckIsRedeemerEnough(
+                                                           GarageUtil::UnlockItems(car->Config));
             (canUnlock ? ready : others).push_back(car);
         }
     }
@@ -393,8 +401,8 @@ void GarageFrameLogic::UpdateCarDetails() {
     if (currentCar) {
         const GarageController* ctl = seams::FirstController<GarageController>();
         for (std::size_t i = 0; i < propertyInfos.size() && i < propertyIds.size(); ++i)
-            propertyInfos[i]->SetData(propertyIds[i],
-                                      ctl ? ctl->GetCarBasePropertyData(currentCar->ID, propertyIds[i]) : 0.0f);
+            propertyInfos[i]->SetData(
+                propertyIds[i], ctl ? ctl->GetCarBasePropertyData(currentCar->ID, propertyIds[i]) : 0.0f);
         for (std::size_t i = 0; i < skillInfos.size(); ++i) {
             skillInfos[i]->SetActive(true);
             skillInfos[i]->SetData(i < currentCar->Skills.size() ? &currentCar->Skills[i] : nullptr);
@@ -430,8 +438,8 @@ void GarageFrameLogic::UpdateUpgradeTankContainer() {
         const TankUpgradeController* ctl = TankUpgradeController::Instance();
         RedeemerDataList resources, materials;
         const std::optional<std::int32_t> next = orn::CheckedAdd(car.Level, std::int32_t{1});
-        if (ctl && next && ctl->GetUpgradeTankCost(car.ID, *next, resources, materials) && !materials.empty() &&
-            materials.front()) {
+        if (ctl && next && ctl->GetUpgradeTankCost(car.ID, *next, resources, materials) &&
+            !materials.empty() && materials.front()) {
             if (eng::Text* t = upgradeBtnText.Get()) t->SetText(seams::LocString(UPGRADE_CAPTION));
             showCost(materials.front(), true);
             return;
@@ -452,7 +460,8 @@ void GarageFrameLogic::UpdateUpgradeTankContainer() {
     } else {
         showCost(items.front(), true);
         const ITutorialBridge* tutorial = seams::TutorialBridge();
-        Show(handContainer, tutorial && tutorial->IsTutorialFinished(UNLOCK_TUTORIAL) && garage::DotCount(unlockId) > 0);
+        Show(handContainer,
+             tutorial && tutorial->IsTutorialFinished(UNLOCK_TUTORIAL) && garage::DotCount(unlockId) > 0);
     }
     if (car.ID == TUTORIAL_CAR) {
         if (ITutorialTargets* tut = seams::TutorialTargets()) tut->Emit(UNLOCK_READY_EVENT);
@@ -526,12 +535,13 @@ void GarageFrameLogic::OnUpgradeSucceeded(const orn::Event&) {
     if (eng::Animator* a = ratingAnimator.Get()) a->SetTrigger("start");
     orn::CoroutineMgr::ClearTimeout(upgradeEndTimer);
     upgradeEndTimer = orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap<>(this,
-                                                                             [this] {
-                                                                                 orn::GUIFrame* f = Owner();
-                                                                                 eng::Animator* a = ratingAnimator.Get();
-                                                                                 if (f && f->Root() && a)
-                                                                                     a->SetTrigger("end");
-                                                                             }),
+                                                                            [this] {
+                                                                                orn::GUIFrame* f = Owner();
+                                                                                eng::Animator* a =
+                                                                                    ratingAnimator.Get();
+                                                                                if (f && f->Root() && a)
+                                                                                    a->SetTrigger("end");
+                                                                            }),
                                                     UPGRADE_END_DELAY_MS);
     if (IShowroom* map = seams::Showroom()) {
         map->PlayAvatarInCarAnim(IShowroom::AvatarAnim::Level_Up);

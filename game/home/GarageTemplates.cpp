@@ -1,5 +1,5 @@
-// The garage frame "ui_garage" (with its car row, property bar and skill icon templates) and the upgrade popup
-// "ui_upgrade_tank", as HomeTemplates ships them.
+// The garage frame "ui_garage" (with its car row, property bar and skill icon templates) and the upgrade
+// popup "ui_upgrade_tank", as HomeTemplates ships them.
 #include <memory>
 #include <string>
 #include <string_view>

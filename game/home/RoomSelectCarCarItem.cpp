@@ -8,10 +8,10 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/data/Tables.h"
 #include "game/home/GarageViewHelpers.h"
+#include "game/home/UserGarageModel.h"
 #include "game/services/NotificationItem.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
-#include "game/home/UserGarageModel.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
@@ -57,12 +57,14 @@ void RoomSelectCarCarItem::Cache() {
     if (carObj.Get() == nullptr) return;
     cached = true;
     eng::Weak<RoomSelectCarCarItem> self(this);
-    if (eng::Button* b = button.Get()) clickId = b->onClick.AddListener([self] {
-        if (RoomSelectCarCarItem* s = self.Get()) s->OnClick();
-    });
+    if (eng::Button* b = button.Get())
+        clickId = b->onClick.AddListener([self] {
+            if (RoomSelectCarCarItem* s = self.Get()) s->OnClick();
+        });
     if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(GGE::GARAGE_CAR_ITEM_CLICKED,
-                                       orn::EventMgr::EventHandler(this, &RoomSelectCarCarItem::OnCarItemClicked));
+        gm->EventMgr().RegisterHandler(
+            GGE::GARAGE_CAR_ITEM_CLICKED,
+            orn::EventMgr::EventHandler(this, &RoomSelectCarCarItem::OnCarItemClicked));
         listening = true;
     }
     if (curSelectCarID.empty()) {
@@ -150,7 +152,8 @@ void RoomSelectCarCarItem::UpdateView() {
         ShowStatus(Status::Normal);
     }
     if (!car->IsUnlocked && car->ID == TUTORIAL_CAR) {
-        if (ITutorialTargets* tut = seams::TutorialTargets()) tut->RegisterTarget(TUTORIAL_TARGET, sceneObject());
+        if (ITutorialTargets* tut = seams::TutorialTargets())
+            tut->RegisterTarget(TUTORIAL_TARGET, sceneObject());
     }
 }
 
@@ -167,7 +170,8 @@ void RoomSelectCarCarItem::OnClick() {
     if (!car) return;
     const eng::Weak<RoomSelectCarCarItem> self(this);
     if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::GARAGE_CAR_ITEM_CLICKED), std::any(car->ID)));
+        gm->EventMgr().EmitEvent(
+            orn::GeneralEvent(std::string(GGE::GARAGE_CAR_ITEM_CLICKED), std::any(car->ID)));
     if (self.Get() != nullptr) ShowStatus(Status::Selected);
 }
 
@@ -184,7 +188,8 @@ void RoomSelectCarCarItem::OnDestroy() {
         listening = false;
         if (orn::GameMgr* gm = seams::Gm())
             gm->EventMgr().UnRegisterHandler(
-                GGE::GARAGE_CAR_ITEM_CLICKED, orn::EventMgr::EventHandler(this, &RoomSelectCarCarItem::OnCarItemClicked));
+                GGE::GARAGE_CAR_ITEM_CLICKED,
+                orn::EventMgr::EventHandler(this, &RoomSelectCarCarItem::OnCarItemClicked));
     }
     orn::OrnDynamicScrollViewItem::OnDestroy();
 }

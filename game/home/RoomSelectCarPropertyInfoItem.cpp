@@ -64,13 +64,14 @@ void RoomSelectCarPropertyInfoItem::SetData(const std::string& property, float b
     orn::ImgPool* pool = orn::ImgPool::Find();
     if (wantedIcon.empty() || pool == nullptr) return;
     eng::Weak<RoomSelectCarPropertyInfoItem> self(this);
-    pool->GetImg(wantedIcon, [self](const std::string& n, const std::shared_ptr<eng::Texture2D>& tex, int code) {
-        if (RoomSelectCarPropertyInfoItem* s = self.Get()) s->OnIcon(n, tex, code);
-    });
+    pool->GetImg(wantedIcon,
+                 [self](const std::string& n, const std::shared_ptr<eng::Texture2D>& tex, int code) {
+                     if (RoomSelectCarPropertyInfoItem* s = self.Get()) s->OnIcon(n, tex, code);
+                 });
 }
 
-void RoomSelectCarPropertyInfoItem::OnIcon(const std::string& name, const std::shared_ptr<eng::Texture2D>& tex,
-                                           int code) {
+void RoomSelectCarPropertyInfoItem::OnIcon(const std::string& name,
+                                           const std::shared_ptr<eng::Texture2D>& tex, int code) {
     if (code != orn::ImgPool::ERR_NO || tex == nullptr) {
         orn::Logger::LogError("load icon err:{0}", code);
         return;

@@ -43,8 +43,9 @@ TankSkillInfoItem::TankSkillInfoItem(eng::SceneObject* obj, bool) : root(obj) {
         });
     }
     if (orn::GUIFrameMgr* fm = seams::FrameMgr()) {
-        fm->EventMgr().RegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
-                                       orn::EventMgr::EventHandler(this, &TankSkillInfoItem::OnUpgradeSucceeded));
+        fm->EventMgr().RegisterHandler(
+            GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
+            orn::EventMgr::EventHandler(this, &TankSkillInfoItem::OnUpgradeSucceeded));
         listening = true;
     }
 }
@@ -62,8 +63,9 @@ void TankSkillInfoItem::Unregister() {
     if (!listening) return;
     listening = false;
     if (orn::GUIFrameMgr* fm = seams::FrameMgr())
-        fm->EventMgr().UnRegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
-                                         orn::EventMgr::EventHandler(this, &TankSkillInfoItem::OnUpgradeSucceeded));
+        fm->EventMgr().UnRegisterHandler(
+            GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
+            orn::EventMgr::EventHandler(this, &TankSkillInfoItem::OnUpgradeSucceeded));
 }
 
 void TankSkillInfoItem::SetData(const CarSkillSlot* slot) {
@@ -96,7 +98,8 @@ void TankSkillInfoItem::OnUpgradeSucceeded(const orn::Event&) {
     eng::RectTransform* rt = rootRT.Get();
     orn::GUIMgr* gui = orn::GUIMgr::Instance();
     if (rt == nullptr || gui == nullptr) return;
-    if (auto gfx = orn::GUIActorFactory::CreateAutoDestroyUIGfx(UPGRADE_EFFECT, rt)) gui->GUIActorMgr().AddActor(gfx);
+    if (auto gfx = orn::GUIActorFactory::CreateAutoDestroyUIGfx(UPGRADE_EFFECT, rt))
+        gui->GUIActorMgr().AddActor(gfx);
 }
 
 void TankSkillInfoItem::Destroy() {

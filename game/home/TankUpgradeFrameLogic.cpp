@@ -142,9 +142,12 @@ void TankUpgradeFrameLogic::RegisterHandlers(bool on) {
     if (eng::Button* b = unlockBtn.Get()) b->onClick.RemoveAllListeners();
     if (PriceButton* p = priceBtn.Get()) p->SetClickCallback(nullptr);
     if (!on) return;
-    if (eng::Button* b = closeBtn.Get()) b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { CloseFrame(); }));
-    if (PriceButton* p = priceBtn.Get()) p->SetClickCallback(orn::SafeAction::Wrap<>(this, [this] { OnUpgrade(); }));
-    if (eng::Button* b = unlockBtn.Get()) b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnUnlock(); }));
+    if (eng::Button* b = closeBtn.Get())
+        b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { CloseFrame(); }));
+    if (PriceButton* p = priceBtn.Get())
+        p->SetClickCallback(orn::SafeAction::Wrap<>(this, [this] { OnUpgrade(); }));
+    if (eng::Button* b = unlockBtn.Get())
+        b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnUnlock(); }));
 }
 
 // ---- view ----
@@ -230,8 +233,9 @@ void TankUpgradeFrameLogic::UpdatePropertyItem() {
             continue;
         }
         const std::optional<std::int32_t> nextLevel = orn::CheckedAdd(slot.Level, std::int32_t{1});
-        const skill_level_up::Ptr next =
-            !car.IsUnlocked ? cur : nextLevel ? GarageUtil::GetSkillLevelConfig(skillId, *nextLevel) : nullptr;
+        const skill_level_up::Ptr next = !car.IsUnlocked ? cur
+                                         : nextLevel ? GarageUtil::GetSkillLevelConfig(skillId, *nextLevel)
+                                                     : nullptr;
         const std::array<std::pair<const std::string*, float>, 3> curCols{
             std::pair{&cur->upgrade_property_1_type, cur->upgrade_property_1_value},
             std::pair{&cur->upgrade_property_2_type, cur->upgrade_property_2_value},

@@ -63,7 +63,8 @@ std::string TankUpgradePropertyItem::FormatString(float c, float n, const std::s
 }
 
 std::string TankUpgradePropertyItem::ValueText(const ItemData& data) {
-    const skill_property::Ptr prop = data.PropertyId.empty() ? nullptr : skill_property::GetById(data.PropertyId);
+    const skill_property::Ptr prop =
+        data.PropertyId.empty() ? nullptr : skill_property::GetById(data.PropertyId);
     if (!prop) return {};
     const std::string& type = prop->type;
     const std::int32_t p = prop->precision;
@@ -71,7 +72,9 @@ std::string TankUpgradePropertyItem::ValueText(const ItemData& data) {
     if (type == "time") return FormatString(data.CurValue, data.NextValue, NumberFormat("F", p, "s"));
     if (type == "percent") return FormatString(data.CurValue, data.NextValue, NumberFormat("P", p, ""));
     if (type == "max_hp" || type == "base_dmg") {
-        const float base = !data.TankConfig ? 0.0f : type == "max_hp" ? data.TankConfig->max_hp : data.TankConfig->base_dmg;
+        const float base = !data.TankConfig   ? 0.0f
+                           : type == "max_hp" ? data.TankConfig->max_hp
+                                              : data.TankConfig->base_dmg;
         return FormatString(TruncatedProduct(data.CurValue, base), TruncatedProduct(data.NextValue, base),
                             NumberFormat("F", p, ""));
     }
@@ -91,7 +94,8 @@ void TankUpgradePropertyItem::UpdateView() {
     }
     ui::SetActive(emptyBg.Get(), false);
     ui::SetActive(container.Get(), true);
-    const skill_basic::Ptr skill = curData->SkillId.empty() ? nullptr : skill_basic::GetById(curData->SkillId);
+    const skill_basic::Ptr skill =
+        curData->SkillId.empty() ? nullptr : skill_basic::GetById(curData->SkillId);
     if (orn::OrnImage* icon = skillIcon.Get()) icon->SetAssetName(skill ? skill->icon : std::string());
     const skill_property::Ptr prop =
         curData->PropertyId.empty() ? nullptr : skill_property::GetById(curData->PropertyId);

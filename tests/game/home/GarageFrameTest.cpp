@@ -21,11 +21,11 @@
 #include "game/home/TankSkillInfoItem.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/time/Clock.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/metadata_tables.pb.h"
-#include "platform/engine/ui/Graphic.h"
-#include "platform/engine/ui/Selectable.h"
 #include "tests/framework/ui/images/ImgFakes.h"
 #include "tests/game/home/GarageTestSupport.h"
 #include "tests/support/uikit/gui/CommonKit.h"
@@ -50,7 +50,8 @@ protected:
     orn::BlueProgressBar* Bar() { return ui::FindComp<orn::BlueProgressBar>(Root(), Area("progress_bar")); }
     std::vector<RoomSelectCarCarItem*> Rows() {
         std::vector<RoomSelectCarCarItem*> out;
-        auto* list = ui::FindComp<orn::OrnDynamicScrollView>(Root(), "con/con_left/con_my_cars/car_scroll_view");
+        auto* list =
+            ui::FindComp<orn::OrnDynamicScrollView>(Root(), "con/con_left/con_my_cars/car_scroll_view");
         if (list == nullptr) return out;
         for (eng::SceneObject* o : list->itemPool().GetAllGameObjects())
             if (auto* row = o->GetComponent<RoomSelectCarCarItem>(); row && row->Data() && o->activeSelf())
@@ -155,7 +156,8 @@ TEST_F(GarageFrameTest, OkIsOfferedOnlyForOwnedCarsWhenOpenedForABattle) {
         const char* car;
         bool shown;
     };
-    const Case cases[] = {{false, "car_a", false}, {false, "car_b", false}, {true, "car_a", true}, {true, "car_b", false}};
+    const Case cases[] = {
+        {false, "car_a", false}, {false, "car_b", false}, {true, "car_a", true}, {true, "car_b", false}};
     OpenGarage(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.car) + (c.toBattle ? " to battle" : " from home"));
@@ -365,7 +367,8 @@ TEST_F(GarageFrameTest, TheHandPointsAtTheUnlockButtonOnlyAfterTheUnlockTutorial
     OpenGarage(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.tutorialDone) + "/" + std::to_string(c.held));
-        tutorial->finished = c.tutorialDone ? std::vector<std::string>{"fte_unlock_tank"} : std::vector<std::string>{};
+        tutorial->finished =
+            c.tutorialDone ? std::vector<std::string>{"fte_unlock_tank"} : std::vector<std::string>{};
         Hold("car_b_bp", c.held);
         Select("car_b");
         EXPECT_EQ(Shown("con/con_right/hand_container"), c.hand);
@@ -403,8 +406,9 @@ TEST_F(GarageFrameTest, AnUpgradeSuccessPlaysStartThenEndHalfASecondLaterWithThe
     fm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED)));
     EXPECT_EQ(orn::GUIMgr::Instance()->GUIActorMgr().ActorCount(), actors + 3) << "an effect per icon";
     EXPECT_EQ(rating->calls(), std::vector<std::string>{"SetTrigger:start"});
-    EXPECT_EQ(calls, (std::vector<std::string>{"PlayAvatarInCarAnim:5", "PlatformEffect:fx_p_TankSkillUpgrade.prefab",
-                                               "PlayCarUpgradeMat"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"PlayAvatarInCarAnim:5",
+                                        "PlatformEffect:fx_p_TankSkillUpgrade.prefab", "PlayCarUpgradeMat"}));
     for (const auto& icon : logic->SkillInfos()) {
         auto* a = icon->Root()->GetComponent<eng::Animator>();
         EXPECT_NE(std::find(a->calls().begin(), a->calls().end(), "SetTrigger:on"), a->calls().end())
@@ -513,11 +517,13 @@ TEST_F(GarageFrameTest, TheLifeCycleWaitsForTheCameraHoldsTheStageAndTheHandlers
 
     // The back of the top bar for another frame does nothing; for this one it runs the hook.
     for (const char* body : {"ui_other", "ui_garage"})
-        fm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::TOP_BAR_BACK_CLICK_EVENT), std::any(std::string(body))));
+        fm().EventMgr().EmitEvent(
+            orn::GeneralEvent(std::string(GGE::TOP_BAR_BACK_CLICK_EVENT), std::any(std::string(body))));
     EXPECT_EQ(closes, 1);
 
     fm().Close(kGarage);
-    ASSERT_TRUE(StepUntil([&] { return StateOf(kGarage) != FS::Ready && StateOf(kGarage) != FS::TransitionOut; }));
+    ASSERT_TRUE(
+        StepUntil([&] { return StateOf(kGarage) != FS::Ready && StateOf(kGarage) != FS::TransitionOut; }));
     EXPECT_EQ(gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->CurStage(), "");
     EXPECT_EQ(gm().SceneMgr().GetOperationMgr<HomeOpMgr>()->SubscriberCount(), 0u);
     EXPECT_EQ(gm().EventMgr().HandlerCount(GGE::GARAGE_MY_GARAGE_LIST_CHANGED), baseList);

@@ -2,7 +2,8 @@
 // Fixture of the garage screens: the shipped "ui_garage" and "ui_upgrade_tank" templates, a recording
 // showroom (with a turntable), the top bar and tutorial doubles, the red dots, the inventory and the garage's
 // models and controllers over the recording router. Cars:
-// - car_a: display_order 3, skills main_weapon and ability, level rows 1 and 2 (20 car_a_bp, 1000 gold), rarity
+// - car_a: display_order 3, skills main_weapon and ability, level rows 1 and 2 (20 car_a_bp, 1000 gold),
+// rarity
 //   "epic", max_hp 1000, base_dmg 50, fire_rate 2, range 30, speed 5.5;
 // - car_b: display_order 1, unlock 10 car_b_bp; car_e: 2, unlock 3 car_e_bp; car_d: 5, unlock 5 car_d_bp;
 //   tank_defender: 6, unlock 30 def_bp.
@@ -50,7 +51,9 @@ public:
     void PlayAvatarInCarAnim(AvatarAnim anim) override {
         log_->push_back("PlayAvatarInCarAnim:" + std::to_string(static_cast<int>(anim)));
     }
-    void PlayEffectOnCarPlatform(const std::string& name) override { log_->push_back("PlatformEffect:" + name); }
+    void PlayEffectOnCarPlatform(const std::string& name) override {
+        log_->push_back("PlatformEffect:" + name);
+    }
     void PlayCarUpgradeMat() override { log_->push_back("PlayCarUpgradeMat"); }
     eng::Transform* CarRotateTransform() const override {
         eng::SceneObject* o = turntableObj.Get();
@@ -94,8 +97,9 @@ protected:
     GarageTest() {
         GarageUtil::ClearCostCache();
         FillCarTables();
-        for (auto [name, builder] : {std::pair{"ui_garage.prefab", HomeTemplates::GarageFrame()},
-                                     std::pair{"ui_upgrade_tank.prefab", HomeTemplates::UpgradeTankFrame()}}) {
+        for (auto [name, builder] :
+             {std::pair{"ui_garage.prefab", HomeTemplates::GarageFrame()},
+              std::pair{"ui_upgrade_tank.prefab", HomeTemplates::UpgradeTankFrame()}}) {
             store_->Add(name, builder);
             res_->AddAsset(name, store_->bundle());
         }
@@ -136,10 +140,11 @@ protected:
                {"base_dmg", Flt(50.0f)},
                {"fire_rate", Flt(2.0f)},
                {"range", Flt(30.0f)}});
-        const std::tuple<const char*, int, const char*> locked[] = {{"car_b", 1, R"([{"id":"car_b_bp","q":10}])"},
-                                                                  {"car_e", 2, R"([{"id":"car_e_bp","q":3}])"},
-                                                                  {"car_d", 5, R"([{"id":"car_d_bp","q":5}])"},
-                                                                  {"tank_defender", 6, R"([{"id":"def_bp","q":30}])"}};
+        const std::tuple<const char*, int, const char*> locked[] = {
+            {"car_b", 1, R"([{"id":"car_b_bp","q":10}])"},
+            {"car_e", 2, R"([{"id":"car_e_bp","q":3}])"},
+            {"car_d", 5, R"([{"id":"car_d_bp","q":5}])"},
+            {"tank_defender", 6, R"([{"id":"def_bp","q":30}])"}};
         for (const auto& [id, order, items] : locked)
             t.row({{"id", Str(id)},
                    {"title", Str(std::string("Title ") + id)},
@@ -153,18 +158,29 @@ protected:
         ResetTable<tank>(t);
         W r = W::fromSchema("redeemers");
         for (const char* id : {"car_a_bp", "car_b_bp", "car_e_bp", "car_d_bp", "def_bp"})
-            r.row({{"id", Str(id)}, {"type", Str("tank_blueprint")}, {"icon_large", Str(std::string(id) + "_icon")}});
+            r.row({{"id", Str(id)},
+                   {"type", Str("tank_blueprint")},
+                   {"icon_large", Str(std::string(id) + "_icon")}});
         r.row({{"id", Str("resource_gold")}, {"type", Str("resource")}});
         for (const char* id : {"car_a", "car_b", "car_d", "car_e", "tank_defender"})
             r.row({{"id", Str(id)}, {"type", Str("tank")}});
         ResetTable<redeemers>(r);
         W b = W::fromSchema("skill_basic");
-        b.row({{"id", Str("sk_a_main")}, {"title", Str("Cannon")}, {"desc", Str("Shoots")}, {"icon", Str("ic_main")}});
-        b.row({{"id", Str("sk_a_ab")}, {"title", Str("Shield")}, {"desc", Str("Blocks")}, {"icon", Str("ic_ab")}});
+        b.row({{"id", Str("sk_a_main")},
+               {"title", Str("Cannon")},
+               {"desc", Str("Shoots")},
+               {"icon", Str("ic_main")}});
+        b.row({{"id", Str("sk_a_ab")},
+               {"title", Str("Shield")},
+               {"desc", Str("Blocks")},
+               {"icon", Str("ic_ab")}});
         b.row({{"id", Str("sk_b_main")}, {"icon", Str("ic_b")}});
         ResetTable<skill_basic>(b);
         W y = W::fromSchema("rarity");
-        y.row({{"id", Str("epic")}, {"title", Str("Epic")}, {"color", Str("FF8000FF")}, {"tank_name_bg", Str("bg_epic")}});
+        y.row({{"id", Str("epic")},
+               {"title", Str("Epic")},
+               {"color", Str("FF8000FF")},
+               {"tank_name_bg", Str("bg_epic")}});
         ResetTable<rarity>(y);
     }
 
@@ -215,7 +231,9 @@ protected:
         gm().EventMgr().EmitEvent(
             orn::GeneralEvent(std::string(orn::GameGeneralEvents::GARAGE_CAR_ITEM_CLICKED), std::any(id)));
     }
-    static std::string Area(const char* part) { return std::string("con/con_right/redeem_tank_container/") + part; }
+    static std::string Area(const char* part) {
+        return std::string("con/con_right/redeem_tank_container/") + part;
+    }
 
     std::vector<std::string> calls;
     GarageShowroom* showroom = nullptr;

@@ -28,7 +28,8 @@ constexpr const char* kClip = "afx_ui_tank_upgrade.ogg";
 class CurrencyDouble : public orn::Controller, public ICurrencyCheck {
 public:
     std::string ID() const override { return "CurrencyDouble"; }
-    bool CheckCurrency(const RedeemerData& spend, std::function<void()> ok, std::function<void()> no) override {
+    bool CheckCurrency(const RedeemerData& spend, std::function<void()> ok,
+                       std::function<void()> no) override {
         checked.push_back(spend.ID + ":" + std::to_string(spend.Quantity));
         success = std::move(ok);
         cancel = std::move(no);
@@ -45,10 +46,12 @@ protected:
         using W = TableBlobWriter;
         W p = W::fromSchema("skill_property");
         const std::tuple<const char*, const char*, int> props[] = {
-            {"p_hp", "max_hp", 0},    {"p_dmg", "base_dmg", 0}, {"p_pct", "percent", 1}, {"p_time", "time", 2},
+            {"p_hp", "max_hp", 0},   {"p_dmg", "base_dmg", 0}, {"p_pct", "percent", 1}, {"p_time", "time", 2},
             {"p_p3", "absolute", 3}, {"p_abs", "absolute", 1}, {"p_odd", "weird", 0}};
         for (const auto& [id, type, precision] : props)
-            p.row({{"id", Str(id)}, {"name", Str(std::string("Name ") + id)}, {"type", Str(type)},
+            p.row({{"id", Str(id)},
+                   {"name", Str(std::string("Name ") + id)},
+                   {"type", Str(type)},
                    {"precision", Num(precision)}});
         ResetTable<skill_property>(p);
         W k = W::fromSchema("skill_level_up");
@@ -200,8 +203,8 @@ TEST_F(TankUpgradeTest, AMissingSkillLevelRowIsSkippedWithAWarningAndAnUnknownCa
     OpenFor("car_a");
     EXPECT_EQ(CountContaining("missing skill level row:sk_a_ab_lv7"), 1);
     EXPECT_EQ(RowTexts(), (std::vector<std::string>{"Name p_hp=1100 <color=#ACE323FF>+100</color> glow",
-                                                    "Name p_pct=5.0% <color=#ACE323FF>+2.5%</color> glow", "empty",
-                                                    "empty", "empty", "empty"}));
+                                                    "Name p_pct=5.0% <color=#ACE323FF>+2.5%</color> glow",
+                                                    "empty", "empty", "empty", "empty"}));
     Popup()->SetData("car_nowhere");
     EXPECT_EQ(CountContaining("no car to show:car_nowhere"), 1);
     EXPECT_EQ(TextOf("Title/Text", kUpgrade), "Car A (Lv.1)");
@@ -228,7 +231,8 @@ TEST_F(TankUpgradeTest, AShortfallClosesThePopupAndTheDialogsActionsReopenItForT
         currency->checked.clear();
         OpenFor("car_a");
         Price()->btnPrice->onClick.Invoke();
-        EXPECT_EQ(currency->checked.back(), std::string(lacking) == "car_a_bp" ? "car_a_bp:20" : "resource_gold:1000");
+        EXPECT_EQ(currency->checked.back(),
+                  std::string(lacking) == "car_a_bp" ? "car_a_bp:20" : "resource_gold:1000");
         ASSERT_TRUE(Closed());
         EXPECT_TRUE(router->Paths().empty());
         currency->cancel();
@@ -324,9 +328,9 @@ TEST_F(TankUpgradeTest, AnUnlockPausesTheGaragesListListenerAndRevealsTheFirstAn
         }
         th().Step(10);
         EXPECT_EQ(StateOf(ShowTankFrameLogic::RES_ID) == FS::Ready, c.reveal);
-
     }
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "UpdateCarModel:paint_b,skin_b,av_1,fx_p_NewTankUnlocked.prefab,1"),
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "UpdateCarModel:paint_b,skin_b,av_1,fx_p_NewTankUnlocked.prefab,1"),
               calls.end());
 }
 
