@@ -1,6 +1,7 @@
 #include "game/data/KVConfTable.h"
 
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -142,6 +143,10 @@ void KVConfTable::Rebuild(orn::Metadata& metadata) {
 RebuildEvent<KVConfTable>& KVConfTable::OnRebuild() {
     static RebuildEvent<KVConfTable> event("KVConfTable.OnRebuild");
     return event;
+}
+
+void KVConfTable::SetForTest(std::shared_ptr<const KVConfTable> conf) {
+    if (conf) Current() = std::move(conf);
 }
 
 void KVConfTable::ResetForTest() {

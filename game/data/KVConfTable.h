@@ -66,6 +66,8 @@ public:
     static RebuildEvent<KVConfTable>& OnRebuild();
     // Back to the zero document, no subscribers.
     static void ResetForTest();
+    // Makes `conf` the current document without raising the rebuild.
+    static void SetForTest(std::shared_ptr<const KVConfTable> conf);
 };
 
 } // namespace skarn

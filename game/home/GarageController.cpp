@@ -19,6 +19,7 @@
 #include "game/economy/UserInventoryModel.h"
 #include "game/home/GarageFrameLogic.h"
 #include "game/home/GarageUtil.h"
+#include "game/home/GarageViewHelpers.h"
 #include "game/home/UserGarageModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
@@ -47,13 +48,8 @@ void RunContained(const orn::HttpHandler& h, orn::HttpRequest& req, orn::HttpRes
     }
 }
 
-std::string CarDotId(const std::string& carId) {
-    return GameNotificationIDs::Fill(GameNotificationIDs::GARAGE_CAR_FORMAT, carId);
-}
-
-std::string UnlockDotId(const std::string& carId) {
-    return GameNotificationIDs::Fill(GameNotificationIDs::GARAGE_NEW_CAR_AVAILABLE_FORMAT, carId);
-}
+using garage::UnlockDotId;
+constexpr auto CarDotId = &garage::UpgradeDotId;
 
 float Finite(float v) {
     return std::isfinite(v) ? v : 0.0f;

@@ -87,7 +87,7 @@ public:
     int SubscribeSceneLoaded(Event e);
     void UnsubscribeSceneLoaded(int token);
     eng::Transform* CarPlatformTransform() const { return carPlatform_.Get(); }
-    eng::Transform* CarRotateTransform() const { return carRotate_.Get(); }
+    eng::Transform* CarRotateTransform() const override { return carRotate_.Get(); }
     eng::Transform* AvatarPlatformTransform() const { return avatarPlatform_.Get(); }
     eng::Transform* AvatarRotateTransform() const { return avatarRotate_.Get(); }
     eng::Animator* ExhibitionAnimator() const { return exhibitionAnimator_.Get(); }
@@ -121,8 +121,8 @@ public:
     void AddAlphaControlEffect(eng::SceneObject* obj, float alpha, const std::string& field,
                                std::int32_t alphaOffset) override;
     void RemoveAlphaControlEffect(eng::SceneObject* obj) override;
-    void PlayCarUpgradeMat();
-    void PlayEffectOnCarPlatform(const std::string& name);
+    void PlayCarUpgradeMat() override;
+    void PlayEffectOnCarPlatform(const std::string& name) override;
     void PlayEffect(const std::string& name, EffectPos pos) override;
     void LoadEffect(const std::string& name, BoolCallback cb);
     void UpdateChestModel(const std::string& name) override;

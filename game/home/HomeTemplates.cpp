@@ -11,8 +11,11 @@
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/home/BlueprintConfirmDialogLogic.h"
 #include "game/home/CarCollectionItem.h"
+#include "game/home/GarageFrameLogic.h"
 #include "game/home/SeqImgItem.h"
 #include "game/home/ShowTankFrameLogic.h"
+#include "game/home/TankSkillInfoItem.h"
+#include "game/home/TankUpgradeFrameLogic.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/render/Material.h"
@@ -167,6 +170,8 @@ std::vector<std::string> HomeTemplates::Names() {
     out.push_back(SEQ_IMG_ITEM);
     out.push_back(FrameName(ShowTankFrameLogic::RES_ID));
     out.push_back(FrameName(BlueprintConfirmDialogLogic::RES_ID));
+    for (std::string& n : GarageNames())
+        out.push_back(std::move(n));
     return out;
 }
 
@@ -293,6 +298,14 @@ void HomeTemplates::Register() {
     add(FrameName(BlueprintConfirmDialogLogic::RES_ID), BlueprintDialog());
     add(SEQUENCE_IMAGE, SequenceImage());
     add(SEQ_IMG_ITEM, SeqImgItemTpl());
+    add(FrameName(GarageFrameLogic::RES_ID), GarageFrame());
+    add(FrameName(TankUpgradeFrameLogic::RES_ID), UpgradeTankFrame());
+    add(TankSkillInfoItem::UPGRADE_EFFECT, BattleTemplates::Effect(TankSkillInfoItem::UPGRADE_EFFECT, 1.0f));
+}
+
+std::vector<std::string> HomeTemplates::GarageNames() {
+    return {FrameName(GarageFrameLogic::RES_ID), FrameName(TankUpgradeFrameLogic::RES_ID),
+            TankSkillInfoItem::UPGRADE_EFFECT};
 }
 
 } // namespace skarn

@@ -8,6 +8,9 @@
 //   animator taking "drop_down", "press" and "open"), the two effects (EffectNames()) and the two materials
 //   (MaterialNames(), asset kind "material": the hologram's "_alpha", the glow's "_ramp");
 // - the frames "ui_show_tank" and "ui_blueprint_confirm_dialog" with the child paths their logics bind.
+// - the garage frame "ui_garage" (its car row, property bar and skill icon templates inside it, inactive),
+//   the upgrade popup "ui_upgrade_tank" (its row template "Body/PropertyItem" inactive) and the skill
+//   icon's effect "fx_ui_SkillUpgrade.prefab";
 // - the reward fly frame "ui_sequence_image" (its "seq_img_container" fills it) and its flier "seq_img_item"
 //   (an image sequence moved by an eased position tween);
 // - RegisterSceneComponents makes the scene component "ExhibitionCamera" known: the camera rig's scripted
@@ -40,6 +43,9 @@ public:
     static eng::TemplateBuilder SeqImgItemTpl();
     static eng::TemplateBuilder ShowTankFrame();
     static eng::TemplateBuilder BlueprintDialog();
+    static eng::TemplateBuilder GarageFrame();
+    static eng::TemplateBuilder UpgradeTankFrame();
+    static std::vector<std::string> GarageNames();
     static std::vector<std::string> ShowroomAvatarNames();
     static std::vector<std::string> ChestNames();
     static std::vector<std::string> EffectNames();

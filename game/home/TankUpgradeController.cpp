@@ -9,7 +9,9 @@
 #include "framework/net/http/HttpRouter.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
 #include "game/home/GarageController.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/home/GarageUtil.h"
+#include "game/home/TankUpgradeFrameLogic.h"
 #include "game/home/UserGarageModel.h"
 #include "game/social/user/UserController.h"
 #include "game/ui/SeamLookup.h"
@@ -17,6 +19,40 @@
 #include "protocol/car_chest.pb.h"
 
 namespace skarn {
+
+namespace {
+
+eng::Weak<TankUpgradeController>& InstanceSlot() {
+    static eng::Weak<TankUpgradeController> slot;
+    return slot;
+}
+
+} // namespace
+
+TankUpgradeController* TankUpgradeController::Instance() {
+    eng::Weak<TankUpgradeController>& slot = InstanceSlot();
+    if (slot.Get() == nullptr) slot = seams::FirstController<TankUpgradeController>();
+    return slot.Get();
+}
+
+void TankUpgradeController::OpenTankUpgradeFrame(const std::string& carId) {
+    if (TankUpgradeController* c = Instance()) c->OpenUpgradeFrame(carId);
+}
+
+void TankUpgradeController::OpenUpgradeFrame(const std::string& carId) {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return;
+    orn::GUIFrame* f = fm->GetFrame(RES_ID);
+    auto* logic = f ? dynamic_cast<TankUpgradeFrameLogic*>(f->Logic()) : nullptr;
+    if (logic != nullptr && f->FrameInfo() != nullptr) {
+        logic->SetData(carId);
+        fm->Open(f->FrameInfo());
+        return;
+    }
+    auto fresh = std::make_shared<TankUpgradeFrameLogic>();
+    fresh->SetData(carId);
+    fm->Open(seams::DeactiveFrameInfo(RES_ID, LAYER, std::move(fresh)));
+}
 
 void TankUpgradeController::OnStart() {
     garageModel_ = seams::FirstModel<UserGarageModel>();

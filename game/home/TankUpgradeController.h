@@ -1,7 +1,7 @@
 #pragma once
-// The car-level upgrade: "/tank/upgrade" and the level-cost lookup of the upgrade screens. ID
-// "TankUpgradeController"; main thread only. One upgrade per car is in flight at a time; a second is
-// dropped with "car request in flight:".
+// The car-level upgrade: "/tank/upgrade", the level-cost lookup of the upgrade screens and the opening of
+// the upgrade screen "ui_upgrade_tank". ID "TankUpgradeController"; main thread only. One upgrade per car is
+// in flight at a time; a second is dropped with "car request in flight:".
 #include <cstdint>
 #include <string>
 
@@ -19,6 +19,15 @@ class TankUpgradeController : public orn::Controller {
 public:
     static constexpr const char* UPGRADE_PATH = "/tank/upgrade";
     static constexpr std::int32_t WERR_TANK_LEVEL_NOT_REACH = 1401;
+    static constexpr const char* RES_ID = "ui_upgrade_tank";
+    static constexpr const char* LAYER = "ui_popup";
+
+    // The registered controller, looked up on first use and again once it is gone; null without one.
+    static TankUpgradeController* Instance();
+    // Through Instance; nothing without a controller.
+    static void OpenTankUpgradeFrame(const std::string& carId);
+    // Reuses the registered screen, else registers a new one (kept hidden on close).
+    void OpenUpgradeFrame(const std::string& carId);
 
     std::string ID() const override { return "TankUpgradeController"; }
     void OnStart() override;

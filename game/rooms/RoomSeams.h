@@ -15,6 +15,7 @@ class MatchInfo;
 
 namespace eng {
 class SceneObject;
+class Transform;
 } // namespace eng
 
 namespace orn {
@@ -154,6 +155,11 @@ public:
         (void)name;
         (void)pos;
     }
+    // The garage's upgrade feedback: an effect on the car platform and the car's glow.
+    virtual void PlayEffectOnCarPlatform(const std::string& name) { (void)name; }
+    virtual void PlayCarUpgradeMat() {}
+    // The car turntable the garage turns by drags; null without one.
+    virtual eng::Transform* CarRotateTransform() const { return nullptr; }
 };
 
 // The home map's car model, beside IShowroom on the same map. None: the car is not redrawn.

@@ -76,9 +76,10 @@ public:
     std::function<void()> AnimFinishCallback;
 
     BlueProgressBar() = default;
-    // The finish callback is screen code's: it stays with the original.
+    // The finish callback is screen code's: it stays with the original. The parts go with the copy (the
+    // clone remaps them to its own objects).
     BlueProgressBar(const BlueProgressBar& o)
-        : eng::Behaviour(o), curValue(o.curValue), maxValue(o.maxValue), percent(o.percent),
+        : eng::Behaviour(o), progressBar(o.progressBar), frontImg(o.frontImg), curValue(o.curValue), maxValue(o.maxValue), percent(o.percent),
           displayAsPct(o.displayAsPct), skipTextAnim(o.skipTextAnim) {}
 
     void SetProgress(std::int32_t curVal, std::int32_t maxVal, bool skipAnim, bool skipTextAnim,

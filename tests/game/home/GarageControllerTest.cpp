@@ -235,10 +235,10 @@ TEST_F(GarageControllerTest, OpenGarageFrameTellsTheFrameThenOpensIt) {
     IGarageOpener* opener = seams::GarageOpener();
     ASSERT_EQ(opener, ctl);
     opener->OpenGarageFrame(true);
-    EXPECT_EQ(logic->ToBattle(), std::optional<bool>(true));
+    EXPECT_TRUE(logic->CanProceedToBattle());
     EXPECT_TRUE(StepUntil([&] { return StateOf("ui_garage") == FS::Ready; }));
     ctl->EnableSelectCarFrameGarageChangeListener(false);
-    EXPECT_EQ(logic->Listening(), std::optional<bool>(false));
+    EXPECT_FALSE(logic->IsListListening());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // A ranked match from the log-in to the hand-over to the battle, on the real host (real time, 30 fps) against
 // the in-process test server: the default log-in world with its push peer, and the rooms world on the same
-// server and push connection. The home screen and the garage are stand-ins the fixture drives; the battle
-// flow's part (EnterBattle and its continuation) is played by the fixture.
+// server and push connection. The home screen is a stand-in the fixture drives; the popup's Battle opens the
+// shipped garage, whose OK creates the group; the battle flow's part (EnterBattle and its continuation) is
+// played by the fixture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "framework/ui/text/Localization.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/config/StartupFactories.h"
+#include "game/home/GarageFrameLogic.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/GameModePopupFrameLogic.h"
 #include "game/rooms/MapScheduleModel.h"
@@ -67,23 +69,6 @@ using FS = orn::GUIFrame::FrameState;
 using GGE = orn::GameGeneralEvents;
 
 constexpr const char* kSecret = "0123456789abcdef0123456789abcdef0123456789abcdef";
-
-class WorldGarage : public orn::Model, public IGarageCars {
-public:
-    std::string ID() const override { return "E2EGarage"; }
-    std::int32_t CarCount() const override { return 1; }
-    std::int32_t CurCarIndex() const override { return 0; }
-    const CarRef* CurCar() const override { return &car; }
-    void SetCurCar(std::int32_t) override {}
-    CarRef car{"tank_1", "", ""};
-};
-
-class GarageStandIn : public orn::Controller, public IGarageOpener {
-public:
-    std::string ID() const override { return "E2EGarageOpener"; }
-    void OpenGarageFrame(bool toBattle) override { calls.push_back(toBattle); }
-    std::vector<bool> calls;
-};
 
 class Heard {
 public:
@@ -239,11 +224,6 @@ protected:
         home->Logic = std::make_shared<orn::NullGUIFrameLogic>();
         Fm().Open(home);
         ASSERT_TRUE(RunUntil(host, [&] { return StateOf("ui_home") == FS::Ready; })) << "home";
-        // The delegate's garage pair would answer the seams first; these stand-ins replace them.
-        Gm().RemoveModel("UserGarageModel");
-        Gm().RemoveController("GarageController");
-        Gm().AddModel(std::make_unique<WorldGarage>());
-        garage_ = Gm().AddController(std::make_unique<GarageStandIn>());
         for (std::string_view n : {GGE::MATCH_ACTIVATED, GGE::MATCH_ROOM_FAILED})
             Gm().EventMgr().RegisterHandler(n, orn::EventMgr::EventHandler(&heard_, &Heard::On));
 
@@ -251,14 +231,22 @@ protected:
         GameModePopupFrameLogic::Open(0, {900.0f, 420.0f});
         ASSERT_TRUE(RunUntil(host, [&] { return StateOf(GameModePopupFrameLogic::ID) == FS::Ready; })) << "popup";
         Tap(ui::FindObj(Fm().GetFrame(GameModePopupFrameLogic::ID)->Root(), "Buttons/Battle"), "ui_popup");
-        ASSERT_EQ(garage_->calls, (std::vector<bool>{true}));
         auto* model = Gm().GetModel<CounterpartTableModel>();
         ASSERT_EQ(model->MatchType(), "rank");
         ASSERT_FALSE(model->MatchMode.empty());
 
-        // The garage's part: the group of the current car.
+        // The garage, opened to pick the car for the battle: OK creates the group of the current car.
+        ASSERT_TRUE(RunUntil(host, [&] { return StateOf(GarageFrameLogic::RES_ID) == FS::Ready; })) << "garage";
+        auto* garage = dynamic_cast<GarageFrameLogic*>(Fm().GetFrame(GarageFrameLogic::RES_ID)->Logic());
+        ASSERT_NE(garage, nullptr);
+        ASSERT_TRUE(garage->CanProceedToBattle());
+        ASSERT_NE(garage->CurrentCar(), nullptr);
+        EXPECT_EQ(garage->CurrentCar()->ID, "tank_1");
+        eng::SceneObject* ok = ui::FindObj(Fm().GetFrame(GarageFrameLogic::RES_ID)->Root(), "con/con_bottom/btn_ok");
+        ASSERT_NE(ok, nullptr);
+        ASSERT_TRUE(ok->activeInHierarchy());
         server_->ClearRequests();
-        ctl->PostCreateMatchGroup("tank_1", "rank");
+        Tap(ok, "ui_panel");
         ASSERT_TRUE(RunUntil(host, [&] { return StateOf(RoomView::MATCH_ROOM_FRAME_ID) == FS::Ready; }))
             << "match room";
         logic_ = view->MatchRoomLogic();
@@ -329,7 +317,6 @@ protected:
     std::chrono::steady_clock::time_point start_;
     long frames_ = 0;
     std::uint32_t scene_ = 0;
-    GarageStandIn* garage_ = nullptr;
     MatchRoomFrameLogic* logic_ = nullptr;
     eng::Button* match_ = nullptr;
     std::string gid_;

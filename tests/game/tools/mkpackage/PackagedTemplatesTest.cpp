@@ -115,7 +115,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 42u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 41u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -640,11 +640,11 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
     // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
-    // chest dialogs, the fliers' 29 images, the system conversation's portrait, and the chest show's two
-    // frames, card effects and five images.
+    // chest dialogs, the fliers' 29 images, the system conversation's portrait, the chest show's two
+    // frames, card effects and five images, and the garage's 5 property icons.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
               shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29 + 1 + 2 + 1 +
-                  StoreTemplates::RarityEffectNames().size() + 5);
+                  StoreTemplates::RarityEffectNames().size() + 5 + 5);
     EXPECT_NE(bundle->LoadAsset<eng::Texture2D>("system_avatar.png"), nullptr);
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
@@ -687,6 +687,20 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     EXPECT_NE(ui::FindComp<eng::Text>(dialog, "Body/Redeemer/Quantity"), nullptr);
     for (const char* path : {"BottomButtons/Cancel", "BottomButtons/Confirm"})
         EXPECT_NE(ui::FindComp<eng::Button>(dialog, path), nullptr) << path;
+    eng::SceneObject* garage = bundle->LoadAsset<eng::SceneObject>("ui_garage.prefab");
+    EXPECT_NE(ui::FindComp<orn::OrnDynamicScrollView>(garage, "con/con_left/con_my_cars/car_scroll_view"), nullptr);
+    for (const char* path : {"con/con_bottom/btn_ok", "con/con_right/redeem_tank_container/redeem_btn",
+                             "con/con_right/redeem_tank_container/upgrade_btn"})
+        EXPECT_NE(ui::FindComp<eng::Button>(garage, path), nullptr) << path;
+    for (const char* path : {"property_info_item_prefab/progress_front_mask", "skill_info_item_prefab/skill"})
+        EXPECT_NE(ui::FindComp<eng::Image>(garage, path), nullptr) << path;
+    eng::SceneObject* upgrade = bundle->LoadAsset<eng::SceneObject>("ui_upgrade_tank.prefab");
+    EXPECT_NE(ui::FindComp<PriceButton>(upgrade, "Body/BottomButtons/Purchase"), nullptr);
+    for (const char* path : {"Body/PropertyItem/container/value", "Title/Text", "Body/MaxLevelText"})
+        EXPECT_NE(ui::FindComp<eng::Text>(upgrade, path), nullptr) << path;
+    for (const char* icon : {"property_max_hp.png", "property_damage.png", "property_fire_rate.png",
+                             "property_attack_range.png", "property_speed.png"})
+        EXPECT_EQ(bundle->KindOf(icon), "texture") << icon;
     bundle->Unload(true);
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+// Small pieces the garage screens share: the two red-dot ids of a car, a counter's value, a held quantity
+// and finding and showing parts. Main thread only.
+#include <cstdint>
+#include <string>
+
+#include "game/data/RedeemerData.h"
+#include "game/services/GameNotificationIDs.h"
+#include "game/services/NotificationCountService.h"
+#include "game/ui/SeamLookup.h"
+#include "game/ui/UiFind.h"
+#include "platform/engine/scene/Object.h"
+
+namespace skarn::garage {
+
+inline std::string UpgradeDotId(const std::string& carId) {
+    return GameNotificationIDs::Fill(GameNotificationIDs::GARAGE_CAR_FORMAT, carId);
+}
+
+inline std::string UnlockDotId(const std::string& carId) {
+    return GameNotificationIDs::Fill(GameNotificationIDs::GARAGE_NEW_CAR_AVAILABLE_FORMAT, carId);
+}
+
+// 0 without the counter service.
+inline std::int32_t DotCount(const std::string& id) {
+    const NotificationCountService* dots = seams::FirstService<NotificationCountService>();
+    return dots ? dots->GetNotificationCount(id) : 0;
+}
+
+// The held quantity of a redeemer id, 0 when none is held.
+inline std::int32_t HeldQuantity(const std::string& id) {
+    const RedeemerDataPtr held = UserInventoryHelper::GetRedeemerInventory(id);
+    return held ? held->Quantity : 0;
+}
+
+template <class T> eng::Weak<T> Find(eng::SceneObject* root, const char* path) {
+    return eng::Weak<T>(ui::FindComp<T>(root, path));
+}
+
+inline void Show(const eng::Weak<eng::SceneObject>& w, bool on) {
+    ui::SetActive(w.Get(), on);
+}
+
+// Shows or hides a component's object.
+template <class T> void Show(const eng::Weak<T>& w, bool on) {
+    if (T* c = w.Get()) c->sceneObject()->SetActive(on);
+}
+
+} // namespace skarn::garage
