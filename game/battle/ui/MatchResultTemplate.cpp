@@ -159,12 +159,20 @@ void Buttons(eng::SceneObject& root) {
         Clips({{"fade_in", kButtons, {At(kButtons, "OnButtonsFadeIn")}},
                {"fade_out", kButtons, {At(kButtons, "OnButtonsFadeOut")}}}));
     buttons.AddComponent<MatchResultAnimationButtonsHook>();
-    for (const char* b : {"share_button", "continue_button", "again_button"}) {
-        eng::SceneObject& o = Obj(buttons, b);
+    // Side by side, so a tap on one never lands on another.
+    const struct {
+        const char* name;
+        float x;
+    } row[] = {{"share_button", -560.0f}, {"again_button", -160.0f}, {"continue_button", 160.0f}};
+    for (const auto& b : row) {
+        eng::SceneObject& o = Obj(buttons, b.name);
         o.AddComponent<eng::Image>();
         o.AddComponent<eng::Button>();
         Size(o, 240.0f, 90.0f);
+        o.GetComponent<eng::RectTransform>()->SetAnchoredPosition(eng::Vector2(b.x, 0.0f));
     }
+    Size(buttons, 1280.0f, 120.0f);
+    buttons.GetComponent<eng::RectTransform>()->SetAnchoredPosition(eng::Vector2(0.0f, -260.0f));
     Obj(buttons, "continue_button/hand_container").SetActive(false);
     buttons.SetActive(false);
 }
