@@ -9,8 +9,8 @@
 # match as it was left (battle-end.png). Prints as they come the server's addresses, each road step ("at
 # <t> s: ..."), the pilot's lines and a "progress at" line every 5 s of regular time; at the end the road,
 # the match's numbers and score, the result screen ("result: ..."), the picture ("picture: <file>
-# (<w>x<h>)"), the client's "check:" facts and the run folder's files. Exits non-zero when the match did not end and reach home again within 180 s,
-# 130 when stopped by SIGINT or SIGTERM (the client logs out, the server is stopped, the logs stay).
+# (<w>x<h>)"), the client's "check:" facts and the run folder's files. Exits non-zero when the match did
+# not end and reach home again within 180 s, 130 when stopped by SIGINT or SIGTERM (the client logs out, the server is stopped, the logs stay).
 # RUN_MATCH_CLIENT_ARGS adds client options too (e.g. --match-timeout S, --background-after-resolve).
 # Stops only the server it started, by its PID.
 set -euo pipefail

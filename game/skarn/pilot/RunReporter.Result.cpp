@@ -5,8 +5,11 @@
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/ui/MatchResultExpItem.h"
 #include "game/battle/ui/MatchResultFrameLogic.h"
 #include "game/battle/ui/MatchResultPlayerResultItem.h"
+#include "game/battle/ui/MatchResultRewardItems.h"
+#include "game/battle/ui/MatchResultTierItem.h"
 #include "game/battle/ui/MatchResultView.h"
 #include "game/data/RedeemerData.h"
 #include "game/rooms/LobbyLookups.h"
@@ -14,6 +17,7 @@
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Texture2D.h"
 #include "protocol/car_chest.pb.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/match_room.pb.h"
@@ -41,6 +45,8 @@ void RunReporter::OnResultStep(const std::string& step) {
     resultSteps_.push_back(step);
     if (live_.step) live_.step("result screen " + step);
     if (step == "mvp") NoteResultScreen();
+    if (step == "detail") CheckResultBackground();
+    if (step == "buttons") CheckResultScreen(std::count(resultSteps_.begin(), resultSteps_.end(), step) == 1);
     if (step == "continue") resultContinue_ = lobby::IsGroup(lobby::MatchType()) ? "/match/leave" : "home";
 }
 
@@ -62,6 +68,54 @@ void RunReporter::NoteResultScreen() {
     const proto::BattleCampResult* mine = m ? m->GetMyTeamResult() : nullptr;
     const proto::BattleCampResult* theirs = m ? m->GetOpponentTeamResult() : nullptr;
     resultOutcome_ = mine && mine->win() ? "victory" : theirs && theirs->win() ? "defeat" : "draw";
+}
+
+void RunReporter::CheckResultBackground() {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    orn::GUIFrame* f = fm ? fm->GetFrame(MatchResultView::RESULT_FRAME) : nullptr;
+    auto* bg = f ? ui::FindComp<eng::Image>(f->Root(), "bg") : nullptr;
+    BattleModel* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
+    const bool snapshot = bg != nullptr && bg->sprite && m != nullptr && m->BattleScreenSnapshot &&
+                          bg->sprite->texture() == m->BattleScreenSnapshot && bg->sceneObject()->activeSelf();
+    Check(std::string("result background snapshot ") + (snapshot ? "yes" : "no"));
+}
+
+// After the first fade-in: the rows' names in order and the crowned row; after the second: the reward half.
+void RunReporter::CheckResultScreen(bool detail) {
+    MatchResultFrameLogic* screen = Screen();
+    if (screen == nullptr) return;
+    auto name = [](const MatchResultPlayerResultItem& r) {
+        auto* t = ui::FindComp<eng::Text>(r.Root(), "info_container/name");
+        return t != nullptr ? t->text() : std::string("?");
+    };
+    if (detail) {
+        std::string rows, crown = "none";
+        for (const auto* team : {&screen->MyTeamRows(), &screen->OpponentTeamRows()}) {
+            if (!rows.empty()) rows += " | ";
+            for (std::size_t i = 0; i < team->size(); ++i) {
+                const MatchResultPlayerResultItem& r = *(*team)[i];
+                rows += (i > 0 ? ", " : "") + name(r);
+                eng::SceneObject* c = ui::FindObj(r.Root(), "player_portrait/crown_img");
+                if (c != nullptr && c->activeInHierarchy()) crown = name(r);
+            }
+        }
+        Check("result rows " + rows);
+        Check("result crown " + crown);
+        return;
+    }
+    auto count = [](MatchResultResourceItem* item) {
+        auto* t = item ? ui::FindComp<eng::Text>(item->Root(), "count_text") : nullptr;
+        return t != nullptr ? t->text() : std::string("none");
+    };
+    MatchResultExpItem* exp = screen->ExpItem();
+    MatchResultTierItem* tier = screen->TierItem();
+    MatchResultChestItem* chest = screen->ChestItem();
+    Check("result rewards shown exp " + Signed(exp ? exp->RewardCount() : 0) + ", rank points " +
+          Signed(tier ? tier->RewardCount() : 0) + ", gold " + count(screen->GoldItem()) + ", diamond " +
+          count(screen->DiamondItem()) + ", chest " +
+          (chest != nullptr && chest->Root() != nullptr && chest->Root()->activeInHierarchy() ? "shown"
+                                                                                              : "none") +
+          "; exp counted " + std::to_string(exp ? exp->Counted() : 0));
 }
 
 std::string RunReporter::ResultStepsText() const {

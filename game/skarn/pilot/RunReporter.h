@@ -114,6 +114,8 @@ private:
     // The result screen's steps (RunReporter.Result.cpp).
     void OnResultStep(const std::string& step);
     void NoteResultScreen();
+    void CheckResultBackground();
+    void CheckResultScreen(bool detail);
     std::string ResultStepsText() const;
     std::vector<std::string> resultSteps_;
     bool resultSinkSet_ = false;
