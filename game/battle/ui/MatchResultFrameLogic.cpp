@@ -662,6 +662,8 @@ void MatchResultFrameLogic::OnContinueClicked() {
         Step("continue");
         RecordTutorialStep("reward_continued");
         if (SlotsFull() && ChestWon(Battle())) {
+            // The chest dialog's buttons quit from here on.
+            quitting_ = true;
             if (MatchResultController* c = Controller()) c->DoOpenChestAndQuit();
         } else {
             QuitMatch();
@@ -704,10 +706,10 @@ void MatchResultFrameLogic::OnAgainClicked() {
     MatchResultController* c = Controller();
     if (c == nullptr) return;
     Step("again");
+    matchingAgain_ = true;
     if (SlotsFull() && ChestWon(Battle())) {
         c->DoOpenChestAndMatchAgain();
     } else {
-        matchingAgain_ = true;
         c->MatchAgain();
     }
 }

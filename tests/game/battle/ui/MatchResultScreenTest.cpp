@@ -112,6 +112,7 @@ TEST_F(MatchResultScreenTest, TheDetailHalfPlaysBannerRowsAndCrownThenFadesTheBu
     EXPECT_TRUE(Shown("bottom_buttons/continue_button"));
     EXPECT_FALSE(Shown("bottom_buttons/share_button"));
     EXPECT_FALSE(Shown("bottom_buttons/again_button"));
+    EXPECT_FALSE(Shown("bottom_buttons/continue_button/hand_container")) << "no tutorial running: no hand";
     EXPECT_FALSE(Shown("player_detail_state/loading_status")) << "hidden again once home was ready";
     EXPECT_EQ(home->preloads, 1);
     // The victory particles came on at the banner's two effect moments.
@@ -453,8 +454,8 @@ TEST_F(MatchResultScreenTest, OnTheTutorialMapAgainStaysHiddenAndEachContinueRec
     Won();
     Rewards({{"resource_gold", 9}});
     EnterResult();
-    EXPECT_TRUE(Shown("bottom_buttons/continue_button/hand_container") ||
-                At("bottom_buttons/continue_button/hand_container")->activeSelf());
+    EXPECT_TRUE(At("bottom_buttons/continue_button/hand_container")->activeSelf())
+        << "the hand over continue";
     ASSERT_TRUE(UntilButtons(1));
     Continue();
     ASSERT_TRUE(UntilButtons(2));
