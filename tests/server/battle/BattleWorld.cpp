@@ -71,11 +71,13 @@ std::string BotNick(int i) {
     return "Bot " + std::to_string(i + 1);
 }
 
-// Camp B won 1 to 0 (the scripted goal, by actor 4, the best player, who also took the hurt bot's life). Camp A
-// is the local player (actor 1) and actors 2 and 3, camp B actors 4 to 6, computer players without a user id.
-// The camp with more goals wins. A ranked match rewards the local player (its experience, rank points and
+} // namespace
+
+// Camp B won 1 to 0 (the scripted goal, by actor 4, the best player, who also took the hurt bot's life). Camp
+// A is the local player (actor 1) and actors 2 and 3, camp B actors 4 to 6, computer players without a user
+// id. The camp with more goals wins. A ranked match rewards the local player (its experience, rank points and
 // gold as one trade, and a won chest); the match type is the group's.
-proto::MatchRtAndRdResult MatchResultReply(const std::string& uid, const std::string& matchType) {
+proto::MatchRtAndRdResult BattleWorld::ResultReply(const std::string& uid, const std::string& matchType) {
     proto::MatchRtAndRdResult r;
     std::int32_t goals[2] = {0, 0};
     for (std::int32_t actor = 1; actor <= 6; ++actor) {
@@ -112,6 +114,8 @@ proto::MatchRtAndRdResult MatchResultReply(const std::string& uid, const std::st
     r.set_matchtype(matchType);
     return r;
 }
+
+namespace {
 
 // A bot's loop: five steps right, up, left and down, then again.
 std::pair<int, int> Step(int k) {
@@ -200,7 +204,7 @@ bool BattleWorld::Start() {
     });
     server_.RouteFn("POST", "/match/result", [st, uid](const RecordedRequest&) {
         std::lock_guard<std::mutex> lk(st->mu);
-        const std::string body = MatchResultReply(uid, st->matchType).SerializeAsString();
+        const std::string body = ResultReply(uid, st->matchType).SerializeAsString();
         st->served.push_back(body);
         return Reply::Code(0, body);
     });
@@ -465,7 +469,8 @@ nlohmann::json ResultJson(const std::string& body) {
         json players = json::array();
         for (const proto::BattleStatis& s : c.statisdatas()) {
             json titles = json::array();
-            for (const std::string& t : s.titles()) titles.push_back(t);
+            for (const std::string& t : s.titles())
+                titles.push_back(t);
             players.push_back({{"actor", s.actorid()},
                                {"nick", s.uid().empty() ? BotNick(s.actorid() - 2) : std::string("local")},
                                {"kills", s.kills()},
@@ -478,15 +483,17 @@ nlohmann::json ResultJson(const std::string& body) {
     };
     json rewards = json::array();
     for (const proto::RedeemerTradeResult& t : r.result().traderesults())
-        for (const proto::Redeemer& x : t.redeemresult()) rewards.push_back({{"id", x.id()}, {"quantity", x.quantity()}});
+        for (const proto::Redeemer& x : t.redeemresult())
+            rewards.push_back({{"id", x.id()}, {"quantity", x.quantity()}});
     const char* winner = r.campa().win() ? "A" : r.campb().win() ? "B" : "none";
-    return json{{"kind", "result"},
-                {"matchtype", r.matchtype()},
-                {"winner", winner},
-                {"camp_a", camp(r.campa())},
-                {"camp_b", camp(r.campb())},
-                {"rewards", rewards},
-                {"chest", r.result().has_matchchest() ? r.result().matchchest().box().id() : std::string("none")}};
+    return json{
+        {"kind", "result"},
+        {"matchtype", r.matchtype()},
+        {"winner", winner},
+        {"camp_a", camp(r.campa())},
+        {"camp_b", camp(r.campb())},
+        {"rewards", rewards},
+        {"chest", r.result().has_matchchest() ? r.result().matchchest().box().id() : std::string("none")}};
 }
 
 } // namespace
@@ -532,7 +539,8 @@ std::string BattleWorld::CaptureJsonLines() const {
                   {"actor", HURT_BOT},
                   {"cell", std::to_string(state_->respawnCell.first) + "," + std::to_string(state_->respawnCell.second)}});
         line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
-        for (const std::string& body : state_->served) line(ResultJson(body));
+        for (const std::string& body : state_->served)
+            line(ResultJson(body));
     }
     for (const RecordedRequest& r : server_.Requests()) {
         if (r.path == "/performance/stats") {

@@ -1,6 +1,7 @@
 #pragma once
 // The test server's battle world, on the rooms world: "/match/start" announces (1001, after StartDelayMs) a
-// 3-v-3 match of the group's type (the type "/match/create" named; "quick" without one) whose stage is a loopback StageMatchPeer that plays a scripted match, and
+// 3-v-3 match of the group's type (the type "/match/create" named; "quick" without one) whose stage is a
+// loopback StageMatchPeer that plays a scripted match, and
 // "/match/stat" and "/match/result" answer from that match.
 // - The match: camp A the signed-in user and two bots, camp B three bots, on the battle kit's standard map.
 //   The bots are computer players (no user id, a nick "Bot <n>" and a flag of BattleTables::PlayerFlags());
@@ -16,13 +17,17 @@
 // - Everything listens on 127.0.0.1. Thread-safe: the script runs on its own thread.
 // - The stage token is a secret of the run: never printed.
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/server/battle/BattleScripts.h"
+
+namespace proto {
+class MatchRtAndRdResult;
+}
 
 namespace skarn::test {
 
@@ -51,6 +56,8 @@ public:
     static constexpr const char* LOCAL_NAME = "Pilot";
     // A ranked match's rewards, in order.
     static const std::vector<std::pair<std::string, std::int32_t>>& RankRewards();
+    // What "/match/result" answers for a match of `matchType` with `uid` as the local player.
+    static proto::MatchRtAndRdResult ResultReply(const std::string& uid, const std::string& matchType);
 
     BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig config);
     ~BattleWorld();
