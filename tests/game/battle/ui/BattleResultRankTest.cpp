@@ -1,6 +1,7 @@
 // A ranked match's result screen from its first continue to home, against the local test server: the
 // scripted result gives +30 experience (crossing level 2), +12 rank points, 50 gold and a won chest; the
 // screen's buttons are pressed as a player does.
+#include "game/social/user/UserModel.h"
 #include "platform/engine/anim/Animator.h"
 #include "protocol/car_chest.pb.h"
 #include "tests/game/battle/ui/MatchResultScreenKit.h"
@@ -40,10 +41,15 @@ protected:
 };
 
 TEST_F(BattleResultRankTest, ContinueTurnsTheCameraToTheAvatarAndPlaysTheRewardsInOrder) {
+    // The real user model in place of the rooms fixture's stand-in: the camera move reads its avatar.
+    gm().RemoveModel("UserModel");
+    UserModel* user = gm().AddModel(std::make_unique<UserModel>());
+    ASSERT_NE(user, nullptr);
+    user->SetAvatarID("avatar_7");
     ToRewardButtons(true);
-    ASSERT_GE(showroom.size(), 2u);
-    EXPECT_EQ(showroom[0], "Focus:3:1") << "the camera turned to the avatar on the left";
-    EXPECT_EQ(showroom[1].rfind("UpdateAvatarModel:", 0), 0u);
+    // The camera turned to the avatar on the left, which then cheered the one level-up.
+    EXPECT_EQ(showroom, (std::vector<std::string>{"Focus:3:1", "UpdateAvatarModel:avatar_7",
+                                                  "PlayAvatarAnim:Level_Up"}));
     EXPECT_EQ(Steps(), (Steps_{"detail", "mvp", "buttons", "continue", "rewards", "exp", "tier", "gold",
                                "chest", "buttons"}));
     EXPECT_EQ(Triggers("rewards_state/reward_container_exp", "level_up"), 1) << "the bar paused once";
