@@ -135,6 +135,10 @@ void MatchResultFrameLogic::SetStepSink(StepSink sink) {
     Sink() = std::move(sink);
 }
 
+const MatchResultFrameLogic::StepSink& MatchResultFrameLogic::GetStepSink() {
+    return Sink();
+}
+
 void MatchResultFrameLogic::Step(const std::string& step) {
     steps_.push_back(step);
     if (Sink()) Sink()(step);

@@ -113,6 +113,7 @@ public:
 
     // One sink for the whole process (the run's reporter); empty clears it.
     static void SetStepSink(StepSink sink);
+    static const StepSink& GetStepSink();
 
 private:
     void FindWidgets(eng::SceneObject* root);
