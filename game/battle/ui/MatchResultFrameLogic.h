@@ -6,8 +6,13 @@
 // - Main thread only. Delayed steps and the items' callbacks do nothing once the logic is gone; the logic
 //   owns its rows and reward items, the copied resource objects live under the frame root. The battle
 //   snapshot is shared with the model, never copied or freed here.
-// - Continue and again act once per press: while a quit or a match-again is under way further clicks do
-//   nothing (a failed leave lets continue act again).
+// - Continue and again act once per press: while a quit, a match-again, the invalid-match dialog or the chest
+//   dialog is under way further clicks do nothing (a failed leave lets continue act again; a failed
+//   match-again leaves both buttons inert, the shared error handling having told the player).
+// - The in-transition waits for the victory effect's object, or EFFECT_WAIT_MS of game time at most (a load
+//   that fails never answers): without it the banner plays with no particles.
+// - Without the local player's statistics the match counts as not valid: continue opens the invalid-match
+//   dialog.
 // - Steps(): the sequence as it ran ("detail", "mvp", "buttons", "continue", "rewards", "exp", "tier",
 //   "gold", "diamond", "chest", ...); a step sink set by the run's reporter hears each as it happens.
 #include <any>
