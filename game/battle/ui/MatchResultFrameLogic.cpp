@@ -711,10 +711,12 @@ void MatchResultFrameLogic::OnAgainClicked() {
     if (c == nullptr) return;
     Step("again");
     matchingAgain_ = true;
+    // A match-again that stops short (its failure already told the player) lets both buttons act again.
+    auto failed = orn::SafeAction::Wrap<>(this, [this] { matchingAgain_ = false; });
     if (SlotsFull() && ChestWon(Battle())) {
-        c->DoOpenChestAndMatchAgain();
+        c->DoOpenChestAndMatchAgain(std::move(failed));
     } else {
-        c->MatchAgain();
+        c->MatchAgain(std::move(failed));
     }
 }
 

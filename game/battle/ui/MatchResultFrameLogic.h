@@ -7,8 +7,7 @@
 //   owns its rows and reward items, the copied resource objects live under the frame root. The battle
 //   snapshot is shared with the model, never copied or freed here.
 // - Continue and again act once per press: while a quit, a match-again, the invalid-match dialog or the chest
-//   dialog is under way further clicks do nothing (a failed leave lets continue act again; a failed
-//   match-again leaves both buttons inert, the shared error handling having told the player).
+//   dialog is under way further clicks do nothing (a failed leave or match-again lets them act again).
 // - The in-transition waits for the victory effect's object, or EFFECT_WAIT_MS of game time at most (a load
 //   that fails never answers): without it the banner plays with no particles.
 // - Without the local player's statistics the match counts as not valid: continue opens the invalid-match

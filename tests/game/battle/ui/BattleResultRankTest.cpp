@@ -118,6 +118,34 @@ TEST_F(BattleResultRankTest, AgainWithFreeSlotsAsksTheStatusAndHomeMatchesAgain)
     EXPECT_NE(StateOf(MatchResultView::DIALOG_FRAME), FS::Ready);
 }
 
+TEST_F(BattleResultRankTest, AgainActsOncePerPressAndAgainAfterAFailedStatus) {
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        ToRewardButtons(full);
+        const std::size_t statuses = Count("/match/status");
+        world->SetAnswer("/match/status", 1234);
+        Again();
+        Again(); // while the first is under way
+        ASSERT_TRUE(Pump([&] { return Count("/match/status") == statuses + 1; }));
+        Pump([] { return false; }, 100);
+        EXPECT_EQ(Count("/match/status"), statuses + 1);
+        EXPECT_EQ(Active(), MatchResultState::STATE_ID);
+        // The failure was handled: the player may press again, and this time the status comes.
+        world->SetAnswer("/match/status", 0, "");
+        home->EnterToMatch = false;
+        Again();
+        ASSERT_TRUE(Pump([&] { return Count("/match/status") == statuses + 2; }));
+        if (full) {
+            ASSERT_TRUE(Play([&] { return StateOf(MatchResultView::DIALOG_FRAME) == FS::Ready; }));
+            Press("Close"); // give the chest up: match again
+        }
+        ASSERT_TRUE(Play([&] { return Active() == "HomeState"; }));
+        EXPECT_TRUE(home->EnterToMatch);
+        th().Step(30);
+        world->RemoveMember(gid, "u1");
+    }
+}
+
 TEST_F(BattleResultRankTest, ContinueInTheRewardHalfQuitsOrOffersTheChestFirst) {
     for (bool full : {false, true}) {
         SCOPED_TRACE(full);
