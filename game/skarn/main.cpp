@@ -396,7 +396,8 @@ int main(int argc, char** argv)
         } else if (a == "--after-match") {
             afterMatch = true;
         } else if (a == "--pilot" && hasValue &&
-                   (std::string_view(argv[i + 1]) == "quick-match" || std::string_view(argv[i + 1]) == "rank-match")) {
+                   (std::string_view(argv[i + 1]) == "quick-match" ||
+                    std::string_view(argv[i + 1]) == "rank-match")) {
             pilot = argv[++i];
         } else if (a == "--snapshot-png" && hasValue && *argv[i + 1] != '\0') {
             snapshotPng = argv[++i];

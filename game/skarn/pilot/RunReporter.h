@@ -8,9 +8,9 @@
 // log-in,
 //   the match log-in, the battle state with its loading sub-states and percents, each phase, resolved,
 //   result, then every later state (the result state with the screen's own steps in brackets:
-//   "MatchResultState [detail > mvp > buttons > continue > rewards [exp > tier > gold > chest] > ...]"); "reconnect <n>" for each attempt after a stage loss, "resume" for each
-//   return from the background in a match, "re-entry" for a match rejoined after log-in. AddStep appends any
-//   other step.
+//   "MatchResultState [detail > mvp > buttons > continue > rewards [exp > tier > gold > chest] > ...]");
+//   "reconnect <n>" for each attempt after a stage loss, "resume" for each return from the background in a
+//   match, "re-entry" for a match rejoined after log-in. AddStep appends any other step.
 // - Live: each step is also handed to `live.step` as it is reached (loading percents only when they enter
 //   a new quarter), and every PROGRESS_SECONDS of regular time `live.progress` gets ProgressLine().
 // - The score comes from the server's result as the model keeps it (after 10221, or from "/match/result"

@@ -126,8 +126,10 @@ TEST_F(RunReporterTest, TheResultStateCarriesTheScreensStepsWithTheRewardItemsGr
     };
     const Case cases[] = {
         {{"detail", "mvp", "buttons", "continue"}, "MatchResultState [detail > mvp > buttons > continue]"},
-        {{"detail", "mvp", "buttons", "continue", "rewards", "exp", "tier", "gold", "chest", "buttons", "continue"},
-         "MatchResultState [detail > mvp > buttons > continue > rewards [exp > tier > gold > chest] > buttons > "
+        {{"detail", "mvp", "buttons", "continue", "rewards", "exp", "tier", "gold", "chest", "buttons",
+          "continue"},
+         "MatchResultState [detail > mvp > buttons > continue > rewards [exp > tier > gold > chest] > "
+         "buttons > "
          "continue]"},
         {{"detail", "mvp", "buttons", "continue", "rewards", "exp", "tier", "buttons", "again"},
          "MatchResultState [detail > mvp > buttons > continue > rewards [exp > tier] > buttons > again]"},
