@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job: set-up, the release build, then the headless client plays one quick match against the local
+# The main job: set-up, the release build, then the headless client plays one ranked match against the local
 # test server's default world, from start-up to the home state, through the match and home again
 # (tools/run-match.sh, which the battle_e2e_run test runs too). ./run.sh --help says what it takes.
 # Everything of the run goes to build/run/: the signing secret shared by the server and the client's
@@ -11,14 +11,15 @@ set -euo pipefail
 usage() {
     cat <<'TEXT'
 usage: ./run.sh [--regular-seconds S] [--start-anim-seconds S] [--countdown-seconds S]
-                [--battle-script default|drop|refuse|reentry|turf] [--pilot quick-match] [--until-state ID]
+                [--battle-script default|drop|refuse|reentry|turf] [--pilot rank-match|quick-match] [--until-state ID]
 
 Installs what the build needs (tools/debian-packages.txt), builds the release client, the test server and
 the client's package, starts the test server's default world on 127.0.0.1 (tools/test-server.sh) and runs
-the client there (tools/run-match.sh): start-up to the home state, one quick match played by the pilot, the
-result and home again. It prints as they come the server's addresses, each road step ("at <t> s: <step>"),
+the client there (tools/run-match.sh): start-up to the home state, one ranked match played by the pilot,
+both halves of its result screen and home again. It prints as they come the server's addresses, each road step ("at <t> s: <step>"),
 the pilot's lines and, in regular time, a "progress at" line every 5 s (rewritten in place on a terminal);
-then the road, the match's numbers (with the client's CPU time and peak memory), the score, the match's
+then the road, the match's numbers (with the client's CPU time and peak memory), the score, the result
+screen ("result: ..."), the match's
 top-down picture ("picture: build/run/battle-end.png (<w>x<h>)"), the client's "check:" facts and the line
 naming the run folder (build/run) and its files. Ctrl-C stops the client at its
 next frame: it logs out of the stage and the push, the server is stopped, the logs stay; status 130.
@@ -31,7 +32,8 @@ Options for the test server (its match; `skarn-test-server --help` lists them al
                           reconnection refused), reentry (the log-in names a running match) or turf
                           (a turf match: the tanks paint the tiles they move over)
 Options for the client (`skarn --help`):
-  --pilot quick-match     the scripted user (the only one)
+  --pilot rank-match      the scripted user (default): a ranked match, through both halves of its result
+  --pilot quick-match     the same with a quick match, whose result quits at the first continue
   --until-state ID        the state the run ends in, after the match (default HomeState)
   --help, -h              this text
 

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Plays one quick match with the headless client against the local test server's default world: start-up
-# to the home state, the pilot's match, the result and home again.
+# Plays one ranked match with the headless client against the local test server's default world: start-up
+# to the home state, the pilot's match, both halves of the result screen and home again. RUN_MATCH_PILOT
+# names another pilot (e.g. quick-match, whose result quits at its first continue).
 # usage: run-match.sh CLIENT SERVER RUN_DIR [PACKAGE [SERVER_ARGS...] [-- CLIENT_ARGS...]]
 # SERVER_ARGS go to the server (the match options, e.g. --regular-seconds 6); CLIENT_ARGS go to the client
 # after its defaults, so they override them (e.g. --until-state). RUN_DIR gets what run-to-home.sh puts
 # there plus the server's capture of the match (capture.jsonl) and the client's top-down picture of the
 # match as it was left (battle-end.png). Prints as they come the server's addresses, each road step ("at
 # <t> s: ..."), the pilot's lines and a "progress at" line every 5 s of regular time; at the end the road,
-# the match's numbers and score, the picture ("picture: <file> (<w>x<h>)"), the client's "check:" facts
-# and the run folder's files. Exits non-zero when the match did not end and reach home again within 180 s,
-# 130 when stopped by SIGINT or SIGTERM (the client logs out, the server is stopped, the logs stay).
+# the match's numbers and score, the result screen ("result: ..."), the picture ("picture: <file>
+# (<w>x<h>)"), the client's "check:" facts and the run folder's files. Exits non-zero when the match did
+# not end and reach home again within 180 s, 130 when stopped by SIGINT or SIGTERM (the client logs out, the server is stopped, the logs stay).
 # RUN_MATCH_CLIENT_ARGS adds client options too (e.g. --match-timeout S, --background-after-resolve).
 # Stops only the server it started, by its PID.
 set -euo pipefail
@@ -36,12 +37,13 @@ test_server_line
 # The match picture, named relative to the working folder when it lies below it (the client runs there).
 picture="$run/battle-end.png"
 picture="${picture#"$PWD"/}"
-args=(--realtime --pilot quick-match --until-state HomeState --after-match --timeout 60 --root "$run/root"
+pilot="${RUN_MATCH_PILOT:-rank-match}"
+args=(--realtime --pilot "$pilot" --until-state HomeState --after-match --timeout 60 --root "$run/root"
     --snapshot-png "$picture")
 if [ -n "$package" ]; then args+=(--package "$package"); fi
 # Extra client options, e.g. --background-after-resolve.
 if [ -n "${RUN_MATCH_CLIENT_ARGS:-}" ]; then read -ra extra <<<"$RUN_MATCH_CLIENT_ARGS"; args+=("${extra[@]}"); fi
-lines='^(at [0-9]+\.[0-9] s: |progress at |road: |hud: |[A-Za-z]+ after [0-9]+ frames|[A-Za-z]+ not reached|pilot: |match: |score: |picture: |check: |match not ended|interrupted by )'
+lines='^(at [0-9]+\.[0-9] s: |progress at |road: |hud: |[A-Za-z]+ after [0-9]+ frames|[A-Za-z]+ not reached|pilot: |match: |score: |result: |picture: |check: |match not ended|interrupted by )'
 run_client "$run" "$lines" "$client" "${args[@]}" ${client_args[@]+"${client_args[@]}"}
 # The server writes its capture as it stops.
 test_server_stop

@@ -93,7 +93,7 @@ void Usage()
 {
     std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
                "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
-               "             [--pilot quick-match] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
+               "             [--pilot quick-match|rank-match] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
                "             [--login-timeout S]\n"
                "  --frames N   frames to run (default 600; 0 runs until quit)\n"
                "  --fps F      target frame rate (default 60)\n"
@@ -110,6 +110,7 @@ void Usage()
                "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
                "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
                "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
+               "  --pilot rank-match   the same with a ranked match, through both halves of its result\n"
                "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
                "               resolved, before the battle is left\n"
                "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
@@ -210,6 +211,7 @@ struct RunOptions {
     double fps = 60.0;
     bool afterMatch = false;
     bool pilot = false;
+    std::string pilotMatchType = skarn::QuickMatchPilot::MATCH_TYPE;
     double matchTimeout = 180.0;
     bool backgroundAfterResolve = false;
     std::string snapshotPng;
@@ -273,7 +275,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         reporter = std::make_unique<skarn::RunReporter>(skarn::RunReporter::Live{
             [](const std::string& step) { Out().Step(step); },
             [](const std::string& line) { Out().ProgressAt(line); }});
-    if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine);
+    if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine, opt.pilotMatchType);
     if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
     std::unique_ptr<skarn::MatchPicture> picture;
     if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
@@ -332,6 +334,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             PrintLine(reporter->HudLine());
             PrintLine(reporter->MatchLine());
             PrintLine(reporter->ScoreLine());
+            PrintLine(reporter->ResultLine());
             if (picture && picture->Written()) PrintLine(picture->Line());
             for (const std::string& c : reporter->CheckLines()) PrintLine(c);
         } else {
@@ -392,7 +395,9 @@ int main(int argc, char** argv)
             backgroundAfterResolve = true;
         } else if (a == "--after-match") {
             afterMatch = true;
-        } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "quick-match") {
+        } else if (a == "--pilot" && hasValue &&
+                   (std::string_view(argv[i + 1]) == "quick-match" ||
+                    std::string_view(argv[i + 1]) == "rank-match")) {
             pilot = argv[++i];
         } else if (a == "--snapshot-png" && hasValue && *argv[i + 1] != '\0') {
             snapshotPng = argv[++i];
@@ -437,8 +442,10 @@ int main(int argc, char** argv)
         eng::SceneManager::LoadScene(skarn::Main::START_SCENE);
         if (!untilState.empty())
             return RunUntil(host, *road,
-                            RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(), matchTimeout,
-                                       backgroundAfterResolve, snapshotPng, *snapshotAt});
+                            RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(),
+                                       pilot == "rank-match" ? skarn::QuickMatchPilot::RANK_TYPE
+                                                             : skarn::QuickMatchPilot::MATCH_TYPE,
+                                       matchTimeout, backgroundAfterResolve, snapshotPng, *snapshotAt});
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));

@@ -198,6 +198,7 @@ std::vector<std::string> BattleTemplates::Names() {
     out.push_back(FrameName(CHEST_ITEM));
     out.push_back(FrameName(RESOURCE_ITEM));
     out.push_back(FrameName(PLAYER_ROW));
+    out.push_back(FrameName(VICTORY_EFFECT));
     out.push_back(FrameName(EXP_ITEM));
     out.push_back(FrameName(TIER_ITEM));
     return out;
@@ -461,6 +462,7 @@ void BattleTemplates::Register() {
     add(FrameName(CHEST_ITEM), ChestItem().Builder());
     add(FrameName(RESOURCE_ITEM), ResourceItem().Builder());
     add(FrameName(PLAYER_ROW), PlayerRow().Builder());
+    add(FrameName(VICTORY_EFFECT), VictoryEffect());
     add(FrameName(EXP_ITEM), ExpItem().Builder());
     add(FrameName(TIER_ITEM), TierItem().Builder());
 }
@@ -518,22 +520,6 @@ eng::Tpl BattleTemplates::PlayerRow() {
     t.With([](eng::SceneObject& root) {
         if (eng::Transform* p = root.transform()->Find("player_portrait"))
             PlayerPortrait::Attach(*p->sceneObject(), true);
-    });
-    return t;
-}
-
-eng::Tpl BattleTemplates::ResultScreen() {
-    eng::Tpl t(MatchResultState::RES_ID);
-    t.Root();
-    t.With([](eng::SceneObject& root) {
-        const eng::TemplateBuilder row = PlayerRow().Builder();
-        for (int i = 0; i < MatchResultFrameLogic::TEAM_ROWS; ++i) {
-            const std::string n = std::to_string(i);
-            for (const auto& [panel, prefix] :
-                 {std::pair{MatchResultFrameLogic::MY_TEAM_DETAIL, MatchResultFrameLogic::MY_ROW_PREFIX},
-                  std::pair{MatchResultFrameLogic::OPPONENT_TEAM_DETAIL, MatchResultFrameLogic::OPPONENT_ROW_PREFIX}})
-                row(*eng::Tpl::Ensure(root, std::string(panel) + "/" + prefix + n));
-        }
     });
     return t;
 }

@@ -24,9 +24,11 @@
 //   missile arrows (two rows of 16 vertices along local +x, length 1) and the sector (a 24-slice fan with its
 //   SectorMesh); every material its own, on the aim indicator shader.
 // - The input frame "ui_battle_input" (BattleInputTemplate) and the HUD frames of BattleHudTemplates.
-// - The result screen's shell "ui_match_result" (ResultScreen): the team panels
-//   "player_detail_state/my_team_details" and ".../opponent_team_details" with three player rows each
-//   ("my_player_detail_<i>", "oppo_player_detail_<i>", PlayerRow).
+// - The result screen "ui_match_result" (ResultScreen, MatchResultTemplate.cpp): "bg", the banner, both team
+//   panels with three player rows each ("my_player_detail_<i>", "oppo_player_detail_<i>", PlayerRow), the
+//   reward containers with their items and the resource item templates, and "bottom_buttons"; each animated
+//   part with its clips and MatchResultAnimEvtHook. The victory effect "fx_p_victory" (VictoryEffect):
+//   "ParticleSystem1" ... "ParticleSystem4", inactive.
 // - The chest dialog "ui_match_result_dialog" (ResultDialog): "Title/Text", "Body/Content", the image
 //   "Body/Icon", the button "BottomButtons/Close" with "IconText/Text" and the price button
 //   "BottomButtons/Ok".
@@ -54,6 +56,10 @@ public:
     static constexpr const char* PLAYER_ROW = "match_result_player_item";
     static constexpr const char* EXP_ITEM = "match_result_exp_item";
     static constexpr const char* TIER_ITEM = "match_result_tier_item";
+    static constexpr const char* VICTORY_EFFECT = "fx_p_victory";
+    static constexpr int VICTORY_PARTICLES = 4;
+    static constexpr float RESULT_RESOURCE_ROW_WIDTH = 600.0f;
+    static constexpr float RESULT_RESOURCE_ITEM_WIDTH = 120.0f;
 
     // Every asset name Register adds.
     static std::vector<std::string> Names();
@@ -64,6 +70,7 @@ public:
 
     static eng::TemplateBuilder Car();
     static eng::Tpl ResultScreen();
+    static eng::TemplateBuilder VictoryEffect();
     static eng::Tpl ResultDialog();
     static eng::Tpl ChestItem();
     static eng::Tpl ResourceItem();

@@ -125,23 +125,29 @@ void MatchResultController::DoMatchAgain() {
     gm->SetActiveState("HomeState");
 }
 
-void MatchResultController::MatchAgain() {
-    CheckMatchAgain([this] { DoMatchAgain(); });
+void MatchResultController::MatchAgain(Continuation failed) {
+    CheckMatchAgain([this] { DoMatchAgain(); }, std::move(failed));
 }
 
-void MatchResultController::CheckMatchAgain(Continuation next) {
+void MatchResultController::CheckMatchAgain(Continuation next, Continuation failed) {
+    auto fail = [failed] {
+        if (failed) failed();
+    };
     if (MatchType() != "rank") {
         orn::Logger::LogError("can not match again in non rank type");
+        fail();
         return;
     }
     orn::HttpRouter* router = seams::HttpRouter();
     if (router == nullptr) {
         orn::Logger::LogError("no http router for:{0}", STATUS_PATH);
+        fail();
         return;
     }
-    auto onStatus = [next = std::move(next)](orn::HttpRequest&, orn::HttpResponse& rsp) {
+    auto onStatus = [next = std::move(next), fail](orn::HttpRequest&, orn::HttpResponse& rsp) {
         if (!rsp.OK()) {
             orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
+            fail();
             return;
         }
         auto status = rsp.PbMsg<proto::MatchStatus>();
@@ -156,11 +162,16 @@ void MatchResultController::CheckMatchAgain(Continuation next) {
         auto* room = Ctl<RoomController>();
         if (car == nullptr || room == nullptr) {
             orn::Logger::LogError(car == nullptr ? "no current car" : "no room controller");
+            fail();
             return;
         }
         // The room controller's own handler runs the shared error handling on a failure.
-        room->PostCreateMatchGroup(car->id, "rank", [next](orn::HttpRequest&, orn::HttpResponse& r) {
-            if (r.OK() && next) next();
+        room->PostCreateMatchGroup(car->id, "rank", [next, fail](orn::HttpRequest&, orn::HttpResponse& r) {
+            if (!r.OK()) {
+                fail();
+            } else if (next) {
+                next();
+            }
         });
     };
     router->GetEmpty(STATUS_PATH,
@@ -195,14 +206,16 @@ void MatchResultController::DoOpenChestAndQuit() {
                     });
 }
 
-void MatchResultController::DoOpenChestAndMatchAgain() {
-    CheckMatchAgain([this] {
-        PopupQuitDialog([this](const std::string& id) { PurchaseChestCb(id); },
-                        [this](const std::string& id) {
-                            CloseDialog(id);
-                            DoMatchAgain();
-                        });
-    });
+void MatchResultController::DoOpenChestAndMatchAgain(Continuation failed) {
+    CheckMatchAgain(
+        [this] {
+            PopupQuitDialog([this](const std::string& id) { PurchaseChestCb(id); },
+                            [this](const std::string& id) {
+                                CloseDialog(id);
+                                DoMatchAgain();
+                            });
+        },
+        std::move(failed));
 }
 
 void MatchResultController::PopupQuitDialog(DialogFn openNow, DialogFn giveUp) {

@@ -38,13 +38,14 @@ public:
 
     void BackHome();
     void DoMatchAgain();
-    void MatchAgain();
-    void CheckMatchAgain(Continuation next);
+    // `failed` runs once when the match-again stops short (refused, no group, a failed request).
+    void MatchAgain(Continuation failed = nullptr);
+    void CheckMatchAgain(Continuation next, Continuation failed = nullptr);
     void DoQuitMatchResult();
     void QuitWithCb(orn::HttpHandler handler);
     void OnQuitSucceeded(orn::HttpRequest& req, orn::HttpResponse& rsp);
     void DoOpenChestAndQuit();
-    void DoOpenChestAndMatchAgain();
+    void DoOpenChestAndMatchAgain(Continuation failed = nullptr);
     void PopupQuitDialog(DialogFn openNow, DialogFn giveUp);
     void PurchaseChestCb(const std::string& frameId);
     void DoShareMatchResult() {}

@@ -109,9 +109,11 @@ eng::Routine MatchResultExpItem::PlayExpProgressAnimation() {
     if (q > 0) SetFrontProgressBar(true, O, false);
     std::int32_t t = O;
     std::int32_t k = 0;
+    counted_ = 0;
     while (t != T) {
         const std::int32_t prevLevel = LevelOf(t);
         t = eng::Mathf::Clamp(O + k, O, T);
+        counted_ = t - O;
         player_level_up::Ptr now = UserEconomyModel::GetLvConfigByTotalExp(t);
         if (now && prevLevel < now->level) {
             t = now->total_exp;

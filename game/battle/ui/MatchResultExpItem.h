@@ -42,9 +42,12 @@ public:
     std::function<void()> finishCb;
     std::int32_t expWhenLevelup = 0;
     std::int32_t deltaExpWhenLevelup = 0;
+    // How far the last routine has counted from the experience before the match.
+    std::int32_t Counted() const { return counted_; }
 
 private:
     eng::Weak<eng::Text> levelText;
+    std::int32_t counted_ = 0;
 };
 
 } // namespace skarn

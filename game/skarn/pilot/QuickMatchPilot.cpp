@@ -13,6 +13,9 @@
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
 #include "game/battle/ui/BattleInputFrameSkillItem.h"
+#include "game/battle/ui/MatchResultFrameLogic.h"
+#include "game/battle/ui/MatchResultState.h"
+#include "game/battle/ui/MatchResultView.h"
 #include "game/data/Tables.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
@@ -43,7 +46,8 @@ BattleStage* Stage() {
 
 } // namespace
 
-QuickMatchPilot::QuickMatchPilot(Print print) : print_(std::move(print)) {}
+QuickMatchPilot::QuickMatchPilot(Print print, std::string matchType)
+    : print_(std::move(print)), matchType_(std::move(matchType)) {}
 
 QuickMatchPilot::~QuickMatchPilot() {
     Unsubscribe();
@@ -75,6 +79,7 @@ void QuickMatchPilot::Tick(double now) {
             orn::App::Instance()->Resume();
         }
     }
+    if (gm->GetActiveState().ID() == MatchResultState::STATE_ID) DriveResult();
     switch (step_) {
     case Step::WaitHome:
         if (gm->GetActiveState().ID() == "HomeState") {
@@ -114,9 +119,9 @@ void QuickMatchPilot::RequestMatch() {
                                  orn::EventMgr::EventHandler(this, &QuickMatchPilot::OnGroupCreated));
     step_ = Step::GroupRequested;
     // The mode choice a player makes on the home screen: the result screen leaves this group afterwards.
-    if (auto* table = gm->GetModel<CounterpartTableModel>()) table->SetMatchType(MATCH_TYPE);
-    print_("pilot: quick match requested (car " + carId_ + ")");
-    rooms->PostCreateMatchGroup(carId_, MATCH_TYPE);
+    if (auto* table = gm->GetModel<CounterpartTableModel>()) table->SetMatchType(matchType_);
+    print_("pilot: " + matchType_ + " match requested (car " + carId_ + ")");
+    rooms->PostCreateMatchGroup(carId_, matchType_);
 }
 
 void QuickMatchPilot::OnGroupCreated(const orn::Event&) {
@@ -126,7 +131,7 @@ void QuickMatchPilot::OnGroupCreated(const orn::Event&) {
     if (rooms == nullptr) return;
     step_ = Step::Matching;
     print_(std::string("pilot: group created, matching ") + GAME_MODE);
-    rooms->PostStartMatching(GAME_MODE, MATCH_TYPE);
+    rooms->PostStartMatching(GAME_MODE, matchType_);
 }
 
 void QuickMatchPilot::Hold(double now) {
@@ -148,8 +153,9 @@ void QuickMatchPilot::Hold(double now) {
         SetTouch({0, 0}, static_cast<int>(eng::TouchPhase::Ended));
         clearNext_ = true;
         step_ = Step::Released;
-        print_(endNear && held < HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS ? "pilot: touch released (regular time ends)"
-                                                                       : "pilot: touch released");
+        print_(endNear && held < HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS
+                   ? "pilot: touch released (regular time ends)"
+                   : "pilot: touch released");
         return;
     }
     DriveSkill(held);
@@ -234,6 +240,30 @@ void QuickMatchPilot::SetTouch(eng::Vector2 offset, int phase) {
         offset_ = offset;
         drv.Drag(FINGER, {origin_.x + offset.x, origin_.y + offset.y});
     }
+}
+
+void QuickMatchPilot::DriveResult() {
+    eng::Host* host = eng::Host::CurrentOrNull();
+    if (host == nullptr) return;
+    eng::TouchDriver& drv = eng::TouchDriver::Of(*host);
+    if (continueDown_) {
+        continueDown_ = false;
+        if (drv.IsDown(FINGER)) drv.Release(FINGER);
+        return;
+    }
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(MatchResultView::RESULT_FRAME) : nullptr;
+    auto* screen = f != nullptr ? dynamic_cast<MatchResultFrameLogic*>(f->Logic()) : nullptr;
+    if (screen == nullptr || f->Root() == nullptr) return;
+    const auto& steps = screen->Steps();
+    const int fadeIns = static_cast<int>(std::count(steps.begin(), steps.end(), std::string("buttons")));
+    if (fadeIns <= resultFadeIns_) return;
+    eng::Transform* btn = f->Root()->transform()->Find(CONTINUE_BUTTON);
+    if (btn == nullptr || !btn->sceneObject()->activeInHierarchy()) return;
+    if (drv.IsDown(FINGER)) drv.Release(FINGER);
+    resultFadeIns_ = fadeIns;
+    continueDown_ = drv.Press(FINGER, ScreenOf(*btn));
+    print_("pilot: continue");
 }
 
 void QuickMatchPilot::ClearTouch() {

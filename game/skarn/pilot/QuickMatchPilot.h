@@ -1,6 +1,7 @@
 #pragma once
-// Plays one quick match from the home state as a user would, without the home screen: asks the room
-// controller for a quick match group with the current car, starts matching once the group exists, and in
+// Plays one match of a group type ("quick", or "rank" for `--pilot rank-match`) from the home state as a user
+// would, without the home screen: asks the room controller for a group of that type with the current car,
+// starts matching once the group exists, and in
 // the regular phase presses the move stick at the centre of "con_left", drags right, then up, then lets go;
 // 1.5 s into the hold a second finger presses the main weapon's button, drags 60 px right and lets go.
 // - Main thread only; Tick once per frame, after the frame ran, with a steady time in seconds. The touch
@@ -8,6 +9,8 @@
 // - The current car: the garage's (IGarageCars) when a garage model is registered, else the first row of
 //   the "tank" table.
 // - Each step prints one "pilot: " line through `print`.
+// - On the result screen, after each fade-in of its buttons, it taps "bottom_buttons/continue_button" once
+//   through the touch driver (press, then release the next frame) and prints "pilot: continue".
 // - With SetBackgroundAfterResolve, once the match is resolved (10221) and before the battle is left, the
 //   application goes to the background and comes back once, as a user switching apps at the end animation.
 #include <cstdint>
@@ -47,7 +50,11 @@ public:
 
     using Print = std::function<void(const std::string& line)>;
 
-    explicit QuickMatchPilot(Print print);
+    static constexpr const char* RANK_TYPE = "rank";
+    static constexpr const char* CONTINUE_BUTTON = "bottom_buttons/continue_button";
+
+    // `matchType`: the group type asked for ("quick" or "rank").
+    explicit QuickMatchPilot(Print print, std::string matchType = MATCH_TYPE);
     ~QuickMatchPilot();
     QuickMatchPilot(const QuickMatchPilot&) = delete;
     QuickMatchPilot& operator=(const QuickMatchPilot&) = delete;
@@ -70,8 +77,12 @@ private:
     void DriveSkill(double held);
     void ClearTouch();
     void Unsubscribe();
+    void DriveResult();
 
     Print print_;
+    std::string matchType_;
+    int resultFadeIns_ = 0; // the result buttons' fade-ins answered with a tap
+    bool continueDown_ = false;
     Step step_ = Step::WaitHome;
     std::string carId_;
     orn::EventMgr* subscribed_ = nullptr;

@@ -35,6 +35,7 @@
 #include "game/battle/ui/BattleInputFrameLogic.h"
 #include "game/battle/ui/BattleInputFrameSkillItem.h"
 #include "game/battle/ui/BattleView.h"
+#include "game/battle/ui/MatchResultFrameLogic.h"
 #include "game/battle/ui/MatchResultState.h"
 #include "game/ui/UiSeams.h"
 #include "protocol/match_room.pb.h"
@@ -185,6 +186,13 @@ void RunReporter::Tick(double now) {
 
 void RunReporter::Attach(orn::GameMgr& gm) {
     gm_ = &gm;
+    {
+        std::weak_ptr<RunReporter*> weakSelf = self_;
+        MatchResultFrameLogic::SetStepSink([weakSelf](const std::string& step) {
+            if (auto self = weakSelf.lock()) (*self)->OnResultStep(step);
+        });
+        resultSinkSet_ = true;
+    }
     // The run already showed this state as it came.
     steps_.push_back({Step::Text, gm.GetActiveState().ID()});
     std::weak_ptr<RunReporter*> weak = self_;
@@ -228,6 +236,8 @@ void RunReporter::Attach(orn::GameMgr& gm) {
 
 void RunReporter::Detach() {
     if (gm_ == nullptr) return;
+    if (resultSinkSet_) MatchResultFrameLogic::SetStepSink({});
+    resultSinkSet_ = false;
     orn::GameMgr* gm = RunningGm();
     if (gm == gm_) {
         gm->RemoveActiveStateChanged(stateListener_);
@@ -292,7 +302,7 @@ void RunReporter::OnActiveState(orn::State& s) {
         Check(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
               ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " + (resultSeen_ ? "yes" : "no"));
     }
-    Push({Step::Text, id});
+    Push({id == MatchResultState::STATE_ID ? Step::Result : Step::Text, id});
     if (id == HOME && resultStateSeen_ && !homeAfterMatch_) {
         homeAfterMatch_ = true;
     }
@@ -516,6 +526,8 @@ std::string RunReporter::StepText(const Step& s, bool live) const {
         if (!percents_.empty()) out += " " + Percent(percents_.front()) + ".." + Percent(percents_.back()) + " %";
         return out;
     }
+    case Step::Result:
+        return live || resultSteps_.empty() ? s.text : s.text + " [" + ResultStepsText() + "]";
     case Step::Text:
         break;
     }

@@ -7,9 +7,10 @@
 // - Road steps: HomeState, the match announced ("<type> match <id> (<a> v <b>, map <map>)"), the stage
 // log-in,
 //   the match log-in, the battle state with its loading sub-states and percents, each phase, resolved,
-//   result, then every later state; "reconnect <n>" for each attempt after a stage loss, "resume" for each
-//   return from the background in a match, "re-entry" for a match rejoined after log-in. AddStep appends any
-//   other step.
+//   result, then every later state (the result state with the screen's own steps in brackets:
+//   "MatchResultState [detail > mvp > buttons > continue > rewards [exp > tier > gold > chest] > ...]");
+//   "reconnect <n>" for each attempt after a stage loss, "resume" for each return from the background in a
+//   match, "re-entry" for a match rejoined after log-in. AddStep appends any other step.
 // - Live: each step is also handed to `live.step` as it is reached (loading percents only when they enter
 //   a new quarter), and every PROGRESS_SECONDS of regular time `live.progress` gets ProgressLine().
 // - The score comes from the server's result as the model keeps it (after 10221, or from "/match/result"
@@ -73,10 +74,14 @@ public:
     // countdown), its cell.
     std::string ProgressLine() const;
     const std::vector<std::string>& CheckLines() const { return checks_; }
+    // The result screen as shown: "result: <victory|defeat|draw>, rows <i>:<j>, mvp <nick|none>, rewards exp
+    // +<x>, rank points <±p>, gold <g>, chest <box|none>, continue -> </match/leave|home>"; "result: none"
+    // before the screen played.
+    std::string ResultLine() const;
 
 private:
     struct Step {
-        enum Kind : std::uint8_t { Text, Match, Battle } kind = Text;
+        enum Kind : std::uint8_t { Text, Match, Battle, Result } kind = Text;
         std::string text;
     };
 
@@ -106,6 +111,16 @@ private:
     void PollResync();
     std::string StepText(const Step& s, bool live = false) const;
     void Check(std::string line) { checks_.push_back("check: " + std::move(line)); }
+    // The result screen's steps (RunReporter.Result.cpp).
+    void OnResultStep(const std::string& step);
+    void NoteResultScreen();
+    void CheckResultBackground();
+    void CheckResultScreen(bool detail);
+    std::string ResultStepsText() const;
+    std::vector<std::string> resultSteps_;
+    bool resultSinkSet_ = false;
+    std::string resultOutcome_, resultMvp_ = "none", resultContinue_;
+    int resultRows_[2] = {0, 0};
 
     orn::GameMgr* gm_ = nullptr;
     std::uint64_t stateListener_ = 0;

@@ -8,10 +8,13 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/car_chest.pb.h"
 #include "protocol/device_report.pb.h"
+#include "protocol/item_store.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
@@ -71,14 +74,15 @@ std::string BotNick(int i) {
     return "Bot " + std::to_string(i + 1);
 }
 
-// Camp B won 1 to 0 (the scripted goal, by actor 4, the best player); the hurt bot died once. Camp A is the
-// local player (actor 1) and actors 2 and 3, camp B actors 4 to 6, computer players without a user id.
-proto::MatchRtAndRdResult MatchResultReply(const std::string& uid) {
+} // namespace
+
+// Camp B won 1 to 0 (the scripted goal, by actor 4, the best player, who also took the hurt bot's life). Camp
+// A is the local player (actor 1) and actors 2 and 3, camp B actors 4 to 6, computer players without a user
+// id. The camp with more goals wins. A ranked match rewards the local player (its experience, rank points and
+// gold as one trade, and a won chest); the match type is the group's.
+proto::MatchRtAndRdResult BattleWorld::ResultReply(const std::string& uid, const std::string& matchType) {
     proto::MatchRtAndRdResult r;
-    r.mutable_campa()->set_score(0);
-    r.mutable_campa()->set_win(false);
-    r.mutable_campb()->set_score(1);
-    r.mutable_campb()->set_win(true);
+    std::int32_t goals[2] = {0, 0};
     for (std::int32_t actor = 1; actor <= 6; ++actor) {
         auto* s = (actor <= 3 ? r.mutable_campa() : r.mutable_campb())->add_statisdatas();
         s->set_actorid(actor);
@@ -86,14 +90,35 @@ proto::MatchRtAndRdResult MatchResultReply(const std::string& uid) {
         s->set_matchvalid(true);
         if (actor == 4) {
             s->set_goals(1);
+            s->set_kills(1);
             s->add_titles("mvp");
         }
         if (actor == BattleWorld::HURT_BOT) s->set_deads(1);
+        goals[actor <= 3 ? 0 : 1] += s->goals();
     }
-    r.mutable_result();
-    r.set_matchtype("quick");
+    r.mutable_campa()->set_score(goals[0]);
+    r.mutable_campb()->set_score(goals[1]);
+    r.mutable_campa()->set_win(goals[0] > goals[1]);
+    r.mutable_campb()->set_win(goals[1] > goals[0]);
+    proto::BattleMatchingResolve* rewards = r.mutable_result();
+    if (matchType == "rank") {
+        proto::RedeemerTradeResult* trade = rewards->add_traderesults();
+        trade->set_source("match_reward");
+        for (const auto& [id, q] : BattleWorld::RankRewards()) {
+            proto::Redeemer* x = trade->add_redeemresult();
+            x->set_id(id);
+            x->set_quantity(q);
+        }
+        proto::Chest* chest = rewards->mutable_matchchest();
+        chest->set_chestid("match_chest_1");
+        chest->mutable_box()->set_id(BattleTables::CHEST_BOX);
+        chest->set_duration(3600);
+    }
+    r.set_matchtype(matchType);
     return r;
 }
+
+namespace {
 
 // A bot's loop: five steps right, up, left and down, then again.
 std::pair<int, int> Step(int k) {
@@ -173,6 +198,9 @@ struct BattleWorld::State {
     bool over = false;
     int updates = 0;
     std::string matchId;
+    std::string matchType = "quick";
+    // The results "/match/result" served, serialized, in order.
+    std::vector<std::string> served;
     // The last cell sent per tank, as (column, row).
     std::map<std::int32_t, std::pair<int, int>> lastCells;
     std::pair<int, int> respawnCell{-1, -1};
@@ -211,7 +239,8 @@ bool BattleWorld::Start() {
     }
     const std::string uid = config_.uid;
     rooms_->SetMatchFiller([st, uid](proto::MatchInfo& info) {
-        info.set_matchtype("quick");
+        // The group's type; a match announced without a group is a quick one.
+        if (info.matchtype().empty()) info.set_matchtype("quick");
         info.clear_campa();
         info.clear_campb();
         auto* me = info.add_campa();
@@ -231,6 +260,7 @@ bool BattleWorld::Start() {
         }
         std::lock_guard<std::mutex> lk(st->mu);
         st->matchId = info.matchid();
+        st->matchType = info.matchtype();
     });
     std::shared_ptr<const BattleScript> script = script_;
     server_.RouteFn("POST", "/match/stat", [st, script](const RecordedRequest&) {
@@ -241,9 +271,11 @@ bool BattleWorld::Start() {
         }
         return Reply::Code(0, r.SerializeAsString());
     });
-    server_.RouteFn("POST", "/match/result", [uid](const RecordedRequest&) {
-        proto::MatchRtAndRdResult r = MatchResultReply(uid);
-        return Reply::Code(0, r.SerializeAsString());
+    server_.RouteFn("POST", "/match/result", [st, uid](const RecordedRequest&) {
+        std::lock_guard<std::mutex> lk(st->mu);
+        const std::string body = ResultReply(uid, st->matchType).SerializeAsString();
+        st->served.push_back(body);
+        return Reply::Code(0, body);
     });
     // The local player's row asks for its profile.
     proto::UserProfile me;
@@ -498,6 +530,53 @@ void BattleWorld::Script() {
     }
 }
 
+const std::vector<std::pair<std::string, std::int32_t>>& BattleWorld::RankRewards() {
+    static const std::vector<std::pair<std::string, std::int32_t>> rewards = {
+        {"resource_xp", 30}, {"resource_rb_point", 12}, {"resource_gold", 50}};
+    return rewards;
+}
+
+namespace {
+
+// A served result as the capture shows it: the type, the winner, each camp's players in order (actor, nick
+// for a bot or "local", kills, deaths, goals, titles) and the rewards in order.
+nlohmann::json ResultJson(const std::string& body) {
+    using nlohmann::json;
+    proto::MatchRtAndRdResult r;
+    if (!r.ParseFromString(body)) return json{{"kind", "result"}, {"error", "undecodable"}};
+    auto camp = [](const proto::BattleCampResult& c) {
+        json players = json::array();
+        for (const proto::BattleStatis& s : c.statisdatas()) {
+            json titles = json::array();
+            for (const std::string& t : s.titles())
+                titles.push_back(t);
+            players.push_back({{"actor", s.actorid()},
+                               {"nick", s.uid().empty() ? BotNick(s.actorid() - 2) : std::string("local")},
+                               {"kills", s.kills()},
+                               {"deaths", s.deads()},
+                               {"goals", s.goals()},
+                               {"titles", titles},
+                               {"valid", s.matchvalid()}});
+        }
+        return players;
+    };
+    json rewards = json::array();
+    for (const proto::RedeemerTradeResult& t : r.result().traderesults())
+        for (const proto::Redeemer& x : t.redeemresult())
+            rewards.push_back({{"id", x.id()}, {"quantity", x.quantity()}});
+    const char* winner = r.campa().win() ? "A" : r.campb().win() ? "B" : "none";
+    return json{
+        {"kind", "result"},
+        {"matchtype", r.matchtype()},
+        {"winner", winner},
+        {"camp_a", camp(r.campa())},
+        {"camp_b", camp(r.campb())},
+        {"rewards", rewards},
+        {"chest", r.result().has_matchchest() ? r.result().matchchest().box().id() : std::string("none")}};
+}
+
+} // namespace
+
 std::string BattleWorld::CaptureJsonLines() const {
     using nlohmann::json;
     std::string out;
@@ -547,6 +626,8 @@ std::string BattleWorld::CaptureJsonLines() const {
                   {"bullets", a.bullets},
                   {"length", CastAnswer::LENGTH}});
         line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
+        for (const std::string& body : state_->served)
+            line(ResultJson(body));
     }
     for (const RecordedRequest& r : server_.Requests()) {
         if (r.path == "/performance/stats") {

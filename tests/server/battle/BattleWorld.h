@@ -1,10 +1,13 @@
 #pragma once
 // The test server's battle world, on the rooms world: "/match/start" announces (1001, after StartDelayMs) a
-// quick 3-v-3 match whose stage is a loopback StageMatchPeer that plays a scripted match, and
+// 3-v-3 match of the group's type (the type "/match/create" named; "quick" without one) whose stage is a
+// loopback StageMatchPeer that plays a scripted match, and
 // "/match/stat" and "/match/result" answer from that match.
 // - The match: camp A the signed-in user and two bots, camp B three bots, on the battle kit's standard map.
 //   The bots are computer players (no user id, a nick "Bot <n>" and a flag of BattleTables::PlayerFlags());
-//   "/match/result" gives every player's statistics, and "/user/profile" the user's profile (LOCAL_NAME).
+//   "/match/result" gives every player's statistics (kills, deaths, goals; "mvp" in the top scorer's titles;
+//   the camp with more goals wins), the group's match type and, for "rank", the rewards RankRewards() as
+//   one trade and a won chest of BattleTables::CHEST_BOX; "/user/profile" the user's profile (LOCAL_NAME).
 // - The script: once the client reports 100 % (within LoadWaitSeconds, else the peer closes), 10203 at
 //   t0 = 1.0, 10219 at t0 + A, 11133 every 0.1 s with rising times (bots on looped waypoints: absolute
 //   cells every tenth update, offsets otherwise; the local tank moved by the client's last 11000 direction
@@ -16,11 +19,17 @@
 // - Everything listens on 127.0.0.1. Thread-safe: the script runs on its own thread.
 // - The stage token is a secret of the run: never printed.
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/server/battle/BattleScripts.h"
+
+namespace proto {
+class MatchRtAndRdResult;
+}
 
 namespace skarn::test {
 
@@ -47,6 +56,10 @@ public:
     static constexpr float UPDATE_SECONDS = 0.1f;
     static constexpr std::int32_t HURT_BOT = 5;
     static constexpr const char* LOCAL_NAME = "Pilot";
+    // A ranked match's rewards, in order.
+    static const std::vector<std::pair<std::string, std::int32_t>>& RankRewards();
+    // What "/match/result" answers for a match of `matchType` with `uid` as the local player.
+    static proto::MatchRtAndRdResult ResultReply(const std::string& uid, const std::string& matchType);
 
     BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig config);
     ~BattleWorld();
@@ -70,7 +83,8 @@ public:
     // sent for each tank, the hurt tank's respawn cell, each answer to a local cast ("cast_answer": skill,
     // caster, the aim received, the update's time, the bullet ids and their length), whether the client closed after 10221, and the
     // "/match/..." requests with their match ids, and the "/user/profile" requests with the uid asked for,
-    // all in the order the server received them.
+    // all in the order the server received them; then each result "/match/result" served ("kind":
+    // "result": type, winner, both camps' players in order, rewards, chest).
     std::string CaptureJsonLines() const;
 
 private:

@@ -67,6 +67,8 @@ public:
         // The client's tables state this world's match times, so its clock and phases agree with the peer.
         proto::AuthUserLoginResult reply = skarn::test::InstallBattleContent(
             host.World(), {config_.regularSeconds, config_.startAnimSeconds, config_.countdownSeconds});
+        // The player's name, as the profile directory answers it (the match result's own row shows it).
+        reply.mutable_userprofile()->set_name(skarn::test::BattleWorld::LOCAL_NAME);
         chat = std::make_unique<skarn::test::ChatWorld>(host.Peers().Chat());
         reply = chat->Install(host.World(), reply);
         chatRoutes = std::make_unique<skarn::test::ChatRoutes>(server_);

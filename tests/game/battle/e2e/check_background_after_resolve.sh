@@ -10,7 +10,7 @@ run="$4"
 export RUN_MATCH_CLIENT_ARGS="--background-after-resolve"
 source "$(dirname "$0")/run_lib.sh"
 has '^pilot: to the background and back after the resolution$' || fail "the pilot did not go to the background"
-has '^road: HomeState > .* > Regular > Over > resolved > result > MatchResultState > HomeState$' ||
+has '^road: HomeState > .* > Regular > Over > resolved > result > MatchResultState \[[^]]*(\[[^]]*\][^]]*)?\] > HomeState$' ||
     fail "not one plain road from Regular through the result home"
 [ "$(printf '%s\n' "$out" | grep -c '^road: HomeState > ')" -eq 1 ] || fail "more than one match road"
 

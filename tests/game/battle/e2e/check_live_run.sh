@@ -75,7 +75,7 @@ for sig_name, stop_at, last_step in cases:
         if w not in names[pos:]:
             fail("%s: no live step %r after %r" % (sig_name, w, names[:pos]), out)
         pos = names.index(w, pos) + 1
-    if not any(re.match(r"^quick match [A-Za-z0-9_-]+ \(3 v 3\)$", s) for s in names):
+    if not any(re.match(r"^rank match [A-Za-z0-9_-]+ \(3 v 3\)$", s) for s in names):
         fail("%s: no live step for the match" % sig_name, out)
     if not any(re.match(r"^stage 127\.0\.0\.1:[0-9]+ logged in$", s) for s in names):
         fail("%s: no live step for the stage log-in" % sig_name, out)

@@ -6,8 +6,10 @@
 set -uo pipefail
 check=check_resync_drop
 run="$4"
+# A quick match: its result quits at the first continue.
+export RUN_MATCH_PILOT=quick-match
 source "$(dirname "$0")/run_lib.sh"
-has '^road: HomeState > .* > Regular > reconnect 1 > Over > resolved > result > MatchResultState > HomeState$' ||
+has '^road: HomeState > .* > Regular > reconnect 1 > Over > resolved > result > MatchResultState \[detail > mvp > buttons > continue\] > HomeState$' ||
     fail "no \"reconnect 1\" between Regular and Over in the match road"
 has '^road: .*reconnect 2' && fail "more than one reconnection"
 has '^score: camp A 0 - camp B 1, winner B, local player lost; goals 0:1$' || fail "not the expected score line"

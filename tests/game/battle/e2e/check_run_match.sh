@@ -9,16 +9,22 @@ source "$(dirname "$0")/run_lib.sh"
 n='[0-9]+'
 has '^road: InitState > LoginState \[.*\] > HomeState$' || fail "no start-up road"
 has "^home after $n frames" || fail "no home line"
-has '^pilot: quick match requested \(car [A-Za-z0-9_]+\)$' || fail "no pilot line"
-[ "$(printf '%s\n' "$out" | grep -E '^pilot: ' | head -n1)" = "$(printf '%s\n' "$out" | grep -E '^pilot: quick match requested')" ] ||
+has '^pilot: rank match requested \(car [A-Za-z0-9_]+\)$' || fail "no pilot line"
+[ "$(printf '%s\n' "$out" | grep -E '^pilot: ' | head -n1)" = "$(printf '%s\n' "$out" | grep -E '^pilot: rank match requested')" ] ||
     fail "the first pilot line is not the request"
-road="^road: HomeState > quick match ([A-Za-z0-9_-]+) \(3 v 3, map [A-Za-z0-9_]+\) > stage 127\.0\.0\.1:$n logged in > match logged in \(local actor $n, camp [12]\) > BattleState \[pools > sounds > stage > ui\] 0\.\.100 % > StartAnimation > StartCountDown > Regular > Over > resolved > result > MatchResultState > HomeState$"
+road="^road: HomeState > rank match ([A-Za-z0-9_-]+) \(3 v 3, map [A-Za-z0-9_]+\) > stage 127\.0\.0\.1:$n logged in > match logged in \(local actor $n, camp [12]\) > BattleState \[pools > sounds > stage > ui\] 0\.\.100 % > StartAnimation > StartCountDown > Regular > Over > resolved > result > MatchResultState \[detail > mvp > buttons > continue > rewards \[exp > tier > gold > chest\] > buttons > continue\] > HomeState$"
 has "$road" || fail "not the expected match road"
-match_id="$(printf '%s\n' "$out" | sed -nE 's/^road: HomeState > quick match ([A-Za-z0-9_-]+) .*/\1/p')"
+match_id="$(printf '%s\n' "$out" | sed -nE 's/^road: HomeState > rank match ([A-Za-z0-9_-]+) .*/\1/p')"
 has "^match: [1-9][0-9]* status updates released, rtt $n ms, $n\.[0-9] s; cpu $n\.[0-9] s of $n\.[0-9] s \($n\.[0-9] %\), peak [1-9][0-9]* MB$" ||
     fail "no match line"
 # The world's result: camp B won 1 to 0; the local player is in camp A; the scripted goal is camp B's.
 has '^score: camp A 0 - camp B 1, winner B, local player lost; goals 0:1$' || fail "not the expected score line"
+# The result screen: the local camp A lost, both teams' three rows, camp B's scorer crowned, the ranked rewards,
+# and each half's continue tapped after its buttons came in, the second one leaving the group.
+has '^result: defeat, rows 3:3, mvp Bot 3, rewards exp \+30, rank points \+12, gold 50, chest box_wood, continue -> /match/leave$' ||
+    fail "not the expected result line"
+[ "$(printf '%s\n' "$out" | grep -c '^pilot: continue$')" -eq 2 ] || fail "not one continue tap in each half"
+has '^check: result background snapshot yes$' || fail "the result screen's background is not the battle snapshot"
 has '^check: result state entered after resolved yes, end animation yes, result yes$' ||
     fail "the result state came before resolution, end animation and result"
 has '^check: start count-down blinks 3 2 1 0$' || fail "the start count-down did not blink 3 2 1 0"
@@ -100,7 +106,7 @@ results = [l for l in lines if l["kind"] == "http" and l["path"] == "/match/resu
 if not results or any(r.get("matchid") != match_id for r in results):
     fail("no \"/match/result\" with the match id")
 # After the match: the result screen's own row asks for the user's profile (the computer players' rows ask
-# nothing), and the shell's continue leaves the quick match's group once, after the result.
+# nothing), and the reward half's continue leaves the ranked match's group once, after the result.
 http = [l for l in lines if l["kind"] == "http"]
 profiles = [l for l in http if l["path"] == "/user/profile"]
 if len(profiles) != 1 or not profiles[0].get("local_user") or not profiles[0].get("uid"):
@@ -108,6 +114,37 @@ if len(profiles) != 1 or not profiles[0].get("local_user") or not profiles[0].ge
 order = [l["path"] for l in http if l["path"] in ("/match/result", "/match/leave")]
 if order.count("/match/leave") != 1 or order.index("/match/leave") < order.index("/match/result"):
     fail("\"/match/leave\" did not reach the server once, after \"/match/result\": %s" % order)
+# The result the server served agrees with the screen: the banner for the local camp, the rows by the bots'
+# nicks and the local player's profile name in order, the crown on the row whose titles hold "mvp", and
+# each reward in its order and amount (the experience bar counting exactly that much).
+served = [l for l in lines if l["kind"] == "result"]
+if len(served) != 1 or served[0].get("matchtype") != "rank":
+    fail("not one ranked result served: %s" % served)
+served = served[0]
+client = open(run + "/client.log").read()
+local_camp = "A" if re.search(r"match logged in \(local actor \d+, camp 1\)", client) else "B"
+banner = "victory" if served["winner"] == local_camp else "draw" if served["winner"] == "none" else "defeat"
+if not re.search(r"^result: %s, " % banner, client, re.M):
+    fail("the banner does not agree with the server's winner %s for camp %s" % (served["winner"], local_camp))
+mine, theirs = (served["camp_a"], served["camp_b"]) if local_camp == "A" else (served["camp_b"], served["camp_a"])
+name = lambda p: "Pilot" if p["nick"] == "local" else p["nick"]
+want_rows = ", ".join(name(p) for p in mine) + " | " + ", ".join(name(p) for p in theirs)
+if "check: result rows " + want_rows not in client.splitlines():
+    fail("the rows are not the result's players in order: want %s" % want_rows)
+mvps = [name(p) for p in mine + theirs if "mvp" in p["titles"]]
+if "check: result crown " + (mvps[0] if mvps else "none") not in client.splitlines():
+    fail("the crown is not on the row whose titles hold mvp (%s)" % mvps)
+rewards = {r["id"]: r["quantity"] for r in served["rewards"]}
+if [r["id"] for r in served["rewards"]] != ["resource_xp", "resource_rb_point", "resource_gold"]:
+    fail("the served rewards are not experience, rank points and gold: %s" % served["rewards"])
+want_shown = "check: result rewards shown exp +%d, rank points +%d, gold %d, diamond none, chest %s; exp counted %d" % (
+    rewards["resource_xp"], rewards["resource_rb_point"], rewards["resource_gold"],
+    "shown" if served["chest"] != "none" else "none", rewards["resource_xp"])
+if want_shown not in client.splitlines():
+    fail("the reward half did not show the served rewards: want %r" % want_shown)
+steps = re.search(r"MatchResultState \[(.*)\] > HomeState$", next(l for l in client.splitlines() if l.startswith("road: HomeState")))
+if steps is None or not steps.group(1).endswith("rewards [exp > tier > gold > chest] > buttons > continue"):
+    fail("the group was not left after the second fade-in")
 stats = [l.get("stage") for l in lines if l["kind"] == "http" and l["path"] == "/performance/stats"]
 if stats != ["battle"]:
     fail("not one \"/performance/stats\" for the battle stage: %s" % stats)

@@ -6,7 +6,7 @@ set -uo pipefail
 check=check_turf
 run="$4"
 source "$(dirname "$0")/run_lib.sh"
-has '^road: HomeState > quick match [A-Za-z0-9_-]+ \(3 v 3, map map_test_turf\) > .* > Regular > Over > .* > HomeState$' ||
+has '^road: HomeState > rank match [A-Za-z0-9_-]+ \(3 v 3, map map_test_turf\) > .* > Regular > Over > .* > HomeState$' ||
     fail "no turf match road"
 has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 496 x 240 picture"
 PYTHONPATH="$(dirname "$0")" python3 - "$run" <<'PY' || exit 1

@@ -1,4 +1,5 @@
 // The match-result state, view and controller against the local test server's rooms world.
+#include "platform/engine/anim/Animator.h"
 #include "tests/game/battle/ui/MatchResultTestSupport.h"
 
 namespace skarn::test {
@@ -63,13 +64,18 @@ TEST_F(MatchResultTest, ReadyShowsTheIndicatorPreloadsHomeAndFadesTheButtonsInAt
         MatchResultFrameLogic* screen = Screen();
         ASSERT_NE(screen, nullptr);
         const int preloads = home->preloads;
+        eng::SceneObject* root = fm().GetFrame(MatchResultView::RESULT_FRAME)->Root();
+        eng::SceneObject* buttons = ui::FindObj(root, "bottom_buttons");
+        auto* anim = buttons->GetComponent<eng::Animator>();
+        anim->ClearCalls();
         view->OnMatchResultReady();
         EXPECT_EQ(home->preloads, preloads + 1);
-        EXPECT_EQ(screen->LoadingCalls(), 2) << "shown, then hidden by the home state's answer";
-        EXPECT_FALSE(screen->Loading());
-        EXPECT_EQ(screen->FadeIns(), 0);
+        EXPECT_FALSE(ui::FindObj(root, "player_detail_state/loading_status")->activeSelf())
+            << "shown, then hidden by the home state's answer";
+        EXPECT_TRUE(anim->calls().empty());
         th().Step();
-        EXPECT_EQ(screen->FadeIns(), 1);
+        EXPECT_TRUE(buttons->activeSelf());
+        EXPECT_EQ(anim->calls().front(), "SetTrigger:fade_in");
         EXPECT_EQ(CountLines("HomeState Preload failed"), fail ? 1 : 0);
         ctl->BackHome();
         th().Step(30);
@@ -87,16 +93,6 @@ TEST_F(MatchResultTest, ScreenCallbacksWithoutTheScreenOrOutsideTheStateDoNothin
     ctl->BackHome();
     th().Step(2);
     EXPECT_EQ(Active(), "HomeState");
-}
-
-TEST_F(MatchResultTest, TheShellScreenQuitsForThePlayerTwoSecondsAfterItsRootLoaded) {
-    Match("quick");
-    EnterResult();
-    th().Step(60);
-    EXPECT_EQ(Count("/match/leave"), 0u);
-    ASSERT_TRUE(th().StepUntil([&] { return Count("/match/leave") == 1; }, 200));
-    ASSERT_TRUE(Pump([&] { return Active() == "HomeState"; }));
-    EXPECT_EQ(Count("/match/leave"), 1u);
 }
 
 // ---- quit and match again ----

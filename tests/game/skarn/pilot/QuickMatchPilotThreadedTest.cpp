@@ -40,37 +40,45 @@ protected:
     PushService* push = nullptr;
 };
 
-TEST_F(QuickMatchPilotTest, FromHomeItCreatesAQuickGroupWithTheGarageCarThenStartsFootballMatching) {
+TEST_F(QuickMatchPilotTest, FromHomeItCreatesAGroupOfItsTypeWithTheGarageCarThenStartsFootballMatching) {
     Ctl();
     Garage().car = CarRef{"car_9", "p", "s"};
-    Pilot().Tick(0);
-    EXPECT_TRUE(Sent("/match/create").empty()) << "nothing before the home state";
-    Home();
-    Pilot().Tick(0.1);
-    ASSERT_TRUE(Pump([&] { return !Sent("/match/start").empty(); }));
-    const auto create = Sent("/match/create");
-    ASSERT_EQ(create.size(), 1u);
-    proto::MatchCreateGroupRequest c;
-    ASSERT_TRUE(c.ParseFromString(create[0].body));
-    EXPECT_EQ(c.car(), "car_9");
-    EXPECT_EQ(c.matchtype(), "quick");
-    proto::MatchStartReq s;
-    ASSERT_TRUE(s.ParseFromString(Sent("/match/start")[0].body));
-    EXPECT_EQ(s.matchmode(), "game_mode_football");
-    EXPECT_EQ(s.matchtype(), "quick");
-    EXPECT_EQ(model->MatchType(), "quick") << "the table's type, which the result's quit leaves by";
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "pilot: quick match requested (car car_9)");
-    EXPECT_EQ(Pilot().CurrentStep(), QuickMatchPilot::Step::Matching);
+    for (const char* type : {QuickMatchPilot::MATCH_TYPE, QuickMatchPilot::RANK_TYPE}) {
+        SCOPED_TRACE(type);
+        pilot_ =
+            std::make_unique<QuickMatchPilot>([this](const std::string& l) { lines.push_back(l); }, type);
+        lines.clear();
+        const std::size_t creates = Sent("/match/create").size(), starts = Sent("/match/start").size();
+        gm().SetActiveState("OtherState");
+        Pilot().Tick(0);
+        EXPECT_EQ(Sent("/match/create").size(), creates) << "nothing before the home state";
+        Home();
+        Pilot().Tick(0.1);
+        ASSERT_TRUE(Pump([&] { return Sent("/match/start").size() == starts + 1; }));
+        const auto create = Sent("/match/create");
+        ASSERT_EQ(create.size(), creates + 1);
+        proto::MatchCreateGroupRequest c;
+        ASSERT_TRUE(c.ParseFromString(create.back().body));
+        EXPECT_EQ(c.car(), "car_9");
+        EXPECT_EQ(c.matchtype(), type);
+        proto::MatchStartReq s;
+        ASSERT_TRUE(s.ParseFromString(Sent("/match/start").back().body));
+        EXPECT_EQ(s.matchmode(), "game_mode_football");
+        EXPECT_EQ(s.matchtype(), type);
+        EXPECT_EQ(model->MatchType(), type) << "the table's type, which the result's quit leaves by";
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], std::string("pilot: ") + type + " match requested (car car_9)");
+        EXPECT_EQ(Pilot().CurrentStep(), QuickMatchPilot::Step::Matching);
 
-    // Home again, or the group announced again, asks for nothing more.
-    gm().SetActiveState("OtherState");
-    Home();
-    Pilot().Tick(0.2);
-    gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::MATCH_GROUP_CREATE_SUCCESS)));
-    Pump([] { return false; }, 200);
-    EXPECT_EQ(Sent("/match/create").size(), 1u);
-    EXPECT_EQ(Sent("/match/start").size(), 1u);
+        // Home again, or the group announced again, asks for nothing more.
+        gm().SetActiveState("OtherState");
+        Home();
+        Pilot().Tick(0.2);
+        gm().EventMgr().EmitEvent(orn::GeneralEvent(std::string(GGE::MATCH_GROUP_CREATE_SUCCESS)));
+        Pump([] { return false; }, 200);
+        EXPECT_EQ(Sent("/match/create").size(), creates + 1);
+        EXPECT_EQ(Sent("/match/start").size(), starts + 1);
+    }
 }
 
 TEST_F(QuickMatchPilotTest, WithoutAGarageTheCarIsTheFirstTankRowAndWithNeitherThereIsNoMatch) {

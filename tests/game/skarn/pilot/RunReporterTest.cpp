@@ -1,11 +1,13 @@
 #include "game/skarn/pilot/RunReporter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/ui/MatchResultFrameLogic.h"
 #include "protocol/stage_setup.pb.h"
 #include "tests/game/skarn/pilot/PilotTestSupport.h"
 
@@ -115,6 +117,48 @@ TEST_F(RunReporterTest, TheRoadNamesTheMatchItsLogInLoadingAndEndAndTheScoreCome
     ASSERT_FALSE(reporter->CheckLines().empty());
     EXPECT_EQ(reporter->CheckLines().back(),
               "check: result state entered after resolved yes, end animation yes, result yes");
+}
+
+TEST_F(RunReporterTest, TheResultStateCarriesTheScreensStepsWithTheRewardItemsGrouped) {
+    struct Case {
+        std::vector<std::string> steps;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"detail", "mvp", "buttons", "continue"}, "MatchResultState [detail > mvp > buttons > continue]"},
+        {{"detail", "mvp", "buttons", "continue", "rewards", "exp", "tier", "gold", "chest", "buttons",
+          "continue"},
+         "MatchResultState [detail > mvp > buttons > continue > rewards [exp > tier > gold > chest] > "
+         "buttons > "
+         "continue]"},
+        {{"detail", "mvp", "buttons", "continue", "rewards", "exp", "tier", "buttons", "again"},
+         "MatchResultState [detail > mvp > buttons > continue > rewards [exp > tier] > buttons > again]"},
+        {{}, "MatchResultState"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        reporter = MakeReporter();
+        live.clear();
+        MatchUpTo(1);
+        Result(0, false, 1, true);
+        Emit(GGE::MATCH_RESOLVED);
+        Emit(GGE::HIDE_DARK_CORNER);
+        reporter->Tick(20);
+        gm().SetActiveState("MatchResultState");
+        const MatchResultFrameLogic::StepSink& sink = MatchResultFrameLogic::GetStepSink();
+        ASSERT_TRUE(sink) << "the reporter hears the screen";
+        for (const std::string& s : c.steps)
+            sink(s);
+        Home();
+        reporter->Tick(25.5);
+        const std::string road = reporter->RoadLine();
+        EXPECT_EQ(road.substr(road.find("MatchResultState")), c.shown + " > HomeState");
+        for (const std::string& s : c.steps)
+            EXPECT_NE(std::find(live.begin(), live.end(), "result screen " + s), live.end()) << s;
+        EXPECT_EQ(reporter->ResultLine(), "result: none") << "no screen to read the rows from";
+    }
+    reporter.reset();
+    EXPECT_FALSE(MatchResultFrameLogic::GetStepSink()) << "a reporter gone no longer listens";
 }
 
 TEST_F(RunReporterTest, WinnerAndLocalOutcomeByCamp) {
