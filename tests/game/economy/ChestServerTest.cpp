@@ -391,7 +391,7 @@ TEST_F(ChestServerTest, TheWorldsStoreBlobsAndLogInDataReadInTheStoreModels) {
     EXPECT_EQ(StoreModel::GetBoxItemsInBox(&silver)[0].redeemerId, BP);
     EXPECT_EQ(StoreModel::GetMinRedeemerCountInBox(&silver), 1);
     ASSERT_NE(silver.Config(), nullptr);
-    EXPECT_EQ(silver.Config()->prefab, "models/chests/box_silver");
+    EXPECT_EQ(silver.Config()->prefab, "chest_box_silver.prefab");
 }
 
 } // namespace

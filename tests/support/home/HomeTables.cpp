@@ -117,7 +117,7 @@ std::string HomeTables::RedeemersTable(const std::vector<std::string>& cars) {
                {"type", str("box")},
                {"enabled", TableValue(std::in_place_index<0>, true)},
                {"effect", str(BoxEffect(box, cars.empty() ? std::string(CAR) : cars.front()))},
-               {"prefab", str(std::string("models/chests/") + box)},
+               {"prefab", str(std::string("chest_") + box + ".prefab")},
                {"icon_small", str(std::string(box) + "_s")},
                {"icon_large", str(std::string(box) + "_l")}});
     return w.bytes();
