@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -70,7 +71,7 @@ std::string BotNick(int i) {
 
 // Camp B won 1 to 0 (the scripted goal, by actor 4, the best player); the hurt bot died once. Camp A is the
 // local player (actor 1) and actors 2 and 3, camp B actors 4 to 6, computer players without a user id.
-proto::MatchRtAndRdResult MatchResultReply(const std::string& uid) {
+proto::MatchRtAndRdResult MatchResultReply(const std::string& uid, const std::string& matchType) {
     proto::MatchRtAndRdResult r;
     r.mutable_campa()->set_score(0);
     r.mutable_campa()->set_win(false);
@@ -88,7 +89,7 @@ proto::MatchRtAndRdResult MatchResultReply(const std::string& uid) {
         if (actor == BattleWorld::HURT_BOT) s->set_deads(1);
     }
     r.mutable_result();
-    r.set_matchtype("quick");
+    r.set_matchtype(matchType);
     return r;
 }
 
@@ -143,8 +144,9 @@ bool BattleWorld::Start() {
         st->matchId = fixed;
     }
     const std::string uid = config_.uid;
-    rooms_->SetMatchFiller([st, uid](proto::MatchInfo& info) {
-        info.set_matchtype("quick");
+    const std::string matchType = script_->MatchType();
+    rooms_->SetMatchFiller([st, uid, matchType](proto::MatchInfo& info) {
+        info.set_matchtype(matchType);
         info.clear_campa();
         info.clear_campb();
         auto* me = info.add_campa();
@@ -172,8 +174,8 @@ bool BattleWorld::Start() {
         }
         return Reply::Code(0, r.SerializeAsString());
     });
-    server_.RouteFn("POST", "/match/result", [uid](const RecordedRequest&) {
-        proto::MatchRtAndRdResult r = MatchResultReply(uid);
+    server_.RouteFn("POST", "/match/result", [uid, matchType](const RecordedRequest&) {
+        proto::MatchRtAndRdResult r = MatchResultReply(uid, matchType);
         return Reply::Code(0, r.SerializeAsString());
     });
     // The local player's row asks for its profile.
@@ -243,6 +245,37 @@ void BattleWorld::Script() {
     }
     if (!loaded) {
         if (!stopping()) peer_->Close();
+        return;
+    }
+    // 10207 at `end`, 10221 a moment later, then the wait for the client's close.
+    auto finish = [&](float end) {
+        {
+            std::lock_guard<std::mutex> lk(state_->mu);
+            state_->over = true;
+        }
+        peer_->SendEmpty(SC_MATCH_OVER, end);
+        // The match is resolved a moment after it is over, as the stage server settles it.
+        if (!sleep(RESOLVE_AFTER_SECONDS)) return;
+        peer_->SendEmpty(SC_MATCH_RESOLVED, end + RESOLVE_AFTER_SECONDS);
+        {
+            std::lock_guard<std::mutex> lk(state_->mu);
+            state_->resolvedSent = true;
+        }
+        // The client ends its stream once the match is resolved.
+        const auto closeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(CLOSE_WAIT_SECONDS);
+        while (!stopping() && std::chrono::steady_clock::now() < closeEnd) {
+            if (peer_->Stream().WaitClientClosed(200)) {
+                std::lock_guard<std::mutex> lk(state_->mu);
+                state_->closedAfterResolved = true;
+                return;
+            }
+        }
+    };
+    // A script with its own match plays it here and ends it the world's way.
+    if (script_->PlaysOwnMatch()) {
+        if (const std::optional<float> end =
+                script_->PlayMatch(*peer_, MatchSetUp(config_.uid, *script_), sleep))
+            finish(*end);
         return;
     }
     const float a = config_.startAnimSeconds, k = config_.countdownSeconds, m = config_.regularSeconds;
@@ -396,27 +429,7 @@ void BattleWorld::Script() {
         if (wait > 0 && !sleep(wait)) return;
         if (stopping()) return;
     }
-    {
-        std::lock_guard<std::mutex> lk(state_->mu);
-        state_->over = true;
-    }
-    peer_->SendEmpty(SC_MATCH_OVER, end);
-    // The match is resolved a moment after it is over, as the stage server settles it.
-    if (!sleep(RESOLVE_AFTER_SECONDS)) return;
-    peer_->SendEmpty(SC_MATCH_RESOLVED, end + RESOLVE_AFTER_SECONDS);
-    {
-        std::lock_guard<std::mutex> lk(state_->mu);
-        state_->resolvedSent = true;
-    }
-    // The client ends its stream once the match is resolved.
-    const auto closeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(CLOSE_WAIT_SECONDS);
-    while (!stopping() && std::chrono::steady_clock::now() < closeEnd) {
-        if (peer_->Stream().WaitClientClosed(200)) {
-            std::lock_guard<std::mutex> lk(state_->mu);
-            state_->closedAfterResolved = true;
-            return;
-        }
-    }
+    finish(end);
 }
 
 std::string BattleWorld::CaptureJsonLines() const {
@@ -454,12 +467,17 @@ std::string BattleWorld::CaptureJsonLines() const {
     {
         std::lock_guard<std::mutex> lk(state_->mu);
         for (const auto& [id, cell] : state_->lastCells)
-            line({{"kind", "last_cell"}, {"actor", id}, {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
+            line({{"kind", "last_cell"},
+                  {"actor", id},
+                  {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
         if (state_->respawnCell.first >= 0)
             line({{"kind", "respawn"},
                   {"actor", HURT_BOT},
-                  {"cell", std::to_string(state_->respawnCell.first) + "," + std::to_string(state_->respawnCell.second)}});
-        line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
+                  {"cell", std::to_string(state_->respawnCell.first) + "," +
+                               std::to_string(state_->respawnCell.second)}});
+        line({{"kind", "end"},
+              {"resolved_sent", state_->resolvedSent},
+              {"client_closed_after", state_->closedAfterResolved}});
     }
     for (const RecordedRequest& r : server_.Requests()) {
         if (r.path == "/performance/stats") {
