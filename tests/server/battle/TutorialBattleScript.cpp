@@ -47,7 +47,9 @@ bool InGrass(const Bot& b) {
 
 class TutorialScript : public BattleScript {
 public:
+    static constexpr const char* MATCH_ID = "m-tutorial";
     std::string MatchType() const override { return "tutorial"; }
+    std::string FixedMatchId() const override { return MATCH_ID; }
     bool PlaysOwnMatch() const override { return true; }
 
     void ChangeSetUp(proto::SCBattleMatchLogin& m) const override {

@@ -8,7 +8,7 @@
 // - Bot 0 dies at the first main-weapon cast (11042 of skill 11) after its spawn, bot 1 at the first main
 //   cast once it stands in the grass, bot 2 at the first special-weapon cast (skill 12) after its spawn
 //   (TankDeadIndex n + 1). The match ends 2 s after bot 2 dies.
-// - Runs on the world's script thread.
+// - Its match id is "m-tutorial". Runs on the world's script thread.
 #include <memory>
 
 #include "tests/server/battle/BattleScripts.h"
