@@ -101,23 +101,24 @@ void TutorialChooseAvatarFrameLogic::PrepareAvatarModel() {
         modelsRequested_ = true;
         avatarAnimatorDict_.clear();
         orn::IAssetSource& source = orn::IAssetSource::Current();
-        for (const std::string& id : avatarsToChoose_) {
-            const std::string model = StandingModel(id);
+        for (std::size_t i = 0; i < avatarsToChoose_.size(); ++i) {
+            const std::string model = StandingModel(avatarsToChoose_[i]);
             if (model.empty()) {
                 orn::Logger::LogError("fail to load Avatar.");
                 continue;
             }
-            source.GetAssetAsync(model, [self = eng::Weak<const eng::Tracked>(this),
-                                         this](const std::string& n, orn::IAssetHandle* h, int e) {
+            const auto index = static_cast<std::int32_t>(i);
+            source.GetAssetAsync(model, [self = eng::Weak<const eng::Tracked>(this), this,
+                                         index](const std::string&, orn::IAssetHandle* h, int e) {
                 // Not kept when the frame is gone: the source takes the handle back at once.
-                if (self.Get() != nullptr) OnAvatarLoaded(n, h, e);
+                if (self.Get() != nullptr) OnAvatarLoaded(index, h, e);
             });
         }
     }
     if (IShowroom* map = seams::Showroom()) map->EnableAvatarModel(false);
 }
 
-void TutorialChooseAvatarFrameLogic::OnAvatarLoaded(const std::string& name, orn::IAssetHandle* handle,
+void TutorialChooseAvatarFrameLogic::OnAvatarLoaded(std::int32_t index, orn::IAssetHandle* handle,
                                                     std::int32_t err) {
     if (destroyed_) return;
     auto* tpl = handle != nullptr ? dynamic_cast<eng::SceneObject*>(handle->Asset()) : nullptr;
@@ -130,8 +131,7 @@ void TutorialChooseAvatarFrameLogic::OnAvatarLoaded(const std::string& name, orn
     eng::SceneObject* instance = eng::Instantiate(tpl);
     avatarModelList_.emplace_back(instance);
     instance->SetActive(false);
-    const std::int32_t index = PlaceAvatarOnStage(instance, name);
-    if (index < 0) return;
+    if (!PlaceAvatarOnStage(instance, index)) return;
     const std::string& id = avatarsToChoose_[static_cast<std::size_t>(index)];
     avatarAnimatorDict_[id] = instance->GetComponentInChildren<eng::Animator>(true);
     if (index != curAvatarIndex_) return;
@@ -143,21 +143,14 @@ void TutorialChooseAvatarFrameLogic::OnAvatarLoaded(const std::string& name, orn
     }));
 }
 
-std::int32_t TutorialChooseAvatarFrameLogic::PlaceAvatarOnStage(eng::SceneObject* instance,
-                                                                const std::string& name) {
-    std::int32_t index = -1;
-    for (std::size_t i = 0; i < avatarsToChoose_.size(); ++i)
-        if (StandingModel(avatarsToChoose_[i]) == name) {
-            index = static_cast<std::int32_t>(i);
-            break;
-        }
+bool TutorialChooseAvatarFrameLogic::PlaceAvatarOnStage(eng::SceneObject* instance, std::int32_t index) {
     eng::Transform* stand = index >= 0 && static_cast<std::size_t>(index) < avatarPlatformList_.size()
                                 ? avatarPlatformList_[static_cast<std::size_t>(index)].Get()
                                 : nullptr;
     if (stand == nullptr) {
-        orn::Logger::LogWarning("no stand for avatar model:{0}", name);
+        orn::Logger::LogWarning("no stand for avatar:{0}", index);
         eng::Destroy(instance);
-        return -1;
+        return false;
     }
     eng::Transform* t = instance->transform();
     t->SetParent(stand, false);
@@ -165,7 +158,7 @@ std::int32_t TutorialChooseAvatarFrameLogic::PlaceAvatarOnStage(eng::SceneObject
     t->SetLocalPosition({0.0f, 0.0f, 0.0f});
     t->SetLocalScale({1.0f, 1.0f, 1.0f});
     instance->SetActive(true);
-    return index;
+    return true;
 }
 
 void TutorialChooseAvatarFrameLogic::PlaySelectRoles() {

@@ -7,6 +7,7 @@
 //   means turns never animate, and presses during a turn are ignored.
 // - A missing "/root" leaves the turntable unset (presses only change the choice).
 // - Every model asset is held once from its load to OnDestroy; a load answered after OnDestroy is not kept.
+// - Each model goes onto the stand of the avatar it was asked for, also when both share one model.
 // Main thread only.
 #include <cstdint>
 #include <map>
@@ -65,9 +66,10 @@ private:
     void CacheReferences(eng::SceneObject* root);
     void RegisterHandlers();
     void PrepareAvatarModel();
-    void OnAvatarLoaded(const std::string& name, orn::IAssetHandle* handle, std::int32_t err);
-    // The stand index the model went onto, or -1 (the instance is then destroyed).
-    std::int32_t PlaceAvatarOnStage(eng::SceneObject* instance, const std::string& name);
+    // `index`: the avatar whose model was asked for (two avatars may share one model).
+    void OnAvatarLoaded(std::int32_t index, orn::IAssetHandle* handle, std::int32_t err);
+    // False when avatar `index` has no stand (the instance is then destroyed).
+    bool PlaceAvatarOnStage(eng::SceneObject* instance, std::int32_t index);
     void PlaySelectRoles();
     void StartTurn(float degrees);
     void OnAvatarUpdate();

@@ -139,6 +139,25 @@ TEST_F(AvatarFrameTest, OpeningSetsTheSceneAndPlacesBothModelsOnTheirStands) {
     EXPECT_EQ(eng::Animator::StringToHash(Avatar::SELECT_ROLES), AnimatorParamsDef::AVATAR_SELECT_ROLES);
 }
 
+TEST_F(AvatarFrameTest, TwoAvatarsOnOneModelStandOnTheirOwnStands) {
+    TableBlobWriter w = TableBlobWriter::fromSchema("avatar");
+    for (const char* id : {Avatar::AVATAR_BOY, Avatar::AVATAR_GIRL})
+        w.row({{"id", TableValue(std::in_place_index<3>, std::string(id))},
+               {"prefab", TableValue(std::in_place_index<3>, R"({"standing":")" + BOY_MODEL + R"("})")}});
+    const std::string bytes = w.bytes();
+    ASSERT_EQ(avatar::Reset(std::string_view(bytes)), 0);
+    eng::Transform* table = BuildTurntable();
+    Avatar* a = Open();
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(Loaded(a));
+    EXPECT_EQ(table->Find("front")->childCount(), 1);
+    EXPECT_EQ(table->Find("back")->childCount(), 1);
+    EXPECT_NE(a->AnimatorOf(Avatar::AVATAR_BOY), a->AnimatorOf(Avatar::AVATAR_GIRL));
+    fm().Destroy(Avatar::ID);
+    th().Step(2);
+    EXPECT_EQ(res().RefCount(BOY_MODEL), 0) << "each reference released once";
+}
+
 TEST_F(AvatarFrameTest, TheFirstAvatarPlaysItsSelectionTwoFrameEndsAfterItsLoad) {
     BuildTurntable();
     Avatar* a = Open();
