@@ -23,6 +23,7 @@
 #include "game/chat/ChatService.h"
 #include "game/services/PushService.h"
 #include "game/config/AppDef.h"
+#include "game/skarn/pilot/FtePilot.h"
 #include "game/skarn/pilot/MatchPicture.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/skarn/pilot/RunReporter.h"
@@ -110,6 +111,7 @@ void Usage()
                "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
                "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
                "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
+               "  --pilot fte  a new account's avatar choice as a scripted user (right once, then OK)\n"
                "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
                "               resolved, before the battle is left\n"
                "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
@@ -218,6 +220,9 @@ struct RunOptions {
 
 void PrintLine(const std::string& line) { Out().Line(line); }
 
+// --pilot fte: the first-time experience's pilot.
+static bool g_ftePilot = false;
+
 // On a stop signal: the connections close as a user's quit closes them. Says how each stands then.
 std::string LogOut() {
     orn::App* app = orn::App::Instance();
@@ -275,6 +280,8 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             [](const std::string& line) { Out().ProgressAt(line); }});
     if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine);
     if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
+    std::unique_ptr<skarn::FtePilot> ftePilot;
+    if (g_ftePilot) ftePilot = std::make_unique<skarn::FtePilot>(PrintLine);
     std::unique_ptr<skarn::MatchPicture> picture;
     if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
     bool reached = false;
@@ -293,6 +300,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         // From the home state on, the reporter shows the road.
         if (reporter && reporter->Attached()) road.live = false;
         if (pilot) pilot->Tick(now);
+        if (ftePilot) ftePilot->Tick(now);
         if (picture) picture->Tick(now);
     }
     // The shut-down's own state changes are no road.
@@ -344,6 +352,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     // The pilot, the picture and the reporter let go of the game before it shuts down.
     picture.reset();
     pilot.reset();
+    ftePilot.reset();
     reporter.reset();
     host.Quit();
     return code;
@@ -394,6 +403,9 @@ int main(int argc, char** argv)
             afterMatch = true;
         } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "quick-match") {
             pilot = argv[++i];
+        } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "fte") {
+            g_ftePilot = true;
+            ++i;
         } else if (a == "--snapshot-png" && hasValue && *argv[i + 1] != '\0') {
             snapshotPng = argv[++i];
         } else if (a == "--snapshot-at" && hasValue && skarn::MatchPicture::When::Parse(argv[i + 1])) {
@@ -408,6 +420,11 @@ int main(int argc, char** argv)
         }
     }
 
+    if (g_ftePilot && untilState.empty()) {
+        std::fputs("skarn: --pilot needs --until-state\n", stderr);
+        Usage();
+        return 2;
+    }
     if ((afterMatch || !pilot.empty() || !snapshotPng.empty()) && untilState.empty()) {
         std::fputs(afterMatch        ? "skarn: --after-match needs --until-state\n"
                    : pilot.empty()   ? "skarn: --snapshot-png needs --until-state\n"

@@ -16,6 +16,7 @@
 #include "game/battle/actors/AnimatorParamsDef.h"
 #include "game/config/AppDef.h"
 #include "game/data/Tables.h"
+#include "game/skarn/pilot/FtePilot.h"
 #include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
 #include "game/tutorial/OpenChestTutorialFrameLogic.h"
 #include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
@@ -295,6 +296,29 @@ TEST_F(AvatarFrameTest, AModelAnsweredAfterTheDestroyIsNotKept) {
     EXPECT_EQ(res().RefCount(GIRL_MODEL), 0);
     EXPECT_EQ(res().RefCount(BOY_MODEL), 0);
     EXPECT_EQ(eng::SceneObject::Find("/root/002_taizi_top/back")->transform()->childCount(), 0);
+}
+
+TEST_F(AvatarFrameTest, ThePilotTurnsRightOnceAndConfirmsByTouch) {
+    eng::Transform* table = BuildTurntable();
+    const eng::Quaternion origin = table->localRotation();
+    std::vector<std::string> printed;
+    FtePilot pilot([&](const std::string& l) { printed.push_back(l); });
+    ctl->ChooseAvatarForNewUser();
+    ASSERT_TRUE(th().StepUntil(
+        [&] {
+            pilot.Tick(0);
+            return pilot.CurrentStep() == FtePilot::Step::Chosen;
+        },
+        300));
+    th().Step();
+    pilot.Tick(0); // the release of the last tap
+    EXPECT_EQ(printed, std::vector<std::string>{"pilot: fte avatar (right, OK avatar_girl_default)"});
+    EXPECT_TRUE(Near(table->localRotation(), origin * eng::Quaternion::AngleAxis(180, eng::Vector3::up())))
+        << "one whole turn before OK";
+    ASSERT_TRUE(Pump([&] { return !world->Requests(TutorialWorld::CHOOSE_AVATAR_PATH).empty(); }));
+    proto::FteChooseAvatarReq req;
+    ASSERT_TRUE(req.ParseFromString(world->Requests(TutorialWorld::CHOOSE_AVATAR_PATH)[0].body));
+    EXPECT_EQ(req.avatar(), Avatar::AVATAR_GIRL);
 }
 
 // ---- the first chest's overlay
