@@ -4,14 +4,13 @@
 
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
+#include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
-#include "platform/engine/camera/Camera.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
-#include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/input/TouchDriver.h"
 
 namespace skarn {
@@ -40,25 +39,12 @@ FtePilot::~FtePilot() {
         eng::TouchDriver::Of(*host).Release(FINGER);
 }
 
-eng::Vector2 FtePilot::ScreenOf(const eng::Transform& t) {
-    // A camera canvas draws its world through its camera; an overlay one lives in screen pixels.
-    const eng::Vector3 p = t.position();
-    eng::Canvas* c = t.sceneObject()->GetComponentInParent<eng::Canvas>();
-    if (c != nullptr) c = c->rootCanvas();
-    if (c != nullptr && c->renderMode() == eng::RenderMode::ScreenSpaceCamera &&
-        c->worldCamera() != nullptr) {
-        const eng::Vector3 s = c->worldCamera()->WorldToScreenPoint(p);
-        return {s.x, s.y};
-    }
-    return {p.x, p.y};
-}
-
 bool FtePilot::Tap(const char* path) {
     eng::Host* host = eng::Host::CurrentOrNull();
     orn::GUIFrame* f = AvatarFrame();
     eng::SceneObject* button = f != nullptr ? ui::FindObj(f->Root(), path) : nullptr;
     if (host == nullptr || button == nullptr || !button->activeInHierarchy()) return false;
-    if (!eng::TouchDriver::Of(*host).Press(FINGER, ScreenOf(*button->transform()))) return false;
+    if (!eng::TouchDriver::Of(*host).Press(FINGER, QuickMatchPilot::ScreenOf(*button->transform()))) return false;
     releasePending_ = true;
     return true;
 }

@@ -11,12 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/math/Vector.h"
-
-namespace eng {
-class Transform;
-}
-
 namespace skarn {
 
 class FtePilot {
@@ -36,9 +30,6 @@ public:
     Step CurrentStep() const { return step_; }
     // The avatar sent with OK ("" before).
     const std::string& Chosen() const { return chosen_; }
-
-    // The screen point of a transform on its canvas (a camera canvas through its camera).
-    static eng::Vector2 ScreenOf(const eng::Transform& t);
 
 private:
     // Presses the frame's child `path` (false when it is not there); the release follows in the next tick.
