@@ -111,7 +111,8 @@ void Usage()
                "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
                "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
                "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
-               "  --pilot fte  a new account's avatar choice as a scripted user (right once, then OK)\n"
+               "  --pilot fte  a new account's avatar choice as a scripted user (right once, then OK); the run\n"
+               "               goes on past --until-state until the first chest is closed\n"
                "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
                "               resolved, before the battle is left\n"
                "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
@@ -285,7 +286,9 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     std::unique_ptr<skarn::MatchPicture> picture;
     if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
     bool reached = false;
-    auto done = [&] { return reached && (!reporter || reporter->HomeAfterMatch()); };
+    auto done = [&] {
+        return reached && (!reporter || reporter->HomeAfterMatch()) && (!ftePilot || ftePilot->Finished());
+    };
     while (!done() && Clock::now() < deadline && !host.IsQuitRequested() && g_stopSignals.load() == 0) {
         std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / opt.fps));
         host.Run(1);
@@ -315,6 +318,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         PrintLine(buf + (last.empty() ? std::string("none") : last) + "; " + LogOut());
         picture.reset();
         pilot.reset();
+        ftePilot.reset();
         reporter.reset();
         host.Quit();
         return 130;
@@ -348,6 +352,11 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             PrintLine(buf + reporter->LastStep());
             code = 1;
         }
+    }
+    if (ftePilot && !ftePilot->Finished()) {
+        PrintLine("fte not finished within the timeout; pilot step " +
+                  std::to_string(static_cast<int>(ftePilot->CurrentStep())));
+        code = 1;
     }
     // The pilot, the picture and the reporter let go of the game before it shuts down.
     picture.reset();

@@ -6,6 +6,8 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
+#include "game/tutorial/TutorialController.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/host/Host.h"
@@ -75,6 +77,13 @@ void FtePilot::Tick(double) {
         if (print_) print_("pilot: fte avatar (right, OK " + chosen_ + ")");
         break;
     case Step::Chosen:
+        if (auto* ctl = seams::FirstController<TutorialController>();
+            ctl != nullptr && ctl->CurState() == TutorialController::TutorialState::FinishTutorial) {
+            step_ = Step::FirstChestClosed;
+            if (print_) print_("pilot: fte first chest closed");
+        }
+        break;
+    case Step::FirstChestClosed:
         break;
     }
 }

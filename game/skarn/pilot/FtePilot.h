@@ -4,7 +4,8 @@
 // - Main thread only; Tick once per frame, after the frame ran, with a steady time in seconds. Taps go
 //   through the host's touch driver (a press, then its release in the next tick), so the screens see them
 //   as a device's.
-// - Each step prints one "pilot: " line through `print` ("pilot: fte avatar (right, OK <avatar>)").
+// - Each step prints one "pilot: " line through `print`: "pilot: fte avatar (right, OK <avatar>)", then
+//   "pilot: fte first chest closed" once the first-time flow has left the first chest (Finished()).
 // - The first chest, the tutorial match and the result are the chest show's, the battle HUD's and the
 //   result screen's to drive; this pilot stops once the choice is sent.
 #include <cstdint>
@@ -17,7 +18,7 @@ class FtePilot {
 public:
     static constexpr int FINGER = 0;
 
-    enum class Step : std::uint8_t { WaitAvatar, TurnRight, Turning, PressOk, Chosen };
+    enum class Step : std::uint8_t { WaitAvatar, TurnRight, Turning, PressOk, Chosen, FirstChestClosed };
 
     using Print = std::function<void(const std::string& line)>;
 
@@ -28,6 +29,7 @@ public:
 
     void Tick(double nowSeconds);
     Step CurrentStep() const { return step_; }
+    bool Finished() const { return step_ == Step::FirstChestClosed; }
     // The avatar sent with OK ("" before).
     const std::string& Chosen() const { return chosen_; }
 
