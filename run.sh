@@ -10,7 +10,8 @@ set -euo pipefail
 
 usage() {
     cat <<'TEXT'
-usage: ./run.sh [--regular-seconds S] [--start-anim-seconds S] [--countdown-seconds S]
+usage: ./run.sh [--new-account]
+       ./run.sh [--regular-seconds S] [--start-anim-seconds S] [--countdown-seconds S]
                 [--battle-script default|drop|refuse|reentry|turf] [--pilot rank-match|quick-match] [--until-state ID]
 
 Installs what the build needs (tools/debian-packages.txt), builds the release client, the test server and
@@ -31,6 +32,10 @@ Options for the test server (its match; `skarn-test-server --help` lists them al
   --battle-script NAME    default, drop (the stage closes in regular time), refuse (as drop, the first
                           reconnection refused), reentry (the log-in names a running match) or turf
                           (a turf match: the tanks paint the tiles they move over)
+--new-account plays a new player's first-time experience instead (tools/run-new-account.sh): the test
+server's "new-account" world, the avatar choice by the fte pilot and the first chest; it prints the server
+line, the road, the pilot's lines and "fte: records <names>", the step names the server received.
+
 Options for the client (`skarn --help`):
   --pilot rank-match      the scripted user (default): a ranked match, through both halves of its result
   --pilot quick-match     the same with a quick match, whose result quits at the first continue
@@ -50,8 +55,14 @@ bad() {
 
 server_args=()
 client_args=()
+new_account=""
 while [ $# -gt 0 ]; do
     case "$1" in
+    --new-account)
+        # A new player's first-time experience instead of the quick match (tools/run-new-account.sh).
+        new_account=1
+        shift
+        ;;
     --help | -h)
         usage
         exit 0
@@ -75,6 +86,12 @@ cd "$ORN_ROOT"
 
 orn_install_packages
 orn_build release skarn skarn-test-server skarn_package >/dev/null
+
+if [ -n "$new_account" ]; then
+    exec "$ORN_ROOT/tools/run-new-account.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \
+        "$ORN_ROOT/build/release/tests/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \
+        "$ORN_ROOT/build/release/package/skarn.pkg"
+fi
 
 exec "$ORN_ROOT/tools/run-match.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \
     "$ORN_ROOT/build/release/tests/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \

@@ -5,7 +5,8 @@
 #       The signing secret is $SKARN_SIGNING_SECRET when set (48 lower-case hexadecimal characters), else
 #       a fresh one for this run.
 #   test_server_stop  stops only the server started here, by its PID (also run on exit)
-#   test_server_line  prints the server's addresses
+#   test_server_line  prints the server's addresses and its world
+# The world is $TEST_SERVER_WORLD when set (e.g. "new-account"), else "default".
 #   run_client RUN_DIR PATTERN CLIENT [ARGS...]  runs the client with RUN_DIR/root as its data root and its
 #       output in RUN_DIR/client.log, and prints the log's lines matching PATTERN (extended regex) as they
 #       come; on a terminal a "progress at" line is rewritten in place. SIGINT or SIGTERM meanwhile stops
@@ -41,7 +42,7 @@ test_server_start() {
     (umask 077 && printf 'secret=%s\n' "$secret" >"$run/server.conf")
     # In a session of its own, so a terminal's Ctrl-C does not end it before the client has logged out:
     # the script stops it.
-    setsid "$server_bin" --world default --config "$run/server.conf" --ports-out "$run/ports.json" "$@" \
+    setsid "$server_bin" --world "${TEST_SERVER_WORLD:-default}" --config "$run/server.conf" --ports-out "$run/ports.json" "$@" \
         >"$run/server.log" 2>&1 &
     server_pid=$!
     for _ in $(seq 1 100); do
@@ -75,7 +76,7 @@ CONF
 }
 
 test_server_line() {
-    echo "test server: http 127.0.0.1:$http push 127.0.0.1:$push chat 127.0.0.1:$chat (world default)"
+    echo "test server: http 127.0.0.1:$http push 127.0.0.1:$push chat 127.0.0.1:$chat (world ${TEST_SERVER_WORLD:-default})"
 }
 
 client_pid=""

@@ -21,6 +21,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/flow/BattleContext.h"
+#include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleStage.h"
@@ -30,6 +31,7 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/support/battle/BattleTables.h"
+#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn {
 namespace {
@@ -143,6 +145,53 @@ void BM_BattleFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond);
+
+// The tutorial match waiting in its circle step (the player's position read every frame) under the same
+// allocation rule.
+void BM_BattleTutorialFrame(benchmark::State& state) {
+    std::uint64_t allocs = 0, frames = 0;
+    bool inStep = false;
+    {
+        eng::TestHost host;
+        const orn_bench::HostedApp<BenchRes> app(PHX3D_BENCH_LIB);
+        {
+            test::BattleTables tables;
+            orn::GameMgr& gm = orn::App::GameMgr();
+            auto* model = gm.AddModel(std::make_unique<BattleModel>());
+            test::MatchBuilder::Player local;
+            local.actorId = 1;
+            const auto login =
+                test::MatchBuilder(test::BattleTables::TUTORIAL_MAP_ID).AddPlayer(local).LocalPlayer(1).Build();
+            model->UpdateMapData(BattleMapData::Deserialize(login.matchinfo()));
+            model->UpdateLocalPlayerId(1);
+            model->LocalPlayerData().loadingPercent = 100;
+            orn_bench::ReadyStage readyStage(host);
+            BattleStage* s = readyStage.stage;
+            if (!readyStage.ready) orn_bench::Fail(state, "the stage never got ready");
+            gm.EventMgr().EmitEvent(orn::GeneralEvent(std::string(orn::GameGeneralEvents::MATCH_START), 100.0f));
+            // No tutorial_conf: every timed step lasts a frame, and the circle step waits for the player's actor.
+            host.StepUntil([s] { return s->CurTutorialState() == BattleStage::TutorialState::STEP_2_SHOW_CIRCLE; },
+                           600);
+            host.Step(10);
+            for (auto _ : state) {
+                for (int f = 0; f < kFrames; ++f) {
+                    const orn_bench::AllocScope scope;
+                    host.Step();
+                    allocs += scope.Count();
+                }
+                frames += kFrames;
+            }
+            inStep = s->CurTutorialState() == BattleStage::TutorialState::STEP_2_SHOW_CIRCLE;
+            readyStage.Close();
+        }
+    }
+    orn_bench::AtMost(state, "allocs_per_frame",
+                      frames > 0 ? static_cast<double>(allocs) / static_cast<double>(frames) : 0, 0.01);
+    if (!inStep) orn_bench::Fail(state, "the tutorial is not waiting in its circle step");
+    if (frames > 0 && allocs * 100 > frames) orn_bench::Fail(state, "steady tutorial frames allocate");
+}
+
+BENCHMARK(BM_BattleTutorialFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace skarn

@@ -242,7 +242,10 @@ std::shared_ptr<eng::AnimatorScript> HomeTemplates::ChestScript() {
 std::string HomeTemplates::ExhibitionSceneJson() {
     return R"({"roots":[{"name":"root","children":[)"
            R"({"name":"001_taizi_top","children":[{"name":"mid"}]},)"
-           R"({"name":"002_taizi_top","transform":{"position":[3,0,0]},"children":[{"name":"mid"}]}]},)"
+           R"({"name":"002_taizi_top","transform":{"position":[3,0,0]},"children":[{"name":"mid"},)"
+           // The avatar choice's stands, back to back.
+           R"({"name":"front","transform":{"position":[0,0,-0.5]}},)"
+           R"({"name":"back","transform":{"position":[0,0,0.5],"rotation":[0,1,0,0]}}]}]},)"
            R"({"name":"cam","components":[{"type":"ExhibitionCamera"}],)"
            R"("children":[{"name":"point_cam","children":[{"name":"Camera"}]}]}]})";
 }

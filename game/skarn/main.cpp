@@ -23,6 +23,7 @@
 #include "game/chat/ChatService.h"
 #include "game/services/PushService.h"
 #include "game/config/AppDef.h"
+#include "game/skarn/pilot/FtePilot.h"
 #include "game/skarn/pilot/MatchPicture.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/skarn/pilot/RunReporter.h"
@@ -93,7 +94,7 @@ void Usage()
 {
     std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
                "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
-               "             [--pilot quick-match|rank-match] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
+               "             [--pilot quick-match|rank-match|fte] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
                "             [--login-timeout S]\n"
                "  --frames N   frames to run (default 600; 0 runs until quit)\n"
                "  --fps F      target frame rate (default 60)\n"
@@ -111,6 +112,8 @@ void Usage()
                "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
                "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
                "  --pilot rank-match   the same with a ranked match, through both halves of its result\n"
+               "  --pilot fte  a new account's avatar choice as a scripted user (right once, then OK); the run\n"
+               "               goes on past --until-state until the first chest is closed\n"
                "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
                "               resolved, before the battle is left\n"
                "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
@@ -220,6 +223,9 @@ struct RunOptions {
 
 void PrintLine(const std::string& line) { Out().Line(line); }
 
+// --pilot fte: the first-time experience's pilot.
+static bool g_ftePilot = false;
+
 // On a stop signal: the connections close as a user's quit closes them. Says how each stands then.
 std::string LogOut() {
     orn::App* app = orn::App::Instance();
@@ -277,10 +283,14 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             [](const std::string& line) { Out().ProgressAt(line); }});
     if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine, opt.pilotMatchType);
     if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
+    std::unique_ptr<skarn::FtePilot> ftePilot;
+    if (g_ftePilot) ftePilot = std::make_unique<skarn::FtePilot>(PrintLine);
     std::unique_ptr<skarn::MatchPicture> picture;
     if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
     bool reached = false;
-    auto done = [&] { return reached && (!reporter || reporter->HomeAfterMatch()); };
+    auto done = [&] {
+        return reached && (!reporter || reporter->HomeAfterMatch()) && (!ftePilot || ftePilot->Finished());
+    };
     while (!done() && Clock::now() < deadline && !host.IsQuitRequested() && g_stopSignals.load() == 0) {
         std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / opt.fps));
         host.Run(1);
@@ -295,6 +305,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         // From the home state on, the reporter shows the road.
         if (reporter && reporter->Attached()) road.live = false;
         if (pilot) pilot->Tick(now);
+        if (ftePilot) ftePilot->Tick(now);
         if (picture) picture->Tick(now);
     }
     // The shut-down's own state changes are no road.
@@ -309,6 +320,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         PrintLine(buf + (last.empty() ? std::string("none") : last) + "; " + LogOut());
         picture.reset();
         pilot.reset();
+        ftePilot.reset();
         reporter.reset();
         host.Quit();
         return 130;
@@ -344,9 +356,15 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             code = 1;
         }
     }
+    if (ftePilot && !ftePilot->Finished()) {
+        PrintLine("fte not finished within the timeout; pilot step " +
+                  std::to_string(static_cast<int>(ftePilot->CurrentStep())));
+        code = 1;
+    }
     // The pilot, the picture and the reporter let go of the game before it shuts down.
     picture.reset();
     pilot.reset();
+    ftePilot.reset();
     reporter.reset();
     host.Quit();
     return code;
@@ -399,6 +417,9 @@ int main(int argc, char** argv)
                    (std::string_view(argv[i + 1]) == "quick-match" ||
                     std::string_view(argv[i + 1]) == "rank-match")) {
             pilot = argv[++i];
+        } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "fte") {
+            g_ftePilot = true;
+            ++i;
         } else if (a == "--snapshot-png" && hasValue && *argv[i + 1] != '\0') {
             snapshotPng = argv[++i];
         } else if (a == "--snapshot-at" && hasValue && skarn::MatchPicture::When::Parse(argv[i + 1])) {
@@ -413,6 +434,11 @@ int main(int argc, char** argv)
         }
     }
 
+    if (g_ftePilot && untilState.empty()) {
+        std::fputs("skarn: --pilot needs --until-state\n", stderr);
+        Usage();
+        return 2;
+    }
     if ((afterMatch || !pilot.empty() || !snapshotPng.empty()) && untilState.empty()) {
         std::fputs(afterMatch        ? "skarn: --after-match needs --until-state\n"
                    : pilot.empty()   ? "skarn: --snapshot-png needs --until-state\n"

@@ -16,8 +16,10 @@
 #include "game/services/HandlerChain.h"
 #include "game/social/user/UserController.h"
 #include "game/social/user/UserModel.h"
+#include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
+#include "game/tutorial/OpenChestTutorialFrameLogic.h"
+#include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
 #include "game/tutorial/TutorialManager.h"
-#include "game/tutorial/TutorialShells.h"
 #include "game/ui/SeamLookup.h"
 #include "protocol/user.pb.h"
 
@@ -83,6 +85,10 @@ bool TutorialController::IsTutorialFinished(const std::string& key) const {
 
 bool TutorialController::IsAllTutorialFinished() const {
     return IsTutorialFinished(TutorialModel::FTE_UNLOCK_TANK);
+}
+
+std::shared_ptr<orn::GUIFrameLogic> TutorialController::MakeTutorialMatchLoadingLogic() {
+    return std::make_shared<BattleTutorialMatchLoadingFrameLogic>();
 }
 
 void TutorialController::ChooseAvatarForNewUser() {

@@ -41,7 +41,7 @@ public:
     // ITutorialBridge: the model's answers (false without it).
     bool IsTutorialFinished(const std::string& key) const override;
     bool IsAllTutorialFinished() const override;
-    std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() override { return nullptr; }
+    std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() override;
     void ChooseAvatarForNewUser() override;
     // ITutorialTargets.
     void RegisterTarget(const std::string& id, eng::SceneObject* object) override;

@@ -3,12 +3,18 @@
 #include <string_view>
 
 #include "framework/ui/frames/TemplateParts.h"
+#include "framework/ui/widget/OrnButtons.h"
+#include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
+#include "game/tutorial/OpenChestTutorialFrameLogic.h"
 #include "game/tutorial/TutorialButton.h"
+#include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
 #include "game/tutorial/TutorialFrameLogic.h"
-#include "game/tutorial/TutorialShells.h"
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/Selectable.h"
 
 namespace skarn {
 namespace {
@@ -32,6 +38,18 @@ void Hand(eng::SceneObject& area, std::string_view name, eng::Vector2 anchor, en
         rt->SetSizeDelta({60.0f, 60.0f});
         rt->SetAnchoredPosition(pos);
     }
+}
+
+// A 120 by 60 button at `pos` (from the centre).
+template <class B> B& Button(eng::SceneObject& parent, std::string_view path, eng::Vector2 pos) {
+    eng::SceneObject& o = At(parent, path);
+    auto* b = o.AddComponent<B>();
+    b->SetTargetGraphic(o.AddComponent<eng::Image>());
+    if (auto* rt = dynamic_cast<eng::RectTransform*>(o.transform())) {
+        rt->SetSizeDelta({120.0f, 60.0f});
+        rt->SetAnchoredPosition(pos);
+    }
+    return *b;
 }
 
 std::string Asset(const char* id) {
@@ -60,10 +78,41 @@ eng::TemplateBuilder TutorialTemplates::EmptyScreen() {
     return [](eng::SceneObject& root) { FullSize(root); };
 }
 
+eng::TemplateBuilder TutorialTemplates::ChooseAvatar() {
+    return [](eng::SceneObject& root) {
+        FullSize(root);
+        Button<orn::OrnButton>(root, "left_btn", {-300.0f, 0.0f});
+        Button<orn::OrnButton>(root, "right_btn", {300.0f, 0.0f});
+        Button<eng::Button>(root, "ok_btn", {0.0f, -260.0f});
+    };
+}
+
+eng::TemplateBuilder TutorialTemplates::ChestOverlay() {
+    return [](eng::SceneObject& root) {
+        FullSize(root);
+        eng::SceneObject& hand = At(root, "container/hand");
+        hand.AddComponent<eng::Image>()->raycastTarget = false;
+        At(root, "container/hand_glow").AddComponent<eng::Image>()->raycastTarget = false;
+        At(root, "container/title_container/title");
+        // A corner button without a visible hint: only a developer knows it is there.
+        Button<eng::Button>(root, "container/skip_fte_btn", {-560.0f, 320.0f});
+    };
+}
+
+eng::TemplateBuilder TutorialTemplates::MatchLoading() {
+    return [](eng::SceneObject& root) {
+        FullSize(root);
+        root.AddComponent<eng::CanvasGroup>();
+        eng::SceneObject& txt = At(root, "loading_txt");
+        txt.AddComponent<eng::Animator>();
+        txt.AddComponent<TutorialMatchLoadingAnimatorCompHook>();
+    };
+}
+
 const std::vector<std::string>& TutorialTemplates::Names() {
-    static const std::vector<std::string> names = {Asset(TutorialFrameLogic::ID),
-                                                   Asset(TutorialChooseAvatarFrameLogic::ID),
-                                                   Asset(OpenChestTutorialFrameLogic::ID)};
+    static const std::vector<std::string> names = {
+        Asset(TutorialFrameLogic::ID), Asset(TutorialChooseAvatarFrameLogic::ID),
+        Asset(OpenChestTutorialFrameLogic::ID), Asset(BattleTutorialMatchLoadingFrameLogic::ID)};
     return names;
 }
 
@@ -73,8 +122,9 @@ void TutorialTemplates::Register() {
         if (!cat->Has(name)) cat->Add(name, std::move(b));
     };
     add(Names()[0], Overlay());
-    add(Names()[1], EmptyScreen());
-    add(Names()[2], EmptyScreen());
+    add(Names()[1], ChooseAvatar());
+    add(Names()[2], ChestOverlay());
+    add(Names()[3], MatchLoading());
 }
 
 } // namespace skarn

@@ -60,6 +60,8 @@ public:
     virtual std::int32_t GetActorIdByCampAndCampIndex(std::int32_t camp, std::int32_t campIndex) const = 0;
     // 0 for an unknown actor.
     virtual float LoadingPercentOf(std::int32_t actorId) const = 0;
+    // The local player's loading percent (0 without one).
+    virtual float LocalPlayerLoadingPercent() const = 0;
 };
 
 // The tutorial's match-loading screen logic.

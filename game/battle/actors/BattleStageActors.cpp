@@ -39,4 +39,16 @@ void BattleStageActors::RestoreActors(const MatchInfoFetchedEvent& e) {
     if (!destroyed_) mgr_->RestoreFromSnapshot(e);
 }
 
+void BattleStageActors::AddTutorialCircle(float x, float z) {
+    if (!destroyed_) mgr_->AddTutorialCircle(x, z);
+}
+
+void BattleStageActors::RemoveTutorialCircle() {
+    if (!destroyed_) mgr_->RemoveTutorialCircle();
+}
+
+void BattleStageActors::SetEnemyDead() {
+    if (!destroyed_) mgr_->SetEnemyDead();
+}
+
 } // namespace skarn

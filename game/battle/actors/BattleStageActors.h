@@ -24,6 +24,9 @@ public:
     PlayerComp* LocalPlayer() const override;
     void OnMatchInfoFetched(const MatchInfoFetchedEvent& e) override;
     void RestoreActors(const MatchInfoFetchedEvent& e) override;
+    void AddTutorialCircle(float x, float z) override;
+    void RemoveTutorialCircle() override;
+    void SetEnemyDead() override;
     BattleActorMgr* Real() const override { return mgr_.get(); }
 
 private:

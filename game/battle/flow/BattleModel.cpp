@@ -358,4 +358,8 @@ float BattleModel::LoadingPercentOf(std::int32_t actorId) const {
     return p ? p->loadingPercent : 0.0f;
 }
 
+float BattleModel::LocalPlayerLoadingPercent() const {
+    return LoadingPercentOf(LocalPlayerId);
+}
+
 } // namespace skarn

@@ -146,6 +146,7 @@ public:
     std::optional<MatchLoadingUser> GetMatchAllianceByCampIndex(std::int32_t campIndex) const override;
     std::optional<MatchLoadingUser> GetMatchEnemyByCampIndex(std::int32_t campIndex) const override;
     float LoadingPercentOf(std::int32_t actorId) const override;
+    float LocalPlayerLoadingPercent() const override;
 
 private:
     void AssignTeamResult();

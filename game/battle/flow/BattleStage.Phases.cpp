@@ -22,6 +22,7 @@
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleStage.h"
+#include "game/battle/flow/BattleStageEmit.h"
 #include "game/battle/flow/ClientMatchStageStartCountDown.h"
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/flow/MatchClock.h"
@@ -32,6 +33,7 @@
 #include "game/battle/render/GlobalRenderMgr.h"
 #include "game/battle/ui/BattleRoller.h"
 #include "game/battle/ui/BattleView.h"
+#include "game/config/Cs2LuaEvent.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/Tables.h"
 #include "game/ui/MatchLoading.h"
@@ -48,23 +50,13 @@ namespace skarn {
 
 namespace {
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr ? app->GetGameMgr() : nullptr;
-}
-
-void Emit(const orn::Event& e) {
-    if (orn::GameMgr* gm = Gm()) gm->EventMgr().EmitEvent(e);
-}
-
-void EmitGeneral(std::string_view name) {
-    Emit(orn::GeneralEvent(std::string(name)));
-}
-
-void EmitScript(const char* name) {
-    orn::App* app = orn::App::Instance();
-    if (app != nullptr && app->GetLuaMgr() != nullptr) app->GetLuaMgr()->EmitEvent(name, {});
-}
+using stage_detail::Emit;
+using stage_detail::EmitGeneral;
+using stage_detail::EmitScript;
+using stage_detail::GameCameraTransform;
+using stage_detail::Gm;
+using stage_detail::LocalCamp;
+using stage_detail::MapId;
 
 void GC() {
     if (IGarbageCollector* gc = seams::GarbageCollector()) gc->GC();
@@ -79,26 +71,10 @@ float FloatBody(const orn::Event& e) {
     return 0;
 }
 
-std::int32_t LocalCamp() {
-    BattleModel* m = BattleHelper::Model();
-    return m != nullptr ? m->LocalPlayerCamp() : 1;
-}
-
 eng::Transform* LocalPlayerTransform() {
     PlayerComp* p = BattleHelper::LocalPlayer();
     eng::SceneObject* go = p != nullptr ? p->Go() : nullptr;
     return go != nullptr ? go->transform() : nullptr;
-}
-
-eng::Transform* GameCameraTransform() {
-    orn::GameMgr* gm = Gm();
-    eng::Camera* cam = gm != nullptr ? gm->SceneMgr().Camera().EngineCamera() : nullptr;
-    return cam != nullptr ? cam->transform() : nullptr;
-}
-
-std::string MapId() {
-    BattleModel* m = BattleHelper::Model();
-    return m != nullptr && m->MapData ? m->MapData->mapId : std::string();
 }
 
 } // namespace
@@ -135,15 +111,8 @@ void BattleStage::RemovePhaseObserver(std::uint64_t id) {
 }
 
 void BattleStage::EnterStartAnimation() {
-    std::string name, desc, icon;
-    if (const auto row = map_list::dic().find(MapId()); row != map_list::dic().end() && row->second) {
-        if (const auto mode = game_mode::GetById(row->second->game_mode)) {
-            name = mode->name;
-            desc = mode->desc;
-            icon = mode->small_icon;
-        }
-    }
-    Emit(GameModeTxtEvent(true, name, desc, false, icon));
+    const stage_detail::GameModeTexts mode = stage_detail::MapGameMode();
+    Emit(GameModeTxtEvent(true, mode.name, mode.desc, false, mode.icon));
     if (orn::GameMgr* gm = Gm())
         if (auto* loading = gm->GetView<BattleMatchLoadingView>()) loading->EndLoading();
     hasEmitEndCountDownEvent = false;
@@ -166,7 +135,7 @@ void BattleStage::EnterStartCountDown() {
     GC();
     if (camMgr_) camMgr_->SwitchStartAniCam(false);
     Emit(ClientMatchStageStartCountDown());
-    EmitScript("battle_start");
+    EmitScript(Cs2LuaEvent::GAME_BATTLE_START);
     Emit(BattleStartCountDownTxtEvent(startCountDownTime,
                                       orn::SafeAction::Wrap<>(this, [this] { OnStartCountDownFinish(); })));
     if (!playStartAnim) return;
@@ -226,7 +195,7 @@ void BattleStage::EnterRegular() {
 void BattleStage::EnterOver() {
     Emit(DragTxtEvent(false));
     Emit(CamDragableEvent(false));
-    EmitScript("battle_quit");
+    EmitScript(Cs2LuaEvent::GAME_BATTLE_QUIT);
 }
 
 void BattleStage::TickNormal() {
@@ -341,7 +310,7 @@ void BattleStage::OnMatchOver(const orn::Event&) {}
 
 void BattleStage::OnMapEvent(const orn::Event& e) {
     auto* me = dynamic_cast<const MapEvent*>(&e);
-    if (me != nullptr && me->id == "TutorialTankDeadEvent") OnTutorialTankDead();
+    if (me != nullptr && me->id == "TutorialTankDeadEvent") OnTutorialTankDead(e);
 }
 
 void BattleStage::StopBattleSounds() {

@@ -216,7 +216,8 @@ void BattleStage::OnDestroy() {
 void BattleStage::Update() {
     switch (curState) {
     case State::Tutorial:
-        break; // the tutorial steps tick in their own subsystem
+        SubState_TutorialState();
+        break;
     case State::Normal:
         TickNormal();
         break;
@@ -279,8 +280,7 @@ void BattleStage::SwitchState(State st) {
     curState = st;
     switch (st) {
     case State::Tutorial:
-        SwitchTutorialState(TutorialState::None);
-        break;
+        break; // the step is None from the stage's creation
     case State::Normal:
         SwitchNormalState(NormalState::None);
         break;

@@ -12,12 +12,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/core/events/ObserverList.h"
 #include "framework/core/scene/Stage.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/StageActorMgr.h"
+#include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vector.h"
 
 namespace orn {
@@ -53,7 +56,46 @@ public:
         Regular = 3,
         Over = 4
     };
-    enum class TutorialState : std::int32_t { None = 0, STEP_1_TRAINING_GROUND = 1, STEP_9_OVER = 21 };
+    enum class TutorialState : std::int32_t {
+        None = 0,
+        STEP_1_TRAINING_GROUND = 1,
+        STEP_2_RESET_CAM = 2,
+        STEP_2_SHOW_ROLLER = 3,
+        STEP_2_SHOW_CIRCLE = 4,
+        STEP_2_MOVED_TO_CIRCLE = 5,
+        STEP_3_MOVE_CAM = 6,
+        STEP_3_ENEMY0_APPEAR = 7,
+        STEP_4_SHOW_MAIN = 8,
+        STEP_4_ENEMY0_KILLED = 9,
+        STEP_5_SET_CAMERA = 10,
+        STEP_5_ENEMY1_APPEAR = 11,
+        STEP_5_ENEMY1_MOVE = 12,
+        STEP_5_ENEMY1_MOVED_TO_GRASS = 13,
+        STEP_6_LOOK_FOR_AND_KILL_ENEMY1 = 14,
+        STEP_6_ENEMY1_KILLED = 15,
+        STEP_7_CAM_MOVE_TO_ENEMY2_RESPAWNER = 16,
+        STEP_7_ENEMY2_APPEAR = 17,
+        STEP_7_CAM_MOVE_BACK = 18,
+        STEP_8_SPECIAL_SKILL_DESTROY_BARRIER_AND_KILL_ENEMY2 = 19,
+        STEP_8_ENEMY2_KILlED = 20,
+        STEP_9_OVER = 21
+    };
+    // The tutorial's camera descriptions in the configuration (JSON texts); none when the text is not such an
+    // object.
+    struct STEP_3_CAM {
+        eng::Vector3 c1_p{};
+        float c1_v = 0;
+        static std::optional<STEP_3_CAM> Read(std::string_view text);
+    };
+    struct STEP_5_CAM {
+        eng::Vector3 c1_p{};
+        eng::Vector3 c1_o{};
+        float c1_v = 0;
+        static std::optional<STEP_5_CAM> Read(std::string_view text);
+    };
+    // The tutorial's scripted enemies are the enemy camp's players of these camp indices.
+    static constexpr std::int32_t TUTORIAL_ENEMY_CAMP = 2;
+    static constexpr std::int32_t TUTORIAL_ENEMY_COUNT = 3;
 
     static constexpr const char* RENDER_STAGE = "battle";
 
@@ -113,7 +155,13 @@ public:
     // one that throws is logged and the others still run.
     std::uint64_t AddPhaseObserver(std::function<void(NormalState)> observer);
     void RemovePhaseObserver(std::uint64_t id);
-    void SwitchTutorialState(TutorialState st) { curTutorialState = st; }
+    // Forward only: a step at or before the current one is ignored.
+    void SwitchTutorialState(TutorialState st);
+    // Observers of each tutorial step entered, after its entry ran; one that throws is logged.
+    std::uint64_t AddTutorialStepObserver(std::function<void(TutorialState)> observer);
+    void RemoveTutorialStepObserver(std::uint64_t id);
+    // The move-target circle's ground centre (x, z) from step 4 on.
+    eng::Vector2 TutorialCirclePos() const { return tutorialCirclePos_; }
     // The count-down display's end.
     void OnStartCountDownFinish();
     // Snapshot restore, from the battle state.
@@ -132,6 +180,7 @@ private:
     void EnterPhasesAt(float t);
 
     orn::ObserverList<NormalState> phaseObservers_;
+    orn::ObserverList<TutorialState> tutorialObservers_;
 
     void EnterStartAnimation();
     void EnterStartCountDown();
@@ -145,7 +194,13 @@ private:
     void OnMapEvent(const orn::Event& e);
     void OnBattleEndTxtBegin(const orn::Event& e);
     void OnBaseDestroy(const orn::Event& e);
-    void OnTutorialTankDead() {}
+    void OnTutorialTankDead(const orn::Event& e);
+    // The current step's update (BattleStage.Tutorial.cpp).
+    void SubState_TutorialState();
+    void EnterTutorialStep(TutorialState st);
+    float TutorialElapsed() const { return CurMatchTime() - tutorialTimer; }
+    void TutorialPauseSet();
+    void ShowEnemy1Arrow();
     void StopBattleSounds();
     void Register(bool on);
 
@@ -171,6 +226,8 @@ private:
     NormalState curNormalState = NormalState::None;
     TutorialState curTutorialState = TutorialState::None;
     eng::Vector2 tutorialCirclePos_{};
+    eng::Rect tutorialGrassRect_{};
+    eng::Vector2 step7CamOriginPos_{};
     orn::EventMgr* bus_ = nullptr; // the game bus the handlers were registered on
     bool physicsInit_ = false;
 };
@@ -178,5 +235,6 @@ private:
 const char* ToString(BattleStage::State s);
 const char* ToString(BattleStage::InitState s);
 const char* ToString(BattleStage::NormalState s);
+const char* ToString(BattleStage::TutorialState s);
 
 } // namespace skarn

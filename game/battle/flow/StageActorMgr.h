@@ -25,6 +25,13 @@ public:
     virtual void OnMatchInfoFetched(const MatchInfoFetchedEvent& e) = 0;
     // The seven restores (players, ball, barriers, summons, skill actors, effects, gem), in that order.
     virtual void RestoreActors(const MatchInfoFetchedEvent& e) = 0;
+    // The tutorial match's move-target circle at ground (x, z) and its enemies' deaths; nothing by default.
+    virtual void AddTutorialCircle(float x, float z) {
+        (void)x;
+        (void)z;
+    }
+    virtual void RemoveTutorialCircle() {}
+    virtual void SetEnemyDead() {}
     // The full manager behind this seam, when there is one.
     virtual BattleActorMgr* Real() const { return nullptr; }
 };

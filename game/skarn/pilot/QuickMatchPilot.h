@@ -60,6 +60,8 @@ public:
     QuickMatchPilot& operator=(const QuickMatchPilot&) = delete;
 
     void Tick(double nowSeconds);
+    // The screen point of a transform on its canvas (a camera canvas through its camera); the fte pilot's too.
+    static eng::Vector2 ScreenOf(const eng::Transform& t);
     void SetBackgroundAfterResolve(bool on) { backgroundAfterResolve_ = on; }
     Step CurrentStep() const { return step_; }
     const std::string& CarId() const { return carId_; }
@@ -73,7 +75,6 @@ private:
     void Hold(double now);
     void SetTouch(eng::Vector2 offset, int phase);
     static eng::Vector2 Origin();
-    static eng::Vector2 ScreenOf(const eng::Transform& t);
     void DriveSkill(double held);
     void ClearTouch();
     void Unsubscribe();

@@ -211,7 +211,8 @@ TEST_F(TutorialOverlayTest, OtherScreensReachTheWalkThroughTheSeams) {
     EXPECT_FALSE(view.NeedTutorialAsset()) << "fte_battle is finished";
     model->SetTutorialFinished("fte_battle", false);
     EXPECT_TRUE(view.NeedTutorialAsset());
-    EXPECT_EQ(ctl->MakeTutorialMatchLoadingLogic(), nullptr);
+    auto logic = ctl->MakeTutorialMatchLoadingLogic();
+    EXPECT_NE(dynamic_cast<ITutorialMatchLoading*>(logic.get()), nullptr) << "the view casts it so";
 }
 
 } // namespace

@@ -172,8 +172,8 @@ protected:
         orn::App::Start(std::move(conf));
         fm().Prepare(*orn::GUIFrameLayerConfig::LoadBuiltin());
         AddScreen("ui_tutorial.prefab", TutorialTemplates::Overlay());
-        AddScreen("ui_tutorial_choose_avatar.prefab", TutorialTemplates::EmptyScreen());
-        AddScreen("ui_open_chest_tutorial.prefab", TutorialTemplates::EmptyScreen());
+        AddScreen("ui_tutorial_choose_avatar.prefab", TutorialTemplates::ChooseAvatar());
+        AddScreen("ui_open_chest_tutorial.prefab", TutorialTemplates::ChestOverlay());
         AddScreen("ui_home.prefab", TutorialTemplates::EmptyScreen());
         AddScreen("ui_top_bar.prefab", TutorialTemplates::EmptyScreen());
         AddScreen(std::string(WALK_SCREEN) + ".prefab", WalkScreen());
@@ -197,6 +197,7 @@ protected:
         res_->AddAsset(asset, store_->bundle());
     }
     uikit::FakeBundleStore& store() { return *store_; }
+    orn::testing::FakeResMgr& res() { return *res_; }
 
     // 14 buttons of 100 by 40 in two columns, named by their target ids; an animated button "anim_btn" and
     // an image without a button "no_button".

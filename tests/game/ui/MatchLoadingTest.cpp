@@ -45,6 +45,9 @@ public:
         auto it = pct.find(actor);
         return it == pct.end() ? 0.0f : it->second;
     }
+    float LocalPlayerLoadingPercent() const override {
+        return LoadingPercentOf(GetActorIdByCampAndCampIndex(localCamp, 0));
+    }
     static std::optional<MatchLoadingUser> Find(const std::map<int, MatchLoadingUser>& m, int i) {
         auto it = m.find(i);
         if (it == m.end()) return std::nullopt;

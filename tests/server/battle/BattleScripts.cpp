@@ -7,6 +7,7 @@
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
+#include "tests/server/battle/TutorialBattleScript.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
@@ -145,6 +146,7 @@ const std::vector<std::pair<std::string, std::string>>& BattleScriptList() {
         {"silent-login", "the stage accepts and never answers the -10 log-in"},
         {"silent-match", "the stage answers -10 and never answers the 10200 match log-in"},
         {"turf", "a turf match: every update paints the tiles under the moving tanks and counts each camp's"},
+        {"tutorial", "the first-time match: three scripted bots on map_tut, started by the client's 10222"},
     };
     return list;
 }
@@ -167,6 +169,7 @@ std::unique_ptr<BattleScript> BattleScript::Make(const BattleScriptConfig& confi
     if (config.name == "silent-login" || config.name == "silent-match")
         return std::make_unique<SilentScript>(config.name == "silent-login");
     if (config.name == "turf") return std::make_unique<TurfScript>();
+    if (config.name == "tutorial") return MakeTutorialBattleScript();
     return std::make_unique<BattleScript>();
 }
 

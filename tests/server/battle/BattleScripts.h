@@ -11,12 +11,16 @@
 // - "turf": the set-up names the turf map "map_test_turf"; every update carries a PaintMatch with the turf
 //   tile (2-unit tiles from the map corner) under each tank that moved in it, painted by that tank, and
 //   CampA/CampB as the counts of tiles each camp holds.
+// - "tutorial": the first-time match on "map_tut": camp A the local player alone, camp B three bots that
+//   start dead; the match starts on the client's 10222 (TutorialBattleScript.h).
 // The default script is the world's own and answers no 11084. In the others an 11084 during the load wait
 // counts as the client's 100 % (a client that went to the background while loading lost that report).
 // - Everything here runs on the world's script thread, except the route answers (`StatOver`).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -100,6 +104,17 @@ public:
     virtual bool LoadedByFetch() const { return false; }
     // The match id to announce in place of the rooms world's ("" keeps it).
     virtual std::string FixedMatchId() const { return {}; }
+    // The match type of the announcement and of "/match/result".
+    virtual std::string MatchType() const { return "quick"; }
+    // A script that plays the whole match after the client's 100 % in place of the world's loop: the peer
+    // time of its end (the world then sends 10207 and 10221), or none when the world stopped meanwhile.
+    // `sleep` waits in real time and is false once the world stops.
+    virtual bool PlaysOwnMatch() const { return false; }
+    virtual std::optional<float> PlayMatch(StageMatchPeer&, const proto::SCBattleMatchLogin&,
+                                           const std::function<bool(double)>& sleep) {
+        (void)sleep;
+        return std::nullopt;
+    }
     // Whether the stage answers the -10 stage log-in and the 10200 match log-in.
     virtual bool AnswersStageLogin() const { return true; }
     virtual bool AnswersMatchLogin() const { return true; }

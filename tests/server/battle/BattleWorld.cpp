@@ -238,8 +238,11 @@ bool BattleWorld::Start() {
         st->matchId = fixed;
     }
     const std::string uid = config_.uid;
-    rooms_->SetMatchFiller([st, uid](proto::MatchInfo& info) {
-        // The group's type; a match announced without a group is a quick one.
+    // A script that plays its own match names its type; otherwise the group's, and a match announced without a
+    // group is a quick one.
+    const std::string scriptType = script_->PlaysOwnMatch() ? script_->MatchType() : std::string();
+    rooms_->SetMatchFiller([st, uid, scriptType](proto::MatchInfo& info) {
+        if (!scriptType.empty()) info.set_matchtype(scriptType);
         if (info.matchtype().empty()) info.set_matchtype("quick");
         info.clear_campa();
         info.clear_campb();
@@ -344,6 +347,37 @@ void BattleWorld::Script() {
     }
     if (!loaded) {
         if (!stopping()) peer_->Close();
+        return;
+    }
+    // 10207 at `end`, 10221 a moment later, then the wait for the client's close.
+    auto finish = [&](float end) {
+        {
+            std::lock_guard<std::mutex> lk(state_->mu);
+            state_->over = true;
+        }
+        peer_->SendEmpty(SC_MATCH_OVER, end);
+        // The match is resolved a moment after it is over, as the stage server settles it.
+        if (!sleep(RESOLVE_AFTER_SECONDS)) return;
+        peer_->SendEmpty(SC_MATCH_RESOLVED, end + RESOLVE_AFTER_SECONDS);
+        {
+            std::lock_guard<std::mutex> lk(state_->mu);
+            state_->resolvedSent = true;
+        }
+        // The client ends its stream once the match is resolved.
+        const auto closeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(CLOSE_WAIT_SECONDS);
+        while (!stopping() && std::chrono::steady_clock::now() < closeEnd) {
+            if (peer_->Stream().WaitClientClosed(200)) {
+                std::lock_guard<std::mutex> lk(state_->mu);
+                state_->closedAfterResolved = true;
+                return;
+            }
+        }
+    };
+    // A script with its own match plays it here and ends it the world's way.
+    if (script_->PlaysOwnMatch()) {
+        if (const std::optional<float> end =
+                script_->PlayMatch(*peer_, MatchSetUp(config_.uid, *script_), sleep))
+            finish(*end);
         return;
     }
     const float a = config_.startAnimSeconds, k = config_.countdownSeconds, m = config_.regularSeconds;
@@ -507,27 +541,7 @@ void BattleWorld::Script() {
         if (wait > 0 && !sleep(wait)) return;
         if (stopping()) return;
     }
-    {
-        std::lock_guard<std::mutex> lk(state_->mu);
-        state_->over = true;
-    }
-    peer_->SendEmpty(SC_MATCH_OVER, end);
-    // The match is resolved a moment after it is over, as the stage server settles it.
-    if (!sleep(RESOLVE_AFTER_SECONDS)) return;
-    peer_->SendEmpty(SC_MATCH_RESOLVED, end + RESOLVE_AFTER_SECONDS);
-    {
-        std::lock_guard<std::mutex> lk(state_->mu);
-        state_->resolvedSent = true;
-    }
-    // The client ends its stream once the match is resolved.
-    const auto closeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(CLOSE_WAIT_SECONDS);
-    while (!stopping() && std::chrono::steady_clock::now() < closeEnd) {
-        if (peer_->Stream().WaitClientClosed(200)) {
-            std::lock_guard<std::mutex> lk(state_->mu);
-            state_->closedAfterResolved = true;
-            return;
-        }
-    }
+    finish(end);
 }
 
 const std::vector<std::pair<std::string, std::int32_t>>& BattleWorld::RankRewards() {
@@ -612,11 +626,14 @@ std::string BattleWorld::CaptureJsonLines() const {
     {
         std::lock_guard<std::mutex> lk(state_->mu);
         for (const auto& [id, cell] : state_->lastCells)
-            line({{"kind", "last_cell"}, {"actor", id}, {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
+            line({{"kind", "last_cell"},
+                  {"actor", id},
+                  {"cell", std::to_string(cell.first) + "," + std::to_string(cell.second)}});
         if (state_->respawnCell.first >= 0)
             line({{"kind", "respawn"},
                   {"actor", HURT_BOT},
-                  {"cell", std::to_string(state_->respawnCell.first) + "," + std::to_string(state_->respawnCell.second)}});
+                  {"cell", std::to_string(state_->respawnCell.first) + "," +
+                               std::to_string(state_->respawnCell.second)}});
         for (const CastAnswer& a : state_->castAnswers)
             line({{"kind", "cast_answer"},
                   {"skill", a.skill},
@@ -625,7 +642,9 @@ std::string BattleWorld::CaptureJsonLines() const {
                   {"t", a.t},
                   {"bullets", a.bullets},
                   {"length", CastAnswer::LENGTH}});
-        line({{"kind", "end"}, {"resolved_sent", state_->resolvedSent}, {"client_closed_after", state_->closedAfterResolved}});
+        line({{"kind", "end"},
+              {"resolved_sent", state_->resolvedSent},
+              {"client_closed_after", state_->closedAfterResolved}});
         for (const std::string& body : state_->served)
             line(ResultJson(body));
     }

@@ -18,6 +18,7 @@
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
+#include "tests/server/battle/NewAccountWorld.h"
 #include "tests/server/chat/ChatRoutes.h"
 #include "tests/server/chat/ChatWorld.h"
 #include "tests/server/economy/EconomyWorld.h"
@@ -60,8 +61,9 @@ std::string Sha256Hex(const std::string& text) {
 class DefaultWorld : public skarn::test::ServerWorld {
 public:
     DefaultWorld(skarn::test::TestServer& server, skarn::test::BattleWorldConfig config,
-                 std::int64_t chestDuration = 3)
-        : host(server), server_(server), config_(std::move(config)), chestDuration_(chestDuration) {}
+                 std::int64_t chestDuration = 3, bool newAccount = false)
+        : host(server), server_(server), config_(std::move(config)), chestDuration_(chestDuration),
+          newAccount_(newAccount) {}
     bool Start() {
         if (!host.Start()) return false;
         // The client's tables state this world's match times, so its clock and phases agree with the peer.
@@ -80,14 +82,16 @@ public:
         // After the battle world's rooms world: the newer "/chest/open" route is the economy world's.
         economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
         economy->SetChestDuration(0, chestDuration_);
-        // The player owns the battle's local car and has done the first-time flow.
-        proto::CarInfo car;
-        car.set_carid("tank_a");
-        car.set_tanklevel(1);
-        economy->SetCar("u1", car); // the economy world's default user
-        auto* unlocked = reply.add_tutorial();
-        unlocked->set_key("fte_unlock_tank");
-        unlocked->set_value(true);
+        if (!newAccount_) {
+            // The player owns the battle's local car and has done the first-time flow.
+            proto::CarInfo car;
+            car.set_carid("tank_a");
+            car.set_tanklevel(1);
+            economy->SetCar("u1", car); // the economy world's default user
+            auto* unlocked = reply.add_tutorial();
+            unlocked->set_key("fte_unlock_tank");
+            unlocked->set_value(true);
+        }
         // One read mail that does not pop up, and no offers: the home tour goes on uninterrupted.
         mail = std::make_unique<skarn::test::MailWorld>(server_, *economy);
         proto::SysMail welcome = skarn::test::MailWorld::Mail("mail_welcome", true, false);
@@ -116,6 +120,13 @@ public:
             bot.set_name("Bot " + std::to_string(i));
             social->AddPlayer(bot);
         }
+        if (newAccount_) {
+            // No car and no part of the first-time experience done; its match is the "tutorial" script's.
+            reply = skarn::test::NewAccountWorld::Install(host.World(), reply);
+            newAccount = std::make_unique<skarn::test::NewAccountWorld>(server_, host.Peers().Push(),
+                                                                          battle->MatchId(), battle->Peer().Port(),
+                                                                          config_.uid);
+        }
         if (config_.script.name == "reentry") {
             *reply.mutable_match() = skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(),
                                                                config_.uid);
@@ -140,6 +151,7 @@ public:
     std::unique_ptr<skarn::test::BattleWorld> battle;
     std::unique_ptr<skarn::test::SocialWorld> social;
     std::unique_ptr<skarn::test::TutorialWorld> tutorial;
+    std::unique_ptr<skarn::test::NewAccountWorld> newAccount;
 
 private:
     // Written once, as the server stops: the run's check reads it after the match.
@@ -151,7 +163,9 @@ private:
             if (tutorial) {
                 nlohmann::json paths = nlohmann::json::array();
                 for (const auto& r : tutorial->Requests()) paths.push_back(r.path);
-                out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}}.dump() << "\n";
+                nlohmann::json steps = nlohmann::json::array();
+                for (const auto& r : tutorial->Records()) steps.push_back(r.name());
+                out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}, {"steps", steps}}.dump() << "\n";
             }
             // The run's tokens as hashes only: a check can find them in a log without the capture holding them.
             const auto& t = host.Tokens();
@@ -167,6 +181,7 @@ private:
     skarn::test::TestServer& server_;
     skarn::test::BattleWorldConfig config_;
     std::int64_t chestDuration_ = 3;
+    bool newAccount_ = false;
     std::string capturePath_;
 };
 
@@ -268,6 +283,19 @@ int main(int argc, char** argv) {
          [match, capture, chestDuration](skarn::test::TestServer& server)
              -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
+             w->CaptureTo(capture);
+             if (!w->Start()) return nullptr;
+             return w;
+         }},
+        {"new-account",
+         "the default world for a player who has done none of the first-time experience and owns no car: "
+         "Tutorial entries all false, a short `tutorial_conf`, \"/fte/choose_avatar\" granting the first "
+         "chest, and \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later",
+         [match, capture, chestDuration](skarn::test::TestServer& server)
+             -> std::unique_ptr<skarn::test::ServerWorld> {
+             skarn::test::BattleWorldConfig tutorialMatch = match;
+             tutorialMatch.script.name = "tutorial";
+             auto w = std::make_unique<DefaultWorld>(server, tutorialMatch, chestDuration, true);
              w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
              return w;

@@ -212,6 +212,13 @@ BattleTables::TableRows BattleTables::GdsRows() {
     Add("avatar",
         {{{"id", Str(AVATAR_ID)},
           {"prefab",
+           Str(R"({"standing":"avatar_a_standing.prefab","in_tank":"avatar_a_in_tank.prefab","in_battle":"avatar_a_battle.prefab"})")}},
+         // The two avatars a new player chooses from, on the kit's models.
+         {{"id", Str("avatar_boy_default")},
+          {"prefab",
+           Str(R"({"standing":"avatar_a_standing.prefab","in_tank":"avatar_a_in_tank.prefab","in_battle":"avatar_a_battle.prefab"})")}},
+         {{"id", Str("avatar_girl_default")},
+          {"prefab",
            Str(R"({"standing":"avatar_a_standing.prefab","in_tank":"avatar_a_in_tank.prefab","in_battle":"avatar_a_battle.prefab"})")}}});
     std::vector<Row> types = {{{"id", Str("machine_gun_common")}, {"effect_trigger", Str("once")}}};
     for (const auto& [type, trigger] : EffectTriggers())

@@ -61,8 +61,20 @@ public:
     std::vector<std::pair<std::string, orn::AssetListener>> asked;
 };
 
-// The application's resource slot is a KitRes, reached through `res`; on the plain or the stream
-// application (for stages on real sockets).
+// The script host stand-in that keeps the names of the script events raised (process-wide, cleared by the
+// stage kit).
+class KitScripts : public orn::NullLuaMgr {
+public:
+    using NullLuaMgr::NullLuaMgr;
+    void EmitEvent(const std::string& name, std::vector<std::any>) override { Events().push_back(name); }
+    static std::vector<std::string>& Events() {
+        static std::vector<std::string> events;
+        return events;
+    }
+};
+
+// The application's resource slot is a KitRes, reached through `res`, and its script slot a KitScripts; on
+// the plain or the stream application (for stages on real sockets).
 template <typename Base> class KitFactoryOn : public Base {
 public:
     explicit KitFactoryOn(KitRes*& res) : res_(res) {}
@@ -70,6 +82,9 @@ public:
         auto r = std::make_unique<KitRes>();
         res_ = r.get();
         return r;
+    }
+    std::unique_ptr<orn::IScriptSlot> MakeLuaMgr(bool enableLua) override {
+        return std::make_unique<KitScripts>(enableLua);
     }
 
 private:
@@ -201,6 +216,7 @@ protected:
     StageKit() {
         phx3dGlobal::ResetForTest();
         phx3dGlobal::SetLibraryFileForTest(PHX3D_TEST_LIB);
+        KitScripts::Events().clear();
         orn::App::AppConfig conf;
         conf.LogLevel = orn::Logger::LogLevel::Msg;
         conf.Factory = std::make_shared<KitFactory>(res);

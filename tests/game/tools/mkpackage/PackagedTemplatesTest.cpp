@@ -55,6 +55,7 @@
 #include "game/startup/login/LoginTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
 #include "game/tutorial/TutorialButton.h"
+#include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
 #include "game/tutorial/TutorialTemplates.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerItem.h"
@@ -115,7 +116,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "ui.bundle", &err);
     ASSERT_NE(bundle, nullptr) << err;
-    ASSERT_EQ(bundle->GetAllAssetNames().size(), 41u);
+    ASSERT_EQ(bundle->GetAllAssetNames().size(), 42u);
 
     for (const std::string& name : bundle->GetAllAssetNames()) {
         SCOPED_TRACE(name);
@@ -131,6 +132,9 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     for (const char* hand :
          {"ClickArea/HandUp", "ClickArea/HandRight", "ClickArea/HandBottom", "ClickArea/HandLeft"})
         EXPECT_NE(ui::FindObj(tutorial, hand), nullptr) << hand;
+    eng::SceneObject* tutorialLoading = load("ui_tutorial_match_loading.prefab");
+    EXPECT_NE(ui::FindComp<eng::CanvasGroup>(tutorialLoading, ""), nullptr);
+    EXPECT_NE(ui::FindComp<TutorialMatchLoadingAnimatorCompHook>(tutorialLoading, "loading_txt"), nullptr);
     eng::SceneObject* reconn = load("ui_reconn_stage.prefab");
     EXPECT_NE(ui::FindComp<eng::CanvasGroup>(reconn, ""), nullptr);
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The tutorial_e2e_run test: runs tools/run-new-account.sh with the built client and server and checks the
+# lines it prints against the server's capture (RUN_DIR/capture.jsonl, one JSON object a line).
+# usage: check_run_new_account.sh SCRIPT CLIENT SERVER RUN_DIR PACKAGE [SERVER_ARGS...]
+set -uo pipefail
+check=check_run_new_account
+run="$4"
+source "$(dirname "$0")/../../battle/e2e/run_lib.sh"
+n='[0-9]+'
+has "^test server: http 127\.0\.0\.1:$n push 127\.0\.0\.1:$n chat 127\.0\.0\.1:$n \(world new-account\)$" ||
+    fail "no server line of the new-account world"
+has '^road: InitState > LoginState \[.*\] > HomeState$' || fail "no start-up road"
+has "^home after $n frames" || fail "no home line"
+pilot="$(printf '%s\n' "$out" | grep -E '^pilot: ')"
+[ "$pilot" = "$(printf 'pilot: fte avatar (right, OK avatar_girl_default)\npilot: fte first chest closed')" ] ||
+    fail "not the pilot's avatar choice (one turn right, OK on the girl) then the first chest"
+has '^fte: records avatar_selected( [a-z0-9_]+)* chest1_opened' || fail "the records do not start with the choice"
+cap="$run/capture.jsonl"
+[ -s "$cap" ] || fail "no capture"
+python3 - "$cap" "$run" <<'PY' || exit 1
+import hashlib, json, re, sys
+cap, run = sys.argv[1], sys.argv[2]
+lines = [json.loads(l) for l in open(cap) if l.strip()]
+def fail(why):
+    print("check_run_new_account: " + why, file=sys.stderr)
+    sys.exit(1)
+tutorial = next((l for l in lines if l.get("kind") == "tutorial"), None)
+if tutorial is None:
+    fail("no tutorial requests in the capture")
+if tutorial["paths"][:1] != ["/fte/choose_avatar"]:
+    fail("the first request is not the avatar choice: %s" % tutorial["paths"])
+if tutorial["steps"][:1] != ["avatar_selected"] or "chest1_opened" not in tutorial["steps"]:
+    fail("not the first steps: %s" % tutorial["steps"])
+# No log line of either process holds a token (compared by hash) or the secret.
+tokens = set(next(l for l in lines if l["kind"] == "tokens")["sha256"])
+secret = re.search(r"^secret=(\S+)$", open(run + "/server.conf").read(), re.M).group(1)
+for name in ("client.log", "server.log"):
+    text = open(run + "/" + name).read()
+    if secret in text:
+        fail("the secret is in " + name)
+    for run_ in set(re.findall(r"[0-9a-fA-F]{32,}", text)):
+        for i in range(len(run_) - 31):
+            if hashlib.sha256(run_[i:i + 32].encode()).hexdigest() in tokens:
+                fail("a token is in " + name)
+PY
+exit 0

@@ -1,0 +1,119 @@
+#include "tests/server/battle/NewAccountWorld.h"
+
+#include <chrono>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/match_room.pb.h"
+#include "protocol/stream_push_chat.pb.h"
+#include "tests/server/TestServer.h"
+#include "tests/server/battle/BattleContent.h"
+#include "tests/server/metadata/MetadataRoutes.h"
+#include "tests/server/stream/StreamPeer.h"
+#include "tests/server/world/LoginWorld.h"
+
+namespace skarn::test {
+
+std::string NewAccountWorld::TutorialConf() {
+    // Tiles of 2 units from the map corner (-30, -14); the player starts on tile (2, 5), the grass is the
+    // "tutorial" script's tile (5, 3).
+    const nlohmann::json conf = {
+        {"tutorial_duration_joystick", 0.5},
+        {"tutorial_duration_circle", 0.5},
+        {"tutorial_position_circle", R"({"x":4,"y":5})"},
+        {"tutorial_radius_circle", 3.0},
+        {"tutorial_duration_tank_0_fade_in", 0.5},
+        {"tutorial_position_camera_zoom_in", R"({"c1_p":{"x":-18,"y":22,"z":-12},"c1_v":30})"},
+        {"tutorial_duration_camera_zoom_in", 0.5},
+        {"tutorial_duration_tank_0_fade_out", 0.5},
+        {"tutorial_duration_tank_1_fade_in", 0.5},
+        {"tutorial_position_camera_tank_1",
+         R"({"c1_p":{"x":-10,"y":20,"z":-14},"c1_o":{"x":50,"y":0,"z":0},"c1_v":30})"},
+        {"tutorial_duration_prepare_to_respawn", 0.5},
+        {"tutorial_duration_prepare_to_move", 0.5},
+        {"tutorial_position_grass", R"({"x":5,"y":3})"},
+        {"tutorial_duration_tank_1_fade_out", 0.5},
+        {"tutorial_duration_tank_2_fade_in", 0.5},
+        {"tutorial_duration_camera_move_forward", 0.5},
+        {"tutorial_position_respawn_tank_2", R"({"x":25,"y":7})"},
+        {"tutorial_duration_camera_move_back", 0.5},
+        {"tutorial_duration_tank_2_fade_out", 0.5},
+        {"tutorial_duration_ending", 0.5}};
+    return conf.dump();
+}
+
+proto::AuthUserLoginResult NewAccountWorld::Install(LoginWorld& world, proto::AuthUserLoginResult reply) {
+    reply.clear_tutorial();
+    for (const char* key : {"fte_avatar", "fte_battle", "fte_unlock_tank"}) {
+        auto* e = reply.add_tutorial();
+        e->set_key(key);
+        e->set_value(false);
+    }
+    nlohmann::json kv = nlohmann::json::parse(BattleKvconfBlob());
+    kv["tutorial_conf"] = nlohmann::json::parse(TutorialConf());
+    const std::string data = kv.dump();
+    const std::string hash = "h3-kvconf";
+    world.Metadata().SetBlob("kvconf", hash, data);
+    for (auto& m : *reply.mutable_metadatainfo()->mutable_metadatalist())
+        if (m.name() == "kvconf") {
+            m.set_hash(hash);
+            m.set_data(data);
+        }
+    world.SetUserReply(reply);
+    return reply;
+}
+
+NewAccountWorld::NewAccountWorld(TestServer& server, StreamPeer& push, std::string matchId, int stagePort,
+                                 std::string uid)
+    : state_(std::make_shared<State>()) {
+    proto::SCBattleMatchingActivate a;
+    auto* info = a.mutable_matchinfo();
+    info->set_matchid(std::move(matchId));
+    info->set_matchtype("tutorial");
+    info->set_stageaddr("127.0.0.1:" + std::to_string(stagePort));
+    info->add_campa()->set_memid(std::move(uid));
+    for (int i = 0; i < 3; ++i) {
+        auto* bot = info->add_campb();
+        bot->set_nickname("Bot " + std::to_string(i + 1));
+        bot->set_carid("tank_a");
+        bot->set_ai(true);
+    }
+    auto st = state_;
+    server.RouteFn("*", START_TUTORIAL_PATH, [st](const RecordedRequest&) {
+        {
+            std::lock_guard<std::mutex> lk(st->mu);
+            ++st->pending;
+        }
+        st->cv.notify_all();
+        return Reply::Code(0);
+    });
+    announcer_ = std::thread([this, &push, payload = a.SerializeAsString()] { Announce(push, payload); });
+}
+
+NewAccountWorld::~NewAccountWorld() {
+    {
+        std::lock_guard<std::mutex> lk(state_->mu);
+        state_->stopping = true;
+    }
+    state_->cv.notify_all();
+    if (announcer_.joinable()) announcer_.join();
+}
+
+void NewAccountWorld::Announce(StreamPeer& push, const std::string& payload) {
+    std::unique_lock<std::mutex> lk(state_->mu);
+    while (!state_->stopping) {
+        state_->cv.wait(lk, [this] { return state_->stopping || state_->pending > 0; });
+        if (state_->stopping) return;
+        --state_->pending;
+        // The match is found a moment after the request, as the real server's matching takes.
+        if (state_->cv.wait_for(lk, std::chrono::milliseconds(ANNOUNCE_AFTER_MS),
+                                [this] { return state_->stopping; }))
+            return;
+        lk.unlock();
+        push.Send(1001, payload);
+        lk.lock();
+    }
+}
+
+} // namespace skarn::test

@@ -1,0 +1,54 @@
+#pragma once
+// The parts of the "new-account" world on top of the default world's: a player who has done no part of the
+// first-time experience, and the tutorial match it leads to.
+// - The log-in reply carries Tutorial {fte_avatar, fte_battle, fte_unlock_tank} all false and a kvconf with a
+//   `tutorial_conf` section of short durations (TutorialConf()).
+// - "/fte/start_tutorial" answers 0; a second later the push peer sends 1001 announcing the "tutorial"
+//   match (the battle world's "tutorial" script) on the stage peer.
+// Thread-safe: the routes answer on the server's threads; the announcement waits on its own thread, which
+// the destructor ends.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "protocol/login.pb.h"
+
+namespace skarn::test {
+
+class LoginWorld;
+class StreamPeer;
+class TestServer;
+
+class NewAccountWorld {
+public:
+    static constexpr const char* START_TUTORIAL_PATH = "/fte/start_tutorial";
+    static constexpr int ANNOUNCE_AFTER_MS = 1000;
+
+    // The `tutorial_conf` section's keys and values (a JSON object).
+    static std::string TutorialConf();
+    // Puts the new player's Tutorial entries and the kvconf with `tutorial_conf` into `reply` and on the
+    // world's metadata route; gives the reply to build on.
+    static proto::AuthUserLoginResult Install(LoginWorld& world, proto::AuthUserLoginResult reply);
+
+    NewAccountWorld(TestServer& server, StreamPeer& push, std::string matchId, int stagePort,
+                    std::string uid);
+    ~NewAccountWorld();
+    NewAccountWorld(const NewAccountWorld&) = delete;
+    NewAccountWorld& operator=(const NewAccountWorld&) = delete;
+
+private:
+    struct State {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool stopping = false;
+        int pending = 0; // announcements asked for and not sent yet
+    };
+    void Announce(StreamPeer& push, const std::string& payload);
+
+    std::shared_ptr<State> state_;
+    std::thread announcer_;
+};
+
+} // namespace skarn::test
