@@ -22,11 +22,16 @@
 #include "framework/ui/text/Localization.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnProgressBars.h"
+#include "game/data/Tables.h"
 #include "game/economy/ChestController.h"
+#include "game/economy/HonorChestModel.h"
+#include "game/economy/SysMailController.h"
+#include "game/economy/SysMailModel.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/home/GarageController.h"
 #include "game/home/HomeMap.h"
 #include "game/home/HomeOpMgr.h"
+#include "game/home/HomePopupController.h"
 #include "game/home/UserGarageModel.h"
 #include "game/home/screens/HomeRetryDialog.h"
 #include "game/rooms/GameModePopupFrameLogic.h"
@@ -35,10 +40,15 @@
 #include "game/rooms/RankBattleController.h"
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RankBattleModelHelper.h"
+#include "game/services/GameNotificationIDs.h"
+#include "game/services/NotificationCountService.h"
 #include "game/services/ServiceHelper.h"
 #include "game/services/Timer.h"
 #include "game/social/achievements/AchievementController.h"
 #include "game/social/user/UserModel.h"
+#include "game/store/ChestDialogs.h"
+#include "game/store/ChestItem.h"
+#include "game/store/SysMailPopupFrameLogic.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -94,6 +104,12 @@ template <class T> eng::Weak<T> Find(eng::SceneObject* root, const std::string& 
     return eng::Weak<T>(ui::FindComp<T>(root, path));
 }
 
+// Trophies needed for the honor chest: the trade item's amount, 1 when it is 0 or there is none.
+std::int32_t HonorChestNeed(const proto::HonorChestTradeItem* item) {
+    const std::int32_t need = item ? item->requireamount() : 0;
+    return need <= 0 ? 1 : need;
+}
+
 } // namespace
 
 HomeFrameLogic::HomeFrameLogic() = default;
@@ -134,6 +150,13 @@ void HomeFrameLogic::OnRootLoaded(const std::string&, std::int32_t) {
         garageBtn = Find<eng::Button>(root, "main_btn_group/garage_btn");
         storeBtn = Find<eng::Button>(root, "shop_btn_group/store_btn");
         carAreaBtn = Find<orn::OrnPressButton>(root, "car_area");
+        if (chestItemList.empty()) {
+            for (std::int32_t i = 0; i < MAX_CHEST_COUNT; ++i) {
+                eng::SceneObject* slot =
+                    ui::FindObj(root, "left_container/chest_container/ui_chest_item_" + std::to_string(i));
+                if (slot != nullptr) chestItemList.push_back(std::make_unique<ChestItem>(slot, i));
+            }
+        }
     }
     WireButtons(true);
     if (!serverCallDict.empty()) return;
@@ -234,17 +257,23 @@ void HomeFrameLogic::OnTransitionInBegin() {
     RegisterHandlers();
     if (orn::MetadataService* ms = ServiceHelper::MetadataService())
         ms->RefreshMetadata("mapconf", false, nullptr);
-    // No honor-chest trade item yet: the bar runs to a maximum of 1.
-    if (orn::BlueProgressBar* bar = honorChestProgress.Get()) bar->SetProgress(0, 1, false, false, false);
+    if (orn::BlueProgressBar* bar = honorChestProgress.Get()) {
+        const auto* honor = ModelOf<HonorChestModel>();
+        bar->SetProgress(0, HonorChestNeed(honor ? honor->GetHonorChestTradeItem() : nullptr), false, false,
+                         false);
+    }
     if (auto* achievements = ControllerOf<AchievementController>()) achievements->UpdateAchievementCnt();
 }
 
 void HomeFrameLogic::OnTransitionInEnd() {
+    for (const auto& item : chestItemList)
+        item->OnHomeTransitionInEnd();
     IsTransitionInEnded = true;
     UpdateHonorChestView();
     if (IsAllDataReady()) {
         if (ITutorialTargets* t = seams::TutorialTargets()) t->Emit(HOME_READY_EVENT);
     }
+    UpdateSysMails();
 }
 
 void HomeFrameLogic::OnTransitionOutBegin() {
@@ -255,6 +284,8 @@ void HomeFrameLogic::OnTransitionOutBegin() {
 void HomeFrameLogic::OnDestroy() {
     UnregisterHandlers();
     WireButtons(false);
+    for (const auto& item : chestItemList)
+        item->Destroy();
     for (auto& [id, call] : serverCallDict)
         orn::CoroutineMgr::ClearTimeout(call.Deadline);
 }
@@ -414,8 +445,39 @@ void HomeFrameLogic::UpdateMapView() {
 }
 
 void HomeFrameLogic::UpdateHonorChestView() {
-    // The honor chest's trade item comes with the honor-chest model; without one the display is hidden.
-    if (eng::SceneObject* c = honorChestContainer.Get()) c->SetActive(false);
+    eng::SceneObject* container = honorChestContainer.Get();
+    const auto* honor = ModelOf<HonorChestModel>();
+    const proto::HonorChestTradeItem* item = honor ? honor->GetHonorChestTradeItem() : nullptr;
+    const redeemers::Ptr box = item ? redeemers::GetById(item->boxid()) : nullptr;
+    if (!box) {
+        if (container != nullptr) container->SetActive(false);
+        return;
+    }
+    const RedeemerDataPtr trophy = HonorChestModel::GetUserTrophy();
+    const std::int32_t trophies = ToInt32(trophy ? trophy->Quantity : 0);
+    const std::int32_t need = HonorChestNeed(item);
+    if (NotificationCountService* reddots = ServiceHelper::notificationCountService())
+        reddots->SetNotificationCount(GameNotificationIDs::HONOR_CHEST_AMOUNT, trophies / need);
+    if (container != nullptr) container->SetActive(true);
+    if (orn::OrnImage* icon = honorChestIcon.Get()) icon->SetAssetName(box->icon_large);
+    if (!IsTransitionInEnded) return;
+    if (orn::BlueProgressBar* bar = honorChestProgress.Get())
+        bar->SetProgress(trophies, need, false, false, false);
+}
+
+void HomeFrameLogic::UpdateSysMails() {
+    auto* mails = ControllerOf<SysMailController>();
+    if (mails == nullptr) return;
+    mails->RequestMails([](orn::HttpRequest&, orn::HttpResponse& rsp) {
+        if (!rsp.OK()) return;
+        const auto* model = ModelOf<SysMailModel>();
+        auto* queue = ControllerOf<HomePopupController>();
+        const auto list = model ? model->GetPopupInHomeMails() : std::nullopt;
+        if (queue == nullptr || !list) return;
+        for (const proto::SysMail& mail : *list)
+            queue->Add(HomePopupItem(mail.setid(), HomePopupItem::SysMail, mail.priority(),
+                                     [mail] { SysMailPopupFrameLogic::Open(mail); }));
+    });
 }
 
 void HomeFrameLogic::OnMapScheduleDataChanged(const orn::Event&) {
@@ -480,8 +542,7 @@ void HomeFrameLogic::WireButtons(bool on) {
     wire(allianceBtn,
          [] { orn::CommonToastLogic::ShowToast(orn::Localization::GetLocString("ID_COMMON_COMMING_SOON")); });
     wire(tierInfoBtn, [] { RankBattaleInfoPopup::Open(); });
-    // The honor chest's trade dialog comes with the honor chest.
-    wire(honorChestBtn, [] { orn::Logger::LogWarning("not available: honor chest trade dialog"); });
+    wire(honorChestBtn, [] { HonorChestConfirmDialogLogic::Open(); });
     orn::OrnPressButton* car = carAreaBtn.Get();
     if (car == nullptr) return;
     for (std::uint64_t t : carAreaTokens_) {

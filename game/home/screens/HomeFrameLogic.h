@@ -34,6 +34,8 @@ struct InputAction;
 
 namespace skarn {
 
+class ChestItem;
+
 class HomeFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
     static constexpr const char* RES_ID = "ui_home";
@@ -76,6 +78,7 @@ public:
     void UpdateView();
     void UpdateMapView();
     void UpdateHonorChestView();
+    void UpdateSysMails();
     void CaptureInputAction(const std::shared_ptr<orn::InputAction>& action);
 
     const orn::OrderedMap<std::string, ServerCall>& ServerCalls() const { return serverCallDict; }
@@ -83,6 +86,7 @@ public:
     void SetServerCallAction(const std::string& id, std::function<void()> action);
     // The report handler of call `id`, bound weakly to this logic.
     std::function<void(bool)> Reporter(const std::string& id);
+    const std::vector<std::unique_ptr<ChestItem>>& ChestItems() const { return chestItemList; }
     bool IsTransitionInEnded = false;
 
 private:
@@ -112,6 +116,7 @@ private:
     eng::Weak<eng::Button> storeBtn;
     eng::Weak<orn::OrnPressButton> carAreaBtn;
     bool startDetectTouchPos = false;
+    std::vector<std::unique_ptr<ChestItem>> chestItemList;
     bool isHandlerRegistered = false;
     std::uint64_t inputToken_ = 0;
     std::vector<std::uint64_t> carAreaTokens_;
