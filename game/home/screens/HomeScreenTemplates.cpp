@@ -68,19 +68,19 @@ void ChestSlot(eng::SceneObject& chests, int i) {
     eng::SceneObject& slot = At(chests, "ui_chest_item_" + std::to_string(i));
     Place(slot, {-180.0f + 120.0f * static_cast<float>(i), -250.0f}, {110.0f, 110.0f});
     At(slot, "EmptyText").AddComponent<eng::Text>();
-    At(slot, "OpeningBG").AddComponent<eng::Image>();
-    At(slot, "ReadyBG").AddComponent<eng::Image>();
-    eng::SceneObject& icon = At(slot, "Icon");
+    At(slot, "OpeningBG", false).AddComponent<eng::Image>();
+    At(slot, "ReadyBG", false).AddComponent<eng::Image>();
+    eng::SceneObject& icon = At(slot, "Icon", false);
     Place(icon, {0.0f, 0.0f}, {100.0f, 80.0f});
     icon.AddComponent<eng::Button>()->SetTargetGraphic(icon.AddComponent<orn::OrnImage>());
     icon.AddComponent<eng::Animator>()->SetScript(HomeScreenTemplates::ChestIconScript());
     icon.AddComponent<orn::CommonAnimatorCompHook>();
-    At(slot, "Duration").AddComponent<eng::Text>();
-    eng::SceneObject& count = At(slot, "CountDown");
+    At(slot, "Duration", false).AddComponent<eng::Text>();
+    eng::SceneObject& count = At(slot, "CountDown", false);
     count.AddComponent<Timer>()->timeText = count.AddComponent<eng::Text>();
-    At(slot, "StatusBG").AddComponent<eng::Image>();
+    At(slot, "StatusBG", false).AddComponent<eng::Image>();
     At(slot, "StatusBG/Status").AddComponent<eng::Text>();
-    At(slot, "Price").AddComponent<eng::Image>();
+    At(slot, "Price", false).AddComponent<eng::Image>();
     At(slot, "Price/PriceIcon").AddComponent<orn::OrnImage>();
     At(slot, "Price/PriceNum").AddComponent<eng::Text>();
 }
