@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,12 +25,6 @@
 #include "framework/res/db/DB.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
-#include "game/social/user/UserModel.h"
-#include "game/social/user/ui/PlayerDetailFrameLogic.h"
-#include "game/social/user/ui/PlayerInfoView.h"
-#include "game/ui/UiFind.h"
-#include "platform/engine/ui/Graphic.h"
-#include "platform/engine/ui/Selectable.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/StageService.h"
 #include "game/chat/ChatController.h"
@@ -38,19 +32,24 @@
 #include "game/chat/ChatService.h"
 #include "game/config/AppDef.h"
 #include "game/config/StartupFactories.h"
+#include "game/home/screens/HomeState.h"
 #include "game/services/PushService.h"
 #include "game/skarn/app/SkarnAppFactory.h"
 #include "game/social/friends/FriendModel.h"
 #include "game/social/leaderboard/LeaderboardModel.h"
 #include "game/social/settings/UserSettingModel.h"
+#include "game/social/user/UserModel.h"
 #include "game/social/user/UserProfileModel.h"
+#include "game/social/user/ui/PlayerDetailFrameLogic.h"
+#include "game/social/user/ui/PlayerInfoView.h"
 #include "game/social/user/ui/PlayerProfileLogic.h"
-#include "game/ui/UiFind.h"
 #include "game/startup/Main.h"
 #include "game/startup/login/LoginState.h"
+#include "game/ui/UiFind.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
 #include "platform/sdk/PushNotificationRecorder.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_features.pb.h"
@@ -61,6 +60,7 @@
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/world/LoginWorld.h"
+#include "tests/support/startup/MissingLog.h"
 
 namespace skarn::test {
 namespace {
@@ -159,6 +159,11 @@ protected:
             n += l.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
+    std::vector<std::string> MissingLogged() {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        // The log-in world's car is a table writer's sample row, with no packaged model.
+        return MissingIn(log_, "fail to load asset");
+    }
     std::vector<std::string> Paths() const {
         std::vector<std::string> out;
         for (const auto& r : server_->Requests())
@@ -231,6 +236,10 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
         EXPECT_NE(gm.GetView(id), nullptr) << id;
     for (const char* id : {"HomeState", "BattleState", "MatchResultState", "LoginState"})
         EXPECT_NE(gm.GetState(id), nullptr) << id;
+    // The home is the home library's, and its screens come from the package.
+    EXPECT_NE(dynamic_cast<HomeState*>(gm.GetState("HomeState")), nullptr);
+    EXPECT_TRUE(RunUntilHomeShows(host));
+    EXPECT_EQ(MissingLogged(), std::vector<std::string>{});
 
     // The filter chain.
     std::vector<std::string> filters;
@@ -419,7 +428,8 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheChatConfiguration) {
 // The player detail frame opens from the packaged bundle on the own profile of the default world.
 TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
     // The social world as the default world installs it: the log-in reply's player is in its directory.
-    proto::AuthUserLoginResult reply = InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
+    proto::AuthUserLoginResult reply =
+        InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
     SocialWorld social(*server_, world_->World(), reply);
     eng::HostConfig cfg;
     cfg.rootDir = root_.string();
@@ -456,10 +466,10 @@ TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
     ASSERT_NE(logic, nullptr);
     EXPECT_EQ(logic->CurProfile().uid(), user->LocalUid());
     EXPECT_EQ(logic->InfoView()->CurStyle(), PlayerInfoView::DetailStyle::eMyself);
-    auto* name = ui::FindComp<eng::Text>(
-        fm.GetFrame("ui_player_detail")->Root(),
-        "tab_panel/con/con_tab_content/info_content/left_container/player_name_card/info_aligner/name_container/"
-        "player_name");
+    auto* name = ui::FindComp<eng::Text>(fm.GetFrame("ui_player_detail")->Root(),
+                                         "tab_panel/con/con_tab_content/info_content/left_container/"
+                                         "player_name_card/info_aligner/name_container/"
+                                         "player_name");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), logic->CurProfile().name());
     EXPECT_EQ(Logged("showroom camera did not answer"), 0);
@@ -468,8 +478,8 @@ TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
     StartupFactories::Reset();
 }
 
-// A message waiting in the chat world's outbox is stored and acknowledged by the log-in batch before home; the
-// first listing names its sender from the social world.
+// A message waiting in the chat world's outbox is stored and acknowledged by the log-in batch before home;
+// the first listing names its sender from the social world.
 TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
     ChatWorld chat(world_->Peers().Chat());
     proto::AuthUserLoginResult reply = chat.Install(world_->World(), world_->World().DefaultUserReply());
@@ -497,14 +507,13 @@ TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
 
     std::size_t stored = 0;
     bool read = false;
-    orn::App::DB().Read2(
-        "SELECT * FROM Message WHERE uid = ? AND id = ?",
-        [&](const orn::SqliteException* e, const orn::DataTable& t) {
-            EXPECT_EQ(e, nullptr);
-            stored = t.Rows().size();
-            read = true;
-        },
-        {std::string("u1"), waiting});
+    orn::App::DB().Read2("SELECT * FROM Message WHERE uid = ? AND id = ?",
+                         [&](const orn::SqliteException* e, const orn::DataTable& t) {
+                             EXPECT_EQ(e, nullptr);
+                             stored = t.Rows().size();
+                             read = true;
+                         },
+                         {std::string("u1"), waiting});
     bool listed = false;
     ChatController::GetInstance().InitUsers([&] { listed = true; });
     for (int i = 0; i < 300 && !(read && listed); ++i)

@@ -22,6 +22,7 @@
 #include "tests/server/chat/ChatWorld.h"
 #include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/economy/MailWorld.h"
+#include "tests/server/rooms/RankBattleRoutes.h"
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
@@ -78,6 +79,8 @@ public:
         // After the battle world's rooms world: the newer "/chest/open" route is the economy world's.
         economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
         economy->SetChestDuration(0, chestDuration_);
+        // The player's ranked record, which the log-in world's catch-all would answer empty.
+        rankBattle = std::make_unique<skarn::test::RankBattleRoutes>(server_);
         // The player owns the battle's local car and has done the first-time flow.
         proto::CarInfo car;
         car.set_carid("tank_a");
@@ -108,15 +111,15 @@ public:
         third.set_name("Rookie Three");
         social->AddPlayer(third);
         chat->Push("u1", "u2", "pm", "Good game! Rematch later?"); // the chat world's user
-        for (int i = 1; i <= 5; ++i) { // the match's other players
+        for (int i = 1; i <= 5; ++i) {                             // the match's other players
             proto::UserProfile bot;
             bot.set_uid("bot" + std::to_string(i));
             bot.set_name("Bot " + std::to_string(i));
             social->AddPlayer(bot);
         }
         if (config_.script.name == "reentry") {
-            *reply.mutable_match() = skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(),
-                                                               config_.uid);
+            *reply.mutable_match() =
+                skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(), config_.uid);
             host.World().SetUserReply(reply);
         }
         return true;
@@ -138,6 +141,7 @@ public:
     std::unique_ptr<skarn::test::BattleWorld> battle;
     std::unique_ptr<skarn::test::SocialWorld> social;
     std::unique_ptr<skarn::test::TutorialWorld> tutorial;
+    std::unique_ptr<skarn::test::RankBattleRoutes> rankBattle;
 
 private:
     // Written once, as the server stops: the run's check reads it after the match.
@@ -148,13 +152,17 @@ private:
             out << battle->CaptureJsonLines();
             if (tutorial) {
                 nlohmann::json paths = nlohmann::json::array();
-                for (const auto& r : tutorial->Requests()) paths.push_back(r.path);
+                for (const auto& r : tutorial->Requests())
+                    paths.push_back(r.path);
                 out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}}.dump() << "\n";
             }
-            // The run's tokens as hashes only: a check can find them in a log without the capture holding them.
+            // The run's tokens as hashes only: a check can find them in a log without the capture holding
+            // them.
             const auto& t = host.Tokens();
-            out << nlohmann::json{{"kind", "tokens"}, {"sha256", {Sha256Hex(t.stoken), Sha256Hex(t.push),
-                                                                 Sha256Hex(t.chat), Sha256Hex(t.stage)}}}
+            out << nlohmann::json{{"kind", "tokens"},
+                                  {"sha256",
+                                   {Sha256Hex(t.stoken), Sha256Hex(t.push), Sha256Hex(t.chat),
+                                    Sha256Hex(t.stage)}}}
                        .dump()
                 << "\n";
             if (!out) return;
@@ -262,9 +270,10 @@ int main(int argc, char** argv) {
          "nicknames, avatars, settings and the performance profiles over a directory of the match's players, "
          "with the \"profile\", \"prod_info\" and \"faq\" blocks; four chest slots (\"box_silver\" locked "
          "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
-         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" blobs",
-         [match, capture, chestDuration](skarn::test::TestServer& server)
-             -> std::unique_ptr<skarn::test::ServerWorld> {
+         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" "
+         "blobs",
+         [match, capture,
+          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
              w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
