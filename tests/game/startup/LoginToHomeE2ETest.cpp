@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +25,12 @@
 #include "framework/res/db/DB.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "game/social/user/UserModel.h"
+#include "game/social/user/ui/PlayerDetailFrameLogic.h"
+#include "game/social/user/ui/PlayerInfoView.h"
+#include "game/ui/UiFind.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/StageService.h"
 #include "game/chat/ChatController.h"
@@ -32,24 +38,20 @@
 #include "game/chat/ChatService.h"
 #include "game/config/AppDef.h"
 #include "game/config/StartupFactories.h"
-#include "game/home/screens/HomeState.h"
 #include "game/services/PushService.h"
 #include "game/skarn/app/SkarnAppFactory.h"
 #include "game/social/friends/FriendModel.h"
 #include "game/social/leaderboard/LeaderboardModel.h"
 #include "game/social/settings/UserSettingModel.h"
-#include "game/social/user/UserModel.h"
 #include "game/social/user/UserProfileModel.h"
-#include "game/social/user/ui/PlayerDetailFrameLogic.h"
-#include "game/social/user/ui/PlayerInfoView.h"
 #include "game/social/user/ui/PlayerProfileLogic.h"
+#include "game/ui/UiFind.h"
 #include "game/startup/Main.h"
 #include "game/startup/login/LoginState.h"
-#include "game/ui/UiFind.h"
+#include "game/home/screens/HomeState.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/ui/Graphic.h"
-#include "platform/engine/ui/Selectable.h"
 #include "platform/sdk/PushNotificationRecorder.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_features.pb.h"
@@ -428,8 +430,7 @@ TEST_F(LoginToHomeE2ETest, HomeHoldsTheChatConfiguration) {
 // The player detail frame opens from the packaged bundle on the own profile of the default world.
 TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
     // The social world as the default world installs it: the log-in reply's player is in its directory.
-    proto::AuthUserLoginResult reply =
-        InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
+    proto::AuthUserLoginResult reply = InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
     SocialWorld social(*server_, world_->World(), reply);
     eng::HostConfig cfg;
     cfg.rootDir = root_.string();
@@ -466,10 +467,10 @@ TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
     ASSERT_NE(logic, nullptr);
     EXPECT_EQ(logic->CurProfile().uid(), user->LocalUid());
     EXPECT_EQ(logic->InfoView()->CurStyle(), PlayerInfoView::DetailStyle::eMyself);
-    auto* name = ui::FindComp<eng::Text>(fm.GetFrame("ui_player_detail")->Root(),
-                                         "tab_panel/con/con_tab_content/info_content/left_container/"
-                                         "player_name_card/info_aligner/name_container/"
-                                         "player_name");
+    auto* name = ui::FindComp<eng::Text>(
+        fm.GetFrame("ui_player_detail")->Root(),
+        "tab_panel/con/con_tab_content/info_content/left_container/player_name_card/info_aligner/name_container/"
+        "player_name");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), logic->CurProfile().name());
     EXPECT_EQ(Logged("showroom camera did not answer"), 0);
@@ -478,8 +479,8 @@ TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
     StartupFactories::Reset();
 }
 
-// A message waiting in the chat world's outbox is stored and acknowledged by the log-in batch before home;
-// the first listing names its sender from the social world.
+// A message waiting in the chat world's outbox is stored and acknowledged by the log-in batch before home; the
+// first listing names its sender from the social world.
 TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
     ChatWorld chat(world_->Peers().Chat());
     proto::AuthUserLoginResult reply = chat.Install(world_->World(), world_->World().DefaultUserReply());
@@ -507,13 +508,14 @@ TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
 
     std::size_t stored = 0;
     bool read = false;
-    orn::App::DB().Read2("SELECT * FROM Message WHERE uid = ? AND id = ?",
-                         [&](const orn::SqliteException* e, const orn::DataTable& t) {
-                             EXPECT_EQ(e, nullptr);
-                             stored = t.Rows().size();
-                             read = true;
-                         },
-                         {std::string("u1"), waiting});
+    orn::App::DB().Read2(
+        "SELECT * FROM Message WHERE uid = ? AND id = ?",
+        [&](const orn::SqliteException* e, const orn::DataTable& t) {
+            EXPECT_EQ(e, nullptr);
+            stored = t.Rows().size();
+            read = true;
+        },
+        {std::string("u1"), waiting});
     bool listed = false;
     ChatController::GetInstance().InitUsers([&] { listed = true; });
     for (int i = 0; i < 300 && !(read && listed); ++i)

@@ -111,15 +111,15 @@ public:
         third.set_name("Rookie Three");
         social->AddPlayer(third);
         chat->Push("u1", "u2", "pm", "Good game! Rematch later?"); // the chat world's user
-        for (int i = 1; i <= 5; ++i) {                             // the match's other players
+        for (int i = 1; i <= 5; ++i) { // the match's other players
             proto::UserProfile bot;
             bot.set_uid("bot" + std::to_string(i));
             bot.set_name("Bot " + std::to_string(i));
             social->AddPlayer(bot);
         }
         if (config_.script.name == "reentry") {
-            *reply.mutable_match() =
-                skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(), config_.uid);
+            *reply.mutable_match() = skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(),
+                                                               config_.uid);
             host.World().SetUserReply(reply);
         }
         return true;
@@ -152,17 +152,13 @@ private:
             out << battle->CaptureJsonLines();
             if (tutorial) {
                 nlohmann::json paths = nlohmann::json::array();
-                for (const auto& r : tutorial->Requests())
-                    paths.push_back(r.path);
+                for (const auto& r : tutorial->Requests()) paths.push_back(r.path);
                 out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}}.dump() << "\n";
             }
-            // The run's tokens as hashes only: a check can find them in a log without the capture holding
-            // them.
+            // The run's tokens as hashes only: a check can find them in a log without the capture holding them.
             const auto& t = host.Tokens();
-            out << nlohmann::json{{"kind", "tokens"},
-                                  {"sha256",
-                                   {Sha256Hex(t.stoken), Sha256Hex(t.push), Sha256Hex(t.chat),
-                                    Sha256Hex(t.stage)}}}
+            out << nlohmann::json{{"kind", "tokens"}, {"sha256", {Sha256Hex(t.stoken), Sha256Hex(t.push),
+                                                                 Sha256Hex(t.chat), Sha256Hex(t.stage)}}}
                        .dump()
                 << "\n";
             if (!out) return;
@@ -270,10 +266,9 @@ int main(int argc, char** argv) {
          "nicknames, avatars, settings and the performance profiles over a directory of the match's players, "
          "with the \"profile\", \"prod_info\" and \"faq\" blocks; four chest slots (\"box_silver\" locked "
          "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
-         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" "
-         "blobs",
-         [match, capture,
-          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" blobs",
+         [match, capture, chestDuration](skarn::test::TestServer& server)
+             -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
              w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
