@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "framework/core/app/App.h"
@@ -102,6 +103,13 @@ std::int32_t ToInt32(std::int64_t v) {
 
 template <class T> eng::Weak<T> Find(eng::SceneObject* root, const std::string& path) {
     return eng::Weak<T>(ui::FindComp<T>(root, path));
+}
+
+// The banner's count-downs sit on their own backgrounds, at any depth.
+Timer* TimerNamed(eng::SceneObject* banner, std::string_view name) {
+    for (Timer* t : banner->GetComponentsInChildren<Timer>(true))
+        if (t->sceneObject()->name() == name) return t;
+    return nullptr;
 }
 
 // Trophies needed for the honor chest: the trade item's amount, 1 when it is 0 or there is none.
@@ -412,8 +420,8 @@ void HomeFrameLogic::UpdateMapView() {
         if (eng::SceneObject* trophy = ui::FindObj(b, "trophyIcon")) trophy->SetActive(entry.IsGetTrophy);
         if (eng::SceneObject* mask = ui::FindObj(b, "mask")) mask->SetActive(!entry.IsActive);
         if (auto* name = ui::FindComp<eng::Text>(b, "name")) name->SetText(map ? map->title : std::string());
-        Timer* end = ui::FindComp<Timer>(b, "endTimer");
-        Timer* start = ui::FindComp<Timer>(b, "startTimer");
+        Timer* end = TimerNamed(b, "endTimer");
+        Timer* start = TimerNamed(b, "startTimer");
         if (end != nullptr && end->transform()->parent())
             end->transform()->parent()->sceneObject()->SetActive(entry.IsActive);
         if (start != nullptr && start->transform()->parent())
