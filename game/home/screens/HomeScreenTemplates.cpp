@@ -118,10 +118,13 @@ eng::TemplateBuilder HomeScreenTemplates::Home() {
         Root(root);
         eng::SceneObject& right = At(root, "right_container");
         Place(right, {700.0f, 100.0f}, {400.0f, 700.0f});
+        // The banners above the tier bar, apart, so each takes its own taps.
         eng::SceneObject& box = At(right, "game_mode_container");
+        Place(box, {0.0f, 150.0f}, {380.0f, 320.0f});
         Banner(box);
         At(box, "Scroll View/Viewport/Content");
         eng::SceneObject& tier = At(right, "tier_container");
+        Place(tier, {0.0f, -250.0f}, {380.0f, 120.0f});
         At(tier, "badge").AddComponent<orn::OrnImage>();
         BarAt(tier, "progress_bar");
         ButtonAt(tier, "infoBtn", {150.0f, 0.0f});
