@@ -648,10 +648,15 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
+    // The home screen's icons: the chest slots' price and boxes, the tier badges and the no-tier badge.
+    const char* icons[] = {"resource_diamond_small", "box_silver_l", "box_gold_l", "box_silver_s", "box_gold_s",
+                           "tier_bronze",            "tier_silver",  "tier_gold",  "temp_icon_credit.png"};
+    for (const char* name : icons)
+        EXPECT_NE(bundle->LoadAsset<eng::Texture2D>(name), nullptr) << name;
     // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
-    // chest dialogs and the fliers' 29 images.
-    EXPECT_EQ(bundle->GetAllAssetNames().size(),
-              shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29);
+    // chest dialogs, the fliers' 29 images and the home's icons.
+    EXPECT_EQ(bundle->GetAllAssetNames().size(), shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 +
+                                                      1 + 3 + 2 + 29 + std::size(icons));
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
     eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");
