@@ -1,8 +1,9 @@
 #pragma once
 // The logic of the home screen "ui_home": game-mode banners from the weekly schedule, the rank tier, the
-// honor chest, the buttons to the other screens, and a touch area that turns the car. Every entrance plays
-// the main music and runs four server calls in parallel; when all are in the view is filled and the tutorial
-// hears "ui_home_ready", when one failed a retry dialog restarts the failed ones.
+// honor chest, the four chest slots (ChestItem), the buttons to the other screens, and a touch area that
+// turns the car. Every entrance plays the main music and runs four server calls in parallel; when all are in
+// the view is filled and the tutorial hears "ui_home_ready", when one failed a retry dialog restarts the
+// failed ones. The end of each entrance asks for the system mails that pop up at home.
 // - Each call has a deadline: one that has not reported after SERVER_CALL_DEADLINE_MS counts as failed; a
 //   later report is still applied. Reports after the logic is gone do nothing.
 // - Main thread only; the frame manager owns it.
