@@ -85,8 +85,10 @@ std::string ServerSign(const std::string& secret, const std::string& method, con
     std::string text = method + "\n" + path + "\n";
     if (method == "GET") {
         std::string q;
-        for (const auto& [k, v] : query) { // std::map: ordinal key order
-            if (k == "sig" || v.empty()) continue;
+        // std::map: ordinal key order. A client leaves an empty value out of the URL and writes an absent one
+        // as "k=", which it signs: every pair that arrives is signed.
+        for (const auto& [k, v] : query) {
+            if (k == "sig") continue;
             if (!q.empty()) q += "&";
             q += k + "=" + v;
         }

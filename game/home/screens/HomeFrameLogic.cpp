@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "framework/core/app/App.h"
@@ -22,11 +23,16 @@
 #include "framework/ui/text/Localization.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnProgressBars.h"
+#include "game/data/Tables.h"
 #include "game/economy/ChestController.h"
+#include "game/economy/HonorChestModel.h"
+#include "game/economy/SysMailController.h"
+#include "game/economy/SysMailModel.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/home/GarageController.h"
 #include "game/home/HomeMap.h"
 #include "game/home/HomeOpMgr.h"
+#include "game/home/HomePopupController.h"
 #include "game/home/UserGarageModel.h"
 #include "game/home/screens/HomeRetryDialog.h"
 #include "game/rooms/GameModePopupFrameLogic.h"
@@ -35,10 +41,15 @@
 #include "game/rooms/RankBattleController.h"
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RankBattleModelHelper.h"
+#include "game/services/GameNotificationIDs.h"
+#include "game/services/NotificationCountService.h"
 #include "game/services/ServiceHelper.h"
 #include "game/services/Timer.h"
 #include "game/social/achievements/AchievementController.h"
 #include "game/social/user/UserModel.h"
+#include "game/store/ChestDialogs.h"
+#include "game/store/ChestItem.h"
+#include "game/store/SysMailPopupFrameLogic.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -94,6 +105,19 @@ template <class T> eng::Weak<T> Find(eng::SceneObject* root, const std::string& 
     return eng::Weak<T>(ui::FindComp<T>(root, path));
 }
 
+// The banner's count-downs sit on their own backgrounds, at any depth.
+Timer* TimerNamed(eng::SceneObject* banner, std::string_view name) {
+    for (Timer* t : banner->GetComponentsInChildren<Timer>(true))
+        if (t->sceneObject()->name() == name) return t;
+    return nullptr;
+}
+
+// Trophies needed for the honor chest: the trade item's amount, 1 when it is 0 or there is none.
+std::int32_t HonorChestNeed(const proto::HonorChestTradeItem* item) {
+    const std::int32_t need = item ? item->requireamount() : 0;
+    return need <= 0 ? 1 : need;
+}
+
 } // namespace
 
 HomeFrameLogic::HomeFrameLogic() = default;
@@ -134,6 +158,13 @@ void HomeFrameLogic::OnRootLoaded(const std::string&, std::int32_t) {
         garageBtn = Find<eng::Button>(root, "main_btn_group/garage_btn");
         storeBtn = Find<eng::Button>(root, "shop_btn_group/store_btn");
         carAreaBtn = Find<orn::OrnPressButton>(root, "car_area");
+        if (chestItemList.empty()) {
+            for (std::int32_t i = 0; i < MAX_CHEST_COUNT; ++i) {
+                eng::SceneObject* slot =
+                    ui::FindObj(root, "left_container/chest_container/ui_chest_item_" + std::to_string(i));
+                if (slot != nullptr) chestItemList.push_back(std::make_unique<ChestItem>(slot, i));
+            }
+        }
     }
     WireButtons(true);
     if (!serverCallDict.empty()) return;
@@ -234,17 +265,23 @@ void HomeFrameLogic::OnTransitionInBegin() {
     RegisterHandlers();
     if (orn::MetadataService* ms = ServiceHelper::MetadataService())
         ms->RefreshMetadata("mapconf", false, nullptr);
-    // No honor-chest trade item yet: the bar runs to a maximum of 1.
-    if (orn::BlueProgressBar* bar = honorChestProgress.Get()) bar->SetProgress(0, 1, false, false, false);
+    if (orn::BlueProgressBar* bar = honorChestProgress.Get()) {
+        const auto* honor = ModelOf<HonorChestModel>();
+        bar->SetProgress(0, HonorChestNeed(honor ? honor->GetHonorChestTradeItem() : nullptr), false, false,
+                         false);
+    }
     if (auto* achievements = ControllerOf<AchievementController>()) achievements->UpdateAchievementCnt();
 }
 
 void HomeFrameLogic::OnTransitionInEnd() {
+    for (const auto& item : chestItemList)
+        item->OnHomeTransitionInEnd();
     IsTransitionInEnded = true;
     UpdateHonorChestView();
     if (IsAllDataReady()) {
         if (ITutorialTargets* t = seams::TutorialTargets()) t->Emit(HOME_READY_EVENT);
     }
+    UpdateSysMails();
 }
 
 void HomeFrameLogic::OnTransitionOutBegin() {
@@ -255,6 +292,8 @@ void HomeFrameLogic::OnTransitionOutBegin() {
 void HomeFrameLogic::OnDestroy() {
     UnregisterHandlers();
     WireButtons(false);
+    for (const auto& item : chestItemList)
+        item->Destroy();
     for (auto& [id, call] : serverCallDict)
         orn::CoroutineMgr::ClearTimeout(call.Deadline);
 }
@@ -381,8 +420,8 @@ void HomeFrameLogic::UpdateMapView() {
         if (eng::SceneObject* trophy = ui::FindObj(b, "trophyIcon")) trophy->SetActive(entry.IsGetTrophy);
         if (eng::SceneObject* mask = ui::FindObj(b, "mask")) mask->SetActive(!entry.IsActive);
         if (auto* name = ui::FindComp<eng::Text>(b, "name")) name->SetText(map ? map->title : std::string());
-        Timer* end = ui::FindComp<Timer>(b, "endTimer");
-        Timer* start = ui::FindComp<Timer>(b, "startTimer");
+        Timer* end = TimerNamed(b, "endTimer");
+        Timer* start = TimerNamed(b, "startTimer");
         if (end != nullptr && end->transform()->parent())
             end->transform()->parent()->sceneObject()->SetActive(entry.IsActive);
         if (start != nullptr && start->transform()->parent())
@@ -414,8 +453,39 @@ void HomeFrameLogic::UpdateMapView() {
 }
 
 void HomeFrameLogic::UpdateHonorChestView() {
-    // The honor chest's trade item comes with the honor-chest model; without one the display is hidden.
-    if (eng::SceneObject* c = honorChestContainer.Get()) c->SetActive(false);
+    eng::SceneObject* container = honorChestContainer.Get();
+    const auto* honor = ModelOf<HonorChestModel>();
+    const proto::HonorChestTradeItem* item = honor ? honor->GetHonorChestTradeItem() : nullptr;
+    const redeemers::Ptr box = item ? redeemers::GetById(item->boxid()) : nullptr;
+    if (!box) {
+        if (container != nullptr) container->SetActive(false);
+        return;
+    }
+    const RedeemerDataPtr trophy = HonorChestModel::GetUserTrophy();
+    const std::int32_t trophies = ToInt32(trophy ? trophy->Quantity : 0);
+    const std::int32_t need = HonorChestNeed(item);
+    if (NotificationCountService* reddots = ServiceHelper::notificationCountService())
+        reddots->SetNotificationCount(GameNotificationIDs::HONOR_CHEST_AMOUNT, trophies / need);
+    if (container != nullptr) container->SetActive(true);
+    if (orn::OrnImage* icon = honorChestIcon.Get()) icon->SetAssetName(box->icon_large);
+    if (!IsTransitionInEnded) return;
+    if (orn::BlueProgressBar* bar = honorChestProgress.Get())
+        bar->SetProgress(trophies, need, false, false, false);
+}
+
+void HomeFrameLogic::UpdateSysMails() {
+    auto* mails = ControllerOf<SysMailController>();
+    if (mails == nullptr) return;
+    mails->RequestMails([](orn::HttpRequest&, orn::HttpResponse& rsp) {
+        if (!rsp.OK()) return;
+        const auto* model = ModelOf<SysMailModel>();
+        auto* queue = ControllerOf<HomePopupController>();
+        const auto list = model ? model->GetPopupInHomeMails() : std::nullopt;
+        if (queue == nullptr || !list) return;
+        for (const proto::SysMail& mail : *list)
+            queue->Add(HomePopupItem(mail.setid(), HomePopupItem::SysMail, mail.priority(),
+                                     [mail] { SysMailPopupFrameLogic::Open(mail); }));
+    });
 }
 
 void HomeFrameLogic::OnMapScheduleDataChanged(const orn::Event&) {
@@ -480,8 +550,7 @@ void HomeFrameLogic::WireButtons(bool on) {
     wire(allianceBtn,
          [] { orn::CommonToastLogic::ShowToast(orn::Localization::GetLocString("ID_COMMON_COMMING_SOON")); });
     wire(tierInfoBtn, [] { RankBattaleInfoPopup::Open(); });
-    // The honor chest's trade dialog comes with the honor chest.
-    wire(honorChestBtn, [] { orn::Logger::LogWarning("not available: honor chest trade dialog"); });
+    wire(honorChestBtn, [] { HonorChestConfirmDialogLogic::Open(); });
     orn::OrnPressButton* car = carAreaBtn.Get();
     if (car == nullptr) return;
     for (std::uint64_t t : carAreaTokens_) {

@@ -1,8 +1,9 @@
 #pragma once
 // The logic of the home screen "ui_home": game-mode banners from the weekly schedule, the rank tier, the
-// honor chest, the buttons to the other screens, and a touch area that turns the car. Every entrance plays
-// the main music and runs four server calls in parallel; when all are in the view is filled and the tutorial
-// hears "ui_home_ready", when one failed a retry dialog restarts the failed ones.
+// honor chest, the four chest slots (ChestItem), the buttons to the other screens, and a touch area that
+// turns the car. Every entrance plays the main music and runs four server calls in parallel; when all are in
+// the view is filled and the tutorial hears "ui_home_ready", when one failed a retry dialog restarts the
+// failed ones. The end of each entrance asks for the system mails that pop up at home.
 // - Each call has a deadline: one that has not reported after SERVER_CALL_DEADLINE_MS counts as failed; a
 //   later report is still applied. Reports after the logic is gone do nothing.
 // - Main thread only; the frame manager owns it.
@@ -33,6 +34,8 @@ struct InputAction;
 } // namespace orn
 
 namespace skarn {
+
+class ChestItem;
 
 class HomeFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
@@ -76,6 +79,7 @@ public:
     void UpdateView();
     void UpdateMapView();
     void UpdateHonorChestView();
+    void UpdateSysMails();
     void CaptureInputAction(const std::shared_ptr<orn::InputAction>& action);
 
     const orn::OrderedMap<std::string, ServerCall>& ServerCalls() const { return serverCallDict; }
@@ -83,6 +87,7 @@ public:
     void SetServerCallAction(const std::string& id, std::function<void()> action);
     // The report handler of call `id`, bound weakly to this logic.
     std::function<void(bool)> Reporter(const std::string& id);
+    const std::vector<std::unique_ptr<ChestItem>>& ChestItems() const { return chestItemList; }
     bool IsTransitionInEnded = false;
 
 private:
@@ -112,6 +117,7 @@ private:
     eng::Weak<eng::Button> storeBtn;
     eng::Weak<orn::OrnPressButton> carAreaBtn;
     bool startDetectTouchPos = false;
+    std::vector<std::unique_ptr<ChestItem>> chestItemList;
     bool isHandlerRegistered = false;
     std::uint64_t inputToken_ = 0;
     std::vector<std::uint64_t> carAreaTokens_;

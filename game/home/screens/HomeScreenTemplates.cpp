@@ -1,10 +1,13 @@
 #include "game/home/screens/HomeScreenTemplates.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/screens/CommonAnimatorCompHook.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/services/Timer.h"
@@ -61,17 +64,67 @@ void Banner(eng::SceneObject& box) {
     TimerAt(b, "startTimer");
 }
 
+void ChestSlot(eng::SceneObject& chests, int i) {
+    eng::SceneObject& slot = At(chests, "ui_chest_item_" + std::to_string(i));
+    Place(slot, {-180.0f + 120.0f * static_cast<float>(i), -250.0f}, {110.0f, 110.0f});
+    At(slot, "EmptyText").AddComponent<eng::Text>();
+    At(slot, "OpeningBG", false).AddComponent<eng::Image>();
+    At(slot, "ReadyBG", false).AddComponent<eng::Image>();
+    eng::SceneObject& icon = At(slot, "Icon", false);
+    Place(icon, {0.0f, 0.0f}, {100.0f, 80.0f});
+    icon.AddComponent<eng::Button>()->SetTargetGraphic(icon.AddComponent<orn::OrnImage>());
+    icon.AddComponent<eng::Animator>()->SetScript(HomeScreenTemplates::ChestIconScript());
+    icon.AddComponent<orn::CommonAnimatorCompHook>();
+    At(slot, "Duration", false).AddComponent<eng::Text>();
+    eng::SceneObject& count = At(slot, "CountDown", false);
+    count.AddComponent<Timer>()->timeText = count.AddComponent<eng::Text>();
+    At(slot, "StatusBG", false).AddComponent<eng::Image>();
+    At(slot, "StatusBG/Status").AddComponent<eng::Text>();
+    At(slot, "Price", false).AddComponent<eng::Image>();
+    At(slot, "Price/PriceIcon").AddComponent<orn::OrnImage>();
+    At(slot, "Price/PriceNum").AddComponent<eng::Text>();
+}
+
 } // namespace
+
+std::shared_ptr<const eng::AnimatorScript> HomeScreenTemplates::ChestIconScript() {
+    static const std::shared_ptr<const eng::AnimatorScript> script = [] {
+        using T = eng::AnimatorControllerParameterType;
+        auto s = std::make_shared<eng::AnimatorScript>();
+        for (auto [name, type] :
+             {std::pair{"Normal", T::Trigger}, std::pair{"Drop", T::Trigger}, std::pair{"Blend", T::Float}}) {
+            eng::AnimatorControllerParameter p;
+            p.name = name;
+            p.nameHash = eng::Animator::StringToHash(name);
+            p.type = type;
+            s->parameters.push_back(p);
+        }
+        s->states.push_back({"Normal", 1.0f, true, "", {}});
+        eng::AnimatorScript::Event end;
+        end.atTime = CHEST_DROP_SECONDS;
+        end.function = "EmitEvent";
+        end.arg = std::string(CHEST_DROP_END_EVENT);
+        s->states.push_back({"Drop", CHEST_DROP_SECONDS, false, "Normal", {end}});
+        s->transitions.push_back({"", "Normal", "", true, "Normal"});
+        s->transitions.push_back({"", "Drop", "", true, "Drop"});
+        s->defaultState = "Normal";
+        return s;
+    }();
+    return script;
+}
 
 eng::TemplateBuilder HomeScreenTemplates::Home() {
     return [](eng::SceneObject& root) {
         Root(root);
         eng::SceneObject& right = At(root, "right_container");
         Place(right, {700.0f, 100.0f}, {400.0f, 700.0f});
+        // The banners above the tier bar, apart, so each takes its own taps.
         eng::SceneObject& box = At(right, "game_mode_container");
+        Place(box, {0.0f, 150.0f}, {380.0f, 320.0f});
         Banner(box);
         At(box, "Scroll View/Viewport/Content");
         eng::SceneObject& tier = At(right, "tier_container");
+        Place(tier, {0.0f, -250.0f}, {380.0f, 120.0f});
         At(tier, "badge").AddComponent<orn::OrnImage>();
         BarAt(tier, "progress_bar");
         ButtonAt(tier, "infoBtn", {150.0f, 0.0f});
@@ -87,7 +140,7 @@ eng::TemplateBuilder HomeScreenTemplates::Home() {
         blue->frontImg = blue->progressBar->m_Front;
         eng::SceneObject& chests = At(left, "chest_container");
         for (int i = 0; i < 4; ++i)
-            ButtonAt(chests, "ui_chest_item_" + std::to_string(i), {-180.0f + 120.0f * i, -250.0f});
+            ChestSlot(chests, i);
 
         float x = -400.0f;
         for (const char* b : {"friend_btn", "achievement_btn", "rank_btn", "alliance_btn", "garage_btn"}) {

@@ -49,9 +49,9 @@ template <class T> std::shared_ptr<orn::GUIFrameLogic> Make() {
     return std::make_shared<T>();
 }
 
-// In the order of FRAME_ID_LIST. The home screen's logic joins once the package and the default world hold what its entrance loads (tier images, car models).
+// In the order of FRAME_ID_LIST.
 const Row kRows[] = {
-    {"ui_panel", CT::OutOfScreen, &Make<orn::NullGUIFrameLogic>},
+    {"ui_panel", CT::OutOfScreen, &Make<HomeFrameLogic>},
     {"ui_panel", CT::OutOfScreen, &Make<GarageFrameLogic>},
     {"ui_global", CT::OutOfScreen, &Make<InviteRoomDialogueFrameLogic>},
     {"ui_panel", CT::Deactive, &Make<FriendFrameLogic>},

@@ -7,6 +7,7 @@
 #include "framework/res/db/DBAppFactory.h"
 #include "framework/res/files/ResAppFactory.h"
 #include "framework/ui/frames/GUIAppFactory.h"
+#include "framework/ui/images/ResMgrImgSource.h"
 #include "game/config/StartupFactories.h"
 #include "game/services/ExceptionReport.h"
 #include "game/services/PushNotificationService.h"
@@ -33,6 +34,8 @@ std::unique_ptr<orn::ICacheAssetSlot> SkarnAppFactory::MakeCacheAssetMgr(orn::ID
 }
 
 std::unique_ptr<orn::IResSlot> SkarnAppFactory::MakeResMgr(orn::IDownloadSlot& dlMgr) {
+    // A bundle reads its manifest once, skipping kinds not known then: textures are known before any opens.
+    orn::RegisterTextureAssetKind();
     return orn::MakeResSlot(dlMgr);
 }
 

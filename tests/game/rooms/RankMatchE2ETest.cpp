@@ -1,8 +1,8 @@
 // A ranked match from the log-in to the hand-over to the battle, on the real host (real time, 30 fps) against
 // the in-process test server: the default log-in world with its push peer, and the rooms world on the same
-// server and push connection. The home screen is a stand-in the fixture drives; the popup's Battle opens the
-// shipped garage, whose OK creates the group; the battle flow's part (EnterBattle and its continuation) is
-// played by the fixture.
+// server and push connection. The home screen is the shipped one; the popup's Battle opens the shipped garage,
+// whose OK creates the group; the battle flow's part (EnterBattle and its continuation) is played by the
+// fixture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +53,7 @@
 #include "platform/engine/ui/Selectable.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
+#include "protocol/metadata_features.pb.h"
 #include "protocol/metadata_tables.pb.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/metadata/MetadataRoutes.h"
@@ -77,7 +78,7 @@ public:
     int Count(std::string_view n) const { return static_cast<int>(std::count(names.begin(), names.end(), n)); }
 };
 
-// The shipped description, with absolute sources and, in "ui.bundle", the lobby frames and the stand-in home.
+// The shipped description, with absolute sources.
 std::string PackageDescription() {
     const std::string src = std::string(ORN_SOURCE_DIR) + "/res/package/";
     std::ifstream in(src + "package.json");
@@ -103,6 +104,14 @@ std::string MapConfWithSchedule() {
     proto::MapConfResp conf;
     conf.ParseFromString(MapConfPayload());
     for (auto& t : *conf.mutable_mapconflist()) {
+        if (t.name() == "game_mode") {
+            // Without banner art: the home screen's banner keeps its default image, which takes the tap.
+            auto row = TableBlobWriter::FullRow("game_mode", 0);
+            for (const char* art : {"home_bg", "home_icon", "home_banner"})
+                row[art] = TableValue(std::in_place_index<3>, std::string());
+            t.set_data(TableBlobWriter::fromSchema("game_mode").row(row).bytes());
+            continue;
+        }
         if (t.name() != "map_list") continue;
         auto row = TableBlobWriter::FullRow("map_list", 0);
         row["game_mode"] = TableValue(std::in_place_index<3>, std::string("game_mode_0"));
@@ -116,6 +125,19 @@ std::string MapConfWithSchedule() {
     item->set_start(0);
     item->set_duration(168);
     return conf.SerializeAsString();
+}
+
+// Three tiers with packaged badges.
+std::string RankTiers() {
+    proto::RankBattleConfigRes c;
+    const std::pair<const char*, std::int32_t> tiers[] = {{"bronze", 0}, {"silver", 500}, {"gold", 1500}};
+    for (const auto& [name, points] : tiers) {
+        proto::RankBattleTier* t = c.add_tiers();
+        t->set_name(name);
+        t->set_img(std::string("tier_") + name);
+        t->set_points(points);
+    }
+    return c.SerializeAsString();
 }
 
 class RankMatchE2ETest : public ::testing::Test {
@@ -134,8 +156,15 @@ protected:
         // The schedule comes with the log-in data (and a refresh serves the same).
         const std::string mapconf = MapConfWithSchedule();
         world_->World().Metadata().SetBlob("mapconf", "h2-mapconf", mapconf);
+        // And the ranked tiers, which the home screen's entrance needs.
+        const std::string rank = RankTiers();
+        world_->World().Metadata().SetBlob("rank_battle", "h2-rank_battle", rank);
         proto::AuthUserLoginResult reply = world_->World().DefaultUserReply();
         for (auto& m : *reply.mutable_metadatainfo()->mutable_metadatalist()) {
+            if (m.name() == "rank_battle") {
+                m.set_hash("h2-rank_battle");
+                m.set_data(rank);
+            }
             if (m.name() != "mapconf") continue;
             m.set_hash("h2-mapconf");
             m.set_data(mapconf);
@@ -210,26 +239,23 @@ protected:
         start_ = std::chrono::steady_clock::now();
         ASSERT_TRUE(RunUntil(host, [&] { return Active() == "HomeState"; })) << "log-in";
 
-        // The home state's room duties, while it is a stand-in.
+        // The home state loads the lobby frames and opens the home screen, whose banner 0 opens the popup.
         auto* view = Gm().GetView<RoomView>();
         auto* ctl = Gm().GetController<RoomController>();
         ASSERT_NE(view, nullptr);
         ASSERT_NE(ctl, nullptr);
-        ctl->RegisterEventHandler();
-        view->LoadFramesOneByOne();
         ASSERT_TRUE(RunUntil(host, [&] { return view->IsReady(); })) << "lobby frames";
-        auto home = std::make_shared<orn::GUIFrameInfo>();
-        home->ID = RoomController::HOME_FRAME_ID;
-        home->Layer = Fm().GetGUIFrameLayer("ui_panel");
-        home->Logic = std::make_shared<orn::NullGUIFrameLogic>();
-        Fm().Open(home);
         ASSERT_TRUE(RunUntil(host, [&] { return StateOf("ui_home") == FS::Ready; })) << "home";
         for (std::string_view n : {GGE::MATCH_ACTIVATED, GGE::MATCH_ROOM_FAILED})
             Gm().EventMgr().RegisterHandler(n, orn::EventMgr::EventHandler(&heard_, &Heard::On));
 
-        // The popup of slot 0, as the home screen opens it; Battle goes to the garage.
-        GameModePopupFrameLogic::Open(0, {900.0f, 420.0f});
-        ASSERT_TRUE(RunUntil(host, [&] { return StateOf(GameModePopupFrameLogic::ID) == FS::Ready; })) << "popup";
+        // The home screen's banner 0 opens the popup of slot 0; Battle goes to the garage.
+        eng::SceneObject* banners = ui::FindObj(Fm().GetFrame("ui_home")->Root(),
+                                                "right_container/game_mode_container/Scroll View/Viewport/Content");
+        ASSERT_TRUE(RunUntil(host, [&] { return banners->transform()->childCount() > 0; })) << "banners";
+        Tap(banners->transform()->GetChild(0)->sceneObject(), "ui_panel");
+        ASSERT_TRUE(RunUntil(host, [&] { return StateOf(GameModePopupFrameLogic::ID) == FS::Ready; }))
+            << "popup";
         Tap(ui::FindObj(Fm().GetFrame(GameModePopupFrameLogic::ID)->Root(), "Buttons/Battle"), "ui_popup");
         auto* model = Gm().GetModel<CounterpartTableModel>();
         ASSERT_EQ(model->MatchType(), "rank");

@@ -48,6 +48,7 @@
 #include "game/ui/UiFind.h"
 #include "game/startup/Main.h"
 #include "game/startup/login/LoginState.h"
+#include "game/home/screens/HomeState.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/ui/Graphic.h"
@@ -61,6 +62,7 @@
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/world/LoginWorld.h"
+#include "tests/support/startup/MissingLog.h"
 
 namespace skarn::test {
 namespace {
@@ -159,6 +161,11 @@ protected:
             n += l.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
+    std::vector<std::string> MissingLogged() {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        // The log-in world's car is a table writer's sample row, with no packaged model.
+        return MissingIn(log_, "fail to load asset");
+    }
     std::vector<std::string> Paths() const {
         std::vector<std::string> out;
         for (const auto& r : server_->Requests())
@@ -231,6 +238,10 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
         EXPECT_NE(gm.GetView(id), nullptr) << id;
     for (const char* id : {"HomeState", "BattleState", "MatchResultState", "LoginState"})
         EXPECT_NE(gm.GetState(id), nullptr) << id;
+    // The home is the home library's, and its screens come from the package.
+    EXPECT_NE(dynamic_cast<HomeState*>(gm.GetState("HomeState")), nullptr);
+    EXPECT_TRUE(RunUntilHomeShows(host));
+    EXPECT_EQ(MissingLogged(), std::vector<std::string>{});
 
     // The filter chain.
     std::vector<std::string> filters;

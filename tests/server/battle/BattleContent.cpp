@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "protocol/metadata_tables.pb.h"
+#include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/world/LoginWorld.h"
 #include "tests/support/battle/BattleTables.h"
@@ -106,8 +107,16 @@ proto::AuthUserLoginResult InstallBattleContent(LoginWorld& world, const BattleC
         {"gds", BattleGdsBlob()},
         {"mapconf", BattleMapConfBlob(times)},
         {"kvconf", BattleKvconfBlob(times)},
-        {"redeemer", BattleRedeemerBlob()}};
+        {"redeemer", BattleRedeemerBlob()},
+        {"rank_battle", EconomyWorld::RankBattleBlob()}};
     proto::AuthUserLoginResult reply = world.DefaultUserReply();
+    // The player owns the battle's local car, whose model ships with the client.
+    reply.clear_cars();
+    proto::CarInfo* car = reply.add_cars();
+    car->set_carid("tank_a");
+    car->set_tanklevel(1);
+    car->set_skininuse("skin_a");
+    car->set_paintinuse("paint_a");
     for (const auto& [name, data] : blobs) {
         const std::string hash = std::string("h2-") + name;
         world.Metadata().SetBlob(name, hash, data);

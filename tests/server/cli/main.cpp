@@ -23,6 +23,7 @@
 #include "tests/server/chat/ChatWorld.h"
 #include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/economy/MailWorld.h"
+#include "tests/server/rooms/RankBattleRoutes.h"
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
@@ -82,6 +83,8 @@ public:
         // After the battle world's rooms world: the newer "/chest/open" route is the economy world's.
         economy = std::make_unique<skarn::test::EconomyWorld>(server_, &host.Peers().Push());
         economy->SetChestDuration(0, chestDuration_);
+        // The player's ranked record, which the log-in world's catch-all would answer empty.
+        rankBattle = std::make_unique<skarn::test::RankBattleRoutes>(server_);
         if (!newAccount_) {
             // The player owns the battle's local car and has done the first-time flow.
             proto::CarInfo car;
@@ -152,6 +155,7 @@ public:
     std::unique_ptr<skarn::test::SocialWorld> social;
     std::unique_ptr<skarn::test::TutorialWorld> tutorial;
     std::unique_ptr<skarn::test::NewAccountWorld> newAccount;
+    std::unique_ptr<skarn::test::RankBattleRoutes> rankBattle;
 
 private:
     // Written once, as the server stops: the run's check reads it after the match.

@@ -31,8 +31,10 @@ TEST(ServerSign, MatchesTheClientsGoldenVector) {
         secret += "0123456789abcdef";
     EXPECT_EQ("M5mWxcyP9okofFrsvQ8ny8Q5Vh8", ServerSign(secret, "GET", "/metadata/refresh/gds", q, ""));
     q["sig"] = "ignored";
-    q["empty"] = "";
     EXPECT_EQ("M5mWxcyP9okofFrsvQ8ny8Q5Vh8", ServerSign(secret, "GET", "/metadata/refresh/gds", q, ""));
+    // "hash=" arrives for a blob the client has no copy of (an absent value), and the client signed it.
+    q["hash"] = "";
+    EXPECT_NE("M5mWxcyP9okofFrsvQ8ny8Q5Vh8", ServerSign(secret, "GET", "/metadata/refresh/gds", q, ""));
     EXPECT_EQ("lfBbev61LIKgGXmQVeCHGKDtaDU", ServerSign(secret, "POST", "/match/ready", {}, ""));
     EXPECT_EQ("5Dshp1c2Zndz7AbHJGW4AsQv_U8",
               ServerSign(secret, "POST", "/match/ready", {}, std::string("\x08\x01")));
@@ -41,10 +43,15 @@ TEST(ServerSign, MatchesTheClientsGoldenVector) {
 class TestServerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.Start()); }
+    // `sent` joins the URL after signing (a pair the client wrote but did not sign, or the reverse).
     std::string SignedQuery(const std::string& method, const std::string& path, const std::string& body,
-                            const std::string& secret) {
+                            const std::string& secret, std::map<std::string, std::string> signedPairs = {},
+                            const std::map<std::string, std::string>& sent = {}) {
         std::map<std::string, std::string> q = {{"ts", "1"}, {"nonce", "n"}, {"ver", "v"}};
+        q.merge(signedPairs);
         q["sig"] = ServerSign(secret, method, path, q, body);
+        for (const auto& [k, v] : sent)
+            q[k] = v;
         std::string text;
         for (const auto& [k, v] : q)
             text += (text.empty() ? "" : "&") + k + "=" + v;
@@ -55,6 +62,7 @@ protected:
 
 TEST_F(TestServerTest, VerifiesEverySignature) {
     server.Route("POST", "/heartbeat", Reply::Code(0, "ok"));
+    server.Route("GET", "/heartbeat", Reply::Code(0, "ok"));
     httplib::Client cli("127.0.0.1", server.HttpPort());
     struct Case {
         const char* name;
@@ -67,10 +75,16 @@ TEST_F(TestServerTest, VerifiesEverySignature) {
         {"signed for another body", SignedQuery("POST", "/heartbeat", "c", kSecret), 12},
         {"unsigned", "ver=v", 12},
         {"missing ts", "nonce=n&sig=" + ServerSign(kSecret, "POST", "/heartbeat", {}, "b"), 12},
+        // A GET signs its query; "hash=" is what a client writes, and signs, for an absent value.
+        {"GET signed", SignedQuery("GET", "/heartbeat", "", kSecret, {{"hash", "abc"}}), 0},
+        {"GET with an absent value", SignedQuery("GET", "/heartbeat", "", kSecret, {{"hash", ""}}), 0},
+        {"GET with an unsigned pair", SignedQuery("GET", "/heartbeat", "", kSecret, {}, {{"hash", ""}}), 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto res = cli.Post(("/heartbeat?" + c.query).c_str(), "b", "application/octet-stream");
+        auto res = std::string_view(c.name).starts_with("GET")
+                       ? cli.Get(("/heartbeat?" + c.query).c_str())
+                       : cli.Post(("/heartbeat?" + c.query).c_str(), "b", "application/octet-stream");
         ASSERT_TRUE(res);
         EXPECT_EQ(200, res->status);
         EXPECT_EQ(c.code, Code(res->body));

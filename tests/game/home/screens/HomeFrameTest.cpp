@@ -7,13 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/scene/AnimationEventDispatcher.h"
+#include "framework/core/scene/SceneMgr.h"
+#include "framework/net/http/ServerTimeService.h"
+#include "framework/ui/images/OrnImage.h"
+#include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/economy/ChestController.h"
+#include "game/economy/HonorChestModel.h"
+#include "game/economy/InventoryController.h"
+#include "game/economy/SysMailController.h"
+#include "game/economy/SysMailModel.h"
+#include "game/economy/UserInventoryModel.h"
+#include "game/home/HomePopupController.h"
 #include "game/home/screens/HomeFrameLogic.h"
 #include "game/home/screens/HomeScreenTemplates.h"
+#include "game/rooms/GameModePopupFrameLogic.h"
+#include "game/rooms/MapScheduleModel.h"
 #include "game/rooms/RankBattleController.h"
 #include "game/rooms/RankBattleModel.h"
+#include "game/services/GameNotificationIDs.h"
+#include "game/services/Timer.h"
+#include "game/store/ChestItem.h"
 #include "game/ui/UiSeams.h"
+#include "platform/engine/camera/Camera.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "protocol/metadata_features.pb.h"
@@ -25,9 +42,14 @@ namespace {
 
 using HFL = HomeFrameLogic;
 
-class RecordingTargets : public orn::Controller, public ITutorialTargets {
+class RecordingTargets : public orn::Controller, public ITutorialTargets, public ITutorialBridge {
 public:
     std::string ID() const override { return "TutorialTargets"; }
+    // Tutorials unfinished keep the home popup queue from opening what it gets.
+    bool IsTutorialFinished(const std::string&) const override { return false; }
+    bool IsAllTutorialFinished() const override { return false; }
+    std::shared_ptr<orn::GUIFrameLogic> MakeTutorialMatchLoadingLogic() override { return nullptr; }
+    void ChooseAvatarForNewUser() override {}
     void RegisterTarget(const std::string& id, eng::SceneObject*) override { targets.push_back(id); }
     void Emit(const std::string& name) override { events.push_back(name); }
     int Count(const std::string& name) const {
@@ -217,6 +239,214 @@ TEST_F(HomeFrameTest, TheButtonsReachTheirScreensAndDestructionRemovesTheirListe
     eng::Button* friends = ui::FindComp<eng::Button>(HomeObj(""), "main_btn_group/friend_btn");
     logic->OnDestroy();
     EXPECT_EQ(friends->onClick.GetRuntimeListenerCount(), 0u);
+}
+
+// The mail list request, answered by the test.
+class HeldMails : public SysMailController {
+public:
+    void RequestMails(orn::HttpHandler handler) override { pending.push_back(std::move(handler)); }
+    void Answer(std::int32_t code) {
+        auto due = std::move(pending);
+        pending.clear();
+        for (auto& h : due) {
+            orn::DefaultHttpRequest req;
+            orn::DefaultHttpResponse rsp;
+            rsp.ErrorCode = code;
+            if (h) h(req, rsp);
+        }
+    }
+    std::vector<orn::HttpHandler> pending;
+};
+
+TEST_F(HomeFrameTest, TheBannersShowTheRunningAndTheNextSlotsAndTapOpenTheirPopup) {
+    auto st = std::make_unique<orn::ServerTimeService>();
+    constexpr std::int64_t WEEK = 1'767'225'600 - 3 * 86400;
+    st->ServerTimestamp = WEEK + 10 * 3600;
+    st->ClientTimestamp = st->ServerTimestamp;
+    st->DeviceClock = [t = st->ServerTimestamp] { return t; };
+    gm().AddService(std::move(st));
+    const uikit::Tpl popup = uikit::Tpl(GameModePopupFrameLogic::ID).Root();
+    store_->Add(popup);
+    res_->AddAsset(popup.assetName(), store_->bundle());
+    using W = TableBlobWriter;
+    W maps = W::fromSchema("map_list");
+    maps.row({{"id", Str("map_rank")}, {"game_mode", Str("mode_rank")}, {"title", Str("Rank Map")}});
+    maps.row({{"id", Str("map_turf")}, {"game_mode", Str("mode_turf")}, {"title", Str("Turf Map")}});
+    ResetTable<map_list>(maps);
+    W modes = W::fromSchema("game_mode");
+    for (const char* m : {"mode_rank", "mode_turf"})
+        modes.row({{"id", Str(m)},
+                   {"home_bg", Str(std::string(m) + "_bg")},
+                   {"home_icon", Str(std::string(m) + "_icon")},
+                   {"home_banner", Str(std::string(m) + "_banner")}});
+    ResetTable<game_mode>(modes);
+    auto* schedule = gm().AddModel(std::make_unique<MapScheduleModel>());
+    schedule->WeekStartTime = WEEK;
+    proto::MapConfResp conf;
+    for (auto [mode, map, start, hours] :
+         {std::tuple{"rank", "map_rank", 0, 24}, std::tuple{"turf", "map_turf", 30, 4}}) {
+        proto::MapSchedule* s = conf.add_schedulelist();
+        s->set_matchmode(mode);
+        proto::MapScheduleItem* item = s->add_items();
+        item->set_mapid(map);
+        item->set_start(start);
+        item->set_duration(hours);
+    }
+    schedule->Rebuild(conf);
+    OpenHome();
+    for (std::size_t i = 0; i < router->sent.size(); ++i)
+        router->Answer(i, orn::HttpResponse::ERR_NO);
+    ASSERT_TRUE(logic->IsAllDataReady());
+    eng::SceneObject* content = HomeObj("right_container/game_mode_container/Scroll View/Viewport/Content");
+    ASSERT_EQ(content->transform()->childCount(), 2);
+    struct Case {
+        const char* mode;
+        const char* title;
+        bool active;
+        const char* prefix;
+    };
+    const Case cases[] = {{"mode_rank", "Rank Map", true, "<ID_HOME_GAME_MODE_ONGOING_LABEL>"},
+                          {"mode_turf", "Turf Map", false, "<ID_HOME_GAME_MODE_STARTS_IN_LABEL>"}};
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.mode);
+        eng::SceneObject* b = content->transform()->GetChild(i)->sceneObject();
+        EXPECT_TRUE(b->activeSelf());
+        auto* bg = b->GetComponent<orn::OrnImage>();
+        EXPECT_EQ(bg->AssetName(), std::string(c.mode) + "_bg");
+        EXPECT_EQ(bg->AssetBorder(), eng::Vector4(18, 18, 18, 20));
+        EXPECT_EQ(ui::FindComp<orn::OrnImage>(b, "icon")->AssetName(), std::string(c.mode) + "_icon");
+        EXPECT_EQ(ui::FindComp<orn::OrnImage>(b, "img")->AssetName(), std::string(c.mode) + "_banner");
+        EXPECT_EQ(ui::FindComp<eng::Text>(b, "name")->text(), c.title);
+        EXPECT_EQ(ui::FindObj(b, "mask")->activeSelf(), !c.active);
+        EXPECT_EQ(ui::FindObj(b, "endTimer_bg")->activeSelf(), c.active);
+        EXPECT_EQ(ui::FindObj(b, "startTimer_bg")->activeSelf(), !c.active);
+        Timer* t = ui::FindComp<Timer>(b, c.active ? "endTimer_bg/endTimer" : "startTimer_bg/startTimer");
+        EXPECT_EQ(t->Mode(), Timer::TimerMode::CountDown);
+        th().Step();
+        EXPECT_EQ(std::string(t->timeText->text()).rfind(c.prefix, 0), 0u) << t->timeText->text();
+    }
+    // Copy 0 is the tutorial's target, once.
+    EXPECT_EQ(std::count(targets->targets.begin(), targets->targets.end(), "home_game_mode_0"), 1);
+    eng::SceneObject* second = content->transform()->GetChild(1)->sceneObject();
+    second->GetComponent<orn::OrnAnimButton>()->OnClick(eng::PointerEvent{});
+    ASSERT_TRUE(StepUntil([&] { return StateOf(GameModePopupFrameLogic::ID) == FS::Ready; }));
+    auto* pop = dynamic_cast<GameModePopupFrameLogic*>(fm().GetFrame(GameModePopupFrameLogic::ID)->Logic());
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(pop->SlotNum(), 1);
+    const eng::Vector3 p = gm().SceneMgr().Camera().WorldToScreenPoint(second->transform()->position());
+    EXPECT_EQ(pop->ScreenPoint(), eng::Vector2(p.x, p.y));
+
+    // An empty schedule hides the box and registers nothing more.
+    targets->targets.clear();
+    schedule->Rebuild(proto::MapConfResp{});
+    EXPECT_FALSE(HomeObj("right_container/game_mode_container")->activeSelf());
+    EXPECT_TRUE(targets->targets.empty());
+    map_list::ResetForTest();
+    game_mode::ResetForTest();
+}
+
+TEST_F(HomeFrameTest, TheHonorChestShowsTheTrophiesTowardItsItemAndHidesWithoutItsBox) {
+    gm().AddModel(std::make_unique<UserInventoryModel>());
+    auto* inventory = gm().AddController(std::make_unique<InventoryController>());
+    auto* honor = gm().AddModel(std::make_unique<HonorChestModel>());
+    using W = TableBlobWriter;
+    W r = W::fromSchema("redeemers");
+    for (const char* id : {"resource_gold", "resource_diamond", "resource_xp", "resource_rb_point",
+                           HonorChestModel::TROPHY_ID})
+        r.row({{"id", Str(id)}, {"type", Str("resource")}});
+    r.row({{"id", Str("box_honor")}, {"type", Str("box")}, {"icon_large", Str("box_honor_l")}});
+    ResetTable<redeemers>(r);
+    inventory->UpdateInventory({std::make_shared<RedeemerData>(HonorChestModel::TROPHY_ID, 50)});
+    struct Case {
+        const char* name;
+        bool item;
+        const char* box;
+        std::int32_t require;
+        bool shown;
+        std::int32_t counter, barMax;
+    };
+    const Case cases[] = {
+        {"no item", false, "", 0, false, 0, 1},
+        {"a box without a row", true, "box_gone", 20, false, 0, 20},
+        {"no amount needed", true, "box_honor", 0, true, 50, 1},
+        {"twenty needed", true, "box_honor", 20, true, 2, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        proto::HonorChestConf conf;
+        if (c.item) {
+            proto::HonorChestTradeItem* item = conf.add_items();
+            item->set_boxid(c.box);
+            item->set_requireamount(c.require);
+        }
+        honor->Rebuild(conf);
+        reddots->SetNotificationCount(GameNotificationIDs::HONOR_CHEST_AMOUNT, 0);
+        logic = std::make_shared<HFL>();
+        OpenHome();
+        auto* bar = ui::FindComp<orn::BlueProgressBar>(HomeObj(""),
+                                                       "left_container/honor_chest/container/progress_bar");
+        th().StepFor(orn::BlueProgressBar::ANIM_TIME + 0.1);
+        EXPECT_EQ(HomeObj("left_container/honor_chest/container")->activeSelf(), c.shown);
+        EXPECT_EQ(reddots->GetNotificationCount(GameNotificationIDs::HONOR_CHEST_AMOUNT), c.counter);
+        if (c.shown) {
+            EXPECT_EQ(
+                ui::FindComp<orn::OrnImage>(HomeObj(""), "left_container/honor_chest/container/chest_icon")
+                    ->AssetName(),
+                "box_honor_l");
+            EXPECT_EQ(bar->curValue, 50) << "the bar runs up to the trophies after the entrance";
+            EXPECT_EQ(bar->maxValue, c.barMax);
+        }
+        fm().Destroy(HFL::RES_ID);
+        th().Step(2);
+        router->sent.clear();
+    }
+}
+
+TEST_F(HomeFrameTest, AnOkMailListQueuesItsHomeMailsAndAFailureAddsNothing) {
+    auto* mails = gm().AddController(std::make_unique<HeldMails>());
+    auto* model = gm().AddModel(std::make_unique<SysMailModel>());
+    auto* queue = gm().AddController(std::make_unique<HomePopupController>());
+    std::vector<proto::SysMail> list;
+    for (auto [id, priority, popup, read] :
+         {std::tuple{"m1", 5, true, false}, std::tuple{"m2", 1, true, false},
+          std::tuple{"m3", 2, false, false}, std::tuple{"m4", 3, true, true}}) {
+        proto::SysMail m;
+        m.set_setid(id);
+        m.set_priority(priority);
+        m.set_popupinhome(popup);
+        m.set_readed(read);
+        list.push_back(m);
+    }
+    model->SetSysMails(list);
+    OpenHome();
+    ASSERT_EQ(mails->pending.size(), 1u) << "asked at the end of the entrance";
+    mails->Answer(orn::HttpResponse::ERR_NETWORK);
+    EXPECT_TRUE(queue->Items().empty());
+    logic->OnTransitionInEnd();
+    mails->Answer(orn::HttpResponse::ERR_NO);
+    std::vector<std::tuple<std::string, std::int32_t, std::int32_t>> queued;
+    for (const HomePopupItem& i : queue->Items())
+        queued.emplace_back(i.Id(), i.Category(), i.Priority());
+    std::sort(queued.begin(), queued.end());
+    EXPECT_EQ(queued, (std::vector<std::tuple<std::string, std::int32_t, std::int32_t>>{
+                          {"m1", HomePopupItem::SysMail, 5}, {"m2", HomePopupItem::SysMail, 1}}));
+}
+
+TEST_F(HomeFrameTest, DestructionStopsTheFourChestSlots) {
+    OpenHome();
+    ASSERT_EQ(logic->ChestItems().size(), static_cast<std::size_t>(HFL::MAX_CHEST_COUNT));
+    auto& d = orn::AnimationEventDispatcher::Instance();
+    EXPECT_EQ(d.ListenerCount(ChestItem::DROP_END_EVENT), 4u);
+    std::vector<eng::Button*> buttons;
+    for (int i = 0; i < HFL::MAX_CHEST_COUNT; ++i)
+        buttons.push_back(ui::FindComp<eng::Button>(
+            HomeObj("left_container/chest_container/ui_chest_item_" + std::to_string(i)), "Icon"));
+    for (eng::Button* b : buttons)
+        EXPECT_EQ(b->onClick.GetRuntimeListenerCount(), 1u);
+    fm().Destroy(HFL::RES_ID);
+    th().Step(2);
+    EXPECT_EQ(d.ListenerCount(ChestItem::DROP_END_EVENT), 0u);
 }
 
 } // namespace

@@ -643,12 +643,17 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     }
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
+    // The home screen's icons: the chest slots' price and boxes, the tier badges and the no-tier badge.
+    const char* icons[] = {"resource_diamond_small", "box_silver_l", "box_gold_l", "box_silver_s", "box_gold_s",
+                           "tier_bronze",            "tier_silver",  "tier_gold",  "temp_icon_credit.png"};
+    for (const char* name : icons)
+        EXPECT_NE(bundle->LoadAsset<eng::Texture2D>(name), nullptr) << name;
     // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
     // chest dialogs, the fliers' 29 images, the system conversation's portrait, the chest show's two
-    // frames, card effects and five images, and the garage's 5 property icons.
+    // frames, card effects and five images, the garage's 5 property icons and the home's icons.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
               shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29 + 1 + 2 + 1 +
-                  StoreTemplates::RarityEffectNames().size() + 5 + 5);
+                  StoreTemplates::RarityEffectNames().size() + 5 + 5 + std::size(icons));
     EXPECT_NE(bundle->LoadAsset<eng::Texture2D>("system_avatar.png"), nullptr);
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
