@@ -12,6 +12,7 @@
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "tests/game/battle/flow/ProcessKit.h"
+#include "tests/game/battle/flow/ResultContinue.h"
 
 namespace skarn::test {
 namespace {
@@ -231,8 +232,11 @@ TEST_F(BattleProcessThreadedTest, TheBattleIsLeftOnlyOnceResolvedAnimatedAndFetc
         EXPECT_EQ(LogCount(eng::LogKind::Info, "exit battle"), exits + 1);
         EXPECT_EQ(observed, seen + 1) << "the exit observer hears each leave once";
         EXPECT_FALSE(bpc->ServerMatchResolved() || bpc->UiBattleEndAnimEnd() || bpc->MatchResultFetched());
-        // The result state goes home on its own.
-        ASSERT_TRUE(PumpUntil([&] { return ActiveId() == "HomeState"; }));
+        // The quick match's result goes home at the player's continue.
+        ASSERT_TRUE(PumpUntil([&] {
+            PressResultContinue();
+            return ActiveId() == "HomeState";
+        }));
     }
 }
 

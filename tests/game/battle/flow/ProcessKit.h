@@ -169,7 +169,11 @@ protected:
     void Install(const std::function<void(StageMatchPeerConfig&)>& peerConfig = nullptr,
                  bool resultScreen = true, StageMatchPeer* external = nullptr) {
         if (resultScreen) {
-            Screen(uikit::Tpl(MatchResultState::RES_ID).Root());
+            Screen(BattleTemplates::ResultScreen());
+            eng::Tpl fx(BattleTemplates::VICTORY_EFFECT);
+            fx.Root();
+            fx.With(BattleTemplates::VictoryEffect());
+            Screen(fx);
             Screen(BattleTemplates::ResultDialog());
         }
         if (external == nullptr) {
@@ -202,9 +206,11 @@ protected:
             battleState = battle;
         }
         result = gm().AddState(std::make_unique<MatchResultState>());
-        // The result's view and controller: the shell screen quits for the player, so a match returns home.
+        // The result's view and controller; the lobby's match type is quick, so the screen's first continue
+        // (`PressResultContinue`) quits and the match returns home.
         gm().AddView(std::make_unique<MatchResultView>());
         gm().AddController(std::make_unique<MatchResultController>());
+        table->SetMatchType("quick");
     }
 
     proto::MatchInfo Match(const std::string& type = "quick") const {

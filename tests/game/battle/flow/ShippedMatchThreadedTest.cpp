@@ -61,6 +61,7 @@
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/world/LoginWorld.h"
 #include "tests/support/battle/BattleTables.h"
+#include "tests/game/battle/flow/ResultContinue.h"
 
 namespace skarn::test {
 namespace {
@@ -366,7 +367,10 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     EXPECT_TRUE(battle_->MatchOver());
     EXPECT_EQ(model->Camp2BallScore, 1);
     EXPECT_EQ(Posts("/match/result"), 1);
-    ASSERT_TRUE(RunUntil(host, [&] { return Active() == "HomeState"; })) << "home after the match";
+    ASSERT_TRUE(RunUntil(host, [&] {
+        PressResultContinue();
+        return Active() == "HomeState";
+    })) << "home after the match at the result's continue";
     // Of the result screen's rows only the user's own (a real player) asked for a profile.
     EXPECT_EQ(Posts("/user/profile"), 1);
     EXPECT_EQ(heard_.Count(GGE::MATCH_ACTIVATED), 1);
