@@ -132,6 +132,7 @@ TEST_F(EconomyServerTest, TheWorldsLogInReplyCarriesTheKitAndTheHoldings) {
     EXPECT_EQ(held, (std::map<std::string, std::int32_t>{{"resource_gold", 5000},
                                                          {"resource_diamond", 300},
                                                          {"resource_xp", 120},
+                                                         {"resource_rb_point", 0},
                                                          {"resource_trophy", 40},
                                                          {"tank_1_blueprint", 30}}));
 }

@@ -56,6 +56,7 @@
 #include "protocol/login.pb.h"
 #include "protocol/metadata_features.pb.h"
 #include "protocol/stream_push_chat.pb.h"
+#include "tests/game/startup/RealHostClientFixture.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/auth/AuthRoutes.h"
 #include "tests/server/chat/ChatWorld.h"
@@ -67,79 +68,9 @@
 namespace skarn::test {
 namespace {
 
-constexpr const char* kSecret = "0123456789abcdef0123456789abcdef0123456789abcdef";
-
-class LoginToHomeE2ETest : public ::testing::Test {
+class LoginToHomeE2ETest : public RealHostClientTest {
 protected:
-    void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("skarn_e2e_" + std::to_string(::getpid()) + "_" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(root_ / "data/resources");
-        TestServerConfig sc;
-        sc.secret = kSecret;
-        server_ = std::make_unique<TestServer>(sc);
-        ASSERT_TRUE(server_->Start());
-        world_ = std::make_unique<LoginWorldHost>(*server_);
-        ASSERT_TRUE(world_->Start());
-        std::ofstream(root_ / "data/resources/config.txt")
-            << "http_server=" << server_->HttpUrl() << "\nsecret=" << kSecret
-            << "\nenvironment=production\nauthenticator=device\nota=false\nhttps_certs_pro=false\n";
-    }
-    // The application's start re-initialises the logger, so the capture joins when the log-in state is made.
-    void CaptureLogFromLogIn() {
-        auto make = StartupFactories::loginState;
-        StartupFactories::loginState = [this, make](const ServerInfo& server, const UserInfo& user) {
-            if (logId_ == 0) {
-                logId_ = orn::Logger::AddLogListener([this](orn::Logger::LogLevel, const std::string& text) {
-                    std::lock_guard<std::mutex> lock(logMutex_);
-                    log_.push_back(text);
-                });
-            }
-            return make(server, user);
-        };
-    }
-    void TearDown() override {
-        if (logId_ != 0) orn::Logger::RemoveLogListener(logId_);
-        world_.reset();
-        if (server_) server_->Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-
-    // Frames at 30 fps in real time until the home state, for at most 60 s.
-    // Runs until the home and top-bar screens show: a frame opened while another is still opening is refused,
-    // so the screens a player taps come after this.
-    bool RunUntilHomeShows(eng::Host& host) {
-        auto ready = [](const char* id) {
-            orn::GUIFrame* f = orn::GUIMgr::Instance()->GUIFrameMgr().GetFrame(id);
-            return f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready;
-        };
-        const auto start = std::chrono::steady_clock::now();
-        while (!(ready("ui_home") && ready("ui_top_bar")) &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
-            host.Run(1);
-        return ready("ui_home") && ready("ui_top_bar");
-    }
-    // The client's host as the run starts it: this test's data root, the built package, 30 real-time frames a
-    // second.
-    eng::HostConfig ClientConfig() const {
-        eng::HostConfig cfg;
-        cfg.rootDir = root_.string();
-        cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-        cfg.fps = 30;
-        cfg.realtime = true;
-        return cfg;
-    }
-    // Installs the start-up factories with the log capture and loads the start scene; gives the scene source
-    // to remove at the end.
-    std::uint32_t StartClient() {
-        InstallStartupFactories();
-        CaptureLogFromLogIn();
-        const std::uint32_t scene = Main::RegisterStartScene();
-        eng::SceneManager::LoadScene(Main::START_SCENE);
-        return scene;
-    }
+    // Frames paced at 30 a second until the home state, for at most 60 s.
     void RunToHome(eng::Host& host) {
         const auto start = std::chrono::steady_clock::now();
         long frames = 0;
@@ -154,13 +85,6 @@ protected:
         const orn::App* app = orn::App::Instance();
         return app != nullptr ? app->GetGameMgr()->GetActiveState().ID() : std::string();
     }
-    int Logged(const std::string& text) {
-        std::lock_guard<std::mutex> lock(logMutex_);
-        int n = 0;
-        for (const auto& l : log_)
-            n += l.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
     std::vector<std::string> MissingLogged() {
         std::lock_guard<std::mutex> lock(logMutex_);
         // The log-in world's car is a table writer's sample row, with no packaged model.
@@ -172,13 +96,6 @@ protected:
             out.push_back(r.path);
         return out;
     }
-
-    std::filesystem::path root_;
-    std::unique_ptr<TestServer> server_;
-    std::unique_ptr<LoginWorldHost> world_;
-    orn::Logger::ListenerId logId_ = 0;
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
 };
 
 TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog) {
@@ -368,12 +285,7 @@ TEST_F(LoginToHomeE2ETest, TheOtherPlayersCardShowsTheWorldsProfileFromThePackag
     partner.set_name("Rookie Two");
     partner.set_level(4);
     social.AddPlayer(partner);
-    eng::HostConfig cfg;
-    cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-    cfg.fps = 30;
-    cfg.realtime = true;
-    eng::Host host(cfg);
+    eng::Host host(ClientConfig());
     InstallStartupFactories();
     const std::uint32_t scene = Main::RegisterStartScene();
     // A callback left by an earlier run never reports into this one.
@@ -432,37 +344,17 @@ TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
     // The social world as the default world installs it: the log-in reply's player is in its directory.
     proto::AuthUserLoginResult reply = InstallSocialContent(world_->World(), world_->World().DefaultUserReply());
     SocialWorld social(*server_, world_->World(), reply);
-    eng::HostConfig cfg;
-    cfg.rootDir = root_.string();
-    cfg.packageArchive = SKARN_DEFAULT_PACKAGE;
-    cfg.fps = 30;
-    cfg.realtime = true;
-    eng::Host host(cfg);
-    InstallStartupFactories();
-    CaptureLogFromLogIn();
-    const std::uint32_t scene = Main::RegisterStartScene();
-    eng::SceneManager::LoadScene(Main::START_SCENE);
+    eng::Host host(ClientConfig());
+    const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
-    orn::GUIFrameMgr& fm = orn::GUIMgr::Instance()->GUIFrameMgr();
-    auto stateOf = [&](const char* id) {
-        orn::GUIFrame* f = fm.GetFrame(id);
-        return f ? f->State() : orn::GUIFrame::FrameState::Closed;
-    };
-    auto runUntil = [&](const std::function<bool()>& pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (!pred() && std::chrono::steady_clock::now() < end) {
-            host.Run(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return pred();
-    };
+    orn::GUIFrameMgr& fm = Fm();
     const auto* user = orn::App::Instance()->GetGameMgr()->GetModel<UserModel>();
     ASSERT_NE(user, nullptr);
     // Once home shows, open the frame as the top bar's portrait does.
     ASSERT_TRUE(RunUntilHomeShows(host));
     PlayerDetailFrameLogic::Open(user->LocalUid(), false);
-    ASSERT_TRUE(runUntil([&] { return stateOf("ui_player_detail") == orn::GUIFrame::FrameState::Ready; }));
+    ASSERT_TRUE(RunUntil(host, [] { return Ready("ui_player_detail"); }));
     auto* logic = dynamic_cast<PlayerDetailFrameLogic*>(fm.GetFrame("ui_player_detail")->Logic());
     ASSERT_NE(logic, nullptr);
     EXPECT_EQ(logic->CurProfile().uid(), user->LocalUid());

@@ -458,6 +458,8 @@ std::vector<std::pair<std::string, std::int64_t>> EconomyWorld::DefaultHoldings(
     return {{"resource_gold", 5000},
             {"resource_diamond", 300},
             {"resource_xp", 120},
+            // A new player's rank points: the home and the result screen read the record.
+            {"resource_rb_point", 0},
             {"resource_trophy", 40},
             {HomeTables::BlueprintId(car), 30}};
 }

@@ -100,8 +100,8 @@ public:
     static constexpr const char* HONOR_BOX = "box_honor";
     static constexpr std::int32_t HONOR_TROPHIES = 50;
 
-    // The default world's holdings: gold 5000, diamonds 300, experience 120, trophies 40 and 30 blueprints of
-    // the owned car.
+    // The default world's holdings: gold 5000, diamonds 300, experience 120, no rank points, trophies 40 and 30
+    // blueprints of the owned car.
     static std::vector<std::pair<std::string, std::int64_t>>
     DefaultHoldings(const std::string& car = DEFAULT_CAR);
     // A ResourceConf with time tiers (0, 60), (3600, 120) and gold tiers (0, 100), (1000, 200).

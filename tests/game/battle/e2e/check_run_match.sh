@@ -34,6 +34,10 @@ has '^check: hud view 9 frames \(ui_ball_score_panel\), share 10\.00, playing hu
 # The kit map is 60 x 28 world units: 8 pixels a unit with one unit around it.
 has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 496 x 240 picture"
 
+# The result screen's reward icons are packaged and the player's rank-point record is in the world.
+grep -E 'no bundle for asset|Fail to get value of redeemer' "$run/client.log" >&2 &&
+    fail "the client asked for an asset or a redeemer record that is not there"
+
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
 hud="$(printf '%s\n' "$out" | grep -E '^hud: ' | head -n1)"

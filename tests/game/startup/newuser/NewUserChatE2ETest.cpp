@@ -89,7 +89,6 @@ protected:
 
 TEST_F(NewUserChatTest, TheTopBarsChatButtonShowsTheSystemConversationWhoseMailIsReadAndClaimed) {
     ASSERT_TRUE(StartAtHome());
-    ShowHomesTopBarLook();
     // A mail with gold arrives after home: the list is asked again as the mail screens do.
     proto::SysMail gift = MailWorld::Mail("mail_gift", false, false, {{GOLD, 50}});
     gift.set_title("A gift");

@@ -65,17 +65,16 @@ protected:
         *board.mutable_self() = board.list(1);
         social_->SetUserBoard(LM::TypeRbIndividual, LM::RegionGlobal, board);
     }
-    // Opens `frame` by its id as home's button does, and waits until it is ready. The client's home row still
-    // runs the null logic, which wires none of home's buttons, so the button itself cannot be tapped yet.
+    // Taps home's `button` as a player does, and waits until `frame` is ready.
     void OpenFromHome(const std::string& button, const std::string& frame) {
-        ASSERT_NE(ui::FindObj(RootOf("ui_home"), "main_btn_group/" + button), nullptr) << button;
-        Fm().Open(frame);
+        Tap("ui_home", "main_btn_group/" + button);
         ASSERT_TRUE(RunUntil([&] { return Ready(frame); })) << frame;
     }
-    // The top bar's back button, as a player leaves a panel: home shows again.
+    // The top bar's back button, as a player leaves a panel: home shows again, and the player waits until its
+    // requests no longer block the screen.
     void Back(const std::string& frame) {
         Tap("ui_top_bar", "container/back_button");
-        ASSERT_TRUE(RunUntil([&] { return !Ready(frame) && Ready("ui_home"); })) << frame;
+        ASSERT_TRUE(RunUntil([&] { return !Ready(frame) && Ready("ui_home") && !Blocked(); })) << frame;
     }
 };
 

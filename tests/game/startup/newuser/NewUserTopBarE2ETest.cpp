@@ -45,7 +45,6 @@ TEST_F(NewUserTopBarTest, ThePortraitShowsTheOwnDetailOnceTheShowroomCameraHasTu
     ranked->set_dead(2);
     social_->AddPlayer(*own);
     ASSERT_TRUE(StartAtHome());
-    ShowHomesTopBarLook();
     auto* map = Gm().SceneMgr().GetMap<HomeMap>();
     ASSERT_NE(map, nullptr) << "home shows the showroom";
     // What the camera had done when the frame began to show.
@@ -96,7 +95,6 @@ TEST_F(NewUserTopBarTest, ThePortraitShowsTheOwnDetailOnceTheShowroomCameraHasTu
 
 TEST_F(NewUserTopBarTest, TheOptionButtonShowsTheSettingsWithTheWorldsSwitchesAndOpensTheGraphicsPopup) {
     ASSERT_TRUE(StartAtHome());
-    ShowHomesTopBarLook();
     Tap("ui_top_bar", "container/button_container/option_btn");
     ASSERT_TRUE(RunUntil([&] { return Ready(UserSettingLogic::ID); }));
     ASSERT_NE(LogicOf<UserSettingLogic>(UserSettingLogic::ID), nullptr) << "HomeView's factory builds the logic";

@@ -486,6 +486,13 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         ASSERT_NE(o, nullptr);
         EXPECT_NE(o, eng::TemplateCatalog::Builtin()->Get(name));
     }
+    // The result screen's reward icons: the large icons of the match content's redeemer rows.
+    for (const char* id : {"resource_xp", "resource_rb_point", "resource_gold", "resource_diamond", "box_wood"}) {
+        const std::string name = std::string(id) + "_large";
+        EXPECT_EQ(bundle->KindOf(name), "texture") << name;
+        EXPECT_NE(bundle->LoadAsset<eng::Texture2D>(name), nullptr) << name;
+        EXPECT_NE(assetMap.find(name + ":battle.bundle\n"), std::string::npos) << name;
+    }
     auto load = [&](const std::string& name) { return bundle->LoadAsset<eng::SceneObject>(name); };
 
     // The cars: the hanging point with every part the tank binds, the animator and the appearance.
