@@ -467,6 +467,7 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
     std::string err;
     ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
     LoginTemplates::RegisterTemplateKind();
+    orn::RegisterTextureAssetKind(); // the reward icons, also when this test runs alone
     BattleTemplates::Register();
     const std::string bytes = ReadEntry(pkg, "assets/res/battle.bundle");
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "battle.bundle", &err);
