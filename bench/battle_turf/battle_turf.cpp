@@ -137,7 +137,8 @@ void BM_TurfFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(written);
         const double frames = static_cast<double>(state.iterations()) * kFrames;
         orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / frames, 0);
-        orn_bench::AtMost(state, "update_ratio_vs_flat", flatNs > 0 ? mineNs / flatNs : 0, flipping < 0 ? 2.5 : 1.5);
+        orn_bench::AtMost(state, "update_ratio_vs_flat", flatNs > 0 ? mineNs / flatNs : 0,
+                          flipping < 0 ? 2.5 : 1.5);
         state.counters["update_ns"] = mineNs / frames;
         state.counters["flat_ns"] = flatNs / frames;
         if (allocs != 0) orn_bench::Fail(state, "a turf frame allocated");

@@ -2,7 +2,7 @@
 // the same function or bytes, timed in the same run. Counters: "ratio" is the host's throughput over the raw
 // call's (targets: Update >= 0.8, EmitEvent >= 0.3, pb.decode >= 0.08). pb.decode builds a Lua table per
 // message and pushes a key per set field on top of protobuf's parse: some 100 us for a 2 KB battle update.
-// No shipped script decodes one; a script that decoded every update (10 a second) would spend 0.1 % of a core.
+// No shipped script decodes one; one that decoded every update (10 a second) would spend 0.1 % of a core.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

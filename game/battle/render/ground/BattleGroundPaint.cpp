@@ -111,7 +111,7 @@ void BattleGroundPaint::Update() {
     if (mesh == nullptr) return;
     handleList_.clear();
     const float dt = eng::Time::deltaTime();
-    // Only dirty cells have work (a few tiles a frame of hundreds); tweening ones stay dirty for later frames.
+    // Only dirty cells have work (a few tiles a frame of hundreds); tweening ones stay listed.
     std::size_t kept = 0;
     for (std::size_t k = 0; k < dirtyCells_.size(); ++k) {
         GroundPaintData& cell = cells_[dirtyCells_[k]];
