@@ -166,6 +166,17 @@ endif()
 # before a test run instead, every relinked program was listed one after another (some 17 s for the twenty
 # that link the battle library) before the first test started.
 set(ORN_TEST_DISCOVERY DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60)
+
+# orn_label_depends(<label> <targets...>): adds targets to tests-<label>, which builds what `ctest -L <label>`
+# runs (each orn_test program adds itself; a label's runs add the programs they start) and nothing else, so
+# an edit relinks only those: `cmake --build build/asan --target tests-battle && ctest -L battle`.
+function(orn_label_depends label)
+  if(NOT TARGET tests-${label})
+    add_custom_target(tests-${label})
+  endif()
+  add_dependencies(tests-${label} ${ARGN})
+endfunction()
+
 function(orn_test name)
   cmake_parse_arguments(A "" "LABEL" "DEPS" ${ARGN})
   _orn_collect_sources(all "*Test.cpp")
@@ -180,6 +191,7 @@ function(orn_test name)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
     target_link_options(${name} PRIVATE ${ORN_TEST_LINK_OPTIONS})
     gtest_discover_tests(${name} ${ORN_TEST_DISCOVERY} PROPERTIES LABELS "${A_LABEL}")
+    orn_label_depends(${A_LABEL} ${name})
   endif()
   if(threaded)
     add_executable(${name}_threaded ${threaded})
@@ -187,6 +199,7 @@ function(orn_test name)
     target_link_libraries(${name}_threaded PRIVATE ${A_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
     target_link_options(${name}_threaded PRIVATE ${ORN_TEST_LINK_OPTIONS})
     gtest_discover_tests(${name}_threaded ${ORN_TEST_DISCOVERY} PROPERTIES LABELS "${A_LABEL}")
+    orn_label_depends(${A_LABEL} ${name}_threaded)
     # A discovered test takes one label through PROPERTIES; the second is set once discovery has listed them.
     set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_labels.cmake")
     file(WRITE "${labels_file}"

@@ -58,6 +58,7 @@ BattleGroundPaint::BattleGroundPaint() {
         }
     }
     handleList_.reserve(cells_.size());
+    dirtyCells_.reserve(cells_.size()); // a cell is listed once while dirty: frames never allocate
     RegisterEventHandler();
 }
 
@@ -94,6 +95,7 @@ void BattleGroundPaint::SetPaintTiles(const std::vector<BattlePaintTileData>& da
         const float target = mine ? 0.0f : 1.0f;
         if (eng::Mathf::Approximately(cell->A, target)) continue;
         cell->A = target;
+        if (!cell->Dirty) dirtyCells_.push_back(static_cast<std::size_t>(cell - cells_.data()));
         cell->Dirty = true;
         cell->Timer = 0.0f;
         cell->Tweening = tweening;
@@ -109,7 +111,10 @@ void BattleGroundPaint::Update() {
     if (mesh == nullptr) return;
     handleList_.clear();
     const float dt = eng::Time::deltaTime();
-    for (GroundPaintData& cell : cells_) {
+    // Only dirty cells have work (a few tiles a frame of hundreds); tweening ones stay listed.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < dirtyCells_.size(); ++k) {
+        GroundPaintData& cell = cells_[dirtyCells_[k]];
         if (cell.Tweening) {
             cell.Timer += dt;
             if (cell.Timer >= TWEENING_DURATION) {
@@ -117,11 +122,18 @@ void BattleGroundPaint::Update() {
                 cell.Tweening = false;
             }
         }
-        if (cell.Dirty && !cell.Tweening) {
-            cell.Dirty = false;
-            handleList_.push_back({cell.X, cell.Y, cell.A});
+        if (cell.Tweening) {
+            dirtyCells_[kept++] = dirtyCells_[k];
+            continue;
         }
+        cell.Dirty = false;
+        // Field by field: a braced temporary stalls the copy on its narrower stores.
+        auto& w = handleList_.emplace_back();
+        w.X = cell.X;
+        w.Y = cell.Y;
+        w.A = cell.A;
     }
+    dirtyCells_.resize(kept);
     mesh->SetGridColorWraps(handleList_);
 }
 
@@ -130,6 +142,8 @@ void BattleGroundPaint::Destroy() {
     paintMesh_ = nullptr;
     cells_.clear();
     cells_.shrink_to_fit();
+    dirtyCells_.clear();
+    dirtyCells_.shrink_to_fit();
     handleList_.clear();
     handleList_.shrink_to_fit();
     x_ = 0;

@@ -66,6 +66,8 @@ private:
     std::int32_t x_ = 0;
     std::int32_t y_ = 0;
     std::vector<GroundPaintData> cells_; // row by row
+    // Indices of the cells with Dirty set, in the order they were set.
+    std::vector<std::size_t> dirtyCells_;
     eng::Weak<OrnGroundPaintMesh> paintMesh_;
     std::vector<OrnGroundPaintMesh::OrnGroundPaintMeshColorWrap> handleList_;
     orn::EventMgr* bus_ = nullptr;

@@ -268,6 +268,37 @@ TEST_F(GroundPaintTest, SnapshotTilesChangeInTheNextFrameWithoutEffectsAndOneWri
     mgr->OnFetchColorInfo(nullptr);
 }
 
+TEST_F(GroundPaintTest, ASnapshotOverAWaitingTileShowsItNextFrameWhileTheOtherWaitsGoOn) {
+    BattleGroundPaint* p = mgr->Paint();
+    Paint({Tile(1, 1, 2), Tile(2, 1, 2)}); // local paint: both wait for their effects
+    e.Step(1);
+    proto::BattleColorInfo info;
+    *info.add_tiles() = Tile(1, 1, 5); // taken over while waiting
+    *info.add_tiles() = Tile(3, 1, 2);
+    mgr->OnFetchColorInfo(&info);
+    e.Step(1);
+    EXPECT_FALSE(p->Cell(1, 1)->Dirty);
+    EXPECT_EQ(Alpha(1, 1), 255);
+    EXPECT_EQ(Alpha(3, 1), 0);
+    EXPECT_TRUE(p->Cell(2, 1)->Dirty) << "0.25 s of its 0.4 s wait";
+    EXPECT_EQ(Alpha(2, 1), 255);
+    e.Step(2);
+    EXPECT_FALSE(p->Cell(2, 1)->Dirty);
+    EXPECT_EQ(Alpha(2, 1), 0);
+    // Every tile written and clean: later paint still reaches the mesh, and quiet frames change nothing.
+    proto::BattleColorInfo again;
+    *again.add_tiles() = Tile(1, 1, 2);
+    *again.add_tiles() = Tile(3, 1, 5);
+    mgr->OnFetchColorInfo(&again);
+    e.Step(1);
+    EXPECT_EQ(Alpha(1, 1), 0);
+    EXPECT_EQ(Alpha(3, 1), 255);
+    e.Step(3);
+    EXPECT_EQ(Alpha(1, 1), 0);
+    EXPECT_EQ(Alpha(2, 1), 0);
+    EXPECT_EQ(Alpha(3, 1), 255);
+}
+
 TEST_F(GroundPaintTest, ColoursWrittenToTheMeshFromElsewhereStayUnderLaterFrames) {
     Paint({Tile(1, 1, 1)});
     e.Step(4);
