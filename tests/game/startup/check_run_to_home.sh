@@ -9,11 +9,11 @@ printf '%s\n' "$out"
 fail() { echo "check_run_to_home: $1" >&2; exit 1; }
 [ "$status" -eq 0 ] || fail "the run exited with $status"
 n='[1-9][0-9]*'
-printf '%s\n' "$out" | grep -Eq "^test server: http 127\.0\.0\.1:$n push 127\.0\.0\.1:$n chat 127\.0\.0\.1:$n \(world default\)$" ||
+grep -Eq "^test server: http 127\.0\.0\.1:$n push 127\.0\.0\.1:$n chat 127\.0\.0\.1:$n \(world default\)$" <<<"$out" ||
     fail "no server line"
 road='road: InitState > LoginState \[auth_init > init_mgrs > download > preload > ImgPoolPreload > StateLoadLocString > init_lua > login_external_account > account_login > login_msg > select_realm > user_login > init_services > loading\] > HomeState'
-printf '%s\n' "$out" | grep -Eq "^$road$" || fail "not the expected road"
-printf '%s\n' "$out" | grep -Eq "^home after $n frames, [0-9]+(\.[0-9]+)? s; push logged in; chat logged in$" ||
+grep -Eq "^$road$" <<<"$out" || fail "not the expected road"
+grep -Eq "^home after $n frames, [0-9]+(\.[0-9]+)? s; push logged in; chat logged in$" <<<"$out" ||
     fail "no home line"
 run="$4"
 # Each step as it came, then the run folder.

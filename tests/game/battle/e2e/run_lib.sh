@@ -5,5 +5,6 @@ out="$(timeout 55 "$@" 2>&1)"
 status=$?
 printf '%s\n' "$out"
 fail() { echo "$check: $1" >&2; exit 1; }
-has() { printf '%s\n' "$out" | grep -Eq "$1"; }
+# A here-string, not a pipe: grep -q leaving at the first match would fail the writer (SIGPIPE) under pipefail.
+has() { grep -Eq "$1" <<<"$out"; }
 [ "$status" -eq 0 ] || fail "the run exited with $status"
