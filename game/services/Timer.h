@@ -1,7 +1,7 @@
 #pragma once
 // A time span as localised text: a countdown to a server timestamp, refreshed every frame and written when
-// its text changes (at most once per second) until it ends (then the finish text, or the zero span, and the end callback once), or a fixed
-// duration shown once.
+// its text changes (at most once per second) until it ends (then the finish text, or the zero span, and the
+// end callback once), or a fixed duration shown once.
 // - Main thread only. The clock is the registered ServerTimeService, else the device's UTC clock.
 // - Spans: at least a day "ID_COMMON_TIMER_FORMAT_D_H" (days, hours), an hour "..._H_M", a minute
 //   "..._M_S", else "..._S"; the prefix goes in front. A negative span shows as 0.
