@@ -6,26 +6,22 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/CatalogAssetSource.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
-#include "framework/core/assets/AssetSource.h"
 #include "game/battle/render/ArtScripts.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/data/Tables.h"
 #include "game/home/HomeMap.h"
 #include "game/home/HomeTemplates.h"
 #include "platform/engine/anim/Animator.h"
-#include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/host/Host.h"
-#include "platform/engine/render/Material.h"
-#include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/ManualClock.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
@@ -39,37 +35,6 @@ constexpr std::int64_t FRAME_NS = 16'666'667;
 skarn::TableValue Str(const std::string& s) {
     return skarn::TableValue(std::in_place_index<3>, s);
 }
-
-// Answers from the built-in catalogue at once, as a loaded bundle would in a later frame.
-class CatalogSource : public orn::IAssetSource {
-public:
-    struct Handle : orn::IAssetHandle {
-        std::string name;
-        eng::Object* asset = nullptr;
-        int refs = 0;
-        const std::string& Name() const override { return name; }
-        eng::Object* Asset() const override { return asset; }
-        int RefCount() const override { return refs; }
-        void AddRef() override { ++refs; }
-        void Release() override { --refs; }
-    };
-    void GetAssetAsync(const std::string& name, orn::AssetListener listener) override {
-        Handle& h = handles_.emplace_back();
-        h.name = name;
-        if (name == skarn::HomeMap::CAR_UPGRADE_MAT_NAME) {
-            glow_ = std::make_unique<eng::Material>(
-                eng::Shader::Create("fx_glow", {{"_ramp", eng::ShaderPropertyType::Texture}}));
-            h.asset = glow_.get();
-        } else {
-            h.asset = eng::TemplateCatalog::Builtin()->Get(name);
-        }
-        listener(name, h.asset ? &h : nullptr, h.asset ? 0 : -1);
-    }
-
-private:
-    std::deque<Handle> handles_;
-    std::unique_ptr<eng::Material> glow_;
-};
 
 eng::SceneObject* Child(eng::SceneObject* parent, const char* name) {
     return eng::SceneObject::Create(name, parent ? parent->transform() : nullptr);
@@ -142,7 +107,7 @@ private:
     std::filesystem::path root_;
     eng::ManualClock clock_;
     std::unique_ptr<eng::Host> host_;
-    CatalogSource source_;
+    orn_bench::CatalogAssetSource source_;
     std::unique_ptr<skarn::HomeMap> map_;
 };
 
