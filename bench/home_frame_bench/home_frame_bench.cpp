@@ -15,17 +15,14 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "bench/support/CatalogAssetSource.h"
+#include "bench/support/ShowroomSupport.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/net/http/ServerTimeService.h"
-#include "game/battle/render/ArtScripts.h"
-#include "game/battle/ui/BattleTemplates.h"
 #include "game/data/Tables.h"
 #include "game/economy/ChestModel.h"
 #include "game/home/HomeMap.h"
-#include "game/home/HomeTemplates.h"
 #include "game/home/screens/HomeScreenTemplates.h"
 #include "game/home/screens/TopBarFrameLogic.h"
 #include "game/home/screens/TopBarTemplates.h"
@@ -48,14 +45,6 @@ constexpr int FPS = 60;
 constexpr std::int64_t FRAME_NS = 1'000'000'000 / FPS;
 constexpr std::int64_t NOW = 1'700'000'000;
 
-skarn::TableValue Str(const std::string& s) {
-    return skarn::TableValue(std::in_place_index<3>, s);
-}
-
-eng::SceneObject* Child(eng::SceneObject* parent, const char* name) {
-    return eng::SceneObject::Create(name, parent ? parent->transform() : nullptr);
-}
-
 class World {
 public:
     World() {
@@ -67,8 +56,6 @@ public:
         orn::App::AppConfig conf;
         conf.LogLevel = orn::Logger::LogLevel::Warning;
         orn::App::Start(conf);
-        skarn::BattleTemplates::Register();
-        skarn::HomeTemplates::Register();
         auto& gm = orn::App::GameMgr();
         gm.AddModel(std::make_unique<skarn::NotificationModel>());
         gm.AddService(std::make_unique<skarn::NotificationCountService>());
@@ -125,9 +112,8 @@ public:
         map_->OnDestroy();
         map_.reset();
         orn::App::Destroy();
-        for (auto reset : {&skarn::redeemers::ResetForTest, &skarn::tank_skin::ResetForTest,
-                           &skarn::tank_paint::ResetForTest, &skarn::avatar::ResetForTest})
-            reset();
+        skarn::redeemers::ResetForTest();
+        orn_bench::ResetShowroomTables();
         host_.reset();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
@@ -153,37 +139,17 @@ public:
 private:
     static void FillTables() {
         using W = skarn::test::TableBlobWriter;
+        using orn_bench::Str;
         W r = W::fromSchema("redeemers");
         r.row({{"id", Str("resource_diamond")}, {"type", Str("resource")}});
         for (const char* box : {"box_silver", "box_gold"})
             r.row({{"id", Str(box)}, {"type", Str("box")}});
         skarn::redeemers::Reset(std::string_view(r.bytes()));
-        W s = W::fromSchema("tank_skin");
-        s.row({{"id", Str("skin_a")}, {"appearance", Str("tank_skin_a.prefab")}});
-        skarn::tank_skin::Reset(std::string_view(s.bytes()));
-        W p = W::fromSchema("tank_paint");
-        p.row({{"id", Str("paint_a")},
-               {"color_1", Str("D04030FF")},
-               {"color_2", Str("F0E0C0FF")},
-               {"color_3", Str("202020FF")}});
-        skarn::tank_paint::Reset(std::string_view(p.bytes()));
-        W a = W::fromSchema("avatar");
-        a.row({{"id", Str("avatar_a")},
-               {"prefab",
-                Str(R"({"standing":"avatar_a_standing.prefab","in_tank":"avatar_a_in_tank.prefab"})")}});
-        skarn::avatar::Reset(std::string_view(a.bytes()));
+        orn_bench::FillShowroomTables();
     }
-    // The exhibition scene's platforms and camera, the car with the avatar in it, settled.
+    // The car with the avatar in it, settled.
     void BuildShowroom() {
-        eng::SceneObject* r = Child(nullptr, "root");
-        Child(Child(r, "001_taizi_top"), "mid");
-        Child(Child(r, "002_taizi_top"), "mid");
-        eng::SceneObject* cam = Child(nullptr, "cam");
-        cam->AddComponent<eng::Animator>()->SetScript(skarn::HomeTemplates::CameraScript());
-        cam->AddComponent<skarn::CameraAnimatorHook>();
-        Child(Child(cam, "point_cam"), "Camera");
-        map_ = std::make_unique<skarn::HomeMap>(nullptr, eng::RandomGenerator(3), &source_);
-        map_->OnSceneLoaded(skarn::HomeMap::SCENE_NAME, 0);
+        map_ = orn_bench::MakeShowroom(&source_);
         map_->UpdateCarModel({"paint_a", "skin_a"}, "avatar_a", "", false);
         if (eng::SceneObject* a = map_->AvatarInCar())
             seated = a->GetComponentInChildren<eng::Animator>(true);

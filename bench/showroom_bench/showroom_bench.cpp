@@ -12,33 +12,20 @@
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
-#include "bench/support/CatalogAssetSource.h"
+#include "bench/support/ShowroomSupport.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
-#include "game/battle/render/ArtScripts.h"
-#include "game/battle/ui/BattleTemplates.h"
-#include "game/data/Tables.h"
 #include "game/home/HomeMap.h"
-#include "game/home/HomeTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/ManualClock.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace {
 
 constexpr int FRAMES = 10000;
 constexpr int GLOW_EVERY = 90; // 1.5 s
 constexpr std::int64_t FRAME_NS = 16'666'667;
-
-skarn::TableValue Str(const std::string& s) {
-    return skarn::TableValue(std::in_place_index<3>, s);
-}
-
-eng::SceneObject* Child(eng::SceneObject* parent, const char* name) {
-    return eng::SceneObject::Create(name, parent ? parent->transform() : nullptr);
-}
 
 class World {
 public:
@@ -51,18 +38,8 @@ public:
         orn::App::AppConfig conf;
         conf.LogLevel = orn::Logger::LogLevel::Warning;
         orn::App::Start(conf);
-        skarn::BattleTemplates::Register();
-        skarn::HomeTemplates::Register();
-        FillTables();
-        eng::SceneObject* r = Child(nullptr, "root");
-        Child(Child(r, "001_taizi_top"), "mid");
-        Child(Child(r, "002_taizi_top"), "mid");
-        eng::SceneObject* cam = Child(nullptr, "cam");
-        cam->AddComponent<eng::Animator>()->SetScript(skarn::HomeTemplates::CameraScript());
-        cam->AddComponent<skarn::CameraAnimatorHook>();
-        Child(Child(cam, "point_cam"), "Camera");
-        map_ = std::make_unique<skarn::HomeMap>(nullptr, eng::RandomGenerator(3), &source_);
-        map_->OnSceneLoaded(skarn::HomeMap::SCENE_NAME, 0);
+        orn_bench::FillShowroomTables();
+        map_ = orn_bench::MakeShowroom(&source_);
         map_->UpdateCarModel({"paint_a", "skin_a"}, "avatar_a", "", false);
         map_->UpdateAvatarModel("avatar_a", nullptr);
         for (int i = 0; i < 120; ++i)
@@ -72,9 +49,7 @@ public:
         map_->OnDestroy();
         map_.reset();
         orn::App::Destroy();
-        for (auto reset : {&skarn::tank_skin::ResetForTest, &skarn::tank_paint::ResetForTest,
-                           &skarn::avatar::ResetForTest})
-            reset();
+        orn_bench::ResetShowroomTables();
         host_.reset();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
@@ -86,24 +61,6 @@ public:
     skarn::HomeMap& Map() const { return *map_; }
 
 private:
-    static void FillTables() {
-        using W = skarn::test::TableBlobWriter;
-        W s = W::fromSchema("tank_skin");
-        s.row({{"id", Str("skin_a")}, {"appearance", Str("tank_skin_a.prefab")}});
-        skarn::tank_skin::Reset(std::string_view(s.bytes()));
-        W p = W::fromSchema("tank_paint");
-        p.row({{"id", Str("paint_a")},
-               {"color_1", Str("D04030FF")},
-               {"color_2", Str("F0E0C0FF")},
-               {"color_3", Str("202020FF")}});
-        skarn::tank_paint::Reset(std::string_view(p.bytes()));
-        W a = W::fromSchema("avatar");
-        a.row({{"id", Str("avatar_a")},
-               {"prefab",
-                Str(R"({"standing":"avatar_a_standing.prefab","in_tank":"avatar_a_in_tank.prefab"})")}});
-        skarn::avatar::Reset(std::string_view(a.bytes()));
-    }
-
     std::filesystem::path root_;
     eng::ManualClock clock_;
     std::unique_ptr<eng::Host> host_;
