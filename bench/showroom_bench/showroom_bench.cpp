@@ -6,74 +6,26 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/ShowroomSupport.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
-#include "framework/core/assets/AssetSource.h"
-#include "game/battle/render/ArtScripts.h"
-#include "game/battle/ui/BattleTemplates.h"
-#include "game/data/Tables.h"
 #include "game/home/HomeMap.h"
-#include "game/home/HomeTemplates.h"
 #include "platform/engine/anim/Animator.h"
-#include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/host/Host.h"
-#include "platform/engine/render/Material.h"
-#include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/ManualClock.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace {
 
 constexpr int FRAMES = 10000;
 constexpr int GLOW_EVERY = 90; // 1.5 s
 constexpr std::int64_t FRAME_NS = 16'666'667;
-
-skarn::TableValue Str(const std::string& s) {
-    return skarn::TableValue(std::in_place_index<3>, s);
-}
-
-// Answers from the built-in catalogue at once, as a loaded bundle would in a later frame.
-class CatalogSource : public orn::IAssetSource {
-public:
-    struct Handle : orn::IAssetHandle {
-        std::string name;
-        eng::Object* asset = nullptr;
-        int refs = 0;
-        const std::string& Name() const override { return name; }
-        eng::Object* Asset() const override { return asset; }
-        int RefCount() const override { return refs; }
-        void AddRef() override { ++refs; }
-        void Release() override { --refs; }
-    };
-    void GetAssetAsync(const std::string& name, orn::AssetListener listener) override {
-        Handle& h = handles_.emplace_back();
-        h.name = name;
-        if (name == skarn::HomeMap::CAR_UPGRADE_MAT_NAME) {
-            glow_ = std::make_unique<eng::Material>(
-                eng::Shader::Create("fx_glow", {{"_ramp", eng::ShaderPropertyType::Texture}}));
-            h.asset = glow_.get();
-        } else {
-            h.asset = eng::TemplateCatalog::Builtin()->Get(name);
-        }
-        listener(name, h.asset ? &h : nullptr, h.asset ? 0 : -1);
-    }
-
-private:
-    std::deque<Handle> handles_;
-    std::unique_ptr<eng::Material> glow_;
-};
-
-eng::SceneObject* Child(eng::SceneObject* parent, const char* name) {
-    return eng::SceneObject::Create(name, parent ? parent->transform() : nullptr);
-}
 
 class World {
 public:
@@ -86,18 +38,8 @@ public:
         orn::App::AppConfig conf;
         conf.LogLevel = orn::Logger::LogLevel::Warning;
         orn::App::Start(conf);
-        skarn::BattleTemplates::Register();
-        skarn::HomeTemplates::Register();
-        FillTables();
-        eng::SceneObject* r = Child(nullptr, "root");
-        Child(Child(r, "001_taizi_top"), "mid");
-        Child(Child(r, "002_taizi_top"), "mid");
-        eng::SceneObject* cam = Child(nullptr, "cam");
-        cam->AddComponent<eng::Animator>()->SetScript(skarn::HomeTemplates::CameraScript());
-        cam->AddComponent<skarn::CameraAnimatorHook>();
-        Child(Child(cam, "point_cam"), "Camera");
-        map_ = std::make_unique<skarn::HomeMap>(nullptr, eng::RandomGenerator(3), &source_);
-        map_->OnSceneLoaded(skarn::HomeMap::SCENE_NAME, 0);
+        orn_bench::FillShowroomTables();
+        map_ = orn_bench::MakeShowroom(&source_);
         map_->UpdateCarModel({"paint_a", "skin_a"}, "avatar_a", "", false);
         map_->UpdateAvatarModel("avatar_a", nullptr);
         for (int i = 0; i < 120; ++i)
@@ -107,9 +49,7 @@ public:
         map_->OnDestroy();
         map_.reset();
         orn::App::Destroy();
-        for (auto reset : {&skarn::tank_skin::ResetForTest, &skarn::tank_paint::ResetForTest,
-                           &skarn::avatar::ResetForTest})
-            reset();
+        orn_bench::ResetShowroomTables();
         host_.reset();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
@@ -121,28 +61,10 @@ public:
     skarn::HomeMap& Map() const { return *map_; }
 
 private:
-    static void FillTables() {
-        using W = skarn::test::TableBlobWriter;
-        W s = W::fromSchema("tank_skin");
-        s.row({{"id", Str("skin_a")}, {"appearance", Str("tank_skin_a.prefab")}});
-        skarn::tank_skin::Reset(std::string_view(s.bytes()));
-        W p = W::fromSchema("tank_paint");
-        p.row({{"id", Str("paint_a")},
-               {"color_1", Str("D04030FF")},
-               {"color_2", Str("F0E0C0FF")},
-               {"color_3", Str("202020FF")}});
-        skarn::tank_paint::Reset(std::string_view(p.bytes()));
-        W a = W::fromSchema("avatar");
-        a.row({{"id", Str("avatar_a")},
-               {"prefab",
-                Str(R"({"standing":"avatar_a_standing.prefab","in_tank":"avatar_a_in_tank.prefab"})")}});
-        skarn::avatar::Reset(std::string_view(a.bytes()));
-    }
-
     std::filesystem::path root_;
     eng::ManualClock clock_;
     std::unique_ptr<eng::Host> host_;
-    CatalogSource source_;
+    orn_bench::CatalogAssetSource source_;
     std::unique_ptr<skarn::HomeMap> map_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <span>
+#include <string_view>
 
 #include "framework/core/log/Logger.h"
 #include "framework/core/time/SysTimeUtil.h"
@@ -18,21 +20,23 @@ std::int64_t Timer::Now() {
     return orn::SysTimeUtil::GetCurrentTimestamp();
 }
 
-std::string Timer::FormatSpan(std::int64_t d) {
+Timer::SpanParts Timer::PartsOf(std::int64_t d) {
     if (d < 0) d = 0;
     const std::int64_t days = d / SecondsInDay;
     const std::int64_t hours = d % SecondsInDay / SecondsInHour;
     const std::int64_t minutes = d % SecondsInHour / SecondsInMin;
     const std::int64_t seconds = d % SecondsInMin;
-    auto fmt = [](std::string_view id, std::int64_t a, std::int64_t b) {
-        const std::string args[] = {std::to_string(a), std::to_string(b)};
-        return LocLangService::GetLocFormatString(id, args);
-    };
-    if (d >= SecondsInDay) return fmt("ID_COMMON_TIMER_FORMAT_D_H", days, hours);
-    if (d >= SecondsInHour) return fmt("ID_COMMON_TIMER_FORMAT_H_M", hours, minutes);
-    if (d >= SecondsInMin) return fmt("ID_COMMON_TIMER_FORMAT_M_S", minutes, seconds);
-    const std::string args[] = {std::to_string(seconds)};
-    return LocLangService::GetLocFormatString("ID_COMMON_TIMER_FORMAT_S", args);
+    if (d >= SecondsInDay) return {"ID_COMMON_TIMER_FORMAT_D_H", days, hours};
+    if (d >= SecondsInHour) return {"ID_COMMON_TIMER_FORMAT_H_M", hours, minutes};
+    if (d >= SecondsInMin) return {"ID_COMMON_TIMER_FORMAT_M_S", minutes, seconds};
+    return {"ID_COMMON_TIMER_FORMAT_S", seconds, 0};
+}
+
+std::string Timer::FormatSpan(std::int64_t d) {
+    const SpanParts p = PartsOf(d);
+    const std::string args[] = {std::to_string(p.a), std::to_string(p.b)};
+    const bool secondsOnly = std::string_view(p.id) == "ID_COMMON_TIMER_FORMAT_S";
+    return LocLangService::GetLocFormatString(p.id, std::span(args, secondsOnly ? 1 : 2));
 }
 
 std::string Timer::formatDuration(std::int64_t d) const {
@@ -43,6 +47,14 @@ std::string Timer::formatDuration(std::int64_t d) const {
 void Timer::Show(const std::string& text) {
     if (eng::Text* t = timeText.Get()) t->SetText(text);
     ++textWrites;
+}
+
+void Timer::ShowSpan(std::int64_t d) {
+    const SpanParts parts = PartsOf(d);
+    if (spanShown && parts == shownParts) return;
+    Show(formatDuration(d));
+    spanShown = true;
+    shownParts = parts;
 }
 
 void Timer::SetAnimRunning(bool running) {
@@ -60,6 +72,7 @@ void Timer::SetCountDownAndStart(std::int64_t timeStamp, const std::string& fini
     endText = finishText;
     curMode = TimerMode::CountDown;
     shown = false;
+    spanShown = false;
     UpdateCountDownMode();
 }
 
@@ -78,9 +91,10 @@ void Timer::UpdateCountDownMode() {
     shown = true;
     lastUpdateTime = remaining;
     if (remaining > 0 || endText.empty()) {
-        Show(formatDuration(remaining));
+        ShowSpan(remaining);
     } else {
         Show(endText);
+        spanShown = false;
     }
     if (remaining > 0) {
         SetAnimRunning(true);
@@ -111,6 +125,7 @@ void Timer::UpdateCountDownMode() {
 void Timer::UpdateDurationMode() {
     SetAnimRunning(false);
     Show(formatDuration(duration));
+    spanShown = false;
 }
 
 } // namespace skarn

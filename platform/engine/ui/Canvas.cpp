@@ -262,8 +262,14 @@ template <class Pred> bool GroupsAllow(const SceneObject* obj, Pred pred) {
     for (const SceneObject* o = obj; o != nullptr; o = o->ParentObject()) {
         bool stop = false;
         for (const auto& c : o->components()) {
-            auto* g = dynamic_cast<CanvasGroup*>(c.get());
-            if (g == nullptr || !g->enabled()) {
+            // Every selectable asks each frame and groups are rare: an exact type test costs far less than
+            // a cast that walks each component's bases (CanvasGroup is final).
+            const Component& comp = *c;
+            if (typeid(comp) != typeid(CanvasGroup)) {
+                continue;
+            }
+            const auto* g = static_cast<const CanvasGroup*>(&comp);
+            if (!g->enabled()) {
                 continue;
             }
             if (!pred(*g)) {

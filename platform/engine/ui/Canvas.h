@@ -104,7 +104,7 @@ public:
     void Update() override;
 };
 
-class CanvasGroup : public Behaviour {
+class CanvasGroup final : public Behaviour {
 public:
     float alpha = 1.0f;
     bool interactable = true;

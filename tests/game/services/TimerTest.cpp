@@ -97,6 +97,44 @@ TEST_F(TimerTest, CountsDownOncePerSecondWithPrefixAndEndCallback) {
     EXPECT_EQ(timer->TextWrites(), writes + 2);
 }
 
+// Each second shows the text of the span left; the text is written only when it changes (an hour-long span
+// shows minutes, so most seconds write nothing), across the changes of format and of the prefix.
+TEST_F(TimerTest, EverySecondShowsItsSpanAndOnlyAChangedTextIsWritten) {
+    auto now = [this] { return kServerNow + device - 5'000; };
+    const std::int64_t target = now() + 3662;
+    timer->SetPrefix("in ");
+    timer->SetCountDownAndStart(target);
+    struct Case {
+        std::int64_t advance;
+        const char* text;
+        bool written;
+    };
+    const Case cases[] = {
+        {1, "in H_M 1 1", false},  {60, "in H_M 1 0", true},  {1, "in H_M 1 0", false},
+        {1, "in M_S 59 59", true}, {1, "in M_S 59 58", true}, {3537, "in M_S 1 1", true},
+        {2, "in S 59", true},      {1, "in S 58", true},
+    };
+    EXPECT_EQ(Text(), "in H_M 1 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto writes = timer->TextWrites();
+        Advance(c.advance);
+        th().Step(3);
+        EXPECT_EQ(Text(), "in " + Timer::FormatSpan(target - now()));
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(timer->TextWrites(), writes + (c.written ? 1 : 0));
+    }
+    // A new prefix shows from the next second although the span's text stays; a restart writes again.
+    timer->SetCountDownAndStart(now() + 3662);
+    timer->SetPrefix("left ");
+    Advance(1);
+    EXPECT_EQ(Text(), "left H_M 1 1");
+    const auto writes = timer->TextWrites();
+    timer->SetCountDownAndStart(now() + 3661);
+    EXPECT_EQ(Text(), "left H_M 1 1");
+    EXPECT_EQ(timer->TextWrites(), writes + 1);
+}
+
 TEST_F(TimerTest, DeviceClockWithoutServerTime) {
     gm().RemoveService(serverTime);
     const std::int64_t now = orn::SysTimeUtil::GetCurrentTimestamp();

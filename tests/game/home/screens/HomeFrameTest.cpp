@@ -1,25 +1,35 @@
 // The home screen over its shipped template: the four calls and their retry dialog, the tutorial's ready
-// event, the tier bar and the buttons.
+// event, the tier bar and the buttons; over the real showroom map, the camera's move before the home shows
+// and the car turned by drags on the car area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/core/assets/AssetSource.h"
+#include "framework/core/input/InputAction.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnProgressBars.h"
+#include "game/battle/render/ArtScripts.h"
 #include "game/economy/ChestController.h"
 #include "game/economy/HonorChestModel.h"
 #include "game/economy/InventoryController.h"
 #include "game/economy/SysMailController.h"
 #include "game/economy/SysMailModel.h"
 #include "game/economy/UserInventoryModel.h"
+#include "game/home/HomeMap.h"
+#include "game/home/HomeOpMgr.h"
 #include "game/home/HomePopupController.h"
+#include "game/home/HomeTemplates.h"
+#include "game/home/UserGarageModel.h"
 #include "game/home/screens/HomeFrameLogic.h"
 #include "game/home/screens/HomeScreenTemplates.h"
 #include "game/rooms/GameModePopupFrameLogic.h"
@@ -30,6 +40,7 @@
 #include "game/services/Timer.h"
 #include "game/store/ChestItem.h"
 #include "game/ui/UiSeams.h"
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
@@ -447,6 +458,212 @@ TEST_F(HomeFrameTest, DestructionStopsTheFourChestSlots) {
     fm().Destroy(HFL::RES_ID);
     th().Step(2);
     EXPECT_EQ(d.ListenerCount(ChestItem::DROP_END_EVENT), 0u);
+}
+
+using Names = std::pair<std::string, std::string>; // the car's model, the seated avatar's
+
+// Answers every model request at once with a template of that name, as a cached bundle would.
+class InstantModels : public orn::IAssetSource {
+public:
+    struct Handle : orn::IAssetHandle {
+        std::string name;
+        eng::SceneObject* asset = nullptr;
+        int refs = 0;
+        const std::string& Name() const override { return name; }
+        eng::Object* Asset() const override { return asset; }
+        int RefCount() const override { return refs; }
+        void AddRef() override { ++refs; }
+        void Release() override { --refs; }
+    };
+    void GetAssetAsync(const std::string& name, orn::AssetListener listener) override {
+        requests.push_back(name);
+        Handle& h = handles_[name];
+        if (h.asset == nullptr) {
+            h.name = name;
+            h.asset = eng::SceneObject::Create(name, nullptr);
+            h.asset->SetActive(false);
+        }
+        listener(name, &h, 0);
+    }
+    std::vector<std::string> requests;
+
+private:
+    std::map<std::string, Handle> handles_;
+};
+
+// The home over the real showroom map: the exhibition scene's platforms and camera rig, the garage's current
+// car car_a (skin_a, model "model_a"; skin_b is "model_b") once owned, the avatar "avatar_a" and the home
+// input manager.
+class HomeShowroomTest : public HomeFrameTest {
+protected:
+    HomeShowroomTest() {
+        using W = TableBlobWriter;
+        W a = W::fromSchema("avatar");
+        for (const char* id : {"avatar_a", "avatar_b"})
+            a.row({{"id", Str(id)},
+                   {"prefab", Str(std::string(R"({"standing":")") + id + R"(_standing","in_tank":")" + id +
+                                  R"(_in_tank"})")}});
+        ResetTable<avatar>(a);
+        W skins = W::fromSchema("tank_skin");
+        for (const char* id : {"skin_a", "skin_b"})
+            skins.row(
+                {{"id", Str(id)}, {"appearance", Str(std::string("model_") + std::string(id).substr(5))}});
+        ResetTable<tank_skin>(skins);
+        eng::SceneObject* root = Child(nullptr, "root");
+        Child(Child(root, "001_taizi_top"), "mid");
+        Child(Child(root, "002_taizi_top"), "mid");
+        eng::SceneObject* cam = Child(nullptr, "cam");
+        cam->AddComponent<eng::Animator>()->SetScript(HomeTemplates::CameraScript());
+        cam->AddComponent<CameraAnimatorHook>();
+        Child(Child(cam, "point_cam"), "Camera");
+        auto m = std::make_unique<HomeMap>(nullptr, eng::RandomGenerator(5), &models);
+        map = m.get();
+        gm().SceneMgr().SetMap(std::move(m));
+        map->OnSceneLoaded(HomeMap::SCENE_NAME, 0);
+        gm().SceneMgr().SetOperationMgr(std::make_unique<HomeOpMgr>());
+        garage = gm().AddModel(std::make_unique<UserGarageModel>());
+        user().SetAvatarID("avatar_a");
+    }
+    void OwnCarA() {
+        proto::CarInfo car;
+        car.set_carid("car_a");
+        car.set_skininuse("skin_a");
+        car.set_paintinuse("paint_a");
+        garage->AddCarToGarage(car);
+        garage->SetCurCarById("car_a");
+        ASSERT_NE(garage->CurCarInfo(), nullptr);
+    }
+    ~HomeShowroomTest() override {
+        // The map gives its models back while their source is still here.
+        gm().SceneMgr().SetMap(nullptr);
+        avatar::ResetForTest();
+    }
+
+    static eng::SceneObject* Child(eng::SceneObject* parent, const char* name) {
+        return eng::SceneObject::Create(name, parent ? parent->transform() : nullptr);
+    }
+    UserModel& user() { return *gm().GetModel<UserModel>(); }
+    Names Shown() const {
+        Names names;
+        map->GetCurCarAndAvatarName(names.first, names.second);
+        return names;
+    }
+    // Shows `car` with `avatarId` in it and waits until the camera rests.
+    void ShowCar(const std::string& skin, const std::string& avatarId) {
+        map->UpdateCarModel(CarModelData{"paint_a", skin}, avatarId, "", false);
+        th().StepFor(1.0);
+    }
+    eng::Animator* Cam() const { return map->ExhibitionAnimator(); }
+    float CarYaw() const { return map->CarRotateTransform()->eulerAngles().y; }
+    void Drag(float dx) {
+        gm().SceneMgr().GetOperationMgr<HomeOpMgr>()->CaptureInputAction(
+            std::make_shared<orn::IA_OnePointDrag>(eng::Vector2{}, eng::Vector2{dx, 0.0f}, 0.016f));
+    }
+    orn::OrnPressButton* CarArea() { return ui::FindComp<orn::OrnPressButton>(HomeObj(""), "car_area"); }
+
+    InstantModels models;
+    HomeMap* map = nullptr;
+    UserGarageModel* garage = nullptr;
+};
+
+TEST_F(HomeShowroomTest, ModelsDifferingFromTheCurrentCarAreDestroyedBeforeTheEntranceLoadsThemAgain) {
+    struct Case {
+        const char* name;
+        const char* skin; // shown before the home opens
+        const char* model;
+        const char* avatar; // seated before the home opens
+        const char* userAvatar;
+        bool destroyed;
+    };
+    const Case cases[] = {
+        {"the current car and avatar", "skin_a", "model_a", "avatar_a", "avatar_a", false},
+        {"another car", "skin_b", "model_b", "avatar_a", "avatar_a", true},
+        {"another avatar", "skin_a", "model_a", "avatar_b", "avatar_a", true},
+        {"an avatar the player no longer has", "skin_a", "model_a", "avatar_a", nullptr, true},
+    };
+    OwnCarA();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowCar(c.skin, c.avatar);
+        ASSERT_EQ(Shown(), Names(c.model, std::string(c.avatar) + "_in_tank"));
+        eng::SceneObject* before = map->CarModel();
+        if (c.userAvatar) {
+            user().SetAvatarID(c.userAvatar);
+        } else {
+            user().SetAvatarID("");
+        }
+        logic = std::make_shared<HFL>();
+        logic->OnRootLoaded("", 0);
+        Names atEntrance;
+        logic->OnPreShow([&] { atEntrance = Shown(); });
+        EXPECT_EQ(atEntrance.first.empty(), c.destroyed);
+        EXPECT_EQ(atEntrance.second.empty(), c.destroyed);
+        if (c.destroyed) EXPECT_EQ(map->CarModel(), nullptr);
+        if (!c.destroyed) EXPECT_EQ(map->CarModel(), before);
+        logic->OnDestroy();
+        user().SetAvatarID("avatar_a");
+    }
+}
+
+TEST_F(HomeShowroomTest, TheHomeShowsWhenTheCameraHasMovedToTheCar) {
+    OwnCarA();
+    ShowCar("skin_a", "avatar_a");
+    map->ChangeCameraFocusPos(IShowroom::CamFocusPos::Avatar, false, nullptr);
+    th().StepFor(1.0);
+    ASSERT_TRUE(Cam()->GetBool(HomeMap::STATE_AVATAR));
+    logic->OnRootLoaded("", 0);
+    fm().Open(Info(HFL::RES_ID, "ui_panel", logic));
+    th().StepFor(HomeTemplates::CAMERA_MOVE_SECONDS - 0.15);
+    EXPECT_NE(StateOf(HFL::RES_ID), FS::Ready) << "the camera is still on its way";
+    EXPECT_TRUE(StepUntil([&] { return StateOf(HFL::RES_ID) == FS::Ready; }));
+    EXPECT_TRUE(Cam()->GetBool(HomeMap::STATE_CAR_MID));
+    EXPECT_EQ(Shown(), Names("model_a", "avatar_a_in_tank"));
+}
+
+TEST_F(HomeShowroomTest, WithoutACurrentCarTheShownModelsStayAndTheCameraStillMoves) {
+    ShowCar("skin_a", "avatar_b");
+    map->ChangeCameraFocusPos(IShowroom::CamFocusPos::Avatar, true, nullptr);
+    th().StepFor(0.5);
+    logic->OnRootLoaded("", 0);
+    int shown = 0;
+    logic->OnPreShow([&] { ++shown; });
+    EXPECT_EQ(Shown(), Names("model_a", "avatar_b_in_tank"));
+    EXPECT_EQ(shown, 0);
+    th().StepFor(1.0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Cam()->GetBool(HomeMap::STATE_CAR_MID));
+    logic->OnDestroy();
+}
+
+TEST_F(HomeShowroomTest, OnlyADragBetweenAPressAndAReleaseOnTheCarAreaTurnsTheCar) {
+    OwnCarA();
+    OpenHome();
+    const float start = CarYaw();
+    eng::PointerEvent e;
+    struct Step {
+        const char* what;
+        int press; // 1 press, -1 release, 0 none
+        float dx;
+        float turned; // total degrees from the start
+    };
+    const Step steps[] = {
+        {"a drag before any press", 0, 50.0f, 0.0f},
+        {"a drag after the press", 1, 50.0f, -30.0f},
+        {"a drag back", 0, -25.0f, -15.0f},
+        {"a drag after the release", -1, 50.0f, -15.0f},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        if (st.press > 0) CarArea()->onPressDown.Invoke(e);
+        if (st.press < 0) CarArea()->onPressUp.Invoke(e);
+        Drag(st.dx);
+        EXPECT_NEAR(std::remainder(CarYaw() - start - st.turned, 360.0f), 0.0f, 1e-3f);
+    }
+    // Hidden, the home hears no drags even when pressed.
+    CarArea()->onPressDown.Invoke(e);
+    logic->OnTransitionOutBegin();
+    Drag(50.0f);
+    EXPECT_NEAR(std::remainder(CarYaw() - start + 15.0f, 360.0f), 0.0f, 1e-3f);
 }
 
 } // namespace
