@@ -12,9 +12,12 @@ has "^test server: http 127\.0\.0\.1:$n push 127\.0\.0\.1:$n chat 127\.0\.0\.1:$
 has '^road: InitState > LoginState \[.*\] > HomeState$' || fail "no start-up road"
 has "^home after $n frames" || fail "no home line"
 pilot="$(printf '%s\n' "$out" | grep -E '^pilot: ')"
-[ "$pilot" = "$(printf 'pilot: fte avatar (right, OK avatar_girl_default)\npilot: fte first chest closed')" ] ||
-    fail "not the pilot's avatar choice (one turn right, OK on the girl) then the first chest"
-has '^fte: records avatar_selected( [a-z0-9_]+)* chest1_opened' || fail "the records do not start with the choice"
+printf '%s\n' "$pilot" | grep -Eq '^pilot: fte first chest [a-z0-9_]+ \([1-9][0-9]* cards\)$' ||
+    fail "no first chest with its cards"
+[ "$(printf '%s\n' "$pilot" | sed -E 's/^(pilot: fte first chest).*/\1/')" = "$(printf 'pilot: fte avatar (right, OK avatar_girl_default)\npilot: fte first chest\npilot: fte try car\npilot: fte tutorial match')" ] ||
+    fail "not the pilot's avatar choice (one turn right, OK on the girl), the first chest's cards, then the tutorial match"
+has '^fte: records avatar_selected( [a-z0-9_]+)* knight_claimed' ||
+    fail "the records do not run from the choice to the claimed car"
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
 python3 - "$cap" "$run" <<'PY' || exit 1
@@ -29,7 +32,7 @@ if tutorial is None:
     fail("no tutorial requests in the capture")
 if tutorial["paths"][:1] != ["/fte/choose_avatar"]:
     fail("the first request is not the avatar choice: %s" % tutorial["paths"])
-if tutorial["steps"][:1] != ["avatar_selected"] or "chest1_opened" not in tutorial["steps"]:
+if tutorial["steps"][:1] != ["avatar_selected"] or "knight_claimed" not in tutorial["steps"]:
     fail("not the first steps: %s" % tutorial["steps"])
 # No log line of either process holds a token (compared by hash) or the secret.
 tokens = set(next(l for l in lines if l["kind"] == "tokens")["sha256"])
