@@ -115,6 +115,8 @@ void Usage()
                "  --pilot fte  a new account's first steps as a scripted user (the avatar right once, then OK;\n"
                "               the first chest's cards and \"try_car\"); the run goes on past --until-state\n"
                "               until the tutorial match is asked for\n"
+               "  --after-tutorial  with --pilot fte: play the tutorial match, leave its result and stop at\n"
+               "               home's first walkthrough step (capped by --match-timeout)\n"
                "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
                "               resolved, before the battle is left\n"
                "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
@@ -224,8 +226,9 @@ struct RunOptions {
 
 void PrintLine(const std::string& line) { Out().Line(line); }
 
-// --pilot fte: the first-time experience's pilot.
+// --pilot fte: the first-time experience's pilot; --after-tutorial: on through its match to home.
 static bool g_ftePilot = false;
+static bool g_fteAfterTutorial = false;
 
 // On a stop signal: the connections close as a user's quit closes them. Says how each stands then.
 std::string LogOut() {
@@ -286,6 +289,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
     std::unique_ptr<skarn::FtePilot> ftePilot;
     if (g_ftePilot) ftePilot = std::make_unique<skarn::FtePilot>(PrintLine);
+    if (ftePilot) ftePilot->SetAfterTutorial(g_fteAfterTutorial);
     std::unique_ptr<skarn::MatchPicture> picture;
     if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
     bool reached = false;
@@ -300,7 +304,8 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         if (!reached && active() == opt.until) {
             reached = true;
             PrintReached(road, opt, frames, now, reporter != nullptr);
-            if (opt.afterMatch) deadline = Clock::now() + std::chrono::duration<double>(opt.matchTimeout);
+            if (opt.afterMatch || g_fteAfterTutorial)
+                deadline = Clock::now() + std::chrono::duration<double>(opt.matchTimeout);
         }
         if (reporter) reporter->Tick(now);
         // From the home state on, the reporter shows the road.
@@ -421,6 +426,8 @@ int main(int argc, char** argv)
         } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "fte") {
             g_ftePilot = true;
             ++i;
+        } else if (a == "--after-tutorial") {
+            g_fteAfterTutorial = true;
         } else if (a == "--snapshot-png" && hasValue && *argv[i + 1] != '\0') {
             snapshotPng = argv[++i];
         } else if (a == "--snapshot-at" && hasValue && skarn::MatchPicture::When::Parse(argv[i + 1])) {
@@ -435,6 +442,11 @@ int main(int argc, char** argv)
         }
     }
 
+    if (g_fteAfterTutorial && !g_ftePilot) {
+        std::fputs("skarn: --after-tutorial needs --pilot fte\n", stderr);
+        Usage();
+        return 2;
+    }
     if (g_ftePilot && untilState.empty()) {
         std::fputs("skarn: --pilot needs --until-state\n", stderr);
         Usage();

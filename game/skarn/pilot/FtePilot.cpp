@@ -56,9 +56,8 @@ std::string FirstBox() {
 FtePilot::FtePilot(Print print) : print_(std::move(print)) {}
 
 FtePilot::~FtePilot() {
-    eng::Host* host = eng::Host::CurrentOrNull();
-    if (host != nullptr && eng::TouchDriver::Of(*host).IsDown(FINGER))
-        eng::TouchDriver::Of(*host).Release(FINGER);
+    StopObserving();
+    ReleaseAll();
 }
 
 bool FtePilot::Tap(const char* frameId, const char* path) {
@@ -71,7 +70,7 @@ bool FtePilot::Tap(const char* frameId, const char* path) {
     return true;
 }
 
-void FtePilot::Tick(double) {
+void FtePilot::Tick(double now) {
     if (releasePending_) {
         if (eng::Host* host = eng::Host::CurrentOrNull()) eng::TouchDriver::Of(*host).Release(FINGER);
         releasePending_ = false;
@@ -108,6 +107,15 @@ void FtePilot::Tick(double) {
         }
         break;
     case Step::InMatch:
+        if (afterTutorial_) TickMatch(now);
+        break;
+    case Step::Result:
+        TickResult();
+        break;
+    case Step::Home:
+        TickHome();
+        break;
+    case Step::Walkthrough:
         break;
     }
 }

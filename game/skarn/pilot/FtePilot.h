@@ -8,19 +8,33 @@
 // - Each step prints one "pilot: " line through `print`: "pilot: fte avatar (right, OK <avatar>)", then
 //   "pilot: fte first chest <box> (<n> cards)" once the cards are flipped, "pilot: fte try car" once the
 //   tutorial match is asked for and "pilot: fte tutorial match" once the battle state is active
-//   (Finished()).
+//   (Finished(), unless SetAfterTutorial).
+// - SetAfterTutorial: it plays the tutorial match on (the stick toward the circle while it shows, the main
+//   weapon at steps 8 and 14, the special one at step 19, each cast every TAP_EVERY_SECONDS by a press, a
+//   SKILL_DRAG px drag and a release), leaves the
+//   result by "continue" after each fade-in of its buttons, and finishes once home's walkthrough points at
+//   "home_chest_0" ("pilot: fte walkthrough step 1 (home_chest_0)"). The steps the stage went through are
+//   kept (Steps()).
 // - A show without a chest model (no drop, no press) starts at the cards.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/engine/math/Vector.h"
 
 namespace skarn {
 
 class FtePilot {
 public:
     static constexpr int FINGER = 0;
+    static constexpr int SKILL_FINGER = 1;
+    static constexpr double TAP_EVERY_SECONDS = 0.5;
+    static constexpr float ROLL_RADIUS = 120.0f;
+    static constexpr float SKILL_DRAG = 60.0f;
+    static constexpr const char* WALKTHROUGH_TARGET = "home_chest_0";
 
-    enum class Step : std::uint8_t { WaitAvatar, TurnRight, Turning, PressOk, Chosen, FlipCards, TryCar, TutorialAsked, InMatch };
+    enum class Step : std::uint8_t { WaitAvatar, TurnRight, Turning, PressOk, Chosen, FlipCards, TryCar, TutorialAsked, InMatch, Result, Home, Walkthrough };
 
     using Print = std::function<void(const std::string& line)>;
 
@@ -31,7 +45,10 @@ public:
 
     void Tick(double nowSeconds);
     Step CurrentStep() const { return step_; }
-    bool Finished() const { return step_ == Step::InMatch; }
+    bool Finished() const { return step_ == (afterTutorial_ ? Step::Walkthrough : Step::InMatch); }
+    void SetAfterTutorial(bool on) { afterTutorial_ = on; }
+    // The tutorial steps the stage entered, in order, as its step observer reported them.
+    const std::vector<int>& Steps() const { return steps_; }
     // The avatar sent with OK ("" before).
     const std::string& Chosen() const { return chosen_; }
 
@@ -41,11 +58,31 @@ private:
     bool Tap(const char* frameId, const char* path);
     // The chest show's part: true once it has moved on.
     void TickChest();
+    // The tutorial match, the result screen and home's walkthrough.
+    void TickMatch(double now);
+    void TickResult();
+    void TickHome();
+    void Steer(bool on, eng::Vector2 dir);
+    void TapSkill(const char* category, double now);
+    void ReleaseAll();
+    void StopObserving();
 
     Print print_;
     Step step_ = Step::WaitAvatar;
     bool releasePending_ = false;
     std::string chosen_;
+    bool afterTutorial_ = false;
+    std::vector<int> steps_;
+    void* observed_ = nullptr; // the stage the step observer is on
+    std::uint64_t observer_ = 0;
+    bool steering_ = false;
+    eng::Vector2 stickOrigin_{};
+    int skillPhase_ = 0; // 0 up, 1 pressed, 2 dragged
+    eng::Vector2 skillAt_{};
+    std::string lastCategory_;
+    double lastSkillTap_ = -1e9;
+    int resultFadeIns_ = 0;
+    bool continueDown_ = false;
 };
 
 } // namespace skarn
