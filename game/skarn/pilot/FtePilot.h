@@ -13,8 +13,9 @@
 //   weapon at steps 8 and 14, the special one at step 19, each cast every TAP_EVERY_SECONDS by a press, a
 //   SKILL_DRAG px drag and a release), leaves the
 //   result by "continue" after each fade-in of its buttons, and finishes once home's walkthrough points at
-//   "home_chest_0" ("pilot: fte walkthrough step 1 (home_chest_0)"). The steps the stage went through are
-//   kept (Steps()).
+//   "home_chest_0" ("pilot: fte walkthrough step 1 (home_chest_0)", then "fte: fte_avatar=<b> fte_battle=<b>
+//   fte_unlock_tank=<b>" from the tutorial model). The steps the stage went through are kept (Steps()) and
+//   printed at the result ("pilot: fte steps 1..21").
 // - A show without a chest model (no drop, no press) starts at the cards.
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,8 @@ public:
     void SetAfterTutorial(bool on) { afterTutorial_ = on; }
     // The tutorial steps the stage entered, in order, as its step observer reported them.
     const std::vector<int>& Steps() const { return steps_; }
+    // "1..n" for the steps 1 to n in order, else the numbers as seen ("none" for none).
+    static std::string StepsText(const std::vector<int>& steps);
     // The avatar sent with OK ("" before).
     const std::string& Chosen() const { return chosen_; }
 

@@ -18,6 +18,7 @@
 #include "game/skarn/pilot/FtePilot.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/tutorial/TutorialManager.h"
+#include "game/tutorial/TutorialModel.h"
 #include "game/ui/SeamLookup.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -57,7 +58,23 @@ bool LocalGround(eng::Vector2& out) {
     return true;
 }
 
+TutorialModel* Tutorials() { return seams::FirstModel<TutorialModel>(); }
+
+const char* Bool(bool v) { return v ? "true" : "false"; }
+
 } // namespace
+
+std::string FtePilot::StepsText(const std::vector<int>& steps) {
+    if (steps.empty()) return "none";
+    bool run = steps.front() == 1;
+    for (std::size_t i = 1; run && i < steps.size(); ++i)
+        run = steps[i] == steps[i - 1] + 1;
+    if (run) return "1.." + std::to_string(steps.back());
+    std::string out;
+    for (int s : steps)
+        out += (out.empty() ? "" : " ") + std::to_string(s);
+    return out;
+}
 
 void FtePilot::StopObserving() {
     // The stage takes its observers with it: only the one still current is told.
@@ -139,6 +156,7 @@ void FtePilot::TickMatch(double now) {
         StopObserving();
         ReleaseAll();
         step_ = Step::Result;
+        if (print_) print_("pilot: fte steps " + StepsText(steps_));
         return;
     }
     BattleStage* stage = Stage();
@@ -190,7 +208,12 @@ void FtePilot::TickHome() {
     for (const TutorialState& st : sm->States())
         if (st.Started() && !st.Ended() && st.ObjectId() == WALKTHROUGH_TARGET) {
             step_ = Step::Walkthrough;
-            if (print_) print_(std::string("pilot: fte walkthrough step 1 (") + WALKTHROUGH_TARGET + ")");
+            if (!print_) return;
+            print_(std::string("pilot: fte walkthrough step 1 (") + WALKTHROUGH_TARGET + ")");
+            if (const TutorialModel* m = Tutorials())
+                print_(std::string("fte: fte_avatar=") + Bool(m->IsTutorialFinished(TutorialModel::FTE_AVATAR)) +
+                       " fte_battle=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_BATTLE)) +
+                       " fte_unlock_tank=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_UNLOCK_TANK)));
             return;
         }
 }
