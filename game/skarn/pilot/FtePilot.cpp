@@ -33,8 +33,7 @@ orn::GUIFrame* ReadyFrame(const char* id) {
     return f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready ? f : nullptr;
 }
 
-template <typename Logic>
-Logic* LogicOf(const char* id) {
+template <typename Logic> Logic* LogicOf(const char* id) {
     orn::GUIFrame* f = ReadyFrame(id);
     return f != nullptr ? dynamic_cast<Logic*>(f->Logic()) : nullptr;
 }
@@ -65,7 +64,8 @@ bool FtePilot::Tap(const char* frameId, const char* path) {
     orn::GUIFrame* f = ReadyFrame(frameId);
     eng::SceneObject* button = f != nullptr ? ui::FindObj(f->Root(), path) : nullptr;
     if (host == nullptr || button == nullptr || !button->activeInHierarchy()) return false;
-    if (!eng::TouchDriver::Of(*host).Press(FINGER, QuickMatchPilot::ScreenOf(*button->transform()))) return false;
+    if (!eng::TouchDriver::Of(*host).Press(FINGER, QuickMatchPilot::ScreenOf(*button->transform())))
+        return false;
     releasePending_ = true;
     return true;
 }

@@ -35,7 +35,20 @@ public:
     static constexpr float SKILL_DRAG = 60.0f;
     static constexpr const char* WALKTHROUGH_TARGET = "home_chest_0";
 
-    enum class Step : std::uint8_t { WaitAvatar, TurnRight, Turning, PressOk, Chosen, FlipCards, TryCar, TutorialAsked, InMatch, Result, Home, Walkthrough };
+    enum class Step : std::uint8_t {
+        WaitAvatar,
+        TurnRight,
+        Turning,
+        PressOk,
+        Chosen,
+        FlipCards,
+        TryCar,
+        TutorialAsked,
+        InMatch,
+        Result,
+        Home,
+        Walkthrough
+    };
 
     using Print = std::function<void(const std::string& line)>;
 

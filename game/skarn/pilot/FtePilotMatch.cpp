@@ -58,9 +58,13 @@ bool LocalGround(eng::Vector2& out) {
     return true;
 }
 
-TutorialModel* Tutorials() { return seams::FirstModel<TutorialModel>(); }
+TutorialModel* Tutorials() {
+    return seams::FirstModel<TutorialModel>();
+}
 
-const char* Bool(bool v) { return v ? "true" : "false"; }
+const char* Bool(bool v) {
+    return v ? "true" : "false";
+}
 
 } // namespace
 
@@ -115,7 +119,8 @@ void FtePilot::Steer(bool on, eng::Vector2 dir) {
     }
     const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
     if (!(len > 1e-3f)) return;
-    drv.Drag(FINGER, {stickOrigin_.x + dir.x / len * ROLL_RADIUS, stickOrigin_.y + dir.y / len * ROLL_RADIUS});
+    drv.Drag(FINGER,
+             {stickOrigin_.x + dir.x / len * ROLL_RADIUS, stickOrigin_.y + dir.y / len * ROLL_RADIUS});
 }
 
 void FtePilot::TapSkill(const char* category, double now) {
@@ -139,7 +144,8 @@ void FtePilot::TapSkill(const char* category, double now) {
     for (const auto& item : input->SkillItems()) {
         eng::SceneObject* root = item->Root();
         eng::Transform* btn = root != nullptr ? root->transform()->Find("btn_skill") : nullptr;
-        if (item->Category() != category || btn == nullptr || !btn->sceneObject()->activeInHierarchy()) continue;
+        if (item->Category() != category || btn == nullptr || !btn->sceneObject()->activeInHierarchy())
+            continue;
         lastSkillTap_ = now;
         skillAt_ = QuickMatchPilot::ScreenOf(*btn);
         if (!drv.Press(SKILL_FINGER, skillAt_)) return;
@@ -211,7 +217,8 @@ void FtePilot::TickHome() {
             if (!print_) return;
             print_(std::string("pilot: fte walkthrough step 1 (") + WALKTHROUGH_TARGET + ")");
             if (const TutorialModel* m = Tutorials())
-                print_(std::string("fte: fte_avatar=") + Bool(m->IsTutorialFinished(TutorialModel::FTE_AVATAR)) +
+                print_(std::string("fte: fte_avatar=") +
+                       Bool(m->IsTutorialFinished(TutorialModel::FTE_AVATAR)) +
                        " fte_battle=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_BATTLE)) +
                        " fte_unlock_tank=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_UNLOCK_TANK)));
             return;

@@ -21,11 +21,11 @@ TEST(FtePilotTest, TheStepsReadAsARangeOnlyWhenTheyRunFromOneWithoutAGap) {
         {{}, "none"},
         {{1}, "1..1"},
         {all, "1..21"},
-        {{2, 3, 4}, "2 3 4"},           // the first step missed
-        {{1, 2, 4}, "1 2 4"},           // a step skipped
-        {{1, 2, 2, 3}, "1 2 2 3"},      // a step seen twice
-        {{1, 9, 10}, "1 9 10"},         // a jump forward, as a death before its step makes
-        {{1, 2, 3, 2}, "1 2 3 2"},      // a step back
+        {{2, 3, 4}, "2 3 4"},      // the first step missed
+        {{1, 2, 4}, "1 2 4"},      // a step skipped
+        {{1, 2, 2, 3}, "1 2 2 3"}, // a step seen twice
+        {{1, 9, 10}, "1 9 10"},    // a jump forward, as a death before its step makes
+        {{1, 2, 3, 2}, "1 2 3 2"}, // a step back
     };
     for (const Case& c : cases)
         EXPECT_EQ(FtePilot::StepsText(c.steps), c.text);
