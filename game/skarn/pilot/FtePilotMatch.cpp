@@ -107,12 +107,7 @@ void FtePilot::Steer(bool on, eng::Vector2 dir) {
         return;
     }
     if (!steering_) {
-        BattleInputFrameLogic* input = Input();
-        orn::GUIFrame* f = input != nullptr ? input->Owner() : nullptr;
-        eng::Transform* left =
-            f != nullptr && f->Root() != nullptr ? f->Root()->transform()->Find("con_left") : nullptr;
-        stickOrigin_ = left != nullptr ? QuickMatchPilot::ScreenOf(*left)
-                                       : eng::Vector2{QuickMatchPilot::ORIGIN_X, QuickMatchPilot::ORIGIN_Y};
+        stickOrigin_ = QuickMatchPilot::Origin();
         steering_ = drv.Press(FINGER, stickOrigin_);
         if (steering_ && print_) print_("pilot: fte stick toward the circle");
         return;
