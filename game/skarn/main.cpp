@@ -363,8 +363,9 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         }
     }
     if (ftePilot && !ftePilot->Finished()) {
-        PrintLine("fte not finished within the timeout; pilot step " +
-                  std::to_string(static_cast<int>(ftePilot->CurrentStep())));
+        PrintLine(std::string("fte not finished within the timeout; the pilot waits for ") +
+                  skarn::FtePilot::StepName(ftePilot->CurrentStep()) + ", tutorial steps " +
+                  skarn::FtePilot::StepsText(ftePilot->Steps()));
         code = 1;
     }
     // The pilot, the picture and the reporter let go of the game before it shuts down.

@@ -120,6 +120,36 @@ void FtePilot::Tick(double now) {
     }
 }
 
+const char* FtePilot::StepName(Step s) {
+    switch (s) {
+    case Step::WaitAvatar:
+        return "the avatar table";
+    case Step::TurnRight:
+        return "the right button";
+    case Step::Turning:
+        return "the end of the turn";
+    case Step::PressOk:
+        return "the OK button";
+    case Step::Chosen:
+        return "the first chest";
+    case Step::FlipCards:
+        return "the first chest's cards";
+    case Step::TryCar:
+        return "the try-car button";
+    case Step::TutorialAsked:
+        return "the tutorial match";
+    case Step::InMatch:
+        return "the tutorial match's end";
+    case Step::Result:
+        return "the result's continue";
+    case Step::Home:
+        return "home's walkthrough";
+    case Step::Walkthrough:
+        return "nothing (done)";
+    }
+    return "?";
+}
+
 void FtePilot::TickChest() {
     Chest* chest = LogicOf<Chest>(Chest::FRAME_ID);
     if (chest == nullptr) return;

@@ -59,6 +59,8 @@ public:
 
     void Tick(double nowSeconds);
     Step CurrentStep() const { return step_; }
+    // What the pilot waits for at `s` ("the avatar table", ..., "home's walkthrough").
+    static const char* StepName(Step s);
     bool Finished() const { return step_ == (afterTutorial_ ? Step::Walkthrough : Step::InMatch); }
     void SetAfterTutorial(bool on) { afterTutorial_ = on; }
     // The tutorial steps the stage entered, in order, as its step observer reported them.
