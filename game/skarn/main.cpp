@@ -281,7 +281,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     auto seconds = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::unique_ptr<skarn::RunReporter> reporter;
     std::unique_ptr<skarn::QuickMatchPilot> pilot;
-    if (opt.afterMatch)
+    if (opt.afterMatch || g_fteAfterTutorial)
         reporter = std::make_unique<skarn::RunReporter>(skarn::RunReporter::Live{
             [](const std::string& step) { Out().Step(step); },
             [](const std::string& line) { Out().ProgressAt(line); }});
@@ -290,6 +290,10 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     std::unique_ptr<skarn::FtePilot> ftePilot;
     if (g_ftePilot) ftePilot = std::make_unique<skarn::FtePilot>(PrintLine);
     if (ftePilot) ftePilot->SetAfterTutorial(g_fteAfterTutorial);
+    if (ftePilot && reporter)
+        ftePilot->SetRoadStep([&reporter](const std::string& step) {
+            if (reporter) reporter->AddStep(step);
+        });
     std::unique_ptr<skarn::MatchPicture> picture;
     if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
     bool reached = false;

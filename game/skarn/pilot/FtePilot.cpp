@@ -94,6 +94,7 @@ void FtePilot::Tick(double now) {
         chosen_ = logic->AvatarsToChoose()[static_cast<std::size_t>(logic->CurAvatarIndex())];
         step_ = Step::Chosen;
         if (print_) print_("pilot: fte avatar (right, OK " + chosen_ + ")");
+        Road("fte avatar (right, OK " + chosen_ + ")");
         break;
     case Step::Chosen:
     case Step::FlipCards:
@@ -165,13 +166,15 @@ void FtePilot::TickChest() {
     case Chest::FrameState::State_DisplayRewardFinished:
         if (step_ == Step::FlipCards) {
             step_ = Step::TryCar;
-            if (print_)
-                print_("pilot: fte first chest " + FirstBox() + " (" + std::to_string(ShownCards(*chest)) +
-                       " cards)");
+            const std::string line =
+                "first chest " + FirstBox() + " (" + std::to_string(ShownCards(*chest)) + " cards)";
+            if (print_) print_("pilot: fte " + line);
+            Road(line);
         }
         if (Tap(Chest::FRAME_ID, "bottom_btns/try_car")) {
             step_ = Step::TutorialAsked;
             if (print_) print_("pilot: fte try car");
+            Road("try car");
         }
         break;
     default:

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/math/Vector.h"
@@ -63,6 +64,9 @@ public:
     static const char* StepName(Step s);
     bool Finished() const { return step_ == (afterTutorial_ ? Step::Walkthrough : Step::InMatch); }
     void SetAfterTutorial(bool on) { afterTutorial_ = on; }
+    // Receives the pilot's own road steps ("fte avatar (right, OK <avatar>)", "first chest <box> (<n>
+    // cards)", "try car", "steps 1..21" once the last step is entered, "walkthrough step 1 (home_chest_0)").
+    void SetRoadStep(Print roadStep) { roadStep_ = std::move(roadStep); }
     // The tutorial steps the stage entered, in order, as its step observer reported them.
     const std::vector<int>& Steps() const { return steps_; }
     // "1..n" for the steps 1 to n in order, else the numbers as seen ("none" for none).
@@ -85,7 +89,12 @@ private:
     void ReleaseAll();
     void StopObserving();
 
+    void Road(const std::string& step) {
+        if (roadStep_) roadStep_(step);
+    }
+
     Print print_;
+    Print roadStep_;
     Step step_ = Step::WaitAvatar;
     bool releasePending_ = false;
     std::string chosen_;

@@ -164,7 +164,10 @@ void FtePilot::TickMatch(double now) {
     if (stage == nullptr) return;
     if (observed_ != stage) {
         observed_ = stage;
-        observer_ = stage->AddTutorialStepObserver([this](TS s) { steps_.push_back(static_cast<int>(s)); });
+        observer_ = stage->AddTutorialStepObserver([this](TS s) {
+            steps_.push_back(static_cast<int>(s));
+            if (s == TS::STEP_9_OVER) Road("steps " + StepsText(steps_));
+        });
     }
     const TS cur = stage->CurTutorialState();
     eng::Vector2 at{};
@@ -209,6 +212,7 @@ void FtePilot::TickHome() {
     for (const TutorialState& st : sm->States())
         if (st.Started() && !st.Ended() && st.ObjectId() == WALKTHROUGH_TARGET) {
             step_ = Step::Walkthrough;
+            Road(std::string("walkthrough step 1 (") + WALKTHROUGH_TARGET + ")");
             if (!print_) return;
             print_(std::string("pilot: fte walkthrough step 1 (") + WALKTHROUGH_TARGET + ")");
             if (const TutorialModel* m = Tutorials())
