@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Plays a new account's first-time experience with the headless client against the local test server's
 # "new-account" world: start-up to the home state, the avatar choice (the fte pilot turns right once and
-# presses OK) and the first chest.
+# presses OK), the first chest's cards and "try_car", the tutorial match, its result and home's first
+# walkthrough step.
 # usage: run-new-account.sh CLIENT SERVER RUN_DIR [PACKAGE [SERVER_ARGS...] [-- CLIENT_ARGS...]]
 # RUN_DIR gets what run-to-home.sh puts there plus the server's capture (capture.jsonl). Prints as they come
 # the server's addresses (world new-account), each road step ("at <t> s: ..."), the pilot's lines; at the end
 # the road, the "/fte/record" step names the server received ("fte: records <names>") and the run folder's
-# files. Exits non-zero when the first chest is not closed within --timeout (default 60 s), 130 when stopped
-# by SIGINT or SIGTERM. Stops only the server it started, by its PID.
+# files. Exits non-zero when home is not reached within --timeout (default 60 s) or the walkthrough not
+# within --match-timeout (default 90 s) after it, 130 when stopped by SIGINT or SIGTERM. Stops only the server it started, by its PID.
 set -euo pipefail
 client="$1"
 server_bin="$2"
@@ -30,9 +31,10 @@ source "$(dirname "$0")/test-server.sh"
 mkdir -p "$(dirname "$run")"
 test_server_start "$run" "$server_bin" --capture "$run/capture.jsonl" ${server_args[@]+"${server_args[@]}"}
 test_server_line
-args=(--realtime --pilot fte --until-state HomeState --timeout 60 --root "$run/root")
+args=(--realtime --pilot fte --until-state HomeState --after-tutorial --timeout 60 --match-timeout 90
+    --root "$run/root")
 if [ -n "$package" ]; then args+=(--package "$package"); fi
-lines='^(at [0-9]+\.[0-9] s: |road: |home after |HomeState not reached|pilot: |fte not finished|interrupted by )'
+lines='^(at [0-9]+\.[0-9] s: |road: |home after |HomeState not reached|pilot: |fte: |fte not finished|interrupted by )'
 run_client "$run" "$lines" "$client" "${args[@]}" ${client_args[@]+"${client_args[@]}"}
 # The server writes its capture as it stops.
 test_server_stop

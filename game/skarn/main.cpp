@@ -112,8 +112,11 @@ void Usage()
                "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
                "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
                "  --pilot rank-match   the same with a ranked match, through both halves of its result\n"
-               "  --pilot fte  a new account's avatar choice as a scripted user (right once, then OK); the run\n"
-               "               goes on past --until-state until the first chest is closed\n"
+               "  --pilot fte  a new account's first steps as a scripted user (the avatar right once, then OK;\n"
+               "               the first chest's cards and \"try_car\"); the run goes on past --until-state\n"
+               "               until the tutorial match is asked for\n"
+               "  --after-tutorial  with --pilot fte: play the tutorial match, leave its result and stop at\n"
+               "               home's first walkthrough step (capped by --match-timeout)\n"
                "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
                "               resolved, before the battle is left\n"
                "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
@@ -223,8 +226,9 @@ struct RunOptions {
 
 void PrintLine(const std::string& line) { Out().Line(line); }
 
-// --pilot fte: the first-time experience's pilot.
+// --pilot fte: the first-time experience's pilot; --after-tutorial: on through its match to home.
 static bool g_ftePilot = false;
+static bool g_fteAfterTutorial = false;
 
 // On a stop signal: the connections close as a user's quit closes them. Says how each stands then.
 std::string LogOut() {
@@ -277,7 +281,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     auto seconds = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::unique_ptr<skarn::RunReporter> reporter;
     std::unique_ptr<skarn::QuickMatchPilot> pilot;
-    if (opt.afterMatch)
+    if (opt.afterMatch || g_fteAfterTutorial)
         reporter = std::make_unique<skarn::RunReporter>(skarn::RunReporter::Live{
             [](const std::string& step) { Out().Step(step); },
             [](const std::string& line) { Out().ProgressAt(line); }});
@@ -285,6 +289,11 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
     std::unique_ptr<skarn::FtePilot> ftePilot;
     if (g_ftePilot) ftePilot = std::make_unique<skarn::FtePilot>(PrintLine);
+    if (ftePilot) ftePilot->SetAfterTutorial(g_fteAfterTutorial);
+    if (ftePilot && reporter)
+        ftePilot->SetRoadStep([&reporter](const std::string& step) {
+            if (reporter) reporter->AddStep(step);
+        });
     std::unique_ptr<skarn::MatchPicture> picture;
     if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
     bool reached = false;
@@ -299,7 +308,8 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         if (!reached && active() == opt.until) {
             reached = true;
             PrintReached(road, opt, frames, now, reporter != nullptr);
-            if (opt.afterMatch) deadline = Clock::now() + std::chrono::duration<double>(opt.matchTimeout);
+            if (opt.afterMatch || g_fteAfterTutorial)
+                deadline = Clock::now() + std::chrono::duration<double>(opt.matchTimeout);
         }
         if (reporter) reporter->Tick(now);
         // From the home state on, the reporter shows the road.
@@ -357,8 +367,9 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         }
     }
     if (ftePilot && !ftePilot->Finished()) {
-        PrintLine("fte not finished within the timeout; pilot step " +
-                  std::to_string(static_cast<int>(ftePilot->CurrentStep())));
+        PrintLine(std::string("fte not finished within the timeout; the pilot waits for ") +
+                  skarn::FtePilot::StepName(ftePilot->CurrentStep()) + ", tutorial steps " +
+                  skarn::FtePilot::StepsText(ftePilot->Steps()));
         code = 1;
     }
     // The pilot, the picture and the reporter let go of the game before it shuts down.
@@ -420,6 +431,8 @@ int main(int argc, char** argv)
         } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "fte") {
             g_ftePilot = true;
             ++i;
+        } else if (a == "--after-tutorial") {
+            g_fteAfterTutorial = true;
         } else if (a == "--snapshot-png" && hasValue && *argv[i + 1] != '\0') {
             snapshotPng = argv[++i];
         } else if (a == "--snapshot-at" && hasValue && skarn::MatchPicture::When::Parse(argv[i + 1])) {
@@ -434,6 +447,11 @@ int main(int argc, char** argv)
         }
     }
 
+    if (g_fteAfterTutorial && !g_ftePilot) {
+        std::fputs("skarn: --after-tutorial needs --pilot fte\n", stderr);
+        Usage();
+        return 2;
+    }
     if (g_ftePilot && untilState.empty()) {
         std::fputs("skarn: --pilot needs --until-state\n", stderr);
         Usage();

@@ -62,6 +62,8 @@ public:
     void Tick(double nowSeconds);
     // The screen point of a transform on its canvas (a camera canvas through its camera); the fte pilot's too.
     static eng::Vector2 ScreenOf(const eng::Transform& t);
+    // The movement stick's centre on the screen (ORIGIN_X, ORIGIN_Y without the input frame).
+    static eng::Vector2 Origin();
     void SetBackgroundAfterResolve(bool on) { backgroundAfterResolve_ = on; }
     Step CurrentStep() const { return step_; }
     const std::string& CarId() const { return carId_; }
@@ -74,7 +76,6 @@ private:
     void OnGroupCreated(const orn::Event& e);
     void Hold(double now);
     void SetTouch(eng::Vector2 offset, int phase);
-    static eng::Vector2 Origin();
     void DriveSkill(double held);
     void ClearTouch();
     void Unsubscribe();

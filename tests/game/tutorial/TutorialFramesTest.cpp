@@ -18,6 +18,7 @@
 #include "game/data/Tables.h"
 #include "game/skarn/pilot/FtePilot.h"
 #include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
+#include "game/store/ChestAnimatorHook.h"
 #include "game/tutorial/OpenChestTutorialFrameLogic.h"
 #include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
 #include "game/ui/MatchLoading.h"
@@ -368,6 +369,26 @@ TEST_F(ChestOverlayTest, HintsFollowTheChestAndTheOpenedEventClosesAtTheFrameEnd
     for (auto e : {orn::AnimationEvents::CHEST_DROP_DOWN_FINISHED, orn::AnimationEvents::CHEST_OPENED_EVENT,
                    orn::AnimationEvents::CHEST_BLAST_IN_EVENT})
         EXPECT_EQ(orn::AnimationEventDispatcher::Instance().ListenerCount(e), 0u) << e;
+}
+
+TEST_F(ChestOverlayTest, TheChestModelsClipMomentsReachTheOverlay) {
+    // The store's chest model raises the three moments with no arguments, as the overlay hears them.
+    ASSERT_NE(Open(), nullptr);
+    eng::SceneObject* model = eng::SceneObject::Create("chest");
+    auto* hook = model->AddComponent<ChestAnimatorHook>();
+    hook->OnChestIn();
+    EXPECT_EQ(Hints(), std::vector<bool>(3, false)) << "the landing's start is not the drop's end";
+    hook->OnChestDropDownFinished();
+    EXPECT_EQ(Hints(), std::vector<bool>(3, true));
+    hook->OnChestBlast();
+    EXPECT_EQ(Hints(), std::vector<bool>(3, true)) << "the burst's start is not its end";
+    hook->OnBlastIn();
+    EXPECT_EQ(Hints(), std::vector<bool>(3, false));
+    ASSERT_TRUE(Pump([&] { return !world->Records().empty(); }));
+    EXPECT_EQ(RecordNames(), std::vector<std::string>{"chest1_opened"});
+    hook->OnChestOpened();
+    ASSERT_TRUE(th().StepUntil([&] { return fm().GetFrame(Chest::ID) == nullptr; }, 30));
+    eng::Destroy(model);
 }
 
 TEST_F(ChestOverlayTest, EventsAfterTheTransitionOutReachNothing) {

@@ -6,12 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/match_room.pb.h"
+#include "protocol/metadata_tables.pb.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/server/world/LoginWorld.h"
+#include "tests/support/battle/BattleTables.h"
+#include "tests/support/home/HomeTables.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 
@@ -43,6 +47,51 @@ std::string NewAccountWorld::TutorialConf() {
     return conf.dump();
 }
 
+namespace {
+
+// The generic redeemer payload with a row for the tutorial car's blueprints added to "redeemers".
+std::string WithTutorialBlueprint(const std::string& payload) {
+    auto str = [](const std::string& v) { return TableValue(std::in_place_index<3>, v); };
+    const std::string bp = HomeTables::BlueprintId(NewAccountWorld::TUTORIAL_CAR);
+    TableBlobWriter w = TableBlobWriter::fromSchema("redeemers");
+    w.row({{"id", str(bp)},
+           {"type", str("tank_blueprint")},
+           {"enabled", TableValue(std::in_place_index<0>, true)},
+           {"icon_small", str(bp + "_s")},
+           {"icon_large", str(bp + "_l")}});
+    proto::RedeemerResp r;
+    r.ParseFromString(payload);
+    for (auto& e : *r.mutable_redeemerlist())
+        if (e.name() == "redeemers") e.set_data(UnionTableBlob("redeemers", e.data(), w.bytes()));
+    return r.SerializeAsString();
+}
+
+} // namespace
+
+proto::FteChooseAvatarRes NewAccountWorld::FirstChestAnswer() {
+    proto::FteChooseAvatarRes a;
+    a.set_name("New Player");
+    a.set_pic("https://pic.test/new_player.png");
+    proto::Redeemer* box = a.mutable_box1();
+    box->set_id(BattleTables::CHEST_BOX);
+    box->set_type("box");
+    box->set_quantity(1);
+    proto::RedeemerTradeResult* t = a.mutable_base()->add_trades();
+    t->set_source("open_box");
+    const std::string blueprint = HomeTables::BlueprintId(TUTORIAL_CAR);
+    for (auto* list : {t->mutable_redeemresult(), t->mutable_afterchange()}) {
+        proto::Redeemer* car = list->Add();
+        car->set_id(TUTORIAL_CAR);
+        car->set_type("tank");
+        car->set_quantity(1);
+        proto::Redeemer* bp = list->Add();
+        bp->set_id(blueprint);
+        bp->set_type("tank_blueprint");
+        bp->set_quantity(FIRST_CHEST_BLUEPRINTS);
+    }
+    return a;
+}
+
 proto::AuthUserLoginResult NewAccountWorld::Install(LoginWorld& world, proto::AuthUserLoginResult reply) {
     reply.clear_tutorial();
     for (const char* key : {"fte_avatar", "fte_battle", "fte_unlock_tank"}) {
@@ -59,6 +108,13 @@ proto::AuthUserLoginResult NewAccountWorld::Install(LoginWorld& world, proto::Au
         if (m.name() == "kvconf") {
             m.set_hash(hash);
             m.set_data(data);
+        }
+    // The first chest's blueprints are the tutorial car's: their row joins the kit's.
+    for (auto& m : *reply.mutable_metadatainfo()->mutable_metadatalist())
+        if (m.name() == "redeemer") {
+            m.set_data(WithTutorialBlueprint(m.data()));
+            m.set_hash("h3-redeemer-new-account");
+            world.Metadata().SetBlob("redeemer", m.hash(), m.data());
         }
     world.SetUserReply(reply);
     return reply;

@@ -27,6 +27,8 @@ constexpr int GRASS_UPDATES = 10; // bot 1's drive into the grass: 1 s
 constexpr int END_UPDATES = 20;   // from bot 2's death to the end: 2 s
 constexpr int MAX_UPDATES = 3000; // five minutes of play at most
 constexpr std::int32_t MAIN_SKILL = 11, SPECIAL_SKILL = 12;
+constexpr std::int32_t LOCAL_ACTOR = 1;
+constexpr std::int32_t SPECIAL_MANA = 100; // the battle kit's special weapon's mana_max
 // Grass tile (5, 3) of 2-unit tiles on the 0.5-unit cell grid: columns 20 to 23, rows 12 to 15.
 constexpr int GRASS_COL = 22, GRASS_ROW = 14;
 constexpr int GRASS_MIN_COL = 20, GRASS_MAX_COL = 23, GRASS_MIN_ROW = 12, GRASS_MAX_ROW = 15;
@@ -103,6 +105,12 @@ public:
                     if (b.alive || b.dead) continue;
                     b.alive = true;
                     up.set_tankspawnindex(r.index() + 1);
+                    // The special weapon is charged for the last bot, the one it is taught on.
+                    if (r.index() == 2) {
+                        auto* mana = up.add_manaupdate();
+                        mana->set_actorid(LOCAL_ACTOR);
+                        mana->set_mana(SPECIAL_MANA);
+                    }
                 } else if (f.op == CS_TANK_MOVE) {
                     proto::CSBattleTutorialTankMove mv;
                     if (mv.ParseFromString(f.payload) && mv.index() == 1 && bots[1].alive &&
@@ -123,7 +131,7 @@ public:
             localCol += moveX;
             localRow += moveY;
             MoveBlockEncoder moves;
-            moves.TankCell(1, MoveBlockEncoder::Cell2D(localCol, localRow, dWidth));
+            moves.TankCell(LOCAL_ACTOR, MoveBlockEncoder::Cell2D(localCol, localRow, dWidth));
             for (Bot& b : bots) {
                 if (!b.alive) continue;
                 if (b.driveFrom >= 0 && n - b.driveFrom <= GRASS_UPDATES) {

@@ -126,6 +126,7 @@ public:
         if (newAccount_) {
             // No car and no part of the first-time experience done; its match is the "tutorial" script's.
             reply = skarn::test::NewAccountWorld::Install(host.World(), reply);
+            tutorial->SetChooseAvatarAnswer(skarn::test::NewAccountWorld::FirstChestAnswer());
             newAccount = std::make_unique<skarn::test::NewAccountWorld>(server_, host.Peers().Push(),
                                                                           battle->MatchId(), battle->Peer().Port(),
                                                                           config_.uid);

@@ -338,6 +338,10 @@ std::vector<std::pair<std::pair<int, int>, std::string>> BattleTables::LayoutTil
             {{1, 7}, "me_goal"},   {{28, 7}, "me_goal"}};
 }
 
+std::vector<std::pair<std::pair<int, int>, std::string>> BattleTables::TutorialLayoutTiles() {
+    return {{{TUTORIAL_GRASS_X, TUTORIAL_GRASS_Y}, "me_grass"}, {{TUTORIAL_BARRIER_X, TUTORIAL_BARRIER_Y}, "me_box"}};
+}
+
 proto::MapConfResp BattleTables::MapConf(float matchSeconds) {
     return MapConf(MapConfRows(matchSeconds));
 }
@@ -391,21 +395,26 @@ BattleTables::TableRows BattleTables::MapConfRows(float matchSeconds) {
 proto::MapConfResp BattleTables::MapConf(const TableRows& rows) {
     proto::MapConfResp r;
     AddAll(r.mutable_mapconflist(), rows);
-    auto* map = r.add_maps();
-    map->set_mapid(MAP_ID);
-    int rot = 0;
-    for (const auto& [xy, conf] : LayoutTiles()) {
-        auto* t = map->add_tiles();
-        t->mutable_pos()->set_x(xy.first);
-        t->mutable_pos()->set_y(xy.second);
-        t->set_ty(conf);
-        // A base or goal names its camp; the other tiles carry a marker of their place.
-        if (conf == "me_base" || conf == "me_goal")
-            t->set_data(R"({"camp":)" + std::to_string(xy.first < MAP_W / 2 ? 1 : 2) + "}");
-        else
-            t->set_data("d" + std::to_string(xy.first) + "_" + std::to_string(xy.second));
-        t->set_rotate(90 * (rot++ % 4));
-    }
+    const auto addMap = [&r](const char* id,
+                             const std::vector<std::pair<std::pair<int, int>, std::string>>& tiles) {
+        auto* map = r.add_maps();
+        map->set_mapid(id);
+        int rot = 0;
+        for (const auto& [xy, conf] : tiles) {
+            auto* t = map->add_tiles();
+            t->mutable_pos()->set_x(xy.first);
+            t->mutable_pos()->set_y(xy.second);
+            t->set_ty(conf);
+            // A base or goal names its camp; the other tiles carry a marker of their place.
+            if (conf == "me_base" || conf == "me_goal")
+                t->set_data(R"({"camp":)" + std::to_string(xy.first < MAP_W / 2 ? 1 : 2) + "}");
+            else
+                t->set_data("d" + std::to_string(xy.first) + "_" + std::to_string(xy.second));
+            t->set_rotate(90 * (rot++ % 4));
+        }
+    };
+    addMap(MAP_ID, LayoutTiles());
+    addMap(TUTORIAL_MAP_ID, TutorialLayoutTiles());
     return r;
 }
 

@@ -4,7 +4,8 @@
 // - Map "map_test": 30 x 14 tiles, scene "battle_test", "game_mode_football", 180 s; "map_tut" the same
 //   size in "game_mode_tutorial", "map_test_turf" in "game_mode_turf" on the same scene (no layout);
 //   cell_size 2, grass_vision 2; a "mapconf" layout of map_test with the
-//   tiles of LayoutTiles() (the data of bases and goals names their camp: 1 left, 2 right); buff re-hash
+//   tiles of LayoutTiles() (the data of bases and goals names their camp: 1 left, 2 right) and one of
+//   map_tut with the tutorial's grass and barrier (TutorialLayoutTiles()); buff re-hash
 //   "buff_slow" 7, "buff_freeze" 9.
 // - Cars, driver and map elements name the shipped battle templates ("tank_skin_a.prefab",
 //   "avatar_a_battle.prefab", "me_wall.prefab", "me_base_{0}.prefab", "me_grass.prefab",
@@ -93,6 +94,10 @@ public:
     static const std::vector<std::pair<std::string, std::string>>& EffectTriggers();
     // (x, y, tile conf id) of the layout tiles of map_test.
     static std::vector<std::pair<std::pair<int, int>, std::string>> LayoutTiles();
+    // Those of map_tut: the grass enemy 1 drives into and the barrier before enemy 2's respawn tile.
+    static constexpr int TUTORIAL_GRASS_X = 5, TUTORIAL_GRASS_Y = 3;
+    static constexpr int TUTORIAL_BARRIER_X = 24, TUTORIAL_BARRIER_Y = 7;
+    static std::vector<std::pair<std::pair<int, int>, std::string>> TutorialLayoutTiles();
 
     // Statics of the data tables and of the battle's holders back at their start state.
     static void ResetStatics();

@@ -19,7 +19,23 @@ TEST_F(LayoutsTest, TileKeysRoundTrip) {
 }
 
 TEST_F(LayoutsTest, TheMapconfRebuildFillsAndReplacesLayouts) {
-    ASSERT_EQ(layouts->Maps.size(), 1u);
+    ASSERT_EQ(layouts->Maps.size(), 2u);
+    const MapInfoV2& tut = layouts->Maps.find(BattleTables::TUTORIAL_MAP_ID)->second;
+    struct Case {
+        int x, y;
+        const char* conf; // null: no tile
+    };
+    for (const Case& c : {Case{BattleTables::TUTORIAL_GRASS_X, BattleTables::TUTORIAL_GRASS_Y, "me_grass"},
+                          Case{BattleTables::TUTORIAL_BARRIER_X, BattleTables::TUTORIAL_BARRIER_Y, "me_box"},
+                          Case{3, 5, nullptr}}) {
+        const MapTile* t = MapInfoV2Helper::GetMapTile(tut, c.x, c.y);
+        if (c.conf == nullptr) {
+            EXPECT_EQ(t, nullptr) << "the tutorial map has its own layout, not map_test's";
+            continue;
+        }
+        ASSERT_NE(t, nullptr) << c.conf;
+        EXPECT_EQ(t->TileConfId, c.conf);
+    }
     const MapInfoV2& map = layouts->Maps.find(BattleTables::MAP_ID)->second;
     EXPECT_EQ(map.Tiles.size(), BattleTables::LayoutTiles().size());
     const MapTile* t = MapInfoV2Helper::GetMapTile(map, 3, 5);

@@ -119,6 +119,43 @@ TEST_F(NewAccountWorldThreadedTest, TheLogInReplyHasNothingDoneAndAShortTutorial
     EXPECT_TRUE(found);
 }
 
+TEST(NewAccountWorldFirstChestTest, TheFirstChestRedeemsTheTutorialCarAndItsBlueprints) {
+    const proto::FteChooseAvatarRes a = NewAccountWorld::FirstChestAnswer();
+    EXPECT_EQ(a.box1().type(), "box");
+    EXPECT_EQ(a.box1().quantity(), 1);
+    ASSERT_EQ(a.base().trades_size(), 1);
+    const auto& trade = a.base().trades(0);
+    EXPECT_EQ(trade.source(), "open_box");
+    const std::string bp = std::string(NewAccountWorld::TUTORIAL_CAR) + "_blueprint";
+    for (const auto* list : {&trade.redeemresult(), &trade.afterchange()}) {
+        std::map<std::string, std::pair<std::string, int>> got;
+        for (const auto& r : *list)
+            got[r.id()] = {r.type(), r.quantity()};
+        EXPECT_EQ(got, (std::map<std::string, std::pair<std::string, int>>{
+                           {NewAccountWorld::TUTORIAL_CAR, {"tank", 1}},
+                           {bp, {"tank_blueprint", NewAccountWorld::FIRST_CHEST_BLUEPRINTS}}}));
+    }
+}
+
+TEST_F(NewAccountWorldThreadedTest, TheRedeemerTablesGainTheTutorialBlueprintUnderANewHash) {
+    proto::AuthUserLoginResult reply = InstallBattleContent(host->World());
+    std::string before;
+    for (const auto& m : reply.metadatainfo().metadatalist())
+        if (m.name() == "redeemer") before = m.data();
+    ASSERT_FALSE(before.empty());
+    reply = NewAccountWorld::Install(host->World(), reply);
+    const std::string bp = std::string(NewAccountWorld::TUTORIAL_CAR) + "_blueprint";
+    bool found = false;
+    for (const auto& m : reply.metadatainfo().metadatalist()) {
+        if (m.name() != "redeemer") continue;
+        found = true;
+        EXPECT_EQ(m.hash(), "h3-redeemer-new-account") << "a changed table under its old hash would be cached";
+        EXPECT_GT(m.data().size(), before.size());
+        EXPECT_NE(m.data().find(bp), std::string::npos);
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(NewAccountWorldThreadedTest, StartingTheTutorialAnnouncesItsMatchASecondLater) {
     world = std::make_unique<NewAccountWorld>(*server, host->Peers().Push(), "m-tutorial", 4242, "u1");
     PushClient push(host->Peers().Ports().at("push"), host->Tokens().push);

@@ -8,6 +8,7 @@
 
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/flow/BattleContext.h"
+#include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/MapEvents.h"
 #include "tests/game/battle/flow/ProcessKit.h"
 #include "tests/server/battle/BattleWorld.h"
@@ -17,6 +18,13 @@ namespace {
 
 void Count(void* counter, const orn::Event&) {
     ++*static_cast<int*>(counter);
+}
+
+using Manas = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+void KeepMana(void* out, const orn::Event& e) {
+    if (auto* m = dynamic_cast<const SCSpecialSkillManaUpdateEvent*>(&e))
+        static_cast<Manas*>(out)->emplace_back(m->actorId, m->mana);
 }
 
 class TutorialMatchThreadedTest : public ProcessKit {
@@ -71,6 +79,9 @@ TEST_F(TutorialMatchThreadedTest, TheScriptedBotsSpawnDieAndTheMatchEnds) {
     int starts = 0;
     gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::MATCH_START,
                                     orn::EventMgr::EventHandler(&starts, &Count));
+    Manas manas;
+    gm().EventMgr().RegisterHandler(SCSpecialSkillManaUpdateEvent::NAME,
+                                    orn::EventMgr::EventHandler(&manas, &KeepMana));
     net->SendLoadingInfo(100);
     PumpFor(500);
     EXPECT_EQ(starts, 0) << "the full load alone starts nothing";
@@ -97,8 +108,10 @@ TEST_F(TutorialMatchThreadedTest, TheScriptedBotsSpawnDieAndTheMatchEnds) {
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"spawn 0", "dead 0", "spawn 1", "dead 1"}))
         << "bot 1 dies only once it stands in the grass";
 
+    EXPECT_TRUE(manas.empty()) << "the special weapon is charged only for the last bot";
     net->SendCSTutorialTankRespawn(2);
     ASSERT_TRUE(Heard("spawn 2"));
+    EXPECT_EQ(manas, (Manas{{model->LocalPlayerId, 100}})) << "the battle kit's full special mana";
     net->SendEndCastSkill(11);
     net->SendEndCastSkill(12);
     ASSERT_TRUE(Heard("dead 2"));
@@ -107,6 +120,8 @@ TEST_F(TutorialMatchThreadedTest, TheScriptedBotsSpawnDieAndTheMatchEnds) {
     EXPECT_TRUE(world->Peer().Violations().empty());
     gm().EventMgr().UnRegisterHandler(orn::GameGeneralEvents::MATCH_START,
                                       orn::EventMgr::EventHandler(&starts, &Count));
+    gm().EventMgr().UnRegisterHandler(SCSpecialSkillManaUpdateEvent::NAME,
+                                      orn::EventMgr::EventHandler(&manas, &KeepMana));
 }
 
 } // namespace

@@ -12,9 +12,25 @@ has "^test server: http 127\.0\.0\.1:$n push 127\.0\.0\.1:$n chat 127\.0\.0\.1:$
 has '^road: InitState > LoginState \[.*\] > HomeState$' || fail "no start-up road"
 has "^home after $n frames" || fail "no home line"
 pilot="$(printf '%s\n' "$out" | grep -E '^pilot: ')"
-[ "$pilot" = "$(printf 'pilot: fte avatar (right, OK avatar_girl_default)\npilot: fte first chest closed')" ] ||
-    fail "not the pilot's avatar choice (one turn right, OK on the girl) then the first chest"
-has '^fte: records avatar_selected( [a-z0-9_]+)* chest1_opened' || fail "the records do not start with the choice"
+printf '%s\n' "$pilot" | grep -Eq '^pilot: fte first chest [a-z0-9_]+ \([1-9][0-9]* cards\)$' ||
+    fail "no first chest with its cards"
+want='pilot: fte avatar (right, OK avatar_girl_default)
+pilot: fte first chest
+pilot: fte try car
+pilot: fte tutorial match
+pilot: fte stick toward the circle
+pilot: fte main_weapon cast
+pilot: fte special_weapon cast
+pilot: fte steps 1..21
+pilot: continue
+pilot: fte walkthrough step 1 (home_chest_0)'
+[ "$(printf '%s\n' "$pilot" | sed -E 's/^(pilot: fte first chest).*/\1/')" = "$want" ] ||
+    fail "not the pilot's road: the avatar (right, OK on the girl), the first chest, the tutorial match's 21 steps, its result and home's walkthrough"
+has '^road: HomeState > fte avatar \(right, OK avatar_girl_default\) > first chest [a-z0-9_]+ \([1-9][0-9]* cards\) > try car > tutorial match [^ ]+ \(1 v 3, map map_tut\) > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [0-9]+\) > BattleState \[[^]]*\] 0\.\.100 % > steps 1\.\.21 > resolved > result > MatchResultState \[.*\] > HomeState > walkthrough step 1 \(home_chest_0\)$' ||
+    fail "not the road from home through the tutorial match back to home's walkthrough, with no normal phase"
+has '^fte: fte_avatar=true fte_battle=true fte_unlock_tank=false$' || fail "not the tutorials done after the match"
+has '^fte: records avatar_selected( [a-z0-9_]+)* knight_claimed( [a-z0-9_]+)* battle_loaded( [a-z0-9_]+)* battle_completed( [a-z0-9_]+)* result_continued' ||
+    fail "the records do not run from the choice through the match to the result"
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
 python3 - "$cap" "$run" <<'PY' || exit 1
@@ -29,8 +45,17 @@ if tutorial is None:
     fail("no tutorial requests in the capture")
 if tutorial["paths"][:1] != ["/fte/choose_avatar"]:
     fail("the first request is not the avatar choice: %s" % tutorial["paths"])
-if tutorial["steps"][:1] != ["avatar_selected"] or "chest1_opened" not in tutorial["steps"]:
-    fail("not the first steps: %s" % tutorial["steps"])
+steps = tutorial["steps"]
+if steps[:1] != ["avatar_selected"] or any(s not in steps for s in
+        ("knight_claimed", "battle_loaded", "battle_completed", "result_continued")):
+    fail("not the first-time steps: %s" % steps)
+if steps.index("battle_loaded") > steps.index("battle_completed"):
+    fail("the match completed before it loaded: %s" % steps)
+# The peer saw the tutorial's entry once, the three bots called in and bot 1 sent into the grass.
+ops = [l["op"] for l in lines if l.get("kind") == "frame"]
+for op, n in ((10222, 1), (10400, 3), (10404, 1)):
+    if ops.count(op) != n:
+        fail("the peer saw %d frames %d, not %d" % (ops.count(op), op, n))
 # No log line of either process holds a token (compared by hash) or the secret.
 tokens = set(next(l for l in lines if l["kind"] == "tokens")["sha256"])
 secret = re.search(r"^secret=(\S+)$", open(run + "/server.conf").read(), re.M).group(1)
