@@ -115,6 +115,11 @@ void RegularPage(eng::SceneObject& page) {
     for (int i = 0; i < 4; ++i) {
         eng::SceneObject& cell = At(items, i == 0 ? std::string("Item") : "Item (" + std::to_string(i) + ")");
         ButtonOn(cell);
+        // Side by side, so a tap lands on one cell.
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(cell.transform())) {
+            rt->SetAnchoredPosition({-630.0f + 420.0f * static_cast<float>(i), 0.0f});
+            rt->SetSizeDelta({360.0f, 480.0f});
+        }
         TextAt(cell, "TitleBlue/Text");
         TextAt(cell, "TitleRed/Text");
         eng::SceneObject& content = At(cell, "Content");
