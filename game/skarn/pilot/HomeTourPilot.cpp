@@ -1,15 +1,22 @@
 #include "game/skarn/pilot/HomeTourPilot.h"
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/data/RedeemerData.h"
 #include "game/economy/StoreGoodsModel.h"
 #include "game/economy/StoreModel.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/economy/UserInventoryModel.h"
+#include "game/home/GarageFrameLogic.h"
+#include "game/home/TankUpgradeController.h"
+#include "game/home/TankUpgradeFrameLogic.h"
+#include "game/home/UserGarageModel.h"
 #include "game/home/screens/HomeFrameLogic.h"
 #include "game/home/screens/HomeState.h"
 #include "game/home/screens/HomeView.h"
@@ -36,6 +43,10 @@ constexpr const char* BACK_BUTTON = "container/back_button";
 constexpr const char* DIALOG_PURCHASE = "BottomButtons/Purchase";
 constexpr const char* DIALOG_CONFIRM = "BottomButtons/Confirm";
 constexpr const char* REGULAR_CELL = "Items/Item";
+constexpr const char* GARAGE_BUTTON = "main_btn_group/garage_btn";
+constexpr const char* UPGRADE_BUTTON = "con/con_right/redeem_tank_container/upgrade_btn";
+constexpr const char* UPGRADE_PRICE = "Body/BottomButtons/Purchase";
+using GGE = orn::GameGeneralEvents;
 // The store strip's tween, with a margin, before its cells are tapped.
 constexpr double STORE_SETTLE_SECONDS = 0.5;
 
@@ -109,9 +120,11 @@ eng::SceneObject* RegularCell() {
 HomeTourPilot::HomeTourPilot(Print print) : print_(std::move(print)) {
     steps_.push_back({"home", [this](double) { return HomeStep(); }});
     steps_.push_back({"store", [this](double now) { return StoreStep(now); }});
+    steps_.push_back({"garage", [this](double now) { return GarageStep(now); }});
 }
 
 HomeTourPilot::~HomeTourPilot() {
+    Unsubscribe();
     eng::Host* host = eng::Host::CurrentOrNull();
     if (host != nullptr && eng::TouchDriver::Of(*host).IsDown(FINGER))
         eng::TouchDriver::Of(*host).Release(FINGER);
@@ -273,6 +286,96 @@ bool HomeTourPilot::StoreStep(double now) {
         return false;
     default:
         return AtHome() && ReadyFrame(StoreLogic::RES_ID) == nullptr;
+    }
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+void HomeTourPilot::OnUpgraded(const orn::Event&) {
+    upgraded_ = true;
+}
+
+void HomeTourPilot::Unsubscribe() {
+    if (subscribed_ == nullptr) return;
+    // The frame manager may be gone at shut-down: only a live bus is touched.
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm != nullptr && &fm->EventMgr() == subscribed_)
+        subscribed_->UnRegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
+                                       orn::EventMgr::EventHandler(this, &HomeTourPilot::OnUpgraded));
+    subscribed_ = nullptr;
+}
+
+bool HomeTourPilot::GarageStep(double now) {
+    auto next = [this, now] {
+        ++stage_;
+        stageAt_ = now;
+    };
+    static constexpr const char* WAITS[] = {"the garage button",          "the garage's upgrade button",
+                                            "the upgrade's price button", "the upgrade's success",
+                                            "the top bar's back",         "the home screen"};
+    waitingFor_ = WAITS[stage_ < 5 ? stage_ : 5];
+    switch (stage_) {
+    case 0:
+        if (Tap(HomeFrameLogic::RES_ID, GARAGE_BUTTON)) next();
+        return false;
+    case 1:
+        if (Tap(GarageFrameLogic::RES_ID, UPGRADE_BUTTON)) next();
+        return false;
+    case 2: {
+        orn::GUIFrame* f = ReadyFrame(TankUpgradeFrameLogic::RES_ID);
+        auto* popup = f != nullptr ? dynamic_cast<TankUpgradeFrameLogic*>(f->Logic()) : nullptr;
+        const auto* garage = seams::FirstModel<UserGarageModel>();
+        CarInfoPtr car =
+            popup != nullptr && garage != nullptr ? garage->GetCarInfoById(popup->CurTankID()) : nullptr;
+        TankUpgradeController* ctl = TankUpgradeController::Instance();
+        orn::GUIFrameMgr* fm = seams::FrameMgr();
+        if (car == nullptr || ctl == nullptr || fm == nullptr ||
+            ShownChild(TankUpgradeFrameLogic::RES_ID, UPGRADE_PRICE) == nullptr)
+            return false;
+        RedeemerDataList resources;
+        RedeemerDataList materials;
+        const std::optional<std::int32_t> nextLevel = orn::CheckedAdd(car->Level, std::int32_t{1});
+        if (!nextLevel || !ctl->GetUpgradeTankCost(car->ID, *nextLevel, resources, materials) ||
+            resources.empty() || materials.empty() || !resources[0] || !materials[0])
+            return false;
+        carId_ = car->ID;
+        levelBefore_ = car->Level;
+        goldBefore_ = Gold();
+        storeLine_ = " for " + std::to_string(resources[0]->Quantity) + " " + resources[0]->ID + " and " +
+                     std::to_string(materials[0]->Quantity) + " " + materials[0]->ID;
+        upgraded_ = false;
+        Unsubscribe();
+        subscribed_ = &fm->EventMgr();
+        subscribed_->RegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
+                                     orn::EventMgr::EventHandler(this, &HomeTourPilot::OnUpgraded));
+        if (!Tap(TankUpgradeFrameLogic::RES_ID, UPGRADE_PRICE)) {
+            Unsubscribe();
+            return false;
+        }
+        next();
+        return false;
+    }
+    case 3: {
+        const auto* garage = seams::FirstModel<UserGarageModel>();
+        CarInfoPtr car = garage != nullptr ? garage->GetCarInfoById(carId_) : nullptr;
+        const std::int64_t gold = Gold();
+        if (!upgraded_ || car == nullptr || car->Level == levelBefore_ || gold == goldBefore_) return false;
+        Unsubscribe();
+        print_("garage: upgraded " + carId_ + " level " + std::to_string(levelBefore_) + " -> " +
+               std::to_string(car->Level) + storeLine_ + "; gold " + std::to_string(goldBefore_) + " -> " +
+               std::to_string(gold));
+        next();
+        return false;
+    }
+    case 4:
+        if (ReadyFrame(TankUpgradeFrameLogic::RES_ID) == nullptr &&
+            Tap(HomeView::TOP_BAR_FRAME_ID, BACK_BUTTON))
+            next();
+        return false;
+    default:
+        return AtHome() && ReadyFrame(GarageFrameLogic::RES_ID) == nullptr;
     }
 }
 

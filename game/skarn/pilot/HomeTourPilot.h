@@ -8,6 +8,10 @@
 //   first cell, the dialog's purchase button and the result dialog's confirm; once the economy model holds
 //   the resynced balances "store: bought <item> for <price> <currency>; gold <a> -> <b>; <bp> <c> -> <d>";
 //   then the top bar's back.
+// - "garage": home's "garage_btn", the garage's "upgrade_btn" and the upgrade screen's price button; on the
+//   upgrade's success event, once the garage model and the economy model hold the answer, "garage: upgraded
+//   <car> level <a> -> <b> for <gold> <gold id> and <n> <blueprint>; gold <g> -> <g2>"; then the top bar's
+//   back.
 // - A step not done within STEP_SECONDS fails the tour: "tour: step <name> not done within 60 s (waiting
 //   for <what>)".
 // - Main thread only; Tick once per frame, after the frame ran, with a steady time in seconds.
@@ -15,6 +19,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "framework/core/events/EventMgr.h"
 
 namespace skarn {
 
@@ -46,6 +52,9 @@ private:
 
     bool HomeStep();
     bool StoreStep(double now);
+    bool GarageStep(double now);
+    void OnUpgraded(const orn::Event& e);
+    void Unsubscribe();
     // Presses `path` under the Ready frame `frameId` when it is shown and interactable; false otherwise.
     bool Tap(const char* frameId, const char* path);
 
@@ -66,6 +75,10 @@ private:
     std::string bpType_;
     std::string storeLine_;
     const char* waitingFor_ = "";
+    std::string carId_;
+    std::int32_t levelBefore_ = 0;
+    orn::EventMgr* subscribed_ = nullptr;
+    bool upgraded_ = false;
 };
 
 } // namespace skarn
