@@ -9,6 +9,8 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/data/RedeemerData.h"
+#include "game/economy/ChestData.h"
+#include "game/economy/ChestModel.h"
 #include "game/economy/StoreGoodsModel.h"
 #include "game/economy/StoreModel.h"
 #include "game/economy/UserEconomyModel.h"
@@ -22,6 +24,8 @@
 #include "game/home/screens/HomeView.h"
 #include "game/rooms/RoomView.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
+#include "game/store/OpenChestFrameLogic.h"
+#include "game/store/OpenChestPopupLogic.h"
 #include "game/store/StoreLogic.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/SeamLookup.h"
@@ -120,6 +124,7 @@ eng::SceneObject* RegularCell() {
 HomeTourPilot::HomeTourPilot(Print print) : print_(std::move(print)) {
     steps_.push_back({"home", [this](double) { return HomeStep(); }});
     steps_.push_back({"store", [this](double now) { return StoreStep(now); }});
+    steps_.push_back({"chest", [this](double now) { return ChestStep(now); }});
     steps_.push_back({"garage", [this](double now) { return GarageStep(now); }});
 }
 
@@ -376,6 +381,74 @@ bool HomeTourPilot::GarageStep(double now) {
         return false;
     default:
         return AtHome() && ReadyFrame(GarageFrameLogic::RES_ID) == nullptr;
+    }
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+bool HomeTourPilot::ChestStep(double now) {
+    static constexpr const char* SLOT_ICON = "left_container/chest_container/ui_chest_item_0/Icon";
+    using Popup = OpenChestPopupLogic;
+    using Show = OpenChestFrameLogic;
+    auto next = [this, now] {
+        ++stage_;
+        stageAt_ = now;
+    };
+    static constexpr const char* WAITS[] = {"slot 0's icon",     "the popup's StartOpening",
+                                            "the popup's claim", "the show's press area",
+                                            "flip_all_cards",    "finish",
+                                            "the show's close"};
+    waitingFor_ = WAITS[stage_ < 6 ? stage_ : 6];
+    switch (stage_) {
+    case 0: {
+        const auto* chests = seams::FirstModel<ChestModel>();
+        if (chests == nullptr || chests->ChestList().empty() || !chests->ChestList()[0]) return false;
+        const ChestData& c = *chests->ChestList()[0];
+        chestLine_ = "chest: slot 0 " + c.Box.ID + " unlocked (" + std::to_string(c.Duration) + " s)";
+        goldBefore_ = Gold();
+        if (Tap(HomeFrameLogic::RES_ID, SLOT_ICON)) next();
+        return false;
+    }
+    case 1:
+        if (Tap(Popup::ID, "Buttons/StartOpening")) {
+            unlockAt_ = now;
+            next();
+        }
+        return false;
+    case 2:
+        if (Tap(Popup::ID, "Buttons/ClaimReward")) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, ", ready after %.1f s", now - unlockAt_);
+            chestLine_ += buf;
+            next();
+        }
+        return false;
+    case 3:
+        if (Tap(Show::FRAME_ID, "chest_area")) next();
+        return false;
+    case 4:
+        if (Tap(Show::FRAME_ID, "bottom_btns/flip_all_cards")) next();
+        return false;
+    case 5: {
+        orn::GUIFrame* f = ReadyFrame(Show::FRAME_ID);
+        auto* show = f != nullptr ? dynamic_cast<Show*>(f->Logic()) : nullptr;
+        if (show == nullptr || ShownChild(Show::FRAME_ID, "bottom_btns/finish") == nullptr) return false;
+        std::string cards;
+        for (const RedeemerDataPtr& r : show->RewardList())
+            if (r) cards += (cards.empty() ? "" : ", ") + r->ID + " x" + std::to_string(r->Quantity);
+        if (!Tap(Show::FRAME_ID, "bottom_btns/finish")) return false;
+        chestLine_ += "; opened: " + std::to_string(show->RewardList().size()) + " cards [" + cards + "]";
+        next();
+        return false;
+    }
+    default: {
+        const std::int64_t gold = Gold();
+        if (!AtHome() || ReadyFrame(Show::FRAME_ID) != nullptr || gold == goldBefore_) return false;
+        print_(chestLine_ + "; gold " + std::to_string(goldBefore_) + " -> " + std::to_string(gold));
+        return true;
+    }
     }
 }
 

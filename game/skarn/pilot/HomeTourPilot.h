@@ -8,6 +8,9 @@
 //   first cell, the dialog's purchase button and the result dialog's confirm; once the economy model holds
 //   the resynced balances "store: bought <item> for <price> <currency>; gold <a> -> <b>; <bp> <c> -> <d>";
 //   then the top bar's back.
+// - "chest": slot 0's icon, the popup's "StartOpening", its claim once unlocked, in the show the press area,
+//   "flip_all_cards" and "finish"; once the show has closed and the gold moved, "chest: slot 0 <box>
+//   unlocked (<d> s), ready after <t> s; opened: <n> cards [<id> x<q>, ...]; gold <a> -> <b>".
 // - "garage": home's "garage_btn", the garage's "upgrade_btn" and the upgrade screen's price button; on the
 //   upgrade's success event, once the garage model and the economy model hold the answer, "garage: upgraded
 //   <car> level <a> -> <b> for <gold> <gold id> and <n> <blueprint>; gold <g> -> <g2>"; then the top bar's
@@ -52,6 +55,7 @@ private:
 
     bool HomeStep();
     bool StoreStep(double now);
+    bool ChestStep(double now);
     bool GarageStep(double now);
     void OnUpgraded(const orn::Event& e);
     void Unsubscribe();
@@ -76,6 +80,8 @@ private:
     std::string storeLine_;
     const char* waitingFor_ = "";
     std::string carId_;
+    double unlockAt_ = 0;
+    std::string chestLine_;
     std::int32_t levelBefore_ = 0;
     orn::EventMgr* subscribed_ = nullptr;
     bool upgraded_ = false;
