@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job: set-up, the release build, then the headless client tours the home (store, garage) and plays one
+# The main job: set-up, the release build, then the headless client tours the home (store, chest, garage) and plays one
 # ranked match against the local test server's default world, from start-up to the home state, through the
 # match and home again
 # (tools/run-match.sh, which the battle_e2e_run test runs too). ./run.sh --help says what it takes.
@@ -18,9 +18,9 @@ usage: ./run.sh [--new-account]
 Installs what the build needs (tools/debian-packages.txt), builds the release client, the test server and
 the client's package, starts the test server's default world on 127.0.0.1 (tools/test-server.sh) and runs
 the client there (tools/run-match.sh): start-up to the home state, the home tour (the home's loading, a
-purchase in the store, a car upgrade in the garage: "home: ...", "pilot: store opened (...)", "store:
-bought ...", "garage: upgraded ..."; a step not done
-within 60 s ends the run), one ranked match played by the pilot,
+purchase in the store, the chest in slot 0 opened through its show, a car upgrade in the garage: "home:
+...", "pilot: store opened (...)", "store: bought ...", "chest: slot 0 ...", "garage: upgraded ..."; a step
+not done within 60 s ends the run), one ranked match played by the pilot,
 both halves of its result screen and home again. It prints as they come the server's addresses, each road step ("at <t> s: <step>"),
 the pilot's lines and, in regular time, a "progress at" line every 5 s (rewritten in place on a terminal);
 then the road, the match's numbers (with the client's CPU time and peak memory), the score, the result
