@@ -135,10 +135,6 @@ HomeTourPilot::~HomeTourPilot() {
         eng::TouchDriver::Of(*host).Release(FINGER);
 }
 
-std::string HomeTourPilot::CurrentStep() const {
-    return Finished() ? std::string() : steps_[next_].name;
-}
-
 bool HomeTourPilot::Tap(const char* frameId, const char* path) {
     eng::Host* host = eng::Host::CurrentOrNull();
     eng::SceneObject* o = ShownChild(frameId, path);
@@ -164,12 +160,12 @@ void HomeTourPilot::Tick(double now) {
         homeFrames_ = frames_;
     }
     if (stepStart_ < 0) {
-        // Each step starts from the home screen, Ready.
-        if (!AtHome()) return;
+        // The step's clock runs from here, its wait for the home screen included.
         stepStart_ = now;
         stage_ = 0;
         stageAt_ = now;
-        waitingFor_ = "the step's start";
+        atHome_ = false;
+        waitingFor_ = "the home screen";
     }
     if (now - stepStart_ > STEP_SECONDS) {
         failed_ = true;
@@ -178,6 +174,12 @@ void HomeTourPilot::Tick(double now) {
                       steps_[next_].name, STEP_SECONDS, waitingFor_);
         print_(buf);
         return;
+    }
+    if (!atHome_) {
+        // Each step starts from the home screen, Ready.
+        if (!AtHome()) return;
+        atHome_ = true;
+        stageAt_ = now;
     }
     if (steps_[next_].run(now)) {
         ++next_;

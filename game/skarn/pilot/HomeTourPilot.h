@@ -15,8 +15,8 @@
 //   upgrade's success event, once the garage model and the economy model hold the answer, "garage: upgraded
 //   <car> level <a> -> <b> for <gold> <gold id> and <n> <blueprint>; gold <g> -> <g2>"; then the top bar's
 //   back.
-// - A step not done within STEP_SECONDS fails the tour: "tour: step <name> not done within 60 s (waiting
-//   for <what>)".
+// - A step not done within STEP_SECONDS of its start (its wait for the home screen included) fails the
+//   tour: "tour: step <name> not done within 60 s (waiting for <what>)".
 // - Main thread only; Tick once per frame, after the frame ran, with a steady time in seconds.
 #include <cstdint>
 #include <functional>
@@ -43,8 +43,6 @@ public:
     void Tick(double nowSeconds);
     bool Finished() const { return next_ >= steps_.size(); }
     bool Failed() const { return failed_; }
-    // The step running (or failed), "" once finished.
-    std::string CurrentStep() const;
 
 private:
     struct Step {
@@ -67,6 +65,7 @@ private:
     std::size_t next_ = 0;
     double stepStart_ = -1;
     bool homeSeen_ = false;
+    bool atHome_ = false; // the current step has seen the home screen Ready
     bool failed_ = false;
     bool releasePending_ = false;
     long frames_ = 0;
