@@ -187,6 +187,11 @@ void HomeTourPilot::Tick(double now) {
     }
 }
 
+void HomeTourPilot::NextStage(double now) {
+    ++stage_;
+    stageAt_ = now;
+}
+
 bool HomeTourPilot::HomeStep() {
     HomeFrameLogic* home = HomeLogic();
     if (home == nullptr || !home->IsTransitionInEnded) return false;
@@ -217,17 +222,13 @@ bool HomeTourPilot::HomeStep() {
 }
 
 bool HomeTourPilot::StoreStep(double now) {
-    auto next = [this, now] {
-        ++stage_;
-        stageAt_ = now;
-    };
     static constexpr const char* WAITS[] = {"the store button",    "the store's pages",    "the regular cell",
                                             "the purchase button", "the result's confirm", "the resync",
                                             "the top bar's back",  "the home screen"};
     waitingFor_ = WAITS[stage_ < 7 ? stage_ : 7];
     switch (stage_) {
     case 0:
-        if (Tap(HomeFrameLogic::RES_ID, STORE_BUTTON)) next();
+        if (Tap(HomeFrameLogic::RES_ID, STORE_BUTTON)) NextStage(now);
         return false;
     case 1: {
         StoreLogic* store = StoreLogic::Live();
@@ -237,7 +238,7 @@ bool HomeTourPilot::StoreStep(double now) {
         for (const std::string& n : store->PageNames())
             names += (names.empty() ? "" : ", ") + n;
         print_("pilot: store opened (" + std::to_string(store->PageCount()) + " pages: " + names + ")");
-        next();
+        NextStage(now);
         return false;
     }
     case 2: {
@@ -263,19 +264,19 @@ bool HomeTourPilot::StoreStep(double now) {
             !eng::TouchDriver::Of(*host).Press(FINGER, QuickMatchPilot::ScreenOf(*cell->transform())))
             return false;
         releasePending_ = true;
-        next();
+        NextStage(now);
         return false;
     }
     case 3:
         if (ShownChild(CommonDialogLogic::RES_ID, DIALOG_PURCHASE) != nullptr &&
             Tap(CommonDialogLogic::RES_ID, DIALOG_PURCHASE))
-            next();
+            NextStage(now);
         return false;
     case 4:
         // The result dialog reuses the frame: the confirm shown, the purchase button gone.
         if (ShownChild(CommonDialogLogic::RES_ID, DIALOG_PURCHASE) == nullptr &&
             Tap(CommonDialogLogic::RES_ID, DIALOG_CONFIRM))
-            next();
+            NextStage(now);
         return false;
     case 5: {
         // The resync has landed once both balances moved.
@@ -285,11 +286,11 @@ bool HomeTourPilot::StoreStep(double now) {
             return false;
         print_(storeLine_ + "; gold " + std::to_string(goldBefore_) + " -> " + std::to_string(gold) + "; " +
                bpId_ + " " + std::to_string(bpBefore_) + " -> " + std::to_string(bp));
-        next();
+        NextStage(now);
         return false;
     }
     case 6:
-        if (Tap(HomeView::TOP_BAR_FRAME_ID, BACK_BUTTON)) next();
+        if (Tap(HomeView::TOP_BAR_FRAME_ID, BACK_BUTTON)) NextStage(now);
         return false;
     default:
         return AtHome() && ReadyFrame(StoreLogic::RES_ID) == nullptr;
@@ -315,20 +316,16 @@ void HomeTourPilot::Unsubscribe() {
 }
 
 bool HomeTourPilot::GarageStep(double now) {
-    auto next = [this, now] {
-        ++stage_;
-        stageAt_ = now;
-    };
     static constexpr const char* WAITS[] = {"the garage button",          "the garage's upgrade button",
                                             "the upgrade's price button", "the upgrade's success",
                                             "the top bar's back",         "the home screen"};
     waitingFor_ = WAITS[stage_ < 5 ? stage_ : 5];
     switch (stage_) {
     case 0:
-        if (Tap(HomeFrameLogic::RES_ID, GARAGE_BUTTON)) next();
+        if (Tap(HomeFrameLogic::RES_ID, GARAGE_BUTTON)) NextStage(now);
         return false;
     case 1:
-        if (Tap(GarageFrameLogic::RES_ID, UPGRADE_BUTTON)) next();
+        if (Tap(GarageFrameLogic::RES_ID, UPGRADE_BUTTON)) NextStage(now);
         return false;
     case 2: {
         orn::GUIFrame* f = ReadyFrame(TankUpgradeFrameLogic::RES_ID);
@@ -361,7 +358,7 @@ bool HomeTourPilot::GarageStep(double now) {
             Unsubscribe();
             return false;
         }
-        next();
+        NextStage(now);
         return false;
     }
     case 3: {
@@ -373,13 +370,13 @@ bool HomeTourPilot::GarageStep(double now) {
         print_("garage: upgraded " + carId_ + " level " + std::to_string(levelBefore_) + " -> " +
                std::to_string(car->Level) + storeLine_ + "; gold " + std::to_string(goldBefore_) + " -> " +
                std::to_string(gold));
-        next();
+        NextStage(now);
         return false;
     }
     case 4:
         if (ReadyFrame(TankUpgradeFrameLogic::RES_ID) == nullptr &&
             Tap(HomeView::TOP_BAR_FRAME_ID, BACK_BUTTON))
-            next();
+            NextStage(now);
         return false;
     default:
         return AtHome() && ReadyFrame(GarageFrameLogic::RES_ID) == nullptr;
@@ -394,10 +391,6 @@ bool HomeTourPilot::ChestStep(double now) {
     static constexpr const char* SLOT_ICON = "left_container/chest_container/ui_chest_item_0/Icon";
     using Popup = OpenChestPopupLogic;
     using Show = OpenChestFrameLogic;
-    auto next = [this, now] {
-        ++stage_;
-        stageAt_ = now;
-    };
     static constexpr const char* WAITS[] = {"slot 0's icon",     "the popup's StartOpening",
                                             "the popup's claim", "the show's press area",
                                             "flip_all_cards",    "finish",
@@ -410,13 +403,13 @@ bool HomeTourPilot::ChestStep(double now) {
         const ChestData& c = *chests->ChestList()[0];
         chestLine_ = "chest: slot 0 " + c.Box.ID + " unlocked (" + std::to_string(c.Duration) + " s)";
         goldBefore_ = Gold();
-        if (Tap(HomeFrameLogic::RES_ID, SLOT_ICON)) next();
+        if (Tap(HomeFrameLogic::RES_ID, SLOT_ICON)) NextStage(now);
         return false;
     }
     case 1:
         if (Tap(Popup::ID, "Buttons/StartOpening")) {
             unlockAt_ = now;
-            next();
+            NextStage(now);
         }
         return false;
     case 2:
@@ -424,14 +417,14 @@ bool HomeTourPilot::ChestStep(double now) {
             char buf[48];
             std::snprintf(buf, sizeof buf, ", ready after %.1f s", now - unlockAt_);
             chestLine_ += buf;
-            next();
+            NextStage(now);
         }
         return false;
     case 3:
-        if (Tap(Show::FRAME_ID, "chest_area")) next();
+        if (Tap(Show::FRAME_ID, "chest_area")) NextStage(now);
         return false;
     case 4:
-        if (Tap(Show::FRAME_ID, "bottom_btns/flip_all_cards")) next();
+        if (Tap(Show::FRAME_ID, "bottom_btns/flip_all_cards")) NextStage(now);
         return false;
     case 5: {
         orn::GUIFrame* f = ReadyFrame(Show::FRAME_ID);
@@ -442,7 +435,7 @@ bool HomeTourPilot::ChestStep(double now) {
             if (r) cards += (cards.empty() ? "" : ", ") + r->ID + " x" + std::to_string(r->Quantity);
         if (!Tap(Show::FRAME_ID, "bottom_btns/finish")) return false;
         chestLine_ += "; opened: " + std::to_string(show->RewardList().size()) + " cards [" + cards + "]";
-        next();
+        NextStage(now);
         return false;
     }
     default: {

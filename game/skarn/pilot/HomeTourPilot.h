@@ -51,6 +51,8 @@ private:
         std::function<bool(double now)> run;
     };
 
+    // The current step's next stage, from `now`.
+    void NextStage(double now);
     bool HomeStep();
     bool StoreStep(double now);
     bool ChestStep(double now);
