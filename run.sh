@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: set-up, the release build, then the headless client plays one ranked match against the local
-# test server's default world, from start-up to the home state, through the match and home again
+# The main job: set-up, the release build, then the headless client tours the home (store, chest, garage) and plays one
+# ranked match against the local test server's default world, from start-up to the home state, through the
+# match and home again
 # (tools/run-match.sh, which the battle_e2e_run test runs too). ./run.sh --help says what it takes.
 # Everything of the run goes to build/run/: the signing secret shared by the server and the client's
 # "config.txt", the client's data root, both logs and the server's capture of the match. Exits non-zero when
@@ -16,7 +17,10 @@ usage: ./run.sh [--new-account]
 
 Installs what the build needs (tools/debian-packages.txt), builds the release client, the test server and
 the client's package, starts the test server's default world on 127.0.0.1 (tools/test-server.sh) and runs
-the client there (tools/run-match.sh): start-up to the home state, one ranked match played by the pilot,
+the client there (tools/run-match.sh): start-up to the home state, the home tour (the home's loading, a
+purchase in the store, the chest in slot 0 opened through its show, a car upgrade in the garage: "home:
+...", "pilot: store opened (...)", "store: bought ...", "chest: slot 0 ...", "garage: upgraded ..."; a step
+not done within 60 s ends the run), one ranked match played by the pilot,
 both halves of its result screen and home again. It prints as they come the server's addresses, each road step ("at <t> s: <step>"),
 the pilot's lines and, in regular time, a "progress at" line every 5 s (rewritten in place on a terminal);
 then the road, the match's numbers (with the client's CPU time and peak memory), the score, the result
@@ -37,7 +41,8 @@ server's "new-account" world, the avatar choice by the fte pilot and the first c
 line, the road, the pilot's lines and "fte: records <names>", the step names the server received.
 
 Options for the client (`skarn --help`):
-  --pilot rank-match      the scripted user (default): a ranked match, through both halves of its result
+  --pilot rank-match      the match's scripted user (default), after the home tour: a ranked match,
+                          through both halves of its result
   --pilot quick-match     the same with a quick match, whose result quits at the first continue
   --until-state ID        the state the run ends in, after the match (default HomeState)
   --help, -h              this text
@@ -56,6 +61,7 @@ bad() {
 server_args=()
 client_args=()
 new_account=""
+match_pilot=rank-match
 while [ $# -gt 0 ]; do
     case "$1" in
     --new-account)
@@ -72,7 +78,12 @@ while [ $# -gt 0 ]; do
         server_args+=("$1" "$2")
         shift 2
         ;;
-    --pilot | --until-state)
+    --pilot)
+        [ $# -ge 2 ] || bad "$1 needs a value"
+        match_pilot="$2"
+        shift 2
+        ;;
+    --until-state)
         [ $# -ge 2 ] || bad "$1 needs a value"
         client_args+=("$1" "$2")
         shift 2
@@ -93,7 +104,8 @@ if [ -n "$new_account" ]; then
         "$ORN_ROOT/build/release/package/skarn.pkg"
 fi
 
-exec "$ORN_ROOT/tools/run-match.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \
+# The home tour comes before the match; the chest it opens unlocks in 3 s.
+RUN_MATCH_PILOT="home-tour,$match_pilot" exec "$ORN_ROOT/tools/run-match.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \
     "$ORN_ROOT/build/release/tests/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \
-    "$ORN_ROOT/build/release/package/skarn.pkg" ${server_args[@]+"${server_args[@]}"} \
+    "$ORN_ROOT/build/release/package/skarn.pkg" --chest-duration 3 ${server_args[@]+"${server_args[@]}"} \
     -- ${client_args[@]+"${client_args[@]}"}

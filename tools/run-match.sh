@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays one ranked match with the headless client against the local test server's default world: start-up
 # to the home state, the pilot's match, both halves of the result screen and home again. RUN_MATCH_PILOT
-# names another pilot (e.g. quick-match, whose result quits at its first continue).
+# names another pilot list (e.g. quick-match, whose result quits at its first continue, or
+# home-tour,rank-match, which tours the home first and prints the tour's lines before the match's).
 # usage: run-match.sh CLIENT SERVER RUN_DIR [PACKAGE [SERVER_ARGS...] [-- CLIENT_ARGS...]]
 # SERVER_ARGS go to the server (the match options, e.g. --regular-seconds 6); CLIENT_ARGS go to the client
 # after its defaults, so they override them (e.g. --until-state). RUN_DIR gets what run-to-home.sh puts
@@ -11,6 +12,7 @@
 # the match's numbers and score, the result screen ("result: ..."), the picture ("picture: <file>
 # (<w>x<h>)"), the client's "check:" facts and the run folder's files. Exits non-zero when the match did
 # not end and reach home again within 180 s, 130 when stopped by SIGINT or SIGTERM (the client logs out, the server is stopped, the logs stay).
+# A pilot list without a match pilot (RUN_MATCH_PILOT=home-tour) runs until it is done, with no match.
 # RUN_MATCH_CLIENT_ARGS adds client options too (e.g. --match-timeout S, --background-after-resolve).
 # Stops only the server it started, by its PID.
 set -euo pipefail
@@ -38,12 +40,15 @@ test_server_line
 picture="$run/battle-end.png"
 picture="${picture#"$PWD"/}"
 pilot="${RUN_MATCH_PILOT:-rank-match}"
-args=(--realtime --pilot "$pilot" --until-state HomeState --after-match --timeout 60 --root "$run/root"
-    --snapshot-png "$picture")
+args=(--realtime --pilot "$pilot" --until-state HomeState --timeout 60 --root "$run/root")
+# A list without a match pilot (the home tour alone) ends at home when it is done.
+case ",$pilot," in
+*,quick-match,* | *,rank-match,*) args+=(--after-match --snapshot-png "$picture") ;;
+esac
 if [ -n "$package" ]; then args+=(--package "$package"); fi
 # Extra client options, e.g. --background-after-resolve.
 if [ -n "${RUN_MATCH_CLIENT_ARGS:-}" ]; then read -ra extra <<<"$RUN_MATCH_CLIENT_ARGS"; args+=("${extra[@]}"); fi
-lines='^(at [0-9]+\.[0-9] s: |progress at |road: |hud: |[A-Za-z]+ after [0-9]+ frames|[A-Za-z]+ not reached|pilot: |match: |score: |result: |picture: |check: |match not ended|interrupted by )'
+lines='^(at [0-9]+\.[0-9] s: |progress at |road: |hud: |home: |store: |chest: |garage: |tour: |[A-Za-z]+ after [0-9]+ frames|[A-Za-z]+ not reached|pilot: |match: |score: |result: |picture: |check: |match not ended|interrupted by )'
 run_client "$run" "$lines" "$client" "${args[@]}" ${client_args[@]+"${client_args[@]}"}
 # The server writes its capture as it stops.
 test_server_stop

@@ -196,6 +196,8 @@ eng::TemplateBuilder HomeTemplates::UpgradeTankFrame() {
         Dot(body, "upgrade");
         Dot(body, "new_tank_available");
         BlueBarAt(body, "BlueprintProgressBar");
+        // Below the rest, so a tap on a button lands on it.
+        Place(At(body, "BottomButtons"), {0.0f, -400.0f}, {400.0f, 120.0f});
         eng::SceneObject& row = At(body, "PropertyItem");
         row.AddComponent<eng::Animator>()->SetScript(Script({}));
         row.SetActive(false);

@@ -58,13 +58,17 @@ void BuildAvatar(eng::SceneObject& root) {
     root.AddComponent<eng::Animator>()->SetScript(HomeTemplates::AvatarScript());
 }
 
-void BuildChest(eng::SceneObject& root) {
+} // namespace
+
+void HomeTemplates::BuildChest(eng::SceneObject& root) {
     eng::SceneObject* lid = eng::SceneObject::Create("lid", root.transform());
     lid->AddComponent<eng::SkinnedMeshRenderer>();
     auto* a = root.AddComponent<eng::Animator>();
     a->SetScript(HomeTemplates::ChestScript());
     a->cullingMode = eng::AnimatorCullingMode::CullUpdateTransforms;
 }
+
+namespace {
 
 std::string FrameName(const char* id) {
     return std::string(id) + ".prefab";
@@ -294,7 +298,7 @@ void HomeTemplates::Register() {
     for (const std::string& n : ShowroomAvatarNames())
         add(n, BuildAvatar);
     for (const std::string& n : ChestNames())
-        add(n, BuildChest);
+        add(n, &HomeTemplates::BuildChest);
     for (const std::string& n : EffectNames())
         add(n, BattleTemplates::Effect(n, 1.0f));
     add(FrameName(ShowTankFrameLogic::RES_ID), ShowTankFrame());

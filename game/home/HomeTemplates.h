@@ -24,6 +24,7 @@
 
 namespace eng {
 struct AnimatorScript;
+class SceneObject;
 } // namespace eng
 
 namespace skarn {
@@ -55,6 +56,8 @@ public:
     static std::shared_ptr<eng::AnimatorScript> CameraScript();
     static std::shared_ptr<eng::AnimatorScript> AvatarScript();
     static std::shared_ptr<eng::AnimatorScript> ChestScript();
+    // A chest model: its lid and its animator on ChestScript(). The store library adds the clips' hook.
+    static void BuildChest(eng::SceneObject& root);
     // The showroom scene "sc_exhibition" as a scene description.
     static std::string ExhibitionSceneJson();
     static void RegisterSceneComponents();

@@ -24,6 +24,7 @@
 #include "game/services/PushService.h"
 #include "game/config/AppDef.h"
 #include "game/skarn/pilot/FtePilot.h"
+#include "game/skarn/pilot/HomeTourPilot.h"
 #include "game/skarn/pilot/MatchPicture.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/skarn/pilot/RunReporter.h"
@@ -94,7 +95,7 @@ void Usage()
 {
     std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
                "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
-               "             [--pilot quick-match|rank-match|fte] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
+               "             [--pilot LIST] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
                "             [--login-timeout S]\n"
                "  --frames N   frames to run (default 600; 0 runs until quit)\n"
                "  --fps F      target frame rate (default 60)\n"
@@ -110,6 +111,12 @@ void Usage()
                "  --after-match  with --until-state: go on until that state is active again after one match\n"
                "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
                "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
+               "  --pilot LIST  scripted users, comma-separated, run in turn from the home state:\n"
+               "               home-tour, then at most one of quick-match and rank-match (or fte alone)\n"
+               "  --pilot home-tour  the home's steps (home, store, chest, garage), one line each, tapping the\n"
+               "               real widgets; a step not done within 60 s ends the run with 1. Without\n"
+               "               --after-match the run ends with the tour; with it, the match's --match-timeout\n"
+               "               starts then\n"
                "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
                "  --pilot rank-match   the same with a ranked match, through both halves of its result\n"
                "  --pilot fte  a new account's first steps as a scripted user (the avatar right once, then OK;\n"
@@ -222,6 +229,7 @@ struct RunOptions {
     bool backgroundAfterResolve = false;
     std::string snapshotPng;
     skarn::MatchPicture::When snapshotAt;
+    bool homeTour = false;
 };
 
 void PrintLine(const std::string& line) { Out().Line(line); }
@@ -229,6 +237,33 @@ void PrintLine(const std::string& line) { Out().Line(line); }
 // --pilot fte: the first-time experience's pilot; --after-tutorial: on through its match to home.
 static bool g_ftePilot = false;
 static bool g_fteAfterTutorial = false;
+
+// --pilot LIST: "fte" alone, or "home-tour" and at most one match pilot after it, each once. False for any
+// other list.
+bool ParsePilots(std::string_view list, std::string& matchPilot, bool& homeTour) {
+    if (list == "fte") {
+        g_ftePilot = true;
+        return true;
+    }
+    std::string match;
+    bool tour = false;
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        if (name == "home-tour" && !tour && match.empty()) {
+            tour = true;
+        } else if ((name == "quick-match" || name == "rank-match") && match.empty()) {
+            match = name;
+        } else {
+            return false;
+        }
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    matchPilot = match;
+    homeTour = tour;
+    return true;
+}
 
 // On a stop signal: the connections close as a user's quit closes them. Says how each stands then.
 std::string LogOut() {
@@ -287,6 +322,10 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             [](const std::string& line) { Out().ProgressAt(line); }});
     if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine, opt.pilotMatchType);
     if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
+    // The tour runs first; the match pilot and the match's time-out start once it has ended.
+    std::unique_ptr<skarn::HomeTourPilot> tour;
+    if (opt.homeTour) tour = std::make_unique<skarn::HomeTourPilot>(PrintLine);
+    auto touring = [&] { return tour && !tour->Finished(); };
     std::unique_ptr<skarn::FtePilot> ftePilot;
     if (g_ftePilot) ftePilot = std::make_unique<skarn::FtePilot>(PrintLine);
     if (ftePilot) ftePilot->SetAfterTutorial(g_fteAfterTutorial);
@@ -298,7 +337,9 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
     bool reached = false;
     auto done = [&] {
-        return reached && (!reporter || reporter->HomeAfterMatch()) && (!ftePilot || ftePilot->Finished());
+        return (tour && tour->Failed()) ||
+               (reached && !touring() && (!reporter || reporter->HomeAfterMatch()) &&
+                (!ftePilot || ftePilot->Finished()));
     };
     while (!done() && Clock::now() < deadline && !host.IsQuitRequested() && g_stopSignals.load() == 0) {
         std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / opt.fps));
@@ -310,6 +351,14 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             PrintReached(road, opt, frames, now, reporter != nullptr);
             if (opt.afterMatch || g_fteAfterTutorial)
                 deadline = Clock::now() + std::chrono::duration<double>(opt.matchTimeout);
+            // Each of the tour's steps has its own time-out.
+            if (tour) deadline = Clock::time_point::max();
+        }
+        if (touring()) {
+            tour->Tick(now);
+            if (reached && !touring() && !tour->Failed() && opt.afterMatch)
+                deadline = Clock::now() + std::chrono::duration<double>(opt.matchTimeout);
+            if (touring() || tour->Failed()) continue;
         }
         if (reporter) reporter->Tick(now);
         // From the home state on, the reporter shows the road.
@@ -331,6 +380,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         picture.reset();
         pilot.reset();
         ftePilot.reset();
+        tour.reset();
         reporter.reset();
         host.Quit();
         return 130;
@@ -350,6 +400,11 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         return 1;
     }
     int code = 0;
+    if (tour && tour->Failed()) {
+        tour.reset();
+        host.Quit();
+        return 1;
+    }
     if (reporter) {
         PrintLine(reporter->RoadLine());
         if (reporter->HomeAfterMatch()) {
@@ -376,6 +431,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     picture.reset();
     pilot.reset();
     ftePilot.reset();
+    tour.reset();
     reporter.reset();
     host.Quit();
     return code;
@@ -393,6 +449,7 @@ int main(int argc, char** argv)
     bool afterMatch = false;
     double matchTimeout = 180.0;
     std::string pilot;
+    bool homeTour = false;
     bool backgroundAfterResolve = false;
     std::string snapshotPng;
     std::optional<skarn::MatchPicture::When> snapshotAt = skarn::MatchPicture::When{};
@@ -424,12 +481,7 @@ int main(int argc, char** argv)
             backgroundAfterResolve = true;
         } else if (a == "--after-match") {
             afterMatch = true;
-        } else if (a == "--pilot" && hasValue &&
-                   (std::string_view(argv[i + 1]) == "quick-match" ||
-                    std::string_view(argv[i + 1]) == "rank-match")) {
-            pilot = argv[++i];
-        } else if (a == "--pilot" && hasValue && std::string_view(argv[i + 1]) == "fte") {
-            g_ftePilot = true;
+        } else if (a == "--pilot" && hasValue && ParsePilots(argv[i + 1], pilot, homeTour)) {
             ++i;
         } else if (a == "--after-tutorial") {
             g_fteAfterTutorial = true;
@@ -452,7 +504,7 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
-    if (g_ftePilot && untilState.empty()) {
+    if ((g_ftePilot || homeTour) && untilState.empty()) {
         std::fputs("skarn: --pilot needs --until-state\n", stderr);
         Usage();
         return 2;
@@ -489,7 +541,7 @@ int main(int argc, char** argv)
                             RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(),
                                        pilot == "rank-match" ? skarn::QuickMatchPilot::RANK_TYPE
                                                              : skarn::QuickMatchPilot::MATCH_TYPE,
-                                       matchTimeout, backgroundAfterResolve, snapshotPng, *snapshotAt});
+                                       matchTimeout, backgroundAfterResolve, snapshotPng, *snapshotAt, homeTour});
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));

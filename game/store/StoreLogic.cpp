@@ -238,6 +238,7 @@ void StoreLogic::ClearUI() {
     tabs_.clear();
     // The destroyed pages are no longer selectable.
     pageCount_ = 0;
+    pageNames_.clear();
     links_.clear();
     Show(bottom_.Get(), false);
     Show(loadMetadataErrText_.Get(), false);
@@ -248,6 +249,7 @@ void StoreLogic::BuildUI() {
     if (eng::SceneObject* b = bottom_.Get()) orn::TransformExtension::ClearChildren(b->transform());
     tabs_.clear();
     pageCount_ = 0;
+    pageNames_.clear();
     links_.clear();
     StoreModel* store = Store();
     if (store == nullptr || !store->GetConf()) {
@@ -274,6 +276,7 @@ void StoreLogic::BuildUI() {
         built->SetActive(true);
         built->transform()->SetLocalScale({1, 1, 1});
         BuildBottom(page, pageCount_);
+        pageNames_.push_back(page.name());
         ++pageCount_;
     }
     // Pages sit side by side from the strip's left edge.

@@ -84,6 +84,8 @@ public:
 
     int SelectedIndex() const { return selectedIndex_; }
     int PageCount() const { return pageCount_; }
+    // The built pages' names, in strip order.
+    const std::vector<std::string>& PageNames() const { return pageNames_; }
     float DragX() const { return dragX_; }
     const std::string& Link() const { return link_; }
     const std::map<std::string, int>& Links() const { return links_; }
@@ -129,6 +131,7 @@ private:
     int selectedIndex_ = 0;
     float dragX_ = 0.0f;
     int pageCount_ = 0;
+    std::vector<std::string> pageNames_;
     std::map<std::string, int> links_;
     std::string link_;
     bool isHandlerRegistered_ = false;

@@ -11,7 +11,9 @@
 #include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/battle/ui/BattleTemplates.h"
+#include "game/home/HomeTemplates.h"
 #include "game/services/Timer.h"
+#include "game/store/ChestAnimatorHook.h"
 #include "game/store/ChestDialogs.h"
 #include "game/store/OpenChestFrameLogic.h"
 #include "game/store/OpenChestPopupLogic.h"
@@ -115,6 +117,11 @@ void RegularPage(eng::SceneObject& page) {
     for (int i = 0; i < 4; ++i) {
         eng::SceneObject& cell = At(items, i == 0 ? std::string("Item") : "Item (" + std::to_string(i) + ")");
         ButtonOn(cell);
+        // Side by side, so a tap lands on one cell.
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(cell.transform())) {
+            rt->SetAnchoredPosition({-630.0f + 420.0f * static_cast<float>(i), 0.0f});
+            rt->SetSizeDelta({360.0f, 480.0f});
+        }
         TextAt(cell, "TitleBlue/Text");
         TextAt(cell, "TitleRed/Text");
         eng::SceneObject& content = At(cell, "Content");
@@ -277,6 +284,28 @@ eng::Tpl OpenChestPriceButton() {
     return t;
 }
 
+// The chest model's clips with the moments the show waits for: the entry ("idle", as the model is shown,
+// and "drop_down") lands the chest, "press" answers a press, "open" blasts and opens it.
+std::shared_ptr<const eng::AnimatorScript> ChestClipScript() {
+    static const std::shared_ptr<const eng::AnimatorScript> script = [] {
+        std::shared_ptr<eng::AnimatorScript> s = HomeTemplates::ChestScript();
+        auto start = [](const char* fn) { return eng::AnimatorScript::Event{1, -1.0f, fn, {}}; };
+        for (eng::AnimatorScript::State& st : s->states) {
+            const float l = st.length;
+            if (st.name == "idle" || st.name == "drop_down")
+                st.events = {start("OnChestInStart"), Call(0.4f * l, "OnChestIn"),
+                             Call(0.9f * l, "OnChestDropDownFinished")};
+            else if (st.name == "press")
+                st.events = {start("OnPressIn")};
+            else if (st.name == "open")
+                st.events = {start("OnChestBlast"), Call(0.4f * l, "OnBlastIn"),
+                             Call(0.9f * l, "OnChestOpened")};
+        }
+        return s;
+    }();
+    return script;
+}
+
 } // namespace
 
 eng::TemplateBuilder StoreTemplates::OpenChestFrame() {
@@ -432,6 +461,14 @@ void StoreTemplates::Register() {
                  BattleTemplates::Effect(OpenChestRedeemerItem::CARD_OUT_FX_PATH, CARD_OUT_SECONDS));
     for (const std::string& n : RarityEffectNames())
         if (!cat->Has(n)) cat->Add(n, BattleTemplates::BuffEffect(true, 1.0f, 1));
+    // The home library builds the chest models but cannot see the store's hook: the models are re-added
+    // here with it (the catalogue replaces a builder; the home's registration keeps an existing one).
+    for (const std::string& n : HomeTemplates::ChestNames())
+        cat->Add(n, [](eng::SceneObject& root) {
+            HomeTemplates::BuildChest(root);
+            root.AddComponent<ChestAnimatorHook>();
+            if (auto* a = root.GetComponent<eng::Animator>()) a->SetScript(ChestClipScript());
+        });
 }
 
 } // namespace skarn

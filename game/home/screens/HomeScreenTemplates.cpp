@@ -83,6 +83,9 @@ void ChestSlot(eng::SceneObject& chests, int i) {
     At(slot, "Price", false).AddComponent<eng::Image>();
     At(slot, "Price/PriceIcon").AddComponent<orn::OrnImage>();
     At(slot, "Price/PriceNum").AddComponent<eng::Text>();
+    // The labels and backgrounds lie over the icon: only the icon takes taps.
+    for (eng::Graphic* g : slot.GetComponentsInChildren<eng::Graphic>(true))
+        if (g->sceneObject() != &icon) g->raycastTarget = false;
 }
 
 } // namespace

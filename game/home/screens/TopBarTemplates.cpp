@@ -105,7 +105,8 @@ void Profile(eng::SceneObject& container) {
 eng::TemplateBuilder TopBarTemplates::TopBar() {
     return [](eng::SceneObject& root) {
         Root(root);
-        At(root, "background").AddComponent<eng::Image>();
+        // Backdrop only: it lies over the panels' middle in this layout, and their taps go through it.
+        At(root, "background").AddComponent<eng::Image>()->raycastTarget = false;
         eng::SceneObject& container = At(root, "container");
         container.AddComponent<eng::Animator>()->SetScript(InOutScript());
         Profile(container);

@@ -1,5 +1,6 @@
 // The garage's four paths against the local test server's economy world.
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "framework/core/events/EventMgr.h"
@@ -156,8 +157,11 @@ TEST_F(GarageServerTest, UpgradeReplacesTheCarAndALevelMismatchReReadsIt) {
     // A second upgrade while the first is on its way is dropped.
     world->HoldPath("/tank/upgrade");
     std::optional<std::int32_t> code;
-    upgrade->UpgradeTank("car_a", 1,
-                         [&](orn::HttpRequest&, orn::HttpResponse& rsp) { code = rsp.ErrorCode; });
+    std::optional<proto::CarLevelupRes> answer;
+    upgrade->UpgradeTank("car_a", 1, [&](orn::HttpRequest&, orn::HttpResponse& rsp) {
+        code = rsp.ErrorCode;
+        answer = rsp.PbMsg<proto::CarLevelupRes>();
+    });
     upgrade->UpgradeTank("car_a", 1);
     world->ReleaseHeld();
     ASSERT_TRUE(Pump([&] { return code.has_value(); }));
@@ -166,6 +170,20 @@ TEST_F(GarageServerTest, UpgradeReplacesTheCarAndALevelMismatchReReadsIt) {
     EXPECT_EQ(CountContaining("car request in flight:car_a"), 1);
     EXPECT_EQ(garage->CurCarInfo()->Level, 2);
     EXPECT_EQ(world->Holding("u1", "resource_gold"), 0);
+    // The answer reports what the step spent and the balances after it, so the client's follow.
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_EQ(answer->base().trades_size(), 1);
+    const proto::RedeemerTradeResult& trade = answer->base().trades(0);
+    EXPECT_EQ(trade.source(), "upgrade_tank");
+    auto listed = [](const auto& list) {
+        std::map<std::string, std::int32_t> out;
+        for (const proto::Redeemer& r : list) out[r.id()] = r.quantity();
+        return out;
+    };
+    const std::map<std::string, std::int32_t> spent{{"car_a_bp", 20}, {"resource_gold", 1000}};
+    const std::map<std::string, std::int32_t> after{{"car_a_bp", 0}, {"resource_gold", 0}};
+    EXPECT_EQ(listed(trade.spendresult()), spent);
+    EXPECT_EQ(listed(trade.afterchange()), after);
 
     const int before = listEvents;
     EXPECT_EQ(Exchange([&](orn::HttpHandler h) { upgrade->UpgradeTank("car_a", 1, h); }),

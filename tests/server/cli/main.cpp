@@ -29,6 +29,7 @@
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/tutorial/TutorialWorld.h"
 #include "tests/server/world/LoginWorld.h"
+#include "tests/support/home/HomeTables.h"
 
 namespace {
 
@@ -91,6 +92,15 @@ public:
             car.set_carid("tank_a");
             car.set_tanklevel(1);
             economy->SetCar("u1", car); // the economy world's default user
+            // The store's pack and the chests give that car's blueprints, which its level-2 step (priced as
+            // the kit's level row) spends.
+            using skarn::test::HomeTables;
+            economy->SetBlueprintCar(car.carid());
+            economy->SetCarRule(car.carid(), skarn::test::CarRule{{}, "", "",
+                                                                  {{2,
+                                                                    {{HomeTables::BlueprintId(car.carid()),
+                                                                      HomeTables::LEVEL_2_BLUEPRINTS},
+                                                                     {"resource_gold", HomeTables::LEVEL_2_GOLD}}}}});
             auto* unlocked = reply.add_tutorial();
             unlocked->set_key("fte_unlock_tank");
             unlocked->set_value(true);

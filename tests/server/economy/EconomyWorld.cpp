@@ -39,6 +39,8 @@ struct EconomyWorld::State {
     bool stopping = false;
     StreamPeer* push = nullptr;
     std::string defaultUser = "u1";
+    // Whose blueprints the store's pack, the boxes and the redeemer rows name.
+    std::string blueprintCar = DEFAULT_CAR;
     std::map<std::string, std::string> users;                            // stk -> uid
     std::map<std::string, std::map<std::string, std::int64_t>> holdings; // uid -> id -> quantity
     std::map<std::string, std::int64_t> overrides;
@@ -115,6 +117,15 @@ struct EconomyWorld::State {
             c->second.set_tanklevel(step->first);
             proto::CarLevelupRes res;
             *res.mutable_car() = c->second;
+            // What the step spent and the balances after it, so the client's follow.
+            proto::RedeemerTradeResult* t = res.mutable_base()->add_trades();
+            t->set_source("upgrade_tank");
+            std::set<std::string> spent;
+            for (const auto& [id, q] : step->second) {
+                AddRedeemer(t->mutable_spendresult(), id, q);
+                spent.insert(id);
+            }
+            AfterChange(uid, t, spent);
             return Reply::Code(0, Bytes(res));
         }
         return Reply::Code(0); // "/tank/slot/upgrade"
@@ -214,7 +225,7 @@ struct EconomyWorld::State {
     // most picks, each pick weighted.
     std::vector<std::pair<std::string, std::int64_t>> Draw(const std::string& box) {
         std::vector<std::pair<std::string, std::int64_t>> out;
-        const nlohmann::json groups = nlohmann::json::parse(HomeTables::BoxEffect(box), nullptr, false);
+        const nlohmann::json groups = nlohmann::json::parse(HomeTables::BoxEffect(box, blueprintCar), nullptr, false);
         if (!groups.is_array()) return out;
         auto num = [](const nlohmann::json& j, const char* k) {
             return j.contains(k) && j[k].is_number() ? j[k].get<double>() : 0.0;
@@ -382,7 +393,7 @@ struct EconomyWorld::State {
         if (item == nullptr) return Reply::Code(ERR_UNKNOWN_ITEM);
         if (item->pricetype() == "IAP" && body.receipt().empty()) return Reply::Code(ERR_NO_RECEIPT);
         proto::StoreGoodsList goods;
-        goods.ParseFromString(StoreGoodsBlob());
+        goods.ParseFromString(StoreGoodsBlob(blueprintCar));
         const proto::StoreGoods* good = nullptr;
         for (const auto& g : goods.list())
             if (g.id() == item->goodsid()) good = &g;
@@ -669,16 +680,21 @@ EconomyWorld::~EconomyWorld() {
 
 proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes,
                                                  proto::AuthUserLoginResult reply) const {
+    std::string car;
+    {
+        std::lock_guard<std::mutex> lk(state->mu);
+        car = state->blueprintCar;
+    }
     std::string redeemer;
     for (const auto& m : reply.metadatainfo().metadatalist())
         if (m.name() == "redeemer") redeemer = m.data();
     const std::pair<const char*, std::string> blobs[] = {
         {"resource", ResourceBlob()},
         {"iap", IapBlob()},
-        {"redeemer", HomeTables::MergeRedeemerPayload(redeemer)},
+        {"redeemer", HomeTables::MergeRedeemerPayload(redeemer, {car})},
         {"rank_battle", RankBattleBlob()},
         {"store", StoreBlob()},
-        {"store_goods", StoreGoodsBlob()},
+        {"store_goods", StoreGoodsBlob(car)},
         {"honor_chest", HonorChestBlob()}};
     for (const auto& [name, data] : blobs) {
         const std::string hash = std::string("h3-") + name;
@@ -726,6 +742,18 @@ proto::AuthUserLoginResult EconomyWorld::Install(LoginWorld& world, proto::AuthU
 void EconomyWorld::BindUser(const std::string& stk, const std::string& uid) {
     std::lock_guard<std::mutex> lk(state->mu);
     state->users[stk] = uid;
+}
+
+void EconomyWorld::SetBlueprintCar(const std::string& car) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    for (auto& [uid, held] : state->holdings) {
+        auto old = held.find(HomeTables::BlueprintId(state->blueprintCar));
+        if (old == held.end()) continue;
+        const std::int64_t q = old->second;
+        held.erase(old);
+        held[HomeTables::BlueprintId(car)] = q;
+    }
+    state->blueprintCar = car;
 }
 
 void EconomyWorld::SetDefaultUser(const std::string& uid) {

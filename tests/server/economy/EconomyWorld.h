@@ -139,6 +139,9 @@ public:
 
     void BindUser(const std::string& stk, const std::string& uid);
     void SetDefaultUser(const std::string& uid);
+    // The car whose blueprints the store's pack, the boxes' drops and the redeemer rows name (DEFAULT_CAR
+    // until set); the holdings of the previous car's blueprints move to the new one. Before Install.
+    void SetBlueprintCar(const std::string& car);
     void SetHolding(const std::string& uid, const std::string& id, std::int64_t quantity);
     std::optional<std::int64_t> Holding(const std::string& uid, const std::string& id) const;
     // The quantity "/redeemer/sync" answers for `id`, whatever is held (none restores).

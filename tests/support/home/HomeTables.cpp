@@ -46,6 +46,14 @@ std::string Cost(const std::string& id, std::int32_t q) {
 } // namespace
 
 void HomeTables::AddGarageRows(TableRows& rows) {
+    // The reward cards' rarities, each with its idle effect, so the cards have faces.
+    auto& rarity = TableOf(rows, "rarity");
+    const char* rarities[] = {"com", "rare", "epic"};
+    for (int i = 0; i < 3; ++i)
+        Upsert(rarity, rarities[i],
+               {{"title", Str(std::string("ID_RARITY_") + rarities[i])},
+                {"level", Num(i + 1)},
+                {"card_sfx", Str(std::string("fx_p_CardIdle_") + rarities[i])}});
     auto& tank = TableOf(rows, "tank");
     Upsert(tank, OWNED_CAR,
            {{"title", Str("ID_TANK_A")},

@@ -2,7 +2,8 @@
 // The home test kit: the `redeemers` rows the home and store tests and the default world add to the battle
 // kit's (trophies, a blueprint per car, three boxes), and builders for the log-in reply's parts. The
 // economy world merges these rows into the default world's "redeemer" blob, so tests and world share them.
-// The garage's rows (AddGarageRows) go onto the battle kit's tables: the garage columns on its own "tank_a"
+// The garage's rows (AddGarageRows) go onto the battle kit's tables: the `rarity` rows "com", "rare" and
+// "epic" (levels 1 to 3, card_sfx "fx_p_CardIdle_<id>"); the garage columns on its own "tank_a"
 // (owned, display_order 2) and "tank_b" (locked, display_order 1, 10 blueprints to unlock) rows, so each id
 // is held once and the cars keep their models; a second locked car "tank_defender" (display_order 3, no
 // unlock items); ratings on the skins and paints (skin_a 20, paint_a 10) with large icons; the

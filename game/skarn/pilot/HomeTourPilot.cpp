@@ -1,0 +1,450 @@
+#include "game/skarn/pilot/HomeTourPilot.h"
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "framework/core/math/CheckedNumbers.h"
+#include "framework/ui/frames/GUIFrame.h"
+#include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/data/RedeemerData.h"
+#include "game/economy/ChestData.h"
+#include "game/economy/ChestModel.h"
+#include "game/economy/StoreGoodsModel.h"
+#include "game/economy/StoreModel.h"
+#include "game/economy/UserEconomyModel.h"
+#include "game/economy/UserInventoryModel.h"
+#include "game/home/GarageFrameLogic.h"
+#include "game/home/TankUpgradeController.h"
+#include "game/home/TankUpgradeFrameLogic.h"
+#include "game/home/UserGarageModel.h"
+#include "game/home/screens/HomeFrameLogic.h"
+#include "game/home/screens/HomeState.h"
+#include "game/home/screens/HomeView.h"
+#include "game/rooms/RoomView.h"
+#include "game/skarn/pilot/QuickMatchPilot.h"
+#include "game/store/OpenChestFrameLogic.h"
+#include "game/store/OpenChestPopupLogic.h"
+#include "game/store/StoreLogic.h"
+#include "game/ui/CommonDialog.h"
+#include "game/ui/SeamLookup.h"
+#include "game/ui/UiFind.h"
+#include "game/ui/UiSeams.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/scene/Transform.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/Selectable.h"
+#include "platform/engine/ui/input/TouchDriver.h"
+
+namespace skarn {
+namespace {
+
+constexpr const char* SEQUENCE_IMAGE_FRAME = "ui_sequence_image";
+constexpr const char* STORE_BUTTON = "shop_btn_group/store_btn";
+constexpr const char* BACK_BUTTON = "container/back_button";
+constexpr const char* DIALOG_PURCHASE = "BottomButtons/Purchase";
+constexpr const char* DIALOG_CONFIRM = "BottomButtons/Confirm";
+constexpr const char* REGULAR_CELL = "Items/Item";
+constexpr const char* GARAGE_BUTTON = "main_btn_group/garage_btn";
+constexpr const char* UPGRADE_BUTTON = "con/con_right/redeem_tank_container/upgrade_btn";
+constexpr const char* UPGRADE_PRICE = "Body/BottomButtons/Purchase";
+using GGE = orn::GameGeneralEvents;
+// The store strip's tween, with a margin, before its cells are tapped.
+constexpr double STORE_SETTLE_SECONDS = 0.5;
+
+orn::GUIFrame* FrameOf(const char* id) {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    return fm != nullptr ? fm->GetFrame(id) : nullptr;
+}
+
+orn::GUIFrame* ReadyFrame(const char* id) {
+    orn::GUIFrame* f = FrameOf(id);
+    return f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready ? f : nullptr;
+}
+
+bool HasRoot(const char* id) {
+    orn::GUIFrame* f = FrameOf(id);
+    return f != nullptr && f->IsRootLoaded();
+}
+
+bool Shown(eng::SceneObject* o) {
+    return o != nullptr && o->activeInHierarchy();
+}
+
+eng::SceneObject* ShownChild(const char* frameId, const char* path) {
+    orn::GUIFrame* f = ReadyFrame(frameId);
+    eng::SceneObject* o = f != nullptr ? ui::FindObj(f->Root(), path) : nullptr;
+    return Shown(o) ? o : nullptr;
+}
+
+HomeFrameLogic* HomeLogic() {
+    orn::GUIFrame* f = ReadyFrame(HomeFrameLogic::RES_ID);
+    return f != nullptr ? dynamic_cast<HomeFrameLogic*>(f->Logic()) : nullptr;
+}
+
+bool AtHome() {
+    orn::GameMgr* gm = seams::Gm();
+    return gm != nullptr && gm->GetActiveState().ID() == HomeState::STATE_ID && HomeLogic() != nullptr;
+}
+
+std::int64_t Gold() {
+    const auto* m = seams::FirstModel<UserEconomyModel>();
+    return m != nullptr ? m->Gold() : 0;
+}
+
+std::int64_t Held(const std::string& type, const std::string& id) {
+    const auto* inv = seams::FirstModel<UserInventoryModel>();
+    return inv != nullptr ? inv->HeldQuantity(type, id).value_or(0) : 0;
+}
+
+// The regular page's first cell: the page copies sit under the strip, each with its own "Items".
+eng::SceneObject* RegularCell() {
+    orn::GUIFrame* f = ReadyFrame(StoreLogic::RES_ID);
+    if (f == nullptr || f->Root() == nullptr) return nullptr;
+    eng::SceneObject* found = nullptr;
+    std::function<void(eng::Transform*)> walk = [&](eng::Transform* t) {
+        for (int i = 0; i < t->childCount() && found == nullptr; ++i) {
+            eng::Transform* c = t->GetChild(i);
+            if (eng::Transform* cell = c->Find(REGULAR_CELL);
+                cell != nullptr && Shown(cell->sceneObject()) &&
+                cell->sceneObject()->GetComponent<eng::Button>())
+                found = cell->sceneObject();
+            else
+                walk(c);
+        }
+    };
+    walk(f->Root()->transform());
+    return found;
+}
+
+} // namespace
+
+HomeTourPilot::HomeTourPilot(Print print) : print_(std::move(print)) {
+    steps_.push_back({"home", [this](double) { return HomeStep(); }});
+    steps_.push_back({"store", [this](double now) { return StoreStep(now); }});
+    steps_.push_back({"chest", [this](double now) { return ChestStep(now); }});
+    steps_.push_back({"garage", [this](double now) { return GarageStep(now); }});
+}
+
+HomeTourPilot::~HomeTourPilot() {
+    Unsubscribe();
+    eng::Host* host = eng::Host::CurrentOrNull();
+    if (host != nullptr && eng::TouchDriver::Of(*host).IsDown(FINGER))
+        eng::TouchDriver::Of(*host).Release(FINGER);
+}
+
+bool HomeTourPilot::Tap(const char* frameId, const char* path) {
+    eng::Host* host = eng::Host::CurrentOrNull();
+    eng::SceneObject* o = ShownChild(frameId, path);
+    if (host == nullptr || o == nullptr || !eng::CanvasGroup::AllowsInteraction(o)) return false;
+    if (auto* s = o->GetComponent<eng::Selectable>(); s != nullptr && !s->interactable()) return false;
+    if (!eng::TouchDriver::Of(*host).Press(FINGER, QuickMatchPilot::ScreenOf(*o->transform()))) return false;
+    releasePending_ = true;
+    return true;
+}
+
+void HomeTourPilot::Tick(double now) {
+    ++frames_;
+    if (releasePending_) {
+        if (eng::Host* host = eng::Host::CurrentOrNull()) eng::TouchDriver::Of(*host).Release(FINGER);
+        releasePending_ = false;
+        return;
+    }
+    if (failed_ || Finished()) return;
+    orn::GameMgr* gm = seams::Gm();
+    if (!homeSeen_) {
+        if (gm == nullptr || gm->GetActiveState().ID() != HomeState::STATE_ID) return;
+        homeSeen_ = true;
+        homeFrames_ = frames_;
+    }
+    if (stepStart_ < 0) {
+        // The step's clock runs from here, its wait for the home screen included.
+        stepStart_ = now;
+        stage_ = 0;
+        stageAt_ = now;
+        atHome_ = false;
+        waitingFor_ = "the home screen";
+    }
+    if (now - stepStart_ > STEP_SECONDS) {
+        failed_ = true;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "tour: step %s not done within %.0f s (waiting for %s)",
+                      steps_[next_].name, STEP_SECONDS, waitingFor_);
+        print_(buf);
+        return;
+    }
+    if (!atHome_) {
+        // Each step starts from the home screen, Ready.
+        if (!AtHome()) return;
+        atHome_ = true;
+        stageAt_ = now;
+    }
+    if (steps_[next_].run(now)) {
+        ++next_;
+        stepStart_ = -1;
+    }
+}
+
+void HomeTourPilot::NextStage(double now) {
+    ++stage_;
+    stageAt_ = now;
+}
+
+bool HomeTourPilot::HomeStep() {
+    HomeFrameLogic* home = HomeLogic();
+    if (home == nullptr || !home->IsTransitionInEnded) return false;
+    int ok = 0;
+    int calls = 0;
+    for (const auto& [id, call] : home->ServerCalls()) {
+        if (call.IsWaitingForResponse) return false;
+        ++calls;
+        if (call.IsDataReady) ++ok;
+    }
+    orn::GameMgr* gm = seams::Gm();
+    HomeView* view = gm != nullptr ? gm->GetView<HomeView>() : nullptr;
+    const std::size_t total = HomeView::FRAME_ID_LIST.size();
+    const std::size_t frames = view != nullptr ? total - view->MissingFrames().size() : 0;
+    int lobby = 0;
+    for (const char* id : RoomView::FRAME_ID_LIST)
+        lobby += HasRoot(id) ? 1 : 0;
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "home: HomeState active after %ld frames; frames %zu/%zu, lobby %d/%zu, fly frame %s; "
+                  "calls %d/%d %s",
+                  homeFrames_, frames, total, lobby, RoomView::FRAME_ID_LIST.size(),
+                  ReadyFrame(SEQUENCE_IMAGE_FRAME) != nullptr ? "open" : "not open", ok, calls,
+                  ok == calls && calls > 0 ? "ok" : "failed");
+    print_(buf);
+    if (ok != calls || calls == 0) failed_ = true;
+    return !failed_;
+}
+
+bool HomeTourPilot::StoreStep(double now) {
+    static constexpr const char* WAITS[] = {"the store button",    "the store's pages",    "the regular cell",
+                                            "the purchase button", "the result's confirm", "the resync",
+                                            "the top bar's back",  "the home screen"};
+    waitingFor_ = WAITS[stage_ < 7 ? stage_ : 7];
+    switch (stage_) {
+    case 0:
+        if (Tap(HomeFrameLogic::RES_ID, STORE_BUTTON)) NextStage(now);
+        return false;
+    case 1: {
+        StoreLogic* store = StoreLogic::Live();
+        if (store == nullptr || ReadyFrame(StoreLogic::RES_ID) == nullptr || store->PageCount() == 0)
+            return false;
+        std::string names;
+        for (const std::string& n : store->PageNames())
+            names += (names.empty() ? "" : ", ") + n;
+        print_("pilot: store opened (" + std::to_string(store->PageCount()) + " pages: " + names + ")");
+        NextStage(now);
+        return false;
+    }
+    case 2: {
+        if (now - stageAt_ < STORE_SETTLE_SECONDS) return false;
+        const auto* conf = seams::FirstModel<StoreModel>();
+        const proto::StoreConfItem* item = conf != nullptr ? conf->GetItemByID(STORE_ITEM) : nullptr;
+        const auto* goods = seams::FirstModel<StoreGoodsModel>();
+        const proto::StoreGoods* good =
+            item != nullptr && goods != nullptr ? goods->GetItem(item->goodsid()) : nullptr;
+        eng::SceneObject* cell = RegularCell();
+        if (good == nullptr || good->redeemers_size() == 0 || cell == nullptr) return false;
+        const RedeemerData bp(&good->redeemers(0));
+        bpId_ = bp.ID;
+        bpType_ = bp.Type();
+        goldBefore_ = Gold();
+        bpBefore_ = Held(bpType_, bpId_);
+        std::string price;
+        if (item->priceredeemer_size() > 0)
+            price = std::to_string(item->priceredeemer(0).quantity()) + " " + item->priceredeemer(0).id();
+        storeLine_ = std::string("store: bought ") + STORE_ITEM + " for " + price;
+        eng::Host* host = eng::Host::CurrentOrNull();
+        if (host == nullptr ||
+            !eng::TouchDriver::Of(*host).Press(FINGER, QuickMatchPilot::ScreenOf(*cell->transform())))
+            return false;
+        releasePending_ = true;
+        NextStage(now);
+        return false;
+    }
+    case 3:
+        if (ShownChild(CommonDialogLogic::RES_ID, DIALOG_PURCHASE) != nullptr &&
+            Tap(CommonDialogLogic::RES_ID, DIALOG_PURCHASE))
+            NextStage(now);
+        return false;
+    case 4:
+        // The result dialog reuses the frame: the confirm shown, the purchase button gone.
+        if (ShownChild(CommonDialogLogic::RES_ID, DIALOG_PURCHASE) == nullptr &&
+            Tap(CommonDialogLogic::RES_ID, DIALOG_CONFIRM))
+            NextStage(now);
+        return false;
+    case 5: {
+        // The resync has landed once both balances moved.
+        const std::int64_t gold = Gold();
+        const std::int64_t bp = Held(bpType_, bpId_);
+        if (gold == goldBefore_ || bp == bpBefore_ || ReadyFrame(CommonDialogLogic::RES_ID) != nullptr)
+            return false;
+        print_(storeLine_ + "; gold " + std::to_string(goldBefore_) + " -> " + std::to_string(gold) + "; " +
+               bpId_ + " " + std::to_string(bpBefore_) + " -> " + std::to_string(bp));
+        NextStage(now);
+        return false;
+    }
+    case 6:
+        if (Tap(HomeView::TOP_BAR_FRAME_ID, BACK_BUTTON)) NextStage(now);
+        return false;
+    default:
+        return AtHome() && ReadyFrame(StoreLogic::RES_ID) == nullptr;
+    }
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+void HomeTourPilot::OnUpgraded(const orn::Event&) {
+    upgraded_ = true;
+}
+
+void HomeTourPilot::Unsubscribe() {
+    if (subscribed_ == nullptr) return;
+    // The frame manager may be gone at shut-down: only a live bus is touched.
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm != nullptr && &fm->EventMgr() == subscribed_)
+        subscribed_->UnRegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
+                                       orn::EventMgr::EventHandler(this, &HomeTourPilot::OnUpgraded));
+    subscribed_ = nullptr;
+}
+
+bool HomeTourPilot::GarageStep(double now) {
+    static constexpr const char* WAITS[] = {"the garage button",          "the garage's upgrade button",
+                                            "the upgrade's price button", "the upgrade's success",
+                                            "the top bar's back",         "the home screen"};
+    waitingFor_ = WAITS[stage_ < 5 ? stage_ : 5];
+    switch (stage_) {
+    case 0:
+        if (Tap(HomeFrameLogic::RES_ID, GARAGE_BUTTON)) NextStage(now);
+        return false;
+    case 1:
+        if (Tap(GarageFrameLogic::RES_ID, UPGRADE_BUTTON)) NextStage(now);
+        return false;
+    case 2: {
+        orn::GUIFrame* f = ReadyFrame(TankUpgradeFrameLogic::RES_ID);
+        auto* popup = f != nullptr ? dynamic_cast<TankUpgradeFrameLogic*>(f->Logic()) : nullptr;
+        const auto* garage = seams::FirstModel<UserGarageModel>();
+        CarInfoPtr car =
+            popup != nullptr && garage != nullptr ? garage->GetCarInfoById(popup->CurTankID()) : nullptr;
+        TankUpgradeController* ctl = TankUpgradeController::Instance();
+        orn::GUIFrameMgr* fm = seams::FrameMgr();
+        if (car == nullptr || ctl == nullptr || fm == nullptr ||
+            ShownChild(TankUpgradeFrameLogic::RES_ID, UPGRADE_PRICE) == nullptr)
+            return false;
+        RedeemerDataList resources;
+        RedeemerDataList materials;
+        const std::optional<std::int32_t> nextLevel = orn::CheckedAdd(car->Level, std::int32_t{1});
+        if (!nextLevel || !ctl->GetUpgradeTankCost(car->ID, *nextLevel, resources, materials) ||
+            resources.empty() || materials.empty() || !resources[0] || !materials[0])
+            return false;
+        carId_ = car->ID;
+        levelBefore_ = car->Level;
+        goldBefore_ = Gold();
+        storeLine_ = " for " + std::to_string(resources[0]->Quantity) + " " + resources[0]->ID + " and " +
+                     std::to_string(materials[0]->Quantity) + " " + materials[0]->ID;
+        upgraded_ = false;
+        Unsubscribe();
+        subscribed_ = &fm->EventMgr();
+        subscribed_->RegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
+                                     orn::EventMgr::EventHandler(this, &HomeTourPilot::OnUpgraded));
+        if (!Tap(TankUpgradeFrameLogic::RES_ID, UPGRADE_PRICE)) {
+            Unsubscribe();
+            return false;
+        }
+        NextStage(now);
+        return false;
+    }
+    case 3: {
+        const auto* garage = seams::FirstModel<UserGarageModel>();
+        CarInfoPtr car = garage != nullptr ? garage->GetCarInfoById(carId_) : nullptr;
+        const std::int64_t gold = Gold();
+        if (!upgraded_ || car == nullptr || car->Level == levelBefore_ || gold == goldBefore_) return false;
+        Unsubscribe();
+        print_("garage: upgraded " + carId_ + " level " + std::to_string(levelBefore_) + " -> " +
+               std::to_string(car->Level) + storeLine_ + "; gold " + std::to_string(goldBefore_) + " -> " +
+               std::to_string(gold));
+        NextStage(now);
+        return false;
+    }
+    case 4:
+        if (ReadyFrame(TankUpgradeFrameLogic::RES_ID) == nullptr &&
+            Tap(HomeView::TOP_BAR_FRAME_ID, BACK_BUTTON))
+            NextStage(now);
+        return false;
+    default:
+        return AtHome() && ReadyFrame(GarageFrameLogic::RES_ID) == nullptr;
+    }
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+bool HomeTourPilot::ChestStep(double now) {
+    static constexpr const char* SLOT_ICON = "left_container/chest_container/ui_chest_item_0/Icon";
+    using Popup = OpenChestPopupLogic;
+    using Show = OpenChestFrameLogic;
+    static constexpr const char* WAITS[] = {"slot 0's icon",     "the popup's StartOpening",
+                                            "the popup's claim", "the show's press area",
+                                            "flip_all_cards",    "finish",
+                                            "the show's close"};
+    waitingFor_ = WAITS[stage_ < 6 ? stage_ : 6];
+    switch (stage_) {
+    case 0: {
+        const auto* chests = seams::FirstModel<ChestModel>();
+        if (chests == nullptr || chests->ChestList().empty() || !chests->ChestList()[0]) return false;
+        const ChestData& c = *chests->ChestList()[0];
+        chestLine_ = "chest: slot 0 " + c.Box.ID + " unlocked (" + std::to_string(c.Duration) + " s)";
+        goldBefore_ = Gold();
+        if (Tap(HomeFrameLogic::RES_ID, SLOT_ICON)) NextStage(now);
+        return false;
+    }
+    case 1:
+        if (Tap(Popup::ID, "Buttons/StartOpening")) {
+            unlockAt_ = now;
+            NextStage(now);
+        }
+        return false;
+    case 2:
+        if (Tap(Popup::ID, "Buttons/ClaimReward")) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, ", ready after %.1f s", now - unlockAt_);
+            chestLine_ += buf;
+            NextStage(now);
+        }
+        return false;
+    case 3:
+        if (Tap(Show::FRAME_ID, "chest_area")) NextStage(now);
+        return false;
+    case 4:
+        if (Tap(Show::FRAME_ID, "bottom_btns/flip_all_cards")) NextStage(now);
+        return false;
+    case 5: {
+        orn::GUIFrame* f = ReadyFrame(Show::FRAME_ID);
+        auto* show = f != nullptr ? dynamic_cast<Show*>(f->Logic()) : nullptr;
+        if (show == nullptr || ShownChild(Show::FRAME_ID, "bottom_btns/finish") == nullptr) return false;
+        std::string cards;
+        for (const RedeemerDataPtr& r : show->RewardList())
+            if (r) cards += (cards.empty() ? "" : ", ") + r->ID + " x" + std::to_string(r->Quantity);
+        if (!Tap(Show::FRAME_ID, "bottom_btns/finish")) return false;
+        chestLine_ += "; opened: " + std::to_string(show->RewardList().size()) + " cards [" + cards + "]";
+        NextStage(now);
+        return false;
+    }
+    default: {
+        const std::int64_t gold = Gold();
+        if (!AtHome() || ReadyFrame(Show::FRAME_ID) != nullptr || gold == goldBefore_) return false;
+        print_(chestLine_ + "; gold " + std::to_string(goldBefore_) + " -> " + std::to_string(gold));
+        return true;
+    }
+    }
+}
+
+} // namespace skarn
