@@ -21,17 +21,8 @@ server_bin="$2"
 run="$3"
 package="${4:-}"
 shift $(($# < 4 ? $# : 4))
-server_args=()
-client_args=()
-while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-    server_args+=("$1")
-    shift
-done
-if [ $# -gt 0 ]; then
-    shift
-    client_args=("$@")
-fi
 source "$(dirname "$0")/test-server.sh"
+split_run_args "$@"
 
 mkdir -p "$(dirname "$run")"
 test_server_start "$run" "$server_bin" --capture "$run/capture.jsonl" ${server_args[@]+"${server_args[@]}"}

@@ -12,6 +12,7 @@
 #       come; on a terminal a "progress at" line is rewritten in place. SIGINT or SIGTERM meanwhile stops
 #       the client at its next frame (it logs out). Sets client_status (130 when stopped so) and interrupted.
 #   run_files RUN_DIR  prints the line naming the run folder and the files a user looks at
+#   split_run_args [SERVER_ARGS...] [-- CLIENT_ARGS...]  sets the arrays server_args and client_args
 # Every port is ephemeral on 127.0.0.1.
 server_pid=""
 test_server_stop() {
@@ -152,4 +153,17 @@ run_files() {
         list+="${list:+, }$name$what"
     done
     echo "run folder $run: ${list:-no files}"
+}
+
+split_run_args() {
+    server_args=()
+    client_args=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        server_args+=("$1")
+        shift
+    done
+    if [ $# -gt 0 ]; then
+        shift
+        client_args=("$@")
+    fi
 }
