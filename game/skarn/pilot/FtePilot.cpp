@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/events/EventMgr.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
@@ -57,6 +59,25 @@ FtePilot::FtePilot(Print print) : print_(std::move(print)) {}
 FtePilot::~FtePilot() {
     StopObserving();
     ReleaseAll();
+    orn::GameMgr* gm = enterListening_ ? seams::Gm() : nullptr;
+    if (gm != nullptr)
+        gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::ENTER_TUTORIAL,
+                                         orn::EventMgr::EventHandler(this, &FtePilot::OnEnterTutorial));
+}
+
+void FtePilot::ListenForEnterTutorial() {
+    if (enterListening_) return;
+    orn::GameMgr* gm = seams::Gm();
+    if (gm == nullptr) return;
+    gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::ENTER_TUTORIAL,
+                                   orn::EventMgr::EventHandler(this, &FtePilot::OnEnterTutorial));
+    enterListening_ = true;
+}
+
+void FtePilot::OnEnterTutorial(const orn::Event&) {
+    if (enterHeard_) return;
+    enterHeard_ = true;
+    Road("ENTER_TUTORIAL");
 }
 
 bool FtePilot::Tap(const char* frameId, const char* path) {
@@ -71,6 +92,7 @@ bool FtePilot::Tap(const char* frameId, const char* path) {
 }
 
 void FtePilot::Tick(double now) {
+    ListenForEnterTutorial();
     if (releasePending_) {
         if (eng::Host* host = eng::Host::CurrentOrNull()) eng::TouchDriver::Of(*host).Release(FINGER);
         releasePending_ = false;

@@ -25,6 +25,10 @@
 
 #include "platform/engine/math/Vector.h"
 
+namespace orn {
+class Event;
+}
+
 namespace skarn {
 
 class FtePilot {
@@ -92,6 +96,11 @@ private:
     void Road(const std::string& step) {
         if (roadStep_) roadStep_(step);
     }
+    // The loading frame's "GameGeneralEvents.ENTER_TUTORIAL", heard on the game bus once it exists.
+    void ListenForEnterTutorial();
+    void OnEnterTutorial(const orn::Event& e);
+    bool enterListening_ = false;
+    bool enterHeard_ = false;
 
     Print print_;
     Print roadStep_;

@@ -165,6 +165,8 @@ TEST_P(TutorialBrokenTargetTest, EndsTheWalkClosesTheOverlayAndReportsTheEnd) {
     eng::SceneObject* target = Target("home_chest_0");
     ASSERT_NE(target, nullptr);
     GetParam().breakIt(*this, *target);
+    // The finish's answer waits until the ended walk has been updated once.
+    world->HoldPath(TutorialWorld::FINISH_UNLOCK_TANK_PATH);
     th().Step();
     mgr().Emit("ui_home_ready");
     ASSERT_TRUE(Pump([&] { return walk()->Ended(); }));
@@ -175,6 +177,7 @@ TEST_P(TutorialBrokenTargetTest, EndsTheWalkClosesTheOverlayAndReportsTheEnd) {
 
     mgr().Emit("chest_popup_transition_in_end");
     EXPECT_EQ(CountLines("state mechine has ended, abort update"), 1) << "until the answer arrives";
+    world->ReleaseHeld();
     ASSERT_TRUE(Pump([&] { return model->IsTutorialFinished("fte_unlock_tank"); }));
     mgr().Emit("chest_popup_transition_in_end");
     EXPECT_EQ(CountLines("no active stateMechine"), 1);

@@ -73,7 +73,8 @@ proto::FteChooseAvatarRes NewAccountWorld::FirstChestAnswer() {
     a.set_name("New Player");
     a.set_pic("https://pic.test/new_player.png");
     proto::Redeemer* box = a.mutable_box1();
-    box->set_id(BattleTables::CHEST_BOX);
+    // A box with a model, so the show drops, opens and bursts it.
+    box->set_id(HomeTables::CHEST_BOXES[0]);
     box->set_type("box");
     box->set_quantity(1);
     proto::RedeemerTradeResult* t = a.mutable_base()->add_trades();

@@ -26,10 +26,10 @@ pilot: continue
 pilot: fte walkthrough step 1 (home_chest_0)'
 [ "$(printf '%s\n' "$pilot" | sed -E 's/^(pilot: fte first chest).*/\1/')" = "$want" ] ||
     fail "not the pilot's road: the avatar (right, OK on the girl), the first chest, the tutorial match's 21 steps, its result and home's walkthrough"
-has '^road: HomeState > fte avatar \(right, OK avatar_girl_default\) > first chest [a-z0-9_]+ \([1-9][0-9]* cards\) > try car > tutorial match [^ ]+ \(1 v 3, map map_tut\) > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [0-9]+\) > BattleState \[[^]]*\] 0\.\.100 % > steps 1\.\.21 > resolved > result > MatchResultState \[.*\] > HomeState > walkthrough step 1 \(home_chest_0\)$' ||
+has '^road: HomeState > fte avatar \(right, OK avatar_girl_default\) > first chest [a-z0-9_]+ \([1-9][0-9]* cards\) > try car > tutorial match [^ ]+ \(1 v 3, map map_tut\) > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [0-9]+\) > BattleState \[[^]]*\] 0\.\.100 % > ENTER_TUTORIAL > steps 1\.\.21 > resolved > result > MatchResultState \[.*\] > HomeState > walkthrough step 1 \(home_chest_0\)$' ||
     fail "not the road from home through the tutorial match back to home's walkthrough, with no normal phase"
 has '^fte: fte_avatar=true fte_battle=true fte_unlock_tank=false$' || fail "not the tutorials done after the match"
-has '^fte: records avatar_selected( [a-z0-9_]+)* knight_claimed( [a-z0-9_]+)* battle_loaded( [a-z0-9_]+)* battle_completed( [a-z0-9_]+)* result_continued' ||
+has '^fte: records avatar_selected( [a-z0-9_]+)* chest1_opened( [a-z0-9_]+)* knight_claimed( [a-z0-9_]+)* battle_loaded( [a-z0-9_]+)* battle_completed( [a-z0-9_]+)* result_continued' ||
     fail "the records do not run from the choice through the match to the result"
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
@@ -47,10 +47,12 @@ if tutorial["paths"][:1] != ["/fte/choose_avatar"]:
     fail("the first request is not the avatar choice: %s" % tutorial["paths"])
 steps = tutorial["steps"]
 if steps[:1] != ["avatar_selected"] or any(s not in steps for s in
-        ("knight_claimed", "battle_loaded", "battle_completed", "result_continued")):
+        ("chest1_opened", "knight_claimed", "battle_loaded", "battle_completed", "result_continued")):
     fail("not the first-time steps: %s" % steps)
-if steps.index("battle_loaded") > steps.index("battle_completed"):
-    fail("the match completed before it loaded: %s" % steps)
+# The chest's burst, the car claimed and the match loaded come before the match's end, the result after it.
+if any(steps.index(s) > steps.index("battle_completed") for s in ("chest1_opened", "knight_claimed", "battle_loaded")) \
+        or steps.index("result_continued") < steps.index("battle_completed"):
+    fail("the first-time steps are out of order: %s" % steps)
 # The peer saw the tutorial's entry once, the three bots called in and bot 1 sent into the grass.
 ops = [l["op"] for l in lines if l.get("kind") == "frame"]
 for op, n in ((10222, 1), (10400, 3), (10404, 1)):
