@@ -1,36 +1,36 @@
 // The headless client: loads the start scene, whose entry starts the application, runs the frame host, and
 // says where the start-up ended and what is not installed yet. With --until-state it prints each road step
 // as it comes and stops at the next frame on SIGINT or SIGTERM (logged out, status 130).
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <optional>
-#include <thread>
-#include <vector>
-#include <exception>
-#include <string>
-#include <string_view>
+#include "game/startup/Main.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "game/skarn/app/SkarnAppFactory.h"
-#include "game/startup/Main.h"
-#include "game/config/StartupFactories.h"
 #include "game/battle/flow/StageService.h"
 #include "game/chat/ChatService.h"
-#include "game/services/PushService.h"
 #include "game/config/AppDef.h"
+#include "game/config/StartupFactories.h"
+#include "game/services/PushService.h"
+#include "game/skarn/app/SkarnAppFactory.h"
 #include "game/skarn/pilot/FtePilot.h"
 #include "game/skarn/pilot/HomeTourPilot.h"
 #include "game/skarn/pilot/MatchPicture.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/skarn/pilot/RunReporter.h"
 #include "game/startup/login/LoginState.h"
-#include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/host/Host.h"
+#include "platform/engine/scene/SceneLoad.h"
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -38,17 +38,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point g_start = Clock::now();
-double Elapsed() { return std::chrono::duration<double>(Clock::now() - g_start).count(); }
+double Elapsed() {
+    return std::chrono::duration<double>(Clock::now() - g_start).count();
+}
 
 // The stop signals that came (one bit each), 0 while none did.
 std::atomic<int> g_stopSignals{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 constexpr int STOP_INT = 1;
 constexpr int STOP_TERM = 2;
-extern "C" void OnStopSignal(int sig) { g_stopSignals.fetch_or(sig == SIGINT ? STOP_INT : STOP_TERM); }
+extern "C" void OnStopSignal(int sig) {
+    g_stopSignals.fetch_or(sig == SIGINT ? STOP_INT : STOP_TERM);
+}
 // A terminal's Ctrl-C reaches the client and the run script, which forwards it as SIGTERM; the two may be
 // handled on different threads in either order, so SIGINT is the one reported whenever it came.
-const char* StopSignalName(int signals) { return (signals & STOP_INT) != 0 ? "SIGINT" : "SIGTERM"; }
+const char* StopSignalName(int signals) {
+    return (signals & STOP_INT) != 0 ? "SIGINT" : "SIGTERM";
+}
 
 void InstallStopSignals() {
     struct sigaction sa {};
@@ -91,72 +97,66 @@ LiveOut& Out() {
     return out;
 }
 
-void Usage()
-{
-    std::fputs("usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
-               "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
-               "             [--pilot LIST] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
-               "             [--login-timeout S]\n"
-               "  --frames N   frames to run (default 600; 0 runs until quit)\n"
-               "  --fps F      target frame rate (default 60)\n"
-               "  --realtime   pace frames on the system clock instead of fast mode\n"
-               "  --root DIR   data root (default $SKARN_ROOT, else ~/.local/share/skarn)\n"
-               "  --package FILE  the installed package (default: the one built with the client, "
-               SKARN_DEFAULT_PACKAGE ")\n"
-               "  --until-state ID  run until that state is active (instead of --frames), then print the road of\n"
-               "                    states and log-in sub-states it took; exit 1 when it is not reached. Each step\n"
-               "                    is printed as it comes (\"at <t> s: <step>\"); SIGINT or SIGTERM stops the run\n"
-               "                    at the next frame, logged out, with status 130\n"
-               "  --timeout S  seconds of real time allowed for --until-state (default 60)\n"
-               "  --after-match  with --until-state: go on until that state is active again after one match\n"
-               "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
-               "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
-               "  --pilot LIST  scripted users, comma-separated, run in turn from the home state:\n"
-               "               home-tour, then at most one of quick-match and rank-match (or fte alone)\n"
-               "  --pilot home-tour  the home's steps (home, store, chest, garage), one line each, tapping the\n"
-               "               real widgets; a step not done within 60 s ends the run with 1. Without\n"
-               "               --after-match the run ends with the tour; with it, the match's --match-timeout\n"
-               "               starts then\n"
-               "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
-               "  --pilot rank-match   the same with a ranked match, through both halves of its result\n"
-               "  --pilot fte  a new account's first steps as a scripted user (the avatar right once, then OK;\n"
-               "               the first chest's cards and \"try_car\"); the run goes on past --until-state\n"
-               "               until the tutorial match is asked for\n"
-               "  --after-tutorial  with --pilot fte: play the tutorial match, leave its result and stop at\n"
-               "               home's first walkthrough step (capped by --match-timeout)\n"
-               "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
-               "               resolved, before the battle is left\n"
-               "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
-               "               and print \"picture: FILE (<w>x<h>)\" after the score line\n"
-               "  --snapshot-at exit|regular+S  when: in the frame the battle is left (default), or S seconds\n"
-               "               into regular play\n"
-               "  --login-timeout S  seconds a stage may take to answer the stage log-in and the match log-in\n"
-               "               (default 10), then the stage is lost\n",
-               stderr);
+void Usage() {
+    std::fputs(
+        "usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
+        "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
+        "             [--pilot LIST] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
+        "             [--login-timeout S]\n"
+        "  --frames N   frames to run (default 600; 0 runs until quit)\n"
+        "  --fps F      target frame rate (default 60)\n"
+        "  --realtime   pace frames on the system clock instead of fast mode\n"
+        "  --root DIR   data root (default $SKARN_ROOT, else ~/.local/share/skarn)\n"
+        "  --package FILE  the installed package (default: the one built with the "
+        "client, " SKARN_DEFAULT_PACKAGE ")\n"
+        "  --until-state ID  run until that state is active (instead of --frames), then print the road of\n"
+        "                    states and log-in sub-states it took; exit 1 when it is not reached. Each step\n"
+        "                    is printed as it comes (\"at <t> s: <step>\"); SIGINT or SIGTERM stops the run\n"
+        "                    at the next frame, logged out, with status 130\n"
+        "  --timeout S  seconds of real time allowed for --until-state (default 60)\n"
+        "  --after-match  with --until-state: go on until that state is active again after one match\n"
+        "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
+        "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
+        "  --pilot LIST  scripted users, comma-separated, run in turn from the home state:\n"
+        "               home-tour, then at most one of quick-match and rank-match (or fte alone)\n"
+        "  --pilot home-tour  the home's steps (home, store, chest, garage), one line each, tapping the\n"
+        "               real widgets; a step not done within 60 s ends the run with 1. Without\n"
+        "               --after-match the run ends with the tour; with it, the match's --match-timeout\n"
+        "               starts then\n"
+        "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
+        "  --pilot rank-match   the same with a ranked match, through both halves of its result\n"
+        "  --pilot fte  a new account's first steps as a scripted user (the avatar right once, then OK;\n"
+        "               the first chest's cards and \"try_car\"); the run goes on past --until-state\n"
+        "               until the tutorial match is asked for\n"
+        "  --after-tutorial  with --pilot fte: play the tutorial match, leave its result and stop at\n"
+        "               home's first walkthrough step (capped by --match-timeout)\n"
+        "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
+        "               resolved, before the battle is left\n"
+        "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
+        "               and print \"picture: FILE (<w>x<h>)\" after the score line\n"
+        "  --snapshot-at exit|regular+S  when: in the frame the battle is left (default), or S seconds\n"
+        "               into regular play\n"
+        "  --login-timeout S  seconds a stage may take to answer the stage log-in and the match log-in\n"
+        "               (default 10), then the stage is lost\n",
+        stderr);
 }
 
-bool ParseInt(const char* s, long& out)
-{
+bool ParseInt(const char* s, long& out) {
     char* end = nullptr;
     out = std::strtol(s, &end, 10);
     return end && *end == '\0' && end != s;
 }
 
-bool ParseDouble(const char* s, double& out)
-{
+bool ParseDouble(const char* s, double& out) {
     char* end = nullptr;
     out = std::strtod(s, &end);
     return end && *end == '\0' && end != s;
 }
 
-std::string DefaultRoot()
-{
-    if (const char* r = std::getenv("SKARN_ROOT"); r && *r)
-        return r;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-        return std::string(x) + "/skarn";
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return std::string(h) + "/.local/share/skarn";
+std::string DefaultRoot() {
+    if (const char* r = std::getenv("SKARN_ROOT"); r && *r) return r;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/skarn";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/skarn";
     return "skarn-data";
 }
 
@@ -187,7 +187,8 @@ struct Road {
             out += states[i];
             if (subStates[i].empty()) continue;
             out += " [";
-            for (std::size_t j = 0; j < subStates[i].size(); ++j) out += (j > 0 ? " > " : "") + subStates[i][j];
+            for (std::size_t j = 0; j < subStates[i].size(); ++j)
+                out += (j > 0 ? " > " : "") + subStates[i][j];
             out += "]";
         }
         return out;
@@ -199,8 +200,9 @@ struct Road {
 void WatchRoad(const std::shared_ptr<Road>& road) {
     auto make = skarn::StartupFactories::loginState;
     if (!make) return;
-    skarn::StartupFactories::loginState = [road, make](const skarn::ServerInfo& server,
-                                                       const skarn::UserInfo& user) -> std::unique_ptr<orn::State> {
+    skarn::StartupFactories::loginState = [road,
+                                           make](const skarn::ServerInfo& server,
+                                                 const skarn::UserInfo& user) -> std::unique_ptr<orn::State> {
         std::unique_ptr<orn::State> st = make(server, user);
         orn::App* app = orn::App::Instance();
         if (app != nullptr && app->GetGameMgr() != nullptr && road->states.empty()) {
@@ -214,7 +216,9 @@ void WatchRoad(const std::shared_ptr<Road>& road) {
     };
 }
 
-const char* Status(int code) { return code == 1 ? "logged in" : code == 2 ? "logging in" : "logged out"; }
+const char* Status(int code) {
+    return code == 1 ? "logged in" : code == 2 ? "logging in" : "logged out";
+}
 
 } // namespace
 
@@ -232,7 +236,9 @@ struct RunOptions {
     bool homeTour = false;
 };
 
-void PrintLine(const std::string& line) { Out().Line(line); }
+void PrintLine(const std::string& line) {
+    Out().Line(line);
+}
 
 // --pilot fte: the first-time experience's pilot; --after-tutorial: on through its match to home.
 static bool g_ftePilot = false;
@@ -304,8 +310,7 @@ void PrintReached(const Road& road, const RunOptions& opt, long frames, double s
     PrintLine(buf);
 }
 
-int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
-{
+int RunUntil(eng::Host& host, Road& road, const RunOptions& opt) {
     const auto start = Clock::now();
     auto deadline = start + std::chrono::duration<double>(opt.timeout);
     long frames = 0;
@@ -317,9 +322,9 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     std::unique_ptr<skarn::RunReporter> reporter;
     std::unique_ptr<skarn::QuickMatchPilot> pilot;
     if (opt.afterMatch || g_fteAfterTutorial)
-        reporter = std::make_unique<skarn::RunReporter>(skarn::RunReporter::Live{
-            [](const std::string& step) { Out().Step(step); },
-            [](const std::string& line) { Out().ProgressAt(line); }});
+        reporter = std::make_unique<skarn::RunReporter>(
+            skarn::RunReporter::Live{[](const std::string& step) { Out().Step(step); },
+                                     [](const std::string& line) { Out().ProgressAt(line); }});
     if (opt.pilot) pilot = std::make_unique<skarn::QuickMatchPilot>(PrintLine, opt.pilotMatchType);
     if (pilot) pilot->SetBackgroundAfterResolve(opt.backgroundAfterResolve);
     // The tour runs first; the match pilot and the match's time-out start once it has ended.
@@ -334,7 +339,8 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             if (reporter) reporter->AddStep(step);
         });
     std::unique_ptr<skarn::MatchPicture> picture;
-    if (!opt.snapshotPng.empty()) picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
+    if (!opt.snapshotPng.empty())
+        picture = std::make_unique<skarn::MatchPicture>(opt.snapshotPng, opt.snapshotAt);
     bool reached = false;
     auto done = [&] {
         return (tour && tour->Failed()) ||
@@ -342,7 +348,8 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
                 (!ftePilot || ftePilot->Finished()));
     };
     while (!done() && Clock::now() < deadline && !host.IsQuitRequested() && g_stopSignals.load() == 0) {
-        std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / opt.fps));
+        std::this_thread::sleep_until(start +
+                                      std::chrono::duration<double>(static_cast<double>(frames) / opt.fps));
         host.Run(1);
         ++frames;
         const double now = seconds();
@@ -374,8 +381,9 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
         PrintLine(reporter && reporter->Attached() ? reporter->RoadLine() : "road: " + road.Text());
         const std::string last = reporter && reporter->Attached() ? reporter->LastStep() : road.last;
         char buf[96];
-        std::snprintf(buf, sizeof buf, "interrupted by %s after %ld frames, %.1f s; last road step: ",
-                      StopSignalName(sig), frames, seconds());
+        std::snprintf(buf, sizeof buf,
+                      "interrupted by %s after %ld frames, %.1f s; last road step: ", StopSignalName(sig),
+                      frames, seconds());
         PrintLine(buf + (last.empty() ? std::string("none") : last) + "; " + LogOut());
         picture.reset();
         pilot.reset();
@@ -393,9 +401,10 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
                 sub = login->CurrentSubStateName();
         }
         char buf[64];
-        std::snprintf(buf, sizeof buf, " not reached after %ld frames, %.1f s; last state ", frames, seconds());
-        PrintLine(opt.until + buf + (app != nullptr ? active() : std::string("none (not started)")) + ", sub-state " +
-                  (sub.empty() ? std::string("none") : sub));
+        std::snprintf(buf, sizeof buf, " not reached after %ld frames, %.1f s; last state ", frames,
+                      seconds());
+        PrintLine(opt.until + buf + (app != nullptr ? active() : std::string("none (not started)")) +
+                  ", sub-state " + (sub.empty() ? std::string("none") : sub));
         host.Quit();
         return 1;
     }
@@ -413,10 +422,12 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
             PrintLine(reporter->ScoreLine());
             PrintLine(reporter->ResultLine());
             if (picture && picture->Written()) PrintLine(picture->Line());
-            for (const std::string& c : reporter->CheckLines()) PrintLine(c);
+            for (const std::string& c : reporter->CheckLines())
+                PrintLine(c);
         } else {
             char buf[48];
-            std::snprintf(buf, sizeof buf, "match not ended within %.0f s; last road step: ", opt.matchTimeout);
+            std::snprintf(buf, sizeof buf,
+                          "match not ended within %.0f s; last road step: ", opt.matchTimeout);
             PrintLine(buf + reporter->LastStep());
             code = 1;
         }
@@ -437,8 +448,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt)
     return code;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     long frames = 600;
     double fps = 60.0;
     bool realtime = false;
@@ -471,8 +481,8 @@ int main(int argc, char** argv)
             untilState = argv[++i];
         } else if (a == "--timeout" && hasValue && ParseDouble(argv[i + 1], timeout) && timeout > 0) {
             ++i;
-        } else if (a == "--match-timeout" && hasValue && ParseDouble(argv[i + 1], matchTimeout) && matchTimeout > 0 &&
-                   matchTimeout <= 180) {
+        } else if (a == "--match-timeout" && hasValue && ParseDouble(argv[i + 1], matchTimeout) &&
+                   matchTimeout > 0 && matchTimeout <= 180) {
             ++i;
         } else if (a == "--login-timeout" && hasValue && ParseDouble(argv[i + 1], loginTimeout) &&
                    loginTimeout >= 0.001 && loginTimeout <= 600) {
@@ -510,9 +520,9 @@ int main(int argc, char** argv)
         return 2;
     }
     if ((afterMatch || !pilot.empty() || !snapshotPng.empty()) && untilState.empty()) {
-        std::fputs(afterMatch        ? "skarn: --after-match needs --until-state\n"
-                   : pilot.empty()   ? "skarn: --snapshot-png needs --until-state\n"
-                                     : "skarn: --pilot needs --until-state\n",
+        std::fputs(afterMatch      ? "skarn: --after-match needs --until-state\n"
+                   : pilot.empty() ? "skarn: --snapshot-png needs --until-state\n"
+                                   : "skarn: --pilot needs --until-state\n",
                    stderr);
         Usage();
         return 2;
@@ -541,15 +551,18 @@ int main(int argc, char** argv)
                             RunOptions{untilState, timeout, fps, afterMatch, !pilot.empty(),
                                        pilot == "rank-match" ? skarn::QuickMatchPilot::RANK_TYPE
                                                              : skarn::QuickMatchPilot::MATCH_TYPE,
-                                       matchTimeout, backgroundAfterResolve, snapshotPng, *snapshotAt, homeTour});
+                                       matchTimeout, backgroundAfterResolve, snapshotPng, *snapshotAt,
+                                       homeTour});
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
-                    static_cast<double>(host.GameTimeNs()) / 1e9, static_cast<long long>(host.FixedStepCount()));
+                    static_cast<double>(host.GameTimeNs()) / 1e9,
+                    static_cast<long long>(host.FixedStepCount()));
         const orn::App* app = orn::App::Instance();
         std::printf("active state: %s\n",
                     app != nullptr ? app->GetGameMgr()->GetActiveState().ID().c_str() : "none (not started)");
         std::string missing;
-        for (const auto& name : skarn::StartupFactories::Missing()) missing += (missing.empty() ? "" : ", ") + name;
+        for (const auto& name : skarn::StartupFactories::Missing())
+            missing += (missing.empty() ? "" : ", ") + name;
         std::printf("start-up factories not installed: %s\n", missing.empty() ? "none" : missing.c_str());
         std::printf("server: %s\n", skarn::AppDef::ServerUrl.c_str());
         host.Quit(); // the entry shuts the application down

@@ -223,6 +223,7 @@ void TutorialController::RecordStep(const std::string& stepName) {
     auto userData = std::make_shared<orn::HttpUserData>();
     userData->insert_or_assign(std::string(orn::BlockScreenFilter::USER_DATA_KEY),
                                std::any(orn::BlockScreenFilter::BlockScreenConfig{true, true}));
+    ++recordsSent_;
     r->PostPbMsg(
         RECORD_PATH, req,
         [stepName](orn::HttpRequest&, orn::HttpResponse& rsp) {

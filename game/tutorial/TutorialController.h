@@ -62,6 +62,8 @@ public:
     void ChooseAvatar(const std::string& avatarId, orn::HttpHandler handler = {});
     // Nothing once every tutorial counts as finished.
     virtual void RecordStep(const std::string& stepName);
+    // How many step records this controller has posted.
+    int RecordsSent() const { return recordsSent_; }
     void SkipTutorial();
     void FinishUnlockTank();
 
@@ -69,6 +71,7 @@ public:
     TutorialState CurState() const { return curState_; }
 
 private:
+    int recordsSent_ = 0;
     void HandleChooseAvatarResult(const orn::HttpResponse& rsp);
     void OpenFirstChest();
 

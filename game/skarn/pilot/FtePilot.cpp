@@ -4,9 +4,9 @@
 
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
-#include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/store/OpenChestFrameLogic.h"
 #include "game/store/OpenChestRedeemerItem.h"

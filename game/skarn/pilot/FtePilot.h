@@ -14,8 +14,8 @@
 //   SKILL_DRAG px drag and a release), leaves the
 //   result by "continue" after each fade-in of its buttons, and finishes once home's walkthrough points at
 //   "home_chest_0" ("pilot: fte walkthrough step 1 (home_chest_0)", then "fte: fte_avatar=<b> fte_battle=<b>
-//   fte_unlock_tank=<b>" from the tutorial model). The steps the stage went through are kept (Steps()) and
-//   printed at the result ("pilot: fte steps 1..21").
+//   fte_unlock_tank=<b>; records <n>" from the tutorial model and controller). The steps the stage went
+//   through are kept (Steps()) and printed at the result ("pilot: fte steps 1..21").
 // - A show without a chest model (no drop, no press) starts at the cards.
 #include <cstdint>
 #include <functional>
@@ -98,6 +98,7 @@ private:
     }
     // The loading frame's "GameGeneralEvents.ENTER_TUTORIAL", heard on the game bus once it exists.
     void ListenForEnterTutorial();
+    static int RecordsSent();
     void OnEnterTutorial(const orn::Event& e);
     bool enterListening_ = false;
     bool enterHeard_ = false;

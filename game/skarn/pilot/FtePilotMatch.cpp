@@ -17,6 +17,7 @@
 #include "game/battle/ui/MatchResultView.h"
 #include "game/skarn/pilot/FtePilot.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
+#include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/tutorial/TutorialModel.h"
 #include "game/ui/SeamLookup.h"
@@ -219,9 +220,15 @@ void FtePilot::TickHome() {
                 print_(std::string("fte: fte_avatar=") +
                        Bool(m->IsTutorialFinished(TutorialModel::FTE_AVATAR)) +
                        " fte_battle=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_BATTLE)) +
-                       " fte_unlock_tank=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_UNLOCK_TANK)));
+                       " fte_unlock_tank=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_UNLOCK_TANK)) +
+                       "; records " + std::to_string(RecordsSent()));
             return;
         }
+}
+
+int FtePilot::RecordsSent() {
+    const auto* c = seams::FirstController<TutorialController>();
+    return c != nullptr ? c->RecordsSent() : 0;
 }
 
 } // namespace skarn

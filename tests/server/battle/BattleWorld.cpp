@@ -238,8 +238,8 @@ bool BattleWorld::Start() {
         st->matchId = fixed;
     }
     const std::string uid = config_.uid;
-    // A script that plays its own match names its type; otherwise the group's, and a match announced without a
-    // group is a quick one.
+    // A script that plays its own match names its type; otherwise the group's, and a match announced without
+    // a group is a quick one.
     const std::string scriptType = script_->PlaysOwnMatch() ? script_->MatchType() : std::string();
     rooms_->SetMatchFiller([st, uid, scriptType](proto::MatchInfo& info) {
         if (!scriptType.empty()) info.set_matchtype(scriptType);
@@ -494,7 +494,8 @@ void BattleWorld::Script() {
         if (hurtAt >= 0 && n == hurtAt + RESPAWN_UPDATES) {
             auto* r = up.add_tankrespawn();
             r->set_actorid(HURT_BOT);
-            r->set_position(static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(RESPAWN_COL, RESPAWN_ROW, grid.dwidth())));
+            r->set_position(
+                static_cast<std::int32_t>(MoveBlockEncoder::Cell2D(RESPAWN_COL, RESPAWN_ROW, grid.dwidth())));
             std::lock_guard<std::mutex> lk(state_->mu);
             state_->respawnCell = {RESPAWN_COL, RESPAWN_ROW};
             r->set_hp(1000);

@@ -96,11 +96,14 @@ public:
             // the kit's level row) spends.
             using skarn::test::HomeTables;
             economy->SetBlueprintCar(car.carid());
-            economy->SetCarRule(car.carid(), skarn::test::CarRule{{}, "", "",
-                                                                  {{2,
-                                                                    {{HomeTables::BlueprintId(car.carid()),
-                                                                      HomeTables::LEVEL_2_BLUEPRINTS},
-                                                                     {"resource_gold", HomeTables::LEVEL_2_GOLD}}}}});
+            economy->SetCarRule(car.carid(),
+                                skarn::test::CarRule{
+                                    {},
+                                    "",
+                                    "",
+                                    {{2,
+                                      {{HomeTables::BlueprintId(car.carid()), HomeTables::LEVEL_2_BLUEPRINTS},
+                                       {"resource_gold", HomeTables::LEVEL_2_GOLD}}}}});
             auto* unlocked = reply.add_tutorial();
             unlocked->set_key("fte_unlock_tank");
             unlocked->set_value(true);
@@ -127,7 +130,7 @@ public:
         third.set_name("Rookie Three");
         social->AddPlayer(third);
         chat->Push("u1", "u2", "pm", "Good game! Rematch later?"); // the chat world's user
-        for (int i = 1; i <= 5; ++i) { // the match's other players
+        for (int i = 1; i <= 5; ++i) {                             // the match's other players
             proto::UserProfile bot;
             bot.set_uid("bot" + std::to_string(i));
             bot.set_name("Bot " + std::to_string(i));
@@ -137,13 +140,12 @@ public:
             // No car and no part of the first-time experience done; its match is the "tutorial" script's.
             reply = skarn::test::NewAccountWorld::Install(host.World(), reply);
             tutorial->SetChooseAvatarAnswer(skarn::test::NewAccountWorld::FirstChestAnswer());
-            newAccount = std::make_unique<skarn::test::NewAccountWorld>(server_, host.Peers().Push(),
-                                                                          battle->MatchId(), battle->Peer().Port(),
-                                                                          config_.uid);
+            newAccount = std::make_unique<skarn::test::NewAccountWorld>(
+                server_, host.Peers().Push(), battle->MatchId(), battle->Peer().Port(), config_.uid);
         }
         if (config_.script.name == "reentry") {
-            *reply.mutable_match() = skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(),
-                                                               config_.uid);
+            *reply.mutable_match() =
+                skarn::test::ReentryMatch(battle->MatchId(), battle->Peer().Address(), config_.uid);
             host.World().SetUserReply(reply);
         }
         return true;
@@ -177,15 +179,21 @@ private:
             out << battle->CaptureJsonLines();
             if (tutorial) {
                 nlohmann::json paths = nlohmann::json::array();
-                for (const auto& r : tutorial->Requests()) paths.push_back(r.path);
+                for (const auto& r : tutorial->Requests())
+                    paths.push_back(r.path);
                 nlohmann::json steps = nlohmann::json::array();
-                for (const auto& r : tutorial->Records()) steps.push_back(r.name());
-                out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}, {"steps", steps}}.dump() << "\n";
+                for (const auto& r : tutorial->Records())
+                    steps.push_back(r.name());
+                out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}, {"steps", steps}}.dump()
+                    << "\n";
             }
-            // The run's tokens as hashes only: a check can find them in a log without the capture holding them.
+            // The run's tokens as hashes only: a check can find them in a log without the capture holding
+            // them.
             const auto& t = host.Tokens();
-            out << nlohmann::json{{"kind", "tokens"}, {"sha256", {Sha256Hex(t.stoken), Sha256Hex(t.push),
-                                                                 Sha256Hex(t.chat), Sha256Hex(t.stage)}}}
+            out << nlohmann::json{{"kind", "tokens"},
+                                  {"sha256",
+                                   {Sha256Hex(t.stoken), Sha256Hex(t.push), Sha256Hex(t.chat),
+                                    Sha256Hex(t.stage)}}}
                        .dump()
                 << "\n";
             if (!out) return;
@@ -294,9 +302,10 @@ int main(int argc, char** argv) {
          "nicknames, avatars, settings and the performance profiles over a directory of the match's players, "
          "with the \"profile\", \"prod_info\" and \"faq\" blocks; four chest slots (\"box_silver\" locked "
          "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
-         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" blobs",
-         [match, capture, chestDuration](skarn::test::TestServer& server)
-             -> std::unique_ptr<skarn::test::ServerWorld> {
+         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" "
+         "blobs",
+         [match, capture,
+          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
              w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
@@ -306,8 +315,8 @@ int main(int argc, char** argv) {
          "the default world for a player who has done none of the first-time experience and owns no car: "
          "Tutorial entries all false, a short `tutorial_conf`, \"/fte/choose_avatar\" granting the first "
          "chest, and \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later",
-         [match, capture, chestDuration](skarn::test::TestServer& server)
-             -> std::unique_ptr<skarn::test::ServerWorld> {
+         [match, capture,
+          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              skarn::test::BattleWorldConfig tutorialMatch = match;
              tutorialMatch.script.name = "tutorial";
              auto w = std::make_unique<DefaultWorld>(server, tutorialMatch, chestDuration, true);

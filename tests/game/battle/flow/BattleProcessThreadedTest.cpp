@@ -105,8 +105,8 @@ TEST_F(BattleProcessThreadedTest, ALossBetweenStageAndMatchLogInOpensTheRestartD
     ASSERT_TRUE(PumpUntil([&] { return listener.restarts == 1; }));
 }
 
-// A stage that accepts and never answers the -10 log-in is lost after 10 s, as a dropped one: tried three more
-// times, then the restart dialog.
+// A stage that accepts and never answers the -10 log-in is lost after 10 s, as a dropped one: tried three
+// more times, then the restart dialog.
 TEST_F(BattleProcessThreadedTest, AnUnansweredStageLogInTimesOutIntoTheStageLossPath) {
     Install([](StageMatchPeerConfig& c) { c.answer_stage_login = false; });
     stage->SetLoginTimeoutMs(StageService::LOGIN_TIMEOUT_MS);

@@ -54,6 +54,7 @@
 #include "platform/engine/host/Host.h"
 #include "platform/engine/log/Log.h"
 #include "platform/engine/scene/SceneLoad.h"
+#include "tests/game/battle/flow/ResultContinue.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleWorld.h"
@@ -61,7 +62,6 @@
 #include "tests/server/stream/StreamPeerSet.h"
 #include "tests/server/world/LoginWorld.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/game/battle/flow/ResultContinue.h"
 
 namespace skarn::test {
 namespace {
@@ -230,9 +230,10 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     ClipHearer clips;
     auto blinkListener = std::make_shared<orn::AnimationEventListener>(&clips, "OnBlink");
     auto endListener = std::make_shared<orn::AnimationEventListener>(&clips, "OnEnd");
-    orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK,
-                                                       blinkListener);
-    orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_END_ANIM_END, endListener);
+    orn::AnimationEventDispatcher::Instance().Register(
+        orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, blinkListener);
+    orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_END_ANIM_END,
+                                                       endListener);
     ASSERT_TRUE(RunUntil(host, [&] { return Active() == "HomeState"; })) << "log-in";
 
     // The quick match, as the home screen's match button asks for it.
@@ -361,9 +362,10 @@ TEST_F(ShippedMatchThreadedTest, AQuickMatchLoadsFromTheShippedPackageToFullAndP
     // The shipped count-down frame blinked its numbers before regular play and signalled its end clip once.
     EXPECT_EQ(clips.blinks, "3 2 1 0");
     EXPECT_EQ(clips.ends, 1);
-    orn::AnimationEventDispatcher::Instance().UnRegister(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK,
-                                                         blinkListener);
-    orn::AnimationEventDispatcher::Instance().UnRegister(orn::AnimationEvents::BATTLE_END_ANIM_END, endListener);
+    orn::AnimationEventDispatcher::Instance().UnRegister(
+        orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, blinkListener);
+    orn::AnimationEventDispatcher::Instance().UnRegister(orn::AnimationEvents::BATTLE_END_ANIM_END,
+                                                         endListener);
     EXPECT_TRUE(battle_->MatchOver());
     EXPECT_EQ(model->Camp2BallScore, 1);
     EXPECT_EQ(Posts("/match/result"), 1);

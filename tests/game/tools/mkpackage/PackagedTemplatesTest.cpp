@@ -13,7 +13,10 @@
 #include "framework/ui/frames/GUIAppFactory.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/images/ResMgrImgSource.h"
 #include "framework/ui/screens/CommonToast.h"
+#include "framework/ui/widget/OrnButtons.h"
+#include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnEmptyRaycast.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/battle/actors/CarAppearance.h"
@@ -22,41 +25,37 @@
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/render/BattleGroundControl.h"
 #include "game/battle/render/OrnGroundPaintMesh.h"
+#include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/render/SectorMesh.h"
 #include "game/battle/render/cameras/CameraShake.h"
-#include "game/battle/render/ParticlesLengthController.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/chat/ui/ChatTemplates.h"
-#include "game/social/friends/ui/FriendTemplates.h"
-#include "game/social/leaderboard/ui/LeaderboardTemplates.h"
-#include "game/social/achievements/ui/AchievementFrameTemplates.h"
-#include "game/social/user/ui/PlayerDetailTemplates.h"
-#include "game/social/user/ui/PlayerInfoView.h"
 #include "game/home/CarCollectionItem.h"
-#include "framework/ui/images/ResMgrImgSource.h"
 #include "game/home/HomeTemplates.h"
-#include "game/store/OpenChestRedeemerItem.h"
-#include "game/store/StoreTemplates.h"
 #include "game/home/SeqImgItem.h"
 #include "game/home/screens/HomeScreenTemplates.h"
 #include "game/home/screens/TopBarTemplates.h"
 #include "game/placeholders/PlaceholderTemplates.h"
-#include "game/store/StoreTemplates.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
+#include "game/social/achievements/ui/AchievementFrameTemplates.h"
+#include "game/social/friends/ui/FriendTemplates.h"
+#include "game/social/leaderboard/ui/LeaderboardTemplates.h"
 #include "game/social/settings/SettingsTemplates.h"
-#include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "game/social/user/ui/CountryItem.h"
+#include "game/social/user/ui/PlayerDetailTemplates.h"
+#include "game/social/user/ui/PlayerInfoView.h"
 #include "game/social/user/ui/ProfileTemplates.h"
 #include "game/social/user/ui/UserLikesDetailItem.h"
-#include "game/ui/PlayerPortrait.h"
-#include "framework/ui/widget/OrnButtons.h"
 #include "game/startup/login/LoginTemplates.h"
+#include "game/store/OpenChestRedeemerItem.h"
+#include "game/store/StoreTemplates.h"
 #include "game/tools/mkpackage/lib/MkPackage.h"
-#include "game/tutorial/TutorialButton.h"
 #include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
+#include "game/tutorial/TutorialButton.h"
 #include "game/tutorial/TutorialTemplates.h"
+#include "game/ui/PlayerPortrait.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/RedeemerItem.h"
 #include "game/ui/RedeemerToast.h"
@@ -68,8 +67,8 @@
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/render/Light.h"
-#include "platform/engine/render/Mesh.h"
 #include "platform/engine/render/Material.h"
+#include "platform/engine/render/Mesh.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/Scene.h"
@@ -171,45 +170,55 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     eng::SceneObject* rewardCell = load("RedeemerItem.prefab");
     auto* redeemer = ui::FindComp<RedeemerItem>(rewardCell, "");
     ASSERT_NE(redeemer, nullptr);
-    EXPECT_TRUE(redeemer->redeemerBtn == ui::FindComp<eng::Button>(rewardCell, "Button")) << "the copy binds its own parts";
+    EXPECT_TRUE(redeemer->redeemerBtn == ui::FindComp<eng::Button>(rewardCell, "Button"))
+        << "the copy binds its own parts";
     EXPECT_TRUE(redeemer->bottomText == ui::FindComp<eng::Text>(rewardCell, "Bottom/Text"));
 
     // The lobby frames: the copies keep the seat templates the home room clones.
     eng::SceneObject* homeRoom = load("ui_home_room.prefab");
     for (const char* path : {"seat_template_a", "seat_template_b"})
         EXPECT_NE(ui::FindObj(homeRoom, path), nullptr) << path;
-    for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab", "ui_game_mode_popup.prefab",
-                             "ui_rank_battle_info_popup.prefab"})
+    for (const char* name : {"ui_match_room.prefab", "ui_invite_room_dialogue.prefab",
+                             "ui_game_mode_popup.prefab", "ui_rank_battle_info_popup.prefab"})
         EXPECT_NE(load(name), nullptr) << name;
 
     // The friends frame: the copy keeps its four tab contents and the rows' template.
     eng::SceneObject* friends = load("ui_friends.prefab");
     for (const char* tab : {"FriendList", "FriendRequestList", "BlackList"})
-        for (const char* part : {"/Top/Right/Text", "/Bottom/ScrollView", "/Bottom/Loading", "/Bottom/Row/Portrait"})
-            EXPECT_NE(ui::FindObj(friends, std::string("orn_vertical_tab_panel/con/con_tab_content/") + tab + part),
-                      nullptr)
+        for (const char* part :
+             {"/Top/Right/Text", "/Bottom/ScrollView", "/Bottom/Loading", "/Bottom/Row/Portrait"})
+            EXPECT_NE(
+                ui::FindObj(friends, std::string("orn_vertical_tab_panel/con/con_tab_content/") + tab + part),
+                nullptr)
                 << tab << part;
-    for (const char* part : {"orn_input_field", "SearchButton", "copy_button/IconText/Text", "scan_button", "QRImage"})
-        EXPECT_NE(ui::FindObj(friends, std::string("orn_vertical_tab_panel/con/con_tab_content/AddFriendView/") + part),
-                  nullptr)
+    for (const char* part :
+         {"orn_input_field", "SearchButton", "copy_button/IconText/Text", "scan_button", "QRImage"})
+        EXPECT_NE(
+            ui::FindObj(friends,
+                        std::string("orn_vertical_tab_panel/con/con_tab_content/AddFriendView/") + part),
+            nullptr)
             << part;
 
     // The leaderboard: the copy keeps each type's region lists, header and own row.
     eng::SceneObject* board = load("ui_leaderboard.prefab");
     EXPECT_NE(ui::FindObj(board, "vertical_tab_panel/con/con_tab_content/Loading"), nullptr);
     for (const char* type : {"rb_individual", "rb_alliance", "mvp_times", "user_likes", "car_ratings"})
-        for (const char* part : {"/con/con_tab_content/global", "/con/con_tab_content/friends",
-                                 "/con/con_tab_content/Header", "/con/con_tab_content/self_info",
-                                 "/con/con_tab_buttons/local/con/icon_head"})
-            EXPECT_NE(ui::FindObj(board, std::string("vertical_tab_panel/con/con_tab_content/") + type + part), nullptr)
+        for (const char* part :
+             {"/con/con_tab_content/global", "/con/con_tab_content/friends", "/con/con_tab_content/Header",
+              "/con/con_tab_content/self_info", "/con/con_tab_buttons/local/con/icon_head"})
+            EXPECT_NE(
+                ui::FindObj(board, std::string("vertical_tab_panel/con/con_tab_content/") + type + part),
+                nullptr)
                 << type << part;
 
     // The achievements: the list, its loading mark and the row's fading container.
     eng::SceneObject* achievements = load("ui_achievement.prefab");
-    for (const char* part : {"achievement", "achievement/Loading", "row_template/Container/BtnClaim",
-                             "row_template/Container/Progress", "row_template/Container/Redeemers/Redeemer1/Image"})
-        EXPECT_NE(ui::FindObj(achievements, std::string("orn_vertical_tab_panel_anim/con/con_tab_content/") + part),
-                  nullptr)
+    for (const char* part :
+         {"achievement", "achievement/Loading", "row_template/Container/BtnClaim",
+          "row_template/Container/Progress", "row_template/Container/Redeemers/Redeemer1/Image"})
+        EXPECT_NE(
+            ui::FindObj(achievements, std::string("orn_vertical_tab_panel_anim/con/con_tab_content/") + part),
+            nullptr)
             << part;
 
     // The chat frame: the copy keeps the paths its logic looks up and the seven message templates.
@@ -220,15 +229,16 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
           "center/right/options/BtnFaq/IconText/Text", "center/right/messages/Scroll View/Viewport/Content",
           "center/right/messages/ui_chat_message_left", "center/right/messages/ui_chat_message_right",
           "center/right/messages/ui_chat_message_sysmail", "center/right/messages/ui_chat_message_gift",
-          "center/right/messages/ui_chat_message_faq_group", "center/right/messages/ui_chat_message_faq_question",
+          "center/right/messages/ui_chat_message_faq_group",
+          "center/right/messages/ui_chat_message_faq_question",
           "center/right/messages/ui_chat_message_faq_answer"})
         EXPECT_NE(ui::FindObj(chat, path), nullptr) << path;
 
     // The player detail frame: the tab panel's three contents and the info tab's statistics row template.
     eng::SceneObject* detail = load("ui_player_detail.prefab");
-    for (const char* path : {"tab_panel/con/con_tab_content/info_content",
-                             "tab_panel/con/con_tab_content/result_content",
-                             "tab_panel/con/con_tab_content/avatar_content"})
+    for (const char* path :
+         {"tab_panel/con/con_tab_content/info_content", "tab_panel/con/con_tab_content/result_content",
+          "tab_panel/con/con_tab_content/avatar_content"})
         EXPECT_NE(ui::FindObj(detail, path), nullptr) << path;
     EXPECT_NE(ui::FindComp<PlayerStatisticsItem>(
                   detail, "tab_panel/con/con_tab_content/info_content/right_container/statistics_item"),
@@ -255,10 +265,14 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     // The settings frames, with the parts their logics look up.
     eng::SceneObject* settings = load("ui_user_setting.prefab");
     for (const char* path : {"System/Music/Image", "System/Bottom/Version", "Notification/OpenChest"})
-        EXPECT_NE(ui::FindObj(settings, std::string("vertical_tab_panel/con/con_tab_content/") + path), nullptr) << path;
-    EXPECT_NE(ui::FindObj(load("ui_user_setting_graphics.prefab"), "Body/Scroll View/Viewport/Content/Auto/Border"),
+        EXPECT_NE(ui::FindObj(settings, std::string("vertical_tab_panel/con/con_tab_content/") + path),
+                  nullptr)
+            << path;
+    EXPECT_NE(
+        ui::FindObj(load("ui_user_setting_graphics.prefab"), "Body/Scroll View/Viewport/Content/Auto/Border"),
+        nullptr);
+    EXPECT_NE(ui::FindObj(load("ui_user_setting_lang.prefab"), "Body/Scroll View/Viewport/Content/Button"),
               nullptr);
-    EXPECT_NE(ui::FindObj(load("ui_user_setting_lang.prefab"), "Body/Scroll View/Viewport/Content/Button"), nullptr);
     EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_producers.prefab"), "Names"), nullptr);
     EXPECT_NE(ui::FindComp<eng::Text>(load("ui_user_setting_account.prefab"), "Body/Aid"), nullptr);
 
@@ -266,11 +280,12 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     eng::SceneObject* card = load("ui_player_profile.prefab");
     EXPECT_NE(ui::FindComp<PlayerPortrait>(card, "Top/Portrait"), nullptr);
     EXPECT_NE(ui::FindComp<orn::OrnPoolImage>(card, "Top/Player/CountryFlag"), nullptr);
-    for (const char* path : {"Top/Level", "Top/Player/NickName", "Top/PlayerAID", "Top/Alliance/Text", "Top/Like/Text",
-                             "Bottom/AddFriend/IconText/Text"})
+    for (const char* path : {"Top/Level", "Top/Player/NickName", "Top/PlayerAID", "Top/Alliance/Text",
+                             "Top/Like/Text", "Bottom/AddFriend/IconText/Text"})
         EXPECT_NE(ui::FindComp<eng::Text>(card, path), nullptr) << path;
-    for (const char* path : {"Mask", "Bottom/PrivateMessage", "Bottom/AddFriend", "Bottom/DeleteFriend", "Top/BlockUser",
-                             "Top/UnblockUser", "Bottom/CheckWholeProfile", "Bottom/Like", "Bottom/PayLike"})
+    for (const char* path :
+         {"Mask", "Bottom/PrivateMessage", "Bottom/AddFriend", "Bottom/DeleteFriend", "Top/BlockUser",
+          "Top/UnblockUser", "Bottom/CheckWholeProfile", "Bottom/Like", "Bottom/PayLike"})
         EXPECT_NE(ui::FindComp<eng::Button>(card, path), nullptr) << path;
     eng::SceneObject* heart = ui::FindObj(card, "Bottom/heart_anim");
     ASSERT_NE(heart, nullptr);
@@ -283,7 +298,8 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     auto* field = ui::FindComp<eng::InputField>(rename, "InputField");
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->textComponent() == ui::FindComp<eng::Text>(rename, "InputField/Text"));
-    for (const char* path : {"error", "InputField/Placeholder", "desc/desc_text", "confirm_desc", "confirm_name"})
+    for (const char* path :
+         {"error", "InputField/Placeholder", "desc/desc_text", "confirm_desc", "confirm_name"})
         EXPECT_NE(ui::FindComp<eng::Text>(rename, path), nullptr) << path;
     for (const char* path : {"Title/CloseButton", "button_aligner/edit_btn", "button_aligner/ok_btn",
                              "button_aligner/cancel_btn"})
@@ -300,8 +316,9 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
         EXPECT_FALSE(list->ItemPrefab->sceneObject()->activeSelf());
     }
     EXPECT_NE(ui::FindComp<CountryItem>(load("ui_select_country.prefab"), "CountryItem"), nullptr);
-    EXPECT_NE(ui::FindComp<UserLikesDetailItem>(load("ui_user_likes_detail_popup.prefab"), "UserLikesDetailItem"),
-              nullptr);
+    EXPECT_NE(
+        ui::FindComp<UserLikesDetailItem>(load("ui_user_likes_detail_popup.prefab"), "UserLikesDetailItem"),
+        nullptr);
 
     // The match loading screen: its two card sources stay inactive, with every part a card binds.
     eng::SceneObject* loading = load("ui_match_loading.prefab");
@@ -371,7 +388,8 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheTopBarTheFlyFrameItsFlierAndT
     for (const char* timer : {"/endTimer_bg/endTimer", "/startTimer_bg/startTimer"})
         EXPECT_NE(ui::FindObj(home, banner + timer), nullptr) << timer;
     for (int i = 0; i < 4; ++i)
-        EXPECT_NE(ui::FindObj(home, "left_container/chest_container/ui_chest_item_" + std::to_string(i)), nullptr);
+        EXPECT_NE(ui::FindObj(home, "left_container/chest_container/ui_chest_item_" + std::to_string(i)),
+                  nullptr);
 
     auto* bar = bundle->LoadAsset<eng::SceneObject>("ui_top_bar.prefab");
     ASSERT_NE(bar, nullptr);
@@ -434,7 +452,8 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleHoldsTheBattleCurvesAndTheCameraSha
     const std::string pkg = (fs::path(th().root()) / "skarn.pkg").string();
     std::string err;
     ASSERT_TRUE(BuildPackage(std::string(ORN_SOURCE_DIR) + "/res/package/package.json", pkg, err)) << err;
-    EXPECT_NE(ReadEntry(pkg, "assets/res/asset_map.txt").find("battle_curves.asset:battle.bundle"), std::string::npos);
+    EXPECT_NE(ReadEntry(pkg, "assets/res/asset_map.txt").find("battle_curves.asset:battle.bundle"),
+              std::string::npos);
     const std::string bytes = ReadEntry(pkg, "assets/res/battle.bundle");
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<eng::AssetBundle> bundle = eng::AssetBundle::LoadFromMemory(bytes, "battle.bundle", &err);
@@ -488,7 +507,8 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         EXPECT_NE(o, eng::TemplateCatalog::Builtin()->Get(name));
     }
     // The result screen's reward icons: the large icons of the match content's redeemer rows.
-    for (const char* id : {"resource_xp", "resource_rb_point", "resource_gold", "resource_diamond", "box_wood"}) {
+    for (const char* id :
+         {"resource_xp", "resource_rb_point", "resource_gold", "resource_diamond", "box_wood"}) {
         const std::string name = std::string(id) + "_large";
         EXPECT_EQ(bundle->KindOf(name), "texture") << name;
         EXPECT_NE(bundle->LoadAsset<eng::Texture2D>(name), nullptr) << name;
@@ -530,14 +550,15 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         EXPECT_NE(g->GetEft(), nullptr) << goal;
     }
     eng::SceneObject* ring = load("tank_instructor.prefab");
-    for (const char* r : {"blue", "white", "red", "special"}) EXPECT_NE(ring->transform()->Find(r), nullptr) << r;
+    for (const char* r : {"blue", "white", "red", "special"})
+        EXPECT_NE(ring->transform()->Find(r), nullptr) << r;
     eng::SceneObject* aim = load("skill_instructor.prefab");
-    for (const char* part : {"instructor/general_ray/fx_msh_arrowcone", "instructor/general_ray/fx_msh_arrow",
-                             "instructor/general_bounce_ray/fx_msh_arrowcone",
-                             "instructor/general_bounce_ray/fx_msh_arrow", "instructor/flame_ray/fx_msh_flame_start",
-                             "instructor/flame_ray/fx_msh_flame_main", "instructor/sling_circle",
-                             "instructor/sling_arrow", "instructor/sector", "instructor/missile_circle",
-                             "instructor/missile_arrow"})
+    for (const char* part :
+         {"instructor/general_ray/fx_msh_arrowcone", "instructor/general_ray/fx_msh_arrow",
+          "instructor/general_bounce_ray/fx_msh_arrowcone", "instructor/general_bounce_ray/fx_msh_arrow",
+          "instructor/flame_ray/fx_msh_flame_start", "instructor/flame_ray/fx_msh_flame_main",
+          "instructor/sling_circle", "instructor/sling_arrow", "instructor/sector",
+          "instructor/missile_circle", "instructor/missile_arrow"})
         EXPECT_NE(aim->transform()->Find(part), nullptr) << part;
     auto* sector = ui::FindComp<SectorMesh>(aim, "instructor/sector");
     ASSERT_NE(sector, nullptr);
@@ -551,7 +572,8 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         ASSERT_NE(ps, nullptr) << fx;
         EXPECT_FALSE(ps->main.loop) << fx << " ends by itself";
     }
-    // The buff effects fade through "_alpha" on their renderers; the flame jet grows by its length controller.
+    // The buff effects fade through "_alpha" on their renderers; the flame jet grows by its length
+    // controller.
     for (const std::string& fx : BattleTemplates::LoopingEffectNames()) {
         eng::SceneObject* go = load(fx);
         ASSERT_NE(go->GetComponent<eng::ParticleSystem>(), nullptr) << fx;
@@ -562,9 +584,11 @@ TEST_F(PackagedTemplatesTest, TheBattleBundleListsEveryShippedBattleTemplateAndT
         EXPECT_EQ(go->GetComponent<eng::ParticleSystem>()->main.loop, fx != "fx_buff_once.prefab") << fx;
         const auto renderers = go->GetComponentsInChildren<eng::Renderer>(true);
         ASSERT_FALSE(renderers.empty()) << fx;
-        for (auto* r : renderers) EXPECT_TRUE(r->sharedMaterial()->HasProperty("_alpha")) << fx;
+        for (auto* r : renderers)
+            EXPECT_TRUE(r->sharedMaterial()->HasProperty("_alpha")) << fx;
     }
-    for (const char* frame : {"ui_battle_txt.prefab", "ui_arrow.prefab", "ui_battle_countdown.prefab", "ui_match_result.prefab"})
+    for (const char* frame :
+         {"ui_battle_txt.prefab", "ui_arrow.prefab", "ui_battle_countdown.prefab", "ui_match_result.prefab"})
         EXPECT_NE(dynamic_cast<eng::RectTransform*>(load(frame)->transform()), nullptr) << frame;
 
     // The map scenes build the roots the battle map looks for, with the light under the environment (and the
@@ -631,7 +655,8 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     EXPECT_NE(assetMap.find("sc_exhibition:home.bundle\n"), std::string::npos);
     auto* scene = bundle->LoadAsset<eng::SceneAsset>("sc_exhibition");
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(nlohmann::json::parse(scene->description()), nlohmann::json::parse(HomeTemplates::ExhibitionSceneJson()))
+    EXPECT_EQ(nlohmann::json::parse(scene->description()),
+              nlohmann::json::parse(HomeTemplates::ExhibitionSceneJson()))
         << "the shipped scene is the one the tests load";
 
     std::vector<std::string> shipped = HomeTemplates::Names();
@@ -652,8 +677,15 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_TankLock.mat")->HasProperty("_alpha"));
     EXPECT_TRUE(bundle->LoadAsset<eng::Material>("fx_m_SkillUpGrade_outline.mat")->HasProperty("_ramp"));
     // The home screen's icons: the chest slots' price and boxes, the tier badges and the no-tier badge.
-    const char* icons[] = {"resource_diamond_small", "box_silver_l", "box_gold_l", "box_silver_s", "box_gold_s",
-                           "tier_bronze",            "tier_silver",  "tier_gold",  "temp_icon_credit.png"};
+    const char* icons[] = {"resource_diamond_small",
+                           "box_silver_l",
+                           "box_gold_l",
+                           "box_silver_s",
+                           "box_gold_s",
+                           "tier_bronze",
+                           "tier_silver",
+                           "tier_gold",
+                           "temp_icon_credit.png"};
     for (const char* name : icons)
         EXPECT_NE(bundle->LoadAsset<eng::Texture2D>(name), nullptr) << name;
     // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
@@ -667,11 +699,13 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     StoreTemplates::Register();
     eng::SceneObject* storeFrame = bundle->LoadAsset<eng::SceneObject>("ui_store.prefab");
     ASSERT_NE(storeFrame, nullptr);
-    for (const char* path : {"Content", "page_regular/Items/Item (3)/Content/Prices2/Count/Text", "BottomBtn"})
+    for (const char* path :
+         {"Content", "page_regular/Items/Item (3)/Content/Prices2/Count/Text", "BottomBtn"})
         EXPECT_NE(ui::FindObj(storeFrame, path), nullptr) << path;
     eng::SceneObject* offerFrame = bundle->LoadAsset<eng::SceneObject>("ui_offer.prefab");
     ASSERT_NE(offerFrame, nullptr);
-    for (const char* path : {"Content/Left/Item (4)/Selected", "Content/Body/ButtonBuy/Prices/Sale/Wrapper/Icon"})
+    for (const char* path :
+         {"Content/Left/Item (4)/Selected", "Content/Body/ButtonBuy/Prices/Sale/Wrapper/Icon"})
         EXPECT_NE(ui::FindObj(offerFrame, path), nullptr) << path;
     // The chest show and popup keep the paths their logics bind; the card template carries its clips.
     eng::SceneObject* show = bundle->LoadAsset<eng::SceneObject>(StoreTemplates::OPEN_CHEST);
@@ -705,7 +739,8 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
     for (const char* path : {"BottomButtons/Cancel", "BottomButtons/Confirm"})
         EXPECT_NE(ui::FindComp<eng::Button>(dialog, path), nullptr) << path;
     eng::SceneObject* garage = bundle->LoadAsset<eng::SceneObject>("ui_garage.prefab");
-    EXPECT_NE(ui::FindComp<orn::OrnDynamicScrollView>(garage, "con/con_left/con_my_cars/car_scroll_view"), nullptr);
+    EXPECT_NE(ui::FindComp<orn::OrnDynamicScrollView>(garage, "con/con_left/con_my_cars/car_scroll_view"),
+              nullptr);
     for (const char* path : {"con/con_bottom/btn_ok", "con/con_right/redeem_tank_container/redeem_btn",
                              "con/con_right/redeem_tank_container/upgrade_btn"})
         EXPECT_NE(ui::FindComp<eng::Button>(garage, path), nullptr) << path;
@@ -720,7 +755,6 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
         EXPECT_EQ(bundle->KindOf(icon), "texture") << icon;
     bundle->Unload(true);
 }
-
 
 } // namespace
 } // namespace skarn

@@ -28,7 +28,12 @@ pilot: fte walkthrough step 1 (home_chest_0)'
     fail "not the pilot's road: the avatar (right, OK on the girl), the first chest, the tutorial match's 21 steps, its result and home's walkthrough"
 has '^road: HomeState > fte avatar \(right, OK avatar_girl_default\) > first chest [a-z0-9_]+ \([1-9][0-9]* cards\) > try car > tutorial match [^ ]+ \(1 v 3, map map_tut\) > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [0-9]+\) > BattleState \[[^]]*\] 0\.\.100 % > ENTER_TUTORIAL > steps 1\.\.21 > resolved > result > MatchResultState \[.*\] > HomeState > walkthrough step 1 \(home_chest_0\)$' ||
     fail "not the road from home through the tutorial match back to home's walkthrough, with no normal phase"
-has '^fte: fte_avatar=true fte_battle=true fte_unlock_tank=false$' || fail "not the tutorials done after the match"
+has '^fte: fte_avatar=true fte_battle=true fte_unlock_tank=false; records [1-9][0-9]*$' ||
+    fail "not the tutorials done after the match, with the client's record count"
+# The client's count of its step records equals the names the server received.
+sent="$(sed -nE 's/^fte: fte_avatar=.*; records ([0-9]+)$/\1/p' <<<"$out" | head -n1)"
+received="$(sed -nE 's/^fte: records (.*)$/\1/p' <<<"$out" | head -n1 | wc -w)"
+[ "$sent" = "$received" ] || fail "the client sent $sent step records, the server received $received"
 has '^fte: records avatar_selected( [a-z0-9_]+)* chest1_opened( [a-z0-9_]+)* knight_claimed( [a-z0-9_]+)* battle_loaded( [a-z0-9_]+)* battle_completed( [a-z0-9_]+)* result_continued' ||
     fail "the records do not run from the choice through the match to the result"
 cap="$run/capture.jsonl"
