@@ -240,9 +240,10 @@ TEST_F(StoreControllerTest, AnAnswerForAnItemOrGoodsTheClientNoLongerKnowsApplie
         SCOPED_TRACE(c.name);
         world->HoldPath(EconomyWorld::STORE_BUY_PATH);
         bool done = false;
+        const std::size_t before = world->Requests(EconomyWorld::STORE_BUY_PATH).size();
         controller->BuyItem(Item("item_bp_pack"),
                             [&](orn::HttpRequest&, orn::HttpResponse&) { done = true; });
-        ASSERT_TRUE(Pump([&] { return world->Requests(EconomyWorld::STORE_BUY_PATH).size() == 1; }));
+        ASSERT_TRUE(Pump([&] { return world->Requests(EconomyWorld::STORE_BUY_PATH).size() == before + 1; }));
         c.forget();
         const auto logs = store->GetUserLogs();
         th().ClearLines();
