@@ -127,7 +127,9 @@ TEST_F(ChatMessagesTest, OtherChangesRebuildTheWholeList) {
         SCOPED_TRACE(k.name);
         logic->SetMessages(first);
         th().Step(4);
-        logic->SetMessages(first); // nothing new: clears hasMoreMessage
+        logic->SetMessages(first); // nothing new: paging goes on
+        ASSERT_TRUE(logic->HasMoreMessage());
+        logic->NoOlderMessages(); // an older page came back empty
         ASSERT_FALSE(logic->HasMoreMessage());
         const std::vector<ChatScrollViewitem*> old = Items();
         logic->SetMessages(k.next);
@@ -219,6 +221,32 @@ TEST_F(ChatMessagesTest, ReachingTheTopLoadsTheNextPageUntilOneComesBackEmpty) {
     logic->OnScrollChanged({0.0f, 1.0f});
     EXPECT_TRUE(logic->ScrollRect()->enabled());
     EXPECT_FALSE(c().LoadingNext());
+}
+
+// Every received message refreshes the frame with the same list: only an older page that comes back empty
+// ends paging.
+TEST_F(ChatMessagesTest, ARefreshThatAddsNothingLeavesPagingOn) {
+    ASSERT_TRUE(StepUntil([&] { return c().Messages("u2") != nullptr; }));
+    for (int i = 1; i <= 31; ++i)
+        StoreMessage(Msg(i, 1000 + 10 * i, i % 2 ? "u2" : "u1", i % 2 ? "u1" : "u2"));
+    c().SelectUser("u2", false);
+    c().UnSelectUser();
+    c().SelectUser("u2", false);
+    ASSERT_TRUE(StepUntil([&] { return !Items().empty() && !c().LoadingNext(); }));
+    Settle();
+    th().Step(4);
+    ASSERT_EQ(Items().size(), 16u);
+    for (int round = 0; round < 10 && logic->HasMoreMessage(); ++round) {
+        c().UpdateUI(true); // another partner's message
+        th().Step(4);
+        logic->OnScrollChanged({0.0f, 1.0f});
+        Settle();
+        th().Step(4);
+    }
+    EXPECT_FALSE(logic->HasMoreMessage());
+    EXPECT_EQ(Items().size(), 31u);
+    EXPECT_EQ(ShownIds().front(), 1);
+    EXPECT_TRUE(logic->ScrollRect()->enabled());
 }
 
 TEST_F(ChatMessagesTest, TheSystemConversationNeverLoadsOlderPages) {
