@@ -207,7 +207,8 @@ TEST_F(ChatStoreThreadedTest, RawColumnsAndClaimedReads) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].claimed, c.claimed) << c.stored;
     }
-    // A number stored in the column reads too: any but 0 is claimed, as in the text form.
+    // A number reads too, any but 0 as claimed: written to the text column, or as a number in the row (the
+    // column of a table made by an older schema may hold one).
     const std::pair<std::int64_t, bool> numbers[] = {{3, true}, {-1, true}, {INT64_MIN, true}, {0, false}};
     for (const auto& [stored, claimed] : numbers) {
         Db().Write2("INSERT INTO Message(id, uid, claimed) VALUES(?, 'u1', ?)", {}, {++id, stored});
@@ -215,6 +216,9 @@ TEST_F(ChatStoreThreadedTest, RawColumnsAndClaimedReads) {
         auto got = FindOne(id);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].claimed, claimed) << stored;
+        const orn::DataTable row = Query("SELECT CAST(? AS INTEGER) AS claimed", {stored});
+        ASSERT_EQ(row.Rows().size(), 1u);
+        EXPECT_EQ(ChatMessage::Parse(row.Rows()[0]).claimed, claimed) << "as a number: " << stored;
     }
 }
 
