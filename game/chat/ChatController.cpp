@@ -839,21 +839,22 @@ void ChatController::OnPmAck(const std::string& receiver, std::int64_t id, std::
     own.content = content;
     own.ts = ts;
     own.id = id;
-    ChatMessage::Insert(own, [this, epoch = epoch_, own, receiver, send](const orn::SqliteException* e, bool ok) {
-        if (!Live(epoch)) return;
-        if (Failed(e, ok)) {
-            if (e != nullptr) LogStoreError(*e);
-            EndSend(send);
-            return;
-        }
-        AddMessage(receiver, own);
-        // Delivered and stored: the send is over, whatever the partner's lookup does (the screen may be
-        // closed, the profile request may fail).
-        EndSend(send);
-        EnsureUserInDB(receiver, [this, epoch](const UserPtr&) {
-            if (Live(epoch)) UpdateUI(true);
-        });
-    });
+    ChatMessage::Insert(own,
+                        [this, epoch = epoch_, own, receiver, send](const orn::SqliteException* e, bool ok) {
+                            if (!Live(epoch)) return;
+                            if (Failed(e, ok)) {
+                                if (e != nullptr) LogStoreError(*e);
+                                EndSend(send);
+                                return;
+                            }
+                            AddMessage(receiver, own);
+                            // Delivered and stored: the send is over, whatever the partner's lookup does (the
+                            // screen may be closed, the profile request may fail).
+                            EndSend(send);
+                            EnsureUserInDB(receiver, [this, epoch](const UserPtr&) {
+                                if (Live(epoch)) UpdateUI(true);
+                            });
+                        });
 }
 
 // ---- receiving ----

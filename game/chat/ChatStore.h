@@ -40,8 +40,9 @@ inline constexpr orn::ConstSql kFindLatestMessage{
 // owner, ts, id, limit.
 inline constexpr orn::ConstSql kPage{
     "SELECT * FROM Message WHERE channelID = ? AND uid = ? ORDER BY ts DESC, id DESC LIMIT ?"};
-inline constexpr orn::ConstSql kPageBelow{"SELECT * FROM Message WHERE channelID = ? AND uid = ? AND (ts, id) < (?, ?) "
-                                          "ORDER BY ts DESC, id DESC LIMIT ?"};
+inline constexpr orn::ConstSql kPageBelow{
+    "SELECT * FROM Message WHERE channelID = ? AND uid = ? AND (ts, id) < (?, ?) "
+    "ORDER BY ts DESC, id DESC LIMIT ?"};
 
 inline constexpr orn::ConstSql kInsertUser{
     "INSERT OR IGNORE INTO User(uid, remoteUid, name, pic, picFrame, flag, ts) VALUES(?, ?, ?, ?, ?, ?, ?)"};

@@ -197,7 +197,7 @@ TEST_F(ChatStoreThreadedTest, RawColumnsAndClaimedReads) {
     struct Case {
         const char* stored;
         bool claimed;
-    } cases[] = {{"True", true},   {"true", true}, {"TRUE", true}, {"1", true},  {"-1", true},
+    } cases[] = {{"True", true},   {"true", true}, {"TRUE", true}, {"1", true},   {"-1", true},
                  {"False", false}, {"0", false},   {"", false},    {"-0", false}, {"yes", false}};
     std::int64_t id = 100;
     for (const auto& c : cases) {

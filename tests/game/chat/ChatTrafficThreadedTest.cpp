@@ -32,9 +32,9 @@ protected:
         ChatControllerTest::TearDown();
     }
     static constexpr const char* kTexts[] = {
-        "hello there", "second try", "sent offline", "late one",          "third words",       "secret words",
-        "more words",  "locked out", "early words",  "first batch words", "second batch words", "after closing",
-        "made up"};
+        "hello there",        "second try",    "sent offline", "late one",    "third words",
+        "secret words",       "more words",    "locked out",   "early words", "first batch words",
+        "second batch words", "after closing", "made up"};
 
     void On(const orn::Event& e) {
         const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
@@ -172,8 +172,10 @@ TEST_F(ChatTrafficTest, AnAcknowledgementWithoutItsSendIsDropped) {
         const char* receiver;
         const char* type;
     };
-    const Case strays[] = {{"no receiver", "", "pm"}, {"the selected partner", "u2", "pm"},
-                           {"another player", "u3", "pm"}, {"a gift", "u2", "gift"}};
+    const Case strays[] = {{"no receiver", "", "pm"},
+                           {"the selected partner", "u2", "pm"},
+                           {"another player", "u3", "pm"},
+                           {"a gift", "u2", "gift"}};
     std::int64_t id = 900;
     for (const Case& k : strays) {
         SCOPED_TRACE(k.name);
