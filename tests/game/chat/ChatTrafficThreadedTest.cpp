@@ -59,6 +59,15 @@ protected:
     int Count(const std::vector<std::string>& calls, const std::string& what) {
         return static_cast<int>(std::count(calls.begin(), calls.end(), what));
     }
+    // Connected, with `remote` stored, listed and selected in the recording view.
+    void OpenConversation(const std::string& remote) {
+        StartChat();
+        StorePartner(remote, 1);
+        c().SetView(&view);
+        ASSERT_TRUE(Init());
+        c().SelectUser(remote, false);
+        Settle();
+    }
     std::size_t Rows(const std::string& sql, orn::DbArgs args = {}) {
         return Query(sql, std::move(args)).Rows().size();
     }
@@ -160,12 +169,7 @@ TEST_F(ChatTrafficTest, AnAcknowledgedMessageIsStoredUnderTheServersIdAndSorted)
 // An acknowledgement is a send's answer: with nothing in flight (and no timed-out send to that receiver) it
 // is dropped, never stored as a message the player did not send.
 TEST_F(ChatTrafficTest, AnAcknowledgementWithoutItsSendIsDropped) {
-    StartChat();
-    StorePartner("u2", 1);
-    c().SetView(&view);
-    ASSERT_TRUE(Init());
-    c().SelectUser("u2", false);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenConversation("u2"));
     auto stored = [&] { return Rows("SELECT * FROM Message WHERE uid = 'u1' AND sender = 'u1'"); };
     struct Case {
         const char* name;
@@ -208,12 +212,7 @@ TEST_F(ChatTrafficTest, AnAcknowledgementWithoutItsSendIsDropped) {
 // The screen closed while the send was on its way: its acknowledgement still ends it, without the
 // time-out's toast.
 TEST_F(ChatTrafficTest, AnAcknowledgementAfterTheScreenClosedEndsTheSend) {
-    StartChat();
-    StorePartner("u2", 1);
-    c().SetView(&view);
-    ASSERT_TRUE(Init());
-    c().SelectUser("u2", false);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenConversation("u2"));
     c().SendMessage("after closing");
     ASSERT_TRUE(c().Sending());
     c().UnSelectUser();
