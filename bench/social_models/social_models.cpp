@@ -1,7 +1,8 @@
 // The current achievement tasks over a 2,000-row task table of 300 chains, against one walk of the same
 // rows already sorted that keeps the first unclaimed row per type; and the default friend order of 200
 // friends, against a stable sort of the same entries by a precomputed integer key. Each pair is timed in
-// the same run; ours should keep at least half the baseline's rate.
+// the same run; ours should keep at least half the baseline's rate. And a load of a 10,000-entry friend
+// list (keyed by uid, then sorted) as the friend tab does at every showing, against a bound of its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,5 +117,32 @@ void BM_SortFriendList(benchmark::State& state) {
     orn_bench::AtLeast(state, "rate_vs_integer_key_sort", ours > 0 ? base / ours : 0, 0.5);
 }
 BENCHMARK(BM_SortFriendList)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadLongFriendList(benchmark::State& state) {
+    constexpr int kFriends = 10000;
+    std::mt19937 rng(10000);
+    std::uniform_int_distribution<int> level(1, 30), status(0, 2), time(0, 100000);
+    const char* statuses[] = {"inbattle", "online", "offline"};
+    proto::FriendListRes res;
+    for (int n = 0; n < kFriends; ++n) {
+        proto::FriendRes* f = res.add_list();
+        f->set_uid("uid-" + std::to_string(n));
+        f->set_name("Player " + std::to_string(time(rng)));
+        f->set_level(level(rng));
+        f->set_status(statuses[status(rng)]);
+        f->set_time(time(rng));
+    }
+    skarn::FriendModel model;
+    model.OnStart();
+    double total = 0;
+    for (auto _ : state) {
+        total += Nanos([&] { model.UpdateFriendList(res); });
+        benchmark::DoNotOptimize(model.MyFriendInfoList.data());
+    }
+    const double ms = state.iterations() > 0 ? total / 1e6 / static_cast<double>(state.iterations()) : 0;
+    // A frame's share of the main thread: the tab may take at most a few frames to fill.
+    orn_bench::AtMost(state, "ms_per_10000_friend_load", ms, 20.0);
+}
+BENCHMARK(BM_LoadLongFriendList)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -99,6 +99,7 @@ void ChatController::ClearAccount() {
     refreshPending_ = false;
     syncing_ = 0;
     afterSync_.clear();
+    timedOutTo_.clear();
     ++epoch_;
 }
 
@@ -107,6 +108,7 @@ void ChatController::DropRun() {
     sending_ = false;
     sendingTo_.clear();
     sendingTimer_ = {};
+    timedOutTo_.clear();
     view_ = nullptr;
     ++epoch_;
 }
@@ -289,7 +291,7 @@ void ChatController::SetMessages(const std::string& uid, Next next) {
         if (next) next();
         return;
     }
-    ChatMessage::FindAll(GetChannelID(uid, GetUid()), 0, 0, ScrollCapacity(),
+    ChatMessage::FindAll(GetChannelID(uid, GetUid()), nullptr, ScrollCapacity(),
                          [this, epoch = epoch_, uid, next = std::move(next)](const orn::SqliteException* e,
                                                                              const orn::DataTable& t) {
                              if (!Live(epoch)) return;
@@ -314,8 +316,7 @@ void ChatController::LoadNextList(const ChatMessage* first) {
     const std::string remote = selectedUid_;
     loadingNext_ = true;
     ChatMessage::FindAll(
-        GetChannelID(remote, GetUid()), first != nullptr ? first->id : 0, first != nullptr ? first->ts : 0,
-        ScrollCapacity(),
+        GetChannelID(remote, GetUid()), first, ScrollCapacity(),
         [this, epoch = epoch_, remote](const orn::SqliteException* e, const orn::DataTable& t) {
             if (!Live(epoch)) return;
             loadingNext_ = false;
@@ -326,13 +327,22 @@ void ChatController::LoadNextList(const ChatMessage* first) {
             MessageList list;
             MessageList& current = messages_[remote];
             list.reserve(t.Rows().size() + current.size());
-            for (auto it = t.Rows().rbegin(); it != t.Rows().rend(); ++it)
-                list.push_back(std::make_shared<ChatMessage>(ChatMessage::Parse(*it)));
+            // A message already listed (one that arrived while shown, with an older key) is not shown twice.
+            for (auto it = t.Rows().rbegin(); it != t.Rows().rend(); ++it) {
+                auto m = std::make_shared<ChatMessage>(ChatMessage::Parse(*it));
+                const auto same = std::find_if(current.begin(), current.end(), [&](const MessagePtr& c) {
+                    return ChatMessage::IsEqual(c.get(), m.get());
+                });
+                if (same == current.end()) list.push_back(std::move(m));
+            }
+            const bool noOlder = list.empty();
             list.insert(list.end(), current.begin(), current.end());
             current = std::move(list);
             if (auto u = userMap_.find(remote); u != userMap_.end() && !current.empty())
                 u->second->latestMsg = *current.back();
             UpdateUI(false);
+            if (!noOlder || !Live(epoch) || remote != selectedUid_) return;
+            if (IChatView* v = view_.Get()) v->NoOlderMessages();
         });
 }
 
@@ -705,11 +715,14 @@ void ChatController::SetSending(bool value) {
         return;
     }
     if (value) {
+        ++sendSeq_;
+        timedOutTo_.clear();
         orn::NetHooks::ScreenBlocker().BlockScreen(true);
         sendingTimer_ = orn::CoroutineMgr::SetTimeout(
             [this, epoch = epoch_] {
                 if (!Live(epoch)) return;
                 orn::NetHooks::Toast().ShowToast(Loc("ID_CHAT_SEND_MESSAGE_TIMEOUT"));
+                timedOutTo_ = sendingTo_;
                 SetSending(false);
             },
             SEND_TIMEOUT_MS);
@@ -756,22 +769,35 @@ bool ChatController::SendGift(const std::string& receiver) {
 void ChatController::OnReceiveACK(const std::string& receiverUid, std::int64_t id, std::int64_t ts,
                                   const std::string& type, const std::string& content) {
     Check();
-    if (!sending_)
-        orn::Logger::LogError("received ack when the state is`t sending");
-    else if (receiverUid != sendingTo_)
+    const std::uint64_t send = sending_ ? sendSeq_ : 0;
+    if (!sending_) {
+        // Only the send that timed out may still be answered: anything else would be stored as a message
+        // the player never sent.
+        if (receiverUid.empty() || receiverUid != timedOutTo_) {
+            orn::Logger::LogWarning("ack without a send in flight dropped, receiver: {0}", receiverUid);
+            return;
+        }
+        timedOutTo_.clear();
+        orn::Logger::LogWarning("received ack when the state is`t sending");
+    } else if (receiverUid != sendingTo_) {
         orn::Logger::LogError("ack receiver mismatch: {0} {1}", sendingTo_, receiverUid);
+    }
     if (type == ChatMessage::MSG_GIFT) {
-        OnGiftAck(receiverUid);
+        OnGiftAck(receiverUid, send);
     } else if (type == ChatMessage::MSG_PM) {
-        OnPmAck(receiverUid, id, ts, content);
+        OnPmAck(receiverUid, id, ts, content, send);
     } else {
-        SetSending(false);
+        EndSend(send);
         orn::Logger::LogError("receive ack type={0}", type);
     }
 }
 
-void ChatController::OnGiftAck(const std::string& receiver) {
-    SetSending(false);
+void ChatController::EndSend(std::uint64_t send) {
+    if (sending_ && send != 0 && send == sendSeq_) SetSending(false);
+}
+
+void ChatController::OnGiftAck(const std::string& receiver, std::uint64_t send) {
+    EndSend(send);
     if (orn::GameMgr* gm = seams::Gm())
         gm->EventMgr().EmitEvent(orn::GeneralEvent(EVENT_SEND_GIFT_SUCCESS, receiver));
     orn::HttpRouter* router = seams::HttpRouter();
@@ -801,7 +827,7 @@ void ChatController::OnGiftAck(const std::string& receiver) {
 }
 
 void ChatController::OnPmAck(const std::string& receiver, std::int64_t id, std::int64_t ts,
-                             const std::string& content) {
+                             const std::string& content, std::uint64_t send) {
     if (ChatModel* model = seams::FirstModel<ChatModel>())
         model->EventMgr().EmitEvent(orn::GeneralEvent(EVENT_ACK_MESSAGE));
     Check(); // a listener may have signed the player out
@@ -813,20 +839,22 @@ void ChatController::OnPmAck(const std::string& receiver, std::int64_t id, std::
     own.content = content;
     own.ts = ts;
     own.id = id;
-    ChatMessage::Insert(own, [this, epoch = epoch_, own, receiver](const orn::SqliteException* e, bool ok) {
-        if (!Live(epoch)) return;
-        if (Failed(e, ok)) {
-            if (e != nullptr) LogStoreError(*e);
-            SetSending(false);
-            return;
-        }
-        AddMessage(receiver, own);
-        EnsureUserInDB(selectedUid_, [this, epoch](const UserPtr&) {
-            if (!Live(epoch)) return;
-            UpdateUI(true);
-            SetSending(false);
-        });
-    });
+    ChatMessage::Insert(own,
+                        [this, epoch = epoch_, own, receiver, send](const orn::SqliteException* e, bool ok) {
+                            if (!Live(epoch)) return;
+                            if (Failed(e, ok)) {
+                                if (e != nullptr) LogStoreError(*e);
+                                EndSend(send);
+                                return;
+                            }
+                            AddMessage(receiver, own);
+                            // Delivered and stored: the send is over, whatever the partner's lookup does (the
+                            // screen may be closed, the profile request may fail).
+                            EndSend(send);
+                            EnsureUserInDB(receiver, [this, epoch](const UserPtr&) {
+                                if (Live(epoch)) UpdateUI(true);
+                            });
+                        });
 }
 
 // ---- receiving ----

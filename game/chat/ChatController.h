@@ -136,8 +136,12 @@ private:
     void RemoveUser(const std::string& remoteUid);
     void RaiseUnread(const std::string& sender);
     void SetSystemMessages();
-    void OnPmAck(const std::string& receiver, std::int64_t id, std::int64_t ts, const std::string& content);
-    void OnGiftAck(const std::string& receiver);
+    // `send`: the send the acknowledgement answers, or 0 for the late answer of one that timed out.
+    void OnPmAck(const std::string& receiver, std::int64_t id, std::int64_t ts, const std::string& content,
+                 std::uint64_t send);
+    void OnGiftAck(const std::string& receiver, std::uint64_t send);
+    // Ends `send` if it is still the one in flight.
+    void EndSend(std::uint64_t send);
 
     UserList users_;
     std::unordered_map<std::string, UserPtr> userMap_;
@@ -148,6 +152,8 @@ private:
     bool sending_ = false;
     std::string sendingTo_;
     orn::CoroutineMgr::TimeoutHandle sendingTimer_;
+    std::uint64_t sendSeq_ = 0;
+    std::string timedOutTo_; // the receiver of the last send that timed out: its late answer is still taken
     bool refreshPending_ = false;
     // Log-in batches still being stored, named and refreshed; listings wait for them.
     int syncing_ = 0;

@@ -213,11 +213,6 @@ void ChatMessage::UpdateClaimedInfo(std::int64_t id, bool claimed, orn::DB::Writ
     Write(kUpdateClaimed, std::move(callback), {claimed ? "True" : "False", id, OwnerUid()});
 }
 
-void ChatMessage::UpdateACKInfo(const std::string& tmpID, std::int64_t id, std::int64_t ts,
-                                orn::DB::WriteCallback callback) {
-    Write(kUpdateAck, std::move(callback), {id, ts, tmpID, OwnerUid()});
-}
-
 void ChatMessage::Delete(std::int64_t id, orn::DB::WriteCallback callback) {
     Write(kDeleteMessage, std::move(callback), {id, OwnerUid()});
 }
@@ -235,16 +230,17 @@ void ChatMessage::FindLatestOne(const std::string& channelID, const std::string&
     Read(kFindLatestMessage, std::move(callback), {channelID, ownerUid});
 }
 
-void ChatMessage::FindAll(const std::string& channelID, std::int64_t id, std::int64_t ts, int scrollCapacity,
+void ChatMessage::FindAll(const std::string& channelID, const ChatMessage* olderThan, int scrollCapacity,
                           orn::DB::ReadCallback callback) {
     if (channelID.empty()) return;
     const std::int64_t limit = orn::CheckedMul<std::int64_t>(std::max(scrollCapacity, 0), 2).value_or(0);
     orn::DbArgs args{channelID, OwnerUid()};
-    if (id != 0) args.emplace_back(id);
-    if (ts != 0) args.emplace_back(ts);
+    if (olderThan != nullptr) {
+        args.emplace_back(olderThan->ts);
+        args.emplace_back(olderThan->id);
+    }
     args.emplace_back(limit);
-    const orn::ConstSql sql = id != 0 ? (ts != 0 ? kPageBelowBoth : kPageBelowId) : (ts != 0 ? kPageBelowTs : kPage);
-    Read(sql, std::move(callback), std::move(args));
+    Read(olderThan != nullptr ? kPageBelow : kPage, std::move(callback), std::move(args));
 }
 
 ChatUser ChatUser::Parse(const orn::DataRow& row) {

@@ -67,16 +67,14 @@ public:
 
     static void Insert(const ChatMessage& message, orn::DB::WriteCallback callback = {});
     static void UpdateClaimedInfo(std::int64_t id, bool claimed, orn::DB::WriteCallback callback = {});
-    static void UpdateACKInfo(const std::string& tmpID, std::int64_t id, std::int64_t ts,
-                              orn::DB::WriteCallback callback = {});
     static void Delete(std::int64_t id, orn::DB::WriteCallback callback = {});
     static void DeleteByChannelID(const std::string& channelID, orn::DB::WriteCallback callback = {});
     static void FindOne(std::int64_t id, orn::DB::ReadCallback callback);
     static void FindLatestOne(const std::string& channelID, const std::string& ownerUid,
                               orn::DB::ReadCallback callback);
-    // Rows below the bounds that are not 0, newest first, at most twice `scrollCapacity`. An empty channel
-    // runs nothing and never answers.
-    static void FindAll(const std::string& channelID, std::int64_t id, std::int64_t ts, int scrollCapacity,
+    // Rows newest first by (ts, id), at most twice `scrollCapacity`: the newest, or those whose (ts, id) is
+    // below `olderThan`'s. An empty channel runs nothing and never answers.
+    static void FindAll(const std::string& channelID, const ChatMessage* olderThan, int scrollCapacity,
                         orn::DB::ReadCallback callback);
 };
 

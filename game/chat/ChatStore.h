@@ -27,8 +27,6 @@ inline constexpr orn::ConstSql kInsertMessage{
     "claimed, expiredAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
 // claimed, id, owner
 inline constexpr orn::ConstSql kUpdateClaimed{"UPDATE Message SET claimed = ? WHERE id = ? AND uid = ?"};
-// id, ts, tmpID, owner
-inline constexpr orn::ConstSql kUpdateAck{"UPDATE OR IGNORE Message SET id = ?, ts = ? WHERE tmpID = ? AND uid = ?"};
 // id, owner
 inline constexpr orn::ConstSql kDeleteMessage{"DELETE FROM Message WHERE id = ? AND uid = ?"};
 // channel, owner
@@ -38,15 +36,13 @@ inline constexpr orn::ConstSql kFindMessage{"SELECT * FROM Message WHERE id = ? 
 // channel, owner
 inline constexpr orn::ConstSql kFindLatestMessage{
     "SELECT * FROM Message WHERE channelID = ? AND uid = ? ORDER BY ts DESC LIMIT 1"};
-// The page query, one text per set of bounds: channel, owner, [id], [ts], limit.
+// The page queries, newest first by (ts, id) as one key: channel, owner, limit; and below a key: channel,
+// owner, ts, id, limit.
 inline constexpr orn::ConstSql kPage{
-    "SELECT * FROM Message WHERE channelID = ? AND uid = ? ORDER BY id DESC, ts DESC LIMIT ?"};
-inline constexpr orn::ConstSql kPageBelowId{
-    "SELECT * FROM Message WHERE channelID = ? AND uid = ? AND id < ? ORDER BY id DESC, ts DESC LIMIT ?"};
-inline constexpr orn::ConstSql kPageBelowTs{
-    "SELECT * FROM Message WHERE channelID = ? AND uid = ? AND ts < ? ORDER BY id DESC, ts DESC LIMIT ?"};
-inline constexpr orn::ConstSql kPageBelowBoth{"SELECT * FROM Message WHERE channelID = ? AND uid = ? AND id < ? "
-                                              "AND ts < ? ORDER BY id DESC, ts DESC LIMIT ?"};
+    "SELECT * FROM Message WHERE channelID = ? AND uid = ? ORDER BY ts DESC, id DESC LIMIT ?"};
+inline constexpr orn::ConstSql kPageBelow{
+    "SELECT * FROM Message WHERE channelID = ? AND uid = ? AND (ts, id) < (?, ?) "
+    "ORDER BY ts DESC, id DESC LIMIT ?"};
 
 inline constexpr orn::ConstSql kInsertUser{
     "INSERT OR IGNORE INTO User(uid, remoteUid, name, pic, picFrame, flag, ts) VALUES(?, ?, ?, ?, ?, ?, ?)"};

@@ -22,6 +22,8 @@ public:
     virtual void SetUsers(const UserList& users, bool scroll) = 0;
     virtual void SetMessages(const MessageList& list) = 0;
     virtual int ScrollCapacity() const = 0;
+    // The older page asked for the selected conversation brought nothing new: there is nothing to page to.
+    virtual void NoOlderMessages() {}
 };
 
 } // namespace skarn

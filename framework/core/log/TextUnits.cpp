@@ -154,6 +154,16 @@ std::size_t Utf16Length(std::string_view s) {
     return n;
 }
 
+std::string_view CutUtf16(std::string_view s, std::size_t units) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        n += NextCodePoint(s, i) >= 0x10000 ? 2 : 1;
+        if (n > units) return s.substr(0, start);
+    }
+    return s;
+}
+
 bool IsWhiteSpace(char32_t cp) {
     if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
     if (cp < 0x85) return false;

@@ -28,6 +28,8 @@ template <typename F> void ForEachUtf16Unit(std::string_view s, F&& f) {
 }
 
 std::size_t Utf16Length(std::string_view s);
+// The longest prefix of s of whole code points that is at most `units` UTF-16 units long.
+std::string_view CutUtf16(std::string_view s, std::size_t units);
 // Unicode White_Space (U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029,
 // U+202F, U+205F, U+3000).
 bool IsWhiteSpace(char32_t cp);

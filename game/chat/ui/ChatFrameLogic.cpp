@@ -384,8 +384,8 @@ void ChatFrameLogic::SetMessages(const MessageList& msgs) {
             // Neither end matches what is shown: start over as for another conversation.
             Rebuild(msgs);
         } else if (inc.list.empty()) {
+            // Only an older page that came back empty ends paging: this may be any refresh.
             SetScrollEnabled(true);
-            hasMoreMessage = false;
             return;
         } else if (inc.head) {
             MoveOut();
@@ -397,6 +397,11 @@ void ChatFrameLogic::SetMessages(const MessageList& msgs) {
     }
     lastMsgs = msgs;
     ScrollAfterTwoFrames(scrollIndex);
+}
+
+void ChatFrameLogic::NoOlderMessages() {
+    SetScrollEnabled(true);
+    hasMoreMessage = false;
 }
 
 void ChatFrameLogic::ScrollAfterTwoFrames(std::optional<int> index) {

@@ -67,6 +67,7 @@ public:
     void SetUsers(const UserList& users, bool scroll) override;
     void SetMessages(const MessageList& msgs) override;
     int ScrollCapacity() const override { return scrollCapacity; }
+    void NoOlderMessages() override;
 
     void OnRootLoaded(const std::string& name, std::int32_t err) override;
     void OnTransitionInEnd() override;

@@ -4,6 +4,7 @@
 #include <any>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,10 +52,20 @@ bool Upsert(FriendModel::List& list, const proto::FriendRes& res) {
     return true;
 }
 
+// Upsert over the whole answer, keyed through an index: a later entry of a uid replaces the earlier in place.
 void Refill(FriendModel::List& list, const proto::FriendListRes& res) {
     list.clear();
-    for (const proto::FriendRes& r : res.list())
-        Upsert(list, r);
+    list.reserve(static_cast<std::size_t>(res.list_size()));
+    std::unordered_map<std::string_view, std::size_t> at;
+    at.reserve(static_cast<std::size_t>(res.list_size()));
+    for (const proto::FriendRes& r : res.list()) {
+        auto entry = std::make_shared<proto::FriendRes>(r);
+        const auto [it, fresh] = at.try_emplace(r.uid(), list.size());
+        if (fresh)
+            list.push_back(std::move(entry));
+        else
+            list[it->second] = std::move(entry);
+    }
 }
 
 void EraseUid(FriendModel::List& list, const std::string& uid) {

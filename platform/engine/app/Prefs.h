@@ -1,11 +1,16 @@
 #pragma once
 // Key-value preferences of the current host, stored at "<persistentDataPath>/prefs.json" as
 // {"key":{"t":"i"|"f"|"s","v":...}} in insertion order.
-// - Main thread only. Int is int32, Float is float, String is UTF-8 text; a get of the wrong type or of a
+// - Main thread only. Int is int32, Float is float, String is any bytes; a get of the wrong type or of a
 //   missing key gives the default.
+// - Keys and strings round-trip byte for byte: one that is not UTF-8 (or a key starting with NUL) is
+//   written as hex, the key under "k" (its JSON name is NUL + the hex), the string under "x".
+// - A key over PREFS_MAX_KEY_BYTES, a string over PREFS_MAX_VALUE_BYTES, or a set that would take the
+//   store over PREFS_MAX_FILE_BYTES is refused with a warning; the store keeps its old value.
 // - Saved on Save() and at host shutdown, through a temporary file renamed over the old one.
-// - The file is outside input: over PREFS_MAX_FILE_BYTES, not valid JSON or not of the shape above, it
-//   gives empty prefs and a warning; entries of an unknown type are skipped with a warning.
+// - The file is outside input: an entry that cannot be read (wrong shape, over a limit, unknown type) is
+//   skipped with a warning and the others kept; a file that is not valid JSON keeps the entries before
+//   the damage; only the first PREFS_MAX_READ_BYTES are read.
 // - Keys and values are never used as paths.
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +21,11 @@
 
 namespace eng {
 
-inline constexpr std::size_t PREFS_MAX_FILE_BYTES = 1024 * 1024;
+inline constexpr std::size_t PREFS_MAX_FILE_BYTES = 1024 * 1024; // keys + values + a fixed cost an entry
+inline constexpr std::size_t PREFS_MAX_KEY_BYTES = 1024;
+inline constexpr std::size_t PREFS_MAX_VALUE_BYTES = 64 * 1024;
+// JSON escapes a byte to at most six, so a full store always fits.
+inline constexpr std::size_t PREFS_MAX_READ_BYTES = 8 * PREFS_MAX_FILE_BYTES;
 
 class Prefs {
 public:
@@ -45,22 +54,27 @@ public:
     explicit Prefs(std::string filePath);
     // Reads the file; a missing file is empty prefs without a warning. Warnings go to `warn`.
     void Load(void (*warn)(std::string_view));
-    // Parses file content into the store (replacing it); false when it was refused as a whole.
+    // Parses file content into the store (replacing it); false when some of it could not be read.
     bool Parse(std::string_view text, void (*warn)(std::string_view));
     std::string Serialize() const;
     bool SaveToFile() const; // false (and an error line) when the write failed
     const std::vector<Entry>& entries() const { return entries_; }
     const std::string& filePath() const { return path_; }
 
-    void Set(std::string_view key, Type t, std::int32_t i, float f, std::string_view s);
+    // False (and a warning) when a limit refused it.
+    bool Set(std::string_view key, Type t, std::int32_t i, float f, std::string_view s);
     const Entry* FindEntry(std::string_view key) const;
     void Delete(std::string_view key);
     void Clear();
 
 private:
+    bool Put(std::string_view key, Type t, std::int32_t i, float f, std::string_view s,
+             void (*warn)(std::string_view));
+
     std::string path_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> index_;
+    std::size_t bytes_ = 0; // what PREFS_MAX_FILE_BYTES counts
 };
 
 } // namespace eng

@@ -73,6 +73,8 @@ public:
     }
     void SetMessages(const MessageList& list) override { messageCalls.push_back(list); }
     int ScrollCapacity() const override { return capacity; }
+    void NoOlderMessages() override { ++noOlder; }
+    int noOlder = 0;
     std::vector<std::string> LastUsers() const {
         return userCalls.empty() ? std::vector<std::string>{} : userCalls.back();
     }

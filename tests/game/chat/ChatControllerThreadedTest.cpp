@@ -180,40 +180,92 @@ TEST_F(ChatListsTest, PagesGoBackwardsFromTheFirstShownMessage) {
     // An empty page leaves the list and still refreshes the frame.
     view.messageCalls.clear();
     const ChatMessage oldest = *c().Messages("u2")->front();
+    EXPECT_EQ(view.noOlder, 0);
     c().LoadNextList(&oldest);
     Settle();
     EXPECT_EQ(view.messageCalls.size(), 1u);
     EXPECT_EQ(MessageIds("u2").size(), 9u);
+    EXPECT_EQ(view.noOlder, 1);
 }
 
-TEST_F(ChatListsTest, ARowWithTheFirstShownTsNeverComesBack) {
+// Pages are keyed by (ts, id): messages sharing the boundary's second are all reached, each once.
+TEST_F(ChatListsTest, EveryMessageOfTheBoundarysSecondIsPagedOnce) {
+    struct Row {
+        std::int64_t id, ts;
+    };
+    struct Case {
+        const char* partner;
+        int capacity;
+        std::vector<Row> rows;
+        std::vector<std::int64_t> firstPage;
+        std::vector<std::vector<std::int64_t>> afterEachPage; // the last page brings nothing
+    };
+    const Case cases[] = {
+        // A partner's 8 messages, six in one second, pages of 4.
+        {"u3",
+         2,
+         {{1, 101}, {2, 101}, {3, 101}, {4, 101}, {5, 101}, {6, 101}, {7, 102}, {8, 102}},
+         {5, 6, 7, 8},
+         {{1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}}},
+        // Ids that do not follow the time, pages of 2 (ids are unique per owner).
+        {"u4",
+         1,
+         {{110, 500}, {105, 500}, {103, 500}, {102, 400}, {120, 300}},
+         {105, 110},
+         {{102, 103, 105, 110}, {120, 102, 103, 105, 110}, {120, 102, 103, 105, 110}}},
+    };
+    for (const Case& k : cases) {
+        StorePartner(k.partner, 10);
+        for (const Row& r : k.rows)
+            StoreMessage(Msg(r.id, r.ts, k.partner, "u1"));
+    }
+    c().SetView(&view);
+    ASSERT_TRUE(Init());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.partner);
+        view.capacity = k.capacity;
+        view.noOlder = 0;
+        c().SelectUser(k.partner, false);
+        Settle();
+        EXPECT_EQ(MessageIds(k.partner), k.firstPage);
+        for (std::size_t i = 0; i < k.afterEachPage.size(); ++i) {
+            const ChatMessage first = *c().Messages(k.partner)->front();
+            c().LoadNextList(&first);
+            Settle();
+            EXPECT_EQ(MessageIds(k.partner), k.afterEachPage[i]) << "page " << i;
+            EXPECT_EQ(view.noOlder, i + 1 == k.afterEachPage.size() ? 1 : 0) << "page " << i;
+        }
+    }
+}
+
+// A message already listed that an older page holds again (it arrived while shown, with an older key) is
+// not listed twice, and a page of nothing but such messages ends paging.
+TEST_F(ChatListsTest, AnOlderPageAddsOnlyWhatIsNotListed) {
     view.capacity = 1; // pages of 2
     StorePartner("u3", 10);
-    StoreMessage(Msg(10, 500, "u3", "u1"));
-    StoreMessage(Msg(5, 500, "u3", "u1"));
-    StoreMessage(Msg(3, 500, "u3", "u1"));
-    StoreMessage(Msg(2, 400, "u3", "u1"));
+    StoreMessage(Msg(8, 800, "u3", "u1"));
+    StoreMessage(Msg(9, 900, "u3", "u1"));
     c().SetView(&view);
     ASSERT_TRUE(Init());
     c().SelectUser("u3", false);
     Settle();
-    ASSERT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{5, 10}));
-    const ChatMessage first = *c().Messages("u3")->front();
+    ASSERT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{8, 9}));
+    StoreMessage(Msg(4, 400, "u3", "u1"));
+    ASSERT_TRUE(c().AddMessage("u3", Msg(4, 400, "u3", "u1")));
+    StoreMessage(Msg(3, 300, "u3", "u1"));
+    ChatMessage first = *c().Messages("u3")->front();
     c().LoadNextList(&first);
     Settle();
-    EXPECT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{2, 5, 10}));
-
-    // A 0 bound is left out: with ts 0 only the id bounds the page.
-    ChatMessage idOnly;
-    idOnly.id = 10;
-    c().LoadNextList(&idOnly);
+    EXPECT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{3, 8, 9, 4}));
+    EXPECT_EQ(view.noOlder, 0);
+    // A page of listed messages only brings nothing.
+    ChatMessage above;
+    above.id = 5;
+    above.ts = 500;
+    c().LoadNextList(&above);
     Settle();
-    EXPECT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{3, 5, 2, 5, 10}));
-
-    // Without a first message both bounds are left out: the newest page again, before the loaded ones.
-    c().LoadNextList(nullptr);
-    Settle();
-    EXPECT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{5, 10, 3, 5, 2, 5, 10}));
+    EXPECT_EQ(MessageIds("u3"), (std::vector<std::int64_t>{3, 8, 9, 4}));
+    EXPECT_EQ(view.noOlder, 1);
 }
 
 TEST_F(ChatListsTest, DisplayPicturesAndOrder) {

@@ -86,10 +86,9 @@ protected:
         m.content = "m" + std::to_string(id);
         return m;
     }
-    std::vector<ChatMessage> Page(const std::string& channel, std::int64_t id, std::int64_t ts,
-                                  int capacity) {
+    std::vector<ChatMessage> Page(const std::string& channel, const ChatMessage* olderThan, int capacity) {
         std::vector<ChatMessage> out;
-        ChatMessage::FindAll(channel, id, ts, capacity,
+        ChatMessage::FindAll(channel, olderThan, capacity,
                              [&](const orn::SqliteException* e, const orn::DataTable& t) {
                                  EXPECT_EQ(e, nullptr);
                                  out = Rows(t);
@@ -198,8 +197,8 @@ TEST_F(ChatStoreThreadedTest, RawColumnsAndClaimedReads) {
     struct Case {
         const char* stored;
         bool claimed;
-    } cases[] = {{"True", true},   {"true", true}, {"TRUE", true}, {"1", true},
-                 {"False", false}, {"0", false},   {"", false},    {"yes", false}};
+    } cases[] = {{"True", true},   {"true", true}, {"TRUE", true}, {"1", true},   {"-1", true},
+                 {"False", false}, {"0", false},   {"", false},    {"-0", false}, {"yes", false}};
     std::int64_t id = 100;
     for (const auto& c : cases) {
         Db().Write2("INSERT INTO Message(id, uid, claimed) VALUES(?, 'u1', ?)", {}, {++id, c.stored});
@@ -208,10 +207,19 @@ TEST_F(ChatStoreThreadedTest, RawColumnsAndClaimedReads) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].claimed, c.claimed) << c.stored;
     }
-    // A number stored in the column reads too.
-    Db().Write2("INSERT INTO Message(id, uid, claimed) VALUES(200, 'u1', 3)", {});
-    Frame();
-    EXPECT_TRUE(FindOne(200).at(0).claimed);
+    // A number reads too, any but 0 as claimed: written to the text column, or as a number in the row (the
+    // column of a table made by an older schema may hold one).
+    const std::pair<std::int64_t, bool> numbers[] = {{3, true}, {-1, true}, {INT64_MIN, true}, {0, false}};
+    for (const auto& [stored, claimed] : numbers) {
+        Db().Write2("INSERT INTO Message(id, uid, claimed) VALUES(?, 'u1', ?)", {}, {++id, stored});
+        Frame();
+        auto got = FindOne(id);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].claimed, claimed) << stored;
+        const orn::DataTable row = Query("SELECT CAST(? AS INTEGER) AS claimed", {stored});
+        ASSERT_EQ(row.Rows().size(), 1u);
+        EXPECT_EQ(ChatMessage::Parse(row.Rows()[0]).claimed, claimed) << "as a number: " << stored;
+    }
 }
 
 TEST_F(ChatStoreThreadedTest, ReDeliveryIsASuccessfulNoOpAndKeepsTheRestOfTheTurn) {
@@ -240,10 +248,11 @@ TEST_F(ChatStoreThreadedTest, ReDeliveryIsASuccessfulNoOpAndKeepsTheRestOfTheTur
     EXPECT_EQ(*Query("SELECT count(*) AS n FROM Message WHERE id = 0")[0].GetInt("n"), 2);
 }
 
-TEST_F(ChatStoreThreadedTest, PageQueryBoundsOrderAndLimit) {
-    // ids 1..50 with ts = 1000 + id; id 50 gets the oldest ts so the order by id shows.
+TEST_F(ChatStoreThreadedTest, PagesAreKeyedByTsThenId) {
+    // ids 1..50 with ts = 1000 + id, but id 50 has the oldest ts and ids 41..44 share one second.
+    auto tsOf = [](int i) { return i == 50 ? 1 : (i >= 41 && i <= 44 ? 1041 : 1000 + i); };
     for (int i = 1; i <= 50; ++i)
-        ChatMessage::Insert(Msg(i, i == 50 ? 1 : 1000 + i));
+        ChatMessage::Insert(Msg(i, tsOf(i)));
     ChatMessage::Insert(Msg(99, 5000, "u3", "u1")); // another channel
     Frame();
     const std::string ch = ChannelId("u1", "u2");
@@ -259,29 +268,34 @@ TEST_F(ChatStoreThreadedTest, PageQueryBoundsOrderAndLimit) {
             out.push_back(i);
         return out;
     };
+    auto with = [](std::vector<std::int64_t> v, std::int64_t last) {
+        v.push_back(last);
+        return v;
+    };
     struct Case {
         const char* name;
+        bool below;
         std::int64_t id, ts;
         int capacity;
         std::vector<std::int64_t> want;
     } cases[] = {
-        {"newest", 0, 0, 10, range(50, 31)},
-        {"id bound", 20, 0, 10, range(19, 1)},
-        {"ts bound", 0, 1010, 10,
-         [&] {
-             auto v = range(9, 1);
-             v.insert(v.begin(), 50);
-             return v;
-         }()},
-        {"ts equal excluded", 0, 1009, 3, {50, 8, 7, 6, 5, 4}},
-        {"both", 30, 1010, 10, range(9, 1)},
-        {"capacity 8", 0, 0, 8, range(50, 35)},
+        {"newest", false, 0, 0, 10, range(49, 30)},
+        {"below a key", true, 20, 1020, 10, with(range(19, 1), 50)},
+        {"the same second, lower ids", true, 43, 1041, 2, {42, 41, 40, 39}},
+        {"the same second, all of it", true, 45, 1041, 3, {44, 43, 42, 41, 40, 39}},
+        {"the key itself excluded", true, 9, 1009, 3, {8, 7, 6, 5, 4, 3}},
+        {"an id above all of its second's", true, 100, 1041, 2, {44, 43, 42, 41}},
+        {"a key below everything", true, 1, 1, 10, {}},
+        {"a hostile key", true, INT64_MAX, INT64_MIN, 10, {}},
+        {"capacity 8", false, 0, 0, 8, range(49, 34)},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ids(Page(ch, c.id, c.ts, c.capacity)), c.want) << c.name;
+    for (const auto& c : cases) {
+        const ChatMessage key = Msg(c.id, c.ts);
+        EXPECT_EQ(ids(Page(ch, c.below ? &key : nullptr, c.capacity)), c.want) << c.name;
+    }
 
     bool answered = false;
-    ChatMessage::FindAll("", 0, 0, 10,
+    ChatMessage::FindAll("", nullptr, 10,
                          [&](const orn::SqliteException*, const orn::DataTable&) { answered = true; });
     Frame();
     Frame();

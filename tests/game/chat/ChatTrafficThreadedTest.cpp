@@ -32,8 +32,9 @@ protected:
         ChatControllerTest::TearDown();
     }
     static constexpr const char* kTexts[] = {
-        "hello there", "second try", "sent offline", "late one",          "third words",       "secret words",
-        "more words",  "locked out", "early words",  "first batch words", "second batch words"};
+        "hello there",        "second try",    "sent offline", "late one",    "third words",
+        "secret words",       "more words",    "locked out",   "early words", "first batch words",
+        "second batch words", "after closing", "made up"};
 
     void On(const orn::Event& e) {
         const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
@@ -57,6 +58,15 @@ protected:
     }
     int Count(const std::vector<std::string>& calls, const std::string& what) {
         return static_cast<int>(std::count(calls.begin(), calls.end(), what));
+    }
+    // Connected, with `remote` stored, listed and selected in the recording view.
+    void OpenConversation(const std::string& remote) {
+        StartChat();
+        StorePartner(remote, 1);
+        c().SetView(&view);
+        ASSERT_TRUE(Init());
+        c().SelectUser(remote, false);
+        Settle();
     }
     std::size_t Rows(const std::string& sql, orn::DbArgs args = {}) {
         return Query(sql, std::move(args)).Rows().size();
@@ -154,6 +164,66 @@ TEST_F(ChatTrafficTest, AnAcknowledgedMessageIsStoredUnderTheServersIdAndSorted)
     EXPECT_EQ(CountLines("ack receiver mismatch: u2 u3"), 1);
     EXPECT_EQ(CountLines("receive ack type=weird"), 1);
     EXPECT_FALSE(c().Sending());
+}
+
+// An acknowledgement is a send's answer: with nothing in flight (and no timed-out send to that receiver) it
+// is dropped, never stored as a message the player did not send.
+TEST_F(ChatTrafficTest, AnAcknowledgementWithoutItsSendIsDropped) {
+    ASSERT_NO_FATAL_FAILURE(OpenConversation("u2"));
+    auto stored = [&] { return Rows("SELECT * FROM Message WHERE uid = 'u1' AND sender = 'u1'"); };
+    struct Case {
+        const char* name;
+        const char* receiver;
+        const char* type;
+    };
+    const Case strays[] = {{"no receiver", "", "pm"},
+                           {"the selected partner", "u2", "pm"},
+                           {"another player", "u3", "pm"},
+                           {"a gift", "u2", "gift"}};
+    std::int64_t id = 900;
+    for (const Case& k : strays) {
+        SCOPED_TRACE(k.name);
+        const int warned = CountLines("ack without a send in flight dropped");
+        c().OnReceiveACK(k.receiver, ++id, 1700000000, k.type, "made up");
+        Settle();
+        EXPECT_EQ(CountLines("ack without a send in flight dropped"), warned + 1);
+        EXPECT_EQ(stored(), 0u);
+        EXPECT_TRUE(MessageIds("u2").empty());
+        EXPECT_FALSE(c().Sending());
+    }
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE channelID = '-u1'"), 0u);
+    EXPECT_TRUE(events.empty());
+
+    // After a send to u2 timed out, only u2's answer is taken, and once.
+    chatWorld->SetAnswer({ChatAnswer::Mode::Drop});
+    c().SendMessage("made up");
+    th().StepFor(3.1);
+    ASSERT_FALSE(c().Sending());
+    c().OnReceiveACK("u3", ++id, 1700000000, "pm", "made up");
+    c().OnReceiveACK("u2", ++id, 1700000000, "pm", "made up");
+    c().OnReceiveACK("u2", ++id, 1700000000, "pm", "made up");
+    ASSERT_TRUE(Pump([&] { return stored() == 1; }));
+    Settle();
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{id - 1}));
+    EXPECT_TRUE(th().Lines(eng::LogKind::Error).empty());
+}
+
+// The screen closed while the send was on its way: its acknowledgement still ends it, without the
+// time-out's toast.
+TEST_F(ChatTrafficTest, AnAcknowledgementAfterTheScreenClosedEndsTheSend) {
+    ASSERT_NO_FATAL_FAILURE(OpenConversation("u2"));
+    c().SendMessage("after closing");
+    ASSERT_TRUE(c().Sending());
+    c().UnSelectUser();
+    c().SetView(nullptr);
+    ASSERT_TRUE(Pump([&] { return Rows("SELECT * FROM Message WHERE uid = 'u1' AND sender = 'u1'") == 1; }));
+    Settle();
+    EXPECT_FALSE(c().Sending());
+    th().StepFor(4);
+    EXPECT_TRUE(hooks.toast.shown.empty());
+    EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{ChatWorld::FIRST_ID}));
+    EXPECT_EQ(Count(hooks.blocker.calls, "block+icon"), Count(hooks.blocker.calls, "unblock+icon"));
 }
 
 TEST_F(ChatTrafficTest, AGiftAcknowledgementTellsTheRowsAndToastsTheName) {
@@ -341,6 +411,25 @@ TEST_F(ChatTrafficTest, ARestartUnderAnotherAccountStartsClean) {
     EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1'"), 1u);
     EXPECT_EQ(Rows("SELECT * FROM User WHERE uid = 'u1'"), 1u);
     EXPECT_EQ(Count(hooks.blocker.calls, "unblock+icon"), 0) << "the old blocker is left alone";
+}
+
+// A log-in batch still being written when the account changes: its end never comes for the new account,
+// whose first listing must not wait for it.
+TEST_F(ChatTrafficTest, AnAccountSwitchDuringTheLogInBatchListsAtOnce) {
+    StorePartner("u2", 1);
+    proto::SCChatNewMessages batch;
+    auto* m = batch.add_msgs();
+    m->set_id(41);
+    m->set_senderuid("u2");
+    m->set_type("pm");
+    c().ReceiveNewMessages(batch);
+    user->Uid = "u3";
+    StorePartner("u4", 7);
+    ASSERT_TRUE(Init());
+    EXPECT_EQ(Uids(), (std::vector<std::string>{"system", "u4"}));
+    Settle();
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND id = 41"), 1u) << "written for its own owner";
+    EXPECT_TRUE(c().Messages("u2") == nullptr);
 }
 
 TEST_F(ChatTrafficTest, ABatchBeforeTheProfileControllerIsNamedByTheFirstListing) {

@@ -87,26 +87,41 @@ TEST(PrefsTest, TypingAndDefaults)
     EXPECT_EQ(Prefs::GetFloat("inf"), -std::numeric_limits<float>::infinity());
 }
 
-TEST(PrefsTest, BadFilesGiveEmptyPrefsAndAWarning)
-{
+TEST(PrefsTest, BadFilesLoseOnlyWhatCannotBeRead) {
+    const std::string ok = R"("ok":{"t":"i","v":2})";
+    const std::string bigCar = "\"car\":{\"t\":\"s\",\"v\":\"" + std::string(1100 * 1000, '7') + "\"}";
     struct Case {
         const char* name;
         std::string text;
-        int keys;      // entries read
+        int keys; // entries read; "ok" is one of them when there are any
         bool warning;
     };
     const Case cases[] = {
-        {"truncated", R"({"a":{"t":"i","v":1},"b":{"t":"s","v":"x)", 0, true},
+        {"truncated", "{" + ok + R"(,"b":{"t":"s","v":"x)", 1, true},
         {"not an object", "[1,2,3]", 0, true},
         {"garbage", std::string("\x00\xff\x13", 3), 0, true},
-        {"entry not an object", R"({"a":5})", 0, true},
-        {"int out of range", R"({"a":{"t":"i","v":2147483648}})", 0, true},
-        {"int as float", R"({"a":{"t":"i","v":1.5}})", 0, true},
-        {"string typed number", R"({"a":{"t":"s","v":3}})", 0, true},
-        {"missing value", R"({"a":{"t":"i"}})", 0, true},
-        {"unknown type skipped", R"({"a":{"t":"i","v":1},"b":{"t":"blob","v":"?"},"c":{"t":"f","v":2}})", 2, true},
+        {"empty file", "", 0, true},
+        {"trailing garbage", "{" + ok + "} ]", 1, true},
+        {"entry not an object", R"({"a":5,)" + ok + "}", 1, true},
+        {"entry an array", R"({"a":[{"t":"i","v":1}],)" + ok + "}", 1, true},
+        {"field an object", R"({"a":{"t":"i","v":{"v":1}},)" + ok + "}", 1, true},
+        {"int out of range", R"({"a":{"t":"i","v":2147483648},)" + ok + "}", 1, true},
+        {"int far out of range", R"({"a":{"t":"i","v":18446744073709551615},)" + ok + "}", 1, true},
+        {"int as float", "{" + ok + R"(,"a":{"t":"i","v":1.5}})", 1, true},
+        {"string typed number", R"({"a":{"t":"s","v":3},)" + ok + "}", 1, true},
+        {"missing value", R"({"a":{"t":"i"},)" + ok + "}", 1, true},
+        {"missing type", R"({"a":{"v":1},)" + ok + "}", 1, true},
+        {"bad hex key", R"({"\u0000zz":{"t":"i","k":"zz","v":1},)" + ok + "}", 1, true},
+        {"odd hex value", R"({"a":{"t":"s","x":"fff"},)" + ok + "}", 1, true},
+        {"unknown type skipped",
+         R"({"a":{"t":"i","v":1},"b":{"t":"blob","v":"?"},"c":{"t":"f","v":2},)" + ok + "}", 3, true},
         {"empty object", "{}", 0, false},
-        {"too large", "{\"a\":{\"t\":\"s\",\"v\":\"" + std::string(eng::PREFS_MAX_FILE_BYTES, 'x') + "\"}}", 0, true},
+        {"one value too large",
+         "{\"a\":{\"t\":\"s\",\"v\":\"" + std::string(eng::PREFS_MAX_FILE_BYTES, 'x') + "\"}}", 0, true},
+        // An older writer had no limit: one account's oversized car id costs that entry only.
+        {"file over the store's limit", "{" + ok + "," + bigCar + R"(,"lang":{"t":"s","v":"de"}})", 2, true},
+        {"file over the read cap",
+         "{" + ok + R"(,"a":{"t":"s","v":")" + std::string(eng::PREFS_MAX_READ_BYTES, 'x') + "\"}}", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,8 +131,95 @@ TEST(PrefsTest, BadFilesGiveEmptyPrefsAndAWarning)
         th.Restart();
         const auto& entries = th.host().prefs().entries();
         EXPECT_EQ(static_cast<int>(entries.size()), c.keys);
+        if (c.keys > 0) EXPECT_EQ(Prefs::GetInt("ok"), 2);
         EXPECT_EQ(th.CountLines(eng::LogKind::Warning) > 0, c.warning);
     }
+}
+
+TEST(PrefsTest, KeysAndStringsRoundTripByteForByte) {
+    using namespace std::string_literals;
+    // Keys that differ only in bytes that are not UTF-8 stay apart; a plain key that looks like an escaped
+    // one stays itself.
+    const std::string texts[] = {
+        "u\xfe"s,
+        "u\xff"s,
+        "\xff"s,
+        "\0ff"s,
+        "\0"s,
+        "\xc3"s,
+        "a\xc0\xaf"s,
+        "\xed\xa0\x80"s,
+        "\xf4\x90\x80\x80"s,
+        "tank\0id"s,
+        "\xf0\x9f\x98\x80"s,
+        "plain",
+        "",
+    };
+    eng::TestHost th;
+    int n = 0;
+    for (const std::string& t : texts) {
+        Prefs::SetString("k" + std::to_string(n++), t); // as a value
+        Prefs::SetInt(t, n);                            // as a key
+    }
+    th.Restart();
+    n = 0;
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Prefs::GetString("k" + std::to_string(n++)), t);
+        EXPECT_EQ(Prefs::GetInt(t), n);
+    }
+    EXPECT_EQ(th.host().prefs().entries().size(), 2 * std::size(texts));
+    EXPECT_EQ(th.CountLines(eng::LogKind::Warning), 0);
+}
+
+TEST(PrefsTest, WritesOverALimitAreRefusedAndTheRestKept) {
+    eng::TestHost th;
+    Prefs::SetString("LAST_SELECT_CAR_ID", "7");
+    Prefs::SetInt("lang", 3);
+    struct Case {
+        const char* name;
+        std::string key;
+        std::size_t valueBytes;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"value at the limit", "a", eng::PREFS_MAX_VALUE_BYTES, true},
+        {"value over the limit", "LAST_SELECT_CAR_ID", eng::PREFS_MAX_VALUE_BYTES + 1, false},
+        {"oversized car id", "LAST_SELECT_CAR_ID", 1100 * 1000, false},
+        {"key at the limit", std::string(eng::PREFS_MAX_KEY_BYTES, 'k'), 1, true},
+        {"key over the limit", std::string(eng::PREFS_MAX_KEY_BYTES + 1, 'k'), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int warnings = th.CountLines(eng::LogKind::Warning);
+        const std::string before = Prefs::GetString(c.key, "none");
+        Prefs::SetString(c.key, std::string(c.valueBytes, 'v'));
+        EXPECT_EQ(Prefs::GetString(c.key, "none").size(), c.stored ? c.valueBytes : before.size());
+        EXPECT_EQ(th.CountLines(eng::LogKind::Warning) > warnings, !c.stored);
+    }
+    EXPECT_EQ(Prefs::GetString("LAST_SELECT_CAR_ID"), "7");
+
+    // The store as a whole: sets past its limit are refused, one that makes it smaller is not, and
+    // whatever it holds is read back whole.
+    int filled = 0;
+    while (filled < 100) {
+        const int warnings = th.CountLines(eng::LogKind::Warning);
+        Prefs::SetString("fill" + std::to_string(filled), std::string(eng::PREFS_MAX_VALUE_BYTES, '\xff'));
+        if (th.CountLines(eng::LogKind::Warning) > warnings) break;
+        ++filled;
+    }
+    ASSERT_LT(filled, 100);
+    EXPECT_FALSE(Prefs::HasKey("fill" + std::to_string(filled)));
+    Prefs::SetString("fill0", "short");
+    EXPECT_EQ(Prefs::GetString("fill0"), "short");
+    th.ClearLines();
+    th.Restart();
+    EXPECT_EQ(Prefs::GetString("LAST_SELECT_CAR_ID"), "7");
+    EXPECT_EQ(Prefs::GetInt("lang"), 3);
+    EXPECT_EQ(Prefs::GetString("fill0"), "short");
+    EXPECT_EQ(Prefs::GetString("fill" + std::to_string(filled - 1)),
+              std::string(eng::PREFS_MAX_VALUE_BYTES, '\xff'));
+    EXPECT_EQ(th.CountLines(eng::LogKind::Warning), 0);
 }
 
 TEST(PrefsTest, SaveWritesATemporaryFileThenRenames)

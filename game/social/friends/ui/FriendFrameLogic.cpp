@@ -119,9 +119,15 @@ void LoadList(FriendFrameLogic* self, FriendListView* view, Send send, std::func
 
 } // namespace
 
+bool FriendFrameLogic::TakeShow(int tab) {
+    if (_shownTab == tab) return false;
+    _shownTab = tab;
+    return true;
+}
+
 void FriendFrameLogic::OnFriendListViewShow() {
     FriendController* c = _controller;
-    if (c == nullptr) return;
+    if (c == nullptr || !TakeShow(TAB_FRIENDS)) return;
     LoadList(this, _friendListView.get(), [c](orn::HttpHandler h) { c->GetFriendList(std::move(h)); }, [] {
         if (auto* s = seams::FirstService<NotificationCountService>())
             s->SetNotificationCount(GameNotificationIDs::FRIEND_NEW_FRIEND, 0);
@@ -130,17 +136,17 @@ void FriendFrameLogic::OnFriendListViewShow() {
 
 void FriendFrameLogic::OnFriendReqViewShow() {
     FriendController* c = _controller;
-    if (c == nullptr) return;
+    if (c == nullptr || !TakeShow(TAB_REQUESTS)) return;
     LoadList(this, _friendReqView.get(), [c](orn::HttpHandler h) { c->GetFriendReqList(std::move(h)); });
 }
 
 void FriendFrameLogic::OnAddFriendViewShow() {
-    if (_addFriendView) _addFriendView->UpdateView();
+    if (_addFriendView && TakeShow(TAB_ADD)) _addFriendView->UpdateView();
 }
 
 void FriendFrameLogic::OnBlockViewShow() {
     FriendController* c = _controller;
-    if (c == nullptr) return;
+    if (c == nullptr || !TakeShow(TAB_BLACK_LIST)) return;
     LoadList(this, _blockView.get(), [c](orn::HttpHandler h) { c->GetBlackList(std::move(h)); });
 }
 

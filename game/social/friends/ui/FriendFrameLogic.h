@@ -1,7 +1,8 @@
 #pragma once
 // The friends screen "ui_friends" on "ui_panel": a tab panel of the friend list, the requests, the add-friend
 // tab and the black list. Each showing of a list tab asks its list again (the loading indicator is up until
-// the answer); the requests tab's corner shows the model's new-request count.
+// the answer) once: the panel's own re-selects of the tab already shown during an opening ask nothing; the
+// requests tab's corner shows the model's new-request count.
 // - Built and loaded with the home screens, before it is first shown; the list views follow the model from
 //   then on, also while the frame is hidden. Closed by deactivation.
 // - Request answers and tab callbacks reach the logic weakly. Main thread only.
@@ -39,7 +40,7 @@ public:
     void OnRootLoaded(const std::string& name, std::int32_t err) override;
     void OnTransitionInBegin() override;
     void OnTransitionInEnd() override;
-    void OnTransitionOutBegin() override {}
+    void OnTransitionOutBegin() override { _shownTab = -1; }
     void OnTransitionOutEnd() override {}
     void OnDestroy() override;
     void Update() override {}
@@ -61,6 +62,8 @@ private:
     void OnReqCountChanged(const orn::Event& e);
     void SetRequestCorner(std::int32_t n);
     void Unregister();
+    // False when `tab` is the one already shown in this opening.
+    bool TakeShow(int tab);
 
     eng::Weak<orn::OrnTabPanel> _tabPanel;
     FriendController* _controller = nullptr;
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<AddFriendView> _addFriendView;
     std::unique_ptr<FriendListView> _blockView;
     bool _listening = false;
+    int _shownTab = -1;
 };
 
 } // namespace skarn

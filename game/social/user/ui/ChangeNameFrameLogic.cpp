@@ -7,6 +7,7 @@
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/log/TextUnits.h"
+#include "framework/core/serial/ReadStream.h"
 #include "framework/net/NetHooks.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
@@ -68,7 +69,10 @@ std::int32_t ChangeNameFrameLogic::CalculateStringByte(std::string_view text) {
 }
 
 std::string ChangeNameFrameLogic::TrimString(std::string_view text) {
-    std::string_view s = orn::TextUnits::TrimWhiteSpace(text);
+    // Bytes that are not UTF-8 are measured as U+FFFD: it is U+FFFD that is sent, never the raw bytes.
+    std::string clean;
+    orn::AppendUtf8Sanitized(clean, text);
+    std::string_view s = orn::TextUnits::TrimWhiteSpace(clean);
     const std::int64_t limit = Limit(&UserProfileModel::NikeNameCharLimit);
     // Whole code points only: a lone surrogate half would not be valid text for the server.
     struct Point {

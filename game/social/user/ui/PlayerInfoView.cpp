@@ -11,6 +11,7 @@
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/log/TextUnits.h"
 #include "framework/core/math/CheckedNumbers.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
@@ -402,9 +403,18 @@ void PlayerInfoView::UpdatePopularityInfo() {
     if (!free) Enable(otherPayLikeBtn, limits != nullptr && !limits->LikePrice.empty());
 }
 
-void PlayerInfoView::OnSelfDescEditEnded(const std::string& text) {
+void PlayerInfoView::OnSelfDescEditEnded(const std::string& typed) {
     auto* c = ControllerOf<UserProfileController>();
     if (c == nullptr) return;
+    // The field's own limit counts code points; the server's counts UTF-16 units, as the other limits do.
+    const UserProfileModel* limits = ModelOf<UserProfileModel>();
+    const std::int32_t limit = limits ? limits->SelfDescCharLimit : 0;
+    std::string text = typed;
+    if (limit > 0) {
+        text = std::string(orn::TextUnits::CutUtf16(typed, static_cast<std::size_t>(limit)));
+        if (eng::InputField* in = selfDescInputField.Get(); in != nullptr && text != typed)
+            in->SetTextWithoutNotify(text);
+    }
     c->PostChangeProfileSelfDesc(text, orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(
                                            this, [this](orn::HttpRequest&, orn::HttpResponse& rsp) {
                                                if (!Answered(rsp)) return;

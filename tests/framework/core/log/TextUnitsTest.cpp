@@ -37,6 +37,26 @@ TEST(TextUnitsTest, LengthCountsUtf16UnitsAndBadBytesAsOne) {
     EXPECT_EQ(cps, (std::vector<char32_t>{U'a', 0xFFFD, 0xE9}));
 }
 
+TEST(TextUnitsTest, CutKeepsWholeCodePointsWithinTheUnits) {
+    struct Case {
+        std::string text;
+        std::size_t units;
+        std::string cut;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"abc", 3, "abc"},
+             {"abc", 2, "ab"},
+             {"abc", 0, ""},
+             {"", 5, ""},
+             {"a\xF0\x9F\x98\x80", 2, "a"}, // the emoji's two units do not fit in one
+             {"a\xF0\x9F\x98\x80", 3, "a\xF0\x9F\x98\x80"},
+             {"\xC3\xA9\xC3\xA9", 1, "\xC3\xA9"},
+             {"\xE4\xB8z", 2, "\xE4\xB8"}, // two bad bytes, one unit each
+         }) {
+        EXPECT_EQ(CutUtf16(c.text, c.units), c.cut) << c.text << " " << c.units;
+    }
+}
+
 TEST(TextUnitsTest, TrimRemovesUnicodeWhiteSpaceAtBothEndsOnly) {
     const std::string ideo = "\xE3\x80\x80", nbsp = "\xC2\xA0";
     struct Case {

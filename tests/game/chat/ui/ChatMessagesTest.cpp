@@ -54,6 +54,20 @@ protected:
     float Top() { return logic->ScrollRect()->normalizedPosition().y; }
     bool MovedOut() { return ScrollRt()->anchoredPosition().y > 1000.0f; }
 
+    // Stores `n` messages with u2 (ids 1.., the partner's first; the last the newest by far) and shows
+    // the conversation's newest page afresh.
+    void ShowStored(int n) {
+        ASSERT_TRUE(StepUntil([&] { return c().Messages("u2") != nullptr; }));
+        for (int i = 1; i <= n; ++i)
+            StoreMessage(Msg(i, i == n ? 2000 : 1000 + 10 * i, i % 2 ? "u2" : "u1", i % 2 ? "u1" : "u2"));
+        c().SelectUser("u2", false);
+        c().UnSelectUser();
+        c().SelectUser("u2", false);
+        ASSERT_TRUE(StepUntil([&] { return !Items().empty() && !c().LoadingNext(); }));
+        Settle();
+        th().Step(4);
+    }
+
     ChatFrameLogic* logic = nullptr;
 };
 
@@ -127,7 +141,9 @@ TEST_F(ChatMessagesTest, OtherChangesRebuildTheWholeList) {
         SCOPED_TRACE(k.name);
         logic->SetMessages(first);
         th().Step(4);
-        logic->SetMessages(first); // nothing new: clears hasMoreMessage
+        logic->SetMessages(first); // nothing new: paging goes on
+        ASSERT_TRUE(logic->HasMoreMessage());
+        logic->NoOlderMessages(); // an older page came back empty
         ASSERT_FALSE(logic->HasMoreMessage());
         const std::vector<ChatScrollViewitem*> old = Items();
         logic->SetMessages(k.next);
@@ -187,16 +203,7 @@ TEST_F(ChatMessagesTest, ItemHeightsFollowTheirTexts) {
 }
 
 TEST_F(ChatMessagesTest, ReachingTheTopLoadsTheNextPageUntilOneComesBackEmpty) {
-    ASSERT_TRUE(StepUntil([&] { return c().Messages("u2") != nullptr; }));
-    for (int i = 1; i <= 30; ++i)
-        StoreMessage(Msg(i, 1000 + 10 * i, i % 2 ? "u2" : "u1", i % 2 ? "u1" : "u2"));
-    StoreMessage(Msg(31, 2000, "u2", "u1"));
-    c().SelectUser("u2", false);
-    c().UnSelectUser();
-    c().SelectUser("u2", false);
-    ASSERT_TRUE(StepUntil([&] { return !Items().empty() && !c().LoadingNext(); }));
-    Settle();
-    th().Step(4);
+    ASSERT_NO_FATAL_FAILURE(ShowStored(31));
     const std::size_t shown = Items().size();
     EXPECT_EQ(shown, 16u) << "a page is twice the view's capacity of 8";
     logic->OnScrollChanged({0.0f, 1.0f});
@@ -219,6 +226,24 @@ TEST_F(ChatMessagesTest, ReachingTheTopLoadsTheNextPageUntilOneComesBackEmpty) {
     logic->OnScrollChanged({0.0f, 1.0f});
     EXPECT_TRUE(logic->ScrollRect()->enabled());
     EXPECT_FALSE(c().LoadingNext());
+}
+
+// Every received message refreshes the frame with the same list: only an older page that comes back empty
+// ends paging.
+TEST_F(ChatMessagesTest, ARefreshThatAddsNothingLeavesPagingOn) {
+    ASSERT_NO_FATAL_FAILURE(ShowStored(31));
+    ASSERT_EQ(Items().size(), 16u);
+    for (int round = 0; round < 10 && logic->HasMoreMessage(); ++round) {
+        c().UpdateUI(true); // another partner's message
+        th().Step(4);
+        logic->OnScrollChanged({0.0f, 1.0f});
+        Settle();
+        th().Step(4);
+    }
+    EXPECT_FALSE(logic->HasMoreMessage());
+    EXPECT_EQ(Items().size(), 31u);
+    EXPECT_EQ(ShownIds().front(), 1);
+    EXPECT_TRUE(logic->ScrollRect()->enabled());
 }
 
 TEST_F(ChatMessagesTest, TheSystemConversationNeverLoadsOlderPages) {

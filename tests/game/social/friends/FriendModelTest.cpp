@@ -271,6 +271,80 @@ TEST_F(FriendModelTest, AHeldEntryOutlivesAReload) {
         EXPECT_FALSE(e->issendgifttoday()) << e->uid();
 }
 
+// Names are no key: two players may share one, and a renamed player stays one entry.
+TEST_F(FriendModelTest, ListsAndAddsAreKeyedByUidNotByName) {
+    struct Case {
+        const char* name;
+        std::vector<proto::FriendRes> load;
+        std::vector<proto::FriendRes> adds;
+        std::vector<std::string> uids; // in load order (all offline, level 1, time 0: the name decides)
+        std::string samName;           // what uid "s" shows at the end
+    };
+    const Case cases[] = {
+        {"a repeated uid in one answer keeps its first place and the later data",
+         {F("s", "offline", 1, 0, false, "Ann"), F("t", "offline", 1, 0, false, "Bob"),
+          F("s", "offline", 1, 0, false, "Cat")},
+         {},
+         {"t", "s"},
+         "Cat"},
+        {"two uids of one name in one answer",
+         {F("s", "offline", 1, 0, false, "Sam"), F("t", "offline", 1, 0, false, "Sam")},
+         {},
+         {"s", "t"},
+         "Sam"},
+        {"an added player who shares a friend's name",
+         {F("s", "offline", 1, 0, false, "Sam")},
+         {F("t", "offline", 1, 0, false, "Sam")},
+         {"s", "t"},
+         "Sam"},
+        {"an added entry of a friend renamed",
+         {F("s", "offline", 1, 0, false, "Sam"), F("t", "offline", 1, 0, false, "Tom")},
+         {F("s", "offline", 1, 0, false, "Zed")},
+         {"t", "s"},
+         "Zed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->UpdateFriendList(L(c.load));
+        model->UpdateFriendReqList(L(c.load));
+        for (const proto::FriendRes& f : c.adds) {
+            model->AddPlayerToFriendList(f);
+            model->AddNewFriendRequest(f);
+        }
+        std::vector<std::string> sorted = Uids(model->MyFriendInfoList);
+        EXPECT_EQ(sorted, c.uids);
+        EXPECT_EQ(model->MyFriendReqInfoList.size(), c.uids.size());
+        for (const auto* list : {&model->MyFriendInfoList, &model->MyFriendReqInfoList})
+            for (const auto& e : *list)
+                if (e->uid() == "s") EXPECT_EQ(e->name(), c.samName);
+    }
+}
+
+TEST_F(FriendModelTest, AStartForgetsTheLastAccountsLists) {
+    model->UpdateFriendList(L({F("a")}));
+    model->UpdateFriendReqList(L({F("r")}));
+    model->UpdateNearbyPlayerList(L({F("n")}));
+    model->UpdateBlackList(L({F("x")}));
+    model->OnStart();
+    for (const auto* list : {&model->MyFriendInfoList, &model->MyFriendReqInfoList,
+                             &model->NearbyPlayerInfoList, &model->BlockedPlayerInfoList})
+        EXPECT_TRUE(list->empty());
+}
+
+// The new-friend dot counts up by one per new uid and stops at its maximum.
+TEST_F(FriendModelTest, TheNewFriendCountStopsAtItsMaximum) {
+    const std::int32_t cases[][2] = {{0, 1}, {41, 42}, {INT32_MAX - 1, INT32_MAX}, {INT32_MAX, INT32_MAX}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        counts->SetNotificationCount(NID::FRIEND_NEW_FRIEND, c[0]);
+        model->AddPlayerToFriendList(F("new" + std::to_string(n++)));
+        EXPECT_EQ(Count(NID::FRIEND_NEW_FRIEND), c[1]);
+        model->AddPlayerToFriendList(F("new" + std::to_string(n - 1), "inbattle"));
+        EXPECT_EQ(Count(NID::FRIEND_NEW_FRIEND), c[1]) << "a known uid is no new friend";
+    }
+}
+
 TEST_F(FriendModelTest, PushesAreKeyedByUid) {
     auto* push = gm().AddService(std::make_unique<FakePush>());
     FriendController* c = AddController();

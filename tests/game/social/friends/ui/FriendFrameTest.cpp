@@ -68,6 +68,21 @@ TEST_F(FriendFrameTest, EveryShowingOfAListTabAsksItsListAgain) {
     EXPECT_EQ(social->Requests(FriendController::BLACK_LIST_PATH).size(), 1u);
 }
 
+// The panel re-selects its default tab on enable, on start and at the transition; the list is asked once.
+TEST_F(FriendFrameTest, AnOpeningAsksItsTabsListOnce) {
+    social->SetFriends("u1", L({F("u2")}));
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        const std::size_t before = social->Requests(FriendController::LIST_PATH).size();
+        OpenFriends();
+        Quiet();
+        EXPECT_EQ(social->Requests(FriendController::LIST_PATH).size() - before, 1u);
+        EXPECT_EQ(Rows(0).size(), 1u);
+        fm().Close(FriendFrameLogic::ID);
+        ASSERT_TRUE(StepUntil([&] { return StateOf(FriendFrameLogic::ID) != FS::Ready; }));
+    }
+}
+
 TEST_F(FriendFrameTest, AFriendListSuccessClearsTheNewFriendDotAndAFailureKeepsIt) {
     struct Case {
         const char* name;

@@ -99,6 +99,15 @@ TEST_F(ChangeNameTest, TrimmingCutsWhiteSpaceThenWholeCharactersFromTheEnd) {
         {"uncovered space stays", "ab cd", 3, "ab "},
         {"nothing fits", "abc", 0, ""},
         {"inner space kept", " a b ", 16, "a b"},
+        // Bytes that are not UTF-8 are measured, and sent, as U+FFFD (two wide).
+        {"a stray byte",
+         "ab\xff"
+         "c",
+         16,
+         "ab\uFFFD"
+         "c"},
+        {"a stray byte is wide", "a\xff", 2, "a"},
+        {"a cut sequence", "a\xe4\xb8", 16, "a\uFFFD"},
     };
     for (const TrimCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +124,17 @@ TEST_F(ChangeNameTest, EditTrimsPutsTheNameBackAndChecksIt) {
     EXPECT_EQ(Checked(), std::vector<std::string>{"abc"});
     EXPECT_EQ(Logic<C>(C::RES_ID)->Mode(), Mode::ConfirmMode);
     EXPECT_EQ(TextAt(C::RES_ID, "confirm_name"), "abc");
+}
+
+TEST_F(ChangeNameTest, ANameThatIsNotUtf8IsCheckedAndShownAsMeasured) {
+    Open();
+    Edit("ab\xfe"
+         "cd");
+    const std::string measured = "ab\uFFFD"
+                                 "cd";
+    EXPECT_EQ(Field()->text(), measured);
+    EXPECT_EQ(Checked(), std::vector<std::string>{measured});
+    EXPECT_EQ(TextAt(C::RES_ID, "confirm_name"), measured);
 }
 
 struct RefuseCase {

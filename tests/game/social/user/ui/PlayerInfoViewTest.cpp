@@ -10,6 +10,7 @@
 #include "game/economy/UserEconomyModel.h"
 #include "game/ui/PlayerPortrait.h"
 #include "protocol/social.pb.h"
+#include "protocol/user.pb.h"
 #include "tests/game/social/user/ui/PlayerDetailFixture.h"
 
 namespace skarn::test {
@@ -247,6 +248,41 @@ TEST_F(PlayerInfoTest, EveryEndOfEditingPostsAndTheAnswerReplacesTheText) {
     ASSERT_TRUE(StepUntil([&] { return toast.texts.size() > shown; }));
     EXPECT_EQ(input->text(), "typed");
     EXPECT_EQ(Detail()->InfoView()->CurProfile().info(), "new text");
+}
+
+// The self-description's limit counts UTF-16 units, as the server does: an emoji is two.
+TEST_F(PlayerInfoTest, TheSelfDescriptionIsCutToItsLimitInUtf16Units) {
+    limits->SelfDescCharLimit = 4;
+    proto::UserProfile me = Profile("u1", "Me", "me.png", "", "CN");
+    social->AddPlayer(me);
+    ASSERT_NE(OpenDetail("u1"), nullptr);
+    auto* input = In<eng::InputField>(Card("self_desc/InputField"));
+    ASSERT_NE(input, nullptr);
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string sent;
+    };
+    const std::string e1 = "\U0001F600", e2 = "\U0001F601", e3 = "\U0001F602";
+    const Case cases[] = {
+        {"letters at the limit", "abcd", "abcd"},
+        {"two emoji fill it", e1 + e2, e1 + e2},
+        {"a third emoji is cut", e1 + e2 + e3, e1 + e2},
+        {"an emoji is never split", "abc" + e1, "abc"},
+        {"wide letters count one each", "\u4e00\u4e8c\u4e09\u56db\u4e94", "\u4e00\u4e8c\u4e09\u56db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = social->Requests("/user/changeinfo").size();
+        input->SetTextWithoutNotify(c.typed);
+        input->onEndEdit.Invoke(c.typed);
+        ASSERT_TRUE(StepUntil([&] { return social->Requests("/user/changeinfo").size() == before + 1; }));
+        proto::ChangeUserInfoRequest req;
+        ASSERT_TRUE(req.ParseFromString(social->Requests("/user/changeinfo").back().body));
+        EXPECT_EQ(req.info(), c.sent);
+        EXPECT_TRUE(StepUntil([&] { return Detail()->InfoView()->CurProfile().info() == c.sent; }));
+        EXPECT_EQ(input->text(), c.sent);
+    }
 }
 
 TEST_F(PlayerInfoTest, FlagAndNicknameEventsUpdateTheShownProfile) {
