@@ -2,13 +2,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "framework/core/log/Logger.h"
 #include "game/battle/actors/ClientPhxColliderUtil.h"
+#include "game/battle/flow/TileHelper.h"
 
 namespace skarn {
 
 namespace {
+// Below this many dynamic colliders the plain loop over every pair costs less than building the grid.
+constexpr std::size_t kDynamicGridFrom = 128;
+// A collider spanning more cells than this along an axis is not placed: it meets every other one.
+constexpr double kWideCells = 16;
+
+std::uint64_t CellKey(int x, int z) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
+}
+
 // The box-sphere rule of ClientPhxColliderUtil over a box's corners.
 bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
     auto axis = [](float v, float lo, float hi) {
@@ -19,15 +30,26 @@ bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
 }
 } // namespace
 
-bool ClientPhxColliderWorld::Table::Remove(const std::string& id) {
-    auto it = index.find(id);
-    if (it == index.end()) {
+bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& ids, std::vector<int>& purged) {
+    std::size_t first = items.size();
+    for (const auto& id : ids) {
+        auto it = index.find(id);
+        if (it == index.end()) {
+            continue;
+        }
+        Ptr& slot = items[it->second].second;
+        purged.push_back(slot->Key());
+        slot.reset();
+        first = std::min(first, it->second);
+        index.erase(it);
+    }
+    if (first == items.size()) {
         return false;
     }
-    const std::size_t at = it->second;
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
-    index.erase(it);
-    for (std::size_t i = at; i < items.size(); ++i) {
+    items.erase(std::remove_if(items.begin() + static_cast<std::ptrdiff_t>(first), items.end(),
+                               [](const auto& item) { return item.second == nullptr; }),
+                items.end());
+    for (std::size_t i = first; i < items.size(); ++i) {
         index[items[i].first] = i;
     }
     return true;
@@ -85,8 +107,12 @@ void ClientPhxColliderWorld::AddDynamicCollider(const std::string& id, Ptr colli
     toAddDynamic_.emplace_back(id, std::move(collider));
 }
 
-void ClientPhxColliderWorld::RemoveStaticCollider(const std::string& id) { toRmStatic_.push_back(id); }
-void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id) { toRmDynamic_.push_back(id); }
+void ClientPhxColliderWorld::RemoveStaticCollider(const std::string& id) {
+    toRmStatic_.push_back(id);
+}
+void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id) {
+    toRmDynamic_.push_back(id);
+}
 
 ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) const {
     if (auto it = static_.index.find(id); it != static_.index.end()) {
@@ -98,11 +124,33 @@ ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) co
     return nullptr;
 }
 
-void ClientPhxColliderWorld::Purge(int key) {
+void ClientPhxColliderWorld::Purge(const std::vector<int>& keys) {
+    if (keys.empty()) {
+        return;
+    }
+    // A mark per interned key, so each live collider is walked once over the few partners it remembers.
+    if (purgeMarks_.size() < keys_.size()) {
+        purgeMarks_.resize(keys_.size(), 0);
+    }
+    for (int k : keys) {
+        purgeMarks_[static_cast<std::size_t>(k)] = 1;
+    }
     for (auto* t : {&static_, &dynamic_}) {
         for (auto& [id, c] : t->items) {
-            c->Forget(key);
+            forget_.clear();
+            for (int k : c->flags_.Items()) {
+                if (k >= 0 && static_cast<std::size_t>(k) < purgeMarks_.size() &&
+                    purgeMarks_[static_cast<std::size_t>(k)] != 0) {
+                    forget_.push_back(k);
+                }
+            }
+            for (int k : forget_) {
+                c->Forget(k);
+            }
         }
+    }
+    for (int k : keys) {
+        purgeMarks_[static_cast<std::size_t>(k)] = 0;
     }
 }
 
@@ -144,25 +192,14 @@ void ClientPhxColliderWorld::Update() {
     }
     // 1. Removals; each removed key leaves every live collider's contacts.
     if (!toRmStatic_.empty() || !toRmDynamic_.empty()) {
-        std::vector<int> purged;
-        for (const auto& id : toRmStatic_) {
-            if (auto it = static_.index.find(id); it != static_.index.end()) {
-                purged.push_back(static_.items[it->second].second->key_);
-                static_.Remove(id);
-                staticDirty_ = true;
-            }
+        purged_.clear();
+        if (static_.RemoveAll(toRmStatic_, purged_)) {
+            staticDirty_ = true;
         }
         toRmStatic_.clear();
-        for (const auto& id : toRmDynamic_) {
-            if (auto it = dynamic_.index.find(id); it != dynamic_.index.end()) {
-                purged.push_back(dynamic_.items[it->second].second->key_);
-                dynamic_.Remove(id);
-            }
-        }
+        dynamic_.RemoveAll(toRmDynamic_, purged_);
         toRmDynamic_.clear();
-        for (int k : purged) {
-            Purge(k);
-        }
+        Purge(purged_);
     }
     // 2. Additions; a live id keeps its collider.
     if (!toAddStatic_.empty()) {
@@ -233,12 +270,14 @@ void ClientPhxColliderWorld::GatherCandidates(const orn::Int2& tile, int reachX,
     take(untiled_);
     // A static-tile collider is rejected only when it is beyond the reach along both axes: every one within
     // the reach along x (its columns) or along y (its rows) is a candidate.
-    for (long long x = static_cast<long long>(tile.x) - reachX; x <= static_cast<long long>(tile.x) + reachX; ++x) {
+    for (long long x = static_cast<long long>(tile.x) - reachX; x <= static_cast<long long>(tile.x) + reachX;
+         ++x) {
         if (auto it = byColumn_.find(static_cast<int>(x)); it != byColumn_.end()) {
             take(it->second);
         }
     }
-    for (long long y = static_cast<long long>(tile.y) - reachY; y <= static_cast<long long>(tile.y) + reachY; ++y) {
+    for (long long y = static_cast<long long>(tile.y) - reachY; y <= static_cast<long long>(tile.y) + reachY;
+         ++y) {
         if (auto it = byRow_.find(static_cast<int>(y)); it != byRow_.end()) {
             take(it->second);
         }
@@ -248,7 +287,92 @@ void ClientPhxColliderWorld::GatherCandidates(const orn::Int2& tile, int reachX,
         std::uint64_t bits = candidateBits_[w];
         candidateBits_[w] = 0;
         while (bits != 0) {
-            candidates_.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+            candidates_.push_back(
+                static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+            bits &= bits - 1;
+        }
+    }
+}
+
+bool ClientPhxColliderWorld::BuildDynamicGrid() {
+    const std::size_t nd = dynamic_.items.size();
+    if (nd < kDynamicGridFrom) {
+        return false;
+    }
+    const float ts = TileHelper::tileSize();
+    const double cs = ts > 0.0f && std::isfinite(ts) ? ts : 1.0;
+    dynAreas_.resize(nd);
+    dynCells_.clear();
+    dynWide_.clear();
+    for (std::uint32_t i = 0; i < nd; ++i) {
+        const ClientPhxCollider& c = *dynamic_.items[i].second;
+        double lo[2], hi[2];
+        if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
+            const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
+            const double r = std::fabs(static_cast<double>(sp.radius)); // a negative radius still reaches |r|
+            lo[0] = sp.center.x - r, hi[0] = sp.center.x + r;
+            lo[1] = sp.center.z - r, hi[1] = sp.center.z + r;
+        } else {
+            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+            const eng::Vector3 mn = b.min(), mx = b.max();
+            lo[0] = std::min(mn.x, mx.x), hi[0] = std::max(mn.x, mx.x);
+            lo[1] = std::min(mn.z, mx.z), hi[1] = std::max(mn.z, mx.z);
+        }
+        DynArea& a = dynAreas_[i];
+        const double x0 = std::floor(lo[0] / cs), x1 = std::floor(hi[0] / cs);
+        const double z0 = std::floor(lo[1] / cs), z1 = std::floor(hi[1] / cs);
+        // Static-tile colliders touch by their tiles, not their shapes; NaN and huge extents have no place.
+        a.wide = c.IsStaticTile || !(x1 - x0 <= kWideCells) || !(z1 - z0 <= kWideCells) ||
+                 !(std::fabs(x0) < 1e9) || !(std::fabs(x1) < 1e9) || !(std::fabs(z0) < 1e9) ||
+                 !(std::fabs(z1) < 1e9);
+        if (a.wide) {
+            dynWide_.push_back(i);
+            continue;
+        }
+        a.x0 = static_cast<int>(x0), a.x1 = static_cast<int>(x1);
+        a.z0 = static_cast<int>(z0), a.z1 = static_cast<int>(z1);
+        for (int x = a.x0; x <= a.x1; ++x) {
+            for (int z = a.z0; z <= a.z1; ++z) {
+                dynCells_.push_back({CellKey(x, z), i});
+            }
+        }
+    }
+    std::sort(dynCells_.begin(), dynCells_.end(),
+              [](const DynCell& l, const DynCell& r) { return l.cell < r.cell; });
+    dynBits_.assign((nd + 63) / 64, 0);
+    return true;
+}
+
+void ClientPhxColliderWorld::GatherDynamic(std::size_t di) {
+    const DynArea& a = dynAreas_[di];
+    dynCandidates_.clear();
+    if (a.wide) {
+        for (std::uint32_t i = 0; i < dynAreas_.size(); ++i) {
+            dynCandidates_.push_back(i);
+        }
+        return;
+    }
+    auto take = [this](std::uint32_t i) { dynBits_[i >> 6] |= std::uint64_t{1} << (i & 63); };
+    for (std::uint32_t i : dynWide_) {
+        take(i);
+    }
+    for (int x = a.x0; x <= a.x1; ++x) {
+        for (int z = a.z0; z <= a.z1; ++z) {
+            const std::uint64_t key = CellKey(x, z);
+            auto it = std::lower_bound(dynCells_.begin(), dynCells_.end(), key,
+                                       [](const DynCell& c, std::uint64_t k) { return c.cell < k; });
+            for (; it != dynCells_.end() && it->cell == key; ++it) {
+                take(it->index);
+            }
+        }
+    }
+    // Reading the words in order gives the candidates in table order, which decides the notifications' order.
+    for (std::size_t w = 0; w < dynBits_.size(); ++w) {
+        std::uint64_t bits = dynBits_[w];
+        dynBits_[w] = 0;
+        while (bits != 0) {
+            dynCandidates_.push_back(
+                static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
             bits &= bits - 1;
         }
     }
@@ -258,6 +382,7 @@ void ClientPhxColliderWorld::RunContacts() {
     // 3. Contact tests. The tables do not change during this step: additions and removals are queued.
     const std::size_t nd = dynamic_.items.size();
     const std::size_t ns = static_.items.size();
+    const bool grid = BuildDynamicGrid();
     for (std::size_t di = 0; di < nd; ++di) {
         ClientPhxCollider& d = *dynamic_.items[di].second;
         const int dMask = d.Mask;
@@ -291,17 +416,20 @@ void ClientPhxColliderWorld::RunContacts() {
                     if (!ClientPhxColliderUtil::TileNear(r.area, dReach)) {
                         continue;
                     }
-                } else if (d.IsStaticTile && !ClientPhxColliderUtil::CheckTiles(*static_.items[si].second, d)) {
+                } else if (d.IsStaticTile &&
+                           !ClientPhxColliderUtil::CheckTiles(*static_.items[si].second, d)) {
                     continue;
                 }
                 // Marks made by other callers this frame are honoured; this pass makes none, since it visits
                 // each static-dynamic pair once a frame anyway.
-                if ((r.marked && static_.items[si].second->ContainsChecked(d.key_)) || d.ContainsChecked(r.key)) {
+                if ((r.marked && static_.items[si].second->ContainsChecked(d.key_)) ||
+                    d.ContainsChecked(r.key)) {
                     continue;
                 }
-                const bool touches = r.box && dSphere != nullptr
-                                         ? BoxSphere(r.mn, r.mx, dSphere->Sphere.center, dSphere->Sphere.radius)
-                                         : ClientPhxColliderUtil::CheckShapes(*static_.items[si].second, d);
+                const bool touches =
+                    r.box && dSphere != nullptr
+                        ? BoxSphere(r.mn, r.mx, dSphere->Sphere.center, dSphere->Sphere.radius)
+                        : ClientPhxColliderUtil::CheckShapes(*static_.items[si].second, d);
                 if (!touches) {
                     continue;
                 }
@@ -313,8 +441,12 @@ void ClientPhxColliderWorld::RunContacts() {
                 return;
             }
         }
-        for (std::size_t ei = 0; ei < nd; ++ei) {
-            ClientPhxCollider& e = *dynamic_.items[ei].second;
+        if (grid) {
+            GatherDynamic(di);
+        }
+        const std::size_t ne = grid ? dynCandidates_.size() : nd;
+        for (std::size_t n = 0; n < ne; ++n) {
+            ClientPhxCollider& e = *dynamic_.items[grid ? dynCandidates_[n] : n].second;
             if (e.key_ == d.key_) {
                 continue;
             }

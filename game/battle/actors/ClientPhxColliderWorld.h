@@ -1,7 +1,7 @@
 #pragma once
 // The match's client collider world: static and dynamic tables in insertion order, pending additions and
-// removals applied at the start of each Update, contact tests of each dynamic collider against the static ones
-// and then the other dynamic ones (D's notification first), and the colliders' end-of-frame step.
+// removals applied at the start of each Update, contact tests of each dynamic collider against the static
+// ones and then the other dynamic ones (D's notification first), and the colliders' end-of-frame step.
 // - Main thread only. Handlers run inside Update and may queue additions and removals (next Update); one
 //   that calls OnDestroy ends the update after its notification.
 // - Ids are interned to keys when queued; the same id always gets the same key in one world.
@@ -10,6 +10,11 @@
 // - Static-tile colliders are pre-tested from a flat copy of their masks and tile rectangles, rebuilt when
 //   the static table changes; the result is that of ClientPhxColliderUtil::CheckCollide. That pass visits
 //   each static-dynamic pair once a frame, so it honours pairs marked as tested but marks none itself.
+// - With many dynamic colliders, each one meets only those whose bounding boxes share a grid cell with its
+// own
+//   (and those too large or not finite to place), still in table order: the pairs left out are those whose
+//   shapes cannot touch, so notifications and their order are those of the full loop.
+// - Removals are applied in one pass per Update, so a frame with many costs one walk of the tables.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +51,9 @@ private:
         std::vector<std::pair<std::string, Ptr>> items;
         std::unordered_map<std::string, std::size_t> index;
         bool Has(const std::string& id) const { return index.count(id) != 0; }
-        bool Remove(const std::string& id);
+        // Removes the listed ids (absent ones are skipped) in one pass, keeping the order of the rest; the
+        // keys of those removed are appended to purged.
+        bool RemoveAll(const std::vector<std::string>& ids, std::vector<int>& purged);
         void Add(const std::string& id, Ptr c);
         void Clear() {
             items.clear();
@@ -64,7 +71,7 @@ private:
         eng::Vector3 mn, mx;
     };
     void RunContacts();
-    void Purge(int key);
+    void Purge(const std::vector<int>& keys);
     void RebuildStaticRecs();
     bool RefreshStaticRecs(); // true when a tile rectangle changed
 
@@ -84,6 +91,26 @@ private:
     std::vector<std::uint64_t> candidateBits_;
     std::vector<std::uint32_t> candidates_;
     void GatherCandidates(const orn::Int2& tile, int reachX, int reachY);
+
+    // The dynamic colliders' grid, rebuilt each frame when there are enough of them to pay for it.
+    struct DynCell {
+        std::uint64_t cell;
+        std::uint32_t index;
+    };
+    struct DynArea {
+        int x0, z0, x1, z1;
+        bool wide; // meets every dynamic collider
+    };
+    bool BuildDynamicGrid();
+    void GatherDynamic(std::size_t di);
+    std::vector<DynArea> dynAreas_;
+    std::vector<DynCell> dynCells_;
+    std::vector<std::uint32_t> dynWide_;
+    std::vector<std::uint64_t> dynBits_;
+    std::vector<std::uint32_t> dynCandidates_;
+    std::vector<std::uint8_t> purgeMarks_;
+    std::vector<int> forget_;
+    std::vector<int> purged_;
     bool staticDirty_ = true;
     bool started_ = false;
     bool inUpdate_ = false;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +181,100 @@ TEST_F(ClientColliderTest, DynamicPairsAreNotifiedOncePerFrameFirstVisitedFirst)
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"d enter e", "e enter d"}));
     world.Update();
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"d stay e", "e stay d"}));
+}
+
+// A crowd large enough for the world to sort its dynamic colliders into cells: the notifications, their
+// order and the remembered partners are those of the full loop over every pair (modelled here), also with
+// NaN, negative, huge and inverted shapes, static-tile dynamics, and removals between frames.
+TEST_F(ClientColliderTest, ACrowdIsNotifiedAsTheFullPairLoopWouldNotifyIt) {
+    std::vector<std::shared_ptr<ClientPhxCollider>> live;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % 10000) / 10000.0f;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int n = 0; n < 400; ++n) {
+        const std::string id = "c" + std::to_string(n);
+        const eng::Vector3 c{-30 + 60 * next(), 0, -14 + 28 * next()};
+        const int mask = n % 3 == 0 ? M::TANK : M::SKILL_ACTOR_CLIENT_SYN;
+        const int cmask = n % 3 == 0 ? 18 : 125;
+        std::shared_ptr<ClientPhxCollider> col;
+        switch (n % 40) {
+        case 7: col = Sphere(id, mask, cmask, {nan, 0, c.z}, 0.5f); break;
+        case 8: col = Sphere(id, mask, cmask, c, -1.5f); break;
+        case 9: col = Sphere(id, mask, cmask, c, 1e30f); break;
+        case 10: col = Sphere(id, mask, cmask, {inf, 0, c.z}, 1); break;
+        case 11: col = Box(id, mask, cmask, c, {-2, 1, -3}); break;
+        case 12: col = Box(id, mask, cmask, c, {40, 1, 0.5f}); break;
+        case 13: {
+            auto b = Box(id, mask, cmask, c, {1, 1, 1});
+            b->IsStaticTile = true;
+            b->SetTile({n % 30, n % 14});
+            col = b;
+            break;
+        }
+        default:
+            if (n % 5 == 0) {
+                col = Box(id, mask, cmask, c, {0.2f + 2 * next(), 1, 0.2f + 2 * next()});
+            } else {
+                col = Sphere(id, mask, cmask, c, 0.1f + next());
+            }
+        }
+        journal.Watch(*col);
+        world.AddDynamicCollider(id, col);
+        live.push_back(col);
+    }
+    // The full loop: each dynamic collider meets every other in table order; a pair is tested once a frame.
+    std::vector<std::vector<bool>> remembers(live.size(), std::vector<bool>(live.size(), false));
+    auto model = [&] {
+        std::vector<std::string> out;
+        std::vector<std::vector<bool>> tested(live.size(), std::vector<bool>(live.size(), false));
+        for (std::size_t d = 0; d < live.size(); ++d) {
+            for (std::size_t e = 0; e < live.size(); ++e) {
+                if (!live[d] || !live[e] || d == e || tested[d][e]) continue;
+                ClientPhxCollider& a = *live[e];
+                ClientPhxCollider& b = *live[d];
+                if (!ClientPhxColliderUtil::CheckCollisionMask(a, b)) continue;
+                bool touch;
+                if (a.IsStaticTile && b.IsStaticTile) {
+                    touch = std::abs(a.Tile.x - b.Tile.x) <= 1 && std::abs(a.Tile.y - b.Tile.y) < 2;
+                } else {
+                    if (!ClientPhxColliderUtil::CheckTiles(a, b)) continue;
+                    tested[d][e] = tested[e][d] = true;
+                    touch = ClientPhxColliderUtil::CheckShapes(a, b);
+                }
+                if (!touch) continue;
+                for (auto [me, other] : {std::pair{d, e}, std::pair{e, d}}) {
+                    const std::string kind = remembers[me][other] ? " stay " : " enter ";
+                    remembers[me][other] = true;
+                    out.push_back(live[me]->ID() + kind + live[other]->ID());
+                }
+            }
+        }
+        return out;
+    };
+    std::size_t notes = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        world.Update();
+        const auto seen = journal.Take();
+        ASSERT_EQ(seen, model()) << "frame " << frame;
+        notes += seen.size();
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            if (!live[i]) continue;
+            if (auto* s = dynamic_cast<ClientSpherePhxCollider*>(live[i].get())) {
+                s->Sphere.center.x += 0.7f * (next() - 0.5f);
+                s->Sphere.center.z += 0.7f * (next() - 0.5f);
+            }
+            if (i % 17 == static_cast<std::size_t>(frame)) {
+                world.RemoveDynamicCollider(live[i]->ID());
+                live[i] = nullptr;
+                for (auto& row : remembers) row[i] = false;
+            }
+        }
+    }
+    EXPECT_GT(notes, 200u); // the crowd touches: the comparison is not of two empty journals
 }
 
 TEST_F(ClientColliderTest, TilePreTestMeasuresFromTheElementsTiles) {
