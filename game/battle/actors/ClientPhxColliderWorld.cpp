@@ -1,8 +1,8 @@
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "framework/core/log/Logger.h"
 #include "game/battle/actors/ClientPhxColliderUtil.h"
@@ -13,11 +13,8 @@ namespace skarn {
 namespace {
 // Below this many dynamic colliders the plain loop over every pair costs less than building the grid.
 constexpr std::size_t kDynamicGridFrom = 128;
-// A collider spanning more cells than this along an axis is not placed: it meets every other one.
-constexpr double kWideCells = 16;
-
-std::uint64_t CellKey(int x, int z) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
+bool SameBits(const eng::Vector3& a, const eng::Vector3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // The box-sphere rule of ClientPhxColliderUtil over a box's corners.
@@ -154,35 +151,42 @@ void ClientPhxColliderWorld::Purge(const std::vector<int>& keys) {
     }
 }
 
+ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxCollider& c) const {
+    double lo[2], hi[2];
+    if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
+        const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
+        const double r = std::fabs(static_cast<double>(sp.radius)); // a negative radius still reaches |r|
+        lo[0] = sp.center.x - r, hi[0] = sp.center.x + r;
+        lo[1] = sp.center.z - r, hi[1] = sp.center.z + r;
+    } else {
+        const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+        const eng::Vector3 mn = b.min(), mx = b.max();
+        lo[0] = std::min(mn.x, mx.x), hi[0] = std::max(mn.x, mx.x);
+        lo[1] = std::min(mn.z, mx.z), hi[1] = std::max(mn.z, mx.z);
+    }
+    return ColliderCellGrid::AreaOf(lo[0], hi[0], lo[1], hi[1], cellSize_);
+}
+
 void ClientPhxColliderWorld::RebuildStaticRecs() {
     staticRecs_.clear();
     staticRecs_.resize(static_.items.size());
-    byColumn_.clear();
-    byRow_.clear();
-    untiled_.clear();
-    candidateBits_.assign((static_.items.size() + 63) / 64, 0);
-    candidates_.clear();
-    candidates_.reserve(static_.items.size());
+    staticGrid_.Clear();
+    staticCandidates_.reserve(static_.items.size());
+    staticCellSize_ = cellSize_;
     for (std::uint32_t i = 0; i < static_.items.size(); ++i) {
         const ClientPhxCollider& c = *static_.items[i].second;
-        const TileRect& a = c.TileArea;
-        staticRecs_[i].tile = c.IsStaticTile;
-        staticRecs_[i].area = a;
-        const long long w = static_cast<long long>(a.RT.x) - a.LB.x;
-        const long long h = static_cast<long long>(a.RT.y) - a.LB.y;
-        if (!c.IsStaticTile || w < 0 || h < 0 || w > 4096 || h > 4096) {
-            untiled_.push_back(i);
-            continue;
+        StaticRec& r = staticRecs_[i];
+        r.tile = c.IsStaticTile;
+        r.area = c.TileArea;
+        r.box = c.ColliderShape() == ClientPhxCollider::Shape::AABB;
+        if (r.box) {
+            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+            r.mn = b.min();
+            r.mx = b.max();
         }
-        for (int x = a.LB.x;; ++x) {
-            byColumn_[x].push_back(i);
-            if (x == a.RT.x) break;
-        }
-        for (int y = a.LB.y;; ++y) {
-            byRow_[y].push_back(i);
-            if (y == a.RT.y) break;
-        }
+        staticGrid_.Place(AreaOf(c), i);
     }
+    staticGrid_.Build();
     staticDirty_ = false;
 }
 
@@ -220,7 +224,9 @@ void ClientPhxColliderWorld::Update() {
         toAddDynamic_.clear();
     }
     // Masks, shapes and tile rectangles may change after a collider was queued: the flat copy is refreshed
-    // every frame (cheap next to the tests), and the buckets rebuilt when a tile rectangle moved.
+    // every frame (cheap next to the tests), and the cells rebuilt when a box or a tile rectangle moved.
+    const float ts = TileHelper::tileSize();
+    cellSize_ = ts > 0.0f && std::isfinite(ts) ? ts : 1.0;
     if (staticDirty_ || RefreshStaticRecs()) {
         RebuildStaticRecs();
         RefreshStaticRecs();
@@ -235,7 +241,7 @@ void ClientPhxColliderWorld::Update() {
 }
 
 bool ClientPhxColliderWorld::RefreshStaticRecs() {
-    bool moved = false;
+    bool moved = staticCellSize_ != cellSize_;
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
         const ClientPhxCollider& s = *static_.items[i].second;
         StaticRec& r = staticRecs_[i];
@@ -251,130 +257,34 @@ bool ClientPhxColliderWorld::RefreshStaticRecs() {
         r.area = s.TileArea;
         if (r.box) {
             const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(s).Bounds;
-            r.mn = b.min();
-            r.mx = b.max();
+            const eng::Vector3 mn = b.min(), mx = b.max();
+            if (!SameBits(mn, r.mn) || !SameBits(mx, r.mx)) {
+                moved = true; // its cells may have changed
+            }
+            r.mn = mn;
+            r.mx = mx;
         }
     }
-
     return moved;
 }
 
-void ClientPhxColliderWorld::GatherCandidates(const orn::Int2& tile, int reachX, int reachY) {
-    // A bit per static collider; reading the words in order gives the candidates in table order, which
-    // decides the order of notifications.
-    auto take = [this](const std::vector<std::uint32_t>& list) {
-        for (std::uint32_t i : list) {
-            candidateBits_[i >> 6] |= std::uint64_t{1} << (i & 63);
-        }
-    };
-    take(untiled_);
-    // A static-tile collider is rejected only when it is beyond the reach along both axes: every one within
-    // the reach along x (its columns) or along y (its rows) is a candidate.
-    for (long long x = static_cast<long long>(tile.x) - reachX; x <= static_cast<long long>(tile.x) + reachX;
-         ++x) {
-        if (auto it = byColumn_.find(static_cast<int>(x)); it != byColumn_.end()) {
-            take(it->second);
-        }
-    }
-    for (long long y = static_cast<long long>(tile.y) - reachY; y <= static_cast<long long>(tile.y) + reachY;
-         ++y) {
-        if (auto it = byRow_.find(static_cast<int>(y)); it != byRow_.end()) {
-            take(it->second);
-        }
-    }
-    candidates_.clear();
-    for (std::size_t w = 0; w < candidateBits_.size(); ++w) {
-        std::uint64_t bits = candidateBits_[w];
-        candidateBits_[w] = 0;
-        while (bits != 0) {
-            candidates_.push_back(
-                static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
-            bits &= bits - 1;
-        }
-    }
-}
-
-bool ClientPhxColliderWorld::BuildDynamicGrid() {
+void ClientPhxColliderWorld::BuildDynamicAreas() {
     const std::size_t nd = dynamic_.items.size();
-    if (nd < kDynamicGridFrom) {
-        return false;
-    }
-    const float ts = TileHelper::tileSize();
-    const double cs = ts > 0.0f && std::isfinite(ts) ? ts : 1.0;
     dynAreas_.resize(nd);
-    dynCells_.clear();
-    dynWide_.clear();
+    dynGridBuilt_ = nd >= kDynamicGridFrom;
+    dynGrid_.Clear();
     for (std::uint32_t i = 0; i < nd; ++i) {
         const ClientPhxCollider& c = *dynamic_.items[i].second;
-        double lo[2], hi[2];
-        if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
-            const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
-            const double r = std::fabs(static_cast<double>(sp.radius)); // a negative radius still reaches |r|
-            lo[0] = sp.center.x - r, hi[0] = sp.center.x + r;
-            lo[1] = sp.center.z - r, hi[1] = sp.center.z + r;
-        } else {
-            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
-            const eng::Vector3 mn = b.min(), mx = b.max();
-            lo[0] = std::min(mn.x, mx.x), hi[0] = std::max(mn.x, mx.x);
-            lo[1] = std::min(mn.z, mx.z), hi[1] = std::max(mn.z, mx.z);
-        }
-        DynArea& a = dynAreas_[i];
-        const double x0 = std::floor(lo[0] / cs), x1 = std::floor(hi[0] / cs);
-        const double z0 = std::floor(lo[1] / cs), z1 = std::floor(hi[1] / cs);
-        // Static-tile colliders touch by their tiles, not their shapes; NaN and huge extents have no place.
-        a.wide = c.IsStaticTile || !(x1 - x0 <= kWideCells) || !(z1 - z0 <= kWideCells) ||
-                 !(std::fabs(x0) < 1e9) || !(std::fabs(x1) < 1e9) || !(std::fabs(z0) < 1e9) ||
-                 !(std::fabs(z1) < 1e9);
-        if (a.wide) {
-            dynWide_.push_back(i);
-            continue;
-        }
-        a.x0 = static_cast<int>(x0), a.x1 = static_cast<int>(x1);
-        a.z0 = static_cast<int>(z0), a.z1 = static_cast<int>(z1);
-        for (int x = a.x0; x <= a.x1; ++x) {
-            for (int z = a.z0; z <= a.z1; ++z) {
-                dynCells_.push_back({CellKey(x, z), i});
-            }
+        Area& a = dynAreas_[i];
+        a = AreaOf(c);
+        // Two static-tile colliders meet by their tiles, not their shapes.
+        a.wide = a.wide || c.IsStaticTile;
+        if (dynGridBuilt_) {
+            dynGrid_.Place(a, i);
         }
     }
-    std::sort(dynCells_.begin(), dynCells_.end(),
-              [](const DynCell& l, const DynCell& r) { return l.cell < r.cell; });
-    dynBits_.assign((nd + 63) / 64, 0);
-    return true;
-}
-
-void ClientPhxColliderWorld::GatherDynamic(std::size_t di) {
-    const DynArea& a = dynAreas_[di];
-    dynCandidates_.clear();
-    if (a.wide) {
-        for (std::uint32_t i = 0; i < dynAreas_.size(); ++i) {
-            dynCandidates_.push_back(i);
-        }
-        return;
-    }
-    auto take = [this](std::uint32_t i) { dynBits_[i >> 6] |= std::uint64_t{1} << (i & 63); };
-    for (std::uint32_t i : dynWide_) {
-        take(i);
-    }
-    for (int x = a.x0; x <= a.x1; ++x) {
-        for (int z = a.z0; z <= a.z1; ++z) {
-            const std::uint64_t key = CellKey(x, z);
-            auto it = std::lower_bound(dynCells_.begin(), dynCells_.end(), key,
-                                       [](const DynCell& c, std::uint64_t k) { return c.cell < k; });
-            for (; it != dynCells_.end() && it->cell == key; ++it) {
-                take(it->index);
-            }
-        }
-    }
-    // Reading the words in order gives the candidates in table order, which decides the notifications' order.
-    for (std::size_t w = 0; w < dynBits_.size(); ++w) {
-        std::uint64_t bits = dynBits_[w];
-        dynBits_[w] = 0;
-        while (bits != 0) {
-            dynCandidates_.push_back(
-                static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
-            bits &= bits - 1;
-        }
+    if (dynGridBuilt_) {
+        dynGrid_.Build();
     }
 }
 
@@ -382,7 +292,7 @@ void ClientPhxColliderWorld::RunContacts() {
     // 3. Contact tests. The tables do not change during this step: additions and removals are queued.
     const std::size_t nd = dynamic_.items.size();
     const std::size_t ns = static_.items.size();
-    const bool grid = BuildDynamicGrid();
+    BuildDynamicAreas();
     for (std::size_t di = 0; di < nd; ++di) {
         ClientPhxCollider& d = *dynamic_.items[di].second;
         const int dMask = d.Mask;
@@ -390,15 +300,16 @@ void ClientPhxColliderWorld::RunContacts() {
         const auto* dSphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere
                                   ? static_cast<const ClientSpherePhxCollider*>(&d)
                                   : nullptr;
-        // Candidates from the tile buckets when the reach is known and bounded; else every static collider.
         const ClientPhxColliderUtil::TileReach dReach = ClientPhxColliderUtil::ReachOf(d);
-        const bool bucketed = dReach.valid && !d.IsStaticTile && dReach.reachX < 64 && dReach.reachY < 64;
-        if (bucketed) {
-            GatherCandidates(dReach.tile, dReach.reachX, dReach.reachY);
+        // The static colliders whose cells d's box shares, and those without a place; every one for a
+        // collider that has none itself.
+        const Area& dArea = dynAreas_[di];
+        if (!dArea.wide) {
+            staticGrid_.Gather(dArea, staticCandidates_);
         }
-        const std::size_t nc = bucketed ? candidates_.size() : ns;
+        const std::size_t nc = dArea.wide ? ns : staticCandidates_.size();
         for (std::size_t ci = 0; ci < nc; ++ci) {
-            const std::size_t si = bucketed ? candidates_[ci] : ci;
+            const std::size_t si = dArea.wide ? ci : staticCandidates_[ci];
             const StaticRec& r = staticRecs_[si];
             // CheckCollide(S, D): masks, then tiles, then the once-per-frame step and the shapes.
             if ((r.collisionMask & dMask) == 0 || (r.mask & dCollide) == 0) {
@@ -441,12 +352,13 @@ void ClientPhxColliderWorld::RunContacts() {
                 return;
             }
         }
-        if (grid) {
-            GatherDynamic(di);
+        const bool gathered = dynGridBuilt_ && !dArea.wide;
+        if (gathered) {
+            dynGrid_.Gather(dArea, dynCandidates_);
         }
-        const std::size_t ne = grid ? dynCandidates_.size() : nd;
+        const std::size_t ne = gathered ? dynCandidates_.size() : nd;
         for (std::size_t n = 0; n < ne; ++n) {
-            ClientPhxCollider& e = *dynamic_.items[grid ? dynCandidates_[n] : n].second;
+            ClientPhxCollider& e = *dynamic_.items[gathered ? dynCandidates_[n] : n].second;
             if (e.key_ == d.key_) {
                 continue;
             }

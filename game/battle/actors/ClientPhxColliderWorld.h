@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "game/battle/actors/ClientPhxCollider.h"
+#include "game/battle/actors/ColliderCellGrid.h"
 
 namespace skarn {
 
@@ -73,7 +74,7 @@ private:
     void RunContacts();
     void Purge(const std::vector<int>& keys);
     void RebuildStaticRecs();
-    bool RefreshStaticRecs(); // true when a tile rectangle changed
+    bool RefreshStaticRecs(); // true when a box, a tile rectangle or the cell size changed
 
     Table static_;
     Table dynamic_;
@@ -83,30 +84,19 @@ private:
     std::vector<std::string> toRmDynamic_;
     std::unordered_map<std::string, int> keys_;
     std::vector<StaticRec> staticRecs_;
-    // Static-tile colliders by tile column and by tile row (indices into the static table, ascending), and
-    // the others, which every dynamic collider meets. Rebuilt when the static table or a tile area changes.
-    std::unordered_map<int, std::vector<std::uint32_t>> byColumn_;
-    std::unordered_map<int, std::vector<std::uint32_t>> byRow_;
-    std::vector<std::uint32_t> untiled_;
-    std::vector<std::uint64_t> candidateBits_;
-    std::vector<std::uint32_t> candidates_;
-    void GatherCandidates(const orn::Int2& tile, int reachX, int reachY);
-
-    // The dynamic colliders' grid, rebuilt each frame when there are enough of them to pay for it.
-    struct DynCell {
-        std::uint64_t cell;
-        std::uint32_t index;
-    };
-    struct DynArea {
-        int x0, z0, x1, z1;
-        bool wide; // meets every dynamic collider
-    };
-    bool BuildDynamicGrid();
-    void GatherDynamic(std::size_t di);
-    std::vector<DynArea> dynAreas_;
-    std::vector<DynCell> dynCells_;
-    std::vector<std::uint32_t> dynWide_;
-    std::vector<std::uint64_t> dynBits_;
+    // Colliders by the cells of the map's tile size their boxes cover. The static grid is rebuilt when the
+    // static table, a box or a tile area changes; the dynamic one every frame, once there are enough dynamic
+    // colliders to pay for it.
+    using Area = ColliderCellGrid::Area;
+    Area AreaOf(const ClientPhxCollider& c) const;
+    void BuildDynamicAreas();
+    double cellSize_ = 1.0;
+    double staticCellSize_ = 0.0;
+    ColliderCellGrid staticGrid_;
+    ColliderCellGrid dynGrid_;
+    std::vector<std::uint32_t> staticCandidates_;
+    bool dynGridBuilt_ = false;
+    std::vector<Area> dynAreas_;
     std::vector<std::uint32_t> dynCandidates_;
     std::vector<std::uint8_t> purgeMarks_;
     std::vector<int> forget_;

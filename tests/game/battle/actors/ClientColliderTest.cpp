@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,11 +184,13 @@ TEST_F(ClientColliderTest, DynamicPairsAreNotifiedOncePerFrameFirstVisitedFirst)
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"d stay e", "e stay d"}));
 }
 
-// A crowd large enough for the world to sort its dynamic colliders into cells: the notifications, their
-// order and the remembered partners are those of the full loop over every pair (modelled here), also with
-// NaN, negative, huge and inverted shapes, static-tile dynamics, and removals between frames.
+// A crowd large enough for the world to sort its dynamic colliders into cells, over static elements, boxes
+// and spheres: the notifications, their order and the remembered partners are those of the loop over every
+// pair (modelled here), also with NaN, negative, huge and inverted shapes, static-tile dynamics, and
+// removals between frames.
 TEST_F(ClientColliderTest, ACrowdIsNotifiedAsTheFullPairLoopWouldNotifyIt) {
     std::vector<std::shared_ptr<ClientPhxCollider>> live;
+    std::vector<std::shared_ptr<ClientPhxCollider>> statics;
     unsigned seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -226,12 +229,50 @@ TEST_F(ClientColliderTest, ACrowdIsNotifiedAsTheFullPairLoopWouldNotifyIt) {
         world.AddDynamicCollider(id, col);
         live.push_back(col);
     }
-    // The full loop: each dynamic collider meets every other in table order; a pair is tested once a frame.
-    std::vector<std::vector<bool>> remembers(live.size(), std::vector<bool>(live.size(), false));
+    for (int n = 0; n < 120; ++n) {
+        const std::string id = "s" + std::to_string(n);
+        const int i = (n * 7) % 30, j = (n * 5) % 14;
+        std::shared_ptr<ClientPhxCollider> col;
+        switch (n % 12) {
+        case 0: col = Element(id, M::GRASS, 451, {i, j}, {std::min(i + 5, 29), j}); break;
+        case 1: col = Box(id, M::STATIC_WALL, 3, TileCentre(static_cast<float>(i), static_cast<float>(j)), {3, 1, 2}); break;
+        case 2: col = Sphere(id, M::BASE, 3, TileCentre(static_cast<float>(i), static_cast<float>(j)), 1.5f); break;
+        case 3: col = Box(id, M::STATIC_BARRIER, 3, {nan, 0, 0}, {1, 1, 1}); break;
+        case 4: col = Box(id, M::STATIC_BARRIER, 3, TileCentre(static_cast<float>(i), static_cast<float>(j)), {-2, 1, -2}); break;
+        default: col = Element(id, (n % 2) ? M::STATIC_BARRIER : M::DESTRUCTIBLE_BARRIER, 3, {i, j}, {i, j});
+        }
+        journal.Watch(*col);
+        world.AddStaticCollider(id, col);
+        statics.push_back(col);
+    }
+    // The loop over every pair: each dynamic collider meets the static ones, then every other dynamic one, in
+    // table order; a dynamic pair is tested once a frame. Partners are numbered dynamic first, then static.
+    const std::size_t all = live.size() + statics.size();
+    std::vector<std::vector<bool>> remembers(all, std::vector<bool>(all, false));
     auto model = [&] {
         std::vector<std::string> out;
+        auto note = [&](std::size_t a, std::size_t b, ClientPhxCollider& ca, ClientPhxCollider& cb) {
+            for (auto [me, other, cm, co] : {std::tuple{a, b, &ca, &cb}, std::tuple{b, a, &cb, &ca}}) {
+                const std::string kind = remembers[me][other] ? " stay " : " enter ";
+                remembers[me][other] = true;
+                out.push_back(cm->ID() + kind + co->ID());
+            }
+        };
         std::vector<std::vector<bool>> tested(live.size(), std::vector<bool>(live.size(), false));
         for (std::size_t d = 0; d < live.size(); ++d) {
+            if (!live[d]) continue;
+            for (std::size_t k = 0; k < statics.size(); ++k) {
+                ClientPhxCollider& st = *statics[k];
+                ClientPhxCollider& dy = *live[d];
+                if (!ClientPhxColliderUtil::CheckCollisionMask(st, dy)) continue;
+                bool touch;
+                if (st.IsStaticTile && dy.IsStaticTile) {
+                    touch = std::abs(st.Tile.x - dy.Tile.x) <= 1 && std::abs(st.Tile.y - dy.Tile.y) < 2;
+                } else {
+                    touch = ClientPhxColliderUtil::CheckTiles(st, dy) && ClientPhxColliderUtil::CheckShapes(st, dy);
+                }
+                if (touch) note(d, live.size() + k, dy, st);
+            }
             for (std::size_t e = 0; e < live.size(); ++e) {
                 if (!live[d] || !live[e] || d == e || tested[d][e]) continue;
                 ClientPhxCollider& a = *live[e];
@@ -245,12 +286,7 @@ TEST_F(ClientColliderTest, ACrowdIsNotifiedAsTheFullPairLoopWouldNotifyIt) {
                     tested[d][e] = tested[e][d] = true;
                     touch = ClientPhxColliderUtil::CheckShapes(a, b);
                 }
-                if (!touch) continue;
-                for (auto [me, other] : {std::pair{d, e}, std::pair{e, d}}) {
-                    const std::string kind = remembers[me][other] ? " stay " : " enter ";
-                    remembers[me][other] = true;
-                    out.push_back(live[me]->ID() + kind + live[other]->ID());
-                }
+                if (touch) note(d, e, b, a);
             }
         }
         return out;
@@ -274,7 +310,7 @@ TEST_F(ClientColliderTest, ACrowdIsNotifiedAsTheFullPairLoopWouldNotifyIt) {
             }
         }
     }
-    EXPECT_GT(notes, 200u); // the crowd touches: the comparison is not of two empty journals
+    EXPECT_GT(notes, 400u); // the crowd touches: the comparison is not of two empty journals
 }
 
 TEST_F(ClientColliderTest, TilePreTestMeasuresFromTheElementsTiles) {
