@@ -3,6 +3,7 @@
 // a flat-array loop doing the same mask, tile and shape tests without notifications or contact sets.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -205,5 +206,92 @@ void BM_ColliderWorldUpdate(benchmark::State& state) {
     TileHelper::ResetForTest();
 }
 BENCHMARK(BM_ColliderWorldUpdate)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Bullets living one second (60 frames) each, flying straight over the same map with 6 tanks: a frame moves
+// every bullet, removes those that expired and adds as many new ones, then runs the world's Update. Frames
+// with 200 and 2,000 live bullets are timed in the same run (each the best of three rounds of 300 frames);
+// the frame with 2,000 costs at most 2 ms (the loop over every pair cost 16.6 ms).
+double BulletFrameNs(int bullets) {
+    ClientPhxColliderWorld world;
+    world.OnStart();
+    Scene scene;
+    scene.Build(world); // the statics, 6 tanks and 60 bullets of the match-sized scene
+    struct Flying {
+        std::shared_ptr<ClientSpherePhxCollider> c;
+        eng::Vector3 v;
+        int born;
+    };
+    std::vector<Flying> flying;
+    int serial = 0;
+    const float w = TileHelper::halfMapWidth() * 2, h = TileHelper::halfMapHeight() * 2;
+    auto spawn = [&](int frame) {
+        auto b = std::make_shared<ClientSpherePhxCollider>("shot" + std::to_string(serial++));
+        b->Mask = M::SKILL_ACTOR_CLIENT_SYN;
+        b->CollisionMask = 125;
+        b->Sphere.radius = 0.2f;
+        const float a = static_cast<float>(serial) * 2.399963f;
+        b->Sphere.center = {-w / 2 + w * static_cast<float>((serial * 37) % 101) / 101.0f, 0.5f,
+                            -h / 2 + h * static_cast<float>((serial * 53) % 103) / 103.0f};
+        world.AddDynamicCollider(b->ID(), b);
+        flying.push_back({b, eng::Vector3(std::cos(a), 0, std::sin(a)) * (10.0f / 60.0f), frame - serial % 60});
+    };
+    for (int i = 0; i < bullets; ++i) {
+        spawn(0);
+    }
+    auto frameStep = [&](int frame) {
+        scene.Move(frame);
+        for (auto& f : flying) {
+            if (frame - f.born >= 60) {
+                world.RemoveDynamicCollider(f.c->ID());
+                f.c.reset();
+            } else {
+                f.c->Sphere.center += f.v;
+            }
+        }
+        const std::size_t live = flying.size();
+        flying.erase(std::remove_if(flying.begin(), flying.end(), [](const Flying& f) { return !f.c; }),
+                     flying.end());
+        for (std::size_t i = flying.size(); i < live; ++i) {
+            spawn(frame);
+        }
+        world.Update();
+    };
+    int frame = 1;
+    for (; frame < 120; ++frame) {
+        frameStep(frame);
+    }
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        const auto t0 = Clock::now();
+        for (int f = 0; f < 300; ++f, ++frame) {
+            frameStep(frame);
+        }
+        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / 300;
+        best = round == 0 ? ns : std::min(best, ns);
+    }
+    world.OnDestroy();
+    return best;
+}
+
+void BM_ColliderWorldBullets(benchmark::State& state) {
+    eng::TestHost host;
+    test::BattleTables tables;
+    TileHelper::SetStaticParamsBy(test::BattleTables::MAP_ID);
+    double few = 0, many = 0;
+    for (auto _ : state) {
+        few = BulletFrameNs(200);
+        many = BulletFrameNs(2000);
+    }
+    state.counters["ns_per_frame_200"] = few;
+    orn_bench::AtMost(state, "ms_per_frame_2000", many / 1e6, 2.0);
+    // Ten times the bullets cost about ten times the work: each live collider is tested at least once a frame,
+    // so the frame is compared per live collider. The larger crowd costs about twice as much per collider
+    // (1.9-2.0, loaded machine): its contact sets no longer stay in cache, and its 33 removals a frame walk
+    // the tables once (3 at 200).
+    orn_bench::AtMost(state, "per_collider_2000_vs_200", few > 0 ? (many / 2066) / (few / 266) : 0, 2.5);
+    state.counters["ratio_2000_vs_200"] = few > 0 ? many / few : 0;
+    TileHelper::ResetForTest();
+}
+BENCHMARK(BM_ColliderWorldBullets)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,7 +3,13 @@
 //   against the newest page (target >= 0.5x its rate: the page index serves both);
 // - a 500-message log-in batch queued in one frame through DB::Write against the same bound inserts run
 //   directly in one transaction (target >= 0.7x the rate).
-// The ratios are reported as counters ("rate_ratio").
+// - 10,000 log-in messages queued in one frame through DB::Write into the indexed chat table against the same
+//   inserts into a plain table of the same columns without indexes, run directly in one transaction with one
+//   prepared statement (target: at most 2x its time). The worker runs a frame's writes in one transaction
+//   and keeps each text prepared (before, every insert prepared its text anew: 18.3 against 11.1 us, loaded
+//   machine); what remains is the two indexes the chat table needs, one for the owner's unique server ids
+//   and one for the page query: 1.54-1.71x on a loaded machine.
+// The ratios are reported as counters ("rate_ratio", "time_vs_plain").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -127,5 +133,46 @@ void BM_LoginBatchVsDirect(benchmark::State& state) {
     db.Shutdown();
 }
 BENCHMARK(BM_LoginBatchVsDirect)->Unit(benchmark::kMillisecond);
+
+void BM_LoginMessagesVsPlainTable(benchmark::State& state) {
+    constexpr int kLogin = 10000;
+    Fixture fx;
+    orn::DB db(fx.path, fx.path);
+    db.Start();
+    orn::SqliteDatabase direct(fx.path, fx.path);
+    direct.Open();
+    direct.ExecuteScript("CREATE TABLE IF NOT EXISTS Plain(id INTEGER, uid TEXT, tmpID TEXT, channelID TEXT, "
+                         "sender TEXT, receiver TEXT, type TEXT, content TEXT, ts INTEGER, redeemers TEXT, "
+                         "claimed TEXT, expiredAt INTEGER);");
+    const std::string insert(store::kInsertMessage.Text());
+    const std::string plain("INSERT INTO Plain(id, uid, tmpID, channelID, sender, receiver, type, content, ts, "
+                            "redeemers, claimed, expiredAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const std::int64_t base = kPerChannel + kOthers + 1;
+    double chatSeconds = 0, plainSeconds = 0;
+    for (auto _ : state) {
+        direct.ExecuteNonQuery("DELETE FROM Message WHERE id >= ?", {base});
+        direct.ExecuteNonQuery("DELETE FROM Plain");
+        const auto t0 = Clock::now();
+        int answered = 0;
+        for (int i = 0; i < kLogin; ++i)
+            db.Write2(insert, [&](const orn::SqliteException*, bool) { ++answered; },
+                      MessageArgs(base + i, "u1-o" + std::to_string(i % 50)));
+        Pump(db, answered, kLogin);
+        const auto t1 = Clock::now();
+        direct.BeginTransaction();
+        for (int i = 0; i < kLogin; ++i)
+            direct.ExecuteNonQuery(plain, MessageArgs(base + i, "u1-o" + std::to_string(i % 50)));
+        direct.Commit();
+        const auto t2 = Clock::now();
+        chatSeconds += std::chrono::duration<double>(t1 - t0).count();
+        plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations()) * kLogin;
+    state.counters["chat_us_per_message"] = chatSeconds / n * 1e6;
+    state.counters["plain_us_per_message"] = plainSeconds / n * 1e6;
+    orn_bench::AtMost(state, "time_vs_plain", plainSeconds > 0 ? chatSeconds / plainSeconds : 0, 2.0);
+    db.Shutdown();
+}
+BENCHMARK(BM_LoginMessagesVsPlainTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

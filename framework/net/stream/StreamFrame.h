@@ -72,7 +72,8 @@ inline void AppendFrame(Bytes& out, std::span<const std::uint8_t> body) {
 
 // Cuts frames out of a byte stream.
 // - Bytes go straight into FreeSpace() (e.g. by recv), then Commit(n, onBody) emits every complete body in
-//   order. A body span is valid only during its callback.
+//   order; or Feed(data, onBody) takes bytes the caller holds. A body span is valid only during its callback
+//   (it may point into the caller's data).
 // - The held remainder is moved to the buffer start once per Commit, never per frame, so many small frames
 //   in one read cost linear time.
 // - An invalid length stops the cutter for good: Failed() is set, BadLength() tells the length, and nothing
@@ -91,19 +92,7 @@ public:
         if (failed) return false;
         held += n;
         std::size_t at = 0;
-        while (held - at >= static_cast<std::size_t>(wire::FRAME_HEADER_LEN)) {
-            const std::int32_t len = wire::GetI32(buffer.data() + at);
-            if (!wire::ValidFrameLen(len)) {
-                failed = true;
-                badLength = len;
-                held = 0;
-                return false;
-            }
-            if (held - at < static_cast<std::size_t>(len)) break;
-            onBody(std::span<const std::uint8_t>(buffer.data() + at + wire::FRAME_HEADER_LEN,
-                                                 static_cast<std::size_t>(len - wire::FRAME_HEADER_LEN)));
-            at += static_cast<std::size_t>(len);
-        }
+        if (!Cut(buffer.data(), held, at, onBody)) return false;
         if (at > 0) {
             std::memmove(buffer.data(), buffer.data() + at, held - at);
             held -= at;
@@ -111,8 +100,15 @@ public:
         return true;
     }
 
-    // Copies data in (in as many pieces as the free space needs) and cuts as it goes.
+    // Cuts as it goes. While nothing is held, whole frames are cut straight from data; only what is left of
+    // it (less than one frame, or one frame not complete yet) is copied in.
     template <typename OnBody> bool Feed(std::span<const std::uint8_t> data, OnBody&& onBody) {
+        if (failed) return false;
+        if (held == 0 && !data.empty()) {
+            std::size_t at = 0;
+            if (!Cut(data.data(), data.size(), at, onBody)) return false;
+            data = data.subspan(at);
+        }
         while (!data.empty()) {
             if (failed) return false;
             auto space = FreeSpace();
@@ -137,6 +133,24 @@ public:
     }
 
 private:
+    // Emits the complete bodies of p[at, n), moving at past them; false (and failed for good) at a bad length.
+    template <typename OnBody> bool Cut(const std::uint8_t* p, std::size_t n, std::size_t& at, OnBody& onBody) {
+        while (n - at >= static_cast<std::size_t>(wire::FRAME_HEADER_LEN)) {
+            const std::int32_t len = wire::GetI32(p + at);
+            if (!wire::ValidFrameLen(len)) {
+                failed = true;
+                badLength = len;
+                held = 0;
+                return false;
+            }
+            if (n - at < static_cast<std::size_t>(len)) break;
+            onBody(std::span<const std::uint8_t>(p + at + wire::FRAME_HEADER_LEN,
+                                                 static_cast<std::size_t>(len - wire::FRAME_HEADER_LEN)));
+            at += static_cast<std::size_t>(len);
+        }
+        return true;
+    }
+
     std::vector<std::uint8_t> buffer;
     std::size_t held = 0;
     bool failed = false;

@@ -210,13 +210,68 @@ bool SqliteDatabase::Open() {
 void SqliteDatabase::Close() {
     if (!handle) return;
     ready.store(false, std::memory_order_release);
+    DropCache(); // an open statement would keep the connection open
     sqlite3_close(handle);
     handle = nullptr;
 }
 
+namespace {
+constexpr std::size_t kCachedStatements = 16;
+} // namespace
+
+sqlite3_stmt* SqliteDatabase::Acquire(std::string_view sql) {
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->sql == sql) {
+            sqlite3_stmt* stmt = it->stmt;
+            cache.erase(it); // out of the cache while in use: a failure below leaves nothing half-kept
+            return stmt;
+        }
+    }
+    return PrepareOne(handle, sql);
+}
+
+void SqliteDatabase::Keep(std::string_view sql, sqlite3_stmt* stmt) {
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (cache.size() >= kCachedStatements) {
+        sqlite3_finalize(cache.front().stmt);
+        cache.erase(cache.begin());
+    }
+    cache.push_back({std::string(sql), stmt});
+}
+
+void SqliteDatabase::DropCache() {
+    for (auto& c : cache)
+        sqlite3_finalize(c.stmt);
+    cache.clear();
+}
+
+// A statement for one call: returned to the cache on every path out, reset.
+class SqliteDatabase::Lease {
+public:
+    Lease(SqliteDatabase& db, std::string_view sql) : db(db), sql(sql), s(db.Acquire(sql)) {}
+    ~Lease() { db.Keep(sql, s); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    sqlite3_stmt* get() const { return s; }
+    // The reset's result after the last step: the statement's own error, if any.
+    int Finish() {
+        const int rc = sqlite3_reset(s);
+        db.Keep(sql, s);
+        s = nullptr;
+        return rc;
+    }
+
+private:
+    SqliteDatabase& db;
+    std::string_view sql;
+    sqlite3_stmt* s;
+};
+
 void SqliteDatabase::ExecuteNonQuery(std::string_view sql, const DbArgs& args) {
     if (!handle) ThrowNotReady();
-    Stmt stmt(PrepareOne(handle, sql));
+    Lease stmt(*this, sql);
     if (!stmt.get()) {
         if (!args.empty()) throw SqliteException("Write Data failed", SQLITE_RANGE);
         return;
@@ -233,7 +288,7 @@ void SqliteDatabase::ExecuteNonQuery(std::string_view sql, const DbArgs& args) {
 
 DataTable SqliteDatabase::ExecuteQuery(std::string_view sql, const DbArgs& args) {
     if (!handle) ThrowNotReady();
-    Stmt stmt(PrepareOne(handle, sql));
+    Lease stmt(*this, sql);
     if (!stmt.get()) return DataTable();
     Bind(stmt.get(), args);
     const int n = sqlite3_column_count(stmt.get());

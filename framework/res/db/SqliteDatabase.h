@@ -4,6 +4,8 @@
 //   thread that owns the connection (the database worker).
 // - Values are always bound, never spliced into SQL text. A statement call runs exactly one statement: extra
 //   statements after the first are refused.
+// - The last few statement texts stay prepared, so a batch of one insert prepares it once; Close finalizes
+//   them.
 // - Failures throw SqliteException; a closed connection fails with code -1 and "SQLite database is not
 // ready.".
 // - Open copies the source to the database file only when the file is missing, through a temporary file that
@@ -21,6 +23,7 @@
 #include "framework/res/db/SqliteException.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace orn {
 
@@ -69,6 +72,17 @@ public:
 
 private:
     bool CopySource();
+    class Lease;
+    // A prepared statement for sql, from the cache or new; null for a text with no statement.
+    sqlite3_stmt* Acquire(std::string_view sql);
+    // Resets a statement and keeps it for its text, finalizing the least recently used beyond the limit.
+    void Keep(std::string_view sql, sqlite3_stmt* stmt);
+    void DropCache();
+    struct Cached {
+        std::string sql;
+        sqlite3_stmt* stmt;
+    };
+    std::vector<Cached> cache; // least recently used first
 
     std::string pathDB;
     std::string sourceDB;

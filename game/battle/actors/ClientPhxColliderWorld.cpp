@@ -1,14 +1,22 @@
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 
 #include <algorithm>
-#include <bit>
+#include <cmath>
+#include <cstring>
 
 #include "framework/core/log/Logger.h"
 #include "game/battle/actors/ClientPhxColliderUtil.h"
+#include "game/battle/flow/TileHelper.h"
 
 namespace skarn {
 
 namespace {
+// Below this many dynamic colliders the plain loop over every pair costs less than building the grid.
+constexpr std::size_t kDynamicGridFrom = 128;
+bool SameBits(const eng::Vector3& a, const eng::Vector3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // The box-sphere rule of ClientPhxColliderUtil over a box's corners.
 bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
     auto axis = [](float v, float lo, float hi) {
@@ -19,15 +27,26 @@ bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
 }
 } // namespace
 
-bool ClientPhxColliderWorld::Table::Remove(const std::string& id) {
-    auto it = index.find(id);
-    if (it == index.end()) {
+bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& ids, std::vector<int>& purged) {
+    std::size_t first = items.size();
+    for (const auto& id : ids) {
+        auto it = index.find(id);
+        if (it == index.end()) {
+            continue;
+        }
+        Ptr& slot = items[it->second].second;
+        purged.push_back(slot->Key());
+        slot.reset();
+        first = std::min(first, it->second);
+        index.erase(it);
+    }
+    if (first == items.size()) {
         return false;
     }
-    const std::size_t at = it->second;
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
-    index.erase(it);
-    for (std::size_t i = at; i < items.size(); ++i) {
+    items.erase(std::remove_if(items.begin() + static_cast<std::ptrdiff_t>(first), items.end(),
+                               [](const auto& item) { return item.second == nullptr; }),
+                items.end());
+    for (std::size_t i = first; i < items.size(); ++i) {
         index[items[i].first] = i;
     }
     return true;
@@ -85,8 +104,12 @@ void ClientPhxColliderWorld::AddDynamicCollider(const std::string& id, Ptr colli
     toAddDynamic_.emplace_back(id, std::move(collider));
 }
 
-void ClientPhxColliderWorld::RemoveStaticCollider(const std::string& id) { toRmStatic_.push_back(id); }
-void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id) { toRmDynamic_.push_back(id); }
+void ClientPhxColliderWorld::RemoveStaticCollider(const std::string& id) {
+    toRmStatic_.push_back(id);
+}
+void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id) {
+    toRmDynamic_.push_back(id);
+}
 
 ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) const {
     if (auto it = static_.index.find(id); it != static_.index.end()) {
@@ -98,43 +121,72 @@ ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) co
     return nullptr;
 }
 
-void ClientPhxColliderWorld::Purge(int key) {
+void ClientPhxColliderWorld::Purge(const std::vector<int>& keys) {
+    if (keys.empty()) {
+        return;
+    }
+    // A mark per interned key, so each live collider is walked once over the few partners it remembers.
+    if (purgeMarks_.size() < keys_.size()) {
+        purgeMarks_.resize(keys_.size(), 0);
+    }
+    for (int k : keys) {
+        purgeMarks_[static_cast<std::size_t>(k)] = 1;
+    }
     for (auto* t : {&static_, &dynamic_}) {
         for (auto& [id, c] : t->items) {
-            c->Forget(key);
+            forget_.clear();
+            for (int k : c->flags_.Items()) {
+                if (k >= 0 && static_cast<std::size_t>(k) < purgeMarks_.size() &&
+                    purgeMarks_[static_cast<std::size_t>(k)] != 0) {
+                    forget_.push_back(k);
+                }
+            }
+            for (int k : forget_) {
+                c->Forget(k);
+            }
         }
     }
+    for (int k : keys) {
+        purgeMarks_[static_cast<std::size_t>(k)] = 0;
+    }
+}
+
+ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxCollider& c) const {
+    double lo[2], hi[2];
+    if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
+        const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
+        const double r = std::fabs(static_cast<double>(sp.radius)); // a negative radius still reaches |r|
+        lo[0] = sp.center.x - r, hi[0] = sp.center.x + r;
+        lo[1] = sp.center.z - r, hi[1] = sp.center.z + r;
+    } else {
+        const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+        const eng::Vector3 mn = b.min(), mx = b.max();
+        lo[0] = std::min(mn.x, mx.x), hi[0] = std::max(mn.x, mx.x);
+        lo[1] = std::min(mn.z, mx.z), hi[1] = std::max(mn.z, mx.z);
+    }
+    return ColliderCellGrid::AreaOf(lo[0], hi[0], lo[1], hi[1], cellSize_);
 }
 
 void ClientPhxColliderWorld::RebuildStaticRecs() {
     staticRecs_.clear();
     staticRecs_.resize(static_.items.size());
-    byColumn_.clear();
-    byRow_.clear();
-    untiled_.clear();
-    candidateBits_.assign((static_.items.size() + 63) / 64, 0);
-    candidates_.clear();
-    candidates_.reserve(static_.items.size());
+    staticGrid_.Clear();
+    staticCandidates_.reserve(static_.items.size());
+    staticCellSize_ = cellSize_;
     for (std::uint32_t i = 0; i < static_.items.size(); ++i) {
         const ClientPhxCollider& c = *static_.items[i].second;
-        const TileRect& a = c.TileArea;
-        staticRecs_[i].tile = c.IsStaticTile;
-        staticRecs_[i].area = a;
-        const long long w = static_cast<long long>(a.RT.x) - a.LB.x;
-        const long long h = static_cast<long long>(a.RT.y) - a.LB.y;
-        if (!c.IsStaticTile || w < 0 || h < 0 || w > 4096 || h > 4096) {
-            untiled_.push_back(i);
-            continue;
+        StaticRec& r = staticRecs_[i];
+        r.tile = c.IsStaticTile;
+        r.area = c.TileArea;
+        r.box = c.ColliderShape() == ClientPhxCollider::Shape::AABB;
+        if (r.box) {
+            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+            r.mn = b.min();
+            r.mx = b.max();
         }
-        for (int x = a.LB.x;; ++x) {
-            byColumn_[x].push_back(i);
-            if (x == a.RT.x) break;
-        }
-        for (int y = a.LB.y;; ++y) {
-            byRow_[y].push_back(i);
-            if (y == a.RT.y) break;
-        }
+        staticGrid_.Place(AreaOf(c), i);
     }
+    staticGrid_.Build();
     staticDirty_ = false;
 }
 
@@ -144,25 +196,14 @@ void ClientPhxColliderWorld::Update() {
     }
     // 1. Removals; each removed key leaves every live collider's contacts.
     if (!toRmStatic_.empty() || !toRmDynamic_.empty()) {
-        std::vector<int> purged;
-        for (const auto& id : toRmStatic_) {
-            if (auto it = static_.index.find(id); it != static_.index.end()) {
-                purged.push_back(static_.items[it->second].second->key_);
-                static_.Remove(id);
-                staticDirty_ = true;
-            }
+        purged_.clear();
+        if (static_.RemoveAll(toRmStatic_, purged_)) {
+            staticDirty_ = true;
         }
         toRmStatic_.clear();
-        for (const auto& id : toRmDynamic_) {
-            if (auto it = dynamic_.index.find(id); it != dynamic_.index.end()) {
-                purged.push_back(dynamic_.items[it->second].second->key_);
-                dynamic_.Remove(id);
-            }
-        }
+        dynamic_.RemoveAll(toRmDynamic_, purged_);
         toRmDynamic_.clear();
-        for (int k : purged) {
-            Purge(k);
-        }
+        Purge(purged_);
     }
     // 2. Additions; a live id keeps its collider.
     if (!toAddStatic_.empty()) {
@@ -183,7 +224,9 @@ void ClientPhxColliderWorld::Update() {
         toAddDynamic_.clear();
     }
     // Masks, shapes and tile rectangles may change after a collider was queued: the flat copy is refreshed
-    // every frame (cheap next to the tests), and the buckets rebuilt when a tile rectangle moved.
+    // every frame (cheap next to the tests), and the cells rebuilt when a box or a tile rectangle moved.
+    const float ts = TileHelper::tileSize();
+    cellSize_ = ts > 0.0f && std::isfinite(ts) ? ts : 1.0;
     if (staticDirty_ || RefreshStaticRecs()) {
         RebuildStaticRecs();
         RefreshStaticRecs();
@@ -198,7 +241,7 @@ void ClientPhxColliderWorld::Update() {
 }
 
 bool ClientPhxColliderWorld::RefreshStaticRecs() {
-    bool moved = false;
+    bool moved = staticCellSize_ != cellSize_;
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
         const ClientPhxCollider& s = *static_.items[i].second;
         StaticRec& r = staticRecs_[i];
@@ -214,43 +257,34 @@ bool ClientPhxColliderWorld::RefreshStaticRecs() {
         r.area = s.TileArea;
         if (r.box) {
             const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(s).Bounds;
-            r.mn = b.min();
-            r.mx = b.max();
+            const eng::Vector3 mn = b.min(), mx = b.max();
+            if (!SameBits(mn, r.mn) || !SameBits(mx, r.mx)) {
+                moved = true; // its cells may have changed
+            }
+            r.mn = mn;
+            r.mx = mx;
         }
     }
-
     return moved;
 }
 
-void ClientPhxColliderWorld::GatherCandidates(const orn::Int2& tile, int reachX, int reachY) {
-    // A bit per static collider; reading the words in order gives the candidates in table order, which
-    // decides the order of notifications.
-    auto take = [this](const std::vector<std::uint32_t>& list) {
-        for (std::uint32_t i : list) {
-            candidateBits_[i >> 6] |= std::uint64_t{1} << (i & 63);
-        }
-    };
-    take(untiled_);
-    // A static-tile collider is rejected only when it is beyond the reach along both axes: every one within
-    // the reach along x (its columns) or along y (its rows) is a candidate.
-    for (long long x = static_cast<long long>(tile.x) - reachX; x <= static_cast<long long>(tile.x) + reachX; ++x) {
-        if (auto it = byColumn_.find(static_cast<int>(x)); it != byColumn_.end()) {
-            take(it->second);
-        }
-    }
-    for (long long y = static_cast<long long>(tile.y) - reachY; y <= static_cast<long long>(tile.y) + reachY; ++y) {
-        if (auto it = byRow_.find(static_cast<int>(y)); it != byRow_.end()) {
-            take(it->second);
+void ClientPhxColliderWorld::BuildDynamicAreas() {
+    const std::size_t nd = dynamic_.items.size();
+    dynAreas_.resize(nd);
+    dynGridBuilt_ = nd >= kDynamicGridFrom;
+    dynGrid_.Clear();
+    for (std::uint32_t i = 0; i < nd; ++i) {
+        const ClientPhxCollider& c = *dynamic_.items[i].second;
+        Area& a = dynAreas_[i];
+        a = AreaOf(c);
+        // Two static-tile colliders meet by their tiles, not their shapes.
+        a.wide = a.wide || c.IsStaticTile;
+        if (dynGridBuilt_) {
+            dynGrid_.Place(a, i);
         }
     }
-    candidates_.clear();
-    for (std::size_t w = 0; w < candidateBits_.size(); ++w) {
-        std::uint64_t bits = candidateBits_[w];
-        candidateBits_[w] = 0;
-        while (bits != 0) {
-            candidates_.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
-            bits &= bits - 1;
-        }
+    if (dynGridBuilt_) {
+        dynGrid_.Build();
     }
 }
 
@@ -258,6 +292,7 @@ void ClientPhxColliderWorld::RunContacts() {
     // 3. Contact tests. The tables do not change during this step: additions and removals are queued.
     const std::size_t nd = dynamic_.items.size();
     const std::size_t ns = static_.items.size();
+    BuildDynamicAreas();
     for (std::size_t di = 0; di < nd; ++di) {
         ClientPhxCollider& d = *dynamic_.items[di].second;
         const int dMask = d.Mask;
@@ -265,15 +300,16 @@ void ClientPhxColliderWorld::RunContacts() {
         const auto* dSphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere
                                   ? static_cast<const ClientSpherePhxCollider*>(&d)
                                   : nullptr;
-        // Candidates from the tile buckets when the reach is known and bounded; else every static collider.
         const ClientPhxColliderUtil::TileReach dReach = ClientPhxColliderUtil::ReachOf(d);
-        const bool bucketed = dReach.valid && !d.IsStaticTile && dReach.reachX < 64 && dReach.reachY < 64;
-        if (bucketed) {
-            GatherCandidates(dReach.tile, dReach.reachX, dReach.reachY);
+        // The static colliders whose cells d's box shares, and those without a place; every one for a
+        // collider that has none itself.
+        const Area& dArea = dynAreas_[di];
+        if (!dArea.wide) {
+            staticGrid_.Gather(dArea, staticCandidates_);
         }
-        const std::size_t nc = bucketed ? candidates_.size() : ns;
+        const std::size_t nc = dArea.wide ? ns : staticCandidates_.size();
         for (std::size_t ci = 0; ci < nc; ++ci) {
-            const std::size_t si = bucketed ? candidates_[ci] : ci;
+            const std::size_t si = dArea.wide ? ci : staticCandidates_[ci];
             const StaticRec& r = staticRecs_[si];
             // CheckCollide(S, D): masks, then tiles, then the once-per-frame step and the shapes.
             if ((r.collisionMask & dMask) == 0 || (r.mask & dCollide) == 0) {
@@ -291,17 +327,20 @@ void ClientPhxColliderWorld::RunContacts() {
                     if (!ClientPhxColliderUtil::TileNear(r.area, dReach)) {
                         continue;
                     }
-                } else if (d.IsStaticTile && !ClientPhxColliderUtil::CheckTiles(*static_.items[si].second, d)) {
+                } else if (d.IsStaticTile &&
+                           !ClientPhxColliderUtil::CheckTiles(*static_.items[si].second, d)) {
                     continue;
                 }
                 // Marks made by other callers this frame are honoured; this pass makes none, since it visits
                 // each static-dynamic pair once a frame anyway.
-                if ((r.marked && static_.items[si].second->ContainsChecked(d.key_)) || d.ContainsChecked(r.key)) {
+                if ((r.marked && static_.items[si].second->ContainsChecked(d.key_)) ||
+                    d.ContainsChecked(r.key)) {
                     continue;
                 }
-                const bool touches = r.box && dSphere != nullptr
-                                         ? BoxSphere(r.mn, r.mx, dSphere->Sphere.center, dSphere->Sphere.radius)
-                                         : ClientPhxColliderUtil::CheckShapes(*static_.items[si].second, d);
+                const bool touches =
+                    r.box && dSphere != nullptr
+                        ? BoxSphere(r.mn, r.mx, dSphere->Sphere.center, dSphere->Sphere.radius)
+                        : ClientPhxColliderUtil::CheckShapes(*static_.items[si].second, d);
                 if (!touches) {
                     continue;
                 }
@@ -313,8 +352,13 @@ void ClientPhxColliderWorld::RunContacts() {
                 return;
             }
         }
-        for (std::size_t ei = 0; ei < nd; ++ei) {
-            ClientPhxCollider& e = *dynamic_.items[ei].second;
+        const bool gathered = dynGridBuilt_ && !dArea.wide;
+        if (gathered) {
+            dynGrid_.Gather(dArea, dynCandidates_);
+        }
+        const std::size_t ne = gathered ? dynCandidates_.size() : nd;
+        for (std::size_t n = 0; n < ne; ++n) {
+            ClientPhxCollider& e = *dynamic_.items[gathered ? dynCandidates_[n] : n].second;
             if (e.key_ == d.key_) {
                 continue;
             }

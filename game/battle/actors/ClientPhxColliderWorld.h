@@ -1,7 +1,7 @@
 #pragma once
 // The match's client collider world: static and dynamic tables in insertion order, pending additions and
-// removals applied at the start of each Update, contact tests of each dynamic collider against the static ones
-// and then the other dynamic ones (D's notification first), and the colliders' end-of-frame step.
+// removals applied at the start of each Update, contact tests of each dynamic collider against the static
+// ones and then the other dynamic ones (D's notification first), and the colliders' end-of-frame step.
 // - Main thread only. Handlers run inside Update and may queue additions and removals (next Update); one
 //   that calls OnDestroy ends the update after its notification.
 // - Ids are interned to keys when queued; the same id always gets the same key in one world.
@@ -10,6 +10,11 @@
 // - Static-tile colliders are pre-tested from a flat copy of their masks and tile rectangles, rebuilt when
 //   the static table changes; the result is that of ClientPhxColliderUtil::CheckCollide. That pass visits
 //   each static-dynamic pair once a frame, so it honours pairs marked as tested but marks none itself.
+// - With many dynamic colliders, each one meets only those whose bounding boxes share a grid cell with its
+// own
+//   (and those too large or not finite to place), still in table order: the pairs left out are those whose
+//   shapes cannot touch, so notifications and their order are those of the full loop.
+// - Removals are applied in one pass per Update, so a frame with many costs one walk of the tables.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "game/battle/actors/ClientPhxCollider.h"
+#include "game/battle/actors/ColliderCellGrid.h"
 
 namespace skarn {
 
@@ -46,7 +52,9 @@ private:
         std::vector<std::pair<std::string, Ptr>> items;
         std::unordered_map<std::string, std::size_t> index;
         bool Has(const std::string& id) const { return index.count(id) != 0; }
-        bool Remove(const std::string& id);
+        // Removes the listed ids (absent ones are skipped) in one pass, keeping the order of the rest; the
+        // keys of those removed are appended to purged.
+        bool RemoveAll(const std::vector<std::string>& ids, std::vector<int>& purged);
         void Add(const std::string& id, Ptr c);
         void Clear() {
             items.clear();
@@ -64,9 +72,9 @@ private:
         eng::Vector3 mn, mx;
     };
     void RunContacts();
-    void Purge(int key);
+    void Purge(const std::vector<int>& keys);
     void RebuildStaticRecs();
-    bool RefreshStaticRecs(); // true when a tile rectangle changed
+    bool RefreshStaticRecs(); // true when a box, a tile rectangle or the cell size changed
 
     Table static_;
     Table dynamic_;
@@ -76,14 +84,23 @@ private:
     std::vector<std::string> toRmDynamic_;
     std::unordered_map<std::string, int> keys_;
     std::vector<StaticRec> staticRecs_;
-    // Static-tile colliders by tile column and by tile row (indices into the static table, ascending), and
-    // the others, which every dynamic collider meets. Rebuilt when the static table or a tile area changes.
-    std::unordered_map<int, std::vector<std::uint32_t>> byColumn_;
-    std::unordered_map<int, std::vector<std::uint32_t>> byRow_;
-    std::vector<std::uint32_t> untiled_;
-    std::vector<std::uint64_t> candidateBits_;
-    std::vector<std::uint32_t> candidates_;
-    void GatherCandidates(const orn::Int2& tile, int reachX, int reachY);
+    // Colliders by the cells of the map's tile size their boxes cover. The static grid is rebuilt when the
+    // static table, a box or a tile area changes; the dynamic one every frame, once there are enough dynamic
+    // colliders to pay for it.
+    using Area = ColliderCellGrid::Area;
+    Area AreaOf(const ClientPhxCollider& c) const;
+    void BuildDynamicAreas();
+    double cellSize_ = 1.0;
+    double staticCellSize_ = 0.0;
+    ColliderCellGrid staticGrid_;
+    ColliderCellGrid dynGrid_;
+    std::vector<std::uint32_t> staticCandidates_;
+    bool dynGridBuilt_ = false;
+    std::vector<Area> dynAreas_;
+    std::vector<std::uint32_t> dynCandidates_;
+    std::vector<std::uint8_t> purgeMarks_;
+    std::vector<int> forget_;
+    std::vector<int> purged_;
     bool staticDirty_ = true;
     bool started_ = false;
     bool inUpdate_ = false;

@@ -168,6 +168,37 @@ TEST_F(SqliteDatabaseTest, StatementFailuresCarryTheirCodes) {
     EXPECT_TRUE(log.Has("err code: 19"));
 }
 
+// Statement texts stay prepared between calls: a failure, a schema change and the cache's limit must not
+// change what a text does, and Close must leave no statement open (the leak check would see the connection).
+TEST_F(SqliteDatabaseTest, KeptStatementsBehaveAsFreshOnes) {
+    SqliteDatabase db(dbPath, src);
+    ASSERT_TRUE(db.Open());
+    db.ExecuteNonQuery("CREATE TABLE U(k TEXT PRIMARY KEY)");
+    const std::string insert = "INSERT INTO U VALUES(?)";
+    db.ExecuteNonQuery(insert, {"a"});
+    EXPECT_THROW(db.ExecuteNonQuery(insert, {"a"}), SqliteException);
+    db.ExecuteNonQuery(insert, {"b"});
+    db.ExecuteNonQuery(insert); // a parameter left unbound is NULL, not the last call's value
+    EXPECT_EQ(db.ExecuteQuery("SELECT k FROM U WHERE k IS NULL").RowCount(), 1u);
+    // The kept text follows the new schema: its check applies.
+    db.ExecuteScript("DROP TABLE U; CREATE TABLE U(k INTEGER CHECK (k > 5));");
+    db.ExecuteNonQuery(insert, {std::int64_t{7}});
+    try {
+        db.ExecuteNonQuery(insert, {std::int64_t{3}});
+        ADD_FAILURE() << "the new table's check did not apply";
+    } catch (const SqliteException& ex) {
+        EXPECT_EQ(ex.errcode, 19);
+    }
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(db.ExecuteQuery("SELECT ? + " + std::to_string(i), {std::int64_t{1}}).RowCount(), 1u);
+    }
+    db.ExecuteNonQuery(insert, {std::int64_t{8}});
+    EXPECT_EQ(db.ExecuteQuery("SELECT k FROM U").RowCount(), 2u);
+    db.Close();
+    ASSERT_TRUE(db.Open());
+    EXPECT_EQ(db.ExecuteQuery("SELECT k FROM U").RowCount(), 2u);
+}
+
 TEST_F(SqliteDatabaseTest, ClosedConnectionRefusesEveryStatement) {
     SqliteDatabase db(dbPath, src);
     ASSERT_FALSE(db.Ready());

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +182,135 @@ TEST_F(ClientColliderTest, DynamicPairsAreNotifiedOncePerFrameFirstVisitedFirst)
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"d enter e", "e enter d"}));
     world.Update();
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"d stay e", "e stay d"}));
+}
+
+// A crowd large enough for the world to sort its dynamic colliders into cells, over static elements, boxes
+// and spheres: the notifications, their order and the remembered partners are those of the loop over every
+// pair (modelled here), also with NaN, negative, huge and inverted shapes, static-tile dynamics, and
+// removals between frames.
+TEST_F(ClientColliderTest, ACrowdIsNotifiedAsTheFullPairLoopWouldNotifyIt) {
+    std::vector<std::shared_ptr<ClientPhxCollider>> live;
+    std::vector<std::shared_ptr<ClientPhxCollider>> statics;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % 10000) / 10000.0f;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int n = 0; n < 400; ++n) {
+        const std::string id = "c" + std::to_string(n);
+        const eng::Vector3 c{-30 + 60 * next(), 0, -14 + 28 * next()};
+        const int mask = n % 3 == 0 ? M::TANK : M::SKILL_ACTOR_CLIENT_SYN;
+        const int cmask = n % 3 == 0 ? 18 : 125;
+        std::shared_ptr<ClientPhxCollider> col;
+        switch (n % 40) {
+        case 7: col = Sphere(id, mask, cmask, {nan, 0, c.z}, 0.5f); break;
+        case 8: col = Sphere(id, mask, cmask, c, -1.5f); break;
+        case 9: col = Sphere(id, mask, cmask, c, 1e30f); break;
+        case 10: col = Sphere(id, mask, cmask, {inf, 0, c.z}, 1); break;
+        case 11: col = Box(id, mask, cmask, c, {-2, 1, -3}); break;
+        case 12: col = Box(id, mask, cmask, c, {40, 1, 0.5f}); break;
+        case 13: {
+            auto b = Box(id, mask, cmask, c, {1, 1, 1});
+            b->IsStaticTile = true;
+            b->SetTile({n % 30, n % 14});
+            col = b;
+            break;
+        }
+        default:
+            if (n % 5 == 0) {
+                col = Box(id, mask, cmask, c, {0.2f + 2 * next(), 1, 0.2f + 2 * next()});
+            } else {
+                col = Sphere(id, mask, cmask, c, 0.1f + next());
+            }
+        }
+        journal.Watch(*col);
+        world.AddDynamicCollider(id, col);
+        live.push_back(col);
+    }
+    for (int n = 0; n < 120; ++n) {
+        const std::string id = "s" + std::to_string(n);
+        const int i = (n * 7) % 30, j = (n * 5) % 14;
+        std::shared_ptr<ClientPhxCollider> col;
+        switch (n % 12) {
+        case 0: col = Element(id, M::GRASS, 451, {i, j}, {std::min(i + 5, 29), j}); break;
+        case 1: col = Box(id, M::STATIC_WALL, 3, TileCentre(static_cast<float>(i), static_cast<float>(j)), {3, 1, 2}); break;
+        case 2: col = Sphere(id, M::BASE, 3, TileCentre(static_cast<float>(i), static_cast<float>(j)), 1.5f); break;
+        case 3: col = Box(id, M::STATIC_BARRIER, 3, {nan, 0, 0}, {1, 1, 1}); break;
+        case 4: col = Box(id, M::STATIC_BARRIER, 3, TileCentre(static_cast<float>(i), static_cast<float>(j)), {-2, 1, -2}); break;
+        default: col = Element(id, (n % 2) ? M::STATIC_BARRIER : M::DESTRUCTIBLE_BARRIER, 3, {i, j}, {i, j});
+        }
+        journal.Watch(*col);
+        world.AddStaticCollider(id, col);
+        statics.push_back(col);
+    }
+    // The loop over every pair: each dynamic collider meets the static ones, then every other dynamic one, in
+    // table order; a dynamic pair is tested once a frame. Partners are numbered dynamic first, then static.
+    const std::size_t all = live.size() + statics.size();
+    std::vector<std::vector<bool>> remembers(all, std::vector<bool>(all, false));
+    auto model = [&] {
+        std::vector<std::string> out;
+        auto note = [&](std::size_t a, std::size_t b, ClientPhxCollider& ca, ClientPhxCollider& cb) {
+            for (auto [me, other, cm, co] : {std::tuple{a, b, &ca, &cb}, std::tuple{b, a, &cb, &ca}}) {
+                const std::string kind = remembers[me][other] ? " stay " : " enter ";
+                remembers[me][other] = true;
+                out.push_back(cm->ID() + kind + co->ID());
+            }
+        };
+        std::vector<std::vector<bool>> tested(live.size(), std::vector<bool>(live.size(), false));
+        for (std::size_t d = 0; d < live.size(); ++d) {
+            if (!live[d]) continue;
+            for (std::size_t k = 0; k < statics.size(); ++k) {
+                ClientPhxCollider& st = *statics[k];
+                ClientPhxCollider& dy = *live[d];
+                if (!ClientPhxColliderUtil::CheckCollisionMask(st, dy)) continue;
+                bool touch;
+                if (st.IsStaticTile && dy.IsStaticTile) {
+                    touch = std::abs(st.Tile.x - dy.Tile.x) <= 1 && std::abs(st.Tile.y - dy.Tile.y) < 2;
+                } else {
+                    touch = ClientPhxColliderUtil::CheckTiles(st, dy) && ClientPhxColliderUtil::CheckShapes(st, dy);
+                }
+                if (touch) note(d, live.size() + k, dy, st);
+            }
+            for (std::size_t e = 0; e < live.size(); ++e) {
+                if (!live[d] || !live[e] || d == e || tested[d][e]) continue;
+                ClientPhxCollider& a = *live[e];
+                ClientPhxCollider& b = *live[d];
+                if (!ClientPhxColliderUtil::CheckCollisionMask(a, b)) continue;
+                bool touch;
+                if (a.IsStaticTile && b.IsStaticTile) {
+                    touch = std::abs(a.Tile.x - b.Tile.x) <= 1 && std::abs(a.Tile.y - b.Tile.y) < 2;
+                } else {
+                    if (!ClientPhxColliderUtil::CheckTiles(a, b)) continue;
+                    tested[d][e] = tested[e][d] = true;
+                    touch = ClientPhxColliderUtil::CheckShapes(a, b);
+                }
+                if (touch) note(d, e, b, a);
+            }
+        }
+        return out;
+    };
+    std::size_t notes = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        world.Update();
+        const auto seen = journal.Take();
+        ASSERT_EQ(seen, model()) << "frame " << frame;
+        notes += seen.size();
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            if (!live[i]) continue;
+            if (auto* s = dynamic_cast<ClientSpherePhxCollider*>(live[i].get())) {
+                s->Sphere.center.x += 0.7f * (next() - 0.5f);
+                s->Sphere.center.z += 0.7f * (next() - 0.5f);
+            }
+            if (i % 17 == static_cast<std::size_t>(frame)) {
+                world.RemoveDynamicCollider(live[i]->ID());
+                live[i] = nullptr;
+                for (auto& row : remembers) row[i] = false;
+            }
+        }
+    }
+    EXPECT_GT(notes, 400u); // the crowd touches: the comparison is not of two empty journals
 }
 
 TEST_F(ClientColliderTest, TilePreTestMeasuresFromTheElementsTiles) {

@@ -1,0 +1,41 @@
+#pragma once
+// Collider indices by the grid cells their boxes cover (x and z), for the collider world's pair search: a
+// pair whose boxes share no cell cannot touch.
+// - Place every index (a wide area is met by every query), then Build; Gather lists an area's indices.
+// - Once its vectors have grown, refilling it at the same size allocates nothing.
+#include <cstdint>
+#include <vector>
+
+namespace skarn {
+
+class ColliderCellGrid {
+public:
+    struct Area {
+        int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+        bool wide = true; // no place: met by every query
+    };
+    // The cells of the box [lo, hi] (x, z) in cells of the given size; wide when not finite or too large.
+    static Area AreaOf(double loX, double hiX, double loZ, double hiZ, double cellSize);
+
+    void Clear();
+    void Place(const Area& a, std::uint32_t index);
+    void Build();
+    // The indices placed in a's cells and the wide ones, ascending and each once, into out.
+    void Gather(const Area& a, std::vector<std::uint32_t>& out) const;
+
+private:
+    struct Entry {
+        std::uint64_t cell;
+        std::uint32_t index;
+    };
+    std::uint32_t Bucket(std::uint64_t cell) const {
+        return static_cast<std::uint32_t>((cell * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    std::vector<Entry> placed_;
+    std::vector<Entry> sorted_;        // by bucket, each bucket's entries in placing order
+    std::vector<std::uint32_t> start_; // bucket b holds sorted_[start_[b], start_[b + 1])
+    std::vector<std::uint32_t> wide_;
+    int shift_ = 63;
+};
+
+} // namespace skarn
