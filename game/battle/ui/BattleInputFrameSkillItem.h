@@ -126,6 +126,7 @@ private:
     bool firstBurstSkillCheck = false;
     bool incd = false;
     bool skillInteractable = false;
+    bool pressed_ = false; // a press that started and has not sent its release yet
     bool iconFailLogged = false;
     eng::ListenerId downId_ = 0;
     eng::ListenerId upId_ = 0;

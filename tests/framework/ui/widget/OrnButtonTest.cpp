@@ -214,7 +214,7 @@ TEST_F(OrnPressButtonTest, ExitClearsAtOnceAndLaterUpStillFires) {
     EXPECT_EQ(log, (std::vector<std::string>{"enter", "down", "exit", "up"}));
 }
 
-TEST_F(OrnPressButtonTest, MadeNonInteractableWhileHeldClearsNextFrameAndUpFiresNothing) {
+TEST_F(OrnPressButtonTest, MadeNonInteractableWhileHeldClearsNextFrameAndTheUpStillEndsThePress) {
     Record();
     th().Step();
     ptr.Down(At({0, 0}));
@@ -228,6 +228,15 @@ TEST_F(OrnPressButtonTest, MadeNonInteractableWhileHeldClearsNextFrameAndUpFires
     log.clear();
     int clicks = 0;
     b->onClick.AddListener([&clicks] { ++clicks; });
+    ptr.Up(At({0, 0}));
+    EXPECT_EQ(log, std::vector<std::string>{"up"}) << "the press that was delivered gets its end";
+    EXPECT_EQ(clicks, 0);
+
+    // A press while it takes none starts nothing, so its release ends nothing.
+    log.clear();
+    th().Step();
+    ptr.Down(At({0, 0}));
+    EXPECT_FALSE(b->pressing());
     ptr.Up(At({0, 0}));
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(clicks, 0);
