@@ -133,6 +133,17 @@ void OrnPressButton::OnPointerUp(eng::PointerEvent& e) {
     onPressUp.Invoke(e);
 }
 
+void OrnPressButton::OnDisable() {
+    eng::Button::OnDisable();
+    // Inactive or going, the button hears no lift any more: a delivered press ends here.
+    if (!held_) return;
+    pressing_ = longPressing_ = held_ = false;
+    timer_ = 0;
+    eng::PointerEvent e;
+    e.pointerPress = sceneObject();
+    onPressUp.Invoke(e);
+}
+
 void OrnPressButton::OnPointerEnter(eng::PointerEvent& e) {
     if (!IsInteractable()) return;
     eng::Button::OnPointerEnter(e);

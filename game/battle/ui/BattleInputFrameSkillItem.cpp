@@ -470,10 +470,13 @@ void BattleInputFrameSkillItem::OnPressUp(const eng::PointerEvent* data) {
         Emit(r);
     } else if (trigger == "hold") {
         if (BattleNetworkController* net = Net()) net->SendStopSkill(s.SkillId);
-        FreezeSkillEvent f;
-        f.FrzCat = FreezeSkillEvent::Cat::Flag;
-        f.LockFlag = false;
-        Emit(f);
+        // Locked meanwhile (a freeze, the match's end): the others stay locked until the frame unlocks them.
+        if (!locked) {
+            FreezeSkillEvent f;
+            f.FrzCat = FreezeSkillEvent::Cat::Flag;
+            f.LockFlag = false;
+            Emit(f);
+        }
         stopAndUnwatch();
     } else if (trigger == "burst") {
         stopAndUnwatch();
