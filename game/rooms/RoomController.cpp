@@ -66,6 +66,17 @@ bool Failed(const orn::HttpResponse& rsp) {
     return true;
 }
 
+// A request that cannot be sent still answers its caller, as a failure the player was already told of.
+void RefuseNow(const RoomController::Handler& h, std::string_view uri) {
+    if (!h) return;
+    orn::DefaultHttpRequest req;
+    req.Uri = std::string(uri);
+    orn::DefaultHttpResponse rsp;
+    rsp.ErrorCode = orn::HttpResponse::ERR_UNKNOWN;
+    rsp.HttpCode = 0;
+    h(req, rsp);
+}
+
 // The metadata refresh before matching: three completions, one result.
 struct RefreshState {
     bool gds = false;
@@ -318,10 +329,14 @@ void RoomController::PostCreateMatchGroup(const std::string& carId, const std::s
     if (service == nullptr || service->StatusCode() != PushService::ST_LOGGED_IN) {
         Toast("ID_MATCH_DISCONNECTED_FROM_MATCH_SERVER");
         orn::Logger::LogError("can not create match when push disconnected");
+        RefuseNow(h, "/match/create");
         return;
     }
     RefreshMetadata(orn::SafeAction::Wrap<bool>(this, [this, carId, matchType, h = std::move(h)](bool ok) {
-        if (!ok) return;
+        if (!ok) {
+            RefuseNow(h, "/match/create");
+            return;
+        }
         proto::MatchCreateGroupRequest req;
         req.set_car(carId);
         req.set_matchtype(matchType);

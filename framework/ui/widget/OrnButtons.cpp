@@ -120,15 +120,27 @@ void OrnPressButton::OnPointerDown(eng::PointerEvent& e) {
     if (!IsInteractable()) return;
     eng::Button::OnPointerDown(e);
     if (!IsInteractable()) return;
-    pressing_ = true;
+    pressing_ = held_ = true;
     onPressDown.Invoke(e);
 }
 
 void OrnPressButton::OnPointerUp(eng::PointerEvent& e) {
-    if (!IsInteractable()) return;
-    eng::Button::OnPointerUp(e);
-    pressing_ = longPressing_ = false;
+    // A press that was delivered is always ended, even if the button stopped taking presses meanwhile.
+    if (!IsInteractable() && !held_) return;
+    if (IsInteractable()) eng::Button::OnPointerUp(e);
+    pressing_ = longPressing_ = held_ = false;
     timer_ = 0;
+    onPressUp.Invoke(e);
+}
+
+void OrnPressButton::OnDisable() {
+    eng::Button::OnDisable();
+    // Inactive or going, the button hears no lift any more: a delivered press ends here.
+    if (!held_) return;
+    pressing_ = longPressing_ = held_ = false;
+    timer_ = 0;
+    eng::PointerEvent e;
+    e.pointerPress = sceneObject();
     onPressUp.Invoke(e);
 }
 

@@ -3,7 +3,8 @@
 // - OrnButton tints its target graphic and every graphic that was active below it at first use.
 // - OrnAnimButton plays "Press"/"Release" and clicks on pointer up: never after a drag and, when OnClick is
 //   set, only within 1 % of the screen height of the press position.
-// - OrnPressButton tracks pressing and long pressing (game time) and raises four multicast events.
+// - OrnPressButton tracks pressing and long pressing (game time) and raises four multicast events; a press
+//   it delivered always gets one press-up, interactable or not by then, or when the button goes inactive.
 // - OrnButtonEventHook emits OrnButtonClickEvent on the GUI bus for every click of the button on its object.
 // Main thread only.
 #include <functional>
@@ -103,11 +104,13 @@ public:
     void OnPointerUp(eng::PointerEvent& e) override;
     void OnPointerEnter(eng::PointerEvent& e) override;
     void OnPointerExit(eng::PointerEvent& e) override;
+    void OnDisable() override;
     void Update() override;
 
 private:
     bool pressing_ = false;
     bool longPressing_ = false;
+    bool held_ = false; // a delivered press-down not yet matched by its press-up
     float timer_ = 0;
 };
 

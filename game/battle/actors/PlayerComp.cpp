@@ -205,7 +205,12 @@ void PlayerComp::SetSize(float v) {
 }
 
 void PlayerComp::AddResizeEffect(float srcRadius, float dstRadius, float duration) {
-    if (Owner() != nullptr) Owner()->CompMgr().AddComp(std::make_unique<PlayerResizeEffect>(srcRadius, dstRadius, duration));
+    if (Owner() == nullptr) return;
+    if (auto* running = Owner()->CompMgr().GetComp<PlayerResizeEffect>()) {
+        running->Retarget(dstRadius, duration);
+    } else {
+        Owner()->CompMgr().AddComp(std::make_unique<PlayerResizeEffect>(srcRadius, dstRadius, duration));
+    }
 }
 
 void PlayerComp::OnActorPropertyUpdate(std::int32_t property, float value) {

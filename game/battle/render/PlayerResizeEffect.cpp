@@ -49,6 +49,27 @@ void Drop(eng::Weak<eng::TweenScale>& tween) {
 }
 } // namespace
 
+void PlayerResizeEffect::Retarget(float dstRadius, float duration) {
+    // The running tween's end scale stands for dstRadius_: the new end is that scale times the ratio.
+    const float k = dstRadius / dstRadius_;
+    dstRadius_ = dstRadius;
+    duration_ = duration;
+    eng::TweenScale* t = tween_.Get();
+    if (t == nullptr || refused_) return;
+    eng::SceneObject* go = Go();
+    if (go == nullptr || !std::isfinite(k) || !(k > 0) || !std::isfinite(duration)) {
+        orn::Logger::LogError("bad resize radius: {0}", Owner() != nullptr ? Owner()->ID() : std::string());
+        Drop(tween_);
+        refused_ = true;
+        return;
+    }
+    t->from = go->transform()->localScale();
+    t->to = t->to * k;
+    t->duration = duration;
+    t->ResetToBeginning();
+    t->PlayForward();
+}
+
 void PlayerResizeEffect::Leave() {
     Drop(tween_);
     refused_ = false;

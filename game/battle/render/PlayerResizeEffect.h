@@ -4,7 +4,7 @@
 // goes and this component removes itself from the actor.
 // - Main thread only. Without a scene object it does nothing and stays. A source radius that is not above
 //   0 (or any radius not a number) logs "bad resize radius:" with the actor id and removes itself at its
-//   first update. The actor keeps one per ID, so a second resize during one does nothing.
+//   first update. The actor keeps one per ID: a second resize during one goes through Retarget.
 #include <string>
 
 #include "framework/core/scene/ActorComp.h"
@@ -24,6 +24,9 @@ public:
     void OnStart() override;
     void OnDestroy() override;
     void Update() override;
+    // A new size while this one runs: tweens again from the scale the object has now to the scale of
+    // `dstRadius`, over `duration`. A size that cannot be scaled to stops the tween (the caller places it).
+    void Retarget(float dstRadius, float duration);
 
     float SrcRadius() const { return srcRadius_; }
     float DstRadius() const { return dstRadius_; }

@@ -159,6 +159,13 @@ void BattleInputFrameSkillItem::Unregister() {
 }
 
 void BattleInputFrameSkillItem::Release() {
+    // The frame closing under a held press: the server still hears the stop.
+    if (pressed_) {
+        pressed_ = false;
+        const std::string trigger = Trigger();
+        if (trigger == "hold" || trigger == "once" || trigger == "charge")
+            if (BattleNetworkController* net = Net()) net->SendStopSkill(SkillId());
+    }
     if (orn::OrnPressButton* b = btn_skill.Get()) {
         b->onClick.RemoveAllListeners();
         b->onPressDown.Remove(downId_);
@@ -235,6 +242,8 @@ void BattleInputFrameSkillItem::SetIndex(std::int32_t slot) {
 }
 
 void BattleInputFrameSkillItem::SetActive(bool active) {
+    // A hidden button hears no lift: its held press ends now.
+    if (!active && pressed_) OnPressUp(nullptr);
     SetShown(root.Get(), active);
 }
 
@@ -335,6 +344,7 @@ void BattleInputFrameSkillItem::SetInfo(const BattleSkillStatus& status) {
 
 void BattleInputFrameSkillItem::OnPressDown(const eng::PointerEvent* data) {
     if (!Interactable()) return;
+    pressed_ = true;
     eng::PointerEvent pointer = data != nullptr ? *data : eng::PointerEvent{};
     if (pointer.pointerPress.Get() == nullptr) pointer.pointerPress = root.Get();
     const std::string trigger = Trigger();
@@ -423,7 +433,10 @@ void BattleInputFrameSkillItem::OnPressDown(const eng::PointerEvent* data) {
 }
 
 void BattleInputFrameSkillItem::OnPressUp(const eng::PointerEvent* data) {
-    if (!Interactable()) return;
+    // Only a press that started ends, once; one that lost its button meanwhile stops instead of casting.
+    if (!pressed_) return;
+    pressed_ = false;
+    const bool locked = !Interactable();
     eng::PointerEvent pointer = data != nullptr ? *data : eng::PointerEvent{};
     if (pointer.pointerPress.Get() == nullptr) pointer.pointerPress = root.Get();
     const std::string trigger = Trigger();
@@ -444,9 +457,10 @@ void BattleInputFrameSkillItem::OnPressUp(const eng::PointerEvent* data) {
         StopChooseSkillDirEvent stop;
         stop.PointerData = pointer;
         eng::Weak<BattleInputFrameSkillItem> self(this);
-        stop.Callback = [self](eng::Vector2 dir, const std::vector<std::string>& targets, float charge) {
+        stop.Callback = [self, locked](eng::Vector2 dir, const std::vector<std::string>& targets,
+                                       float charge) {
             if (BattleInputFrameSkillItem* b = self.Get())
-                b->StopChooseSkillDirCallback(dir, targets, charge);
+                b->StopChooseSkillDirCallback(locked ? eng::Vector2{} : dir, targets, charge);
         };
         stop.SkillId = s.SkillId;
         Emit(stop);
@@ -456,10 +470,13 @@ void BattleInputFrameSkillItem::OnPressUp(const eng::PointerEvent* data) {
         Emit(r);
     } else if (trigger == "hold") {
         if (BattleNetworkController* net = Net()) net->SendStopSkill(s.SkillId);
-        FreezeSkillEvent f;
-        f.FrzCat = FreezeSkillEvent::Cat::Flag;
-        f.LockFlag = false;
-        Emit(f);
+        // Locked meanwhile (a freeze, the match's end): the others stay locked until the frame unlocks them.
+        if (!locked) {
+            FreezeSkillEvent f;
+            f.FrzCat = FreezeSkillEvent::Cat::Flag;
+            f.LockFlag = false;
+            Emit(f);
+        }
         stopAndUnwatch();
     } else if (trigger == "burst") {
         stopAndUnwatch();

@@ -7,6 +7,8 @@
 // - Main thread only. The button owns its root object (built on a clone of a button template) and its icon
 //   handle; Release (or destruction) gives both up and unregisters every handler. Callbacks it hands to the
 //   frame reach it through a weak handle: a released button is never called.
+// - A press that started ends exactly once: at the lift even if the button was locked meanwhile (a locked
+//   once/charge release stops instead of casting), at hiding, or at Release (the stop alone).
 // - The icon falls back once to "skill_default.png"; when that fails too the icon stays empty ("skill icon
 //   failed:" once per skill) and the visibility step still runs.
 #include <cstdint>
@@ -126,6 +128,7 @@ private:
     bool firstBurstSkillCheck = false;
     bool incd = false;
     bool skillInteractable = false;
+    bool pressed_ = false; // a press that started and has not sent its release yet
     bool iconFailLogged = false;
     eng::ListenerId downId_ = 0;
     eng::ListenerId upId_ = 0;

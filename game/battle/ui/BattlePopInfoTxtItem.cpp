@@ -77,6 +77,14 @@ void BattlePopInfoTxtItem::Update() {
     Start(damageInfos, damageInfoPool);
 }
 
+void BattlePopInfoTxtItem::PutBack(Queue& queue, orn::ObjectPool* pool, bool destroy) {
+    Queue taken;
+    taken.swap(queue);
+    if (destroy || pool == nullptr) return;
+    for (const eng::Weak<eng::SceneObject>& w : taken)
+        if (eng::SceneObject* go = w.Get()) pool->Put(go);
+}
+
 void BattlePopInfoTxtItem::ClearContainer(eng::Transform* con, orn::ObjectPool* pool, bool destroy) {
     if (con == nullptr) return;
     // From the last child down: a text put back or destroyed moves or removes only children already seen.
@@ -92,10 +100,16 @@ void BattlePopInfoTxtItem::ClearContainer(eng::Transform* con, orn::ObjectPool* 
 }
 
 void BattlePopInfoTxtItem::Clear(bool destroy) {
-    buffInfos.clear();
-    damageInfos.clear();
+    // Queued texts are taken from the pool but not shown yet: they go back too (a second Put is ignored).
+    PutBack(buffInfos, buffInfoPool.get(), destroy);
+    PutBack(damageInfos, damageInfoPool.get(), destroy);
     ClearContainer(conBuffInfo.Get(), buffInfoPool.get(), destroy);
     ClearContainer(conDmgInfo.Get(), damageInfoPool.get(), destroy);
+}
+
+std::size_t BattlePopInfoTxtItem::TextsInUse() const {
+    return (buffInfoPool ? buffInfoPool->UsedCount() : 0) +
+           (damageInfoPool ? damageInfoPool->UsedCount() : 0);
 }
 
 void BattlePopInfoTxtItem::Release() {

@@ -42,10 +42,13 @@ public:
 
     std::size_t QueuedBuffs() const { return buffInfos.size(); }
     std::size_t QueuedDamages() const { return damageInfos.size(); }
+    // Texts taken from both pools and not yet given back.
+    std::size_t TextsInUse() const;
 
 private:
     using Queue = std::deque<eng::Weak<eng::SceneObject>>;
     static void Start(Queue& queue, const std::shared_ptr<orn::ObjectPool>& pool);
+    static void PutBack(Queue& queue, orn::ObjectPool* pool, bool destroy);
     static void ClearContainer(eng::Transform* con, orn::ObjectPool* pool, bool destroy);
 
     eng::Weak<eng::Transform> conBuffInfo, conDmgInfo;

@@ -178,9 +178,12 @@ void MatchResultController::CheckMatchAgain(Continuation next, Continuation fail
                      orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(this, std::move(onStatus)));
 }
 
-void MatchResultController::DoQuitMatchResult() {
+void MatchResultController::DoQuitMatchResult(Continuation failed) {
     QuitWithCb(orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(
-        this, [this](orn::HttpRequest& q, orn::HttpResponse& r) { OnQuitSucceeded(q, r); }));
+        this, [this, failed = std::move(failed)](orn::HttpRequest& q, orn::HttpResponse& r) {
+            OnQuitSucceeded(q, r);
+            if (!r.OK() && failed) failed();
+        }));
 }
 
 void MatchResultController::QuitWithCb(orn::HttpHandler handler) {
@@ -198,11 +201,11 @@ void MatchResultController::OnQuitSucceeded(orn::HttpRequest&, orn::HttpResponse
     if (rsp.OK()) BackHome();
 }
 
-void MatchResultController::DoOpenChestAndQuit() {
+void MatchResultController::DoOpenChestAndQuit(Continuation failed) {
     PopupQuitDialog([this](const std::string& id) { PurchaseChestCb(id); },
-                    [this](const std::string& id) {
+                    [this, failed = std::move(failed)](const std::string& id) {
                         CloseDialog(id);
-                        DoQuitMatchResult();
+                        DoQuitMatchResult(failed);
                     });
 }
 
@@ -222,6 +225,10 @@ void MatchResultController::PopupQuitDialog(DialogFn openNow, DialogFn giveUp) {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     orn::GUIFrame* frame = fm ? fm->GetFrame(MatchResultView::DIALOG_FRAME) : nullptr;
     auto* logic = frame ? dynamic_cast<MatchResultDialogFrameLogic*>(frame->Logic()) : nullptr;
+    // A close destroys the dialog: shown again (a failed give-up), it is loaded again.
+    orn::GUIFrameInfoPtr again =
+        frame == nullptr && fm != nullptr ? MatchResultView::DialogFrameInfo() : nullptr;
+    if (again) logic = dynamic_cast<MatchResultDialogFrameLogic*>(again->Logic.get());
     if (logic == nullptr) {
         orn::Logger::LogError("no match result dialog");
         return;
@@ -232,7 +239,11 @@ void MatchResultController::PopupQuitDialog(DialogFn openNow, DialogFn giveUp) {
         return orn::SafeAction::Wrap<>(this, [fn = std::move(fn), frameId] { fn(frameId); });
     };
     logic->Reset(safe(std::move(openNow), id), safe(std::move(giveUp), id));
-    fm->Open(id);
+    if (again) {
+        fm->Open(again);
+    } else {
+        fm->Open(id);
+    }
 }
 
 void MatchResultController::PurchaseChestCb(const std::string& frameId) {

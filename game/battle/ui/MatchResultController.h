@@ -41,10 +41,12 @@ public:
     // `failed` runs once when the match-again stops short (refused, no group, a failed request).
     void MatchAgain(Continuation failed = nullptr);
     void CheckMatchAgain(Continuation next, Continuation failed = nullptr);
-    void DoQuitMatchResult();
+    // `failed` runs when the leave fails (the room controller already told the player).
+    void DoQuitMatchResult(Continuation failed = nullptr);
     void QuitWithCb(orn::HttpHandler handler);
     void OnQuitSucceeded(orn::HttpRequest& req, orn::HttpResponse& rsp);
-    void DoOpenChestAndQuit();
+    // `failed`: the give-up's leave failed; the dialog can be shown again.
+    void DoOpenChestAndQuit(Continuation failed = nullptr);
     void DoOpenChestAndMatchAgain(Continuation failed = nullptr);
     void PopupQuitDialog(DialogFn openNow, DialogFn giveUp);
     void PurchaseChestCb(const std::string& frameId);

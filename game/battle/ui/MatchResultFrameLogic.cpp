@@ -328,6 +328,8 @@ void MatchResultFrameLogic::OnButtonsFadeout(eng::SceneObject*) {
         anim->ResetTrigger("fade_out");
     }
     if (curState != ResultFrameState::PlayerDetailState) return;
+    // Faded out, the buttons still take taps: hidden until the reward half fades them in.
+    if (eng::Animator* anim = btnsAnim.Get()) anim->sceneObject()->SetActive(false);
     StopBattleResultEffect();
     ui::SetActive(playerDetailStateObj.Get(), false);
     orn::GUIFrame* f = Owner();
@@ -659,16 +661,22 @@ void MatchResultFrameLogic::RecordTutorialStep(const char* step) {
     if (auto* tutorial = seams::FirstController<TutorialController>()) tutorial->RecordStep(step);
 }
 
+bool MatchResultFrameLogic::ButtonsIn() const {
+    const eng::Animator* anim = btnsAnim.Get();
+    return anim == nullptr || anim->sceneObject()->activeInHierarchy();
+}
+
 void MatchResultFrameLogic::OnContinueClicked() {
-    if (quitting_ || matchingAgain_ || fadingToRewards_) return;
+    if (quitting_ || matchingAgain_ || fadingToRewards_ || !ButtonsIn()) return;
     // A quit may go home at once and destroy this screen: the tutorial step is recorded first.
     if (curState == ResultFrameState::RewardState) {
         Step("continue");
         RecordTutorialStep("reward_continued");
         if (SlotsFull() && ChestWon(Battle())) {
-            // The chest dialog's buttons quit from here on.
+            // The chest dialog's buttons quit from here on; a failed give-up lets the player press again.
             quitting_ = true;
-            if (MatchResultController* c = Controller()) c->DoOpenChestAndQuit();
+            if (MatchResultController* c = Controller())
+                c->DoOpenChestAndQuit(orn::SafeAction::Wrap<>(this, [this] { quitting_ = false; }));
         } else {
             QuitMatch();
         }
@@ -706,7 +714,7 @@ void MatchResultFrameLogic::OnContinueClicked() {
 }
 
 void MatchResultFrameLogic::OnAgainClicked() {
-    if (curState != ResultFrameState::RewardState || quitting_ || matchingAgain_) return;
+    if (curState != ResultFrameState::RewardState || quitting_ || matchingAgain_ || !ButtonsIn()) return;
     MatchResultController* c = Controller();
     if (c == nullptr) return;
     Step("again");

@@ -128,6 +128,7 @@ private:
     void StopBattleResultEffect();
     bool EffectLoaded() const;
     void FadeOutButtons();
+    bool ButtonsIn() const;
 
     void InitPlayerDetailView();
     void InitBattleRewardsView();

@@ -66,6 +66,11 @@ void MatchResultView::LoadFrames(bool open) {
     }
 }
 
+orn::GUIFrameInfoPtr MatchResultView::DialogFrameInfo() {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    return fm != nullptr ? Descriptor(*fm, DIALOG_FRAME) : nullptr;
+}
+
 void MatchResultView::OpenMatchResultFrame() {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;

@@ -4,10 +4,15 @@
 // - Main thread only. Each load builds new descriptors and logics; the frame manager owns them. The
 //   screen callbacks find the screen through the frame manager and do nothing without it.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "framework/core/app/Modules.h"
 #include "framework/core/time/CoroutineMgr.h"
+
+namespace orn {
+class GUIFrameInfo;
+}
 
 namespace skarn {
 
@@ -27,6 +32,9 @@ public:
 
     void LoadFrames(bool open);
     void OpenMatchResultFrame();
+    // A new descriptor of the chest dialog, to load it again once a close destroyed it; null without a
+    // frame manager.
+    static std::shared_ptr<orn::GUIFrameInfo> DialogFrameInfo();
     void CloseFrames();
     void OnMatchResultReady();
     void OnNextStateReady();

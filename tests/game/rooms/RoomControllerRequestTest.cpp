@@ -215,14 +215,20 @@ TEST_F(RoomControllerRequestTest, AFailedAnswerWithADecodableBodyChangesNothing)
     }
 }
 
-TEST_F(RoomControllerRequestTest, CreateMatchGroupWithoutSignedInPushIsRefused) {
+TEST_F(RoomControllerRequestTest, CreateMatchGroupWithoutSignedInPushIsRefusedAndAnswersAtOnce) {
     Ctl().PostCreateMatchGroup("car_7", "rank", Caller());
+    EXPECT_EQ(callerRuns, 1) << "the caller hears the refusal at once";
+    EXPECT_NE(callerCode, 0);
+    EXPECT_EQ(journal.back(), "caller:/match/create");
     Pump([] { return false; }, 200);
-    EXPECT_EQ(hooks.toast.shown, (std::vector<std::string>{"<ID_MATCH_DISCONNECTED_FROM_MATCH_SERVER>"}));
+    EXPECT_EQ(hooks.toast.shown, (std::vector<std::string>{"<ID_MATCH_DISCONNECTED_FROM_MATCH_SERVER>"}))
+        << "one toast: the refusal's";
     EXPECT_EQ(CountLines("can not create match when push disconnected"), 1);
     EXPECT_TRUE(world->Requests().empty());
     EXPECT_EQ(server->RequestCount(), 0u) << "not even the refreshes";
-    EXPECT_EQ(callerRuns, 0);
+    EXPECT_EQ(callerRuns, 1);
+    Ctl().PostCreateMatchGroup("car_7", "rank", nullptr); // no caller: nothing to answer
+    EXPECT_EQ(callerRuns, 1);
 }
 
 // ---- the metadata refresh before matching ----

@@ -242,7 +242,7 @@ TEST_F(RoomControllerThreadedTest, CreateMatchGroupWhileThePushIsSigningInIsRefu
     Pump([] { return false; }, 200);
     EXPECT_EQ(hooks.toast.shown, (std::vector<std::string>{"<ID_MATCH_DISCONNECTED_FROM_MATCH_SERVER>"}));
     EXPECT_EQ(server->RequestCount(), requests);
-    EXPECT_EQ(callerRuns, 0);
+    EXPECT_EQ(callerRuns, 1) << "refused, and told so";
     push->Disconnect();
     silent.Stop();
 }

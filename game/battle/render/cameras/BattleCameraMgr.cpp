@@ -118,8 +118,11 @@ void BattleCameraMgr::OnChangeCamDragable(const orn::Event& e) {
     if (ev->dragable != dragable_) dragOffset_ = {};
     dragable_ = ev->dragable;
     firstDrag_ = false;
-    if (!dragable_)
-        if (IDragableCameraAI* d = InstalledDragable()) (void)d->SetDragOffset({0, 0});
+    if (dragable_) return;
+    // Every view that holds a drag drops it, installed or not: a view cycled back to must not keep it.
+    for (const auto& ai : cameraAIs_)
+        if (auto* d = dynamic_cast<IDragableCameraAI*>(ai.get())) (void)d->SetDragOffset({0, 0});
+    if (IDragableCameraAI* d = InstalledDragable()) (void)d->SetDragOffset({0, 0});
 }
 
 void BattleCameraMgr::CaptureInputAction(const std::shared_ptr<orn::InputAction>& action) {

@@ -1,7 +1,8 @@
 #pragma once
 // The battle's owner of the camera behaviours: builds them all at once (ready when constructed), installs
 // the one the match asks for on the scene camera, cycles the selectable ones, and turns the player's drag
-// into the main camera's drag offset while dragging is on.
+// into the main camera's drag offset while dragging is on; switching dragging off resets the offset of
+// every view that holds one.
 // - Main thread only; owned by the battle stage. The scene camera only holds the installed behaviour:
 //   Destroy (also run by the destructor) installs the null one before the behaviours are freed.
 #include <cstddef>

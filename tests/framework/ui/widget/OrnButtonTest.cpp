@@ -214,7 +214,7 @@ TEST_F(OrnPressButtonTest, ExitClearsAtOnceAndLaterUpStillFires) {
     EXPECT_EQ(log, (std::vector<std::string>{"enter", "down", "exit", "up"}));
 }
 
-TEST_F(OrnPressButtonTest, MadeNonInteractableWhileHeldClearsNextFrameAndUpFiresNothing) {
+TEST_F(OrnPressButtonTest, MadeNonInteractableWhileHeldClearsNextFrameAndTheUpStillEndsThePress) {
     Record();
     th().Step();
     ptr.Down(At({0, 0}));
@@ -229,8 +229,49 @@ TEST_F(OrnPressButtonTest, MadeNonInteractableWhileHeldClearsNextFrameAndUpFires
     int clicks = 0;
     b->onClick.AddListener([&clicks] { ++clicks; });
     ptr.Up(At({0, 0}));
+    EXPECT_EQ(log, std::vector<std::string>{"up"}) << "the press that was delivered gets its end";
+    EXPECT_EQ(clicks, 0);
+
+    // A press while it takes none starts nothing, so its release ends nothing.
+    log.clear();
+    th().Step();
+    ptr.Down(At({0, 0}));
+    EXPECT_FALSE(b->pressing());
+    ptr.Up(At({0, 0}));
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(clicks, 0);
+}
+
+// A held press whose object goes inactive or away hears no lift any more: the press ends there, once.
+TEST_F(OrnPressButtonTest, AHeldPressEndsOnceWhenItsObjectGoesInactiveOrAway) {
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy);
+        if (destroy) {
+            b = MakeWidgetButton<OrnPressButton>("P2", canvasObj);
+            log.clear();
+        }
+        Record();
+        th().Step();
+        ptr.Down(At({0, 0}));
+        ASSERT_TRUE(b->pressing());
+        log.clear();
+        if (destroy) {
+            eng::Destroy(b->sceneObject());
+            th().Step();
+            EXPECT_EQ(log, std::vector<std::string>{"up"});
+            ptr.Up(At({700, 400})); // elsewhere: the pointer's last hit went with the object
+            EXPECT_EQ(log.size(), 1u);
+            continue;
+        }
+        b->sceneObject()->SetActive(false);
+        EXPECT_EQ(log, std::vector<std::string>{"up"}) << "ended at once";
+        EXPECT_FALSE(b->pressing());
+        ptr.Up(At({0, 0}));
+        EXPECT_EQ(log.size(), 1u) << "the lift of an inactive button reaches nothing";
+        b->sceneObject()->SetActive(true);
+        th().Step();
+        EXPECT_EQ(log.size(), 1u);
+    }
 }
 
 } // namespace

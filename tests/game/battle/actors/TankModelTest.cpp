@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "framework/core/scene/Actor.h"
@@ -423,10 +424,11 @@ TEST_F(TankModelTest, SizeUpdatesStartOneResizeEffect) {
     EXPECT_FLOAT_EQ(effects[0]->SrcRadius(), 1.5f);
     EXPECT_FLOAT_EQ(effects[0]->DstRadius(), 3.0f);
     EXPECT_FLOAT_EQ(effects[0]->Duration(), 1.0f);
-    p.OnActorPropertyUpdate(CarPropertyDef::SIZE, 4.5f); // the effect still runs: no second one
+    p.OnActorPropertyUpdate(CarPropertyDef::SIZE, 4.5f); // the effect still runs: it takes the new size
     EXPECT_FLOAT_EQ(p.Size(), 4.5f);
     EXPECT_EQ(t.actor->CompMgr().GetComps<PlayerResizeEffect>().size(), 1u);
-    EXPECT_EQ(Warnings("add duplicate actor comp: PlayerResizeEffect"), 1);
+    EXPECT_FLOAT_EQ(effects[0]->DstRadius(), 4.5f);
+    EXPECT_EQ(Warnings("add duplicate actor comp: PlayerResizeEffect"), 0);
     p.OnActorPropertyUpdate(CarPropertyDef::FRICTION_MU, 9.0f);
     p.OnActorPropertyUpdate(CarPropertyDef::RADIUS, 9.0f);
     EXPECT_FLOAT_EQ(p.Size(), 4.5f);
@@ -434,6 +436,37 @@ TEST_F(TankModelTest, SizeUpdatesStartOneResizeEffect) {
     EXPECT_FLOAT_EQ(p.Mass, 7.0f);
     Frames(70); // the effect ends and removes itself
     EXPECT_TRUE(t.actor->CompMgr().GetComps<PlayerResizeEffect>().empty());
+}
+
+// Changes that come while a resize runs: the model always ends at the size the tank has last.
+TEST_F(TankModelTest, AResizeDuringAResizeEndsAtTheLatestSize) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, float>> changes; // frames before the change, the new size
+    };
+    const Case cases[] = {
+        {"back within 0.3 s", {{0, 2.25f}, {18, 1.5f}}},
+        {"three in one frame", {{0, 3.0f}, {0, 0.75f}, {0, 2.25f}}},
+        {"shrink then grow late", {{0, 0.75f}, {50, 3.0f}}},
+        {"after the first ended", {{0, 3.0f}, {80, 1.5f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tank t = Make(Player(4));
+        PlayerComp& p = *t.comp;
+        for (const auto& [wait, size] : c.changes) {
+            Frames(wait);
+            p.OnActorPropertyUpdate(CarPropertyDef::SIZE, size);
+        }
+        const float last = c.changes.back().second;
+        Frames(1);
+        EXPECT_NE(t.actor->CompMgr().GetComp<PlayerResizeEffect>(), nullptr) << "the last change animates";
+        Frames(70);
+        EXPECT_TRUE(t.actor->CompMgr().GetComps<PlayerResizeEffect>().empty());
+        EXPECT_FLOAT_EQ(p.Size(), last);
+        EXPECT_NEAR(t.go->transform()->localScale().x, last / 1.5f, 1e-5f);
+        EXPECT_NEAR(t.go->transform()->localScale().z, last / 1.5f, 1e-5f);
+    }
 }
 
 TEST_F(TankModelTest, StartHooksUpAndDestroyLeavesNothing) {

@@ -392,12 +392,18 @@ TEST_F(BattleCameraMgrTest, ACampTwoPlayerDragsWithTheTouchAndTheHintGoesEvenOve
 
     mgr->NextCameraAI(); // the top view takes no drag
     Emit(CamDragableEvent(false));
+    EXPECT_EQ(mgr->MainCamera()->DragOffset(), eng::Vector2(0, 0))
+        << "switching off resets a view not installed";
     Emit(CamDragableEvent(true));
     Drag(0, 10);
     EXPECT_EQ(mgr->DragOffset(), eng::Vector2(0, 0)) << "no drag offset without a dragable view";
     EXPECT_EQ(dragHints, 2) << "but the hint goes at the first drag";
     Drag(0, 10);
     EXPECT_EQ(dragHints, 2);
+    mgr->NextCameraAI();
+    mgr->NextCameraAI();
+    ASSERT_EQ(Installed(), "BattleConstraintedSquintCameraAI");
+    EXPECT_EQ(mgr->MainCamera()->DragOffset(), eng::Vector2(0, 0)) << "back on the main view, centred";
     model->LocalPlayerData().camp = 1;
 }
 

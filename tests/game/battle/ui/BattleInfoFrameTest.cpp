@@ -260,6 +260,36 @@ TEST_F(InfoFrameTest, PopTextsStartOnePerKindPerFrameInArrivalOrder) {
     EXPECT_EQ(con->transform()->childCount(), clones);
 }
 
+// A death while texts wait in the queues: every text taken from the pools goes back, so a long match
+// neither strands texts nor keeps making new ones.
+TEST_F(InfoFrameTest, TextsQueuedAtADeathGoBackToTheirPools) {
+    OpenInfo();
+    PlayerCompInfoItem* item = ItemOf(5);
+    BattlePopInfoTxtItem* pop = item->PopItem();
+    ASSERT_NE(pop, nullptr);
+    eng::SceneObject* tankGo = scene().GetActor(std::int64_t{5})->Go();
+    eng::Transform* dmg = Child(item->Root(), "con_dmg_info")->transform();
+    const std::size_t before = pop->TextsInUse();
+    int clones = -1;
+    for (int death = 0; death < 50; ++death) {
+        for (int i = 0; i < 4; ++i)
+            bus().EmitEvent(
+                ActorInfoEvent(5, "-1", eng::Color(1, 0, 0, 1), ActorInfoEvent::Category::Damage));
+        bus().EmitEvent(ActorInfoEvent(5, "+a", eng::Color(0, 0, 0, 0), ActorInfoEvent::Category::Buff));
+        bus().EmitEvent(ActorInfoEvent(5, "+b", eng::Color(0, 0, 0, 0), ActorInfoEvent::Category::Buff));
+        th().Step(); // one of each kind starts, the rest wait
+        ASSERT_GT(pop->QueuedDamages(), 0u);
+        tankGo->SetActive(false);
+        th().Step();
+        EXPECT_EQ(pop->QueuedDamages() + pop->QueuedBuffs(), 0u);
+        EXPECT_EQ(pop->TextsInUse(), before) << "death " << death;
+        tankGo->SetActive(true);
+        th().Step();
+        if (clones < 0) clones = dmg->childCount();
+    }
+    EXPECT_EQ(dmg->childCount(), clones) << "the pool reuses its clones";
+}
+
 TEST_F(InfoFrameTest, TheRingFollowsTheLastPressedSkillAndBallMarksTheCarrier) {
     OpenInfo();
     PlayerCompInfoItem* me = ItemOf(1);

@@ -3,10 +3,13 @@
 // show, the tutorial's switches, the duration lock, the snapshot and what OnDestroy removes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEvents.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "framework/ui/widget/OrnButtons.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
@@ -211,6 +214,63 @@ TEST_F(InputFrameTest, AHoldSendsThroughTheWatcherAndAJustRollRestartsWhenTheFre
     once.OnPressUp(&p2);
     ASSERT_EQ(router.sent.size(), 1u);
     EXPECT_EQ(router.sent[0].Op, orn::Opcode::CS_ACTOR_END_CAST_SKILL);
+}
+
+// A held "hold" weapon whose controls go away while the finger is down: the frame locks (a freeze), the
+// ball's catch hides the weapons, the input is hidden. The stop goes out exactly once, at the lift or when
+// the button can hear none.
+TEST_F(InputFrameTest, AHeldHoldSendsOneStopWhateverTakesItsButtonAway) {
+    enum Road { Freeze, CatchBall, HideInput };
+    for (Road road : {Freeze, CatchBall, HideInput}) {
+        SCOPED_TRACE(road);
+        BattleInputFrameLogic& f = Open();
+        f.Unlock();
+        BattleInputFrameSkillItem& hold = *Item(HOLD);
+        eng::Weak<orn::OrnPressButton> btn(
+            hold.Root()->transform()->Find("btn_skill")->sceneObject()->GetComponent<orn::OrnPressButton>());
+        ASSERT_NE(btn.Get(), nullptr);
+        eng::PointerEvent press = PressOn(hold);
+        btn.Get()->OnPointerDown(press);
+        Roll(102, press.position + eng::Vector2{60, 0}, {1, 0}, 7);
+        Roll(102, press.position + eng::Vector2{61, 0}, {1, 0}, 7);
+        ASSERT_FALSE(Sent().empty());
+        ASSERT_EQ(Sent().front().rfind("cast dir", 0), 0u);
+        switch (road) {
+        case Freeze:
+            f.Lock();
+            break;
+        case CatchBall: {
+            BattleBallData ball;
+            ball.CatcherId = model->LocalPlayerId;
+            model->MapData->ballData = ball;
+            bus().EmitEvent(ActorCatchBallEvent());
+            break;
+        }
+        case HideInput:
+            f.SetRollerAndSkillItemsVisible(false);
+            break;
+        }
+        th().StepFor(0.5);
+        // The lift reaches the button only while it is in the scene's active part.
+        if (orn::OrnPressButton* b = btn.Get(); b != nullptr && b->sceneObject()->activeInHierarchy())
+            b->OnPointerUp(press);
+        const std::vector<std::string> sent = Sent();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("stop")), 1) << sent.size();
+        EXPECT_EQ(sent.back(), "stop");
+        EXPECT_FALSE(Item(ONCE)->Interactable()) << "the release leaves the frame's lock in place";
+        // A new press while it is locked or hidden starts nothing.
+        Clear();
+        if (orn::OrnPressButton* b = btn.Get()) {
+            b->OnPointerDown(press);
+            b->OnPointerUp(press);
+        }
+        EXPECT_TRUE(Sent().empty());
+        if (model->MapData->ballData) model->MapData->ballData->CatcherId = 0;
+        fm().Close(BattleInputFrameLogic::RES_ID);
+        th().Step(3);
+        fm().Destroy(BattleInputFrameLogic::RES_ID);
+        th().Step(3);
+    }
 }
 
 TEST_F(InputFrameTest, FreezesLockByCategory) {

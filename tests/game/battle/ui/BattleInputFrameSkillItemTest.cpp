@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/ui/widget/OrnButtons.h"
+#include "platform/engine/ui/EventSystem.h"
+
 #include "tests/game/battle/ui/BattleInputKit.h"
 
 namespace skarn::test {
@@ -323,6 +326,79 @@ TEST_F(SkillItemTest, IconsFallBackOnceAndTheButtonShowsByItsModeAndCategory) {
     b.UpdateDisplay();
     EXPECT_FALSE(b.Root()->activeSelf());
     EXPECT_EQ(res().RefCount("b_once.png"), 1) << "the unbound button let its icon go";
+}
+
+// A press that started ends with its stop whatever happened to the button meanwhile, and only once; a
+// press that comes while the button is locked starts nothing.
+TEST_F(SkillItemTest, AStartedPressSendsItsStopOnceWhateverHappensMeanwhile) {
+    enum Meanwhile { Nothing, Locked, MatchOver, ShortOfMana, Hidden, FrameClosed };
+    struct Case {
+        std::int32_t skill;
+        Meanwhile meanwhile;
+        std::vector<std::string> sent; // after the lift (or the close)
+    };
+    const Case cases[] = {
+        {HOLD, Nothing, {"cast dir 1,0", "stop"}},
+        {HOLD, Locked, {"cast dir 1,0", "stop"}},
+        {HOLD, MatchOver, {"cast dir 1,0", "stop"}},
+        {HOLD, Hidden, {"cast dir 1,0", "stop"}},
+        {HOLD, FrameClosed, {"cast dir 1,0", "stop"}},
+        {ONCE, Locked, {"stop"}},
+        {CHARGE, FrameClosed, {"stop"}},
+        {SPECIAL, ShortOfMana, {"stop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.skill << " meanwhile " << c.meanwhile);
+        fake->playing = true;
+        SetMana(60);
+        BattleInputFrameSkillItem& b = Button(c.skill);
+        eng::Weak<orn::OrnPressButton> widget(
+            b.Root()->transform()->Find("btn_skill")->sceneObject()->GetComponent<orn::OrnPressButton>());
+        orn::OrnPressButton* btn = widget.Get();
+        ASSERT_NE(btn, nullptr);
+        eng::PointerEvent e;
+        btn->OnPointerDown(e);
+        MoveTo({1, 0});
+        switch (c.meanwhile) {
+        case Nothing:
+            break;
+        case Locked:
+            b.Lock();
+            break;
+        case MatchOver:
+            fake->playing = false;
+            b.Unlock(); // the frame's next refresh: the stage no longer plays
+            break;
+        case ShortOfMana:
+            SetMana(10);
+            break;
+        case Hidden:
+            b.SetActive(false);
+            break;
+        case FrameClosed:
+            b.Release();
+            break;
+        }
+        th().Step(); // the widget notices a lost interactable flag in its frame
+        btn = widget.Get();
+        if (btn != nullptr) btn->OnPointerUp(e);
+        EXPECT_EQ(Sent(), c.sent);
+        if (btn != nullptr) btn->OnPointerUp(e); // a second lift
+        EXPECT_EQ(Sent(), c.sent) << "exactly once";
+        if (c.meanwhile == Locked) {
+            Clear();
+            btn->OnPointerDown(e);
+            MoveTo({0, 1});
+            btn->OnPointerUp(e);
+            EXPECT_TRUE(Sent().empty()) << "a press while locked is refused";
+            EXPECT_TRUE(events.empty());
+        }
+        watcher = {};
+        lastOut = {};
+        items.clear();
+        th().Step();
+    }
+    fake->playing = true;
 }
 
 TEST_F(SkillItemTest, AReleasedButtonIsNeverCalledBack) {

@@ -120,6 +120,22 @@ TEST_F(MatchResultTest, QuitLeavesTheGroupFirstOnlyForQuickAndRank) {
     }
 }
 
+// Going home ends the match's counterpart table, whichever road leads there.
+TEST_F(MatchResultTest, GoingHomeClearsTheCurrentTable) {
+    for (const char* type : {"room", "practice", "quick"}) {
+        SCOPED_TRACE(type);
+        Match(type);
+        model->UpdateTableByMatchGroupInfo(Group("g9", {{"u1", 0}}));
+        model->SetMatchType(type);
+        EnterResult();
+        ASSERT_NE(Current(), nullptr);
+        ctl->DoQuitMatchResult();
+        ASSERT_TRUE(Pump([&] { return Active() == "HomeState"; }));
+        EXPECT_EQ(Current(), nullptr);
+        th().Step(30);
+    }
+}
+
 TEST_F(MatchResultTest, AFailedLeaveRunsTheSharedHandlingOnceAndTheButtonWorksAgain) {
     Match("rank");
     EnterResult();
@@ -165,6 +181,19 @@ TEST_F(MatchResultTest, MatchAgainIsRefusedOutsideRankAndStopsOnAFailedStatus) {
     Pump([] { return false; }, 100);
     EXPECT_EQ(CountLines("can not match again in non rank type"), 1);
     EXPECT_EQ(Count("/match/status"), 0u);
+    // Every type but rank is refused at once, and the caller hears it.
+    for (const char* type : {"room", "practice", "", "rank2"}) {
+        SCOPED_TRACE(type);
+        th().ClearLines();
+        Match(type);
+        int failed = 0;
+        ctl->MatchAgain([&failed] { ++failed; });
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(CountLines("can not match again in non rank type"), 1);
+        Pump([] { return false; }, 20);
+        EXPECT_EQ(Count("/match/status"), 0u);
+        EXPECT_EQ(Active(), MatchResultState::STATE_ID);
+    }
 
     Match("rank");
     world->FailPath("/match/status", 1234);
@@ -261,6 +290,28 @@ TEST_F(MatchResultTest, AFailedOpenRunsTheSharedHandlingAndOpenNowWorksAgain) {
     EXPECT_EQ(StateOf(MatchResultView::DIALOG_FRAME), FS::Ready);
 }
 
+TEST_F(MatchResultTest, AFailedLeaveBeforeTheOpenLetsOpenNowActAgain) {
+    Match("rank");
+    WinChest();
+    holdings->diamonds = 100;
+    world->FailPath("/match/leave", 1234);
+    EnterResult();
+    ctl->DoOpenChestAndQuit();
+    ASSERT_TRUE(StepTo(MatchResultView::DIALOG_FRAME, FS::Ready, 30));
+    Press("Ok");
+    ASSERT_TRUE(Pump([&] { return !hooks.toast.shown.empty(); }));
+    EXPECT_FALSE(ctl->Purchasing());
+    EXPECT_EQ(Count("/chest/open"), 0u);
+    world->FailPath("/match/leave", 0);
+    proto::OpenChestRes res;
+    res.set_boxid("chest_wood");
+    world->SetAnswer("/chest/open", 0, Bytes(res));
+    Press("Ok");
+    ASSERT_TRUE(Pump([&] { return !chests->shown.empty(); }));
+    EXPECT_EQ(Count("/match/leave"), 2u);
+    EXPECT_EQ(Count("/chest/open"), 1u);
+}
+
 TEST_F(MatchResultTest, GiveUpClosesTheDialogAndQuitsOrMatchesAgain) {
     for (bool again : {false, true}) {
         SCOPED_TRACE(again);
@@ -315,6 +366,21 @@ TEST_F(MatchResultTest, APushLogOutClearsTheTableOnlyDuringTheResult) {
     EnterResult();
     push->SetStatusCode(1);
     EXPECT_NE(Current(), nullptr) << "a log-in does nothing";
+    push->SetStatusCode(0);
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_EQ(CountLines("push service disconnected in match result"), 1);
+}
+
+// A controller stopped and started again (its object kept) listens once: one log-out, one handling.
+TEST_F(MatchResultTest, ARestartedControllerHearsALogOutOnce) {
+    Match("rank");
+    ctl->OnDestroy();
+    EnterResult();
+    model->UpdateTableByMatchGroupInfo(Group("g9", {{"u1", 0}}));
+    push->SetStatusCode(0);
+    EXPECT_NE(Current(), nullptr) << "stopped: not listening";
+    EXPECT_EQ(CountLines("push service disconnected in match result"), 0);
+    ctl->OnStart();
     push->SetStatusCode(0);
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(CountLines("push service disconnected in match result"), 1);

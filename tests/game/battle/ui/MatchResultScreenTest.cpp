@@ -330,6 +330,88 @@ TEST_F(MatchResultScreenTest, AFailedLeaveLetsContinueActAgain) {
     EXPECT_EQ(Count("/match/leave"), 2u);
 }
 
+// Every road the result screen waits on ends with its buttons acting again: "again" whose group cannot be
+// made, and the chest dialog's give-up whose leave fails (the dialog then shows again).
+TEST_F(MatchResultScreenTest, AFailedAgainOrGiveUpLetsTheButtonsActAgain) {
+    struct Case {
+        const char* name;
+        bool fullSlots;
+        bool again;
+    };
+    const Case cases[] = {
+        {"again without a group, push down", false, true},
+        {"continue, give up, the leave fails", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Match("rank", false);
+        Result(1, {{}}, {{"r0"}}, 1, true);
+        chestModel->full = c.fullSlots;
+        if (c.fullSlots) {
+            WinChest();
+        } else {
+            Rewards({{"resource_gold", 5}});
+        }
+        EnterResult();
+        ASSERT_TRUE(UntilButtons(1));
+        Continue();
+        ASSERT_TRUE(UntilButtons(2));
+        if (c.again) {
+            push->SetStatusCode(PushService::ST_LOGGING_IN);
+            Again();
+            ASSERT_TRUE(Play([&] { return !hooks.toast.shown.empty(); }));
+            EXPECT_EQ(hooks.toast.shown.back(), "<ID_MATCH_DISCONNECTED_FROM_MATCH_SERVER>");
+            EXPECT_EQ(Count("/match/create"), 0u);
+            push->SetStatusCode(PushService::ST_LOGGED_IN);
+            Again(); // acts again: asks the server once more
+            ASSERT_TRUE(Play([&] { return Active() == "HomeState"; }));
+            EXPECT_EQ(Count("/match/status"), 2u);
+            EXPECT_EQ(Count("/match/create"), 1u);
+        } else {
+            world->FailPath("/match/leave", 1234);
+            Continue();
+            ASSERT_TRUE(StepTo(MatchResultView::DIALOG_FRAME, FS::Ready, 60));
+            Press("Close");
+            ASSERT_TRUE(Play([&] { return !hooks.toast.shown.empty(); }));
+            EXPECT_EQ(Active(), MatchResultState::STATE_ID);
+            th().ClearLines();
+            world->FailPath("/match/leave", 0);
+            Continue(); // the screen is armed again and the dialog shows again
+            ASSERT_TRUE(StepTo(MatchResultView::DIALOG_FRAME, FS::Ready, 60));
+            EXPECT_EQ(CountLines("no match result dialog"), 0);
+            Press("Close");
+            ASSERT_TRUE(Play([&] { return Active() == "HomeState"; }));
+            EXPECT_EQ(Count("/match/leave"), 2u);
+        }
+        th().Step(30);
+        hooks.toast.shown.clear();
+        chestModel->full = false;
+    }
+}
+
+// The reward half's buttons act only once they have faded in, as the first half's do.
+TEST_F(MatchResultScreenTest, TheRewardButtonsTakeNoTapWhileTheRewardsCountIn) {
+    Match("rank");
+    Result(1, {{}}, {{"r0"}}, 1, true);
+    Rewards({{"resource_gold", 50}});
+    EnterResult();
+    ASSERT_TRUE(UntilButtons(1));
+    Continue();
+    ASSERT_TRUE(Play([&] { return Screen()->CurState() == FL::ResultFrameState::RewardState; }));
+    ASSERT_FALSE(Steps().back() == "buttons");
+    Continue();
+    Again();
+    th().Step(2);
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(Count("/match/leave"), 0u) << "continue during the count";
+    EXPECT_EQ(Count("/match/status"), 0u) << "again during the count";
+    EXPECT_EQ(Active(), MatchResultState::STATE_ID);
+    ASSERT_TRUE(UntilButtons(2));
+    Continue();
+    ASSERT_TRUE(Play([&] { return Active() == "HomeState"; }));
+    EXPECT_EQ(Count("/match/leave"), 1u);
+}
+
 // ---- the reward half ----
 
 TEST_F(MatchResultScreenTest, TheRewardHalfRunsInOrderAndFadesTheButtonsInWithAgain) {
