@@ -66,6 +66,7 @@ int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& wor
     cl.Notes(
         "Serves the request API and the push, chat and stage streams on 127.0.0.1 (ephemeral ports) until "
         "SIGINT or SIGTERM.");
+    if (options) options(cl);
     if (!worlds.empty()) {
         std::string text = "worlds:";
         for (const auto& w : worlds)
