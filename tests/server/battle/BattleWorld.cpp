@@ -104,7 +104,9 @@ proto::MatchRtAndRdResult BattleWorld::ResultReply(const std::string& uid, const
     if (matchType == "rank") {
         proto::RedeemerTradeResult* trade = rewards->add_traderesults();
         trade->set_source("match_reward");
-        for (const auto& [id, q] : BattleWorld::RankRewards()) {
+        // The local player plays in camp A.
+        const int outcome = goals[0] > goals[1] ? 1 : goals[0] < goals[1] ? -1 : 0;
+        for (const auto& [id, q] : BattleWorld::RankRewards(outcome)) {
             proto::Redeemer* x = trade->add_redeemresult();
             x->set_id(id);
             x->set_quantity(q);
@@ -545,10 +547,13 @@ void BattleWorld::Script() {
     finish(end);
 }
 
-const std::vector<std::pair<std::string, std::int32_t>>& BattleWorld::RankRewards() {
-    static const std::vector<std::pair<std::string, std::int32_t>> rewards = {
-        {"resource_xp", 30}, {"resource_rb_point", 12}, {"resource_gold", 50}};
-    return rewards;
+std::vector<std::pair<std::string, std::int32_t>> BattleWorld::RankRewards(int outcome) {
+    constexpr std::int32_t RANK_POINTS = 12;
+    return {{"resource_xp", 30},
+            {"resource_rb_point", outcome > 0   ? RANK_POINTS
+                                  : outcome < 0 ? -RANK_POINTS
+                                                : 0},
+            {"resource_gold", 50}};
 }
 
 namespace {

@@ -56,8 +56,9 @@ public:
     static constexpr float UPDATE_SECONDS = 0.1f;
     static constexpr std::int32_t HURT_BOT = 5;
     static constexpr const char* LOCAL_NAME = "Pilot";
-    // A ranked match's rewards, in order.
-    static const std::vector<std::pair<std::string, std::int32_t>>& RankRewards();
+    // A ranked match's rewards for the local player's outcome (1 won, 0 draw, -1 lost), in order: a defeat
+    // loses the rank points a victory gains, a draw keeps them.
+    static std::vector<std::pair<std::string, std::int32_t>> RankRewards(int outcome);
     // What "/match/result" answers for a match of `matchType` with `uid` as the local player.
     static proto::MatchRtAndRdResult ResultReply(const std::string& uid, const std::string& matchType);
 
@@ -81,7 +82,8 @@ public:
     // The match as the peer and the routes saw it, one JSON object a line: every client frame (opcode, peer
     // time and what it carried: "token ok" for the stage token, never the token), the last cell the peer
     // sent for each tank, the hurt tank's respawn cell, each answer to a local cast ("cast_answer": skill,
-    // caster, the aim received, the update's time, the bullet ids and their length), whether the client closed after 10221, and the
+    // caster, the aim received, the update's time, the bullet ids and their length), whether the client
+    // closed after 10221, and the
     // "/match/..." requests with their match ids, and the "/user/profile" requests with the uid asked for,
     // all in the order the server received them; then each result "/match/result" served ("kind":
     // "result": type, winner, both camps' players in order, rewards, chest).
