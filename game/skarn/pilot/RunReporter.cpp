@@ -487,13 +487,9 @@ void RunReporter::OnBaseHp(const orn::Event& e) {
 
 void RunReporter::NoteModeScore() {
     auto* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
-    if (m == nullptr || !m->MapData) return;
-    if (const std::string mode = BattleHelper::GetGameMode(); !mode.empty()) mode_ = mode;
-    if (mode_ == "game_mode_turf") {
-        modeA_ = m->Camp1TurfScore, modeB_ = m->Camp2TurfScore;
-    } else if (mode_ == "game_mode_gem") {
-        modeA_ = m->GetGemScoreByCamp(1), modeB_ = m->GetGemScoreByCamp(2);
-    }
+    if (m == nullptr) return;
+    const ModeScore now = CurrentModeScore(*m);
+    if (!now.mode.empty()) modeScore_ = now;
 }
 
 void RunReporter::NoteOver() {
@@ -665,16 +661,14 @@ std::string RunReporter::ScoreLine() const {
     const char* local = w == "none" ? "draw" : (w == "A") == (localCamp_ == 1) ? "won" : "lost";
     // The mode's own figures; the server's result score where the mode has none the client keeps.
     std::string what = "camp A " + std::to_string(scoreA_) + " - camp B " + std::to_string(scoreB_);
-    auto figures = [](const char* label, std::int32_t a, std::int32_t b) {
-        return std::string(label) + " camp A " + std::to_string(a) + " - camp B " + std::to_string(b);
+    auto figures = [](const std::string& label, std::int32_t a, std::int32_t b) {
+        return label + " camp A " + std::to_string(a) + " - camp B " + std::to_string(b);
     };
-    if (mode_ == "game_mode_turf" && modeA_ >= 0) {
-        what = figures("turf, tiles", modeA_, modeB_);
-    } else if (mode_ == "game_mode_gem" && modeA_ >= 0) {
-        what = figures("gems, held", modeA_, modeB_);
-    } else if (mode_ == "game_mode_football") {
-        what = figures("football, goals", goals1_, goals2_);
-    } else if (mode_ == "game_mode_base" && baseHpA_ >= 0 && baseHpB_ >= 0) {
+    if (modeScore_.mode == "game_mode_football") {
+        what = figures(modeScore_.label, goals1_, goals2_);
+    } else if (modeScore_.HasFigures()) {
+        what = figures(modeScore_.label, modeScore_.a, modeScore_.b);
+    } else if (modeScore_.mode == "game_mode_base" && baseHpA_ >= 0 && baseHpB_ >= 0) {
         what = figures("base, base hit points", baseHpA_, baseHpB_);
     }
     return "score: " + what + ", winner " + winner + ", local player " + local;

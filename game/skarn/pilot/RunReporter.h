@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "game/skarn/pilot/ModeScore.h"
+
 #include "framework/core/events/EventMgr.h"
 
 namespace orn {
@@ -153,10 +155,9 @@ private:
     double startTime_ = -1, endTime_ = -1, now_ = 0;
     std::int32_t localActor_ = 0, localCamp_ = 0;
     std::int32_t goals1_ = 0, goals2_ = 0;
-    // The match's mode ("game_mode_turf", ...) and its own figures per camp (tiles, gems, base hit points),
-    // kept while the battle's model still holds them.
-    std::string mode_;
-    std::int32_t modeA_ = -1, modeB_ = -1;
+    // The match's mode and its own figures per camp (tiles, gems; base hit points by event), kept while the
+    // battle's model still holds them.
+    ModeScore modeScore_;
     std::int32_t baseHpA_ = -1, baseHpB_ = -1;
     void NoteModeScore();
     void OnBaseHp(const orn::Event& e);
