@@ -194,16 +194,17 @@ def check_line(pattern, what):
         fail(what)
     return m
 check_line(r"dark corner in StartAnimation shown yes, on its last frame yes", "the dark corner did not show during StartAnimation")
-# The world confirms the cast: the local tank's cast with that skill and aim, and three bullets of length 8 along it,
-# which the client flies and ends.
+# The world confirms each cast: the local tank's cast with that skill and aim, and three bullets of length 8
+# along it, which the client flies and ends.
 answers = [l for l in lines if l["kind"] == "cast_answer"]
 caster = int(re.search(r"match logged in \(local actor (\d+), camp", out).group(1))
-if len(answers) != 1 or answers[0]["skill"] != casts[0].get("skill") or answers[0]["caster"] != caster or \
-        any(abs(a - b) > 1e-6 for a, b in zip(answers[0]["dir"], cast_dir)):
-    fail("the world did not answer the cast once with its skill and aim: %s" % answers)
-bullets = answers[0]["bullets"]
-if len(bullets) != 3 or answers[0]["length"] != 8:
-    fail("the world's answer is not three bullets of length 8: %s" % answers[0])
+if len(answers) != len(casts) or any(
+        a["skill"] != c.get("skill") or a["caster"] != caster or
+        any(abs(x - y) > 1e-6 for x, y in zip(a["dir"], c.get("dir") or [0, 0])) for a, c in zip(answers, casts)):
+    fail("the world did not answer each cast once with its skill and aim: %s" % answers)
+bullets = [b for a in answers for b in a["bullets"]]
+if any(len(a["bullets"]) != 3 or a["length"] != 8 for a in answers):
+    fail("a world's answer is not three bullets of length 8: %s" % answers)
 ids = ",".join(str(b) for b in bullets)
 check_line(r"bullets flown %s, ended %s" % (ids, ids), "the client did not fly and end the bullets %s" % ids)
 cd = check_line(r"skill %d cool-down ran ([0-9.]+) s of 1\.5 s, overhead ring (\d+) of (\d+) frames, hidden after" % answers[0]["skill"],

@@ -56,6 +56,18 @@ expect 'skarn-test-server: --world: "nowhere" is not one of default, new-account
 expect 'skarn-test-server: --chest-duration: 0 is below the minimum of 1 (skarn-test-server --help lists the options)' \
     "$server" --chest-duration 0
 
+# A client refusing its arguments under tools/run-match.sh: the run shows the refusal itself, not the log's
+# tail (the client's help), and ends with the client's status.
+status=0
+RUN_MATCH_PILOT=home-tour,foo "$src/tools/run-match.sh" "$client" "$server" "$tmp/match" >"$tmp/out" 2>"$tmp/err" ||
+    status=$?
+want='skarn: --pilot: "foo" is not one of home-tour, rank-match, quick-match, fte (skarn --help lists the options)'
+if [ "$status" -ne 2 ] || ! grep -qxF "$want" "$tmp/err" || grep -q -- '--frames N' "$tmp/err" "$tmp/out"; then
+    echo "FAIL: run-match.sh with a refused pilot: status $status"
+    sed 's/^/  stderr: /' "$tmp/err"
+    fail=1
+fi
+
 # The lists run.sh checks against are the ones the programs take: every word of tools/cli-choices.txt is in
 # the matching option's "one of" of the program's help, and the programs list no word the file lacks.
 help_choices() { # PROGRAM OPTION: the words of the option's "(one of ...)" in the program's help
