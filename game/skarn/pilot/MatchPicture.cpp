@@ -17,9 +17,9 @@
 #include "game/battle/render/BattleMapPicture.h"
 #include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "game/config/AppDef.h"
-#include "protocol/match_room.pb.h"
 #include "game/skarn/pilot/ModeScore.h"
 #include "platform/engine/render/pixels/BitmapFont.h"
+#include "protocol/match_room.pb.h"
 
 namespace skarn {
 
