@@ -53,6 +53,25 @@ TEST(BattleWorldResultTest, BothCampsStatisticsTheWinnerByGoalsAndRewardsOnlyFor
     }
 }
 
+// A turf match is won by tiles, whatever the goals: the scores are the tiles and the rewards follow them.
+TEST(BattleWorldResultTest, ATurfMatchIsWonByTiles) {
+    const struct {
+        std::int32_t a, b;
+        bool winA, winB;
+        std::int32_t points;
+    } cases[] = {{26, 17, true, false, 12}, {17, 26, false, true, -12}, {20, 20, false, false, 0}};
+    for (const auto& c : cases) {
+        const proto::MatchRtAndRdResult r = BattleWorld::ResultReply("u1", "rank", std::pair{c.a, c.b});
+        EXPECT_EQ(r.campa().score(), c.a);
+        EXPECT_EQ(r.campb().score(), c.b);
+        EXPECT_EQ(r.campa().win(), c.winA);
+        EXPECT_EQ(r.campb().win(), c.winB);
+        ASSERT_EQ(r.result().traderesults_size(), 1);
+        EXPECT_EQ(r.result().traderesults(0).redeemresult(1).id(), "resource_rb_point");
+        EXPECT_EQ(r.result().traderesults(0).redeemresult(1).quantity(), c.points) << c.a << ":" << c.b;
+    }
+}
+
 TEST(BattleWorldResultTest, RankPointsFollowTheOutcome) {
     const struct {
         int outcome;
