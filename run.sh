@@ -10,52 +10,67 @@
 set -euo pipefail
 
 usage() {
-    cat <<'TEXT'
+    cat <<TEXT
 usage: ./run.sh [--new-account]
        ./run.sh [--regular-seconds S] [--start-anim-seconds S] [--countdown-seconds S]
-                [--battle-script default|drop|refuse|reentry|turf] [--pilot rank-match|quick-match] [--until-state ID]
+                [--battle-script NAME] [--pilot NAME] [--until-state ID]
 
-Installs what the build needs (tools/debian-packages.txt), builds the release client, the test server and
-the client's package, starts the test server's default world on 127.0.0.1 (tools/test-server.sh) and runs
-the client there (tools/run-match.sh): start-up to the home state, the home tour (the home's loading, a
-purchase in the store, the chest in slot 0 opened through its show, a car upgrade in the garage: "home:
-...", "pilot: store opened (...)", "store: bought ...", "chest: slot 0 ...", "garage: upgraded ..."; a step
-not done within 60 s ends the run), one ranked match played by the pilot,
-both halves of its result screen and home again. It prints as they come the server's addresses, each road step ("at <t> s: <step>"),
-the pilot's lines and, in regular time, a "progress at" line every 5 s (rewritten in place on a terminal);
-then the road, the match's numbers (with the client's CPU time and peak memory), the score, the result
-screen ("result: ..."), the match's
-top-down picture ("picture: build/run/battle-end.png (<w>x<h>)"), the client's "check:" facts and the line
-naming the run folder (build/run) and its files. Ctrl-C stops the client at its
-next frame: it logs out of the stage and the push, the server is stopped, the logs stay; status 130.
+Installs what the build needs (tools/debian-packages.txt), builds the release client, the test server and the
+client's package, starts the test server's default world on 127.0.0.1 and runs the client there: the home
+tour (store, chest, garage), one match played by the pilot, its result and home again. Everything of the run
+goes to build/run/, which each run replaces. The README's "The run" explains each line it prints.
 
-Options for the test server (its match; `skarn-test-server --help` lists them all):
-  --regular-seconds S     regular time of the match (default 60)
-  --start-anim-seconds S  start animation (default 2)
-  --countdown-seconds S   count-down (default 3)
-  --battle-script NAME    default, drop (the stage closes in regular time), refuse (as drop, the first
-                          reconnection refused), reentry (the log-in names a running match) or turf
-                          (a turf match: the tanks paint the tiles they move over)
---new-account plays a new player's first-time experience instead (tools/run-new-account.sh): the test
-server's "new-account" world, the avatar choice by the fte pilot and the first chest; it prints the server
-line, the road, the pilot's lines and "fte: records <names>", the step names the server received.
-
-Options for the client (`skarn --help`):
-  --pilot rank-match      the match's scripted user (default), after the home tour: a ranked match,
-                          through both halves of its result
-  --pilot quick-match     the same with a quick match, whose result quits at the first continue
+Options for the test server's match (skarn-test-server --help lists them all):
+  --regular-seconds S     regular time of the match, above 0, at most 3600 (default 60)
+  --start-anim-seconds S  start animation, above 0, at most 3600 (default 2)
+  --countdown-seconds S   count-down, above 0, at most 3600 (default 3)
+  --battle-script NAME    the match's variant (default "default"), one of
+                          $(choices battle-script | sed 's/ /, /g')
+Options for the client (skarn --help lists them all):
+  --pilot NAME            the match after the home tour, one of $(choices pilot | sed 's/ /, /g')
+                          (default rank-match)
   --until-state ID        the state the run ends in, after the match (default HomeState)
-  --help, -h              this text
+--new-account             a new player's first-time experience instead (tools/run-new-account.sh)
+--help, -h                this text
 
 Environment:
   SKARN_SIGNING_SECRET    the request-signing secret the server and the client share (48 lower-case
                           hexadecimal characters); unset, each run makes a fresh one
+  ORN_JOBS                parallel build jobs (default: ninja's, from the core count)
 TEXT
+}
+
+# choices NAME: the words an option takes, from the list the programs' help shows too.
+choices() {
+    local key words
+    while read -r key words; do
+        if [ "$key" = "$1" ]; then
+            echo "$words"
+            return
+        fi
+    done < <(grep -vE '^\s*(#|$)' "$(dirname "$0")/tools/cli-choices.txt")
 }
 
 bad() {
     echo "run.sh: $1 (./run.sh --help lists the options)" >&2
     exit 2
+}
+
+# check_choice OPTION VALUE
+check_choice() {
+    local key="${1#--}" w
+    for w in $(choices "$key"); do
+        [ "$w" = "$2" ] && return 0
+    done
+    bad "$1: \"$2\" is not one of $(choices "$key" | sed 's/ /, /g')"
+}
+
+# check_seconds OPTION VALUE: a number above 0 and at most 3600, as the test server takes it.
+check_seconds() {
+    [[ $2 =~ ^[0-9]*\.?[0-9]+$ || $2 =~ ^[0-9]+\.$ ]] || bad "$1: \"$2\" is not a number"
+    awk -v v="$2" 'BEGIN { exit !(v > 3600) }' && bad "$1: $2 is above the limit of 3600"
+    awk -v v="$2" 'BEGIN { exit !(v <= 0) }' && bad "$1: $2 is not above 0"
+    return 0
 }
 
 server_args=()
@@ -74,29 +89,34 @@ while [ $# -gt 0 ]; do
         exit 0
         ;;
     --regular-seconds | --start-anim-seconds | --countdown-seconds | --battle-script)
-        [ $# -ge 2 ] || bad "$1 needs a value"
+        [ $# -ge 2 ] || bad "$1: needs a value"
+        if [ "$1" = --battle-script ]; then check_choice "$1" "$2"; else check_seconds "$1" "$2"; fi
         server_args+=("$1" "$2")
         shift 2
         ;;
     --pilot)
-        [ $# -ge 2 ] || bad "$1 needs a value"
+        [ $# -ge 2 ] || bad "$1: needs a value (NAME)"
+        check_choice "$1" "$2"
         match_pilot="$2"
         shift 2
         ;;
     --until-state)
-        [ $# -ge 2 ] || bad "$1 needs a value"
+        [ $# -ge 2 ] || bad "$1: needs a value (ID)"
+        [ -n "$2" ] || bad "$1: needs a non-empty value"
         client_args+=("$1" "$2")
         shift 2
         ;;
-    *) bad "unknown option: $1" ;;
+    *) bad "\"$1\" is not an option" ;;
     esac
 done
 
 source "$(dirname "$0")/tools/setup.sh"
 cd "$ORN_ROOT"
 
+orn_log "packages: checking tools/debian-packages.txt"
 orn_install_packages
-orn_build release skarn skarn-test-server skarn_package >/dev/null
+orn_build release skarn skarn-test-server skarn_package
+orn_log "run: the test server and the client, in build/run/ (replaced each run)"
 
 if [ -n "$new_account" ]; then
     exec "$ORN_ROOT/tools/run-new-account.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \

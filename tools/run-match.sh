@@ -45,6 +45,9 @@ run_client "$run" "$lines" "$client" "${args[@]}" ${client_args[@]+"${client_arg
 test_server_stop
 if [ -n "$interrupted" ]; then
     echo "run-match: interrupted; the test server is stopped"
+elif [ "$client_status" -eq 2 ] && grep -q '^skarn: ' "$run/client.log"; then
+    # A usage error: its own line says what was refused.
+    grep '^skarn: ' "$run/client.log" | head -n 1 >&2
 elif [ "$client_status" -ne 0 ]; then
     echo "run-match: the client exited with $client_status; its log: $run/client.log" >&2
     tail -n 20 "$run/client.log" >&2

@@ -14,34 +14,103 @@ orn_install_packages() {
         fi
     done
     if [ ${#missing[@]} -eq 0 ]; then
+        orn_log "packages: all of tools/debian-packages.txt installed"
         return 0
     fi
     orn_log "installing: ${missing[*]}"
     local sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "setup: these packages are missing and there is no sudo to install them; as root, run:" >&2
+            echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+            return 1
+        fi
+        sudo="sudo"
+    fi
     export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    orn_quiet "package lists" $sudo apt-get update -qq || return
+    orn_quiet "package install" $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || return
+}
+
+# orn_quiet <what> <command...>: runs a command with its output kept in a file; on failure prints that output
+# and returns the command's status.
+orn_quiet() {
+    local what="$1" out status=0
+    shift
+    out="$(mktemp)"
+    "$@" >"$out" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "$what failed (status $status): $*" >&2
+        cat "$out" >&2
+    fi
+    rm -f "$out"
+    return "$status"
 }
 
 # orn_configure <preset>: configures build/<preset> once; later runs reuse it (CMake re-runs itself as needed).
 orn_configure() {
     local preset="$1"
     if [ ! -f "$ORN_ROOT/build/$preset/build.ninja" ]; then
-        cmake --preset "$preset" -S "$ORN_ROOT" >/dev/null
+        orn_log "configure: build/$preset"
+        orn_quiet "configure" cmake --preset "$preset" -S "$ORN_ROOT"
     fi
 }
 
-# orn_build <preset> [targets...]
+# orn_build <preset> [targets...]: on a terminal ninja's own status line shows the progress; otherwise a
+# "build: <done>/<all> (<p> %)" line every ORN_PROGRESS_SECONDS (5). On failure the failing commands' own
+# output (the compiler's errors) is printed and the status is non-zero. ORN_JOBS caps the parallel jobs.
 orn_build() {
     local preset="$1"
     shift
-    orn_configure "$preset"
-    if [ $# -gt 0 ]; then
-        cmake --build "$ORN_ROOT/build/$preset" --target "$@"
+    orn_configure "$preset" || return
+    local args=(--build "$ORN_ROOT/build/$preset")
+    if [ $# -gt 0 ]; then args+=(--target "$@"); fi
+    if [ -n "${ORN_JOBS:-}" ]; then args+=(-j "$ORN_JOBS"); fi
+    if [ ! -f "$ORN_ROOT/build/$preset/.ninja_log" ]; then
+        orn_log "build: build/$preset, a first build (about 15 min on 8 cores; later builds take seconds)"
     else
-        cmake --build "$ORN_ROOT/build/$preset"
+        orn_log "build: build/$preset"
     fi
+    if [ -t 1 ]; then
+        cmake "${args[@]}"
+        return
+    fi
+    local log status=0 watcher
+    log="$(mktemp)"
+    NINJA_STATUS="[%f/%t] " cmake "${args[@]}" >"$log" 2>&1 &
+    local pid=$!
+    (
+        local waited=0 last
+        while kill -0 "$pid" 2>/dev/null; do
+            sleep 1
+            waited=$((waited + 1))
+            [ "$waited" -ge "${ORN_PROGRESS_SECONDS:-5}" ] || continue
+            waited=0
+            kill -0 "$pid" 2>/dev/null || break
+            # The last status ninja wrote: "[done/all] ..."
+            last="$(grep -o '^\[[0-9]*/[0-9]*\]' "$log" | tail -n 1 | tr -d '[]')"
+            if [ -n "$last" ]; then
+                local done="${last%/*}" all="${last#*/}"
+                echo "build: $done/$all ($((all > 0 ? done * 100 / all : 0)) %)"
+            else
+                echo "build: starting"
+            fi
+        done
+    ) &
+    watcher=$!
+    wait "$pid" || status=$?
+    wait "$watcher" 2>/dev/null || true
+    if [ "$status" -ne 0 ]; then
+        echo "build failed (status $status):" >&2
+        # Ninja's failures: the command and its output; the whole log when none is marked.
+        if grep -q '^FAILED: ' "$log"; then
+            sed -n '/^FAILED: /,$p' "$log" | grep -v '^\[[0-9]*/[0-9]*\] ' >&2
+        else
+            cat "$log" >&2
+        fi
+    fi
+    rm -f "$log"
+    return "$status"
 }
 
 # orn_step <title> <command...>: runs a step and prints how long it took.
@@ -51,7 +120,7 @@ orn_step() {
     local start end
     start=$(date +%s)
     orn_log "$title"
-    "$@"
+    "$@" || return
     end=$(date +%s)
     orn_log "$title: $((end - start)) s"
 }

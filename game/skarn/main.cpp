@@ -4,6 +4,7 @@
 #include "game/startup/Main.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/cli/CommandLine.h"
 #include "game/battle/flow/StageService.h"
 #include "game/chat/ChatService.h"
 #include "game/config/AppDef.h"
@@ -97,62 +98,6 @@ LiveOut& Out() {
     return out;
 }
 
-void Usage() {
-    std::fputs(
-        "usage: skarn [--frames N] [--fps F] [--realtime] [--root DIR] [--package FILE]\n"
-        "             [--until-state ID [--timeout S] [--after-match [--match-timeout S]]]\n"
-        "             [--pilot LIST] [--snapshot-png FILE [--snapshot-at exit|regular+S]]\n"
-        "             [--login-timeout S]\n"
-        "  --frames N   frames to run (default 600; 0 runs until quit)\n"
-        "  --fps F      target frame rate (default 60)\n"
-        "  --realtime   pace frames on the system clock instead of fast mode\n"
-        "  --root DIR   data root (default $SKARN_ROOT, else ~/.local/share/skarn)\n"
-        "  --package FILE  the installed package (default: the one built with the "
-        "client, " SKARN_DEFAULT_PACKAGE ")\n"
-        "  --until-state ID  run until that state is active (instead of --frames), then print the road of\n"
-        "                    states and log-in sub-states it took; exit 1 when it is not reached. Each step\n"
-        "                    is printed as it comes (\"at <t> s: <step>\"); SIGINT or SIGTERM stops the run\n"
-        "                    at the next frame, logged out, with status 130\n"
-        "  --timeout S  seconds of real time allowed for --until-state (default 60)\n"
-        "  --after-match  with --until-state: go on until that state is active again after one match\n"
-        "               (at most --match-timeout S, default 180, from reaching it), then print the\n"
-        "               match's road, numbers and score; in regular time a \"progress at\" line every 5 s\n"
-        "  --pilot LIST  scripted users, comma-separated, run in turn from the home state:\n"
-        "               home-tour, then at most one of quick-match and rank-match (or fte alone)\n"
-        "  --pilot home-tour  the home's steps (home, store, chest, garage), one line each, tapping the\n"
-        "               real widgets; a step not done within 60 s ends the run with 1. Without\n"
-        "               --after-match the run ends with the tour; with it, the match's --match-timeout\n"
-        "               starts then\n"
-        "  --pilot quick-match  from the home state, play one quick match as a scripted user\n"
-        "  --pilot rank-match   the same with a ranked match, through both halves of its result\n"
-        "  --pilot fte  a new account's first steps as a scripted user (the avatar right once, then OK;\n"
-        "               the first chest's cards and \"try_car\"); the run goes on past --until-state\n"
-        "               until the tutorial match is asked for\n"
-        "  --after-tutorial  with --pilot fte: play the tutorial match, leave its result and stop at\n"
-        "               home's first walkthrough step (capped by --match-timeout)\n"
-        "  --background-after-resolve  with --pilot: go to the background and back once the match is\n"
-        "               resolved, before the battle is left\n"
-        "  --snapshot-png FILE  with --until-state: write a top-down picture of the match to FILE (PNG)\n"
-        "               and print \"picture: FILE (<w>x<h>)\" after the score line\n"
-        "  --snapshot-at exit|regular+S  when: in the frame the battle is left (default), or S seconds\n"
-        "               into regular play\n"
-        "  --login-timeout S  seconds a stage may take to answer the stage log-in and the match log-in\n"
-        "               (default 10), then the stage is lost\n",
-        stderr);
-}
-
-bool ParseInt(const char* s, long& out) {
-    char* end = nullptr;
-    out = std::strtol(s, &end, 10);
-    return end && *end == '\0' && end != s;
-}
-
-bool ParseDouble(const char* s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s, &end);
-    return end && *end == '\0' && end != s;
-}
-
 std::string DefaultRoot() {
     if (const char* r = std::getenv("SKARN_ROOT"); r && *r) return r;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/skarn";
@@ -244,12 +189,17 @@ void PrintLine(const std::string& line) {
 static bool g_ftePilot = false;
 static bool g_fteAfterTutorial = false;
 
-// --pilot LIST: "fte" alone, or "home-tour" and at most one match pilot after it, each once. False for any
-// other list.
-bool ParsePilots(std::string_view list, std::string& matchPilot, bool& homeTour) {
+const std::vector<std::string>& PilotNames() {
+    static const std::vector<std::string> names = {"home-tour", "rank-match", "quick-match", "fte"};
+    return names;
+}
+
+// --pilot LIST: "fte" alone, or "home-tour" and at most one match pilot after it, each once. Returns why any
+// other list is refused, "" when it is taken.
+std::string ParsePilots(std::string_view list, std::string& matchPilot, bool& homeTour) {
     if (list == "fte") {
         g_ftePilot = true;
-        return true;
+        return {};
     }
     std::string match;
     bool tour = false;
@@ -260,15 +210,20 @@ bool ParsePilots(std::string_view list, std::string& matchPilot, bool& homeTour)
             tour = true;
         } else if ((name == "quick-match" || name == "rank-match") && match.empty()) {
             match = name;
+        } else if (name == "fte" || name == "home-tour" || name == "quick-match" || name == "rank-match") {
+            return "\"" + std::string(name) +
+                   "\" is out of place: fte runs alone; else home-tour first, then at most one of "
+                   "quick-match "
+                   "and rank-match";
         } else {
-            return false;
+            return orn::cli::CommandLine::NotOneOf(name, PilotNames());
         }
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
     }
     matchPilot = match;
     homeTour = tour;
-    return true;
+    return {};
 }
 
 // On a stop signal: the connections close as a user's quit closes them. Says how each stands then.
@@ -464,69 +419,91 @@ int main(int argc, char** argv) {
     std::string snapshotPng;
     std::optional<skarn::MatchPicture::When> snapshotAt = skarn::MatchPicture::When{};
     double loginTimeout = skarn::StageService::LOGIN_TIMEOUT_MS / 1000.0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--frames" && hasValue && ParseInt(argv[i + 1], frames) && frames >= 0) {
-            ++i;
-        } else if (a == "--fps" && hasValue && ParseDouble(argv[i + 1], fps) && fps > 0 && fps <= 10000) {
-            ++i;
-        } else if (a == "--realtime") {
-            realtime = true;
-        } else if (a == "--root" && hasValue) {
-            root = argv[++i];
-        } else if (a == "--package" && hasValue) {
-            package = argv[++i];
-        } else if (a == "--until-state" && hasValue) {
-            untilState = argv[++i];
-        } else if (a == "--timeout" && hasValue && ParseDouble(argv[i + 1], timeout) && timeout > 0) {
-            ++i;
-        } else if (a == "--match-timeout" && hasValue && ParseDouble(argv[i + 1], matchTimeout) &&
-                   matchTimeout > 0 && matchTimeout <= 180) {
-            ++i;
-        } else if (a == "--login-timeout" && hasValue && ParseDouble(argv[i + 1], loginTimeout) &&
-                   loginTimeout >= 0.001 && loginTimeout <= 600) {
-            ++i;
-        } else if (a == "--background-after-resolve") {
-            backgroundAfterResolve = true;
-        } else if (a == "--after-match") {
-            afterMatch = true;
-        } else if (a == "--pilot" && hasValue && ParsePilots(argv[i + 1], pilot, homeTour)) {
-            ++i;
-        } else if (a == "--after-tutorial") {
-            g_fteAfterTutorial = true;
-        } else if (a == "--snapshot-png" && hasValue && *argv[i + 1] != '\0') {
-            snapshotPng = argv[++i];
-        } else if (a == "--snapshot-at" && hasValue && skarn::MatchPicture::When::Parse(argv[i + 1])) {
-            snapshotAt = skarn::MatchPicture::When::Parse(argv[++i]);
-        } else if (a == "--help" || a == "-h") {
-            Usage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "skarn: bad argument: %s\n", argv[i]);
-            Usage();
-            return 2;
-        }
+    bool fteAfterTutorial = false;
+    orn::cli::CommandLine cl("skarn", "[options]");
+    cl.Whole("--frames", "N", "frames to run without --until-state (default 600; 0 runs until quit)", frames,
+             0, 1000000000)
+        .Number("--fps", "F", "target frame rate (default 60)", fps, 0, 10000, true)
+        .Flag("--realtime", "pace frames on the system clock instead of fast mode", realtime)
+        .Text("--root", "DIR", "data root (default $SKARN_ROOT, else ~/.local/share/skarn)", root)
+        .Text("--package", "FILE",
+              "the installed package (default: the one built with the client, " SKARN_DEFAULT_PACKAGE ")",
+              package)
+        .Text(
+            "--until-state", "ID",
+            "run until that state is active (instead of --frames), then print the road of states and log-in "
+            "sub-states it took; exit 1 when it is not reached. Each step is printed as it comes (\"at <t> "
+            "s: "
+            "<step>\"); SIGINT or SIGTERM stops the run at the next frame, logged out, with status 130",
+            untilState)
+        .Number("--timeout", "S", "seconds of real time allowed for --until-state (default 60)", timeout, 0,
+                86400, true)
+        .Flag(
+            "--after-match",
+            "with --until-state: go on until that state is active again after one match (at most "
+            "--match-timeout S from reaching it), then print the match's road, numbers and score; in regular "
+            "time a \"progress at\" line every 5 s",
+            afterMatch)
+        .Number("--match-timeout", "S",
+                "seconds the match may take with --after-match or --after-tutorial (default 180)",
+                matchTimeout, 0, 180, true)
+        .Custom(
+            "--pilot", "LIST",
+            "scripted users, comma-separated, run in turn from the home state: home-tour, then at most one "
+            "of "
+            "quick-match and rank-match; or fte alone. home-tour: the home's steps (home, store, chest, "
+            "garage), one line each, tapping the real widgets; a step not done within 60 s ends the run with "
+            "1 (without --after-match the run ends with the tour). quick-match: one quick match as a "
+            "scripted "
+            "user; rank-match: the same with a ranked match, through both halves of its result. fte: a new "
+            "account's first steps (the avatar, the first chest, \"try_car\"); the run goes on past "
+            "--until-state until the tutorial match is asked for",
+            [&](std::string_view v) { return ParsePilots(v, pilot, homeTour); })
+        .Flag("--after-tutorial",
+              "with --pilot fte: play the tutorial match, leave its result and stop at home's first "
+              "walkthrough "
+              "step (capped by --match-timeout)",
+              fteAfterTutorial)
+        .Flag("--background-after-resolve",
+              "with --pilot: go to the background and back once the match is resolved, before the battle is "
+              "left",
+              backgroundAfterResolve)
+        .Text("--snapshot-png", "FILE",
+              "with --until-state: write a top-down picture of the match to FILE (PNG) and print \"picture: "
+              "FILE "
+              "(<w>x<h>)\" after the score line",
+              snapshotPng)
+        .Custom("--snapshot-at", "WHEN",
+                "exit (the frame the battle is left, the default) or regular+S (S seconds into regular play)",
+                [&](std::string_view v) {
+                    snapshotAt = skarn::MatchPicture::When::Parse(std::string(v));
+                    return snapshotAt
+                               ? std::string()
+                               : "\"" + std::string(v) + "\" is not one of exit, regular+S (S in seconds)";
+                })
+        .Number(
+            "--login-timeout", "S",
+            "seconds a stage may take to answer the stage log-in and the match log-in (default 10), then the "
+            "stage is lost",
+            loginTimeout, 0.001, 600);
+    const orn::cli::CommandLine::Result parsed = cl.Parse(argc, argv);
+    if (parsed.kind == orn::cli::CommandLine::Result::Kind::Help) {
+        std::fputs(cl.Help().c_str(), stdout);
+        return 0;
     }
-
-    if (g_fteAfterTutorial && !g_ftePilot) {
-        std::fputs("skarn: --after-tutorial needs --pilot fte\n", stderr);
-        Usage();
+    auto usageError = [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
         return 2;
-    }
-    if ((g_ftePilot || homeTour) && untilState.empty()) {
-        std::fputs("skarn: --pilot needs --until-state\n", stderr);
-        Usage();
-        return 2;
-    }
-    if ((afterMatch || !pilot.empty() || !snapshotPng.empty()) && untilState.empty()) {
-        std::fputs(afterMatch      ? "skarn: --after-match needs --until-state\n"
-                   : pilot.empty() ? "skarn: --snapshot-png needs --until-state\n"
-                                   : "skarn: --pilot needs --until-state\n",
-                   stderr);
-        Usage();
-        return 2;
-    }
+    };
+    if (!parsed.Ok()) return usageError(parsed.error);
+    g_fteAfterTutorial = fteAfterTutorial;
+    if (g_fteAfterTutorial && !g_ftePilot)
+        return usageError(cl.Error("--after-tutorial", "needs --pilot fte"));
+    if ((g_ftePilot || homeTour || !pilot.empty()) && untilState.empty())
+        return usageError(cl.Error("--pilot", "needs --until-state"));
+    if (afterMatch && untilState.empty()) return usageError(cl.Error("--after-match", "needs --until-state"));
+    if (!snapshotPng.empty() && untilState.empty())
+        return usageError(cl.Error("--snapshot-png", "needs --until-state"));
 
     skarn::StageService::SetProcessLoginTimeoutMs(static_cast<int>(std::lround(loginTimeout * 1000)));
     // Before the host starts its threads, which inherit the handlers.

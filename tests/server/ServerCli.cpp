@@ -1,5 +1,6 @@
 #include "tests/server/ServerCli.h"
 
+#include "framework/core/cli/CommandLine.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/stream/StreamPeerSet.h"
 
@@ -14,15 +15,6 @@
 
 namespace skarn::test {
 namespace {
-
-const char* const kUsage = "usage: skarn-test-server [--config <file>] [--ports-out <file>] [--world <name>]\n"
-                           "  --config <file>     key=value lines (\"#\" starts a comment): secret, version,\n"
-                           "                      push_token\n"
-                           "  --ports-out <file>  write {\"http\",\"https\",\"push\",\"chat\",\"stage\"} ports once listening\n"
-                           "  --world <name>      serve a scripted world (see below) with its own stream peers\n"
-                           "  --help              print this text\n"
-                           "Serves the request API and the push, chat and stage streams on 127.0.0.1 (ephemeral ports)\n"
-                           "until SIGINT or SIGTERM.\n";
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -49,42 +41,45 @@ bool ReadConfig(const std::string& path, TestServerConfig& conf, std::string& pu
     return true;
 }
 
-} // namespace
-
-void PrintUsage(const std::vector<ServerWorldEntry>& worlds) {
-    std::cout << kUsage;
-    if (!worlds.empty()) std::cout << "Worlds:\n";
-    for (const auto& w : worlds) std::cout << "  " << w.name << ": " << w.help << "\n";
-}
-
 const ServerWorldEntry* FindWorld(const std::vector<ServerWorldEntry>& worlds, const std::string& name) {
     for (const auto& w : worlds)
         if (w.name == name) return &w;
     return nullptr;
 }
 
-int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& worlds) {
+} // namespace
+
+int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& worlds,
+                 const std::function<void(orn::cli::CommandLine&)>& options) {
     std::string configPath, portsOut, worldName;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            PrintUsage(worlds);
-            return 0;
-        }
-        if (a == "--world" && i + 1 < argc) {
-            worldName = argv[++i];
-            if (FindWorld(worlds, worldName) == nullptr) {
-                std::cerr << "unknown world: " << worldName << "\n";
-                PrintUsage(worlds);
-                return 2;
-            }
-            continue;
-        }
-        if ((a == "--config" || a == "--ports-out") && i + 1 < argc) {
-            (a == "--config" ? configPath : portsOut) = argv[++i];
-            continue;
-        }
-        std::cerr << "unknown or incomplete option: " << a << "\n" << kUsage;
+    std::vector<std::string> worldNames;
+    for (const auto& w : worlds)
+        worldNames.push_back(w.name);
+    orn::cli::CommandLine cl("skarn-test-server", "[options]");
+    cl.Text("--config", "FILE", "key=value lines (\"#\" starts a comment): secret, version, push_token",
+            configPath)
+        .Text("--ports-out", "FILE",
+              "write {\"http\",\"https\",\"push\",\"chat\",\"stage\"} ports once listening", portsOut);
+    if (!worlds.empty())
+        cl.Choice("--world", "NAME", "serve a scripted world (see below) with its own stream peers",
+                  worldName, worldNames);
+    cl.Notes(
+        "Serves the request API and the push, chat and stage streams on 127.0.0.1 (ephemeral ports) until "
+        "SIGINT or SIGTERM.");
+    if (options) options(cl);
+    if (!worlds.empty()) {
+        std::string text = "worlds:";
+        for (const auto& w : worlds)
+            text += "\n  " + w.name + ": " + w.help;
+        cl.Notes(text);
+    }
+    const orn::cli::CommandLine::Result parsed = cl.Parse(argc, argv);
+    if (parsed.kind == orn::cli::CommandLine::Result::Kind::Help) {
+        std::cout << cl.Help();
+        return 0;
+    }
+    if (!parsed.Ok()) {
+        std::cerr << parsed.error << "\n";
         return 2;
     }
     TestServerConfig conf;
@@ -119,14 +114,16 @@ int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& wor
             server.Stop();
             return 1;
         }
-        for (const auto& [name, port] : world->StreamPorts()) ports[name] = port;
+        for (const auto& [name, port] : world->StreamPorts())
+            ports[name] = port;
     } else {
         if (!streams.Start()) {
             std::cerr << "cannot start the stream peers\n";
             server.Stop();
             return 1;
         }
-        for (const auto& [name, port] : streams.Ports()) ports[name] = port;
+        for (const auto& [name, port] : streams.Ports())
+            ports[name] = port;
     }
     if (!portsOut.empty()) {
         std::string tmp = portsOut + ".tmp";

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace orn::cli {
+class CommandLine;
+}
+
 namespace skarn::test {
 
 class TestServer;
@@ -26,6 +30,8 @@ struct ServerWorldEntry {
     std::function<std::unique_ptr<ServerWorld>(TestServer& server)> make;
 };
 
-int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& worlds = {});
+// `options` adds the program's own options (a world's match settings) to the table after the common ones.
+int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& worlds = {},
+                 const std::function<void(orn::cli::CommandLine&)>& options = {});
 
 } // namespace skarn::test

@@ -1,6 +1,8 @@
 #include "game/skarn/pilot/MatchPicture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -14,6 +16,10 @@
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/render/BattleMapPicture.h"
 #include "game/battle/render/ground/BattleMapPictureSource.h"
+#include "game/config/AppDef.h"
+#include "game/skarn/pilot/ModeScore.h"
+#include "platform/engine/render/pixels/BitmapFont.h"
+#include "protocol/match_room.pb.h"
 
 namespace skarn {
 
@@ -27,6 +33,35 @@ orn::GameMgr* Gm() {
 }
 
 } // namespace
+
+eng::Raster MatchPicture::WithCaption(const eng::Raster& map, const ModeScore& score, double clockSeconds,
+                                      bool localIsA) {
+    eng::Raster out(map.width(), map.height() + CAPTION_HEIGHT, CAPTION_BACKGROUND);
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x)
+            if (const auto c = map.At(x, y)) out.Plot(x, y, *c);
+    // "TURF  [A] 37  [B] 41  TIME 0:55": each camp's swatch in its colour on the picture.
+    const int top = map.height() + (CAPTION_HEIGHT - eng::GLYPH_H) / 2;
+    const eng::Rgb ink = eng::Rgb::Hex(0xF0F0F0);
+    int x = 4;
+    x = eng::DrawText(out, x, top, score.mode.empty() ? std::string("match") : score.ModeWord(), ink) + 8;
+    auto camp = [&](const char* name, bool local, std::int32_t figure) {
+        const eng::Rgb colour = local ? BattleMapPicture::LOCAL_CAMP : BattleMapPicture::OTHER_CAMP;
+        out.FillRect(static_cast<float>(x), static_cast<float>(top), static_cast<float>(x + eng::GLYPH_H),
+                     static_cast<float>(top + eng::GLYPH_H), colour);
+        x += eng::GLYPH_H + 3;
+        x = eng::DrawText(out, x, top, std::string(name) + (figure >= 0 ? " " + std::to_string(figure) : ""),
+                          ink) +
+            8;
+    };
+    camp("A", localIsA, score.HasFigures() ? score.a : -1);
+    camp("B", !localIsA, score.HasFigures() ? score.b : -1);
+    const long secs = std::lround(std::min(clockSeconds, 36000.0));
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "time %ld:%02ld", secs / 60, secs % 60);
+    eng::DrawText(out, x, top, clock, ink);
+    return out;
+}
 
 struct MatchPicture::Shared {
     MatchPicture* self = nullptr;
@@ -84,8 +119,25 @@ bool MatchPicture::Take() {
         return false;
     }
     const BattleMapPictureScene scene = BattleMapPictureSource::Capture();
-    const eng::Raster r = BattleMapPicture(scene).Draw();
-    if (r.width() == 0 || !r.WritePng(path_)) {
+    const eng::Raster map = BattleMapPicture(scene).Draw();
+    if (map.width() == 0) {
+        orn::Logger::LogError("snapshot png failed:{0}", path_);
+        return false;
+    }
+    const ModeScore score = CurrentModeScore(*model);
+    const auto* stage = Gm() != nullptr ? Gm()->SceneMgr().GetStage<BattleStage>() : nullptr;
+    const double clock = stage != nullptr ? std::max(0.0, static_cast<double>(stage->ShowTime())) : 0.0;
+    const std::string matchId = model->MatchInfo ? model->MatchInfo->matchid() : std::string();
+    const bool localIsA = model->LocalPlayerCamp() == 1;
+    const eng::Raster r = WithCaption(map, score, clock, localIsA);
+    const std::string scoreText = score.HasFigures() ? score.label + " camp A " + std::to_string(score.a) +
+                                                           " - camp B " + std::to_string(score.b)
+                                                     : std::string("none");
+    const eng::PngText texts[] = {{"mode", score.mode.empty() ? std::string("unknown") : score.mode},
+                                  {"score", scoreText},
+                                  {"match id", matchId},
+                                  {"client version", AppDef::Version}};
+    if (!r.WritePng(path_, texts)) {
         orn::Logger::LogError("snapshot png failed:{0}", path_);
         return false;
     }

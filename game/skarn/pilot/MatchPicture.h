@@ -1,14 +1,20 @@
 #pragma once
 // Writes the top-down picture of the match once per run: in the frame the battle is left (before the battle
 // stage goes), or `regularSeconds` into regular play. The file is written whole or not at all; a failure
-// logs "snapshot png failed:" with the path and the run goes on.
+// logs "snapshot png failed:" with the path and the run goes on. A strip below the map says the mode, each
+// camp's colour and figure and the match clock; tEXt chunks hold the mode, the score, the match id and the
+// client's version.
 // - Main thread only. Tick once per frame; it finds the game's process controller by itself. Once this
 //   object is gone, the controller's call does nothing.
 #include <memory>
+
+#include "platform/engine/render/pixels/Raster.h"
 #include <optional>
 #include <string>
 
 namespace skarn {
+
+struct ModeScore;
 
 class MatchPicture {
 public:
@@ -32,6 +38,13 @@ public:
     bool Written() const { return width_ > 0; }
     // "picture: <path> (<w>x<h>)" once written, else empty.
     std::string Line() const;
+
+    // The strip under the map: the mode, each camp's colour and figure, the match clock.
+    static constexpr int CAPTION_HEIGHT = 16;
+    static constexpr eng::Rgb CAPTION_BACKGROUND = eng::Rgb::Hex(0x202020);
+    // The map with the caption strip below it.
+    static eng::Raster WithCaption(const eng::Raster& map, const ModeScore& score, double clockSeconds,
+                                   bool localIsA);
 
 private:
     struct Shared;

@@ -149,23 +149,24 @@ void QuickMatchPilot::Hold(double now) {
     const double held = now - holdStart_;
     // A short regular time would end the match under the finger: the stop must still reach the stage.
     const bool endNear = !playing || s->ShowTime() < RELEASE_BEFORE_END_SECONDS;
-    if (held >= HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS || endNear) {
+    if (endNear) {
         SetTouch({0, 0}, static_cast<int>(eng::TouchPhase::Ended));
         clearNext_ = true;
         step_ = Step::Released;
-        print_(endNear && held < HOLD_RIGHT_SECONDS + HOLD_UP_SECONDS
-                   ? "pilot: touch released (regular time ends)"
-                   : "pilot: touch released");
+        print_("pilot: touch released (regular time ends)");
         return;
     }
     DriveSkill(held);
-    if (holdPhase_ == 1 && held >= HOLD_RIGHT_SECONDS) {
-        holdPhase_ = 2;
-        print_("pilot: touch held up");
+    static const char* const LEGS[] = {"right", "up", "left", "down"};
+    const int leg = static_cast<int>(held / LEG_SECONDS) % 4;
+    if (holdPhase_ != 1 + leg) {
+        holdPhase_ = 1 + leg;
+        // The first lap says each turn; later laps turn the same way without a line each.
+        if (held < 4 * LEG_SECONDS) print_(std::string("pilot: touch held ") + LEGS[leg]);
     }
     const float r = ROLL_RADIUS;
-    SetTouch(holdPhase_ == 1 ? eng::Vector2{r, 0} : eng::Vector2{0, r},
-             static_cast<int>(eng::TouchPhase::Moved));
+    const eng::Vector2 dirs[] = {{r, 0}, {0, r}, {-r, 0}, {0, -r}};
+    SetTouch(dirs[leg], static_cast<int>(eng::TouchPhase::Moved));
 }
 
 eng::Vector2 QuickMatchPilot::ScreenOf(const eng::Transform& t) {
@@ -183,34 +184,45 @@ eng::Vector2 QuickMatchPilot::ScreenOf(const eng::Transform& t) {
 
 void QuickMatchPilot::DriveSkill(double held) {
     eng::Host* host = eng::Host::CurrentOrNull();
-    if (host == nullptr || skillStep_ >= 3) return;
+    if (host == nullptr) return;
     eng::TouchDriver& drv = eng::TouchDriver::Of(*host);
-    if (skillStep_ == 0 && held >= SKILL_AT_SECONDS) {
-        skillStep_ = 3;
+    const bool due = casts_ == 0 ? held >= SKILL_AT_SECONDS : held >= skillStart_ + RECAST_SECONDS;
+    if ((skillStep_ == 0 || skillStep_ == 3) && due) {
         orn::GUIFrameMgr* fm = seams::FrameMgr();
         orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(BattleInputFrameLogic::RES_ID) : nullptr;
         auto* input = f != nullptr ? dynamic_cast<BattleInputFrameLogic*>(f->Logic()) : nullptr;
-        if (input == nullptr) return;
+        if (input == nullptr) {
+            skillStep_ = 3;
+            skillStart_ = held;
+            return;
+        }
         for (const auto& item : input->SkillItems()) {
             eng::SceneObject* root = item->Root();
             eng::Transform* btn = root != nullptr ? root->transform()->Find("btn_skill") : nullptr;
             if (item->Category() != "main_weapon" || btn == nullptr) continue;
+            // Pressed again only once its cool-down allows.
+            if (casts_ > 0 && item->Incd()) return;
             skillAt_ = ScreenOf(*btn);
             skillId_ = item->SkillId();
+            skillStart_ = held;
             if (!drv.Press(SKILL_FINGER, skillAt_)) return;
             skillStep_ = 1;
-            print_("pilot: skill " + std::to_string(skillId_) + " pressed");
+            if (casts_ == 0) print_("pilot: skill " + std::to_string(skillId_) + " pressed");
             return;
         }
-        print_("pilot: no main weapon button");
-    } else if (skillStep_ == 1 && held >= SKILL_AT_SECONDS + SKILL_STEP_SECONDS) {
+        if (casts_ == 0) print_("pilot: no main weapon button");
+        skillStep_ = 3;
+        skillStart_ = 1e300; // no button: no cast
+    } else if (skillStep_ == 1 && held >= skillStart_ + SKILL_STEP_SECONDS) {
         drv.Drag(SKILL_FINGER, {skillAt_.x + SKILL_DRAG, skillAt_.y});
         skillStep_ = 2;
-    } else if (skillStep_ == 2 && held >= SKILL_AT_SECONDS + 2 * SKILL_STEP_SECONDS) {
+    } else if (skillStep_ == 2 && held >= skillStart_ + 2 * SKILL_STEP_SECONDS) {
         drv.Release(SKILL_FINGER);
         skillStep_ = 3;
-        print_("pilot: skill " + std::to_string(skillId_) + " dragged " +
-               std::to_string(static_cast<int>(SKILL_DRAG)) + " px right and released");
+        if (casts_ == 0)
+            print_("pilot: skill " + std::to_string(skillId_) + " dragged " +
+                   std::to_string(static_cast<int>(SKILL_DRAG)) + " px right and released");
+        ++casts_;
     }
 }
 

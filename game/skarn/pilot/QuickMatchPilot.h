@@ -30,8 +30,14 @@ class QuickMatchPilot {
 public:
     static constexpr const char* MATCH_TYPE = "quick";
     static constexpr const char* GAME_MODE = "game_mode_football";
-    static constexpr double HOLD_RIGHT_SECONDS = 3.0;
-    static constexpr double HOLD_UP_SECONDS = 3.0;
+    // The route: the stick held right, up, left and down in turn, each leg this long, over and over until
+    // the regular time ends, so the tank keeps moving round the map's obstacles as a player's would.
+    static constexpr double LEG_SECONDS = 3.0;
+    static constexpr double HOLD_RIGHT_SECONDS = LEG_SECONDS;
+    static constexpr double HOLD_UP_SECONDS = LEG_SECONDS;
+    // After the first cast, the main weapon is cast again once its button is out of its cool-down, at most
+    // this often.
+    static constexpr double RECAST_SECONDS = 1.0;
     // Let go this long before the regular time ends at the latest, so the stop reaches the stage.
     static constexpr float RELEASE_BEFORE_END_SECONDS = 1.0f;
     static constexpr int FINGER = 0;
@@ -60,7 +66,8 @@ public:
     QuickMatchPilot& operator=(const QuickMatchPilot&) = delete;
 
     void Tick(double nowSeconds);
-    // The screen point of a transform on its canvas (a camera canvas through its camera); the fte pilot's too.
+    // The screen point of a transform on its canvas (a camera canvas through its camera); the fte pilot's
+    // too.
     static eng::Vector2 ScreenOf(const eng::Transform& t);
     // The movement stick's centre on the screen (ORIGIN_X, ORIGIN_Y without the input frame).
     static eng::Vector2 Origin();
@@ -89,11 +96,13 @@ private:
     std::string carId_;
     orn::EventMgr* subscribed_ = nullptr;
     double holdStart_ = -1;
-    int holdPhase_ = 0; // 0 none, 1 right, 2 up
+    int holdPhase_ = 0; // 0 none, then 1 + the leg of the route (right, up, left, down)
     bool touchDown_ = false;
     eng::Vector2 origin_{};
     eng::Vector2 offset_{};
-    int skillStep_ = 0; // 0 waiting, 1 pressed, 2 dragged, 3 done
+    int skillStep_ = 0;     // 0 waiting, 1 pressed, 2 dragged, 3 done
+    double skillStart_ = 0; // the hold's seconds of the current cast's press
+    int casts_ = 0;
     eng::Vector2 skillAt_{};
     std::int32_t skillId_ = 0;
     bool clearNext_ = false;

@@ -23,6 +23,7 @@
 #include "game/battle/actors/GoalComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleEvents.h"
+#include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleProcessController.h"
@@ -171,7 +172,8 @@ void RunReporter::Tick(double now) {
         endTime_ = now;
         if (usage_) usageAtEnd_ = usage_();
     }
-    if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0) rtt_ = stage->Rtt();
+    if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0)
+        rtt_ = stage->Rtt();
     NoteResult();
     PollResync();
     PollTanks();
@@ -200,13 +202,19 @@ void RunReporter::Attach(orn::GameMgr& gm) {
         if (auto self = weak.lock()) (*self)->OnActiveState(s);
     });
     orn::EventMgr& bus = gm.EventMgr();
-    bus.RegisterHandler(GGE::MATCH_ACTIVATED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
+    bus.RegisterHandler(GGE::MATCH_ACTIVATED,
+                        orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
     bus.RegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
-    bus.RegisterHandler(GGE::MATCH_LOADING_PERCENT, orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
-    bus.RegisterHandler(GGE::MATCH_RESOLVED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
-    bus.RegisterHandler(GGE::MATCH_RT_AND_RD, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
+    bus.RegisterHandler(BaseHPChangeEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnBaseHp));
+    bus.RegisterHandler(GGE::MATCH_LOADING_PERCENT,
+                        orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
+    bus.RegisterHandler(GGE::MATCH_RESOLVED,
+                        orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
+    bus.RegisterHandler(GGE::MATCH_RT_AND_RD,
+                        orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
     // The process controller raises it once the end text's animation is over.
-    bus.RegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
+    bus.RegisterHandler(GGE::HIDE_DARK_CORNER,
+                        orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
     bus.RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
     bus.RegisterHandler(BattleEndTxtBeginEvent::NAME,
                         orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
@@ -221,7 +229,8 @@ void RunReporter::Attach(orn::GameMgr& gm) {
         auto& d = orn::AnimationEventDispatcher::Instance();
         d.Register(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deathWatch_->gfx);
         d.Register(orn::AnimationEvents::TANK_DEAD_END, deathWatch_->end);
-        deathWatch_->blink = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnCountdownBlink");
+        deathWatch_->blink =
+            std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnCountdownBlink");
         d.Register(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, deathWatch_->blink);
     }
     if (auto* stage = gm.GetService<StageService>()) {
@@ -242,14 +251,20 @@ void RunReporter::Detach() {
     if (gm == gm_) {
         gm->RemoveActiveStateChanged(stateListener_);
         orn::EventMgr& bus = gm->EventMgr();
-        bus.UnRegisterHandler(GGE::MATCH_ACTIVATED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
-        bus.UnRegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
+        bus.UnRegisterHandler(GGE::MATCH_ACTIVATED,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
+        bus.UnRegisterHandler(GGE::MATCH_LOGIN,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
+        bus.UnRegisterHandler(BaseHPChangeEvent::NAME,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnBaseHp));
         bus.UnRegisterHandler(GGE::MATCH_LOADING_PERCENT,
                               orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
-        bus.UnRegisterHandler(GGE::MATCH_RESOLVED, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
+        bus.UnRegisterHandler(GGE::MATCH_RESOLVED,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
         bus.UnRegisterHandler(GGE::MATCH_RT_AND_RD,
                               orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
-        bus.UnRegisterHandler(GGE::HIDE_DARK_CORNER, orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
+        bus.UnRegisterHandler(GGE::HIDE_DARK_CORNER,
+                              orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
         bus.UnRegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
         bus.UnRegisterHandler(BattleTxtKillInfoEvent::NAME,
                               orn::EventMgr::EventHandler(this, &RunReporter::OnFeedKill));
@@ -259,7 +274,8 @@ void RunReporter::Detach() {
                               orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
         if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stageListener_ != 0)
             stage->RemoveListener(stageListener_);
-        if (auto* battle = dynamic_cast<BattleState*>(gm->GetState("BattleState")); battle && subStateObserver_)
+        if (auto* battle = dynamic_cast<BattleState*>(gm->GetState("BattleState"));
+            battle && subStateObserver_)
             battle->RemoveSubStateObserver(subStateObserver_);
     }
     gm_ = nullptr;
@@ -268,12 +284,15 @@ void RunReporter::Detach() {
 void RunReporter::PollResync() {
     auto* bpc = gm_->GetController<BattleProcessController>();
     if (bpc == nullptr) return;
-    for (; reentriesSeen_ < bpc->ReentriesHandled(); ++reentriesSeen_) AddStep("re-entry");
-    for (; resumesSeen_ < bpc->ResumesHandled(); ++resumesSeen_) AddStep("resume");
+    for (; reentriesSeen_ < bpc->ReentriesHandled(); ++reentriesSeen_)
+        AddStep("re-entry");
+    for (; resumesSeen_ < bpc->ResumesHandled(); ++resumesSeen_)
+        AddStep("resume");
     // The count goes back to 0 once a match log-in succeeds.
     const int n = bpc->ResumingNum();
     if (n < reconnectsSeen_) reconnectsSeen_ = 0;
-    for (; reconnectsSeen_ < n; ++reconnectsSeen_) AddStep("reconnect " + std::to_string(reconnectsSeen_ + 1));
+    for (; reconnectsSeen_ < n; ++reconnectsSeen_)
+        AddStep("reconnect " + std::to_string(reconnectsSeen_ + 1));
 }
 
 void RunReporter::AddStep(std::string step) {
@@ -297,10 +316,12 @@ void RunReporter::OnActiveState(orn::State& s) {
         resultStateSeen_ = true;
         goals1_ = 0, goals2_ = 0;
         if (auto* m = gm_->GetModel<BattleModel>()) goals1_ = m->Camp1BallScore, goals2_ = m->Camp2BallScore;
+        NoteModeScore();
         NoteHudChecksAtResult();
         Check("end banners between Over and the result state " + std::to_string(endBanners_));
         Check(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
-              ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " + (resultSeen_ ? "yes" : "no"));
+              ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " +
+              (resultSeen_ ? "yes" : "no"));
     }
     Push({id == MatchResultState::STATE_ID ? Step::Result : Step::Text, id});
     if (id == HOME && resultStateSeen_ && !homeAfterMatch_) {
@@ -370,7 +391,8 @@ void RunReporter::OnMapEvent(const orn::Event& e) {
         return;
     }
     // Read after the frame: the actor manager may place the tank after this handler ran.
-    if (const auto* r = dynamic_cast<const ActorRespawnEvent*>(me)) respawned_.push_back(r->RespawnData.ActorId);
+    if (const auto* r = dynamic_cast<const ActorRespawnEvent*>(me))
+        respawned_.push_back(r->RespawnData.ActorId);
 }
 
 void RunReporter::OnSubState(int subState) {
@@ -397,7 +419,8 @@ void RunReporter::OnPhase(int phase) {
     const auto ph = static_cast<BattleStage::NormalState>(phase);
     if (ph != BattleStage::NormalState::None) Push({Step::Text, ToString(ph)});
     if (ph == BattleStage::NormalState::Regular && regularStart_ < 0) {
-        Check("start count-down blinks " + (countdownBlinks_.empty() ? std::string("none") : countdownBlinks_));
+        Check("start count-down blinks " +
+              (countdownBlinks_.empty() ? std::string("none") : countdownBlinks_));
         regularStart_ = now_;
         nextProgress_ = PROGRESS_SECONDS;
     }
@@ -423,7 +446,8 @@ void RunReporter::PollProgress() {
     if (stage == nullptr || stage->CurNormalState() != BattleStage::NormalState::Regular) return;
     if (now_ - regularStart_ < nextProgress_) return;
     // One line however many periods a long frame skipped.
-    while (nextProgress_ <= now_ - regularStart_) nextProgress_ += PROGRESS_SECONDS;
+    while (nextProgress_ <= now_ - regularStart_)
+        nextProgress_ += PROGRESS_SECONDS;
     live_.progress(ProgressLine());
 }
 
@@ -432,16 +456,16 @@ std::string RunReporter::ProgressLine() const {
     auto* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
     char buf[96];
     std::snprintf(buf, sizeof buf, "%.0f s left, camp A %d - camp B %d",
-                  stage != nullptr ? static_cast<double>(stage->ShowTime()) : 0.0, m != nullptr ? m->Camp1BallScore : 0,
-                  m != nullptr ? m->Camp2BallScore : 0);
+                  stage != nullptr ? static_cast<double>(stage->ShowTime()) : 0.0,
+                  m != nullptr ? m->Camp1BallScore : 0, m != nullptr ? m->Camp2BallScore : 0);
     std::string out = buf;
     orn::Actor* a = gm_ != nullptr && localActor_ != 0
                         ? gm_->SceneMgr().GetActor(static_cast<std::int64_t>(localActor_))
                         : nullptr;
     auto* player = a != nullptr ? a->CompMgr().GetComp<PlayerComp>() : nullptr;
     if (player == nullptr) return out + ", no local tank";
-    std::snprintf(buf, sizeof buf, ", local tank %d %.0f/%.0f hp, ", localActor_, static_cast<double>(player->Hp()),
-                  static_cast<double>(player->MaxHp()));
+    std::snprintf(buf, sizeof buf, ", local tank %d %.0f/%.0f hp, ", localActor_,
+                  static_cast<double>(player->Hp()), static_cast<double>(player->MaxHp()));
     out += buf;
     if (!player->IsDead())
         out += "alive";
@@ -455,9 +479,23 @@ std::string RunReporter::ProgressLine() const {
 
 // What the client shows at the end of regular time: where each opponent stands, the ball scores and the
 // goals' blinks.
+void RunReporter::OnBaseHp(const orn::Event& e) {
+    const auto* hp = dynamic_cast<const BaseHPChangeEvent*>(&e);
+    if (hp == nullptr) return;
+    (hp->Camp == 1 ? baseHpA_ : baseHpB_) = std::max(0, hp->Hp);
+}
+
+void RunReporter::NoteModeScore() {
+    auto* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
+    if (m == nullptr) return;
+    const ModeScore now = CurrentModeScore(*m);
+    if (!now.mode.empty()) modeScore_ = now;
+}
+
 void RunReporter::NoteOver() {
     if (overNoted_ || gm_ == nullptr) return;
     overNoted_ = true;
+    NoteModeScore();
     auto* m = gm_->GetModel<BattleModel>();
     if (m == nullptr) return;
     const std::int32_t other = localCamp_ == 1 ? 2 : 1;
@@ -488,7 +526,8 @@ void RunReporter::PollTanks() {
         auto* entity = a->CompMgr().GetComp<EntityComp>();
         if (player == nullptr || entity == nullptr) continue;
         const std::int32_t id = static_cast<std::int32_t>(std::strtol(a->ID().c_str(), nullptr, 10));
-        auto it = std::find_if(deadTanks_.begin(), deadTanks_.end(), [id](const auto& d) { return d.first == id; });
+        auto it =
+            std::find_if(deadTanks_.begin(), deadTanks_.end(), [id](const auto& d) { return d.first == id; });
         if (it == deadTanks_.end()) {
             deadTanks_.emplace_back(id, player->IsDead());
             continue;
@@ -510,8 +549,8 @@ std::string RunReporter::StepText(const Step& s, bool live) const {
     switch (s.kind) {
     case Step::Match: {
         // The map comes with the match log-in, after the live step.
-        std::string out = (matchType_.empty() ? std::string("unknown") : matchType_) + " match " + matchId_ + " (" +
-                          std::to_string(campASize_) + " v " + std::to_string(campBSize_);
+        std::string out = (matchType_.empty() ? std::string("unknown") : matchType_) + " match " + matchId_ +
+                          " (" + std::to_string(campASize_) + " v " + std::to_string(campBSize_);
         if (!live || !mapId_.empty()) out += ", map " + (mapId_.empty() ? std::string("?") : mapId_);
         return out + ")";
     }
@@ -520,10 +559,12 @@ std::string RunReporter::StepText(const Step& s, bool live) const {
         if (live) return out;
         if (!subStates_.empty()) {
             out += " [";
-            for (std::size_t i = 0; i < subStates_.size(); ++i) out += (i > 0 ? " > " : "") + subStates_[i];
+            for (std::size_t i = 0; i < subStates_.size(); ++i)
+                out += (i > 0 ? " > " : "") + subStates_[i];
             out += "]";
         }
-        if (!percents_.empty()) out += " " + Percent(percents_.front()) + ".." + Percent(percents_.back()) + " %";
+        if (!percents_.empty())
+            out += " " + Percent(percents_.front()) + ".." + Percent(percents_.back()) + " %";
         return out;
     }
     case Step::Result:
@@ -536,7 +577,8 @@ std::string RunReporter::StepText(const Step& s, bool live) const {
 
 std::string RunReporter::RoadLine() const {
     std::string out = "road: ";
-    for (std::size_t i = 0; i < steps_.size(); ++i) out += (i > 0 ? " > " : "") + StepText(steps_[i]);
+    for (std::size_t i = 0; i < steps_.size(); ++i)
+        out += (i > 0 ? " > " : "") + StepText(steps_[i]);
     return out;
 }
 
@@ -549,11 +591,12 @@ std::string RunReporter::MatchLine() const {
     const ProcessUsage end = endTime_ >= 0 || !usage_ ? usageAtEnd_ : usage_();
     const double cpu = std::max(0.0, end.cpuSeconds - usageAtStart_.cpuSeconds);
     char buf[192];
-    std::snprintf(buf, sizeof buf,
-                  "match: %d status updates released, rtt %lld ms, %.1f s; "
-                  "cpu %.1f s of %.1f s (%.1f %%), peak %lld MB",
-                  statusUpdates_, static_cast<long long>(rtt_ < 0 ? 0 : rtt_), secs, cpu, secs,
-                  secs > 0 ? 100.0 * cpu / secs : 0.0, static_cast<long long>((end.peakKb + 512) / 1024));
+    std::snprintf(
+        buf, sizeof buf,
+        "match: %d status updates released, rtt %lld ms; client cpu %.1f s over %.1f s of match wall "
+        "time (%.1f %%); peak memory %lld MB",
+        statusUpdates_, static_cast<long long>(rtt_ < 0 ? 0 : rtt_), cpu, secs,
+        secs > 0 ? 100.0 * cpu / secs : 0.0, static_cast<long long>((end.peakKb + 512) / 1024));
     return buf;
 }
 
@@ -616,9 +659,19 @@ std::string RunReporter::ScoreLine() const {
     const char* winner = winA_ && !winB_ ? "A" : winB_ && !winA_ ? "B" : "none";
     const std::string_view w = winner;
     const char* local = w == "none" ? "draw" : (w == "A") == (localCamp_ == 1) ? "won" : "lost";
-    return "score: camp A " + std::to_string(scoreA_) + " - camp B " + std::to_string(scoreB_) + ", winner " +
-           winner + ", local player " + local + "; goals " + std::to_string(goals1_) + ":" +
-           std::to_string(goals2_);
+    // The mode's own figures; the server's result score where the mode has none the client keeps.
+    std::string what = "camp A " + std::to_string(scoreA_) + " - camp B " + std::to_string(scoreB_);
+    auto figures = [](const std::string& label, std::int32_t a, std::int32_t b) {
+        return label + " camp A " + std::to_string(a) + " - camp B " + std::to_string(b);
+    };
+    if (modeScore_.mode == "game_mode_football") {
+        what = figures(modeScore_.label, goals1_, goals2_);
+    } else if (modeScore_.HasFigures()) {
+        what = figures(modeScore_.label, modeScore_.a, modeScore_.b);
+    } else if (modeScore_.mode == "game_mode_base" && baseHpA_ >= 0 && baseHpB_ >= 0) {
+        what = figures("base, base hit points", baseHpA_, baseHpB_);
+    }
+    return "score: " + what + ", winner " + winner + ", local player " + local;
 }
 
 } // namespace skarn

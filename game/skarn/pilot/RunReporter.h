@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "game/skarn/pilot/ModeScore.h"
+
 #include "framework/core/events/EventMgr.h"
 
 namespace orn {
@@ -153,6 +155,12 @@ private:
     double startTime_ = -1, endTime_ = -1, now_ = 0;
     std::int32_t localActor_ = 0, localCamp_ = 0;
     std::int32_t goals1_ = 0, goals2_ = 0;
+    // The match's mode and its own figures per camp (tiles, gems; base hit points by event), kept while the
+    // battle's model still holds them.
+    ModeScore modeScore_;
+    std::int32_t baseHpA_ = -1, baseHpB_ = -1;
+    void NoteModeScore();
+    void OnBaseHp(const orn::Event& e);
     // Score from the server's result: -1 until it came.
     std::int32_t scoreA_ = -1, scoreB_ = -1;
     bool winA_ = false, winB_ = false;

@@ -83,10 +83,11 @@ bool DecodeInto(png_structp png, png_infop info, Reader* reader, PngImage* resul
 }
 
 bool EncodeInto(png_structp png, png_infop info, int width, int height, std::vector<std::uint8_t>* out,
-                std::vector<png_bytep>* rows) {
+                std::vector<png_bytep>* rows, std::vector<png_text>* texts) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
+    if (!texts->empty()) png_set_text(png, info, texts->data(), static_cast<int>(texts->size()));
     png_set_write_fn(png, out, WriteFn, FlushFn);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -124,7 +125,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, PngImage& out) {
     return true;
 }
 
-std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba) {
+std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba,
+                                    std::span<const PngText> texts) {
     if (width <= 0 || height <= 0 || width > static_cast<int>(PNG_MAX_SIDE) ||
         height > static_cast<int>(PNG_MAX_SIDE) ||
         rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u) {
@@ -145,7 +147,21 @@ std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(
             rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4u);
     }
-    bool ok = EncodeInto(png, info, width, height, &out, &rows);
+    // libpng keeps pointers into these until the write ends; a keyword is at most 79 characters.
+    std::vector<std::string> keys;
+    keys.reserve(texts.size());
+    std::vector<png_text> chunks;
+    for (const PngText& t : texts) {
+        if (t.key.empty()) continue;
+        keys.push_back(t.key.substr(0, 79));
+        png_text c{};
+        c.compression = PNG_TEXT_COMPRESSION_NONE;
+        c.key = const_cast<png_charp>(keys.back().c_str());
+        c.text = const_cast<png_charp>(t.text.c_str());
+        c.text_length = t.text.size();
+        chunks.push_back(c);
+    }
+    bool ok = EncodeInto(png, info, width, height, &out, &rows, &chunks);
     png_destroy_write_struct(&png, &info);
     if (!ok) {
         return {};

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace eng {
@@ -24,7 +25,15 @@ struct PngImage {
 // True and `out` filled when `bytes` is a whole valid PNG within the caps.
 bool DecodePng(std::span<const std::uint8_t> bytes, PngImage& out);
 
-// PNG bytes of an RGBA8 image (rows top to bottom); empty on a size mismatch.
-std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba);
+// One tEXt chunk: a keyword of 1 to 79 printable Latin-1 characters and its text (longer ones are cut there).
+struct PngText {
+    std::string key;
+    std::string text;
+};
+
+// PNG bytes of an RGBA8 image (rows top to bottom) with `texts` as tEXt chunks before the image data; empty
+// on a size mismatch or a keyword libpng refuses.
+std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba,
+                                    std::span<const PngText> texts = {});
 
 } // namespace eng

@@ -145,7 +145,8 @@ const std::vector<std::pair<std::string, std::string>>& BattleScriptList() {
         {"reentry", "the log-in names the running match; 10205 follows the client's 100 %"},
         {"silent-login", "the stage accepts and never answers the -10 log-in"},
         {"silent-match", "the stage answers -10 and never answers the 10200 match log-in"},
-        {"turf", "a turf match: every update paints the tiles under the moving tanks and counts each camp's"},
+        {"turf",
+         "a turf match: every update paints the tiles under the moving tanks and counts each camp's tiles"},
         {"tutorial", "the first-time match: three scripted bots on map_tut, started by the client's 10222"},
     };
     return list;

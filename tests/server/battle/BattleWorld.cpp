@@ -78,9 +78,12 @@ std::string BotNick(int i) {
 
 // Camp B won 1 to 0 (the scripted goal, by actor 4, the best player, who also took the hurt bot's life). Camp
 // A is the local player (actor 1) and actors 2 and 3, camp B actors 4 to 6, computer players without a user
-// id. The camp with more goals wins. A ranked match rewards the local player (its experience, rank points and
-// gold as one trade, and a won chest); the match type is the group's.
-proto::MatchRtAndRdResult BattleWorld::ResultReply(const std::string& uid, const std::string& matchType) {
+// id. The camp with more goals wins (in a turf match, the one with more tiles). A ranked match rewards the
+// local player (its experience, rank points and gold as one trade, and a won chest); the match type is the
+// group's.
+proto::MatchRtAndRdResult
+BattleWorld::ResultReply(const std::string& uid, const std::string& matchType,
+                         const std::optional<std::pair<std::int32_t, std::int32_t>>& turfTiles) {
     proto::MatchRtAndRdResult r;
     std::int32_t goals[2] = {0, 0};
     for (std::int32_t actor = 1; actor <= 6; ++actor) {
@@ -96,15 +99,19 @@ proto::MatchRtAndRdResult BattleWorld::ResultReply(const std::string& uid, const
         if (actor == BattleWorld::HURT_BOT) s->set_deads(1);
         goals[actor <= 3 ? 0 : 1] += s->goals();
     }
-    r.mutable_campa()->set_score(goals[0]);
-    r.mutable_campb()->set_score(goals[1]);
-    r.mutable_campa()->set_win(goals[0] > goals[1]);
-    r.mutable_campb()->set_win(goals[1] > goals[0]);
+    const std::int32_t score[2] = {turfTiles ? turfTiles->first : goals[0],
+                                   turfTiles ? turfTiles->second : goals[1]};
+    r.mutable_campa()->set_score(score[0]);
+    r.mutable_campb()->set_score(score[1]);
+    r.mutable_campa()->set_win(score[0] > score[1]);
+    r.mutable_campb()->set_win(score[1] > score[0]);
     proto::BattleMatchingResolve* rewards = r.mutable_result();
     if (matchType == "rank") {
         proto::RedeemerTradeResult* trade = rewards->add_traderesults();
         trade->set_source("match_reward");
-        for (const auto& [id, q] : BattleWorld::RankRewards()) {
+        // The local player plays in camp A.
+        const int outcome = score[0] > score[1] ? 1 : score[0] < score[1] ? -1 : 0;
+        for (const auto& [id, q] : BattleWorld::RankRewards(outcome)) {
             proto::Redeemer* x = trade->add_redeemresult();
             x->set_id(id);
             x->set_quantity(q);
@@ -274,9 +281,12 @@ bool BattleWorld::Start() {
         }
         return Reply::Code(0, r.SerializeAsString());
     });
-    server_.RouteFn("POST", "/match/result", [st, uid](const RecordedRequest&) {
+    const bool turf = config_.script.name == "turf";
+    server_.RouteFn("POST", "/match/result", [st, uid, script, turf](const RecordedRequest&) {
+        // A turf match is won by tiles: the last update's counts.
+        const auto tiles = turf ? std::optional(script->TurfScores()) : std::nullopt;
         std::lock_guard<std::mutex> lk(st->mu);
-        const std::string body = ResultReply(uid, st->matchType).SerializeAsString();
+        const std::string body = ResultReply(uid, st->matchType, tiles).SerializeAsString();
         st->served.push_back(body);
         return Reply::Code(0, body);
     });
@@ -545,10 +555,13 @@ void BattleWorld::Script() {
     finish(end);
 }
 
-const std::vector<std::pair<std::string, std::int32_t>>& BattleWorld::RankRewards() {
-    static const std::vector<std::pair<std::string, std::int32_t>> rewards = {
-        {"resource_xp", 30}, {"resource_rb_point", 12}, {"resource_gold", 50}};
-    return rewards;
+std::vector<std::pair<std::string, std::int32_t>> BattleWorld::RankRewards(int outcome) {
+    constexpr std::int32_t RANK_POINTS = 12;
+    return {{"resource_xp", 30},
+            {"resource_rb_point", outcome > 0   ? RANK_POINTS
+                                  : outcome < 0 ? -RANK_POINTS
+                                                : 0},
+            {"resource_gold", 50}};
 }
 
 namespace {

@@ -6,8 +6,9 @@
 // - The match: camp A the signed-in user and two bots, camp B three bots, on the battle kit's standard map.
 //   The bots are computer players (no user id, a nick "Bot <n>" and a flag of BattleTables::PlayerFlags());
 //   "/match/result" gives every player's statistics (kills, deaths, goals; "mvp" in the top scorer's titles;
-//   the camp with more goals wins), the group's match type and, for "rank", the rewards RankRewards() as
-//   one trade and a won chest of BattleTables::CHEST_BOX; "/user/profile" the user's profile (LOCAL_NAME).
+//   the camp with more goals wins, or more tiles in a turf match), the group's match type and, for "rank",
+//   the rewards RankRewards() as one trade and a won chest of BattleTables::CHEST_BOX; "/user/profile" the
+//   user's profile (LOCAL_NAME).
 // - The script: once the client reports 100 % (within LoadWaitSeconds, else the peer closes), 10203 at
 //   t0 = 1.0, 10219 at t0 + A, 11133 every 0.1 s with rising times (bots on looped waypoints: absolute
 //   cells every tenth update, offsets otherwise; the local tank moved by the client's last 11000 direction
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,10 +58,14 @@ public:
     static constexpr float UPDATE_SECONDS = 0.1f;
     static constexpr std::int32_t HURT_BOT = 5;
     static constexpr const char* LOCAL_NAME = "Pilot";
-    // A ranked match's rewards, in order.
-    static const std::vector<std::pair<std::string, std::int32_t>>& RankRewards();
+    // A ranked match's rewards for the local player's outcome (1 won, 0 draw, -1 lost), in order: a defeat
+    // loses the rank points a victory gains, a draw keeps them.
+    static std::vector<std::pair<std::string, std::int32_t>> RankRewards(int outcome);
     // What "/match/result" answers for a match of `matchType` with `uid` as the local player.
-    static proto::MatchRtAndRdResult ResultReply(const std::string& uid, const std::string& matchType);
+    // `turfTiles` (camp A's, camp B's): a turf match, whose camps score and win by their tiles.
+    static proto::MatchRtAndRdResult
+    ResultReply(const std::string& uid, const std::string& matchType,
+                const std::optional<std::pair<std::int32_t, std::int32_t>>& turfTiles = std::nullopt);
 
     BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig config);
     ~BattleWorld();
@@ -81,7 +87,8 @@ public:
     // The match as the peer and the routes saw it, one JSON object a line: every client frame (opcode, peer
     // time and what it carried: "token ok" for the stage token, never the token), the last cell the peer
     // sent for each tank, the hurt tank's respawn cell, each answer to a local cast ("cast_answer": skill,
-    // caster, the aim received, the update's time, the bullet ids and their length), whether the client closed after 10221, and the
+    // caster, the aim received, the update's time, the bullet ids and their length), whether the client
+    // closed after 10221, and the
     // "/match/..." requests with their match ids, and the "/user/profile" requests with the uid asked for,
     // all in the order the server received them; then each result "/match/result" served ("kind":
     // "result": type, winner, both camps' players in order, rewards, chest).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "framework/core/cli/CommandLine.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/user.pb.h"
@@ -214,86 +216,6 @@ int main(int argc, char** argv) {
     skarn::test::BattleWorldConfig match;
     std::string capture;
     std::int64_t chestDuration = 3;
-    std::vector<char*> rest;
-    bool help = false;
-    for (int i = 0; i < argc; ++i) {
-        bool taken = false;
-        if (i > 0 && std::strcmp(argv[i], "--battle-script") == 0) {
-            if (i + 1 >= argc || !skarn::test::IsBattleScript(argv[i + 1])) {
-                std::fprintf(stderr, "--battle-script needs one of:");
-                for (const auto& [name, text] : skarn::test::BattleScriptList())
-                    std::fprintf(stderr, " %s", name.c_str());
-                std::fprintf(stderr, "\n");
-                return 2;
-            }
-            match.script.name = argv[++i];
-            continue;
-        }
-        if (i > 0 && std::strcmp(argv[i], "--capture") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "--capture needs a file\n");
-                return 2;
-            }
-            capture = argv[++i];
-            continue;
-        }
-        if (i > 0 && std::strcmp(argv[i], "--chest-duration") == 0) {
-            char* endp = nullptr;
-            const long long v = i + 1 < argc ? std::strtoll(argv[i + 1], &endp, 10) : 0;
-            if (i + 1 >= argc || endp == argv[i + 1] || *endp != '\0' || v <= 0) {
-                std::fprintf(stderr, "--chest-duration needs a positive whole number of seconds\n");
-                return 2;
-            }
-            chestDuration = v;
-            ++i;
-            continue;
-        }
-        if (i > 0 && std::strcmp(argv[i], "--start-delay-seconds") == 0) {
-            char* endp = nullptr;
-            const double v = i + 1 < argc ? std::strtod(argv[i + 1], &endp) : -1;
-            if (i + 1 >= argc || endp == argv[i + 1] || *endp != '\0' || !(v >= 0 && v <= 60)) {
-                std::fprintf(stderr, "--start-delay-seconds needs a number of seconds from 0 to 60\n");
-                return 2;
-            }
-            match.startDelayMs = static_cast<int>(std::lround(v * 1000));
-            ++i;
-            continue;
-        }
-        for (const MatchOption& o : kMatchOptions) {
-            if (i > 0 && std::strcmp(argv[i], o.name) == 0) {
-                if (i + 1 >= argc) {
-                    std::fprintf(stderr, "%s needs a number of seconds\n", o.name);
-                    return 2;
-                }
-                char* endp = nullptr;
-                const float v = std::strtof(argv[i + 1], &endp);
-                if (endp == argv[i + 1] || *endp != '\0' || !(v > 0)) {
-                    std::fprintf(stderr, "%s needs a positive number of seconds\n", o.name);
-                    return 2;
-                }
-                match.*o.field = v;
-                ++i;
-                taken = true;
-            }
-        }
-        if (!taken) rest.push_back(argv[i]);
-        if (i > 0 && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) help = true;
-    }
-    if (help) {
-        std::printf("match options (world default):\n");
-        for (const MatchOption& o : kMatchOptions)
-            std::printf("  %-22s %s\n", o.name, o.help);
-        std::printf("  %-22s %s\n", "--start-delay-seconds <S>",
-                    "from \"/match/start\" to the match being found, default 3");
-        std::printf("  %-22s the scripted match's variant, default \"default\":\n", "--battle-script <name>");
-        for (const auto& [name, text] : skarn::test::BattleScriptList())
-            std::printf("    %-20s %s\n", name.c_str(), text.c_str());
-        std::printf("  %-22s %s\n", "--chest-duration <S>",
-                    "unlock time in seconds of the first chest slot (\"box_silver\"), default 3");
-        std::printf("  %-22s %s\n", "--capture <file>",
-                    "write the match as the stage peer and the match routes saw it, as JSON lines, when the "
-                    "server stops (no tokens: \"token ok\" instead)");
-    }
     std::vector<skarn::test::ServerWorldEntry> worlds = {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
@@ -304,8 +226,8 @@ int main(int argc, char** argv) {
          "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
          "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" "
          "blobs",
-         [match, capture,
-          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+         [&match, &capture,
+          &chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
              w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
@@ -315,8 +237,8 @@ int main(int argc, char** argv) {
          "the default world for a player who has done none of the first-time experience and owns no car: "
          "Tutorial entries all false, a short `tutorial_conf`, \"/fte/choose_avatar\" granting the first "
          "chest, and \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later",
-         [match, capture,
-          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+         [&match, &capture,
+          &chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              skarn::test::BattleWorldConfig tutorialMatch = match;
              tutorialMatch.script.name = "tutorial";
              auto w = std::make_unique<DefaultWorld>(server, tutorialMatch, chestDuration, true);
@@ -325,5 +247,48 @@ int main(int argc, char** argv) {
              return w;
          }},
     };
-    return skarn::test::RunServerCli(static_cast<int>(rest.size()), rest.data(), worlds);
+    // The match's settings: they are read once the command line is parsed, as the world starts.
+    double seconds[std::size(kMatchOptions)] = {};
+    for (std::size_t i = 0; i < std::size(kMatchOptions); ++i)
+        seconds[i] = static_cast<double>(match.*kMatchOptions[i].field);
+    double startDelay = match.startDelayMs / 1000.0;
+    long chestSeconds = static_cast<long>(chestDuration);
+    std::vector<std::string> scripts;
+    std::string scriptHelp = "battle scripts (--battle-script):";
+    for (const auto& [name, text] : skarn::test::BattleScriptList()) {
+        scripts.push_back(name);
+        scriptHelp += "\n  " + name + ": " + text;
+    }
+    auto options = [&](orn::cli::CommandLine& cl) {
+        for (std::size_t i = 0; i < std::size(kMatchOptions); ++i)
+            cl.Number(kMatchOptions[i].name, "S", kMatchOptions[i].help, seconds[i], 0, 3600, true);
+        cl.Number("--start-delay-seconds", "S", "from \"/match/start\" to the match being found, default 3",
+                  startDelay, 0, 60)
+            .Choice("--battle-script", "NAME",
+                    "the scripted match's variant (see below), default \"default\"", match.script.name,
+                    scripts)
+            .Whole("--chest-duration", "S",
+                   "unlock time in seconds of the first chest slot (\"box_silver\"), default 3", chestSeconds,
+                   1, 1000000000)
+            .Text("--capture", "FILE",
+                  "write the match as the stage peer and the match routes saw it, as JSON lines, when the "
+                  "server "
+                  "stops (no tokens: \"token ok\" instead)",
+                  capture)
+            .Notes(scriptHelp);
+    };
+    // The worlds read the settings as they start, after the parse.
+    auto apply = [&] {
+        for (std::size_t i = 0; i < std::size(kMatchOptions); ++i)
+            match.*kMatchOptions[i].field = static_cast<float>(seconds[i]);
+        match.startDelayMs = static_cast<int>(std::lround(startDelay * 1000));
+        chestDuration = chestSeconds;
+    };
+    for (auto& w : worlds) {
+        w.make = [apply, make = std::move(w.make)](skarn::test::TestServer& server) {
+            apply();
+            return make(server);
+        };
+    }
+    return skarn::test::RunServerCli(argc, argv, worlds, options);
 }

@@ -127,14 +127,14 @@ std::vector<std::uint8_t> Raster::Rgba() const {
     return out;
 }
 
-std::vector<std::uint8_t> Raster::Png() const {
+std::vector<std::uint8_t> Raster::Png(std::span<const PngText> texts) const {
     if (px_.empty()) return {};
     const auto rgba = Rgba();
-    return EncodePng(width_, height_, rgba);
+    return EncodePng(width_, height_, rgba, texts);
 }
 
-bool Raster::WritePng(const std::string& path) const {
-    const auto bytes = Png();
+bool Raster::WritePng(const std::string& path, std::span<const PngText> texts) const {
+    const auto bytes = Png(texts);
     if (bytes.empty()) return false;
     const std::string tmp = path + ".tmp";
     {

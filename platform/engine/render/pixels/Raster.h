@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/math/Vector.h"
+#include "platform/engine/ui/PngCodec.h"
 
 namespace eng {
 
@@ -47,9 +48,10 @@ public:
 
     // RGBA8 rows with alpha 255, then PNG bytes (empty for an empty canvas).
     std::vector<std::uint8_t> Rgba() const;
-    std::vector<std::uint8_t> Png() const;
+    // `texts` go into the file as tEXt chunks.
+    std::vector<std::uint8_t> Png(std::span<const PngText> texts = {}) const;
     // Written to `path` + ".tmp" and renamed over `path`; false (and no file left behind) on any failure.
-    bool WritePng(const std::string& path) const;
+    bool WritePng(const std::string& path, std::span<const PngText> texts = {}) const;
 
 private:
     template <typename Inside> void Fill(float x0, float y0, float x1, float y1, Rgb c, bool half, Inside in);

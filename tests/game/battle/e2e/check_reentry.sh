@@ -13,7 +13,7 @@ has '^pilot: match re-entered at log-in$' || fail "the pilot did not see the re-
 has '^pilot: quick match requested' && fail "the pilot asked for another match"
 has '^road: LoginState > re-entry > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [12]\) > BattleState \[pools > sounds > stage > ui\] 0\.\.100 % > StartAnimation > StartCountDown > Regular > Over > resolved > result > MatchResultState \[detail > mvp > buttons > continue\] > HomeState$' ||
     fail "not the re-entry road"
-has '^score: camp A 0 - camp B 1, winner B, local player lost; goals 0:1$' || fail "not the expected score line"
+has '^score: football, goals camp A 0 - camp B 1, winner B, local player lost$' || fail "not the expected score line"
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"

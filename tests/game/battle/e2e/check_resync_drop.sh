@@ -12,7 +12,7 @@ source "$(dirname "$0")/run_lib.sh"
 has '^road: HomeState > .* > Regular > reconnect 1 > Over > resolved > result > MatchResultState \[detail > mvp > buttons > continue\] > HomeState$' ||
     fail "no \"reconnect 1\" between Regular and Over in the match road"
 has '^road: .*reconnect 2' && fail "more than one reconnection"
-has '^score: camp A 0 - camp B 1, winner B, local player lost; goals 0:1$' || fail "not the expected score line"
+has '^score: football, goals camp A 0 - camp B 1, winner B, local player lost$' || fail "not the expected score line"
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"

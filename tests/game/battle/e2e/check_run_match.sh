@@ -15,13 +15,13 @@ has '^pilot: rank match requested \(car [A-Za-z0-9_]+\)$' || fail "no pilot line
 road="^road: HomeState > rank match ([A-Za-z0-9_-]+) \(3 v 3, map [A-Za-z0-9_]+\) > stage 127\.0\.0\.1:$n logged in > match logged in \(local actor $n, camp [12]\) > BattleState \[pools > sounds > stage > ui\] 0\.\.100 % > StartAnimation > StartCountDown > Regular > Over > resolved > result > MatchResultState \[detail > mvp > buttons > continue > rewards \[exp > tier > gold > chest\] > buttons > continue\] > HomeState$"
 has "$road" || fail "not the expected match road"
 match_id="$(printf '%s\n' "$out" | sed -nE 's/^road: HomeState > rank match ([A-Za-z0-9_-]+) .*/\1/p')"
-has "^match: [1-9][0-9]* status updates released, rtt $n ms, $n\.[0-9] s; cpu $n\.[0-9] s of $n\.[0-9] s \($n\.[0-9] %\), peak [1-9][0-9]* MB$" ||
+has "^match: [1-9][0-9]* status updates released, rtt $n ms; client cpu $n\.[0-9] s over $n\.[0-9] s of match wall time \($n\.[0-9] %\); peak memory [1-9][0-9]* MB" ||
     fail "no match line"
 # The world's result: camp B won 1 to 0; the local player is in camp A; the scripted goal is camp B's.
-has '^score: camp A 0 - camp B 1, winner B, local player lost; goals 0:1$' || fail "not the expected score line"
-# The result screen: the local camp A lost, both teams' three rows, camp B's scorer crowned, the ranked rewards,
+has '^score: football, goals camp A 0 - camp B 1, winner B, local player lost$' || fail "not the expected score line"
+# The result screen: the local camp A lost (a defeat costs rank points), both teams' three rows, camp B's scorer crowned, the ranked rewards,
 # and each half's continue tapped after its buttons came in, the second one leaving the group.
-has '^result: defeat, rows 3:3, mvp Bot 3, rewards exp \+30, rank points \+12, gold 50, chest box_wood, continue -> /match/leave$' ||
+has '^result: defeat, rows 3:3, mvp Bot 3, rewards exp \+30, rank points -12, gold 50, chest box_wood, continue -> /match/leave$' ||
     fail "not the expected result line"
 [ "$(printf '%s\n' "$out" | grep -c '^pilot: continue$')" -eq 2 ] || fail "not one continue tap in each half"
 has '^check: result background snapshot yes$' || fail "the result screen's background is not the battle snapshot"
@@ -32,7 +32,7 @@ has '^check: end banners between Over and the result state 1$' || fail "not one 
 has '^check: hud view 9 frames \(ui_ball_score_panel\), share 10\.00, playing hud ready, arrow shown$' ||
     fail "the HUD was not the football match's nine frames, whole, open, with the arrow shown in regular play"
 # The kit map is 60 x 28 world units: 8 pixels a unit with one unit around it.
-has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 496 x 240 picture"
+has '^picture: .*battle-end\.png \(496x256\)$' || fail "no picture line for a 496 x 256 picture (the map and its caption)"
 
 # The result screen's reward icons are packaged and the player's rank-point record is in the world.
 grep -E 'no bundle for asset|Fail to get value of redeemer' "$run/client.log" >&2 &&
@@ -65,7 +65,7 @@ moves = [i for i, op in enumerate(ops) if op == 11000]
 if not moves:
     fail("the pilot's touch sent no move")
 # The stick turns the finger's direction by the camera's yaw (20 degrees): right is (cos t, -sin t), up is
-# (sin t, cos t); the finger holds right, then up.
+# (sin t, cos t); the finger's route holds right, then up (then left and down in a longer regular time).
 yaw = math.radians(20)
 right, up = (math.cos(yaw), -math.sin(yaw)), (math.sin(yaw), math.cos(yaw))
 def near(d, want):
@@ -74,22 +74,25 @@ held = []
 for f in frames:
     if f["op"] != 11000:
         continue
-    kind = "right" if near(f.get("dir"), right) else "up" if near(f.get("dir"), up) else None
+    left, down = (-right[0], -right[1]), (-up[0], -up[1])
+    kind = next((k for k, d in (("right", right), ("up", up), ("left", left), ("down", down)) if near(f.get("dir"), d)), None)
     if kind is None:
-        fail("a move that is neither the turned right nor the turned up: %s" % f.get("dir"))
+        fail("a move that is none of the turned right, up, left and down: %s" % f.get("dir"))
     held.append(kind)
-if "right" not in held or "up" not in held or held.index("up") < len(held) - held[::-1].index("right"):
+if not held or held[0] != "right" or "up" not in held or held.index("up") < len(held) - held[::-1].index("right"):
     fail("the moves did not hold right, then up")
 if ops[moves[-1]:].count(11002) != 1:
     fail("not one stop after the pilot's release")
-# The main weapon's button, dragged right: one cast aimed along the turned right.
+# The main weapon's button, dragged right each time: cast again once its 1.5 s cool-down allowed, so more than
+# once in the 6 s, every cast aimed along the turned right.
 casts = [f for f in frames if f["op"] == 11042]
-if len(casts) != 1:
-    fail("not one cast of the main weapon: %d" % len(casts))
-cast_dir = casts[0].get("dir") or [0, 0]
-cast_len = math.hypot(cast_dir[0], cast_dir[1])
-if cast_len <= 0 or cast_len > 1 + 1e-6 or not near([c / cast_len for c in cast_dir], right):
-    fail("the cast is not aimed along the turned right: %s" % cast_dir)
+if len(casts) < 2:
+    fail("the main weapon was not cast again after its cool-down: %d casts" % len(casts))
+for c in casts:
+    cast_dir = c.get("dir") or [0, 0]
+    cast_len = math.hypot(cast_dir[0], cast_dir[1])
+    if cast_len <= 0 or cast_len > 1 + 1e-6 or not near([x / cast_len for x in cast_dir], right):
+        fail("a cast is not aimed along the turned right: %s" % cast_dir)
 # The client's own account of its HUD agrees with what the peer received; the script has one kill and one goal.
 m = re.match(r"^hud: (\d+) roller moves, skill (-?\d+) cast \(dir (-?[\d.]+), (-?[\d.]+)\), cool-down ([\d.]+) s, "
              r"feed (\d+) kills (\d+) goals$", sys.argv[4])
@@ -97,7 +100,7 @@ if not m:
     fail("not a hud line: " + sys.argv[4])
 if int(m.group(1)) != len(moves):
     fail("the hud counts %s moves, the peer received %d" % (m.group(1), len(moves)))
-if int(m.group(2)) != casts[0].get("skill") or any(abs(float(m.group(3 + i)) - cast_dir[i]) > 1e-3 for i in range(2)):
+if int(m.group(2)) != casts[-1].get("skill") or any(abs(float(m.group(3 + i)) - cast_dir[i]) > 1e-3 for i in range(2)):
     fail("the hud's cast is not the one the peer received")
 if float(m.group(5)) != 1.5:
     fail("the main weapon's cool-down is not 1.5 s")
@@ -141,7 +144,7 @@ if "check: result crown " + (mvps[0] if mvps else "none") not in client.splitlin
 rewards = {r["id"]: r["quantity"] for r in served["rewards"]}
 if [r["id"] for r in served["rewards"]] != ["resource_xp", "resource_rb_point", "resource_gold"]:
     fail("the served rewards are not experience, rank points and gold: %s" % served["rewards"])
-want_shown = "check: result rewards shown exp +%d, rank points +%d, gold %d, diamond none, chest %s; exp counted %d" % (
+want_shown = "check: result rewards shown exp %+d, rank points %+d, gold %d, diamond none, chest %s; exp counted %d" % (
     rewards["resource_xp"], rewards["resource_rb_point"], rewards["resource_gold"],
     "shown" if served["chest"] != "none" else "none", rewards["resource_xp"])
 if want_shown not in client.splitlines():
@@ -153,9 +156,9 @@ stats = [l.get("stage") for l in lines if l["kind"] == "http" and l["path"] == "
 if stats != ["battle"]:
     fail("not one \"/performance/stats\" for the battle stage: %s" % stats)
 out = open(run + "/client.log").read()
-use = re.search(r"^match: .*, ([0-9.]+) s; cpu ([0-9.]+) s of ([0-9.]+) s \(([0-9.]+) %\), peak [0-9]+ MB$", out, re.M)
-secs, cpu, of, share = (float(g) for g in use.groups())
-if of != secs or cpu <= 0 or cpu > 2 * secs or abs(share - 100 * cpu / secs) > 0.5:
+use = re.search(r"^match: .*; client cpu ([0-9.]+) s over ([0-9.]+) s of match wall time \(([0-9.]+) %\); peak memory [0-9]+ MB", out, re.M)
+cpu, secs, share = (float(g) for g in use.groups())
+if cpu <= 0 or cpu > 2 * secs or abs(share - 100 * cpu / secs) > 0.5:
     fail("the match line's CPU figures do not add up: " + use.group(0))
 checks = [l[len("check: "):] for l in out.splitlines() if l.startswith("check: ")]
 def cell(text):
@@ -191,16 +194,17 @@ def check_line(pattern, what):
         fail(what)
     return m
 check_line(r"dark corner in StartAnimation shown yes, on its last frame yes", "the dark corner did not show during StartAnimation")
-# The world confirms the cast: the local tank's cast with that skill and aim, and three bullets of length 8 along it,
-# which the client flies and ends.
+# The world confirms each cast: the local tank's cast with that skill and aim, and three bullets of length 8
+# along it, which the client flies and ends.
 answers = [l for l in lines if l["kind"] == "cast_answer"]
 caster = int(re.search(r"match logged in \(local actor (\d+), camp", out).group(1))
-if len(answers) != 1 or answers[0]["skill"] != casts[0].get("skill") or answers[0]["caster"] != caster or \
-        any(abs(a - b) > 1e-6 for a, b in zip(answers[0]["dir"], cast_dir)):
-    fail("the world did not answer the cast once with its skill and aim: %s" % answers)
-bullets = answers[0]["bullets"]
-if len(bullets) != 3 or answers[0]["length"] != 8:
-    fail("the world's answer is not three bullets of length 8: %s" % answers[0])
+if len(answers) != len(casts) or any(
+        a["skill"] != c.get("skill") or a["caster"] != caster or
+        any(abs(x - y) > 1e-6 for x, y in zip(a["dir"], c.get("dir") or [0, 0])) for a, c in zip(answers, casts)):
+    fail("the world did not answer each cast once with its skill and aim: %s" % answers)
+bullets = [b for a in answers for b in a["bullets"]]
+if any(len(a["bullets"]) != 3 or a["length"] != 8 for a in answers):
+    fail("a world's answer is not three bullets of length 8: %s" % answers)
 ids = ",".join(str(b) for b in bullets)
 check_line(r"bullets flown %s, ended %s" % (ids, ids), "the client did not fly and end the bullets %s" % ids)
 cd = check_line(r"skill %d cool-down ran ([0-9.]+) s of 1\.5 s, overhead ring (\d+) of (\d+) frames, hidden after" % answers[0]["skill"],
@@ -233,6 +237,18 @@ pic = re.search(r"^picture: (.*battle-end\.png) \((\d+)x(\d+)\)$", out, re.M)
 w, h, px = png_rgb.read(pic.group(1) if pic.group(1).startswith("/") else run + "/battle-end.png")
 if (w, h) != (int(pic.group(2)), int(pic.group(3))):
     fail("the picture is %dx%d, its line says %sx%s" % (w, h, pic.group(2), pic.group(3)))
+# Its text chunks say what it shows: the mode, the score, the match and the client's version.
+data = open(pic.group(1) if pic.group(1).startswith("/") else run + "/battle-end.png", "rb").read()
+texts, at = {}, 8
+while at + 12 <= len(data):
+    size = int.from_bytes(data[at:at + 4], "big")
+    if data[at + 4:at + 8] == b"tEXt":
+        key, _, value = data[at + 8:at + 8 + size].partition(b"\0")
+        texts[key.decode("latin-1")] = value.decode("latin-1")
+    at += 12 + size
+want_texts = {"mode": "game_mode_football", "score": "football, goals camp A 0 - camp B 1", "match id": match_id}
+if any(texts.get(k) != v for k, v in want_texts.items()) or not texts.get("client version"):
+    fail("the picture's text chunks are not %s and a client version: %s" % (want_texts, texts))
 local = int(re.search(r"match logged in \(local actor (\d+), camp", out).group(1))
 mine, theirs = (0x6F, 0xA8, 0xFF), (0xFF, 0x6F, 0x6F)
 for actor, (col, row) in last.items():

@@ -8,7 +8,15 @@ run="$4"
 source "$(dirname "$0")/run_lib.sh"
 has '^road: HomeState > rank match [A-Za-z0-9_-]+ \(3 v 3, map map_test_turf\) > .* > Regular > Over > .* > HomeState$' ||
     fail "no turf match road"
-has '^picture: .*battle-end\.png \(496x240\)$' || fail "no picture line for a 496 x 240 picture"
+# The score line counts the turf mode's own figure: each camp's painted tiles.
+has '^score: turf, tiles camp A [0-9]+ - camp B [0-9]+, winner (A|B|none), local player (won|lost|draw)$' ||
+    fail "the score line does not count the camps' tiles"
+# A turf match is won by tiles.
+read -r tiles_a tiles_b winner <<<"$(printf '%s\n' "$out" | sed -nE 's/^score: turf, tiles camp A ([0-9]+) - camp B ([0-9]+), winner ([A-Za-z]+),.*/\1 \2 \3/p')"
+want=none
+if [ "$tiles_a" -gt "$tiles_b" ]; then want=A; elif [ "$tiles_b" -gt "$tiles_a" ]; then want=B; fi
+[ "$winner" = "$want" ] || fail "the winner $winner does not follow the tiles $tiles_a:$tiles_b"
+has '^picture: .*battle-end\.png \(496x256\)$' || fail "no picture line for a 496 x 256 picture (the map and its caption)"
 PYTHONPATH="$(dirname "$0")" python3 - "$run" <<'PY' || exit 1
 import sys
 import png_rgb

@@ -2,6 +2,8 @@
 // winner by goals, the group's match type, and the rewards only for a ranked match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "protocol/car_chest.pb.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/match_room.pb.h"
@@ -42,11 +44,45 @@ TEST(BattleWorldResultTest, BothCampsStatisticsTheWinnerByGoalsAndRewardsOnlyFor
         std::vector<std::pair<std::string, std::int32_t>> got;
         for (const proto::Redeemer& x : r.result().traderesults(0).redeemresult())
             got.emplace_back(x.id(), x.quantity());
-        EXPECT_EQ(got, BattleWorld::RankRewards());
+        // Camp A, the local player's, lost: the defeat costs rank points.
+        EXPECT_EQ(got, BattleWorld::RankRewards(-1));
         EXPECT_EQ(got, (std::vector<std::pair<std::string, std::int32_t>>{
-                           {"resource_xp", 30}, {"resource_rb_point", 12}, {"resource_gold", 50}}));
+                           {"resource_xp", 30}, {"resource_rb_point", -12}, {"resource_gold", 50}}));
         EXPECT_EQ(r.result().matchchest().box().id(), BattleTables::CHEST_BOX);
         EXPECT_FALSE(r.result().matchchest().chestid().empty());
+    }
+}
+
+// A turf match is won by tiles, whatever the goals: the scores are the tiles and the rewards follow them.
+TEST(BattleWorldResultTest, ATurfMatchIsWonByTiles) {
+    const struct {
+        std::int32_t a, b;
+        bool winA, winB;
+        std::int32_t points;
+    } cases[] = {{26, 17, true, false, 12}, {17, 26, false, true, -12}, {20, 20, false, false, 0}};
+    for (const auto& c : cases) {
+        const proto::MatchRtAndRdResult r = BattleWorld::ResultReply("u1", "rank", std::pair{c.a, c.b});
+        EXPECT_EQ(r.campa().score(), c.a);
+        EXPECT_EQ(r.campb().score(), c.b);
+        EXPECT_EQ(r.campa().win(), c.winA);
+        EXPECT_EQ(r.campb().win(), c.winB);
+        ASSERT_EQ(r.result().traderesults_size(), 1);
+        EXPECT_EQ(r.result().traderesults(0).redeemresult(1).id(), "resource_rb_point");
+        EXPECT_EQ(r.result().traderesults(0).redeemresult(1).quantity(), c.points) << c.a << ":" << c.b;
+    }
+}
+
+TEST(BattleWorldResultTest, RankPointsFollowTheOutcome) {
+    const struct {
+        int outcome;
+        std::int32_t points;
+    } cases[] = {{1, 12}, {0, 0}, {-1, -12}};
+    for (const auto& c : cases) {
+        const auto rewards = BattleWorld::RankRewards(c.outcome);
+        const auto it = std::find_if(rewards.begin(), rewards.end(),
+                                     [](const auto& r) { return r.first == "resource_rb_point"; });
+        ASSERT_NE(it, rewards.end());
+        EXPECT_EQ(it->second, c.points) << "outcome " << c.outcome;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "game/battle/render/BattleMapPicture.h"
 #include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "game/skarn/pilot/MatchPicture.h"
+#include "platform/engine/render/pixels/BitmapFont.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/engine/ui/Texture2D.h"
 #include "tests/framework/core/support/CoreFixture.h"
@@ -97,20 +98,21 @@ TEST_F(MatchPictureTest, TheKitMatchPictureDecodesToItsPixelsAndABadPathIsLogged
     const std::string path = (dir / "end.png").string();
     MatchPicture p(path, {});
     ASSERT_TRUE(p.Take());
-    EXPECT_EQ(p.Line(), "picture: " + path + " (496x240)");
+    // The map's 496 x 240 and the caption strip below it.
+    EXPECT_EQ(p.Line(), "picture: " + path + " (496x256)");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 
     const std::vector<std::uint8_t> bytes = Read(path);
     eng::Texture2D t;
     ASSERT_TRUE(t.LoadImage(bytes));
     ASSERT_EQ(t.width(), 496);
-    ASSERT_EQ(t.height(), 240);
+    ASSERT_EQ(t.height(), 240 + MatchPicture::CAPTION_HEIGHT);
     const eng::Raster want = BattleMapPicture(BattleMapPictureSource::Capture()).Draw();
     for (int y = 0; y < want.height(); ++y)
         for (int x = 0; x < want.width(); ++x) {
             const eng::Rgb w = *want.At(x, y);
             // The texture's rows run bottom to top.
-            const eng::Color32 got = t.GetPixel32(x, want.height() - 1 - y);
+            const eng::Color32 got = t.GetPixel32(x, t.height() - 1 - y);
             ASSERT_EQ(got, (eng::Color32{w.r, w.g, w.b, 255})) << x << "," << y;
         }
 
@@ -120,6 +122,75 @@ TEST_F(MatchPictureTest, TheKitMatchPictureDecodesToItsPixelsAndABadPathIsLogged
     EXPECT_EQ(q.Line(), "");
     EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "snapshot png failed:" + bad));
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// The tEXt chunks of a PNG file, keyword to text, in file order.
+std::vector<std::pair<std::string, std::string>> TextChunks(const std::vector<std::uint8_t>& png) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::size_t len = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
+                                (std::size_t{png[at + 2]} << 8) | png[at + 3];
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (at + 12 + len > png.size()) break;
+        if (type == "tEXt") {
+            const std::string body(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                   png.begin() + static_cast<std::ptrdiff_t>(at + 8 + len));
+            const std::size_t nul = body.find('\0');
+            out.emplace_back(body.substr(0, nul), nul == std::string::npos ? "" : body.substr(nul + 1));
+        }
+        at += 12 + len;
+    }
+    return out;
+}
+
+TEST_F(MatchPictureTest, TheCaptionSaysTheModeAndCampsAndTheFileCarriesItsTexts) {
+    match = std::make_unique<LoadedMatch>();
+    const std::string path = (dir / "caption.png").string();
+    MatchPicture p(path, {});
+    ASSERT_TRUE(p.Take());
+    const std::vector<std::uint8_t> bytes = Read(path);
+    const auto texts = TextChunks(bytes);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], (std::pair<std::string, std::string>{"mode", "game_mode_football"}));
+    EXPECT_EQ(texts[1].first, "score");
+    EXPECT_EQ(texts[1].second.rfind("football, goals camp A ", 0), 0u) << texts[1].second;
+    EXPECT_EQ(texts[2].first, "match id");
+    EXPECT_EQ(texts[3].first, "client version");
+    EXPECT_FALSE(texts[3].second.empty());
+
+    // The strip: both camps' colours as swatches and light glyph pixels on its dark ground.
+    eng::Texture2D t;
+    ASSERT_TRUE(t.LoadImage(bytes));
+    int local = 0, other = 0, ink = 0;
+    for (int y = 0; y < MatchPicture::CAPTION_HEIGHT; ++y)
+        for (int x = 0; x < t.width(); ++x) {
+            const eng::Color32 c = t.GetPixel32(x, y);
+            const eng::Rgb rgb{c.r, c.g, c.b};
+            local += rgb == BattleMapPicture::LOCAL_CAMP;
+            other += rgb == BattleMapPicture::OTHER_CAMP;
+            ink += rgb == eng::Rgb::Hex(0xF0F0F0);
+        }
+    EXPECT_EQ(local, eng::GLYPH_H * eng::GLYPH_H);
+    EXPECT_EQ(other, eng::GLYPH_H * eng::GLYPH_H);
+    EXPECT_GT(ink, 100) << "the mode, the figures and the clock are written";
+}
+
+TEST(BitmapFontTest, EveryCharacterTheCaptionUsesHasAGlyphAndOthersAreBlank) {
+    const auto blank = [](const std::uint8_t* rows) {
+        for (int i = 0; i < eng::GLYPH_H; ++i)
+            if (rows[i] != 0) return false;
+        return true;
+    };
+    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz:-./%+,()_#"))
+        EXPECT_FALSE(blank(eng::Glyph(c))) << c;
+    for (char c : std::string(" ?!\x01\x7f"))
+        EXPECT_TRUE(blank(eng::Glyph(c))) << int(c);
+    // A drawn text advances six pixels a character and stays inside the canvas.
+    eng::Raster r(20, 10, eng::Rgb{});
+    EXPECT_EQ(eng::DrawText(r, 2, 1, "AB8", eng::Rgb::Hex(0xFFFFFF)), 2 + 3 * eng::GLYPH_ADVANCE);
+    EXPECT_EQ(*r.At(2, 1 + 3), eng::Rgb::Hex(0xFFFFFF)) << "A's bar";
 }
 
 // A map that never loads: the stage's phases are switched by hand.
@@ -155,7 +226,7 @@ TEST_F(MatchPictureTest, IntoRegularPlayThePictureIsWrittenOnceAfterItsSeconds) 
     EXPECT_FALSE(fs::exists(path)) << "1.9 s into regular play";
     p.Tick(12);
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_EQ(p.Line(), "picture: " + path.string() + " (496x240)");
+    EXPECT_EQ(p.Line(), "picture: " + path.string() + " (496x256)");
     fs::remove(path);
     p.Tick(30);
     EXPECT_FALSE(fs::exists(path)) << "once per run";

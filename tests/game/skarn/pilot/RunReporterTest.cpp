@@ -10,6 +10,7 @@
 #include "game/battle/ui/MatchResultFrameLogic.h"
 #include "protocol/stage_setup.pb.h"
 #include "tests/game/skarn/pilot/PilotTestSupport.h"
+#include "tests/support/battle/BattleTables.h"
 
 namespace skarn::test {
 namespace {
@@ -59,7 +60,8 @@ protected:
         login->set_playerid(4);
         login->mutable_matchinfo()->set_mapid("map_x");
         Emit(GGE::MATCH_LOGIN, std::shared_ptr<const proto::SCBattleMatchLogin>(login));
-        for (float p : {0.0f, 45.5f, 100.0f}) Emit(GGE::MATCH_LOADING_PERCENT, p);
+        for (float p : {0.0f, 45.5f, 100.0f})
+            Emit(GGE::MATCH_LOADING_PERCENT, p);
     }
     void Result(std::int32_t a, bool winA, std::int32_t b, bool winB) {
         auto over = std::make_shared<proto::SCBattleMatchOver>();
@@ -91,8 +93,9 @@ TEST_F(RunReporterTest, TheRoadNamesTheMatchItsLogInLoadingAndEndAndTheScoreCome
     usage = {1.25, 30000};
     MatchUpTo(2);
     usage = {2.05, 35000};
-    EXPECT_EQ(reporter->MatchLine(), "match: 0 status updates released, rtt 0 ms, 0.0 s; cpu 0.8 s of 0.0 s (0.0 %), "
-                                     "peak 34 MB")
+    EXPECT_EQ(reporter->MatchLine(),
+              "match: 0 status updates released, rtt 0 ms; client cpu 0.8 s over 0.0 s of match "
+              "wall time (0.0 %); peak memory 34 MB")
         << "before the end, the use so far";
     // The over message's result is not the fetched one.
     Result(0, false, 0, false);
@@ -109,11 +112,13 @@ TEST_F(RunReporterTest, TheRoadNamesTheMatchItsLogInLoadingAndEndAndTheScoreCome
     reporter->Tick(25.5);
     usage = {9.0, 99999};
     EXPECT_TRUE(reporter->HomeAfterMatch());
-    EXPECT_EQ(reporter->RoadLine(), "road: HomeState > quick match m7 (3 v 3, map map_x) > match logged in (local actor "
-                                    "4, camp 2) > reconnect 1 > resolved > result > MatchResultState > HomeState");
-    EXPECT_EQ(reporter->ScoreLine(), "score: camp A 0 - camp B 1, winner B, local player won; goals 0:1");
-    EXPECT_EQ(reporter->MatchLine(),
-              "match: 0 status updates released, rtt 0 ms, 15.5 s; cpu 1.5 s of 15.5 s (9.7 %), peak 40 MB");
+    EXPECT_EQ(reporter->RoadLine(),
+              "road: HomeState > quick match m7 (3 v 3, map map_x) > match logged in (local actor "
+              "4, camp 2) > reconnect 1 > resolved > result > MatchResultState > HomeState");
+    EXPECT_EQ(reporter->ScoreLine(), "score: camp A 0 - camp B 1, winner B, local player won");
+    EXPECT_EQ(reporter->MatchLine(), "match: 0 status updates released, rtt 0 ms; client cpu 1.5 s over 15.5 "
+                                     "s of match wall time (9.7 %); "
+                                     "peak memory 40 MB");
     ASSERT_FALSE(reporter->CheckLines().empty());
     EXPECT_EQ(reporter->CheckLines().back(),
               "check: result state entered after resolved yes, end animation yes, result yes");
@@ -168,12 +173,12 @@ TEST_F(RunReporterTest, WinnerAndLocalOutcomeByCamp) {
         bool winA, winB;
         const char* line;
     } cases[] = {
-        {1, 2, 1, true, false, "score: camp A 2 - camp B 1, winner A, local player won; goals 0:0"},
-        {2, 2, 1, true, false, "score: camp A 2 - camp B 1, winner A, local player lost; goals 0:0"},
-        {1, 0, 3, false, true, "score: camp A 0 - camp B 3, winner B, local player lost; goals 0:0"},
-        {1, 1, 1, false, false, "score: camp A 1 - camp B 1, winner none, local player draw; goals 0:0"},
+        {1, 2, 1, true, false, "score: camp A 2 - camp B 1, winner A, local player won"},
+        {2, 2, 1, true, false, "score: camp A 2 - camp B 1, winner A, local player lost"},
+        {1, 0, 3, false, true, "score: camp A 0 - camp B 3, winner B, local player lost"},
+        {1, 1, 1, false, false, "score: camp A 1 - camp B 1, winner none, local player draw"},
         // Both camps said to win is no winner.
-        {2, 1, 1, true, true, "score: camp A 1 - camp B 1, winner none, local player draw; goals 0:0"},
+        {2, 1, 1, true, true, "score: camp A 1 - camp B 1, winner none, local player draw"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -184,6 +189,42 @@ TEST_F(RunReporterTest, WinnerAndLocalOutcomeByCamp) {
         Emit(GGE::MATCH_RESOLVED);
         Result(c.a, c.winA, c.b, c.winB);
         EndAndHome();
+        EXPECT_EQ(reporter->ScoreLine(), c.line);
+    }
+}
+
+// The score line counts what the mode counts, as the board showed it at the end; the result's own score is
+// the server's (goals in every mode here).
+TEST_F(RunReporterTest, TheScoreLineSpeaksTheMatchsMode) {
+    BattleTables tables;
+    struct Case {
+        const char* map;
+        std::int32_t turfA, turfB, goalsA, goalsB;
+        const char* line;
+    } cases[] = {
+        {BattleTables::TURF_MAP_ID, 37, 41, 0, 1,
+         "score: turf, tiles camp A 37 - camp B 41, winner B, local player lost"},
+        {BattleTables::MAP_ID, 37, 41, 2, 1,
+         "score: football, goals camp A 2 - camp B 1, winner B, local player lost"},
+        // A map no table knows: the server's score.
+        {"map_unknown", 37, 41, 2, 1, "score: camp A 0 - camp B 1, winner B, local player lost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reporter = MakeReporter();
+        gm().SetActiveState("OtherState");
+        battle->MatchResult.reset();
+        MatchUpTo(1);
+        battle->MapData->mapId = c.map;
+        battle->Camp1TurfScore = c.turfA;
+        battle->Camp2TurfScore = c.turfB;
+        battle->Camp1BallScore = c.goalsA;
+        battle->Camp2BallScore = c.goalsB;
+        Emit(GGE::MATCH_RESOLVED);
+        Result(0, false, 1, true);
+        EndAndHome();
+        // The model's figures are gone once home; the line keeps the match's.
+        battle->Camp1TurfScore = battle->Camp2TurfScore = 0;
         EXPECT_EQ(reporter->ScoreLine(), c.line);
     }
 }
@@ -214,18 +255,20 @@ TEST_F(RunReporterTest, AResultPostedWithoutResolutionIsTheScore) {
     Home();
     reporter->Tick(16);
     EXPECT_TRUE(reporter->HomeAfterMatch());
-    EXPECT_EQ(reporter->ScoreLine(), "score: camp A 0 - camp B 1, winner B, local player lost; goals 0:0");
-    EXPECT_EQ(reporter->RoadLine(), "road: HomeState > quick match m7 (3 v 3, map map_x) > match logged in (local actor "
-                                    "4, camp 1) > reconnect 1 > result > MatchResultState > HomeState");
+    EXPECT_EQ(reporter->ScoreLine(), "score: camp A 0 - camp B 1, winner B, local player lost");
+    EXPECT_EQ(reporter->RoadLine(),
+              "road: HomeState > quick match m7 (3 v 3, map map_x) > match logged in (local actor "
+              "4, camp 1) > reconnect 1 > result > MatchResultState > HomeState");
     EXPECT_EQ(reporter->CheckLines().back(),
               "check: result state entered after resolved no, end animation no, result yes");
 }
 
 TEST_F(RunReporterTest, EachStepIsShownAsItComesAndTheLoadingByQuarters) {
     MatchUpTo(2);
-    EXPECT_EQ(live, (std::vector<std::string>{"quick match m7 (3 v 3)", "match logged in (local actor 4, camp 2)",
-                                              "BattleState loading 0 %", "BattleState loading 45.5 %",
-                                              "BattleState loading 100 %"}))
+    EXPECT_EQ(live,
+              (std::vector<std::string>{"quick match m7 (3 v 3)", "match logged in (local actor 4, camp 2)",
+                                        "BattleState loading 0 %", "BattleState loading 45.5 %",
+                                        "BattleState loading 100 %"}))
         << "the home state was shown before the reporter came; the map is not known at the announcement";
     live.clear();
     Emit(GGE::MATCH_RESOLVED);
@@ -248,9 +291,11 @@ TEST_F(RunReporterTest, EachStepIsShownAsItComesAndTheLoadingByQuarters) {
         Home();
         reporter->Tick(1);
         live.clear();
-        for (float p : c.percents) Emit(GGE::MATCH_LOADING_PERCENT, p);
+        for (float p : c.percents)
+            Emit(GGE::MATCH_LOADING_PERCENT, p);
         std::vector<std::string> want;
-        for (const std::string& p : c.shown) want.push_back("BattleState loading " + p + " %");
+        for (const std::string& p : c.shown)
+            want.push_back("BattleState loading " + p + " %");
         EXPECT_EQ(live, want);
     }
 }

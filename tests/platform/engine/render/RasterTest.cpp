@@ -120,4 +120,40 @@ TEST(RasterTest, PngDecodesToTheSamePixelsAndIsWrittenWhole) {
     EXPECT_FALSE(std::filesystem::exists(host.root() + "/no/such/dir/pic.png.tmp"));
 }
 
+// Text chunks ride along with the pixels: each keyword once, in order, a keyword over PNG's 79 characters cut
+// there, an empty one left out; the image still decodes the same.
+TEST(RasterTest, TextChunksAreWrittenBeforeTheImageAndTheImageStillDecodes) {
+    Raster r(4, 3, BG);
+    r.Plot(1, 1, INK);
+    const std::string longKey(100, 'k');
+    const eng::PngText texts[] = {
+        {"mode", "game_mode_turf"}, {"", "dropped"}, {longKey, "cut"}, {"score", ""}};
+    const std::vector<std::uint8_t> png = r.Png(texts);
+    std::vector<std::pair<std::string, std::string>> got;
+    bool beforeImage = true;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t len = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
+                                (std::size_t{png[at + 2]} << 8) | png[at + 3];
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (type == "IDAT") beforeImage = false;
+        if (type == "tEXt") {
+            EXPECT_TRUE(beforeImage);
+            const std::string body(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                   png.begin() + static_cast<std::ptrdiff_t>(at + 8 + len));
+            got.emplace_back(body.substr(0, body.find('\0')), body.substr(body.find('\0') + 1));
+        }
+        at += 12 + len;
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                       {"mode", "game_mode_turf"}, {std::string(79, 'k'), "cut"}, {"score", ""}}));
+    eng::PngImage img;
+    ASSERT_TRUE(eng::DecodePng(png, img));
+    EXPECT_EQ(img.width, 4);
+    const std::vector<std::uint8_t> plain = r.Png();
+    eng::PngImage plainImg;
+    ASSERT_TRUE(eng::DecodePng(plain, plainImg));
+    EXPECT_EQ(img.rgba, plainImg.rgba);
+}
+
 } // namespace
