@@ -91,7 +91,7 @@ void BM_DeepPageVsNewest(benchmark::State& state) {
     std::size_t newestRows = 0, deepRows = 0;
     for (auto _ : state) {
         newest += TimedPage(db, store::kPage, {kChannel, "u1", std::int64_t{2 * kCapacity}}, newestRows);
-        deep += TimedPage(db, store::kPageBelowBoth, {kChannel, "u1", boundId, boundTs, std::int64_t{2 * kCapacity}},
+        deep += TimedPage(db, store::kPageBelow, {kChannel, "u1", boundTs, boundId, std::int64_t{2 * kCapacity}},
                           deepRows);
     }
     if (newestRows != 2 * kCapacity || deepRows != 2 * kCapacity)

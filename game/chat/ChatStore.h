@@ -18,7 +18,8 @@ inline constexpr orn::ConstSql kSchema{
     "CREATE TABLE IF NOT EXISTS Message(id INTEGER, uid TEXT, tmpID TEXT, channelID TEXT, sender TEXT, "
     "receiver TEXT, type TEXT, content TEXT, ts INTEGER, redeemers TEXT, claimed TEXT, expiredAt INTEGER);\n"
     "CREATE UNIQUE INDEX IF NOT EXISTS Message_owner_id ON Message(uid, id) WHERE id <> 0;\n"
-    "CREATE INDEX IF NOT EXISTS Message_page ON Message(channelID, uid, id, ts);\n"
+    "DROP INDEX IF EXISTS Message_page;\n"
+    "CREATE INDEX IF NOT EXISTS Message_page_ts ON Message(channelID, uid, ts, id);\n"
     "CREATE TABLE IF NOT EXISTS User(uid TEXT, remoteUid TEXT, name TEXT, pic TEXT, picFrame TEXT, flag TEXT, "
     "ts INTEGER, PRIMARY KEY(uid, remoteUid));\n"};
 

@@ -353,6 +353,8 @@ void PointerSim::Up(Vector2 position) {
     }
     if (position != data_.position) {
         Move(position);
+    } else {
+        Raycast(position); // the press's hit may have been destroyed since
     }
     SceneObject* current = data_.pointerCurrentRaycast.gameObject;
     Weak<SceneObject> wcur(current);

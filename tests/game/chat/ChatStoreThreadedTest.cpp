@@ -471,18 +471,22 @@ TEST_F(ChatStoreThreadedTest, ModelStartCreatesTheTablesOnlyWhereMissing) {
         std::vector<std::string> names;
         const auto t =
             Query("SELECT name FROM sqlite_master WHERE name IN ('Message', 'User', 'Message_owner_id', "
-                  "'Message_page') ORDER BY name");
+                  "'Message_page', 'Message_page_ts') ORDER BY name");
         for (const auto& r : t.Rows())
             names.push_back(*r.GetText("name"));
         return names;
     };
-    const std::vector<std::string> all{"Message", "Message_owner_id", "Message_page", "User"};
+    const std::vector<std::string> all{"Message", "Message_owner_id", "Message_page_ts", "User"};
     EXPECT_EQ(chatObjects(), all) << "the packaged schema holds them";
     ASSERT_TRUE(Insert(Msg(3, 3)));
+    // A database of an earlier client holds the page index of the (id, ts) order: it is replaced.
+    Db().ExecScript2("CREATE INDEX Message_page ON Message(channelID, uid, id, ts);", {});
+    Frame();
     ChatModel model;
     model.OnStart();
     Frame();
     EXPECT_EQ(FindOne(3).size(), 1u) << "rows kept";
+    EXPECT_EQ(chatObjects(), all) << "the old page index is dropped";
 
     Db().ExecScript2("DROP TABLE Message; DROP TABLE User;", {});
     Frame();

@@ -232,6 +232,14 @@ TEST_F(PointerSimTest, HandlerMayDestroyOtherHandlersDuringDispatch) {
     ptr.Move(Screen({5, 5}));
     ptr.Up(Screen({5, 5}));
     EXPECT_EQ(es->RaycastTop(Screen({0, 0})).gameObject, nullptr);
+
+    // And lifting on the very spot: the release looks again instead of trusting the press's hit.
+    SceneObject* again = Box("Again", canvas->sceneObject(), {0, 0}, {100, 100});
+    again->AddComponent<eng::Image>();
+    ptr.Down(Screen({0, 0}));
+    eng::DestroyImmediate(again);
+    ptr.Up(Screen({0, 0}));
+    EXPECT_EQ(es->RaycastTop(Screen({0, 0})).gameObject, nullptr);
 }
 
 class ScrollTest : public PointerSimTest {
