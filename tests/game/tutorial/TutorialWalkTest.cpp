@@ -209,6 +209,16 @@ TEST_F(TutorialWalkTest, ARequestFailureDuringTheWalkEndsIt) {
     EXPECT_EQ(hooks.toast.shown.size(), 1u);
 }
 
+TEST_F(TutorialWalkTest, ARequestFailureBeforeTheWalkStartsLeavesItToCome) {
+    // Say the avatar choice or the tutorial match fails for a new player.
+    orn::NetErrorCodeUtil::CheckAndHandleErrorCode(1001);
+    EXPECT_EQ(hooks.toast.shown.size(), 1u);
+    EXPECT_FALSE(walk()->Ended());
+    StartWalk();
+    EXPECT_EQ(TutorialFrameLogic::GetInstance().ReferSceneObject(), Target("home_chest_0"));
+    EXPECT_TRUE(world->Requests(TutorialWorld::FINISH_UNLOCK_TANK_PATH).empty());
+}
+
 TEST_F(TutorialWalkTest, AnOverlayThatFailsToLoadEndsTheWalk) {
     store().Fail("ui_tutorial.prefab", 404);
     mgr().Emit("ui_home_ready");
