@@ -260,6 +260,32 @@ TEST_F(TutorialWalkTest, NoMachineIsActiveOnceTheWalkIsFinishedOrSkipped) {
     EXPECT_EQ(fm().GetFrame(TutorialFrameLogic::ID), nullptr);
 }
 
+TEST_F(TutorialWalkTest, AfterItsLastStepStartedAMachineIgnoresEventsAndEndsOnce) {
+    // One step, so the list holds no spare room past it.
+    TutorialStateMechine m("one_step");
+    int ends = 0;
+    m.OnEnd = [&ends] { ++ends; };
+    m.AddState(TutorialState("ui_home_ready", "home_chest_0", ""));
+    m.Update("ui_home_ready");
+    ASSERT_TRUE(StepTo(TutorialFrameLogic::ID, FS::Ready));
+    ASSERT_EQ(m.NextIndex(), 1);
+    th().ClearLines();
+    for (const char* e : {"ui_home_ready", "chest_popup_transition_in_end", ""})
+        m.Update(e);
+    EXPECT_EQ(m.NextIndex(), 1);
+    EXPECT_FALSE(m.Ended());
+    EXPECT_EQ(CountLines("eventName mismatch"), 0);
+    EXPECT_EQ(CountLines("start: "), 0);
+
+    m.EndCurrentState(); // the tap on the last target
+    EXPECT_TRUE(m.Ended());
+    EXPECT_EQ(ends, 1);
+    m.End();
+    m.EndCurrentState();
+    EXPECT_EQ(ends, 1) << "a machine ends once";
+    ASSERT_TRUE(StepTo(TutorialFrameLogic::ID, FS::Closed));
+}
+
 TEST_F(TutorialWalkTest, AStartedMachineTakesNoMoreSteps) {
     StartWalk();
     walk()->AddState(TutorialState("late", "home_chest_0", "late_step"));
