@@ -126,9 +126,13 @@ void GarageController::UpdateCarInfo(const std::string& carId) {
 void GarageController::UnlockTank(const std::string& carId, orn::HttpHandler handler) {
     if (seams::HttpRouter() == nullptr) {
         orn::Logger::LogError("no http router for:{0}", UNLOCK_PATH);
+        RequestGuard::Refuse(handler, UNLOCK_PATH);
         return;
     }
-    if (!unlocks_.Begin(carId)) return;
+    if (!unlocks_.Begin(carId)) {
+        RequestGuard::Refuse(handler, UNLOCK_PATH);
+        return;
+    }
     proto::CarUnlockReq req;
     req.set_carid(carId);
     Post(

@@ -3,7 +3,8 @@
 // the garage's red dots, opens "ui_garage", hands the chosen car to the room or match group and computes
 // car property values. ID "GarageController"; main thread only.
 // - The controller's own handler runs before the caller's; a handler that fails still lets the other run.
-// - One "/tank/unlock" per car is in flight at a time; a second is dropped with "car request in flight:".
+// - One "/tank/unlock" per car is in flight at a time; a second is refused with "car request in flight:" and
+//   its caller's handler gets a failed answer at once.
 // - A whole "/car/infos" or "/tank/unlock" answer is applied with one garage rebuild.
 #include <cstdint>
 #include <string>

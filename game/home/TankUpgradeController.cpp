@@ -68,9 +68,13 @@ void TankUpgradeController::UpgradeTank(const std::string& carId, std::int32_t c
     orn::HttpRouter* r = seams::HttpRouter();
     if (r == nullptr) {
         orn::Logger::LogError("no http router for:{0}", UPGRADE_PATH);
+        RequestGuard::Refuse(handler, UPGRADE_PATH);
         return;
     }
-    if (!upgrades_.Begin(carId)) return;
+    if (!upgrades_.Begin(carId)) {
+        RequestGuard::Refuse(handler, UPGRADE_PATH);
+        return;
+    }
     proto::CarLevelupReq req;
     req.set_carid(carId);
     req.set_currentlevel(currentLevel);
@@ -103,7 +107,14 @@ void TankUpgradeController::OnUpgradeTankCallback(orn::HttpRequest& req, orn::Ht
             if (!req.Data || !body.ParseFromArray(req.Data->data(), static_cast<int>(req.Data->size()))) {
                 orn::Logger::LogError("decode request body failed:{0}", UPGRADE_PATH);
             } else if (garage != nullptr) {
-                garage->UpdateCarInfo(body.carid());
+                // The popup showing that car shows what the server has, so the next click asks from there.
+                garage->GetCarsInfo({body.carid()}, [carId = body.carid()](orn::HttpRequest&,
+                                                                           orn::HttpResponse&) {
+                    orn::GUIFrameMgr* fm = seams::FrameMgr();
+                    orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(RES_ID) : nullptr;
+                    auto* popup = f != nullptr ? dynamic_cast<TankUpgradeFrameLogic*>(f->Logic()) : nullptr;
+                    if (popup != nullptr && popup->CurTankID() == carId) popup->SetData(carId);
+                });
             }
         }
         orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
