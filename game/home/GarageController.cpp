@@ -164,7 +164,11 @@ void GarageController::OnGetCarInfoResult(orn::HttpRequest&, orn::HttpResponse& 
         return;
     }
     UserController::OnRefreshBaseProperty(res->has_base() ? &res->base() : nullptr);
-    if (UserGarageModel* garage = seams::FirstModel<UserGarageModel>()) garage->AddCarsToGarage(res->cars());
+    UserGarageModel* garage = seams::FirstModel<UserGarageModel>();
+    if (garage == nullptr) return;
+    garage->AddCarsToGarage(res->cars());
+    if (!selectWhenOwned_.empty() && garage->GetMyCar(selectWhenOwned_) != nullptr)
+        garage->SetCurCarById(std::exchange(selectWhenOwned_, std::string()));
 }
 
 void GarageController::OnUnlockTankCallback(orn::HttpRequest& req, orn::HttpResponse& rsp) {
@@ -189,7 +193,7 @@ void GarageController::OnUnlockTankCallback(orn::HttpRequest& req, orn::HttpResp
     UserGarageModel* garage = seams::FirstModel<UserGarageModel>();
     if (garage == nullptr || res->cars().empty()) return;
     garage->AddCarsToGarage(res->cars());
-    garage->SetCurCarById(res->cars(res->cars_size() - 1).carid());
+    SetCurCar(res->cars(res->cars_size() - 1).carid());
 }
 
 // ---- frames and rooms ----
@@ -216,7 +220,17 @@ void GarageController::EnableSelectCarFrameGarageChangeListener(bool enable) {
 }
 
 void GarageController::SetCurCar(const std::string& carId) {
+    selectWhenOwned_.clear();
     if (UserGarageModel* garage = seams::FirstModel<UserGarageModel>()) garage->SetCurCarById(carId);
+}
+
+void GarageController::SelectWhenOwned(const std::string& carId) {
+    UserGarageModel* garage = seams::FirstModel<UserGarageModel>();
+    if (garage != nullptr && garage->GetMyCar(carId) != nullptr) {
+        SetCurCar(carId);
+        return;
+    }
+    selectWhenOwned_ = carId;
 }
 
 void GarageController::ProceedToRoom() {

@@ -50,7 +50,11 @@ public:
 
     void OpenGarageFrame(bool toBattle) override;
     void EnableSelectCarFrameGarageChangeListener(bool enable);
+    // The player's choice of an owned car (an unowned id is ignored); drops a choice waiting for its car.
     void SetCurCar(const std::string& carId);
+    // Selects the car now when owned, else once a "/car/infos" answer brings it (a bought car arrives after
+    // its purchase's answer); a later choice replaces it.
+    void SelectWhenOwned(const std::string& carId);
     void ProceedToRoom();
     void OnCloseCallback();
     void OnRoomLeaveSuccess();
@@ -75,6 +79,7 @@ private:
 
     RequestGuard unlocks_;
     bool listening_ = false;
+    std::string selectWhenOwned_;
 };
 
 } // namespace skarn

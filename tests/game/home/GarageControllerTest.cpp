@@ -112,6 +112,45 @@ TEST_F(GarageControllerTest, ARemovedControllerLeavesNoHandlerOnTheBus) {
     EXPECT_TRUE(router->sent.empty());
 }
 
+TEST_F(GarageControllerTest, ACarChosenBeforeTheGarageHasItIsSelectedOnceCarInfosBringsIt) {
+    struct Case {
+        const char* name;
+        const char* bought;
+        std::function<void(GarageController&)> meanwhile;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"brought", "car_b", [](GarageController&) {}, "car_b"},
+        {"the player chose another car meanwhile", "car_d", [](GarageController& c) { c.SetCurCar("car_a"); },
+         "car_a"},
+    };
+    Owned({Car("car_a"), Car("car_c")});
+    Start();
+    auto answer = [&](const char* car) {
+        ctl->GetCarsInfo({car});
+        const auto res = Cars({Car(car)});
+        router->Answer(router->sent.size() - 1, 0, &res);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        garage->SetCurCarById("car_c");
+        ctl->SelectWhenOwned(c.bought);
+        EXPECT_EQ(garage->CurCar()->id, "car_c") << "not the garage's yet";
+        answer("car_c");
+        EXPECT_EQ(garage->CurCar()->id, "car_c") << "an answer without it changes nothing";
+        c.meanwhile(*ctl);
+        answer(c.bought);
+        EXPECT_EQ(garage->CurCar()->id, c.expected);
+        // Once only: a later answer with the car leaves the player's choice.
+        garage->SetCurCarById("car_a");
+        answer(c.bought);
+        EXPECT_EQ(garage->CurCar()->id, "car_a");
+    }
+    // An owned car is selected at once.
+    ctl->SelectWhenOwned("car_c");
+    EXPECT_EQ(garage->CurCar()->id, "car_c");
+}
+
 TEST_F(GarageControllerTest, AnOwnedCarAnswerReReadsTheCarBeforeTheToast) {
     Start();
     std::vector<std::size_t> toastsAtSend;
