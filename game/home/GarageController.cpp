@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
-#include <exception>
 #include <utility>
 
 #include "framework/core/app/GameMgr.h"
@@ -35,18 +34,6 @@ namespace skarn {
 namespace {
 
 using GGE = orn::GameGeneralEvents;
-
-void RunContained(const orn::HttpHandler& h, orn::HttpRequest& req, orn::HttpResponse& rsp,
-                  const char* path) {
-    if (!h) return;
-    try {
-        h(req, rsp);
-    } catch (const std::exception& ex) {
-        orn::Logger::LogException(ex, "car request handler failed:{0}", path);
-    } catch (...) {
-        orn::Logger::LogError("car request handler failed:{0}", path);
-    }
-}
 
 using garage::UnlockDotId;
 constexpr auto CarDotId = &garage::UpgradeDotId;
@@ -104,8 +91,8 @@ void GarageController::Post(const char* path, const google::protobuf::Message& b
     r->PostPbMsg(path, body,
                  [own = std::move(own), handler = std::move(handler), path](orn::HttpRequest& q,
                                                                             orn::HttpResponse& rsp) {
-                     RunContained(own, q, rsp, path);
-                     RunContained(handler, q, rsp, path);
+                     RequestGuard::RunContained(own, q, rsp, path);
+                     RequestGuard::RunContained(handler, q, rsp, path);
                  });
 }
 

@@ -21,6 +21,12 @@ void RequestGuard::Refuse(const orn::HttpHandler& handler, const char* path) {
     req.Uri = path;
     orn::HttpResponse rsp;
     rsp.ErrorCode = orn::HttpResponse::ERR_UNKNOWN;
+    RunContained(handler, req, rsp, path);
+}
+
+void RequestGuard::RunContained(const orn::HttpHandler& handler, orn::HttpRequest& req,
+                                orn::HttpResponse& rsp, const char* path) {
+    if (!handler) return;
     try {
         handler(req, rsp);
     } catch (const std::exception& ex) {

@@ -18,6 +18,9 @@ public:
     // Runs `handler` (if any) at once with a failed answer (ERR_UNKNOWN) for a request to `path` that was not
     // sent; a throwing handler is logged.
     static void Refuse(const orn::HttpHandler& handler, const char* path);
+    // Runs `handler` (if any); an exception is logged as "car request handler failed:" and the path.
+    static void RunContained(const orn::HttpHandler& handler, orn::HttpRequest& req, orn::HttpResponse& rsp,
+                             const char* path);
 
 private:
     std::set<std::string> inFlight_;

@@ -1,6 +1,5 @@
 #include "game/home/TankUpgradeController.h"
 
-#include <exception>
 #include <utility>
 
 #include "framework/core/app/SafeAction.h"
@@ -86,16 +85,8 @@ void TankUpgradeController::UpgradeTank(const std::string& carId, std::int32_t c
     r->PostPbMsg(
         UPGRADE_PATH, req,
         [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& q, orn::HttpResponse& rsp) {
-            for (const orn::HttpHandler* h : {&own, &handler}) {
-                if (!*h) continue;
-                try {
-                    (*h)(q, rsp);
-                } catch (const std::exception& ex) {
-                    orn::Logger::LogException(ex, "car request handler failed:{0}", UPGRADE_PATH);
-                } catch (...) {
-                    orn::Logger::LogError("car request handler failed:{0}", UPGRADE_PATH);
-                }
-            }
+            RequestGuard::RunContained(own, q, rsp, UPGRADE_PATH);
+            RequestGuard::RunContained(handler, q, rsp, UPGRADE_PATH);
         });
 }
 
