@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
-#include <exception>
 #include <utility>
 
 #include "framework/core/app/GameMgr.h"
@@ -35,18 +34,6 @@ namespace skarn {
 namespace {
 
 using GGE = orn::GameGeneralEvents;
-
-void RunContained(const orn::HttpHandler& h, orn::HttpRequest& req, orn::HttpResponse& rsp,
-                  const char* path) {
-    if (!h) return;
-    try {
-        h(req, rsp);
-    } catch (const std::exception& ex) {
-        orn::Logger::LogException(ex, "car request handler failed:{0}", path);
-    } catch (...) {
-        orn::Logger::LogError("car request handler failed:{0}", path);
-    }
-}
 
 using garage::UnlockDotId;
 constexpr auto CarDotId = &garage::UpgradeDotId;
@@ -104,8 +91,8 @@ void GarageController::Post(const char* path, const google::protobuf::Message& b
     r->PostPbMsg(path, body,
                  [own = std::move(own), handler = std::move(handler), path](orn::HttpRequest& q,
                                                                             orn::HttpResponse& rsp) {
-                     RunContained(own, q, rsp, path);
-                     RunContained(handler, q, rsp, path);
+                     RequestGuard::RunContained(own, q, rsp, path);
+                     RequestGuard::RunContained(handler, q, rsp, path);
                  });
 }
 
@@ -126,9 +113,13 @@ void GarageController::UpdateCarInfo(const std::string& carId) {
 void GarageController::UnlockTank(const std::string& carId, orn::HttpHandler handler) {
     if (seams::HttpRouter() == nullptr) {
         orn::Logger::LogError("no http router for:{0}", UNLOCK_PATH);
+        RequestGuard::Refuse(handler, UNLOCK_PATH);
         return;
     }
-    if (!unlocks_.Begin(carId)) return;
+    if (!unlocks_.Begin(carId)) {
+        RequestGuard::Refuse(handler, UNLOCK_PATH);
+        return;
+    }
     proto::CarUnlockReq req;
     req.set_carid(carId);
     Post(
@@ -160,7 +151,11 @@ void GarageController::OnGetCarInfoResult(orn::HttpRequest&, orn::HttpResponse& 
         return;
     }
     UserController::OnRefreshBaseProperty(res->has_base() ? &res->base() : nullptr);
-    if (UserGarageModel* garage = seams::FirstModel<UserGarageModel>()) garage->AddCarsToGarage(res->cars());
+    UserGarageModel* garage = seams::FirstModel<UserGarageModel>();
+    if (garage == nullptr) return;
+    garage->AddCarsToGarage(res->cars());
+    if (!selectWhenOwned_.empty() && garage->GetMyCar(selectWhenOwned_) != nullptr)
+        garage->SetCurCarById(std::exchange(selectWhenOwned_, std::string()));
 }
 
 void GarageController::OnUnlockTankCallback(orn::HttpRequest& req, orn::HttpResponse& rsp) {
@@ -185,7 +180,7 @@ void GarageController::OnUnlockTankCallback(orn::HttpRequest& req, orn::HttpResp
     UserGarageModel* garage = seams::FirstModel<UserGarageModel>();
     if (garage == nullptr || res->cars().empty()) return;
     garage->AddCarsToGarage(res->cars());
-    garage->SetCurCarById(res->cars(res->cars_size() - 1).carid());
+    SetCurCar(res->cars(res->cars_size() - 1).carid());
 }
 
 // ---- frames and rooms ----
@@ -212,7 +207,17 @@ void GarageController::EnableSelectCarFrameGarageChangeListener(bool enable) {
 }
 
 void GarageController::SetCurCar(const std::string& carId) {
+    selectWhenOwned_.clear();
     if (UserGarageModel* garage = seams::FirstModel<UserGarageModel>()) garage->SetCurCarById(carId);
+}
+
+void GarageController::SelectWhenOwned(const std::string& carId) {
+    UserGarageModel* garage = seams::FirstModel<UserGarageModel>();
+    if (garage != nullptr && garage->GetMyCar(carId) != nullptr) {
+        SetCurCar(carId);
+        return;
+    }
+    selectWhenOwned_ = carId;
 }
 
 void GarageController::ProceedToRoom() {

@@ -3,7 +3,8 @@
 // the garage's red dots, opens "ui_garage", hands the chosen car to the room or match group and computes
 // car property values. ID "GarageController"; main thread only.
 // - The controller's own handler runs before the caller's; a handler that fails still lets the other run.
-// - One "/tank/unlock" per car is in flight at a time; a second is dropped with "car request in flight:".
+// - One "/tank/unlock" per car is in flight at a time; a second is refused with "car request in flight:" and
+//   its caller's handler gets a failed answer at once.
 // - A whole "/car/infos" or "/tank/unlock" answer is applied with one garage rebuild.
 #include <cstdint>
 #include <string>
@@ -49,7 +50,11 @@ public:
 
     void OpenGarageFrame(bool toBattle) override;
     void EnableSelectCarFrameGarageChangeListener(bool enable);
+    // The player's choice of an owned car (an unowned id is ignored); drops a choice waiting for its car.
     void SetCurCar(const std::string& carId);
+    // Selects the car now when owned, else once a "/car/infos" answer brings it (a bought car arrives after
+    // its purchase's answer); a later choice replaces it.
+    void SelectWhenOwned(const std::string& carId);
     void ProceedToRoom();
     void OnCloseCallback();
     void OnRoomLeaveSuccess();
@@ -74,6 +79,7 @@ private:
 
     RequestGuard unlocks_;
     bool listening_ = false;
+    std::string selectWhenOwned_;
 };
 
 } // namespace skarn

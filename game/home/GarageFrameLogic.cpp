@@ -312,7 +312,12 @@ void GarageFrameLogic::OnTransitionInEnd() {
         inputSubscribed = true;
     }
     if (GlobalRenderMgr* rm = RenderMgr()) rm->EnterStage(RENDER_STAGE);
-    if (ITutorialTargets* tut = seams::TutorialTargets()) tut->Emit(TRANSITION_IN_END_EVENT);
+    // The list binds its rows in its own update: the walkthrough's next step points at one of them.
+    orn::CoroutineMgr::NextFrame(orn::SafeAction::Wrap<>(this, [this] {
+        orn::GUIFrame* f = Owner();
+        if (f == nullptr || f->State() != orn::GUIFrame::FrameState::Ready) return;
+        if (ITutorialTargets* tut = seams::TutorialTargets()) tut->Emit(TRANSITION_IN_END_EVENT);
+    }));
 }
 
 void GarageFrameLogic::OnTransitionOutBegin() {

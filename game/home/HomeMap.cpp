@@ -156,7 +156,7 @@ void HomeMap::Kill(eng::Weak<eng::SceneObject>& obj) {
 
 // ---- scene and camera ----
 
-void HomeMap::OnStart() {
+void HomeMap::LoadScene() {
     if (orn::ResMgr* res = Res()) {
         res->GetSceneAsync(sceneName_, orn::SceneLoadListener(this, [this](const std::string& name, int err) {
                                OnSceneLoaded(name, err);
@@ -164,6 +164,10 @@ void HomeMap::OnStart() {
     } else {
         orn::Logger::LogError("home map has no resource manager");
     }
+}
+
+void HomeMap::OnStart() {
+    LoadScene();
     if (!cameraAnimationEndListener_)
         cameraAnimationEndListener_ =
             std::make_shared<orn::AnimationEventListener>(this, "OnCameraAnimationEnd");

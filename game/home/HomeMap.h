@@ -80,6 +80,8 @@ public:
 
     void OnSceneLoaded(const std::string& levelName, int err);
     void OnCameraAnimationEnd();
+    // Asks the resource manager for the showroom scene (OnStart does; a retry asks again).
+    void LoadScene();
 
     bool IsSceneLoaded() const { return isSceneLoaded_; }
     void SetIsSceneLoaded(bool v) { isSceneLoaded_ = v; }

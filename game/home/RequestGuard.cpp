@@ -1,6 +1,9 @@
 #include "game/home/RequestGuard.h"
 
+#include <exception>
+
 #include "framework/core/log/Logger.h"
+#include "framework/net/http/HttpResponse.h"
 
 namespace skarn {
 
@@ -10,6 +13,27 @@ bool RequestGuard::Begin(const std::string& carId) {
         return false;
     }
     return true;
+}
+
+void RequestGuard::Refuse(const orn::HttpHandler& handler, const char* path) {
+    if (!handler) return;
+    orn::HttpRequest req;
+    req.Uri = path;
+    orn::HttpResponse rsp;
+    rsp.ErrorCode = orn::HttpResponse::ERR_UNKNOWN;
+    RunContained(handler, req, rsp, path);
+}
+
+void RequestGuard::RunContained(const orn::HttpHandler& handler, orn::HttpRequest& req,
+                                orn::HttpResponse& rsp, const char* path) {
+    if (!handler) return;
+    try {
+        handler(req, rsp);
+    } catch (const std::exception& ex) {
+        orn::Logger::LogException(ex, "car request handler failed:{0}", path);
+    } catch (...) {
+        orn::Logger::LogError("car request handler failed:{0}", path);
+    }
 }
 
 } // namespace skarn

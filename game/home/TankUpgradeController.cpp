@@ -1,6 +1,5 @@
 #include "game/home/TankUpgradeController.h"
 
-#include <exception>
 #include <utility>
 
 #include "framework/core/app/SafeAction.h"
@@ -68,9 +67,13 @@ void TankUpgradeController::UpgradeTank(const std::string& carId, std::int32_t c
     orn::HttpRouter* r = seams::HttpRouter();
     if (r == nullptr) {
         orn::Logger::LogError("no http router for:{0}", UPGRADE_PATH);
+        RequestGuard::Refuse(handler, UPGRADE_PATH);
         return;
     }
-    if (!upgrades_.Begin(carId)) return;
+    if (!upgrades_.Begin(carId)) {
+        RequestGuard::Refuse(handler, UPGRADE_PATH);
+        return;
+    }
     proto::CarLevelupReq req;
     req.set_carid(carId);
     req.set_currentlevel(currentLevel);
@@ -82,16 +85,8 @@ void TankUpgradeController::UpgradeTank(const std::string& carId, std::int32_t c
     r->PostPbMsg(
         UPGRADE_PATH, req,
         [own = std::move(own), handler = std::move(handler)](orn::HttpRequest& q, orn::HttpResponse& rsp) {
-            for (const orn::HttpHandler* h : {&own, &handler}) {
-                if (!*h) continue;
-                try {
-                    (*h)(q, rsp);
-                } catch (const std::exception& ex) {
-                    orn::Logger::LogException(ex, "car request handler failed:{0}", UPGRADE_PATH);
-                } catch (...) {
-                    orn::Logger::LogError("car request handler failed:{0}", UPGRADE_PATH);
-                }
-            }
+            RequestGuard::RunContained(own, q, rsp, UPGRADE_PATH);
+            RequestGuard::RunContained(handler, q, rsp, UPGRADE_PATH);
         });
 }
 
@@ -103,7 +98,14 @@ void TankUpgradeController::OnUpgradeTankCallback(orn::HttpRequest& req, orn::Ht
             if (!req.Data || !body.ParseFromArray(req.Data->data(), static_cast<int>(req.Data->size()))) {
                 orn::Logger::LogError("decode request body failed:{0}", UPGRADE_PATH);
             } else if (garage != nullptr) {
-                garage->UpdateCarInfo(body.carid());
+                // The popup showing that car shows what the server has, so the next click asks from there.
+                garage->GetCarsInfo({body.carid()}, [carId = body.carid()](orn::HttpRequest&,
+                                                                           orn::HttpResponse&) {
+                    orn::GUIFrameMgr* fm = seams::FrameMgr();
+                    orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(RES_ID) : nullptr;
+                    auto* popup = f != nullptr ? dynamic_cast<TankUpgradeFrameLogic*>(f->Logic()) : nullptr;
+                    if (popup != nullptr && popup->CurTankID() == carId) popup->SetData(carId);
+                });
             }
         }
         orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);

@@ -1,7 +1,7 @@
 #pragma once
 // The car-level upgrade: "/tank/upgrade", the level-cost lookup of the upgrade screens and the opening of
 // the upgrade screen "ui_upgrade_tank". ID "TankUpgradeController"; main thread only. One upgrade per car is
-// in flight at a time; a second is dropped with "car request in flight:".
+// in flight at a time; a second is refused with "car request in flight:" and its handler answered at once.
 #include <cstdint>
 #include <string>
 

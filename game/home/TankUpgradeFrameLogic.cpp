@@ -286,14 +286,15 @@ void TankUpgradeFrameLogic::OnUpgrade() {
     SetBusy(true);
     ctl->UpgradeTank(car->ID, car->Level,
                      orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(
-                         this, [this](orn::HttpRequest&, orn::HttpResponse& rsp) {
+                         this, [this, carId = car->ID](orn::HttpRequest&, orn::HttpResponse& rsp) {
                              SetBusy(false);
                              if (!rsp.OK()) return;
                              orn::GlobalSoundService::PlaySound(UPGRADE_SOUND, orn::PlayMode::PlayAdditively);
                              if (orn::GUIFrameMgr* fm = seams::FrameMgr())
                                  fm->EventMgr().EmitEvent(
                                      orn::GeneralEvent(std::string(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED)));
-                             CloseFrame();
+                             // Reopened for another car meanwhile: that car's popup stays.
+                             if (curTankID == carId) CloseFrame();
                          }));
 }
 

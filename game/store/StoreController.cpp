@@ -447,7 +447,8 @@ void StoreController::ShowTank(const proto::BaseUserProperty& base) {
         orn::Logger::LogError("unlock_tank: {0}, skin={1}, paint={2}", carId, skin, paint);
         return;
     }
-    if (auto* garage = seams::FirstController<GarageController>()) garage->SetCurCar(carId);
+    // The garage gets the car from the "/car/infos" its inventory change asks for.
+    if (auto* garage = seams::FirstController<GarageController>()) garage->SelectWhenOwned(carId);
     if (INewCarReveal* reveal = seams::NewCarReveal()) {
         reveal->OpenReveal(carId, skin, paint);
     } else {

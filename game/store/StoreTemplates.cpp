@@ -18,6 +18,7 @@
 #include "game/store/OpenChestFrameLogic.h"
 #include "game/store/OpenChestPopupLogic.h"
 #include "game/store/OpenChestRedeemerItem.h"
+#include "game/tutorial/TutorialAnimatorCompHook.h"
 #include "game/ui/UiTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/TemplateCatalog.h"
@@ -163,11 +164,14 @@ eng::AnimatorScript::Event Call(float at, const char* fn, eng::AnimationEventArg
     return eng::AnimatorScript::Event{-1, at, fn, std::move(arg)};
 }
 
-// The card: "idle" makes it tappable, "flip" turns it over and reports (a blueprint after its bar has
+// The card: "appear" lasts its fly-in and then tells the walkthrough (through its hook) that the first card
+// can be flipped, "idle" makes it tappable, "flip" turns it over and reports (a blueprint after its bar has
 // filled), "out" leaves and reports.
 std::shared_ptr<const eng::AnimatorScript> CardScript() {
     auto s = std::make_shared<eng::AnimatorScript>();
     s->parameters = {Trigger("flip"), Trigger("out")};
+    const float in = OpenChestRedeemerItem::TWEEN_DURATION;
+    s->states.push_back({"appear", in, false, "idle", {Call(in, "EmitEvent", std::string("chest_flip_0_start"))}});
     s->states.push_back({"idle", 0.5f, true, "", {{1, -1.0f, "OnCardIdleAnimStarted", {}}}});
     s->states.push_back({"flip",
                          StoreTemplates::CARD_FLIP_SECONDS,
@@ -185,7 +189,7 @@ std::shared_ptr<const eng::AnimatorScript> CardScript() {
     s->states.push_back({"gone", 1.0f, true, "", {}});
     s->transitions.push_back({"", "flip", "", true, "flip"});
     s->transitions.push_back({"", "out", "", true, "out"});
-    s->defaultState = "idle";
+    s->defaultState = "appear";
     return s;
 }
 
@@ -238,6 +242,7 @@ void RewardCard(eng::SceneObject& root) {
     item->fxRT = dynamic_cast<eng::RectTransform*>(At(card, "fx").transform());
     auto* anim = card.AddComponent<eng::Animator>();
     anim->SetScript(CardScript());
+    card.AddComponent<TutorialAnimatorCompHook>();
     item->itemAnimator = anim;
     auto* tween = card.AddComponent<eng::TweenPosition>();
     tween->from = eng::Vector3{0.0f, -StoreTemplates::CARD_HEIGHT, 0.0f};

@@ -230,7 +230,10 @@ TutorialStateMechine* TutorialManager::GetActiveStateMechine() const {
 }
 
 void TutorialManager::EndActiveStateMechine() {
-    if (TutorialStateMechine* m = GetActiveStateMechine()) m->End();
+    // A failure before the walkthrough began (the avatar choice, the tutorial match, the finish's own
+    // refusal) must not skip it for good.
+    TutorialStateMechine* m = GetActiveStateMechine();
+    if (m != nullptr && m->Started()) m->End();
 }
 
 TutorialStateMechine* TutorialManager::GetStateMechine(const std::string& name) const {

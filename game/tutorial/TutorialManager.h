@@ -7,7 +7,7 @@
 // - Registry entries are weak: a destroyed object counts as missing.
 // - Between the first event and the overlay's opening, events are ignored ("overlay opening, ignore:").
 // - A machine ends once (target missing, inactive or already started; the last step tapped; a request
-//   failure; the overlay failing to load) and then runs OnEnd.
+//   failure once it has started; the overlay failing to load) and then runs OnEnd.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -103,6 +103,7 @@ public:
 
     // Null once "fte_unlock_tank" counts as finished (or without the tutorial model) or with no machine.
     TutorialStateMechine* GetActiveStateMechine() const;
+    // Ends the active machine once it has started; one not started yet is left to its first event.
     void EndActiveStateMechine();
 
     TutorialStateMechine* GetStateMechine(const std::string& name) const;

@@ -231,7 +231,8 @@ std::function<void(bool)> HomeFrameLogic::Reporter(const std::string& key) {
 
 void HomeFrameLogic::OnPreShow(Callback frameEnterShow) {
     HomeMap* map = Showroom();
-    if (map == nullptr) {
+    // A showroom whose scene is not in yet refuses camera moves and would never call back.
+    if (map == nullptr || !map->IsSceneLoaded()) {
         GUIFrameLogic::OnPreShow(std::move(frameEnterShow));
         return;
     }

@@ -116,7 +116,14 @@ void HomeState::LoadScene() {
             HomeMap* map = Map();
             return map != nullptr && map->IsSceneLoaded();
         },
-        [this] { InstallMap(); },
+        [this] {
+            // The showroom already installed is asked again; a new one would drop what it loaded.
+            if (HomeMap* map = Map()) {
+                map->LoadScene();
+            } else {
+                InstallMap();
+            }
+        },
         [this] {
             next_ = orn::CoroutineMgr::NextFrame(orn::SafeAction::Wrap<>(this, [this] { LoadUIFrames(); }));
         });

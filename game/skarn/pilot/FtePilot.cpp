@@ -138,6 +138,9 @@ void FtePilot::Tick(double now) {
     case Step::Home:
         TickHome();
         break;
+    case Step::Walking:
+        TickWalk();
+        break;
     case Step::Walkthrough:
         break;
     }
@@ -167,6 +170,8 @@ const char* FtePilot::StepName(Step s) {
         return "the result's continue";
     case Step::Home:
         return "home's walkthrough";
+    case Step::Walking:
+        return "the walkthrough's end";
     case Step::Walkthrough:
         return "nothing (done)";
     }

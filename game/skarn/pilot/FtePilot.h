@@ -12,10 +12,13 @@
 // - SetAfterTutorial: it plays the tutorial match on (the stick toward the circle while it shows, the main
 //   weapon at steps 8 and 14, the special one at step 19, each cast every TAP_EVERY_SECONDS by a press, a
 //   SKILL_DRAG px drag and a release), leaves the
-//   result by "continue" after each fade-in of its buttons, and finishes once home's walkthrough points at
-//   "home_chest_0" ("pilot: fte walkthrough step 1 (home_chest_0)", then "fte: fte_avatar=<b> fte_battle=<b>
-//   fte_unlock_tank=<b>; records <n>" from the tutorial model and controller). The steps the stage went
-//   through are kept (Steps()) and printed at the result ("pilot: fte steps 1..21").
+//   result by "continue" after each fade-in of its buttons, then walks home's walkthrough to its end: it
+//   taps the overlay's tap area over each step's target ("pilot: fte walkthrough step <n> (<target>)" as
+//   each starts), flips the chest's remaining cards once the walkthrough's two are flipped, and finishes
+//   once the walkthrough has ended and the server marked it finished ("pilot: fte walkthrough done (<n>
+//   steps)", then "fte: fte_avatar=<b> fte_battle=<b> fte_unlock_tank=<b>; records <n>" from the tutorial
+//   model and controller). The steps the stage went through are kept (Steps()) and printed at the result
+//   ("pilot: fte steps 1..21").
 // - A show without a chest model (no drop, no press) starts at the cards.
 #include <cstdint>
 #include <functional>
@@ -52,6 +55,7 @@ public:
         InMatch,
         Result,
         Home,
+        Walking,
         Walkthrough
     };
 
@@ -69,7 +73,8 @@ public:
     bool Finished() const { return step_ == (afterTutorial_ ? Step::Walkthrough : Step::InMatch); }
     void SetAfterTutorial(bool on) { afterTutorial_ = on; }
     // Receives the pilot's own road steps ("fte avatar (right, OK <avatar>)", "first chest <box> (<n>
-    // cards)", "try car", "steps 1..21" once the last step is entered, "walkthrough step 1 (home_chest_0)").
+    // cards)", "try car", "steps 1..21" once the last step is entered, "walkthrough step 1 (home_chest_0)",
+    // "walkthrough steps 1..<n> finished").
     void SetRoadStep(Print roadStep) { roadStep_ = std::move(roadStep); }
     // The tutorial steps the stage entered, in order, as its step observer reported them.
     const std::vector<int>& Steps() const { return steps_; }
@@ -88,6 +93,8 @@ private:
     void TickMatch(double now);
     void TickResult();
     void TickHome();
+    void TickWalk();
+    void PrintTutorials();
     void Steer(bool on, eng::Vector2 dir);
     void TapSkill(const char* category, double now);
     void ReleaseAll();
@@ -119,6 +126,7 @@ private:
     std::string lastCategory_;
     double lastSkillTap_ = -1e9;
     int resultFadeIns_ = 0;
+    std::vector<int> walkSteps_; // the walkthrough's steps seen started, 1-based
     bool continueDown_ = false;
 };
 

@@ -15,9 +15,12 @@
 #include "game/battle/ui/MatchResultFrameLogic.h"
 #include "game/battle/ui/MatchResultState.h"
 #include "game/battle/ui/MatchResultView.h"
+#include "game/home/HomePopupController.h"
 #include "game/skarn/pilot/FtePilot.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
+#include "game/store/OpenChestFrameLogic.h"
 #include "game/tutorial/TutorialController.h"
+#include "game/tutorial/TutorialFrameLogic.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/tutorial/TutorialModel.h"
 #include "game/ui/SeamLookup.h"
@@ -212,18 +215,57 @@ void FtePilot::TickHome() {
     if (sm == nullptr) return;
     for (const TutorialState& st : sm->States())
         if (st.Started() && !st.Ended() && st.ObjectId() == WALKTHROUGH_TARGET) {
-            step_ = Step::Walkthrough;
+            step_ = Step::Walking;
+            walkSteps_ = {1};
             Road(std::string("walkthrough step 1 (") + WALKTHROUGH_TARGET + ")");
-            if (!print_) return;
-            print_(std::string("pilot: fte walkthrough step 1 (") + WALKTHROUGH_TARGET + ")");
-            if (const TutorialModel* m = Tutorials())
-                print_(std::string("fte: fte_avatar=") +
-                       Bool(m->IsTutorialFinished(TutorialModel::FTE_AVATAR)) +
-                       " fte_battle=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_BATTLE)) +
-                       " fte_unlock_tank=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_UNLOCK_TANK)) +
-                       "; records " + std::to_string(RecordsSent()));
+            if (print_) print_(std::string("pilot: fte walkthrough step 1 (") + WALKTHROUGH_TARGET + ")");
             return;
         }
+}
+
+void FtePilot::TickWalk() {
+    TutorialStateMechine* sm = TutorialManager::GetInstance().GetStateMechine(TutorialManager::UNLOCK_TANK);
+    if (sm == nullptr) return;
+    const TutorialModel* m = Tutorials();
+    if (sm->Ended()) {
+        // Done once the server marked it finished: from now on the home popups may open.
+        if (m == nullptr || !m->IsTutorialFinished(TutorialModel::FTE_UNLOCK_TANK)) return;
+        step_ = Step::Walkthrough;
+        Road("walkthrough steps " + StepsText(walkSteps_) + " finished");
+        const auto* popups = seams::FirstController<HomePopupController>();
+        const std::size_t opened = popups != nullptr ? popups->PopedItems().size() : 0;
+        const std::size_t waiting = popups != nullptr ? popups->Items().size() : 0;
+        if (print_)
+            print_("pilot: fte walkthrough done (" + std::to_string(walkSteps_.size()) +
+                   " steps); home popups " + std::to_string(opened) + " opened, " + std::to_string(waiting) +
+                   " waiting");
+        PrintTutorials();
+        return;
+    }
+    const std::int32_t next = sm->NextIndex();
+    if (next <= 0 || static_cast<std::size_t>(next) > sm->States().size()) return;
+    const TutorialState& cur = sm->States()[static_cast<std::size_t>(next - 1)];
+    if (!cur.Started()) return;
+    if (walkSteps_.empty() || walkSteps_.back() != next) {
+        walkSteps_.push_back(next);
+        if (print_)
+            print_("pilot: fte walkthrough step " + std::to_string(next) + " (" + cur.ObjectId() + ")");
+    }
+    if (!cur.Ended()) {
+        Tap(TutorialFrameLogic::ID, "ClickArea");
+        return;
+    }
+    // The chest's cards past the walkthrough's two are the player's to flip.
+    if (cur.ObjectId() == "chest_flip_1") Tap(OpenChestFrameLogic::FRAME_ID, "bottom_btns/flip_all_cards");
+}
+
+void FtePilot::PrintTutorials() {
+    const TutorialModel* m = Tutorials();
+    if (print_ == nullptr || m == nullptr) return;
+    print_(std::string("fte: fte_avatar=") + Bool(m->IsTutorialFinished(TutorialModel::FTE_AVATAR)) +
+           " fte_battle=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_BATTLE)) +
+           " fte_unlock_tank=" + Bool(m->IsTutorialFinished(TutorialModel::FTE_UNLOCK_TANK)) + "; records " +
+           std::to_string(RecordsSent()));
 }
 
 int FtePilot::RecordsSent() {

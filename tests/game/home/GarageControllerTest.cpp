@@ -80,6 +80,75 @@ TEST_F(GarageControllerTest, UnlockAddsTheCarsSelectsTheLastAndRefusesASecondInF
     EXPECT_EQ(eng::Prefs::GetString("u1:LAST_SELECT_CAR_ID"), "car_b");
     ctl->UnlockTank("car_b");
     EXPECT_EQ(router->sent.size(), 2u) << "the answer ended the flight";
+    // A success that names no car changes neither the garage nor the choice.
+    const auto none = Cars({});
+    router->Answer(1, 0, &none);
+    EXPECT_EQ(garage->CarCount(), 3);
+    EXPECT_EQ(garage->CurCar()->id, "car_b");
+    EXPECT_EQ(CountContaining("car request handler failed"), 0);
+}
+
+TEST_F(GarageControllerTest, ARemovedControllerLeavesNoHandlerOnTheBus) {
+    using GGE = orn::GameGeneralEvents;
+    const std::string events[] = {std::string(GGE::GARAGE_MY_GARAGE_LIST_CHANGED),
+                                  GGE::RedeemerDictChanged("tank_blueprint"),
+                                  GGE::RedeemerDictChanged("resource"), GGE::RedeemerDictChanged("tank")};
+    auto counts = [&] {
+        std::vector<std::size_t> n;
+        for (const std::string& e : events)
+            n.push_back(gm().EventMgr().HandlerCount(e));
+        return n;
+    };
+    const std::vector<std::size_t> before = counts();
+    Start();
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(counts()[i], before[i] + 1) << events[i];
+    gm().RemoveController("GarageController");
+    th().Step();
+    EXPECT_EQ(counts(), before);
+    // Nothing of the gone controller answers a later change.
+    for (const std::string& e : events)
+        gm().EventMgr().EmitEvent(orn::GeneralEvent(e));
+    EXPECT_TRUE(router->sent.empty());
+}
+
+TEST_F(GarageControllerTest, ACarChosenBeforeTheGarageHasItIsSelectedOnceCarInfosBringsIt) {
+    struct Case {
+        const char* name;
+        const char* bought;
+        std::function<void(GarageController&)> meanwhile;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"brought", "car_b", [](GarageController&) {}, "car_b"},
+        {"the player chose another car meanwhile", "car_d", [](GarageController& c) { c.SetCurCar("car_a"); },
+         "car_a"},
+    };
+    Owned({Car("car_a"), Car("car_c")});
+    Start();
+    auto answer = [&](const char* car) {
+        ctl->GetCarsInfo({car});
+        const auto res = Cars({Car(car)});
+        router->Answer(router->sent.size() - 1, 0, &res);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        garage->SetCurCarById("car_c");
+        ctl->SelectWhenOwned(c.bought);
+        EXPECT_EQ(garage->CurCar()->id, "car_c") << "not the garage's yet";
+        answer("car_c");
+        EXPECT_EQ(garage->CurCar()->id, "car_c") << "an answer without it changes nothing";
+        c.meanwhile(*ctl);
+        answer(c.bought);
+        EXPECT_EQ(garage->CurCar()->id, c.expected);
+        // Once only: a later answer with the car leaves the player's choice.
+        garage->SetCurCarById("car_a");
+        answer(c.bought);
+        EXPECT_EQ(garage->CurCar()->id, "car_a");
+    }
+    // An owned car is selected at once.
+    ctl->SelectWhenOwned("car_c");
+    EXPECT_EQ(garage->CurCar()->id, "car_c");
 }
 
 TEST_F(GarageControllerTest, AnOwnedCarAnswerReReadsTheCarBeforeTheToast) {

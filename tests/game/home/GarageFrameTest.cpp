@@ -117,6 +117,21 @@ TEST_F(GarageFrameTest, CarsReadyToUnlockComeFirstAndEachPartKeepsTheGarageOrder
     EXPECT_NE(tutorial->Target("garage_tank_defender"), nullptr) << "the locked defender's row";
 }
 
+TEST_F(GarageFrameTest, TheEntranceEndIsRaisedOnceTheRowTheWalkthroughPointsAtIsThere) {
+    Owned({Car("car_a")});
+    Start();
+    bool defenderThere = false;
+    tutorial->onEmit = [&](const std::string& name) {
+        if (name == "garage_transition_in_end")
+            defenderThere = tutorial->Target("garage_tank_defender") != nullptr;
+    };
+    // Opened for a battle, as the walkthrough's game-mode step does.
+    OpenGarage(true);
+    ASSERT_TRUE(StepUntil([&] { return tutorial->Count("garage_transition_in_end") == 1; }));
+    EXPECT_TRUE(defenderThere) << "step 10 points at the locked defender's row";
+    tutorial->onEmit = nullptr;
+}
+
 TEST_F(GarageFrameTest, ATappedRowSelectsAtOnceTheOthersFollowTheEventAndTheSameRecordChangesNothing) {
     Owned({Car("car_a")});
     Start();
@@ -506,6 +521,9 @@ TEST_F(GarageFrameTest, TheLifeCycleWaitsForTheCameraHoldsTheStageAndTheHandlers
     ASSERT_TRUE(showroom->pending);
     showroom->pending();
     ASSERT_TRUE(StepUntil([&] { return StateOf(kGarage) == FS::Ready; }));
+    // Raised once the list has bound its rows, the frame after the entrance ends.
+    ASSERT_TRUE(StepUntil([&] { return tutorial->Count("garage_transition_in_end") > 0; }));
+    th().Step(5);
     EXPECT_EQ(tutorial->Count("garage_transition_in_end"), 1);
     EXPECT_EQ(gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>()->CurStage(), "garage");
     EXPECT_EQ(gm().SceneMgr().GetOperationMgr<HomeOpMgr>()->SubscriberCount(), 1u);

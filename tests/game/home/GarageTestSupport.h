@@ -9,6 +9,7 @@
 //   tank_defender: 6, unlock 30 def_bp.
 // The "tank_conf" maxima: max_hp 2000, base damage 100, fire rate 4, range 60, speed 5.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,7 +70,11 @@ class TutorialDouble : public orn::Controller, public ITutorialTargets, public I
 public:
     std::string ID() const override { return "TutorialDouble"; }
     void RegisterTarget(const std::string& id, eng::SceneObject* o) override { targets.emplace_back(id, o); }
-    void Emit(const std::string& name) override { events.push_back(name); }
+    void Emit(const std::string& name) override {
+        events.push_back(name);
+        if (onEmit) onEmit(name);
+    }
+    std::function<void(const std::string&)> onEmit;
     bool IsTutorialFinished(const std::string& key) const override {
         return std::find(finished.begin(), finished.end(), key) != finished.end();
     }

@@ -334,6 +334,80 @@ TEST_F(TankUpgradeTest, AnUnlockPausesTheGaragesListListenerAndRevealsTheFirstAn
               calls.end());
 }
 
+TEST_F(TankUpgradeTest, AnUpgradeAnswerAppliesOnlyToItsCarAndALevelMismatchReReadsTheShownCar) {
+    Owned({Car("car_a", 1, {{"main_weapon", 1}}), Car("car_c", 1)});
+    Start();
+    OpenFor("car_a");
+    Price()->btnPrice->onClick.Invoke();
+    ASSERT_EQ(router->Paths(), std::vector<std::string>{"/tank/upgrade"});
+    // The player reopens the popup for another car before car_a's answer lands.
+    OpenFor("car_c");
+    proto::CarLevelupRes res;
+    *res.mutable_car() = Car("car_a", 2, {{"main_weapon", 1}});
+    router->Answer(0, 0, &res);
+    EXPECT_EQ(garage->GetMyCar("car_a")->Level, 2);
+    th().Step(10);
+    EXPECT_EQ(StateOf(kUpgrade), FS::Ready) << "car_a's answer does not close car_c's popup";
+    EXPECT_EQ(Popup()->CurTankID(), "car_c");
+    EXPECT_TRUE(Price()->btnPrice->interactable());
+    Popup()->CloseFrame();
+    ASSERT_TRUE(Closed());
+
+    // The server says car_a is at level 2 already: the popup shows the level it re-read.
+    garage->AddCarToGarage(Car("car_a", 1, {{"main_weapon", 1}}));
+    router->sent.clear();
+    OpenFor("car_a");
+    Price()->btnPrice->onClick.Invoke();
+    router->Answer(0, TankUpgradeController::WERR_TANK_LEVEL_NOT_REACH);
+    ASSERT_EQ(router->Paths(), (std::vector<std::string>{"/tank/upgrade", "/car/infos"}));
+    proto::CarInfosRes infos;
+    infos.mutable_base();
+    *infos.add_cars() = Car("car_a", 2, {{"main_weapon", 1}});
+    router->Answer(1, 0, &infos);
+    EXPECT_EQ(StateOf(kUpgrade), FS::Ready);
+    ASSERT_NE(Popup()->CurTankInfo(), nullptr);
+    EXPECT_EQ(Popup()->CurTankInfo()->Level, 2);
+    EXPECT_FALSE(Price()->sceneObject()->activeSelf()) << "level 2 is the last: no price to click again";
+}
+
+TEST_F(TankUpgradeTest, ARequestRefusedForTheCarInFlightLeavesThePopupFree) {
+    Owned({Car("car_a", 1, {{"main_weapon", 1}})});
+    Start();
+    OpenGarage(false);
+    struct Case {
+        const char* name;
+        const char* car;
+        const char* path;
+        std::function<void()> sendElsewhere;
+        std::function<eng::Button*()> button;
+    };
+    const Case cases[] = {
+        {"upgrade", "car_a", "/tank/upgrade", [&] { upgradeCtl->UpgradeTank("car_a", 1); },
+         [&] { return Price()->btnPrice.Get(); }},
+        {"unlock", "car_b", "/tank/unlock", [&] { ctl->UnlockTank("car_b"); },
+         [&] { return ui::FindComp<eng::Button>(Root(kUpgrade), "Body/BottomButtons/Unlock"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router->sent.clear();
+        c.sendElsewhere();
+        OpenFor(c.car);
+        eng::Button* b = c.button();
+        ASSERT_NE(b, nullptr);
+        b->onClick.Invoke();
+        EXPECT_EQ(router->Paths(), std::vector<std::string>{c.path}) << "refused: the first is in flight";
+        EXPECT_TRUE(b->interactable()) << "the refusal answered the popup";
+        EXPECT_TRUE(logic->IsListListening());
+        EXPECT_EQ(StateOf(kUpgrade), FS::Ready);
+        router->Answer(0, 1500);
+        b->onClick.Invoke();
+        EXPECT_EQ(router->sent.size(), 2u) << "free again once the first has its answer";
+        router->Answer(1, 1500);
+        Popup()->CloseFrame();
+        ASSERT_TRUE(Closed());
+    }
+}
+
 TEST_F(TankUpgradeTest, TheControllerIsFoundAgainOnceTheRegisteredOneIsGone) {
     Start();
     EXPECT_EQ(TankUpgradeController::Instance(), upgradeCtl);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 
+#include "framework/core/events/EventMgr.h"
 #include "framework/ui/actors/GUIActorMgr.h"
 #include "game/economy/ChestController.h"
 #include "game/economy/EconomyController.h"
@@ -14,6 +16,7 @@
 #include "game/economy/UserEconomyModel.h"
 #include "game/store/HonorChestController.h"
 #include "game/store/StoreController.h"
+#include "game/tutorial/TutorialManager.h"
 #include "game/ui/PriceButton.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "protocol/item_store.pb.h"
@@ -27,6 +30,35 @@ using State = OpenChestFrameLogic::FrameState;
 
 RedeemerDataList ThreeCards() {
     return {Rd("resource_gold", 120), Rd("resource_diamond", 7), Rd("car_a_bp", 3)};
+}
+
+TEST_F(ChestShowTest, TheCardsRaiseTheWalkthroughsFirstFlipOnceTheyHaveComeIn) {
+    // What the walkthrough hears on its own bus.
+    std::vector<std::string> heard;
+    const orn::EventMgr::EventHandler h(&heard, [](void* out, const orn::Event& e) {
+        const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
+        if (const auto* name = g ? std::any_cast<std::string>(&g->body) : nullptr)
+            static_cast<std::vector<std::string>*>(out)->push_back(*name);
+    });
+    orn::EventMgr& bus = TutorialManager::GetInstance().EventMgr();
+    bus.RegisterHandler(TutorialManager::EVENT_NAME, h);
+    for (int show = 0; show < 2; ++show) {
+        SCOPED_TRACE(show);
+        heard.clear();
+        Open({Rd("resource_gold", 5), Rd("resource_diamond", 6)});
+        ToDisplay();
+        auto raised = [&] { return std::count(heard.begin(), heard.end(), "chest_flip_0_start"); };
+        EXPECT_EQ(raised(), 0) << "still flying in";
+        ASSERT_TRUE(StepUntil([&] { return raised() > 0; }));
+        EXPECT_EQ(ShownCards()[0]->itemAnimator.Get()->currentStateName(), "idle") << "the fly-in is over";
+        const auto once = raised();
+        // Face down for a while raises it no more.
+        th().StepFor(2.0);
+        EXPECT_EQ(raised(), once);
+        FlipAllToResult();
+        FinishAndClear();
+    }
+    bus.UnRegisterHandler(TutorialManager::EVENT_NAME, h);
 }
 
 TEST_F(ChestShowTest, ThreeCardsGoThroughAllFiveStates) {

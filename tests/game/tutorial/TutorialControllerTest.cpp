@@ -281,11 +281,14 @@ TEST_F(TutorialTest, TheWalkthroughsFinishMarksItsKeyOnlyWhenAnswered) {
         const std::size_t before = world->Requests(TutorialWorld::FINISH_UNLOCK_TANK_PATH).size();
         ctl->FinishUnlockTank();
         ASSERT_TRUE(Pump([&] {
-            return world->Requests(TutorialWorld::FINISH_UNLOCK_TANK_PATH).size() == before + 1 &&
+            return world->Requests(TutorialWorld::FINISH_UNLOCK_TANK_PATH).size() > before &&
                    (c.code == 0 ? model->IsTutorialFinished("fte_unlock_tank") : !hooks.toast.shown.empty());
         }));
         EXPECT_EQ(model->IsTutorialFinished("fte_unlock_tank"), c.finished);
         EXPECT_EQ(hooks.toast.shown.size(), c.toasts);
+        // The refusal does not end the walkthrough that never started, so nothing posts the finish again.
+        EXPECT_FALSE(walk()->Ended());
+        EXPECT_EQ(world->Requests(TutorialWorld::FINISH_UNLOCK_TANK_PATH).size(), before + 1);
     }
 }
 

@@ -209,6 +209,16 @@ TEST_F(TutorialWalkTest, ARequestFailureDuringTheWalkEndsIt) {
     EXPECT_EQ(hooks.toast.shown.size(), 1u);
 }
 
+TEST_F(TutorialWalkTest, ARequestFailureBeforeTheWalkStartsLeavesItToCome) {
+    // Say the avatar choice or the tutorial match fails for a new player.
+    orn::NetErrorCodeUtil::CheckAndHandleErrorCode(1001);
+    EXPECT_EQ(hooks.toast.shown.size(), 1u);
+    EXPECT_FALSE(walk()->Ended());
+    StartWalk();
+    EXPECT_EQ(TutorialFrameLogic::GetInstance().ReferSceneObject(), Target("home_chest_0"));
+    EXPECT_TRUE(world->Requests(TutorialWorld::FINISH_UNLOCK_TANK_PATH).empty());
+}
+
 TEST_F(TutorialWalkTest, AnOverlayThatFailsToLoadEndsTheWalk) {
     store().Fail("ui_tutorial.prefab", 404);
     mgr().Emit("ui_home_ready");
@@ -248,6 +258,32 @@ TEST_F(TutorialWalkTest, NoMachineIsActiveOnceTheWalkIsFinishedOrSkipped) {
     }
     th().Step(5);
     EXPECT_EQ(fm().GetFrame(TutorialFrameLogic::ID), nullptr);
+}
+
+TEST_F(TutorialWalkTest, AfterItsLastStepStartedAMachineIgnoresEventsAndEndsOnce) {
+    // One step, so the list holds no spare room past it.
+    TutorialStateMechine m("one_step");
+    int ends = 0;
+    m.OnEnd = [&ends] { ++ends; };
+    m.AddState(TutorialState("ui_home_ready", "home_chest_0", ""));
+    m.Update("ui_home_ready");
+    ASSERT_TRUE(StepTo(TutorialFrameLogic::ID, FS::Ready));
+    ASSERT_EQ(m.NextIndex(), 1);
+    th().ClearLines();
+    for (const char* e : {"ui_home_ready", "chest_popup_transition_in_end", ""})
+        m.Update(e);
+    EXPECT_EQ(m.NextIndex(), 1);
+    EXPECT_FALSE(m.Ended());
+    EXPECT_EQ(CountLines("eventName mismatch"), 0);
+    EXPECT_EQ(CountLines("start: "), 0);
+
+    m.EndCurrentState(); // the tap on the last target
+    EXPECT_TRUE(m.Ended());
+    EXPECT_EQ(ends, 1);
+    m.End();
+    m.EndCurrentState();
+    EXPECT_EQ(ends, 1) << "a machine ends once";
+    ASSERT_TRUE(StepTo(TutorialFrameLogic::ID, FS::Closed));
 }
 
 TEST_F(TutorialWalkTest, AStartedMachineTakesNoMoreSteps) {

@@ -635,6 +635,21 @@ TEST_F(HomeShowroomTest, WithoutACurrentCarTheShownModelsStayAndTheCameraStillMo
     logic->OnDestroy();
 }
 
+TEST_F(HomeShowroomTest, AShowroomWhoseSceneIsNotInYetLetsTheHomeShow) {
+    OwnCarA();
+    // A fresh showroom whose scene has not come yet.
+    auto fresh = std::make_unique<HomeMap>(nullptr, eng::RandomGenerator(5), &models);
+    map = fresh.get();
+    gm().SceneMgr().SetMap(std::move(fresh));
+    ASSERT_FALSE(map->IsSceneLoaded());
+    logic->OnRootLoaded("", 0);
+    int shown = 0;
+    logic->OnPreShow([&] { ++shown; });
+    th().StepFor(HomeTemplates::CAMERA_MOVE_SECONDS + 1.0);
+    EXPECT_EQ(shown, 1) << "no camera move to wait for";
+    logic->OnDestroy();
+}
+
 TEST_F(HomeShowroomTest, OnlyADragBetweenAPressAndAReleaseOnTheCarAreaTurnsTheCar) {
     OwnCarA();
     OpenHome();

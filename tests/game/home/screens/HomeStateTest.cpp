@@ -336,8 +336,10 @@ TEST_F(HomeStateTest, AStuckPartTimesOutWithTheRetryDialogWhoseRetryFinishesTheE
         ASSERT_TRUE(StepUntil([&] { return StateOf("ui_common_dialog") == FS::Ready; }));
         EXPECT_FALSE(Active());
         res_->ClearFailures();
+        const HomeMap* waited = home->Map();
         orn::GUIFrame* dialog = Frame("ui_common_dialog");
         ui::FindComp<eng::Button>(dialog->Root(), "BottomButtons/Confirm")->onClick.Invoke();
+        EXPECT_EQ(home->Map(), waited) << "the retry asks the showroom it has";
         if (!c.failFrame) SceneArrives();
         ASSERT_TRUE(StepUntil([&] { return Active(); }));
         EXPECT_TRUE(homeView->IsReady());

@@ -22,20 +22,41 @@ pilot: fte stick toward the circle
 pilot: fte main_weapon cast
 pilot: fte special_weapon cast
 pilot: fte steps 1..21
-pilot: continue
-pilot: fte walkthrough step 1 (home_chest_0)'
-[ "$(printf '%s\n' "$pilot" | sed -E 's/^(pilot: fte first chest).*/\1/')" = "$want" ] ||
-    fail "not the pilot's road: the avatar (right, OK on the girl), the first chest, the tutorial match's 21 steps, its result and home's walkthrough"
-has '^road: HomeState > fte avatar \(right, OK avatar_girl_default\) > first chest [a-z0-9_]+ \([1-9][0-9]* cards\) > try car > tutorial match [^ ]+ \(1 v 3, map map_tut\) > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [0-9]+\) > BattleState \[[^]]*\] 0\.\.100 % > ENTER_TUTORIAL > steps 1\.\.21 > resolved > result > MatchResultState \[.*\] > HomeState > walkthrough step 1 \(home_chest_0\)$' ||
-    fail "not the road from home through the tutorial match back to home's walkthrough, with no normal phase"
-has '^fte: fte_avatar=true fte_battle=true fte_unlock_tank=false; records [1-9][0-9]*$' ||
-    fail "not the tutorials done after the match, with the client's record count"
+pilot: continue'
+[ "$(printf '%s\n' "$pilot" | sed -E 's/^(pilot: fte first chest).*/\1/' | grep -v '^pilot: fte walkthrough')" = "$want" ] ||
+    fail "not the pilot's road: the avatar (right, OK on the girl), the first chest, the tutorial match's 21 steps and its result"
+# The walkthrough's steps in the step table's order, each with its target and each tapped (so recorded),
+# at least past the chest's cards (step 5 waits for the first card), then its end. The worlds hold no
+# target for step 8 (no game-mode banner), so the walkthrough ends there, as a missing target ends it.
+targets=(home_chest_0 home_chest_unlock home_chest_open chest_open_box chest_flip_0 chest_flip_1 chest_back_home
+    home_game_mode_0 game_mode_battle_btn garage_tank_defender garage_unlock_btn tank_upgrade_popup_btn
+    show_tank_back_btn garage_matching_btn)
+names=(chest2_clicked chest2_unlock_clicked chest2_claimed chest2_opened "" blueprint_claimed back_to_home
+    game_mode_clicked rank_battle_clicked defender_selected defender_info_btn_clicked defender_unlock_btn_clicked
+    back_to_garage select_btn_clicked)
+walk="$(printf '%s\n' "$pilot" | grep '^pilot: fte walkthrough step ')"
+steps="$(printf '%s\n' "$walk" | grep -c .)"
+[ "$steps" -ge 7 ] || fail "the walkthrough stopped after step $steps: $walk"
+expect="" records=""
+for ((i = 0; i < steps; i++)); do
+    expect+="pilot: fte walkthrough step $((i + 1)) (${targets[$i]})"$'\n'
+    if [ -n "${names[$i]}" ]; then records+=" ${names[$i]}"; fi
+done
+[ "$walk"$'\n' = "$expect" ] || fail "not the step table's targets in order: $walk"
+has "^pilot: fte walkthrough done \($steps steps\); home popups [0-9]+ opened, 0 waiting$" ||
+    fail "no end of the walkthrough with the home popups free to open"
+has "^road: HomeState > fte avatar \(right, OK avatar_girl_default\) > first chest [a-z0-9_]+ \([1-9][0-9]* cards\) > try car > tutorial match [^ ]+ \(1 v 3, map map_tut\) > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [0-9]+\) > BattleState \[[^]]*\] 0\.\.100 % > ENTER_TUTORIAL > steps 1\.\.21 > resolved > result > MatchResultState \[.*\] > HomeState > walkthrough step 1 \(home_chest_0\) > walkthrough steps 1\.\.$steps finished$" ||
+    fail "not the road from home through the tutorial match back to home's walkthrough and its end, with no normal phase"
+has '^fte: fte_avatar=true fte_battle=true fte_unlock_tank=true; records [1-9][0-9]*$' ||
+    fail "not every tutorial done after the walkthrough, with the client's record count"
 # The client's count of its step records equals the names the server received.
 sent="$(sed -nE 's/^fte: fte_avatar=.*; records ([0-9]+)$/\1/p' <<<"$out" | head -n1)"
 received="$(sed -nE 's/^fte: records (.*)$/\1/p' <<<"$out" | head -n1 | wc -w)"
 [ "$sent" = "$received" ] || fail "the client sent $sent step records, the server received $received"
 has '^fte: records avatar_selected( [a-z0-9_]+)* chest1_opened( [a-z0-9_]+)* knight_claimed( [a-z0-9_]+)* battle_loaded( [a-z0-9_]+)* battle_completed( [a-z0-9_]+)* result_continued' ||
     fail "the records do not run from the choice through the match to the result"
+has "^fte: records .* result_continued$records\$" ||
+    fail "the walkthrough's records are not its tapped steps' names in order:$records"
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
 python3 - "$cap" "$run" <<'PY' || exit 1
@@ -50,6 +71,9 @@ if tutorial is None:
     fail("no tutorial requests in the capture")
 if tutorial["paths"][:1] != ["/fte/choose_avatar"]:
     fail("the first request is not the avatar choice: %s" % tutorial["paths"])
+# The walkthrough's end is posted once, after its last record.
+if tutorial["paths"].count("/fte/finish_unlock_tank") != 1 or tutorial["paths"][-1] != "/fte/finish_unlock_tank":
+    fail("the walkthrough's finish is not posted once, last: %s" % tutorial["paths"])
 steps = tutorial["steps"]
 if steps[:1] != ["avatar_selected"] or any(s not in steps for s in
         ("chest1_opened", "knight_claimed", "battle_loaded", "battle_completed", "result_continued")):
