@@ -460,9 +460,8 @@ int main(int argc, char** argv) {
             "--until-state until the tutorial match is asked for",
             [&](std::string_view v) { return ParsePilots(v, pilot, homeTour); })
         .Flag("--after-tutorial",
-              "with --pilot fte: play the tutorial match, leave its result and stop at home's first "
-              "walkthrough "
-              "step (capped by --match-timeout)",
+              "with --pilot fte: play the tutorial match, leave its result and walk home's walkthrough to "
+              "its end (capped by --match-timeout)",
               fteAfterTutorial)
         .Flag("--background-after-resolve",
               "with --pilot: go to the background and back once the match is resolved, before the battle is "
