@@ -16,7 +16,6 @@
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/data/Tables.h"
 #include "game/economy/HonorChestModel.h"
-#include "game/economy/InventoryController.h"
 #include "game/economy/StoreModel.h"
 #include "game/home/GarageController.h"
 #include "game/home/UserGarageModel.h"
@@ -58,9 +57,6 @@ const char* Flag(bool v) {
 }
 bool IsCurrency(const RedeemerData& r) {
     return r.ID == GOLD || r.ID == DIAMOND;
-}
-void AddToInventory(const RedeemerDataPtr& r) {
-    if (auto* inv = seams::FirstController<InventoryController>()) inv->AddRedeemerManually(r);
 }
 CarModelData DefaultLook(const std::string& carId) {
     CarModelData d;
@@ -544,13 +540,9 @@ void OpenChestFrameLogic::PlayRewardTransitionOut() {
 }
 
 void OpenChestFrameLogic::PlayAddRedeemerAnim() {
+    // The answer that granted this chest already applied its gold and diamonds: the flights only show them
+    // arriving, and the cards past the fifth have nothing to fly.
     const std::size_t shown = ShownCount();
-    // Rewards past the fifth have no card: their gold and diamonds are added now.
-    for (std::size_t i = shown; i < rewardList_.size(); ++i) {
-        if (added_[i] || !rewardList_[i] || !IsCurrency(*rewardList_[i])) continue;
-        added_[i] = true;
-        AddToInventory(rewardList_[i]);
-    }
     if (shown == 0) {
         OnCardDisappearAnimFinished();
         return;
@@ -564,20 +556,10 @@ void OpenChestFrameLogic::PlayAddRedeemerAnim() {
         OpenChestRedeemerItem* card = rewardItemList_[i];
         if (reward && !added_[i]) {
             added_[i] = true;
-            // The addition belongs to the player's totals, not to this frame: it is not bound to it.
-            // Once, however often the flight reports its arrival.
-            auto pending = std::make_shared<bool>(IsCurrency(*reward));
-            auto arrive = [reward, pending] {
-                if (!*pending) return;
-                *pending = false;
-                AddToInventory(reward);
-            };
             if (flight != nullptr) {
                 eng::Vector3 p{0.0f, 0.0f, 0.0f};
                 if (cam != nullptr) p = cam->WorldToScreenPoint(card->transform()->position());
-                flight->PlayRedeemerSeqAnim(*reward, glm::vec3(p.x, p.y, 0.0f), std::move(arrive));
-            } else {
-                arrive();
+                flight->PlayRedeemerSeqAnim(*reward, glm::vec3(p.x, p.y, 0.0f), [] {});
             }
         }
         card->PlayCardOutAnim(orn::SafeAction::Wrap<>(this, [this] {

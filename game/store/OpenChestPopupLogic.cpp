@@ -22,6 +22,7 @@
 #include "game/economy/ChestController.h"
 #include "game/economy/ChestData.h"
 #include "game/economy/ChestModel.h"
+#include "game/services/IChestUnlockTimes.h"
 #include "game/services/Timer.h"
 #include "game/store/StoreController.h"
 #include "game/ui/PriceButton.h"
@@ -103,7 +104,7 @@ std::int32_t OpenChestPopupLogic::CalculatePrice() const {
     case ChestData::Unlocking: {
         const auto* time = seams::FirstService<orn::ServerTimeService>();
         const std::int64_t now = time ? time->CurrentTimestamp() : 0;
-        return StoreController::CalcTimePrice(chest->EndAt - now);
+        return StoreController::CalcTimePrice(ChestSecondsLeft(chest->EndAt, now));
     }
     case ChestData::Locked:
         return StoreController::CalcTimePrice(chest->Duration);

@@ -11,7 +11,6 @@
 #include "game/data/HomeStoreSeams.h"
 #include "game/data/RedeemerData.h"
 #include "game/economy/SysMailController.h"
-#include "game/social/user/UserController.h"
 #include "game/store/StoreCells.h"
 #include "game/store/StorePurchase.h"
 #include "game/ui/RedeemerItem.h"
@@ -183,10 +182,8 @@ void SysMailPopupFrameLogic::ClaimMail() {
                      }
                      IRewardPresenter* presenter = seams::RewardPresenter();
                      if (presenter == nullptr) {
-                         // The controller left gold and diamonds to the presentation; without one they are
-                         // applied here.
+                         // The controller applied the answer; there is just nothing to show it with.
                          orn::Logger::LogWarning("no reward presenter");
-                         UserController::OnRefreshBaseProperty(&base);
                          return;
                      }
                      presenter->OnPlayerGetNewRedeemers(

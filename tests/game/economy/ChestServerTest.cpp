@@ -203,11 +203,10 @@ TEST_F(ChestServerTest, TheThreeOpensAgreeWithTheWorldsPrices) {
     EXPECT_EQ(body.cost(), 60);
     EXPECT_EQ(body.unitprice(), 60);
     EXPECT_EQ(world->CostMismatches(), 0);
-    // The diamonds spent went in as a delta; the gold won waits for the opening screen.
-    ASSERT_FALSE(inventory->manual.empty());
-    EXPECT_EQ(inventory->manual.back(), (std::pair<std::string, std::int32_t>{"resource_diamond", -60}));
+    // The whole answer applies, the gold won included: the opening screen only shows it.
     EXPECT_EQ(Held("resource_diamond"), 240);
-    EXPECT_EQ(Held("resource_gold"), 5000);
+    EXPECT_EQ(Held("resource_gold"), *world->Holding("u1", "resource_gold"));
+    EXPECT_GT(Held("resource_gold"), 5000);
     EXPECT_EQ(Held(BP), *world->Holding("u1", BP));
     EXPECT_GT(Held(BP), 30);
 

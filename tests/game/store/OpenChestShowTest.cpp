@@ -86,16 +86,16 @@ TEST_F(ChestShowTest, ThreeCardsGoThroughAllFiveStates) {
     EXPECT_FALSE(Shown("bottom_btns/continue"));
     ASSERT_TRUE(StepUntil([&] { return tutorial->Count("chest_back_btn_ready") >= 1; }));
 
-    // Clear-out: three flights; gold and diamonds are added as their own flight lands, nothing else.
+    // Clear-out: three flights; the answer already applied the gold and diamonds, so a landing (or a
+    // second report of one) adds nothing.
     Click("bottom_btns/finish");
     ASSERT_TRUE(StepTo(State::State_RewardTransitionOut));
     EXPECT_EQ(CountCalls("EnableChestModel:0"), 1);
     ASSERT_EQ(flights->flights.size(), 3u);
-    EXPECT_TRUE(inventory->added.empty());
     flights->flights[1].second();
-    EXPECT_EQ(inventory->added, (std::vector<std::string>{"resource_diamondx7"}));
+    flights->flights[1].second();
     flights->LandAll();
-    EXPECT_EQ(inventory->added, (std::vector<std::string>{"resource_diamondx7", "resource_goldx120"}));
+    EXPECT_TRUE(inventory->added.empty());
     EXPECT_EQ(closed, 0);
     ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
     EXPECT_EQ(Cur(), State::State_ShowChest);
@@ -328,7 +328,7 @@ TEST_F(ChestShowTest, CloseCallbacksRunOnceAndAreCleared) {
     EXPECT_EQ(second, 1);
 }
 
-TEST_F(ChestShowTest, SevenRewardsShowFiveCardsAndAddEveryCurrency) {
+TEST_F(ChestShowTest, SevenRewardsShowFiveCardsAndAddNoCurrency) {
     RedeemerDataList seven;
     for (int i = 0; i < 7; ++i)
         seven.push_back(Rd(i % 2 == 0 ? "resource_gold" : "resource_diamond", 10 + i));
@@ -340,11 +340,10 @@ TEST_F(ChestShowTest, SevenRewardsShowFiveCardsAndAddEveryCurrency) {
     EXPECT_EQ(Logic()->FlipFinishCount(), 5);
     Click("bottom_btns/finish");
     ASSERT_TRUE(StepTo(State::State_RewardTransitionOut));
-    // The two without a card are added at the clear-out; the five as their flights land.
-    EXPECT_EQ(inventory->added, (std::vector<std::string>{"resource_diamondx15", "resource_goldx16"}));
+    // Five flights for the five cards; neither they nor the two without a card add to the balances.
     EXPECT_EQ(flights->flights.size(), 5u);
     flights->LandAll();
-    EXPECT_EQ(inventory->added.size(), 7u);
+    EXPECT_TRUE(inventory->added.empty());
     ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
 }
 
@@ -370,7 +369,7 @@ TEST_F(ChestShowTest, TwoFinishTapsInOneFrameMoveOnce) {
     ASSERT_TRUE(StepTo(State::State_RewardTransitionOut));
     flights->LandAll();
     ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
-    EXPECT_EQ(inventory->added, (std::vector<std::string>{"resource_goldx3"}));
+    EXPECT_TRUE(inventory->added.empty());
     EXPECT_EQ(Cur(), State::State_ShowChest);
 }
 
