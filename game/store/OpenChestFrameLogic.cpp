@@ -27,6 +27,7 @@
 #include "game/tutorial/TutorialController.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/SeamLookup.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/anim/Animator.h"
@@ -96,8 +97,19 @@ void OpenChestFrameLogic::SetChest(const std::string& boxId, const std::string& 
         if (f->FrameInfo()) f->FrameInfo()->BackwardForbidden = backwardForbidden;
         // The data goes first, so a reopened frame starts this chest's show as its transition begins.
         logic->SetData(modelPath, purchaseItemId, std::move(rewards), honorChest, boxId);
-        if (f->State() == FS::Hide || f->State() == FS::Loaded) fm->Open(FRAME_ID);
+        if (f->State() == FS::Hide || f->State() == FS::Loaded) frames::OpenWhenFree(FRAME_ID);
         return;
+    }
+    // The first show's open is still on its way (its frame not built yet): this chest joins it.
+    static std::weak_ptr<orn::GUIFrameInfo> unframed;
+    if (std::shared_ptr<orn::GUIFrameInfo> pending = unframed.lock()) {
+        auto* logic = dynamic_cast<OpenChestFrameLogic*>(pending->Logic.get());
+        if (logic != nullptr && (logic->Owner() == nullptr || logic->Owner()->State() == FS::Loading)) {
+            logic->AddCloseCallback(std::move(closeCb));
+            pending->BackwardForbidden = backwardForbidden;
+            logic->SetData(modelPath, purchaseItemId, std::move(rewards), honorChest, boxId);
+            return;
+        }
     }
     auto logic = std::make_shared<OpenChestFrameLogic>();
     logic->AddCloseCallback(std::move(closeCb));
@@ -105,7 +117,8 @@ void OpenChestFrameLogic::SetChest(const std::string& boxId, const std::string& 
     std::shared_ptr<orn::GUIFrameInfo> info = seams::DeactiveFrameInfo(FRAME_ID, LAYER, logic);
     if (!info) return;
     info->BackwardForbidden = backwardForbidden;
-    fm->Open(info);
+    unframed = info;
+    frames::OpenWhenFree(info);
 }
 
 void OpenChestFrameLogic::AddCloseCallback(CloseCallback cb) {
@@ -134,7 +147,8 @@ bool OpenChestFrameLogic::IsShowing() const {
 void OpenChestFrameLogic::SetData(const std::string& chestModelPath, const std::string& purchaseItemId,
                                   RedeemerDataList rewards, bool honorChest, const std::string& boxId) {
     isHonorChest_ = honorChest;
-    if (curState_ == FrameState::State_ShowChest) {
+    // A chest handed over before the last one was shown waits for it, as does one during a show.
+    if (curState_ == FrameState::State_ShowChest && !haveNewChest_) {
         haveNewChest_ = true;
         boxId_ = boxId;
         chestModelPath_ = chestModelPath;
@@ -143,9 +157,7 @@ void OpenChestFrameLogic::SetData(const std::string& chestModelPath, const std::
         if (cached_ && IsShowing()) ShowView();
         return;
     }
-    if (hasWaiting_) orn::Logger::LogWarning("waiting chest replaced:{0}", waiting_.boxId);
-    hasWaiting_ = true;
-    waiting_ = ChestSpec{chestModelPath, VerifyRedeemerList(rewards), purchaseItemId, boxId};
+    waiting_.push_back(ChestSpec{chestModelPath, VerifyRedeemerList(rewards), purchaseItemId, boxId});
 }
 
 // ---- life-cycle
@@ -438,10 +450,9 @@ void OpenChestFrameLogic::DoProceedToNextState() {
         StateTransitionIn(FrameState::State_RewardTransitionOut);
         break;
     case FrameState::State_RewardTransitionOut:
-        if (hasWaiting_) {
-            hasWaiting_ = false;
-            ChestSpec next = std::move(waiting_);
-            waiting_ = ChestSpec{};
+        if (!waiting_.empty()) {
+            ChestSpec next = std::move(waiting_.front());
+            waiting_.pop_front();
             purchaseChestID_ = std::move(next.purchaseId);
             rewardList_ = std::move(next.rewards);
             chestModelPath_ = std::move(next.modelPath);

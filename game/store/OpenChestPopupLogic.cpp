@@ -29,6 +29,7 @@
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
@@ -69,7 +70,10 @@ void OpenChestPopupLogic::Open(const Config& config, CloseCallback onClose) {
     if (orn::GUIFrame* f = fm->GetFrame(ID)) {
         if (auto* logic = dynamic_cast<OpenChestPopupLogic*>(f->Logic())) {
             logic->SetChestData(config, std::move(onClose));
-            fm->Open(ID);
+            // On show (coming in or Ready) it takes the new chest as it is; otherwise it opens once the
+            // layer is free, even while it is still closing.
+            using FS = orn::GUIFrame::FrameState;
+            if (f->State() != FS::TransitionIn && f->State() != FS::Ready) frames::OpenWhenFree(ID);
             return;
         }
     }
@@ -80,7 +84,7 @@ void OpenChestPopupLogic::Open(const Config& config, CloseCallback onClose) {
     auto logic = std::make_shared<OpenChestPopupLogic>();
     logic->SetChestData(config, std::move(onClose));
     info->Logic = std::move(logic);
-    fm->Open(info);
+    frames::OpenWhenFree(info);
 }
 
 void OpenChestPopupLogic::SetChestData(const Config& config, CloseCallback onClose) {

@@ -17,6 +17,7 @@
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "platform/engine/app/Application.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -52,7 +53,9 @@ void SysMailPopupFrameLogic::Open(const proto::SysMail& mail) {
     if (orn::GUIFrame* f = fm->GetFrame(ID)) {
         if (auto* logic = dynamic_cast<SysMailPopupFrameLogic*>(f->Logic())) {
             logic->SetData(mail);
-            fm->Open(ID);
+            // On show, the popup takes the new mail as it is; otherwise it opens once the layer is free.
+            if (f->State() == orn::GUIFrame::FrameState::Hide || f->State() == orn::GUIFrame::FrameState::Loaded)
+                frames::OpenWhenFree(ID);
             return;
         }
     }
@@ -61,7 +64,7 @@ void SysMailPopupFrameLogic::Open(const proto::SysMail& mail) {
     info->Layer = fm->GetGUIFrameLayer(LAYER);
     info->ClosedType = orn::GUIFrameClosedType::Destroy;
     info->Logic = std::make_shared<SysMailPopupFrameLogic>(mail);
-    fm->Open(info);
+    frames::OpenWhenFree(info);
 }
 
 void SysMailPopupFrameLogic::Close() {

@@ -268,7 +268,7 @@ TEST_F(ChestShowTest, TheResultButtonsFollowTheTutorialAndThePurchase) {
     }
 }
 
-TEST_F(ChestShowTest, HandOversRestartWaitAndReplace) {
+TEST_F(ChestShowTest, HandOversRestartOrWaitInOrder) {
     // During the drop, while shown: the show restarts with the new chest.
     Open(ThreeCards());
     Logic()->SetData("chest_other.prefab", "", {Rd("resource_gold", 1)}, false);
@@ -276,7 +276,7 @@ TEST_F(ChestShowTest, HandOversRestartWaitAndReplace) {
     EXPECT_EQ(ShownCards().size(), 1u);
     EXPECT_EQ(Cur(), State::State_ShowChest);
 
-    // Later the chest waits; a later one replaces it with a warning.
+    // Later the chests wait, each in turn: none replaces another.
     ToDisplay();
     int closed = 0;
     OpenChestFrameLogic::SetChest(
@@ -284,20 +284,25 @@ TEST_F(ChestShowTest, HandOversRestartWaitAndReplace) {
     th().ClearLines();
     OpenChestFrameLogic::SetChest(BOX, "", {Rd("resource_gold", 9), Rd("resource_gold", 8)}, nullptr, false,
                                   false);
-    EXPECT_TRUE(HasWarning("waiting chest replaced:box_silver"));
+    EXPECT_EQ(Logic()->WaitingChestCount(), 2u);
     EXPECT_EQ(Cur(), State::State_DisplayReward);
     EXPECT_EQ(ShownCards().size(), 1u);
     FlipAllToResult();
-    // After the clear-out the waiting chest's show starts, the frame never closes and no callback runs.
-    FinishAndClear();
-    EXPECT_EQ(Cur(), State::State_ShowChest);
-    EXPECT_EQ(StateOf(ID), FS::Ready);
-    EXPECT_EQ(closed, 0);
-    ASSERT_EQ(ShownCards().size(), 2u);
-    EXPECT_EQ(ShownCards()[0]->CurRedeemer()->Quantity, 9);
-    EXPECT_EQ(CountCalls(std::string("UpdateChestModel:") + MODEL), 2);
-    ToDisplay();
-    FlipAllToResult();
+    // After the clear-out the waiting chests' shows start in order, the frame never closes between them
+    // and no callback runs until the last one is done.
+    const int models = CountCalls(std::string("UpdateChestModel:") + MODEL);
+    for (const std::size_t cards : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(cards);
+        FinishAndClear();
+        EXPECT_EQ(Cur(), State::State_ShowChest);
+        EXPECT_EQ(StateOf(ID), FS::Ready);
+        EXPECT_EQ(closed, 0);
+        ASSERT_EQ(ShownCards().size(), cards);
+        EXPECT_EQ(ShownCards()[0]->CurRedeemer()->Quantity, cards == 1 ? 2 : 9);
+        ToDisplay();
+        FlipAllToResult();
+    }
+    EXPECT_EQ(CountCalls(std::string("UpdateChestModel:") + MODEL), models + 2);
     FinishAndClear();
     ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
     EXPECT_EQ(closed, 1);
