@@ -65,6 +65,7 @@ OpenChestPopupLogic::~OpenChestPopupLogic() {
 }
 
 void OpenChestPopupLogic::Open(const Config& config, CloseCallback onClose) {
+    ++openCount_;
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
     if (orn::GUIFrame* f = fm->GetFrame(ID)) {

@@ -28,6 +28,7 @@
 #include "game/store/OpenChestPopupLogic.h"
 #include "game/store/StoreLogic.h"
 #include "game/ui/CommonDialog.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -119,6 +120,28 @@ eng::SceneObject* RegularCell() {
     return found;
 }
 
+// Where an open of the popup `id` on `layer` stands: asked or not since the tap, waiting, held by another
+// open, or the frame's state and its button.
+std::string PopupState(const char* id, const char* layer, int opensBeforeTap) {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return "no frame manager";
+    std::string s = OpenChestPopupLogic::OpenCount() > opensBeforeTap ? "the tap asked the popup's open"
+                                                                        : "the tap asked no popup open";
+    if (frames::WaitingOpens() > 0) s += ", " + std::to_string(frames::WaitingOpens()) + " open(s) waiting";
+    if (const orn::GUIFrameMgr::OpenFrameWrap* slot = fm->GetOpenFrameWrap(fm->GetGUIFrameLayer(layer));
+        slot != nullptr && slot->FrameInfo)
+        s += std::string(", ") + layer + " held by " + slot->FrameInfo->ID + "'s open";
+    orn::GUIFrame* f = fm->GetFrame(id);
+    if (f == nullptr) return s + ", no popup frame";
+    static constexpr const char* STATES[] = {"UnInitialized", "Loading",       "Loaded", "TransitionIn",
+                                             "Ready",         "TransitionOut", "Hide",   "Closed"};
+    const auto state = static_cast<std::size_t>(f->State());
+    s += std::string(", popup ") + (state < std::size(STATES) ? STATES[state] : "in an unknown state");
+    if (f->State() == orn::GUIFrame::FrameState::Ready && ShownChild(id, "Buttons/StartOpening") == nullptr)
+        s += ", its StartOpening hidden";
+    return s;
+}
+
 } // namespace
 
 HomeTourPilot::HomeTourPilot(Print print) : print_(std::move(print)) {
@@ -169,10 +192,10 @@ void HomeTourPilot::Tick(double now) {
     }
     if (now - stepStart_ > STEP_SECONDS) {
         failed_ = true;
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "tour: step %s not done within %.0f s (waiting for %s)",
-                      steps_[next_].name, STEP_SECONDS, waitingFor_);
-        print_(buf);
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "tour: step %s not done within %.0f s (waiting for ", steps_[next_].name,
+                      STEP_SECONDS);
+        print_(buf + waitingFor_ + ")");
         return;
     }
     if (!atHome_) {
@@ -403,14 +426,20 @@ bool HomeTourPilot::ChestStep(double now) {
         const ChestData& c = *chests->ChestList()[0];
         chestLine_ = "chest: slot 0 " + c.Box.ID + " unlocked (" + std::to_string(c.Duration) + " s)";
         goldBefore_ = Gold();
-        if (Tap(HomeFrameLogic::RES_ID, SLOT_ICON)) NextStage(now);
+        if (Tap(HomeFrameLogic::RES_ID, SLOT_ICON)) {
+            slotTapped_ = Popup::OpenCount();
+            NextStage(now);
+        }
         return false;
     }
     case 1:
         if (Tap(Popup::ID, "Buttons/StartOpening")) {
             unlockAt_ = now;
             NextStage(now);
+            return false;
         }
+        // Said at a time-out: whether the tap reached the slot, and where the popup's open stands.
+        waitingFor_ = std::string(WAITS[1]) + "; " + PopupState(Popup::ID, Popup::LAYER, slotTapped_);
         return false;
     case 2:
         if (Tap(Popup::ID, "Buttons/ClaimReward")) {
