@@ -416,6 +416,40 @@ TEST_F(ChestShowTest, TryCarStartsTheTutorialMatchAndRetriesAFailure) {
     router->Answer(0, 0);
 }
 
+TEST_F(ChestShowTest, ClaimsAnsweredWhileTheLayerIsBusyAreEachShownInOrderWithTheirCallbacks) {
+    // Two claim answers arrive while another screen's open holds the layer, before the show exists; then
+    // a third while the reused show is hidden and the layer busy again.
+    struct Ask {
+        std::int32_t gold;
+        bool layerBusy;
+    };
+    int closed = 0;
+    auto ask = [&](const Ask& a) {
+        if (a.layerBusy) fm().Open(Info(a.gold == 1 ? "ui_other" : "ui_garage", "ui_panel"));
+        OpenChestFrameLogic::SetChest(BOX, "", {Rd("resource_gold", a.gold)}, [&] { ++closed; }, false, false);
+    };
+    th().ClearLines();
+    ask({1, true});
+    ask({2, false});
+    EXPECT_FALSE(HasWarning("Opening,u should not open another frame."));
+    for (const std::int32_t gold : {1, 2}) {
+        SCOPED_TRACE(gold);
+        ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Ready && Cur() == State::State_ShowChest; }));
+        ASSERT_EQ(ShownCards().size(), 1u);
+        EXPECT_EQ(ShownCards()[0]->CurRedeemer()->Quantity, gold);
+        ToDisplay();
+        FlipAllToResult();
+        FinishAndClear();
+    }
+    ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
+    EXPECT_EQ(closed, 2);
+    ASSERT_TRUE(StepUntil([&] { return !fm().HasOpeningFrame(fm().GetGUIFrameLayer("ui_panel")); }));
+    ask({3, true});
+    ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Ready; }));
+    EXPECT_EQ(ShownCards()[0]->CurRedeemer()->Quantity, 3);
+    EXPECT_FALSE(HasWarning("Opening,u should not open another frame."));
+}
+
 TEST_F(ChestShowTest, SetChestReusesTheFrameAndKeepsTheBackFlag) {
     Open({Rd("resource_gold", 3)}, BOX, "", false, nullptr, true);
     orn::GUIFrame* f = fm().GetFrame(ID);
