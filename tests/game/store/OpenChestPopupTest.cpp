@@ -384,6 +384,16 @@ TEST_F(ChestPopupTest, OpenAnswersStartTheShowCloseAndCountTheAdvertisement) {
     }
 }
 
+TEST_F(ChestPopupTest, ATapWhileAnotherPopupOpensWaitsForItThenShows) {
+    Slots({{"c1", "box_silver", 1, 3, 0, true}});
+    th().ClearLines();
+    fm().Open(Info("ui_some_popup", "ui_popup"));
+    OpenFor(0);
+    ASSERT_NE(Logic()->CurChest(), nullptr);
+    EXPECT_EQ(Logic()->CurChest()->ChestId, "c1");
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "Opening,u should not open another frame."));
+}
+
 TEST_F(ChestPopupTest, TheInstantCostIsComputedAgainAtTheClick) {
     Slots({{"c1", "box_silver", 2, 3600, NOW + 3000, false}});
     OpenFor(0);
