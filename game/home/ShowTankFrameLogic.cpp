@@ -9,10 +9,10 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/data/Tables.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
-#include "game/ui/FrameOpenQueue.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
@@ -39,7 +39,8 @@ void OpenNew(std::shared_ptr<ShowTankFrameLogic> logic) {
 void Reopen() {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     orn::GUIFrame* f = fm ? fm->GetFrame(ShowTankFrameLogic::RES_ID) : nullptr;
-    if (f && (f->State() == FS::Hide || f->State() == FS::Loaded)) frames::OpenWhenFree(ShowTankFrameLogic::RES_ID);
+    if (f && (f->State() == FS::Hide || f->State() == FS::Loaded))
+        frames::OpenWhenFree(ShowTankFrameLogic::RES_ID);
 }
 
 } // namespace

@@ -13,11 +13,11 @@
 #include "game/economy/SysMailController.h"
 #include "game/store/StoreCells.h"
 #include "game/store/StorePurchase.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/RedeemerItem.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
-#include "game/ui/FrameOpenQueue.h"
 #include "platform/engine/app/Application.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -54,7 +54,8 @@ void SysMailPopupFrameLogic::Open(const proto::SysMail& mail) {
         if (auto* logic = dynamic_cast<SysMailPopupFrameLogic*>(f->Logic())) {
             logic->SetData(mail);
             // On show, the popup takes the new mail as it is; otherwise it opens once the layer is free.
-            if (f->State() == orn::GUIFrame::FrameState::Hide || f->State() == orn::GUIFrame::FrameState::Loaded)
+            if (f->State() == orn::GUIFrame::FrameState::Hide ||
+                f->State() == orn::GUIFrame::FrameState::Loaded)
                 frames::OpenWhenFree(ID);
             return;
         }

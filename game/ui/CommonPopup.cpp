@@ -3,10 +3,10 @@
 #include "framework/core/log/ToText.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/images/OrnImage.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
-#include "game/ui/FrameOpenQueue.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 

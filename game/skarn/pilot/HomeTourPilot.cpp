@@ -126,7 +126,7 @@ std::string PopupState(const char* id, const char* layer, int opensBeforeTap) {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return "no frame manager";
     std::string s = OpenChestPopupLogic::OpenCount() > opensBeforeTap ? "the tap asked the popup's open"
-                                                                        : "the tap asked no popup open";
+                                                                      : "the tap asked no popup open";
     if (frames::WaitingOpens() > 0) s += ", " + std::to_string(frames::WaitingOpens()) + " open(s) waiting";
     if (const orn::GUIFrameMgr::OpenFrameWrap* slot = fm->GetOpenFrameWrap(fm->GetGUIFrameLayer(layer));
         slot != nullptr && slot->FrameInfo)
@@ -193,8 +193,8 @@ void HomeTourPilot::Tick(double now) {
     if (now - stepStart_ > STEP_SECONDS) {
         failed_ = true;
         char buf[96];
-        std::snprintf(buf, sizeof buf, "tour: step %s not done within %.0f s (waiting for ", steps_[next_].name,
-                      STEP_SECONDS);
+        std::snprintf(buf, sizeof buf, "tour: step %s not done within %.0f s (waiting for ",
+                      steps_[next_].name, STEP_SECONDS);
         print_(buf + waitingFor_ + ")");
         return;
     }

@@ -26,8 +26,8 @@
 #include "game/social/achievements/AchievementBadgePopupLogic.h"
 #include "game/social/achievements/AchievementModel.h"
 #include "game/social/user/UserController.h"
-#include "game/ui/UiSeams.h"
 #include "game/ui/FrameOpenQueue.h"
+#include "game/ui/UiSeams.h"
 #include "protocol/social.pb.h"
 
 namespace skarn {

@@ -426,7 +426,8 @@ TEST_F(ChestShowTest, ClaimsAnsweredWhileTheLayerIsBusyAreEachShownInOrderWithTh
     int closed = 0;
     auto ask = [&](const Ask& a) {
         if (a.layerBusy) fm().Open(Info(a.gold == 1 ? "ui_other" : "ui_garage", "ui_panel"));
-        OpenChestFrameLogic::SetChest(BOX, "", {Rd("resource_gold", a.gold)}, [&] { ++closed; }, false, false);
+        OpenChestFrameLogic::SetChest(
+            BOX, "", {Rd("resource_gold", a.gold)}, [&] { ++closed; }, false, false);
     };
     th().ClearLines();
     ask({1, true});

@@ -291,7 +291,9 @@ TEST_F(StoreControllerTest, TheCellsBuyRunsItsCompletionOnlyForABoughtItem) {
         world->FailPath(EconomyWorld::STORE_BUY_PATH, c.worldCode);
         const std::size_t before = world->Requests(EconomyWorld::STORE_BUY_PATH).size();
         int done = 0;
-        static_cast<IStorePurchase&>(*controller).BuyItem(*Item("item_bp_pack"), [&] { ++done; }, cells);
+        static_cast<IStorePurchase&>(*controller)
+            .BuyItem(
+                *Item("item_bp_pack"), [&] { ++done; }, cells);
         ASSERT_TRUE(Pump([&] {
             return world->Requests(EconomyWorld::STORE_BUY_PATH).size() == before + 1 &&
                    !controller->InFlight("item_bp_pack");

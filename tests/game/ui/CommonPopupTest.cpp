@@ -131,9 +131,12 @@ TEST_F(CommonPopupTest, TwoInfoPopupsInOneFrameShowOneAfterTheOther) {
     EXPECT_FALSE(Warned("Opening,u should not open another frame."));
     // The second waits for the first to go, then shows.
     Click(INFO, "Title/CloseButton");
-    ASSERT_TRUE(th().StepUntil([&] { return Frame(INFO) != nullptr && Frame(INFO)->State() == FS::Ready &&
-                                            TextAt(INFO, "Title/Text") == "second"; },
-                               60));
+    ASSERT_TRUE(th().StepUntil(
+        [&] {
+            return Frame(INFO) != nullptr && Frame(INFO)->State() == FS::Ready &&
+                   TextAt(INFO, "Title/Text") == "second";
+        },
+        60));
     EXPECT_EQ(frames::WaitingOpens(), 0u);
 }
 

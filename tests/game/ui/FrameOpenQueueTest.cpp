@@ -100,7 +100,8 @@ TEST_F(FrameOpenQueueTest, EachOpenerShapeWaitsForTheLayerAndShowsOnceInOrder) {
             EXPECT_EQ(shows.back(), c.reusedById ? reused.get() : asked[i].get());
             if (i + 1 < screens) {
                 CloseReady(SCREEN);
-                ASSERT_TRUE(th().StepUntil([&] { return Frame(SCREEN) == nullptr || shows.size() > 1u; }, 60));
+                ASSERT_TRUE(
+                    th().StepUntil([&] { return Frame(SCREEN) == nullptr || shows.size() > 1u; }, 60));
             }
         }
         EXPECT_EQ(opened, c.asks) << "every caller hears its open once";
