@@ -7,6 +7,7 @@
 #include "framework/core/math/CheckedNumbers.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/screens/BlockScreen.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/data/RedeemerData.h"
 #include "game/economy/ChestData.h"
@@ -85,6 +86,13 @@ HomeFrameLogic* HomeLogic() {
     return f != nullptr ? dynamic_cast<HomeFrameLogic*>(f->Logic()) : nullptr;
 }
 
+// A request that blocks the screen swallows every touch until it is answered: a tap then would be lost.
+bool ScreenBlocked() {
+    orn::GameMgr* gm = seams::Gm();
+    const auto* blocker = gm != nullptr ? gm->GetView<orn::BlockScreenView>() : nullptr;
+    return blocker != nullptr && blocker->blockReferenceCount() > 0;
+}
+
 bool AtHome() {
     orn::GameMgr* gm = seams::Gm();
     return gm != nullptr && gm->GetActiveState().ID() == HomeState::STATE_ID && HomeLogic() != nullptr;
@@ -161,7 +169,7 @@ HomeTourPilot::~HomeTourPilot() {
 bool HomeTourPilot::Tap(const char* frameId, const char* path) {
     eng::Host* host = eng::Host::CurrentOrNull();
     eng::SceneObject* o = ShownChild(frameId, path);
-    if (host == nullptr || o == nullptr || !eng::CanvasGroup::AllowsInteraction(o)) return false;
+    if (host == nullptr || o == nullptr || !eng::CanvasGroup::AllowsInteraction(o) || ScreenBlocked()) return false;
     if (auto* s = o->GetComponent<eng::Selectable>(); s != nullptr && !s->interactable()) return false;
     if (!eng::TouchDriver::Of(*host).Press(FINGER, QuickMatchPilot::ScreenOf(*o->transform()))) return false;
     releasePending_ = true;
@@ -429,6 +437,8 @@ bool HomeTourPilot::ChestStep(double now) {
         if (Tap(HomeFrameLogic::RES_ID, SLOT_ICON)) {
             slotTapped_ = Popup::OpenCount();
             NextStage(now);
+        } else if (ScreenBlocked()) {
+            waitingFor_ = std::string(WAITS[0]) + "; the screen is blocked by a request";
         }
         return false;
     }
