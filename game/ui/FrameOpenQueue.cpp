@@ -30,6 +30,7 @@ struct Queue {
     std::vector<std::weak_ptr<orn::GUIFrameInfo>> handed; // opens given over whose frame is not listed yet
     std::map<std::string, eng::Weak<const eng::Tracked>> seen; // the last frame seen under each id
     bool pumpScheduled = false;
+    eng::Weak<orn::CoroutineMgr> pumpOn; // the routine manager the pump waits on (a restart makes a new one)
 };
 
 Queue& Q() {
@@ -86,17 +87,26 @@ void Hand(orn::GUIFrameMgr& fm, Waiting w) {
 
 void SchedulePump();
 
+// Opens left for a frame manager that has gone (a restart before they could be shown) are let go.
+void DropStale(const orn::GUIFrameMgr* fm) {
+    auto& items = Q().items;
+    for (auto it = items.begin(); it != items.end();) {
+        if (it->fm == fm) {
+            ++it;
+            continue;
+        }
+        orn::Logger::LogWarning("queued open dropped with its frame manager:{0}", it->info->ID);
+        it = items.erase(it);
+    }
+}
+
 void Pump() {
     Queue& q = Q();
     q.pumpScheduled = false;
     orn::GUIFrameMgr* fm = seams::FrameMgr();
+    DropStale(fm);
     std::set<const orn::GUIFrameLayer*> blocked;
     for (auto it = q.items.begin(); it != q.items.end();) {
-        if (it->fm != fm) {
-            orn::Logger::LogWarning("queued open dropped with its frame manager:{0}", it->info->ID);
-            it = q.items.erase(it);
-            continue;
-        }
         if (it->reopen) {
             const orn::GUIFrame* f = fm->GetFrame(it->info->ID);
             if (f == nullptr || f->FrameInfo() != it->info) {
@@ -122,8 +132,10 @@ void Pump() {
 
 void SchedulePump() {
     Queue& q = Q();
-    if (q.pumpScheduled) return;
+    orn::CoroutineMgr* mgr = orn::CoroutineMgr::Instance();
+    if (q.pumpScheduled && mgr != nullptr && q.pumpOn.Get() == mgr) return;
     q.pumpScheduled = true;
+    q.pumpOn = eng::Weak<orn::CoroutineMgr>(mgr);
     orn::CoroutineMgr::NextFrame([] { Pump(); });
 }
 
@@ -135,6 +147,7 @@ bool LayerWaits(const orn::GUIFrameLayer* layer) {
 
 void Enqueue(orn::GUIFrameMgr& fm, const orn::GUIFrameInfoPtr& info, OpenCallback cb, bool reopen) {
     Queue& q = Q();
+    DropStale(&fm);
     for (Waiting& w : q.items)
         if (w.info == info) {
             w.callbacks.push_back(std::move(cb));
