@@ -147,24 +147,9 @@ void ChestController::HandleOpenChestResult(const orn::HttpResponse& rsp) {
         return;
     }
     if (ChestModel* m = Chests()) m->DeleteChest(res->chestid());
-    const auto obtained = RedeemerDataHelper::MergeObtainedRedeemers(&res->base().trades());
-    const auto spent = RedeemerDataHelper::MergeSpentRedeemers(&res->base().trades());
-    // Nothing obtained: no reward display will add gold or diamonds, so the whole answer applies now.
-    if (!obtained || obtained->empty()) {
-        UserController::OnRefreshBaseProperty(&res->base());
-        return;
-    }
-    if (spent && !spent->empty()) {
-        RedeemerDataList deltas;
-        for (const proto::Redeemer& r : *spent) {
-            const std::int64_t negated = -static_cast<std::int64_t>(r.quantity());
-            deltas.push_back(std::make_shared<RedeemerData>(
-                r.id(), RedeemerDataHelper::SaturateQuantity(r.id(), negated)));
-        }
-        if (auto* inv = seams::FirstController<InventoryController>()) inv->AddRedeemerManually(deltas);
-    }
-    if (UserController* uc = UserController::Instance())
-        uc->UpdateUserPropertyExceptGoldAndDiamond(&res->base());
+    // The whole answer applies now, gold and diamonds included: the show only animates what it granted, so
+    // a balance pushed or synced before its flights land cannot be counted twice.
+    UserController::OnRefreshBaseProperty(&res->base());
 }
 
 } // namespace skarn

@@ -81,27 +81,46 @@ void SysMailController::ReadMail(const std::string& setId) {
 }
 
 void SysMailController::Claim(const std::string& setId, orn::HttpHandler handler) {
+    if (inFlight_.count(setId) != 0) {
+        orn::Logger::LogWarning("sysmail claim in flight:{0}", setId);
+        return;
+    }
     orn::HttpRouter* r = Router(CLAIM_PATH);
     if (r == nullptr) return;
     proto::SysmailClaimReq req;
     req.set_setid(setId);
-    r->PostPbMsg(CLAIM_PATH, req,
-                 Chain(
-                     this, CLAIM_PATH,
-                     [](const orn::HttpResponse& rsp) {
-                         if (!rsp.OK()) {
-                             orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
-                             return;
-                         }
-                         auto res = Decode(rsp);
-                         if (!res) return;
-                         if (UserController* uc = UserController::Instance())
-                             uc->UpdateUserPropertyExceptGoldAndDiamond(&res->base());
-                         else
-                             orn::Logger::LogWarning("no UserController");
-                         Replace(*res);
-                     },
-                     std::move(handler)));
+    inFlight_.insert(setId);
+    auto duplicate = std::make_shared<bool>(false);
+    auto own = [this, setId, duplicate](const orn::HttpResponse& rsp) {
+        inFlight_.erase(setId);
+        if (!rsp.OK()) {
+            orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
+            return;
+        }
+        // The balances are absolute, so they still apply; only the presentation must not repeat.
+        if (!claimed_.insert(setId).second) {
+            orn::Logger::LogWarning("sysmail already claimed:{0}", setId);
+            *duplicate = true;
+        }
+        auto res = Decode(rsp);
+        if (!res) return;
+        if (UserController* uc = UserController::Instance())
+            uc->UpdateBaseUserProperty(&res->base());
+        else
+            orn::Logger::LogWarning("no UserController");
+        Replace(*res);
+    };
+    // A second success for one mail does not reach the caller's presentation.
+    auto present = [duplicate, handler = std::move(handler)](orn::HttpRequest& q, orn::HttpResponse& rsp) {
+        if (!*duplicate && handler) handler(q, rsp);
+    };
+    r->PostPbMsg(CLAIM_PATH, req, Chain(this, CLAIM_PATH, std::move(own), std::move(present)));
+}
+
+void SysMailController::OnStart() {
+    // Another account's mails: nothing of the last one's claims applies.
+    inFlight_.clear();
+    claimed_.clear();
 }
 
 } // namespace skarn

@@ -4,8 +4,11 @@
 // - Every answer carries the whole new list, which replaces SysMailModel's (its red dot follows).
 // - The controller's handler runs first, then the caller's with the same response, even when ours throws.
 // - List and read are silent and do not block the screen; a failed claim goes to the shared error handling.
-// - A claim applies everything but gold and diamonds: the caller's reward presentation settles those, so a
-//   box attachment's gold is not counted twice.
+// - A claim applies its whole answer, gold and diamonds included; the caller's presentation only shows it.
+// - One claim per mail is in flight: another claim of it meanwhile is dropped (logged, its handler never
+//   runs). A successful answer for a mail this session already claimed still applies its (absolute) balances
+//   but does not reach the caller, so the attachments are presented once.
+#include <set>
 #include <string>
 
 #include "framework/core/app/Modules.h"
@@ -21,10 +24,16 @@ public:
     static constexpr int TIMEOUT_MS = 5000;
 
     std::string ID() const override { return "SysMailController"; }
+    void OnStart() override;
 
     virtual void RequestMails(orn::HttpHandler handler = {});
     virtual void ReadMail(const std::string& setId);
     virtual void Claim(const std::string& setId, orn::HttpHandler handler = {});
+    bool ClaimInFlight(const std::string& setId) const { return inFlight_.count(setId) != 0; }
+
+private:
+    std::set<std::string> inFlight_; // mails whose claim is on its way
+    std::set<std::string> claimed_;  // mails whose claim succeeded
 };
 
 } // namespace skarn

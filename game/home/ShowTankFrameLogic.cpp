@@ -9,6 +9,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/data/Tables.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -30,14 +31,16 @@ void OpenNew(std::shared_ptr<ShowTankFrameLogic> logic) {
     info->ClosedType = orn::GUIFrameClosedType::Destroy;
     info->Layer = fm->GetGUIFrameLayer(ShowTankFrameLogic::LAYER);
     info->Logic = std::move(logic);
-    fm->Open(info);
+    // The reveal follows an answer: while another screen holds the layer (home still coming in) it waits.
+    frames::OpenWhenFree(info);
 }
 
 // Opens the existing frame again when it is hidden or only loaded; any other state is only updated.
 void Reopen() {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     orn::GUIFrame* f = fm ? fm->GetFrame(ShowTankFrameLogic::RES_ID) : nullptr;
-    if (f && (f->State() == FS::Hide || f->State() == FS::Loaded)) fm->Open(ShowTankFrameLogic::RES_ID);
+    if (f && (f->State() == FS::Hide || f->State() == FS::Loaded))
+        frames::OpenWhenFree(ShowTankFrameLogic::RES_ID);
 }
 
 } // namespace

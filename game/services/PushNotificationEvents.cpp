@@ -105,12 +105,11 @@ void PushNotificationEvents::AddOpenChestNotifications() {
         if (chests == nullptr || time == nullptr || i >= chests->SlotCount()) continue;
         const std::optional<std::int64_t> end = chests->EndAt(i);
         if (!end) continue;
-        const std::optional<std::int64_t> ahead = orn::CheckedSub(*end, time->CurrentTimestamp());
-        if (!ahead || *ahead > MAX_CHEST_AHEAD_S || *ahead < -MAX_CHEST_AHEAD_S) {
+        const std::int64_t delay = ChestSecondsLeft(*end, time->CurrentTimestamp());
+        if (delay > MAX_CHEST_AHEAD_S || delay < -MAX_CHEST_AHEAD_S) {
             orn::Logger::LogWarning("chest end time out of range:{0},{1}", i, *end);
             continue;
         }
-        const std::int64_t delay = *ahead;
         if (delay < 2) continue;
         svc->AddLocalNotification(id, LocText(CHEST_TEXT), Clamp32(delay));
         // Withdrawn a second before the device would show it, while the game keeps running (within the

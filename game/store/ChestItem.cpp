@@ -18,6 +18,7 @@
 #include "game/data/Tables.h"
 #include "game/economy/ChestController.h"
 #include "game/economy/ChestModel.h"
+#include "game/services/IChestUnlockTimes.h"
 #include "game/services/ServiceHelper.h"
 #include "game/services/Timer.h"
 #include "game/store/OpenChestPopupLogic.h"
@@ -261,11 +262,7 @@ void ChestItem::UpdateInstantOpenChestPrice() {
     const ChestData* chest = CurChest();
     if (chest == nullptr || chest->Status != ChestData::Unlocking) return;
     Show(chestStatus, false);
-    std::int64_t remaining = 0;
-    if (__builtin_sub_overflow(chest->EndAt, NowSeconds(), &remaining))
-        remaining = chest->EndAt > 0 ? INT64_MAX : 0;
-    if (remaining < 0) remaining = 0;
-    const std::int32_t price = StoreController::CalcTimePrice(remaining);
+    const std::int32_t price = StoreController::CalcTimePrice(ChestSecondsLeft(chest->EndAt, NowSeconds()));
     if (eng::Text* t = priceNum.Get()) t->SetText(orn::ToText(price));
     Show(priceContainer, true);
 }

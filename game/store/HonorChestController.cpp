@@ -76,11 +76,9 @@ void HonorChestController::OnTradeResponse(const orn::HttpResponse& rsp) {
     auto merged = RedeemerDataHelper::MergeObtainedRedeemers(&res->base().trades());
     auto* user = seams::FirstController<UserController>();
     const proto::HonorChestTradeItem* offer = Offer();
-    if (offer == nullptr) {
-        if (user) user->UpdateBaseUserProperty(&res->base());
-        return;
-    }
-    if (user) user->UpdateUserPropertyExceptGoldAndDiamond(&res->base());
+    // The whole answer applies, gold included: the show animates it and adds nothing.
+    if (user) user->UpdateBaseUserProperty(&res->base());
+    if (offer == nullptr) return;
     if (auto* chests = seams::FirstController<ChestController>())
         chests->SetChest(offer->boxid(), "", RedeemerDataHelper::ParseRedeemerDataList(merged.get()), nullptr,
                          false, true);

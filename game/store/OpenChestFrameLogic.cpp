@@ -16,7 +16,6 @@
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/data/Tables.h"
 #include "game/economy/HonorChestModel.h"
-#include "game/economy/InventoryController.h"
 #include "game/economy/StoreModel.h"
 #include "game/home/GarageController.h"
 #include "game/home/UserGarageModel.h"
@@ -26,6 +25,7 @@
 #include "game/store/StoreController.h"
 #include "game/store/StoreUi.h"
 #include "game/tutorial/TutorialController.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
@@ -58,9 +58,6 @@ const char* Flag(bool v) {
 }
 bool IsCurrency(const RedeemerData& r) {
     return r.ID == GOLD || r.ID == DIAMOND;
-}
-void AddToInventory(const RedeemerDataPtr& r) {
-    if (auto* inv = seams::FirstController<InventoryController>()) inv->AddRedeemerManually(r);
 }
 CarModelData DefaultLook(const std::string& carId) {
     CarModelData d;
@@ -100,8 +97,19 @@ void OpenChestFrameLogic::SetChest(const std::string& boxId, const std::string& 
         if (f->FrameInfo()) f->FrameInfo()->BackwardForbidden = backwardForbidden;
         // The data goes first, so a reopened frame starts this chest's show as its transition begins.
         logic->SetData(modelPath, purchaseItemId, std::move(rewards), honorChest, boxId);
-        if (f->State() == FS::Hide || f->State() == FS::Loaded) fm->Open(FRAME_ID);
+        if (f->State() == FS::Hide || f->State() == FS::Loaded) frames::OpenWhenFree(FRAME_ID);
         return;
+    }
+    // The first show's open is still on its way (its frame not built yet): this chest joins it.
+    static std::weak_ptr<orn::GUIFrameInfo> unframed;
+    if (std::shared_ptr<orn::GUIFrameInfo> pending = unframed.lock()) {
+        auto* logic = dynamic_cast<OpenChestFrameLogic*>(pending->Logic.get());
+        if (logic != nullptr && (logic->Owner() == nullptr || logic->Owner()->State() == FS::Loading)) {
+            logic->AddCloseCallback(std::move(closeCb));
+            pending->BackwardForbidden = backwardForbidden;
+            logic->SetData(modelPath, purchaseItemId, std::move(rewards), honorChest, boxId);
+            return;
+        }
     }
     auto logic = std::make_shared<OpenChestFrameLogic>();
     logic->AddCloseCallback(std::move(closeCb));
@@ -109,7 +117,8 @@ void OpenChestFrameLogic::SetChest(const std::string& boxId, const std::string& 
     std::shared_ptr<orn::GUIFrameInfo> info = seams::DeactiveFrameInfo(FRAME_ID, LAYER, logic);
     if (!info) return;
     info->BackwardForbidden = backwardForbidden;
-    fm->Open(info);
+    unframed = info;
+    frames::OpenWhenFree(info);
 }
 
 void OpenChestFrameLogic::AddCloseCallback(CloseCallback cb) {
@@ -138,7 +147,8 @@ bool OpenChestFrameLogic::IsShowing() const {
 void OpenChestFrameLogic::SetData(const std::string& chestModelPath, const std::string& purchaseItemId,
                                   RedeemerDataList rewards, bool honorChest, const std::string& boxId) {
     isHonorChest_ = honorChest;
-    if (curState_ == FrameState::State_ShowChest) {
+    // A chest handed over before the last one was shown waits for it, as does one during a show.
+    if (curState_ == FrameState::State_ShowChest && !haveNewChest_) {
         haveNewChest_ = true;
         boxId_ = boxId;
         chestModelPath_ = chestModelPath;
@@ -147,9 +157,7 @@ void OpenChestFrameLogic::SetData(const std::string& chestModelPath, const std::
         if (cached_ && IsShowing()) ShowView();
         return;
     }
-    if (hasWaiting_) orn::Logger::LogWarning("waiting chest replaced:{0}", waiting_.boxId);
-    hasWaiting_ = true;
-    waiting_ = ChestSpec{chestModelPath, VerifyRedeemerList(rewards), purchaseItemId, boxId};
+    waiting_.push_back(ChestSpec{chestModelPath, VerifyRedeemerList(rewards), purchaseItemId, boxId});
 }
 
 // ---- life-cycle
@@ -442,10 +450,9 @@ void OpenChestFrameLogic::DoProceedToNextState() {
         StateTransitionIn(FrameState::State_RewardTransitionOut);
         break;
     case FrameState::State_RewardTransitionOut:
-        if (hasWaiting_) {
-            hasWaiting_ = false;
-            ChestSpec next = std::move(waiting_);
-            waiting_ = ChestSpec{};
+        if (!waiting_.empty()) {
+            ChestSpec next = std::move(waiting_.front());
+            waiting_.pop_front();
             purchaseChestID_ = std::move(next.purchaseId);
             rewardList_ = std::move(next.rewards);
             chestModelPath_ = std::move(next.modelPath);
@@ -544,13 +551,9 @@ void OpenChestFrameLogic::PlayRewardTransitionOut() {
 }
 
 void OpenChestFrameLogic::PlayAddRedeemerAnim() {
+    // The answer that granted this chest already applied its gold and diamonds: the flights only show them
+    // arriving, and the cards past the fifth have nothing to fly.
     const std::size_t shown = ShownCount();
-    // Rewards past the fifth have no card: their gold and diamonds are added now.
-    for (std::size_t i = shown; i < rewardList_.size(); ++i) {
-        if (added_[i] || !rewardList_[i] || !IsCurrency(*rewardList_[i])) continue;
-        added_[i] = true;
-        AddToInventory(rewardList_[i]);
-    }
     if (shown == 0) {
         OnCardDisappearAnimFinished();
         return;
@@ -564,20 +567,10 @@ void OpenChestFrameLogic::PlayAddRedeemerAnim() {
         OpenChestRedeemerItem* card = rewardItemList_[i];
         if (reward && !added_[i]) {
             added_[i] = true;
-            // The addition belongs to the player's totals, not to this frame: it is not bound to it.
-            // Once, however often the flight reports its arrival.
-            auto pending = std::make_shared<bool>(IsCurrency(*reward));
-            auto arrive = [reward, pending] {
-                if (!*pending) return;
-                *pending = false;
-                AddToInventory(reward);
-            };
             if (flight != nullptr) {
                 eng::Vector3 p{0.0f, 0.0f, 0.0f};
                 if (cam != nullptr) p = cam->WorldToScreenPoint(card->transform()->position());
-                flight->PlayRedeemerSeqAnim(*reward, glm::vec3(p.x, p.y, 0.0f), std::move(arrive));
-            } else {
-                arrive();
+                flight->PlayRedeemerSeqAnim(*reward, glm::vec3(p.x, p.y, 0.0f), [] {});
             }
         }
         card->PlayCardOutAnim(orn::SafeAction::Wrap<>(this, [this] {

@@ -13,6 +13,7 @@
 // - Listeners and card callbacks hold the logic weakly. Main thread only.
 #include <any>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,7 +113,8 @@ public:
     FrameState CurState() const { return curState_; }
     bool IsCar() const { return isCar_; }
     bool HaveNewChest() const { return haveNewChest_; }
-    bool HasWaitingChest() const { return hasWaiting_; }
+    bool HasWaitingChest() const { return !waiting_.empty(); }
+    std::size_t WaitingChestCount() const { return waiting_.size(); }
     const RedeemerDataList& RewardList() const { return rewardList_; }
     const std::string& ChestModelPath() const { return chestModelPath_; }
     const std::string& PurchaseChestID() const { return purchaseChestID_; }
@@ -162,8 +164,7 @@ private:
     bool isHonorChest_ = false;
     bool isCar_ = false;
     bool haveNewChest_ = false;
-    bool hasWaiting_ = false;
-    ChestSpec waiting_;
+    std::deque<ChestSpec> waiting_; // chests handed over during a show, shown after it in order
     std::int32_t rewardItemFlipAnimFinishCount_ = 0;
     std::vector<OpenChestRedeemerItem*> rewardItemList_;
     std::vector<eng::Weak<eng::SceneObject>> rewardObjs_;

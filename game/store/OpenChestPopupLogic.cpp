@@ -22,8 +22,10 @@
 #include "game/economy/ChestController.h"
 #include "game/economy/ChestData.h"
 #include "game/economy/ChestModel.h"
+#include "game/services/IChestUnlockTimes.h"
 #include "game/services/Timer.h"
 #include "game/store/StoreController.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
@@ -63,12 +65,16 @@ OpenChestPopupLogic::~OpenChestPopupLogic() {
 }
 
 void OpenChestPopupLogic::Open(const Config& config, CloseCallback onClose) {
+    ++openCount_;
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
     if (orn::GUIFrame* f = fm->GetFrame(ID)) {
         if (auto* logic = dynamic_cast<OpenChestPopupLogic*>(f->Logic())) {
             logic->SetChestData(config, std::move(onClose));
-            fm->Open(ID);
+            // On show (coming in or Ready) it takes the new chest as it is; otherwise it opens once the
+            // layer is free, even while it is still closing.
+            using FS = orn::GUIFrame::FrameState;
+            if (f->State() != FS::TransitionIn && f->State() != FS::Ready) frames::OpenWhenFree(ID);
             return;
         }
     }
@@ -79,7 +85,7 @@ void OpenChestPopupLogic::Open(const Config& config, CloseCallback onClose) {
     auto logic = std::make_shared<OpenChestPopupLogic>();
     logic->SetChestData(config, std::move(onClose));
     info->Logic = std::move(logic);
-    fm->Open(info);
+    frames::OpenWhenFree(info);
 }
 
 void OpenChestPopupLogic::SetChestData(const Config& config, CloseCallback onClose) {
@@ -103,7 +109,7 @@ std::int32_t OpenChestPopupLogic::CalculatePrice() const {
     case ChestData::Unlocking: {
         const auto* time = seams::FirstService<orn::ServerTimeService>();
         const std::int64_t now = time ? time->CurrentTimestamp() : 0;
-        return StoreController::CalcTimePrice(chest->EndAt - now);
+        return StoreController::CalcTimePrice(ChestSecondsLeft(chest->EndAt, now));
     }
     case ChestData::Locked:
         return StoreController::CalcTimePrice(chest->Duration);

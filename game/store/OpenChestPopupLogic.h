@@ -57,6 +57,8 @@ public:
 
     // Applies the config to the kept frame's logic when there is one, else builds the frame; opens it.
     static void Open(const Config& config, CloseCallback onClose);
+    // Opens asked so far (a tap that reached the slot asks one).
+    static int OpenCount() { return openCount_; }
 
     void SetChestData(const Config& config, CloseCallback onClose);
     const Config& CurConfig() const { return curConfig_; }
@@ -108,6 +110,7 @@ private:
     eng::Weak<eng::Button> watchAd_, startOpening_, claim_;
     eng::Weak<PriceButton> instantOpen_;
     eng::Weak<eng::Image> arrow_;
+    static inline int openCount_ = 0;
 };
 
 } // namespace skarn

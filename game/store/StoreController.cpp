@@ -360,7 +360,8 @@ void StoreController::OnPlayerGetNewRedeemers(const RedeemerDataList& obtained,
     const RedeemerDataList display = GetRedeemersToDisplay(base.trades());
     auto held = std::make_shared<proto::BaseUserProperty>(base);
     if (box) {
-        ApplyExceptGoldAndDiamond(base);
+        // The box's gold and diamonds apply with the answer; its show only animates them.
+        UserController::OnRefreshBaseProperty(&base);
         const std::string boxId = box->ID;
         if (obtained.size() == 1) {
             IStoreUi::Current().ClosePopupAndDialog();

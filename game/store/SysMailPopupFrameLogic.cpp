@@ -11,9 +11,9 @@
 #include "game/data/HomeStoreSeams.h"
 #include "game/data/RedeemerData.h"
 #include "game/economy/SysMailController.h"
-#include "game/social/user/UserController.h"
 #include "game/store/StoreCells.h"
 #include "game/store/StorePurchase.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/RedeemerItem.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
@@ -53,7 +53,10 @@ void SysMailPopupFrameLogic::Open(const proto::SysMail& mail) {
     if (orn::GUIFrame* f = fm->GetFrame(ID)) {
         if (auto* logic = dynamic_cast<SysMailPopupFrameLogic*>(f->Logic())) {
             logic->SetData(mail);
-            fm->Open(ID);
+            // On show, the popup takes the new mail as it is; otherwise it opens once the layer is free.
+            if (f->State() == orn::GUIFrame::FrameState::Hide ||
+                f->State() == orn::GUIFrame::FrameState::Loaded)
+                frames::OpenWhenFree(ID);
             return;
         }
     }
@@ -62,7 +65,7 @@ void SysMailPopupFrameLogic::Open(const proto::SysMail& mail) {
     info->Layer = fm->GetGUIFrameLayer(LAYER);
     info->ClosedType = orn::GUIFrameClosedType::Destroy;
     info->Logic = std::make_shared<SysMailPopupFrameLogic>(mail);
-    fm->Open(info);
+    frames::OpenWhenFree(info);
 }
 
 void SysMailPopupFrameLogic::Close() {
@@ -183,10 +186,8 @@ void SysMailPopupFrameLogic::ClaimMail() {
                      }
                      IRewardPresenter* presenter = seams::RewardPresenter();
                      if (presenter == nullptr) {
-                         // The controller left gold and diamonds to the presentation; without one they are
-                         // applied here.
+                         // The controller applied the answer; there is just nothing to show it with.
                          orn::Logger::LogWarning("no reward presenter");
-                         UserController::OnRefreshBaseProperty(&base);
                          return;
                      }
                      presenter->OnPlayerGetNewRedeemers(

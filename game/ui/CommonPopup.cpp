@@ -3,6 +3,7 @@
 #include "framework/core/log/ToText.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/images/OrnImage.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -139,7 +140,8 @@ void CommonInfoPopupLogic::Open(const std::string& title, const std::string& con
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
     auto logic = std::make_shared<CommonInfoPopupLogic>(title, content);
-    fm->Open(Descriptor(*fm, RES_ID, logic, orn::GUIFrameClosedType::Destroy));
+    // Asked from answers and timers too: one asked while another screen holds the layer waits for it.
+    frames::OpenWhenFree(Descriptor(*fm, RES_ID, logic, orn::GUIFrameClosedType::Destroy));
 }
 
 void CommonInfoPopupLogic::OnRootLoaded(const std::string&, std::int32_t err) {

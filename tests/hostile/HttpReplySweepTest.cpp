@@ -274,8 +274,9 @@ public:
         inventory->updated.clear();
         OpenChest(ChestOpen());
         using Counts = std::vector<std::pair<std::string, std::int32_t>>;
-        if (inventory->manual != Counts{{"resource_diamond", -6}} ||
-            inventory->updated != Counts{{"tank_1_blueprint", 4}})
+        // The whole answer applies: the balances after it, gold included; nothing is added by hand.
+        if (!inventory->manual.empty() ||
+            inventory->updated != Counts{{"resource_gold", 110}, {"tank_1_blueprint", 4}})
             return ::testing::AssertionFailure() << "a chest open is lost";
         AuthInitReply(AuthInit());
         if (clock->CurrentTimestamp() != DEVICE_NOW + 3600)

@@ -7,6 +7,7 @@
 #include "framework/core/math/CheckedNumbers.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
+#include "framework/ui/screens/BlockScreen.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/data/RedeemerData.h"
 #include "game/economy/ChestData.h"
@@ -28,6 +29,7 @@
 #include "game/store/OpenChestPopupLogic.h"
 #include "game/store/StoreLogic.h"
 #include "game/ui/CommonDialog.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -84,6 +86,13 @@ HomeFrameLogic* HomeLogic() {
     return f != nullptr ? dynamic_cast<HomeFrameLogic*>(f->Logic()) : nullptr;
 }
 
+// A request that blocks the screen swallows every touch until it is answered: a tap then would be lost.
+bool ScreenBlocked() {
+    orn::GameMgr* gm = seams::Gm();
+    const auto* blocker = gm != nullptr ? gm->GetView<orn::BlockScreenView>() : nullptr;
+    return blocker != nullptr && blocker->blockReferenceCount() > 0;
+}
+
 bool AtHome() {
     orn::GameMgr* gm = seams::Gm();
     return gm != nullptr && gm->GetActiveState().ID() == HomeState::STATE_ID && HomeLogic() != nullptr;
@@ -119,6 +128,28 @@ eng::SceneObject* RegularCell() {
     return found;
 }
 
+// Where an open of the popup `id` on `layer` stands: asked or not since the tap, waiting, held by another
+// open, or the frame's state and its button.
+std::string PopupState(const char* id, const char* layer, int opensBeforeTap) {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return "no frame manager";
+    std::string s = OpenChestPopupLogic::OpenCount() > opensBeforeTap ? "the tap asked the popup's open"
+                                                                      : "the tap asked no popup open";
+    if (frames::WaitingOpens() > 0) s += ", " + std::to_string(frames::WaitingOpens()) + " open(s) waiting";
+    if (const orn::GUIFrameMgr::OpenFrameWrap* slot = fm->GetOpenFrameWrap(fm->GetGUIFrameLayer(layer));
+        slot != nullptr && slot->FrameInfo)
+        s += std::string(", ") + layer + " held by " + slot->FrameInfo->ID + "'s open";
+    orn::GUIFrame* f = fm->GetFrame(id);
+    if (f == nullptr) return s + ", no popup frame";
+    static constexpr const char* STATES[] = {"UnInitialized", "Loading",       "Loaded", "TransitionIn",
+                                             "Ready",         "TransitionOut", "Hide",   "Closed"};
+    const auto state = static_cast<std::size_t>(f->State());
+    s += std::string(", popup ") + (state < std::size(STATES) ? STATES[state] : "in an unknown state");
+    if (f->State() == orn::GUIFrame::FrameState::Ready && ShownChild(id, "Buttons/StartOpening") == nullptr)
+        s += ", its StartOpening hidden";
+    return s;
+}
+
 } // namespace
 
 HomeTourPilot::HomeTourPilot(Print print) : print_(std::move(print)) {
@@ -138,7 +169,7 @@ HomeTourPilot::~HomeTourPilot() {
 bool HomeTourPilot::Tap(const char* frameId, const char* path) {
     eng::Host* host = eng::Host::CurrentOrNull();
     eng::SceneObject* o = ShownChild(frameId, path);
-    if (host == nullptr || o == nullptr || !eng::CanvasGroup::AllowsInteraction(o)) return false;
+    if (host == nullptr || o == nullptr || !eng::CanvasGroup::AllowsInteraction(o) || ScreenBlocked()) return false;
     if (auto* s = o->GetComponent<eng::Selectable>(); s != nullptr && !s->interactable()) return false;
     if (!eng::TouchDriver::Of(*host).Press(FINGER, QuickMatchPilot::ScreenOf(*o->transform()))) return false;
     releasePending_ = true;
@@ -169,10 +200,10 @@ void HomeTourPilot::Tick(double now) {
     }
     if (now - stepStart_ > STEP_SECONDS) {
         failed_ = true;
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "tour: step %s not done within %.0f s (waiting for %s)",
-                      steps_[next_].name, STEP_SECONDS, waitingFor_);
-        print_(buf);
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "tour: step %s not done within %.0f s (waiting for ",
+                      steps_[next_].name, STEP_SECONDS);
+        print_(buf + waitingFor_ + ")");
         return;
     }
     if (!atHome_) {
@@ -403,14 +434,22 @@ bool HomeTourPilot::ChestStep(double now) {
         const ChestData& c = *chests->ChestList()[0];
         chestLine_ = "chest: slot 0 " + c.Box.ID + " unlocked (" + std::to_string(c.Duration) + " s)";
         goldBefore_ = Gold();
-        if (Tap(HomeFrameLogic::RES_ID, SLOT_ICON)) NextStage(now);
+        if (Tap(HomeFrameLogic::RES_ID, SLOT_ICON)) {
+            slotTapped_ = Popup::OpenCount();
+            NextStage(now);
+        } else if (ScreenBlocked()) {
+            waitingFor_ = std::string(WAITS[0]) + "; the screen is blocked by a request";
+        }
         return false;
     }
     case 1:
         if (Tap(Popup::ID, "Buttons/StartOpening")) {
             unlockAt_ = now;
             NextStage(now);
+            return false;
         }
+        // Said at a time-out: whether the tap reached the slot, and where the popup's open stands.
+        waitingFor_ = std::string(WAITS[1]) + "; " + PopupState(Popup::ID, Popup::LAYER, slotTapped_);
         return false;
     case 2:
         if (Tap(Popup::ID, "Buttons/ClaimReward")) {

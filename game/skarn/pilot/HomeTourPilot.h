@@ -72,6 +72,7 @@ private:
     bool releasePending_ = false;
     long frames_ = 0;
     long homeFrames_ = 0;
+    int slotTapped_ = 0; // the popup opens asked before the slot's tap
     int stage_ = 0; // within the current step
     double stageAt_ = 0;
     std::int64_t goldBefore_ = 0;
@@ -79,7 +80,7 @@ private:
     std::string bpId_;
     std::string bpType_;
     std::string storeLine_;
-    const char* waitingFor_ = "";
+    std::string waitingFor_;
     std::string carId_;
     double unlockAt_ = 0;
     std::string chestLine_;

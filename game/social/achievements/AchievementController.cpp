@@ -26,6 +26,7 @@
 #include "game/social/achievements/AchievementBadgePopupLogic.h"
 #include "game/social/achievements/AchievementModel.h"
 #include "game/social/user/UserController.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/UiSeams.h"
 #include "protocol/social.pb.h"
 
@@ -69,7 +70,8 @@ void OpenBadgePopup(const redeemers& row) {
     const std::string icon = row.icon_large;
     const std::string title = row.title;
     eng::Weak<const eng::Tracked> weak(logic.get());
-    gui->GUIFrameMgr().Open(info, [logic = logic.get(), weak, icon, title] {
+    // A claim may yield several badges: each popup waits for the one before it.
+    frames::OpenWhenFree(info, [logic = logic.get(), weak, icon, title] {
         if (weak.Get() == nullptr) return;
         logic->SetData(icon, title);
         // The timer closes this popup only while it lives: a popup tapped away, or another one by then,

@@ -170,6 +170,18 @@ TEST_F(ChestServerTest, UnlockStartsTheTimerAndARefusalShowsTheErrorToast) {
     EXPECT_TRUE(chests->Timer().IsRunning());
     EXPECT_EQ(chests->TimerDelayMs(), 3000);
 
+    // The answer's base applies: balances the server reports with an unlock reach the client.
+    world->SetChests("u1", {{"chest_5", "box_silver", 10, 0, ChestData::Locked, false}});
+    LoadSlots();
+    world->ReportBalancesOnUnlock(true);
+    world->SetHolding("u1", "resource_gold", 4321);
+    ASSERT_EQ(unlock("chest_5"), 0);
+    EXPECT_EQ(Held("resource_gold"), 4321);
+    world->ReportBalancesOnUnlock(false);
+    world->SetChests("u1", EconomyWorld::DefaultChests());
+    LoadSlots();
+    ASSERT_EQ(unlock("chest_1"), 0);
+
     const std::size_t toasts = hooks.toast.shown.size();
     EXPECT_EQ(unlock("chest_2"), EconomyWorld::ERR_CHEST_STATE);
     EXPECT_EQ(chests->ChestList()[1]->Status, ChestData::Locked);
@@ -203,11 +215,10 @@ TEST_F(ChestServerTest, TheThreeOpensAgreeWithTheWorldsPrices) {
     EXPECT_EQ(body.cost(), 60);
     EXPECT_EQ(body.unitprice(), 60);
     EXPECT_EQ(world->CostMismatches(), 0);
-    // The diamonds spent went in as a delta; the gold won waits for the opening screen.
-    ASSERT_FALSE(inventory->manual.empty());
-    EXPECT_EQ(inventory->manual.back(), (std::pair<std::string, std::int32_t>{"resource_diamond", -60}));
+    // The whole answer applies, the gold won included: the opening screen only shows it.
     EXPECT_EQ(Held("resource_diamond"), 240);
-    EXPECT_EQ(Held("resource_gold"), 5000);
+    EXPECT_EQ(Held("resource_gold"), *world->Holding("u1", "resource_gold"));
+    EXPECT_GT(Held("resource_gold"), 5000);
     EXPECT_EQ(Held(BP), *world->Holding("u1", BP));
     EXPECT_GT(Held(BP), 30);
 

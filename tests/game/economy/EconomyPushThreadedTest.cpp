@@ -63,5 +63,27 @@ TEST_F(EconomyPushThreadedTest, DestroyedControllersLeaveTheRouter) {
     EXPECT_EQ(gm().GetController("InventoryController"), nullptr);
 }
 
+TEST_F(EconomyPushThreadedTest, AControllerRemovedDuringAPushLeavesTheRouterBeforeItIsFreed) {
+    // Removed from inside the push's own broadcast, the controller lives on until the update returns; its
+    // handler must be gone from the router already.
+    std::optional<bool> handlerLeft;
+    struct Rec {
+        orn::GameMgr* gm;
+        orn::StreamMsgRouter* router;
+        std::optional<bool>* out;
+        void On(const orn::Event&) {
+            if (out->has_value()) return;
+            gm->RemoveController("InventoryController");
+            *out = router->HasHandler(1031);
+        }
+    } rec{&gm(), &push->Router(), &handlerLeft};
+    const std::string name = orn::GameGeneralEvents::RedeemerDictChanged("resource");
+    gm().EventMgr().RegisterHandler(name, {&rec, &Rec::On});
+    world->PushRedeemers({{"resource_gold", 1234}});
+    ASSERT_TRUE(Pump([&] { return handlerLeft.has_value(); }));
+    EXPECT_FALSE(*handlerLeft);
+    gm().EventMgr().UnRegisterHandler(name, {&rec, &Rec::On});
+}
+
 } // namespace
 } // namespace skarn::test

@@ -50,6 +50,16 @@ TEST_F(InventorySyncTest, AsksTheIdsInOrderWithoutBlockingAndFilesTheAnswer) {
     EXPECT_EQ(CountLines("Broadcast redeemer list changed. type = resource"), 1);
 }
 
+TEST_F(InventorySyncTest, AnEmptyIdListAsksNothing) {
+    bool answered = false;
+    ctl->UpdateInventoryWithServer({}, [&](orn::HttpRequest&, orn::HttpResponse&) { answered = true; });
+    // The next sync is answered after anything sent before it.
+    SyncAndWait();
+    EXPECT_EQ(world->Requests(EconomyWorld::SYNC_PATH).size(), 1u);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(CountLines("redeemerInfoList is null."), 0);
+}
+
 TEST_F(InventorySyncTest, OutOfRangeQuantitiesSaturate) {
     world->OverrideQuantity("resource_gold", 4294967396LL);
     SyncAndWait();

@@ -6,6 +6,7 @@
 #include "game/social/user/UserController.h"
 #include "protocol/item_store.pb.h"
 #include "tests/game/economy/EconomyTestSupport.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {
@@ -95,6 +96,51 @@ TEST_F(InventoryTest, AListenerChangingTheInventoryStartsANestedBroadcast) {
                                         "box: box_1=1",               // nested
                                         "resource: resource_gold=10 resource_diamond=5", // nested
                                         "tank: tank_t1=1"}));                            // outer goes on once
+}
+
+TEST_F(InventoryTest, ABroadcastOfManyTypesRaisesEachOnceInOrder) {
+    // More types than a broadcast keeps inline.
+    TableBlobWriter r = TableBlobWriter::fromSchema("redeemers");
+    std::vector<std::string> types;
+    RedeemerDataList list;
+    for (int i = 0; i < 11; ++i) {
+        types.push_back("kind_" + std::to_string(i));
+        const std::string id = "item_" + std::to_string(i);
+        r.row({{"id", Str(id)}, {"type", Str(types.back())}});
+        list.push_back(R(id, i + 1));
+        list.push_back(R(id, i + 1)); // a type seen again is not raised again
+    }
+    const std::string rb = r.bytes();
+    ASSERT_EQ(redeemers::Reset(std::string_view(rb)), 0);
+    std::vector<std::string> raised;
+    struct Rec {
+        std::vector<std::string>* out;
+        void On(const orn::Event& e) { out->push_back(e.Name()); }
+    } rec{&raised};
+    for (const std::string& t : types)
+        gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(t), {&rec, &Rec::On});
+    ctl->AddRedeemerManually(list);
+    std::vector<std::string> want;
+    for (const std::string& t : types)
+        want.push_back(orn::GameGeneralEvents::RedeemerDictChanged(t));
+    EXPECT_EQ(raised, want);
+    for (const std::string& t : types)
+        gm().EventMgr().UnRegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(t), {&rec, &Rec::On});
+}
+
+TEST_F(InventoryTest, ANestedBroadcastOfTheSameTypeLeavesTheOuterEventWholeForLaterListeners) {
+    // A second listener, after the one that changes the inventory: it hears the nested event, then the
+    // outer one with the outer body still attached.
+    InventoryEvents later(gm().EventMgr());
+    bool nested = false;
+    events->onEvent = [&](const orn::Event& e) {
+        if (nested || e.Name() != orn::GameGeneralEvents::RedeemerDictChanged("resource")) return;
+        nested = true;
+        ctl->AddRedeemerManually(R("resource_diamond", 5));
+    };
+    ctl->AddRedeemerManually(R("resource_gold", 10));
+    EXPECT_EQ(later.seen, (std::vector<std::string>{"resource: resource_gold=10 resource_diamond=5",
+                                                    "resource: resource_gold=10"}));
 }
 
 TEST_F(InventoryTest, AListenerRemovingTheControllerEndsTheBroadcast) {

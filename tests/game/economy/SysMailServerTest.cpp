@@ -1,6 +1,6 @@
 // The system-mail requests against the test server's mail world: the list, reads and claims replace the
 // model's list (and its red dot), failures keep it, the caller's handler always runs after the controller's,
-// and a claim leaves gold and diamonds to the reward presentation.
+// and a claim applies its whole answer, gold and diamonds included.
 #include "game/economy/SysMailController.h"
 
 #include <gtest/gtest.h>
@@ -146,16 +146,16 @@ TEST_F(SysMailServerTest, ReadingPostsTheIdEvenForAReadMailAndTakesTheNewList) {
     EXPECT_EQ(hooks.toast.shown.size(), toasts);
 }
 
-TEST_F(SysMailServerTest, AClaimBlocksAppliesAllButGoldAndDiamondsAndARefusalShowsTheToast) {
+TEST_F(SysMailServerTest, AClaimBlocksAppliesTheWholeAnswerAndARefusalShowsTheToast) {
     mailWorld->SetMails(
         {MailWorld::Mail("m", false, false, {{"resource_gold", 100}, {"resource_diamond", 5}, {BP, 4}})});
     model->SetSysMails(SysMailModel::MailList{MailWorld::Mail("m", false, false)});
     ASSERT_EQ(Call([&](orn::HttpHandler h) { controller->Claim("m", std::move(h)); }), 0);
     EXPECT_EQ(seenByHandler, (std::vector<std::string>{"mrc"}));
     EXPECT_EQ(Held(BP), 34);
-    // The reward presentation settles these; applying them here too would count them twice.
-    EXPECT_EQ(Held("resource_gold"), 5000);
-    EXPECT_EQ(Held("resource_diamond"), 300);
+    // Gold and diamonds too: the reward presentation only shows them, so the client holds the server's.
+    EXPECT_EQ(Held("resource_gold"), 5100);
+    EXPECT_EQ(Held("resource_diamond"), 305);
     EXPECT_EQ(world->Holding("u1", "resource_gold"), 5100);
     EXPECT_EQ(Dot(), 0);
     EXPECT_EQ(hooks.blocker.calls, (std::vector<std::string>{"block+icon", "unblock+icon"}));
@@ -166,6 +166,34 @@ TEST_F(SysMailServerTest, AClaimBlocksAppliesAllButGoldAndDiamondsAndARefusalSho
     EXPECT_EQ(hooks.toast.shown.size(), toasts + 1);
     EXPECT_EQ(Held(BP), 34);
     EXPECT_EQ(seenByHandler, (std::vector<std::string>{"mrc"}));
+}
+
+TEST_F(SysMailServerTest, OneClaimPerMailIsInFlightAndASecondSuccessPresentsNothing) {
+    const auto mail = MailWorld::Mail("m", false, false, {{"resource_gold", 100}, {BP, 4}});
+    mailWorld->SetMails({mail});
+    model->SetSysMails(SysMailModel::MailList{MailWorld::Mail("m", false, false)});
+    std::vector<std::int32_t> answers;
+    auto handler = [&](orn::HttpRequest&, orn::HttpResponse& rsp) { answers.push_back(rsp.ErrorCode); };
+
+    // A double tap: one request; the second claim is dropped while the first is on its way.
+    th().ClearLines();
+    controller->Claim("m", handler);
+    EXPECT_TRUE(controller->ClaimInFlight("m"));
+    controller->Claim("m", handler);
+    EXPECT_EQ(CountLines("sysmail claim in flight:m"), 1);
+    ASSERT_TRUE(Pump([&] { return !controller->ClaimInFlight("m"); }));
+    EXPECT_EQ(Sent(SysMailController::CLAIM_PATH), 1u);
+    EXPECT_EQ(answers, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(Held("resource_gold"), 5100);
+
+    // A server that grants the same mail again: its balances hold, but the caller presents nothing.
+    mailWorld->SetMails({mail});
+    controller->Claim("m", handler);
+    ASSERT_TRUE(Pump([&] { return !controller->ClaimInFlight("m"); }));
+    EXPECT_EQ(Sent(SysMailController::CLAIM_PATH), 2u);
+    EXPECT_EQ(answers, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(CountLines("sysmail already claimed:m"), 1);
+    EXPECT_EQ(Held("resource_gold"), world->Holding("u1", "resource_gold"));
 }
 
 } // namespace

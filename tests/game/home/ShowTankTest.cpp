@@ -121,6 +121,20 @@ TEST_F(RevealTest, ACarRevealDropsTheNewCarAndTitlesItOnlyWhenItLands) {
     EXPECT_EQ(events.ListenerCount(orn::AnimationEvents::TANK_BIRTH_LAND), others);
 }
 
+TEST_F(RevealTest, ARevealAnsweredWhileHomeStillOpensWaitsForItThenShows) {
+    // The unlock's answer lands while "ui_home" is on its way in: the reveal is not refused but follows it.
+    th().ClearLines();
+    fm().Open(Info("ui_home", "ui_panel"));
+    ASSERT_TRUE(fm().HasOpeningFrame(fm().GetGUIFrameLayer("ui_panel")));
+    ShowTankFrameLogic::Open("car_a", "skin_a", "paint_a");
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "Opening,u should not open another frame."));
+    ASSERT_TRUE(Ready(kTank));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"EnableCarModel:000",
+                                        "UpdateCarModel:paint_a,skin_a,av_1,fx_p_NewTankUnlocked.prefab,1"}));
+    EXPECT_EQ(fm().GetLayerGUIFrameInfos(fm().GetGUIFrameLayer("ui_panel")).size(), 2u) << "home under it";
+}
+
 TEST_F(RevealTest, AnAvatarRevealPlaysTheRoleSelectAndTitlesAtOnceOrClosesOnFailure) {
     GlobalSoundClips sound;
     ASSERT_TRUE(sound.Start({kClip}, [&](const std::function<bool()>& p) { return StepUntil(p); }));

@@ -76,6 +76,34 @@ TEST_F(ChestPopupWorldTest, PaidAndAdvertisementOpensReachTheShowAtTheWorldsPric
     EXPECT_EQ(show->calls[1].box, "box_silver");
 }
 
+TEST_F(ChestPopupWorldTest, EveryOpenLeavesTheClientHoldingTheServersGoldAndDiamonds) {
+    auto held = [](const char* id) {
+        const auto r = UserInventoryHelper::GetRedeemerInventory(id);
+        return r ? std::int64_t{r->Quantity} : -1;
+    };
+    world->SetHolding("u1", "resource_gold", held("resource_gold"));
+    world->SetHolding("u1", "resource_diamond", held("resource_diamond"));
+    const std::int64_t goldBefore = held("resource_gold");
+    struct Case {
+        const char* name;
+        int slot;
+        void (OpenChestPopupLogic::*open)();
+    };
+    const Case cases[] = {{"paid", 1, &OpenChestPopupLogic::OnInstantOpenChestClicked},
+                          {"advertisement", 0, &OpenChestPopupLogic::OnWatchADClicked}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto popup = PopupFor(c.slot);
+        ((*popup).*c.open)();
+        Settle(*popup);
+        // The answer itself holds the chest's currency; its show only animates it.
+        EXPECT_EQ(held("resource_gold"), WorldHeld("resource_gold"));
+        EXPECT_EQ(held("resource_diamond"), WorldHeld("resource_diamond"));
+    }
+    EXPECT_GT(held("resource_gold"), goldBefore) << "the chests drop gold";
+    ASSERT_EQ(show->calls.size(), 2u);
+}
+
 TEST_F(ChestPopupWorldTest, TheWorldsRefusalsReachTheToastAndThePopupStays) {
     // Too few diamonds: the paid open is sent as priced; the world refuses it.
     world->SetHolding("u1", "resource_diamond", 0);

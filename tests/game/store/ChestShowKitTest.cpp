@@ -222,8 +222,7 @@ TEST_F(ChestShowKitTest, ThreeCardsFromTheDropToTheClearOutOnTheRealShowroom) {
     ASSERT_TRUE(Until([&] { return Frame()->State() == FS::Hide; }));
     EXPECT_EQ(flights->landed,
               (std::vector<std::string>{"resource_gold", "resource_diamond", "resource_gold"}));
-    EXPECT_EQ(inventory->added,
-              (std::vector<std::string>{"resource_goldx120", "resource_diamondx7", "resource_goldx30"}));
+    EXPECT_TRUE(inventory->added.empty()) << "the answer applied the chest; its flights add nothing";
     EXPECT_FALSE(map->ChestModel()->activeSelf());
     EXPECT_EQ(closed, 1);
 }

@@ -67,7 +67,7 @@ TEST_F(HonorChestTest, ATradeNeedsTheOfferAndEnoughTrophies) {
     EXPECT_TRUE(world->Requests(EconomyWorld::HONOR_TRADE_PATH).empty());
 
     // Exactly enough: posted with the offer's box, the screen blocked while waiting; the chest show starts
-    // for the honor chest with what was obtained, and gold and diamonds are left to the show.
+    // for the honor chest with what was obtained; the answer's gold and diamonds apply with it.
     Trophies(EconomyWorld::HONOR_TROPHIES);
     const std::int64_t gold = ClientHeld("resource_gold");
     hooks.blocker.calls.clear();
@@ -88,7 +88,8 @@ TEST_F(HonorChestTest, ATradeNeedsTheOfferAndEnoughTrophies) {
     EXPECT_FALSE(show->calls[0].backForbidden);
     EXPECT_FALSE(show->calls[0].rewards.empty());
     EXPECT_EQ(ClientHeld("resource_trophy"), 0);
-    EXPECT_EQ(ClientHeld("resource_gold"), gold);
+    EXPECT_EQ(ClientHeld("resource_gold"), WorldHeld("resource_gold"));
+    EXPECT_GT(ClientHeld("resource_gold"), gold);
     EXPECT_EQ(WorldHeld("resource_trophy"), 0);
 
     // Without an offer nothing is sent and the handler never runs.

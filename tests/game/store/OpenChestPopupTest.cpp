@@ -2,6 +2,8 @@
 // instant price, placement, the four actions and their answers, the close callback and the in-flight lock.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "game/economy/ChestController.h"
 #include "game/economy/ChestData.h"
 #include "game/economy/ChestModel.h"
+#include "game/services/IChestUnlockTimes.h"
 #include "game/services/Timer.h"
 #include "game/store/OpenChestPopupLogic.h"
 #include "game/store/StoreController.h"
@@ -381,6 +384,16 @@ TEST_F(ChestPopupTest, OpenAnswersStartTheShowCloseAndCountTheAdvertisement) {
     }
 }
 
+TEST_F(ChestPopupTest, ATapWhileAnotherPopupOpensWaitsForItThenShows) {
+    Slots({{"c1", "box_silver", 1, 3, 0, true}});
+    th().ClearLines();
+    fm().Open(Info("ui_some_popup", "ui_popup"));
+    OpenFor(0);
+    ASSERT_NE(Logic()->CurChest(), nullptr);
+    EXPECT_EQ(Logic()->CurChest()->ChestId, "c1");
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "Opening,u should not open another frame."));
+}
+
 TEST_F(ChestPopupTest, TheInstantCostIsComputedAgainAtTheClick) {
     Slots({{"c1", "box_silver", 2, 3600, NOW + 3000, false}});
     OpenFor(0);
@@ -398,6 +411,28 @@ TEST_F(ChestPopupTest, TheInstantCostIsComputedAgainAtTheClick) {
     Slots({{"c2", "box_silver", 2, 3600, NOW + 2100, false}});
     now = NOW + 2200;
     EXPECT_EQ(Logic()->CalculatePrice(), 0);
+}
+
+TEST_F(ChestPopupTest, AHostileEndTimeCostsWhatTheSlotShowsAndNeverOverflows) {
+    // The end time comes from the server: the popup counts the seconds left as the slot does, without
+    // overflowing on the extremes (UBSan stops the test on one).
+    constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
+    Slots({{"c1", "box_silver", 2, 3600, NOW + 60, false}});
+    OpenFor(0);
+    for (const std::int64_t endAt : {lo, lo + 1, NOW - 1, NOW, NOW + 1, hi - 1, hi}) {
+        SCOPED_TRACE(endAt);
+        Slots({{"c1", "box_silver", 2, 3600, endAt, false}});
+        const std::int32_t price = Logic()->CalculatePrice();
+        EXPECT_EQ(price, StoreController::CalcTimePrice(ChestSecondsLeft(endAt, now)));
+        EXPECT_GE(price, 0);
+    }
+    struct Left {
+        std::int64_t endAt, now, left;
+    };
+    for (const Left& c : {Left{lo, 1, lo}, Left{hi, -1, hi}, Left{lo, -1, lo + 1}, Left{NOW + 5, NOW, 5},
+                          Left{NOW - 5, NOW, -5}})
+        EXPECT_EQ(ChestSecondsLeft(c.endAt, c.now), c.left) << c.endAt << " " << c.now;
 }
 
 } // namespace

@@ -118,16 +118,16 @@ TEST_F(ChestShowTest, ThreeCardsGoThroughAllFiveStates) {
     EXPECT_FALSE(Shown("bottom_btns/continue"));
     ASSERT_TRUE(StepUntil([&] { return tutorial->Count("chest_back_btn_ready") >= 1; }));
 
-    // Clear-out: three flights; gold and diamonds are added as their own flight lands, nothing else.
+    // Clear-out: three flights; the answer already applied the gold and diamonds, so a landing (or a
+    // second report of one) adds nothing.
     Click("bottom_btns/finish");
     ASSERT_TRUE(StepTo(State::State_RewardTransitionOut));
     EXPECT_EQ(CountCalls("EnableChestModel:0"), 1);
     ASSERT_EQ(flights->flights.size(), 3u);
-    EXPECT_TRUE(inventory->added.empty());
     flights->flights[1].second();
-    EXPECT_EQ(inventory->added, (std::vector<std::string>{"resource_diamondx7"}));
+    flights->flights[1].second();
     flights->LandAll();
-    EXPECT_EQ(inventory->added, (std::vector<std::string>{"resource_diamondx7", "resource_goldx120"}));
+    EXPECT_TRUE(inventory->added.empty());
     EXPECT_EQ(closed, 0);
     ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
     EXPECT_EQ(Cur(), State::State_ShowChest);
@@ -300,7 +300,7 @@ TEST_F(ChestShowTest, TheResultButtonsFollowTheTutorialAndThePurchase) {
     }
 }
 
-TEST_F(ChestShowTest, HandOversRestartWaitAndReplace) {
+TEST_F(ChestShowTest, HandOversRestartOrWaitInOrder) {
     // During the drop, while shown: the show restarts with the new chest.
     Open(ThreeCards());
     Logic()->SetData("chest_other.prefab", "", {Rd("resource_gold", 1)}, false);
@@ -308,7 +308,7 @@ TEST_F(ChestShowTest, HandOversRestartWaitAndReplace) {
     EXPECT_EQ(ShownCards().size(), 1u);
     EXPECT_EQ(Cur(), State::State_ShowChest);
 
-    // Later the chest waits; a later one replaces it with a warning.
+    // Later the chests wait, each in turn: none replaces another.
     ToDisplay();
     int closed = 0;
     OpenChestFrameLogic::SetChest(
@@ -316,20 +316,25 @@ TEST_F(ChestShowTest, HandOversRestartWaitAndReplace) {
     th().ClearLines();
     OpenChestFrameLogic::SetChest(BOX, "", {Rd("resource_gold", 9), Rd("resource_gold", 8)}, nullptr, false,
                                   false);
-    EXPECT_TRUE(HasWarning("waiting chest replaced:box_silver"));
+    EXPECT_EQ(Logic()->WaitingChestCount(), 2u);
     EXPECT_EQ(Cur(), State::State_DisplayReward);
     EXPECT_EQ(ShownCards().size(), 1u);
     FlipAllToResult();
-    // After the clear-out the waiting chest's show starts, the frame never closes and no callback runs.
-    FinishAndClear();
-    EXPECT_EQ(Cur(), State::State_ShowChest);
-    EXPECT_EQ(StateOf(ID), FS::Ready);
-    EXPECT_EQ(closed, 0);
-    ASSERT_EQ(ShownCards().size(), 2u);
-    EXPECT_EQ(ShownCards()[0]->CurRedeemer()->Quantity, 9);
-    EXPECT_EQ(CountCalls(std::string("UpdateChestModel:") + MODEL), 2);
-    ToDisplay();
-    FlipAllToResult();
+    // After the clear-out the waiting chests' shows start in order, the frame never closes between them
+    // and no callback runs until the last one is done.
+    const int models = CountCalls(std::string("UpdateChestModel:") + MODEL);
+    for (const std::size_t cards : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(cards);
+        FinishAndClear();
+        EXPECT_EQ(Cur(), State::State_ShowChest);
+        EXPECT_EQ(StateOf(ID), FS::Ready);
+        EXPECT_EQ(closed, 0);
+        ASSERT_EQ(ShownCards().size(), cards);
+        EXPECT_EQ(ShownCards()[0]->CurRedeemer()->Quantity, cards == 1 ? 2 : 9);
+        ToDisplay();
+        FlipAllToResult();
+    }
+    EXPECT_EQ(CountCalls(std::string("UpdateChestModel:") + MODEL), models + 2);
     FinishAndClear();
     ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
     EXPECT_EQ(closed, 1);
@@ -360,7 +365,7 @@ TEST_F(ChestShowTest, CloseCallbacksRunOnceAndAreCleared) {
     EXPECT_EQ(second, 1);
 }
 
-TEST_F(ChestShowTest, SevenRewardsShowFiveCardsAndAddEveryCurrency) {
+TEST_F(ChestShowTest, SevenRewardsShowFiveCardsAndAddNoCurrency) {
     RedeemerDataList seven;
     for (int i = 0; i < 7; ++i)
         seven.push_back(Rd(i % 2 == 0 ? "resource_gold" : "resource_diamond", 10 + i));
@@ -372,11 +377,10 @@ TEST_F(ChestShowTest, SevenRewardsShowFiveCardsAndAddEveryCurrency) {
     EXPECT_EQ(Logic()->FlipFinishCount(), 5);
     Click("bottom_btns/finish");
     ASSERT_TRUE(StepTo(State::State_RewardTransitionOut));
-    // The two without a card are added at the clear-out; the five as their flights land.
-    EXPECT_EQ(inventory->added, (std::vector<std::string>{"resource_diamondx15", "resource_goldx16"}));
+    // Five flights for the five cards; neither they nor the two without a card add to the balances.
     EXPECT_EQ(flights->flights.size(), 5u);
     flights->LandAll();
-    EXPECT_EQ(inventory->added.size(), 7u);
+    EXPECT_TRUE(inventory->added.empty());
     ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
 }
 
@@ -402,7 +406,7 @@ TEST_F(ChestShowTest, TwoFinishTapsInOneFrameMoveOnce) {
     ASSERT_TRUE(StepTo(State::State_RewardTransitionOut));
     flights->LandAll();
     ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
-    EXPECT_EQ(inventory->added, (std::vector<std::string>{"resource_goldx3"}));
+    EXPECT_TRUE(inventory->added.empty());
     EXPECT_EQ(Cur(), State::State_ShowChest);
 }
 
@@ -442,6 +446,41 @@ TEST_F(ChestShowTest, TryCarStartsTheTutorialMatchAndRetriesAFailure) {
     }
     EXPECT_EQ(ui.dialogs.size(), 3u);
     router->Answer(0, 0);
+}
+
+TEST_F(ChestShowTest, ClaimsAnsweredWhileTheLayerIsBusyAreEachShownInOrderWithTheirCallbacks) {
+    // Two claim answers arrive while another screen's open holds the layer, before the show exists; then
+    // a third while the reused show is hidden and the layer busy again.
+    struct Ask {
+        std::int32_t gold;
+        bool layerBusy;
+    };
+    int closed = 0;
+    auto ask = [&](const Ask& a) {
+        if (a.layerBusy) fm().Open(Info(a.gold == 1 ? "ui_other" : "ui_garage", "ui_panel"));
+        OpenChestFrameLogic::SetChest(
+            BOX, "", {Rd("resource_gold", a.gold)}, [&] { ++closed; }, false, false);
+    };
+    th().ClearLines();
+    ask({1, true});
+    ask({2, false});
+    EXPECT_FALSE(HasWarning("Opening,u should not open another frame."));
+    for (const std::int32_t gold : {1, 2}) {
+        SCOPED_TRACE(gold);
+        ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Ready && Cur() == State::State_ShowChest; }));
+        ASSERT_EQ(ShownCards().size(), 1u);
+        EXPECT_EQ(ShownCards()[0]->CurRedeemer()->Quantity, gold);
+        ToDisplay();
+        FlipAllToResult();
+        FinishAndClear();
+    }
+    ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
+    EXPECT_EQ(closed, 2);
+    ASSERT_TRUE(StepUntil([&] { return !fm().HasOpeningFrame(fm().GetGUIFrameLayer("ui_panel")); }));
+    ask({3, true});
+    ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Ready; }));
+    EXPECT_EQ(ShownCards()[0]->CurRedeemer()->Quantity, 3);
+    EXPECT_FALSE(HasWarning("Opening,u should not open another frame."));
 }
 
 TEST_F(ChestShowTest, SetChestReusesTheFrameAndKeepsTheBackFlag) {

@@ -278,5 +278,29 @@ TEST_F(StoreControllerTest, ASecondBuyWhileTheFirstIsInFlightIsDropped) {
     EXPECT_EQ(Buy("item_bp_pack"), 0);
 }
 
+TEST_F(StoreControllerTest, TheCellsBuyRunsItsCompletionOnlyForABoughtItem) {
+    const StoreCellUi cells;
+    struct Case {
+        const char* name;
+        std::int32_t worldCode;
+        int done;
+    };
+    const Case cases[] = {{"bought", 0, 1}, {"refused", EconomyWorld::ERR_NOT_ENOUGH, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->FailPath(EconomyWorld::STORE_BUY_PATH, c.worldCode);
+        const std::size_t before = world->Requests(EconomyWorld::STORE_BUY_PATH).size();
+        int done = 0;
+        static_cast<IStorePurchase&>(*controller)
+            .BuyItem(
+                *Item("item_bp_pack"), [&] { ++done; }, cells);
+        ASSERT_TRUE(Pump([&] {
+            return world->Requests(EconomyWorld::STORE_BUY_PATH).size() == before + 1 &&
+                   !controller->InFlight("item_bp_pack");
+        }));
+        EXPECT_EQ(done, c.done);
+    }
+}
+
 } // namespace
 } // namespace skarn::test

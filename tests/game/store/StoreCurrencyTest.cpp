@@ -132,7 +132,13 @@ TEST_F(StoreCurrencyTest, TheBuyGoldDialogBuysTheShortfallAndThenRunsSuccess) {
     d->PurchaseButtonData->ButtonCallback();
     ASSERT_EQ(Titles(), (std::vector<std::string>{Loc("ID_STORE_DIAMOND_NOT_ENOUGH_TITLE")}));
     EXPECT_EQ(ui.dialogs[0]->RedeemerData->Quantity, 8);
+    // A sync sent after it is answered after any buy it could have sent: none went out.
+    bool synced = false;
+    inventory->UpdateInventoryWithServer({"resource_gold"},
+                                         [&](orn::HttpRequest&, orn::HttpResponse&) { synced = true; });
+    ASSERT_TRUE(Pump([&] { return synced; }));
     EXPECT_EQ(world->Requests(EconomyWorld::BUY_GOLD_PATH).size(), 3u);
+    EXPECT_EQ(succeeded, 0);
 }
 
 TEST_F(StoreCurrencyTest, TheDiamondAndBlueprintDialogsLeadToTheirStorePages) {

@@ -105,6 +105,14 @@ TEST_F(SysMailPopup, ItShowsTheMailAndPostsAReadOnEveryShowing) {
     EXPECT_FALSE(ClaimButton()->interactable());
 }
 
+TEST_F(SysMailPopup, AMailOpenedWhileAnotherPopupOpensWaitsForItThenShows) {
+    th().ClearLines();
+    fm().Open(Info("ui_some_popup", "ui_popup"));
+    Show(Mail("m", 5));
+    EXPECT_EQ(TextOf(P(""), "Title/Text"), "title m");
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "Opening,u should not open another frame."));
+}
+
 TEST_F(SysMailPopup, OnlyWebAddressesReachThePlatformsOpener) {
     struct Case {
         const char* url;

@@ -4,6 +4,7 @@
 
 #include "framework/ui/images/OrnImage.h"
 #include "game/ui/CommonPopup.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
@@ -120,14 +121,23 @@ TEST_F(CommonPopupTest, InfoPopupShowsItsTextsAndIsDestroyedOnClose) {
     EXPECT_TRUE(th().StepUntil([&] { return Frame(INFO) == nullptr; }, 30));
 }
 
-TEST_F(CommonPopupTest, TwoInfoPopupsInOneFrameGiveTheFirst) {
+TEST_F(CommonPopupTest, TwoInfoPopupsInOneFrameShowOneAfterTheOther) {
     AddScreen(skarnkit::InfoPopup(false));
     CommonInfoPopupLogic::Open("first", "1");
     CommonInfoPopupLogic::Open("second", "2");
     ASSERT_TRUE(StepTo(INFO, FS::Ready));
     th().Step(3);
     EXPECT_EQ(TextAt(INFO, "Title/Text"), "first");
-    EXPECT_TRUE(Warned("Opening,u should not open another frame."));
+    EXPECT_FALSE(Warned("Opening,u should not open another frame."));
+    // The second waits for the first to go, then shows.
+    Click(INFO, "Title/CloseButton");
+    ASSERT_TRUE(th().StepUntil(
+        [&] {
+            return Frame(INFO) != nullptr && Frame(INFO)->State() == FS::Ready &&
+                   TextAt(INFO, "Title/Text") == "second";
+        },
+        60));
+    EXPECT_EQ(frames::WaitingOpens(), 0u);
 }
 
 } // namespace

@@ -134,6 +134,7 @@ struct EconomyWorld::State {
     std::map<std::string, std::vector<WorldChest>> chests; // uid -> slots
     std::map<std::string, std::int32_t> watchAd;           // uid -> advertisement opens used
     int mismatches = 0;
+    bool unlockReportsBalances = false;
     std::mt19937 rng{75};
     std::function<std::int64_t()> clock;
 
@@ -217,7 +218,12 @@ struct EconomyWorld::State {
         c->status = 2;
         c->endAt = Now() + c->duration;
         proto::UnlockChestRes res;
-        res.mutable_base();
+        proto::BaseUserProperty* base = res.mutable_base();
+        if (unlockReportsBalances) {
+            proto::RedeemerTradeResult* t = base->add_trades();
+            t->set_source("unlock_chest");
+            AfterChange(uid, t, {"resource_gold", "resource_diamond"});
+        }
         FillChest(*c, res.mutable_chestdata());
         return Reply::Code(0, Bytes(res));
     }
@@ -814,6 +820,11 @@ void EconomyWorld::SetClock(std::function<std::int64_t()> clock) {
 void EconomyWorld::SetSeed(std::uint32_t seed) {
     std::lock_guard<std::mutex> lk(state->mu);
     state->rng.seed(seed);
+}
+
+void EconomyWorld::ReportBalancesOnUnlock(bool report) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    state->unlockReportsBalances = report;
 }
 
 int EconomyWorld::CostMismatches() const {

@@ -155,6 +155,9 @@ public:
     // The world's clock in Unix seconds (the system clock unless set).
     void SetClock(std::function<std::int64_t()> clock);
     void SetSeed(std::uint32_t seed);
+    // An unlock's answer carries the gold and diamonds held (as after-change values) instead of an empty
+    // base.
+    void ReportBalancesOnUnlock(bool report);
     // Opens whose client `Cost` differed from the world's price.
     int CostMismatches() const;
     void SetCar(const std::string& uid, const proto::CarInfo& car);

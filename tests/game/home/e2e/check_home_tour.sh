@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The home_e2e_run test: runs tools/run-match.sh with the home tour alone (RUN_MATCH_PILOT=home-tour) and
 # checks the tour's lines, in order, against the default world's store, chests, car rules and holdings:
-# the chest's gold lands on the balance, and the upgrade takes 1000 of it.
+# the chest's gold lands on the balance, and the upgrade takes 1000 of it; a balance that differs is named
+# with the server's.
 # usage: check_home_tour.sh SCRIPT CLIENT SERVER RUN_DIR PACKAGE [SERVER_ARGS...]
 set -uo pipefail
 check=check_home_tour
@@ -23,10 +24,13 @@ for i in "${!want[@]}"; do
 done
 chest_gold="$(printf '%s\n' "${got[3]}" | sed -E 's/.*resource_gold x([0-9]+),.*gold 4500 -> ([0-9]+)$/\1 \2/')"
 read -r won after <<<"$chest_gold"
-[ "$after" -eq $((4500 + won)) ] || fail "the chest's $won gold did not land on 4500: $after"
+# The world's balance follows its own rules: 4500 after the store, the chest's card, 1000 for the upgrade.
+[ "$after" -eq $((4500 + won)) ] ||
+    fail "after the chest the client holds $after gold, the server $((4500 + won)) (4500 and the card's $won)"
 garage_gold="$(printf '%s\n' "${got[4]}" | sed -E 's/.*; gold ([0-9]+) -> ([0-9]+)$/\1 \2/')"
 read -r before spent <<<"$garage_gold"
-[ "$before" -eq "$after" ] && [ "$spent" -eq $((after - 1000)) ] ||
-    fail "the upgrade did not take 1000 from the chest's balance $after: $before -> $spent"
+server=$((4500 + won - 1000))
+[ "$before" -eq "$after" ] && [ "$spent" -eq "$server" ] ||
+    fail "after the upgrade the client holds $spent gold, the server $server (the chest left $after, the upgrade saw $before)"
 if printf '%s\n' "$out" | grep -Eq '^(match|score|result): '; then fail "a match ran after the tour alone"; fi
 exit 0

@@ -69,6 +69,10 @@ protected:
                                            {"type", S("badge")},
                                            {"title", S("Winner")},
                                            {"icon_large", S("icon_badge_win")}})
+                                     .row({{"id", S("badge_first")},
+                                           {"type", S("badge")},
+                                           {"title", S("First")},
+                                           {"icon_large", S("icon_badge_first")}})
                                      .bytes();
         redeemers::Reset(std::string_view(blob));
         controller = gm().AddController(std::make_unique<AchievementController>());
@@ -130,6 +134,27 @@ TEST_F(AchievementBadgePopupTest, ABadgeRewardShowsItsPopupWithTheEffect) {
     EXPECT_EQ(State(), FS::Ready) << "still up before 3000 ms";
     th().StepFor(0.4);
     EXPECT_TRUE(Gone()) << "closed by its timer";
+}
+
+TEST_F(AchievementBadgePopupTest, TwoBadgesFromOneClaimAreEachShownAndSoundedInTurn) {
+    GlobalSoundClips sounds;
+    ASSERT_TRUE(sounds.Start({"afx_ui_get_badge.ogg"},
+                             [&](std::function<bool()> done) { return th().StepUntil(done, 10); }));
+    controller->ShowBadge(Badges({"badge_win", "badge_first"}));
+    for (const char* name : {"Winner", "First"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(th().StepUntil(
+            [&] {
+                auto* t = Root() ? ui::FindComp<eng::Text>(Root(), "Container/title_container/name_bg/name")
+                                 : nullptr;
+                return State() == FS::Ready && t != nullptr && t->text() == name;
+            },
+            400));
+        th().StepFor(3.2); // its timer closes it
+    }
+    EXPECT_TRUE(Gone());
+    EXPECT_EQ(GlobalSoundClips::Plays("afx_ui_get_badge.ogg"), 2u);
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "frame is existed and not in proper state"));
 }
 
 TEST_F(AchievementBadgePopupTest, ATapClosesItFirstAndTheLateTimerDoesNothing) {
