@@ -54,6 +54,7 @@ void ClientPhxColliderWorld::OnDestroy() {
     static_.Clear();
     dynamic_.Clear();
     staticRecs_.clear();
+    retired_.clear();
     started_ = false;
 }
 
@@ -87,6 +88,18 @@ void ClientPhxColliderWorld::AddDynamicCollider(const std::string& id, Ptr colli
 
 void ClientPhxColliderWorld::RemoveStaticCollider(const std::string& id) { toRmStatic_.push_back(id); }
 void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id) { toRmDynamic_.push_back(id); }
+
+void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id, const ClientPhxCollider* own) {
+    const auto waiting = std::find_if(toAddDynamic_.begin(), toAddDynamic_.end(),
+                                      [&](const auto& e) { return e.first == id && e.second.get() == own; });
+    if (waiting == toAddDynamic_.end()) {
+        toRmDynamic_.push_back(id);
+        return;
+    }
+    // Kept until the next Update: the caller may be inside one of the collider's own notifications.
+    retired_.push_back(std::move(waiting->second));
+    toAddDynamic_.erase(waiting);
+}
 
 ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) const {
     if (auto it = static_.index.find(id); it != static_.index.end()) {
@@ -142,6 +155,7 @@ void ClientPhxColliderWorld::Update() {
     if (!started_) {
         return;
     }
+    retired_.clear();
     // 1. Removals; each removed key leaves every live collider's contacts.
     if (!toRmStatic_.empty() || !toRmDynamic_.empty()) {
         std::vector<int> purged;
