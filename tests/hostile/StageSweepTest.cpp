@@ -50,6 +50,15 @@ namespace {
 
 using Op = orn::Opcode;
 
+// Known faults: (opcode, field, value) mutants that fail until their fix lands. Each entry names the fault.
+const std::vector<std::string> KNOWN_FAULTS = {};
+
+std::string FuzzSeed(const std::string& target, const std::string& name, std::size_t skip) {
+    std::ifstream in(std::string(ORN_SOURCE_DIR) + "/fuzz/" + target + "/corpus/" + name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.size() >= skip ? bytes.substr(skip) : std::string();
+}
+
 // The tables of a match whose local tank (1) carries a machine-gun turret as its second skill (12), firing
 // from both barrels, so that a turret exists to receive the bullet spawns it casts.
 void TurretTables(BattleTables& t) {
@@ -81,9 +90,19 @@ void TurretTables(BattleTables& t) {
 
 constexpr std::int32_t TURRET = 20101;
 
+// An update that carries the full seed's movement status: the client releases an update's events with its
+// status.
+proto::SCBattleUpdate WithStatus() {
+    proto::SCBattleUpdate full;
+    full.ParseFromString(FuzzSeed("battle_update_fuzz", "full", 0));
+    proto::SCBattleUpdate u;
+    u.set_movestatus(full.movestatus());
+    return u;
+}
+
 // The turret of tank 1, spawned and ready.
 proto::SCBattleUpdate TurretSpawn() {
-    proto::SCBattleUpdate u;
+    proto::SCBattleUpdate u = WithStatus();
     auto* s = u.add_summonerspawn();
     s->set_casterid(1);
     s->set_actorid(TURRET);
@@ -95,7 +114,7 @@ proto::SCBattleUpdate TurretSpawn() {
 
 // One bullet the turret fires.
 proto::SCBattleUpdate TurretFire() {
-    proto::SCBattleUpdate u;
+    proto::SCBattleUpdate u = WithStatus();
     auto* a = u.add_actorspawn();
     a->set_casterid(TURRET);
     a->set_actorid(20102);
@@ -105,15 +124,6 @@ proto::SCBattleUpdate TurretFire() {
     a->set_castoffsetindex(0);
     a->set_length(3);
     return u;
-}
-
-// Known faults: (opcode, field, value) mutants that fail until their fix lands. Each entry names the fault.
-const std::vector<std::string> KNOWN_FAULTS = {};
-
-std::string FuzzSeed(const std::string& target, const std::string& name, std::size_t skip) {
-    std::ifstream in(std::string(ORN_SOURCE_DIR) + "/fuzz/" + target + "/corpus/" + name, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes.size() >= skip ? bytes.substr(skip) : std::string();
 }
 
 template <typename T> std::unique_ptr<google::protobuf::Message> Parsed(const std::string& bytes) {
@@ -282,7 +292,7 @@ TEST_F(StageSweepTest, TurretFireMutantsLeaveTheMatchHandlingMessages) {
         match->Settle(5);
         return orn::App::GameMgr().SceneMgr().GetActor(static_cast<std::int64_t>(TURRET)) != nullptr;
     };
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(summoned());
     Deliver(Op::SC_SERVER_UPDATE, TurretFire().SerializeAsString(), match->clock->CurrentTime);
     match->Settle(5);
     ASSERT_NE(orn::App::GameMgr().SceneMgr().GetActor(static_cast<std::int64_t>(20102)), nullptr)
