@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/skills/EffectBounds.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
@@ -62,23 +60,11 @@ std::string WithValue(std::string text, const std::string& value) {
     return text.replace(at, 3, value);
 }
 
-class EffectBoundSweepTest : public test::SkillFixture {
+class EffectBoundSweepTest : public test::SkillMgrFixture {
 protected:
     EffectBoundSweepTest() {
-        ActorFactory::ResetForTest();
-        auto saved = model->MapData;
-        model->MapData = nullptr; // the manager loads nothing itself: the sweep places its tanks
-        mgr = std::make_unique<BattleActorMgr>();
-        model->MapData = saved;
-        mgr->RegisterEventHandler();
-        fake->actorMgr = mgr.get();
         AddTank(1, {0, 0, 0});
         th().Step();
-    }
-    void TearDown() override {
-        mgr->Destroy();
-        fake->actorMgr = nullptr;
-        test::SkillFixture::TearDown();
     }
 
     // Tank 4's main weapon ("skill_gun", id 41) becomes the field's row, with the cell as given; the tank is
@@ -147,8 +133,6 @@ protected:
                 return ::testing::AssertionFailure() << "the collider of bullet " << b << " stays";
         return ::testing::AssertionSuccess();
     }
-
-    std::unique_ptr<BattleActorMgr> mgr;
 };
 
 TEST_F(EffectBoundSweepTest, EveryActorAndEffectOfAHostileLifetimeCellLeavesWithinTheBound) {

@@ -54,23 +54,11 @@ struct Shakes {
     }
 };
 
-class SkillEventsTest : public test::SkillFixture {
+class SkillEventsTest : public test::SkillMgrFixture {
 protected:
     SkillEventsTest() {
-        ActorFactory::ResetForTest();
-        auto saved = model->MapData;
-        model->MapData = nullptr; // the manager loads nothing itself: the tests place their tanks
-        mgr = std::make_unique<BattleActorMgr>();
-        model->MapData = saved;
-        mgr->RegisterEventHandler();
-        fake->actorMgr = mgr.get();
         bus().RegisterHandler(std::string(BattleCameraShakeEvent::NAME),
                               orn::EventMgr::EventHandler(&shakes, &Shakes::On));
-    }
-    void TearDown() override {
-        mgr->Destroy();
-        fake->actorMgr = nullptr;
-        test::SkillFixture::TearDown();
     }
     // The rows of the two skills every standard player has ("skill_gun" and "skill_missile"), then the
     // tanks 1 (local) and 4.
@@ -110,7 +98,6 @@ protected:
         Map(SkillActorRespawnEvent(std::span<const SkillActorSpawn>(&s, 1), 1.0f));
     }
 
-    std::unique_ptr<BattleActorMgr> mgr;
     PlayerComp* local = nullptr;
     PlayerComp* other = nullptr;
     Shakes shakes;
