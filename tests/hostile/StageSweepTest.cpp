@@ -27,6 +27,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/scene/SceneMgr.h"
 #include "framework/net/codes/Opcode.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "game/battle/flow/BattleContext.h"
@@ -37,10 +38,12 @@
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
+#include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/LoadedMatch.h"
 #include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/hostile/MessageMutator.h"
 #include "tests/support/hostile/QuietApp.h"
+#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {
@@ -54,6 +57,73 @@ std::string FuzzSeed(const std::string& target, const std::string& name, std::si
     std::ifstream in(std::string(ORN_SOURCE_DIR) + "/fuzz/" + target + "/corpus/" + name, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return bytes.size() >= skip ? bytes.substr(skip) : std::string();
+}
+
+// The tables of a match whose local tank (1) carries a machine-gun turret as its second skill (12), firing
+// from both barrels, so that a turret exists to receive the bullet spawns it casts.
+void TurretTables(BattleTables& t) {
+    auto rows = BattleTables::GdsRows();
+    for (auto& [table, list] : rows) {
+        for (auto& row : list) {
+            const auto id = row.find("id");
+            if (id == row.end() || id->second.index() != 3) continue;
+            const std::string& name = std::get<3>(id->second);
+            if (table == "skill_level_up" && name == "skill_missile_lv1") {
+                row.insert_or_assign("effect_type", TableValue(std::in_place_index<3>, "machine_gun_summon"));
+                row.insert_or_assign(
+                    "effect_params",
+                    TableValue(std::in_place_index<3>,
+                               R"({"gun_radius":0.5,"gun_height":1,"max_hp":100,"bullet_speed":20,)"
+                               R"("bullet_radius":0.1,"fire_by_turn":false})"));
+            }
+            if (table == "skill_basic" && name == "skill_missile")
+                row.insert_or_assign(
+                    "sfx_config",
+                    TableValue(
+                        std::in_place_index<3>,
+                        R"({"sfx_projectile":"fx_turret_{0}.prefab","sfx_bullet":"fx_turret_bullet_{0}.prefab",)"
+                        R"("sfx_muzzle":"fx_turret_muzzle_{0}.prefab"})"));
+        }
+    }
+    t.DeliverGds(BattleTables::Gds(rows));
+}
+
+constexpr std::int32_t TURRET = 20101;
+
+// An update that carries the full seed's movement status: the client releases an update's events with its
+// status.
+proto::SCBattleUpdate WithStatus() {
+    proto::SCBattleUpdate full;
+    full.ParseFromString(FuzzSeed("battle_update_fuzz", "full", 0));
+    proto::SCBattleUpdate u;
+    u.set_movestatus(full.movestatus());
+    return u;
+}
+
+// The turret of tank 1, spawned and ready.
+proto::SCBattleUpdate TurretSpawn() {
+    proto::SCBattleUpdate u = WithStatus();
+    auto* s = u.add_summonerspawn();
+    s->set_casterid(1);
+    s->set_actorid(TURRET);
+    s->set_skillid(12);
+    s->set_center(6000);
+    u.add_summonerready()->set_actorid(TURRET);
+    return u;
+}
+
+// One bullet the turret fires.
+proto::SCBattleUpdate TurretFire() {
+    proto::SCBattleUpdate u = WithStatus();
+    auto* a = u.add_actorspawn();
+    a->set_casterid(TURRET);
+    a->set_actorid(20102);
+    a->set_skillid(12);
+    a->set_center(6000);
+    a->set_dir(8355967);
+    a->set_castoffsetindex(0);
+    a->set_length(3);
+    return u;
 }
 
 template <typename T> std::unique_ptr<google::protobuf::Message> Parsed(const std::string& bytes) {
@@ -105,6 +175,9 @@ class StageSweepTest : public QuietAppTest {
 protected:
     StageSweepTest() {
         match = std::make_unique<LoadedMatch>(true);
+        CountStatuses();
+    }
+    void CountStatuses() {
         orn::App::GameMgr().EventMgr().RegisterHandler(
             MapEvent::NAME, orn::EventMgr::EventHandler(this, &StageSweepTest::OnMapEvent));
     }
@@ -200,6 +273,44 @@ TEST_F(StageSweepTest, MutantsLeaveTheMatchHandlingMessages) {
     std::printf("stage sweep: %d of %d (opcode, field, value) mutants in %lld ms\n", ran, visited,
                 static_cast<long long>(ms));
     EXPECT_GT(ran, 0);
+}
+
+// A turret's bullet spawns reach the turret, not the tank: the standard match has no turret, so the spawn
+// sample above (cast by a tank) never takes that road. Here each mutant of a turret's bullet spawn reaches
+// a turret that was spawned just before it.
+TEST_F(StageSweepTest, TurretFireMutantsLeaveTheMatchHandlingMessages) {
+    // A match of its own, in an application of its own.
+    match.reset();
+    orn::App::Destroy();
+    StartQuietApp();
+    CountStatuses();
+    match = std::make_unique<LoadedMatch>(LoadedMatch::Options{.keepBall = true, .tables = TurretTables});
+    ASSERT_TRUE(match->setUp);
+    const std::string spawn = TurretSpawn().SerializeAsString();
+    const auto summoned = [&] {
+        Deliver(Op::SC_SERVER_UPDATE, spawn, match->clock->CurrentTime);
+        match->Settle(5);
+        return orn::App::GameMgr().SceneMgr().GetActor(static_cast<std::int64_t>(TURRET)) != nullptr;
+    };
+    ASSERT_TRUE(summoned());
+    Deliver(Op::SC_SERVER_UPDATE, TurretFire().SerializeAsString(), match->clock->CurrentTime);
+    match->Settle(5);
+    ASSERT_NE(orn::App::GameMgr().SceneMgr().GetActor(static_cast<std::int64_t>(20102)), nullptr)
+        << "the turret's bullet is not made: the sweep below would not reach the turret";
+    match->Clear();
+    const auto stats = ForEachMutant(
+        TurretFire(),
+        [&](const Mutant& m) {
+            SCOPED_TRACE("turret fire " + m.field + " = " + m.value);
+            ASSERT_TRUE(summoned());
+            Deliver(Op::SC_SERVER_UPDATE, m.msg.SerializeAsString(), match->clock->CurrentTime);
+            match->Settle(5);
+            EXPECT_TRUE(StillHandles());
+            match->Clear();
+        },
+        HostileShare());
+    std::printf("stage sweep: %d of %d turret fire mutants\n", stats.kept, stats.visited);
+    EXPECT_GT(stats.kept, 0);
 }
 
 // The frame's server time is a field of every stage message too.

@@ -1,7 +1,9 @@
 #pragma once
 // Conversions and arithmetic on numbers from outside (servers, tables) that never reach undefined
 // behaviour: a double saturates into an integer type (NaN gives 0), and integer sums, differences and
-// products give none instead of wrapping when the exact result does not fit. Pure; any thread.
+// products give none instead of wrapping when the exact result does not fit; a duration, speed, magnitude or
+// count is kept only inside its field's bounds, and a count-up's step keeps it within a bounded number of
+// frames. Pure; any thread (CheckedField.h adds the logging form).
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -44,6 +46,24 @@ constexpr std::optional<T> CheckedMul(T a, T b) {
     T r{};
     if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
     return r;
+}
+
+// `v` when it is a number within [lo, hi], else none (NaN and values past the bounds alike).
+constexpr std::optional<double> InBounds(double v, double lo, double hi) {
+    if (!(v >= lo && v <= hi)) return std::nullopt;
+    return v;
+}
+
+// The step of a count-up over |total| units that ends within `maxFrames` frames: at least 1.
+constexpr std::int64_t CountUpStep(std::int64_t total, std::int64_t maxFrames) {
+    const std::uint64_t n =
+        total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
+    const std::uint64_t frames = maxFrames > 0 ? static_cast<std::uint64_t>(maxFrames) : 1;
+    const std::uint64_t step = n / frames + (n % frames != 0 ? 1 : 0);
+    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return step > most ? std::numeric_limits<std::int64_t>::max()
+           : step > 1  ? static_cast<std::int64_t>(step)
+                       : 1;
 }
 
 } // namespace orn

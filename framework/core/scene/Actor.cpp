@@ -95,7 +95,12 @@ void Actor::OnGUI() {
 }
 
 void Actor::OnResLoaded(eng::SceneObject* obj, int err) {
-    if (obj == nullptr || obj->IsDestroyPending() || obj->IsDying()) return;
+    if (obj == nullptr || obj->IsDestroyPending() || obj->IsDying()) {
+        // A failed load: the components hear of it (with no object), so that one can end the actor.
+        SetGo(nullptr);
+        compMgr_.OnResLoaded(err);
+        return;
+    }
     SetGo(obj);
     obj->SetName(name_);
     compMgr_.OnResLoaded(err);

@@ -68,7 +68,8 @@ public:
     void LateUpdate();
     void FixedUpdate();
     void OnGUI();
-    // The loader's report: takes a live object, names it and tells the components.
+    // The loader's report: takes a live object, names it and tells the components; a failed load (no
+    // object, or one already destroyed) leaves the actor without one and the components hear it with none.
     void OnResLoaded(eng::SceneObject* obj, int err);
 
 private:

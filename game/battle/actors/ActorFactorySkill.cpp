@@ -13,6 +13,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedField.h"
 #include "framework/core/math/ValueExtension.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
@@ -33,6 +34,7 @@
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "game/battle/skills/CommonSfx.h"
+#include "game/battle/skills/EffectBounds.h"
 #include "game/battle/skills/EntityBezierTweenerComp.h"
 #include "game/battle/skills/GetItemEffect.h"
 #include "game/battle/skills/MachineGunSummonComp.h"
@@ -265,14 +267,15 @@ bool Stops(const ClientPhxCollider& other, bool penetration, const std::string& 
     return other.ID() != casterId;
 }
 
-// Hides the bullet's object and reports its end, once while the object is active.
+// Hides the bullet's object and reports its end, once while the object is active. A bullet whose object
+// could not be made is never hit; its path ends at once, and the report ends it.
 void EndBullet(orn::Actor& actor, std::int32_t actorId, bool hit) {
     eng::SceneObject* go = actor.Go();
-    if (go == nullptr || !go->activeSelf()) return;
+    if (go == nullptr ? hit : !go->activeSelf()) return;
     if (hit) {
         if (auto* comp = actor.CompMgr().GetComp<MachineGunBulletComp>()) comp->Hit = true;
     }
-    go->SetActive(false);
+    if (go != nullptr) go->SetActive(false);
     orn::App* app = orn::App::Instance();
     if (orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr)
         gm->EventMgr().EmitEvent(SkillActorDestroyEvent(actorId));
@@ -388,13 +391,11 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateMachineGunBullet(const RespawnPt
     const float len = d.Length;
     const eng::Vector3 mid = pos + fwd * (len * 0.5f);
     const eng::Vector3 end = pos + fwd * len;
-    float flight = 0;
-    if (speed > 0) {
-        flight = len / speed;
-    } else {
-        // A zero speed would divide by zero: the bullet ends on its first frame.
-        orn::Logger::LogWarning("bad bullet speed:{0}", d.ActorId);
-    }
+    // The slowest speed that covers the length within the bound: a slower one (zero, negative, tiny) or
+    // one that is no number is refused, and the bullet ends on its first frame.
+    const auto checked = orn::CheckedField("bullet speed:" + std::to_string(d.ActorId), speed,
+                                           len / MAX_EFFECT_SECONDS, std::numeric_limits<float>::max());
+    const float flight = checked && *checked > 0 ? len / *checked : 0.0f;
     eng::Weak<orn::Actor> self(actor.get());
     const std::int32_t actorId = d.ActorId;
     actor->CompMgr().AddComp(std::make_unique<EntityBezierTweenerComp>(
@@ -527,7 +528,11 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateSkillSummonWarning(const SkillSu
         }
         res = BattleHelper::FormatResName(sfx->sfx_warning, ColourOf(c));
         pos.y = 0.2f;
-        duration = trap->trigger_time;
+        // The marker lasts the trap's warning; one that would never end is not shown.
+        const auto t =
+            orn::CheckedField("explode_trap trigger_time", trap->trigger_time, 0, MAX_EFFECT_SECONDS);
+        if (!t) return nullptr;
+        duration = *t;
     }
     return CreateCommonSfx(pos, duration, res);
 }

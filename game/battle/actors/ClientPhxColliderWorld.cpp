@@ -73,6 +73,7 @@ void ClientPhxColliderWorld::OnDestroy() {
     static_.Clear();
     dynamic_.Clear();
     staticRecs_.clear();
+    retired_.clear();
     started_ = false;
 }
 
@@ -109,6 +110,18 @@ void ClientPhxColliderWorld::RemoveStaticCollider(const std::string& id) {
 }
 void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id) {
     toRmDynamic_.push_back(id);
+}
+
+void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id, const ClientPhxCollider* own) {
+    const auto waiting = std::find_if(toAddDynamic_.begin(), toAddDynamic_.end(),
+                                      [&](const auto& e) { return e.first == id && e.second.get() == own; });
+    if (waiting == toAddDynamic_.end()) {
+        toRmDynamic_.push_back(id);
+        return;
+    }
+    // Kept until the next Update: the caller may be inside one of the collider's own notifications.
+    retired_.push_back(std::move(waiting->second));
+    toAddDynamic_.erase(waiting);
 }
 
 ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) const {
@@ -194,6 +207,7 @@ void ClientPhxColliderWorld::Update() {
     if (!started_) {
         return;
     }
+    retired_.clear();
     // 1. Removals; each removed key leaves every live collider's contacts.
     if (!toRmStatic_.empty() || !toRmDynamic_.empty()) {
         purged_.clear();

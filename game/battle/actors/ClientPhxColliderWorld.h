@@ -38,6 +38,10 @@ public:
     void AddDynamicCollider(const std::string& id, Ptr collider);
     void RemoveStaticCollider(const std::string& id);
     void RemoveDynamicCollider(const std::string& id);
+    // The owner's removal of its own collider: when `own` still waits to be added under `id` (its actor ends
+    // before the next Update), the addition is taken back, else `id` is removed as above. Removals go before
+    // additions, so the waiting collider would otherwise stay for good.
+    void RemoveDynamicCollider(const std::string& id, const ClientPhxCollider* own);
     ClientPhxCollider* GetCollider(const std::string& id) const;
 
     void Update();
@@ -82,6 +86,7 @@ private:
     std::vector<std::pair<std::string, Ptr>> toAddDynamic_;
     std::vector<std::string> toRmStatic_;
     std::vector<std::string> toRmDynamic_;
+    std::vector<Ptr> retired_; // waiting additions taken back, freed at the next Update
     std::unordered_map<std::string, int> keys_;
     std::vector<StaticRec> staticRecs_;
     // Colliders by the cells of the map's tile size their boxes cover. The static grid is rebuilt when the

@@ -9,7 +9,10 @@ namespace skarn {
 
 void ObjectPoolLoader::Load(const ObjectPoolLoaderParam* param) {
     if (param == nullptr || param->resName.empty()) {
+        // Nothing will ever arrive: the actor hears of the failure now, so that it can end.
         orn::Logger::LogWarning("load param is invalid");
+        failed_ = true;
+        LoadFinish(nullptr, 0);
         return;
     }
     resName_ = param->resName;
@@ -24,6 +27,7 @@ void ObjectPoolLoader::Load(const ObjectPoolLoaderParam* param) {
         [self, this](const std::string& name, eng::SceneObject* go) {
             if (self.Get() != nullptr && !destroyed_) {
                 failed_ = go == nullptr;
+                if (failed_) orn::Logger::LogWarning("effect load failed:{0}", resName_);
                 LoadFinish(go, 0);
             } else if (go != nullptr) {
                 if (auto* s = ServiceHelper::ObjectPoolService()) {

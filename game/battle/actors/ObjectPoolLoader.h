@@ -1,10 +1,12 @@
 #pragma once
 // Borrows a ready instance from the named object pool and gives it back, hidden, when the actor goes.
 // - Main thread only. A ready pool answers inside Load.
-// - A missing parameter or an empty name: warning "load param is invalid"; no pool is asked (and none made).
+// - A missing parameter or an empty name: warning "load param is invalid"; no pool is asked (and none made);
+//   the load is Failed and reported at once without an object.
 // - OnDestroy puts back only an instance that still lives; it never destroys it.
 // - An answer that arrives after the loader was destroyed goes straight back to its pool.
-// - A null answer (the pool cannot make the object) marks the load Failed.
+// - A null answer (the pool cannot make the object) marks the load Failed, warns once naming the template
+//   ("effect load failed:<name>") and is reported without an object.
 #include <string>
 
 #include "framework/core/scene/ActorLoader.h"

@@ -184,6 +184,8 @@ public:
     SKARN_BATTLE_EVENT_BASE(BattleStartCountDownTxtEvent)
     BattleStartCountDownTxtEvent(float duration, std::function<void()> fn)
         : GeneralEvent(std::string(NAME)), Duration(duration), Fn(std::move(fn)) {}
+    // The longest start animation or count-down the configuration may ask for, in seconds.
+    static constexpr float MAX_DURATION = 60;
     float Duration = 0;
     std::function<void()> Fn;
 };

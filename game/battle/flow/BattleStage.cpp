@@ -9,6 +9,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/ClientPhxCollider.h"
@@ -27,10 +28,10 @@
 #include "game/battle/flow/IBattleStrategy.h"
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/flow/MatchClock.h"
-#include "game/battle/render/cameras/BattleCameraMgr.h"
-#include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
 #include "game/battle/render/BattleRenderMgr.h"
 #include "game/battle/render/GlobalRenderMgr.h"
+#include "game/battle/render/cameras/BattleCameraMgr.h"
+#include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
 #include "game/data/KVConfTable.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -388,14 +389,18 @@ float BattleStage::ShowTime() const {
     return left > 0 ? left : 0.0f;
 }
 
+// Read every frame, so not logged here: a value out of bounds counts as none (the count-down frame warns of
+// the one it is given).
 float BattleStage::StartAnimDuration() {
     auto conf = KVConfTable::Conf();
-    return conf ? conf->battle_conf.start_animation_duration : 0.0f;
+    const double v = conf ? conf->battle_conf.start_animation_duration : 0.0;
+    return static_cast<float>(orn::InBounds(v, 0, BattleStartCountDownTxtEvent::MAX_DURATION).value_or(0.0));
 }
 
 float BattleStage::StartCountDownDuration() {
     auto conf = KVConfTable::Conf();
-    return conf ? conf->battle_conf.start_countdown_duration : 0.0f;
+    const double v = conf ? conf->battle_conf.start_countdown_duration : 0.0;
+    return static_cast<float>(orn::InBounds(v, 0, BattleStartCountDownTxtEvent::MAX_DURATION).value_or(0.0));
 }
 
 float BattleStage::MatchLength() {

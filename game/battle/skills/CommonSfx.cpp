@@ -8,7 +8,6 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
-#include "framework/core/log/Logger.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/time/CoroutineMgr.h"
@@ -91,10 +90,10 @@ void CommonSfx::Update() {
     if (!Active() || ended_) return;
     eng::SceneObject* go = Go();
     if (go == nullptr || !placed_) {
-        // The pool could not make the object (and said so): nothing will arrive, so the actor would stay.
+        // The pool could not make the object (its loader said so): nothing will arrive, so the actor would
+        // stay.
         const auto* loader = Owner() ? dynamic_cast<const ObjectPoolLoader*>(&Owner()->Loader()) : nullptr;
         if (loader != nullptr && loader->Failed()) {
-            orn::Logger::LogWarning("effect load failed:{0}", loader->ResName());
             ended_ = true;
             RemoveOwnActor(*this);
         }

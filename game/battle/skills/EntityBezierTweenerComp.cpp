@@ -23,12 +23,24 @@ void EntityTweenerComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* 
     (void)loader;
     (void)err;
     if (go != nullptr || Owner() == nullptr) return;
-    // Not inside the loader's pass over the actor's components: at the end of the frame.
-    const std::string id = Owner()->ID();
-    orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [id] {
-        orn::App* app = orn::App::Instance();
-        if (orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr) gm->SceneMgr().RemoveActor(std::string_view(id));
-    }));
+    // Not inside the loader's pass over the actor's components (nor before the actor is in the scene): at
+    // the end of the frame.
+    orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [this] { EndWithoutObject(); }));
+}
+
+void EntityTweenerComp::EndWithoutObject() {
+    orn::App* app = orn::App::Instance();
+    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
+    if (gm != nullptr && Owner() != nullptr) gm->SceneMgr().RemoveActor(std::string_view(Owner()->ID()));
+}
+
+void EntityBezierTweenerComp::EndWithoutObject() {
+    if (!finish_) {
+        EntityTweenerComp::EndWithoutObject();
+        return;
+    }
+    const std::function<void()> finish = finish_; // the callback may remove this component's actor
+    finish();
 }
 
 void EntityTweenerComp::OnDestroy() {

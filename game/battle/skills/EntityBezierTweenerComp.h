@@ -1,7 +1,9 @@
 #pragma once
-// EntityBezierTweenerComp flies its actor's scene object along a Bezier curve (from, the control points, to) over `duration`
-// seconds once the object arrives, through the object's TweenBezierPosition (added when missing).
-// - Main thread only. The finish callback runs once, when the tween ends; never after the component is gone.
+// EntityBezierTweenerComp flies its actor's scene object along a Bezier curve (from, the control points, to)
+// over `duration` seconds once the object arrives, through the object's TweenBezierPosition (added when
+// missing).
+// - Main thread only. The finish callback runs once, when the tween ends (or at the end of the frame in which
+//   the load failed); never after the component is gone.
 // - A duration of 0 or less ends the flight on the first frame after the object arrives.
 #include <functional>
 #include <string>
@@ -31,6 +33,8 @@ public:
     eng::Tweener* tweener() const { return tweener_.Get(); }
 
 protected:
+    // Runs at the end of the frame in which the load failed: removes the own actor.
+    virtual void EndWithoutObject();
     eng::Weak<eng::Tweener> tweener_;
 };
 
@@ -51,6 +55,11 @@ public:
     eng::Vector3 to;
     float duration = 0;
     std::vector<eng::Vector3> points;
+
+protected:
+    // Without an object the flight is over at once: the finish callback ends the actor as its path's end
+    // would (the base's removal without one).
+    void EndWithoutObject() override;
 
 private:
     std::function<void()> finish_;

@@ -6,12 +6,14 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/math/CheckedField.h"
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/skills/EffectActorUtil.h"
+#include "game/battle/skills/EffectBounds.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -20,6 +22,12 @@
 namespace skarn {
 
 ItemsFlyingEffect::ItemsFlyingEffect(eng::Transform* target, float d) : duration(d), target_(target) {}
+
+void ItemsFlyingEffect::OnStart() {
+    time = 0;
+    duration =
+        orn::CheckedField("ItemsFlyingEffect duration", duration, 0, MAX_EFFECT_SECONDS).value_or(0.0f);
+}
 
 void ItemsFlyingEffect::Update() {
     eng::SceneObject* go = Go();
@@ -46,6 +54,7 @@ void ItemsFlyingEffect::Update() {
 void CollisionEffect::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) {
     (void)loader;
     (void)err;
+    loaded_ = true; // with or without an object: the next update ends a burst that has nothing to play
     if (go == nullptr) return;
     eng::ParticleSystem* ps = go->GetComponent<eng::ParticleSystem>();
     ps_ = eng::Weak<eng::ParticleSystem>(ps);
@@ -58,8 +67,10 @@ void CollisionEffect::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go
 }
 
 void CollisionEffect::Update() {
+    if (!loaded_) return;
     eng::ParticleSystem* ps = ps_.Get();
-    if (ps == nullptr || ps->isPlaying()) return;
+    if (ps != nullptr && ps->isPlaying()) return;
+    loaded_ = false;
     ps_ = nullptr;
     RemoveOwnActor(*this);
 }

@@ -3,7 +3,8 @@
 // - ItemsFlyingEffect: closes a growing share of the way to its target each frame by match time (a paused
 //   clock holds it); once its time is up it calls onFinish every frame until its owner removes it.
 // - DashCollisionEffect / CollisionEffect: a one-shot burst at a point (the dash one facing the scene
-//   camera) whose actor ends once the object's own particle system stops.
+//   camera) whose actor ends once the object's own particle system stops, or on the first update after a
+//   load that brought no object or an object without a particle system.
 // Main thread only; targets and particle systems are held weakly.
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,8 @@ public:
     ItemsFlyingEffect(eng::Vector3 destination, float duration)
         : cachedPos(destination), duration(duration) {}
     std::string ID() const override { return "ItemsFlyingEffect"; }
-    void OnStart() override { time = 0; }
+    // Resets the time; a duration that is no number, below 0 or past the effects' bound arrives at once.
+    void OnStart() override;
     void Update() override;
 
     // (target or null, the object's position); a throwing subscriber is logged and the others still run.
@@ -54,6 +56,7 @@ public:
 
 protected:
     eng::Weak<eng::ParticleSystem> ps_;
+    bool loaded_ = false;
 };
 
 class DashCollisionEffect : public CollisionEffect {

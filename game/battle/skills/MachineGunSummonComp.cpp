@@ -326,9 +326,12 @@ void MachineGunSummonComp::DoRespawnSkillActor() {
     const std::string muzzle = sfx && !sfx->sfx_muzzle.empty() ? BattleHelper::FormatResName(sfx->sfx_muzzle, colour)
                                                                : std::string();
     const orn::AFXControlParam cue = afx ? afx->afx_muzzle : orn::AFXControlParam{};
-    auto flash = [&](std::int32_t index) {
+    // The server's index in 64 bits, as the tank's own cast takes it: the other barrel of any index is
+    // 1 - index without wrapping, and only 0 and 1 name a barrel.
+    auto flash = [&](std::int64_t index) {
         MachineGunSummonLogicHangingPoint* hp = hangingPoint();
-        eng::Transform* fp = hp ? hp->GetFireTransform(index) : nullptr;
+        if (index != 0 && index != 1) return;
+        eng::Transform* fp = hp ? hp->GetFireTransform(static_cast<std::int32_t>(index)) : nullptr;
         if (fp == nullptr) return;
         if (gm != nullptr && !muzzle.empty())
             if (auto fx = ActorFactory::CreateCommonSfx(fp, fp, muzzle, true, nullptr))
@@ -340,7 +343,7 @@ void MachineGunSummonComp::DoRespawnSkillActor() {
         if (list.empty()) continue;
         const SkillActorRespawnData& s = *list.front();
         PlayRespawnSkillActorAnim(s);
-        const std::int32_t index = s.Data.CastOffsetIndex;
+        const std::int64_t index = s.Data.CastOffsetIndex;
         flash(index);
         if (gun == nullptr || !gun->fire_by_turn) flash(1 - index);
         for (const auto& d : list) {

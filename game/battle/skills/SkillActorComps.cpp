@@ -194,8 +194,9 @@ void SkillColliderLink::Remove(orn::ActorComp& comp) {
     (void)comp;
     if (!collider_) return;
     ClientPhxColliderWorld* world = World();
-    // The world applies removals before additions: a newer actor that took over the id keeps its collider.
-    if (world != nullptr) world->RemoveDynamicCollider(id_);
+    // The world applies removals before additions: a newer actor that took over the id keeps its collider,
+    // and this one's addition, when it still waits, is taken back.
+    if (world != nullptr) world->RemoveDynamicCollider(id_, collider_.get());
     collider_.reset();
 }
 

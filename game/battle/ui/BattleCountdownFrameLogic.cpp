@@ -6,6 +6,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/math/CheckedField.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEvents.h"
 #include "framework/core/sound/GlobalSoundService.h"
@@ -181,11 +182,15 @@ void BattleCountdownFrameLogic::Update() {
 void BattleCountdownFrameLogic::OnStartCountDownTxt(const orn::Event& e) {
     const auto* cd = dynamic_cast<const BattleStartCountDownTxtEvent*>(&e);
     if (cd == nullptr) return;
-    if (!(cd->Duration > 0)) {
+    // None, or one that is no number or past the bound (which would stop the clip and never end): the
+    // count-down is over at once.
+    const auto d = orn::CheckedField("start count-down Duration", cd->Duration, 0,
+                                     BattleStartCountDownTxtEvent::MAX_DURATION);
+    if (!d || !(*d > 0)) {
         if (std::function<void()> fn = cd->Fn) fn();
         return;
     }
-    time = cd->Duration;
+    time = *d;
     count = 0;
     callback = cd->Fn;
     OpenFrame(false);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/core/log/ToText.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/text/StringHelper.h"
 #include "framework/ui/widget/OrnProgressBars.h"
@@ -28,6 +29,14 @@ std::string MatchResultBarItem::RewardType() const {
 
 std::int32_t MatchResultBarItem::RewardCount() const {
     return rewardData ? rewardData->quantity() : 0;
+}
+
+std::int64_t MatchResultBarItem::CountStep(std::int64_t quantity) {
+    return orn::CountUpStep(quantity, MAX_COUNT_FRAMES);
+}
+
+std::int32_t MatchResultBarItem::Shown(std::int64_t v) {
+    return orn::SaturateCast<std::int32_t>(static_cast<double>(v));
 }
 
 void MatchResultBarItem::StoreReward(const proto::Redeemer* reward) {

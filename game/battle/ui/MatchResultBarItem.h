@@ -29,6 +29,8 @@ public:
     static constexpr const char* PROGRESS_FORMAT =
         "<color=#FFFFFFFF>{0}</color><color=#F08C16FF>/{1}</color>";
     static constexpr const char* COUNT_SOUND = "afx_ui_count_change";
+    // A count-up takes at most this many frames (level- and tier-ups aside), whatever the reward.
+    static constexpr std::int64_t MAX_COUNT_FRAMES = 3000;
 
     MatchResultBarItem(const MatchResultBarItem&) = delete;
     MatchResultBarItem& operator=(const MatchResultBarItem&) = delete;
@@ -57,6 +59,14 @@ protected:
     void ScaleBar(float y);
     void ShowBar();
     void Start(eng::Routine r);
+    // The points a count-up over `quantity` moves per frame: 1, or more for a quantity past MAX_COUNT_FRAMES.
+    static std::int64_t CountStep(std::int64_t quantity);
+    // v < mn gives mn, else v > mx gives mx; the counts run in 64 bits, so no step wraps.
+    static std::int64_t ClampCount(std::int64_t v, std::int64_t mn, std::int64_t mx) {
+        return v < mn ? mn : (v > mx ? mx : v);
+    }
+    // A count as the widgets take it.
+    static std::int32_t Shown(std::int64_t v);
     // On the home showroom map only: its standing avatar plays `anim`.
     static void PlayAvatarAnim(IShowroom::AvatarAnim anim);
 

@@ -101,40 +101,42 @@ void MatchResultExpItem::PlayAnimation(std::function<void()> finish, std::functi
 
 eng::Routine MatchResultExpItem::PlayExpProgressAnimation() {
     if (root.Get() == nullptr) co_return;
-    // Spent experience counts as none: the count finishes at once.
-    const std::int32_t q = std::max(RewardCount(), 0);
-    const std::int32_t T = TotalExp();
-    const std::int32_t O = T - q;
+    // Spent experience counts as none: the count finishes at once. In 64 bits: a server's quantity and
+    // total may sit at the ends of the 32-bit range.
+    const std::int64_t q = std::max(RewardCount(), 0);
+    const std::int64_t T = TotalExp();
+    const std::int64_t O = T - q;
+    const std::int64_t step = CountStep(q);
     ScaleBar(1.2f);
-    if (q > 0) SetFrontProgressBar(true, O, false);
-    std::int32_t t = O;
-    std::int32_t k = 0;
+    if (q > 0) SetFrontProgressBar(true, Shown(O), false);
+    std::int64_t t = O;
+    std::int64_t k = 0;
     counted_ = 0;
     while (t != T) {
-        const std::int32_t prevLevel = LevelOf(t);
-        t = eng::Mathf::Clamp(O + k, O, T);
-        counted_ = t - O;
-        player_level_up::Ptr now = UserEconomyModel::GetLvConfigByTotalExp(t);
+        const std::int32_t prevLevel = LevelOf(Shown(t));
+        t = ClampCount(O + k, O, T);
+        counted_ = Shown(t - O);
+        player_level_up::Ptr now = UserEconomyModel::GetLvConfigByTotalExp(Shown(t));
         if (now && prevLevel < now->level) {
             t = now->total_exp;
-            expWhenLevelup = t;
-            deltaExpWhenLevelup = O + q - t;
-            SetExpProgress(t, deltaExpWhenLevelup, true, true);
-            if (q > 0) SetFrontProgressBar(true, t, true);
+            expWhenLevelup = Shown(t);
+            deltaExpWhenLevelup = Shown(O + q - t);
+            SetExpProgress(Shown(t), deltaExpWhenLevelup, true, true);
+            if (q > 0) SetFrontProgressBar(true, Shown(t), true);
             PlayAvatarAnim(IShowroom::AvatarAnim::Level_Up);
             orn::GlobalSoundService::PlaySound(LEVEL_UP_SOUND, orn::PlayMode::PlayAdditively);
             if (levelUpCb) levelUpCb();
             PauseAnimation = true;
             while (PauseAnimation)
                 co_await eng::NextFrame();
-            k += PROGRESS_ANIM_SPEED;
+            k += PROGRESS_ANIM_SPEED * step;
             continue;
         }
         orn::GlobalSoundService::PlaySound(COUNT_SOUND, orn::PlayMode::PlayAdditively);
-        SetExpProgress(t, O + q - t, true, false);
-        if (q > 0) SetFrontProgressBar(true, t, false);
+        SetExpProgress(Shown(t), Shown(O + q - t), true, false);
+        if (q > 0) SetFrontProgressBar(true, Shown(t), false);
         co_await eng::NextFrame();
-        k += 1;
+        k += step;
     }
     if (finishCb) {
         finishCb();

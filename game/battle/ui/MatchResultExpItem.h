@@ -1,7 +1,8 @@
 #pragma once
 // The reward half's experience bar: the level text, the bar with its label and front fill, and the delta.
 // Its routine counts the match's experience into the player's level, one point per frame with the count
-// sound each, pausing at each level-up until PauseAnimation is cleared.
+// sound each (more per frame for a reward past MAX_COUNT_FRAMES, so that any count ends within that many
+// frames), pausing at each level-up until PauseAnimation is cleared.
 // - Main thread only. The item owns its one running routine (stopped when the item goes); widgets are held
 //   weakly. Negative experience counts as none.
 #include <cstdint>

@@ -121,24 +121,25 @@ void MatchResultTierItem::PlayAnimation(std::function<void()> finish, std::funct
 
 eng::Routine MatchResultTierItem::PlayTierProgressAnimation() {
     if (root.Get() == nullptr) co_return;
-    const std::int32_t q = RewardCount();
-    const std::int32_t P = RankPoints();
-    const std::int32_t O =
-        orn::SaturateCast<std::int32_t>(static_cast<double>(std::max<std::int64_t>(std::int64_t(P) - q, 0)));
+    // In 64 bits: a server's quantity and points may sit at the ends of the 32-bit range.
+    const std::int64_t q = RewardCount();
+    const std::int64_t P = RankPoints();
+    const std::int64_t O = std::max<std::int64_t>(P - q, 0);
+    const std::int64_t step = CountStep(q);
     ScaleBar(1.2f);
-    if (q > 0) SetFrontProgressBar(true, O, false);
-    std::int32_t t = O;
-    std::int32_t k = 0;
+    if (q > 0) SetFrontProgressBar(true, Shown(O), false);
+    std::int64_t t = O;
+    std::int64_t k = 0;
     while (t != P) {
-        const std::int32_t prev = TierPoints(t);
-        t = q >= 0 ? eng::Mathf::Clamp(O + k, O, P) : eng::Mathf::Clamp(O - k, P, O);
-        auto now = Helper::GetTierDataByPoint(t);
+        const std::int32_t prev = TierPoints(Shown(t));
+        t = q >= 0 ? ClampCount(O + k, O, P) : ClampCount(O - k, P, O);
+        auto now = Helper::GetTierDataByPoint(Shown(t));
         if (now && prev < now->points()) {
             t = now->points();
-            pointsWhenTierup = t;
-            deltaPointsWhenTierup = O + q - t;
-            SetTierProgress(t, deltaPointsWhenTierup, true, true);
-            if (q > 0) SetFrontProgressBar(true, t, true);
+            pointsWhenTierup = Shown(t);
+            deltaPointsWhenTierup = Shown(O + q - t);
+            SetTierProgress(Shown(t), deltaPointsWhenTierup, true, true);
+            if (q > 0) SetFrontProgressBar(true, Shown(t), true);
             PlayAvatarAnim(IShowroom::AvatarAnim::Rank_Up);
             orn::GlobalSoundService::PlaySound(PROMOTE_SOUND, orn::PlayMode::PlayAdditively);
             if (orn::OrnProgressBar* bar = progressBar.Get()) {
@@ -149,14 +150,14 @@ eng::Routine MatchResultTierItem::PlayTierProgressAnimation() {
             PauseAnimation = true;
             while (PauseAnimation)
                 co_await eng::NextFrame();
-            k += 1;
+            k += step;
             continue;
         }
         orn::GlobalSoundService::PlaySound(COUNT_SOUND, orn::PlayMode::PlayAdditively);
-        SetTierProgress(t, O + q - t, true, false);
-        if (q > 0) SetFrontProgressBar(true, t, false);
+        SetTierProgress(Shown(t), Shown(O + q - t), true, false);
+        if (q > 0) SetFrontProgressBar(true, Shown(t), false);
         co_await eng::NextFrame();
-        k += 1;
+        k += step;
     }
     if (tierStatus < 0) {
         orn::GlobalSoundService::PlaySound(DEMOTE_SOUND, orn::PlayMode::PlayAdditively);

@@ -1,6 +1,7 @@
 #pragma once
 // The reward half's rank-point bar and tier badge. Its routine counts the match's rank points (gains or
-// losses) one per frame, pausing at each promotion until PauseAnimation is cleared; a demotion is marked
+// losses) one per frame (more for a reward past MAX_COUNT_FRAMES, so that any count ends within that many
+// frames), pausing at each promotion until PauseAnimation is cleared; a demotion is marked
 // only at the end.
 // - Main thread only. The item owns its one running routine (stopped when the item goes); widgets are held
 //   weakly.

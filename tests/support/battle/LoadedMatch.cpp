@@ -86,7 +86,15 @@ LoadedMatch::LoadedMatch(const Options& options) {
         if (p->Owner()->Go() == nullptr) p->Owner()->SetGo(eng::SceneObject::Create("car"));
         p->SetAvatarLoaded(true);
     }
+    // The ball's model never arrives either: without a stand-in the actor manager never becomes ready, and
+    // would hear none of the map events (spawns, summons, destroys) a delivered message raises.
+    if (model->MapData && model->MapData->ballData) {
+        const std::int64_t id = model->MapData->ballData->ActorId;
+        orn::Actor* ball = gm.SceneMgr().GetActor(id);
+        if (ball != nullptr && ball->Go() == nullptr) ball->SetGo(eng::SceneObject::Create("ball"));
+    }
     mgr->Update();
+    if (setUp && !mgr->Registered()) throw std::runtime_error("the actor manager hears no map events");
     net->RegisterRouter("stage", &router);
     net->SetBattleMsgEnable(true);
     strategy = std::make_unique<ClientLerpStrategy>();

@@ -1,8 +1,9 @@
 #pragma once
 // A loaded match in process for the stage fuzzers and the hostile-message sweep: the battle fixture tables,
-// the standard match of MatchBuilder set up on the battle model, six tanks whose car models never arrive
-// (each gets a stand-in scene object) marked loaded, the network and message controllers on a router that
-// sends nothing, the battle gate open and the client's interpolation started.
+// the standard match of MatchBuilder set up on the battle model, six tanks and the ball whose models never
+// arrive (each gets a stand-in scene object) marked loaded, so that the actor manager hears the map events,
+// the network and message controllers on a router that sends nothing, the battle gate open and the
+// client's interpolation started.
 // - Construct inside a running application (orn::App::Start) and a host; main thread only.
 // - Options: a hook that changes the tables after they are filled and before the set-up reads them, and
 //   another log-in to set up from. When the set-up refuses the log-in, `setUp` is false and the match has

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/core/math/CheckedField.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/math/Mathf.h"
@@ -132,7 +133,10 @@ eng::Vector3 CameraShake::GetCatchedCamCenterToGround() const {
 }
 
 void CameraShake::ReceiveShake(const CameraShakeData& data, eng::Vector3 eftPos, float mag) {
-    if (!std::isfinite(eftPos.x) || !std::isfinite(eftPos.z) || !std::isfinite(mag)) return;
+    if (!std::isfinite(eftPos.x) || !std::isfinite(eftPos.z)) return;
+    const auto checked = orn::CheckedField("camera shake magnitude", mag, 0, MAX_MAGNITUDE);
+    if (!checked) return;
+    mag = *checked;
     const eng::Vector3 c = GetCatchedCamCenterToGround();
     const float d = GroundDistance(eftPos, c);
     if (d > ShakeRange) return;

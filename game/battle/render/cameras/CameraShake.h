@@ -77,6 +77,8 @@ public:
     eng::Vector3 CatchedEftPos();
     eng::Vector3 GetCatchedCamCenterToGround() const;
 
+    // The strongest shake a skill's table row may ask for; a magnitude past it (or below 0) shakes nothing.
+    static constexpr float MAX_MAGNITUDE = 10;
     void ReceiveShake(const CameraShakeData& data, eng::Vector3 eftPos, float magnitude);
     void SetData(const CameraShakeData& data);
     void StartShake();

@@ -1,10 +1,14 @@
 // Saturating double-to-integer conversion and overflow-checked 64-bit arithmetic on hostile values.
 #include "framework/core/math/CheckedNumbers.h"
 
+#include "framework/core/math/CheckedField.h"
+#include "tests/framework/core/support/CoreFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace orn {
 namespace {
@@ -47,6 +51,45 @@ TEST(CheckedNumbersTest, IntegerArithmeticReportsOverflow) {
     // The type is the operands': a 32-bit sum overflows where the 64-bit one does not.
     EXPECT_EQ(CheckedAdd<std::int32_t>(2147483647, 1), std::nullopt);
     EXPECT_EQ(CheckedAdd<std::int64_t>(2147483647, 1), 2147483648LL);
+}
+
+class CheckedFieldTest : public testing::CoreFixture {};
+
+TEST_F(CheckedFieldTest, AFieldIsKeptOnlyWithinItsBoundsAndARefusalNamesIt) {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    const float denormal = 1e-39f;
+    struct Case {
+        double v;
+        bool kept;
+    };
+    for (const Case& c : {Case{0.0, true}, Case{30.0, true}, Case{12.5, true}, Case{denormal, true},
+                          Case{-1.0, false}, Case{30.001, false}, Case{INF, false}, Case{-INF, false},
+                          Case{std::numeric_limits<double>::quiet_NaN(), false}, Case{1e39, false}}) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(InBounds(c.v, 0, 30).has_value(), c.kept);
+        th().ClearLines();
+        const auto f = CheckedField("trap trigger_time", c.v, 0, 30);
+        ASSERT_EQ(f.has_value(), c.kept);
+        if (c.kept) EXPECT_EQ(*f, static_cast<float>(c.v));
+        const auto lines = th().Lines(eng::LogKind::Warning);
+        ASSERT_EQ(lines.size(), c.kept ? 0u : 1u);
+        if (!c.kept) EXPECT_NE(lines[0].find("bad trap trigger_time:"), std::string::npos) << lines[0];
+    }
+}
+
+TEST(CheckedNumbersTest, ACountUpStepEndsAnyCountWithinItsFrames) {
+    using L32 = std::numeric_limits<std::int32_t>;
+    using L64 = std::numeric_limits<std::int64_t>;
+    struct Case {
+        std::int64_t total, frames, step;
+    };
+    for (const Case& c : {Case{0, 90, 1}, Case{90, 90, 1}, Case{91, 90, 2}, Case{-91, 90, 2},
+                          Case{2000, 3000, 1}, Case{L32::max(), 3000, 715828}, Case{L32::min(), 3000, 715828},
+                          Case{5, 0, 5}, Case{L64::min(), 1, L64::max()}}) {
+        SCOPED_TRACE(c.total);
+        const std::int64_t step = CountUpStep(c.total, c.frames);
+        EXPECT_EQ(step, c.step);
+    }
 }
 
 } // namespace

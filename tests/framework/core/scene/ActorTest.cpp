@@ -150,14 +150,19 @@ TEST_F(ActorTest, LoaderKeepsOneObjectAndIgnoresDeadOnes) {
     EXPECT_EQ(a.Go(), second);
     EXPECT_EQ(c->lastGo, second);
 
-    // No object, or one already destroyed: the actor keeps what it has and the components hear nothing.
-    j.Clear();
-    a.OnResLoaded(nullptr, 0);
+    // No object, or one already destroyed, is a failed load: the actor is left without an object, its
+    // components hear it with none and with the loader's code, and the dead object is not named.
     eng::SceneObject* doomed = eng::SceneObject::Create("doomed");
     eng::Destroy(doomed);
-    a.OnResLoaded(doomed, 0);
-    EXPECT_TRUE(j.entries.empty());
-    EXPECT_EQ(a.Go(), second);
+    for (eng::SceneObject* failed : {static_cast<eng::SceneObject*>(nullptr), doomed}) {
+        j.Clear();
+        c->lastGo = second;
+        a.OnResLoaded(failed, 7);
+        EXPECT_EQ(j.entries, (Entries{"comp:c.OnResLoaded(7)"}));
+        EXPECT_EQ(a.Go(), nullptr);
+        EXPECT_EQ(c->lastGo, nullptr);
+    }
+    EXPECT_EQ(doomed->name(), "doomed");
     EXPECT_EQ(second->name(), "");
 }
 

@@ -416,6 +416,24 @@ TEST_F(ClientColliderTest, PendingChangesApplyRemovalsBeforeAdditions) {
     EXPECT_EQ(world.GetCollider("y"), live.get());
 }
 
+// An owner that ends before the world's next pass takes back its own waiting collider; another collider
+// waiting under the id, and a live one when its own is not waiting, are treated as before.
+TEST_F(ClientColliderTest, AnOwnersRemovalTakesBackItsOwnWaitingCollider) {
+    auto own = Sphere("b", M::SKILL_ACTOR_CLIENT_SYN, 125, {}, 1);
+    world.AddDynamicCollider("b", own);
+    world.RemoveDynamicCollider("b", own.get());
+    world.Update();
+    EXPECT_EQ(world.GetCollider("b"), nullptr);
+    auto other = Sphere("b", M::SKILL_ACTOR_CLIENT_SYN, 125, {}, 1);
+    world.AddDynamicCollider("b", other);
+    world.RemoveDynamicCollider("b", own.get());
+    world.Update();
+    EXPECT_EQ(world.GetCollider("b"), other.get());
+    world.RemoveDynamicCollider("b", other.get());
+    world.Update();
+    EXPECT_EQ(world.GetCollider("b"), nullptr);
+}
+
 TEST_F(ClientColliderTest, DuplicateDynamicAddLogsOnceAndTheLaterWins) {
     auto a = Sphere("t", M::TANK, 18, {}, 1);
     auto b = Sphere("t", M::TANK, 18, {}, 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -63,9 +64,15 @@ TEST_F(CameraShakeTest, TheWeightFallsToTheRatioAtTheRangeAndNothingBeyond) {
         {{5, 3, 0}, 1, true, 0.6f}, // the height does not count
         {{6, 0, 8}, 2, true, 0.4f}, // exactly at the range: the ratio, times the magnitude
         {{0, 0, 10.01f}, 1, false, 0},
+        // A table's magnitude is kept only up to the bound: past it, below 0 or no number shakes nothing.
+        {{0, 0, 0}, CameraShake::MAX_MAGNITUDE, true, CameraShake::MAX_MAGNITUDE},
+        {{0, 0, 0}, 1e30f, false, 0},
+        {{0, 0, 0}, std::numeric_limits<float>::infinity(), false, 0},
+        {{0, 0, 0}, std::numeric_limits<float>::quiet_NaN(), false, 0},
+        {{0, 0, 0}, -1, false, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.cause.x + c.cause.z);
+        SCOPED_TRACE(testing::Message() << c.cause.x + c.cause.z << " magnitude " << c.magnitude);
         shake->StopShake();
         cam->SetPosition({0, 0, 0});
         shake->ReceiveShake(Flat(), c.cause, c.magnitude);
@@ -73,6 +80,7 @@ TEST_F(CameraShakeTest, TheWeightFallsToTheRatioAtTheRangeAndNothingBeyond) {
         th().Step();
         EXPECT_NEAR(cam->position().x, c.offset, 1e-5);
     }
+    EXPECT_EQ(th().CountLines(eng::LogKind::Warning), 4);
 }
 
 TEST_F(CameraShakeTest, OnlyANearerCauseReplacesTheRunningShake) {

@@ -3,6 +3,7 @@
 // background and re-entry after log-in. The map is the kit's (declared loaded); everything else is real.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/core/events/EventMgr.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/AnimationEvents.h"
@@ -19,6 +21,8 @@
 #include "game/battle/actors/phx3dGlobal.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleStage.h"
+#include "game/battle/flow/MapEvents.h"
+#include "game/battle/flow/SkillMapEvents.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/data/Tables.h"
 #include "game/startup/AppDelegate.h"
@@ -178,6 +182,18 @@ TEST_F(BattleResyncThreadedTest, ADropInRegularReconnectsRestoresFromTheSnapshot
     mc->SetServerPosRecrod(kStale, {1, 0, 1});
     mc->SetForwardRecord(kStale, {0, 0, 1});
     mc->SetEffectRecord(kStale, EffectStart{});
+    // The snapshot's machine-gun bullet has no template (an empty pattern): rebuilt, it ends at once through
+    // its destroy event.
+    struct Ended {
+        Ended() { orn::App::GameMgr().EventMgr().RegisterHandler(std::string(MapEvent::NAME), heard); }
+        ~Ended() { orn::App::GameMgr().EventMgr().UnRegisterHandler(std::string(MapEvent::NAME), heard); }
+        static void On(void* self, const orn::Event& e) {
+            if (auto* d = dynamic_cast<const SkillActorDestroyEvent*>(&e))
+                static_cast<Ended*>(self)->ids.push_back(d->Mes.ActorId);
+        }
+        std::vector<std::int32_t> ids;
+        const orn::EventMgr::EventHandler heard{this, &Ended::On};
+    } ended;
     ASSERT_TRUE(PumpUntil([&] { return Chosen().SnapshotsSent() == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return net->BattleMsgEnable(); }));
     const proto::SCBattleFetchMatchInfo snap = Chosen().LastSnapshot();
@@ -194,7 +210,9 @@ TEST_F(BattleResyncThreadedTest, ADropInRegularReconnectsRestoresFromTheSnapshot
     EXPECT_EQ(s->CurNormalState(), Normal::Regular) << ToString(s->CurNormalState());
     ExpectTanksAsIn(snap);
     ASSERT_EQ(snap.skillactor_size(), 1);
-    EXPECT_NE(orn::App::GameMgr().SceneMgr().GetActor(snap.skillactor(0).actorid()), nullptr)
+    const std::int32_t rebuilt = snap.skillactor(0).actorid();
+    EXPECT_TRUE(orn::App::GameMgr().SceneMgr().GetActor(rebuilt) != nullptr ||
+                std::count(ended.ids.begin(), ended.ids.end(), rebuilt) == 1)
         << "the running skill actor was rebuilt";
     ASSERT_EQ(snap.effects_size(), 1);
     EXPECT_TRUE(mc->effectRerords.contains(snap.effects(0).effectid())) << "the running effect was recorded";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,7 +188,12 @@ TEST_F(MachineGunSummonTest, OneListFiresOneAttackAndItsMuzzlesThenEveryBullet) 
         float blend;
         std::size_t muzzles;
     };
-    const Case cases[] = {{false, 0, 1.0f, 2}, {false, 1, 1.0f, 2}, {true, 0, 0.0f, 1}, {true, 1, 0.5f, 1}};
+    // The server's index names no barrel past 0 and 1; its other barrel (1 - index) neither, at any index.
+    constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
+    const Case cases[] = {{false, 0, 1.0f, 2},  {false, 1, 1.0f, 2},   {true, 0, 0.0f, 1},
+                          {true, 1, 0.5f, 1},   {false, MIN, 1.0f, 0}, {false, MAX, 1.0f, 0},
+                          {false, -1, 1.0f, 0}, {false, 2, 1.0f, 0}};
     std::int32_t id = 710;
     for (const auto& c : cases) {
         id += 10;

@@ -1,11 +1,13 @@
 // The minor effect actors: the pick-up burst, the flying object and the two collision bursts.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "framework/core/scene/GameCamera.h"
 #include "game/battle/actors/ActorFactory.h"
+#include "game/battle/skills/EffectBounds.h"
 #include "game/battle/skills/GetItemEffect.h"
 #include "game/battle/skills/ItemsFlyingEffect.h"
 #include "platform/engine/camera/Camera.h"
@@ -120,6 +122,55 @@ TEST_F(MinorEffectsTest, CollisionBurstsPlayAtTheirPointAndLeaveWhenTheirParticl
         th().Step();
         EXPECT_FALSE(Alive(id)) << dash;
         th().Step();
+    }
+}
+
+// A flight time that is no number, negative or past the effects' bound arrives at once (with one warning);
+// the bound itself is kept.
+TEST_F(MinorEffectsTest, AFlightTimeOutOfBoundsArrivesAtOnce) {
+    struct Case {
+        float duration;
+        bool refused;
+    };
+    const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), true},
+                          {std::numeric_limits<float>::infinity(), true},
+                          {1e30f, true},
+                          {-1, true},
+                          {static_cast<float>(MAX_EFFECT_SECONDS), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        th().ClearLines();
+        auto comp = std::make_unique<ItemsFlyingEffect>(eng::Vector3{-3, 0, 2}, c.duration);
+        auto* fly = comp.get();
+        int calls = 0;
+        fly->onFinish.Add([&](eng::Transform*, eng::Vector3) { ++calls; });
+        orn::Actor* a = Add(ActorFactory::CreateEffectActor(std::move(comp), "fx_p_GemPickUp.prefab"));
+        th().Step();
+        EXPECT_EQ(calls > 0, c.refused);
+        EXPECT_EQ(Count(eng::LogKind::Warning, "bad ItemsFlyingEffect duration"), c.refused ? 1 : 0);
+        if (c.refused) EXPECT_EQ(a->Go()->transform()->position(), eng::Vector3(-3, 0, 2));
+        scene().RemoveActor(std::string_view(a->ID()));
+    }
+}
+
+// A burst whose object arrives without a particle system, or whose object cannot be made, has nothing to
+// wait for: it leaves on its first update.
+TEST_F(MinorEffectsTest, CollisionBurstsWithNothingToPlayLeaveAtOnce) {
+    store().Add("fx_bare.prefab", [](eng::SceneObject&) {});
+    res().AddAsset("fx_bare.prefab");
+    for (const char* res : {"fx_bare.prefab", "fx_unshipped.prefab"}) {
+        for (bool dash : {false, true}) {
+            SCOPED_TRACE(std::string(res) + (dash ? " dash" : ""));
+            std::unique_ptr<orn::ActorComp> comp;
+            if (dash)
+                comp = std::make_unique<DashCollisionEffect>(eng::Vector3{0, 0, 2});
+            else
+                comp = std::make_unique<CollisionEffect>(eng::Vector3{0, 0, 2});
+            const std::string id =
+                scene().AddActor(ActorFactory::CreateEffectActor(std::move(comp), res))->ID();
+            th().Step(3);
+            EXPECT_FALSE(Alive(id));
+        }
     }
 }
 

@@ -54,23 +54,11 @@ struct Shakes {
     }
 };
 
-class SkillEventsTest : public test::SkillFixture {
+class SkillEventsTest : public test::SkillMgrFixture {
 protected:
     SkillEventsTest() {
-        ActorFactory::ResetForTest();
-        auto saved = model->MapData;
-        model->MapData = nullptr; // the manager loads nothing itself: the tests place their tanks
-        mgr = std::make_unique<BattleActorMgr>();
-        model->MapData = saved;
-        mgr->RegisterEventHandler();
-        fake->actorMgr = mgr.get();
         bus().RegisterHandler(std::string(BattleCameraShakeEvent::NAME),
                               orn::EventMgr::EventHandler(&shakes, &Shakes::On));
-    }
-    void TearDown() override {
-        mgr->Destroy();
-        fake->actorMgr = nullptr;
-        test::SkillFixture::TearDown();
     }
     // The rows of the two skills every standard player has ("skill_gun" and "skill_missile"), then the
     // tanks 1 (local) and 4.
@@ -110,7 +98,6 @@ protected:
         Map(SkillActorRespawnEvent(std::span<const SkillActorSpawn>(&s, 1), 1.0f));
     }
 
-    std::unique_ptr<BattleActorMgr> mgr;
     PlayerComp* local = nullptr;
     PlayerComp* other = nullptr;
     Shakes shakes;
@@ -233,6 +220,56 @@ TEST_F(SkillEventsTest, AMachineGunBulletShowsItsHitOrDismissEffectAndAddsNoColl
     EXPECT_TRUE(HasEffect("fx_mg_hit_red.prefab"));
     colliders.Update();
     EXPECT_EQ(ExplosionColliders(), 0);
+}
+
+// A gun whose bullet template is not shipped (the main weapon, skill 41 of tank 4) and one whose pattern is
+// empty (the special, 42): each bullet ends through its destroy event (its dismiss effect shown, its
+// collider gone) with one warning, and none stays.
+TEST_F(SkillEventsTest, BulletsWhoseObjectCannotBeMadeEndThroughTheirDestroyEvent) {
+    const auto gun = [](const char* conf, const std::string& pattern) {
+        return SkillRow(conf, "machine_gun_common", R"({"bullet_speed":24,"bullet_radius":0.2})",
+                        R"({"sfx_projectile":")" + pattern + R"(","sfx_dimiss":"fx_mg_dismiss_{0}.prefab"})");
+    };
+    Use(gun("skill_gun", "fx_unshipped_{0}.prefab"), gun("skill_missile", ""));
+    struct Case {
+        std::int32_t skill;
+        const char* warning; // one per bullet
+    };
+    const Case cases[] = {{41, "effect load failed:fx_unshipped_red.prefab"}, {42, "load param is invalid"}};
+    struct Destroys {
+        std::vector<std::int32_t> got;
+        static void On(void* self, const orn::Event& e) {
+            if (auto* d = dynamic_cast<const SkillActorDestroyEvent*>(&e))
+                static_cast<Destroys*>(self)->got.push_back(d->Mes.ActorId);
+        }
+    } destroys;
+    const orn::EventMgr::EventHandler heard(&destroys, &Destroys::On);
+    bus().RegisterHandler(std::string(MapEvent::NAME), heard);
+    std::int32_t id = 340;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skill);
+        th().ClearLines();
+        destroys.got.clear();
+        std::vector<std::int32_t> ids;
+        for (int n = 0; n < 3; ++n) {
+            ids.push_back(++id);
+            Spawn(4, id, c.skill, {0, 0, 0}, 6);
+            ASSERT_NE(Find(id), nullptr);
+        }
+        th().Step();
+        EXPECT_TRUE(HasEffect("fx_mg_dismiss_red.prefab"));
+        th().Step(300);
+        colliders.Update();
+        for (std::int32_t b : ids) {
+            EXPECT_EQ(Find(b), nullptr) << b;
+            EXPECT_EQ(colliders.GetCollider(std::to_string(b)), nullptr) << b;
+        }
+        EXPECT_TRUE(OfType("skill_actor").empty());
+        EXPECT_EQ(Count(eng::LogKind::Warning, c.warning), 3);
+        EXPECT_EQ(Count(eng::LogKind::Warning, "skill actor is already destroyed"), 0);
+        EXPECT_EQ(destroys.got, ids);
+    }
+    bus().UnRegisterHandler(std::string(MapEvent::NAME), heard);
 }
 
 TEST_F(SkillEventsTest, ABulletRemovedByTheManagerInsideTheColliderWorldsPassLeavesTheWorldSound) {

@@ -16,6 +16,7 @@
 #include "game/battle/actors/ObjectPoolLoader.h"
 #include "game/battle/actors/phxBody.h"
 #include "game/battle/skills/CommonSfx.h"
+#include "game/battle/skills/EffectBounds.h"
 #include "game/battle/skills/EntityBezierTweenerComp.h"
 #include "game/battle/skills/SkillActorComps.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
@@ -323,11 +324,25 @@ TEST_F(SkillFactoryTest, ABulletThroughTheColliderWorldStopsAtABarrier) {
 }
 
 TEST_F(SkillFactoryTest, ABadBulletSpeedEndsTheBulletOnItsFirstFrame) {
-    orn::Actor* a = FlyingBullet(Gun(false, 0));
-    EXPECT_EQ(Count(eng::LogKind::Warning, "bad bullet speed:500"), 1);
-    th().Step(2);
-    ASSERT_EQ(destroys.got.size(), 1u);
-    EXPECT_FALSE(a->Go()->activeSelf());
+    // Zero, negative, no number, or so slow (a denormal) that the flight would outlast the bound.
+    for (float speed : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 1e-39f,
+                        std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(speed);
+        th().ClearLines();
+        destroys.got.clear();
+        orn::Actor* a = FlyingBullet(Gun(false, speed));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(Count(eng::LogKind::Warning, "bad bullet speed:500"), 1);
+        EXPECT_LE(a->CompMgr().GetComp<EntityBezierTweenerComp>()->duration, 0.0f);
+        th().Step(2);
+        ASSERT_EQ(destroys.got.size(), 1u);
+        EXPECT_FALSE(a->Go()->activeSelf());
+        scene().RemoveActor(std::string_view(a->ID()));
+    }
+    // The slowest speed kept flies the length within the bound.
+    orn::Actor* slow = FlyingBullet(Gun(false, static_cast<float>(12 / MAX_EFFECT_SECONDS) * 1.001f));
+    ASSERT_NE(slow, nullptr);
+    EXPECT_NEAR(slow->CompMgr().GetComp<EntityBezierTweenerComp>()->duration, MAX_EFFECT_SECONDS, 0.1);
 }
 
 TEST_F(SkillFactoryTest, TheTurretsBulletsReadTheSummonRecordAndItsBulletTemplate) {
@@ -461,6 +476,19 @@ TEST_F(SkillFactoryTest, WarningsStandAtTheirHeightsAndTheTrapsLastsItsTriggerTi
     EXPECT_EQ(ResOf(*t), "fx_trap_warning_red.prefab");
     EXPECT_EQ(t->Go()->transform()->position(), eng::Vector3(1, 0.2f, 2));
     EXPECT_FLOAT_EQ(t->CompMgr().GetComp<CommonSfx>()->duration, 1.5f);
+    // A trigger time that would never end shows no marker; a denormal one is over on its first frames.
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f, -1.0f}) {
+        SCOPED_TRACE(bad);
+        th().ClearLines();
+        tp->trigger_time = bad;
+        EXPECT_EQ(ActorFactory::CreateSkillSummonWarning(trap), nullptr);
+        EXPECT_EQ(Count(eng::LogKind::Warning, "bad explode_trap trigger_time"), 1);
+    }
+    tp->trigger_time = 1e-39f;
+    const std::string brief = scene().AddActor(ActorFactory::CreateSkillSummonWarning(trap))->ID();
+    th().Step(5);
+    EXPECT_EQ(scene().GetActor(std::string_view(brief)), nullptr);
     SkillSummonWarningData none(sw);
     test::ApplySkill(none.CasterPlayer, {"trace_mine", nullptr, nullptr});
     EXPECT_EQ(ActorFactory::CreateSkillSummonWarning(none), nullptr);

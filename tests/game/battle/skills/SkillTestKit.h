@@ -21,6 +21,8 @@
 #include "framework/core/sound/MultiSoundPlayer.h"
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
+#include "game/battle/actors/ActorFactory.h"
+#include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/actors/CasterPlayer.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/EntityComp.h"
@@ -252,6 +254,28 @@ protected:
     FakeBattleStage* fake = nullptr;
     ObjectPoolService* pools = nullptr;
     CarKit kit;
+};
+
+// The skill fixture with the battle's actor manager over the tanks the test places itself (it loads
+// nothing), hearing the map events on the game bus, and the factory's tables reset.
+class SkillMgrFixture : public SkillFixture {
+protected:
+    SkillMgrFixture() {
+        ActorFactory::ResetForTest();
+        auto saved = model->MapData;
+        model->MapData = nullptr;
+        mgr = std::make_unique<BattleActorMgr>();
+        model->MapData = saved;
+        mgr->RegisterEventHandler();
+        fake->actorMgr = mgr.get();
+    }
+    void TearDown() override {
+        mgr->Destroy();
+        fake->actorMgr = nullptr;
+        SkillFixture::TearDown();
+    }
+
+    std::unique_ptr<BattleActorMgr> mgr;
 };
 
 } // namespace skarn::test

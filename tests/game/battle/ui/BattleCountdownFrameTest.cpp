@@ -76,8 +76,10 @@ protected:
     std::shared_ptr<BattleCountdownFrameLogic> logic;
 };
 
-TEST_F(CountdownFrameTest, ANonPositiveCountDownCompletesAtOnceAndShowsNothing) {
-    for (float d : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+// Past the bound too: an endless count-down (a configuration's 1e39 reads as +inf) would stop the clip.
+TEST_F(CountdownFrameTest, ANonPositiveOrEndlessCountDownCompletesAtOnceAndShowsNothing) {
+    for (float d : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                    std::numeric_limits<float>::infinity(), BattleStartCountDownTxtEvent::MAX_DURATION * 2}) {
         int calls = 0;
         Emit(BattleStartCountDownTxtEvent(d, [&] { ++calls; }));
         EXPECT_EQ(calls, 1) << d;

@@ -1,5 +1,9 @@
 // The experience bar over its shipped template: the progress shown for a total and the counting routine.
 #include "game/battle/ui/MatchResultExpItem.h"
+
+#include <cstdint>
+#include <limits>
+
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/economy/UserEconomyModel.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -174,6 +178,27 @@ TEST_F(MatchResultExpItemTest, AGoneItemStopsItsRoutine) {
     item.reset();
     th().Step(400);
     EXPECT_EQ(calls, 0);
+}
+
+// A reward near 2^31 (with the levels it passes from below zero) finishes within the count bound and counts
+// exactly the reward.
+TEST_F(MatchResultExpItemTest, AnyRewardFinishesWithinTheCountBound) {
+    SetProgress(*economy, 4, 2100);
+    for (std::int32_t q : {std::numeric_limits<std::int32_t>::max(), 1 << 30, 100000}) {
+        SCOPED_TRACE(q);
+        Reward(q);
+        bool done = false;
+        int ups = 0;
+        item->PlayAnimation([&] { done = true; }, [&] { ++ups; });
+        std::int64_t frames = 0;
+        for (; !done && frames < 3 * MatchResultBarItem::MAX_COUNT_FRAMES; ++frames) {
+            item->PauseAnimation = false; // the level-up clip's end
+            th().Step();
+        }
+        ASSERT_TRUE(done);
+        EXPECT_LE(frames, MatchResultBarItem::MAX_COUNT_FRAMES + 2 * ups + 2);
+        EXPECT_EQ(item->Counted(), q);
+    }
 }
 
 } // namespace

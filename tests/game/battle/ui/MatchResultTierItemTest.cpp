@@ -2,6 +2,8 @@
 #include "game/battle/ui/MatchResultTierItem.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
@@ -159,6 +161,31 @@ TEST_F(MatchResultTierItemTest, ADemotionIsMarkedAndTheTopTierReadsItsOwnPoints)
     EXPECT_EQ(Delta(), "+0");
     item->PlayAnimation(nullptr, nullptr);
     EXPECT_EQ(Delta(), "") << "reset at once without a finish callback";
+}
+
+// A server's reward at the ends of the 32-bit range (gain or loss) still counts through its promotions and
+// finishes within the count bound; the points shown at the end are the player's.
+TEST_F(MatchResultTierItemTest, AnyRewardFinishesWithinTheCountBound) {
+    constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t points, reward;
+    };
+    for (const Case& c : {Case{MAX, MAX}, Case{25, MAX}, Case{5, MIN}, Case{25, 1 << 30}}) {
+        SCOPED_TRACE(testing::Message() << c.points << " " << c.reward);
+        SetPoints(*economy, c.points);
+        Reward(c.reward);
+        bool done = false;
+        int ups = 0;
+        item->PlayAnimation([&] { done = true; }, [&] { ++ups; });
+        std::int64_t frames = 0;
+        for (; !done && frames < 3 * MatchResultBarItem::MAX_COUNT_FRAMES; ++frames) {
+            item->PauseAnimation = false; // the promotion clip's end
+            th().Step();
+        }
+        ASSERT_TRUE(done);
+        EXPECT_LE(frames, MatchResultBarItem::MAX_COUNT_FRAMES + 2 * ups + 2);
+    }
 }
 
 } // namespace
