@@ -265,6 +265,7 @@ void SceneObject::ReplaceTransform(std::unique_ptr<Transform> t, Component::Clon
     ComponentsChanged();
     transform_->Invalidate();
     Transform::ShapeChanged();
+    Transform::ParentChanged();
 }
 
 // ---------------------------------------------------------------- host: behaviours and activation
@@ -490,6 +491,7 @@ void HostImpl::DestroyTree(SceneObject* so)
         std::erase(so->scene_->roots_, t);
     t->parent_ = nullptr;
     Transform::ShapeChanged();
+    Transform::ParentChanged();
 
     for (SceneObject* o : tree) {
         o->activeInHierarchy_ = false;

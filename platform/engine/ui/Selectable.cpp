@@ -32,7 +32,7 @@ void Selectable::SetInteractable(bool v) {
 }
 
 bool Selectable::IsInteractable() const {
-    return interactable_ && CanvasGroup::AllowsInteraction(sceneObject());
+    return interactable_ && CanvasGroup::AllowsInteraction(sceneObject(), groups_);
 }
 
 void Selectable::SetTargetGraphic(Graphic* g) {
