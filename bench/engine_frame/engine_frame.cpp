@@ -114,8 +114,7 @@ BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond);
 // frame nearly nothing, as the host never visits them.
 constexpr int INACTIVE = 3000;
 
-double BestFrameNs(eng::ManualClock& clock, eng::Host& host)
-{
+double BestFrameNs(eng::ManualClock& clock, eng::Host& host) {
     double best = 0;
     for (int rep = 0; rep < 5; ++rep) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -123,14 +122,14 @@ double BestFrameNs(eng::ManualClock& clock, eng::Host& host)
             clock.Advance(FRAME_NS);
             host.Step();
         }
-        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        const double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         best = rep == 0 ? ns : std::min(best, ns);
     }
     return best / FRAMES;
 }
 
-void BM_EngineFrameInactive(benchmark::State& state)
-{
+void BM_EngineFrameInactive(benchmark::State& state) {
     const std::string root = MakeRoot();
     std::uint64_t counter = 0;
     double withoutNs = 0, withNs = 0;
@@ -177,6 +176,5 @@ void BM_EngineFrameInactive(benchmark::State& state)
 }
 
 BENCHMARK(BM_EngineFrameInactive)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 
 } // namespace

@@ -162,5 +162,4 @@ void BM_IdleWakeups(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleWakeups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-
 } // namespace

@@ -11,8 +11,7 @@ class Service;
 class Model;
 class View;
 
-template <typename T, typename Mgr = GameMgr>
-class HeldModule {
+template <typename T, typename Mgr = GameMgr> class HeldModule {
 public:
     T* Get(const Mgr& gm) {
         if (&gm != gm_ || gm.ModulesVersion() != version_) {

@@ -571,10 +571,11 @@ std::string RunReporter::MatchLine() const {
 // ", regular play <start> -> <end> MB" (one decimal: the growth is the point), once regular play began.
 std::string RunReporter::RegularPlayText() const {
     if (regularStartKb_ < 0) return {};
-    const std::int64_t endKb = regularEndKb_ >= 0 ? regularEndKb_ : (usage_ ? usage_().residentKb : regularStartKb_);
+    const std::int64_t endKb =
+        regularEndKb_ >= 0 ? regularEndKb_ : (usage_ ? usage_().residentKb : regularStartKb_);
     char buf[64];
-    std::snprintf(buf, sizeof buf, ", regular play %.1f -> %.1f MB", static_cast<double>(regularStartKb_) / 1024.0,
-                  static_cast<double>(endKb) / 1024.0);
+    std::snprintf(buf, sizeof buf, ", regular play %.1f -> %.1f MB",
+                  static_cast<double>(regularStartKb_) / 1024.0, static_cast<double>(endKb) / 1024.0);
     return buf;
 }
 

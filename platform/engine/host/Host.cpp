@@ -288,8 +288,7 @@ void HostImpl::RunFrame()
         b->started_ = true;
         b->updating_ = true; // active and enabled: the list holds no other
         SyncRunLists(b);
-        if (b->hooks_ & HOOK_START)
-            Guard([&] { b->Start(); });
+        if (b->hooks_ & HOOK_START) Guard([&] { b->Start(); });
     });
     RunHooks(Phase::Start);
 

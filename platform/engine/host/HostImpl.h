@@ -103,14 +103,11 @@ struct RunList {
     void Remove(Behaviour* b, std::uint64_t seq);
     void Compact();
     // Calls f on each entry registered before `seqLimit`, cursor-driven (see above).
-    template <class F>
-    void ForEach(std::uint64_t seqLimit, F&& f)
-    {
+    template <class F> void ForEach(std::uint64_t seqLimit, F&& f) {
         ++iterating;
         const std::size_t saved = cursor;
         for (cursor = 0; cursor < items.size(); ++cursor)
-            if (Behaviour* p = items[cursor]; p && seqs[cursor] < seqLimit)
-                f(p);
+            if (Behaviour* p = items[cursor]; p && seqs[cursor] < seqLimit) f(p);
         cursor = saved;
         --iterating;
         Compact();

@@ -273,10 +273,8 @@ void SceneObject::ReplaceTransform(std::unique_ptr<Transform> t, Component::Clon
 void HostImpl::Register(Behaviour* b)
 {
     b->seq_ = nextBehaviourSeq++;
-    if (b->hooks_ & HOOK_ON_PAUSE)
-        pauseList.Add(b);
-    if (b->hooks_ & HOOK_ON_QUIT)
-        quitList.Add(b);
+    if (b->hooks_ & HOOK_ON_PAUSE) pauseList.Add(b);
+    if (b->hooks_ & HOOK_ON_QUIT) quitList.Add(b);
     SyncRunLists(b);
 }
 
@@ -292,12 +290,10 @@ namespace {
 enum RunListBit : std::uint8_t { IN_START = 1, IN_FIXED = 2, IN_UPDATE = 4, IN_LATE = 8, IN_GUI = 16 };
 } // namespace
 
-void HostImpl::SyncRunLists(Behaviour* b)
-{
+void HostImpl::SyncRunLists(Behaviour* b) {
     std::uint8_t want = 0;
     if (!b->removed_) {
-        if (!b->started_ && b->activeAndEnabled_)
-            want |= IN_START;
+        if (!b->started_ && b->activeAndEnabled_) want |= IN_START;
         if (b->updating_) {
             const std::uint32_t h = b->hooks_;
             want |= (h & HOOK_FIXED_UPDATE ? IN_FIXED : 0) | (h & HOOK_UPDATE ? IN_UPDATE : 0) |
@@ -305,12 +301,13 @@ void HostImpl::SyncRunLists(Behaviour* b)
         }
     }
     const std::uint8_t change = want ^ b->inRunLists_;
-    if (change == 0)
-        return;
+    if (change == 0) return;
     b->inRunLists_ = want;
-    const std::pair<std::uint8_t, RunList*> lists[] = {
-        {IN_START, &pendingStart}, {IN_FIXED, &fixedList}, {IN_UPDATE, &updateList}, {IN_LATE, &lateList},
-        {IN_GUI, &guiList}};
+    const std::pair<std::uint8_t, RunList*> lists[] = {{IN_START, &pendingStart},
+                                                       {IN_FIXED, &fixedList},
+                                                       {IN_UPDATE, &updateList},
+                                                       {IN_LATE, &lateList},
+                                                       {IN_GUI, &guiList}};
     for (const auto& [bit, list] : lists)
         if (change & bit) {
             if (want & bit)
@@ -320,8 +317,7 @@ void HostImpl::SyncRunLists(Behaviour* b)
         }
 }
 
-void RunList::Insert(Behaviour* b, std::uint64_t seq)
-{
+void RunList::Insert(Behaviour* b, std::uint64_t seq) {
     if (seqs.empty() || seq > seqs.back()) {
         items.push_back(b);
         seqs.push_back(seq);
@@ -340,12 +336,10 @@ void RunList::Insert(Behaviour* b, std::uint64_t seq)
     }
     seqs.insert(at, seq);
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(p), b);
-    if (iterating && p <= cursor)
-        ++cursor;
+    if (iterating && p <= cursor) ++cursor;
 }
 
-void RunList::Remove(Behaviour* b, std::uint64_t seq)
-{
+void RunList::Remove(Behaviour* b, std::uint64_t seq) {
     const auto at = std::lower_bound(seqs.begin(), seqs.end(), seq);
     const auto p = static_cast<std::size_t>(at - seqs.begin());
     if (at != seqs.end() && *at == seq && items[p] == b) {
@@ -361,10 +355,8 @@ void RunList::Remove(Behaviour* b, std::uint64_t seq)
     std::erase_if(arrivals, [&](const auto& a) { return a.first == seq; });
 }
 
-void RunList::Compact()
-{
-    if (!dirty || iterating)
-        return;
+void RunList::Compact() {
+    if (!dirty || iterating) return;
     dirty = false;
     std::size_t w = 0;
     for (std::size_t r = 0; r < items.size(); ++r)

@@ -130,8 +130,7 @@ public:
     struct Cache {
         Cache() = default;
         Cache(const Cache&) {}
-        Cache& operator=(const Cache&)
-        {
+        Cache& operator=(const Cache&) {
             groups = 0;
             return *this;
         }

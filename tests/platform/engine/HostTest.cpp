@@ -171,14 +171,12 @@ TEST_F(HostTest, UpdateRunsInCreationOrderAndSkipsDisabled)
 
 // Behaviours whose objects were inactive run in their creation order, whatever order the objects
 // activated in; one activated during a phase by an earlier one still gets that phase if its turn is to come.
-TEST_F(HostTest, ActivationOrderNeverChangesTheCallOrder)
-{
+TEST_F(HostTest, ActivationOrderNeverChangesTheCallOrder) {
     struct Named : eng::Behaviour {
         std::string id;
         std::vector<eng::SceneObject*> wake; // activated by this one's Update, in this order
         void Start() override { Rec("S" + id); }
-        void Update() override
-        {
+        void Update() override {
             Rec("U" + id);
             for (eng::SceneObject* o : wake)
                 o->SetActive(true);
@@ -202,8 +200,8 @@ TEST_F(HostTest, ActivationOrderNeverChangesTheCallOrder)
         for (int i : order)
             objects[static_cast<size_t>(i)]->SetActive(true);
         th.Step();
-        EXPECT_EQ(events, (std::vector<std::string>{"S0", "S1", "S2", "S3", "U0", "U1", "U2", "U3", "L0", "L1",
-                                                    "L2", "L3"}));
+        EXPECT_EQ(events, (std::vector<std::string>{"S0", "S1", "S2", "S3", "U0", "U1", "U2", "U3", "L0",
+                                                    "L1", "L2", "L3"}));
         events.clear();
         for (int i : order)
             objects[static_cast<size_t>(i)]->SetActive(false);
@@ -231,13 +229,11 @@ TEST_F(HostTest, ActivationOrderNeverChangesTheCallOrder)
 
 // A Start that activates another object: one created later starts in the same phase, one created earlier
 // and already passed waits for the next frame; neither runs out of order.
-TEST_F(HostTest, ActivationDuringStartKeepsCreationOrder)
-{
+TEST_F(HostTest, ActivationDuringStartKeepsCreationOrder) {
     struct Waker : eng::Behaviour {
         std::string id;
         std::vector<eng::SceneObject*> wake;
-        void Start() override
-        {
+        void Start() override {
             Rec("S" + id);
             for (eng::SceneObject* o : wake)
                 o->SetActive(true);

@@ -99,7 +99,8 @@ TEST_F(SelectableTest, GroupAnswerFollowsEveryGroupAndParentChange) {
          [&] { inner->AddComponent<eng::CanvasGroup>()->ignoreParentGroups = true; }, true},
         {"that group disabled", [&] { inner->GetComponent<eng::CanvasGroup>()->SetEnabled(false); }, false},
         {"group opened", [&] { group->interactable = true; }, true},
-        {"button moved under the closed group", [&] { b->transform()->SetParent(elsewhere->transform()); }, false},
+        {"button moved under the closed group", [&] { b->transform()->SetParent(elsewhere->transform()); },
+         false},
         {"closed group destroyed",
          [&] {
              eng::Destroy(closed);
