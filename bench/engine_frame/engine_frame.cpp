@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,16 +115,22 @@ BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond);
 // frame nearly nothing, as the host never visits them.
 constexpr int INACTIVE = 3000;
 
+// This thread's CPU time: a loaded machine's descheduling stays out of the ratio.
+double ThreadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 double BestFrameNs(eng::ManualClock& clock, eng::Host& host) {
     double best = 0;
-    for (int rep = 0; rep < 5; ++rep) {
-        const auto t0 = std::chrono::steady_clock::now();
+    for (int rep = 0; rep < 7; ++rep) {
+        const double t0 = ThreadNs();
         for (int f = 0; f < FRAMES; ++f) {
             clock.Advance(FRAME_NS);
             host.Step();
         }
-        const double ns =
-            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        const double ns = ThreadNs() - t0;
         best = rep == 0 ? ns : std::min(best, ns);
     }
     return best / FRAMES;

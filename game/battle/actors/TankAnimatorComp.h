@@ -17,6 +17,7 @@
 
 namespace eng {
 class Animator;
+class Transform;
 }
 namespace orn {
 class Event;
