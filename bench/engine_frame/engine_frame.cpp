@@ -162,12 +162,14 @@ void BM_EngineFrameInactive(benchmark::State& state) {
             host.Step();
         }
         for (auto _ : state) {
-            withoutNs = BestFrameNs(clock, host);
+            const double without = BestFrameNs(clock, host);
+            withoutNs = withoutNs == 0 ? without : std::min(withoutNs, without);
             // Behaviours join the hidden objects (once), which then stay inactive.
             for (eng::SceneObject* so : hidden)
                 while (so->GetComponents<Counted>().size() < PER_OBJECT)
                     so->AddComponent<Counted>()->counter = &counter;
-            withNs = BestFrameNs(clock, host);
+            const double with = BestFrameNs(clock, host);
+            withNs = withNs == 0 ? with : std::min(withNs, with);
             for (eng::SceneObject* so : hidden)
                 for (Counted* c : so->GetComponents<Counted>())
                     eng::Destroy(c);
@@ -182,6 +184,6 @@ void BM_EngineFrameInactive(benchmark::State& state) {
     orn_bench::AtMost(state, "inactive_3000_ratio", withoutNs > 0 ? withNs / withoutNs : 0, 1.2);
 }
 
-BENCHMARK(BM_EngineFrameInactive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineFrameInactive)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -86,7 +86,8 @@ TEST(HttpMgrThreaded, AnIdleWorkerWakesForEachStopAndEachRequest) {
     mgr.SetRouter(router);
     mgr.Start();
     int answered = -1;
-    router->PostEmpty("/late", [&](HttpRequest&, HttpResponse& rsp) { answered = rsp.ErrorCode; }, false, 60000);
+    router->PostEmpty(
+        "/late", [&](HttpRequest&, HttpResponse& rsp) { answered = rsp.ErrorCode; }, false, 60000);
     ASSERT_TRUE(test::PumpUntil([&] { return answered >= 0; }, [&] { mgr.Update(); }));
     EXPECT_EQ(answered, 0);
     mgr.Shutdown();
