@@ -228,6 +228,8 @@ void Selectable::OnDeselect(BaseEventData&) {
 }
 
 void Selectable::OnEnable() {
+    // A group above may have been switched on or off while this object was inactive (no hook): ask anew.
+    groups_ = CanvasGroup::Cache();
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == sceneObject()) {
         hasSelection_ = true;
     }

@@ -113,6 +113,14 @@ TEST_F(SelectableTest, GroupAnswerFollowsEveryGroupAndParentChange) {
              b->transform()->SetParent(inner->transform());
          },
          false},
+        {"outer made inactive, asked while inactive", [&] { outer->SetActive(false); }, false},
+        {"group disabled while inactive (no hook), outer active again",
+         [&] {
+             group->SetEnabled(false);
+             outer->SetActive(true);
+         },
+         true},
+        {"group enabled again", [&] { group->SetEnabled(true); }, false},
         {"outer group destroyed",
          [&] {
              eng::Destroy(group);
