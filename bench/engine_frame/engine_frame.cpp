@@ -7,9 +7,11 @@
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/ManualClock.h"
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,5 +110,80 @@ void BM_EngineFrame(benchmark::State& state)
 }
 
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame with 3,000 more behaviours on inactive objects (a screen's hidden parts): they cost the
+// frame nearly nothing, as the host never visits them.
+constexpr int INACTIVE = 3000;
+
+// This thread's CPU time: a loaded machine's descheduling stays out of the ratio.
+double ThreadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+double BestFrameNs(eng::ManualClock& clock, eng::Host& host) {
+    double best = 0;
+    for (int rep = 0; rep < 7; ++rep) {
+        const double t0 = ThreadNs();
+        for (int f = 0; f < FRAMES; ++f) {
+            clock.Advance(FRAME_NS);
+            host.Step();
+        }
+        const double ns = ThreadNs() - t0;
+        best = rep == 0 ? ns : std::min(best, ns);
+    }
+    return best / FRAMES;
+}
+
+void BM_EngineFrameInactive(benchmark::State& state) {
+    const std::string root = MakeRoot();
+    std::uint64_t counter = 0;
+    double withoutNs = 0, withNs = 0;
+    {
+        eng::ManualClock clock;
+        eng::HostConfig cfg;
+        cfg.rootDir = root;
+        cfg.clock = &clock;
+        eng::Host host(cfg);
+        for (int o = 0; o < OBJECTS; ++o) {
+            auto* so = eng::SceneObject::Create("o" + std::to_string(o));
+            for (int b = 0; b < PER_OBJECT; ++b)
+                (b == 0 ? so->AddComponent<CountedFixed>() : so->AddComponent<Counted>())->counter = &counter;
+        }
+        std::vector<eng::SceneObject*> hidden;
+        for (int o = 0; o < INACTIVE / PER_OBJECT; ++o) {
+            auto* so = eng::SceneObject::Create("h" + std::to_string(o));
+            so->SetActive(false);
+            hidden.push_back(so);
+        }
+        for (int i = 0; i < 10; ++i) {
+            clock.Advance(FRAME_NS);
+            host.Step();
+        }
+        for (auto _ : state) {
+            const double without = BestFrameNs(clock, host);
+            withoutNs = withoutNs == 0 ? without : std::min(withoutNs, without);
+            // Behaviours join the hidden objects (once), which then stay inactive.
+            for (eng::SceneObject* so : hidden)
+                while (so->GetComponents<Counted>().size() < PER_OBJECT)
+                    so->AddComponent<Counted>()->counter = &counter;
+            const double with = BestFrameNs(clock, host);
+            withNs = withNs == 0 ? with : std::min(withNs, with);
+            for (eng::SceneObject* so : hidden)
+                for (Counted* c : so->GetComponents<Counted>())
+                    eng::Destroy(c);
+            clock.Advance(FRAME_NS);
+            host.Step();
+            benchmark::DoNotOptimize(counter);
+        }
+    }
+    std::filesystem::remove_all(root);
+    state.counters["without_ns_per_frame"] = withoutNs;
+    state.counters["with_ns_per_frame"] = withNs;
+    orn_bench::AtMost(state, "inactive_3000_ratio", withoutNs > 0 ? withNs / withoutNs : 0, 1.2);
+}
+
+BENCHMARK(BM_EngineFrameInactive)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -4,6 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "bench/support/AllocCounter.h"
@@ -117,5 +122,44 @@ void BM_FullStack(benchmark::State& state) {
     if (blocker.blocks != 0) orn_bench::Fail(state, "blocking screen left unbalanced");
 }
 BENCHMARK(BM_FullStack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The idle worker: started, nothing asked, it must sleep until work comes (a time-out wakes a thread for
+// nothing). Counts the context switches of the threads the start made, from the kernel's task files.
+std::map<std::string, long> SwitchesByThread() {
+    std::map<std::string, long> out;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "status");
+        long total = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+        out[task.path().filename().string()] = total;
+    }
+    return out;
+}
+
+long SwitchesOfNewThreads(const std::map<std::string, long>& before) {
+    long sum = 0;
+    for (const auto& [tid, n] : SwitchesByThread())
+        if (!before.contains(tid)) sum += n;
+    return sum;
+}
+
+void BM_IdleWakeups(benchmark::State& state) {
+    constexpr double kIdleSeconds = 1.0;
+    double perSecond = 0;
+    for (auto _ : state) {
+        const auto before = SwitchesByThread();
+        orn::HttpMgr mgr;
+        mgr.Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past the start's own switches
+        const long start = SwitchesOfNewThreads(before);
+        std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+        perSecond = static_cast<double>(SwitchesOfNewThreads(before) - start) / kIdleSeconds;
+        mgr.Shutdown();
+    }
+    orn_bench::AtMost(state, "idle_wakeups_per_s", perSecond, 5);
+}
+BENCHMARK(BM_IdleWakeups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

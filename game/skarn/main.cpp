@@ -17,6 +17,7 @@
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/skarn/pilot/RunReporter.h"
 #include "game/startup/login/LoginState.h"
+#include "platform/engine/anim/AnimatorCalls.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include <atomic>
@@ -516,6 +517,8 @@ int main(int argc, char** argv) {
         cfg.realtime = realtime;
         cfg.echoLog = true;
         eng::Host host(cfg);
+        // A test's probe: over a match the animators' call lists would grow by megabytes a minute.
+        eng::SetAnimatorCallRecording(false);
         skarn::InstallStartupFactories();
         auto road = std::make_shared<Road>();
         road->live = !untilState.empty();

@@ -157,6 +157,13 @@ public:
     }
     void ClearControlleres();
 
+    // Changes whenever a module or state is added or removed: per-frame code holds what it looked up until
+    // then.
+    std::uint64_t ModulesVersion() const {
+        return services_.Version() + models_.Version() + views_.Version() + controllers_.Version() +
+               states_.Version();
+    }
+
 private:
     using Snapshot = std::shared_ptr<const std::vector<Service*>>;
     using ViewSnapshot = std::shared_ptr<const std::vector<View*>>;

@@ -1,10 +1,12 @@
 #pragma once
 // One registry of the game manager: modules keyed by ID, in registration order, owned here.
 // Internal to GameMgr; main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -17,23 +19,35 @@ public:
         auto it = index_.find(id); // no key copy: looked up every frame by long names
         return it == index_.end() ? nullptr : it->second;
     }
+    // The first module that is a U, in registration order. Looked up every frame: the answer (none
+    // included) is kept per type until the registry changes, so only the first lookup casts.
     template <typename U>
     U* FindType() const {
-        for (const auto& m : items_) {
-            if (auto* u = dynamic_cast<U*>(m.get())) return u;
+        const auto [it, added] = types_.try_emplace(std::type_index(typeid(U)), nullptr);
+        if (added) {
+            for (const auto& m : items_) {
+                if (auto* u = dynamic_cast<U*>(m.get())) {
+                    it->second = u;
+                    break;
+                }
+            }
         }
-        return nullptr;
+        return static_cast<U*>(it->second);
     }
     void Insert(std::string id, std::unique_ptr<T> m) {
         index_.emplace(std::move(id), m.get());
         items_.push_back(std::move(m));
+        Changed();
     }
+    // Bumped by every change: a holder of a looked-up module looks again when it moved.
+    std::uint64_t Version() const { return version_; }
     // Unregisters `m` and hands its ownership back.
     std::unique_ptr<T> Take(T* m) {
         for (auto it = items_.begin(); it != items_.end(); ++it) {
             if (it->get() == m) {
                 std::unique_ptr<T> out = std::move(*it);
                 items_.erase(it);
+                Changed();
                 for (auto i = index_.begin(); i != index_.end(); ++i) {
                     if (i->second == m) {
                         index_.erase(i);
@@ -49,13 +63,22 @@ public:
         index_.clear();
         std::vector<std::unique_ptr<T>> out = std::move(items_);
         items_.clear();
+        Changed();
         return out;
     }
     const std::vector<std::unique_ptr<T>>& Items() const { return items_; }
     bool Empty() const { return items_.empty(); }
 
 private:
+    void Changed() {
+        types_.clear();
+        ++version_;
+    }
+
     std::vector<std::unique_ptr<T>> items_;
+    // FindType's answers by the type asked for, each the U* as void*.
+    mutable std::unordered_map<std::type_index, void*> types_;
+    std::uint64_t version_ = 0;
     struct IdHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }

@@ -20,7 +20,7 @@ HttpMgr::HttpMgr() : router_(std::make_shared<NullHttpRouter>()), conn_(std::mak
 }
 
 HttpMgr::~HttpMgr() {
-    running_.store(false);
+    StopWorker();
     conn_->Abort();
     qCv_.notify_all();
     if (worker_.joinable()) worker_.join();
@@ -40,8 +40,15 @@ void HttpMgr::Update() {
     router->Dispatch();
 }
 
-void HttpMgr::Shutdown() {
+void HttpMgr::StopWorker() {
+    // Under the queue's lock: the worker sleeps without a time-out, so the stop may not fall between its
+    // check and its wait.
+    std::lock_guard<std::mutex> lock(qMu_);
     running_.store(false);
+}
+
+void HttpMgr::Shutdown() {
+    StopWorker();
     // Interrupt the exchange in flight so the join does not wait out its time-out.
     conn_->Abort();
     qCv_.notify_all();
@@ -158,8 +165,8 @@ void HttpMgr::Process() {
         {
             std::unique_lock<std::mutex> lock(qMu_);
             if (reqQ_.empty()) {
-                qCv_.wait_for(lock, std::chrono::milliseconds(10),
-                              [this] { return !reqQ_.empty() || !running_.load(); });
+                // Until work or the stop: an idle client wakes this thread never.
+                qCv_.wait(lock, [this] { return !reqQ_.empty() || !running_.load(); });
             }
             batch.assign(reqQ_.begin(), reqQ_.end());
             reqQ_.clear();

@@ -63,6 +63,7 @@ public:
     std::size_t QueuedCount() const;
 
 private:
+    void StopWorker();
     struct WebExchange;
     void Process();
     void DoRequest(const std::shared_ptr<HttpRequest>& req);

@@ -76,7 +76,17 @@ eng::Animator* TankAnimatorComp::CharacterAnimator() const {
     PlayerComp* p = playerComp();
     TankLogicHangingPoint* hp = p ? p->HangingPoint() : nullptr;
     eng::Transform* mount = hp ? hp->CharacterParent.Get() : nullptr;
-    return mount ? mount->sceneObject()->GetComponentInChildren<eng::Animator>(true) : nullptr;
+    if (mount == nullptr) return nullptr;
+    // Asked several times a frame: searched again only when a component or a parent changed anywhere.
+    const std::uint64_t comps = eng::SceneObject::ComponentsVersion();
+    const std::uint64_t parents = eng::Transform::ParentVersion();
+    if (mount != charMount_ || comps != charComps_ || parents != charParents_) {
+        charAnimator_ = mount->sceneObject()->GetComponentInChildren<eng::Animator>(true);
+        charMount_ = mount;
+        charComps_ = comps;
+        charParents_ = parents;
+    }
+    return charAnimator_.Get();
 }
 
 void TankAnimatorComp::OnStart() {

@@ -17,6 +17,7 @@
 
 namespace eng {
 class Animator;
+class Transform;
 }
 namespace orn {
 class Event;
@@ -75,6 +76,10 @@ private:
     void EndAtk(eng::Animator* a);
 
     eng::Weak<eng::Animator> tankAnimator_;
+    // CharacterAnimator's answer, and the mount and versions it was found under.
+    mutable eng::Weak<eng::Animator> charAnimator_;
+    mutable const eng::Transform* charMount_ = nullptr;
+    mutable std::uint64_t charComps_ = 0, charParents_ = 0;
     eng::Weak<EntityComp> entity_;
     std::function<void()> atkEndCallback_;
     bool atking_ = false;

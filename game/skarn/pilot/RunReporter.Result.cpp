@@ -64,7 +64,7 @@ void RunReporter::NoteResultScreen() {
         resultMvp_ = name != nullptr && !name->text().empty() ? name->text() : "?";
         break;
     }
-    BattleModel* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
+    BattleModel* m = gm_ != nullptr ? model_.Get(*gm_) : nullptr;
     const proto::BattleCampResult* mine = m ? m->GetMyTeamResult() : nullptr;
     const proto::BattleCampResult* theirs = m ? m->GetOpponentTeamResult() : nullptr;
     resultOutcome_ = mine && mine->win() ? "victory" : theirs && theirs->win() ? "defeat" : "draw";
@@ -74,7 +74,7 @@ void RunReporter::CheckResultBackground() {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     orn::GUIFrame* f = fm ? fm->GetFrame(MatchResultView::RESULT_FRAME) : nullptr;
     auto* bg = f ? ui::FindComp<eng::Image>(f->Root(), "bg") : nullptr;
-    BattleModel* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
+    BattleModel* m = gm_ != nullptr ? model_.Get(*gm_) : nullptr;
     const bool snapshot = bg != nullptr && bg->sprite && m != nullptr && m->BattleScreenSnapshot &&
                           bg->sprite->texture() == m->BattleScreenSnapshot && bg->sceneObject()->activeSelf();
     Check(std::string("result background snapshot ") + (snapshot ? "yes" : "no"));
@@ -142,7 +142,7 @@ std::string RunReporter::ResultLine() const {
     if (resultOutcome_.empty()) return "result: none";
     std::int64_t exp = 0, points = 0, gold = 0;
     std::string chest = "none";
-    BattleModel* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
+    BattleModel* m = gm_ != nullptr ? model_.Get(*gm_) : nullptr;
     if (m != nullptr && m->MatchRewards) {
         const ProtoTradeList* trades = &m->MatchRewards->traderesults();
         auto add = [&](const ProtoRedeemerList* list, int sign) {

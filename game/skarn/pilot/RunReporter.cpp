@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
@@ -118,8 +119,15 @@ ProcessUsage RunReporter::SelfUsage() {
     const auto secs = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
-    // Linux counts the peak in KiB.
-    return {secs(u.ru_utime) + secs(u.ru_stime), static_cast<std::int64_t>(u.ru_maxrss)};
+    // Linux counts the peak in KiB; the resident pages now are statm's second field.
+    std::int64_t residentKb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long long size = 0, pages = 0;
+        if (std::fscanf(f, "%lld %lld", &size, &pages) == 2 && pages > 0)
+            residentKb = static_cast<std::int64_t>(pages) * (sysconf(_SC_PAGESIZE) / 1024);
+        std::fclose(f);
+    }
+    return {secs(u.ru_utime) + secs(u.ru_stime), static_cast<std::int64_t>(u.ru_maxrss), residentKb};
 }
 
 void RunReporter::Push(Step step) {
@@ -158,7 +166,7 @@ void RunReporter::Tick(double now) {
     if (gm_ == nullptr) {
         if (homeAfterMatch_) return;
         // A match re-entered at log-in starts before home is ever reached.
-        const auto* bpc = gm->GetController<BattleProcessController>();
+        const auto* bpc = process_.Get(*gm);
         const bool reentered = bpc != nullptr && bpc->ReentriesHandled() > 0;
         if (gm->GetActiveState().ID() != HOME && !reentered) return;
         startTime_ = now;
@@ -172,8 +180,7 @@ void RunReporter::Tick(double now) {
         endTime_ = now;
         if (usage_) usageAtEnd_ = usage_();
     }
-    if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stage->Rtt() > 0)
-        rtt_ = stage->Rtt();
+    if (auto* stage = stage_.Get(*gm); stage != nullptr && stage->Rtt() > 0) rtt_ = stage->Rtt();
     NoteResult();
     PollResync();
     PollTanks();
@@ -233,7 +240,7 @@ void RunReporter::Attach(orn::GameMgr& gm) {
             std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnCountdownBlink");
         d.Register(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, deathWatch_->blink);
     }
-    if (auto* stage = gm.GetService<StageService>()) {
+    if (auto* stage = stage_.Get(gm)) {
         stageListener_ = stage->AddLoggedInListener([weak](StageService& s) {
             auto self = weak.lock();
             if (!self || (*self)->stageLoggedIn_) return;
@@ -272,7 +279,7 @@ void RunReporter::Detach() {
                               orn::EventMgr::EventHandler(this, &RunReporter::OnFeedGoal));
         bus.UnRegisterHandler(BattleEndTxtBeginEvent::NAME,
                               orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
-        if (auto* stage = gm->GetService<StageService>(); stage != nullptr && stageListener_ != 0)
+        if (auto* stage = stage_.Get(*gm); stage != nullptr && stageListener_ != 0)
             stage->RemoveListener(stageListener_);
         if (auto* battle = dynamic_cast<BattleState*>(gm->GetState("BattleState"));
             battle && subStateObserver_)
@@ -282,7 +289,7 @@ void RunReporter::Detach() {
 }
 
 void RunReporter::PollResync() {
-    auto* bpc = gm_->GetController<BattleProcessController>();
+    auto* bpc = process_.Get(*gm_);
     if (bpc == nullptr) return;
     for (; reentriesSeen_ < bpc->ReentriesHandled(); ++reentriesSeen_)
         AddStep("re-entry");
@@ -315,7 +322,7 @@ void RunReporter::OnActiveState(orn::State& s) {
         NoteResult();
         resultStateSeen_ = true;
         goals1_ = 0, goals2_ = 0;
-        if (auto* m = gm_->GetModel<BattleModel>()) goals1_ = m->Camp1BallScore, goals2_ = m->Camp2BallScore;
+        if (auto* m = model_.Get(*gm_)) goals1_ = m->Camp1BallScore, goals2_ = m->Camp2BallScore;
         NoteModeScore();
         NoteHudChecksAtResult();
         Check("end banners between Over and the result state " + std::to_string(endBanners_));
@@ -331,7 +338,7 @@ void RunReporter::OnActiveState(orn::State& s) {
 
 void RunReporter::OnMatchActivated(const orn::Event&) {
     if (!matchId_.empty()) return;
-    auto* m = gm_->GetModel<BattleModel>();
+    auto* m = model_.Get(*gm_);
     if (m == nullptr || !m->MatchInfo) return;
     matchId_ = m->MatchInfo->matchid();
     matchType_ = m->MatchInfo->matchtype();
@@ -347,7 +354,7 @@ void RunReporter::OnMatchLogin(const orn::Event& e) {
     if (body == nullptr || !*body || localActor_ != 0) return;
     mapId_ = (*body)->matchinfo().mapid();
     localActor_ = (*body)->playerid();
-    if (auto* m = gm_->GetModel<BattleModel>()) {
+    if (auto* m = model_.Get(*gm_)) {
         localCamp_ = m->LocalPlayerCamp();
     }
     Push({Step::Text, "match logged in (local actor " + std::to_string(localActor_) + ", camp " +
@@ -370,7 +377,7 @@ void RunReporter::OnMatchResolved(const orn::Event&) {
     if (resolved_) return;
     resolved_ = true;
     // The result is the one fetched from now on, not what the over message left.
-    if (auto* m = gm_->GetModel<BattleModel>()) resultAtResolve_ = m->MatchResult.get();
+    if (auto* m = model_.Get(*gm_)) resultAtResolve_ = m->MatchResult.get();
     Push({Step::Text, "resolved"});
 }
 
@@ -423,13 +430,16 @@ void RunReporter::OnPhase(int phase) {
               (countdownBlinks_.empty() ? std::string("none") : countdownBlinks_));
         regularStart_ = now_;
         nextProgress_ = PROGRESS_SECONDS;
+        if (usage_) regularStartKb_ = usage_().residentKb;
     }
+    if (ph == BattleStage::NormalState::Over && regularStartKb_ >= 0 && regularEndKb_ < 0 && usage_)
+        regularEndKb_ = usage_().residentKb;
     if (ph == BattleStage::NormalState::Over) NoteOver();
 }
 
 void RunReporter::NoteResult(bool posted) {
     if (resultSeen_ || (!resolved_ && !posted) || gm_ == nullptr) return;
-    auto* m = gm_->GetModel<BattleModel>();
+    auto* m = model_.Get(*gm_);
     if (m == nullptr || !m->MatchResult || (!posted && m->MatchResult.get() == resultAtResolve_)) return;
     resultSeen_ = true;
     const auto& r = *m->MatchResult;
@@ -453,7 +463,7 @@ void RunReporter::PollProgress() {
 
 std::string RunReporter::ProgressLine() const {
     auto* stage = gm_ != nullptr ? gm_->SceneMgr().GetStage<BattleStage>() : nullptr;
-    auto* m = gm_ != nullptr ? gm_->GetModel<BattleModel>() : nullptr;
+    auto* m = gm_ != nullptr ? model_.Get(*gm_) : nullptr;
     char buf[96];
     std::snprintf(buf, sizeof buf, "%.0f s left, camp A %d - camp B %d",
                   stage != nullptr ? static_cast<double>(stage->ShowTime()) : 0.0,
@@ -496,7 +506,7 @@ void RunReporter::NoteOver() {
     if (overNoted_ || gm_ == nullptr) return;
     overNoted_ = true;
     NoteModeScore();
-    auto* m = gm_->GetModel<BattleModel>();
+    auto* m = model_.Get(*gm_);
     if (m == nullptr) return;
     const std::int32_t other = localCamp_ == 1 ? 2 : 1;
     for (const auto& p : m->GetPlayerDatasByCamp(other))
@@ -519,7 +529,7 @@ void RunReporter::NoteOver() {
 // Deaths and respawns as the client shows them: the player component's dead flag, and where the tank
 // stands once it is back.
 void RunReporter::PollTanks() {
-    auto* m = gm_->GetModel<BattleModel>();
+    auto* m = model_.Get(*gm_);
     if (m == nullptr || localActor_ == 0 || resultStateSeen_) return;
     for (orn::Actor* a : gm_->SceneMgr().GetActorsByType("tank")) {
         auto* player = a->CompMgr().GetComp<PlayerComp>();
@@ -597,6 +607,17 @@ std::string RunReporter::MatchLine() const {
         "time (%.1f %%); peak memory %lld MB",
         statusUpdates_, static_cast<long long>(rtt_ < 0 ? 0 : rtt_), cpu, secs,
         secs > 0 ? 100.0 * cpu / secs : 0.0, static_cast<long long>((end.peakKb + 512) / 1024));
+    return buf + RegularPlayText();
+}
+
+// ", regular play <start> -> <end> MB" (one decimal: the growth is the point), once regular play began.
+std::string RunReporter::RegularPlayText() const {
+    if (regularStartKb_ < 0) return {};
+    const std::int64_t endKb =
+        regularEndKb_ >= 0 ? regularEndKb_ : (usage_ ? usage_().residentKb : regularStartKb_);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ", regular play %.1f -> %.1f MB",
+                  static_cast<double>(regularStartKb_) / 1024.0, static_cast<double>(endKb) / 1024.0);
     return buf;
 }
 
@@ -604,7 +625,7 @@ void RunReporter::PollHud(orn::GameMgr& gm) {
     if (!hudViewNoted_ && regularStart_ >= 0) {
         // Regular play: the HUD the view built, the playing HUD it opened, and the arrow over the local tank.
         hudViewNoted_ = true;
-        if (BattleView* v = gm.GetView<BattleView>()) {
+        if (BattleView* v = view_.Get(gm)) {
             const auto ready = [](const orn::GUIFrame* f) {
                 return f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready;
             };
@@ -618,7 +639,7 @@ void RunReporter::PollHud(orn::GameMgr& gm) {
                   (arrow != nullptr && arrow->IsDisplayed() ? "shown" : "hidden"));
         }
     }
-    auto* net = gm.GetController<BattleNetworkController>();
+    auto* net = net_.Get(gm);
     if (net == nullptr) return;
     const BattleNetworkController::SentTally& t = net->Sent();
     hudMoves_ = t.moves;

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "game/skarn/pilot/ModeScore.h"
-
+#include "framework/core/app/HeldModule.h"
 #include "framework/core/events/EventMgr.h"
+#include "game/skarn/pilot/ModeScore.h"
 
 namespace orn {
 class GameMgr;
@@ -34,12 +34,18 @@ class State;
 
 namespace skarn {
 
+class BattleModel;
+class BattleNetworkController;
+class BattleProcessController;
+class BattleView;
 class DeathAnimWatch;
+class StageService;
 
 // What the process has used so far.
 struct ProcessUsage {
     double cpuSeconds = 0;
     std::int64_t peakKb = 0;
+    std::int64_t residentKb = 0; // resident now
 };
 
 class RunReporter {
@@ -125,6 +131,12 @@ private:
     int resultRows_[2] = {0, 0};
 
     orn::GameMgr* gm_ = nullptr;
+    // Looked up every frame: held (see HeldModule).
+    mutable orn::HeldModule<BattleModel> model_;
+    mutable orn::HeldModule<StageService> stage_;
+    mutable orn::HeldModule<BattleProcessController> process_;
+    mutable orn::HeldModule<BattleView> view_;
+    mutable orn::HeldModule<BattleNetworkController> net_;
     std::uint64_t stateListener_ = 0;
     std::uint64_t subStateObserver_ = 0;
     std::uint64_t stageListener_ = 0;
@@ -135,6 +147,9 @@ private:
     Live live_;
     UsageSource usage_;
     ProcessUsage usageAtStart_, usageAtEnd_;
+    // Resident memory when regular play began and ended (-1 until then): the match line's "regular play".
+    std::int64_t regularStartKb_ = -1, regularEndKb_ = -1;
+    std::string RegularPlayText() const;
     std::vector<Step> steps_;
     std::string matchType_, matchId_, mapId_;
     int campASize_ = 0, campBSize_ = 0;

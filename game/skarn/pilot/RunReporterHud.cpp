@@ -98,7 +98,7 @@ bool CornerShown(const orn::GUIFrame* f) {
 void RunReporter::PollHudChecks(orn::GameMgr& gm) {
     if (!hudChecks_) hudChecks_ = std::make_shared<HudChecks>();
     HudChecks& h = *hudChecks_;
-    BattleView* v = gm.GetView<BattleView>();
+    BattleView* v = view_.Get(gm);
     auto* stage = gm.SceneMgr().GetStage<BattleStage>();
     if (v == nullptr || stage == nullptr) return;
     const BattleStage::NormalState phase = stage->CurNormalState();

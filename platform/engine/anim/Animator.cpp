@@ -1,4 +1,5 @@
 #include "platform/engine/anim/Animator.h"
+#include "platform/engine/anim/AnimatorCalls.h"
 
 #include <algorithm>
 #include <climits>
@@ -218,7 +219,22 @@ int Animator::FindState(std::string_view name) const {
     return -1;
 }
 
+namespace {
+bool g_recordCalls = true;
+} // namespace
+
+void SetAnimatorCallRecording(bool on) {
+    g_recordCalls = on;
+}
+
+bool AnimatorCallRecording() {
+    return g_recordCalls;
+}
+
 void Animator::Record(std::string_view kind, std::string_view name, std::string_view value) {
+    if (!g_recordCalls) {
+        return;
+    }
     std::string line;
     line.reserve(kind.size() + name.size() + value.size() + 2);
     line.append(kind).append(":").append(name);
@@ -263,9 +279,11 @@ bool Animator::GetBool(std::string_view name) const {
 }
 
 void Animator::SetFloat(std::string_view name, float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-    Record("SetFloat", name, buf);
+    if (g_recordCalls) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+        Record("SetFloat", name, buf);
+    }
     int p = FindParam(name);
     if (p >= 0) {
         values_[static_cast<std::size_t>(p)].f = v;
@@ -278,7 +296,9 @@ float Animator::GetFloat(std::string_view name) const {
 }
 
 void Animator::SetInteger(std::string_view name, int v) {
-    Record("SetInteger", name, std::to_string(v));
+    if (g_recordCalls) {
+        Record("SetInteger", name, std::to_string(v));
+    }
     int p = FindParam(name);
     if (p >= 0) {
         values_[static_cast<std::size_t>(p)].i = v;
@@ -301,9 +321,11 @@ void Animator::Play(std::string_view stateName) {
 }
 
 void Animator::Evaluate(float dt) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(dt));
-    Record("Evaluate", buf);
+    if (g_recordCalls) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(dt));
+        Record("Evaluate", buf);
+    }
     Tick(dt, dt > 0.0f);
 }
 

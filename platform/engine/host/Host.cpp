@@ -283,25 +283,13 @@ void HostImpl::RunFrame()
     RunHooks(Phase::Audio);
 
     phase = Phase::Start;
-    {
-        // Index loop: a started behaviour leaves the list at once (tombstone), later adds wait a frame.
-        auto& L = pendingStart;
-        ++L.iterating;
-        const size_t n = L.items.size();
-        for (size_t i = 0; i < n; ++i) {
-            Behaviour* b = L.items[i];
-            if (!b || !b->activeAndEnabled_)
-                continue;
-            L.items[i] = nullptr;
-            L.dirty = true;
-            b->started_ = true;
-            b->updating_ = true; // active and enabled (checked above)
-            if (b->hooks_ & HOOK_START)
-                Guard([&] { b->Start(); });
-        }
-        --L.iterating;
-        L.Compact();
-    }
+    // A behaviour added during this phase starts next frame (the limit); a started one leaves the list.
+    pendingStart.ForEach(nextBehaviourSeq, [&](Behaviour* b) {
+        b->started_ = true;
+        b->updating_ = true; // active and enabled: the list holds no other
+        SyncRunLists(b);
+        if (b->hooks_ & HOOK_START) Guard([&] { b->Start(); });
+    });
     RunHooks(Phase::Start);
 
     phase = Phase::FixedUpdate;
@@ -309,7 +297,7 @@ void HostImpl::RunFrame()
         fixedTimeNs += fixedStepNs;
         fixedTimeS = Seconds(fixedTimeNs);
         inFixed = true;
-        fixedList.ForEach([&](Behaviour* b) {
+        fixedList.ForEach(nextBehaviourSeq, [&](Behaviour* b) {
             if (b->updating_)
                 Guard([&] { b->FixedUpdate(); });
         });
@@ -323,26 +311,28 @@ void HostImpl::RunFrame()
 
     phase = Phase::Update;
     {
-        // Index loop as in PhaseList::ForEach; a run of entries sharing a batch function goes to it whole.
+        // RunList::ForEach's loop; a run of entries sharing a batch function goes to it whole, and nothing
+        // shifts under it meanwhile.
         auto& L = updateList;
         ++L.iterating;
-        const size_t n = L.items.size();
-        for (size_t i = 0; i < n;) {
-            Behaviour* b = L.items[i];
+        for (L.cursor = 0; L.cursor < L.items.size();) {
+            Behaviour* b = L.items[L.cursor];
             if (!b) {
-                ++i;
+                ++L.cursor;
                 continue;
             }
             if (const UpdateBatchFn fn = b->updateBatch_) {
-                const UpdateRun run{&L.items, i, n};
-                size_t next = i + 1; // past this entry at least, even if the batch throws
+                const UpdateRun run{&L.items, L.cursor, L.items.size()};
+                std::size_t next = L.cursor + 1; // past this entry at least, even if the batch throws
+                L.batching = true;
                 Guard([&] { next = std::max(next, fn(run)); });
-                i = next;
+                L.batching = false;
+                L.cursor = next;
                 continue;
             }
             if (b->updating_)
                 Guard([&] { b->Update(); });
-            ++i;
+            ++L.cursor;
         }
         --L.iterating;
         L.Compact();
@@ -357,7 +347,7 @@ void HostImpl::RunFrame()
     RunHooks(Phase::Animation);
 
     phase = Phase::LateUpdate;
-    lateList.ForEach([&](Behaviour* b) {
+    lateList.ForEach(nextBehaviourSeq, [&](Behaviour* b) {
         if (b->updating_)
             Guard([&] { b->LateUpdate(); });
     });
@@ -367,7 +357,7 @@ void HostImpl::RunFrame()
 
     phase = Phase::OnGUI;
     guiCalls.clear();
-    guiList.ForEach([&](Behaviour* b) {
+    guiList.ForEach(nextBehaviourSeq, [&](Behaviour* b) {
         if (b->updating_)
             Guard([&] { b->OnGUI(); });
     });

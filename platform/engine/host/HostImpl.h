@@ -84,6 +84,36 @@ struct PhaseList {
     }
 };
 
+// A per-frame list of the behaviours that can run in its phase, in registration order (`seqs`, the
+// behaviours' registration numbers, sorted). Inactive behaviours are not in it, so a frame never walks them.
+// While it is iterated (by `cursor`), a removal leaves a null (its seq stays, so the order holds) and an
+// insertion before the cursor moves it on: an entry joining behind the cursor still runs in this pass, as it
+// would have in its old place. While a batch function steps a run of entries nothing may shift: an insertion
+// that is not an append waits in `arrivals` until the iteration ends.
+struct RunList {
+    std::vector<Behaviour*> items;
+    std::vector<std::uint64_t> seqs;
+    std::vector<std::pair<std::uint64_t, Behaviour*>> arrivals;
+    std::size_t cursor = 0;
+    int iterating = 0;
+    bool batching = false;
+    bool dirty = false;
+
+    void Insert(Behaviour* b, std::uint64_t seq);
+    void Remove(Behaviour* b, std::uint64_t seq);
+    void Compact();
+    // Calls f on each entry registered before `seqLimit`, cursor-driven (see above).
+    template <class F> void ForEach(std::uint64_t seqLimit, F&& f) {
+        ++iterating;
+        const std::size_t saved = cursor;
+        for (cursor = 0; cursor < items.size(); ++cursor)
+            if (Behaviour* p = items[cursor]; p && seqs[cursor] < seqLimit) f(p);
+        cursor = saved;
+        --iterating;
+        Compact();
+    }
+};
+
 struct RoutineState {
     std::uint64_t id = 0;
     Behaviour* owner = nullptr;
@@ -180,7 +210,10 @@ struct HostImpl {
     bool hookDirty[static_cast<int>(Phase::Count)] = {};
     PhaseHookId nextHookId = 1;
 
-    PhaseList<Behaviour> pendingStart, fixedList, updateList, lateList, guiList, pauseList, quitList;
+    // The runnable behaviours of each phase (see RunList); pause and quit reach every registered one.
+    RunList pendingStart, fixedList, updateList, lateList, guiList;
+    PhaseList<Behaviour> pauseList, quitList;
+    std::uint64_t nextBehaviourSeq = 1;
 
     // objects
     int nextInstanceId = 1;
@@ -235,6 +268,7 @@ struct HostImpl {
     void Register(Behaviour* b);
     void Unregister(Behaviour* b); // before freeing
     void RefreshBehaviour(Behaviour* b);
+    void SyncRunLists(Behaviour* b); // joins or leaves the run lists after its state changed
     void SendCreate(Component* c);
     void SetHierarchyActive(SceneObject* so, bool parentActive);
 

@@ -124,6 +124,8 @@ private:
     bool started_ = false;
     bool updating_ = false; // started_ && activeAndEnabled_, kept for the per-frame walks
     bool removed_ = false; // being freed: phase lists drop it
+    std::uint8_t inRunLists_ = 0; // which of the host's run lists hold it (bits of HostImpl::SyncRunLists)
+    std::uint64_t seq_ = 0;       // registration number: the order of the run lists
 };
 
 // Which hooks T overrides, at compile time.

@@ -265,33 +265,112 @@ void SceneObject::ReplaceTransform(std::unique_ptr<Transform> t, Component::Clon
     ComponentsChanged();
     transform_->Invalidate();
     Transform::ShapeChanged();
+    Transform::ParentChanged();
 }
 
 // ---------------------------------------------------------------- host: behaviours and activation
 
 void HostImpl::Register(Behaviour* b)
 {
-    const std::uint32_t h = b->hooks_;
-    pendingStart.Add(b);
-    if (h & HOOK_FIXED_UPDATE)
-        fixedList.Add(b);
-    if (h & HOOK_UPDATE)
-        updateList.Add(b);
-    if (h & HOOK_LATE_UPDATE)
-        lateList.Add(b);
-    if (h & HOOK_ON_GUI)
-        guiList.Add(b);
-    if (h & HOOK_ON_PAUSE)
-        pauseList.Add(b);
-    if (h & HOOK_ON_QUIT)
-        quitList.Add(b);
+    b->seq_ = nextBehaviourSeq++;
+    if (b->hooks_ & HOOK_ON_PAUSE) pauseList.Add(b);
+    if (b->hooks_ & HOOK_ON_QUIT) quitList.Add(b);
+    SyncRunLists(b);
 }
 
 void HostImpl::Unregister(Behaviour* b)
 {
     b->removed_ = true;
-    for (auto* L : {&pendingStart, &fixedList, &updateList, &lateList, &guiList, &pauseList, &quitList})
-        L->Remove(b);
+    SyncRunLists(b);
+    pauseList.Remove(b);
+    quitList.Remove(b);
+}
+
+namespace {
+enum RunListBit : std::uint8_t { IN_START = 1, IN_FIXED = 2, IN_UPDATE = 4, IN_LATE = 8, IN_GUI = 16 };
+} // namespace
+
+void HostImpl::SyncRunLists(Behaviour* b) {
+    std::uint8_t want = 0;
+    if (!b->removed_) {
+        if (!b->started_ && b->activeAndEnabled_) want |= IN_START;
+        if (b->updating_) {
+            const std::uint32_t h = b->hooks_;
+            want |= (h & HOOK_FIXED_UPDATE ? IN_FIXED : 0) | (h & HOOK_UPDATE ? IN_UPDATE : 0) |
+                    (h & HOOK_LATE_UPDATE ? IN_LATE : 0) | (h & HOOK_ON_GUI ? IN_GUI : 0);
+        }
+    }
+    const std::uint8_t change = want ^ b->inRunLists_;
+    if (change == 0) return;
+    b->inRunLists_ = want;
+    const std::pair<std::uint8_t, RunList*> lists[] = {{IN_START, &pendingStart},
+                                                       {IN_FIXED, &fixedList},
+                                                       {IN_UPDATE, &updateList},
+                                                       {IN_LATE, &lateList},
+                                                       {IN_GUI, &guiList}};
+    for (const auto& [bit, list] : lists)
+        if (change & bit) {
+            if (want & bit)
+                list->Insert(b, b->seq_);
+            else
+                list->Remove(b, b->seq_);
+        }
+}
+
+void RunList::Insert(Behaviour* b, std::uint64_t seq) {
+    if (seqs.empty() || seq > seqs.back()) {
+        items.push_back(b);
+        seqs.push_back(seq);
+        return;
+    }
+    const auto at = std::lower_bound(seqs.begin(), seqs.end(), seq);
+    const auto p = static_cast<std::size_t>(at - seqs.begin());
+    if (*at == seq) { // its own slot, left null by a removal in this iteration
+        items[p] = b;
+        return;
+    }
+    if (iterating && batching) {
+        arrivals.emplace_back(seq, b);
+        dirty = true;
+        return;
+    }
+    seqs.insert(at, seq);
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(p), b);
+    if (iterating && p <= cursor) ++cursor;
+}
+
+void RunList::Remove(Behaviour* b, std::uint64_t seq) {
+    const auto at = std::lower_bound(seqs.begin(), seqs.end(), seq);
+    const auto p = static_cast<std::size_t>(at - seqs.begin());
+    if (at != seqs.end() && *at == seq && items[p] == b) {
+        if (iterating) {
+            items[p] = nullptr;
+            dirty = true;
+        } else {
+            seqs.erase(at);
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(p));
+        }
+        return;
+    }
+    std::erase_if(arrivals, [&](const auto& a) { return a.first == seq; });
+}
+
+void RunList::Compact() {
+    if (!dirty || iterating) return;
+    dirty = false;
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < items.size(); ++r)
+        if (items[r]) {
+            items[w] = items[r];
+            seqs[w] = seqs[r];
+            ++w;
+        }
+    items.resize(w);
+    seqs.resize(w);
+    std::vector<std::pair<std::uint64_t, Behaviour*>> late;
+    late.swap(arrivals);
+    for (const auto& [seq, b] : late)
+        Insert(b, seq);
 }
 
 void HostImpl::SendCreate(Component* c)
@@ -311,6 +390,7 @@ void HostImpl::RefreshBehaviour(Behaviour* b)
         return;
     b->activeAndEnabled_ = should;
     b->updating_ = should && b->started_;
+    SyncRunLists(b);
     if (should)
         Guard([&] { b->OnEnable(); });
     else
@@ -403,6 +483,7 @@ void HostImpl::DestroyTree(SceneObject* so)
         std::erase(so->scene_->roots_, t);
     t->parent_ = nullptr;
     Transform::ShapeChanged();
+    Transform::ParentChanged();
 
     for (SceneObject* o : tree) {
         o->activeInHierarchy_ = false;
@@ -425,8 +506,9 @@ void HostImpl::DestroyTree(SceneObject* so)
                 auto* b = static_cast<Behaviour*>(c.get());
                 StopRoutinesOf(b);
                 b->removed_ = true;
+                SyncRunLists(b);
             }
-    for (auto* L : {&pendingStart, &fixedList, &updateList, &lateList, &guiList, &pauseList, &quitList})
+    for (auto* L : {&pauseList, &quitList})
         L->RemoveIf([](Behaviour* b) { return b->removed_; });
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         (*it)->transform_->children_.clear();

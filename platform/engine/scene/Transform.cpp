@@ -232,6 +232,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays)
         std::erase(scene->roots_, this);
     parent_ = p;
     ShapeChanged();
+    ParentChanged();
     Scene* target = p ? p->sceneObject()->scene() : scene;
     if (p)
         p->children_.push_back(this);

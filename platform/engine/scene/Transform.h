@@ -86,15 +86,20 @@ public:
     // replaced or re-parented, or a subclass's own shape inputs (ShapeChanged). Caches of derived geometry
     // compare it instead of recomputing through the parent chain. Process-wide and only ever increasing.
     static std::uint64_t ShapeVersion() { return s_shapeVersion.load(std::memory_order_relaxed); }
+    // Moves whenever a transform gets another parent (or is replaced or unlinked): what was derived from an
+    // object's ancestors compares it.
+    static std::uint64_t ParentVersion() { return s_parentVersion.load(std::memory_order_relaxed); }
     // Moves whenever this transform's world pose may have changed (a change here or above it since the
     // pose was last read): a cache of what was placed from the pose compares it.
     std::uint32_t poseVersion() const { return poseVersion_; }
 
 protected:
     static void ShapeChanged() { s_shapeVersion.fetch_add(1, std::memory_order_relaxed); }
+    static void ParentChanged() { s_parentVersion.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     static inline std::atomic<std::uint64_t> s_shapeVersion{1};
+    static inline std::atomic<std::uint64_t> s_parentVersion{1};
     friend class SceneObject;
     friend class Scene;
     friend struct HostImpl;

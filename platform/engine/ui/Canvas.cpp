@@ -299,6 +299,34 @@ bool CanvasGroup::AllowsInteraction(const SceneObject* obj) {
     return GroupsAllow(obj, [](const CanvasGroup& g) { return g.interactable; });
 }
 
+bool CanvasGroup::AllowsInteraction(const SceneObject* obj, Cache& cache) {
+    const std::uint64_t parents = Transform::ParentVersion();
+    if (cache.groups != s_version || cache.parents != parents) {
+        cache.allows = AllowsInteraction(obj);
+        cache.groups = s_version;
+        cache.parents = parents;
+    }
+    return cache.allows;
+}
+
+GroupFlag& GroupFlag::operator=(bool v) {
+    if (v != v_) {
+        v_ = v;
+        CanvasGroup::Changed();
+    }
+    return *this;
+}
+
+CanvasGroup::CanvasGroup(const CanvasGroup& o)
+    : Behaviour(o), alpha(o.alpha), interactable(o.interactable), blocksRaycasts(o.blocksRaycasts),
+      ignoreParentGroups(o.ignoreParentGroups) {
+    Changed();
+}
+
+CanvasGroup::~CanvasGroup() {
+    Changed();
+}
+
 bool CanvasGroup::AllowsRaycasts(const SceneObject* obj) {
     return GroupsAllow(obj, [](const CanvasGroup& g) { return g.blocksRaycasts; });
 }

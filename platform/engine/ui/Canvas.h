@@ -104,19 +104,57 @@ public:
     void Update() override;
 };
 
+// A group's switch: written like a bool, and each write moves CanvasGroup::StateVersion().
+class GroupFlag {
+public:
+    GroupFlag(bool v) : v_(v) {} // NOLINT: assigned and read as a bool
+    GroupFlag& operator=(bool v);
+    operator bool() const { return v_; } // NOLINT
+
+private:
+    bool v_;
+};
+
 class CanvasGroup final : public Behaviour {
 public:
+    CanvasGroup() { Changed(); }
+    CanvasGroup(const CanvasGroup& o);
+    ~CanvasGroup() override;
+
     float alpha = 1.0f;
-    bool interactable = true;
-    bool blocksRaycasts = true;
-    bool ignoreParentGroups = false;
+    GroupFlag interactable = true;
+    GroupFlag blocksRaycasts = true;
+    GroupFlag ignoreParentGroups = false;
+
+    // An answer of AllowsInteraction kept by its asker; a copy starts empty (it belongs to another object).
+    struct Cache {
+        Cache() = default;
+        Cache(const Cache&) {}
+        Cache& operator=(const Cache&) {
+            groups = 0;
+            return *this;
+        }
+        std::uint64_t groups = 0, parents = 0;
+        bool allows = true;
+    };
+    // Moves whenever a group is made, freed, enabled, disabled or switched.
+    static std::uint64_t StateVersion() { return s_version; }
+    static void Changed() { ++s_version; }
 
     // Product of group alphas from `obj` up (enabled groups on active objects).
     static float EffectiveAlpha(const SceneObject* obj);
     // False when an enabled group at or above `obj` is not interactable.
     static bool AllowsInteraction(const SceneObject* obj);
+    // The same, answered from `cache` until a group or a parent changed (buttons ask every frame).
+    static bool AllowsInteraction(const SceneObject* obj, Cache& cache);
     // False when an enabled group at or above `obj` blocks no raycasts.
     static bool AllowsRaycasts(const SceneObject* obj);
+
+    void OnEnable() override { Changed(); }
+    void OnDisable() override { Changed(); }
+
+private:
+    static inline std::uint64_t s_version = 1; // main thread only, like the groups
 };
 
 // Marks a canvas as a target of pointer hit tests.

@@ -32,7 +32,7 @@ void Selectable::SetInteractable(bool v) {
 }
 
 bool Selectable::IsInteractable() const {
-    return interactable_ && CanvasGroup::AllowsInteraction(sceneObject());
+    return interactable_ && CanvasGroup::AllowsInteraction(sceneObject(), groups_);
 }
 
 void Selectable::SetTargetGraphic(Graphic* g) {
@@ -228,6 +228,8 @@ void Selectable::OnDeselect(BaseEventData&) {
 }
 
 void Selectable::OnEnable() {
+    // A group above may have been switched on or off while this object was inactive (no hook): ask anew.
+    groups_ = CanvasGroup::Cache();
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == sceneObject()) {
         hasSelection_ = true;
     }

@@ -122,6 +122,7 @@ private:
     bool hasSelection_ = false;
     bool shown_ = false;
     SelectionState lastState_ = SelectionState::Normal;
+    mutable CanvasGroup::Cache groups_; // IsInteractable's group answer
 };
 
 class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {

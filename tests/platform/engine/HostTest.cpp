@@ -169,6 +169,95 @@ TEST_F(HostTest, UpdateRunsInCreationOrderAndSkipsDisabled)
     EXPECT_EQ(events, (std::vector<std::string>{"2"}));
 }
 
+// Behaviours whose objects were inactive run in their creation order, whatever order the objects
+// activated in; one activated during a phase by an earlier one still gets that phase if its turn is to come.
+TEST_F(HostTest, ActivationOrderNeverChangesTheCallOrder) {
+    struct Named : eng::Behaviour {
+        std::string id;
+        std::vector<eng::SceneObject*> wake; // activated by this one's Update, in this order
+        void Start() override { Rec("S" + id); }
+        void Update() override {
+            Rec("U" + id);
+            for (eng::SceneObject* o : wake)
+                o->SetActive(true);
+            wake.clear();
+        }
+        void LateUpdate() override { Rec("L" + id); }
+    };
+    const std::vector<std::vector<int>> orders = {{3, 1, 0, 2}, {0, 1, 2, 3}, {3, 2, 1, 0}};
+    for (const auto& order : orders) {
+        eng::TestHost th;
+        std::vector<eng::SceneObject*> objects;
+        std::vector<Named*> named;
+        for (int i = 0; i < 4; ++i) {
+            objects.push_back(eng::SceneObject::Create("o" + std::to_string(i)));
+            objects.back()->SetActive(false);
+            named.push_back(objects.back()->AddComponent<Named>());
+            named.back()->id = std::to_string(i);
+        }
+        th.Step();
+        EXPECT_TRUE(events.empty());
+        for (int i : order)
+            objects[static_cast<size_t>(i)]->SetActive(true);
+        th.Step();
+        EXPECT_EQ(events, (std::vector<std::string>{"S0", "S1", "S2", "S3", "U0", "U1", "U2", "U3", "L0",
+                                                    "L1", "L2", "L3"}));
+        events.clear();
+        for (int i : order)
+            objects[static_cast<size_t>(i)]->SetActive(false);
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            objects[static_cast<size_t>(*it)]->SetActive(true);
+        th.Step();
+        EXPECT_EQ(events, (std::vector<std::string>{"U0", "U1", "U2", "U3", "L0", "L1", "L2", "L3"}));
+        events.clear();
+
+        // 1 wakes 3 (still to come) and 0 (already past) in its Update.
+        objects[0]->SetActive(false);
+        objects[3]->SetActive(false);
+        named[1]->wake = {objects[3], objects[0]};
+        th.Step();
+        EXPECT_EQ(events, (std::vector<std::string>{"U1", "U2", "U3", "L0", "L1", "L2", "L3"}));
+        events.clear();
+        // 2 sleeps and wakes again within 1's Update: its place holds.
+        named[1]->wake = {objects[2]};
+        objects[2]->SetActive(false);
+        th.Step();
+        EXPECT_EQ(events, (std::vector<std::string>{"U0", "U1", "U2", "U3", "L0", "L1", "L2", "L3"}));
+        events.clear();
+    }
+}
+
+// A Start that activates another object: one created later starts in the same phase, one created earlier
+// and already passed waits for the next frame; neither runs out of order.
+TEST_F(HostTest, ActivationDuringStartKeepsCreationOrder) {
+    struct Waker : eng::Behaviour {
+        std::string id;
+        std::vector<eng::SceneObject*> wake;
+        void Start() override {
+            Rec("S" + id);
+            for (eng::SceneObject* o : wake)
+                o->SetActive(true);
+        }
+        void Update() override { Rec("U" + id); }
+    };
+    eng::TestHost th;
+    std::vector<eng::SceneObject*> objects;
+    std::vector<Waker*> w;
+    for (int i = 0; i < 3; ++i) {
+        objects.push_back(eng::SceneObject::Create("o" + std::to_string(i)));
+        w.push_back(objects.back()->AddComponent<Waker>());
+        w.back()->id = std::to_string(i);
+    }
+    objects[0]->SetActive(false);
+    objects[2]->SetActive(false);
+    w[1]->wake = {objects[2], objects[0]};
+    th.Step();
+    EXPECT_EQ(events, (std::vector<std::string>{"S1", "S2", "U1", "U2"}));
+    events.clear();
+    th.Step();
+    EXPECT_EQ(events, (std::vector<std::string>{"S0", "U0", "U1", "U2"}));
+}
+
 TEST_F(HostTest, HookExceptionBecomesALineAndTheFrameGoesOn)
 {
     struct Thrower : eng::Behaviour {

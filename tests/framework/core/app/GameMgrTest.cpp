@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/app/HeldModule.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/core/support/Recording.h"
 
@@ -95,6 +96,36 @@ TEST_F(GameMgrTest, LookupsByIdAndType) {
     gm.RemoveService<OtherService>();
     EXPECT_EQ(gm.GetService("one"), nullptr);
     EXPECT_EQ(gm.GetService<OtherService>(), gm.GetService("two"));
+}
+
+// Type lookups are kept between calls: each answer (none included) must follow every add, removal and clear,
+// and a held module must be looked up again after any of them.
+TEST_F(GameMgrTest, TypeLookupsFollowEveryChange) {
+    HeldModule<OtherService> held;
+    EXPECT_EQ(gm.GetService<OtherService>(), nullptr);
+    EXPECT_EQ(held.Get(gm), nullptr);
+    auto* base = gm.AddService(std::make_unique<RecService>(j, "base"));
+    EXPECT_EQ(gm.GetService<RecService>(), base);
+    EXPECT_EQ(gm.GetService<OtherService>(), nullptr); // a base is not the derived type
+    auto* other = gm.AddService(std::make_unique<OtherService>(j, "other"));
+    EXPECT_EQ(gm.GetService<OtherService>(), other);
+    EXPECT_EQ(held.Get(gm), other);
+    EXPECT_EQ(gm.GetService<RecService>(), base); // the first in registration order
+    gm.RemoveService(base);
+    EXPECT_EQ(gm.GetService<RecService>(), other);
+    gm.RemoveService(other);
+    EXPECT_EQ(gm.GetService<OtherService>(), nullptr);
+    EXPECT_EQ(held.Get(gm), nullptr);
+    auto* again = gm.AddService(std::make_unique<OtherService>(j, "again"));
+    EXPECT_EQ(held.Get(gm), again);
+    gm.ClearServices();
+    EXPECT_EQ(gm.GetService<RecService>(), nullptr);
+    EXPECT_EQ(held.Get(gm), nullptr);
+    // The other registries keep their own answers.
+    auto* model = gm.AddModel(std::make_unique<RecModel>(j, "m"));
+    EXPECT_EQ(gm.GetModel<RecModel>(), model);
+    gm.RemoveModel(model);
+    EXPECT_EQ(gm.GetModel<RecModel>(), nullptr);
 }
 
 TEST_F(GameMgrTest, RemoveByObjectActsOnlyOnTheRegisteredOne) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "framework/net/http/AuthFilter.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
@@ -63,6 +64,33 @@ TEST(HttpMgrThreaded, ShutdownDuringAStalledExchangeAbortsJoinsAndAnswersEveryHa
     EXPECT_EQ(3u, handled.size());
     EXPECT_EQ(1, count.load()); // the others were never performed
     server.Stop();
+}
+
+// The idle worker sleeps with no time-out: a stop that falls between its check of the queue and its sleep
+// must still wake it (a lost wake-up hangs the join), and so must a request.
+TEST(HttpMgrThreaded, AnIdleWorkerWakesForEachStopAndEachRequest) {
+    for (int i = 0; i < 200; ++i) {
+        HttpMgr mgr;
+        mgr.Start();
+        if (i % 2 == 0) std::this_thread::yield();
+        if (i % 4 == 0) {
+            mgr.Shutdown();
+            EXPECT_FALSE(mgr.Running());
+        }
+    } // the rest stop in the destructor
+    skarn::test::TestServer server({});
+    ASSERT_TRUE(server.Start());
+    server.RouteFn("POST", "/late", [](const skarn::test::RecordedRequest&) { return Reply::Code(0); });
+    HttpMgr mgr;
+    auto router = Router(server.HttpUrl());
+    mgr.SetRouter(router);
+    mgr.Start();
+    int answered = -1;
+    router->PostEmpty(
+        "/late", [&](HttpRequest&, HttpResponse& rsp) { answered = rsp.ErrorCode; }, false, 60000);
+    ASSERT_TRUE(test::PumpUntil([&] { return answered >= 0; }, [&] { mgr.Update(); }));
+    EXPECT_EQ(answered, 0);
+    mgr.Shutdown();
 }
 
 TEST(HttpMgrThreaded, ManyPostersAndTheWorkerShareTheQueues) {

@@ -15,7 +15,7 @@ has '^pilot: rank match requested \(car [A-Za-z0-9_]+\)$' || fail "no pilot line
 road="^road: HomeState > rank match ([A-Za-z0-9_-]+) \(3 v 3, map [A-Za-z0-9_]+\) > stage 127\.0\.0\.1:$n logged in > match logged in \(local actor $n, camp [12]\) > BattleState \[pools > sounds > stage > ui\] 0\.\.100 % > StartAnimation > StartCountDown > Regular > Over > resolved > result > MatchResultState \[detail > mvp > buttons > continue > rewards \[exp > tier > gold > chest\] > buttons > continue\] > HomeState$"
 has "$road" || fail "not the expected match road"
 match_id="$(printf '%s\n' "$out" | sed -nE 's/^road: HomeState > rank match ([A-Za-z0-9_-]+) .*/\1/p')"
-has "^match: [1-9][0-9]* status updates released, rtt $n ms; client cpu $n\.[0-9] s over $n\.[0-9] s of match wall time \($n\.[0-9] %\); peak memory [1-9][0-9]* MB" ||
+has "^match: [1-9][0-9]* status updates released, rtt $n ms; client cpu $n\.[0-9] s over $n\.[0-9] s of match wall time \($n\.[0-9] %\); peak memory [1-9][0-9]* MB, regular play $n\.[0-9] -> $n\.[0-9] MB$" ||
     fail "no match line"
 # The world's result: camp B won 1 to 0; the local player is in camp A; the scripted goal is camp B's.
 has '^score: football, goals camp A 0 - camp B 1, winner B, local player lost$' || fail "not the expected score line"
@@ -156,10 +156,14 @@ stats = [l.get("stage") for l in lines if l["kind"] == "http" and l["path"] == "
 if stats != ["battle"]:
     fail("not one \"/performance/stats\" for the battle stage: %s" % stats)
 out = open(run + "/client.log").read()
-use = re.search(r"^match: .*; client cpu ([0-9.]+) s over ([0-9.]+) s of match wall time \(([0-9.]+) %\); peak memory [0-9]+ MB", out, re.M)
-cpu, secs, share = (float(g) for g in use.groups())
+use = re.search(r"^match: .*; client cpu ([0-9.]+) s over ([0-9.]+) s of match wall time \(([0-9.]+) %\); "
+                r"peak memory ([0-9]+) MB, regular play ([0-9.]+) -> ([0-9.]+) MB$", out, re.M)
+cpu, secs, share, peak, regular_start, regular_end = (float(g) for g in use.groups())
 if cpu <= 0 or cpu > 2 * secs or abs(share - 100 * cpu / secs) > 0.5:
     fail("the match line's CPU figures do not add up: " + use.group(0))
+# Resident memory, so no bound on the growth here (the sanitizers' allocators keep what is freed).
+if not 0 < regular_start <= peak + 1 or not 0 < regular_end <= peak + 1:
+    fail("the match line's regular play memory is not within the peak: " + use.group(0))
 checks = [l[len("check: "):] for l in out.splitlines() if l.startswith("check: ")]
 def cell(text):
     c, r = text.split(",")

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/anim/Animator.h"
+#include "platform/engine/anim/AnimatorCalls.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/render/ParticleSystem.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -77,6 +78,30 @@ TEST_F(AnimatorTest, CallsAreRecordedInOrder) {
                                         "SetFloat:Speed=0.5", "SetInteger:Step=2", "Evaluate:0"}));
     ASSERT_EQ(anim->parameters.size(), 4u);
     EXPECT_EQ(anim->parameters[0].nameHash, Animator::StringToHash("TransitionInBegin"));
+}
+
+// Recording off (the client): no call is kept, whatever the kind, and each still acts; on again, calls are
+// kept from then on.
+TEST_F(AnimatorTest, CallRecordingOffKeepsNoCallAndChangesNothingElse) {
+    anim->ClearCalls();
+    eng::SetAnimatorCallRecording(false);
+    for (int frame = 0; frame < 100; ++frame) {
+        anim->SetTrigger("TransitionInBegin");
+        anim->ResetTrigger("TransitionInBegin");
+        anim->SetBool("IsOn", frame % 2 == 0);
+        anim->SetFloat("Speed", 0.25f);
+        anim->SetInteger("Step", frame);
+        anim->Evaluate(0.016f);
+    }
+    const bool recordedWhileOff = !anim->calls().empty();
+    const bool on = anim->GetBool("IsOn");
+    const int step = anim->GetInteger("Step");
+    eng::SetAnimatorCallRecording(true); // before any expectation: the other tests need it on
+    EXPECT_FALSE(recordedWhileOff);
+    EXPECT_EQ(on, anim->GetBool("IsOn"));
+    EXPECT_EQ(step, anim->GetInteger("Step"));
+    anim->SetBool("IsOn", true);
+    EXPECT_EQ(anim->calls(), (std::vector<std::string>{"SetBool:IsOn=true"}));
 }
 
 TEST_F(AnimatorTest, ScriptedEventReachesReceiversInThirdAnimationPhase) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,65 @@ TEST_F(SelectableTest, StatesFollowHoverPressAndInteractability) {
     }
     EXPECT_EQ(states, (std::vector<State>{State::Highlighted, State::Pressed, State::Selected,
                                           State::Disabled, State::Highlighted, State::Disabled}));
+}
+
+// A button keeps its groups' answer between asks: every change to a group above it, or to its ancestors,
+// must reach the next ask.
+TEST_F(SelectableTest, GroupAnswerFollowsEveryGroupAndParentChange) {
+    SceneObject* outer = Box("Outer", canvas->sceneObject(), {0, 0}, {400, 400});
+    SceneObject* inner = Box("Inner", outer, {0, 0}, {300, 300});
+    SceneObject* elsewhere = Box("Elsewhere", canvas->sceneObject(), {0, 0}, {100, 100});
+    WatchedButton* b = MakeWatched(inner);
+    auto* closed = elsewhere->AddComponent<eng::CanvasGroup>();
+    closed->interactable = false;
+    eng::CanvasGroup* group = nullptr;
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        bool interactable;
+    };
+    const Step steps[] = {
+        {"no group", [] {}, true},
+        {"group added above", [&] { group = outer->AddComponent<eng::CanvasGroup>(); }, true},
+        {"group closed", [&] { group->interactable = false; }, false},
+        {"inner ignores parents without a group", [&] {}, false},
+        {"inner group that ignores parents",
+         [&] { inner->AddComponent<eng::CanvasGroup>()->ignoreParentGroups = true; }, true},
+        {"that group disabled", [&] { inner->GetComponent<eng::CanvasGroup>()->SetEnabled(false); }, false},
+        {"group opened", [&] { group->interactable = true; }, true},
+        {"button moved under the closed group", [&] { b->transform()->SetParent(elsewhere->transform()); },
+         false},
+        {"closed group destroyed",
+         [&] {
+             eng::Destroy(closed);
+             th.Step();
+         },
+         true},
+        {"button back, outer closed again",
+         [&] {
+             group->interactable = false;
+             b->transform()->SetParent(inner->transform());
+         },
+         false},
+        {"outer made inactive, asked while inactive", [&] { outer->SetActive(false); }, false},
+        {"group disabled while inactive (no hook), outer active again",
+         [&] {
+             group->SetEnabled(false);
+             outer->SetActive(true);
+         },
+         true},
+        {"group enabled again", [&] { group->SetEnabled(true); }, false},
+        {"outer group destroyed",
+         [&] {
+             eng::Destroy(group);
+             th.Step();
+         },
+         true},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        EXPECT_EQ(b->IsInteractable(), step.interactable) << step.change;
+    }
 }
 
 TEST_F(SelectableTest, OverrideSeesEnableInstantAndChangesFaded) {
