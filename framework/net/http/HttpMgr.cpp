@@ -71,10 +71,12 @@ void HttpMgr::AnswerDropped(const std::vector<std::shared_ptr<HttpRequest>>& dro
     // Straight to the handlers: the old router's filters went down with it.
     for (const auto& req : dropped) {
         if (!req || !req->Handler) continue;
-        Logger::LogWarning("http exchange dropped at shutdown:{0}", req->Uri);
+        // The process is going away: a debug line, not a fault.
+        Logger::LogMsg("http exchange cancelled at shutdown:{0}", req->Uri);
         DefaultHttpResponse rsp;
         rsp.ErrorCode = HttpResponse::ERR_UNKNOWN;
         rsp.HttpCode = 0;
+        rsp.Cancelled = true;
         try {
             req->Handler(*req, rsp);
         } catch (const std::exception& ex) {

@@ -15,6 +15,7 @@
 #include "protocol/match_room.pb.h"
 #include "protocol/user.pb.h"
 #include "tests/server/ServerCli.h"
+#include "tests/server/cli/ServerWorlds.h"
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
@@ -23,6 +24,7 @@
 #include "tests/server/chat/ChatWorld.h"
 #include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/economy/MailWorld.h"
+#include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/rooms/RankBattleRoutes.h"
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
@@ -39,7 +41,8 @@ struct MatchOption {
     float skarn::test::BattleWorldConfig::*field;
 };
 
-const MatchOption kMatchOptions[] = {
+// Unused where the worlds are built without the command line.
+[[maybe_unused]] const MatchOption kMatchOptions[] = {
     {"--regular-seconds", "regular time of the scripted match (M), default 60",
      &skarn::test::BattleWorldConfig::regularSeconds},
     {"--start-anim-seconds", "start animation (A), default 2",
@@ -86,6 +89,8 @@ public:
         economy->SetChestDuration(0, chestDuration_);
         // The player's ranked record, which the log-in world's catch-all would answer empty.
         rankBattle = std::make_unique<skarn::test::RankBattleRoutes>(server_);
+        // The store's pack and the chests give blueprints of a car the tables hold, owned or not.
+        economy->SetBlueprintCar("tank_a");
         if (!newAccount_) {
             // The player owns the battle's local car and has done the first-time flow.
             proto::CarInfo car;
@@ -150,6 +155,9 @@ public:
         }
         return true;
     }
+    std::vector<std::pair<std::string, std::string>> MetadataBlobs() override {
+        return host.World().Metadata().Blobs();
+    }
     std::map<std::string, int> StreamPorts() override {
         auto ports = host.Peers().Ports();
         if (battle) ports["stage"] = battle->Peer().Port();
@@ -210,6 +218,46 @@ private:
 
 } // namespace
 
+namespace skarn::test {
+
+std::vector<ServerWorldEntry> SkarnServerWorlds(const BattleWorldConfig& match, const std::string& capture,
+                                               std::int64_t chestDuration) {
+    return {
+        {"default",
+         "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
+         "quick match on a loopback stage peer; user u1 holds gold 5000, diamonds 300, experience 120, "
+         "trophies 40 and 30 blueprints of the owned car (\"/redeemer/sync\" answers them); profiles, likes, "
+         "nicknames, avatars, settings and the performance profiles over a directory of the match's players, "
+         "with the \"profile\", \"prod_info\" and \"faq\" blocks; four chest slots (\"box_silver\" locked "
+         "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
+         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" "
+         "blobs",
+         [match, capture,
+          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+             auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
+             w->CaptureTo(capture);
+             if (!w->Start()) return nullptr;
+             return w;
+         }},
+        {"new-account",
+         "the default world for a player who has done none of the first-time experience and owns no car: "
+         "Tutorial entries all false, a short `tutorial_conf`, \"/fte/choose_avatar\" granting the first "
+         "chest, and \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later",
+         [match, capture,
+          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+             skarn::test::BattleWorldConfig tutorialMatch = match;
+             tutorialMatch.script.name = "tutorial";
+             auto w = std::make_unique<DefaultWorld>(server, tutorialMatch, chestDuration, true);
+             w->CaptureTo(capture);
+             if (!w->Start()) return nullptr;
+             return w;
+         }},
+    };
+}
+
+} // namespace skarn::test
+
+#ifndef SKARN_TEST_SERVER_NO_MAIN
 int main(int argc, char** argv) {
     skarn::test::BattleWorldConfig match;
     std::string capture;
@@ -294,36 +342,7 @@ int main(int argc, char** argv) {
                     "write the match as the stage peer and the match routes saw it, as JSON lines, when the "
                     "server stops (no tokens: \"token ok\" instead)");
     }
-    std::vector<skarn::test::ServerWorldEntry> worlds = {
-        {"default",
-         "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
-         "quick match on a loopback stage peer; user u1 holds gold 5000, diamonds 300, experience 120, "
-         "trophies 40 and 30 blueprints of the owned car (\"/redeemer/sync\" answers them); profiles, likes, "
-         "nicknames, avatars, settings and the performance profiles over a directory of the match's players, "
-         "with the \"profile\", \"prod_info\" and \"faq\" blocks; four chest slots (\"box_silver\" locked "
-         "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
-         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" "
-         "blobs",
-         [match, capture,
-          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
-             auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
-             w->CaptureTo(capture);
-             if (!w->Start()) return nullptr;
-             return w;
-         }},
-        {"new-account",
-         "the default world for a player who has done none of the first-time experience and owns no car: "
-         "Tutorial entries all false, a short `tutorial_conf`, \"/fte/choose_avatar\" granting the first "
-         "chest, and \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later",
-         [match, capture,
-          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
-             skarn::test::BattleWorldConfig tutorialMatch = match;
-             tutorialMatch.script.name = "tutorial";
-             auto w = std::make_unique<DefaultWorld>(server, tutorialMatch, chestDuration, true);
-             w->CaptureTo(capture);
-             if (!w->Start()) return nullptr;
-             return w;
-         }},
-    };
+    const auto worlds = skarn::test::SkarnServerWorlds(match, capture, chestDuration);
     return skarn::test::RunServerCli(static_cast<int>(rest.size()), rest.data(), worlds);
 }
+#endif

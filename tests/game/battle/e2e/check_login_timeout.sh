@@ -17,7 +17,7 @@ seconds="$4"
 wait="$5"
 shift 5
 run="$4"
-fail() { echo "$check: $1" >&2; exit 1; }
+source "$(dirname "$0")/log_lib.sh"
 out="$(RUN_MATCH_CLIENT_ARGS="--match-timeout $seconds --login-timeout $wait" timeout 90 "$@" 2>&1)"
 printf '%s\n' "$out"
 log="$run/client.log"
@@ -25,6 +25,7 @@ log="$run/client.log"
 got="$(grep -c "$line" "$log")"
 [ "$got" -eq "$times" ] || fail "\"$line\" $got times instead of $times"
 grep -q 'BattleState' <(printf '%s\n' "$out" | grep '^road: ') && fail "the client entered the battle"
+check_run_log
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
