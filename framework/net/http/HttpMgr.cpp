@@ -197,7 +197,11 @@ void HttpMgr::DoRequest(const std::shared_ptr<HttpRequest>& req) {
                                             true, req->Timeout, req->Gzip);
         code = r.statusCode;
         httpCode = r.httpStatusCode;
-        if (code != 0) Logger::LogError("http req err:{0},{1}", code, r.statusMsg);
+        // The shutdown's abort of the exchange in flight is no fault of it: a debug line.
+        if (code != 0 && running_.load())
+            Logger::LogError("http req err:{0},{1}", code, r.statusMsg);
+        else if (code != 0)
+            Logger::LogMsg("http req cancelled at shutdown:{0},{1}", code, r.statusMsg);
         if (r.body && !r.body->empty()) body = std::move(r.body);
     } catch (const std::exception& ex) {
         Logger::LogExceptionAsError(ex, "http request exception");

@@ -75,7 +75,8 @@ std::string WithTutorialBlueprint(const std::string& payload) {
 proto::FteChooseAvatarRes NewAccountWorld::FirstChestAnswer() {
     proto::FteChooseAvatarRes a;
     a.set_name("New Player");
-    a.set_pic("https://pic.test/new_player.png");
+    // No picture of its own yet: the avatar shows (a link to a host nobody serves would fail to download).
+    a.set_pic("");
     proto::Redeemer* box = a.mutable_box1();
     // A box with a model, so the show drops, opens and bursts it.
     box->set_id(HomeTables::CHEST_BOXES[0]);

@@ -96,6 +96,9 @@ public:
             proto::CarInfo car;
             car.set_carid("tank_a");
             car.set_tanklevel(1);
+            // As the log-in reply has it: the car shows its model in the home and the garage.
+            car.set_skininuse("skin_a");
+            car.set_paintinuse("paint_a");
             economy->SetCar("u1", car); // the economy world's default user
             // The store's pack and the chests give that car's blueprints, which its level-2 step (priced as
             // the kit's level row) spends.
