@@ -298,10 +298,11 @@ void RunReporter::OnActiveState(orn::State& s) {
         goals1_ = 0, goals2_ = 0;
         if (auto* m = gm_->GetModel<BattleModel>()) goals1_ = m->Camp1BallScore, goals2_ = m->Camp2BallScore;
         NoteHudChecksAtResult();
-        Verdict("end banners between Over and the result state " + std::to_string(endBanners_), endBanners_ == 1,
-                "1");
+        Verdict("end banners between Over and the result state " + std::to_string(endBanners_),
+                endBanners_ == 1, "1");
         Verdict(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
-                    ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " + (resultSeen_ ? "yes" : "no"),
+                    ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " +
+                    (resultSeen_ ? "yes" : "no"),
                 resolved_ && endAnimDone_ && resultSeen_, "yes, yes, yes");
     }
     Push({id == MatchResultState::STATE_ID ? Step::Result : Step::Text, id});

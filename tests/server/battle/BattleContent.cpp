@@ -63,8 +63,9 @@ void AddWorldColumns(BattleTables::TableRows& rows) {
         HomeTables::SetColumns(rows, "tank_blueprint", HomeTables::BlueprintId(car),
                                {{"category", str(car)}, {"rarity", str("com")}});
     }
-    const std::pair<const char*, const char*> rarities[] = {
-        {"com", "afx_ui_get_gold.ogg"}, {"rare", "afx_ui_get_diamond.ogg"}, {"epic", "afx_ui_get_new_tank.ogg"}};
+    const std::pair<const char*, const char*> rarities[] = {{"com", "afx_ui_get_gold.ogg"},
+                                                            {"rare", "afx_ui_get_diamond.ogg"},
+                                                            {"epic", "afx_ui_get_new_tank.ogg"}};
     for (const auto& [id, cue] : rarities)
         HomeTables::SetColumns(rows, "rarity", id,
                                {{"color", str("FFFFFFFF")},
@@ -74,14 +75,18 @@ void AddWorldColumns(BattleTables::TableRows& rows) {
     for (const char* avatar : {BattleTables::AVATAR_ID, "avatar_boy_default", "avatar_girl_default"})
         HomeTables::SetColumns(rows, "avatar", avatar, {{"rarity", str("com")}});
     // Every skill has its first level; the kit's cues name shipped sounds.
-    HomeTables::SetColumns(rows, "skill_level_up", "skill_armor_lv1", {{"level", TableValue(std::in_place_index<1>, 1)}});
+    HomeTables::SetColumns(rows, "skill_level_up", "skill_armor_lv1",
+                           {{"level", TableValue(std::in_place_index<1>, 1)}});
     HomeTables::SetColumns(rows, "skill_basic", "skill_charge",
                            {{"afx_config", str(R"({"afx_muzzle":{"name":"afx_battle_ball_throw.ogg"}})")}});
-    HomeTables::SetColumns(rows, "skill_basic", "skill_bounce",
-                           {{"afx_config", str(R"({"afx_collision":{"name":"afx_battle_ball_landing.ogg","volume":0.5}})")}});
+    HomeTables::SetColumns(
+        rows, "skill_basic", "skill_bounce",
+        {{"afx_config", str(R"({"afx_collision":{"name":"afx_battle_ball_landing.ogg","volume":0.5}})")}});
     // The achievements' tasks pay in a resource the tables hold.
-    HomeTables::SetColumns(rows, "task", "task_win", {{"task_type", str("win")}, {"target", TableValue(std::in_place_index<1>, 1)},
-                                                      {"rewards", str(R"([{"id":"resource_gold","q":100}])")}});
+    HomeTables::SetColumns(rows, "task", "task_win",
+                           {{"task_type", str("win")},
+                            {"target", TableValue(std::in_place_index<1>, 1)},
+                            {"rewards", str(R"([{"id":"resource_gold","q":100}])")}});
 }
 
 } // namespace

@@ -15,13 +15,13 @@
 #include "protocol/match_room.pb.h"
 #include "protocol/user.pb.h"
 #include "tests/server/ServerCli.h"
-#include "tests/server/cli/ServerWorlds.h"
 #include "tests/server/battle/BattleContent.h"
 #include "tests/server/battle/BattleScripts.h"
 #include "tests/server/battle/BattleWorld.h"
 #include "tests/server/battle/NewAccountWorld.h"
 #include "tests/server/chat/ChatRoutes.h"
 #include "tests/server/chat/ChatWorld.h"
+#include "tests/server/cli/ServerWorlds.h"
 #include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/economy/MailWorld.h"
 #include "tests/server/metadata/MetadataRoutes.h"
@@ -224,7 +224,7 @@ private:
 namespace skarn::test {
 
 std::vector<ServerWorldEntry> SkarnServerWorlds(const BattleWorldConfig& match, const std::string& capture,
-                                               std::int64_t chestDuration) {
+                                                std::int64_t chestDuration) {
     return {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "

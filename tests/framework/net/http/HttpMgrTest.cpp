@@ -203,7 +203,8 @@ TEST_F(LiveFixture, ShutdownAnswersAFinishedExchangeNotYetDispatched) {
     ASSERT_TRUE(test::PumpUntil([&] { return router->PendingCount() == 1; }, [] {}));
     // A cancel at shutdown is no fault of the exchange: a debug line, no warning or error.
     std::vector<std::pair<Logger::LogLevel, std::string>> lines;
-    const auto id = Logger::AddLogListener([&lines](Logger::LogLevel l, const std::string& t) { lines.emplace_back(l, t); });
+    const auto id = Logger::AddLogListener(
+        [&lines](Logger::LogLevel l, const std::string& t) { lines.emplace_back(l, t); });
     mgr.Shutdown();
     Logger::RemoveLogListener(id);
     EXPECT_TRUE(r.done);

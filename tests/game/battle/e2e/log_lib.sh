@@ -12,7 +12,9 @@ has() { grep -Eq "$1" <<<"$out"; }
 check_run_log() {
     local errors unexpected n=0
     has '^check: .*: FAILED$' && fail "a check failed: $(grep -E '^check: .*: FAILED$' <<<"$out" | head -n1)"
-    errors="$(grep -F '[error]' "$run/client.log" 2>/dev/null || true)"
+    # An error is "[error] <text>", or "[error] error:" with its text on the next line.
+    errors="$(awk '/^\[error\] error:$/ { if ((getline t) > 0) print "[error] " t; else print; next }
+                   /^\[error\]/ { print }' "$run/client.log" 2>/dev/null || true)"
     [ -z "$errors" ] || n="$(wc -l <<<"$errors")"
     unexpected="$(grep -Ev "${expected_errors:-^$}" <<<"$errors" || true)"
     [ -z "$unexpected" ] || fail "the client logged an error: $(head -n1 <<<"$unexpected")"

@@ -1,6 +1,6 @@
 // The default world's data blobs with the battle tables in, read by the client's real readers: the battle
-// rows alone in a table the kit holds, the generic rows of the others, the battle map's layout, and the battle
-// keys over the generic ones.
+// rows alone in a table the kit holds, the generic rows of the others, the battle map's layout, and the
+// battle keys over the generic ones.
 #include <gtest/gtest.h>
 
 #include "game/data/KVConfTable.h"

@@ -311,8 +311,8 @@ private:
             if (ref == Ref::Costs)
                 Redeemer(Member(e, "id"));
             else if (ref == Ref::Drops)
-                for (const auto& item : e.is_object() ? e.value("items", nlohmann::json::array())
-                                                      : nlohmann::json::array())
+                for (const auto& item :
+                     e.is_object() ? e.value("items", nlohmann::json::array()) : nlohmann::json::array())
                     Redeemer(Member(item, "redeemerId"));
             else if (const std::string name = Member(e, "name");
                      !package.sounds.contains(name.substr(0, name.rfind('.'))))
@@ -321,12 +321,14 @@ private:
     }
     // Every car has its first level, and every skill its first level, as the garage and the battle ask.
     void LevelIds() {
-        for (const auto& [table, levels] : {std::pair{"tank", "tank_level_up"}, {"skill_basic", "skill_level_up"}}) {
+        for (const auto& [table, levels] :
+             {std::pair{"tank", "tank_level_up"}, {"skill_basic", "skill_level_up"}}) {
             auto it = tables.find(table);
             if (it == tables.end()) continue;
             for (const auto& r : it->second) {
                 where = std::string(table) + " " + r.first;
-                if (!HasRow(tables, levels, r.first + "_lv1")) Dangling(std::string("no ") + levels + " row " + r.first + "_lv1");
+                if (!HasRow(tables, levels, r.first + "_lv1"))
+                    Dangling(std::string("no ") + levels + " row " + r.first + "_lv1");
             }
         }
     }
@@ -378,7 +380,8 @@ TEST(WorldDataTest, EveryReferenceOfEachWorldsTablesResolves) {
             EXPECT_FALSE(tables.contains(t) ? tables.at(t).empty() : true) << "no " << t << " rows";
         for (auto& f : Checker(tables, package, FeatureRedeemers(blobs)).Run())
             findings.push_back(std::move(f));
-        EXPECT_TRUE(findings.empty()) << "dangling references of the " << world << " world:\n" << Lines(findings);
+        EXPECT_TRUE(findings.empty()) << "dangling references of the " << world << " world:\n"
+                                      << Lines(findings);
     }
 }
 
@@ -395,17 +398,26 @@ TEST(WorldDataTest, ADanglingIdAddedToAWorldsTableIsNamed) {
     };
     auto str = [](std::string s) { return TableValue(std::in_place_index<3>, std::move(s)); };
     const Case cases[] = {
-        {"tank_skin", {{"id", str("skin_x")}, {"tank_type", str("tank_ghost")}, {"appearance", str("tank_skin_a.prefab")}},
+        {"tank_skin",
+         {{"id", str("skin_x")}, {"tank_type", str("tank_ghost")}, {"appearance", str("tank_skin_a.prefab")}},
          "tank_skin skin_x tank_type: no tank row tank_ghost"},
-        {"tank_skin", {{"id", str("skin_y")}, {"appearance", str("tank_skin_ghost.prefab")}},
+        {"tank_skin",
+         {{"id", str("skin_y")}, {"appearance", str("tank_skin_ghost.prefab")}},
          "tank_skin skin_y appearance: no package asset tank_skin_ghost.prefab"},
-        {"redeemers", {{"id", str("box_x")}, {"effect", str(R"([{"items":[{"redeemerId":"gem_ghost"}]}])")}},
+        {"redeemers",
+         {{"id", str("box_x")}, {"effect", str(R"([{"items":[{"redeemerId":"gem_ghost"}]}])")}},
          "redeemers box_x effect: no redeemers row gem_ghost"},
-        {"redeemers", {{"id", str("res_x")}, {"title", str("ID_GHOST_TITLE")}},
+        {"redeemers",
+         {{"id", str("res_x")}, {"title", str("ID_GHOST_TITLE")}},
          "redeemers res_x title: no translation of ID_GHOST_TITLE"},
-        {"rarity", {{"id", str("rarity_x")}, {"afx_config", str(R"({"name":"ghost.ogg"})")}},
+        {"rarity",
+         {{"id", str("rarity_x")}, {"afx_config", str(R"({"name":"ghost.ogg"})")}},
          "rarity rarity_x afx_config: no sound ghost.ogg"},
-        {"tank_paint", {{"id", str("paint_x")}, {"color_1", str("not-a-colour")}, {"color_2", str("FF")}, {"color_3", str("FF")}},
+        {"tank_paint",
+         {{"id", str("paint_x")},
+          {"color_1", str("not-a-colour")},
+          {"color_2", str("FF")},
+          {"color_3", str("FF")}},
          "tank_paint paint_x color_1: not a colour: not-a-colour"},
     };
     for (const Case& c : cases) {
