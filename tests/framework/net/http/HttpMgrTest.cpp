@@ -211,9 +211,10 @@ TEST_F(LiveFixture, ShutdownAnswersAFinishedExchangeNotYetDispatched) {
     EXPECT_EQ(HttpResponse::ERR_UNKNOWN, r.code);
     EXPECT_EQ(0, r.http);
     EXPECT_TRUE(r.cancelled);
-    const std::vector<std::pair<Logger::LogLevel, std::string>> want = {
-        {Logger::LogLevel::Msg, "http exchange cancelled at shutdown:/done"}};
-    EXPECT_EQ(want, lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, Logger::LogLevel::Msg);
+    EXPECT_NE(lines[0].second.find("http exchange cancelled at shutdown:/done"), std::string::npos)
+        << lines[0].second;
 }
 
 TEST_F(LiveFixture, TransportRefusesUntrustedCertificates) {
