@@ -264,9 +264,14 @@ void RunReporter::NoteHudChecksAtResult() {
         flown += (flown.empty() ? "" : ",") + std::to_string(id);
         if (!alive) ended += (ended.empty() ? "" : ",") + std::to_string(id);
     }
-    Verdict("bullets flown " + (flown.empty() ? std::string("none") : flown) + ", ended " +
-                (ended.empty() ? std::string("none") : ended),
-            flown == ended, "every flown bullet ended");
+    const std::string bullets = "bullets flown " + (flown.empty() ? std::string("none") : flown) + ", ended " +
+                                (ended.empty() ? std::string("none") : ended);
+    // A resync's snapshot may hand over a flight whose end the world sends later or never: only a match
+    // played in one connection knows every flight's end.
+    if (reconnectsSeen_ == 0 && reentriesSeen_ == 0)
+        Verdict(bullets, flown == ended, "every flown bullet ended");
+    else
+        Check(bullets);
     Verdict(std::string("result state after the end animation's end ") + (h.endAnimEnded ? "yes" : "no"),
             h.endAnimEnded, "yes");
 }
