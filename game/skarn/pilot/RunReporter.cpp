@@ -274,6 +274,7 @@ void RunReporter::PollResync() {
     const int n = bpc->ResumingNum();
     if (n < reconnectsSeen_) reconnectsSeen_ = 0;
     for (; reconnectsSeen_ < n; ++reconnectsSeen_) AddStep("reconnect " + std::to_string(reconnectsSeen_ + 1));
+    resynced_ = resynced_ || reconnectsSeen_ > 0 || reentriesSeen_ > 0;
 }
 
 void RunReporter::AddStep(std::string step) {

@@ -179,6 +179,8 @@ private:
     int reconnectsSeen_ = 0;
     int resumesSeen_ = 0;
     int reentriesSeen_ = 0;
+    // A reconnection or re-entry happened in this match (the counts above go back to 0).
+    bool resynced_ = false;
 
     // The HUD's checks (RunReporterHud.cpp): the dark corner in the start animation, the cast button's
     // cool-down with the local overhead ring, the cast's bullets, the dead tank's HP bar, the feed's

@@ -268,7 +268,7 @@ void RunReporter::NoteHudChecksAtResult() {
                                 (ended.empty() ? std::string("none") : ended);
     // A resync's snapshot may hand over a flight whose end the world sends later or never: only a match
     // played in one connection knows every flight's end.
-    if (reconnectsSeen_ == 0 && reentriesSeen_ == 0)
+    if (!resynced_)
         Verdict(bullets, flown == ended, "every flown bullet ended");
     else
         Check(bullets);
