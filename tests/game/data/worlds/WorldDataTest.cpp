@@ -3,7 +3,9 @@
 // translation, every sound a cue names is in the sound list, every colour text reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <map>
 #include <memory>
 #include <set>
@@ -383,6 +385,25 @@ TEST(WorldDataTest, EveryReferenceOfEachWorldsTablesResolves) {
         EXPECT_TRUE(findings.empty()) << "dangling references of the " << world << " world:\n"
                                       << Lines(findings);
     }
+}
+
+// The texts the client's own code shows by id ("ID_..." literals; a prefix ending in "_" is completed at
+// run time) all have a translation in the package.
+TEST(WorldDataTest, EveryTextTheClientNamesHasATranslation) {
+    const Package package = Package::Shipped();
+    const std::regex literal("\"(ID_[A-Z0-9_]*[A-Z0-9])\"");
+    std::set<std::string> missing;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(SKARN_SOURCE_DIR) + "/game")) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        for (std::sregex_iterator m(all.begin(), all.end(), literal), end; m != end; ++m)
+            if (!package.texts.contains((*m)[1].str())) missing.insert((*m)[1].str());
+    }
+    EXPECT_TRUE(missing.empty()) << "no translation of:\n" << Lines({missing.begin(), missing.end()});
 }
 
 // The check itself: one dangling id of each kind added to a world's table is named, with its row.
