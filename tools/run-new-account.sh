@@ -6,8 +6,9 @@
 # usage: run-new-account.sh CLIENT SERVER RUN_DIR [PACKAGE [SERVER_ARGS...] [-- CLIENT_ARGS...]]
 # RUN_DIR gets what run-to-home.sh puts there plus the server's capture (capture.jsonl). Prints as they come
 # the server's addresses (world new-account), each road step ("at <t> s: ..."), the pilot's lines; at the end
-# the road, the "/fte/record" step names the server received ("fte: records <names>") and the run folder's
-# files. Exits non-zero when home is not reached within --timeout (default 60 s) or the walkthrough not
+# the road, the "/fte/record" step names the server received ("fte: records <names>"), the run folder's
+# files and the count of the logs' error and warning lines ("log: client <n> errors, <m> warnings; server
+# <k> errors"). Exits non-zero when home is not reached within --timeout (default 60 s) or the walkthrough not
 # within --match-timeout (default 90 s) after it, 130 when stopped by SIGINT or SIGTERM. Stops only the server it started, by its PID.
 set -euo pipefail
 client="$1"
@@ -40,4 +41,5 @@ elif [ "$client_status" -ne 0 ]; then
     tail -n 20 "$run/client.log" >&2
 fi
 run_files "$run"
+log_counts "$run"
 exit "$client_status"

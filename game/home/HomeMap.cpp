@@ -362,10 +362,10 @@ void HomeMap::GetCarAndAvatarModel(const CarModelData& carInfo, const std::strin
         PutAvatarInCar(loadFinishCallback_ ? std::exchange(loadFinishCallback_, nullptr) : nullptr);
 }
 
-void HomeMap::OnCarModelLoaded(const std::string&, orn::IAssetHandle* h) {
+void HomeMap::OnCarModelLoaded(const std::string& name, orn::IAssetHandle* h) {
     eng::SceneObject* tpl = Template(h);
     if (tpl == nullptr) {
-        orn::Logger::LogError("fail to load asset.");
+        orn::Logger::LogError("fail to load asset. name:{0}", name);
         if (auto cb = std::exchange(loadFinishCallback_, nullptr)) cb(nullptr);
         return;
     }
@@ -381,10 +381,10 @@ void HomeMap::OnCarModelLoaded(const std::string&, orn::IAssetHandle* h) {
     PutAvatarInCar(std::exchange(loadFinishCallback_, nullptr));
 }
 
-void HomeMap::OnAvatarInCarLoaded(const std::string&, orn::IAssetHandle* h) {
+void HomeMap::OnAvatarInCarLoaded(const std::string& name, orn::IAssetHandle* h) {
     eng::SceneObject* tpl = Template(h);
     if (tpl == nullptr) {
-        orn::Logger::LogError("fail to load asset.");
+        orn::Logger::LogError("fail to load asset. name:{0}", name);
         if (auto cb = std::exchange(loadFinishCallback_, nullptr)) cb(nullptr);
         return;
     }

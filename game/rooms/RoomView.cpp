@@ -103,8 +103,10 @@ void RoomView::OpenFrames() {
 void RoomView::CloseFrames() {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
+    // Only a shown frame has anything to close: a frame loaded ahead (never shown) or closed already stays
+    // as it is.
     for (const char* id : FRAME_ID_LIST)
-        fm->Close(id, nullptr, false);
+        if (IsFrameOpened(fm->GetFrame(id))) fm->Close(id, nullptr, false);
 }
 
 bool RoomView::IsHomeRoomFrameOpened() const {

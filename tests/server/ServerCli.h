@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orn::cli {
@@ -21,6 +22,8 @@ public:
     virtual ~ServerWorld() = default;
     // {"push","chat","stage"} ports.
     virtual std::map<std::string, int> StreamPorts() = 0;
+    // The metadata blobs it serves as (name, bytes); the data checks read them.
+    virtual std::vector<std::pair<std::string, std::string>> MetadataBlobs() { return {}; }
 };
 
 struct ServerWorldEntry {

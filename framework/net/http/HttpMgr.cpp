@@ -78,10 +78,12 @@ void HttpMgr::AnswerDropped(const std::vector<std::shared_ptr<HttpRequest>>& dro
     // Straight to the handlers: the old router's filters went down with it.
     for (const auto& req : dropped) {
         if (!req || !req->Handler) continue;
-        Logger::LogWarning("http exchange dropped at shutdown:{0}", req->Uri);
+        // The process is going away: a debug line, not a fault.
+        Logger::LogMsg("http exchange cancelled at shutdown:{0}", req->Uri);
         DefaultHttpResponse rsp;
         rsp.ErrorCode = HttpResponse::ERR_UNKNOWN;
         rsp.HttpCode = 0;
+        rsp.Cancelled = true;
         try {
             req->Handler(*req, rsp);
         } catch (const std::exception& ex) {
@@ -202,7 +204,11 @@ void HttpMgr::DoRequest(const std::shared_ptr<HttpRequest>& req) {
                                             true, req->Timeout, req->Gzip);
         code = r.statusCode;
         httpCode = r.httpStatusCode;
-        if (code != 0) Logger::LogError("http req err:{0},{1}", code, r.statusMsg);
+        // The shutdown's abort of the exchange in flight is no fault of it: a debug line.
+        if (code != 0 && running_.load())
+            Logger::LogError("http req err:{0},{1}", code, r.statusMsg);
+        else if (code != 0)
+            Logger::LogMsg("http req cancelled at shutdown:{0},{1}", code, r.statusMsg);
         if (r.body && !r.body->empty()) body = std::move(r.body);
     } catch (const std::exception& ex) {
         Logger::LogExceptionAsError(ex, "http request exception");

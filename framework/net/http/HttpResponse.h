@@ -28,6 +28,8 @@ public:
     std::int32_t ErrorCode = ERR_NO;
     std::int32_t HttpCode = 200;
     std::optional<std::vector<std::uint8_t>> Data;
+    // Answered by the manager's shutdown, not by the server: the caller is going away, so nothing to report.
+    bool Cancelled = false;
 
     // The base keeps the body as Data unchanged.
     virtual void Deserialize(std::optional<std::vector<std::uint8_t>> body) { Data = std::move(body); }

@@ -125,7 +125,8 @@ void CacheAssetMgr::OnDownloadAsset(const std::string& url, const DownloadStatus
     std::optional<std::vector<std::uint8_t>> data;
     std::string hash;
     if (status.status != DownloadStatus::ST_OK || !status.result) {
-        Logger::LogError("download asset err:{0}", status.error ? status.error->FullText() : std::string());
+        // A host that does not answer is the network's doing, not the client's: the callers fall back.
+        Logger::LogWarning("download asset err:{0}", status.error ? status.error->FullText() : std::string());
     } else {
         const std::string path = GetCacheFile(url);
         FileSink sink;

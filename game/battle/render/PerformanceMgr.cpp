@@ -166,6 +166,7 @@ void PerformanceMgr::SendPerformanceStats() {
                 orn::Logger::LogMsg("stats:{0}", fps);
                 return;
             }
+            if (rsp.Cancelled) return; // the client is shutting down
             orn::Logger::LogError("performance stats failed: [uri]{0}, [method]{1}, [errcode]{2}, [httpcode]{3}",
                                   PathOf(req.Uri), req.Method, rsp.ErrorCode, rsp.HttpCode);
         });

@@ -211,6 +211,8 @@ void MatchResultPlayerResultItem::ApplyProfile(const proto::UserProfile& p) {
 }
 
 void MatchResultPlayerResultItem::LoadFlag(const std::string& code, bool logMissing) {
+    // No code is a player without a country (a new account, a profile that names none): no flag to show.
+    if (code.empty()) return;
     country_code::Ptr row = country_code::GetById(code);
     if (!row) {
         if (logMissing) orn::Logger::LogError("no country_code conf:{0}", code);

@@ -77,7 +77,7 @@ void RunReporter::CheckResultBackground() {
     BattleModel* m = gm_ != nullptr ? model_.Get(*gm_) : nullptr;
     const bool snapshot = bg != nullptr && bg->sprite && m != nullptr && m->BattleScreenSnapshot &&
                           bg->sprite->texture() == m->BattleScreenSnapshot && bg->sceneObject()->activeSelf();
-    Check(std::string("result background snapshot ") + (snapshot ? "yes" : "no"));
+    Verdict(std::string("result background snapshot ") + (snapshot ? "yes" : "no"), snapshot, "yes");
 }
 
 // After the first fade-in: the rows' names in order and the crowned row; after the second: the reward half.

@@ -298,8 +298,8 @@ void RunReporter::PollResync() {
     // The count goes back to 0 once a match log-in succeeds.
     const int n = bpc->ResumingNum();
     if (n < reconnectsSeen_) reconnectsSeen_ = 0;
-    for (; reconnectsSeen_ < n; ++reconnectsSeen_)
-        AddStep("reconnect " + std::to_string(reconnectsSeen_ + 1));
+    for (; reconnectsSeen_ < n; ++reconnectsSeen_) AddStep("reconnect " + std::to_string(reconnectsSeen_ + 1));
+    resynced_ = resynced_ || reconnectsSeen_ > 0 || reentriesSeen_ > 0;
 }
 
 void RunReporter::AddStep(std::string step) {
@@ -325,10 +325,12 @@ void RunReporter::OnActiveState(orn::State& s) {
         if (auto* m = model_.Get(*gm_)) goals1_ = m->Camp1BallScore, goals2_ = m->Camp2BallScore;
         NoteModeScore();
         NoteHudChecksAtResult();
-        Check("end banners between Over and the result state " + std::to_string(endBanners_));
-        Check(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
-              ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " +
-              (resultSeen_ ? "yes" : "no"));
+        Verdict("end banners between Over and the result state " + std::to_string(endBanners_),
+                endBanners_ == 1, "1");
+        Verdict(std::string("result state entered after resolved ") + (resolved_ ? "yes" : "no") +
+                    ", end animation " + (endAnimDone_ ? "yes" : "no") + ", result " +
+                    (resultSeen_ ? "yes" : "no"),
+                resolved_ && endAnimDone_ && resultSeen_, "yes, yes, yes");
     }
     Push({id == MatchResultState::STATE_ID ? Step::Result : Step::Text, id});
     if (id == HOME && resultStateSeen_ && !homeAfterMatch_) {

@@ -1,7 +1,8 @@
 #pragma once
 // The report of one match as the client lived it, from the game's own events, notifications and models:
 // the road from the home state through the match and back, the count of released status updates, the
-// latency and length, the score, and "check:" facts a run script compares with the server's side.
+// latency and length, the score, and "check:" facts a run script compares with the server's side (those
+// whose right value the client knows end in "; want <value>: ok" or ": FAILED").
 // - Main thread only. Tick once per frame; the reporter attaches itself once the home state is active and
 //   detaches in its destructor (only from a game manager that is still the running one).
 // - Road steps: HomeState, the match announced ("<type> match <id> (<a> v <b>, map <map>)"), the stage
@@ -119,6 +120,10 @@ private:
     void PollResync();
     std::string StepText(const Step& s, bool live = false) const;
     void Check(std::string line) { checks_.push_back("check: " + std::move(line)); }
+    // A fact whose right value the run knows: "<line>; want <want>: ok" or "...: FAILED".
+    void Verdict(std::string line, bool ok, const std::string& want) {
+        Check(std::move(line) + "; want " + want + (ok ? ": ok" : ": FAILED"));
+    }
     // The result screen's steps (RunReporter.Result.cpp).
     void OnResultStep(const std::string& step);
     void NoteResultScreen();
@@ -197,6 +202,8 @@ private:
     int reconnectsSeen_ = 0;
     int resumesSeen_ = 0;
     int reentriesSeen_ = 0;
+    // A reconnection or re-entry happened in this match (the counts above go back to 0).
+    bool resynced_ = false;
 
     // The HUD's checks (RunReporterHud.cpp): the dark corner in the start animation, the cast button's
     // cool-down with the local overhead ring, the cast's bullets, the dead tank's HP bar, the feed's

@@ -1,5 +1,6 @@
 // The reporter's "check:" facts about the HUD as the player saw it, read from the frames every frame.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -110,8 +111,9 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
         h.cornerLast = shown;
     } else if (h.startFrames > 0 && !h.startNoted) {
         h.startNoted = true;
-        Check("dark corner in StartAnimation shown " + std::string(h.cornerFrames > 0 ? "yes" : "no") +
-              ", on its last frame " + (h.cornerLast ? "yes" : "no"));
+        Verdict("dark corner in StartAnimation shown " + std::string(h.cornerFrames > 0 ? "yes" : "no") +
+                    ", on its last frame " + (h.cornerLast ? "yes" : "no"),
+                h.cornerFrames > 0 && h.cornerLast, "yes, yes");
     }
 
     // The cast button's cool-down, and the local tank's overhead ring meanwhile.
@@ -141,7 +143,10 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
                           "skill %d cool-down ran %.1f s of %.1f s, overhead ring %d of %d frames, %s after",
                           hudSkill_, h.cdSeconds, static_cast<double>(item->CoolDown()), h.ringFrames,
                           h.cdFrames, h.ringHiddenAfter ? "hidden" : "shown");
-            Check(buf);
+            // Frames are whole, so the run's length is within a frame or two of the stated cool-down.
+            const bool ran = std::fabs(h.cdSeconds - static_cast<double>(item->CoolDown())) <= 0.15;
+            Verdict(buf, ran && h.cdFrames > 0 && h.ringFrames == h.cdFrames && h.ringHiddenAfter,
+                    "the whole cool-down, the ring every frame, hidden after");
         }
     }
 
@@ -178,7 +183,7 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
             char buf[96];
             std::snprintf(buf, sizeof buf, "actor %d hp bar while dead %.2f", h.deadActor,
                           static_cast<double>(h.deadBar));
-            Check(buf);
+            Verdict(buf, std::fabs(h.deadBar) < 0.005f, "0.00");
         }
     }
 
@@ -241,8 +246,9 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
                                            !Displayed(v->BallScoreBoardFrame())
                                        ? "yes"
                                        : "no";
-        Check("at the end animation's end playing hud closed " + closed + ", end banner " +
-              (h.banner.empty() ? std::string("not shown") : h.banner + " shown"));
+        Verdict("at the end animation's end playing hud closed " + closed + ", end banner " +
+                    (h.banner.empty() ? std::string("not shown") : h.banner + " shown"),
+                closed == "yes" && !h.banner.empty(), "closed, a banner shown");
     }
 }
 
@@ -258,9 +264,16 @@ void RunReporter::NoteHudChecksAtResult() {
         flown += (flown.empty() ? "" : ",") + std::to_string(id);
         if (!alive) ended += (ended.empty() ? "" : ",") + std::to_string(id);
     }
-    Check("bullets flown " + (flown.empty() ? std::string("none") : flown) + ", ended " +
-          (ended.empty() ? std::string("none") : ended));
-    Check(std::string("result state after the end animation's end ") + (h.endAnimEnded ? "yes" : "no"));
+    const std::string bullets = "bullets flown " + (flown.empty() ? std::string("none") : flown) + ", ended " +
+                                (ended.empty() ? std::string("none") : ended);
+    // A resync's snapshot may hand over a flight whose end the world sends later or never: only a match
+    // played in one connection knows every flight's end.
+    if (!resynced_)
+        Verdict(bullets, flown == ended, "every flown bullet ended");
+    else
+        Check(bullets);
+    Verdict(std::string("result state after the end animation's end ") + (h.endAnimEnded ? "yes" : "no"),
+            h.endAnimEnded, "yes");
 }
 
 } // namespace skarn

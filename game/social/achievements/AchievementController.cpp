@@ -53,6 +53,7 @@ std::shared_ptr<orn::HttpUserData> SkipBlock() {
 }
 
 void LogFailure(const char* what, const orn::HttpRequest& req, const orn::HttpResponse& rsp) {
+    if (rsp.Cancelled) return; // the client is shutting down
     orn::Logger::LogError(std::string(what) + ": [uri]{0}, [method]{1}, [errcode]{2}, [httpcode]{3}", req.Uri,
                           req.Method, rsp.ErrorCode, rsp.HttpCode);
 }

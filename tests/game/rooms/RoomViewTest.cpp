@@ -54,6 +54,22 @@ TEST_F(RoomViewTest, AnExistingFrameIsSkippedAndTheChainGoesOn) {
     EXPECT_EQ(CountLines("load exist frame:"), 0);
 }
 
+TEST_F(RoomViewTest, ClosingLeavesFramesThatAreLoadedOrClosedAsTheyAre) {
+    RoomView& v = View();
+    v.LoadFrames();
+    ASSERT_TRUE(th().StepUntil([&] { return v.IsReady(); }, 60));
+    // Loaded ahead, never shown; then the match room shown and closed twice over (a home left twice).
+    v.CloseFrames();
+    fm().Open("ui_match_room");
+    ASSERT_TRUE(StepTo("ui_match_room", FS::Ready));
+    v.CloseFrames();
+    th().Step(30);
+    v.CloseFrames();
+    EXPECT_FALSE(v.IsMatchRoomFrameOpened());
+    EXPECT_EQ(StateOf("ui_home_room"), FS::Loaded);
+    EXPECT_EQ(CountLines("frame is not ready"), 0);
+}
+
 TEST_F(RoomViewTest, OpenFramesByMatchType) {
     RoomView& v = View();
     v.LoadFrames();

@@ -16,21 +16,15 @@
 namespace skarn::test {
 namespace {
 
-// Tables whose generic rows the kit's replace: every map element's cues are loaded for a match, and the
-// generic rows name cues no client ships; a level ladder takes no foreign rungs.
-bool KitReplaces(const std::string& table) {
-    // The levels are one ladder: the generic rows' numbers would break the kit's.
-    return table == "map_element" || table == "player_level_up";
-}
-
-// A table both hold keeps the rows of both (or only the kit's, see KitReplaces); the kit's other tables are
-// appended.
+// A table both hold ships the kit's rows alone: the generic rows are placeholders whose columns name ids,
+// assets and texts that no table or package holds (a client would show them as missing icons and names).
+// The kit's other tables are appended; a table only the generic payload has stays.
 template <typename List> void MergeTables(List* into, const List& kit) {
     for (const auto& k : kit) {
         bool merged = false;
         for (auto& e : *into)
             if (e.name() == k.name()) {
-                e.set_data(KitReplaces(k.name()) ? k.data() : UnionTableBlob(k.name(), e.data(), k.data()));
+                e.set_data(k.data());
                 merged = true;
                 break;
             }
@@ -54,6 +48,47 @@ void AddBulletColumns(BattleTables::TableRows& rows) {
     set("skill_level_up", "skill_gun_lv1", "effect_params", R"({"bullet_speed":16,"bullet_radius":0.2})");
 }
 
+// What the client looks up from the kit's rows and the kit leaves open: each car's rarity and blueprint
+// row, the rarities' colours and card sound, and the avatars' rarity.
+void AddWorldColumns(BattleTables::TableRows& rows) {
+    const auto str = [](const std::string& v) { return TableValue(std::in_place_index<3>, v); };
+    std::vector<std::string> cars;
+    for (const auto& [name, list] : rows)
+        if (name == "tank")
+            for (const auto& row : list)
+                if (auto it = row.find("id"); it != row.end() && it->second.index() == 3)
+                    cars.push_back(std::get<3>(it->second));
+    for (const std::string& car : cars) {
+        HomeTables::SetColumns(rows, "tank", car, {{"rarity", str("com")}});
+        HomeTables::SetColumns(rows, "tank_blueprint", HomeTables::BlueprintId(car),
+                               {{"category", str(car)}, {"rarity", str("com")}});
+    }
+    const std::pair<const char*, const char*> rarities[] = {{"com", "afx_ui_get_gold.ogg"},
+                                                            {"rare", "afx_ui_get_diamond.ogg"},
+                                                            {"epic", "afx_ui_get_new_tank.ogg"}};
+    for (const auto& [id, cue] : rarities)
+        HomeTables::SetColumns(rows, "rarity", id,
+                               {{"color", str("FFFFFFFF")},
+                                {"card_border_color", str("FFFFFFFF")},
+                                {"card_sfx_color", str("FFFFFFFF")},
+                                {"afx_config", str(std::string(R"({"name":")") + cue + R"("})")}});
+    for (const char* avatar : {BattleTables::AVATAR_ID, "avatar_boy_default", "avatar_girl_default"})
+        HomeTables::SetColumns(rows, "avatar", avatar, {{"rarity", str("com")}});
+    // Every skill has its first level; the kit's cues name shipped sounds.
+    HomeTables::SetColumns(rows, "skill_level_up", "skill_armor_lv1",
+                           {{"level", TableValue(std::in_place_index<1>, 1)}});
+    HomeTables::SetColumns(rows, "skill_basic", "skill_charge",
+                           {{"afx_config", str(R"({"afx_muzzle":{"name":"afx_battle_ball_throw.ogg"}})")}});
+    HomeTables::SetColumns(
+        rows, "skill_basic", "skill_bounce",
+        {{"afx_config", str(R"({"afx_collision":{"name":"afx_battle_ball_landing.ogg","volume":0.5}})")}});
+    // The achievements' tasks pay in a resource the tables hold.
+    HomeTables::SetColumns(rows, "task", "task_win",
+                           {{"task_type", str("win")},
+                            {"target", TableValue(std::in_place_index<1>, 1)},
+                            {"rewards", str(R"([{"id":"resource_gold","q":100}])")}});
+}
+
 } // namespace
 
 std::string BattleGdsBlob() {
@@ -63,6 +98,7 @@ std::string BattleGdsBlob() {
     BattleTables::TableRows rows = BattleTables::GdsRows();
     HomeTables::AddGarageRows(rows);
     AddBulletColumns(rows);
+    AddWorldColumns(rows);
     const proto::GdsResp kit = BattleTables::Gds(rows);
     MergeTables(r.mutable_gdslist(), kit.gdslist());
     for (const auto& h : kit.rehash())
@@ -73,7 +109,11 @@ std::string BattleGdsBlob() {
 std::string BattleMapConfBlob(const BattleContentTimes& times) {
     proto::MapConfResp r;
     r.ParseFromString(MapConfPayload());
-    const proto::MapConfResp kit = BattleTables::MapConf(times.matchSeconds);
+    // The codec's map plays on a shipped scene in the world's tables.
+    BattleTables::TableRows rows = BattleTables::MapConfRows(times.matchSeconds);
+    HomeTables::SetColumns(rows, "map_list", BattleTables::CODEC_MAP_ID,
+                           {{"scene", TableValue(std::in_place_index<3>, BattleTables::SCENE)}});
+    const proto::MapConfResp kit = BattleTables::MapConf(rows);
     MergeTables(r.mutable_mapconflist(), kit.mapconflist());
     for (const auto& m : kit.maps())
         *r.add_maps() = m;

@@ -246,6 +246,16 @@ proto::MatchStatus ReentryMatch(const std::string& matchId, const std::string& s
     auto* me = info->add_campa();
     me->set_memid(uid);
     me->set_carid("tank_a");
+    me->set_avatar(BattleTables::AVATAR_ID);
+    // The running match's other players, as its set-up seats them, each with an avatar the tables hold.
+    for (int i = 0; i < 5; ++i) {
+        auto* bot = i < 2 ? info->add_campa() : info->add_campb();
+        bot->set_nickname("Bot " + std::to_string(i + 1));
+        bot->set_flag(BattleTables::PlayerFlags()[static_cast<std::size_t>(i)]);
+        bot->set_carid(i % 2 ? "tank_a" : "tank_b");
+        bot->set_ai(true);
+        bot->set_avatar(BattleTables::AVATAR_ID);
+    }
     auto* g = m.mutable_group();
     g->set_gid("g-reentry");
     g->set_leader(uid);

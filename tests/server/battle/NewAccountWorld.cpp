@@ -49,10 +49,13 @@ std::string NewAccountWorld::TutorialConf() {
 
 namespace {
 
-// The generic redeemer payload with a row for the tutorial car's blueprints added to "redeemers".
+// The generic redeemer payload with a row for the tutorial car's blueprints added to "redeemers", unless
+// a row of that id is there already (the economy world's holds every kit car's).
 std::string WithTutorialBlueprint(const std::string& payload) {
     auto str = [](const std::string& v) { return TableValue(std::in_place_index<3>, v); };
     const std::string bp = HomeTables::BlueprintId(NewAccountWorld::TUTORIAL_CAR);
+    // A blob's strings are little-endian 16-bit lengths, then the bytes.
+    const std::string idText = std::string{static_cast<char>(bp.size()), '\0'} + bp;
     TableBlobWriter w = TableBlobWriter::fromSchema("redeemers");
     w.row({{"id", str(bp)},
            {"type", str("tank_blueprint")},
@@ -62,7 +65,8 @@ std::string WithTutorialBlueprint(const std::string& payload) {
     proto::RedeemerResp r;
     r.ParseFromString(payload);
     for (auto& e : *r.mutable_redeemerlist())
-        if (e.name() == "redeemers") e.set_data(UnionTableBlob("redeemers", e.data(), w.bytes()));
+        if (e.name() == "redeemers" && e.data().find(idText) == std::string::npos)
+            e.set_data(UnionTableBlob("redeemers", e.data(), w.bytes()));
     return r.SerializeAsString();
 }
 
@@ -71,7 +75,8 @@ std::string WithTutorialBlueprint(const std::string& payload) {
 proto::FteChooseAvatarRes NewAccountWorld::FirstChestAnswer() {
     proto::FteChooseAvatarRes a;
     a.set_name("New Player");
-    a.set_pic("https://pic.test/new_player.png");
+    // No picture of its own yet: the avatar shows (a link to a host nobody serves would fail to download).
+    a.set_pic("");
     proto::Redeemer* box = a.mutable_box1();
     // A box with a model, so the show drops, opens and bursts it.
     box->set_id(HomeTables::CHEST_BOXES[0]);
@@ -129,12 +134,17 @@ NewAccountWorld::NewAccountWorld(TestServer& server, StreamPeer& push, std::stri
     info->set_matchid(std::move(matchId));
     info->set_matchtype("tutorial");
     info->set_stageaddr("127.0.0.1:" + std::to_string(stagePort));
-    info->add_campa()->set_memid(std::move(uid));
+    // Every player drives with an avatar the tables hold; the computer players carry flags.
+    auto* me = info->add_campa();
+    me->set_memid(std::move(uid));
+    me->set_avatar(BattleTables::AVATAR_ID);
     for (int i = 0; i < 3; ++i) {
         auto* bot = info->add_campb();
         bot->set_nickname("Bot " + std::to_string(i + 1));
         bot->set_carid("tank_a");
         bot->set_ai(true);
+        bot->set_avatar(BattleTables::AVATAR_ID);
+        bot->set_flag(BattleTables::PlayerFlags()[static_cast<std::size_t>(i)]);
     }
     auto st = state_;
     server.RouteFn("*", START_TUTORIAL_PATH, [st](const RecordedRequest&) {

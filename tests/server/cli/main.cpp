@@ -23,8 +23,10 @@
 #include "tests/server/battle/NewAccountWorld.h"
 #include "tests/server/chat/ChatRoutes.h"
 #include "tests/server/chat/ChatWorld.h"
+#include "tests/server/cli/ServerWorlds.h"
 #include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/economy/MailWorld.h"
+#include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/rooms/RankBattleRoutes.h"
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stage/StageMatchPeer.h"
@@ -41,7 +43,8 @@ struct MatchOption {
     float skarn::test::BattleWorldConfig::*field;
 };
 
-const MatchOption kMatchOptions[] = {
+// Unused where the worlds are built without the command line.
+[[maybe_unused]] const MatchOption kMatchOptions[] = {
     {"--regular-seconds", "regular time of the scripted match (M), default 60",
      &skarn::test::BattleWorldConfig::regularSeconds},
     {"--start-anim-seconds", "start animation (A), default 2",
@@ -88,11 +91,16 @@ public:
         economy->SetChestDuration(0, chestDuration_);
         // The player's ranked record, which the log-in world's catch-all would answer empty.
         rankBattle = std::make_unique<skarn::test::RankBattleRoutes>(server_);
+        // The store's pack and the chests give blueprints of a car the tables hold, owned or not.
+        economy->SetBlueprintCar("tank_a");
         if (!newAccount_) {
             // The player owns the battle's local car and has done the first-time flow.
             proto::CarInfo car;
             car.set_carid("tank_a");
             car.set_tanklevel(1);
+            // As the log-in reply has it: the car shows its model in the home and the garage.
+            car.set_skininuse("skin_a");
+            car.set_paintinuse("paint_a");
             economy->SetCar("u1", car); // the economy world's default user
             // The store's pack and the chests give that car's blueprints, which its level-2 step (priced as
             // the kit's level row) spends.
@@ -151,6 +159,9 @@ public:
             host.World().SetUserReply(reply);
         }
         return true;
+    }
+    std::vector<std::pair<std::string, std::string>> MetadataBlobs() override {
+        return host.World().Metadata().Blobs();
     }
     std::map<std::string, int> StreamPorts() override {
         auto ports = host.Peers().Ports();
@@ -212,11 +223,11 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
-    skarn::test::BattleWorldConfig match;
-    std::string capture;
-    std::int64_t chestDuration = 3;
-    std::vector<skarn::test::ServerWorldEntry> worlds = {
+namespace skarn::test {
+
+std::vector<ServerWorldEntry> SkarnServerWorlds(const BattleWorldConfig& match, const std::string& capture,
+                                                std::int64_t chestDuration) {
+    return {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
          "quick match on a loopback stage peer; user u1 holds gold 5000, diamonds 300, experience 120, "
@@ -226,8 +237,8 @@ int main(int argc, char** argv) {
          "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
          "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" "
          "blobs",
-         [&match, &capture,
-          &chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+         [match, capture,
+          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
              w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
@@ -237,8 +248,8 @@ int main(int argc, char** argv) {
          "the default world for a player who has done none of the first-time experience and owns no car: "
          "Tutorial entries all false, a short `tutorial_conf`, \"/fte/choose_avatar\" granting the first "
          "chest, and \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later",
-         [&match, &capture,
-          &chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+         [match, capture,
+          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              skarn::test::BattleWorldConfig tutorialMatch = match;
              tutorialMatch.script.name = "tutorial";
              auto w = std::make_unique<DefaultWorld>(server, tutorialMatch, chestDuration, true);
@@ -247,6 +258,17 @@ int main(int argc, char** argv) {
              return w;
          }},
     };
+}
+
+} // namespace skarn::test
+
+#ifndef SKARN_TEST_SERVER_NO_MAIN
+int main(int argc, char** argv) {
+    skarn::test::BattleWorldConfig match;
+    std::string capture;
+    std::int64_t chestDuration = 3;
+    // Names and helps now; each world is built from the parsed settings when it starts.
+    std::vector<skarn::test::ServerWorldEntry> worlds = skarn::test::SkarnServerWorlds(match, capture, chestDuration);
     // The match's settings: they are read once the command line is parsed, as the world starts.
     double seconds[std::size(kMatchOptions)] = {};
     for (std::size_t i = 0; i < std::size(kMatchOptions); ++i)
@@ -284,11 +306,12 @@ int main(int argc, char** argv) {
         match.startDelayMs = static_cast<int>(std::lround(startDelay * 1000));
         chestDuration = chestSeconds;
     };
-    for (auto& w : worlds) {
-        w.make = [apply, make = std::move(w.make)](skarn::test::TestServer& server) {
+    for (std::size_t i = 0; i < worlds.size(); ++i) {
+        worlds[i].make = [&, i](skarn::test::TestServer& server) {
             apply();
-            return make(server);
+            return skarn::test::SkarnServerWorlds(match, capture, chestDuration)[i].make(server);
         };
     }
     return skarn::test::RunServerCli(argc, argv, worlds, options);
 }
+#endif

@@ -14,6 +14,7 @@
 #include "protocol/car_chest.pb.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/metadata_features.pb.h"
+#include "protocol/metadata_tables.pb.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/stream/StreamPeer.h"
@@ -684,6 +685,31 @@ EconomyWorld::~EconomyWorld() {
     state->cv.notify_all();
 }
 
+namespace {
+
+// The redeemer payload with a "tank" row for each car and the honour chest's "box" row after its own.
+std::string WithWorldRedeemers(const std::string& payload, const std::vector<std::string>& cars) {
+    const auto str = [](const std::string& v) { return TableValue(std::in_place_index<3>, v); };
+    TableBlobWriter w = TableBlobWriter::fromSchema("redeemers");
+    const auto row = [&](const std::string& id, const char* type) {
+        w.row({{"id", str(id)},
+               {"type", str(type)},
+               {"enabled", TableValue(std::in_place_index<0>, true)},
+               {"icon_small", str(id + "_s")},
+               {"icon_large", str(id + "_l")}});
+    };
+    for (const std::string& c : cars)
+        row(c, "tank");
+    row(EconomyWorld::HONOR_BOX, "box");
+    proto::RedeemerResp r;
+    r.ParseFromString(payload);
+    for (auto& e : *r.mutable_redeemerlist())
+        if (e.name() == "redeemers") e.set_data(UnionTableBlob("redeemers", e.data(), w.bytes()));
+    return r.SerializeAsString();
+}
+
+} // namespace
+
 proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes,
                                                  proto::AuthUserLoginResult reply) const {
     std::string car;
@@ -694,10 +720,15 @@ proto::AuthUserLoginResult EconomyWorld::Install(MetadataRoutes& routes,
     std::string redeemer;
     for (const auto& m : reply.metadatainfo().metadatalist())
         if (m.name() == "redeemer") redeemer = m.data();
+    // Every car the garage lists has its blueprints, and each car and the honour chest is a redeemer too
+    // (the store sells a car, the first chest grants one).
+    std::vector<std::string> cars = {car};
+    for (const char* c : {HomeTables::OWNED_CAR, HomeTables::LOCKED_CARS[0], HomeTables::LOCKED_CARS[1]})
+        if (car != c) cars.emplace_back(c);
     const std::pair<const char*, std::string> blobs[] = {
         {"resource", ResourceBlob()},
         {"iap", IapBlob()},
-        {"redeemer", HomeTables::MergeRedeemerPayload(redeemer, {car})},
+        {"redeemer", WithWorldRedeemers(HomeTables::MergeRedeemerPayload(redeemer, cars), cars)},
         {"rank_battle", RankBattleBlob()},
         {"store", StoreBlob()},
         {"store_goods", StoreGoodsBlob(car)},

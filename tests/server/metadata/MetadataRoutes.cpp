@@ -109,6 +109,14 @@ void MetadataRoutes::RemoveBlob(const std::string& name) {
     }
 }
 
+std::vector<std::pair<std::string, std::string>> MetadataRoutes::Blobs() const {
+    std::lock_guard<std::mutex> lk(state->mu);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& b : state->blobs)
+        out.emplace_back(b.first, b.second.second);
+    return out;
+}
+
 void MetadataRoutes::FailRefresh(std::int32_t code) {
     std::lock_guard<std::mutex> lk(state->mu);
     state->failRefresh = code;

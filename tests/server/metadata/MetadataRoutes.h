@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/server/TestServer.h"
 
@@ -27,6 +29,8 @@ public:
 
     void SetBlob(const std::string& name, const std::string& hash, const std::string& bytes);
     void RemoveBlob(const std::string& name);
+    // The stored blobs as (name, bytes), in store order.
+    std::vector<std::pair<std::string, std::string>> Blobs() const;
     void FailRefresh(std::int32_t code);
     void FailRefreshAll(std::int32_t code);
 

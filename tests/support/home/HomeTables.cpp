@@ -45,6 +45,11 @@ std::string Cost(const std::string& id, std::int32_t q) {
 
 } // namespace
 
+void HomeTables::SetColumns(TableRows& rows, const std::string& table, const std::string& id,
+                            const TableBlobWriter::Row& cols) {
+    Upsert(TableOf(rows, table), id, cols);
+}
+
 void HomeTables::AddGarageRows(TableRows& rows) {
     // The reward cards' rarities, each with its idle effect, so the cards have faces.
     auto& rarity = TableOf(rows, "rarity");

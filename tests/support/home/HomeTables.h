@@ -37,6 +37,9 @@ public:
     // Adds the garage's columns and rows to `rows` (tables of the battle kit's form); a table not there yet
     // is appended.
     static void AddGarageRows(TableRows& rows);
+    // Sets `cols` on the row `id` of `table` in `rows`, making the table and the row when missing.
+    static void SetColumns(TableRows& rows, const std::string& table, const std::string& id,
+                           const TableBlobWriter::Row& cols);
     // The "tank_conf" section as a kvconf document: {"tank_conf":{...}}.
     static std::string TankConf();
 

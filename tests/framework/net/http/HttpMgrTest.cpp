@@ -24,6 +24,7 @@ struct Result {
     bool done = false;
     int code = -100;
     int http = -100;
+    bool cancelled = false;
     std::optional<HttpBytes> data;
 };
 
@@ -32,6 +33,7 @@ HttpHandler Into(Result& r) {
         r.done = true;
         r.code = rsp.ErrorCode;
         r.http = rsp.HttpCode;
+        r.cancelled = rsp.Cancelled;
         r.data = rsp.Data;
     };
 }
@@ -199,10 +201,20 @@ TEST_F(LiveFixture, ShutdownAnswersAFinishedExchangeNotYetDispatched) {
     router->PostEmpty("/done", Into(r));
     // Finished by the worker, never dispatched: no Update.
     ASSERT_TRUE(test::PumpUntil([&] { return router->PendingCount() == 1; }, [] {}));
+    // A cancel at shutdown is no fault of the exchange: a debug line, no warning or error.
+    std::vector<std::pair<Logger::LogLevel, std::string>> lines;
+    const auto id = Logger::AddLogListener(
+        [&lines](Logger::LogLevel l, const std::string& t) { lines.emplace_back(l, t); });
     mgr.Shutdown();
+    Logger::RemoveLogListener(id);
     EXPECT_TRUE(r.done);
     EXPECT_EQ(HttpResponse::ERR_UNKNOWN, r.code);
     EXPECT_EQ(0, r.http);
+    EXPECT_TRUE(r.cancelled);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, Logger::LogLevel::Msg);
+    EXPECT_NE(lines[0].second.find("http exchange cancelled at shutdown:/done"), std::string::npos)
+        << lines[0].second;
 }
 
 TEST_F(LiveFixture, TransportRefusesUntrustedCertificates) {

@@ -106,8 +106,11 @@ for sig_name, stop_at, last_step in cases:
         fail("%s: no line of the script's stop" % sig_name, out)
     files = ("run folder %s: client.log (client log), server.log (server log), capture.jsonl (the server's "
              "capture of the match)" % case_run)
-    if not text or text[-1] != files:
+    # Then the count of the logs' error lines: a stop is no fault, so the client logged none.
+    if len(text) < 2 or text[-2] != files:
         fail("%s: the run does not end with its folder's files" % sig_name, out)
+    if not re.match(r"^log: client 0 errors, [0-9]+ warnings; server 0 errors$", text[-1]):
+        fail("%s: not the log line of a run without errors: %s" % (sig_name, text[-1]), out)
     if any(l.startswith(("match: ", "score: ")) for l in text):
         fail("%s: an interrupted match printed a score" % sig_name, out)
     for name in ("client.log", "server.log", "capture.jsonl"):

@@ -17,7 +17,10 @@ seconds="$4"
 wait="$5"
 shift 5
 run="$4"
-fail() { echo "$check: $1" >&2; exit 1; }
+source "$(dirname "$0")/log_lib.sh"
+# The one error line the unanswered log-in makes the client log, LINE (a stage that never answers is the
+# server's doing; the client reports it and takes the stage-loss path).
+expected_errors="$line"
 out="$(RUN_MATCH_CLIENT_ARGS="--match-timeout $seconds --login-timeout $wait" timeout 90 "$@" 2>&1)"
 printf '%s\n' "$out"
 log="$run/client.log"
@@ -25,6 +28,7 @@ log="$run/client.log"
 got="$(grep -c "$line" "$log")"
 [ "$got" -eq "$times" ] || fail "\"$line\" $got times instead of $times"
 grep -q 'BattleState' <(printf '%s\n' "$out" | grep '^road: ') && fail "the client entered the battle"
+check_run_log
 
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"

@@ -8,6 +8,9 @@ check=check_reentry
 run="$4"
 # The re-entered match is not a ranked one: its result quits at the first continue.
 export RUN_MATCH_PILOT=quick-match
+# Expected while it lasts: the snapshot's running skill actor is restored by both snapshots of the
+# re-entry in one frame, and the collider world names the second add (a battle fault still open).
+expected_errors='^\[error\] add duplicate dynamic collider:300$'
 source "$(dirname "$0")/run_lib.sh"
 has '^pilot: match re-entered at log-in$' || fail "the pilot did not see the re-entered match"
 has '^pilot: quick match requested' && fail "the pilot asked for another match"

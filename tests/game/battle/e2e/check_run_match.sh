@@ -24,11 +24,11 @@ has '^score: football, goals camp A 0 - camp B 1, winner B, local player lost$' 
 has '^result: defeat, rows 3:3, mvp Bot 3, rewards exp \+30, rank points -12, gold 50, chest box_wood, continue -> /match/leave$' ||
     fail "not the expected result line"
 [ "$(printf '%s\n' "$out" | grep -c '^pilot: continue$')" -eq 2 ] || fail "not one continue tap in each half"
-has '^check: result background snapshot yes$' || fail "the result screen's background is not the battle snapshot"
-has '^check: result state entered after resolved yes, end animation yes, result yes$' ||
+has '^check: result background snapshot yes; want yes: ok$' || fail "the result screen's background is not the battle snapshot"
+has '^check: result state entered after resolved yes, end animation yes, result yes; want yes, yes, yes: ok$' ||
     fail "the result state came before resolution, end animation and result"
 has '^check: start count-down blinks 3 2 1 0$' || fail "the start count-down did not blink 3 2 1 0"
-has '^check: end banners between Over and the result state 1$' || fail "not one end banner after Over"
+has '^check: end banners between Over and the result state 1; want 1: ok$' || fail "not one end banner after Over"
 has '^check: hud view 9 frames \(ui_ball_score_panel\), share 10\.00, playing hud ready, arrow shown$' ||
     fail "the HUD was not the football match's nine frames, whole, open, with the arrow shown in regular play"
 # The kit map is 60 x 28 world units: 8 pixels a unit with one unit around it.
@@ -164,7 +164,8 @@ if cpu <= 0 or cpu > 2 * secs or abs(share - 100 * cpu / secs) > 0.5:
 # Resident memory, so no bound on the growth here (the sanitizers' allocators keep what is freed).
 if not 0 < regular_start <= peak + 1 or not 0 < regular_end <= peak + 1:
     fail("the match line's regular play memory is not within the peak: " + use.group(0))
-checks = [l[len("check: "):] for l in out.splitlines() if l.startswith("check: ")]
+# The facts without the verdict of those the client knows the right value of (run_lib.sh fails a FAILED one).
+checks = [re.sub(r"; want .*: ok$", "", l[len("check: "):]) for l in out.splitlines() if l.startswith("check: ")]
 def cell(text):
     c, r = text.split(",")
     return int(c), int(r)

@@ -1,5 +1,6 @@
 // The default world's data blobs with the battle tables in, read by the client's real readers: the battle
-// rows and the generic ones side by side, the battle map's layout, and the battle keys over the generic ones.
+// rows alone in a table the kit holds, the generic rows of the others, the battle map's layout, and the
+// battle keys over the generic ones.
 #include <gtest/gtest.h>
 
 #include "game/data/KVConfTable.h"
@@ -13,7 +14,7 @@ namespace {
 
 using BattleContentTest = BattleFlowTest;
 
-TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesBesideTheGenericRows) {
+TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesInPlaceOfTheGenericRows) {
     proto::GdsResp gds;
     ASSERT_TRUE(gds.ParseFromString(BattleGdsBlob()));
     proto::MapConfResp mapconf;
@@ -26,22 +27,23 @@ TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesBesideTheGenericRows)
     tables->DeliverMapConf(mapconf);
     tables->DeliverRedeemer(redeemer);
 
-    // A table both hold keeps the signed-in user's car and gains the battle's.
-    for (const char* id : {"tank_1", "tank_a", "tank_b", "tank_defender"})
+    // A table both hold ships the kit's rows alone: the generic ones name ids no table holds.
+    for (const char* id : {"tank_a", "tank_b", "tank_defender"})
         EXPECT_NE(tank::GetById(id), nullptr) << id;
-    EXPECT_EQ(tank::dic().size(), 5u) << "the garage's columns sit on the kit's own rows";
+    EXPECT_EQ(tank::dic().size(), 3u) << "the garage's columns sit on the kit's own rows";
+    EXPECT_FALSE(tank::dic().contains("tank_0"));
     ASSERT_NE(tank::GetById("tank_a"), nullptr);
     EXPECT_FLOAT_EQ(tank::GetById("tank_a")->radius, 1.0f);
     EXPECT_NE(skill_basic::GetById("skill_gun"), nullptr);
     EXPECT_NE(badge::GetById("badge_0"), nullptr) << "a table only the generic payload has stays";
     ASSERT_NE(map_list::GetById(BattleTables::MAP_ID), nullptr);
     EXPECT_EQ(map_list::GetById(BattleTables::MAP_ID)->scene, BattleTables::SCENE);
-    EXPECT_NE(map_list::GetById("map_list_0"), nullptr);
+    EXPECT_FALSE(map_list::dic().contains("map_list_0"));
     EXPECT_TRUE(layouts->Maps.contains(BattleTables::MAP_ID));
     EXPECT_EQ(gds.rehash_size(), 2);
 
-    // The match result's rows: the kit's level ladder alone, the flags of the world's players, and the
-    // result's redeemers beside the generic ones.
+    // The match result's rows: the kit's level ladder, the flags of the world's players, and the result's
+    // redeemers.
     ASSERT_EQ(player_level_up::dic().size(), BattleTables::LevelStarts().size());
     for (std::size_t i = 0; i < BattleTables::LevelStarts().size(); ++i) {
         const auto row = player_level_up::GetById("player_level_" + std::to_string(i + 1));
@@ -53,7 +55,7 @@ TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesBesideTheGenericRows)
         ASSERT_NE(country_code::GetById(flag), nullptr) << flag;
         EXPECT_EQ(country_code::GetById(flag)->icon, "") << "no image to load";
     }
-    EXPECT_NE(country_code::GetById("country_code_0"), nullptr);
+    EXPECT_FALSE(country_code::dic().contains("country_code_0"));
     for (const char* id : {"resource_xp", "resource_rb_point", "resource_gold", "resource_diamond"}) {
         ASSERT_NE(redeemers::GetById(id), nullptr) << id;
         EXPECT_EQ(redeemers::GetById(id)->type, "resource");
@@ -61,7 +63,7 @@ TEST_F(BattleContentTest, TheWorldsBlobsHoldTheBattleTablesBesideTheGenericRows)
     }
     ASSERT_NE(redeemers::GetById(BattleTables::CHEST_BOX), nullptr);
     EXPECT_EQ(redeemers::GetById(BattleTables::CHEST_BOX)->type, "box");
-    EXPECT_NE(redeemers::GetById("redeemers_0"), nullptr);
+    EXPECT_FALSE(redeemers::dic().contains("redeemers_0"));
 
     const auto conf = KVConfTable::Conf();
     ASSERT_NE(conf, nullptr);

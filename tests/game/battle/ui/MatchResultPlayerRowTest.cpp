@@ -208,6 +208,16 @@ TEST_F(MatchResultPlayerRowTest, AComputerPlayerShowsItsNickAndFlagAndOffersAddF
     row.SetData(Stat(""), nowhere);
     EXPECT_EQ(CountLines("no country_code conf:zz"), 1);
     eng::DestroyImmediate(root);
+    // No flag at all is a player without a country, not a missing row.
+    BattleModel::MatchUserInfo stateless = User("", "Robo");
+    stateless.Flag.clear();
+    root = NewRow();
+    Row none;
+    none.SetRoot(root);
+    none.SetData(Stat(""), stateless);
+    EXPECT_EQ(CountLines("no country_code conf:"), 1) << "only the one for zz";
+    EXPECT_EQ(CountLines("unknown country_code id:"), 1) << "only the one for zz";
+    eng::DestroyImmediate(root);
 }
 
 TEST_F(MatchResultPlayerRowTest, AFlagIsAWholeTextureSpriteOrAnError) {

@@ -120,8 +120,8 @@ TEST_F(RunReporterTest, TheRoadNamesTheMatchItsLogInLoadingAndEndAndTheScoreCome
                                      "s of match wall time (9.7 %); "
                                      "peak memory 40 MB");
     ASSERT_FALSE(reporter->CheckLines().empty());
-    EXPECT_EQ(reporter->CheckLines().back(),
-              "check: result state entered after resolved yes, end animation yes, result yes");
+    EXPECT_EQ(reporter->CheckLines().back(), "check: result state entered after resolved yes, end animation "
+                                             "yes, result yes; want yes, yes, yes: ok");
 }
 
 TEST_F(RunReporterTest, TheResultStateCarriesTheScreensStepsWithTheRewardItemsGrouped) {
@@ -234,8 +234,10 @@ TEST_F(RunReporterTest, AResultStateBeforeTheResultIsReportedAndTheMatchIsNotOve
     Emit(GGE::MATCH_RESOLVED);
     gm().SetActiveState("MatchResultState");
     reporter->Tick(21);
-    EXPECT_EQ(reporter->CheckLines().back(),
-              "check: result state entered after resolved yes, end animation no, result no");
+    EXPECT_EQ(
+        reporter->CheckLines().back(),
+        "check: result state entered after resolved yes, end animation no, result no; want yes, yes, yes: "
+        "FAILED");
     EXPECT_EQ(reporter->ScoreLine(), "score: no result");
     EXPECT_FALSE(reporter->HomeAfterMatch());
     EXPECT_EQ(reporter->LastStep(), "MatchResultState");
@@ -259,8 +261,10 @@ TEST_F(RunReporterTest, AResultPostedWithoutResolutionIsTheScore) {
     EXPECT_EQ(reporter->RoadLine(),
               "road: HomeState > quick match m7 (3 v 3, map map_x) > match logged in (local actor "
               "4, camp 1) > reconnect 1 > result > MatchResultState > HomeState");
-    EXPECT_EQ(reporter->CheckLines().back(),
-              "check: result state entered after resolved no, end animation no, result yes");
+    EXPECT_EQ(
+        reporter->CheckLines().back(),
+        "check: result state entered after resolved no, end animation no, result yes; want yes, yes, yes: "
+        "FAILED");
 }
 
 TEST_F(RunReporterTest, EachStepIsShownAsItComesAndTheLoadingByQuarters) {

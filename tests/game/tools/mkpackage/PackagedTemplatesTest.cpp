@@ -688,12 +688,23 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
                            "temp_icon_credit.png"};
     for (const char* name : icons)
         EXPECT_NE(bundle->LoadAsset<eng::Texture2D>(name), nullptr) << name;
+    // The icons the worlds' tables name: the paints' large ones and the redeemers' small and large ones.
+    std::vector<std::string> tableIcons = {"paint_a_l",           "paint_b_l",
+                                           "resource_xp_small",   "resource_rb_point_small",
+                                           "resource_gold_small", "box_wood_small"};
+    for (const char* id :
+         {"resource_trophy", "tank_a_blueprint", "tank_b_blueprint", "tank_defender_blueprint", "tank_a",
+          "tank_b", "tank_defender", "box_common", "box_rare", "box_epic", "box_honor"})
+        for (const char* size : {"_s", "_l"})
+            tableIcons.push_back(std::string(id) + size);
+    for (const std::string& name : tableIcons)
+        EXPECT_NE(bundle->LoadAsset<eng::Texture2D>(name), nullptr) << name;
     // Besides: the scene, the top bar, the home screen, the store, offers and mail frames, the store's two
     // chest dialogs, the fliers' 29 images, the system conversation's portrait, the chest show's two
-    // frames, card effects and five images, the garage's 5 property icons and the home's icons.
+    // frames, card effects and five images, the garage's 5 property icons, the home's icons and the tables'.
     EXPECT_EQ(bundle->GetAllAssetNames().size(),
               shipped.size() + HomeTemplates::MaterialNames().size() + 1 + 1 + 1 + 3 + 2 + 29 + 1 + 2 + 1 +
-                  StoreTemplates::RarityEffectNames().size() + 5 + 5 + std::size(icons));
+                  StoreTemplates::RarityEffectNames().size() + 5 + 5 + std::size(icons) + tableIcons.size());
     EXPECT_NE(bundle->LoadAsset<eng::Texture2D>("system_avatar.png"), nullptr);
     EXPECT_NE(assetMap.find("ui_store.prefab:home.bundle\n"), std::string::npos);
     StoreTemplates::Register();
