@@ -177,7 +177,12 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
             for (const auto& p : info->PlayerItems())
                 if (const BattlePlayerData* d = p->PlayerData(); d != nullptr && d->actorId == h.deadActor)
                     bar = p->HpItem();
-        if (stillDead && bar != nullptr && bar->Front() != nullptr) h.deadBar = bar->Front()->fillAmount;
+        // The lowest fill seen while dead: in the respawn's frame the bar may refill before the tank's state
+        // says alive, which is not what the dead tank showed.
+        if (stillDead && bar != nullptr && bar->Front() != nullptr) {
+            const float fill = bar->Front()->fillAmount;
+            h.deadBar = h.deadBar < 0 ? fill : std::min(h.deadBar, fill);
+        }
         if (!stillDead) {
             h.barNoted = true;
             char buf[96];

@@ -129,10 +129,12 @@ TEST_F(EconomyServerTest, TheWorldsLogInReplyCarriesTheKitAndTheHoldings) {
         return redeemers::dic().size();
     }();
     ASSERT_EQ(redeemers::Reset(std::string_view(r.redeemerlist(0).data())), 0);
-    EXPECT_EQ(redeemers::dic().size(), generic + 7);
+    // The world's rows: its resources and boxes, every listed car's blueprints and the car itself, and the
+    // honour chest.
+    EXPECT_EQ(redeemers::dic().size(), generic + 15);
     for (const auto& [id, type] :
          {std::pair{"resource_trophy", "resource"}, std::pair{"tank_1_blueprint", "tank_blueprint"},
-          std::pair{"box_epic", "box"}}) {
+          std::pair{"box_epic", "box"}, std::pair{"box_honor", "box"}}) {
         ASSERT_NE(redeemers::GetById(id), nullptr) << id;
         EXPECT_EQ(redeemers::GetById(id)->type, type);
     }

@@ -102,6 +102,8 @@ for path in scripts:
     # Heredoc bodies (an embedded script or text) are not commands.
     text = re.sub(r"<<-?\s*'?(\w+)'?.*?\n.*?^\s*\1\s*$", "", text, flags=re.S | re.M)
     text = "\n".join(l for l in text.split("\n") if not l.lstrip().startswith("#"))
+    # An array's words, over as many lines as it takes, are no commands.
+    text = re.sub(r"\b[A-Za-z_]\w*\+?=\([^()]*\)", "x=0", text)
     # Arithmetic, $((...)) and ((...)), holds no command.
     text = re.sub(r"\$?\(\((?:[^()]|\([^()]*\))*\)\)", "0", text)
     for line in commands_of(text).split("\n"):
