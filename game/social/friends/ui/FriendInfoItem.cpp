@@ -230,6 +230,10 @@ void FriendInfoItem::OnSendGiftSuccess(const orn::Event& e) {
     const auto* uid = g ? std::any_cast<std::string>(&g->body) : nullptr;
     if (uid == nullptr || !_data || *uid != _data->uid()) return;
     _data->set_issendgifttoday(true);
+    // A list answer may have replaced this row's entry since it was shown: the model's own one is marked too.
+    if (const FriendModel::List* list = ListOf(InfoStyle::eFriend))
+        for (const auto& f : *list)
+            if (f && f->uid() == *uid) f->set_issendgifttoday(true);
     if (eng::Button* b = _giftButton.Get()) b->SetInteractable(false);
 }
 

@@ -44,9 +44,17 @@ def fail(msg):
 times = [f["t"] for f in frames if f["op"] == -10]
 if len(times) != want:
     fail("%d stage log-ins instead of %d" % (len(times), want))
-# Each unanswered stage log-in was given the whole wait before the next (the peer's clock, a little slack).
+# Each unanswered stage log-in was given the whole wait before the next. The client's wait runs on its frame
+# clock from the frame that queued the log-in, and it connects again only after it; the stamps here are
+# arrivals, after the client's send thread and this server's read loop. So a gap falls short of the wait by
+# the earlier log-in's delivery, and the span from the first to the last mostly by the first one's: one
+# slack for a delivery on a loaded machine, which still fails a client that retries early or waits less.
+slack = 0.25
 gaps = [b - a for a, b in zip(times, times[1:])]
-if any(g < wait - 0.05 for g in gaps):
-    fail("a stage log-in came %s s after the one before, under the %s s wait" % (min(gaps), wait))
+if any(g < wait - slack for g in gaps):
+    fail("a stage log-in came %s s after the one before, under the %s s wait (gaps %s)" % (min(gaps), wait, gaps))
+span = times[-1] - times[0] if times else 0.0
+if span < len(gaps) * wait - slack:
+    fail("%d stage log-ins spanned %s s, under %d waits of %s s (gaps %s)" % (len(times), span, len(gaps), wait, gaps))
 PY
 echo "$check: ok"

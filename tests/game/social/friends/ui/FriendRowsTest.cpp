@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/events/EventMgr.h"
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "tests/game/social/friends/ui/FriendsFixture.h"
 
 namespace skarn::test {
@@ -37,6 +39,13 @@ protected:
         }
         th().Step(3);
     }
+    // Counts the friend lists the model took in, from now on.
+    void CountListsIn() {
+        gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::FRIEND_SYSTEM_FRIEND_LIST_CHANGED,
+                                        orn::EventMgr::EventHandler(this, &FriendRowsTest::OnListIn));
+    }
+    void OnListIn(const orn::Event&) { ++listsIn; }
+    std::size_t listsIn = 0;
 };
 
 TEST_F(FriendRowsTest, EachStyleShowsItsButtons) {
@@ -183,7 +192,11 @@ TEST_F(FriendRowsTest, AFailedAcceptShowsTheErrorAndKeepsTheRow) {
 TEST_F(FriendRowsTest, AnAcknowledgedGiftDisablesThatFriendsButtonUntilTheNextLoad) {
     StartChat();
     social->SetFriends("u1", L({F("u2"), F("u3")}));
+    CountListsIn();
     OpenOn(0);
+    // Every list the opening asked for is in before the gift: one still on its way would land after it with
+    // the server's entries, which do not carry the gift.
+    ASSERT_TRUE(StepUntil([&] { return listsIn == social->Requests(FriendController::LIST_PATH).size(); }));
     FriendInfoItem* u2 = RowOf(0, "u2");
     FriendInfoItem* u3 = RowOf(0, "u3");
     ASSERT_TRUE(u2 && u3);
