@@ -117,6 +117,9 @@ public:
             auto* unlocked = reply.add_tutorial();
             unlocked->set_key("fte_unlock_tank");
             unlocked->set_value(true);
+        } else {
+            // Home's walkthrough unlocks its car in the garage.
+            skarn::test::NewAccountWorld::InstallEconomy(*economy, "u1");
         }
         // One read mail that does not pop up, and no offers: the home tour goes on uninterrupted.
         mail = std::make_unique<skarn::test::MailWorld>(server_, *economy);
