@@ -250,7 +250,8 @@ std::vector<ServerWorldEntry> SkarnServerWorlds(const BattleWorldConfig& match, 
         {"new-account",
          "the default world for a player who has done none of the first-time experience and owns no car: "
          "Tutorial entries all false, a short `tutorial_conf`, \"/fte/choose_avatar\" granting the first "
-         "chest, and \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later",
+         "chest, \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later, a "
+         "week-long schedule of \"map_test\", and \"tank_defender\" to unlock with the blueprints held",
          [match, capture,
           chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              skarn::test::BattleWorldConfig tutorialMatch = match;
