@@ -203,6 +203,17 @@ private:
                 out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}, {"steps", steps}}.dump()
                     << "\n";
             }
+            if (newAccount_ && economy) {
+                // The car home's walkthrough unlocks: how often it was asked for and what the player ends with.
+                const auto car = economy->Car("u1", skarn::test::NewAccountWorld::WALKTHROUGH_CAR);
+                nlohmann::json owned = nullptr;
+                if (car) owned = {{"skin", car->skininuse()}, {"paint", car->paintinuse()}};
+                out << nlohmann::json{{"kind", "walkthrough_car"},
+                                      {"unlocks", economy->Requests("/tank/unlock").size()},
+                                      {"owned", owned}}
+                           .dump()
+                    << "\n";
+            }
             // The run's tokens as hashes only: a check can find them in a log without the capture holding
             // them.
             const auto& t = host.Tokens();

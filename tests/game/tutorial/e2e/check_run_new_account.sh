@@ -81,6 +81,10 @@ if steps[:1] != ["avatar_selected"] or any(s not in steps for s in
 if any(steps.index(s) > steps.index("battle_completed") for s in ("chest1_opened", "knight_claimed", "battle_loaded")) \
         or steps.index("result_continued") < steps.index("battle_completed"):
     fail("the first-time steps are out of order: %s" % steps)
+# The walkthrough's unlock was asked for once and left the player the car in its default looks.
+car = next((l for l in lines if l.get("kind") == "walkthrough_car"), None)
+if car is None or car["unlocks"] != 1 or car["owned"] != {"skin": "skin_b", "paint": "paint_b"}:
+    fail("the walkthrough's car is not unlocked once with its skin and paint: %s" % car)
 # The peer saw the tutorial's entry once, the three bots called in and bot 1 sent into the grass.
 ops = [l["op"] for l in lines if l.get("kind") == "frame"]
 for op, n in ((10222, 1), (10400, 3), (10404, 1)):
