@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays a new account's first-time experience with the headless client against the local test server's
 # "new-account" world: start-up to the home state, the avatar choice (the fte pilot turns right once and
-# presses OK), the first chest's cards and "try_car", the tutorial match, its result and home's first
-# walkthrough step.
+# presses OK), the first chest's cards and "try_car", the tutorial match, its result and home's
+# walkthrough to its end.
 # usage: run-new-account.sh CLIENT SERVER RUN_DIR [PACKAGE [SERVER_ARGS...] [-- CLIENT_ARGS...]]
 # RUN_DIR gets what run-to-home.sh puts there plus the server's capture (capture.jsonl). Prints as they come
 # the server's addresses (world new-account), each road step ("at <t> s: ..."), the pilot's lines; at the end

@@ -91,7 +91,7 @@ void AddWorldColumns(BattleTables::TableRows& rows) {
 
 } // namespace
 
-std::string BattleGdsBlob() {
+std::string BattleGdsBlob(const std::function<void(BattleTables::TableRows&)>& edit) {
     proto::GdsResp r;
     r.ParseFromString(GdsPayload());
     // The garage's columns go onto the kit's own car rows: each car id once, with its shipped model.
@@ -99,6 +99,7 @@ std::string BattleGdsBlob() {
     HomeTables::AddGarageRows(rows);
     AddBulletColumns(rows);
     AddWorldColumns(rows);
+    if (edit) edit(rows);
     const proto::GdsResp kit = BattleTables::Gds(rows);
     MergeTables(r.mutable_gdslist(), kit.gdslist());
     for (const auto& h : kit.rehash())

@@ -8,9 +8,11 @@
 // - Install puts the four blobs ("gds", "mapconf", "kvconf", "redeemer"; under fresh hashes) on the world's
 //   metadata routes and into its user log-in reply, and returns that reply (to build on: a reply set later
 //   must keep its blobs). Call it before the client signs in.
+#include <functional>
 #include <string>
 
 #include "protocol/login.pb.h"
+#include "tests/support/battle/BattleTables.h"
 
 namespace skarn::test {
 
@@ -23,7 +25,8 @@ struct BattleContentTimes {
     float countdownSeconds = 3.0f;
 };
 
-std::string BattleGdsBlob();
+// `edit` changes the rows last, once the kit's and the garage's are in (a world's own columns).
+std::string BattleGdsBlob(const std::function<void(BattleTables::TableRows&)>& edit = {});
 std::string BattleMapConfBlob(const BattleContentTimes& times = {});
 std::string BattleKvconfBlob(const BattleContentTimes& times = {});
 std::string BattleRedeemerBlob();

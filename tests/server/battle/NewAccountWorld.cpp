@@ -10,6 +10,7 @@
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/battle/BattleContent.h"
+#include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/server/world/LoginWorld.h"
@@ -70,7 +71,51 @@ std::string WithTutorialBlueprint(const std::string& payload) {
     return r.SerializeAsString();
 }
 
+// Replaces the blob `name` in `reply` and on the world's routes.
+void SetBlob(LoginWorld& world, proto::AuthUserLoginResult& reply, const std::string& name,
+             const std::string& hash, const std::string& data) {
+    world.Metadata().SetBlob(name, hash, data);
+    for (auto& m : *reply.mutable_metadatainfo()->mutable_metadatalist())
+        if (m.name() == name) {
+            m.set_hash(hash);
+            m.set_data(data);
+        }
+}
+
+TableValue Str(const std::string& v) {
+    return TableValue(std::in_place_index<3>, v);
+}
+
+std::string Cost(const std::string& id, int q) {
+    return R"([{"id":")" + id + R"(","q":)" + std::to_string(q) + "}]";
+}
+
+std::string WalkthroughCost() {
+    return Cost(HomeTables::BlueprintId(NewAccountWorld::WALKTHROUGH_CAR),
+                NewAccountWorld::WALKTHROUGH_BLUEPRINTS);
+}
+
+// The map schedule with the kit's map on all week, so home shows a game-mode banner for the walkthrough to
+// point at.
+std::string WithWeekSchedule(const std::string& payload) {
+    proto::MapConfResp r;
+    r.ParseFromString(payload);
+    proto::MapSchedule* week = r.add_schedulelist();
+    week->set_matchmode("game_mode_football"); // map_test's mode
+    proto::MapScheduleItem* item = week->add_items();
+    item->set_mapid(BattleTables::MAP_ID);
+    item->set_start(0);
+    item->set_duration(168);
+    return r.SerializeAsString();
+}
+
 } // namespace
+
+void NewAccountWorld::InstallEconomy(EconomyWorld& economy, const std::string& uid) {
+    const std::string bp = HomeTables::BlueprintId(WALKTHROUGH_CAR);
+    economy.SetHolding(uid, bp, WALKTHROUGH_BLUEPRINTS);
+    economy.SetCarRule(WALKTHROUGH_CAR, CarRule{{{bp, WALKTHROUGH_BLUEPRINTS}}, "skin_b", "paint_b", {}});
+}
 
 proto::FteChooseAvatarRes NewAccountWorld::FirstChestAnswer() {
     proto::FteChooseAvatarRes a;
@@ -107,13 +152,21 @@ proto::AuthUserLoginResult NewAccountWorld::Install(LoginWorld& world, proto::Au
     }
     nlohmann::json kv = nlohmann::json::parse(BattleKvconfBlob());
     kv["tutorial_conf"] = nlohmann::json::parse(TutorialConf());
-    const std::string data = kv.dump();
-    const std::string hash = "h3-kvconf";
-    world.Metadata().SetBlob("kvconf", hash, data);
-    for (auto& m : *reply.mutable_metadatainfo()->mutable_metadatalist())
-        if (m.name() == "kvconf") {
-            m.set_hash(hash);
-            m.set_data(data);
+    SetBlob(world, reply, "kvconf", "h3-kvconf", kv.dump());
+    // The unlocked car shows its next level in the garage, as every owned car does.
+    SetBlob(world, reply, "gds", "h3-gds-new-account", BattleGdsBlob([](BattleTables::TableRows& rows) {
+                const std::string car = WALKTHROUGH_CAR;
+                HomeTables::SetColumns(rows, "tank", car, {{"unlock_items", Str(WalkthroughCost())}});
+                HomeTables::SetColumns(rows, "tank_level_up", car + "_lv2",
+                                       {{"level", TableValue(std::in_place_index<1>, 2)},
+                                        {"rating", TableValue(std::in_place_index<1>, 150)},
+                                        {"upgrade_materials", Str(Cost(HomeTables::BlueprintId(car), 20))},
+                                        {"upgrade_resources", Str(Cost("resource_gold", 1000))}});
+            }));
+    for (const auto& m : reply.metadatainfo().metadatalist())
+        if (m.name() == "mapconf") {
+            SetBlob(world, reply, "mapconf", "h3-mapconf-new-account", WithWeekSchedule(m.data()));
+            break;
         }
     // The first chest's blueprints are the tutorial car's: their row joins the kit's.
     for (auto& m : *reply.mutable_metadatainfo()->mutable_metadatalist())

@@ -117,6 +117,9 @@ public:
             auto* unlocked = reply.add_tutorial();
             unlocked->set_key("fte_unlock_tank");
             unlocked->set_value(true);
+        } else {
+            // Home's walkthrough unlocks its car in the garage.
+            skarn::test::NewAccountWorld::InstallEconomy(*economy, "u1");
         }
         // One read mail that does not pop up, and no offers: the home tour goes on uninterrupted.
         mail = std::make_unique<skarn::test::MailWorld>(server_, *economy);
@@ -200,6 +203,17 @@ private:
                 out << nlohmann::json{{"kind", "tutorial"}, {"paths", paths}, {"steps", steps}}.dump()
                     << "\n";
             }
+            if (newAccount_ && economy) {
+                // The car home's walkthrough unlocks: how often it was asked for and what the player ends with.
+                const auto car = economy->Car("u1", skarn::test::NewAccountWorld::WALKTHROUGH_CAR);
+                nlohmann::json owned = nullptr;
+                if (car) owned = {{"skin", car->skininuse()}, {"paint", car->paintinuse()}};
+                out << nlohmann::json{{"kind", "walkthrough_car"},
+                                      {"unlocks", economy->Requests("/tank/unlock").size()},
+                                      {"owned", owned}}
+                           .dump()
+                    << "\n";
+            }
             // The run's tokens as hashes only: a check can find them in a log without the capture holding
             // them.
             const auto& t = host.Tokens();
@@ -247,7 +261,8 @@ std::vector<ServerWorldEntry> SkarnServerWorlds(const BattleWorldConfig& match, 
         {"new-account",
          "the default world for a player who has done none of the first-time experience and owns no car: "
          "Tutorial entries all false, a short `tutorial_conf`, \"/fte/choose_avatar\" granting the first "
-         "chest, and \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later",
+         "chest, \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later, a "
+         "week-long schedule of \"map_test\", and \"tank_defender\" to unlock with the blueprints held",
          [match, capture,
           chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              skarn::test::BattleWorldConfig tutorialMatch = match;

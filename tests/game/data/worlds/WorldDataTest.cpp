@@ -342,6 +342,22 @@ private:
     std::vector<std::string> findings;
 };
 
+// Each map the schedule names is a map_list row: home shows no banner for a map its tables lack.
+std::vector<std::string> ScheduleFindings(const std::vector<std::pair<std::string, std::string>>& blobs,
+                                          const WorldTables& tables) {
+    std::vector<std::string> findings;
+    for (const auto& [name, data] : blobs) {
+        proto::MapConfResp r;
+        if (name != "mapconf" || !r.ParseFromString(data)) continue;
+        for (const auto& schedule : r.schedulelist())
+            for (const auto& item : schedule.items())
+                if (!HasRow(tables, "map_list", item.mapid()))
+                    findings.push_back("mapconf schedule " + schedule.matchmode() + ": no map_list row " +
+                                       item.mapid());
+    }
+    return findings;
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines)
@@ -381,6 +397,8 @@ TEST(WorldDataTest, EveryReferenceOfEachWorldsTablesResolves) {
         for (const char* t : {"tank", "rarity", "redeemers", "map_list"})
             EXPECT_FALSE(tables.contains(t) ? tables.at(t).empty() : true) << "no " << t << " rows";
         for (auto& f : Checker(tables, package, FeatureRedeemers(blobs)).Run())
+            findings.push_back(std::move(f));
+        for (auto& f : ScheduleFindings(blobs, tables))
             findings.push_back(std::move(f));
         EXPECT_TRUE(findings.empty()) << "dangling references of the " << world << " world:\n"
                                       << Lines(findings);
@@ -457,6 +475,17 @@ TEST(WorldDataTest, ADanglingIdAddedToAWorldsTableIsNamed) {
             if (std::find(before.begin(), before.end(), f) == before.end()) added.push_back(f);
         EXPECT_EQ(added, std::vector<std::string>{c.named}) << Lines(added);
     }
+    // A schedule naming a map the tables lack, beside one they hold.
+    proto::MapConfResp conf;
+    proto::MapSchedule* week = conf.add_schedulelist();
+    week->set_matchmode("game_mode_ghost");
+    for (const char* map : {"map_test", "map_ghost"}) {
+        proto::MapScheduleItem* item = week->add_items();
+        item->set_mapid(map);
+        item->set_duration(84);
+    }
+    EXPECT_EQ(ScheduleFindings({{"mapconf", conf.SerializeAsString()}}, world),
+              std::vector<std::string>{"mapconf schedule game_mode_ghost: no map_list row map_ghost"});
 }
 
 } // namespace

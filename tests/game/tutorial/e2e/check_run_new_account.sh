@@ -26,8 +26,7 @@ pilot: continue'
 [ "$(printf '%s\n' "$pilot" | sed -E 's/^(pilot: fte first chest).*/\1/' | grep -v '^pilot: fte walkthrough')" = "$want" ] ||
     fail "not the pilot's road: the avatar (right, OK on the girl), the first chest, the tutorial match's 21 steps and its result"
 # The walkthrough's steps in the step table's order, each with its target and each tapped (so recorded),
-# at least past the chest's cards (step 5 waits for the first card), then its end. The worlds hold no
-# target for step 8 (no game-mode banner), so the walkthrough ends there, as a missing target ends it.
+# every one of them (a missing target would end the walk early), then its end.
 targets=(home_chest_0 home_chest_unlock home_chest_open chest_open_box chest_flip_0 chest_flip_1 chest_back_home
     home_game_mode_0 game_mode_battle_btn garage_tank_defender garage_unlock_btn tank_upgrade_popup_btn
     show_tank_back_btn garage_matching_btn)
@@ -36,7 +35,7 @@ names=(chest2_clicked chest2_unlock_clicked chest2_claimed chest2_opened "" blue
     back_to_garage select_btn_clicked)
 walk="$(printf '%s\n' "$pilot" | grep '^pilot: fte walkthrough step ')"
 steps="$(printf '%s\n' "$walk" | grep -c .)"
-[ "$steps" -ge 7 ] || fail "the walkthrough stopped after step $steps: $walk"
+[ "$steps" -eq "${#targets[@]}" ] || fail "the walkthrough stopped after step $steps of ${#targets[@]}: $walk"
 expect="" records=""
 for ((i = 0; i < steps; i++)); do
     expect+="pilot: fte walkthrough step $((i + 1)) (${targets[$i]})"$'\n'
@@ -82,6 +81,10 @@ if steps[:1] != ["avatar_selected"] or any(s not in steps for s in
 if any(steps.index(s) > steps.index("battle_completed") for s in ("chest1_opened", "knight_claimed", "battle_loaded")) \
         or steps.index("result_continued") < steps.index("battle_completed"):
     fail("the first-time steps are out of order: %s" % steps)
+# The walkthrough's unlock was asked for once and left the player the car in its default looks.
+car = next((l for l in lines if l.get("kind") == "walkthrough_car"), None)
+if car is None or car["unlocks"] != 1 or car["owned"] != {"skin": "skin_b", "paint": "paint_b"}:
+    fail("the walkthrough's car is not unlocked once with its skin and paint: %s" % car)
 # The peer saw the tutorial's entry once, the three bots called in and bot 1 sent into the grass.
 ops = [l["op"] for l in lines if l.get("kind") == "frame"]
 for op, n in ((10222, 1), (10400, 3), (10404, 1)):
