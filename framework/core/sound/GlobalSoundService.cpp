@@ -11,7 +11,7 @@
 #include "framework/core/sound/GlobalConfigAFXHelper.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/sound/SoundMgr.h"
-#include "framework/ui/frames/IGUILayer.h" // header-only interface: the blocker event's body
+#include "framework/core/events/IGUILayer.h"
 
 namespace orn {
 

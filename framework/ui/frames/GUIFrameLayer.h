@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/ui/frames/IGUILayer.h"
+#include "framework/core/events/IGUILayer.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {

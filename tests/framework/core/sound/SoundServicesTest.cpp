@@ -20,7 +20,7 @@
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
 #include "framework/core/sound/SoundRollOffCurves.h"
-#include "framework/ui/frames/IGUILayer.h"
+#include "framework/core/events/IGUILayer.h"
 #include "platform/engine/app/Paths.h"
 #include "platform/engine/audio/AudioRecorder.h"
 #include "platform/engine/audio/AudioSource.h"
