@@ -634,14 +634,17 @@ void PlayerComp::RemoveDynamicCollider() {
 // ---- hit points ----
 
 void PlayerComp::SetHP(float v, bool tweenDisplay) {
-    const float top = std::max(maxHp_, 0.0f);
-    hp_ = std::clamp(v, 0.0f, top);
-    const float ratio = top > 0 ? std::clamp(hp_ / top, 0.0f, 1.0f) : 0.0f;
+    hp_ = std::clamp(v, 0.0f, std::max(maxHp_, 0.0f));
+    const float ratio = HpRatio();
     if (IsLocal()) {
         Emit(ratio <= 0.2f && ratio > 0 ? orn::GameGeneralEvents::SHOW_RED_CORNER : orn::GameGeneralEvents::HIDE_RED_CORNER);
     }
     EmitOnBus(ActorHPChangeEvent(playerData_.actorId, ratio, orn::SaturateCast<std::int32_t>(std::nearbyint(hp_)),
                                  tweenDisplay));
+}
+
+float PlayerComp::HpRatio() const {
+    return maxHp_ > 0 ? std::clamp(hp_ / maxHp_, 0.0f, 1.0f) : 0.0f;
 }
 
 void PlayerComp::OnHeal(float hp) {

@@ -148,6 +148,8 @@ public:
     void OnDamage(float totalHp, std::int32_t attackerId);
     float Hp() const { return hp_; }
     float MaxHp() const { return maxHp_; }
+    // Hit points as a share of the maximum, in [0, 1]; 0 with no usable maximum.
+    float HpRatio() const;
     void SetMaxHp(float v) { maxHp_ = v; }
 
     // Deaths and respawns.

@@ -145,7 +145,11 @@ PlayerCompInfoItem::PlayerCompInfoItem(eng::SceneObject* r, std::int32_t i) : in
     hpItem = std::make_unique<BattleSceneHPItem>(scaleRoot.Get(), local_ ? C::Local
                                                                   : ally ? C::Alliance
                                                                          : C::Enemy);
-    if (PlayerComp* p = Player()) hpItem->SetHpTxt(std::to_string(hud::RoundHalfEven(p->Hp())));
+    // The frame opens at regular play: a tank hit or killed before shows its hit points of now.
+    if (PlayerComp* p = Player()) {
+        hpItem->SetHpTxt(std::to_string(hud::RoundHalfEven(p->Hp())));
+        hpItem->SetHpProRatio(p->HpRatio(), false);
+    }
 
     // The mode is the match's: read once, not every frame.
     gemMode_ = BattleHelper::GetGameMode() == kGemMode;

@@ -144,6 +144,37 @@ TEST_F(InfoFrameTest, ItemsComeFromTheModelWithNamesAndBarsByRelation) {
     EXPECT_EQ(ItemOf(1), nullptr);
 }
 
+// The frame opens when regular play begins: a tank hit or killed during the count-down must not show a
+// full bar until its next change, nor after the items are built again.
+TEST_F(InfoFrameTest, ItemsBuiltAfterHitsShowTheHitPointsOfNow) {
+    tanks[4]->OnDamage(0, 1);   // actor 5 killed
+    tanks[2]->OnDamage(400, 1); // actor 3 hit
+    tanks[5]->SetMaxHp(0);      // actor 6 with a broken maximum
+    tanks[5]->SetHP(300, false);
+    th().Step();
+    OpenInfo();
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "built again" : "first build");
+        if (rebuilt) logic->InitViewFromModel();
+        struct Case {
+            std::int32_t actor;
+            const char* text;
+            float fill;
+        };
+        for (const Case& c :
+             {Case{5, "0", 0.0f}, Case{3, "400", 0.4f}, Case{2, "1000", 1.0f}, Case{6, "0", 0.0f}}) {
+            BattleSceneHPItem* hp = ItemOf(c.actor)->HpItem();
+            EXPECT_EQ(hp->HpText()->text(), c.text) << c.actor;
+            EXPECT_FLOAT_EQ(hp->Front()->fillAmount, c.fill) << c.actor;
+            EXPECT_FLOAT_EQ(hp->Back()->fillAmount, c.fill) << c.actor;
+        }
+        th().StepFor(1);
+        EXPECT_FLOAT_EQ(ItemOf(5)->HpItem()->Front()->fillAmount, 0) << "the dead tank's bar stays empty";
+    }
+    tanks[4]->Respawn(true, false);
+    EXPECT_FLOAT_EQ(ItemOf(5)->HpItem()->Front()->fillAmount, 1);
+}
+
 TEST_F(InfoFrameTest, AnItemShowsInsideTheWidenedViewportWhileItsTankLivesAndIsActive) {
     OpenInfo();
     PlayerCompInfoItem* item = ItemOf(2);
