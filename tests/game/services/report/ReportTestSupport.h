@@ -98,12 +98,15 @@ protected:
     }
     ExceptionReporter& reporter() { return *ExceptionReport::reporter(); }
 
-    // Steps frames, letting the server answer, until `done` holds (10 s of real time at most).
+    // One frame with the clock standing still. The server answers in real time: a clock moving a frame per
+    // loop would run out the reporter's time-out while a slow answer is still on its way.
+    void Pump() { th().host().Step(); }
+    // Runs frames, letting the server answer, until `done` holds (10 s of real time at most).
     bool Settle(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             if (done()) return true;
-            th().Step();
+            Pump();
             std::this_thread::yield();
         }
         return done();

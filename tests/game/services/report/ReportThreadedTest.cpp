@@ -27,7 +27,7 @@ TEST_F(ReportThreadedTest, EachDistinctTextFromFourThreadsIsReportedOnce) {
         });
     }
     while (done.load() < kThreads)
-        th().Step();
+        Pump();
     for (auto& w : threads)
         w.join();
     ASSERT_TRUE(Settle([&] {
