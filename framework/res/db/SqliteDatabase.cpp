@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
@@ -219,26 +220,28 @@ namespace {
 constexpr std::size_t kCachedStatements = 16;
 } // namespace
 
-sqlite3_stmt* SqliteDatabase::Acquire(std::string_view sql) {
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
+SqliteDatabase::Cached SqliteDatabase::Acquire(std::string_view sql) {
+    // The most recent last: a batch of one text finds it at once.
+    for (auto it = cache.rbegin(); it != cache.rend(); ++it) {
         if (it->sql == sql) {
-            sqlite3_stmt* stmt = it->stmt;
-            cache.erase(it); // out of the cache while in use: a failure below leaves nothing half-kept
-            return stmt;
+            Cached c = std::move(*it);
+            cache.erase(std::next(it).base()); // out of the cache while in use: a failure leaves nothing half-kept
+            return c;
         }
     }
-    return PrepareOne(handle, sql);
+    sqlite3_stmt* stmt = PrepareOne(handle, sql);
+    return {stmt ? std::string(sql) : std::string(), stmt};
 }
 
-void SqliteDatabase::Keep(std::string_view sql, sqlite3_stmt* stmt) {
-    if (!stmt) return;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+void SqliteDatabase::Keep(Cached c) {
+    if (!c.stmt) return;
+    sqlite3_reset(c.stmt);
+    sqlite3_clear_bindings(c.stmt);
     if (cache.size() >= kCachedStatements) {
         sqlite3_finalize(cache.front().stmt);
         cache.erase(cache.begin());
     }
-    cache.push_back({std::string(sql), stmt});
+    cache.push_back(std::move(c));
 }
 
 void SqliteDatabase::DropCache() {
@@ -250,23 +253,22 @@ void SqliteDatabase::DropCache() {
 // A statement for one call: returned to the cache on every path out, reset.
 class SqliteDatabase::Lease {
 public:
-    Lease(SqliteDatabase& db, std::string_view sql) : db(db), sql(sql), s(db.Acquire(sql)) {}
-    ~Lease() { db.Keep(sql, s); }
+    Lease(SqliteDatabase& db, std::string_view sql) : db(db), c(db.Acquire(sql)) {}
+    ~Lease() { db.Keep(std::move(c)); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-    sqlite3_stmt* get() const { return s; }
+    sqlite3_stmt* get() const { return c.stmt; }
     // The reset's result after the last step: the statement's own error, if any.
     int Finish() {
-        const int rc = sqlite3_reset(s);
-        db.Keep(sql, s);
-        s = nullptr;
+        const int rc = sqlite3_reset(c.stmt);
+        db.Keep(std::move(c));
+        c.stmt = nullptr;
         return rc;
     }
 
 private:
     SqliteDatabase& db;
-    std::string_view sql;
-    sqlite3_stmt* s;
+    Cached c;
 };
 
 void SqliteDatabase::ExecuteNonQuery(std::string_view sql, const DbArgs& args) {

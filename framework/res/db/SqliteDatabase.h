@@ -73,15 +73,16 @@ public:
 private:
     bool CopySource();
     class Lease;
-    // A prepared statement for sql, from the cache or new; null for a text with no statement.
-    sqlite3_stmt* Acquire(std::string_view sql);
-    // Resets a statement and keeps it for its text, finalizing the least recently used beyond the limit.
-    void Keep(std::string_view sql, sqlite3_stmt* stmt);
-    void DropCache();
     struct Cached {
         std::string sql;
         sqlite3_stmt* stmt;
     };
+    // A prepared statement for sql with its text, taken from the cache or new; a null statement for a text
+    // with no statement.
+    Cached Acquire(std::string_view sql);
+    // Resets a statement and keeps it for its text, finalizing the least recently used beyond the limit.
+    void Keep(Cached c);
+    void DropCache();
     std::vector<Cached> cache; // least recently used first
 
     std::string pathDB;
