@@ -225,7 +225,8 @@ SqliteDatabase::Cached SqliteDatabase::Acquire(std::string_view sql) {
     for (auto it = cache.rbegin(); it != cache.rend(); ++it) {
         if (it->sql == sql) {
             Cached c = std::move(*it);
-            cache.erase(std::next(it).base()); // out of the cache while in use: a failure leaves nothing half-kept
+            // Out of the cache while in use: a failure leaves nothing half-kept.
+            cache.erase(std::next(it).base());
             return c;
         }
     }
