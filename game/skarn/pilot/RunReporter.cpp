@@ -193,6 +193,21 @@ void RunReporter::Tick(double now) {
     respawned_.clear();
 }
 
+// The bus events the reporter hears while attached, registered and unregistered from this one list.
+const RunReporter::BusHook RunReporter::kBusHooks[] = {
+    {GGE::MATCH_ACTIVATED, &RunReporter::OnMatchActivated},
+    {GGE::MATCH_LOGIN, &RunReporter::OnMatchLogin},
+    {BaseHPChangeEvent::NAME, &RunReporter::OnBaseHp},
+    {GGE::MATCH_LOADING_PERCENT, &RunReporter::OnLoadingPercent},
+    {GGE::MATCH_RESOLVED, &RunReporter::OnMatchResolved},
+    {GGE::MATCH_RT_AND_RD, &RunReporter::OnMatchResultPosted},
+    {GGE::HIDE_DARK_CORNER, &RunReporter::OnEndAnimDone}, // raised once the end text's animation is over
+    {MapEvent::NAME, &RunReporter::OnMapEvent},
+    {BattleEndTxtBeginEvent::NAME, &RunReporter::OnEndBanner},
+    {BattleTxtKillInfoEvent::NAME, &RunReporter::OnFeedKill},
+    {BattleTxtGoalInfoEvent::NAME, &RunReporter::OnFeedGoal},
+};
+
 void RunReporter::Attach(orn::GameMgr& gm) {
     gm_ = &gm;
     {
@@ -208,27 +223,8 @@ void RunReporter::Attach(orn::GameMgr& gm) {
     stateListener_ = gm.AddActiveStateChanged([weak](orn::State& s) {
         if (auto self = weak.lock()) (*self)->OnActiveState(s);
     });
-    orn::EventMgr& bus = gm.EventMgr();
-    bus.RegisterHandler(GGE::MATCH_ACTIVATED,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
-    bus.RegisterHandler(GGE::MATCH_LOGIN, orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
-    bus.RegisterHandler(BaseHPChangeEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnBaseHp));
-    bus.RegisterHandler(GGE::MATCH_LOADING_PERCENT,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
-    bus.RegisterHandler(GGE::MATCH_RESOLVED,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
-    bus.RegisterHandler(GGE::MATCH_RT_AND_RD,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
-    // The process controller raises it once the end text's animation is over.
-    bus.RegisterHandler(GGE::HIDE_DARK_CORNER,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
-    bus.RegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
-    bus.RegisterHandler(BattleEndTxtBeginEvent::NAME,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
-    bus.RegisterHandler(BattleTxtKillInfoEvent::NAME,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnFeedKill));
-    bus.RegisterHandler(BattleTxtGoalInfoEvent::NAME,
-                        orn::EventMgr::EventHandler(this, &RunReporter::OnFeedGoal));
+    for (const auto& h : kBusHooks)
+        gm.EventMgr().RegisterHandler(h.name, orn::EventMgr::EventHandler(this, h.fn));
     if (!deathWatch_) {
         deathWatch_ = std::make_shared<DeathAnimWatch>(*this);
         deathWatch_->gfx = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnDeadEvent");
@@ -257,28 +253,8 @@ void RunReporter::Detach() {
     orn::GameMgr* gm = RunningGm();
     if (gm == gm_) {
         gm->RemoveActiveStateChanged(stateListener_);
-        orn::EventMgr& bus = gm->EventMgr();
-        bus.UnRegisterHandler(GGE::MATCH_ACTIVATED,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchActivated));
-        bus.UnRegisterHandler(GGE::MATCH_LOGIN,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchLogin));
-        bus.UnRegisterHandler(BaseHPChangeEvent::NAME,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnBaseHp));
-        bus.UnRegisterHandler(GGE::MATCH_LOADING_PERCENT,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnLoadingPercent));
-        bus.UnRegisterHandler(GGE::MATCH_RESOLVED,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResolved));
-        bus.UnRegisterHandler(GGE::MATCH_RT_AND_RD,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnMatchResultPosted));
-        bus.UnRegisterHandler(GGE::HIDE_DARK_CORNER,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnEndAnimDone));
-        bus.UnRegisterHandler(MapEvent::NAME, orn::EventMgr::EventHandler(this, &RunReporter::OnMapEvent));
-        bus.UnRegisterHandler(BattleTxtKillInfoEvent::NAME,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnFeedKill));
-        bus.UnRegisterHandler(BattleTxtGoalInfoEvent::NAME,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnFeedGoal));
-        bus.UnRegisterHandler(BattleEndTxtBeginEvent::NAME,
-                              orn::EventMgr::EventHandler(this, &RunReporter::OnEndBanner));
+        for (const auto& h : kBusHooks)
+            gm->EventMgr().UnRegisterHandler(h.name, orn::EventMgr::EventHandler(this, h.fn));
         if (auto* stage = stage_.Get(*gm); stage != nullptr && stageListener_ != 0)
             stage->RemoveListener(stageListener_);
         if (auto* battle = dynamic_cast<BattleState*>(gm->GetState("BattleState"));

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/app/HeldModule.h"
@@ -89,6 +90,11 @@ public:
     std::string ResultLine() const;
 
 private:
+    struct BusHook {
+        std::string_view name;
+        void (RunReporter::*fn)(const orn::Event&);
+    };
+    static const BusHook kBusHooks[];
     struct Step {
         enum Kind : std::uint8_t { Text, Match, Battle, Result } kind = Text;
         std::string text;
