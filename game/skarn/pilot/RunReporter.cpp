@@ -210,6 +210,8 @@ const RunReporter::BusHook RunReporter::kBusHooks[] = {
 
 void RunReporter::Attach(orn::GameMgr& gm) {
     gm_ = &gm;
+    // A new game manager may stand where an earlier one did, at the same modules' version: look again.
+    model_ = {}, stage_ = {}, process_ = {}, view_ = {}, net_ = {};
     {
         std::weak_ptr<RunReporter*> weakSelf = self_;
         MatchResultFrameLogic::SetStepSink([weakSelf](const std::string& step) {
