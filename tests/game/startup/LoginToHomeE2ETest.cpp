@@ -48,7 +48,7 @@
 #include "game/ui/UiFind.h"
 #include "game/startup/Main.h"
 #include "game/startup/login/LoginState.h"
-#include "game/home/screens/HomeState.h"
+#include "game/home/ui/HomeState.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "platform/engine/ui/Graphic.h"

@@ -18,7 +18,7 @@
 #include "game/data/Tables.h"
 #include "game/skarn/pilot/FtePilot.h"
 #include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
-#include "game/store/ChestAnimatorHook.h"
+#include "game/store/ui/ChestAnimatorHook.h"
 #include "game/tutorial/OpenChestTutorialFrameLogic.h"
 #include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
 #include "game/ui/MatchLoading.h"
