@@ -23,6 +23,7 @@
 #include "game/garage/ui/GarageFrameLogic.h"
 #include "game/garage/GarageUtil.h"
 #include "game/home/HomeOpMgr.h"
+#include "game/garage/ui/GarageScreens.h"
 #include "game/garage/ui/GarageTemplates.h"
 #include "game/garage/TankUpgradeController.h"
 #include "game/garage/UserGarageModel.h"
@@ -101,6 +102,7 @@ protected:
 
     GarageTest() {
         GarageUtil::ClearCostCache();
+        GarageScreens::Install();
         FillCarTables();
         for (auto [name, builder] :
              {std::pair{"ui_garage.prefab", GarageTemplates::GarageFrame()},

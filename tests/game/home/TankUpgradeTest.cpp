@@ -10,6 +10,7 @@
 #include "game/garage/ui/ShowTankFrameLogic.h"
 #include "game/garage/ui/TankUpgradeFrameLogic.h"
 #include "game/garage/ui/TankUpgradePropertyItem.h"
+#include "game/home/ui/HomeTemplates.h"
 #include "game/services/NotificationItem.h"
 #include "game/ui/PriceButton.h"
 #include "platform/engine/ui/Graphic.h"

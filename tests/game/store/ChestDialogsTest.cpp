@@ -10,6 +10,7 @@
 #include "game/store/ui/ChestDialogs.h"
 #include "game/store/HonorChestController.h"
 #include "game/store/ui/StoreLogic.h"
+#include "game/store/ui/StoreScreens.h"
 #include "game/store/ui/StoreTemplates.h"
 #include "game/store/StoreUi.h"
 #include "game/ui/PriceButton.h"
@@ -29,6 +30,7 @@ constexpr const char* HONOR = HonorChestConfirmDialogLogic::RES_ID;
 class ChestDialogsTest : public HomeTest {
 protected:
     ChestDialogsTest() {
+        StoreScreens::Install();
         for (const eng::Tpl& t : {StoreTemplates::HonorChestDialog(), StoreTemplates::ChestConfirmDialog()}) {
             store_->Add(t.assetName(), t.Builder());
             res_->AddAsset(t.assetName(), store_->bundle());

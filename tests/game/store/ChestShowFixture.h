@@ -27,6 +27,7 @@
 #include "game/garage/UserGarageModel.h"
 #include "game/store/ui/OpenChestFrameLogic.h"
 #include "game/store/ui/OpenChestRedeemerItem.h"
+#include "game/store/ui/StoreScreens.h"
 #include "game/store/ui/StoreTemplates.h"
 #include "game/store/StoreUi.h"
 #include "game/tutorial/TutorialController.h"
@@ -142,6 +143,7 @@ protected:
         tutorial = gm().AddController(std::make_unique<ShowTutorial>());
         flights = gm().AddController(std::make_unique<HeldFlights>());
         gm().AddController(std::make_unique<BattleNetworkController>());
+        StoreScreens::Install();
         IStoreUi::Install(&ui);
         FillShowTables();
         garage->AddCarToGarage(Car("car_a", 1));
