@@ -52,7 +52,7 @@ void TankUpgradeController::OpenUpgradeFrame(const std::string& carId) {
     std::shared_ptr<orn::GUIFrameLogic> fresh = make ? make() : nullptr;
     auto* screen = dynamic_cast<ITankUpgradeScreen*>(fresh.get());
     if (screen == nullptr) {
-        orn::Logger::LogError("no upgrade screen for:{0}", carId);
+        orn::Logger::LogWarning("no upgrade screen for:{0}", carId);
         return;
     }
     screen->SetData(carId);
@@ -105,13 +105,13 @@ void TankUpgradeController::OnUpgradeTankCallback(orn::HttpRequest& req, orn::Ht
                 orn::Logger::LogError("decode request body failed:{0}", UPGRADE_PATH);
             } else if (garage != nullptr) {
                 // The popup showing that car shows what the server has, so the next click asks from there.
-                garage->GetCarsInfo({body.carid()}, [carId = body.carid()](orn::HttpRequest&,
-                                                                           orn::HttpResponse&) {
-                    orn::GUIFrameMgr* fm = seams::FrameMgr();
-                    orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(RES_ID) : nullptr;
-                    auto* popup = f != nullptr ? dynamic_cast<ITankUpgradeScreen*>(f->Logic()) : nullptr;
-                    if (popup != nullptr && popup->CurTankID() == carId) popup->SetData(carId);
-                });
+                garage->GetCarsInfo(
+                    {body.carid()}, [carId = body.carid()](orn::HttpRequest&, orn::HttpResponse&) {
+                        orn::GUIFrameMgr* fm = seams::FrameMgr();
+                        orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(RES_ID) : nullptr;
+                        auto* popup = f != nullptr ? dynamic_cast<ITankUpgradeScreen*>(f->Logic()) : nullptr;
+                        if (popup != nullptr && popup->CurTankID() == carId) popup->SetData(carId);
+                    });
             }
         }
         orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);

@@ -1,8 +1,8 @@
 #pragma once
 // What the store controller shows: dialogs, the closing of the top popup or dialog, the store screen's pages
 // and the chest show. The installed presenter is used (tests install recorders); by default the one the store
-// screens' library installs at set-up (StoreScreens::Install): the common dialog, the box dialog and the frame
-// manager. Before that set-up nothing is shown and each call logs "no store screens". Main thread only.
+// screens' library installs at set-up (StoreScreens::Install): the common dialog, the box dialog and the
+// frame manager. Before that set-up nothing is shown and each call logs "no store screens". Main thread only.
 #include <functional>
 #include <string>
 

@@ -205,8 +205,8 @@ eng::TemplateBuilder GarageTemplates::UpgradeTankFrame() {
 }
 
 std::vector<std::string> GarageTemplates::GarageNames() {
-    return {std::string(GarageFrameLogic::RES_ID) + ".prefab", std::string(TankUpgradeFrameLogic::RES_ID) + ".prefab",
-            TankSkillInfoItem::UPGRADE_EFFECT};
+    return {std::string(GarageFrameLogic::RES_ID) + ".prefab",
+            std::string(TankUpgradeFrameLogic::RES_ID) + ".prefab", TankSkillInfoItem::UPGRADE_EFFECT};
 }
 
 } // namespace skarn

@@ -5,8 +5,8 @@
 //   button "pressBtn" over them, and the grey material for cars not owned);
 // - the showroom: the standing and seated avatar models of "avatar_a" (ShowroomAvatarNames(): an animator
 //   with "idle" on layer 0 and the avatar triggers, a skinned "body"), the chest models (the store's
-//   StoreTemplates::ChestNames(), without the store's hook), the two effects (EffectNames()) and the two materials
-//   (MaterialNames(), asset kind "material": the hologram's "_alpha", the glow's "_ramp");
+//   StoreTemplates::ChestNames(), without the store's hook), the two effects (EffectNames()) and the two
+//   materials (MaterialNames(), asset kind "material": the hologram's "_alpha", the glow's "_ramp");
 // - the frames "ui_show_tank" and "ui_blueprint_confirm_dialog" with the child paths their logics bind.
 // - the garage's frames and effect (GarageTemplates);
 // - the reward fly frame "ui_sequence_image" (its "seq_img_container" fills it) and its flier "seq_img_item"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "framework/ui/frames/GUIFrameMgr.h"
-#include "game/home/ui/TopBarFrameLogic.h"
 #include "game/home/TopBarModel.h"
+#include "game/home/ui/TopBarFrameLogic.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 
