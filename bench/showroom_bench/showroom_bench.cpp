@@ -15,7 +15,7 @@
 #include "bench/support/ShowroomSupport.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
-#include "game/home/HomeMap.h"
+#include "game/home/ui/HomeMap.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"

@@ -9,18 +9,19 @@
 #include <vector>
 
 #include "framework/core/scene/OperationMgr.h"
+#include "game/garage/GarageSeams.h"
 
 namespace skarn {
 
-class HomeOpMgr : public orn::OperationMgr {
+class HomeOpMgr : public orn::OperationMgr, public IHomeInput {
 public:
-    using CaptureInputDelegate = std::function<void(const std::shared_ptr<orn::InputAction>& action)>;
-    using Token = std::uint64_t;
+    using CaptureInputDelegate = IHomeInput::CaptureInputDelegate;
+    using Token = IHomeInput::Token;
 
     // Each subscription has its own token; a listener subscribed twice is called twice.
-    Token SubscribeCaptureInput(CaptureInputDelegate listener);
+    Token SubscribeCaptureInput(CaptureInputDelegate listener) override;
     // Removes that one subscription; an unknown token does nothing.
-    void UnsubscribeCaptureInput(Token token);
+    void UnsubscribeCaptureInput(Token token) override;
     std::size_t SubscriberCount() const { return subs_ ? subs_->size() : 0; }
 
     void CaptureInputAction(const std::shared_ptr<orn::InputAction>& action) override;

@@ -19,9 +19,8 @@
 #include "game/economy/StoreModel.h"
 #include "game/economy/TierPrices.h"
 #include "game/economy/UserEconomyModel.h"
-#include "game/home/GarageController.h"
+#include "game/garage/GarageController.h"
 #include "game/social/user/UserController.h"
-#include "game/store/OpenChestFrameLogic.h"
 #include "game/store/StoreUi.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
@@ -460,8 +459,12 @@ void StoreController::ShowTank(const proto::BaseUserProperty& base) {
 void StoreController::SetChest(const std::string& boxId, const std::string& purchaseItemId,
                                RedeemerDataList rewards, std::function<void()> closeCb,
                                bool backwardForbidden, bool honorChest) {
-    OpenChestFrameLogic::SetChest(boxId, purchaseItemId, std::move(rewards), std::move(closeCb),
-                                  backwardForbidden, honorChest);
+    const StoreScreenSeams::ChestShow& show = seams::StoreScreens().SetChest;
+    if (!show) {
+        orn::Logger::LogWarning("no store screens:{0}", boxId);
+        return;
+    }
+    show(boxId, purchaseItemId, std::move(rewards), std::move(closeCb), backwardForbidden, honorChest);
 }
 
 // ---- currency checks

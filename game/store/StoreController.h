@@ -62,7 +62,7 @@ public:
                        std::function<void()> cancel) override {
         return CheckSpend(spend, std::move(success), std::move(cancel));
     }
-    // The chest-opening show (OpenChestFrameLogic::SetChest).
+    // The chest-opening show the store screens install (StoreScreenSeams::SetChest); none: a warning.
     void SetChest(const std::string& boxId, const std::string& purchaseItemId, RedeemerDataList rewards,
                   std::function<void()> closeCb, bool backwardForbidden, bool honorChest) override;
 

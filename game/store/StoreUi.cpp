@@ -1,75 +1,57 @@
 #include "game/store/StoreUi.h"
 
-#include "framework/ui/frames/GUIFrameMgr.h"
-#include "game/store/ChestDialogs.h"
-#include "game/store/StoreLogic.h"
-#include "game/ui/UiSeams.h"
+#include <utility>
+
+#include "framework/core/log/Logger.h"
 
 namespace skarn {
 namespace {
 
-class DefaultStoreUi : public IStoreUi {
+// Before the screens' set-up: shows nothing, says so.
+class MissingStoreUi : public IStoreUi {
 public:
-    void OpenDialog(CommonDialogDataPtr data) override { CommonDialogLogic::Open(std::move(data)); }
+    void OpenDialog(CommonDialogDataPtr) override { Missing("dialog"); }
+    std::function<void(Completion)> DialogFlyIn() override { return nullptr; }
+    void OpenBoxDialog(RedeemerDataPtr, RedeemerDataPtr, bool, Completion) override { Missing("box dialog"); }
+    void ClosePopupAndDialog() override { Missing("close"); }
+    void OpenStorePage(const std::string& link, bool) override { Missing(link); }
 
-    std::function<void(Completion)> DialogFlyIn() override {
-        auto logic = CommonDialogLogic::GetLogic();
-        return logic ? logic->PlayAnim : nullptr;
-    }
-
-    void OpenBoxDialog(RedeemerDataPtr box, RedeemerDataPtr price, bool special,
-                       Completion confirm) override {
-        BoxConfirmDialogLogic::Open(std::move(box), std::move(price), special, std::move(confirm));
-    }
-
-    void ClosePopupAndDialog() override {
-        orn::GUIFrameMgr* fm = seams::FrameMgr();
-        if (fm == nullptr) return;
-        orn::GUIFrame* top = fm->GetTopFrameInReady("ui_popup");
-        if (top == nullptr) top = fm->GetTopFrameInReady("ui_dialog");
-        if (top == nullptr || top->FrameInfo() == nullptr) return;
-        const std::string id = top->FrameInfo()->ID;
-        fm->Close(id, nullptr, true);
-    }
-
-    void OpenStorePage(const std::string& link, bool reuseReady) override {
-        orn::GUIFrameMgr* fm = seams::FrameMgr();
-        if (fm == nullptr) return;
-        if (reuseReady) {
-            orn::GUIFrame* top = fm->GetTopFrameInReady(StoreLogic::LAYER);
-            if (top != nullptr && top->FrameInfo() != nullptr && top->FrameInfo()->ID == StoreLogic::RES_ID) {
-                if (auto* logic = dynamic_cast<StoreLogic*>(top->Logic())) {
-                    logic->SelectWhenReady(link);
-                    logic->Select();
-                }
-                return;
-            }
-        }
-        fm->Open(StoreLogic::RES_ID, [link] {
-            if (StoreLogic* logic = StoreLogic::Live()) logic->SelectWhenReady(link);
-        });
-    }
+private:
+    static void Missing(const std::string& what) { orn::Logger::LogWarning("no store screens:{0}", what); }
 };
-
-DefaultStoreUi& Default() {
-    static DefaultStoreUi ui;
-    return ui;
-}
 
 IStoreUi*& Installed() {
     static IStoreUi* ui = nullptr;
     return ui;
 }
 
+StoreScreenSeams& Screens() {
+    static StoreScreenSeams screens;
+    return screens;
+}
+
 } // namespace
 
 IStoreUi& IStoreUi::Current() {
-    IStoreUi* ui = Installed();
-    return ui != nullptr ? *ui : Default();
+    if (IStoreUi* ui = Installed()) return *ui;
+    if (IStoreUi* ui = Screens().DefaultUi) return *ui;
+    static MissingStoreUi missing;
+    return missing;
 }
 
 void IStoreUi::Install(IStoreUi* ui) {
     Installed() = ui;
 }
 
+namespace seams {
+
+void InstallStoreScreens(StoreScreenSeams screens) {
+    Screens() = std::move(screens);
+}
+
+const StoreScreenSeams& StoreScreens() {
+    return Screens();
+}
+
+} // namespace seams
 } // namespace skarn

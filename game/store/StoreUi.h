@@ -1,7 +1,8 @@
 #pragma once
-// What the store controller shows: dialogs, the closing of the top popup or dialog, and the store screen's
-// pages. The installed presenter is used (tests install recorders); by default the common dialog, the box
-// dialog and the frame manager. Main thread only.
+// What the store controller shows: dialogs, the closing of the top popup or dialog, the store screen's pages
+// and the chest show. The installed presenter is used (tests install recorders); by default the one the store
+// screens' library installs at set-up (StoreScreens::Install): the common dialog, the box dialog and the
+// frame manager. Before that set-up nothing is shown and each call logs "no store screens". Main thread only.
 #include <functional>
 #include <string>
 
@@ -31,5 +32,22 @@ public:
     // Null restores the default.
     static void Install(IStoreUi* ui);
 };
+
+// What the store screens' library installs at set-up.
+struct StoreScreenSeams {
+    using ChestShow = std::function<void(const std::string& boxId, const std::string& purchaseItemId,
+                                         RedeemerDataList rewards, std::function<void()> closeCb,
+                                         bool backwardForbidden, bool honorChest)>;
+    // The default of IStoreUi::Current(); it outlives every use.
+    IStoreUi* DefaultUi = nullptr;
+    // Opens the chest-opening screen on a chest's rewards.
+    ChestShow SetChest;
+};
+
+namespace seams {
+// A later install replaces the earlier one.
+void InstallStoreScreens(StoreScreenSeams screens);
+const StoreScreenSeams& StoreScreens();
+} // namespace seams
 
 } // namespace skarn

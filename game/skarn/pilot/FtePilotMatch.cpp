@@ -18,7 +18,7 @@
 #include "game/home/HomePopupController.h"
 #include "game/skarn/pilot/FtePilot.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
-#include "game/store/OpenChestFrameLogic.h"
+#include "game/store/ui/OpenChestFrameLogic.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialFrameLogic.h"
 #include "game/tutorial/TutorialManager.h"

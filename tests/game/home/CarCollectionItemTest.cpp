@@ -8,7 +8,7 @@
 #include "framework/ui/screens/CommonTooltip.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/home/CarCollectionItem.h"
-#include "game/home/HomeTemplates.h"
+#include "game/home/ui/HomeTemplates.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"

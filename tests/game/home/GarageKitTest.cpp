@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "game/home/GarageUtil.h"
-#include "game/home/UserGarageModel.h"
+#include "game/garage/GarageUtil.h"
+#include "game/garage/UserGarageModel.h"
 #include "tests/game/home/HomeTestSupport.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/home/HomeTables.h"

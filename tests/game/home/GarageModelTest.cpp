@@ -2,7 +2,7 @@
 
 #include "framework/core/events/EventMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
-#include "game/home/UserGarageModel.h"
+#include "game/garage/UserGarageModel.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/social/user/UserCache.h"
 #include "platform/engine/app/Prefs.h"

@@ -19,13 +19,14 @@
 #include "game/data/KVConfTable.h"
 #include "game/economy/InventoryController.h"
 #include "game/economy/UserInventoryModel.h"
-#include "game/home/GarageController.h"
-#include "game/home/GarageFrameLogic.h"
-#include "game/home/GarageUtil.h"
+#include "game/garage/GarageController.h"
+#include "game/garage/GarageUtil.h"
+#include "game/garage/TankUpgradeController.h"
+#include "game/garage/UserGarageModel.h"
+#include "game/garage/ui/GarageFrameLogic.h"
+#include "game/garage/ui/GarageScreens.h"
+#include "game/garage/ui/GarageTemplates.h"
 #include "game/home/HomeOpMgr.h"
-#include "game/home/HomeTemplates.h"
-#include "game/home/TankUpgradeController.h"
-#include "game/home/UserGarageModel.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/MapScheduleModel.h"
 #include "game/rooms/RoomController.h"
@@ -101,10 +102,11 @@ protected:
 
     GarageTest() {
         GarageUtil::ClearCostCache();
+        GarageScreens::Install();
         FillCarTables();
         for (auto [name, builder] :
-             {std::pair{"ui_garage.prefab", HomeTemplates::GarageFrame()},
-              std::pair{"ui_upgrade_tank.prefab", HomeTemplates::UpgradeTankFrame()}}) {
+             {std::pair{"ui_garage.prefab", GarageTemplates::GarageFrame()},
+              std::pair{"ui_upgrade_tank.prefab", GarageTemplates::UpgradeTankFrame()}}) {
             store_->Add(name, builder);
             res_->AddAsset(name, store_->bundle());
         }

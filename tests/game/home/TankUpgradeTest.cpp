@@ -7,9 +7,13 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/data/HomeStoreSeams.h"
-#include "game/home/ShowTankFrameLogic.h"
-#include "game/home/TankUpgradeFrameLogic.h"
-#include "game/home/TankUpgradePropertyItem.h"
+#include "game/garage/GarageSeams.h"
+#include "game/garage/TankUpgradeController.h"
+#include "game/garage/ui/GarageScreens.h"
+#include "game/garage/ui/ShowTankFrameLogic.h"
+#include "game/garage/ui/TankUpgradeFrameLogic.h"
+#include "game/garage/ui/TankUpgradePropertyItem.h"
+#include "game/home/ui/HomeTemplates.h"
 #include "game/services/NotificationItem.h"
 #include "game/ui/PriceButton.h"
 #include "platform/engine/ui/Graphic.h"
@@ -220,6 +224,28 @@ TEST_F(TankUpgradeTest, AMissingSkillLevelRowIsSkippedWithAWarningAndAnUnknownCa
     fresh->SetData("car_a");
     EXPECT_EQ(fresh->CurTankID(), "car_a");
     EXPECT_EQ(fresh->CurTankInfo(), nullptr);
+}
+
+TEST_F(TankUpgradeTest, WithoutTheScreensInstalledNothingOpensAndOnceInstalledTheScreenOpensAndIsReused) {
+    Owned({Car("car_a", 1, {{"main_weapon", 1}}), Car("car_b", 1, {{"main_weapon", 1}})});
+    Start();
+    seams::InstallGarageScreens({});
+    TankUpgradeController::OpenTankUpgradeFrame("car_a");
+    th().StepFor(0.2);
+    EXPECT_EQ(fm().GetFrame(kUpgrade), nullptr);
+    EXPECT_EQ(CountContaining("no upgrade screen for:car_a"), 1);
+
+    GarageScreens::Install();
+    OpenFor("car_a");
+    TankUpgradeFrameLogic* first = Popup();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->CurTankID(), "car_a");
+    first->CloseFrame();
+    ASSERT_TRUE(Closed());
+    // Closed, the screen is kept: the next car reuses it.
+    OpenFor("car_b");
+    EXPECT_EQ(Popup(), first);
+    EXPECT_EQ(first->CurTankID(), "car_b");
 }
 
 TEST_F(TankUpgradeTest, AShortfallClosesThePopupAndTheDialogsActionsReopenItForTheSameCar) {

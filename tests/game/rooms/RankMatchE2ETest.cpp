@@ -28,7 +28,7 @@
 #include "framework/ui/text/Localization.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/config/StartupFactories.h"
-#include "game/home/GarageFrameLogic.h"
+#include "game/garage/ui/GarageFrameLogic.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/GameModePopupFrameLogic.h"
 #include "game/rooms/MapScheduleModel.h"

@@ -7,11 +7,13 @@
 #include "game/economy/HonorChestModel.h"
 #include "game/economy/InventoryController.h"
 #include "game/economy/UserInventoryModel.h"
-#include "game/store/ChestDialogs.h"
 #include "game/store/HonorChestController.h"
-#include "game/store/StoreLogic.h"
-#include "game/store/StoreTemplates.h"
+#include "game/store/StoreController.h"
 #include "game/store/StoreUi.h"
+#include "game/store/ui/ChestDialogs.h"
+#include "game/store/ui/StoreLogic.h"
+#include "game/store/ui/StoreScreens.h"
+#include "game/store/ui/StoreTemplates.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -29,6 +31,7 @@ constexpr const char* HONOR = HonorChestConfirmDialogLogic::RES_ID;
 class ChestDialogsTest : public HomeTest {
 protected:
     ChestDialogsTest() {
+        StoreScreens::Install();
         for (const eng::Tpl& t : {StoreTemplates::HonorChestDialog(), StoreTemplates::ChestConfirmDialog()}) {
             store_->Add(t.assetName(), t.Builder());
             res_->AddAsset(t.assetName(), store_->bundle());
@@ -170,6 +173,32 @@ TEST_F(ChestDialogsTest, TheHonorDialogNeedsAnOfferAndTradesItsTrophies) {
     router->Answer(0, 1029);
     th().StepFor(0.2);
     ASSERT_TRUE(StepUntil([&] { return StateOf(HONOR) == FS::Closed; }));
+}
+
+TEST_F(ChestDialogsTest, WithoutTheStoreScreensNothingIsShownAndEachAskSaysSo) {
+    seams::InstallStoreScreens({});
+    OpenReady("ui_some_popup", "ui_popup");
+    IStoreUi& missing = IStoreUi::Current();
+    missing.ClosePopupAndDialog();
+    auto data = std::make_shared<CommonDialogData>();
+    missing.OpenDialog(data);
+    EXPECT_EQ(missing.DialogFlyIn(), nullptr);
+    bool closed = false;
+    StoreController store;
+    store.SetChest(
+        "box_silver", "item_box", {}, [&] { closed = true; }, false, false);
+    th().StepFor(0.2);
+    EXPECT_EQ(StateOf("ui_some_popup"), FS::Ready);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(CountContaining("no store screens:close"), 1);
+    EXPECT_EQ(CountContaining("no store screens:dialog"), 1);
+    EXPECT_EQ(CountContaining("no store screens:box_silver"), 1);
+
+    // Installed, the screens' presenter serves.
+    StoreScreens::Install();
+    EXPECT_NE(&IStoreUi::Current(), &missing);
+    IStoreUi::Current().ClosePopupAndDialog();
+    ASSERT_TRUE(StepUntil([&] { return StateOf("ui_some_popup") != FS::Ready; }));
 }
 
 TEST_F(ChestDialogsTest, TheStoreClosesTheTopPopupOrDialogAndOpensItsPages) {

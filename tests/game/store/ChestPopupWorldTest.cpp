@@ -8,7 +8,7 @@
 #include "game/economy/ChestModel.h"
 #include "game/rooms/RankBattleController.h"
 #include "game/rooms/RankBattleModel.h"
-#include "game/store/OpenChestPopupLogic.h"
+#include "game/store/ui/OpenChestPopupLogic.h"
 #include "tests/game/store/StoreTestSupport.h"
 
 namespace skarn::test {

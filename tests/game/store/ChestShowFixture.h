@@ -24,11 +24,12 @@
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/economy/InventoryController.h"
 #include "game/economy/UserInventoryModel.h"
-#include "game/home/UserGarageModel.h"
-#include "game/store/OpenChestFrameLogic.h"
-#include "game/store/OpenChestRedeemerItem.h"
-#include "game/store/StoreTemplates.h"
+#include "game/garage/UserGarageModel.h"
 #include "game/store/StoreUi.h"
+#include "game/store/ui/OpenChestFrameLogic.h"
+#include "game/store/ui/OpenChestRedeemerItem.h"
+#include "game/store/ui/StoreScreens.h"
+#include "game/store/ui/StoreTemplates.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -142,6 +143,7 @@ protected:
         tutorial = gm().AddController(std::make_unique<ShowTutorial>());
         flights = gm().AddController(std::make_unique<HeldFlights>());
         gm().AddController(std::make_unique<BattleNetworkController>());
+        StoreScreens::Install();
         IStoreUi::Install(&ui);
         FillShowTables();
         garage->AddCarToGarage(Car("car_a", 1));

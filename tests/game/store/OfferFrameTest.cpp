@@ -6,7 +6,7 @@
 #include "game/economy/IapModel.h"
 #include "game/economy/OfferModel.h"
 #include "game/services/GameNotificationIDs.h"
-#include "game/store/OfferLogic.h"
+#include "game/store/ui/OfferLogic.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/store/StoreScreenFixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "game/economy/SysMailController.h"
 #include "game/economy/SysMailModel.h"
-#include "game/store/SysMailPopupFrameLogic.h"
+#include "game/store/ui/SysMailPopupFrameLogic.h"
 #include "platform/engine/app/Application.h"
 #include "tests/game/store/StoreScreenFixture.h"
 

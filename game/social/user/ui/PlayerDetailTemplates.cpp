@@ -10,7 +10,7 @@
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "framework/ui/widget/OrnTabs.h"
 #include "game/home/CarCollectionItem.h"
-#include "game/home/HomeTemplates.h"
+#include "game/home/ui/HomeTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
 #include "game/social/user/ui/PlayerAvatarView.h"

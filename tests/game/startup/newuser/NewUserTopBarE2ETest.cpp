@@ -7,7 +7,7 @@
 
 #include "framework/core/scene/SceneMgr.h"
 #include "game/config/AppDef.h"
-#include "game/home/HomeMap.h"
+#include "game/home/ui/HomeMap.h"
 #include "game/social/settings/UserSettingGraphicsLogic.h"
 #include "game/social/settings/UserSettingLogic.h"
 #include "game/social/user/ui/PlayerDetailFrameLogic.h"
