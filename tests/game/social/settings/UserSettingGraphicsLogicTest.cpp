@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/scene/SceneMgr.h"
-#include "game/battle/render/GlobalRenderMgr.h"
-#include "game/battle/render/PerformanceMgr.h"
+#include "game/render/GlobalRenderMgr.h"
+#include "game/render/PerformanceMgr.h"
 #include "platform/engine/app/Prefs.h"
 #include "protocol/device_report.pb.h"
 #include "tests/game/social/settings/SettingsFixture.h"
