@@ -23,7 +23,7 @@
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/config/AppDef.h"
 #include "game/render/GlobalRenderMgr.h"
-#include "game/social/settings/UserSettingGraphicsLogic.h"
+#include "game/social/settings/ui/UserSettingGraphicsLogic.h"
 #include "game/startup/login/ILoginDelegate.h"
 #include "game/startup/login/LoginState.h"
 #include "game/startup/login/LoginSubStateManager.h"

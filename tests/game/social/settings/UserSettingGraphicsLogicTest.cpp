@@ -1,6 +1,6 @@
 // The stored graphics choice and its popup: marks, requests, storing only on the server's answer, and the
 // delayed close.
-#include "game/social/settings/UserSettingGraphicsLogic.h"
+#include "game/social/settings/ui/UserSettingGraphicsLogic.h"
 
 #include <gtest/gtest.h>
 

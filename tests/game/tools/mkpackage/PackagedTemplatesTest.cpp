@@ -42,7 +42,7 @@
 #include "game/social/achievements/ui/AchievementFrameTemplates.h"
 #include "game/social/friends/ui/FriendTemplates.h"
 #include "game/social/leaderboard/ui/LeaderboardTemplates.h"
-#include "game/social/settings/SettingsTemplates.h"
+#include "game/social/settings/ui/SettingsTemplates.h"
 #include "game/social/user/ui/CountryItem.h"
 #include "game/social/user/ui/PlayerDetailTemplates.h"
 #include "game/social/user/ui/PlayerInfoView.h"

@@ -1,4 +1,4 @@
-#include "game/social/settings/UserSettingLogic.h"
+#include "game/social/settings/ui/UserSettingLogic.h"
 
 #include <array>
 
@@ -19,10 +19,10 @@
 #include "game/services/MarloSDKProxy.h"
 #include "game/services/PushNotificationService.h"
 #include "game/social/settings/UserSettingController.h"
-#include "game/social/settings/UserSettingGraphicsLogic.h"
-#include "game/social/settings/UserSettingLangLogic.h"
 #include "game/social/settings/UserSettingModel.h"
-#include "game/social/settings/UserSettingPopups.h"
+#include "game/social/settings/ui/UserSettingGraphicsLogic.h"
+#include "game/social/settings/ui/UserSettingLangLogic.h"
+#include "game/social/settings/ui/UserSettingPopups.h"
 #include "game/social/user/UserModel.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/CommonPopup.h"
