@@ -98,8 +98,9 @@
 #include "game/services/ServiceHelper.h"
 #include "game/social/achievements/AchievementController.h"
 #include "game/social/achievements/AchievementModel.h"
-#include "game/social/achievements/AchievementTemplates.h"
+#include "game/social/achievements/ui/AchievementBadgeView.h"
 #include "game/social/achievements/ui/AchievementFrameTemplates.h"
+#include "game/social/achievements/ui/AchievementTemplates.h"
 #include "game/social/friends/FriendController.h"
 #include "game/social/friends/FriendModel.h"
 #include "game/social/friends/ui/FriendTemplates.h"
@@ -408,6 +409,7 @@ void LoginDelegate::OnPostLogin() {
     AddView<HomeView>();
     AddView<RoomView>();
     AddView<MatchResultView>();
+    AddView<AchievementBadgeView>();
     AddState<HomeState>();
     if (orn::GameMgr* gm = Gm()) Register(MakeBattleState(), [gm](auto m) { gm->AddState(std::move(m)); });
     AddState<MatchResultState>();

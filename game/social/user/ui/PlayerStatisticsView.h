@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/home/CarCollectionItem.h"
-#include "game/social/achievements/AchievementBadgeItem.h"
+#include "game/social/achievements/ui/AchievementBadgeItem.h"
 #include "platform/engine/scene/Object.h"
 #include "protocol/user.pb.h"
 
