@@ -10,7 +10,6 @@
 #include "game/battle/render/ArtScripts.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/home/BlueprintConfirmDialogLogic.h"
-#include "game/home/CarCollectionItem.h"
 #include "game/home/GarageFrameLogic.h"
 #include "game/home/SeqImgItem.h"
 #include "game/home/ShowTankFrameLogic.h"
@@ -34,12 +33,6 @@ namespace {
 
 using P = eng::AnimatorControllerParameterType;
 using E = eng::AnimatorScript::Event;
-
-eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name) {
-    eng::SceneObject* o = eng::SceneObject::Create(name, parent.transform());
-    o->AddComponent<eng::RectTransform>();
-    return *o;
-}
 
 void Param(eng::AnimatorScript& s, const char* name, P type) {
     eng::AnimatorControllerParameter p;
@@ -81,21 +74,6 @@ eng::ShaderPropertyType PropertyType(const std::string& s) {
 }
 
 } // namespace
-
-eng::TemplateBuilder HomeTemplates::CarCollectionCell() {
-    return [](eng::SceneObject& root) {
-        orn::tmpl::Root(root);
-        if (auto* rt = dynamic_cast<eng::RectTransform*>(root.transform()))
-            rt->SetSizeDelta({120.0f, 120.0f});
-        Child(root, "carImg").AddComponent<eng::Image>();
-        Child(root, "lockImg").AddComponent<eng::Image>();
-        Child(root, "level").AddComponent<eng::Text>();
-        eng::SceneObject& b = Child(root, "pressBtn");
-        b.AddComponent<orn::OrnPressButton>()->SetTargetGraphic(b.AddComponent<eng::Image>());
-        auto* item = root.AddComponent<CarCollectionItem>();
-        item->greyMaterial = std::make_shared<eng::Material>(eng::Shader::Create("ui_grey", {}));
-    };
-}
 
 eng::TemplateBuilder HomeTemplates::SequenceImage() {
     return [](eng::SceneObject& root) {
@@ -166,7 +144,7 @@ std::vector<std::string> HomeTemplates::MaterialNames() {
 }
 
 std::vector<std::string> HomeTemplates::Names() {
-    std::vector<std::string> out{CAR_COLLECTION_ITEM};
+    std::vector<std::string> out;
     for (auto* list : {&ShowroomAvatarNames, &ChestNames, &EffectNames})
         for (std::string& n : (*list)())
             out.push_back(std::move(n));
@@ -294,7 +272,6 @@ void HomeTemplates::Register() {
     auto add = [&](const std::string& name, eng::TemplateBuilder b) {
         if (!cat->Has(name)) cat->Add(name, std::move(b));
     };
-    add(CAR_COLLECTION_ITEM, CarCollectionCell());
     for (const std::string& n : ShowroomAvatarNames())
         add(n, BuildAvatar);
     for (const std::string& n : ChestNames())
