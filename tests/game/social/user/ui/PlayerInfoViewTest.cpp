@@ -8,6 +8,7 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/economy/UserEconomyModel.h"
+#include "game/social/user/UserSeams.h"
 #include "game/ui/PlayerPortrait.h"
 #include "protocol/social.pb.h"
 #include "protocol/user.pb.h"
@@ -174,6 +175,30 @@ TEST_F(PlayerInfoTest, TheExperienceBarIsFullWhenTheLevelNeedsNothing) {
     // No economy model: nothing inside the level and no need.
     EXPECT_FLOAT_EQ(bar->Percent(), 1.0f);
     EXPECT_EQ(bar->m_Txt->text(), "0/0");
+}
+
+class FakeExpProgress : public orn::Model, public IExpProgressSource {
+public:
+    std::string ID() const override { return "FakeExpProgress"; }
+    void GetLocalPlayerExpProgress(std::int32_t& current, std::int32_t& span) const override {
+        current = 30;
+        span = 120;
+    }
+};
+
+// The economy sits above the profile: the bar reads whichever model answers the seam, the economy's own in
+// the client.
+TEST_F(PlayerInfoTest, TheExperienceBarShowsWhatTheSeamsModelAnswers) {
+    EXPECT_EQ(seams::ExpProgressSource(), nullptr);
+    UserEconomyModel* economy = gm().AddModel(std::make_unique<UserEconomyModel>());
+    EXPECT_EQ(seams::ExpProgressSource(), static_cast<IExpProgressSource*>(economy));
+    gm().RemoveModel(economy);
+    gm().AddModel(std::make_unique<FakeExpProgress>());
+    ASSERT_NE(OpenDetail("u1"), nullptr);
+    auto* bar = In<orn::OrnProgressBar>(Card("exp_container/exp_progress_bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->Percent(), 0.25f);
+    EXPECT_EQ(bar->m_Txt->text(), "30/120");
 }
 
 struct FriendCase {
