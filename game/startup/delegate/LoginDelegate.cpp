@@ -40,6 +40,7 @@
 #include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
 #include "game/chat/ui/ChatTemplates.h"
+#include "game/chat/ui/PrivateChatView.h"
 #include "game/config/AppDef.h"
 #include "game/config/Cs2LuaEvent.h"
 #include "game/config/LoginEvents.h"
@@ -410,6 +411,7 @@ void LoginDelegate::OnPostLogin() {
     AddView<RoomView>();
     AddView<MatchResultView>();
     AddView<AchievementBadgeView>();
+    AddView<PrivateChatView>();
     AddState<HomeState>();
     if (orn::GameMgr* gm = Gm()) Register(MakeBattleState(), [gm](auto m) { gm->AddState(std::move(m)); });
     AddState<MatchResultState>();

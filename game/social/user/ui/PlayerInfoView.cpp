@@ -23,11 +23,11 @@
 #include "framework/ui/text/StringHelper.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnProgressBars.h"
-#include "game/chat/ui/ChatFrameLogic.h"
 #include "game/data/Tables.h"
 #include "game/rooms/RankBattleModelHelper.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/social/friends/FriendController.h"
+#include "game/social/user/ChatSeams.h"
 #include "game/social/user/UserModel.h"
 #include "game/social/user/UserProfileController.h"
 #include "game/social/user/UserProfileModel.h"
@@ -455,7 +455,7 @@ void PlayerInfoView::OnFriendClicked() {
 }
 
 void PlayerInfoView::OnChatClicked() {
-    ChatFrameLogic::OpenFrame(curProfile.uid());
+    seams::OpenPrivateChat(curProfile.uid());
 }
 
 void PlayerInfoView::OnEditNameClicked() {

@@ -340,5 +340,17 @@ TEST_F(PlayerInfoTest, ChatOpensTheChatFrameAndTheDetailFrameStays) {
     EXPECT_NE(fm().GetFrame(Logic::RES_ID), nullptr);
 }
 
+// The chat sits above the profile and installs its side of the seam: without it a chat tap opens nothing and
+// says so.
+TEST_F(PlayerInfoTest, WithoutTheChatsViewAChatTapOnlyWarns) {
+    gm().RemoveView<PrivateChatView>();
+    ASSERT_NE(OpenDetail("u2"), nullptr);
+    Detail()->InfoView()->OnChatClicked();
+    th().Step(30);
+    EXPECT_EQ(fm().GetFrame(ChatFrameLogic::ID), nullptr);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "no private chat for:u2"));
+    EXPECT_NE(fm().GetFrame(Logic::RES_ID), nullptr);
+}
+
 } // namespace
 } // namespace skarn::test
