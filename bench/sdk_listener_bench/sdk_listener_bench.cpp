@@ -16,7 +16,7 @@
 
 #include "bench/support/Target.h"
 #include "framework/core/log/Logger.h"
-#include "game/startup/MarloSDKListener.h"
+#include "game/services/MarloSDKListener.h"
 #include "platform/android/JavaClass.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/sdk/MarloSDKFake.h"

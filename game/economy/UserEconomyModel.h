@@ -18,6 +18,7 @@
 #include "game/data/Tables.h"
 #include "game/economy/UserInventoryModel.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/social/user/UserSeams.h"
 #include "protocol/item_store.pb.h"
 
 namespace skarn {
@@ -30,7 +31,7 @@ public:
     std::int64_t NewValue;
 };
 
-class UserEconomyModel : public orn::Model, public IRankPointSource {
+class UserEconomyModel : public orn::Model, public IRankPointSource, public IExpProgressSource {
 public:
     std::string ID() const override { return "UserEconomyModel"; }
     void OnStart() override;
@@ -54,7 +55,7 @@ public:
     // Experience from the start of `level` to the start of the next, or -1.
     static std::int64_t GetExpLimit(std::int32_t level);
     // (experience within the level, span of the level), saturated to int32.
-    void GetLocalPlayerExpProgress(std::int32_t& current, std::int32_t& span) const;
+    void GetLocalPlayerExpProgress(std::int32_t& current, std::int32_t& span) const override;
     // The row of `level`; none with "Fail to get level config. Level : <level>".
     static player_level_up::Ptr GetLvConfig(std::int32_t level);
     // The row of the level `totalExp` reaches, or none.

@@ -14,9 +14,9 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/input/TouchStrategy.h"
-#include "game/battle/render/GlobalRenderMgr.h"
 #include "game/config/AppDef.h"
 #include "game/config/StartupFactories.h"
+#include "game/render/GlobalRenderMgr.h"
 #include "game/services/ExceptionReporter.h"
 #include "platform/engine/host/Host.h"
 

@@ -29,10 +29,10 @@
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/render/BattleRenderMgr.h"
-#include "game/battle/render/GlobalRenderMgr.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
 #include "game/data/KVConfTable.h"
+#include "game/render/GlobalRenderMgr.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 

@@ -16,7 +16,6 @@
 #include "game/garage/ui/ShowTankFrameLogic.h"
 #include "game/garage/ui/TankSkillInfoItem.h"
 #include "game/garage/ui/TankUpgradeFrameLogic.h"
-#include "game/home/CarCollectionItem.h"
 #include "game/store/ui/StoreTemplates.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
@@ -36,12 +35,6 @@ namespace {
 
 using P = eng::AnimatorControllerParameterType;
 using E = eng::AnimatorScript::Event;
-
-eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name) {
-    eng::SceneObject* o = eng::SceneObject::Create(name, parent.transform());
-    o->AddComponent<eng::RectTransform>();
-    return *o;
-}
 
 void Param(eng::AnimatorScript& s, const char* name, P type) {
     eng::AnimatorControllerParameter p;
@@ -75,21 +68,6 @@ eng::ShaderPropertyType PropertyType(const std::string& s) {
 }
 
 } // namespace
-
-eng::TemplateBuilder HomeTemplates::CarCollectionCell() {
-    return [](eng::SceneObject& root) {
-        orn::tmpl::Root(root);
-        if (auto* rt = dynamic_cast<eng::RectTransform*>(root.transform()))
-            rt->SetSizeDelta({120.0f, 120.0f});
-        Child(root, "carImg").AddComponent<eng::Image>();
-        Child(root, "lockImg").AddComponent<eng::Image>();
-        Child(root, "level").AddComponent<eng::Text>();
-        eng::SceneObject& b = Child(root, "pressBtn");
-        b.AddComponent<orn::OrnPressButton>()->SetTargetGraphic(b.AddComponent<eng::Image>());
-        auto* item = root.AddComponent<CarCollectionItem>();
-        item->greyMaterial = std::make_shared<eng::Material>(eng::Shader::Create("ui_grey", {}));
-    };
-}
 
 eng::TemplateBuilder HomeTemplates::SequenceImage() {
     return [](eng::SceneObject& root) {
@@ -156,7 +134,7 @@ std::vector<std::string> HomeTemplates::MaterialNames() {
 }
 
 std::vector<std::string> HomeTemplates::Names() {
-    std::vector<std::string> out{CAR_COLLECTION_ITEM};
+    std::vector<std::string> out;
     for (auto* list : {&ShowroomAvatarNames, &StoreTemplates::ChestNames, &EffectNames})
         for (std::string& n : (*list)())
             out.push_back(std::move(n));
@@ -269,7 +247,6 @@ void HomeTemplates::Register() {
     auto add = [&](const std::string& name, eng::TemplateBuilder b) {
         if (!cat->Has(name)) cat->Add(name, std::move(b));
     };
-    add(CAR_COLLECTION_ITEM, CarCollectionCell());
     for (const std::string& n : ShowroomAvatarNames())
         add(n, BuildAvatar);
     for (const std::string& n : StoreTemplates::ChestNames())

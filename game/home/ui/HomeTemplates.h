@@ -1,8 +1,6 @@
 #pragma once
 // The home screens' parts that ship with the client (as "<name>.prefab" in the host's built-in catalogue,
 // listed in the package's "home.bundle"):
-// - the profile's car cell "CarCollectionItem" (120 by 120: "carImg", "lockImg", the text "level", the press
-//   button "pressBtn" over them, and the grey material for cars not owned);
 // - the showroom: the standing and seated avatar models of "avatar_a" (ShowroomAvatarNames(): an animator
 //   with "idle" on layer 0 and the avatar triggers, a skinned "body"), the chest models (the store's
 //   StoreTemplates::ChestNames(), without the store's hook), the two effects (EffectNames()) and the two
@@ -29,7 +27,6 @@ namespace skarn {
 
 class HomeTemplates {
 public:
-    static constexpr const char* CAR_COLLECTION_ITEM = "CarCollectionItem.prefab";
     static constexpr const char* SEQUENCE_IMAGE = "ui_sequence_image.prefab";
     static constexpr const char* SEQ_IMG_ITEM = "seq_img_item.prefab";
 
@@ -37,7 +34,6 @@ public:
     static constexpr const char* CAMERA_COMPONENT = "ExhibitionCamera";
     static constexpr float CAMERA_MOVE_SECONDS = 0.5f;
 
-    static eng::TemplateBuilder CarCollectionCell();
     static eng::TemplateBuilder SequenceImage();
     static eng::TemplateBuilder SeqImgItemTpl();
     static eng::TemplateBuilder ShowTankFrame();

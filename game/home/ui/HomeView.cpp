@@ -24,7 +24,7 @@
 #include "game/social/achievements/ui/AchievementLogic.h"
 #include "game/social/friends/ui/FriendFrameLogic.h"
 #include "game/social/leaderboard/ui/LeaderboardFrameLogic.h"
-#include "game/social/settings/UserSettingLogic.h"
+#include "game/social/settings/ui/UserSettingLogic.h"
 #include "game/store/ui/OfferLogic.h"
 #include "game/store/ui/StoreLogic.h"
 #include "game/ui/SeamLookup.h"

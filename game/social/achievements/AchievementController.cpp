@@ -10,23 +10,20 @@
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/sound/GlobalSoundService.h"
-#include "framework/core/time/CoroutineMgr.h"
 #include "framework/core/time/SysTimeUtil.h"
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/HttpRouter.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
-#include "framework/ui/frames/GUIFrameMgr.h"
-#include "framework/ui/frames/GUIMgr.h"
 #include "game/data/Tables.h"
 #include "game/services/GameNotificationIDs.h"
 #include "game/services/HandlerChain.h"
 #include "game/services/NotificationCountService.h"
 #include "game/services/ServiceHelper.h"
-#include "game/social/achievements/AchievementBadgePopupLogic.h"
 #include "game/social/achievements/AchievementModel.h"
+#include "game/social/achievements/AchievementSeams.h"
 #include "game/social/user/UserController.h"
-#include "game/ui/FrameOpenQueue.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 #include "protocol/social.pb.h"
 
@@ -58,32 +55,14 @@ void LogFailure(const char* what, const orn::HttpRequest& req, const orn::HttpRe
                           req.Method, rsp.ErrorCode, rsp.HttpCode);
 }
 
-void OpenBadgePopup(const redeemers& row) {
-    orn::GUIMgr* gui = orn::GUIMgr::Instance();
-    if (gui == nullptr) return;
-    auto logic = std::make_shared<AchievementBadgePopupLogic>();
-    auto info = std::make_shared<orn::GUIFrameInfo>();
-    info->ID = AchievementBadgePopupLogic::RES_ID;
-    info->Layer = gui->GUIFrameMgr().GetGUIFrameLayer(AchievementBadgePopupLogic::LAYER);
-    info->Logic = logic;
-    info->ClosedType = orn::GUIFrameClosedType::Destroy;
-    info->BackwardForbidden = true;
-    const std::string icon = row.icon_large;
-    const std::string title = row.title;
-    eng::Weak<const eng::Tracked> weak(logic.get());
-    // A claim may yield several badges: each popup waits for the one before it.
-    frames::OpenWhenFree(info, [logic = logic.get(), weak, icon, title] {
-        if (weak.Get() == nullptr) return;
-        logic->SetData(icon, title);
-        // The timer closes this popup only while it lives: a popup tapped away, or another one by then,
-        // is left alone.
-        orn::CoroutineMgr::SetTimeout(orn::SafeAction::Wrap(logic, [] { AchievementBadgePopupLogic::Close(); }),
-                                      AchievementController::BADGE_POPUP_MS);
-        orn::GlobalSoundService::PlaySound(AchievementController::BADGE_SOUND, orn::PlayMode::PlayAdditively);
-    });
-}
-
 } // namespace
+
+namespace seams {
+IBadgePopupOpener* BadgePopupOpener() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetView<IBadgePopupOpener>() : nullptr;
+}
+} // namespace seams
 
 AchievementController::AchievementController() { orn::Logger::LogMsg("init AchievementController"); }
 
@@ -172,7 +151,10 @@ void AchievementController::ShowBadge(const ProtoRedeemerList& rewards) {
                 orn::Logger::LogWarning("unknown badge redeemer:{0}", r.id());
                 continue;
             }
-            OpenBadgePopup(*row);
+            if (IBadgePopupOpener* opener = seams::BadgePopupOpener())
+                opener->OpenBadgePopup(row->icon_large, row->title);
+            else
+                orn::Logger::LogWarning("no badge popup for:{0}", r.id());
         } else if (r.type() == DIAMOND_TYPE) {
             orn::GlobalSoundService::PlaySound(DIAMOND_SOUND, orn::PlayMode::PlayAdditively);
         }

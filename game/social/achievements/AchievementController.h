@@ -6,7 +6,8 @@
 //   shows the shared error toast.
 // - A successful claim applies Base, stores the claim time (now), recounts and shows what it brought: one
 //   popup per badge reward (closed after 3000 ms or by a tap) with "afx_ui_get_badge", and
-//   "afx_ui_get_diamond" per diamond reward. A badge missing from `redeemers` opens nothing and warns.
+//   "afx_ui_get_diamond" per diamond reward. A badge missing from `redeemers` opens nothing and warns; so
+//   does one while no view opens badge popups ("no badge popup for:<id>").
 // - Main thread only. Without a request router it logs "no http router for:<path>" and never answers.
 #include <string>
 

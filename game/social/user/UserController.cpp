@@ -17,6 +17,9 @@ ILevelUpSink* LevelUpSink() {
 IInventorySink* InventorySink() {
     return FirstController<IInventorySink>();
 }
+IExpProgressSource* ExpProgressSource() {
+    return FirstModel<IExpProgressSource>();
+}
 } // namespace seams
 
 namespace {

@@ -1,6 +1,9 @@
 #pragma once
-// How the user controller reaches the economy and the inventory, which sit above it: the first registered
-// controller implementing each seam. Without one the caller logs "no <owner>" and goes on. Main thread only.
+// How the user controller and the user's screens reach the economy and the inventory, which sit above them:
+// the first registered controller (or model) implementing each seam. Without one the caller logs "no <owner>"
+// and goes on, or shows nothing. Main thread only.
+#include <cstdint>
+
 #include "game/data/RedeemerData.h"
 
 namespace google::protobuf {
@@ -29,9 +32,17 @@ public:
     virtual void UpdateInventory(const RedeemerDataList& balances) = 0;
 };
 
+// A model: the signed-in player's experience within the level and the level's span. None: 0 of 0.
+class IExpProgressSource {
+public:
+    virtual ~IExpProgressSource() = default;
+    virtual void GetLocalPlayerExpProgress(std::int32_t& current, std::int32_t& span) const = 0;
+};
+
 namespace seams {
 ILevelUpSink* LevelUpSink();
 IInventorySink* InventorySink();
+IExpProgressSource* ExpProgressSource();
 } // namespace seams
 
 } // namespace skarn

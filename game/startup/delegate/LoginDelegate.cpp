@@ -40,6 +40,7 @@
 #include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
 #include "game/chat/ui/ChatTemplates.h"
+#include "game/chat/ui/PrivateChatView.h"
 #include "game/config/AppDef.h"
 #include "game/config/Cs2LuaEvent.h"
 #include "game/config/LoginEvents.h"
@@ -99,17 +100,18 @@
 #include "game/services/ServiceHelper.h"
 #include "game/social/achievements/AchievementController.h"
 #include "game/social/achievements/AchievementModel.h"
-#include "game/social/achievements/AchievementTemplates.h"
+#include "game/social/achievements/ui/AchievementBadgeView.h"
 #include "game/social/achievements/ui/AchievementFrameTemplates.h"
+#include "game/social/achievements/ui/AchievementTemplates.h"
 #include "game/social/friends/FriendController.h"
 #include "game/social/friends/FriendModel.h"
 #include "game/social/friends/ui/FriendTemplates.h"
 #include "game/social/leaderboard/LeaderboardController.h"
 #include "game/social/leaderboard/LeaderboardModel.h"
 #include "game/social/leaderboard/ui/LeaderboardTemplates.h"
-#include "game/social/settings/SettingsTemplates.h"
 #include "game/social/settings/UserSettingController.h"
 #include "game/social/settings/UserSettingModel.h"
+#include "game/social/settings/ui/SettingsTemplates.h"
 #include "game/social/user/UserController.h"
 #include "game/social/user/UserModel.h"
 #include "game/social/user/UserProfileController.h"
@@ -412,6 +414,8 @@ void LoginDelegate::OnPostLogin() {
     AddView<HomeView>();
     AddView<RoomView>();
     AddView<MatchResultView>();
+    AddView<AchievementBadgeView>();
+    AddView<PrivateChatView>();
     AddState<HomeState>();
     if (orn::GameMgr* gm = Gm()) Register(MakeBattleState(), [gm](auto m) { gm->AddState(std::move(m)); });
     AddState<MatchResultState>();

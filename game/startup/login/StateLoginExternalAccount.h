@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "game/startup/MarloLoginType.h"
+#include "game/services/MarloLoginType.h"
 #include "game/startup/login/LoginSubState.h"
 
 namespace skarn {

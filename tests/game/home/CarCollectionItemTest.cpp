@@ -7,8 +7,8 @@
 #include "framework/ui/images/ImgPool.h"
 #include "framework/ui/screens/CommonTooltip.h"
 #include "framework/ui/widget/OrnButtons.h"
-#include "game/home/CarCollectionItem.h"
-#include "game/home/ui/HomeTemplates.h"
+#include "game/social/user/ui/CarCollectionItem.h"
+#include "game/social/user/ui/PlayerDetailTemplates.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -29,7 +29,7 @@ protected:
         store_->Add(tip);
         res_->AddAsset(tip.assetName(), store_->bundle());
         root = eng::SceneObject::Create("cell");
-        HomeTemplates::CarCollectionCell()(*root);
+        PlayerDetailTemplates::CarCollectionCell()(*root);
         item = root->GetComponent<CarCollectionItem>();
     }
     ~CarCollectionItemTest() override {

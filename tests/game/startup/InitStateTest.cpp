@@ -16,7 +16,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/input/TouchStrategy.h"
-#include "game/battle/render/GlobalRenderMgr.h"
+#include "game/render/GlobalRenderMgr.h"
 #include "game/startup/InitState.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "tests/game/startup/StartupTestSupport.h"

@@ -10,8 +10,8 @@
 
 #include "framework/core/log/Logger.h"
 #include "game/config/AppDef.h"
-#include "game/startup/MarloSDKListener.h"
-#include "game/startup/MarloSDKProxy.h"
+#include "game/services/MarloSDKListener.h"
+#include "game/services/MarloSDKProxy.h"
 #include "platform/android/JavaClass.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/sdk/MarloSDKFake.h"

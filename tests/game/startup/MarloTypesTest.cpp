@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/startup/MarloLoginType.h"
-#include "game/startup/MarloPayType.h"
+#include "game/services/MarloLoginType.h"
+#include "game/services/MarloPayType.h"
 
 namespace skarn {
 namespace {

@@ -14,9 +14,9 @@
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/render/BattleCameraEvents.h"
-#include "game/battle/render/GlobalRenderMgr.h"
 #include "game/battle/render/cameras/CameraSupport.h"
 #include "game/config/AppDef.h"
+#include "game/render/GlobalRenderMgr.h"
 #include "platform/engine/math/Quaternion.h"
 
 namespace skarn {

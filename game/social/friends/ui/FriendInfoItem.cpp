@@ -9,11 +9,10 @@
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/screens/CommonToast.h"
 #include "framework/ui/text/Localization.h"
-#include "game/chat/ChatController.h"
-#include "game/chat/ui/ChatFrameLogic.h"
 #include "game/data/Tables.h"
 #include "game/social/friends/FriendController.h"
 #include "game/social/friends/FriendModel.h"
+#include "game/social/user/ChatSeams.h"
 #include "game/social/user/ui/PlayerProfileLogic.h"
 #include "game/ui/PlayerPortrait.h"
 #include "game/ui/SeamLookup.h"
@@ -113,7 +112,7 @@ void FriendInfoItem::Cache() {
     bind(_rejectButton, &FriendInfoItem::OnRejectClicked);
     bind(_removeButton, &FriendInfoItem::OnRemoveClicked);
     if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(ChatController::EVENT_SEND_GIFT_SUCCESS,
+        gm->EventMgr().RegisterHandler(IPrivateChat::EVENT_SEND_GIFT_SUCCESS,
                                        orn::EventMgr::EventHandler(this, &FriendInfoItem::OnSendGiftSuccess));
         _registered = true;
     }
@@ -186,11 +185,11 @@ void FriendInfoItem::OnPortraitClicked() {
 }
 
 void FriendInfoItem::OnGiftClicked() {
-    if (_data) ChatController::GetInstance().SendGift(_data->uid());
+    if (_data) seams::SendGift(_data->uid());
 }
 
 void FriendInfoItem::OnChatClicked() {
-    if (_data) ChatFrameLogic::OpenFrame(_data->uid());
+    if (_data) seams::OpenPrivateChat(_data->uid());
 }
 
 void FriendInfoItem::OnAcceptClicked() {
@@ -248,8 +247,9 @@ void FriendInfoItem::UnRegisterHandlers() {
     if (!_registered) return;
     _registered = false;
     if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(ChatController::EVENT_SEND_GIFT_SUCCESS,
-                                         orn::EventMgr::EventHandler(this, &FriendInfoItem::OnSendGiftSuccess));
+        gm->EventMgr().UnRegisterHandler(
+            IPrivateChat::EVENT_SEND_GIFT_SUCCESS,
+            orn::EventMgr::EventHandler(this, &FriendInfoItem::OnSendGiftSuccess));
 }
 
 } // namespace skarn

@@ -1,5 +1,6 @@
 #include "game/social/user/ui/PlayerDetailTemplates.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,14 +10,15 @@
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "framework/ui/widget/OrnTabs.h"
-#include "game/home/CarCollectionItem.h"
-#include "game/home/ui/HomeTemplates.h"
-#include "game/social/achievements/AchievementBadgeItem.h"
-#include "game/social/achievements/AchievementTemplates.h"
+#include "game/social/achievements/ui/AchievementBadgeItem.h"
+#include "game/social/achievements/ui/AchievementTemplates.h"
+#include "game/social/user/ui/CarCollectionItem.h"
 #include "game/social/user/ui/PlayerAvatarView.h"
 #include "game/social/user/ui/PlayerInfoView.h"
 #include "game/ui/PlayerPortrait.h"
 #include "platform/engine/anim/Animator.h"
+#include "platform/engine/render/Material.h"
+#include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -148,8 +150,9 @@ void Statistics(eng::SceneObject& stats) {
     CellList<AchievementBadgeItem>(stats, "left_container/badge_scroll_view",
                                    AchievementTemplates::BadgeCell(), {700.0f, 800.0f}, {170.0f, 170.0f}, 4);
     TextAt(stats, "right_container/info/unlock_info/value");
-    CellList<CarCollectionItem>(stats, "right_container/car_scroll_view", HomeTemplates::CarCollectionCell(),
-                                {700.0f, 700.0f}, {230.0f, 170.0f}, 3);
+    CellList<CarCollectionItem>(stats, "right_container/car_scroll_view",
+                                PlayerDetailTemplates::CarCollectionCell(), {700.0f, 700.0f},
+                                {230.0f, 170.0f}, 3);
     Place(*ButtonAt<orn::OrnPressButton>(stats, "model_area")->sceneObject(), {0.0f, 0.0f}, {200.0f, 600.0f});
 }
 
@@ -215,9 +218,25 @@ eng::TemplateBuilder PlayerDetailTemplates::PlayerDetail() {
     };
 }
 
+eng::TemplateBuilder PlayerDetailTemplates::CarCollectionCell() {
+    return [](eng::SceneObject& root) {
+        Root(root);
+        if (auto* rt = dynamic_cast<eng::RectTransform*>(root.transform()))
+            rt->SetSizeDelta({120.0f, 120.0f});
+        At(root, "carImg").AddComponent<eng::Image>();
+        At(root, "lockImg").AddComponent<eng::Image>();
+        At(root, "level").AddComponent<eng::Text>();
+        eng::SceneObject& b = At(root, "pressBtn");
+        b.AddComponent<orn::OrnPressButton>()->SetTargetGraphic(b.AddComponent<eng::Image>());
+        auto* item = root.AddComponent<CarCollectionItem>();
+        item->greyMaterial = std::make_shared<eng::Material>(eng::Shader::Create("ui_grey", {}));
+    };
+}
+
 void PlayerDetailTemplates::Register() {
     auto cat = eng::TemplateCatalog::Builtin();
     if (!cat->Has(ASSET)) cat->Add(ASSET, PlayerDetail());
+    if (!cat->Has(CAR_COLLECTION_ITEM)) cat->Add(CAR_COLLECTION_ITEM, CarCollectionCell());
 }
 
 } // namespace skarn

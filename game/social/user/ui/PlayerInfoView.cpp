@@ -23,15 +23,15 @@
 #include "framework/ui/text/StringHelper.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "framework/ui/widget/OrnProgressBars.h"
-#include "game/chat/ui/ChatFrameLogic.h"
 #include "game/data/Tables.h"
-#include "game/economy/UserEconomyModel.h"
 #include "game/rooms/RankBattleModelHelper.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/social/friends/FriendController.h"
+#include "game/social/user/ChatSeams.h"
 #include "game/social/user/UserModel.h"
 #include "game/social/user/UserProfileController.h"
 #include "game/social/user/UserProfileModel.h"
+#include "game/social/user/UserSeams.h"
 #include "game/social/user/ui/ChangeNameFrameLogic.h"
 #include "game/social/user/ui/LikeFlow.h"
 #include "game/social/user/ui/SelectCountryController.h"
@@ -301,8 +301,8 @@ void PlayerInfoView::UpdateNameCard() {
         Show(expContainerObj.Get(), true);
         std::int32_t cur = 0;
         std::int32_t span = 0;
-        if (const UserEconomyModel* eco = ModelOf<UserEconomyModel>())
-            eco->GetLocalPlayerExpProgress(cur, span);
+        if (const IExpProgressSource* exp = seams::ExpProgressSource())
+            exp->GetLocalPlayerExpProgress(cur, span);
         if (orn::OrnProgressBar* bar = expProgressBar.Get()) {
             // A level that needs nothing (or a bad table) is full rather than NaN.
             bar->SetPercent(span > 0 ? static_cast<float>(cur) / static_cast<float>(span) : 1.0f);
@@ -455,7 +455,7 @@ void PlayerInfoView::OnFriendClicked() {
 }
 
 void PlayerInfoView::OnChatClicked() {
-    ChatFrameLogic::OpenFrame(curProfile.uid());
+    seams::OpenPrivateChat(curProfile.uid());
 }
 
 void PlayerInfoView::OnEditNameClicked() {

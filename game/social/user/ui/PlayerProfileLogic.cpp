@@ -11,10 +11,10 @@
 #include "framework/res/files/ResFiles.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/images/OrnImage.h"
-#include "game/chat/ui/ChatFrameLogic.h"
 #include "game/data/Tables.h"
 #include "game/services/LocLangService.h"
 #include "game/social/friends/FriendController.h"
+#include "game/social/user/ChatSeams.h"
 #include "game/social/user/UserProfileController.h"
 #include "game/social/user/ui/LikeFlow.h"
 #include "game/social/user/ui/PlayerDetailFrameLogic.h"
@@ -203,7 +203,7 @@ void PlayerProfileLogic::OnCloseClicked() {
 void PlayerProfileLogic::OnPMClicked() {
     const std::string uid = _data.uid();
     OnCloseClicked();
-    ChatFrameLogic::OpenFrame(uid);
+    seams::OpenPrivateChat(uid);
 }
 
 void PlayerProfileLogic::OnCheckUserInfoClicked() {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/home/CarCollectionItem.h"
-#include "game/social/achievements/AchievementBadgeItem.h"
+#include "game/social/achievements/ui/AchievementBadgeItem.h"
+#include "game/social/user/ui/CarCollectionItem.h"
 #include "platform/engine/scene/Object.h"
 #include "protocol/user.pb.h"
 

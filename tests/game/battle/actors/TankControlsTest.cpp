@@ -7,21 +7,21 @@
 #include <vector>
 
 #include "framework/core/scene/Actor.h"
+#include "framework/core/scene/SceneMgr.h"
 #include "game/battle/render/BattleBarrelControl.h"
 #include "game/battle/render/BattleFresnelControl.h"
 #include "game/battle/render/BattleTransparentControl.h"
-#include "game/battle/render/PerformanceMgr.h"
 #include "game/battle/render/PlayerResizeEffect.h"
-#include "platform/engine/ui/tween/Easing.h"
-#include "framework/core/scene/SceneMgr.h"
-#include "game/battle/render/GlobalRenderMgr.h"
-#include "game/battle/render/PostFxMgr.h"
-#include "game/battle/render/PostFxScripts.h"
+#include "game/render/GlobalRenderMgr.h"
+#include "game/render/PerformanceMgr.h"
+#include "game/render/PostFxMgr.h"
+#include "game/render/PostFxScripts.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "platform/engine/ui/tween/Easing.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
 
 namespace skarn {

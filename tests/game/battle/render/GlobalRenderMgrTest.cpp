@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/core/scene/GameCamera.h"
-#include "game/battle/render/PostFxScripts.h"
 #include "game/battle/render/RenderUtil.h"
+#include "game/render/PostFxScripts.h"
 #include "platform/engine/assets/Assets.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/render/Graphics.h"

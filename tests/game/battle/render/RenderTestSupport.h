@@ -22,7 +22,7 @@
 #include "framework/ui/frames/GUIFrameLayer.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
-#include "game/battle/render/GlobalRenderMgr.h"
+#include "game/render/GlobalRenderMgr.h"
 #include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/net/http/HttpTestSupport.h"

@@ -13,7 +13,7 @@
 #include "game/battle/actors/CarAppearance.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/render/ArtScripts.h"
-#include "game/battle/render/GlobalRenderMgr.h"
+#include "game/render/GlobalRenderMgr.h"
 #include "game/rooms/RoomSeams.h"
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/render/Material.h"

@@ -22,7 +22,7 @@
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomTemplates.h"
 #include "game/rooms/RoomView.h"
-#include "game/social/settings/SettingsTemplates.h"
+#include "game/social/settings/ui/SettingsTemplates.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Graphic.h"

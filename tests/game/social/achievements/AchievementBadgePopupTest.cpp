@@ -12,13 +12,14 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/images/OrnImage.h"
-#include "game/data/Tables.h"
 #include "framework/ui/screens/CommonTooltip.h"
 #include "framework/ui/widget/OrnButtons.h"
-#include "game/social/achievements/AchievementBadgeItem.h"
-#include "game/social/achievements/AchievementBadgePopupLogic.h"
+#include "game/data/Tables.h"
 #include "game/social/achievements/AchievementController.h"
-#include "game/social/achievements/AchievementTemplates.h"
+#include "game/social/achievements/ui/AchievementBadgeItem.h"
+#include "game/social/achievements/ui/AchievementBadgePopupLogic.h"
+#include "game/social/achievements/ui/AchievementBadgeView.h"
+#include "game/social/achievements/ui/AchievementTemplates.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/host/Host.h"
@@ -76,6 +77,7 @@ protected:
                                      .bytes();
         redeemers::Reset(std::string_view(blob));
         controller = gm().AddController(std::make_unique<AchievementController>());
+        gm().AddView(std::make_unique<AchievementBadgeView>());
     }
     ~AchievementBadgePopupTest() override {
         orn::App::Destroy();
@@ -172,6 +174,31 @@ TEST_F(AchievementBadgePopupTest, AnUnknownBadgeOpensNothing) {
     th().Step(30);
     EXPECT_EQ(State(), FS::Closed);
     EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "unknown badge redeemer:badge_gone"));
+}
+
+// The controller sits below the screens: without the view that opens the popup a badge opens nothing and says
+// so, the diamond beside it still sounds, and a view added later opens the next badge.
+TEST_F(AchievementBadgePopupTest, WithoutTheBadgeViewABadgeOnlyWarnsUntilOneIsAdded) {
+    GlobalSoundClips sounds;
+    ASSERT_TRUE(sounds.Start({"afx_ui_get_badge.ogg", "afx_ui_get_diamond.ogg"},
+                             [&](std::function<bool()> done) { return th().StepUntil(done, 10); }));
+    gm().RemoveView<AchievementBadgeView>();
+    ProtoRedeemerList rewards = Badges({"badge_win"});
+    proto::Redeemer* diamond = rewards.Add();
+    diamond->set_id("resource_diamond");
+    diamond->set_type("resource_diamond");
+    diamond->set_quantity(5);
+    controller->ShowBadge(rewards);
+    th().Step(30);
+    EXPECT_EQ(State(), FS::Closed);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "no badge popup for:badge_win"));
+    EXPECT_EQ(GlobalSoundClips::Plays("afx_ui_get_badge.ogg"), 0u);
+    EXPECT_EQ(GlobalSoundClips::Plays("afx_ui_get_diamond.ogg"), 1u);
+
+    gm().AddView(std::make_unique<AchievementBadgeView>());
+    controller->ShowBadge(Badges({"badge_first"}));
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(ui::FindComp<eng::Text>(Root(), "Container/title_container/name_bg/name")->text(), "First");
 }
 
 } // namespace

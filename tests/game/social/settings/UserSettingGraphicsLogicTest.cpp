@@ -1,12 +1,12 @@
 // The stored graphics choice and its popup: marks, requests, storing only on the server's answer, and the
 // delayed close.
-#include "game/social/settings/UserSettingGraphicsLogic.h"
+#include "game/social/settings/ui/UserSettingGraphicsLogic.h"
 
 #include <gtest/gtest.h>
 
 #include "framework/core/scene/SceneMgr.h"
-#include "game/battle/render/GlobalRenderMgr.h"
-#include "game/battle/render/PerformanceMgr.h"
+#include "game/render/GlobalRenderMgr.h"
+#include "game/render/PerformanceMgr.h"
 #include "platform/engine/app/Prefs.h"
 #include "protocol/device_report.pb.h"
 #include "tests/game/social/settings/SettingsFixture.h"

@@ -1,5 +1,5 @@
 // The language popup: rows in the dictionary's order, the mark, the confirm dialog and the restart.
-#include "game/social/settings/UserSettingLangLogic.h"
+#include "game/social/settings/ui/UserSettingLangLogic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings panel on the shipped layout: labels, the refresh from the record, changes through the
 // server, and the buttons by authenticator.
-#include "game/social/settings/UserSettingLogic.h"
+#include "game/social/settings/ui/UserSettingLogic.h"
 
 #include <gtest/gtest.h>
 

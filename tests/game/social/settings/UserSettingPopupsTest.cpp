@@ -1,5 +1,5 @@
 // The credits scroll, the account page and the terms page on the shipped layouts.
-#include "game/social/settings/UserSettingPopups.h"
+#include "game/social/settings/ui/UserSettingPopups.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/startup/MarloSDKListener.h"
-#include "game/startup/MarloSDKProxy.h"
+#include "game/services/MarloSDKListener.h"
+#include "game/services/MarloSDKProxy.h"
 #include "game/ui/CommonDialog.h"
 #include "tests/game/social/settings/SettingsFixture.h"
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "framework/core/scene/SceneMgr.h"
-#include "game/battle/render/GlobalRenderMgr.h"
-#include "game/battle/render/PerformanceMgr.h"
 #include "game/config/LoginModel.h"
+#include "game/render/GlobalRenderMgr.h"
+#include "game/render/PerformanceMgr.h"
 #include "game/social/settings/UserSettingController.h"
 #include "game/social/settings/UserSettingModel.h"
 #include "protocol/device_report.pb.h"

@@ -31,18 +31,18 @@
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/chat/ui/ChatTemplates.h"
 #include "game/garage/ui/SeqImgItem.h"
-#include "game/home/CarCollectionItem.h"
 #include "game/home/ui/HomeScreenTemplates.h"
 #include "game/home/ui/HomeTemplates.h"
 #include "game/home/ui/TopBarTemplates.h"
 #include "game/placeholders/PlaceholderTemplates.h"
 #include "game/rooms/RoomTemplates.h"
-#include "game/social/achievements/AchievementBadgeItem.h"
-#include "game/social/achievements/AchievementTemplates.h"
+#include "game/social/achievements/ui/AchievementBadgeItem.h"
 #include "game/social/achievements/ui/AchievementFrameTemplates.h"
+#include "game/social/achievements/ui/AchievementTemplates.h"
 #include "game/social/friends/ui/FriendTemplates.h"
 #include "game/social/leaderboard/ui/LeaderboardTemplates.h"
-#include "game/social/settings/SettingsTemplates.h"
+#include "game/social/settings/ui/SettingsTemplates.h"
+#include "game/social/user/ui/CarCollectionItem.h"
 #include "game/social/user/ui/CountryItem.h"
 #include "game/social/user/ui/PlayerDetailTemplates.h"
 #include "game/social/user/ui/PlayerInfoView.h"
@@ -255,7 +255,7 @@ TEST_F(PackagedTemplatesTest, EveryFrameOfTheShippedUiBundleInstantiatesFromTheC
     EXPECT_NE(ui::FindComp<AchievementBadgeItem>(cell, ""), nullptr);
     for (const char* path : {"badgeBtn", "comingSoonBtn"})
         EXPECT_NE(ui::FindComp<orn::OrnPressButton>(cell, path), nullptr) << path;
-    eng::SceneObject* car = load(HomeTemplates::CAR_COLLECTION_ITEM);
+    eng::SceneObject* car = load(PlayerDetailTemplates::CAR_COLLECTION_ITEM);
     auto* carItem = ui::FindComp<CarCollectionItem>(car, "");
     ASSERT_NE(carItem, nullptr);
     EXPECT_NE(carItem->greyMaterial, nullptr) << "the copy keeps the grey material";
@@ -660,7 +660,6 @@ TEST_F(PackagedTemplatesTest, TheHomeBundleHoldsTheShowroomSceneAndEveryShippedH
         << "the shipped scene is the one the tests load";
 
     std::vector<std::string> shipped = HomeTemplates::Names();
-    std::erase(shipped, std::string(HomeTemplates::CAR_COLLECTION_ITEM)); // in ui.bundle
     for (const std::string& name : shipped) {
         SCOPED_TRACE(name);
         EXPECT_EQ(bundle->KindOf(name), LoginTemplates::TEMPLATE_KIND);

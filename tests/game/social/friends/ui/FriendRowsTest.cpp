@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,26 @@ TEST_F(FriendRowsTest, AGiftWithoutAChatConnectionLeavesTheButtonAndNoBlocker) {
     Quiet();
     EXPECT_TRUE(Btn(row, BUTTONS[0])->interactable());
     EXPECT_FALSE(row->Data()->issendgifttoday());
+    EXPECT_EQ(hooks.blocker.blocks, 0);
+}
+
+// Without the chat's side of the seam neither the gift nor the chat button reaches the chat: each says so.
+TEST_F(FriendRowsTest, WithoutTheChatsViewTheGiftAndChatButtonsOnlyWarn) {
+    gm().RemoveView<PrivateChatView>();
+    social->SetFriends("u1", L({F("u2")}));
+    OpenOn(0);
+    FriendInfoItem* row = RowOf(0, "u2");
+    ASSERT_NE(row, nullptr);
+    Btn(row, BUTTONS[0])->onClick.Invoke();
+    Btn(row, BUTTONS[1])->onClick.Invoke();
+    Quiet();
+    const std::vector<std::string> warnings = th().Lines(eng::LogKind::Warning);
+    EXPECT_EQ(std::count_if(
+                  warnings.begin(), warnings.end(),
+                  [](const std::string& l) { return l.find("no private chat for:u2") != std::string::npos; }),
+              2);
+    EXPECT_NE(StateOf(ChatFrameLogic::ID), FS::Ready);
+    EXPECT_TRUE(Btn(row, BUTTONS[0])->interactable());
     EXPECT_EQ(hooks.blocker.blocks, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "framework/ui/text/Localization.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnTabs.h"
+#include "game/chat/ui/PrivateChatView.h"
 #include "game/data/Tables.h"
 #include "game/services/QRCodeService.h"
 #include "game/social/friends/FriendController.h"
@@ -45,6 +46,7 @@ protected:
         user->Aid = "AID1";
         model = gm().AddModel(std::make_unique<FriendModel>());
         controller = gm().AddController(std::make_unique<FriendController>());
+        gm().AddView(std::make_unique<PrivateChatView>());
         qr = gm().AddService(std::make_unique<QRCodeService>());
         store_->Add(FriendTemplates::ASSET, FriendTemplates::Friends());
         res_->AddAsset(std::string(FriendTemplates::ASSET), store_->bundle());

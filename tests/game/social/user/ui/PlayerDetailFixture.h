@@ -11,6 +11,7 @@
 
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/net/NetHooks.h"
+#include "game/chat/ui/PrivateChatView.h"
 #include "game/social/friends/FriendController.h"
 #include "game/social/user/UserProfileModel.h"
 #include "game/social/user/ui/PlayerDetailFrameLogic.h"
@@ -49,6 +50,7 @@ protected:
         me.set_avatar("avatar_me");
         social->AddPlayer(me);
         friends = gm().AddController(std::make_unique<FriendController>());
+        gm().AddView(std::make_unique<PrivateChatView>());
         limits = gm().AddModel(std::make_unique<UserProfileModel>());
         limits->SelfDescCharLimit = 120;
         limits->MaxFreeLikeNum = 3;

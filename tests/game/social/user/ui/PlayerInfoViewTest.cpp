@@ -8,6 +8,7 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/economy/UserEconomyModel.h"
+#include "game/social/user/UserSeams.h"
 #include "game/ui/PlayerPortrait.h"
 #include "protocol/social.pb.h"
 #include "protocol/user.pb.h"
@@ -176,6 +177,30 @@ TEST_F(PlayerInfoTest, TheExperienceBarIsFullWhenTheLevelNeedsNothing) {
     EXPECT_EQ(bar->m_Txt->text(), "0/0");
 }
 
+class FakeExpProgress : public orn::Model, public IExpProgressSource {
+public:
+    std::string ID() const override { return "FakeExpProgress"; }
+    void GetLocalPlayerExpProgress(std::int32_t& current, std::int32_t& span) const override {
+        current = 30;
+        span = 120;
+    }
+};
+
+// The economy sits above the profile: the bar reads whichever model answers the seam, the economy's own in
+// the client.
+TEST_F(PlayerInfoTest, TheExperienceBarShowsWhatTheSeamsModelAnswers) {
+    EXPECT_EQ(seams::ExpProgressSource(), nullptr);
+    UserEconomyModel* economy = gm().AddModel(std::make_unique<UserEconomyModel>());
+    EXPECT_EQ(seams::ExpProgressSource(), static_cast<IExpProgressSource*>(economy));
+    gm().RemoveModel(economy);
+    gm().AddModel(std::make_unique<FakeExpProgress>());
+    ASSERT_NE(OpenDetail("u1"), nullptr);
+    auto* bar = In<orn::OrnProgressBar>(Card("exp_container/exp_progress_bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->Percent(), 0.25f);
+    EXPECT_EQ(bar->m_Txt->text(), "30/120");
+}
+
 struct FriendCase {
     const char* name;
     bool isFriend, blocked, requested;
@@ -312,6 +337,18 @@ TEST_F(PlayerInfoTest, ChatOpensTheChatFrameAndTheDetailFrameStays) {
     ASSERT_NE(OpenDetail("u2"), nullptr);
     Detail()->InfoView()->OnChatClicked();
     EXPECT_TRUE(StepUntil([&] { return StateOf(ChatFrameLogic::ID) == FS::Ready; }));
+    EXPECT_NE(fm().GetFrame(Logic::RES_ID), nullptr);
+}
+
+// The chat sits above the profile and installs its side of the seam: without it a chat tap opens nothing and
+// says so.
+TEST_F(PlayerInfoTest, WithoutTheChatsViewAChatTapOnlyWarns) {
+    gm().RemoveView<PrivateChatView>();
+    ASSERT_NE(OpenDetail("u2"), nullptr);
+    Detail()->InfoView()->OnChatClicked();
+    th().Step(30);
+    EXPECT_EQ(fm().GetFrame(ChatFrameLogic::ID), nullptr);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "no private chat for:u2"));
     EXPECT_NE(fm().GetFrame(Logic::RES_ID), nullptr);
 }
 

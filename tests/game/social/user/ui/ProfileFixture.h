@@ -27,6 +27,7 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "game/chat/ui/PrivateChatView.h"
 #include "game/data/Tables.h"
 #include "game/social/friends/FriendController.h"
 #include "game/social/user/UserController.h"
@@ -92,6 +93,7 @@ protected:
         gm().AddController(std::make_unique<UserController>());
         gm().AddController(std::make_unique<FakeInventory>(&sinks));
         gm().AddController(std::make_unique<SelectCountryController>());
+        gm().AddView(std::make_unique<PrivateChatView>());
 
         TestServerConfig c;
         c.https = false;

@@ -1,7 +1,7 @@
 #include <array>
 
-#include "game/startup/MarloLoginType.h"
-#include "game/startup/MarloPayType.h"
+#include "game/services/MarloLoginType.h"
+#include "game/services/MarloPayType.h"
 
 namespace skarn {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "framework/core/scene/RenderMgr.h"
-#include "game/battle/render/PerformanceMgr.h"
-#include "game/battle/render/PostFxMgr.h"
-#include "game/battle/render/UIPostFxMgr.h"
+#include "game/render/PerformanceMgr.h"
+#include "game/render/PostFxMgr.h"
+#include "game/render/UIPostFxMgr.h"
 #include "game/rooms/RoomSeams.h"
 
 namespace eng {

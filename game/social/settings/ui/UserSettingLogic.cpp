@@ -1,4 +1,4 @@
-#include "game/social/settings/UserSettingLogic.h"
+#include "game/social/settings/ui/UserSettingLogic.h"
 
 #include <array>
 
@@ -15,15 +15,15 @@
 #include "game/rooms/RoomSeams.h"
 #include "game/services/LocLangService.h"
 #include "game/services/LocalizationMgr.h"
+#include "game/services/MarloSDKListener.h"
+#include "game/services/MarloSDKProxy.h"
 #include "game/services/PushNotificationService.h"
 #include "game/social/settings/UserSettingController.h"
-#include "game/social/settings/UserSettingGraphicsLogic.h"
-#include "game/social/settings/UserSettingLangLogic.h"
 #include "game/social/settings/UserSettingModel.h"
-#include "game/social/settings/UserSettingPopups.h"
+#include "game/social/settings/ui/UserSettingGraphicsLogic.h"
+#include "game/social/settings/ui/UserSettingLangLogic.h"
+#include "game/social/settings/ui/UserSettingPopups.h"
 #include "game/social/user/UserModel.h"
-#include "game/startup/MarloSDKListener.h"
-#include "game/startup/MarloSDKProxy.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/CommonPopup.h"
 #include "game/ui/SeamLookup.h"

@@ -1,11 +1,11 @@
-#include "game/social/achievements/AchievementTemplates.h"
+#include "game/social/achievements/ui/AchievementTemplates.h"
 
 #include <string_view>
 
 #include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnButtons.h"
-#include "game/social/achievements/AchievementBadgeItem.h"
+#include "game/social/achievements/ui/AchievementBadgeItem.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"

@@ -1,12 +1,12 @@
-#include "game/battle/render/UIPostFxMgr.h"
+#include "game/render/UIPostFxMgr.h"
 
 #include <algorithm>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
-#include "game/battle/render/GlobalRenderMgr.h"
-#include "game/battle/render/PostFxScripts.h"
+#include "game/render/GlobalRenderMgr.h"
+#include "game/render/PostFxScripts.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/scene/SceneObject.h"
 

@@ -1,9 +1,9 @@
-#include "game/social/settings/UserSettingLangLogic.h"
+#include "game/social/settings/ui/UserSettingLangLogic.h"
 
 #include "framework/core/app/SafeAction.h"
 #include "game/services/LocLangService.h"
 #include "game/services/LocalizationMgr.h"
-#include "game/social/settings/UserSettingPopups.h"
+#include "game/social/settings/ui/UserSettingPopups.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"

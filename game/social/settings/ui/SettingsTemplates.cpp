@@ -1,16 +1,16 @@
-#include "game/social/settings/SettingsTemplates.h"
+#include "game/social/settings/ui/SettingsTemplates.h"
 
 #include <string>
 #include <string_view>
 
 #include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/layout/LayoutHelpers.h"
-#include "platform/engine/anim/Animator.h"
 #include "framework/ui/widget/OrnButtons.h"
-#include "game/social/settings/UserSettingGraphicsLogic.h"
-#include "game/social/settings/UserSettingLangLogic.h"
-#include "game/social/settings/UserSettingLogic.h"
-#include "game/social/settings/UserSettingPopups.h"
+#include "game/social/settings/ui/UserSettingGraphicsLogic.h"
+#include "game/social/settings/ui/UserSettingLangLogic.h"
+#include "game/social/settings/ui/UserSettingLogic.h"
+#include "game/social/settings/ui/UserSettingPopups.h"
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Graphic.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "game/startup/SDKEventList.h"
-#include "game/startup/SDKEvt.h"
+#include "game/services/SDKEventList.h"
+#include "game/services/SDKEvt.h"
 #include "platform/android/JavaClass.h"
 
 namespace skarn {

@@ -1,8 +1,8 @@
-#include "game/startup/MarloSDKProxy.h"
+#include "game/services/MarloSDKProxy.h"
 
 #include "framework/core/log/Logger.h"
 #include "game/config/AppDef.h"
-#include "game/startup/MarloSDKListener.h"
+#include "game/services/MarloSDKListener.h"
 #include "platform/engine/scene/SceneObject.h"
 
 namespace skarn {

@@ -1,4 +1,4 @@
-#include "game/battle/render/PostFxScripts.h"
+#include "game/render/PostFxScripts.h"
 
 #include <vector>
 

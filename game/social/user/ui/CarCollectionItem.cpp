@@ -1,4 +1,4 @@
-#include "game/home/CarCollectionItem.h"
+#include "game/social/user/ui/CarCollectionItem.h"
 
 #include <memory>
 

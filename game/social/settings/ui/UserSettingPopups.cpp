@@ -1,4 +1,4 @@
-#include "game/social/settings/UserSettingPopups.h"
+#include "game/social/settings/ui/UserSettingPopups.h"
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/SafeAction.h"

@@ -1,4 +1,4 @@
-#include "game/social/achievements/AchievementBadgeItem.h"
+#include "game/social/achievements/ui/AchievementBadgeItem.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "game/startup/MarloSDKListener.h"
+#include "game/services/MarloSDKListener.h"
 
 #include <array>
 #include <optional>

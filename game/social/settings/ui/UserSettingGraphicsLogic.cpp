@@ -1,4 +1,4 @@
-#include "game/social/settings/UserSettingGraphicsLogic.h"
+#include "game/social/settings/ui/UserSettingGraphicsLogic.h"
 
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/time/CoroutineMgr.h"

@@ -1,4 +1,4 @@
-#include "game/battle/render/PerformanceMgr.h"
+#include "game/render/PerformanceMgr.h"
 
 #include <any>
 #include <exception>
@@ -11,7 +11,7 @@
 #include "framework/core/sys/SysUtil.h"
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpMgr.h"
-#include "game/battle/render/GlobalRenderMgr.h"
+#include "game/render/GlobalRenderMgr.h"
 #include "platform/engine/camera/Screen.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/render/QualitySettings.h"

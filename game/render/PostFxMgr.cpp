@@ -1,8 +1,8 @@
-#include "game/battle/render/PostFxMgr.h"
+#include "game/render/PostFxMgr.h"
 
 #include "framework/core/app/App.h"
-#include "game/battle/render/GlobalRenderMgr.h"
-#include "game/battle/render/PostFxScripts.h"
+#include "game/render/GlobalRenderMgr.h"
+#include "game/render/PostFxScripts.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/scene/SceneObject.h"
 

@@ -1,4 +1,4 @@
-#include "game/social/achievements/AchievementBadgePopupLogic.h"
+#include "game/social/achievements/ui/AchievementBadgePopupLogic.h"
 
 #include "framework/core/app/SafeAction.h"
 #include "framework/ui/actors/GUIActor.h"

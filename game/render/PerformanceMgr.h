@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/battle/render/PerformanceStats.h"
+#include "game/render/PerformanceStats.h"
 #include "platform/engine/scene/Object.h"
 #include "protocol/device_report.pb.h"
 

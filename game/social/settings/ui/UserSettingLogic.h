@@ -13,7 +13,7 @@
 #include <string>
 
 #include "framework/ui/frames/GUIFrame.h"
-#include "game/startup/MarloLoginType.h"
+#include "game/services/MarloLoginType.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {

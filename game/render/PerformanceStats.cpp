@@ -1,4 +1,4 @@
-#include "game/battle/render/PerformanceStats.h"
+#include "game/render/PerformanceStats.h"
 
 #include "framework/core/app/App.h"
 #include "framework/core/sys/SysUtil.h"

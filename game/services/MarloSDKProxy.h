@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/startup/MarloLoginType.h"
+#include "game/services/MarloLoginType.h"
 #include "platform/android/JavaClass.h"
 #include "platform/engine/scene/Component.h"
 
