@@ -22,7 +22,7 @@
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 #include "game/battle/physics/phxBody.h"
 #include "game/battle/render/BattleTransparentControl.h"
 #include "game/data/Tables.h"

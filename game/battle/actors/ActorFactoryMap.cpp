@@ -29,7 +29,7 @@
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleSnapshotRecords.h"
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 #include "game/battle/physics/phxBody.h"
 #include "game/battle/physics/phxFactory.h"
 #include "game/battle/physics/phxWorld.h"

@@ -29,7 +29,7 @@
 #include "game/battle/flow/BattleOpMgr.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleState.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/physics/phxBody.h"
 #include "game/battle/physics/phxFactory.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
