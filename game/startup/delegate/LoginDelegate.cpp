@@ -33,6 +33,7 @@
 #include "game/battle/flow/StageService.h"
 #include "game/battle/map/MapModel.h"
 #include "game/battle/render/BattleParticleRendererController.h"
+#include "game/battle/ui/BattleScreens.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/battle/ui/MatchResultController.h"
 #include "game/battle/ui/MatchResultState.h"
@@ -409,6 +410,7 @@ void LoginDelegate::OnPostLogin() {
     AddView<RoomView>();
     AddView<MatchResultView>();
     AddState<HomeState>();
+    InstallBattleScreens();
     if (orn::GameMgr* gm = Gm()) Register(MakeBattleState(), [gm](auto m) { gm->AddState(std::move(m)); });
     AddState<MatchResultState>();
     InitLoginData();
