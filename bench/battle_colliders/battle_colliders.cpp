@@ -15,7 +15,7 @@
 #include "game/battle/actors/ClientPhxColliderUtil.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/ClientPhxCollisionMask.h"
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/support/battle/BattleTables.h"
 

@@ -14,9 +14,9 @@
 #include "bench/support/Target.h"
 #include "framework/core/scene/Actor.h"
 #include "game/battle/actors/EntityComp.h"
-#include "game/battle/actors/phx3dGlobal.h"
-#include "game/battle/actors/phxFactory.h"
-#include "game/battle/actors/phxWorld.h"
+#include "game/battle/physics/phx3dGlobal.h"
+#include "game/battle/physics/phxFactory.h"
+#include "game/battle/physics/phxWorld.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/testing/TestHost.h"
 

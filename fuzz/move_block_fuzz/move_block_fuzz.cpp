@@ -11,7 +11,7 @@
 #include "framework/core/log/Logger.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleMessageController.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 
 namespace {
 constexpr std::size_t HEADER = 18;

@@ -18,7 +18,7 @@
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleSnapshotRecords.h"
 #include "game/battle/flow/MapEvents.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
 

@@ -16,7 +16,7 @@
 
 #include "framework/core/math/Int2.h"
 #include "game/battle/actors/ColliderKeySet.h"
-#include "game/battle/flow/TileRect.h"
+#include "game/battle/map/TileRect.h"
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Vector.h"
 

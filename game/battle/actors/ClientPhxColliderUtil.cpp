@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 
 namespace skarn {
 

@@ -6,7 +6,7 @@
 
 #include "framework/core/log/Logger.h"
 #include "game/battle/actors/ClientPhxColliderUtil.h"
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 
 namespace skarn {
 

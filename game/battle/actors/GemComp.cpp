@@ -15,7 +15,7 @@
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/IBattleStage.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "game/data/KVConfTable.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/tween/Tweener.h"

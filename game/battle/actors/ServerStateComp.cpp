@@ -3,7 +3,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/sys/SysUtil.h"
-#include "game/battle/flow/Util.h"
+#include "game/battle/map/GroundGeometry.h"
 
 namespace skarn {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/core/scene/ActorComp.h"
-#include "game/battle/flow/Box.h"
+#include "game/battle/map/GroundBox.h"
 
 namespace skarn {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
 

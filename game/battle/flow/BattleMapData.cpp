@@ -4,7 +4,7 @@
 
 #include "framework/core/log/Logger.h"
 #include "game/battle/flow/BattleHelper.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "game/data/KVConfTable.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"

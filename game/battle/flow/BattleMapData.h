@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game/battle/flow/BattleParams.h"
-#include "game/battle/flow/MapModel.h"
-#include "game/battle/flow/TileRect.h"
+#include "game/battle/map/MapModel.h"
+#include "game/battle/map/TileRect.h"
 #include "game/data/Tables.h"
 #include "platform/engine/math/Vector.h"
 

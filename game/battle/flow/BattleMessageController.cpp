@@ -9,8 +9,8 @@
 #include "game/battle/actors/ServerStateComp.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleNetworkController.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/SkillMapEvents.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 
 namespace skarn {
 

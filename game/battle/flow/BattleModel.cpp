@@ -7,7 +7,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/flow/BattleEvents.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "game/data/TableGroups.h"
 #include "platform/engine/ui/Texture2D.h"
 #include "protocol/match_room.pb.h"

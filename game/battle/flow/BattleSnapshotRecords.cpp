@@ -3,7 +3,7 @@
 #include "framework/core/math/ValueExtension.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
 

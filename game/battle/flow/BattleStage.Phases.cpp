@@ -21,6 +21,7 @@
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/flow/BattleScreenSeams.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleStageEmit.h"
 #include "game/battle/flow/ClientMatchStageStartCountDown.h"
@@ -29,8 +30,6 @@
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
-#include "game/battle/ui/BattleRoller.h"
-#include "game/battle/ui/BattleView.h"
 #include "game/config/Cs2LuaEvent.h"
 #include "game/data/GDSHelper.h"
 #include "game/data/Tables.h"
@@ -173,14 +172,12 @@ void BattleStage::EnterRegular() {
     Emit(BattleArrowUIShowEvent(p + eng::Vector3{0, 3, 0}, pt, {0, 3, 0}));
     orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [] {
         orn::GameMgr* gm = Gm();
-        BattleView* view = gm != nullptr ? gm->GetView<BattleView>() : nullptr;
-        BattleRoller* roller = view != nullptr ? view->MoveRoller() : nullptr;
-        if (roller == nullptr) return;
-        roller->FirstMoveFn.Add([] {
+        IBattleView* view = gm != nullptr ? gm->GetView<IBattleView>() : nullptr;
+        if (view == nullptr) return;
+        view->WatchFirstMove([] {
             orn::CoroutineMgr::SetTimeout(
                 [] { EmitGeneral(orn::GameGeneralEvents::BATTLE_ARROW_UI_FADE_OUT); }, 2000);
         });
-        roller->CheckFirstMove = true;
     }));
     const AFXControlParam music = GDSHelper::GetMapAFXControlParam(MapId());
     if (!music.name.empty())

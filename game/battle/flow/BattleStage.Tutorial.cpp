@@ -20,7 +20,7 @@
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleStageEmit.h"
 #include "game/battle/flow/MapEvents.h"
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/render/cameras/StartCameras.h"

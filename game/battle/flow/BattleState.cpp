@@ -21,7 +21,6 @@
 #include "framework/ui/text/StringHelper.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/PlayerComp.h"
-#include "game/battle/actors/phxBody.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleLoadingLists.h"
@@ -29,11 +28,12 @@
 #include "game/battle/flow/BattleMatchModel.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
+#include "game/battle/flow/BattleScreenSeams.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleStateFactory.h"
-#include "game/battle/render/cameras/BattleCameraMgr.h"
+#include "game/battle/physics/phxBody.h"
 #include "game/battle/render/BattleParticleRendererController.h"
-#include "game/battle/ui/BattleView.h"
+#include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/services/DebugStatsService.h"
 #include "game/services/ObjectPoolService.h"
 #include "game/tutorial/TutorialController.h"
@@ -57,6 +57,17 @@ orn::GameMgr* Gm() {
 
 void GC() {
     if (IGarbageCollector* gc = seams::GarbageCollector()) gc->GC();
+}
+
+// The HUD view comes from the screens' library, which sits above the flow.
+void AddBattleView(orn::GameMgr& gm) {
+    const auto& make = seams::BattleScreens().MakeBattleView;
+    std::unique_ptr<IBattleView> view = make ? make() : nullptr;
+    if (view == nullptr) {
+        orn::Logger::LogError("no battle view");
+        return;
+    }
+    gm.AddView(std::move(view));
 }
 
 } // namespace
@@ -167,7 +178,7 @@ void BattleState::SwitchSubState(SubState st) {
         if (gm != nullptr) gm->SceneMgr().SetStage(std::make_unique<BattleStage>());
         break;
     case SubState::WaitBattleUIReady:
-        if (gm != nullptr) gm->AddView(std::make_unique<BattleView>());
+        if (gm != nullptr) AddBattleView(*gm);
         break;
     case SubState::Normal:
     case SubState::None:
@@ -241,7 +252,7 @@ void BattleState::Update() {
         }
         break;
     case SubState::WaitBattleUIReady:
-        if (BattleView* v = battleView(); v != nullptr && v->IsReady()) {
+        if (IBattleView* v = battleView(); v != nullptr && v->IsReady()) {
             ConnectBattleView();
             SwitchSubState(SubState::Normal);
             if (pendingSnapshot_) {
@@ -318,12 +329,12 @@ void BattleState::OpMgrOnKeyUp(int key) {
 
 void BattleState::ConnectBattleView() {
     BattleOpMgr* op = opMgr_.Get();
-    BattleView* view = battleView();
+    IBattleView* view = battleView();
     if (op == nullptr || view == nullptr) return;
-    eng::Weak<BattleView> v(view);
+    eng::Weak<IBattleView> v(view);
     viewCaptureToken_ = op->SubscribeCaptureInputAction(
         [v](const std::shared_ptr<orn::InputAction>& a, const BattleOpMgr::MoveParamFn& add) {
-            if (BattleView* bv = v.Get()) bv->CaptureInputAction(a, add);
+            if (IBattleView* bv = v.Get()) bv->CaptureInputAction(a, add);
         });
     if (auto* tutorial = seams::FirstController<TutorialController>()) tutorial->RecordStep("battle_loaded");
 }
@@ -335,7 +346,7 @@ float BattleState::GetCurrentLoadingPercent() const {
     if (subState >= SubState::WaitStageReady)
         if (BattleStage* s = stage()) p += s->LoadingPercent();
     if (subState >= SubState::WaitBattleUIReady)
-        if (BattleView* v = battleView()) p += v->LoadingPercent();
+        if (IBattleView* v = battleView()) p += v->LoadingPercent();
     return p;
 }
 
@@ -368,7 +379,7 @@ void BattleState::OnMatchInfoFetchedEvent(const MatchInfoFetchedEvent& e) {
 
 void BattleState::ApplySnapshot(const MatchInfoFetchedEvent& e) {
     if (BattleStage* s = stage()) s->OnMatchInfoFetchedEvent(e);
-    if (BattleView* v = battleView()) v->OnMatchInfoFetchedEvent(e);
+    if (IBattleView* v = battleView()) v->OnMatchInfoFetchedEvent(e);
 }
 
 void BattleState::OnEnd() {
@@ -397,7 +408,7 @@ void BattleState::OnEnd() {
         gm->SceneMgr().SetOperationMgr(nullptr);
     }
     opMgr_ = nullptr;
-    gm->RemoveView<BattleView>();
+    gm->RemoveView<IBattleView>();
     gm->RemoveView<BattleMatchLoadingView>();
     gm->SceneMgr().SetStage(nullptr);
     if (ObjectPoolService* pools = objectPoolService.Get()) gm->RemoveService(pools);
@@ -427,9 +438,9 @@ void BattleState::DrawStat(std::string& sb) const {
     sb += "\n";
 }
 
-BattleView* BattleState::battleView() const {
+IBattleView* BattleState::battleView() const {
     orn::GameMgr* gm = Gm();
-    return gm != nullptr ? gm->GetView<BattleView>() : nullptr;
+    return gm != nullptr ? gm->GetView<IBattleView>() : nullptr;
 }
 
 BattleMatchLoadingView* BattleState::matchLoadingView() const {

@@ -33,7 +33,7 @@ class SCBattleFetchMatchInfo;
 namespace skarn {
 
 class BattleStage;
-class BattleView;
+class IBattleView;
 class BattleMatchLoadingView;
 class BattleNetworkController;
 class MatchInfoFetchedEvent;
@@ -93,7 +93,7 @@ public:
     bool SndLoaded() const { return sndLoaded; }
     BattleOpMgr* OpMgr() const { return opMgr_.Get(); }
 
-    BattleView* battleView() const;
+    IBattleView* battleView() const;
     BattleMatchLoadingView* matchLoadingView() const;
     BattleStage* stage() const;
     BattleNetworkController* network() const;

@@ -1,6 +1,6 @@
 #include "game/battle/flow/MapEventRecords.h"
 
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "protocol/stage_update.pb.h"
 
 namespace skarn {

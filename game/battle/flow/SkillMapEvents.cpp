@@ -5,7 +5,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorTypeDef.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/skills/SkillSummonComp.h"
 #include "protocol/stage_update.pb.h"
 

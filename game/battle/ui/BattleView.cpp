@@ -17,6 +17,7 @@
 #include "game/battle/ui/BattleCountdownFrameLogic.h"
 #include "game/battle/ui/BattleInfoLogic.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
+#include "game/battle/ui/BattleRoller.h"
 #include "game/battle/ui/BattleScoreBoardLogics.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/battle/ui/BattleTxtFrameLogic.h"
@@ -225,6 +226,13 @@ void BattleView::OnMatchInfoFetchedEvent(const MatchInfoFetchedEvent& e) {
 BattleRoller* BattleView::MoveRoller() const {
     BattleInputFrameLogic* l = InputFrameLogic();
     return l != nullptr ? l->MoveRoller() : nullptr;
+}
+
+void BattleView::WatchFirstMove(std::function<void()> fn) {
+    BattleRoller* roller = MoveRoller();
+    if (roller == nullptr) return;
+    roller->FirstMoveFn.Add(std::move(fn));
+    roller->CheckFirstMove = true;
 }
 
 void BattleView::CloseBattleFrameLogics() {

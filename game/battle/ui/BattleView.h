@@ -13,8 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/app/Modules.h"
-#include "game/battle/flow/BattleContext.h"
+#include "game/battle/flow/BattleScreenSeams.h"
 
 namespace orn {
 class Event;
@@ -39,14 +38,12 @@ class GemCompScoreBoardLogic;
 class MatchInfoFetchedEvent;
 class TurfCompScoreBoardLogic;
 
-class BattleView : public orn::View {
+class BattleView : public IBattleView {
 public:
     static constexpr const char* ARROW = "ui_arrow";
     static constexpr const char* BALL_ARROW = "ui_ball_arrow";
     // MatchLoadingWeight::BATTLE_UI: the view's share of the match loading.
     static constexpr float LOADING_WEIGHT = 10.0f;
-
-    using MoveParamFn = std::function<void(const BattleContext::InputActionParam&)>;
 
     // The frames every match has, in creation order.
     static const std::vector<std::string>& FRAME_ID_LIST();
@@ -62,10 +59,12 @@ public:
 
     // FRAME_ID_LIST with the current mode's score board last.
     std::vector<std::string> FrameList() const;
-    float LoadingPercent() const;
-    bool IsReady();
-    void CaptureInputAction(const std::shared_ptr<orn::InputAction>& action, const MoveParamFn& addParam);
-    void OnMatchInfoFetchedEvent(const MatchInfoFetchedEvent& e);
+    float LoadingPercent() const override;
+    bool IsReady() override;
+    void CaptureInputAction(const std::shared_ptr<orn::InputAction>& action,
+                            const MoveParamFn& addParam) override;
+    void OnMatchInfoFetchedEvent(const MatchInfoFetchedEvent& e) override;
+    void WatchFirstMove(std::function<void()> fn) override;
     void CloseBattleFrameLogics();
     // The input frame's movement joystick, or null before its root loads.
     BattleRoller* MoveRoller() const;

@@ -14,7 +14,7 @@
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/text/TextHelpers.h"
 #include "game/battle/flow/BattleStage.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/skills/SkillActorComps.h"
 #include "game/battle/ui/BattleAnimationHooks.h"
 #include "game/battle/ui/BattleInfoLogic.h"

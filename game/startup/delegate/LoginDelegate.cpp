@@ -30,9 +30,10 @@
 #include "game/battle/flow/BattleProcessController.h"
 #include "game/battle/flow/BattleStageReconnController.h"
 #include "game/battle/flow/BattleStateFactory.h"
-#include "game/battle/flow/MapModel.h"
 #include "game/battle/flow/StageService.h"
+#include "game/battle/map/MapModel.h"
 #include "game/battle/render/BattleParticleRendererController.h"
+#include "game/battle/ui/BattleScreens.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/battle/ui/MatchResultController.h"
 #include "game/battle/ui/MatchResultState.h"
@@ -417,6 +418,7 @@ void LoginDelegate::OnPostLogin() {
     AddView<AchievementBadgeView>();
     AddView<PrivateChatView>();
     AddState<HomeState>();
+    InstallBattleScreens();
     if (orn::GameMgr* gm = Gm()) Register(MakeBattleState(), [gm](auto m) { gm->AddState(std::move(m)); });
     AddState<MatchResultState>();
     InitLoginData();

@@ -19,7 +19,7 @@
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleStage.h"
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 #include "game/battle/render/OrnGroundPaintMesh.h"
 #include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
 #include "game/battle/render/ground/BattleGroundPaint.h"

@@ -13,7 +13,7 @@
 #include "game/battle/actors/MapElementComp.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleNetworkController.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "tests/game/battle/actors/ElementTestSupport.h"
 

@@ -9,8 +9,8 @@
 
 #include "game/battle/actors/ActorTypeDef.h"
 #include "game/battle/actors/CasterPlayer.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/SkillMapEvents.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/skills/SkillSummonComp.h"
 #include "protocol/stage_update.pb.h"
 #include "tests/game/battle/actors/ActorMgrKit.h"

@@ -15,7 +15,7 @@
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/ClientPhxCollisionMask.h"
 #include "game/battle/actors/ColliderEvent.h"
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"

@@ -9,7 +9,7 @@
 
 #include "framework/ui/tween/TweenBezierPosition.h"
 #include "game/battle/actors/GemComp.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "platform/engine/ui/tween/Tweener.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "tests/game/battle/actors/ElementTestSupport.h"

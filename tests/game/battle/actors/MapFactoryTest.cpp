@@ -11,9 +11,9 @@
 #include "game/battle/actors/GemComp.h"
 #include "game/battle/actors/GoalComp.h"
 #include "game/battle/actors/SingleGoLoader.h"
-#include "game/battle/actors/phxBody.h"
-#include "game/battle/actors/phxCollider.h"
 #include "game/battle/flow/BattleSnapshotRecords.h"
+#include "game/battle/physics/phxBody.h"
+#include "game/battle/physics/phxCollider.h"
 #include "tests/game/battle/actors/ElementTestSupport.h"
 
 namespace skarn {

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "game/battle/actors/phx3dGlobal.h"
-#include "game/battle/actors/phxBody.h"
-#include "game/battle/actors/phxCollider.h"
-#include "game/battle/actors/phxFactory.h"
-#include "game/battle/actors/phxWorld.h"
+#include "game/battle/physics/phx3dGlobal.h"
+#include "game/battle/physics/phxBody.h"
+#include "game/battle/physics/phxCollider.h"
+#include "game/battle/physics/phxFactory.h"
+#include "game/battle/physics/phxWorld.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"

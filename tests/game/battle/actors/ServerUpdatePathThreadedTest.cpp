@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "framework/net/stream/StreamAppFactory.h"
+#include "game/battle/actors/EntityComp.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/ClientLerpStrategy.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
 #include "game/battle/flow/StageService.h"
-#include "game/battle/actors/EntityComp.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "protocol/stage_update.pb.h"
 #include "tests/game/battle/actors/ActorMgrKit.h"
 #include "tests/server/stage/MoveBlockEncoder.h"

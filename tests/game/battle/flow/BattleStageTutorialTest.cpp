@@ -14,7 +14,7 @@
 #include "framework/net/stream/StreamMsgRouter.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/MapEvents.h"
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/render/cameras/StartCameras.h"
 #include "game/config/LoginModel.h"

@@ -22,19 +22,21 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/PlayerComp.h"
-#include "game/battle/actors/phxBody.h"
-#include "game/battle/actors/phxFactory.h"
 #include "game/battle/flow/BattleInputStrategies.h"
 #include "game/battle/flow/BattleMatchModel.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleOpMgr.h"
+#include "game/battle/flow/BattleScreenSeams.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/BattleState.h"
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
+#include "game/battle/physics/phxBody.h"
+#include "game/battle/physics/phxFactory.h"
 #include "game/battle/render/cameras/BattleCameraMgr.h"
 #include "game/battle/ui/BattleHudTemplates.h"
 #include "game/battle/ui/BattleInputTemplate.h"
+#include "game/battle/ui/BattleScreens.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/ui/CommonDialog.h"
@@ -123,6 +125,7 @@ protected:
         };
         phx3dGlobal::ResetForTest();
         phx3dGlobal::SetLibraryFileForTest(PHX3D_TEST_LIB);
+        InstallBattleScreens();
         state = gm().AddState(std::make_unique<BattleState>());
         gm().AddState(std::make_unique<NamedState>("MatchResultState"));
         gm().EventMgr().RegisterHandler(orn::GameGeneralEvents::MATCH_LOADING_PERCENT,
@@ -359,6 +362,21 @@ TEST_F(BattleStateTest, AStalledLoadOffersARestartOnce) {
     for (const std::string& l : th().Lines(eng::LogKind::Error))
         lines += l.find("battle loading stalled:") != std::string::npos;
     EXPECT_EQ(lines, 1);
+}
+
+// The HUD view comes from the screens' library: without its maker installed the state says so and waits, and
+// its stall check offers the restart as for a view that never gets ready.
+TEST_F(BattleStateTest, WithoutTheScreensInstalledTheLoadWaitsForTheViewAndStalls) {
+    seams::BattleScreens().MakeBattleView = nullptr;
+    const std::vector<Sub> seen = Load();
+    InstallBattleScreens();
+    EXPECT_EQ(seen.back(), Sub::WaitBattleUIReady);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "no battle view"));
+    EXPECT_EQ(gm().GetView<IBattleView>(), nullptr);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_LT(percents.back(), 100);
+    th().StepFor(BattleState::STALL_SECONDS + 1);
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Error, "battle loading stalled:WaitBattleUIReady"));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "framework/core/sys/SysUtil.h"
 #include "game/battle/actors/ServerStateComp.h"
 #include "game/battle/flow/BattleHelper.h"
-#include "game/battle/flow/Util.h"
+#include "game/battle/map/GroundGeometry.h"
 #include "platform/engine/debug/Debug.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/battle/flow/BattleParams.h"
-#include "game/battle/flow/Const.h"
-#include "game/battle/flow/MapInfo.h"
+#include "game/battle/map/BattleConstants.h"
+#include "game/battle/map/MapInfo.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
 
 namespace skarn::test {

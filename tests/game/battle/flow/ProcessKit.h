@@ -35,6 +35,7 @@
 #include "game/battle/flow/StageService.h"
 #include "game/battle/ui/BattleHudTemplates.h"
 #include "game/battle/ui/BattleInputTemplate.h"
+#include "game/battle/ui/BattleScreens.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/battle/ui/MatchResultController.h"
 #include "game/battle/ui/MatchResultState.h"
@@ -200,6 +201,7 @@ protected:
         bpc->SetMatchLoginTimeoutMs(ANSWER_WAIT_MS);
         home = gm().AddState(std::make_unique<RecordingHome>());
         if (realBattle) {
+            InstallBattleScreens();
             battleState = gm().AddState(std::make_unique<BattleState>());
         } else {
             battle = gm().AddState(std::make_unique<InstantBattleState>());

@@ -2,7 +2,7 @@
 // server, empty and hostile rectangles.
 #include <gtest/gtest.h>
 
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
 
 namespace skarn::test {

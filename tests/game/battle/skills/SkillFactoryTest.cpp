@@ -14,7 +14,7 @@
 #include "game/battle/actors/ClientPhxColliderComp.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/ObjectPoolLoader.h"
-#include "game/battle/actors/phxBody.h"
+#include "game/battle/physics/phxBody.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/skills/EffectBounds.h"
 #include "game/battle/skills/EntityBezierTweenerComp.h"

@@ -262,8 +262,10 @@ TEST_F(BattleViewTest, CapturedActionsReachTheMovementJoystick) {
     BattleRoller* roller = v->MoveRoller();
     ASSERT_NE(roller, nullptr);
     int first = 0;
-    roller->FirstMoveFn.Add([&] { ++first; });
-    roller->CheckFirstMove = true;
+    // As the stage watches it at the start of regular time, through the flow's view of the HUD.
+    IBattleView& hud = *v;
+    hud.WatchFirstMove([&] { ++first; });
+    EXPECT_TRUE(roller->CheckFirstMove);
     std::vector<BattleContext::InputActionParam> got;
     auto add = [&](const BattleContext::InputActionParam& p) { got.push_back(p); };
     // A pad deflection moves the joystick without any touch.

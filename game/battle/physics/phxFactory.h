@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "game/battle/actors/phxTypes.h"
+#include "game/battle/physics/phxTypes.h"
 
 namespace skarn {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/battle/actors/phxTypes.h"
+#include "game/battle/physics/phxTypes.h"
 
 namespace skarn {
 

@@ -1,7 +1,7 @@
 #pragma once
 // 2D geometry on the ground plane (the server's x, y; the scene's x, z at height 0). Angles in degrees,
 // counter-clockwise from +x. Main thread only.
-#include "game/battle/flow/Box.h"
+#include "game/battle/map/GroundBox.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Vector.h"
 

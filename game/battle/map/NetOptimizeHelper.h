@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "game/battle/flow/GridInfo.h"
+#include "game/battle/map/GridInfo.h"
 #include "platform/engine/math/Vector.h"
 
 namespace skarn {

@@ -1,9 +1,9 @@
-#include "game/battle/actors/phxCollider.h"
+#include "game/battle/physics/phxCollider.h"
 
 #include "framework/core/log/Logger.h"
-#include "game/battle/actors/phx3dEntries.h"
-#include "game/battle/actors/phxRegistry.h"
-#include "game/battle/actors/phxWorld.h"
+#include "game/battle/physics/phx3dEntries.h"
+#include "game/battle/physics/phxRegistry.h"
+#include "game/battle/physics/phxWorld.h"
 
 namespace skarn {
 

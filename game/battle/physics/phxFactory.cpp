@@ -1,7 +1,7 @@
-#include "game/battle/actors/phxFactory.h"
+#include "game/battle/physics/phxFactory.h"
 
-#include "game/battle/actors/phxBody.h"
-#include "game/battle/actors/phxCollider.h"
+#include "game/battle/physics/phxBody.h"
+#include "game/battle/physics/phxCollider.h"
 #include "game/data/Tables.h"
 
 namespace skarn {

@@ -1,4 +1,4 @@
-#include "game/battle/actors/phxTypes.h"
+#include "game/battle/physics/phxTypes.h"
 
 #include "framework/core/log/Format.h"
 

@@ -1,4 +1,4 @@
-#include "game/battle/flow/MapModel.h"
+#include "game/battle/map/MapModel.h"
 
 #include "game/data/TableGroups.h"
 #include "game/data/Tables.h"

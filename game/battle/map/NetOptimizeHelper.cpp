@@ -1,4 +1,4 @@
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 
 #include <cmath>
 #include <limits>

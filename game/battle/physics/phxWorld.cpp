@@ -1,9 +1,9 @@
-#include "game/battle/actors/phxWorld.h"
+#include "game/battle/physics/phxWorld.h"
 
 #include "framework/core/log/Logger.h"
-#include "game/battle/actors/phx3dEntries.h"
-#include "game/battle/actors/phxBody.h"
-#include "game/battle/actors/phxRegistry.h"
+#include "game/battle/physics/phx3dEntries.h"
+#include "game/battle/physics/phxBody.h"
+#include "game/battle/physics/phxRegistry.h"
 
 namespace skarn {
 

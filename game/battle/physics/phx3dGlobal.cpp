@@ -1,4 +1,4 @@
-#include "game/battle/actors/phx3dGlobal.h"
+#include "game/battle/physics/phx3dGlobal.h"
 
 #include <dlfcn.h>
 
@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "framework/core/log/Logger.h"
-#include "game/battle/actors/phx3dEntries.h"
-#include "game/battle/actors/phxRegistry.h"
+#include "game/battle/physics/phx3dEntries.h"
+#include "game/battle/physics/phxRegistry.h"
 
 namespace skarn {
 

@@ -3,7 +3,7 @@
 // Binding-internal.
 #include <cstddef>
 
-#include "game/battle/actors/phx3dGlobal.h"
+#include "game/battle/physics/phx3dGlobal.h"
 #include "platform/phx3d/include/phx3d.h"
 
 #define SKARN_PHX_ENTRIES(X) \

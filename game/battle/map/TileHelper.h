@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "framework/core/math/Int2.h"
-#include "game/battle/flow/TileRect.h"
+#include "game/battle/map/TileRect.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vector.h"
 

@@ -1,4 +1,4 @@
-#include "game/battle/flow/MapInfo.h"
+#include "game/battle/map/MapInfo.h"
 
 #include <limits>
 #include <type_traits>
@@ -7,7 +7,6 @@
 
 #include "framework/core/log/Logger.h"
 #include "framework/core/math/CheckedNumbers.h"
-#include "game/battle/flow/BattleMapData.h"
 
 namespace skarn {
 

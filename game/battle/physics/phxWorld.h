@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/battle/actors/phxTypes.h"
+#include "game/battle/physics/phxTypes.h"
 
 namespace skarn {
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <string>
 
-#include "game/battle/actors/phx3dException.h"
+#include "game/battle/physics/phx3dException.h"
 
 namespace skarn {
 

@@ -1,4 +1,4 @@
-#include "game/battle/flow/Util.h"
+#include "game/battle/map/GroundGeometry.h"
 
 #include <cmath>
 #include <random>

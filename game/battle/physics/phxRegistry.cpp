@@ -1,8 +1,8 @@
-#include "game/battle/actors/phxRegistry.h"
+#include "game/battle/physics/phxRegistry.h"
 
-#include "game/battle/actors/phxBody.h"
-#include "game/battle/actors/phxCollider.h"
-#include "game/battle/actors/phxWorld.h"
+#include "game/battle/physics/phxBody.h"
+#include "game/battle/physics/phxCollider.h"
+#include "game/battle/physics/phxWorld.h"
 
 namespace skarn {
 

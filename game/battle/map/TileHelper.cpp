@@ -1,9 +1,9 @@
-#include "game/battle/flow/TileHelper.h"
+#include "game/battle/map/TileHelper.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "game/battle/flow/NetOptimizeHelper.h"
+#include "game/battle/map/NetOptimizeHelper.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/Tables.h"
 #include "protocol/stage_setup.pb.h"
