@@ -61,6 +61,11 @@ orn::HttpHandler ToastOnSuccess(const char* textId) {
 
 } // namespace
 
+FriendInfoItem::FriendInfoItem() : _registered(&seams::GameBus) {}
+
+FriendInfoItem::FriendInfoItem(const FriendInfoItem& o)
+    : orn::OrnDynamicScrollViewItem(o), _registered(&seams::GameBus) {}
+
 FriendInfoItem::~FriendInfoItem() {
     UnRegisterHandlers();
 }
@@ -112,11 +117,8 @@ void FriendInfoItem::Cache() {
     bind(_acceptButton, &FriendInfoItem::OnAcceptClicked);
     bind(_rejectButton, &FriendInfoItem::OnRejectClicked);
     bind(_removeButton, &FriendInfoItem::OnRemoveClicked);
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(ChatController::EVENT_SEND_GIFT_SUCCESS,
-                                       orn::EventMgr::EventHandler(this, &FriendInfoItem::OnSendGiftSuccess));
-        _registered = true;
-    }
+    _registered.Register(
+        {{ChatController::EVENT_SEND_GIFT_SUCCESS, {this, &FriendInfoItem::OnSendGiftSuccess}}});
     _cached = true;
 }
 
@@ -245,11 +247,7 @@ void FriendInfoItem::UnRegisterHandlers() {
     for (const auto* b : {&_playerPortraitButton, &_giftButton, &_chatButton, &_acceptButton, &_rejectButton,
                           &_removeButton})
         if (eng::Button* button = b->Get()) button->onClick.RemoveAllListeners();
-    if (!_registered) return;
-    _registered = false;
-    if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(ChatController::EVENT_SEND_GIFT_SUCCESS,
-                                         orn::EventMgr::EventHandler(this, &FriendInfoItem::OnSendGiftSuccess));
+    _registered.Unregister();
 }
 
 } // namespace skarn
