@@ -18,10 +18,8 @@
 #include "game/ui/QueuedFrameOpen.h"
 
 namespace eng {
-class SceneObject;
-class Text;
 class Toggle;
-} // namespace eng
+}
 
 namespace skarn {
 

@@ -20,12 +20,6 @@ namespace orn {
 class OrnImage;
 }
 
-namespace eng {
-class Button;
-class SceneObject;
-class Text;
-} // namespace eng
-
 namespace skarn {
 
 class CommonPopupData : public CommonBoxData {};
