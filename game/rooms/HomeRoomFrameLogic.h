@@ -77,7 +77,6 @@ public:
 private:
     void RegisterEventHandler();
     void UnregisterEventHandler();
-    // Calls f(event, handler) for each bus event the screen listens to, in registration order.
     void AddOrRemoveItem();
     void Fill(std::vector<std::unique_ptr<HomeRoomItem>>& list, eng::SceneObject* tpl, eng::SceneObject* parent,
               std::int32_t base, bool matchLoc);

@@ -108,7 +108,6 @@ private:
     eng::SceneObject* Root() const;
     void RegisterHandlers();
     void UnregisterHandlers();
-    // Calls f(event, handler) for each bus event the screen listens to, in registration order.
     void InitMatchPlayerItems();
     void UpdateOwner();
     void UpdateOpItem(std::string_view op);
