@@ -13,6 +13,7 @@
 #include "framework/net/http/HttpRouter.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
 #include "game/data/FriendData.h"
+#include "game/ui/SeamLookup.h"
 #include "protocol/social.pb.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
@@ -41,7 +42,6 @@ using lobby::IsGroup;
 using lobby::MatchType;
 using lobby::RoomModel;
 using lobby::Show;
-using seams::Gm;
 
 bool AllReady(const CounterpartTableInfo::MemberList& team) {
     for (const auto& m : team)
@@ -51,7 +51,7 @@ bool AllReady(const CounterpartTableInfo::MemberList& team) {
 
 } // namespace
 
-HomeRoomFrameLogic::HomeRoomFrameLogic() = default;
+HomeRoomFrameLogic::HomeRoomFrameLogic() : eventsRegistered(&seams::GameBus) {}
 
 HomeRoomFrameLogic::~HomeRoomFrameLogic() {
     UnregisterEventHandler();
@@ -105,30 +105,14 @@ void HomeRoomFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     cached = true;
 }
 
-template <typename F> void HomeRoomFrameLogic::ForEachHandler(F&& f) {
-    f(GGE::ROOM_INFO_UPDATED, orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnRoomInfoUpdated));
-    f(GGE::CURRENT_RID_CHANGED, orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnCurrentRIDChanged));
-    f(GGE::MATCH_ACTIVATED, orn::EventMgr::EventHandler(this, &HomeRoomFrameLogic::OnMatchActivated));
-}
-
 void HomeRoomFrameLogic::RegisterEventHandler() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || eventsRegistered) return;
-    eventsRegistered = true;
-    orn::EventMgr& ev = gm->EventMgr();
-    ForEachHandler(
-        [&ev](std::string_view name, const orn::EventMgr::EventHandler& h) { ev.RegisterHandler(name, h); });
+    eventsRegistered.Register({{GGE::ROOM_INFO_UPDATED, {this, &HomeRoomFrameLogic::OnRoomInfoUpdated}},
+                               {GGE::CURRENT_RID_CHANGED, {this, &HomeRoomFrameLogic::OnCurrentRIDChanged}},
+                               {GGE::MATCH_ACTIVATED, {this, &HomeRoomFrameLogic::OnMatchActivated}}});
 }
 
 void HomeRoomFrameLogic::UnregisterEventHandler() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || !eventsRegistered) return;
-    eventsRegistered = false;
-    orn::EventMgr& ev = gm->EventMgr();
-    ForEachHandler(
-        [&ev](std::string_view name, const orn::EventMgr::EventHandler& h) {
-            ev.UnRegisterHandler(name, h);
-        });
+    eventsRegistered.Unregister();
 }
 
 void HomeRoomFrameLogic::OnPreShow(Callback frameEnterShow) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "platform/engine/scene/Object.h"
 
@@ -76,8 +77,6 @@ public:
 private:
     void RegisterEventHandler();
     void UnregisterEventHandler();
-    // Calls f(event, handler) for each bus event the screen listens to, in registration order.
-    template <typename F> void ForEachHandler(F&& f);
     void AddOrRemoveItem();
     void Fill(std::vector<std::unique_ptr<HomeRoomItem>>& list, eng::SceneObject* tpl, eng::SceneObject* parent,
               std::int32_t base, bool matchLoc);
@@ -112,7 +111,7 @@ private:
     std::shared_ptr<const std::vector<std::shared_ptr<const orn::ScrollElement>>> lastFriends;
     RoomState curState = RoomState::Init;
     bool cached = false;
-    bool eventsRegistered = false;
+    orn::HandlerSet eventsRegistered;
 };
 
 } // namespace skarn

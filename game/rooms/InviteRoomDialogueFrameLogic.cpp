@@ -20,6 +20,7 @@
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/ui/Graphic.h"
@@ -55,6 +56,8 @@ orn::GUIFrameInfoPtr InviteRoomDialogueFrameLogic::MakeFrameInfo() {
     return info;
 }
 
+InviteRoomDialogueFrameLogic::InviteRoomDialogueFrameLogic() : registered(&seams::GameBus) {}
+
 InviteRoomDialogueFrameLogic::~InviteRoomDialogueFrameLogic() {
     orn::CoroutineMgr::ClearTimeout(releaseJob);
     UnregisterEvents();
@@ -72,10 +75,8 @@ void InviteRoomDialogueFrameLogic::OnRootLoaded(const std::string&, std::int32_t
         b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnClickBtnAccept(); }));
     if (eng::Button* b = btnDeny.Get())
         b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnClickBtnDeny(); }));
-    if (orn::GameMgr* gm = Gm(); gm != nullptr && !registered) {
-        registered = true;
-        gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::ROOM_INVITE,
-                                       orn::EventMgr::EventHandler(this, &InviteRoomDialogueFrameLogic::OnRoomInvite));
+    if (registered.Register(
+            {{orn::GameGeneralEvents::ROOM_INVITE, {this, &InviteRoomDialogueFrameLogic::OnRoomInvite}}})) {
         // Invitations kept while no dialog listened: after this load, not inside it.
         orn::CoroutineMgr::ClearTimeout(releaseJob);
         releaseJob = orn::CoroutineMgr::EndOfFrame(orn::SafeAction::Wrap<>(this, [] {
@@ -85,11 +86,7 @@ void InviteRoomDialogueFrameLogic::OnRootLoaded(const std::string&, std::int32_t
 }
 
 void InviteRoomDialogueFrameLogic::UnregisterEvents() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || !registered) return;
-    registered = false;
-    gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::ROOM_INVITE,
-                                     orn::EventMgr::EventHandler(this, &InviteRoomDialogueFrameLogic::OnRoomInvite));
+    registered.Unregister();
 }
 
 void InviteRoomDialogueFrameLogic::OnRoomInvite(const orn::Event& e) {

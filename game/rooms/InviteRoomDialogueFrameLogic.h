@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/rooms/InviteInfo.h"
@@ -34,6 +35,7 @@ public:
     // The dialog's descriptor: on "ui_global", not persistent, with a new logic.
     static orn::GUIFrameInfoPtr MakeFrameInfo();
 
+    InviteRoomDialogueFrameLogic();
     ~InviteRoomDialogueFrameLogic() override;
 
     void OnInitialize() override {}
@@ -62,7 +64,7 @@ private:
     eng::Weak<eng::Text> btnDenyText;
     std::optional<InviteInfo> curInvite;
     std::int64_t startTime = 0;
-    bool registered = false;
+    orn::HandlerSet registered;
     bool holding = false; // shown an invitation the queue waits on
     orn::CoroutineMgr::TimeoutHandle releaseJob;
 };

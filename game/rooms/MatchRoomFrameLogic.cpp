@@ -18,6 +18,7 @@
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/ui/CommonDialog.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/anim/Animator.h"
@@ -31,7 +32,6 @@ namespace {
 using GGE = orn::GameGeneralEvents;
 using lobby::Controller;
 using lobby::RoomModel;
-using seams::Gm;
 
 constexpr const char* TOP_BAR_FRAME_ID = "ui_top_bar";
 
@@ -41,7 +41,7 @@ void Fire(eng::SceneObject* o, std::string_view trigger) {
 
 } // namespace
 
-MatchRoomFrameLogic::MatchRoomFrameLogic() {
+MatchRoomFrameLogic::MatchRoomFrameLogic() : isHandlerRegistered(&seams::GameBus) {
     matchingFailedErr.insert_or_assign(0, "");
     matchingFailedErr.insert_or_assign(1, "ID_MATCH_ROOM_FAILED_DIALOG_CONTENT_SERVER_ISSUE");
     matchingFailedErr.insert_or_assign(2, "ID_MATCH_ROOM_FAILED_DIALOG_CONTENT_DATA_NOT_MATCH");
@@ -147,31 +147,15 @@ void MatchRoomFrameLogic::DestroyItems() {
     if (right) right->Destroy();
 }
 
-template <typename F> void MatchRoomFrameLogic::ForEachHandler(F&& f) {
-    f(GGE::MATCH_GROUP_INFO_UPDATED,
-      orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchGroupInfoUpdated));
-    f(GGE::MATCH_ROOM_KICKED, orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchGroupKicked));
-    f(GGE::MATCH_ROOM_FAILED, orn::EventMgr::EventHandler(this, &MatchRoomFrameLogic::OnMatchRoomFailed));
-}
-
 void MatchRoomFrameLogic::RegisterHandlers() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || isHandlerRegistered) return;
-    isHandlerRegistered = true;
-    orn::EventMgr& ev = gm->EventMgr();
-    ForEachHandler(
-        [&ev](std::string_view name, const orn::EventMgr::EventHandler& h) { ev.RegisterHandler(name, h); });
+    isHandlerRegistered.Register(
+        {{GGE::MATCH_GROUP_INFO_UPDATED, {this, &MatchRoomFrameLogic::OnMatchGroupInfoUpdated}},
+         {GGE::MATCH_ROOM_KICKED, {this, &MatchRoomFrameLogic::OnMatchGroupKicked}},
+         {GGE::MATCH_ROOM_FAILED, {this, &MatchRoomFrameLogic::OnMatchRoomFailed}}});
 }
 
 void MatchRoomFrameLogic::UnregisterHandlers() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || !isHandlerRegistered) return;
-    isHandlerRegistered = false;
-    orn::EventMgr& ev = gm->EventMgr();
-    ForEachHandler(
-        [&ev](std::string_view name, const orn::EventMgr::EventHandler& h) {
-            ev.UnRegisterHandler(name, h);
-        });
+    isHandlerRegistered.Unregister();
 }
 
 // ---- room data ----

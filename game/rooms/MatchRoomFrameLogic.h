@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "framework/core/containers/OrderedMap.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/rooms/CounterpartTableInfo.h"
 #include "platform/engine/scene/Object.h"
@@ -92,7 +93,7 @@ public:
     bool ShowFriendList() const { return showFriendList; }
     bool IsMatchStart() const { return isMatchStart; }
     bool IsMatchQuit() const { return isMatchQuit; }
-    bool IsHandlerRegistered() const { return isHandlerRegistered; }
+    bool IsHandlerRegistered() const { return isHandlerRegistered.Registered(); }
     bool IsInvitingFriend() const { return isInvitingFriend; }
     const std::function<void()>& EnterBattleCb() const { return enterBattleCb; }
     bool IsNewRoom() const { return isNewRoom; }
@@ -107,8 +108,6 @@ private:
     eng::SceneObject* Root() const;
     void RegisterHandlers();
     void UnregisterHandlers();
-    // Calls f(event, handler) for each bus event the screen listens to, in registration order.
-    template <typename F> void ForEachHandler(F&& f);
     void InitMatchPlayerItems();
     void UpdateOwner();
     void UpdateOpItem(std::string_view op);
@@ -126,7 +125,7 @@ private:
     bool showFriendList = false;
     bool isMatchStart = false;
     bool isMatchQuit = false;
-    bool isHandlerRegistered = false;
+    orn::HandlerSet isHandlerRegistered;
     bool isInvitingFriend = false;
     bool isNewRoom = false;
     int resets = 0;

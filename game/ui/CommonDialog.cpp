@@ -3,7 +3,6 @@
 #include "framework/core/log/ToText.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/images/OrnImage.h"
-#include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/ui/Graphic.h"
@@ -61,28 +60,13 @@ void CommonDialogLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     orn::GUIFrame* f = Owner();
     eng::SceneObject* root = f ? f->Root() : nullptr;
     if (root == nullptr) return;
-    titleText_ = ui::FindComp<eng::Text>(root, "Title/Text");
-    contentText_ = ui::FindComp<eng::Text>(root, "Body/Content");
-    remarkText_ = ui::FindComp<eng::Text>(root, "Body/Remark");
-    redeemer_ = ui::FindObj(root, "Body/Redeemer");
+    FindParts(*root);
     redeemers_ = ui::FindObj(root, "Body/Redeemers");
     toggle_ = ui::FindComp<eng::Toggle>(root, "Body/ToggleWrapper/Toggle");
     toggleLabel_ = ui::FindComp<eng::Text>(root, "Body/ToggleWrapper/Toggle/Label");
-    cancelButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Cancel");
-    confirmButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Confirm");
-    purchaseButton_ = ui::FindComp<PriceButton>(root, "BottomButtons/Purchase");
-    cancelWeak_ = cancelButton_;
-    confirmWeak_ = confirmButton_;
-    purchaseWeak_ = purchaseButton_;
-    if (cancelButton_)
-        cancelButton_->onClick.AddListener([this] { OnButton(&CommonDialogData::CancelButtonData); });
-    if (confirmButton_)
-        confirmButton_->onClick.AddListener([this] { OnButton(&CommonDialogData::ConfirmButtonData); });
-    if (purchaseButton_)
-        purchaseButton_->SetClickCallback([this] { OnButton(&CommonDialogData::PurchaseButtonData); });
 }
 
-void CommonDialogLogic::OnButton(CommonDialogData::ButtonPtr CommonDialogData::*entry) {
+void CommonDialogLogic::OnButton(ButtonEntry entry) {
     if (!data_) return;
     CommonDialogData::ButtonPtr b = (*data_).*entry;
     if (!b) return;
@@ -187,20 +171,7 @@ void CommonDialogLogic::UpdateView() {
         }
     }
 
-    // Buttons.
-    auto caption = [](eng::Button* b, const CommonDialogData::ButtonPtr& e) {
-        if (b == nullptr) return;
-        b->sceneObject()->SetActive(e != nullptr);
-        if (!e) return;
-        if (auto* t = ui::FindComp<eng::Text>(b->sceneObject(), "IconText/Text")) t->SetText(e->ButtonText);
-    };
-    caption(cancelButton_, d.CancelButtonData);
-    caption(confirmButton_, d.ConfirmButtonData);
-    if (purchaseButton_) {
-        purchaseButton_->sceneObject()->SetActive(d.PurchaseButtonData != nullptr);
-        if (d.PurchaseButtonData)
-            purchaseButton_->SetData(d.PurchaseButtonData->ButtonText, d.PurchaseButtonData->RedeemerData);
-    }
+    ShowButtons(d);
 }
 
 void CommonDialogNetHook::Open(const orn::NetDialogData& data) {
@@ -213,12 +184,7 @@ void CommonDialogNetHook::Open(const orn::NetDialogData& data) {
 }
 
 void CommonDialogLogic::OnDestroy() {
-    if (cancelButton_ == nullptr && cancelWeak_.Get() == nullptr) return;
-    if (eng::Button* b = cancelWeak_.Get()) b->onClick.RemoveAllListeners();
-    if (eng::Button* b = confirmWeak_.Get()) b->onClick.RemoveAllListeners();
-    if (PriceButton* p = purchaseWeak_.Get()) p->SetClickCallback(nullptr);
-    cancelButton_ = confirmButton_ = nullptr;
-    purchaseButton_ = nullptr;
+    ReleaseButtons();
 }
 
 } // namespace skarn

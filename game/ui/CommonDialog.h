@@ -13,53 +13,27 @@
 #include <string>
 
 #include "framework/net/NetHooks.h"
-#include "framework/ui/frames/GUIFrame.h"
 #include "game/data/RedeemerData.h"
+#include "game/ui/CommonBox.h"
 #include "game/ui/QueuedFrameOpen.h"
 
 namespace eng {
-class Button;
-class SceneObject;
-class Text;
 class Toggle;
-} // namespace eng
+}
 
 namespace skarn {
 
-class PriceButton;
-
-class CommonDialogData {
+class CommonDialogData : public CommonBoxData {
 public:
-    class ButtonData {
-    public:
-        ButtonData(std::string text, std::function<void()> callback, bool closeAfterClicked,
-                   RedeemerDataPtr redeemer)
-            : ButtonText(std::move(text)), ButtonCallback(std::move(callback)),
-              CloseAfterClicked(closeAfterClicked), RedeemerData(std::move(redeemer)) {}
-        std::string ButtonText;
-        std::function<void()> ButtonCallback;
-        bool CloseAfterClicked = false;
-        RedeemerDataPtr RedeemerData;
-    };
-    using ButtonPtr = std::shared_ptr<ButtonData>;
-
-    std::string Title;
-    std::string Content;
-    std::string Remark;
-    RedeemerDataPtr RedeemerData;
     RedeemerDataList RedeemerIcons;
     bool ToggleValue = false;
     std::string Togglelabel;
     std::function<void(bool)> ToggleOnValueChanged;
-    ButtonPtr CancelButtonData;
-    ButtonPtr ConfirmButtonData;
-    ButtonPtr PurchaseButtonData;
     bool PlayAnim = false;
 };
 using CommonDialogDataPtr = std::shared_ptr<CommonDialogData>;
 
-class CommonDialogLogic : public orn::GUIFrameLogic,
-                          public eng::Tracked,
+class CommonDialogLogic : public CommonBoxLogic,
                           public QueuedFrameOpen<CommonDialogLogic, CommonDialogData>,
                           public std::enable_shared_from_this<CommonDialogLogic> {
 public:
@@ -80,21 +54,12 @@ public:
     void OnDestroy() override;
 
 private:
-    void OnButton(CommonDialogData::ButtonPtr CommonDialogData::*entry);
+    void OnButton(ButtonEntry entry) override;
     void UpdateView();
 
-    eng::Text* titleText_ = nullptr;
-    eng::Text* contentText_ = nullptr;
-    eng::Text* remarkText_ = nullptr;
-    eng::SceneObject* redeemer_ = nullptr;
     eng::SceneObject* redeemers_ = nullptr;
     eng::Toggle* toggle_ = nullptr;
     eng::Text* toggleLabel_ = nullptr;
-    eng::Button* cancelButton_ = nullptr;
-    eng::Button* confirmButton_ = nullptr;
-    PriceButton* purchaseButton_ = nullptr;
-    eng::Weak<eng::Button> cancelWeak_, confirmWeak_;
-    eng::Weak<PriceButton> purchaseWeak_;
 };
 
 // The HTTP client stack's common-dialog hook, shown as this dialog: one confirm button with the action.

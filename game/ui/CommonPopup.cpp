@@ -4,7 +4,6 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/images/OrnImage.h"
 #include "game/ui/FrameOpenQueue.h"
-#include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/ui/Graphic.h"
@@ -49,34 +48,19 @@ void CommonPopupLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     orn::GUIFrame* f = Owner();
     eng::SceneObject* root = f ? f->Root() : nullptr;
     if (root == nullptr) return;
-    titleText_ = ui::FindComp<eng::Text>(root, "Title/Text");
-    contentText_ = ui::FindComp<eng::Text>(root, "Body/Content");
-    remarkText_ = ui::FindComp<eng::Text>(root, "Body/Remark");
-    redeemer_ = ui::FindObj(root, "Body/Redeemer");
+    FindParts(*root);
     redeemerIcon_ = ui::FindComp<orn::OrnImage>(root, "Body/Redeemer/Image");
     redeemerQuantity_ = ui::FindComp<eng::Text>(root, "Body/Redeemer/Text");
-    cancelButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Cancel");
-    confirmButton_ = ui::FindComp<eng::Button>(root, "BottomButtons/Confirm");
-    purchaseButton_ = ui::FindComp<PriceButton>(root, "BottomButtons/Purchase");
     eng::Button* close = ui::FindComp<eng::Button>(root, "Title/CloseButton");
     closeWeak_ = close;
-    cancelWeak_ = cancelButton_;
-    confirmWeak_ = confirmButton_;
-    purchaseWeak_ = purchaseButton_;
     if (close) close->onClick.AddListener([this] { CloseSelf(); });
-    if (cancelButton_)
-        cancelButton_->onClick.AddListener([this] { OnButton(&CommonPopupData::CancelButtonData); });
-    if (confirmButton_)
-        confirmButton_->onClick.AddListener([this] { OnButton(&CommonPopupData::ConfirmButtonData); });
-    if (purchaseButton_)
-        purchaseButton_->SetClickCallback([this] { OnButton(&CommonPopupData::PurchaseButtonData); });
 }
 
 void CommonPopupLogic::CloseSelf() {
     if (orn::GUIFrameMgr* fm = seams::FrameMgr()) fm->Close(RES_ID, nullptr, true);
 }
 
-void CommonPopupLogic::OnButton(CommonPopupData::ButtonPtr CommonPopupData::*entry) {
+void CommonPopupLogic::OnButton(ButtonEntry entry) {
     if (closing_ || !data_) return;
     CommonPopupData::ButtonPtr b = (*data_).*entry;
     if (!b) return;
@@ -112,28 +96,12 @@ void CommonPopupLogic::OnTransitionInBegin() {
     } else {
         ui::SetActive(redeemer_, false);
     }
-    auto caption = [](eng::Button* b, const CommonPopupData::ButtonPtr& e) {
-        if (b == nullptr) return;
-        b->sceneObject()->SetActive(e != nullptr);
-        if (!e) return;
-        if (auto* t = ui::FindComp<eng::Text>(b->sceneObject(), "IconText/Text")) t->SetText(e->ButtonText);
-    };
-    caption(cancelButton_, d.CancelButtonData);
-    caption(confirmButton_, d.ConfirmButtonData);
-    if (purchaseButton_) {
-        if (d.PurchaseButtonData)
-            purchaseButton_->SetData(d.PurchaseButtonData->ButtonText, d.PurchaseButtonData->RedeemerData);
-        purchaseButton_->sceneObject()->SetActive(d.PurchaseButtonData != nullptr);
-    }
+    ShowButtons(d);
 }
 
 void CommonPopupLogic::OnDestroy() {
     if (eng::Button* b = closeWeak_.Get()) b->onClick.RemoveAllListeners();
-    if (eng::Button* b = cancelWeak_.Get()) b->onClick.RemoveAllListeners();
-    if (eng::Button* b = confirmWeak_.Get()) b->onClick.RemoveAllListeners();
-    if (PriceButton* p = purchaseWeak_.Get()) p->SetClickCallback(nullptr);
-    cancelButton_ = confirmButton_ = nullptr;
-    purchaseButton_ = nullptr;
+    ReleaseButtons();
 }
 
 void CommonInfoPopupLogic::Open(const std::string& title, const std::string& content) {

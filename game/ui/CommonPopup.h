@@ -13,50 +13,19 @@
 #include <string>
 
 #include "framework/ui/frames/GUIFrame.h"
-#include "game/data/RedeemerData.h"
+#include "game/ui/CommonBox.h"
 #include "game/ui/QueuedFrameOpen.h"
 
 namespace orn {
 class OrnImage;
 }
 
-namespace eng {
-class Button;
-class SceneObject;
-class Text;
-} // namespace eng
-
 namespace skarn {
 
-class PriceButton;
-
-class CommonPopupData {
-public:
-    class ButtonData {
-    public:
-        ButtonData(std::string text, std::function<void()> callback, bool closeAfterClicked,
-                   RedeemerDataPtr redeemer)
-            : ButtonText(std::move(text)), ButtonCallback(std::move(callback)),
-              CloseAfterClicked(closeAfterClicked), RedeemerData(std::move(redeemer)) {}
-        std::string ButtonText;
-        std::function<void()> ButtonCallback;
-        bool CloseAfterClicked = false;
-        RedeemerDataPtr RedeemerData;
-    };
-    using ButtonPtr = std::shared_ptr<ButtonData>;
-
-    std::string Title;
-    std::string Content;
-    std::string Remark;
-    RedeemerDataPtr RedeemerData;
-    ButtonPtr CancelButtonData;
-    ButtonPtr ConfirmButtonData;
-    ButtonPtr PurchaseButtonData;
-};
+class CommonPopupData : public CommonBoxData {};
 using CommonPopupDataPtr = std::shared_ptr<CommonPopupData>;
 
-class CommonPopupLogic : public orn::GUIFrameLogic,
-                         public eng::Tracked,
+class CommonPopupLogic : public CommonBoxLogic,
                          public QueuedFrameOpen<CommonPopupLogic, CommonPopupData>,
                          public std::enable_shared_from_this<CommonPopupLogic> {
 public:
@@ -72,22 +41,14 @@ public:
     void OnDestroy() override;
 
 private:
-    void OnButton(CommonPopupData::ButtonPtr CommonPopupData::*entry);
+    void OnButton(ButtonEntry entry) override;
     void CloseSelf();
 
     bool closing_ = false; // a closing click was taken since the last show
 
-    eng::Text* titleText_ = nullptr;
-    eng::Text* contentText_ = nullptr;
-    eng::Text* remarkText_ = nullptr;
-    eng::SceneObject* redeemer_ = nullptr;
     orn::OrnImage* redeemerIcon_ = nullptr;
     eng::Text* redeemerQuantity_ = nullptr;
-    eng::Button* cancelButton_ = nullptr;
-    eng::Button* confirmButton_ = nullptr;
-    PriceButton* purchaseButton_ = nullptr;
-    eng::Weak<eng::Button> closeWeak_, cancelWeak_, confirmWeak_;
-    eng::Weak<PriceButton> purchaseWeak_;
+    eng::Weak<eng::Button> closeWeak_;
 };
 
 class CommonInfoPopupLogic : public orn::GUIFrameLogic {

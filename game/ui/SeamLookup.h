@@ -11,6 +11,11 @@ inline orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app ? app->GetGameMgr() : nullptr;
 }
+// The game manager's bus, or null.
+inline orn::EventMgr* GameBus() {
+    orn::GameMgr* gm = Gm();
+    return gm ? &gm->EventMgr() : nullptr;
+}
 template <class T> T* FirstModel() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->GetModel<T>() : nullptr;

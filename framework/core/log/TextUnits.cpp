@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "framework/core/log/Utf8.h"
+
 namespace orn::TextUnits {
 namespace {
 
@@ -12,42 +14,16 @@ bool IsContinuation(unsigned char c) {
     return (c >> 6) == 0x2;
 }
 
+inline Utf8::Step Step(std::string_view s, std::size_t i) {
+    return Utf8::Decode<Utf8::Form::Structural>(reinterpret_cast<const unsigned char*>(s.data()) + i,
+                                                s.size() - i);
+}
+
+// A bad sequence is read one byte at a time: each of its bytes is a U+FFFD of its own.
 inline char32_t Decode(std::string_view s, std::size_t& i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len = 1;
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    if ((c >> 5) == 0x6) {
-        len = 2;
-    } else if ((c >> 4) == 0xE) {
-        len = 3;
-    } else if ((c >> 3) == 0x1E) {
-        len = 4;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t v = c & (0xFF >> (len + 1));
-    for (std::size_t k = 1; k < len; ++k) {
-        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if (!IsContinuation(cc)) {
-            ++i;
-            return 0xFFFD;
-        }
-        v = (v << 6) | (cc & 0x3F);
-    }
-    if (v > 0x10FFFF) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += len;
-    return v;
+    const Utf8::Step st = Step(s, i);
+    i += st.ok ? st.len : 1;
+    return st.cp;
 }
 
 template <typename W> std::size_t FirstDiff(const char* a, const char* b) {
@@ -80,17 +56,6 @@ std::size_t CommonPrefix(std::string_view a, std::string_view b) {
     return i;
 }
 
-// The byte length of the well-formed sequence at s[i] as the decoder reads it, 0 for one it reads as a bad
-// byte.
-// Sequence length by lead byte as the decoder reads it; 0 for a byte that starts none (continuation bytes,
-// F5..FF). F4 is checked further.
-constexpr std::array<std::uint8_t, 256> kLeadLength = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = c < 0x80 ? 1 : c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
-    return t;
-}();
-
 // Lead bytes in UTF-16 order: EE and EF (U+E000..U+FFFF) after F0..F4 (supplementary, first unit a
 // surrogate); every other byte keeps its place.
 constexpr std::array<std::uint16_t, 256> kOrderKey = [] {
@@ -100,18 +65,11 @@ constexpr std::array<std::uint16_t, 256> kOrderKey = [] {
     return t;
 }();
 
+// The byte length of the well-formed sequence at s[i] as the decoder reads it, 0 for one it reads as a bad
+// byte.
 std::size_t WellFormedLength(std::string_view s, std::size_t i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const std::size_t len = kLeadLength[c];
-    if (len <= 1) return len;
-    if (i + len > s.size()) return 0;
-    // The bytes after the lead, each tested once whatever the length (indices stay inside the sequence).
-    const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-    const unsigned char c2 = static_cast<unsigned char>(s[i + (len > 2 ? 2 : 1)]);
-    const unsigned char c3 = static_cast<unsigned char>(s[i + len - 1]);
-    // c ^ 0x80 has both top bits clear exactly for a continuation byte.
-    const bool ok = (((c1 ^ 0x80) | (c2 ^ 0x80) | (c3 ^ 0x80)) & 0xC0) == 0 && !(c == 0xF4 && c1 > 0x8F);
-    return ok ? len : 0;
+    const Utf8::Step st = Step(s, i);
+    return st.ok ? st.len : 0;
 }
 
 char32_t FoldAscii(char32_t cp) {

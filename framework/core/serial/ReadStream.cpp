@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/core/log/Utf8.h"
 #include "framework/core/sys/SysUtil.h"
 #include "platform/engine/debug/Debug.h"
 
@@ -10,41 +11,6 @@ namespace orn {
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
-
-// For a sequence starting with a byte >= 0x80: its length when it is well formed, else 0 with `bad` set to
-// the length of its maximal invalid subpart (which becomes one U+FFFD).
-std::size_t ValidSequence(const unsigned char* s, std::size_t avail, std::size_t& bad) {
-    unsigned char c = s[0];
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 3;
-        if (c == 0xE0)
-            lo = 0xA0; // overlong
-        else if (c == 0xED)
-            hi = 0x9F; // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 4;
-        if (c == 0xF0)
-            lo = 0x90; // overlong
-        else if (c == 0xF4)
-            hi = 0x8F; // above U+10FFFF
-    } else {
-        bad = 1;
-        return 0;
-    }
-    std::size_t i = 1;
-    for (; i < need; ++i) {
-        if (i >= avail) break;
-        unsigned char b = s[i];
-        if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
-    }
-    if (i == need) return need;
-    bad = i; // the maximal subpart: lead plus the continuation bytes that were still acceptable
-    return 0;
-}
 
 } // namespace
 
@@ -65,15 +31,15 @@ void AppendUtf8Sanitized(std::string& out, std::string_view bytes) {
             ++i;
             continue;
         }
-        std::size_t bad = 0;
-        std::size_t len = ValidSequence(s + i, n - i, bad);
-        if (len != 0) {
-            i += len;
+        const Utf8::Step step = Utf8::Decode<Utf8::Form::Strict>(s + i, n - i);
+        if (step.ok) {
+            i += step.len;
             continue;
         }
+        // One replacement for the whole maximal subpart.
         out.append(bytes.data() + runStart, i - runStart);
         out.append(kReplacement, 3);
-        i += bad;
+        i += step.len;
         runStart = i;
     }
     out.append(bytes.data() + runStart, n - runStart);

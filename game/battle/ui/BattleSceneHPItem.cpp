@@ -7,6 +7,7 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/ui/HudNumbers.h"
 #include "game/render/GameQualityDef.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -18,11 +19,6 @@ namespace skarn {
 namespace {
 
 constexpr float kPhase = 0.2f; // each highlight phase and the back slide
-
-orn::EventMgr* Bus() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr && app->GetGameMgr() != nullptr ? &app->GetGameMgr()->EventMgr() : nullptr;
-}
 
 template <class T> T* Find(eng::Transform* t, const char* path) {
     eng::Transform* c = t != nullptr ? t->Find(path) : nullptr;
@@ -158,17 +154,14 @@ void BattleSceneHPItem::Release() {
     Stop(highlightC);
 }
 
-BaseHPBarItem::BaseHPBarItem(eng::SceneObject* r, std::int32_t c) : camp(c), root(r) {
+BaseHPBarItem::BaseHPBarItem(eng::SceneObject* r, std::int32_t c)
+    : camp(c), root(r), registered_(&seams::GameBus) {
     eng::Transform* s = r != nullptr ? r->transform()->Find("scale_root") : nullptr;
     scaleRoot = s;
     hpFrontPro = Find<eng::Image>(s, "pro_hp/front");
     hpBackPro = Find<eng::Image>(s, "pro_hp/back");
     highlight = Find<eng::Image>(s, "highlight");
-    if (orn::EventMgr* bus = Bus()) {
-        bus->RegisterHandler(BaseHPChangeEvent::NAME,
-                             orn::EventMgr::EventHandler(this, &BaseHPBarItem::OnBaseHPChange));
-        registered_ = true;
-    }
+    registered_.Register({{BaseHPChangeEvent::NAME, {this, &BaseHPBarItem::OnBaseHPChange}}});
     SetHpProRatio(1, false);
 }
 
@@ -177,11 +170,7 @@ BaseHPBarItem::~BaseHPBarItem() {
 }
 
 void BaseHPBarItem::Unregister() {
-    if (!registered_) return;
-    registered_ = false;
-    if (orn::EventMgr* bus = Bus())
-        bus->UnRegisterHandler(BaseHPChangeEvent::NAME,
-                               orn::EventMgr::EventHandler(this, &BaseHPBarItem::OnBaseHPChange));
+    registered_.Unregister();
 }
 
 void BaseHPBarItem::OnBaseHPChange(const orn::Event& e) {

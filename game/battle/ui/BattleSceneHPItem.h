@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "platform/engine/host/Routine.h"
 #include "platform/engine/scene/Object.h"
 
@@ -93,7 +94,7 @@ private:
     eng::Weak<eng::SceneObject> root;
     eng::Weak<eng::Transform> scaleRoot;
     eng::Weak<eng::Image> hpFrontPro, hpBackPro, highlight;
-    bool registered_ = false;
+    orn::HandlerSet registered_;
 };
 
 } // namespace skarn

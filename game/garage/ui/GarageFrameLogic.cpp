@@ -66,10 +66,7 @@ std::int32_t Interpolate(std::int32_t from, std::int32_t to, float t) {
                               double{std::numeric_limits<std::int32_t>::max()})));
 }
 
-orn::EventMgr* GameBus() {
-    orn::GameMgr* gm = seams::Gm();
-    return gm ? &gm->EventMgr() : nullptr;
-}
+using seams::GameBus;
 
 orn::EventMgr* GuiBus() {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
@@ -85,7 +82,8 @@ GlobalRenderMgr* RenderMgr() {
 
 GarageFrameLogic::GarageFrameLogic()
     : propertyIds{"max_hp", "base_dmg", "fire_rate", "range", "speed"},
-      carItemDataList(std::make_shared<orn::ScrollElementList>()) {}
+      carItemDataList(std::make_shared<orn::ScrollElementList>()), isHandlerRegistered(&seams::GameBus),
+      listListening(&seams::GameBus) {}
 
 GarageFrameLogic::~GarageFrameLogic() {
     orn::CoroutineMgr::ClearTimeout(upgradeEndTimer);
@@ -113,16 +111,11 @@ void GarageFrameLogic::EnableGarageChangeListener(bool enable) {
 }
 
 void GarageFrameLogic::SetListListening(bool on) {
-    if (on == listListening) return;
-    orn::EventMgr* bus = GameBus();
-    if (bus == nullptr) return;
-    const Handler h(this, &GarageFrameLogic::OnMyCarListChanged);
-    if (on) {
-        bus->RegisterHandler(GGE::GARAGE_MY_GARAGE_LIST_CHANGED, h);
-    } else {
-        bus->UnRegisterHandler(GGE::GARAGE_MY_GARAGE_LIST_CHANGED, h);
-    }
-    listListening = on;
+    if (on)
+        listListening.Register(
+            {{GGE::GARAGE_MY_GARAGE_LIST_CHANGED, {this, &GarageFrameLogic::OnMyCarListChanged}}});
+    else
+        listListening.Unregister();
 }
 
 void GarageFrameLogic::SetRating(std::int32_t value, bool skipAnim) {
@@ -254,18 +247,13 @@ void GarageFrameLogic::WireWidgets(bool on) {
 }
 
 void GarageFrameLogic::RegisterListHandlers(bool on) {
-    if (on == isHandlerRegistered) return;
+    if (on == isHandlerRegistered.Registered()) return;
     SetListListening(on);
-    orn::EventMgr* bus = GameBus();
-    if (bus == nullptr) return;
-    const std::string name = GGE::RedeemerDictChanged(BLUEPRINT_TYPE);
-    const Handler h(this, &GarageFrameLogic::OnBlueprintChanged);
-    if (on) {
-        bus->RegisterHandler(name, h);
-    } else {
-        bus->UnRegisterHandler(name, h);
-    }
-    isHandlerRegistered = on;
+    if (on)
+        isHandlerRegistered.Register(
+            {{GGE::RedeemerDictChanged(BLUEPRINT_TYPE), {this, &GarageFrameLogic::OnBlueprintChanged}}});
+    else
+        isHandlerRegistered.Unregister();
 }
 
 void GarageFrameLogic::OnPreShow(Callback frameEnterShow) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/garage/CarInfo.h"
@@ -89,8 +90,8 @@ public:
     const CarInfoPtr& CurrentCar() const { return currentCar; }
     const std::vector<CarInfoPtr>& SortedGarageList() const { return sortedGarageList; }
     bool CanProceedToBattle() const { return canProceedToBattle; }
-    bool IsListListening() const { return listListening; }
-    bool IsHandlerRegistered() const { return isHandlerRegistered; }
+    bool IsListListening() const { return listListening.Registered(); }
+    bool IsHandlerRegistered() const { return isHandlerRegistered.Registered(); }
     bool IsPlayingRatingAnim() const { return isPlayingAnim; }
     const std::vector<std::unique_ptr<RoomSelectCarPropertyInfoItem>>& PropertyInfos() const {
         return propertyInfos;
@@ -125,8 +126,8 @@ private:
     CarInfoPtr currentCar;
     bool canProceedToBattle = false;
     bool frameInited = false;
-    bool isHandlerRegistered = false;
-    bool listListening = false;
+    orn::HandlerSet isHandlerRegistered;
+    orn::HandlerSet listListening;
     bool widgetsWired = false;
     bool startDetectTouchPos = false;
     eng::Weak<eng::Transform> carRotateTransform;

@@ -73,6 +73,8 @@ using seams::Gm;
 
 } // namespace
 
+HomeView::HomeView() : handlerRegistered_(&seams::GameBus) {}
+
 HomeView::~HomeView() {
     orn::CoroutineMgr::ClearTimeout(nextJob_);
     UnregisterEventHandler();
@@ -197,19 +199,11 @@ void HomeView::DeInitView() {
 }
 
 void HomeView::RegisterEventHandler() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || handlerRegistered_) return;
-    handlerRegistered_ = true;
-    gm->EventMgr().RegisterHandler(GGE::USER_LEVEL_UP,
-                                   orn::EventMgr::EventHandler(this, &HomeView::OnPlayerLevelUp));
+    handlerRegistered_.Register({{GGE::USER_LEVEL_UP, {this, &HomeView::OnPlayerLevelUp}}});
 }
 
 void HomeView::UnregisterEventHandler() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || !handlerRegistered_) return;
-    handlerRegistered_ = false;
-    gm->EventMgr().UnRegisterHandler(GGE::USER_LEVEL_UP,
-                                     orn::EventMgr::EventHandler(this, &HomeView::OnPlayerLevelUp));
+    handlerRegistered_.Unregister();
 }
 
 void HomeView::OnPlayerLevelUp(const orn::Event& e) {

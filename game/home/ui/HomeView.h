@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/core/app/Modules.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/data/HomeStoreSeams.h"
 
@@ -35,6 +36,7 @@ public:
     static constexpr const char* HOME_FRAME_ID = "ui_home";
     static constexpr const char* TOP_BAR_FRAME_ID = "ui_top_bar";
 
+    HomeView();
     ~HomeView() override;
     std::string ID() const override { return "HomeView"; }
     void OnDestroy() override;
@@ -72,7 +74,7 @@ private:
     void OnPlayerLevelUp(const orn::Event& e);
 
     std::int32_t curFrameIdx = 0;
-    bool handlerRegistered_ = false;
+    orn::HandlerSet handlerRegistered_;
     orn::CoroutineMgr::TimeoutHandle nextJob_;
 };
 

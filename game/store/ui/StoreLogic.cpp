@@ -71,7 +71,8 @@ StoreLogic* StoreLogic::Live() {
     return f ? dynamic_cast<StoreLogic*>(f->Logic()) : nullptr;
 }
 
-StoreLogic::StoreLogic(Refresher refresher) : refresher_(std::move(refresher)) {
+StoreLogic::StoreLogic(Refresher refresher)
+    : refresher_(std::move(refresher)), isHandlerRegistered_(&seams::GameBus) {
     if (refresher_) return;
     refresher_ = [](const std::string& name, std::function<void(int)> done) {
         auto* svc = seams::FirstService<orn::MetadataService>();
@@ -160,18 +161,15 @@ void StoreLogic::RegisterHandlers() {
         captureToken_ =
             ops->SubscribeCaptureInput(orn::SafeAction::Wrap<const std::shared_ptr<orn::InputAction>&>(
                 this, [this](const std::shared_ptr<orn::InputAction>& a) { CaptureInputAction(a); }));
-    invalidHandler_ = orn::EventMgr::EventHandler(this, &StoreLogic::OpenRefreshMetadataDialog);
-    gm->EventMgr().RegisterHandler(METADATA_INVALID_EVENT, invalidHandler_);
-    isHandlerRegistered_ = true;
+    isHandlerRegistered_.Register({{METADATA_INVALID_EVENT, {this, &StoreLogic::OpenRefreshMetadataDialog}}});
 }
 
 void StoreLogic::UnregisterHandlers() {
     if (!isHandlerRegistered_) return;
-    isHandlerRegistered_ = false;
+    isHandlerRegistered_.Unregister();
     orn::GameMgr* gm = seams::Gm();
     if (gm == nullptr) return;
     if (IHomeInput* ops = seams::HomeInput()) ops->UnsubscribeCaptureInput(captureToken_);
-    gm->EventMgr().UnRegisterHandler(METADATA_INVALID_EVENT, invalidHandler_);
 }
 
 // ---- refresh

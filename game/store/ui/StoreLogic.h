@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "platform/engine/scene/Object.h"
@@ -134,9 +135,8 @@ private:
     std::vector<std::string> pageNames_;
     std::map<std::string, int> links_;
     std::string link_;
-    bool isHandlerRegistered_ = false;
+    orn::HandlerSet isHandlerRegistered_;
     std::uint64_t captureToken_ = 0;
-    orn::EventMgr::EventHandler invalidHandler_;
     std::uint64_t refreshGeneration_ = 0;
     orn::CoroutineMgr::TimeoutHandle giveUp_;
     orn::CoroutineMgr::TimeoutHandle selectNextFrame_;

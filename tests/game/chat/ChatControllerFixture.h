@@ -42,6 +42,7 @@
 #include "tests/server/social/SocialWorld.h"
 #include "tests/server/stream/StreamPeer.h"
 #include "tests/server/stream/StreamPeerSet.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/resdb/FixtureDb.h"
 
 namespace skarn::test {
@@ -159,14 +160,7 @@ protected:
         profiles = gm().AddController(std::make_unique<UserProfileController>());
         Settle();
     }
-    void InstallRouter() {
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
-    }
+    void InstallRouter() { router = orn::testing::InstallLocalRouter(server->HttpUrl()); }
     void StopApp() {
         if (orn::App::Instance() == nullptr) return;
         chat = nullptr;

@@ -16,6 +16,7 @@
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/metadata/MetadataRoutes.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 #include "tests/support/tableblob/server/MetadataFixture.h"
 
@@ -56,23 +57,16 @@ protected:
         DataTest::SetUp();
         ASSERT_TRUE(server.Start());
         orn::CoroutineMgr::Init();
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server.HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
         recorder = std::make_shared<Recorder>();
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        router->AddFilter(recorder);
+        router = orn::testing::MakeLocalRouter(server.HttpUrl(),
+                                               {std::make_shared<orn::BlockScreenFilter>(), recorder});
         orn::NetHooks::SetScreenBlocker(&blocker);
         http = std::make_unique<orn::HttpMgr>();
         http->SetRouter(router);
         http->Start();
         hook = th.host().AddPhaseHook(eng::Phase::Update, [this] { http->Update(); });
-        orn::MetadataServiceConfig conf;
-        conf.AppId = "com.test.data";
-        conf.Version = "1.0";
-        conf.Router = [this] { return router.get(); };
-        svc = std::make_unique<orn::MetadataService>(conf);
+        svc = std::make_unique<orn::MetadataService>(
+            orn::testing::LocalMetadataConfig("com.test.data", router));
         svc->OnStart();
         SetGroupMetadataService(svc.get());
     }

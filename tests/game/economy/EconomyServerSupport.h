@@ -20,6 +20,7 @@
 #include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/stream/StreamPeer.h"
+#include "tests/support/localhttp/LocalHttp.h"
 
 namespace skarn::test {
 
@@ -49,17 +50,9 @@ protected:
         metadata = std::make_unique<MetadataRoutes>(*server);
         world = std::make_unique<EconomyWorld>(*server);
         ASSERT_TRUE(server->Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
-        orn::MetadataServiceConfig mc;
-        mc.AppId = "com.test.economy";
-        mc.Version = "1.0";
-        mc.Router = [this] { return router.get(); };
-        svc = gm().AddService(std::make_unique<orn::MetadataService>(mc));
+        router = orn::testing::InstallLocalRouter(server->HttpUrl());
+        svc = gm().AddService(std::make_unique<orn::MetadataService>(
+            orn::testing::LocalMetadataConfig("com.test.economy", router)));
         ASSERT_NE(svc, nullptr);
     }
     void TearDown() override {

@@ -16,6 +16,7 @@
 #include "tests/server/TestServer.h"
 #include "tests/server/economy/EconomyWorld.h"
 #include "tests/server/metadata/MetadataRoutes.h"
+#include "tests/support/localhttp/LocalHttp.h"
 
 namespace skarn::test {
 namespace {
@@ -46,11 +47,7 @@ protected:
         metadata = std::make_unique<MetadataRoutes>(*server);
         world = std::make_unique<EconomyWorld>(*server);
         ASSERT_TRUE(server->Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        orn::App::HttpMgr().SetRouter(router);
+        router = orn::testing::InstallLocalRouter(server->HttpUrl(), {});
         auto user = std::make_unique<UserModel>();
         user->Uid = "u1";
         gm().AddModel(std::move(user));

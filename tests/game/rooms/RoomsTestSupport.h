@@ -40,6 +40,7 @@
 #include "tests/server/TestServer.h"
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/rooms/RoomsWorld.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/tableblob/server/MetadataFixture.h"
 #include "framework/net/http/HttpAppFactory.h"
 #include "framework/net/stream/StreamAppFactory.h"
@@ -306,17 +307,9 @@ protected:
         metadata = std::make_unique<MetadataRoutes>(*server);
         world = std::make_unique<RoomsWorld>(*server);
         ASSERT_TRUE(server->Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
-        orn::MetadataServiceConfig conf;
-        conf.AppId = "com.test.rooms";
-        conf.Version = "1.0";
-        conf.Router = [this] { return router.get(); };
-        svc = gm().AddService(std::make_unique<orn::MetadataService>(conf));
+        router = orn::testing::InstallLocalRouter(server->HttpUrl());
+        svc = gm().AddService(std::make_unique<orn::MetadataService>(
+            orn::testing::LocalMetadataConfig("com.test.rooms", router)));
         ASSERT_NE(svc, nullptr);
         FillTableMetadata(*metadata);
         KVConfTable::Init(300);

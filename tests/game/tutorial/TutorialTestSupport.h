@@ -52,6 +52,7 @@
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/tutorial/TutorialWorld.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
@@ -178,14 +179,7 @@ protected:
         AddScreen("ui_top_bar.prefab", TutorialTemplates::EmptyScreen());
         AddScreen(std::string(WALK_SCREEN) + ".prefab", WalkScreen());
     }
-    void Connect() {
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
-    }
+    void Connect() { router = orn::testing::InstallLocalRouter(server->HttpUrl()); }
 
     orn::GameMgr& gm() { return orn::App::GameMgr(); }
     orn::GUIFrameMgr& fm() { return orn::GUIMgr::Instance()->GUIFrameMgr(); }

@@ -181,7 +181,7 @@ orn::GUIFrameInfoPtr AchievementLogic::MakeFrameInfo(std::shared_ptr<Achievement
     return seams::DeactiveFrameInfo(ID, LAYER, std::move(logic));
 }
 
-AchievementLogic::AchievementLogic() = default;
+AchievementLogic::AchievementLogic() : registered(&seams::GameBus) {}
 
 AchievementLogic::~AchievementLogic() {
     Unregister();
@@ -201,12 +201,7 @@ void AchievementLogic::OnRootLoaded(const std::string&, std::int32_t err) {
                                  orn::Localization::GetLocString("ID_ACHIEVEMENT_TITLE"));
     scrollView = ui::FindComp<orn::OrnDynamicScrollView>(root, "orn_vertical_tab_panel_anim/con/con_tab_content/achievement");
     loading = ui::FindObj(root, "orn_vertical_tab_panel_anim/con/con_tab_content/achievement/Loading");
-    if (registered) return;
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(GGE::ACHIEVEMENT_USER_CHAGED,
-                                       orn::EventMgr::EventHandler(this, &AchievementLogic::OnUserDataChanged));
-        registered = true;
-    }
+    registered.Register({{GGE::ACHIEVEMENT_USER_CHAGED, {this, &AchievementLogic::OnUserDataChanged}}});
 }
 
 void AchievementLogic::OnTransitionInBegin() {
@@ -234,11 +229,7 @@ void AchievementLogic::OnUserDataChanged(const orn::Event&) {
 }
 
 void AchievementLogic::Unregister() {
-    if (!registered) return;
-    registered = false;
-    if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(GGE::ACHIEVEMENT_USER_CHAGED,
-                                         orn::EventMgr::EventHandler(this, &AchievementLogic::OnUserDataChanged));
+    registered.Unregister();
 }
 
 void AchievementLogic::OnDestroy() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "platform/engine/scene/Object.h"
@@ -109,7 +110,7 @@ private:
     eng::Weak<eng::SceneObject> loading;
     AchievementController* controller = nullptr;
     AchievementModel* model = nullptr;
-    bool registered = false;
+    orn::HandlerSet registered;
 };
 
 } // namespace skarn

@@ -60,6 +60,11 @@ orn::HttpHandler ToastOnSuccess(const char* textId) {
 
 } // namespace
 
+FriendInfoItem::FriendInfoItem() : _registered(&seams::GameBus) {}
+
+FriendInfoItem::FriendInfoItem(const FriendInfoItem& o)
+    : orn::OrnDynamicScrollViewItem(o), _registered(&seams::GameBus) {}
+
 FriendInfoItem::~FriendInfoItem() {
     UnRegisterHandlers();
 }
@@ -111,11 +116,8 @@ void FriendInfoItem::Cache() {
     bind(_acceptButton, &FriendInfoItem::OnAcceptClicked);
     bind(_rejectButton, &FriendInfoItem::OnRejectClicked);
     bind(_removeButton, &FriendInfoItem::OnRemoveClicked);
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(IPrivateChat::EVENT_SEND_GIFT_SUCCESS,
-                                       orn::EventMgr::EventHandler(this, &FriendInfoItem::OnSendGiftSuccess));
-        _registered = true;
-    }
+    _registered.Register(
+        {{IPrivateChat::EVENT_SEND_GIFT_SUCCESS, {this, &FriendInfoItem::OnSendGiftSuccess}}});
     _cached = true;
 }
 
@@ -244,12 +246,7 @@ void FriendInfoItem::UnRegisterHandlers() {
     for (const auto* b : {&_playerPortraitButton, &_giftButton, &_chatButton, &_acceptButton, &_rejectButton,
                           &_removeButton})
         if (eng::Button* button = b->Get()) button->onClick.RemoveAllListeners();
-    if (!_registered) return;
-    _registered = false;
-    if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(
-            IPrivateChat::EVENT_SEND_GIFT_SUCCESS,
-            orn::EventMgr::EventHandler(this, &FriendInfoItem::OnSendGiftSuccess));
+    _registered.Unregister();
 }
 
 } // namespace skarn

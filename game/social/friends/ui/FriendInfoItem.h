@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "platform/engine/scene/Object.h"
 
@@ -39,9 +40,9 @@ public:
         std::int32_t Index;
     };
 
-    FriendInfoItem() = default;
+    FriendInfoItem();
     // A copy finds its parts again on its first data.
-    FriendInfoItem(const FriendInfoItem& o) : orn::OrnDynamicScrollViewItem(o) {}
+    FriendInfoItem(const FriendInfoItem& o);
     ~FriendInfoItem() override;
 
     void SetData(const orn::ScrollElement* element) override;
@@ -90,7 +91,7 @@ private:
     InfoStyle _style = InfoStyle::eFriend;
     std::shared_ptr<proto::FriendRes> _data;
     bool _cached = false;
-    bool _registered = false;
+    orn::HandlerSet _registered;
 };
 
 } // namespace skarn

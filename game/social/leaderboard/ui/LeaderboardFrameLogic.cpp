@@ -63,7 +63,7 @@ orn::GUIFrameInfoPtr LeaderboardFrameLogic::MakeFrameInfo(std::shared_ptr<Leader
     return seams::DeactiveFrameInfo(ID, LAYER, std::move(logic));
 }
 
-LeaderboardFrameLogic::LeaderboardFrameLogic() = default;
+LeaderboardFrameLogic::LeaderboardFrameLogic() : registered(&seams::GameBus) {}
 
 LeaderboardFrameLogic::~LeaderboardFrameLogic() {
     Unregister();
@@ -105,13 +105,9 @@ void LeaderboardFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
     vPanel = ui::FindComp<orn::OrnTabPanel>(root, "vertical_tab_panel");
     loading = ui::FindObj(root, "vertical_tab_panel/con/con_tab_content/Loading");
     if (registered) return;
-    registered = true;
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(GGE::LEADERBOARD_USER_CHAGED,
-                                       orn::EventMgr::EventHandler(this, &LeaderboardFrameLogic::OnUserDataChanged));
-        gm->EventMgr().RegisterHandler(
-            GGE::LEADERBOARD_ALLIANCE_CHAGED, orn::EventMgr::EventHandler(this, &LeaderboardFrameLogic::OnAllianceDataChanged));
-    }
+    registered.Register(
+        {{GGE::LEADERBOARD_USER_CHAGED, {this, &LeaderboardFrameLogic::OnUserDataChanged}},
+         {GGE::LEADERBOARD_ALLIANCE_CHAGED, {this, &LeaderboardFrameLogic::OnAllianceDataChanged}}});
     orn::OrnTabPanel* p = vPanel.Get();
     if (p == nullptr) return;
     for (const orn::OrnTabPanelData& d : p->datas) {
@@ -256,14 +252,7 @@ void LeaderboardFrameLogic::OnAllianceDataChanged(const orn::Event& e) {
 }
 
 void LeaderboardFrameLogic::Unregister() {
-    if (!registered) return;
-    registered = false;
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().UnRegisterHandler(GGE::LEADERBOARD_USER_CHAGED,
-                                         orn::EventMgr::EventHandler(this, &LeaderboardFrameLogic::OnUserDataChanged));
-        gm->EventMgr().UnRegisterHandler(
-            GGE::LEADERBOARD_ALLIANCE_CHAGED, orn::EventMgr::EventHandler(this, &LeaderboardFrameLogic::OnAllianceDataChanged));
-    }
+    registered.Unregister();
 }
 
 void LeaderboardFrameLogic::OnDestroy() {

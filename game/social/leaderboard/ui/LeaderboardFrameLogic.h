@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "platform/engine/scene/Object.h"
 
@@ -68,7 +69,7 @@ private:
     LeaderboardController* controller = nullptr;
     LeaderboardModel* model = nullptr;
     UserModel* userModel = nullptr;
-    bool registered = false;
+    orn::HandlerSet registered;
 };
 
 } // namespace skarn

@@ -73,11 +73,6 @@ std::string StandingModel(const std::string& avatarId) {
     return p && p->standing ? *p->standing : std::string();
 }
 
-orn::EventMgr* Bus() {
-    orn::GameMgr* gm = seams::Gm();
-    return gm ? &gm->EventMgr() : nullptr;
-}
-
 UserProfileController* Profiles() {
     return seams::FirstController<UserProfileController>();
 }
@@ -85,6 +80,11 @@ UserProfileController* Profiles() {
 } // namespace
 
 // ---- card
+
+PlayerAvatarViewItem::PlayerAvatarViewItem() : registered(&seams::GameBus) {}
+
+PlayerAvatarViewItem::PlayerAvatarViewItem(const PlayerAvatarViewItem& o)
+    : orn::OrnDynamicScrollViewItem(o), registered(&seams::GameBus) {}
 
 PlayerAvatarViewItem::~PlayerAvatarViewItem() {
     Unregister();
@@ -114,14 +114,9 @@ void PlayerAvatarViewItem::Cache() {
         });
         soonUpId = soon->onPressUp.Add([](const eng::PointerEvent&) { orn::CommonTooltipLogic::Close(); });
     }
-    if (orn::EventMgr* bus = Bus()) {
-        registered = true;
-        bus->RegisterHandler(
-            GGE::USER_PROFILE_DISPLAY_AVATAR_CHANGED,
-            orn::EventMgr::EventHandler(this, &PlayerAvatarViewItem::OnDisplayAvatarChanged));
-        bus->RegisterHandler(GGE::USER_PROFILE_PLAYER_AVATAR_CHANGED,
-                             orn::EventMgr::EventHandler(this, &PlayerAvatarViewItem::OnPlayerAvatarChanged));
-    }
+    registered.Register(
+        {{GGE::USER_PROFILE_DISPLAY_AVATAR_CHANGED, {this, &PlayerAvatarViewItem::OnDisplayAvatarChanged}},
+         {GGE::USER_PROFILE_PLAYER_AVATAR_CHANGED, {this, &PlayerAvatarViewItem::OnPlayerAvatarChanged}}});
 }
 
 void PlayerAvatarViewItem::Unregister() {
@@ -130,17 +125,7 @@ void PlayerAvatarViewItem::Unregister() {
         if (soonUpId != 0) soon->onPressUp.Remove(soonUpId);
     }
     soonDownId = soonUpId = 0;
-    if (!registered) return;
-    registered = false;
-    // The bus may already be gone with the application.
-    if (orn::EventMgr* bus = Bus()) {
-        bus->UnRegisterHandler(
-            GGE::USER_PROFILE_DISPLAY_AVATAR_CHANGED,
-            orn::EventMgr::EventHandler(this, &PlayerAvatarViewItem::OnDisplayAvatarChanged));
-        bus->UnRegisterHandler(
-            GGE::USER_PROFILE_PLAYER_AVATAR_CHANGED,
-            orn::EventMgr::EventHandler(this, &PlayerAvatarViewItem::OnPlayerAvatarChanged));
-    }
+    registered.Unregister();
 }
 
 void PlayerAvatarViewItem::OnDestroy() {
@@ -190,7 +175,7 @@ void PlayerAvatarViewItem::UpdateView() {
 }
 
 void PlayerAvatarViewItem::OnSelectClicked() {
-    if (orn::EventMgr* bus = Bus())
+    if (orn::EventMgr* bus = seams::GameBus())
         bus->EmitEvent(orn::GeneralEvent(std::string(GGE::USER_PROFILE_DISPLAY_AVATAR_CHANGED), avatarId));
 }
 
@@ -207,7 +192,7 @@ void PlayerAvatarViewItem::OnPlayerAvatarChanged(const orn::Event&) {
 
 // ---- tab
 
-PlayerAvatarView::PlayerAvatarView() = default;
+PlayerAvatarView::PlayerAvatarView() : registered(&seams::GameBus) {}
 
 PlayerAvatarView::~PlayerAvatarView() {
     Destroy();
@@ -237,11 +222,8 @@ void PlayerAvatarView::InitView(eng::SceneObject& r) {
         b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnUnlockAvatarClicked(); }));
     if (eng::Button* b = selectAvatarBtn.Get())
         b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnSelectAvatarClicked(); }));
-    if (orn::EventMgr* bus = Bus()) {
-        registered = true;
-        bus->RegisterHandler(GGE::USER_PROFILE_DISPLAY_AVATAR_CHANGED,
-                             orn::EventMgr::EventHandler(this, &PlayerAvatarView::OnDisplayAvatarChanged));
-    }
+    registered.Register(
+        {{GGE::USER_PROFILE_DISPLAY_AVATAR_CHANGED, {this, &PlayerAvatarView::OnDisplayAvatarChanged}}});
 }
 
 void PlayerAvatarView::Destroy() {
@@ -252,11 +234,7 @@ void PlayerAvatarView::Destroy() {
     downId = upId = 0;
     if (eng::Button* b = unlockAvatarBtn.Get()) b->onClick.RemoveAllListeners();
     if (eng::Button* b = selectAvatarBtn.Get()) b->onClick.RemoveAllListeners();
-    if (!registered) return;
-    registered = false;
-    if (orn::EventMgr* bus = Bus())
-        bus->UnRegisterHandler(GGE::USER_PROFILE_DISPLAY_AVATAR_CHANGED,
-                               orn::EventMgr::EventHandler(this, &PlayerAvatarView::OnDisplayAvatarChanged));
+    registered.Unregister();
 }
 
 void PlayerAvatarView::SetUserProfile(const proto::UserProfile& profile) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "platform/engine/scene/Object.h"
 #include "platform/engine/ui/event/Multicast.h"
@@ -39,9 +40,9 @@ public:
         bool IsUnlocked = false;
     };
 
-    PlayerAvatarViewItem() = default;
+    PlayerAvatarViewItem();
     // A copy finds its own parts again and registers its own handlers.
-    PlayerAvatarViewItem(const PlayerAvatarViewItem& o) : orn::OrnDynamicScrollViewItem(o) {}
+    PlayerAvatarViewItem(const PlayerAvatarViewItem& o);
     ~PlayerAvatarViewItem() override;
 
     void SetData(const orn::ScrollElement* element) override;
@@ -70,7 +71,7 @@ private:
     eng::Weak<eng::Image> curSelectedIcon;
     eng::Weak<orn::OrnPressButton> comingSoonBtn;
     bool cached = false;
-    bool registered = false;
+    orn::HandlerSet registered;
     std::string avatarId;
     std::string curDisplayAvatarID;
     proto::UserProfile curProfile;
@@ -118,7 +119,7 @@ private:
     eng::Weak<eng::Text> unlockPriceText;
     eng::Weak<eng::Button> selectAvatarBtn;
     eng::Weak<eng::SceneObject> selectedAvatarContainer;
-    bool registered = false;
+    orn::HandlerSet registered;
     eng::ListenerId downId = 0, upId = 0;
 };
 

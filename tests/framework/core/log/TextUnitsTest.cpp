@@ -37,6 +37,56 @@ TEST(TextUnitsTest, LengthCountsUtf16UnitsAndBadBytesAsOne) {
     EXPECT_EQ(cps, (std::vector<char32_t>{U'a', 0xFFFD, 0xE9}));
 }
 
+// Hostile bytes as the text units read them: a lead byte with its continuation bytes and a value up to
+// U+10FFFF is one code point (overlong forms and surrogates included); any other byte is one U+FFFD and
+// the walk goes on at the next byte.
+TEST(TextUnitsTest, HostileUtf8GoldenCodePoints) {
+    constexpr char32_t R = 0xFFFD;
+    struct Case {
+        const char* name;
+        std::string in;
+        std::vector<char32_t> cps;
+    };
+    const Case cases[] = {
+        {"overlong C0", "\xC0\x80", {0x0}},
+        {"overlong C1", "\xC1\xBF", {0x7F}},
+        {"overlong E0", "\xE0\x80\xAF", {0x2F}},
+        {"overlong F0", "\xF0\x80\x80\x80", {0x0}},
+        {"high surrogate", "\xED\xA0\x80", {0xD800}},
+        {"low surrogate", "\xED\xBF\xBF", {0xDFFF}},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
+        {"above U+10FFFF F4", "\xF4\x90\x80\x80", {R, R, R, R}},
+        {"above U+10FFFF F5", "\xF5\x80\x80\x80", {R, R, R, R}},
+        {"above U+10FFFF F7", "\xF7\xBF\xBF\xBF", {R, R, R, R}},
+        {"five-byte form", "\xF8\x88\x80\x80\x80", {R, R, R, R, R}},
+        {"three-byte cut at end", "ab\xE2\x82", {U'a', U'b', R, R}},
+        {"three-byte cut by ascii", "\xE2\x82z", {R, R, U'z'}},
+        {"four-byte cut at end", "\xF0\x9F\x98", {R, R, R}},
+        {"two-byte cut by lead", "\xC3\xC3\xA9", {R, 0xE9}},
+        {"lone continuations", "\x80\xBF", {R, R}},
+        {"FE FF", "\xFE\xFF", {R, R}},
+        {"real replacement character", "\xEF\xBF\xBD", {R}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char32_t> cps;
+        ForEachCodePoint(c.in, [&](char32_t cp) { cps.push_back(cp); });
+        EXPECT_EQ(cps, c.cps);
+        std::size_t units = 0;
+        for (char32_t cp : c.cps)
+            units += cp >= 0x10000 ? 2 : 1;
+        EXPECT_EQ(Utf16Length(c.in), units);
+        // Where a cut stops: after the first code point, whatever its byte length.
+        std::size_t i = 0;
+        NextCodePoint(c.in, i);
+        EXPECT_EQ(CutUtf16(c.in, c.cps[0] >= 0x10000 ? 2 : 1), c.in.substr(0, i));
+        EXPECT_EQ(TrimWhiteSpace(c.in), c.in);
+    }
+    // Inside an order the same readings hold: a surrogate sorts before U+E000, a bad byte after U+10FFFF.
+    EXPECT_LT(CompareOrdinalUtf16("\xED\xA0\x80", "\xEE\x80\x80"), 0);
+    EXPECT_GT(CompareOrdinalUtf16("\xF4\x90\x80\x80", "\xF4\x8F\xBF\xBF"), 0);
+}
+
 TEST(TextUnitsTest, CutKeepsWholeCodePointsWithinTheUnits) {
     struct Case {
         std::string text;

@@ -197,14 +197,28 @@ TEST(ReadStreamTest, EmptyAndNullBuffers) {
     EXPECT_EQ(null.Size(), 0);
 }
 
+struct Utf8Case {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+// `in` as one string field followed by a marker byte: the text read, and the stream right after the field.
+void ExpectStringField(const Utf8Case& c) {
+    SCOPED_TRACE(c.name);
+    Bytes b = {static_cast<std::uint8_t>(c.in.size()), 0};
+    b.insert(b.end(), c.in.begin(), c.in.end());
+    b.push_back('!');
+    orn::ReadStream s(b);
+    EXPECT_EQ(s.ReadString(), c.out);
+    EXPECT_EQ(s.Pos(), static_cast<int>(b.size()) - 1);
+    EXPECT_EQ(s.ReadByte(), '!');
+    EXPECT_FALSE(s.Failed());
+}
+
 TEST(ReadStreamTest, MalformedUtf8BecomesReplacementCharacters) {
     const std::string R = "\xEF\xBF\xBD";
-    struct Case {
-        const char* name;
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
+    const Utf8Case cases[] = {
         {"valid mixed", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"lone continuation",
          "a\x80"
@@ -220,15 +234,39 @@ TEST(ReadStreamTest, MalformedUtf8BecomesReplacementCharacters) {
         {"FF byte", "\xFF", R},
         {"two-byte cut by lead", "\xC3\xC3\xA9", R + "\xC3\xA9"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes b = {static_cast<std::uint8_t>(c.in.size()), 0};
-        b.insert(b.end(), c.in.begin(), c.in.end());
-        orn::ReadStream s(b);
-        EXPECT_EQ(s.ReadString(), c.out);
-        EXPECT_EQ(s.Pos(), static_cast<int>(b.size()));
-        EXPECT_FALSE(s.Failed());
-    }
+    for (const Utf8Case& c : cases)
+        ExpectStringField(c);
+}
+
+// Hostile bytes read the same whichever decoder sits under ReadString: one U+FFFD per maximal invalid
+// subpart, the stream past the whole field.
+TEST(ReadStreamTest, HostileUtf8GoldenOutput) {
+    const std::string R = "\xEF\xBF\xBD";
+    const Utf8Case cases[] = {
+        {"overlong C0", "\xC0\x80", R + R},
+        {"overlong C1", "\xC1\xBF", R + R},
+        {"overlong E0 cut", "\xE0\x9F", R + R},
+        {"overlong F0", "\xF0\x80\x80\x80", R + R + R + R},
+        {"overlong F0 8F", "\xF0\x8F\xBF\xBF", R + R + R + R},
+        {"high surrogate", "\xED\xA0\x80", R + R + R},
+        {"low surrogate", "\xED\xBF\xBF", R + R + R},
+        {"last before surrogates", "\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"above U+10FFFF F5", "\xF5\x80\x80\x80", R + R + R + R},
+        {"above U+10FFFF F7", "\xF7\xBF\xBF\xBF", R + R + R + R},
+        {"five-byte form", "\xF8\x88\x80\x80\x80", R + R + R + R + R},
+        {"four-byte cut at end", "\xF0\x9F\x98", R},
+        {"four-byte cut by ascii", "\xF0\x9F\x98z", R + "z"},
+        {"four-byte cut by lead", "\xF0\x9F\xF0\x9F\x98\x80", R + "\xF0\x9F\x98\x80"},
+        {"three-byte cut after lead", "\xE2z", R + "z"},
+        {"lone continuations", "\x80\xBF\x80", R + R + R},
+        {"FE FF", "\xFE\xFF", R + R},
+        {"bad byte after the ascii run", "abcdefghij\x80klmnopqrst", "abcdefghij" + R + "klmnopqrst"},
+        {"bad byte at the ascii run's end", "abcdefg\xFF", "abcdefg" + R},
+        {"real replacement character", "\xEF\xBF\xBD", R},
+    };
+    for (const Utf8Case& c : cases)
+        ExpectStringField(c);
 }
 
 TEST(ReadStreamTest, DebugModeLogsTheBoundAssertOncePerStream) {

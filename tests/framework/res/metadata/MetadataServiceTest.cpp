@@ -28,6 +28,7 @@
 #include "protocol/login.pb.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/metadata/MetadataRoutes.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/resdb/FixtureDb.h"
 
 namespace {
@@ -98,13 +99,9 @@ protected:
         srcDb = orn_test::BuildFixtureDb(th.root() + "/pkg", err);
         ASSERT_FALSE(srcDb.empty()) << err;
         dbPath = eng::Paths::persistentDataPath() + "/db/orn.db";
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server.HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
         recorder = std::make_shared<RecordingFilter>();
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        router->AddFilter(recorder);
+        router = orn::testing::MakeLocalRouter(server.HttpUrl(),
+                                               {std::make_shared<orn::BlockScreenFilter>(), recorder});
         orn::NetHooks::SetScreenBlocker(&blocker);
         http = std::make_unique<orn::HttpMgr>();
         http->SetRouter(router);

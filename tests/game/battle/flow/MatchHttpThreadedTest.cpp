@@ -25,6 +25,7 @@
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
 #include "tests/server/TestServer.h"
+#include "tests/support/localhttp/LocalHttp.h"
 
 namespace skarn {
 namespace {
@@ -40,12 +41,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(server.Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server.HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
+        router = orn::testing::InstallLocalRouter(server.HttpUrl());
         orn::NetHooks::SetScreenBlocker(&blocker);
         orn::NetHooks::SetToast(&toast);
         net = orn::App::GameMgr().AddController(std::make_unique<BattleNetworkController>());

@@ -52,6 +52,7 @@
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/home/RecordingHome.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
@@ -132,12 +133,7 @@ protected:
         c.https = false;
         server = std::make_unique<TestServer>(c);
         ASSERT_TRUE(server->Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
+        router = orn::testing::InstallLocalRouter(server->HttpUrl());
         orn::NetHooks::SetScreenBlocker(&blocker);
     }
     void TearDown() override {

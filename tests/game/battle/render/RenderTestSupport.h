@@ -27,6 +27,7 @@
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/server/TestServer.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
@@ -71,14 +72,9 @@ protected:
         c.https = false;
         server = std::make_unique<TestServer>(c);
         ASSERT_TRUE(server->Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
         capture = std::make_shared<CapturingFilter>();
-        router->AddFilter(capture);
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
+        router = orn::testing::InstallLocalRouter(server->HttpUrl(),
+                                                  {capture, std::make_shared<orn::BlockScreenFilter>()});
         gm().SceneMgr().SetRenderMgr(std::make_unique<GlobalRenderMgr>());
         rm = gm().SceneMgr().GetRenderMgr<GlobalRenderMgr>();
         ASSERT_NE(rm, nullptr);

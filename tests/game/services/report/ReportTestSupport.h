@@ -30,6 +30,7 @@
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/report/ReportRoutes.h"
+#include "tests/support/localhttp/LocalHttp.h"
 
 namespace skarn::test {
 
@@ -83,11 +84,7 @@ protected:
         if (!routed) return;
         if (!started_) started_ = server_.Start();
         ASSERT_TRUE(started_);
-        auto router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server_.HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        orn::App::HttpMgr().SetRouter(router);
+        orn::testing::InstallLocalRouter(server_.HttpUrl(), {});
     }
 
     // Creates the service (the component starts in the next frame) and registers it.

@@ -37,6 +37,7 @@
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/social/SocialWorld.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
@@ -104,12 +105,7 @@ protected:
         server = std::make_unique<TestServer>(c);
         world = std::make_unique<SocialWorld>(*server);
         ASSERT_TRUE(server->Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
+        router = orn::testing::InstallLocalRouter(server->HttpUrl());
     }
     void TearDown() override {
         if (!server) return;

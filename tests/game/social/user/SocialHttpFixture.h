@@ -29,6 +29,7 @@
 #include "tests/server/TestServer.h"
 #include "tests/server/metadata/MetadataRoutes.h"
 #include "tests/server/social/SocialWorld.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
@@ -57,17 +58,9 @@ protected:
         metadata = std::make_unique<MetadataRoutes>(*server);
         world = std::make_unique<SocialWorld>(*server);
         ASSERT_TRUE(server->Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
-        orn::MetadataServiceConfig mconf;
-        mconf.AppId = "com.test.social";
-        mconf.Version = "1.0";
-        mconf.Router = [this] { return router.get(); };
-        svc = gm().AddService(std::make_unique<orn::MetadataService>(mconf));
+        router = orn::testing::InstallLocalRouter(server->HttpUrl());
+        svc = gm().AddService(std::make_unique<orn::MetadataService>(
+            orn::testing::LocalMetadataConfig("com.test.social", router)));
         ASSERT_NE(svc, nullptr);
         FillRedeemers();
     }

@@ -48,6 +48,7 @@
 #include "tests/game/social/user/UserSinkDoubles.h"
 #include "tests/server/TestServer.h"
 #include "tests/server/social/SocialWorld.h"
+#include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 #include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"
@@ -101,12 +102,7 @@ protected:
         world = std::make_unique<SocialWorld>(*server);
         world->SetDefaultUser("me");
         EXPECT_TRUE(server->Start());
-        router = std::make_shared<orn::DefaultHttpRouter>();
-        router->ServerUrl = server->HttpUrl();
-        router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
-        router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        orn::App::HttpMgr().SetRouter(router);
+        router = orn::testing::InstallLocalRouter(server->HttpUrl());
     }
     ~ProfileTest() override {
         PlayerProfileLogic::OpenResultCallback = nullptr;
