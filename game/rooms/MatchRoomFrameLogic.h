@@ -17,6 +17,7 @@
 #include "framework/core/containers/OrderedMap.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/rooms/CounterpartTableInfo.h"
+#include "game/rooms/LobbyFrames.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -33,7 +34,7 @@ namespace skarn {
 class MatchRoomOpItem;
 class MatchRoomPlayerItem;
 
-class MatchRoomFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
+class MatchRoomFrameLogic : public orn::GUIFrameLogic, public IMatchRoomScreen, public eng::Tracked {
 public:
     enum class RoomState : std::int32_t { None = 0, Idle = 1, Matching = 2, Ready = 3, StartingBattle = 4 };
 
@@ -56,13 +57,13 @@ public:
     void OnDestroy() override;
 
     // Called by the room controller before it opens the frame; the transition in recomputes the flag.
-    void ResetRoomData(bool isRoomOwner);
+    void ResetRoomData(bool isRoomOwner) override;
     void SetIsRoomOwner(bool owner) { isRoomOwner = owner; }
     void SetIsInvitingFriend(bool inviting);
     // Leaves for the home frame once the exit animation has played.
-    void BackHome();
+    void BackHome() override;
     // Plays the exit, then runs `cb` once (match type "rank" only).
-    void EnterBattle(std::function<void()> cb);
+    void EnterBattle(std::function<void()> cb) override;
     void FadeoutAll();
     // The bottom bar has faded out: go home or hand over to the battle.
     void QuitMatching();

@@ -14,11 +14,6 @@
 
 namespace skarn {
 
-bool IsFrameOpened(const orn::GUIFrame* frame) {
-    using FS = orn::GUIFrame::FrameState;
-    return frame != nullptr && (frame->State() == FS::TransitionIn || frame->State() == FS::Ready);
-}
-
 namespace {
 orn::GUIFrame* FrameOf(const char* id) {
     orn::GUIFrameMgr* fm = seams::FrameMgr();

@@ -8,6 +8,7 @@
 
 #include "framework/core/app/Modules.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "game/rooms/LobbyFrames.h"
 
 namespace orn {
 class GUIFrame;
@@ -21,13 +22,13 @@ class MatchRoomFrameLogic;
 
 class RoomView : public orn::View {
 public:
-    static constexpr const char* HOME_ROOM_FRAME_ID = "ui_home_room";
-    static constexpr const char* MATCH_ROOM_FRAME_ID = "ui_match_room";
+    static constexpr const char* HOME_ROOM_FRAME_ID = lobby::HOME_ROOM_FRAME_ID;
+    static constexpr const char* MATCH_ROOM_FRAME_ID = lobby::MATCH_ROOM_FRAME_ID;
     static constexpr std::array<const char*, 2> FRAME_ID_LIST = {HOME_ROOM_FRAME_ID, MATCH_ROOM_FRAME_ID};
     static constexpr const char* FRAME_LAYER = "ui_panel";
 
     ~RoomView() override;
-    std::string ID() const override { return "RoomView"; }
+    std::string ID() const override { return lobby::ROOM_VIEW_ID; }
     void OnDestroy() override;
 
     // One frame after the other, each started at the end of the engine frame the previous one loaded in.
@@ -53,8 +54,5 @@ private:
     std::int32_t curFrameIdx = 0;
     orn::CoroutineMgr::TimeoutHandle nextJob;
 };
-
-// True when the frame exists and is in TransitionIn or Ready.
-bool IsFrameOpened(const orn::GUIFrame* frame);
 
 } // namespace skarn
