@@ -23,7 +23,7 @@
 #include "game/home/screens/HomeFrameLogic.h"
 #include "game/home/screens/HomeState.h"
 #include "game/home/screens/HomeView.h"
-#include "game/rooms/RoomView.h"
+#include "game/rooms/ui/RoomView.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/store/OpenChestFrameLogic.h"
 #include "game/store/OpenChestPopupLogic.h"

@@ -36,7 +36,7 @@
 #include "game/home/screens/HomeScreenTemplates.h"
 #include "game/home/screens/TopBarTemplates.h"
 #include "game/placeholders/PlaceholderTemplates.h"
-#include "game/rooms/RoomTemplates.h"
+#include "game/rooms/ui/RoomTemplates.h"
 #include "game/social/achievements/AchievementBadgeItem.h"
 #include "game/social/achievements/AchievementTemplates.h"
 #include "game/social/achievements/ui/AchievementFrameTemplates.h"

@@ -1,4 +1,4 @@
-#include "game/rooms/RoomTemplates.h"
+#include "game/rooms/ui/RoomTemplates.h"
 
 #include <string_view>
 
@@ -6,8 +6,8 @@
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
 #include "framework/ui/widget/OrnTabs.h"
-#include "game/rooms/InviteFriendItem.h"
-#include "game/rooms/MatchRoomAnimEvtHook.h"
+#include "game/rooms/ui/InviteFriendItem.h"
+#include "game/rooms/ui/MatchRoomAnimEvtHook.h"
 #include "game/ui/PlayerPortrait.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"

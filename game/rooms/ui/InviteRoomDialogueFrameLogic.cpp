@@ -1,4 +1,4 @@
-#include "game/rooms/InviteRoomDialogueFrameLogic.h"
+#include "game/rooms/ui/InviteRoomDialogueFrameLogic.h"
 
 #include <algorithm>
 #include <memory>

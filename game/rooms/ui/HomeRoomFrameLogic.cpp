@@ -1,4 +1,4 @@
-#include "game/rooms/HomeRoomFrameLogic.h"
+#include "game/rooms/ui/HomeRoomFrameLogic.h"
 
 #include "game/rooms/LobbyFriendList.h"
 
@@ -12,23 +12,23 @@
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/HttpRouter.h"
 #include "framework/net/http/NetErrorCodeUtil.h"
-#include "game/data/FriendData.h"
-#include "protocol/social.pb.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/text/Localization.h"
 #include "framework/ui/widget/OrnTabs.h"
+#include "game/data/FriendData.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/LobbyLookups.h"
-#include "game/rooms/HomeRoomItem.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/rooms/ui/HomeRoomItem.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Selectable.h"
+#include "protocol/social.pb.h"
 
 namespace skarn {
 

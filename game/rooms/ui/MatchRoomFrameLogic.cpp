@@ -1,4 +1,4 @@
-#include "game/rooms/MatchRoomFrameLogic.h"
+#include "game/rooms/ui/MatchRoomFrameLogic.h"
 
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
@@ -13,10 +13,10 @@
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/LobbyFriendList.h"
 #include "game/rooms/LobbyLookups.h"
-#include "game/rooms/MatchRoomOpItem.h"
-#include "game/rooms/MatchRoomPlayerItem.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/rooms/ui/MatchRoomOpItem.h"
+#include "game/rooms/ui/MatchRoomPlayerItem.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"

@@ -1,4 +1,4 @@
-#include "game/rooms/MatchRoomPlayerItem.h"
+#include "game/rooms/ui/MatchRoomPlayerItem.h"
 
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
@@ -8,9 +8,9 @@
 #include "framework/ui/text/Localization.h"
 #include "game/data/Tables.h"
 #include "game/rooms/LobbyLookups.h"
-#include "game/rooms/MatchRoomAnimEvtHook.h"
-#include "game/rooms/MatchRoomFrameLogic.h"
 #include "game/rooms/RoomController.h"
+#include "game/rooms/ui/MatchRoomAnimEvtHook.h"
+#include "game/rooms/ui/MatchRoomFrameLogic.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"

@@ -1,4 +1,4 @@
-#include "game/rooms/GameModePopupFrameLogic.h"
+#include "game/rooms/ui/GameModePopupFrameLogic.h"
 
 #include <vector>
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "game/data/FriendData.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "game/data/FriendData.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {

@@ -1,4 +1,4 @@
-#include "game/rooms/MatchRoomOpItem.h"
+#include "game/rooms/ui/MatchRoomOpItem.h"
 
 #include <cmath>
 #include <limits>
@@ -15,11 +15,11 @@
 #include "game/data/FriendData.h"
 #include "game/rooms/CounterpartTableModel.h"
 #include "game/rooms/LobbyLookups.h"
-#include "game/rooms/MatchRoomAnimEvtHook.h"
-#include "game/rooms/MatchRoomFrameLogic.h"
-#include "game/rooms/MatchRoomPlayerItem.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/rooms/ui/MatchRoomAnimEvtHook.h"
+#include "game/rooms/ui/MatchRoomFrameLogic.h"
+#include "game/rooms/ui/MatchRoomPlayerItem.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/anim/Animator.h"

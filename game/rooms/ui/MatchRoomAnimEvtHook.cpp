@@ -1,4 +1,4 @@
-#include "game/rooms/MatchRoomAnimEvtHook.h"
+#include "game/rooms/ui/MatchRoomAnimEvtHook.h"
 
 #include <any>
 #include <array>

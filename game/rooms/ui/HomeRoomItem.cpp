@@ -1,4 +1,4 @@
-#include "game/rooms/HomeRoomItem.h"
+#include "game/rooms/ui/HomeRoomItem.h"
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"

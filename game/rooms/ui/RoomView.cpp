@@ -1,4 +1,4 @@
-#include "game/rooms/RoomView.h"
+#include "game/rooms/ui/RoomView.h"
 
 #include <memory>
 
@@ -8,8 +8,8 @@
 #include "framework/core/log/Logger.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/rooms/CounterpartTableModel.h"
-#include "game/rooms/HomeRoomFrameLogic.h"
-#include "game/rooms/MatchRoomFrameLogic.h"
+#include "game/rooms/ui/HomeRoomFrameLogic.h"
+#include "game/rooms/ui/MatchRoomFrameLogic.h"
 #include "game/ui/UiSeams.h"
 
 namespace skarn {

@@ -3,7 +3,7 @@
 
 #include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
-#include "game/rooms/RoomTemplates.h"
+#include "game/rooms/ui/RoomTemplates.h"
 #include "game/services/Timer.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"

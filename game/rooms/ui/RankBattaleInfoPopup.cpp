@@ -1,4 +1,4 @@
-#include "game/rooms/RankBattaleInfoPopup.h"
+#include "game/rooms/ui/RankBattaleInfoPopup.h"
 
 #include <memory>
 #include <optional>

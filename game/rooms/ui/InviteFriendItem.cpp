@@ -1,4 +1,4 @@
-#include "game/rooms/InviteFriendItem.h"
+#include "game/rooms/ui/InviteFriendItem.h"
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
@@ -7,9 +7,9 @@
 #include "framework/ui/text/Localization.h"
 #include "game/data/Tables.h"
 #include "game/rooms/CounterpartTableModel.h"
-#include "game/rooms/MatchRoomFrameLogic.h"
 #include "game/rooms/RoomController.h"
-#include "game/rooms/RoomView.h"
+#include "game/rooms/ui/MatchRoomFrameLogic.h"
+#include "game/rooms/ui/RoomView.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
