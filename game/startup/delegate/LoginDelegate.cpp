@@ -128,7 +128,8 @@
 #include "game/store/StoreTemplates.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialModel.h"
-#include "game/tutorial/TutorialTemplates.h"
+#include "game/tutorial/ui/TutorialTemplates.h"
+#include "game/tutorial/ui/TutorialUi.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/UiTemplates.h"
 #include "protocol/metadata_tables.pb.h"
@@ -236,6 +237,7 @@ void InstallLoginDelegateFactory() {
         StoreTemplates::Register();
         HomeScreenTemplates::Register();
         TutorialTemplates::Register();
+        InstallTutorialUi();
         StoreTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());

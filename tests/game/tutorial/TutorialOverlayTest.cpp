@@ -3,7 +3,7 @@
 #include "game/rooms/ui/GameModePopupFrameLogic.h"
 #include "game/rooms/ui/RoomTemplates.h"
 #include "game/tutorial/TutorialAnimatorCompHook.h"
-#include "game/tutorial/TutorialButton.h"
+#include "game/tutorial/ui/TutorialButton.h"
 #include "game/ui/MatchLoading.h"
 #include "game/ui/UiSeams.h"
 #include "tests/game/tutorial/TutorialTestSupport.h"

@@ -1,14 +1,14 @@
-#include "game/tutorial/TutorialTemplates.h"
+#include "game/tutorial/ui/TutorialTemplates.h"
 
 #include <string_view>
 
 #include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/widget/OrnButtons.h"
-#include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
-#include "game/tutorial/OpenChestTutorialFrameLogic.h"
-#include "game/tutorial/TutorialButton.h"
-#include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
-#include "game/tutorial/TutorialFrameLogic.h"
+#include "game/tutorial/ui/BattleTutorialMatchLoadingFrameLogic.h"
+#include "game/tutorial/ui/OpenChestTutorialFrameLogic.h"
+#include "game/tutorial/ui/TutorialButton.h"
+#include "game/tutorial/ui/TutorialChooseAvatarFrameLogic.h"
+#include "game/tutorial/ui/TutorialFrameLogic.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Canvas.h"

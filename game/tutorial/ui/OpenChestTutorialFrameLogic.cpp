@@ -1,4 +1,4 @@
-#include "game/tutorial/OpenChestTutorialFrameLogic.h"
+#include "game/tutorial/ui/OpenChestTutorialFrameLogic.h"
 
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"

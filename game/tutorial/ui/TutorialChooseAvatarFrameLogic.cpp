@@ -1,4 +1,4 @@
-#include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
+#include "game/tutorial/ui/TutorialChooseAvatarFrameLogic.h"
 
 #include <algorithm>
 #include <optional>

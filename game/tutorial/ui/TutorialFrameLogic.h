@@ -13,6 +13,7 @@
 #include <string>
 
 #include "framework/ui/frames/GUIFrame.h"
+#include "game/tutorial/TutorialScreens.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -27,7 +28,7 @@ namespace skarn {
 
 class TutorialFrameLogic : public orn::GUIFrameLogic {
 public:
-    static constexpr const char* ID = "ui_tutorial";
+    static constexpr const char* ID = ITutorialScreens::OVERLAY_ID;
     static constexpr const char* LAYER = "ui_foreground";
     static constexpr std::int32_t HAND_NONE = 0;
     static constexpr std::int32_t HAND_UP = 1;

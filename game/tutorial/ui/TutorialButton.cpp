@@ -1,4 +1,4 @@
-#include "game/tutorial/TutorialButton.h"
+#include "game/tutorial/ui/TutorialButton.h"
 
 namespace orn {
 

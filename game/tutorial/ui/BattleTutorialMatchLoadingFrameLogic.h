@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/ui/frames/GUIFrame.h"
+#include "game/tutorial/TutorialScreens.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/Component.h"
 
@@ -14,7 +15,7 @@ namespace skarn {
 
 class BattleTutorialMatchLoadingFrameLogic : public orn::GUIFrameLogic, public ITutorialMatchLoading {
 public:
-    static constexpr const char* ID = "ui_tutorial_match_loading";
+    static constexpr const char* ID = ITutorialScreens::MATCH_LOADING_ID;
 
     void StartLoading() override;
     void EndLoading() override;

@@ -12,6 +12,7 @@
 
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/ui/frames/GUIFrame.h"
+#include "game/tutorial/TutorialScreens.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -27,8 +28,8 @@ class OpenChestTutorialFrameLogic : public orn::GUIFrameLogic, public eng::Track
                            (OnChestDropDownFinished)(OnChestOpened)(OnBlastIn))
 
 public:
-    static constexpr const char* ID = "ui_open_chest_tutorial";
-    static constexpr const char* LAYER = "ui_dock";
+    static constexpr const char* ID = ITutorialScreens::OPEN_CHEST_ID;
+    static constexpr const char* LAYER = ITutorialScreens::OPEN_CHEST_LAYER;
     static constexpr const char* OPENED_STEP = "chest1_opened";
     static constexpr std::int32_t VAILD_CLICK_COUNT_TO_SKIP_FTE = 3;
 

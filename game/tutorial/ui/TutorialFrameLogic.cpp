@@ -1,12 +1,12 @@
-#include "game/tutorial/TutorialFrameLogic.h"
+#include "game/tutorial/ui/TutorialFrameLogic.h"
 
 #include <utility>
 
 #include "framework/core/log/Logger.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/widget/OrnButtons.h"
-#include "game/tutorial/TutorialButton.h"
 #include "game/tutorial/TutorialManager.h"
+#include "game/tutorial/ui/TutorialButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/camera/Camera.h"

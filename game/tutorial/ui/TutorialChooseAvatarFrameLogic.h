@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/ui/frames/GUIFrame.h"
+#include "game/tutorial/TutorialScreens.h"
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/scene/Object.h"
 
@@ -33,8 +34,8 @@ namespace skarn {
 
 class TutorialChooseAvatarFrameLogic : public orn::GUIFrameLogic, public eng::Tracked {
 public:
-    static constexpr const char* ID = "ui_tutorial_choose_avatar";
-    static constexpr const char* LAYER = "ui_panel";
+    static constexpr const char* ID = ITutorialScreens::CHOOSE_AVATAR_ID;
+    static constexpr const char* LAYER = ITutorialScreens::CHOOSE_AVATAR_LAYER;
     static constexpr const char* TOP_BAR_STYLE_ID = "ui_tutorial_choose_gender";
     static constexpr const char* MUSIC = "bgm_main.mp3";
     static constexpr float MUSIC_VOLUME = 0.6f;

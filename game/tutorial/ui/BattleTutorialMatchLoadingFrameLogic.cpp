@@ -1,4 +1,4 @@
-#include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
+#include "game/tutorial/ui/BattleTutorialMatchLoadingFrameLogic.h"
 
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
