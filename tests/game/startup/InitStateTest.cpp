@@ -17,6 +17,7 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/input/TouchStrategy.h"
 #include "game/battle/render/GlobalRenderMgr.h"
+#include "game/config/StartConf.h"
 #include "game/startup/InitState.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "tests/game/startup/StartupTestSupport.h"
@@ -241,7 +242,7 @@ protected:
         router->ServerUrl = AppDef::ServerUrl;
         router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
         router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::AuthFilter>(AppDef::Version, AppDef::Secret));
+        router->AddFilter(std::make_shared<orn::AuthFilter>(AppDef::Version, RunningStartConf().Secret));
         http->SetRouter(router);
         bool done = false;
         int code = 1;
