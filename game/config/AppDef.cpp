@@ -92,7 +92,8 @@ orn::App::IAppDelegate* AppDef::Delegate() {
     return gDelegate.get();
 }
 
-void AppDef::Init() {
+StartConf AppDef::Init() {
+    StartConf start;
     LogAppInfo();
     eng::Application::SetRunInBackground(false);
     eng::Application::SetTargetFrameRate(TargetFps);
@@ -101,8 +102,9 @@ void AppDef::Init() {
     if (useSysDebug) IsDebug = EngineDebugFlag();
     InitCacheAssetPath();
     InitResPath();
-    ParseConf();
-    InitAppConf();
+    ParseConf(start);
+    InitAppConf(start);
+    return start;
 }
 
 void AppDef::LogAppInfo() {
@@ -124,14 +126,14 @@ void AppDef::InitResPath() {
     OtaResUrl.clear();
 }
 
-void AppDef::ParseConf() {
+void AppDef::ParseConf(StartConf& startConf) {
     // The deployment's own values first; "config.txt" overrides them.
     orn::TextAsset* deploy =
         orn::BuiltinText::Exists(DEPLOY_SETTINGS) ? orn::BuiltinText::Load(DEPLOY_SETTINGS) : nullptr;
     if (deploy != nullptr) {
         const std::string text = deploy->text;
         orn::BuiltinText::Unload(DEPLOY_SETTINGS);
-        ParseConfText(text);
+        ParseConfText(text, startConf);
     }
     const std::string_view file = configFile;
     const std::string name(file.substr(0, file.size() - 4));
@@ -142,10 +144,10 @@ void AppDef::ParseConf() {
     }
     const std::string text = conf->text;
     orn::BuiltinText::Unload(name);
-    ParseConfText(text);
+    ParseConfText(text, startConf);
 }
 
-void AppDef::ParseConfText(std::string_view text) {
+void AppDef::ParseConfText(std::string_view text, StartConf& startConf) {
     if (text.size() > MAX_CONF_BYTES) {
         eng::Debug::LogWarning("config file too large, ignored: " + std::to_string(text.size()) + " bytes");
         return;
@@ -175,11 +177,11 @@ void AppDef::ParseConfText(std::string_view text) {
         if (key.empty() || value.empty()) continue;
         std::transform(key.begin(), key.end(), key.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        ApplyKey(key, value);
+        ApplyKey(key, value, startConf);
     }
 }
 
-void AppDef::ApplyKey(const std::string& key, const std::string& value) {
+void AppDef::ApplyKey(const std::string& key, const std::string& value, StartConf& startConf) {
     if (key == "version") {
         Version = value;
         Console("set version: " + value);
@@ -193,7 +195,7 @@ void AppDef::ApplyKey(const std::string& key, const std::string& value) {
         Env = value;
         Console("set environment:" + value);
     } else if (key == "secret") {
-        Secret = value;
+        startConf.Secret = value;
         Console("update secret");
     } else if (key == "channel") {
         Channel = value;
@@ -215,7 +217,7 @@ void AppDef::ApplyKey(const std::string& key, const std::string& value) {
     }
 }
 
-void AppDef::InitAppConf() {
+void AppDef::InitAppConf(const StartConf& startConf) {
     orn::App::AppConfig conf;
     conf.IsDebug = IsDebug;
     conf.Environment = Env;
@@ -239,7 +241,7 @@ void AppDef::InitAppConf() {
         }
     }
     if (orn::App::Instance() == nullptr) gRetired.clear();
-    gDelegate = DelegateMaker ? DelegateMaker() : nullptr;
+    gDelegate = DelegateMaker ? DelegateMaker(startConf) : nullptr;
     conf.Listener = gDelegate.get();
     AppConf = std::move(conf);
 }
@@ -252,7 +254,6 @@ void AppDef::ResetDefaults() {
     Env = "production";
     IsDebug = true;
     ServerUrl = std::string(DEFAULT_SERVER_URL);
-    Secret.clear();
     HttpsCertsPro = true;
     HeartBeatPeriod = 60;
     Authenticator = "device";

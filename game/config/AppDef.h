@@ -6,7 +6,8 @@
 // on
 //   every start (restarts included), ResetDefaults puts every value back as at process start (tests).
 // - Lines written before the application starts go to the engine's console, never through orn::Logger; the
-//   signing secret never reaches any line.
+//   signing secret never reaches any line and is no process-wide value: each reading gives its own StartConf,
+//   handed to the delegate made for that start.
 // - Init throws when a folder cannot be created (the entry logs "app start exception").
 // - AppDef owns the application delegate it makes for AppConf (AppConf.Listener does not own it).
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "framework/core/app/App.h"
+#include "game/config/StartConf.h"
 
 namespace orn {
 class AppFactory;
@@ -40,8 +42,6 @@ public:
     static bool IsRelease() { return !IsDebug; }
     static constexpr std::string_view DEFAULT_SERVER_URL = "https://127.0.0.1:8008";
     static inline std::string ServerUrl = std::string(DEFAULT_SERVER_URL);
-    // Empty unless a deployment setting or "config.txt" gives it: the signing filter then refuses requests.
-    static inline std::string Secret;
     static inline bool HttpsCertsPro = true;
     static inline int HeartBeatPeriod = 60;
     static inline std::string Authenticator = "device";
@@ -100,18 +100,20 @@ public:
 
     static inline orn::App::AppConfig AppConf;
 
-    // What InitAppConf puts into AppConf.Factory, and how it makes each start's delegate (none: no listener).
+    // What InitAppConf puts into AppConf.Factory, and how it makes each start's delegate from that start's
+    // configuration (none: no listener).
     static inline std::shared_ptr<orn::AppFactory> Factory;
-    static inline std::function<std::unique_ptr<orn::App::IAppDelegate>()> DelegateMaker;
+    static inline std::function<std::unique_ptr<orn::App::IAppDelegate>(const StartConf&)> DelegateMaker;
 
-    static void Init();
+    // Gives this reading's own values (the signing secret), also handed to the delegate it makes.
+    static StartConf Init();
     static void LogAppInfo();
     static void InitCacheAssetPath();
     static void InitResPath();
-    static void ParseConf();
+    static void ParseConf(StartConf& startConf);
     // Applies config-format text (one setting per line); used for the deployment settings and "config.txt".
-    static void ParseConfText(std::string_view text);
-    static void InitAppConf();
+    static void ParseConfText(std::string_view text, StartConf& startConf);
+    static void InitAppConf(const StartConf& startConf = {});
 
     // The engine's debug-build flag ("NDEBUG" not defined), unless a test set one.
     static bool EngineDebugFlag();
@@ -122,7 +124,7 @@ public:
     static void ResetDefaults();
 
 private:
-    static void ApplyKey(const std::string& key, const std::string& value);
+    static void ApplyKey(const std::string& key, const std::string& value, StartConf& startConf);
 };
 
 } // namespace skarn

@@ -20,9 +20,8 @@
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
 #include "game/rooms/CounterpartTableModel.h"
-#include "game/rooms/MatchRoomFrameLogic.h"
+#include "game/rooms/LobbyFrames.h"
 #include "game/rooms/RoomSeams.h"
-#include "game/rooms/RoomView.h"
 #include "game/services/PushService.h"
 #include "game/ui/UiSeams.h"
 #include "protocol/match_room.pb.h"
@@ -449,25 +448,23 @@ void RoomController::PostStartPractice(const std::string& tankId, const std::str
 
 // ---- leaving, battle, cars ----
 
-MatchRoomFrameLogic* RoomController::MatchRoomLogic() const {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    orn::GUIFrame* f = fm ? fm->GetFrame(RoomView::MATCH_ROOM_FRAME_ID) : nullptr;
-    return f ? dynamic_cast<MatchRoomFrameLogic*>(f->Logic()) : nullptr;
+IMatchRoomScreen* RoomController::MatchRoomLogic() const {
+    return seams::MatchRoomScreen();
 }
 
 bool RoomController::IsMatchRoomOpen() const {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
-    return fm && IsFrameOpened(fm->GetFrame(RoomView::MATCH_ROOM_FRAME_ID));
+    return fm && IsFrameOpened(fm->GetFrame(lobby::MATCH_ROOM_FRAME_ID));
 }
 
 bool RoomController::IsHomeRoomOpen() const {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
-    return fm && IsFrameOpened(fm->GetFrame(RoomView::HOME_ROOM_FRAME_ID));
+    return fm && IsFrameOpened(fm->GetFrame(lobby::HOME_ROOM_FRAME_ID));
 }
 
 bool RoomController::IsMatching() const {
     orn::GameMgr* gm = Gm();
-    if (gm == nullptr || gm->GetView<RoomView>() == nullptr) return false;
+    if (gm == nullptr || gm->GetView(lobby::ROOM_VIEW_ID) == nullptr) return false;
     return IsMatchRoomOpen() || IsHomeRoomOpen();
 }
 
@@ -481,7 +478,7 @@ void RoomController::RequestBackHome() {
         PostMatchLeaveGroup(orn::SafeAction::Wrap<orn::HttpRequest&, orn::HttpResponse&>(
             this, [this](orn::HttpRequest&, orn::HttpResponse& rsp) {
                 if (Failed(rsp)) return;
-                if (MatchRoomFrameLogic* logic = MatchRoomLogic()) {
+                if (IMatchRoomScreen* logic = MatchRoomLogic()) {
                     logic->BackHome();
                 } else {
                     orn::Logger::LogError("no match room logic to go back home");
@@ -498,7 +495,7 @@ void RoomController::RequestBackHome() {
 void RoomController::ForceBackHome() {
     if (!IsMatching()) return;
     if (IsMatchRoomOpen()) {
-        if (MatchRoomFrameLogic* logic = MatchRoomLogic()) {
+        if (IMatchRoomScreen* logic = MatchRoomLogic()) {
             logic->BackHome();
         } else {
             orn::Logger::LogError("no match room logic to go back home");
@@ -511,9 +508,9 @@ void RoomController::ForceBackHome() {
 void RoomController::EnterBattle(std::function<void()> callback) {
     skarn::CounterpartTableModel* model = Model();
     orn::GUIFrameMgr* fm = seams::FrameMgr();
-    orn::GUIFrame* frame = fm ? fm->GetFrame(RoomView::MATCH_ROOM_FRAME_ID) : nullptr;
+    orn::GUIFrame* frame = fm ? fm->GetFrame(lobby::MATCH_ROOM_FRAME_ID) : nullptr;
     if (model && model->MatchType() == "rank" && frame != nullptr) {
-        if (auto* logic = dynamic_cast<MatchRoomFrameLogic*>(frame->Logic())) {
+        if (auto* logic = dynamic_cast<IMatchRoomScreen*>(frame->Logic())) {
             logic->EnterBattle(std::move(callback));
             return;
         }
@@ -524,13 +521,13 @@ void RoomController::EnterBattle(std::function<void()> callback) {
 
 void RoomController::ChangeCarInHomeRoom(const std::string& carId) {
     PostRoomChangeCar(carId, nullptr);
-    OpenFrame(RoomView::HOME_ROOM_FRAME_ID);
+    OpenFrame(lobby::HOME_ROOM_FRAME_ID);
 }
 
 void RoomController::ChangeCarInMatchRoom(const std::string& carId) {
     PostMatchChangeCar(carId, nullptr);
-    if (MatchRoomFrameLogic* logic = MatchRoomLogic()) logic->ResetRoomData(true);
-    OpenFrame(RoomView::MATCH_ROOM_FRAME_ID);
+    if (IMatchRoomScreen* logic = MatchRoomLogic()) logic->ResetRoomData(true);
+    OpenFrame(lobby::MATCH_ROOM_FRAME_ID);
 }
 
 void RoomController::RefreshMetadata(RefreshCb cb) {
@@ -807,22 +804,22 @@ void RoomController::OnRoomAcceptSuccess(const orn::Event&) {
             PostRoomCreate(carId, nullptr);
         } else {
             PostRoomChangeCar(carId, nullptr);
-            OpenFrame(RoomView::HOME_ROOM_FRAME_ID);
+            OpenFrame(lobby::HOME_ROOM_FRAME_ID);
         }
         return;
     }
     if (model->CurrentTID().empty()) {
         PostCreateMatchGroup(carId, model->MatchType(), nullptr);
     } else {
-        if (MatchRoomFrameLogic* logic = MatchRoomLogic()) logic->ResetRoomData(false);
-        OpenFrame(RoomView::MATCH_ROOM_FRAME_ID);
+        if (IMatchRoomScreen* logic = MatchRoomLogic()) logic->ResetRoomData(false);
+        OpenFrame(lobby::MATCH_ROOM_FRAME_ID);
     }
 }
 
 void RoomController::OnRoomCreated(const orn::Event&) {
     WaitForCurrentTable([this] {
         skarn::CounterpartTableModel* model = Model();
-        if (model && model->MatchType() == "room") OpenFrame(RoomView::HOME_ROOM_FRAME_ID);
+        if (model && model->MatchType() == "room") OpenFrame(lobby::HOME_ROOM_FRAME_ID);
     });
 }
 
@@ -832,8 +829,8 @@ void RoomController::OnMatchGroupCreated(const orn::Event&) {
         if (model == nullptr) return;
         const std::string& type = model->MatchType();
         if (type != "rank" && type != "quick") return;
-        if (MatchRoomFrameLogic* logic = MatchRoomLogic()) logic->ResetRoomData(true);
-        OpenFrame(RoomView::MATCH_ROOM_FRAME_ID);
+        if (IMatchRoomScreen* logic = MatchRoomLogic()) logic->ResetRoomData(true);
+        OpenFrame(lobby::MATCH_ROOM_FRAME_ID);
     });
 }
 

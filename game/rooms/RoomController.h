@@ -38,7 +38,7 @@ class StreamMsgRouter;
 namespace skarn {
 
 class CounterpartTableModel;
-class MatchRoomFrameLogic;
+class IMatchRoomScreen;
 class PushService;
 
 class RoomController : public orn::Controller {
@@ -124,7 +124,7 @@ private:
     void OnMatchStatus(orn::HttpResponse& rsp);
     void DoInvite();
     void OpenFrame(const char* id);
-    MatchRoomFrameLogic* MatchRoomLogic() const;
+    IMatchRoomScreen* MatchRoomLogic() const;
     bool IsMatchRoomOpen() const;
     bool IsHomeRoomOpen() const;
     void WaitForCurrentTable(std::function<void()> then);

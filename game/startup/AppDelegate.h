@@ -3,7 +3,8 @@
 // the whole application by reloading the start scene, and applies the policy for going to the background and
 // coming back (which connections drop; after how long an absence only the server time and the connections are
 // refreshed, the player's data too, or the application restarts).
-// - Main thread only. Made by AppDef for each start (it owns it); the application only points to it.
+// - Main thread only. Made by AppDef for each start (it owns it) with that start's configuration; the
+//   application only points to it.
 // - OnStart fills the networking layer's screen-blocker, toast and common-dialog slots before the initial
 //   state runs; OnShutdown empties them.
 // - Every event listener call is contained: an exception is logged and the next listener still runs.
@@ -13,12 +14,16 @@
 #include <vector>
 
 #include "framework/core/app/App.h"
+#include "game/config/StartConf.h"
 #include "game/ui/CommonDialog.h"
 
 namespace skarn {
 
-class AppDelegate : public orn::App::IAppDelegate {
+class AppDelegate : public orn::App::IAppDelegate, public IStartConfHolder {
 public:
+    explicit AppDelegate(StartConf start = {}) : start_(std::move(start)) {}
+    const StartConf& StartConfig() const override { return start_; }
+
     using AppDelegateCb = std::function<void(orn::App&)>;
     static constexpr std::int64_t RestartInternal = 86400;
     static constexpr std::int64_t RefreshInterval = 300;
@@ -56,6 +61,7 @@ private:
     static void RefreshData();
 
     CommonDialogNetHook commonDialog_;
+    StartConf start_;
 };
 
 } // namespace skarn

@@ -36,7 +36,7 @@ void Main::Start() {
     Guard("app start exception", [this] {
         sceneObject()->KeepAcrossSceneLoads();
         AppDef::Factory = StartupFactories::appFactory;
-        AppDef::DelegateMaker = [] { return std::make_unique<AppDelegate>(); };
+        AppDef::DelegateMaker = [](const StartConf& start) { return std::make_unique<AppDelegate>(start); };
         AppDef::Init();
         orn::App::Start(AppDef::AppConf);
     });

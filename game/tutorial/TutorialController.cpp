@@ -16,10 +16,8 @@
 #include "game/services/HandlerChain.h"
 #include "game/social/user/UserController.h"
 #include "game/social/user/UserModel.h"
-#include "game/tutorial/BattleTutorialMatchLoadingFrameLogic.h"
-#include "game/tutorial/OpenChestTutorialFrameLogic.h"
-#include "game/tutorial/TutorialChooseAvatarFrameLogic.h"
 #include "game/tutorial/TutorialManager.h"
+#include "game/tutorial/TutorialScreens.h"
 #include "game/ui/SeamLookup.h"
 #include "protocol/user.pb.h"
 
@@ -67,6 +65,13 @@ void OpenFrame(const orn::GUIFrameInfoPtr& info) {
     }
 }
 
+// The frame `id` with a logic of the installed screens; nothing without them.
+void OpenScreen(const char* id, const char* layer, orn::GUIFrameClosedType closed,
+                std::shared_ptr<orn::GUIFrameLogic> (ITutorialScreens::*make)()) {
+    if (ITutorialScreens* screens = TutorialScreensFor(id))
+        OpenFrame(FrameInfo(id, layer, closed, (screens->*make)()));
+}
+
 } // namespace
 
 void TutorialController::OnStart() {
@@ -88,7 +93,8 @@ bool TutorialController::IsAllTutorialFinished() const {
 }
 
 std::shared_ptr<orn::GUIFrameLogic> TutorialController::MakeTutorialMatchLoadingLogic() {
-    return std::make_shared<BattleTutorialMatchLoadingFrameLogic>();
+    ITutorialScreens* screens = TutorialScreensFor(ITutorialScreens::MATCH_LOADING_ID);
+    return screens ? screens->MakeMatchLoading() : nullptr;
 }
 
 void TutorialController::ChooseAvatarForNewUser() {
@@ -122,9 +128,8 @@ void TutorialController::FinishTutorial(const std::string& key, bool finished) {
 void TutorialController::HandleCurState() {
     switch (curState_) {
     case TutorialState::ChooseAvatar:
-        OpenFrame(FrameInfo(TutorialChooseAvatarFrameLogic::ID, TutorialChooseAvatarFrameLogic::LAYER,
-                            orn::GUIFrameClosedType::Deactive,
-                            std::make_shared<TutorialChooseAvatarFrameLogic>()));
+        OpenScreen(ITutorialScreens::CHOOSE_AVATAR_ID, ITutorialScreens::CHOOSE_AVATAR_LAYER,
+                   orn::GUIFrameClosedType::Deactive, &ITutorialScreens::MakeChooseAvatar);
         break;
     case TutorialState::OpenFirstChest:
         OpenFirstChest();
@@ -139,8 +144,8 @@ void TutorialController::HandleCurState() {
 }
 
 void TutorialController::OpenFirstChest() {
-    OpenFrame(FrameInfo(OpenChestTutorialFrameLogic::ID, OpenChestTutorialFrameLogic::LAYER,
-                        orn::GUIFrameClosedType::Destroy, std::make_shared<OpenChestTutorialFrameLogic>()));
+    OpenScreen(ITutorialScreens::OPEN_CHEST_ID, ITutorialScreens::OPEN_CHEST_LAYER,
+               orn::GUIFrameClosedType::Destroy, &ITutorialScreens::MakeOpenChest);
     auto* chests = seams::FirstController<ChestController>();
     if (chests == nullptr) {
         orn::Logger::LogWarning("no ChestController for the first chest");
@@ -248,7 +253,7 @@ void TutorialController::SkipTutorial() {
                          MarkFinished(TutorialModel::FTE_BATTLE);
                          MarkFinished(TutorialModel::FTE_UNLOCK_TANK);
                          if (orn::GUIFrameMgr* fm = seams::FrameMgr())
-                             fm->Destroy(TutorialChooseAvatarFrameLogic::ID);
+                             fm->Destroy(ITutorialScreens::CHOOSE_AVATAR_ID);
                      }));
     }
     // Set before the answer: from now on every tutorial counts as finished.

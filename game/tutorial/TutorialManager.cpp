@@ -6,8 +6,8 @@
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
 #include "game/tutorial/TutorialController.h"
-#include "game/tutorial/TutorialFrameLogic.h"
 #include "game/tutorial/TutorialModel.h"
+#include "game/tutorial/TutorialScreens.h"
 #include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/SceneObject.h"
 
@@ -37,6 +37,15 @@ constexpr StepRow kUnlockTankSteps[] = {
     {"garage_transition_in_end", "garage_matching_btn", "select_btn_clicked"},
 };
 
+ITutorialScreens* Overlay() {
+    return TutorialScreensFor(ITutorialScreens::OVERLAY_ID);
+}
+
+// Without screens no overlay was opened: nothing to close, nothing to report.
+void CloseOverlay() {
+    if (ITutorialScreens* screens = InstalledTutorialScreens()) screens->CloseOverlay();
+}
+
 } // namespace
 
 TutorialState::TutorialState(std::string eventName, std::string objectId, std::string stepName,
@@ -59,9 +68,7 @@ bool TutorialState::Start() {
         orn::Logger::LogWarning("obj not activeInHierarchy");
         return false;
     }
-    TutorialFrameLogic& overlay = TutorialFrameLogic::GetInstance();
-    overlay.SetReferSceneObject(target);
-    overlay.SetHandPosition(hand_);
+    if (ITutorialScreens* screens = Overlay()) screens->PointOverlayAt(target, hand_);
     started_ = true;
     return true;
 }
@@ -72,7 +79,7 @@ bool TutorialState::End() {
         orn::Logger::LogMsg("state already ended");
         return false;
     }
-    TutorialFrameLogic::GetInstance().EndCurrentTutorialStep();
+    if (ITutorialScreens* screens = Overlay()) screens->EndOverlayStep();
     ended_ = true;
     if (!stepName_.empty()) {
         if (auto* c = seams::FirstController<TutorialController>()) {
@@ -111,7 +118,7 @@ void TutorialStateMechine::Update(const std::string& eventName) {
         TutorialStateMechine* m = self.Get();
         // Ended (or replaced) while the overlay was loading: its close then found no frame ready to close.
         if (m == nullptr || m->ended_) {
-            TutorialFrameLogic::Close();
+            CloseOverlay();
             return;
         }
         m->waitingOverlay_ = false;
@@ -126,7 +133,7 @@ void TutorialStateMechine::Start(const std::string& eventName, std::function<voi
     }
     started_ = true;
     waitingOverlay_ = true;
-    TutorialFrameLogic::Open(std::move(callback));
+    if (ITutorialScreens* screens = Overlay()) screens->OpenOverlay(std::move(callback));
 }
 
 void TutorialStateMechine::Next(const std::string& eventName) {
@@ -153,7 +160,7 @@ void TutorialStateMechine::EndCurrentState() {
 void TutorialStateMechine::End() {
     if (ended_) return;
     ended_ = true;
-    TutorialFrameLogic::Close();
+    CloseOverlay();
     if (OnEnd) {
         // OnEnd may start work that replaces this machine; run a copy.
         auto onEnd = OnEnd;

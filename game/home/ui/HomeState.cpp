@@ -16,7 +16,7 @@
 #include "game/home/ui/HomeRetryDialog.h"
 #include "game/home/ui/HomeView.h"
 #include "game/rooms/RoomController.h"
-#include "game/rooms/RoomView.h"
+#include "game/rooms/ui/RoomView.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 

@@ -23,7 +23,7 @@
 #include "game/home/ui/HomeFrameLogic.h"
 #include "game/home/ui/HomeState.h"
 #include "game/home/ui/HomeView.h"
-#include "game/rooms/RoomView.h"
+#include "game/rooms/ui/RoomView.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/store/ui/OpenChestFrameLogic.h"
 #include "game/store/ui/OpenChestPopupLogic.h"

@@ -84,8 +84,8 @@
 #include "game/rooms/RankBattleController.h"
 #include "game/rooms/RankBattleModel.h"
 #include "game/rooms/RoomController.h"
-#include "game/rooms/RoomTemplates.h"
-#include "game/rooms/RoomView.h"
+#include "game/rooms/ui/RoomTemplates.h"
+#include "game/rooms/ui/RoomView.h"
 #include "game/services/DebugStatsService.h"
 #include "game/services/ExceptionReport.h"
 #include "game/services/GCService.h"
@@ -133,7 +133,8 @@
 #include "game/store/ui/StoreTemplates.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialModel.h"
-#include "game/tutorial/TutorialTemplates.h"
+#include "game/tutorial/ui/TutorialTemplates.h"
+#include "game/tutorial/ui/TutorialUi.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/UiTemplates.h"
 #include "protocol/metadata_tables.pb.h"
@@ -243,6 +244,7 @@ void InstallLoginDelegateFactory() {
         GarageScreens::Install();
         StoreScreens::Install();
         TutorialTemplates::Register();
+        InstallTutorialUi();
         StoreTemplates::Register();
         RegisterPlaceholderTemplates();
         return std::make_unique<LoginState>(server, user, std::make_unique<LoginDelegate>());

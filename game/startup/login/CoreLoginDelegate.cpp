@@ -16,6 +16,7 @@
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/res/metadata/MetadataService.h"
 #include "game/config/AppDef.h"
+#include "game/config/StartConf.h"
 #include "game/config/StartupFactories.h"
 #include "game/services/ExceptionReport.h"
 #include "game/services/ServiceHelper.h"
@@ -25,14 +26,14 @@
 
 namespace skarn {
 
-void InstallLoginCore(LoginState& st) {
+void InstallLoginCore(LoginState& st, const std::string& secret) {
     auto router = std::make_shared<orn::DefaultHttpRouter>();
     router->ServerUrl = st.Server().apiurl;
     router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
     router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
     if (AppDef::IsDebug) router->AddFilter(std::make_shared<orn::InspectFilter>());
     router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-    router->AddFilter(std::make_shared<orn::AuthFilter>(AppDef::Version, AppDef::Secret));
+    router->AddFilter(std::make_shared<orn::AuthFilter>(AppDef::Version, secret));
     router->AddFilter(std::make_shared<orn::MaintenanceFilter>());
     orn::App::HttpMgr().SetRouter(router);
     orn::GameMgr& gm = orn::App::GameMgr();
@@ -42,6 +43,10 @@ void InstallLoginCore(LoginState& st) {
     cfg.Version = AppDef::Version;
     cfg.DefaultPeriod = AppDef::MetadataDefaultRefreshPeriod;
     gm.AddService(std::make_unique<orn::MetadataService>(std::move(cfg)));
+}
+
+void InstallLoginCore(LoginState& st) {
+    InstallLoginCore(st, RunningStartConf().Secret);
 }
 
 void InstallLoginStateFactory() {

@@ -74,25 +74,26 @@ TEST_F(AppDefTest, ConfigFileLinesKeysAndConsoleLines) {
 }
 
 TEST_F(AppDefTest, NoConfigFileKeepsDefaultsAndSaysSo) {
-    AppDef::Init();
+    const StartConf start = AppDef::Init();
     EXPECT_EQ(std::vector<std::string>{"no config file found!"}, ConsoleAfterInfo());
     EXPECT_EQ("production", AppDef::Env);
     EXPECT_EQ(std::string(AppDef::DEFAULT_SERVER_URL), AppDef::ServerUrl);
-    EXPECT_TRUE(AppDef::Secret.empty());
+    EXPECT_TRUE(start.Secret.empty());
     EXPECT_TRUE(AppDef::HttpsCertsPro);
 }
 
 TEST_F(AppDefTest, SecretFromDeploySettingsThenConfigNeverLogged) {
     WriteResource("deploy/settings.txt",
                   "secret=" + std::string(48, 'a') + "\nhttp_server=https://deploy:1\n");
-    AppDef::Init();
-    EXPECT_EQ(std::string(48, 'a'), AppDef::Secret);
+    const StartConf deployed = AppDef::Init();
+    EXPECT_EQ(std::string(48, 'a'), deployed.Secret);
     EXPECT_EQ("https://deploy:1", AppDef::ServerUrl);
 
     th().ClearLines();
     WriteConfig("secret=" + kSecret + "\n");
-    AppDef::Init();
-    EXPECT_EQ(kSecret, AppDef::Secret); // config.txt overrides the deployment
+    const StartConf configured = AppDef::Init();
+    EXPECT_EQ(kSecret, configured.Secret); // config.txt overrides the deployment
+    EXPECT_EQ(std::string(48, 'a'), deployed.Secret);
     const auto lines = ConsoleAfterInfo();
     EXPECT_EQ(2, std::count(lines.begin(), lines.end(), std::string("update secret")));
     EXPECT_FALSE(AnyLineContains(kSecret));
@@ -143,7 +144,7 @@ TEST_F(AppDefTest, AppConfInDebugAndReleaseBuilds) {
         SCOPED_TRACE(c.debug ? "debug" : "release");
         AppDef::SetEngineDebugFlag(c.debug);
         AppDef::Factory = factory;
-        AppDef::DelegateMaker = [] { return std::make_unique<AppDelegate>(); };
+        AppDef::DelegateMaker = [](const StartConf& start) { return std::make_unique<AppDelegate>(start); };
         WriteConfig("environment=review\n");
         AppDef::Init();
         const auto& conf = AppDef::AppConf;
@@ -171,6 +172,28 @@ TEST_F(AppDefTest, AppConfInDebugAndReleaseBuilds) {
     orn::App::IAppDelegate* first = AppDef::Delegate();
     AppDef::Init();
     EXPECT_NE(first, AppDef::Delegate());
+}
+
+// Two readings in one process: the running application's delegate keeps its start's secret, the delegate of
+// a later reading its own.
+TEST_F(AppDefTest, EachStartsDelegateKeepsItsOwnSecret) {
+    BootRecorded("environment=production\nsecret=" + kSecret + "\n");
+    ASSERT_NE(nullptr, orn::App::Instance());
+    EXPECT_EQ(kSecret, RunningStartConf().Secret);
+    EXPECT_EQ(kSecret, delegate().StartConfig().Secret);
+
+    const std::string later(48, 'b');
+    WriteConfig("secret=" + later + "\n");
+    EXPECT_EQ(later, AppDef::Init().Secret);
+    auto* next = dynamic_cast<IStartConfHolder*>(AppDef::Delegate());
+    ASSERT_NE(nullptr, next);
+    EXPECT_NE(orn::App::Conf().Listener, AppDef::Delegate());
+    EXPECT_EQ(later, next->StartConfig().Secret);
+    EXPECT_EQ(kSecret, RunningStartConf().Secret);
+    orn::App::Destroy();
+    EXPECT_TRUE(RunningStartConf().Secret.empty()) << "no application, no secret";
+    EXPECT_FALSE(AnyLineContains(kSecret));
+    EXPECT_FALSE(AnyLineContains(later));
 }
 
 TEST_F(AppDefTest, AFileWhereAFolderMustBeMadeStopsTheStart) {

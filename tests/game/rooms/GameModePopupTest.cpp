@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/ui/images/OrnImage.h"
-#include "game/rooms/GameModePopupFrameLogic.h"
 #include "game/rooms/MapScheduleModel.h"
+#include "game/rooms/ui/GameModePopupFrameLogic.h"
 #include "game/services/Timer.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/camera/Camera.h"

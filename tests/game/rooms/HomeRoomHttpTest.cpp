@@ -6,25 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "game/rooms/HomeRoomFrameLogic.h"
-#include "game/data/FriendData.h"
-#include "game/rooms/HomeRoomItem.h"
 #include "framework/net/http/HttpRequest.h"
+#include "framework/net/http/HttpResponse.h"
 #include "framework/res/files/CacheAssetMgr.h"
 #include "framework/res/files/DownloadMgr.h"
 #include "framework/ui/images/ImgSources.h"
 #include "framework/ui/images/OrnImage.h"
-#include "framework/net/http/HttpResponse.h"
 #include "framework/ui/widget/OrnDynamicScrollView.h"
-#include "protocol/social.pb.h"
+#include "game/data/FriendData.h"
+#include "game/rooms/ui/HomeRoomFrameLogic.h"
+#include "game/rooms/ui/HomeRoomItem.h"
+#include "game/rooms/ui/InviteFriendItem.h"
 #include "game/ui/UiFind.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
-#include "game/rooms/InviteFriendItem.h"
+#include "platform/engine/ui/Texture2D.h"
+#include "protocol/social.pb.h"
 #include "tests/game/rooms/PointerTap.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 #include "tests/server/files/FileRoutes.h"
-#include "platform/engine/ui/Graphic.h"
-#include "platform/engine/ui/Texture2D.h"
 
 namespace skarn::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "game/rooms/HomeRoomFrameLogic.h"
-#include "game/rooms/HomeRoomItem.h"
 #include "framework/core/scene/Map.h"
+#include "game/rooms/ui/HomeRoomFrameLogic.h"
+#include "game/rooms/ui/HomeRoomItem.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/core/scene/AnimationEventDispatcher.h"
-#include "game/rooms/MatchRoomAnimEvtHook.h"
+#include "game/rooms/ui/MatchRoomAnimEvtHook.h"
 #include "protocol/social.pb.h"
 #include "tests/game/rooms/MatchRoomTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/ui/images/OrnImage.h"
 #include "game/data/Tables.h"
-#include "game/rooms/MatchRoomAnimEvtHook.h"
+#include "game/rooms/ui/MatchRoomAnimEvtHook.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/rooms/MatchRoomTestSupport.h"
 #include "tests/support/tableblob/TableBlobWriter.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "framework/ui/images/OrnImage.h"
-#include "game/rooms/RankBattaleInfoPopup.h"
 #include "game/rooms/RankBattleModel.h"
+#include "game/rooms/ui/RankBattaleInfoPopup.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"

@@ -6,7 +6,7 @@
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
 #include "game/rooms/InviteInfo.h"
-#include "game/rooms/MatchRoomFrameLogic.h"
+#include "game/rooms/ui/MatchRoomFrameLogic.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "framework/net/http/HttpRequest.h"
 #include "framework/net/http/HttpResponse.h"
-#include "game/rooms/MatchRoomFrameLogic.h"
+#include "game/rooms/ui/MatchRoomFrameLogic.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 
 namespace skarn::test {

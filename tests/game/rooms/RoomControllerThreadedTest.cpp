@@ -2,7 +2,7 @@
 // match outcomes through a loopback push peer. Waits are bounded real-time polls.
 #include "game/rooms/RoomController.h"
 
-#include "game/rooms/MatchRoomFrameLogic.h"
+#include "game/rooms/ui/MatchRoomFrameLogic.h"
 #include "game/services/PushService.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/rooms/RoomsTestSupport.h"

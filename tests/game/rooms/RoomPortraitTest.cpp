@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/ui/images/OrnImage.h"
-#include "game/rooms/RoomTemplates.h"
+#include "game/rooms/ui/RoomTemplates.h"
 #include "game/ui/PlayerPortrait.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/scene/SceneObject.h"

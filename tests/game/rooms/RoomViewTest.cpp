@@ -1,8 +1,8 @@
 // The room view: one-by-one loading, readiness, opening by match type, the open test and closing.
-#include "game/rooms/RoomView.h"
+#include "game/rooms/ui/RoomView.h"
 
-#include "game/rooms/HomeRoomFrameLogic.h"
-#include "game/rooms/MatchRoomFrameLogic.h"
+#include "game/rooms/ui/HomeRoomFrameLogic.h"
+#include "game/rooms/ui/MatchRoomFrameLogic.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 
 namespace skarn::test {

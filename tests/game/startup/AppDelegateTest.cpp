@@ -17,6 +17,7 @@
 #include "framework/ui/images/ImgPool.h"
 #include "game/config/LoginEvents.h"
 #include "game/config/LoginModel.h"
+#include "game/config/StartConf.h"
 #include "game/ui/CommonDialog.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/Scene.h"
@@ -284,7 +285,7 @@ protected:
         router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
         router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
         router->AddFilter(std::make_shared<orn::BlockScreenFilter>());
-        router->AddFilter(std::make_shared<orn::AuthFilter>(AppDef::Version, AppDef::Secret));
+        router->AddFilter(std::make_shared<orn::AuthFilter>(AppDef::Version, RunningStartConf().Secret));
         http().SetRouter(router);
         orn::NetHooks::SetScreenBlocker(&blocker);
         Activate("HomeState");
@@ -381,7 +382,7 @@ TEST_F(RefreshDataTest, AFailedAnswerOrAMissingSecretRestarts) {
     const Case cases[] = {{"no signing secret", "", 0, 0}, {"server code 5", secret, 5, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppDef::ResetDefaults(); // the secret of an earlier start stays otherwise
+        AppDef::ResetDefaults();
         AppDef::SetEngineDebugFlag(true);
         server.ClearRequests();
         server.Route("POST", "/user/logindata", Reply::Code(c.code));

@@ -16,6 +16,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/input/TouchStrategy.h"
+#include "game/config/StartConf.h"
 #include "game/render/GlobalRenderMgr.h"
 #include "game/startup/InitState.h"
 #include "platform/engine/scene/SceneLoad.h"
@@ -241,7 +242,7 @@ protected:
         router->ServerUrl = AppDef::ServerUrl;
         router->SetHttpRequestFactoty(std::make_shared<orn::DefaultHttpRequestFactory>());
         router->SetHttpResponseFactoty(std::make_shared<orn::DefaultHttpResponseFactory>());
-        router->AddFilter(std::make_shared<orn::AuthFilter>(AppDef::Version, AppDef::Secret));
+        router->AddFilter(std::make_shared<orn::AuthFilter>(AppDef::Version, RunningStartConf().Secret));
         http->SetRouter(router);
         bool done = false;
         int code = 1;

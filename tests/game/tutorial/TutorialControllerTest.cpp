@@ -1,6 +1,7 @@
 // The first-time experience: the log-in flags, the records, the avatar choice with the first chest, the skip
 // and the walkthrough's finish, against the test server's tutorial world.
 #include "framework/net/http/NetErrorCodeUtil.h"
+#include "game/tutorial/TutorialScreens.h"
 #include "tests/game/tutorial/TutorialTestSupport.h"
 
 namespace skarn::test {
@@ -290,6 +291,94 @@ TEST_F(TutorialTest, TheWalkthroughsFinishMarksItsKeyOnlyWhenAnswered) {
         EXPECT_FALSE(walk()->Ended());
         EXPECT_EQ(world->Requests(TutorialWorld::FINISH_UNLOCK_TANK_PATH).size(), before + 1);
     }
+}
+
+// What the controller and the walk ask of the screens' library, in order, and the logics it made.
+class RecScreens : public ITutorialScreens {
+public:
+    std::shared_ptr<orn::GUIFrameLogic> MakeChooseAvatar() override { return Made("make avatar"); }
+    std::shared_ptr<orn::GUIFrameLogic> MakeOpenChest() override { return Made("make chest"); }
+    std::shared_ptr<orn::GUIFrameLogic> MakeMatchLoading() override { return Made("make loading"); }
+    void OpenOverlay(std::function<void()> callback) override {
+        calls.push_back("open overlay");
+        opened = std::move(callback);
+    }
+    void CloseOverlay() override { calls.push_back("close overlay"); }
+    void PointOverlayAt(eng::SceneObject* target, std::int32_t hand) override {
+        calls.push_back("point " + std::to_string(hand));
+        targets.push_back(target);
+    }
+    void EndOverlayStep() override { calls.push_back("end step"); }
+
+    std::shared_ptr<orn::GUIFrameLogic> Made(const char* what) {
+        calls.emplace_back(what);
+        logics.push_back(std::make_shared<orn::NullGUIFrameLogic>());
+        return logics.back();
+    }
+    std::vector<std::string> calls;
+    std::vector<eng::SceneObject*> targets;
+    std::vector<std::shared_ptr<orn::GUIFrameLogic>> logics;
+    std::function<void()> opened;
+};
+
+TEST_F(TutorialTest, TheControllerAndTheWalkShowWhatTheInstalledScreensMake) {
+    RecScreens screens;
+    InstallTutorialScreens(&screens);
+    LogIn({{"fte_avatar", false}, {"fte_battle", false}, {"fte_unlock_tank", false}});
+    ctl->ChooseAvatarForNewUser();
+    ASSERT_TRUE(StepTo("ui_tutorial_choose_avatar", FS::Ready));
+    ASSERT_EQ(screens.logics.size(), 1u);
+    EXPECT_EQ(fm().GetFrame("ui_tutorial_choose_avatar")->Logic(), screens.logics[0].get());
+    EXPECT_EQ(fm().GetFrame("ui_tutorial_choose_avatar")->FrameInfo()->Layer,
+              fm().GetGUIFrameLayer("ui_panel"));
+    ctl->ChooseAvatar("avatar_3");
+    ASSERT_TRUE(StepTo("ui_open_chest_tutorial", FS::Ready, 600));
+    ASSERT_EQ(screens.logics.size(), 2u);
+    EXPECT_EQ(fm().GetFrame("ui_open_chest_tutorial")->Logic(), screens.logics[1].get());
+    EXPECT_EQ(ctl->MakeTutorialMatchLoadingLogic(), screens.logics.at(2));
+
+    OpenWalkScreen();
+    mgr().Emit("ui_home_ready");
+    EXPECT_EQ(walk()->NextIndex(), 0) << "the first step waits for the overlay";
+    ASSERT_TRUE(screens.opened);
+    screens.opened();
+    EXPECT_EQ(screens.targets, (std::vector<eng::SceneObject*>{Target("home_chest_0")}));
+    walk()->EndCurrentState();
+    mgr().EndActiveStateMechine();
+    EXPECT_EQ(screens.calls,
+              (std::vector<std::string>{"make avatar", "make chest", "make loading", "open overlay",
+                                        "point 3", "end step", "close overlay"}));
+    EXPECT_EQ(CountLines("no tutorial screens for:"), 0);
+}
+
+TEST_F(TutorialTest, WithoutItsScreensTheTutorialShowsNothingAndSaysWhichFrame) {
+    InstallTutorialScreens(nullptr);
+    LogIn({{"fte_avatar", false}, {"fte_battle", false}, {"fte_unlock_tank", false}});
+    ctl->ChooseAvatarForNewUser();
+    EXPECT_EQ(CountLines("no tutorial screens for:ui_tutorial_choose_avatar"), 1);
+    EXPECT_EQ(ctl->MakeTutorialMatchLoadingLogic(), nullptr);
+    EXPECT_EQ(CountLines("no tutorial screens for:ui_tutorial_match_loading"), 1);
+    // The flow goes on without them: the answer still leads to the first chest.
+    bool answered = false;
+    ctl->ChooseAvatar("avatar_3", [&](orn::HttpRequest&, orn::HttpResponse&) { answered = true; });
+    ASSERT_TRUE(Pump([&] { return answered; }));
+    EXPECT_EQ(ctl->CurState(), TutorialController::TutorialState::OpenFirstChest);
+    EXPECT_EQ(chestShow->shown.size(), 1u);
+    EXPECT_EQ(CountLines("no tutorial screens for:ui_open_chest_tutorial"), 1);
+
+    OpenWalkScreen();
+    mgr().Emit("ui_home_ready");
+    EXPECT_TRUE(walk()->Started());
+    mgr().EndActiveStateMechine();
+    EXPECT_TRUE(walk()->Ended());
+    th().Step(5);
+    // Asked once, for the open; nothing was opened, so the end has nothing to close and says nothing.
+    int overlayLines = 0;
+    for (const auto& l : th().Lines())
+        if (l.text.ends_with("no tutorial screens for:ui_tutorial")) ++overlayLines;
+    EXPECT_EQ(overlayLines, 1);
+    for (const char* id : {"ui_tutorial_choose_avatar", "ui_open_chest_tutorial", "ui_tutorial"})
+        EXPECT_EQ(fm().GetFrame(id), nullptr) << id;
 }
 
 } // namespace

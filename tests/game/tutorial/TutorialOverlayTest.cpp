@@ -1,9 +1,9 @@
 // The overlay: the tap area fitted over its target, the hands, taps passed on to the target's button, the
 // animator hook and the seams other screens reach the walkthrough through.
-#include "game/rooms/GameModePopupFrameLogic.h"
-#include "game/rooms/RoomTemplates.h"
+#include "game/rooms/ui/GameModePopupFrameLogic.h"
+#include "game/rooms/ui/RoomTemplates.h"
 #include "game/tutorial/TutorialAnimatorCompHook.h"
-#include "game/tutorial/TutorialButton.h"
+#include "game/tutorial/ui/TutorialButton.h"
 #include "game/ui/MatchLoading.h"
 #include "game/ui/UiSeams.h"
 #include "tests/game/tutorial/TutorialTestSupport.h"

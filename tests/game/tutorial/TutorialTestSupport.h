@@ -34,10 +34,11 @@
 #include "game/social/user/UserModel.h"
 #include "game/social/user/UserSeams.h"
 #include "game/tutorial/TutorialController.h"
-#include "game/tutorial/TutorialFrameLogic.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/tutorial/TutorialModel.h"
-#include "game/tutorial/TutorialTemplates.h"
+#include "game/tutorial/ui/TutorialFrameLogic.h"
+#include "game/tutorial/ui/TutorialTemplates.h"
+#include "game/tutorial/ui/TutorialUi.h"
 #include "game/ui/UiFind.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/camera/Camera.h"
@@ -121,9 +122,13 @@ protected:
         host.AddPhaseHook(eng::Phase::OnGUI, [] {
             if (orn::App* app = orn::App::Instance()) app->OnGUI();
         });
+        InstallTutorialUi();
         StartApp();
     }
-    ~TutorialTest() override { orn::App::Destroy(); }
+    ~TutorialTest() override {
+        orn::App::Destroy();
+        InstallTutorialScreens(nullptr);
+    }
 
     void SetUp() override {
         TestServerConfig c;

@@ -20,6 +20,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/config/AppDef.h"
+#include "game/config/StartConf.h"
 #include "game/startup/login/LoginTemplates.h"
 #include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"
@@ -31,9 +32,11 @@
 
 namespace skarn::test {
 
-// Counts the application's exits (the quit buttons).
-class ExitCounter : public orn::App::IAppDelegate {
+// Counts the application's exits (the quit buttons) and keeps the start's configuration, as the game's
+// delegate does.
+class ExitCounter : public orn::App::IAppDelegate, public IStartConfHolder {
 public:
+    const StartConf& StartConfig() const override { return start; }
     void OnStart(orn::App&) override {}
     void OnShutdown(orn::App&) override {}
     void OnExit(orn::App&) override { ++exits; }
@@ -41,6 +44,7 @@ public:
     void OnPause(orn::App&) override {}
     void OnResume(orn::App&) override {}
     int exits = 0;
+    StartConf start;
 };
 
 class LoginFixture : public orn::testing::CoreFixture {
@@ -48,7 +52,7 @@ protected:
     static constexpr const char* SECRET = "0123456789abcdef0123456789abcdef0123456789abcdef";
 
     LoginFixture() : server_(TestServerConfig{SECRET, "0.0.1.0001", false}), auth_(server_) {
-        AppDef::Secret = SECRET;
+        exits_.start.Secret = SECRET;
         guikit::RegisterGuiBuiltins();
         LoginTemplates::Register();
         orn::App::AppConfig conf;
@@ -110,6 +114,8 @@ protected:
         return lines_;
     }
     int Exits() const { return exits_.exits; }
+    // The running start's configuration, as the application's delegate keeps it.
+    StartConf& RunningConf() { return exits_.start; }
 
 private:
     ExitCounter exits_;

@@ -350,6 +350,34 @@ TEST_F(LoginThreadedTest, UpdateConfirmOpensOnlyWebAddresses) {
     }
 }
 
+// The core wave's signing filter takes the secret of the running start's configuration, at each start.
+TEST_F(LoginThreadedTest, TheCoreWaveSignsWithTheRunningStartsSecret) {
+    struct Case {
+        const char* name;
+        std::string secret;
+        bool signatureOk;
+    };
+    const Case cases[] = {{"the server's secret", SECRET, true},
+                          {"another configuration's", std::string(48, 'f'), false},
+                          {"the server's again", SECRET, true}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        RunningConf().Secret = c.secret;
+        server().ClearRequests();
+        if (i == 0) {
+            StartLogin();
+        } else {
+            st().Restart(st().Server(), st().User());
+        }
+        ASSERT_TRUE(Pump([&] { return !server().Requests().empty(); }));
+        EXPECT_EQ(server().Requests()[0].path, "/auth/init");
+        EXPECT_EQ(server().Requests()[0].signatureOk, c.signatureOk);
+        EXPECT_FALSE(Logged(std::string(48, 'f')));
+        EXPECT_FALSE(Logged(SECRET));
+    }
+}
+
 TEST_F(LoginThreadedTest, ReviewMoveRestartsAgainstTheGivenServerAndFreesTheOldChainLater) {
     TestServer review(TestServerConfig{SECRET, "0.0.1.0001", false});
     AuthRoutes reviewAuth(review);

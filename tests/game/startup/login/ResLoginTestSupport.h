@@ -116,13 +116,15 @@ private:
     ScriptSlotDouble*& lua_;
 };
 
+inline constexpr const char* kResLoginSecret = "0123456789abcdef0123456789abcdef0123456789abcdef";
+
 // The core wave (router with its filters, metadata), ready at once, recording the hooks.
 class ResRecDelegate : public ILoginDelegate {
 public:
     explicit ResRecDelegate(std::vector<std::string>& j) : j_(j) {}
     void Start(LoginState& st) override {
         j_.push_back("Start");
-        InstallLoginCore(st);
+        InstallLoginCore(st, kResLoginSecret);
     }
     bool IsReady() override { return true; }
     void OnPreLogin() override {}
@@ -138,8 +140,6 @@ private:
     std::vector<std::string>& j_;
 };
 
-inline constexpr const char* kResLoginSecret = "0123456789abcdef0123456789abcdef0123456789abcdef";
-
 inline skarn::test::TestServerConfig HttpsFileServer() {
     skarn::test::TestServerConfig c;
     c.secret = kResLoginSecret;
@@ -151,7 +151,6 @@ class ResLoginFixture : public orn::testing::CoreFixture {
 protected:
     ResLoginFixture() : server_(HttpsFileServer()), files_(server_), auth_(server_) {
         EXPECT_TRUE(server_.Start());
-        AppDef::Secret = kResLoginSecret;
         guikit::RegisterGuiBuiltins();
         LoginTemplates::Register();
         const std::string root = th().root();
