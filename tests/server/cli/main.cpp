@@ -131,8 +131,8 @@ public:
         std::vector<proto::SysMail> mails{welcome};
         if (giftMail_) {
             // Two home popups: a gift of gold and a chest, then news once the gift's show has closed.
-            proto::SysMail gift =
-                skarn::test::MailWorld::Mail(GIFT_MAIL, false, false, {{"resource_gold", 250}, {"box_silver", 1}});
+            proto::SysMail gift = skarn::test::MailWorld::Mail(GIFT_MAIL, false, false,
+                                                               {{"resource_gold", 250}, {"box_silver", 1}});
             gift.set_title("A gift");
             gift.set_content("A chest and some gold for the arena.");
             gift.set_popupinhome(true);
@@ -237,14 +237,22 @@ private:
                     << "\n";
             }
             if (mail) {
-                // The mails' claim requests, and the balances the player ends with, for the client's to match.
+                // The mails' claim and read requests and the balances the player ends with, for the checks.
                 nlohmann::json claims = nlohmann::json::object();
                 for (const auto& [id, n] : mail->Claims())
                     claims[id] = n;
+                nlohmann::json reads = nlohmann::json::object();
+                for (const auto& [id, n] : mail->Reads())
+                    reads[id] = n;
                 nlohmann::json held = nlohmann::json::object();
                 for (const char* id : {"resource_gold", "resource_diamond"})
                     held[id] = economy ? economy->Holding("u1", id).value_or(0) : 0;
-                out << nlohmann::json{{"kind", "sysmail"}, {"claims", claims}, {"holdings", held}}.dump() << "\n";
+                out << nlohmann::json{{"kind", "sysmail"},
+                                      {"claims", claims},
+                                      {"reads", reads},
+                                      {"holdings", held}}
+                           .dump()
+                    << "\n";
             }
             // The run's tokens as hashes only: a check can find them in a log without the capture holding
             // them.
@@ -283,8 +291,8 @@ std::vector<ServerWorldEntry> SkarnServerWorlds(const BattleWorldConfig& match, 
          "with the \"profile\", \"prod_info\" and \"faq\" blocks; four chest slots (\"box_silver\" locked "
          "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
          "\"/chest/unlock\" and \"/chest/open\", the \"store\", \"store_goods\" and \"rank_battle\" "
-         "blobs, and a read welcome mail (with --gift-mail also two unread home popup mails, \"mail_gift\" of 250 "
-         "gold and a \"box_silver\", then \"mail_news\")",
+         "blobs, and a read welcome mail (with --gift-mail also two unread home popup mails, \"mail_gift\" "
+         "of 250 gold and a \"box_silver\", then \"mail_news\")",
          [match, capture, chestDuration,
           giftMail](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              auto w = std::make_unique<DefaultWorld>(server, match, chestDuration, false, giftMail);
@@ -319,7 +327,8 @@ int main(int argc, char** argv) {
     std::int64_t chestDuration = 3;
     bool giftMail = false;
     // Names and helps now; each world is built from the parsed settings when it starts.
-    std::vector<skarn::test::ServerWorldEntry> worlds = skarn::test::SkarnServerWorlds(match, capture, chestDuration, giftMail);
+    std::vector<skarn::test::ServerWorldEntry> worlds =
+        skarn::test::SkarnServerWorlds(match, capture, chestDuration, giftMail);
     // The match's settings: they are read once the command line is parsed, as the world starts.
     double seconds[std::size(kMatchOptions)] = {};
     for (std::size_t i = 0; i < std::size(kMatchOptions); ++i)
@@ -348,10 +357,11 @@ int main(int argc, char** argv) {
                   "server "
                   "stops (no tokens: \"token ok\" instead)",
                   capture)
-            .Flag("--gift-mail",
-                  "the default world's player also has two unread mails that pop up on the home: \"mail_gift\" "
-                  "(250 gold and a \"box_silver\" to claim), then \"mail_news\"",
-                  giftMail)
+            .Flag(
+                "--gift-mail",
+                "the default world's player also has two unread mails that pop up on the home: \"mail_gift\" "
+                "(250 gold and a \"box_silver\" to claim), then \"mail_news\"",
+                giftMail)
             .Notes(scriptHelp);
     };
     // The worlds read the settings as they start, after the parse.

@@ -15,6 +15,7 @@ struct MailWorld::State {
     std::vector<proto::SysMail> mails;
     std::map<std::string, std::int32_t> failures;
     std::map<std::string, int> claims; // claim requests per known mail
+    std::map<std::string, int> reads;  // read requests per known mail
 
     proto::SysMails List() const {
         proto::SysMails res;
@@ -36,7 +37,10 @@ struct MailWorld::State {
         if (!body.ParseFromString(req.body)) return Reply::Code(1);
         proto::SysMail* mail = Find(body.setid());
         if (req.path == READ_PATH) {
-            if (mail != nullptr) mail->set_readed(true);
+            if (mail != nullptr) {
+                mail->set_readed(true);
+                ++reads[body.setid()];
+            }
             return Reply::Code(0, List().SerializeAsString());
         }
         if (mail == nullptr) return Reply::Code(ERR_UNKNOWN_MAIL);
@@ -87,6 +91,11 @@ proto::AuthUserLoginResult MailWorld::Install(proto::AuthUserLoginResult reply) 
 std::map<std::string, int> MailWorld::Claims() const {
     std::lock_guard<std::mutex> lk(state->mu);
     return state->claims;
+}
+
+std::map<std::string, int> MailWorld::Reads() const {
+    std::lock_guard<std::mutex> lk(state->mu);
+    return state->reads;
 }
 
 void MailWorld::FailPath(const std::string& path, std::int32_t code) {

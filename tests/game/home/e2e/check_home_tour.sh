@@ -46,7 +46,8 @@ read -r before spent <<<"$garage_gold"
 server=$((after - 1000))
 [ "$before" -eq "$after" ] && [ "$spent" -eq "$server" ] ||
     fail "after the upgrade the client holds $spent gold, the server $server (the chest left $after, the upgrade saw $before)"
-# The server's own count and balance: one claim request for the gift, and the gold the tour ended with.
+# The server's own counts and balance: one claim request for the gift, one read for each popup, and the gold
+# the tour ended with.
 cap="$run/capture.jsonl"
 [ -s "$cap" ] || fail "no capture"
 python3 - "$cap" "$spent" <<'PY' || exit 1
@@ -59,6 +60,9 @@ if mail is None:
     fail("no mail line in the capture")
 if mail["claims"] != {"mail_gift": 1}:
     fail("the server's claim requests are not one for the gift: %s" % mail["claims"])
+# Each home popup shown once: one read each.
+if mail["reads"] != {"mail_gift": 1, "mail_news": 1}:
+    fail("the server's read requests are not one for each popup: %s" % mail["reads"])
 if mail["holdings"]["resource_gold"] != int(sys.argv[2]):
     fail("the tour ends on %s gold, the server on %s" % (sys.argv[2], mail["holdings"]["resource_gold"]))
 PY
