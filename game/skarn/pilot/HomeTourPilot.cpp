@@ -564,18 +564,24 @@ void HomeTourPilot::RecordOpens() {
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
     recordingOn_ = fm;
-    recorder_ =
-        fm->AddStateChangedHandler([this](const orn::GUIFrameInfoPtr& info, orn::GUIFrame::FrameState st) {
-            if (!info || st != orn::GUIFrame::FrameState::TransitionIn) return;
-            std::string name = info->ID;
-            if (name == SysMailPopupFrameLogic::ID) {
-                if (auto* popup = dynamic_cast<SysMailPopupFrameLogic*>(info->Logic.get()))
-                    name += " " + popup->Data().setid();
-            } else if (name != CommonDialogLogic::RES_ID && name != OpenChestFrameLogic::FRAME_ID) {
-                return;
-            }
-            opened_ += (opened_.empty() ? "" : " > ") + name;
-        });
+    recorder_ = fm->AddStateChangedHandler([this](const orn::GUIFrameInfoPtr& info,
+                                                  orn::GUIFrame::FrameState st) {
+        if (!info || st != orn::GUIFrame::FrameState::TransitionIn) return;
+        std::string name = info->ID;
+        if (name == SysMailPopupFrameLogic::ID) {
+            if (auto* popup = dynamic_cast<SysMailPopupFrameLogic*>(info->Logic.get()))
+                name += " " + popup->Data().setid();
+            // A home popup opens over the home alone: the panel it came over.
+            orn::GUIFrameMgr* mgr = seams::FrameMgr();
+            const orn::GUIFrameLayer* panel = mgr != nullptr ? mgr->GetGUIFrameLayer("ui_panel") : nullptr;
+            const orn::GUIFrame* top = panel != nullptr ? mgr->GetTopFrame(panel) : nullptr;
+            name +=
+                std::string(" over ") + (top != nullptr && top->FrameInfo() ? top->FrameInfo()->ID : "none");
+        } else if (name != CommonDialogLogic::RES_ID && name != OpenChestFrameLogic::FRAME_ID) {
+            return;
+        }
+        opened_ += (opened_.empty() ? "" : " > ") + name;
+    });
 }
 
 void HomeTourPilot::StopRecording() {

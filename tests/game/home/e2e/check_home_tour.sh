@@ -13,8 +13,9 @@ source "$(dirname "$0")/../../battle/e2e/run_lib.sh"
 n='[0-9]+'
 has '^road: InitState > LoginState \[.*\] > HomeState$' || fail "no start-up road"
 tour="$(printf '%s\n' "$out" | grep -E '^(home|mail|pilot|store|chest|garage|tour): ')"
-# The gift: 250 gold and a box_silver whose cards are gold and blueprints; the news pops up after the show.
-shown='ui_sys_mail_popup mail_gift > ui_common_dialog > ui_open_chest > ui_sys_mail_popup mail_news'
+# The gift: 250 gold and a box_silver whose cards are gold and blueprints; each home popup opens over the
+# home, the news only once the show has gone.
+shown='ui_sys_mail_popup mail_gift over ui_home > ui_common_dialog > ui_open_chest > ui_sys_mail_popup mail_news over ui_home'
 want=("^home: HomeState active after $n frames; frames 10/10, lobby 2/2, fly frame open; calls 4/4 ok$"
     "^mail: mail_gift claimed with 2 taps in one frame; shown $shown; opened: 2 cards \\[resource_gold x$n, tank_a_blueprint x$n\\]; gold 5000 -> $n$"
     '^pilot: store opened \(2 pages: Items, Gems\)$'
