@@ -202,6 +202,12 @@ bool HomeTourPilot::Tap(const char* frameId, const char* path) {
     return true;
 }
 
+bool HomeTourPilot::TapResultConfirm() {
+    // The result dialog reuses the frame: the confirm shown, the purchase button gone.
+    return ShownChild(CommonDialogLogic::RES_ID, DIALOG_PURCHASE) == nullptr &&
+           Tap(CommonDialogLogic::RES_ID, DIALOG_CONFIRM);
+}
+
 bool HomeTourPilot::TapTwice(const char* frameId, const char* path) {
     eng::Host* host = eng::Host::CurrentOrNull();
     if (host == nullptr || !Tap(frameId, path)) return false;
@@ -348,10 +354,7 @@ bool HomeTourPilot::StoreStep(double now) {
             NextStage(now);
         return false;
     case 4:
-        // The result dialog reuses the frame: the confirm shown, the purchase button gone.
-        if (ShownChild(CommonDialogLogic::RES_ID, DIALOG_PURCHASE) == nullptr &&
-            Tap(CommonDialogLogic::RES_ID, DIALOG_CONFIRM))
-            NextStage(now);
+        if (TapResultConfirm()) NextStage(now);
         return false;
     case 5: {
         // The resync has landed once both balances moved.
@@ -639,9 +642,7 @@ bool HomeTourPilot::MailStep(double now) {
         return false;
     }
     case 2:
-        if (ShownChild(CommonDialogLogic::RES_ID, DIALOG_PURCHASE) == nullptr &&
-            Tap(CommonDialogLogic::RES_ID, DIALOG_CONFIRM))
-            NextStage(now);
+        if (TapResultConfirm()) NextStage(now);
         return false;
     case 3:
     case 4:

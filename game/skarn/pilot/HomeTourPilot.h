@@ -75,6 +75,8 @@ private:
     void Unsubscribe();
     // Presses `path` under the Ready frame `frameId` when it is shown and interactable; false otherwise.
     bool Tap(const char* frameId, const char* path);
+    // The confirm of a result dialog (the common dialog without its purchase button).
+    bool TapResultConfirm();
     // Presses `path` with two fingers in one frame; both release in the next tick.
     bool TapTwice(const char* frameId, const char* path);
 
