@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job: set-up, the release build, then the headless client tours the home (store, chest, garage) and plays one
+# The main job: set-up, the release build, then the headless client tours the home (the gift mail, store, chest, garage) and plays one
 # ranked match against the local test server's default world, from start-up to the home state, through the
 # match and home again
 # (tools/run-match.sh, which the battle_e2e_run test runs too). ./run.sh --help says what it takes.
@@ -17,7 +17,7 @@ usage: ./run.sh [--new-account]
 
 Installs what the build needs (tools/debian-packages.txt), builds the release client, the test server and the
 client's package, starts the test server's default world on 127.0.0.1 and runs the client there: the home
-tour (store, chest, garage), one match played by the pilot, its result and home again. Everything of the run
+tour (the gift mail, store, chest, garage), one match played by the pilot, its result and home again. Everything of the run
 goes to build/run/, which each run replaces. The README's "The run" explains each line it prints.
 
 Options for the test server's match (skarn-test-server --help lists them all):
@@ -124,8 +124,9 @@ if [ -n "$new_account" ]; then
         "$ORN_ROOT/build/release/package/skarn.pkg"
 fi
 
-# The home tour comes before the match; the chest it opens unlocks in 3 s.
+# The home tour comes before the match; the chest it opens unlocks in 3 s, and the gift mail it claims
+# pops up on the home.
 RUN_MATCH_PILOT="home-tour,$match_pilot" exec "$ORN_ROOT/tools/run-match.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \
     "$ORN_ROOT/build/release/tests/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \
-    "$ORN_ROOT/build/release/package/skarn.pkg" --chest-duration 3 ${server_args[@]+"${server_args[@]}"} \
+    "$ORN_ROOT/build/release/package/skarn.pkg" --chest-duration 3 --gift-mail ${server_args[@]+"${server_args[@]}"} \
     -- ${client_args[@]+"${client_args[@]}"}

@@ -40,7 +40,7 @@ esac
 if [ -n "$package" ]; then args+=(--package "$package"); fi
 # Extra client options, e.g. --background-after-resolve.
 if [ -n "${RUN_MATCH_CLIENT_ARGS:-}" ]; then read -ra extra <<<"$RUN_MATCH_CLIENT_ARGS"; args+=("${extra[@]}"); fi
-lines='^(at [0-9]+\.[0-9] s: |progress at |road: |hud: |home: |store: |chest: |garage: |tour: |[A-Za-z]+ after [0-9]+ frames|[A-Za-z]+ not reached|pilot: |match: |score: |result: |picture: |check: |match not ended|interrupted by )'
+lines='^(at [0-9]+\.[0-9] s: |progress at |road: |hud: |home: |mail: |store: |chest: |garage: |tour: |[A-Za-z]+ after [0-9]+ frames|[A-Za-z]+ not reached|pilot: |match: |score: |result: |picture: |check: |match not ended|interrupted by )'
 run_client "$run" "$lines" "$client" "${args[@]}" ${client_args[@]+"${client_args[@]}"}
 # The server writes its capture as it stops.
 test_server_stop

@@ -29,7 +29,13 @@ bool LayerIdle(const orn::GUIFrameMgr& fm, const char* name) {
 
 bool HomeOnTop(const orn::GUIFrameMgr& fm) {
     const orn::GUIFrame* top = fm.GetTopFrameInReady(PANEL);
-    return top != nullptr && top->FrameInfo() && top->FrameInfo()->ID == HomePopupController::HOME_FRAME_ID;
+    if (top == nullptr || !top->FrameInfo() || top->FrameInfo()->ID != HomePopupController::HOME_FRAME_ID)
+        return false;
+    // Another panel on its way (the store, a chest show) is about to cover the home; the home's own open,
+    // still in its slot as it turns Ready, is not.
+    const orn::GUIFrameMgr::OpenFrameWrap* opening = fm.GetOpenFrameWrap(fm.GetGUIFrameLayer(PANEL));
+    return opening == nullptr || !opening->FrameInfo ||
+           opening->FrameInfo->ID == HomePopupController::HOME_FRAME_ID;
 }
 
 } // namespace

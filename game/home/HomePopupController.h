@@ -1,7 +1,7 @@
 #pragma once
 // The home popup queue: popups that want the player's attention open one at a time, only while the player
-// is idle on the home screen ("ui_home" the top ready panel, nothing showing or opening on "ui_popup" or
-// "ui_dialog", every tutorial finished). Each id opens at most once in the controller's life.
+// is idle on the home screen ("ui_home" the top ready panel with no other panel opening over it, nothing
+// showing or opening on "ui_popup" or "ui_dialog", every tutorial finished). Each id opens at most once in the controller's life.
 // ID "HomePopupController"; main thread only.
 // - Order: the 64-bit key category * 100 + priority, ascending; equal keys keep insertion order.
 // - An entry leaves the queue before its open action runs, so an action that adds or opens again does not

@@ -345,6 +345,9 @@ void HomeMap::DoPlayEffect(const std::string& name, EffectPos pos) {
 
 void HomeMap::UpdateChestModel(const std::string& name) {
     if (chestModelAssetRef_ && chestModelAssetRef_->Name() == name && chestModelGo_.Get()) {
+        // The last show left it open: it starts over as a new one would, so its drop comes again.
+        if (eng::Animator* a = chestAnimator_.Get(); a != nullptr && a->hasScript())
+            a->Play(a->script()->defaultState);
         PlaceChest();
         return;
     }

@@ -142,6 +142,12 @@ void FtePilot::Tick(double now) {
         TickWalk();
         break;
     case Step::Walkthrough:
+        TickBackHome(now);
+        break;
+    case Step::HomePopups:
+        TickHomePopups();
+        break;
+    case Step::Done:
         break;
     }
 }
@@ -173,6 +179,10 @@ const char* FtePilot::StepName(Step s) {
     case Step::Walking:
         return "the walkthrough's end";
     case Step::Walkthrough:
+        return "the top bar's back to home after the walkthrough";
+    case Step::HomePopups:
+        return "the home popups after the walkthrough";
+    case Step::Done:
         return "nothing (done)";
     }
     return "?";

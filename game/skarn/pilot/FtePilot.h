@@ -16,9 +16,12 @@
 //   taps the overlay's tap area over each step's target ("pilot: fte walkthrough step <n> (<target>)" as
 //   each starts), flips the chest's remaining cards once the walkthrough's two are flipped, and finishes
 //   once the walkthrough has ended and the server marked it finished ("pilot: fte walkthrough done (<n>
-//   steps)", then "fte: fte_avatar=<b> fte_battle=<b> fte_unlock_tank=<b>; records <n>" from the tutorial
-//   model and controller). The steps the stage went through are kept (Steps()) and printed at the result
-//   ("pilot: fte steps 1..21").
+//   steps); home popups <o> opened, <w> waiting", then "fte: fte_avatar=<b> fte_battle=<b>
+//   fte_unlock_tank=<b>; records <n>" from the tutorial model and controller). Then it goes back home by the
+//   top bar's back (the walkthrough ends in the garage) and waits for the home popups it left waiting: each
+//   mail popup that opens is closed by its close button, and once none waits it finishes with "pilot: fte
+//   home popups <mail>, ... opened after the walkthrough; <o> opened, <w> waiting". The steps the stage went
+//   through are kept (Steps()) and printed at the result ("pilot: fte steps 1..21").
 // - A show without a chest model (no drop, no press) starts at the cards.
 #include <cstdint>
 #include <functional>
@@ -56,7 +59,9 @@ public:
         Result,
         Home,
         Walking,
-        Walkthrough
+        Walkthrough, // done: back home
+        HomePopups,
+        Done
     };
 
     using Print = std::function<void(const std::string& line)>;
@@ -70,7 +75,7 @@ public:
     Step CurrentStep() const { return step_; }
     // What the pilot waits for at `s` ("the avatar table", ..., "home's walkthrough").
     static const char* StepName(Step s);
-    bool Finished() const { return step_ == (afterTutorial_ ? Step::Walkthrough : Step::InMatch); }
+    bool Finished() const { return step_ == (afterTutorial_ ? Step::Done : Step::InMatch); }
     void SetAfterTutorial(bool on) { afterTutorial_ = on; }
     // Receives the pilot's own road steps ("fte avatar (right, OK <avatar>)", "first chest <box> (<n>
     // cards)", "try car", "steps 1..21" once the last step is entered, "walkthrough step 1 (home_chest_0)",
@@ -94,6 +99,9 @@ private:
     void TickResult();
     void TickHome();
     void TickWalk();
+    // Back home after the walkthrough, and the home popups that open there.
+    void TickBackHome(double now);
+    void TickHomePopups();
     void PrintTutorials();
     void Steer(bool on, eng::Vector2 dir);
     void TapSkill(const char* category, double now);
@@ -127,6 +135,11 @@ private:
     double lastSkillTap_ = -1e9;
     int resultFadeIns_ = 0;
     std::vector<int> walkSteps_; // the walkthrough's steps seen started, 1-based
+    std::string popupsSeen_;     // the mails whose home popup opened after the walkthrough
+    std::string popupOpen_;      // the mail of the popup on show, until it has gone
+    std::size_t popupsSeenCount_ = 0;
+    std::size_t openedBefore_ = 0; // home popups opened before the walkthrough ended
+    double backTappedAt_ = -1;
     bool continueDown_ = false;
 };
 

@@ -16,13 +16,18 @@
 #include "game/battle/ui/MatchResultState.h"
 #include "game/battle/ui/MatchResultView.h"
 #include "game/home/HomePopupController.h"
+#include "game/home/ui/HomeView.h"
+#include "game/rooms/ui/RoomView.h"
 #include "game/skarn/pilot/FtePilot.h"
 #include "game/skarn/pilot/QuickMatchPilot.h"
 #include "game/store/ui/OpenChestFrameLogic.h"
+#include "game/store/ui/SysMailPopupFrameLogic.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/tutorial/TutorialModel.h"
 #include "game/tutorial/ui/TutorialFrameLogic.h"
+#include "game/ui/CommonDialog.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/SeamLookup.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -235,6 +240,7 @@ void FtePilot::TickWalk() {
         const auto* popups = seams::FirstController<HomePopupController>();
         const std::size_t opened = popups != nullptr ? popups->PopedItems().size() : 0;
         const std::size_t waiting = popups != nullptr ? popups->Items().size() : 0;
+        openedBefore_ = opened;
         if (print_)
             print_("pilot: fte walkthrough done (" + std::to_string(walkSteps_.size()) +
                    " steps); home popups " + std::to_string(opened) + " opened, " + std::to_string(waiting) +
@@ -257,6 +263,54 @@ void FtePilot::TickWalk() {
     }
     // The chest's cards past the walkthrough's two are the player's to flip.
     if (cur.ObjectId() == "chest_flip_1") Tap(OpenChestFrameLogic::FRAME_ID, "bottom_btns/flip_all_cards");
+}
+
+void FtePilot::TickBackHome(double now) {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    const orn::GUIFrame* top = fm != nullptr ? fm->GetTopFrameInReady("ui_panel") : nullptr;
+    if (top == nullptr || !top->FrameInfo()) return;
+    if (top->FrameInfo()->ID == HomePopupController::HOME_FRAME_ID) {
+        step_ = Step::HomePopups;
+        return;
+    }
+    // Once, and again only when the screen has not moved on a while later (a tap a block swallowed).
+    static constexpr double RETAP_SECONDS = 2.0;
+    if (backTappedAt_ >= 0 && now - backTappedAt_ < RETAP_SECONDS) return;
+    // The walkthrough's last tap takes the player from the garage to the match room: its own back leaves
+    // the group (a member in it asks first), any other panel has the top bar's.
+    const bool room = top->FrameInfo()->ID == RoomView::MATCH_ROOM_FRAME_ID;
+    if ((room && (Tap(CommonDialogLogic::RES_ID, "BottomButtons/Confirm") ||
+                  Tap(RoomView::MATCH_ROOM_FRAME_ID, "back_button"))) ||
+        (!room && Tap(HomeView::TOP_BAR_FRAME_ID, "container/back_button")))
+        backTappedAt_ = now;
+}
+
+void FtePilot::TickHomePopups() {
+    using Popup = SysMailPopupFrameLogic;
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    const orn::GUIFrame* f = fm != nullptr ? fm->GetFrame(Popup::ID) : nullptr;
+    const bool gone = f == nullptr || f->State() == orn::GUIFrame::FrameState::Closed ||
+                      f->State() == orn::GUIFrame::FrameState::Hide;
+    if (gone) popupOpen_.clear();
+    if (f != nullptr && f->State() == orn::GUIFrame::FrameState::Ready) {
+        if (const auto* popup = dynamic_cast<const Popup*>(f->Logic());
+            popup != nullptr && popupOpen_.empty()) {
+            popupOpen_ = popup->Data().setid();
+            popupsSeen_ += (popupsSeen_.empty() ? "" : ", ") + popupOpen_;
+            ++popupsSeenCount_;
+        }
+        Tap(Popup::ID, "Title/CloseButton");
+        return;
+    }
+    const auto* popups = seams::FirstController<HomePopupController>();
+    if (popups == nullptr || !gone || !popups->Items().empty() || frames::WaitingOpens() > 0 ||
+        popups->PopedItems().size() - openedBefore_ != popupsSeenCount_)
+        return;
+    step_ = Step::Done;
+    if (print_)
+        print_("pilot: fte home popups " + (popupsSeen_.empty() ? std::string("none") : popupsSeen_) +
+               " opened after the walkthrough; " + std::to_string(popups->PopedItems().size()) + " opened, " +
+               std::to_string(popups->Items().size()) + " waiting");
 }
 
 void FtePilot::PrintTutorials() {

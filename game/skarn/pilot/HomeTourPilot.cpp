@@ -1,5 +1,6 @@
 #include "game/skarn/pilot/HomeTourPilot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "game/economy/ChestModel.h"
 #include "game/economy/StoreGoodsModel.h"
 #include "game/economy/StoreModel.h"
+#include "game/economy/SysMailModel.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/economy/UserInventoryModel.h"
 #include "game/garage/TankUpgradeController.h"
@@ -28,6 +30,7 @@
 #include "game/store/ui/OpenChestFrameLogic.h"
 #include "game/store/ui/OpenChestPopupLogic.h"
 #include "game/store/ui/StoreLogic.h"
+#include "game/store/ui/SysMailPopupFrameLogic.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/FrameOpenQueue.h"
 #include "game/ui/SeamLookup.h"
@@ -128,6 +131,28 @@ eng::SceneObject* RegularCell() {
     return found;
 }
 
+const char* StateName(const orn::GUIFrame* f) {
+    static constexpr const char* STATES[] = {"UnInitialized", "Loading",       "Loaded", "TransitionIn",
+                                             "Ready",         "TransitionOut", "Hide",   "Closed"};
+    if (f == nullptr) return "not there";
+    const auto state = static_cast<std::size_t>(f->State());
+    return state < std::size(STATES) ? STATES[state] : "in an unknown state";
+}
+
+// What keeps the home screen from being Ready on top: its frame's state and the frames over it.
+std::string HomeScreenState() {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return "no frame manager";
+    std::string s = std::string("ui_home ") + StateName(FrameOf(HomeFrameLogic::RES_ID));
+    for (const char* layer : {"ui_panel", "ui_popup", "ui_dialog"}) {
+        const orn::GUIFrameLayer* l = fm->GetGUIFrameLayer(layer);
+        const orn::GUIFrame* top = l != nullptr ? fm->GetTopFrame(l) : nullptr;
+        if (top != nullptr && top->FrameInfo())
+            s += std::string(", ") + layer + " top " + top->FrameInfo()->ID + " " + StateName(top);
+    }
+    return s;
+}
+
 // Where an open of the popup `id` on `layer` stands: asked or not since the tap, waiting, held by another
 // open, or the frame's state and its button.
 std::string PopupState(const char* id, const char* layer, int opensBeforeTap) {
@@ -141,10 +166,7 @@ std::string PopupState(const char* id, const char* layer, int opensBeforeTap) {
         s += std::string(", ") + layer + " held by " + slot->FrameInfo->ID + "'s open";
     orn::GUIFrame* f = fm->GetFrame(id);
     if (f == nullptr) return s + ", no popup frame";
-    static constexpr const char* STATES[] = {"UnInitialized", "Loading",       "Loaded", "TransitionIn",
-                                             "Ready",         "TransitionOut", "Hide",   "Closed"};
-    const auto state = static_cast<std::size_t>(f->State());
-    s += std::string(", popup ") + (state < std::size(STATES) ? STATES[state] : "in an unknown state");
+    s += std::string(", popup ") + StateName(f);
     if (f->State() == orn::GUIFrame::FrameState::Ready && ShownChild(id, "Buttons/StartOpening") == nullptr)
         s += ", its StartOpening hidden";
     return s;
@@ -154,6 +176,7 @@ std::string PopupState(const char* id, const char* layer, int opensBeforeTap) {
 
 HomeTourPilot::HomeTourPilot(Print print) : print_(std::move(print)) {
     steps_.push_back({"home", [this](double) { return HomeStep(); }});
+    steps_.push_back({"mail", [this](double now) { return MailStep(now); }});
     steps_.push_back({"store", [this](double now) { return StoreStep(now); }});
     steps_.push_back({"chest", [this](double now) { return ChestStep(now); }});
     steps_.push_back({"garage", [this](double now) { return GarageStep(now); }});
@@ -161,29 +184,53 @@ HomeTourPilot::HomeTourPilot(Print print) : print_(std::move(print)) {
 
 HomeTourPilot::~HomeTourPilot() {
     Unsubscribe();
+    StopRecording();
     eng::Host* host = eng::Host::CurrentOrNull();
-    if (host != nullptr && eng::TouchDriver::Of(*host).IsDown(FINGER))
-        eng::TouchDriver::Of(*host).Release(FINGER);
+    for (int finger : {FINGER, SECOND_FINGER})
+        if (host != nullptr && eng::TouchDriver::Of(*host).IsDown(finger))
+            eng::TouchDriver::Of(*host).Release(finger);
 }
 
 bool HomeTourPilot::Tap(const char* frameId, const char* path) {
     eng::Host* host = eng::Host::CurrentOrNull();
     eng::SceneObject* o = ShownChild(frameId, path);
-    if (host == nullptr || o == nullptr || !eng::CanvasGroup::AllowsInteraction(o) || ScreenBlocked()) return false;
+    if (host == nullptr || o == nullptr || !eng::CanvasGroup::AllowsInteraction(o) || ScreenBlocked())
+        return false;
     if (auto* s = o->GetComponent<eng::Selectable>(); s != nullptr && !s->interactable()) return false;
     if (!eng::TouchDriver::Of(*host).Press(FINGER, QuickMatchPilot::ScreenOf(*o->transform()))) return false;
     releasePending_ = true;
     return true;
 }
 
+bool HomeTourPilot::TapResultConfirm() {
+    // The result dialog reuses the frame: the confirm shown, the purchase button gone.
+    return ShownChild(CommonDialogLogic::RES_ID, DIALOG_PURCHASE) == nullptr &&
+           Tap(CommonDialogLogic::RES_ID, DIALOG_CONFIRM);
+}
+
+bool HomeTourPilot::TapTwice(const char* frameId, const char* path) {
+    eng::Host* host = eng::Host::CurrentOrNull();
+    if (host == nullptr || !Tap(frameId, path)) return false;
+    eng::SceneObject* o = ShownChild(frameId, path);
+    if (o != nullptr &&
+        eng::TouchDriver::Of(*host).Press(SECOND_FINGER, QuickMatchPilot::ScreenOf(*o->transform())))
+        secondPending_ = true;
+    return secondPending_;
+}
+
 void HomeTourPilot::Tick(double now) {
     ++frames_;
-    if (releasePending_) {
-        if (eng::Host* host = eng::Host::CurrentOrNull()) eng::TouchDriver::Of(*host).Release(FINGER);
-        releasePending_ = false;
+    if (releasePending_ || secondPending_) {
+        if (eng::Host* host = eng::Host::CurrentOrNull()) {
+            if (releasePending_) eng::TouchDriver::Of(*host).Release(FINGER);
+            if (secondPending_) eng::TouchDriver::Of(*host).Release(SECOND_FINGER);
+        }
+        releasePending_ = secondPending_ = false;
         return;
     }
     if (failed_ || Finished()) return;
+    // From the first frame: a home popup may open before the mail step starts.
+    if (next_ <= 1 && recordingOn_ == nullptr) RecordOpens();
     orn::GameMgr* gm = seams::Gm();
     if (!homeSeen_) {
         if (gm == nullptr || gm->GetActiveState().ID() != HomeState::STATE_ID) return;
@@ -208,7 +255,10 @@ void HomeTourPilot::Tick(double now) {
     }
     if (!atHome_) {
         // Each step starts from the home screen, Ready.
-        if (!AtHome()) return;
+        if (!AtHome()) {
+            waitingFor_ = "the home screen; " + HomeScreenState();
+            return;
+        }
         atHome_ = true;
         stageAt_ = now;
     }
@@ -304,10 +354,7 @@ bool HomeTourPilot::StoreStep(double now) {
             NextStage(now);
         return false;
     case 4:
-        // The result dialog reuses the frame: the confirm shown, the purchase button gone.
-        if (ShownChild(CommonDialogLogic::RES_ID, DIALOG_PURCHASE) == nullptr &&
-            Tap(CommonDialogLogic::RES_ID, DIALOG_CONFIRM))
-            NextStage(now);
+        if (TapResultConfirm()) NextStage(now);
         return false;
     case 5: {
         // The resync has landed once both balances moved.
@@ -460,27 +507,174 @@ bool HomeTourPilot::ChestStep(double now) {
         }
         return false;
     case 3:
-        if (Tap(Show::FRAME_ID, "chest_area")) NextStage(now);
-        return false;
     case 4:
-        if (Tap(Show::FRAME_ID, "bottom_btns/flip_all_cards")) NextStage(now);
-        return false;
     case 5: {
-        orn::GUIFrame* f = ReadyFrame(Show::FRAME_ID);
-        auto* show = f != nullptr ? dynamic_cast<Show*>(f->Logic()) : nullptr;
-        if (show == nullptr || ShownChild(Show::FRAME_ID, "bottom_btns/finish") == nullptr) return false;
         std::string cards;
-        for (const RedeemerDataPtr& r : show->RewardList())
-            if (r) cards += (cards.empty() ? "" : ", ") + r->ID + " x" + std::to_string(r->Quantity);
-        if (!Tap(Show::FRAME_ID, "bottom_btns/finish")) return false;
-        chestLine_ += "; opened: " + std::to_string(show->RewardList().size()) + " cards [" + cards + "]";
-        NextStage(now);
+        if (ShowStage(3, now, cards)) chestLine_ += "; opened: " + cards;
         return false;
     }
     default: {
         const std::int64_t gold = Gold();
         if (!AtHome() || ReadyFrame(Show::FRAME_ID) != nullptr || gold == goldBefore_) return false;
         print_(chestLine_ + "; gold " + std::to_string(goldBefore_) + " -> " + std::to_string(gold));
+        return true;
+    }
+    }
+}
+
+} // namespace skarn
+
+namespace skarn {
+
+bool HomeTourPilot::ShowStage(int first, double now, std::string& cards) {
+    using Show = OpenChestFrameLogic;
+    switch (stage_ - first) {
+    case 0: {
+        if (Tap(Show::FRAME_ID, "chest_area")) {
+            NextStage(now);
+            return false;
+        }
+        // Said at a time-out: where the show stands.
+        orn::GUIFrame* f = FrameOf(Show::FRAME_ID);
+        auto* show = f != nullptr ? dynamic_cast<Show*>(f->Logic()) : nullptr;
+        waitingFor_ = std::string("the show's press area; show ") + StateName(f);
+        if (show != nullptr)
+            waitingFor_ += ", its state " + std::to_string(static_cast<int>(show->CurState())) +
+                           ", press area " +
+                           (ShownChild(Show::FRAME_ID, "chest_area") != nullptr ? "shown" : "hidden");
+        waitingFor_ += "; " + HomeScreenState();
+        return false;
+    }
+    case 1:
+        if (Tap(Show::FRAME_ID, "bottom_btns/flip_all_cards")) NextStage(now);
+        return false;
+    default: {
+        orn::GUIFrame* f = ReadyFrame(Show::FRAME_ID);
+        auto* show = f != nullptr ? dynamic_cast<Show*>(f->Logic()) : nullptr;
+        if (show == nullptr || ShownChild(Show::FRAME_ID, "bottom_btns/finish") == nullptr) return false;
+        std::string list;
+        for (const RedeemerDataPtr& r : show->RewardList())
+            if (r) list += (list.empty() ? "" : ", ") + r->ID + " x" + std::to_string(r->Quantity);
+        if (!Tap(Show::FRAME_ID, "bottom_btns/finish")) return false;
+        cards = std::to_string(show->RewardList().size()) + " cards [" + list + "]";
+        NextStage(now);
+        return true;
+    }
+    }
+}
+
+void HomeTourPilot::RecordOpens() {
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (fm == nullptr) return;
+    recordingOn_ = fm;
+    recorder_ = fm->AddStateChangedHandler([this](const orn::GUIFrameInfoPtr& info,
+                                                  orn::GUIFrame::FrameState st) {
+        if (!info || st != orn::GUIFrame::FrameState::TransitionIn) return;
+        std::string name = info->ID;
+        if (name == SysMailPopupFrameLogic::ID) {
+            if (auto* popup = dynamic_cast<SysMailPopupFrameLogic*>(info->Logic.get()))
+                name += " " + popup->Data().setid();
+            // A home popup opens over the home alone: the panel it came over.
+            orn::GUIFrameMgr* mgr = seams::FrameMgr();
+            const orn::GUIFrameLayer* panel = mgr != nullptr ? mgr->GetGUIFrameLayer("ui_panel") : nullptr;
+            const orn::GUIFrame* top = panel != nullptr ? mgr->GetTopFrame(panel) : nullptr;
+            name +=
+                std::string(" over ") + (top != nullptr && top->FrameInfo() ? top->FrameInfo()->ID : "none");
+        } else if (name != CommonDialogLogic::RES_ID && name != OpenChestFrameLogic::FRAME_ID) {
+            return;
+        }
+        opened_ += (opened_.empty() ? "" : " > ") + name;
+    });
+}
+
+void HomeTourPilot::StopRecording() {
+    // The frame manager may be gone at shut-down: only a live one is touched.
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    if (recordingOn_ != nullptr && fm == recordingOn_) fm->RemoveStateChangedHandler(recorder_);
+    recordingOn_ = nullptr;
+}
+
+bool HomeTourPilot::MailStep(double now) {
+    using Popup = SysMailPopupFrameLogic;
+    static constexpr const char* WAITS[] = {"the mail list",
+                                            "the gift's popup and its claim",
+                                            "the result dialog's confirm",
+                                            "the show's press area",
+                                            "flip_all_cards",
+                                            "finish",
+                                            "the show's close and the next home popup's close",
+                                            "the home screen"};
+    waitingFor_ = WAITS[stage_ < 7 ? stage_ : 7];
+    auto popupMail = [](const char* id) -> const proto::SysMail* {
+        orn::GUIFrame* f = ReadyFrame(id);
+        auto* popup = f != nullptr ? dynamic_cast<Popup*>(f->Logic()) : nullptr;
+        return popup != nullptr ? &popup->Data() : nullptr;
+    };
+    switch (stage_) {
+    case 0: {
+        const auto* mails = seams::FirstModel<SysMailModel>();
+        if (mails == nullptr) return false;
+        const std::optional<SysMailModel::MailList>& list = mails->SysMails();
+        if (!list) return false;
+        // Read already when its popup opened before this step.
+        const auto gift = std::find_if(list->begin(), list->end(), [](const proto::SysMail& m) {
+            return m.popupinhome() && !m.claimed() && m.attachment_size() > 0;
+        });
+        if (gift == list->end()) {
+            // No gift in this world: nothing to claim, and no line.
+            StopRecording();
+            return true;
+        }
+        mailId_ = gift->setid();
+        otherPopups_ =
+            static_cast<int>(std::count_if(list->begin(), list->end(), [&](const proto::SysMail& m) {
+                return m.popupinhome() && !m.readed() && m.setid() != mailId_;
+            }));
+        goldBefore_ = Gold();
+        NextStage(now);
+        return false;
+    }
+    case 1: {
+        const proto::SysMail* shown = popupMail(Popup::ID);
+        if (shown == nullptr || shown->setid() != mailId_ || !TapTwice(Popup::ID, "Body/Bottom/Button"))
+            return false;
+        NextStage(now);
+        return false;
+    }
+    case 2:
+        if (TapResultConfirm()) NextStage(now);
+        return false;
+    case 3:
+    case 4:
+    case 5: {
+        std::string cards;
+        if (ShowStage(3, now, cards)) chestLine_ = cards;
+        return false;
+    }
+    case 6: {
+        if (!AtHome() || ReadyFrame(OpenChestFrameLogic::FRAME_ID) != nullptr) return false;
+        if (otherPopups_ <= 0) {
+            NextStage(now);
+            return false;
+        }
+        const proto::SysMail* shown = popupMail(Popup::ID);
+        if (shown != nullptr && shown->setid() != mailId_ && Tap(Popup::ID, "Title/CloseButton"))
+            --otherPopups_;
+        return false;
+    }
+    default: {
+        const orn::GUIFrame* popup = FrameOf(Popup::ID);
+        const bool popupGone = popup == nullptr || popup->State() == orn::GUIFrame::FrameState::Closed ||
+                               popup->State() == orn::GUIFrame::FrameState::Hide;
+        if (!AtHome() || !popupGone || frames::WaitingOpens() > 0) {
+            waitingFor_ = std::string(WAITS[7]) + "; " + HomeScreenState() + ", mail popup " +
+                          StateName(popup) + ", " + std::to_string(frames::WaitingOpens()) +
+                          " open(s) waiting; shown " + opened_;
+            return false;
+        }
+        StopRecording();
+        print_("mail: " + mailId_ + " claimed with 2 taps in one frame; shown " + opened_ + "; opened: " +
+               chestLine_ + "; gold " + std::to_string(goldBefore_) + " -> " + std::to_string(Gold()));
         return true;
     }
     }

@@ -4,6 +4,12 @@
 // the next tick). Between steps it waits for "ui_home" to be Ready again.
 // - "home": the home's loading, once the home screen is Ready with its four calls answered:
 //   "home: HomeState active after <n> frames; frames 10/10, lobby 2/2, fly frame open; calls 4/4 ok".
+// - "mail": only when the mail model holds an unread home popup mail with attachments (the test server's
+//   --gift-mail): once its popup is Ready, two fingers tap its claim button in one frame; the answer's result
+//   dialog's confirm; the chest show as in "chest"; the next home popup's close once home is back; then
+//   "mail: <id> claimed with 2 taps in one frame; shown <frame> [<mail>] > ...; opened: <n> cards [<id> x<q>,
+//   ...]; gold <a> -> <b>", the shown list naming every opening of the mail popup, the common dialog and the
+//   chest show in order.
 // - "store": home's "store_btn", then "pilot: store opened (<p> pages: <name>, ...)"; the regular page's
 //   first cell, the dialog's purchase button and the result dialog's confirm; once the economy model holds
 //   the resynced balances "store: bought <item> for <price> <currency>; gold <a> -> <b>; <bp> <c> -> <d>";
@@ -31,6 +37,7 @@ class HomeTourPilot {
 public:
     static constexpr double STEP_SECONDS = 60.0;
     static constexpr int FINGER = 0;
+    static constexpr int SECOND_FINGER = 1;
     static constexpr const char* STORE_ITEM = "item_bp_pack";
 
     using Print = std::function<void(const std::string& line)>;
@@ -54,6 +61,13 @@ private:
     // The current step's next stage, from `now`.
     void NextStage(double now);
     bool HomeStep();
+    bool MailStep(double now);
+    // The chest show's taps from `first` (the press area, flip_all_cards, finish); true once finish is
+    // tapped, with `cards` the show's rewards.
+    bool ShowStage(int first, double now, std::string& cards);
+    // Records the openings of the frames the mail step names, until StopRecording.
+    void RecordOpens();
+    void StopRecording();
     bool StoreStep(double now);
     bool ChestStep(double now);
     bool GarageStep(double now);
@@ -61,6 +75,10 @@ private:
     void Unsubscribe();
     // Presses `path` under the Ready frame `frameId` when it is shown and interactable; false otherwise.
     bool Tap(const char* frameId, const char* path);
+    // The confirm of a result dialog (the common dialog without its purchase button).
+    bool TapResultConfirm();
+    // Presses `path` with two fingers in one frame; both release in the next tick.
+    bool TapTwice(const char* frameId, const char* path);
 
     Print print_;
     std::vector<Step> steps_;
@@ -70,10 +88,11 @@ private:
     bool atHome_ = false; // the current step has seen the home screen Ready
     bool failed_ = false;
     bool releasePending_ = false;
+    bool secondPending_ = false;
     long frames_ = 0;
     long homeFrames_ = 0;
     int slotTapped_ = 0; // the popup opens asked before the slot's tap
-    int stage_ = 0; // within the current step
+    int stage_ = 0;      // within the current step
     double stageAt_ = 0;
     std::int64_t goldBefore_ = 0;
     std::int64_t bpBefore_ = 0;
@@ -85,6 +104,11 @@ private:
     double unlockAt_ = 0;
     std::string chestLine_;
     std::int32_t levelBefore_ = 0;
+    std::string mailId_;
+    int otherPopups_ = 0;         // home popup mails to close after the gift's
+    std::string opened_;          // the frames the mail step saw open, in order
+    void* recordingOn_ = nullptr; // the frame manager the recorder is on
+    std::uint64_t recorder_ = 0;
     orn::EventMgr* subscribed_ = nullptr;
     bool upgraded_ = false;
 };

@@ -437,6 +437,18 @@ eng::TemplateBuilder StoreTemplates::SysMailPopup() {
         eng::SceneObject& claim = At(root, "Body/Bottom/Button");
         ButtonOn(claim);
         TextAt(claim, "IconText/Text");
+        // The close and the claim lie clear of the banner and the body, which would take their touches.
+        const std::pair<const char*, eng::Vector2> places[] = {{"Title", {0.0f, 320.0f}},
+                                                               {"Title/CloseButton", {430.0f, 0.0f}},
+                                                               {"Body/Bottom", {0.0f, -300.0f}},
+                                                               {"Body/Bottom/Redeemers", {0.0f, 70.0f}},
+                                                               {"Body/Bottom/Button", {0.0f, -30.0f}}};
+        for (const auto& [path, at] : places)
+            if (auto* rt = dynamic_cast<eng::RectTransform*>(At(root, path).transform())) {
+                rt->SetAnchoredPosition(at);
+                if (std::string_view(path).find("Button") != std::string_view::npos)
+                    rt->SetSizeDelta({160.0f, 60.0f});
+            }
     };
 }
 

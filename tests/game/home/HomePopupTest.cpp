@@ -74,6 +74,13 @@ TEST_F(HomePopupTest, EachConditionHoldsTheQueueUntilItClears) {
     } cases[] = {
         {"another panel on top", [&] { OpenReady("ui_other", "ui_panel"); }, [&] { fm().Open("ui_home"); },
          false},
+        // A screen asked over the home (the store, a chest show) is about to cover it.
+        {"another panel opening", [&] { fm().Open(Info("ui_garage", "ui_panel")); },
+         [&] {
+             ASSERT_TRUE(StepUntil([&] { return StateOf("ui_garage") == FS::Ready; }));
+             fm().Open("ui_home");
+         },
+         false},
         {"a popup shown", [&] { OpenReady("ui_some_popup", "ui_popup"); }, [&] { Close("ui_some_popup"); },
          true},
         {"a dialog shown", [&] { OpenReady("ui_some_dialog", "ui_dialog"); },

@@ -6,6 +6,8 @@
 #include "game/economy/SysMailModel.h"
 #include "game/store/ui/SysMailPopupFrameLogic.h"
 #include "platform/engine/app/Application.h"
+#include "platform/engine/ui/input/TouchDriver.h"
+#include "tests/game/rooms/PointerTap.h"
 #include "tests/game/store/StoreScreenFixture.h"
 
 namespace skarn::test {
@@ -62,6 +64,25 @@ protected:
         return n;
     }
     eng::Button* ClaimButton() { return P("Body/Bottom/Button")->GetComponent<eng::Button>(); }
+    // Fingers pressing the middle of `path` in one frame and lifting in the next, as the player's: a
+    // button covered by another part of the popup loses them.
+    void Touch(const std::string& path, int fingers = 1) {
+        eng::SceneObject* o = P(path);
+        ASSERT_NE(o, nullptr) << path;
+        eng::TouchDriver& drv = eng::TouchDriver::Of(eng::Host::Current());
+        for (int f = 0; f < fingers; ++f)
+            ASSERT_TRUE(drv.Press(f, ScreenPointOf(o)));
+        th().Step();
+        for (int f = 0; f < fingers; ++f)
+            ASSERT_TRUE(drv.Release(f));
+        th().Step();
+    }
+    std::size_t Claims() {
+        std::size_t n = 0;
+        for (const auto& p : router->Paths())
+            n += p == SysMailController::CLAIM_PATH;
+        return n;
+    }
 };
 
 TEST_F(SysMailPopup, ItShowsTheMailAndPostsAReadOnEveryShowing) {
@@ -103,6 +124,25 @@ TEST_F(SysMailPopup, ItShowsTheMailAndPostsAReadOnEveryShowing) {
     Show(Mail("c", 1, true));
     EXPECT_EQ(TextOf(P(""), "Body/Bottom/Button/IconText/Text"), "<ID_CHAT_CLAIMED>");
     EXPECT_FALSE(ClaimButton()->interactable());
+}
+
+TEST_F(SysMailPopup, ThePlayersTouchesReachTheClaimAndTheCloseOverTheBannerAndTheText) {
+    for (const int attachments : {2, 0}) {
+        SCOPED_TRACE(attachments);
+        proto::SysMail m = Mail("t" + std::to_string(attachments), attachments);
+        m.set_banner("banner_wide");
+        Show(m);
+        if (attachments > 0) {
+            // Two fingers on the claim in one frame: one request.
+            Touch("Body/Bottom/Button", 2);
+            EXPECT_EQ(Claims(), 1u);
+            EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "sysmail claim in flight:" + m.setid()));
+        }
+        Touch("Title/CloseButton");
+        ASSERT_TRUE(StepUntil([&] { return fm().GetFrame(Popup::ID) == nullptr; })) << "the close was lost";
+        th().Step(2);
+        router->sent.clear();
+    }
 }
 
 TEST_F(SysMailPopup, AMailOpenedWhileAnotherPopupOpensWaitsForItThenShows) {

@@ -68,9 +68,9 @@ std::string Sha256Hex(const std::string& text) {
 class DefaultWorld : public skarn::test::ServerWorld {
 public:
     DefaultWorld(skarn::test::TestServer& server, skarn::test::BattleWorldConfig config,
-                 std::int64_t chestDuration = 3, bool newAccount = false)
+                 std::int64_t chestDuration = 3, bool newAccount = false, bool giftMail = false)
         : host(server), server_(server), config_(std::move(config)), chestDuration_(chestDuration),
-          newAccount_(newAccount) {}
+          newAccount_(newAccount), giftMail_(giftMail) {}
     bool Start() {
         if (!host.Start()) return false;
         // The client's tables state this world's match times, so its clock and phases agree with the peer.
@@ -121,12 +121,31 @@ public:
             // Home's walkthrough unlocks its car in the garage.
             skarn::test::NewAccountWorld::InstallEconomy(*economy, "u1");
         }
-        // One read mail that does not pop up, and no offers: the home tour goes on uninterrupted.
+        // A read welcome that does not pop up, and no offers: the home tour goes on uninterrupted. A new
+        // player's welcome is unread and pops up on the home once the walkthrough is done.
         mail = std::make_unique<skarn::test::MailWorld>(server_, *economy);
-        proto::SysMail welcome = skarn::test::MailWorld::Mail("mail_welcome", true, false);
+        proto::SysMail welcome = skarn::test::MailWorld::Mail(WELCOME_MAIL, !newAccount_, false);
         welcome.set_title("Welcome");
         welcome.set_content("Welcome to the arena.");
-        mail->SetMails({welcome});
+        welcome.set_popupinhome(newAccount_);
+        std::vector<proto::SysMail> mails{welcome};
+        if (giftMail_) {
+            // Two home popups: a gift of gold and a chest, then news once the gift's show has closed.
+            proto::SysMail gift = skarn::test::MailWorld::Mail(GIFT_MAIL, false, false,
+                                                               {{"resource_gold", 250}, {"box_silver", 1}});
+            gift.set_title("A gift");
+            gift.set_content("A chest and some gold for the arena.");
+            gift.set_popupinhome(true);
+            gift.set_priority(0);
+            proto::SysMail news = skarn::test::MailWorld::Mail(NEWS_MAIL, false, false);
+            news.set_title("News");
+            news.set_content("A new season starts soon.");
+            news.set_popupinhome(true);
+            news.set_priority(1);
+            mails.push_back(gift);
+            mails.push_back(news);
+        }
+        mail->SetMails(mails);
         reply = mail->Install(reply);
         reply = economy->Install(host.World(), reply);
         reply = skarn::test::InstallSocialContent(host.World(), reply);
@@ -175,6 +194,9 @@ public:
         if (!capturePath_.empty() && battle) WriteCapture();
     }
     void CaptureTo(std::string path) { capturePath_ = std::move(path); }
+    static constexpr const char* WELCOME_MAIL = "mail_welcome";
+    static constexpr const char* GIFT_MAIL = "mail_gift";
+    static constexpr const char* NEWS_MAIL = "mail_news";
     skarn::test::LoginWorldHost host;
     std::unique_ptr<skarn::test::ChatWorld> chat;
     std::unique_ptr<skarn::test::ChatRoutes> chatRoutes;
@@ -214,6 +236,24 @@ private:
                            .dump()
                     << "\n";
             }
+            if (mail) {
+                // The mails' claim and read requests and the balances the player ends with, for the checks.
+                nlohmann::json claims = nlohmann::json::object();
+                for (const auto& [id, n] : mail->Claims())
+                    claims[id] = n;
+                nlohmann::json reads = nlohmann::json::object();
+                for (const auto& [id, n] : mail->Reads())
+                    reads[id] = n;
+                nlohmann::json held = nlohmann::json::object();
+                for (const char* id : {"resource_gold", "resource_diamond"})
+                    held[id] = economy ? economy->Holding("u1", id).value_or(0) : 0;
+                out << nlohmann::json{{"kind", "sysmail"},
+                                      {"claims", claims},
+                                      {"reads", reads},
+                                      {"holdings", held}}
+                           .dump()
+                    << "\n";
+            }
             // The run's tokens as hashes only: a check can find them in a log without the capture holding
             // them.
             const auto& t = host.Tokens();
@@ -232,6 +272,7 @@ private:
     skarn::test::BattleWorldConfig config_;
     std::int64_t chestDuration_ = 3;
     bool newAccount_ = false;
+    bool giftMail_ = false;
     std::string capturePath_;
 };
 
@@ -240,7 +281,7 @@ private:
 namespace skarn::test {
 
 std::vector<ServerWorldEntry> SkarnServerWorlds(const BattleWorldConfig& match, const std::string& capture,
-                                                std::int64_t chestDuration) {
+                                                std::int64_t chestDuration, bool giftMail) {
     return {
         {"default",
          "the log-in world: from \"/auth/init\" to the home state, with push and chat peers, and a scripted "
@@ -249,11 +290,12 @@ std::vector<ServerWorldEntry> SkarnServerWorlds(const BattleWorldConfig& match, 
          "nicknames, avatars, settings and the performance profiles over a directory of the match's players, "
          "with the \"profile\", \"prod_info\" and \"faq\" blocks; four chest slots (\"box_silver\" locked "
          "for --chest-duration, \"box_gold\" locked for 3600 s, two empty) with \"/chest/userdata\", "
-         "\"/chest/unlock\" and \"/chest/open\", and the \"store\", \"store_goods\" and \"rank_battle\" "
-         "blobs",
-         [match, capture,
-          chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
-             auto w = std::make_unique<DefaultWorld>(server, match, chestDuration);
+         "\"/chest/unlock\" and \"/chest/open\", the \"store\", \"store_goods\" and \"rank_battle\" "
+         "blobs, and a read welcome mail (with --gift-mail also two unread home popup mails, \"mail_gift\" "
+         "of 250 gold and a \"box_silver\", then \"mail_news\")",
+         [match, capture, chestDuration,
+          giftMail](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
+             auto w = std::make_unique<DefaultWorld>(server, match, chestDuration, false, giftMail);
              w->CaptureTo(capture);
              if (!w->Start()) return nullptr;
              return w;
@@ -262,7 +304,8 @@ std::vector<ServerWorldEntry> SkarnServerWorlds(const BattleWorldConfig& match, 
          "the default world for a player who has done none of the first-time experience and owns no car: "
          "Tutorial entries all false, a short `tutorial_conf`, \"/fte/choose_avatar\" granting the first "
          "chest, \"/fte/start_tutorial\" announcing the \"tutorial\" script's match a second later, a "
-         "week-long schedule of \"map_test\", and \"tank_defender\" to unlock with the blueprints held",
+         "week-long schedule of \"map_test\", \"tank_defender\" to unlock with the blueprints held, and an "
+         "unread welcome mail that pops up on the home",
          [match, capture,
           chestDuration](skarn::test::TestServer& server) -> std::unique_ptr<skarn::test::ServerWorld> {
              skarn::test::BattleWorldConfig tutorialMatch = match;
@@ -282,8 +325,10 @@ int main(int argc, char** argv) {
     skarn::test::BattleWorldConfig match;
     std::string capture;
     std::int64_t chestDuration = 3;
+    bool giftMail = false;
     // Names and helps now; each world is built from the parsed settings when it starts.
-    std::vector<skarn::test::ServerWorldEntry> worlds = skarn::test::SkarnServerWorlds(match, capture, chestDuration);
+    std::vector<skarn::test::ServerWorldEntry> worlds =
+        skarn::test::SkarnServerWorlds(match, capture, chestDuration, giftMail);
     // The match's settings: they are read once the command line is parsed, as the world starts.
     double seconds[std::size(kMatchOptions)] = {};
     for (std::size_t i = 0; i < std::size(kMatchOptions); ++i)
@@ -312,6 +357,11 @@ int main(int argc, char** argv) {
                   "server "
                   "stops (no tokens: \"token ok\" instead)",
                   capture)
+            .Flag(
+                "--gift-mail",
+                "the default world's player also has two unread mails that pop up on the home: \"mail_gift\" "
+                "(250 gold and a \"box_silver\" to claim), then \"mail_news\"",
+                giftMail)
             .Notes(scriptHelp);
     };
     // The worlds read the settings as they start, after the parse.
@@ -324,7 +374,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < worlds.size(); ++i) {
         worlds[i].make = [&, i](skarn::test::TestServer& server) {
             apply();
-            return skarn::test::SkarnServerWorlds(match, capture, chestDuration)[i].make(server);
+            return skarn::test::SkarnServerWorlds(match, capture, chestDuration, giftMail)[i].make(server);
         };
     }
     return skarn::test::RunServerCli(argc, argv, worlds, options);

@@ -803,6 +803,19 @@ void EconomyWorld::SetHolding(const std::string& uid, const std::string& id, std
     state->holdings[uid][id] = quantity;
 }
 
+proto::BaseUserProperty EconomyWorld::Grant(const std::string& uid, const std::string& source,
+                                            const std::vector<std::pair<std::string, std::int64_t>>& items) {
+    std::lock_guard<std::mutex> lk(state->mu);
+    proto::BaseUserProperty base;
+    proto::RedeemerTradeResult* t = base.add_trades();
+    t->set_source(source);
+    std::set<std::string> touched;
+    for (const auto& [id, q] : items)
+        state->Redeem(uid, &base, t, id, q, touched);
+    state->AfterChange(uid, t, touched);
+    return base;
+}
+
 std::optional<std::int64_t> EconomyWorld::Holding(const std::string& uid, const std::string& id) const {
     std::lock_guard<std::mutex> lk(state->mu);
     auto u = state->holdings.find(uid);

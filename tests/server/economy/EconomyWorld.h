@@ -144,6 +144,10 @@ public:
     void SetBlueprintCar(const std::string& car);
     void SetHolding(const std::string& uid, const std::string& id, std::int64_t quantity);
     std::optional<std::int64_t> Holding(const std::string& uid, const std::string& id) const;
+    // Redeems `items` for `uid` as one trade of `source` the way the store redeems its goods (a box opened
+    // at once in an "open_box" trade, a car with its looks); answers the trades with the balances after.
+    proto::BaseUserProperty Grant(const std::string& uid, const std::string& source,
+                                  const std::vector<std::pair<std::string, std::int64_t>>& items);
     // The quantity "/redeemer/sync" answers for `id`, whatever is held (none restores).
     void OverrideQuantity(const std::string& id, std::optional<std::int64_t> quantity);
 

@@ -14,6 +14,8 @@ struct MailWorld::State {
     EconomyWorld* economy = nullptr;
     std::vector<proto::SysMail> mails;
     std::map<std::string, std::int32_t> failures;
+    std::map<std::string, int> claims; // claim requests per known mail
+    std::map<std::string, int> reads;  // read requests per known mail
 
     proto::SysMails List() const {
         proto::SysMails res;
@@ -35,28 +37,22 @@ struct MailWorld::State {
         if (!body.ParseFromString(req.body)) return Reply::Code(1);
         proto::SysMail* mail = Find(body.setid());
         if (req.path == READ_PATH) {
-            if (mail != nullptr) mail->set_readed(true);
+            if (mail != nullptr) {
+                mail->set_readed(true);
+                ++reads[body.setid()];
+            }
             return Reply::Code(0, List().SerializeAsString());
         }
         if (mail == nullptr) return Reply::Code(ERR_UNKNOWN_MAIL);
+        ++claims[body.setid()];
         if (mail->claimed()) return Reply::Code(ERR_CLAIMED);
         mail->set_readed(true);
         mail->set_claimed(true);
+        std::vector<std::pair<std::string, std::int64_t>> items;
+        for (const proto::Redeemer& a : mail->attachment())
+            items.emplace_back(a.id(), a.quantity());
         proto::SysMails res;
-        proto::RedeemerTradeResult* t = res.mutable_base()->add_trades();
-        t->set_source("sysmail_claim");
-        std::map<std::string, std::int64_t> after;
-        for (const proto::Redeemer& a : mail->attachment()) {
-            *t->add_redeemresult() = a;
-            const std::int64_t held = economy->Holding("u1", a.id()).value_or(0) + a.quantity();
-            economy->SetHolding("u1", a.id(), held);
-            after[a.id()] = held;
-        }
-        for (const auto& [id, q] : after) {
-            proto::Redeemer* r = t->add_afterchange();
-            r->set_id(id);
-            r->set_quantity(static_cast<std::int32_t>(std::clamp<std::int64_t>(q, 0, INT32_MAX)));
-        }
+        *res.mutable_base() = economy->Grant("u1", "sysmail_claim", items);
         for (const proto::SysMail& m : mails)
             *res.add_mails() = m;
         return Reply::Code(0, res.SerializeAsString());
@@ -90,6 +86,16 @@ proto::AuthUserLoginResult MailWorld::Install(proto::AuthUserLoginResult reply) 
     std::lock_guard<std::mutex> lk(state->mu);
     *reply.mutable_mails() = state->List();
     return reply;
+}
+
+std::map<std::string, int> MailWorld::Claims() const {
+    std::lock_guard<std::mutex> lk(state->mu);
+    return state->claims;
+}
+
+std::map<std::string, int> MailWorld::Reads() const {
+    std::lock_guard<std::mutex> lk(state->mu);
+    return state->reads;
 }
 
 void MailWorld::FailPath(const std::string& path, std::int32_t code) {

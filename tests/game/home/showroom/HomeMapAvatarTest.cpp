@@ -282,6 +282,9 @@ TEST_F(AvatarTest, TheChestIsPlacedShownAndDrivenOnceItHasArrived) {
     map->UpdateChestModel("chest_box_silver.prefab");
     EXPECT_EQ(map->ChestModel(), chest) << "the same model is placed again";
     EXPECT_TRUE(chest->activeSelf());
+    // A later show of the same box: the chest starts over, so its drop (and the show's press area) comes
+    // again instead of the chest standing open.
+    EXPECT_EQ(a->currentStateName(), a->script()->defaultState);
 }
 
 } // namespace

@@ -32,7 +32,9 @@ TEST_F(HomeTourPilotTest, AStepWithoutItsHomeScreenFailsAfterSixtySecondsNamingI
         EXPECT_FALSE(tour.Finished());
         if (c.failed) {
             ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(lines[0], "tour: step home not done within 60 s (waiting for the home screen)");
+            EXPECT_EQ(
+                lines[0],
+                "tour: step home not done within 60 s (waiting for the home screen; ui_home not there)");
         } else {
             EXPECT_TRUE(lines.empty());
         }

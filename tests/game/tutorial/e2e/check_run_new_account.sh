@@ -23,7 +23,7 @@ pilot: fte main_weapon cast
 pilot: fte special_weapon cast
 pilot: fte steps 1..21
 pilot: continue'
-[ "$(printf '%s\n' "$pilot" | sed -E 's/^(pilot: fte first chest).*/\1/' | grep -v '^pilot: fte walkthrough')" = "$want" ] ||
+[ "$(printf '%s\n' "$pilot" | sed -E 's/^(pilot: fte first chest).*/\1/' | grep -Ev '^pilot: fte (walkthrough|home popups)')" = "$want" ] ||
     fail "not the pilot's road: the avatar (right, OK on the girl), the first chest, the tutorial match's 21 steps and its result"
 # The walkthrough's steps in the step table's order, each with its target and each tapped (so recorded),
 # every one of them (a missing target would end the walk early), then its end.
@@ -42,8 +42,11 @@ for ((i = 0; i < steps; i++)); do
     if [ -n "${names[$i]}" ]; then records+=" ${names[$i]}"; fi
 done
 [ "$walk"$'\n' = "$expect" ] || fail "not the step table's targets in order: $walk"
-has "^pilot: fte walkthrough done \($steps steps\); home popups [0-9]+ opened, 0 waiting$" ||
-    fail "no end of the walkthrough with the home popups free to open"
+# The welcome mail's popup waits through the walkthrough and opens once the player is home after it.
+has "^pilot: fte walkthrough done \($steps steps\); home popups 0 opened, 1 waiting$" ||
+    fail "no end of the walkthrough with the welcome's home popup waiting and none opened during it"
+[ "$(printf '%s\n' "$pilot" | tail -n1)" = 'pilot: fte home popups mail_welcome opened after the walkthrough; 1 opened, 0 waiting' ] ||
+    fail "the welcome's home popup did not open once home after the walkthrough, as the pilot's last line"
 has "^road: HomeState > fte avatar \(right, OK avatar_girl_default\) > first chest [a-z0-9_]+ \([1-9][0-9]* cards\) > try car > tutorial match [^ ]+ \(1 v 3, map map_tut\) > stage 127\.0\.0\.1:[0-9]+ logged in > match logged in \(local actor [0-9]+, camp [0-9]+\) > BattleState \[[^]]*\] 0\.\.100 % > ENTER_TUTORIAL > steps 1\.\.21 > resolved > result > MatchResultState \[.*\] > HomeState > walkthrough step 1 \(home_chest_0\) > walkthrough steps 1\.\.$steps finished$" ||
     fail "not the road from home through the tutorial match back to home's walkthrough and its end, with no normal phase"
 has '^fte: fte_avatar=true fte_battle=true fte_unlock_tank=true; records [1-9][0-9]*$' ||
@@ -85,6 +88,10 @@ if any(steps.index(s) > steps.index("battle_completed") for s in ("chest1_opened
 car = next((l for l in lines if l.get("kind") == "walkthrough_car"), None)
 if car is None or car["unlocks"] != 1 or car["owned"] != {"skin": "skin_b", "paint": "paint_b"}:
     fail("the walkthrough's car is not unlocked once with its skin and paint: %s" % car)
+# The welcome popped up once: one read of it, and nothing claimed.
+mail = next((l for l in lines if l.get("kind") == "sysmail"), None)
+if mail is None or mail["reads"] != {"mail_welcome": 1} or mail["claims"] != {}:
+    fail("the welcome mail was not read once by its home popup: %s" % mail)
 # The peer saw the tutorial's entry once, the three bots called in and bot 1 sent into the grass.
 ops = [l["op"] for l in lines if l.get("kind") == "frame"]
 for op, n in ((10222, 1), (10400, 3), (10404, 1)):
