@@ -81,6 +81,9 @@ void BM_WriteBatchVsDirect(benchmark::State& state) {
         dbSeconds += std::chrono::duration<double>(t1 - t0).count();
         directSeconds += std::chrono::duration<double>(t3 - t2).count();
     }
+    const double n = static_cast<double>(state.iterations()) * kInserts;
+    state.counters["db_us_per_write"] = dbSeconds / n * 1e6;
+    state.counters["direct_us_per_write"] = directSeconds / n * 1e6;
     orn_bench::AtLeast(state, "rate_ratio", dbSeconds > 0 ? directSeconds / dbSeconds : 0, 0.7);
     state.counters["inserts"] = kInserts;
     db.Shutdown();
