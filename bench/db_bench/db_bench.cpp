@@ -1,7 +1,8 @@
 // Database batches against the raw SQLite layer on the same fixture file, in the same run:
-// - 10,000 bound inserts queued in one frame through DB::Write, frames pumped until every callback ran,
-//   against the same inserts run directly through SqliteDatabase in one transaction (target >= 0.7x the
-//   rate);
+// - ten rounds of 10,000 bound inserts queued in one frame through DB::Write, frames pumped until every
+//   callback ran, against the same inserts run directly through SqliteDatabase in one transaction (target
+//   >= 0.7x the rate; the cost of a write on each path is reported too). Each path empties the table on its
+//   own connection: a change through another connection would empty its page cache;
 // - a read of 1,000 rows through DB::Read to its callback against direct ExecuteQuery (target >= 0.6x: the
 //   table is built on the database thread and freed on the main one, which costs the frees an arena lock,
 //   and the answer waits for two thread wake-ups; some 0.2 ms more for 1,000 rows, read at log-in and when
@@ -62,7 +63,11 @@ void BM_WriteBatchVsDirect(benchmark::State& state) {
     direct.Open();
     double dbSeconds = 0, directSeconds = 0;
     for (auto _ : state) {
-        direct.ExecuteNonQuery("DELETE FROM B");
+        // Each path clears the table on its own connection, as a second connection's change would empty the
+        // other's page cache.
+        int cleared = 0;
+        db.Write2("DELETE FROM B", [&](const orn::SqliteException*, bool) { ++cleared; });
+        Pump(db, cleared, 1);
         auto t0 = Clock::now();
         int answered = 0;
         for (int i = 0; i < kInserts; ++i) {
@@ -81,11 +86,14 @@ void BM_WriteBatchVsDirect(benchmark::State& state) {
         dbSeconds += std::chrono::duration<double>(t1 - t0).count();
         directSeconds += std::chrono::duration<double>(t3 - t2).count();
     }
+    const double n = static_cast<double>(state.iterations()) * kInserts;
+    state.counters["db_us_per_write"] = dbSeconds / n * 1e6;
+    state.counters["direct_us_per_write"] = directSeconds / n * 1e6;
     orn_bench::AtLeast(state, "rate_ratio", dbSeconds > 0 ? directSeconds / dbSeconds : 0, 0.7);
     state.counters["inserts"] = kInserts;
     db.Shutdown();
 }
-BENCHMARK(BM_WriteBatchVsDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBatchVsDirect)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ReadVsDirect(benchmark::State& state) {
     Fixture fx;

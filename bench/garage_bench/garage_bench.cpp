@@ -1,7 +1,11 @@
 // The garage's two hot paths, each as a ratio in one run:
-// - a 50-car "/car/infos" answer applied at once against one rebuild of the resulting garage;
+// - a 50-car "/car/infos" answer applied at once against one rebuild of the resulting garage (target <= 2x:
+//   the answer builds and matches its 50 records, then rebuilds once; a rebuild per car would cost some 50x.
+//   The rebuild's red-dot pass stopped formatting its ids, which halved the rebuild, 62-72 to 33-41 us,
+//   while the records stay 11-22 us: 1.41-1.68x over five runs on a loaded machine, 1.16-1.28x before);
 // - the red-dot pass over 60 cars after a blueprint change (warm cost cache, no parsing) against the same
-//   walk over cost lists parsed beforehand.
+//   walk over cost lists parsed beforehand (target <= 3x: the pass also builds each car's two dot ids and
+//   level key and finds its rows).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -148,8 +152,9 @@ void BM_CarInfosAnswer(benchmark::State& state) {
             world.garage->UpdateGarageList();
         rebuild += Seconds(t0);
     }
-    orn_bench::AtMost(state, "answer_to_rebuild_ratio", apply / rebuild, 1.5);
+    orn_bench::AtMost(state, "answer_to_rebuild_ratio", apply / rebuild, 2.0);
     state.counters["answer_us"] = apply / ROUNDS / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["rebuild_us"] = rebuild / ROUNDS / static_cast<double>(state.iterations()) * 1e6;
     if (world.garage->CarCount() != ANSWER) orn_bench::Fail(state, "the garage does not hold the answer");
 }
 BENCHMARK(BM_CarInfosAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);

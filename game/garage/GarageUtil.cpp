@@ -3,7 +3,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "framework/core/log/Format.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/math/CheckedNumbers.h"
 #include "game/garage/UserGarageModel.h"
@@ -68,7 +67,8 @@ std::int32_t Sum(std::int32_t a, std::int32_t b) {
 } // namespace
 
 std::string GarageUtil::TankLevelKey(const std::string& carId, std::int32_t level) {
-    return orn::Format("{0}_lv{1}", carId, level);
+    // Built for every car in each red-dot pass: appended, not formatted.
+    return carId + "_lv" + std::to_string(level);
 }
 
 tank_level_up::Ptr GarageUtil::GetTankLevelConfig(const std::string& carId, std::int32_t level) {

@@ -46,6 +46,21 @@ void SplitCells(std::string_view row, std::vector<std::string_view>& cells) {
     }
 }
 
+// Counted in blocks a byte-wide counter holds, so the compiler counts many bytes per step (a memchr per row
+// costs a call per row, a plain count widens every byte).
+std::size_t CountLineFeeds(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t block = std::min<std::size_t>(text.size() - i, 255);
+        unsigned char c = 0;
+        for (std::size_t j = i; j < i + block; ++j)
+            c = static_cast<unsigned char>(c + (text[j] == '\n'));
+        n += c;
+        i += block;
+    }
+    return n;
+}
+
 struct LangColumn {
     std::size_t cell;
     std::string_view lang; // LangDef's spelling
@@ -121,10 +136,8 @@ bool LocTextTable::Parse(std::string_view text, HeaderRule rule, LocLangDic& dic
         }
     }
 
-    // Room for one text per line feed left (memchr-fast, unlike a byte count).
-    std::size_t rows = 0;
-    for (std::size_t p = text.find('\n', pos - 1); p != std::string_view::npos; p = text.find('\n', p + 1))
-        ++rows;
+    // Room for one text per line feed left.
+    const std::size_t rows = CountLineFeeds(text.substr(pos - 1));
     struct Target {
         std::size_t cell;
         LocTexts* texts;

@@ -84,7 +84,22 @@ void DB::HandleExecResult() {
 
 void DB::HandleWriteResult() {
     if (!Accepting()) return;
-    RunAll(writeResultMutex, writeResultQueue);
+    std::vector<WritesDone> out;
+    {
+        std::lock_guard<std::mutex> lk(writeResultMutex);
+        if (writeResultQueue.empty()) return;
+        out.swap(writeResultQueue);
+    }
+    for (auto& done : out) {
+        const SqliteException* error = done.error ? &*done.error : nullptr;
+        for (auto& it : done.items) {
+            if (it.promise) {
+                it.promise->RunCallback();
+            } else if (it.callback) {
+                detail::RunQueryCallback(it.callback, error, !error);
+            }
+        }
+    }
 }
 
 void DB::HandleReadResult() {
@@ -118,10 +133,20 @@ std::shared_ptr<DB::ReadPromise> DB::Read(std::string sql, ReadCallback callback
 
 std::shared_ptr<DB::WritePromise> DB::Write(std::string sql, WriteCallback callback, DbArgs args) {
     auto p = std::make_shared<WritePromise>(std::move(callback));
-    if (!Accepting()) return p;
-    std::lock_guard<std::mutex> lk(pendingMutex);
-    pending.writes.push_back(WriteItem{std::move(sql), WriteOp{p, std::move(args)}});
+    QueueWrite(sql, std::move(args), nullptr, p);
     return p;
+}
+
+void DB::QueueWrite(std::string_view sql, DbArgs args, WriteCallback callback,
+                    std::shared_ptr<WritePromise> promise) {
+    if (!Accepting()) return;
+    std::lock_guard<std::mutex> lk(pendingMutex);
+    auto& writes = pending.writes;
+    // A frame's writes mostly repeat one statement: its text is kept once.
+    const bool same = !writes.empty() && writes[pending.writeSqlAt].sql == sql;
+    if (!same) pending.writeSqlAt = writes.size();
+    writes.push_back(WriteItem{same ? std::string() : std::string(sql), same, std::move(args),
+                               std::move(callback), std::move(promise)});
 }
 
 std::shared_ptr<DB::ExecPromise> DB::ExecScript(ConstSql sql, ExecCallback callback) {
@@ -136,8 +161,8 @@ void DB::Read2(std::string sql, ReadCallback callback, DbArgs args) {
     Read(std::move(sql), std::move(callback), std::move(args));
 }
 
-void DB::Write2(std::string sql, WriteCallback callback, DbArgs args) {
-    Write(std::move(sql), std::move(callback), std::move(args));
+void DB::Write2(std::string_view sql, WriteCallback callback, DbArgs args) {
+    QueueWrite(sql, std::move(args), std::move(callback), nullptr);
 }
 
 void DB::ExecScript2(ConstSql sql, ExecCallback callback) {
@@ -208,8 +233,11 @@ void DB::DoWrite(std::vector<WriteItem>& items) {
     std::optional<SqliteException> error;
     try {
         db.BeginTransaction();
-        for (auto& it : items)
-            db.ExecuteNonQuery(it.sql, it.op.args);
+        const std::string* sql = nullptr;
+        for (auto& it : items) {
+            if (!it.sameSql) sql = &it.sql;
+            db.ExecuteNonQuery(*sql, it.args);
+        }
         db.Commit();
     } catch (...) {
         error = CurrentError();
@@ -219,11 +247,12 @@ void DB::DoWrite(std::vector<WriteItem>& items) {
             // A failed BEGIN leaves nothing to roll back.
         }
     }
-    for (auto& it : items)
-        it.op.promise->Set(!error, error);
+    for (auto& it : items) {
+        if (it.promise) it.promise->Set(!error, error);
+    }
+    // Handed back whole, so the main thread that made the items also frees them.
     std::lock_guard<std::mutex> lk(writeResultMutex);
-    for (auto& it : items)
-        writeResultQueue.push_back(std::move(it.op.promise));
+    writeResultQueue.push_back(WritesDone{std::move(items), std::move(error)});
 }
 
 void DB::DoRead(std::vector<ReadItem>& items) {

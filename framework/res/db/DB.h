@@ -9,6 +9,8 @@
 // - A write reports true only when its whole batch committed; otherwise every write of the batch reports
 // false
 //   with the same error, and the database is unchanged.
+// - A frame's writes go to the worker and come back in one hand-off each (no promise or lock per write
+//   unless Write's caller keeps the promise), and are freed on the main thread that made them.
 // - Work queued before Start waits for the worker. Shutdown lets the worker finish its current batch, joins
 // it
 //   and then closes the connection; work queued or left waiting after that never runs and is never answered.
@@ -20,7 +22,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,11 +44,6 @@ public:
     using ReadCallback = std::function<void(const SqliteException* error, const DataTable& table)>;
     using WriteCallback = std::function<void(const SqliteException* error, bool ok)>;
     using ExecCallback = std::function<void(const SqliteException* error, bool ok)>;
-
-    struct WriteOp {
-        std::shared_ptr<WritePromise> promise;
-        DbArgs args;
-    };
 
     DB(std::string dbPath, std::string srcDBPath);
     ~DB() override;
@@ -73,7 +72,7 @@ public:
     std::shared_ptr<WritePromise> Write(std::string sql, WriteCallback callback, DbArgs args = {});
     std::shared_ptr<ExecPromise> ExecScript(ConstSql sql, ExecCallback callback);
     void Read2(std::string sql, ReadCallback callback, DbArgs args = {});
-    void Write2(std::string sql, WriteCallback callback, DbArgs args = {});
+    void Write2(std::string_view sql, WriteCallback callback, DbArgs args = {});
     void ExecScript2(ConstSql sql, ExecCallback callback);
 
 private:
@@ -82,9 +81,18 @@ private:
         std::shared_ptr<ReadPromise> promise;
         DbArgs args;
     };
+    // A write holds its callback itself unless its caller keeps a promise: no promise and no lock of its own.
     struct WriteItem {
-        std::string sql;
-        WriteOp op;
+        std::string sql; // empty when it repeats the text of the write before it
+        bool sameSql = false;
+        DbArgs args;
+        WriteCallback callback;
+        std::shared_ptr<WritePromise> promise;
+    };
+    // A batch's writes come back whole, with the one outcome they share.
+    struct WritesDone {
+        std::vector<WriteItem> items;
+        std::optional<SqliteException> error;
     };
     struct ExecItem {
         ConstSql sql;
@@ -94,6 +102,7 @@ private:
         std::vector<ExecItem> execs;
         std::vector<WriteItem> writes;
         std::vector<ReadItem> reads;
+        std::size_t writeSqlAt = 0; // the write holding the text of the last one
         bool Empty() const { return execs.empty() && writes.empty() && reads.empty(); }
     };
 
@@ -102,6 +111,8 @@ private:
     void DoExec(std::vector<ExecItem>& items);
     void DoWrite(std::vector<WriteItem>& items);
     void DoRead(std::vector<ReadItem>& items);
+    void QueueWrite(std::string_view sql, DbArgs args, WriteCallback callback,
+                    std::shared_ptr<WritePromise> promise);
     void Publish();
     bool Accepting() const { return !shut.load(std::memory_order_acquire); }
 
@@ -124,7 +135,7 @@ private:
     std::mutex readResultMutex;
     std::vector<std::shared_ptr<ReadPromise>> readResultQueue;
     std::mutex writeResultMutex;
-    std::vector<std::shared_ptr<WritePromise>> writeResultQueue;
+    std::vector<WritesDone> writeResultQueue;
     std::mutex execResultMutex;
     std::vector<std::shared_ptr<ExecPromise>> execResultQueue;
 

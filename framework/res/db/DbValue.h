@@ -52,35 +52,47 @@ private:
 
 class DbArg {
 public:
-    enum class Kind { Int, Double, Text, Blob };
+    enum class Kind { Int, Double, Text, Blob }; // the order of the held types
 
     DbArg(bool) = delete;
-    DbArg(std::int16_t x) : kind(Kind::Int), i(x) {}
-    DbArg(std::uint16_t x) : kind(Kind::Int), i(x) {}
-    DbArg(std::int32_t x) : kind(Kind::Int), i(x) {}
-    DbArg(std::uint32_t x) : kind(Kind::Int), i(x) {}
-    DbArg(long x) : kind(Kind::Int), i(static_cast<std::int64_t>(x)) {}
-    DbArg(long long x) : kind(Kind::Int), i(static_cast<std::int64_t>(x)) {}
-    DbArg(float x) : kind(Kind::Double), d(x) {}
-    DbArg(double x) : kind(Kind::Double), d(x) {}
-    DbArg(std::string x) : kind(Kind::Text), s(std::move(x)) {}
-    DbArg(std::string_view x) : kind(Kind::Text), s(x) {}
-    DbArg(const char* x) : kind(Kind::Text), s(x) {}
-    DbArg(DbBytes x) : kind(Kind::Blob), b(std::move(x)) {}
+    DbArg(std::int16_t x) : v(std::int64_t{x}) {}
+    DbArg(std::uint16_t x) : v(std::int64_t{x}) {}
+    DbArg(std::int32_t x) : v(std::int64_t{x}) {}
+    DbArg(std::uint32_t x) : v(std::int64_t{x}) {}
+    DbArg(long x) : v(static_cast<std::int64_t>(x)) {}
+    DbArg(long long x) : v(static_cast<std::int64_t>(x)) {}
+    DbArg(float x) : v(double{x}) {}
+    DbArg(double x) : v(x) {}
+    DbArg(std::string x) : v(std::move(x)) {}
+    DbArg(std::string_view x) : v(std::string(x)) {}
+    DbArg(const char* x) : v(std::string(x)) {}
+    DbArg(DbBytes x) : v(std::move(x)) {}
 
-    Kind GetKind() const { return kind; }
-    std::int64_t Int() const { return i; }
-    double Double() const { return d; }
-    const std::string& Text() const { return s; }
-    const DbBytes& Blob() const { return b; }
+    Kind GetKind() const { return static_cast<Kind>(v.index()); }
+    // Each gives the type's empty value for an argument of another kind.
+    std::int64_t Int() const { return Or(std::get_if<std::int64_t>(&v), std::int64_t{0}); }
+    double Double() const { return Or(std::get_if<double>(&v), 0.0); }
+    const std::string& Text() const;
+    const DbBytes& Blob() const;
 
 private:
-    Kind kind;
-    std::int64_t i = 0;
-    double d = 0;
-    std::string s;
-    DbBytes b;
+    template <typename T> static T Or(const T* p, T none) { return p ? *p : none; }
+
+    // One value only: a frame's queued writes hold thousands of arguments.
+    std::variant<std::int64_t, double, std::string, DbBytes> v;
 };
+
+inline const std::string& DbArg::Text() const {
+    static const std::string none;
+    const std::string* p = std::get_if<std::string>(&v);
+    return p ? *p : none;
+}
+
+inline const DbBytes& DbArg::Blob() const {
+    static const DbBytes none;
+    const DbBytes* p = std::get_if<DbBytes>(&v);
+    return p ? *p : none;
+}
 
 using DbArgs = std::vector<DbArg>;
 

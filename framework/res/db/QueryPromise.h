@@ -18,7 +18,20 @@ namespace orn {
 
 namespace detail {
 void LogQueryCallbackException(const std::exception* ex);
+
+// Runs a caller's callback; an exception from it is logged as an error and gives false, never raised.
+template <typename F, typename... A> bool RunQueryCallback(F& cb, A&&... args) {
+    try {
+        cb(std::forward<A>(args)...);
+        return true;
+    } catch (const std::exception& ex) {
+        LogQueryCallbackException(&ex);
+    } catch (...) {
+        LogQueryCallbackException(nullptr);
+    }
+    return false;
 }
+} // namespace detail
 
 template <typename T> class QueryPromise {
 public:
@@ -58,15 +71,7 @@ public:
         }
         // The worker set the result once before handing the promise over, so it is read here without the lock
         // while the callback runs (the callback may queue more work).
-        try {
-            cb(result.Error ? &*result.Error : nullptr, result.Value);
-            return true;
-        } catch (const std::exception& ex) {
-            detail::LogQueryCallbackException(&ex);
-        } catch (...) {
-            detail::LogQueryCallbackException(nullptr);
-        }
-        return false;
+        return detail::RunQueryCallback(cb, result.Error ? &*result.Error : nullptr, result.Value);
     }
 
 private:

@@ -3,6 +3,7 @@
 // and finding and showing parts. Main thread only.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "game/data/RedeemerData.h"
 #include "game/garage/GarageDotIds.h"

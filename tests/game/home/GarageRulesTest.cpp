@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/core/log/Format.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/economy/InventoryController.h"
 #include "game/economy/UserInventoryModel.h"
@@ -8,6 +9,7 @@
 #include "game/garage/GarageUtil.h"
 #include "game/garage/TankUpgradeController.h"
 #include "game/garage/UserGarageModel.h"
+#include "game/garage/ui/GarageViewHelpers.h"
 #include "game/services/GameNotificationIDs.h"
 #include "game/services/NotificationCountService.h"
 #include "game/services/NotificationModel.h"
@@ -182,6 +184,20 @@ TEST_F(GarageRulesTest, TheRedDotPassParsesEachRowOnce) {
     Hold("car_a_bp", 30);
     EXPECT_GT(GarageUtil::ParseCount(), parsed);
     EXPECT_EQ(UpgradeDot("car_a"), 1);
+}
+
+TEST(GarageKeysTest, DotIdsAndLevelKeysAreTheFormattedTexts) {
+    // Built by appending: each must stay the text the formatter gives, whatever the id holds.
+    for (const std::string& car :
+         std::initializer_list<std::string>{"car_a", "", "{0}", "car_{1}_}", std::string(300, 'x')}) {
+        EXPECT_EQ(garage::UpgradeDotId(car),
+                  GameNotificationIDs::Fill(GameNotificationIDs::GARAGE_CAR_FORMAT, car));
+        EXPECT_EQ(garage::UnlockDotId(car),
+                  GameNotificationIDs::Fill(GameNotificationIDs::GARAGE_NEW_CAR_AVAILABLE_FORMAT, car));
+        for (const std::int32_t level :
+             {1, 0, -7, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()})
+            EXPECT_EQ(GarageUtil::TankLevelKey(car, level), orn::Format("{0}_lv{1}", car, level));
+    }
 }
 
 TEST_F(GarageRulesTest, ATankInventoryChangeAsksOnlyForCarsNotOwned) {

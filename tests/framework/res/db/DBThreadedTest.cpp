@@ -160,6 +160,48 @@ TEST_F(DBThreadedTest, WritesOfOneFrameCommitOrFailTogether) {
     EXPECT_EQ(Count("K"), 1);
 }
 
+TEST_F(DBThreadedTest, WritesOfOneFrameRunTheirOwnTextsInOrderAndAnswerInOrder) {
+    db->Start();
+    db->ExecScript2("CREATE TABLE S(k TEXT, n INTEGER);", nullptr);
+    Frame();
+    const std::string insert = "INSERT INTO S VALUES(?, ?)";
+    const std::string remove = "DELETE FROM S WHERE k = ?";
+    std::vector<std::string> answers;
+    auto answer = [&](std::string name) {
+        return [&answers, name](const SqliteException* e, bool ok) {
+            answers.push_back(name + (e ? std::string(" failed: ") + e->what() : ok ? "" : " false"));
+        };
+    };
+    // Runs of one text broken by others, and a write whose caller keeps its promise among them.
+    db->Write2(insert, answer("a"), {"a", 1});
+    db->Write2(insert, answer("b"), {"b", 2});
+    auto times = db->Write("UPDATE S SET n = n * 10", answer("times"));
+    db->Write2(insert, answer("c"), {"c", 3});
+    db->Write2(remove, answer("-b"), {"b"});
+    db->Write2(remove, answer("-z"), {"z"});
+    db->Write2(insert, answer("d"), {"d", 4});
+    Frame();
+    EXPECT_EQ(answers, (std::vector<std::string>{"a", "b", "times", "c", "-b", "-z", "d"}));
+    EXPECT_TRUE(times->Get().OK());
+    std::string rows;
+    db->Read2("SELECT k, n FROM S ORDER BY k", [&](const SqliteException*, const DataTable& t) {
+        for (std::size_t i = 0; i < t.RowCount(); ++i)
+            rows += *t[i].GetText("k") + "=" + std::to_string(*t[i].GetInt("n")) + " ";
+    });
+    Frame();
+    EXPECT_EQ(rows, "a=10 c=3 d=4 ");
+
+    // A failed batch answers both kinds of write with its error.
+    answers.clear();
+    db->Write2(insert, answer("e"), {"e", 5});
+    auto bad = db->Write("INSERT INTO Missing VALUES(1)", answer("bad"));
+    Frame();
+    EXPECT_EQ(answers, (std::vector<std::string>{"e failed: no such table: Missing",
+                                                 "bad failed: no such table: Missing"}));
+    EXPECT_TRUE(bad->Get().ERR());
+    EXPECT_EQ(Count("S"), 3);
+}
+
 TEST_F(DBThreadedTest, WorkQueuedBeforeStartWaitsForTheWorker) {
     bool done = false;
     db->Write2("CREATE TABLE P(x)", [&](auto* e, bool ok) { done = !e && ok; });
