@@ -120,13 +120,13 @@ orn_log "run: the test server and the client, in build/run/ (replaced each run)"
 
 if [ -n "$new_account" ]; then
     exec "$ORN_ROOT/tools/run-new-account.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \
-        "$ORN_ROOT/build/release/tests/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \
+        "$ORN_ROOT/build/release/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \
         "$ORN_ROOT/build/release/package/skarn.pkg"
 fi
 
 # The home tour comes before the match; the chest it opens unlocks in 3 s, and the gift mail it claims
 # pops up on the home.
 RUN_MATCH_PILOT="home-tour,$match_pilot" exec "$ORN_ROOT/tools/run-match.sh" "$ORN_ROOT/build/release/game/skarn/skarn" \
-    "$ORN_ROOT/build/release/tests/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \
+    "$ORN_ROOT/build/release/server/cli/skarn-test-server" "$ORN_ROOT/build/run" \
     "$ORN_ROOT/build/release/package/skarn.pkg" --chest-duration 3 --gift-mail ${server_args[@]+"${server_args[@]}"} \
     -- ${client_args[@]+"${client_args[@]}"}

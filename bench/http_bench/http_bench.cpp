@@ -20,7 +20,7 @@
 #include "framework/net/http/InspectFilter.h"
 #include "framework/net/http/MaintenanceFilter.h"
 #include "platform/android/HttpsConn.h"
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "framework/res/files/ResLoader.h"
 #include "platform/engine/app/Paths.h"
 #include "platform/engine/testing/TestHost.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/files/FileRoutes.h"
+#include "server/TestServer.h"
+#include "server/files/FileRoutes.h"
 #include "tests/support/resfixtures/ResFixtures.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "framework/net/stream/StreamFrame.h"
 #include "framework/net/stream/StreamMsgRouter.h"
 #include "platform/engine/testing/TestHost.h"
-#include "tests/server/stream/StreamPeer.h"
+#include "server/stream/StreamPeer.h"
 
 namespace {
 

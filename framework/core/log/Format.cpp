@@ -35,9 +35,12 @@ bool TryFormatTo(std::string& out, std::string_view fmt, const FormatArg* args, 
     };
     std::size_t i = 0;
     while (i < fmt.size()) {
-        // Copy the literal run up to the next brace in one go.
-        std::size_t next = fmt.find_first_of("{}", i);
-        if (next == std::string_view::npos) {
+        // Copy the literal run up to the next brace in one go (a plain scan: find_first_of calls memchr
+        // once per character).
+        std::size_t next = i;
+        while (next < fmt.size() && fmt[next] != '{' && fmt[next] != '}')
+            ++next;
+        if (next == fmt.size()) {
             out.append(fmt.substr(i));
             break;
         }

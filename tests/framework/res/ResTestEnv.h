@@ -15,8 +15,8 @@
 #include "framework/res/files/DownloadMgr.h"
 #include "platform/engine/app/Paths.h"
 #include "tests/framework/res/LogCapture.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/files/FileRoutes.h"
+#include "server/TestServer.h"
+#include "server/files/FileRoutes.h"
 #include "tests/support/resfixtures/ResFixtures.h"
 
 namespace orn_test {

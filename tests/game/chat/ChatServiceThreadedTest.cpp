@@ -19,8 +19,8 @@
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/game/services/PushTestSupport.h"
-#include "tests/server/stream/StreamPeer.h"
-#include "tests/server/stream/StreamPeerSet.h"
+#include "server/stream/StreamPeer.h"
+#include "server/stream/StreamPeerSet.h"
 
 namespace skarn {
 namespace {

@@ -11,9 +11,9 @@
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/game/services/PushTestSupport.h"
-#include "tests/server/chat/ChatWorld.h"
-#include "tests/server/stream/StreamPeer.h"
-#include "tests/server/stream/StreamPeerSet.h"
+#include "server/chat/ChatWorld.h"
+#include "server/stream/StreamPeer.h"
+#include "server/stream/StreamPeerSet.h"
 
 namespace skarn {
 namespace {

@@ -16,10 +16,10 @@
 #include "game/services/PushService.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/game/economy/EconomyTestSupport.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/economy/EconomyWorld.h"
-#include "tests/server/metadata/MetadataRoutes.h"
-#include "tests/server/stream/StreamPeer.h"
+#include "server/TestServer.h"
+#include "server/economy/EconomyWorld.h"
+#include "server/metadata/MetadataRoutes.h"
+#include "server/stream/StreamPeer.h"
 #include "tests/support/localhttp/LocalHttp.h"
 
 namespace skarn::test {

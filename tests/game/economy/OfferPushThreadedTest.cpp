@@ -9,7 +9,7 @@
 #include "game/economy/OfferModel.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/economy/EconomyServerSupport.h"
-#include "tests/server/economy/OfferWorld.h"
+#include "server/economy/OfferWorld.h"
 
 namespace skarn::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "game/services/NotificationModel.h"
 #include "game/social/user/UserController.h"
 #include "tests/game/economy/EconomyServerSupport.h"
-#include "tests/server/economy/MailWorld.h"
+#include "server/economy/MailWorld.h"
 #include "tests/support/home/HomeTables.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 

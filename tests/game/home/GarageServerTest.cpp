@@ -13,9 +13,9 @@
 #include "game/social/user/UserController.h"
 #include "game/social/user/UserSeams.h"
 #include "tests/game/home/HomeTestSupport.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/economy/EconomyWorld.h"
-#include "tests/server/metadata/MetadataRoutes.h"
+#include "server/TestServer.h"
+#include "server/economy/EconomyWorld.h"
+#include "server/metadata/MetadataRoutes.h"
 #include "tests/support/localhttp/LocalHttp.h"
 
 namespace skarn::test {

@@ -24,7 +24,7 @@
 #include "protocol/social.pb.h"
 #include "tests/game/rooms/PointerTap.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
-#include "tests/server/files/FileRoutes.h"
+#include "server/files/FileRoutes.h"
 
 namespace skarn::test {
 namespace {

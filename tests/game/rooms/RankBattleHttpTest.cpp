@@ -12,7 +12,7 @@
 #include "game/rooms/RankBattleModel.h"
 #include "protocol/metadata_features.pb.h"
 #include "tests/game/rooms/ScheduleTestSupport.h"
-#include "tests/server/rooms/RankBattleRoutes.h"
+#include "server/rooms/RankBattleRoutes.h"
 
 namespace skarn::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "game/services/PushService.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
-#include "tests/server/stream/StreamPeer.h"
+#include "server/stream/StreamPeer.h"
 
 namespace skarn::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "framework/net/stream/SockMgr.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/services/PushTestSupport.h"
-#include "tests/server/stream/StreamPeer.h"
+#include "server/stream/StreamPeer.h"
 
 namespace skarn {
 namespace {

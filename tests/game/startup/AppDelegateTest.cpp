@@ -23,7 +23,7 @@
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/startup/StartupTestSupport.h"
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 
 namespace skarn::test {
 namespace {

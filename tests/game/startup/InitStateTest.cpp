@@ -21,7 +21,7 @@
 #include "game/startup/InitState.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "tests/game/startup/StartupTestSupport.h"
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 
 namespace skarn::test {
 namespace {

@@ -55,12 +55,12 @@
 #include "protocol/metadata_features.pb.h"
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/startup/RealHostClientFixture.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/auth/AuthRoutes.h"
-#include "tests/server/chat/ChatWorld.h"
-#include "tests/server/social/SocialWorld.h"
-#include "tests/server/stream/StreamPeerSet.h"
-#include "tests/server/world/LoginWorld.h"
+#include "server/TestServer.h"
+#include "server/auth/AuthRoutes.h"
+#include "server/chat/ChatWorld.h"
+#include "server/social/SocialWorld.h"
+#include "server/stream/StreamPeerSet.h"
+#include "server/world/LoginWorld.h"
 #include "tests/support/startup/MissingLog.h"
 
 namespace skarn::test {

@@ -27,9 +27,9 @@
 #include "game/startup/Main.h"
 #include "platform/engine/host/Host.h"
 #include "platform/engine/scene/SceneLoad.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/stream/StreamPeerSet.h"
-#include "tests/server/world/LoginWorld.h"
+#include "server/TestServer.h"
+#include "server/stream/StreamPeerSet.h"
+#include "server/world/LoginWorld.h"
 
 namespace skarn::test {
 

@@ -1,6 +1,6 @@
 #include "platform/android/HttpsConn.h"
 
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 
 #include <gtest/gtest.h>
 

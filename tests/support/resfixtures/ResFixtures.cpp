@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "framework/res/package/PackageWriter.h"
-#include "tests/server/files/FileRoutes.h"
+#include "server/files/FileRoutes.h"
 
 namespace orn_test {
 

@@ -5,7 +5,7 @@
 #include "framework/core/app/App.h"
 #include "framework/net/http/HttpMgr.h"
 #include "platform/engine/testing/TestHost.h"
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 
 namespace orn {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "framework/net/http/AuthFilter.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 
 namespace orn {
 namespace {

@@ -23,8 +23,8 @@
 #include "framework/net/stream/SockMgr.h"
 #include "framework/net/stream/StreamMsgRouter.h"
 #include "platform/engine/testing/TestHost.h"
-#include "tests/server/stream/StreamPeer.h"
-#include "tests/server/stream/StreamPeerSet.h"
+#include "server/stream/StreamPeer.h"
+#include "server/stream/StreamPeerSet.h"
 
 namespace orn {
 namespace {

@@ -26,8 +26,8 @@
 #include "platform/engine/app/Prefs.h"
 #include "platform/engine/testing/TestHost.h"
 #include "protocol/login.pb.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/metadata/MetadataRoutes.h"
+#include "server/TestServer.h"
+#include "server/metadata/MetadataRoutes.h"
 #include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/resdb/FixtureDb.h"
 

@@ -20,7 +20,7 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/Selectable.h"
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 #include "tests/support/ui/GuiFixture.h"
 #include "tests/support/uikit/gui/CommonKit.h"
 

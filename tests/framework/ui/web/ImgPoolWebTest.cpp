@@ -9,8 +9,8 @@
 #include "framework/ui/images/ImgSources.h"
 #include "platform/engine/ui/Texture2D.h"
 #include "tests/framework/core/support/CoreFixture.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/files/FileRoutes.h"
+#include "server/TestServer.h"
+#include "server/files/FileRoutes.h"
 
 namespace orn {
 namespace {

@@ -12,7 +12,7 @@
 #include "game/battle/flow/StageService.h"
 #include "protocol/stage_setup.pb.h"
 #include "tests/game/battle/actors/ActorMgrKit.h"
-#include "tests/server/stage/StageMatchPeer.h"
+#include "server/stage/StageMatchPeer.h"
 
 namespace skarn {
 namespace {

@@ -16,8 +16,8 @@
 #include "game/battle/map/NetOptimizeHelper.h"
 #include "protocol/stage_update.pb.h"
 #include "tests/game/battle/actors/ActorMgrKit.h"
-#include "tests/server/stage/MoveBlockEncoder.h"
-#include "tests/server/stage/StageMatchPeer.h"
+#include "server/stage/MoveBlockEncoder.h"
+#include "server/stage/StageMatchPeer.h"
 
 namespace skarn {
 namespace {

@@ -7,7 +7,7 @@
 #include "game/data/Tables.h"
 #include "protocol/metadata_tables.pb.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
-#include "tests/server/battle/BattleContent.h"
+#include "server/battle/BattleContent.h"
 
 namespace skarn::test {
 namespace {

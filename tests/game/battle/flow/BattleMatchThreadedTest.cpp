@@ -18,7 +18,7 @@
 #include "platform/engine/ui/input/InputSnapshot.h"
 #include "protocol/stage_setup.pb.h"
 #include "tests/game/battle/flow/StageKit.h"
-#include "tests/server/stage/StageMatchPeer.h"
+#include "server/stage/StageMatchPeer.h"
 
 namespace skarn::test {
 namespace {

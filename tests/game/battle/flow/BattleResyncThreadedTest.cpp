@@ -32,9 +32,9 @@
 #include "protocol/stage_snapshot.pb.h"
 #include "tests/game/battle/flow/ProcessKit.h"
 #include "tests/game/battle/flow/StageKit.h"
-#include "tests/server/battle/BattleScripts.h"
-#include "tests/server/battle/BattleWorld.h"
-#include "tests/server/rooms/RoomsWorld.h"
+#include "server/battle/BattleScripts.h"
+#include "server/battle/BattleWorld.h"
+#include "server/rooms/RoomsWorld.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {

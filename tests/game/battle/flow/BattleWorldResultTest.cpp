@@ -7,7 +7,7 @@
 #include "protocol/car_chest.pb.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/match_room.pb.h"
-#include "tests/server/battle/BattleWorld.h"
+#include "server/battle/BattleWorld.h"
 #include "tests/support/battle/BattleTables.h"
 
 namespace skarn::test {

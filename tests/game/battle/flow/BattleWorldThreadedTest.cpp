@@ -21,8 +21,8 @@
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "tests/game/battle/flow/ProcessKit.h"
-#include "tests/server/battle/BattleWorld.h"
-#include "tests/server/rooms/RoomsWorld.h"
+#include "server/battle/BattleWorld.h"
+#include "server/rooms/RoomsWorld.h"
 
 namespace skarn::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
-#include "tests/server/stage/MoveBlockEncoder.h"
+#include "server/stage/MoveBlockEncoder.h"
 
 namespace skarn::test {
 namespace {

@@ -24,7 +24,7 @@
 #include "protocol/user.pb.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 #include "tests/support/localhttp/LocalHttp.h"
 
 namespace skarn {

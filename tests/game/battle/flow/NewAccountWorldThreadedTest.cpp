@@ -15,12 +15,12 @@
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stream_push_chat.pb.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/battle/BattleContent.h"
-#include "tests/server/battle/NewAccountWorld.h"
-#include "tests/server/stream/StreamPeer.h"
-#include "tests/server/stream/StreamPeerSet.h"
-#include "tests/server/world/LoginWorld.h"
+#include "server/TestServer.h"
+#include "server/battle/BattleContent.h"
+#include "server/battle/NewAccountWorld.h"
+#include "server/stream/StreamPeer.h"
+#include "server/stream/StreamPeerSet.h"
+#include "server/world/LoginWorld.h"
 
 namespace skarn::test {
 namespace {

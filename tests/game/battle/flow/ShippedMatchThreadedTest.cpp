@@ -55,12 +55,12 @@
 #include "platform/engine/log/Log.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include "tests/game/battle/flow/ResultContinue.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/battle/BattleContent.h"
-#include "tests/server/battle/BattleWorld.h"
-#include "tests/server/stage/StageMatchPeer.h"
-#include "tests/server/stream/StreamPeerSet.h"
-#include "tests/server/world/LoginWorld.h"
+#include "server/TestServer.h"
+#include "server/battle/BattleContent.h"
+#include "server/battle/BattleWorld.h"
+#include "server/stage/StageMatchPeer.h"
+#include "server/stream/StreamPeerSet.h"
+#include "server/world/LoginWorld.h"
 #include "tests/support/battle/BattleTables.h"
 
 namespace skarn::test {

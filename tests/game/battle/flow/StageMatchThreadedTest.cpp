@@ -13,7 +13,7 @@
 #include "game/battle/flow/StageService.h"
 #include "platform/engine/testing/TestHost.h"
 #include "protocol/stage_setup.pb.h"
-#include "tests/server/stage/StageMatchPeer.h"
+#include "server/stage/StageMatchPeer.h"
 
 namespace skarn {
 namespace {

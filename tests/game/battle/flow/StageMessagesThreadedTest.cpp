@@ -20,8 +20,8 @@
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
-#include "tests/server/stage/MoveBlockEncoder.h"
-#include "tests/server/stage/StageMatchPeer.h"
+#include "server/stage/MoveBlockEncoder.h"
+#include "server/stage/StageMatchPeer.h"
 
 namespace skarn {
 namespace {

@@ -22,7 +22,7 @@
 #include "framework/net/stream/StreamMsgRouter.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/engine/time/Clock.h"
-#include "tests/server/stream/StreamPeer.h"
+#include "server/stream/StreamPeer.h"
 
 namespace skarn {
 namespace {

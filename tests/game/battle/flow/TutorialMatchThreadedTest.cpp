@@ -11,7 +11,7 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/MapEvents.h"
 #include "tests/game/battle/flow/ProcessKit.h"
-#include "tests/server/battle/BattleWorld.h"
+#include "server/battle/BattleWorld.h"
 
 namespace skarn::test {
 namespace {

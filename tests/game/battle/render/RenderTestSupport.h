@@ -26,7 +26,7 @@
 #include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 #include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/ui/FakeResAppFactory.h"
 #include "tests/support/ui/FakeResMgr.h"

@@ -31,8 +31,8 @@
 #include "tests/framework/res/bundles/BundleEnv.h"
 #include "tests/game/battle/flow/StageKit.h"
 #include "tests/game/battle/render/GroundSceneKit.h"
-#include "tests/server/battle/BattleScripts.h"
-#include "tests/server/stage/StageMatchPeer.h"
+#include "server/battle/BattleScripts.h"
+#include "server/stage/StageMatchPeer.h"
 
 namespace skarn::test {
 namespace {

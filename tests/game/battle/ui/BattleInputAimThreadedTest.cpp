@@ -29,7 +29,7 @@
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_update.pb.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
-#include "tests/server/stage/StageMatchPeer.h"
+#include "server/stage/StageMatchPeer.h"
 #include "tests/support/battle/EffectPoolKit.h"
 #include "tests/support/battle/MatchBuilder.h"
 

@@ -37,7 +37,7 @@
 #include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 #include "tests/game/rooms/ShowroomDoubles.h"
-#include "tests/server/stream/StreamPeer.h"
+#include "server/stream/StreamPeer.h"
 #include "tests/support/home/RecordingHome.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 

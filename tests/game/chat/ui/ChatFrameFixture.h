@@ -31,7 +31,7 @@
 #include "platform/engine/ui/Selectable.h"
 #include "protocol/item_store.pb.h"
 #include "tests/game/chat/ChatControllerFixture.h"
-#include "tests/server/chat/ChatRoutes.h"
+#include "server/chat/ChatRoutes.h"
 #include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"

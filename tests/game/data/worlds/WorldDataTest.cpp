@@ -20,8 +20,8 @@
 #include "game/data/TableSchema.h"
 #include "protocol/metadata_features.pb.h"
 #include "protocol/metadata_tables.pb.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/cli/ServerWorlds.h"
+#include "server/TestServer.h"
+#include "server/cli/ServerWorlds.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {

@@ -28,8 +28,8 @@
 #include "platform/android/JavaClass.h"
 #include "platform/engine/host/Host.h"
 #include "tests/framework/core/support/CoreFixture.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/report/ReportRoutes.h"
+#include "server/TestServer.h"
+#include "server/report/ReportRoutes.h"
 #include "tests/support/localhttp/LocalHttp.h"
 
 namespace skarn::test {

@@ -2,7 +2,7 @@
 
 #include "game/data/Tables.h"
 #include "game/services/PushService.h"
-#include "tests/server/stream/StreamPeer.h"
+#include "server/stream/StreamPeer.h"
 #include "platform/engine/ui/input/InputSnapshot.h"
 #include "tests/game/skarn/pilot/PilotTestSupport.h"
 

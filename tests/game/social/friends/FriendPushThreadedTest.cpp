@@ -10,7 +10,7 @@
 #include "game/social/friends/FriendModel.h"
 #include "protocol/social.pb.h"
 #include "tests/game/economy/EconomyServerSupport.h"
-#include "tests/server/social/SocialWorld.h"
+#include "server/social/SocialWorld.h"
 
 namespace skarn::test {
 namespace {

@@ -26,9 +26,9 @@
 #include "game/data/Tables.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/metadata/MetadataRoutes.h"
-#include "tests/server/social/SocialWorld.h"
+#include "server/TestServer.h"
+#include "server/metadata/MetadataRoutes.h"
+#include "server/social/SocialWorld.h"
 #include "tests/support/localhttp/LocalHttp.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 

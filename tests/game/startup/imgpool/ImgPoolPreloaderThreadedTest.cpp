@@ -17,8 +17,8 @@
 #include "platform/engine/ui/Texture2D.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/game/startup/imgpool/PreloadListSource.h"
-#include "tests/server/TestServer.h"
-#include "tests/server/files/FileRoutes.h"
+#include "server/TestServer.h"
+#include "server/files/FileRoutes.h"
 
 namespace skarn {
 namespace {

@@ -26,7 +26,7 @@
 #include "game/startup/login/StateInitServices.h"
 #include "game/startup/login/StateLoadingNextState.h"
 #include "tests/game/startup/login/LoginTestSupport.h"
-#include "tests/server/stream/StreamPeer.h"
+#include "server/stream/StreamPeer.h"
 
 namespace skarn::test {
 namespace {

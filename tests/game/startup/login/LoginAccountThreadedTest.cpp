@@ -48,7 +48,7 @@
 #include "platform/engine/ui/Selectable.h"
 #include "platform/sdk/MarloSDKFake.h"
 #include "tests/game/startup/login/LoginTestSupport.h"
-#include "tests/server/stream/StreamPeer.h"
+#include "server/stream/StreamPeer.h"
 
 namespace skarn::test {
 namespace {

@@ -17,12 +17,12 @@
 #include "protocol/user.pb.h"
 #include "tests/game/rooms/PointerTap.h"
 #include "tests/game/startup/RealHostClientFixture.h"
-#include "tests/server/battle/BattleContent.h"
-#include "tests/server/chat/ChatRoutes.h"
-#include "tests/server/chat/ChatWorld.h"
-#include "tests/server/economy/EconomyWorld.h"
-#include "tests/server/economy/MailWorld.h"
-#include "tests/server/social/SocialWorld.h"
+#include "server/battle/BattleContent.h"
+#include "server/chat/ChatRoutes.h"
+#include "server/chat/ChatWorld.h"
+#include "server/economy/EconomyWorld.h"
+#include "server/economy/MailWorld.h"
+#include "server/social/SocialWorld.h"
 
 namespace skarn::test {
 

@@ -12,7 +12,7 @@
 #include "game/startup/DiscoveryService.h"
 #include "platform/engine/net/UdpSocket.h"
 #include "tests/framework/core/support/CoreFixture.h"
-#include "tests/server/stream/DiscoveryResponder.h"
+#include "server/stream/DiscoveryResponder.h"
 
 namespace skarn::test {
 namespace {

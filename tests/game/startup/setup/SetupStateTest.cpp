@@ -22,7 +22,7 @@
 #include "platform/engine/host/Host.h"
 #include "platform/engine/net/UdpSocket.h"
 #include "tests/framework/core/support/CoreFixture.h"
-#include "tests/server/stream/DiscoveryResponder.h"
+#include "server/stream/DiscoveryResponder.h"
 #include "tests/support/startup/StartupDoubles.h"
 
 namespace skarn::test {

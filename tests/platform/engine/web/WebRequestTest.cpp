@@ -1,7 +1,7 @@
 #include "platform/engine/web/WebRequest.h"
 
 #include "platform/engine/testing/TestHost.h"
-#include "tests/server/TestServer.h"
+#include "server/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

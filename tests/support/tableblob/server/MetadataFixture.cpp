@@ -1,6 +1,6 @@
 #include "tests/support/tableblob/server/MetadataFixture.h"
 
-#include "tests/server/metadata/MetadataRoutes.h"
+#include "server/metadata/MetadataRoutes.h"
 #include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
