@@ -50,7 +50,7 @@ void BM_SceneUpdate(benchmark::State& state) {
                 direct.push_back(actor->CompMgr().AddComp(std::make_unique<TickComp>(c)));
             sm.AddActor(std::move(actor));
         }
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 500; ++i)
             sm.Update(); // settle
 
         // Each scene frame is followed by the direct loop's frame, so both see the same machine load.
@@ -75,7 +75,8 @@ void BM_SceneUpdate(benchmark::State& state) {
         sm.Shutdown();
     }
 }
-BENCHMARK(BM_SceneUpdate);
+// A fixed 5,000 frames after 500 settling ones: the smoke run's few cold frames made the ratio swing 1.2-1.7.
+BENCHMARK(BM_SceneUpdate)->Iterations(5000);
 
 void BM_AddActorsInOneFrame(benchmark::State& state) {
     eng::TestHost host;
