@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -20,10 +20,12 @@ public:
         return it == index_.end() ? nullptr : it->second;
     }
     // The first module that is a U, in registration order. Looked up every frame: the answer (none
-    // included) is kept per type until the registry changes, so only the first lookup casts.
+    // included) is kept per type until the registry changes, so only the first lookup casts. Keyed by the
+    // type_info's address, not its name's hash: a second type_info of one type (another shared object) is
+    // only a second entry with the same answer.
     template <typename U>
     U* FindType() const {
-        const auto [it, added] = types_.try_emplace(std::type_index(typeid(U)), nullptr);
+        const auto [it, added] = types_.try_emplace(&typeid(U), nullptr);
         if (added) {
             for (const auto& m : items_) {
                 if (auto* u = dynamic_cast<U*>(m.get())) {
@@ -77,7 +79,7 @@ private:
 
     std::vector<std::unique_ptr<T>> items_;
     // FindType's answers by the type asked for, each the U* as void*.
-    mutable std::unordered_map<std::type_index, void*> types_;
+    mutable std::unordered_map<const std::type_info*, void*> types_;
     std::uint64_t version_ = 0;
     struct IdHash {
         using is_transparent = void;
