@@ -1,14 +1,18 @@
 // The server update path of a six-tank match on the battle fixture's tables:
 // - decode and dispatch: a typical update through the gate and OnSCServerUpdate into a context drained after
-//   each pass, against ProtoBufUtil::Deserialize alone on the same bytes (ratio counter, target >= 0.12: the
-//   path builds and queues an event object per item, 23 here, and finds each tank's server-state component
-//   by id; about 8 us an update on the release build, so 10 updates a second cost < 0.01 % of a core);
+//   each pass, against ProtoBufUtil::Deserialize alone on the same bytes right after each dispatch (ratio
+//   counter, the median over 15 passes, target >= 0.18: the path builds and queues an event object per
+//   item, 23 here, and finds each tank's server-state component by id; about 7 us an update on the release
+//   build, so 10 updates a second cost < 0.01 % of a core). The bare decode between dispatches takes about
+//   1.5 us, a third more than in a loop of decodes alone, which the figure read before (0.12-0.17, 0.05
+//   under load); 0.18 keeps that old target's margin below the 0.215-0.225 measured now;
 //   allocations per update, beyond what decoding allocates, at most one per queued event plus a constant;
 // - event release: 200 map events per frame, built once and queued again each frame, released by the
 //   interpolation strategy into BattleActorMgr::OnMapEvent, against the same component operations called
 //   from a prebuilt list (ratio counter, target <= 2.0); the routing adds no allocation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -198,7 +202,11 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
     std::uint64_t worstExcess = 0;
     std::uint64_t allocs = 0;
     std::uint64_t events = 0;
+    // Each update's dispatch is followed by a bare decode of the same bytes, so both see the same machine
+    // load; the median of the passes' ratios keeps a pass another process slowed down from deciding it.
+    std::vector<double> ratios;
     for (auto _ : state) {
+        double passPathNs = 0, passDecodeNs = 0;
         for (int i = 0; i < kUpdates; ++i) {
             m.mc->Reset();
             for (const PlayerComp* p : m.mgr->Players())
@@ -207,7 +215,13 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
             orn_bench::AllocScope scope;
             m.router.Dispatch(msg);
             const std::uint64_t n = scope.Count();
-            pathNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+            const auto t1 = Clock::now();
+            {
+                auto decoded = orn::ProtoBufUtil::Deserialize<proto::SCBattleUpdate>(raw);
+                benchmark::DoNotOptimize(decoded);
+            }
+            passDecodeNs += std::chrono::duration<double, std::nano>(Clock::now() - t1).count();
+            passPathNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
             const std::uint64_t queued = Queued(ctx);
             allocs += n;
             events += queued;
@@ -215,16 +229,10 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
             if (own > queued + kConstant) worstExcess = std::max(worstExcess, own - queued - kConstant);
             ctx.Reset();
         }
+        pathNs += passPathNs;
+        ratios.push_back(passPathNs > 0 ? passDecodeNs / passPathNs : 0);
     }
-    double decodeNs = 0;
-    for (std::int64_t it = 0; it < state.iterations(); ++it) {
-        for (int i = 0; i < kUpdates; ++i) {
-            const auto t0 = Clock::now();
-            auto decoded = orn::ProtoBufUtil::Deserialize<proto::SCBattleUpdate>(raw);
-            benchmark::DoNotOptimize(decoded);
-            decodeNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-        }
-    }
+    std::sort(ratios.begin(), ratios.end());
     if (worstExcess > 0)
         orn_bench::Fail(state, "an update allocated more than its decoding, one per queued event and a constant");
     const double updates = static_cast<double>(state.iterations()) * kUpdates;
@@ -233,9 +241,9 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
                       static_cast<double>(decodeOnce + kConstant) + static_cast<double>(events) / updates);
     state.counters["decode_allocs"] = static_cast<double>(decodeOnce);
     state.counters["events_per_update"] = static_cast<double>(events) / updates;
-    orn_bench::AtLeast(state, "throughput_vs_decode", pathNs > 0 ? decodeNs / pathNs : 0, 0.12);
+    orn_bench::AtLeast(state, "throughput_vs_decode", ratios.empty() ? 0 : ratios[ratios.size() / 2], 0.18);
 }
-BENCHMARK(BM_DecodeAndDispatch)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndDispatch)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_EventRelease(benchmark::State& state) {
     Match m;
