@@ -1,8 +1,9 @@
 // Decode and encode costs of the wire entry against the raw library calls on the same bytes, each pair timed
 // in the same run. Counters: "ratio" is the entry's throughput over the raw call's (targets: decode >= 0.9,
-// encode >= 0.3), "allocs" the entry's allocations per operation.
+// the median of its passes, encode >= 0.3), "allocs" the entry's allocations per operation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -21,10 +22,13 @@ using Clock = std::chrono::steady_clock;
 void BM_DecodeBattleUpdate(benchmark::State& state) {
     const proto::SCBattleUpdate fixture = orn_bench::MakeUpdate();
     const orn::ProtoBufUtil::Bytes bytes = orn::ProtoBufUtil::Serialize(fixture);
-    Clock::duration raw{}, entry{};
     std::uint64_t allocs = 0;
     std::int64_t ops = 0;
-    for (auto _ : state) {
+    // Each pass times one raw and one entry decode, which goes first alternating; the median of the passes'
+    // ratios keeps a few passes another process interrupted from deciding the result.
+    std::vector<double> ratios;
+    ratios.reserve(static_cast<std::size_t>(state.max_iterations));
+    const auto rawDecode = [&] {
         const auto t0 = Clock::now();
         {
             proto::SCBattleUpdate m;
@@ -32,25 +36,38 @@ void BM_DecodeBattleUpdate(benchmark::State& state) {
             benchmark::DoNotOptimize(ok);
             benchmark::DoNotOptimize(m);
         }
-        const auto t1 = Clock::now();
+        return Clock::now() - t0;
+    };
+    const auto entryDecode = [&] {
+        const auto t0 = Clock::now();
         const auto a0 = orn_bench::Allocations();
         {
             auto m = orn::ProtoBufUtil::Deserialize<proto::SCBattleUpdate>(bytes);
             benchmark::DoNotOptimize(m);
         }
         allocs += orn_bench::Allocations() - a0;
-        const auto t2 = Clock::now();
-        raw += t1 - t0;
-        entry += t2 - t1;
+        return Clock::now() - t0;
+    };
+    for (auto _ : state) {
+        Clock::duration raw{}, entry{};
+        if (ops % 2 == 0) {
+            raw = rawDecode();
+            entry = entryDecode();
+        } else {
+            entry = entryDecode();
+            raw = rawDecode();
+        }
+        ratios.push_back(entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0);
         ++ops;
     }
+    std::sort(ratios.begin(), ratios.end());
     state.SetBytesProcessed(ops * static_cast<std::int64_t>(bytes.size()));
-    orn_bench::AtLeast(state, "ratio",
-                       entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0, 0.9);
+    orn_bench::AtLeast(state, "ratio", ratios.empty() ? 0.0 : ratios[ratios.size() / 2], 0.9);
     state.counters["allocs"] = ops > 0 ? static_cast<double>(allocs) / ops : 0.0;
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_DecodeBattleUpdate);
+// A fixed 2,000 passes: the smoke run's few hundred made the ratio swing 0.87-1.13.
+BENCHMARK(BM_DecodeBattleUpdate)->Iterations(2000);
 
 void BM_EncodeMoveOperation(benchmark::State& state) {
     proto::CSBattleActorMoveOperation stripped;
