@@ -1,14 +1,17 @@
 // The time price of a chest, asked every second per unlocking slot: CalcTimePrice from the log-in
 // "resource" entry, its per-hash decode cache warm, against the bare tier walk over an already decoded
-// configuration in the same run (counter "time_price_ratio"). Target <= 8: each call looks both models up by
-// type and finds the log-in entry and checks its hash again, so a new log-in answer prices at once; some
-// 100 ns against a 20 ns walk, and at most four unlocking slots ask once a second: under 0.5 us a second.
+// configuration in the same run (counter "time_price_ratio", the median of the passes). Target <= 8: each
+// call looks both models up by type and finds the log-in entry and checks its hash again, so a new log-in
+// answer prices at once; some 40-55 ns against a 10 ns walk (about 4x), and at most four unlocking slots ask
+// once a second: under 0.5 us a second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/support/AllocCounter.h"
 #include "bench/support/Target.h"
@@ -75,24 +78,30 @@ private:
 
 void BM_TimePrice(benchmark::State& state) {
     World world;
-    double bare = 0, priced = 0;
+    double priced = 0;
     std::int64_t sum = 0;
+    // The median of the passes' ratios: a pass another process slowed down does not decide the result.
+    std::vector<double> ratios;
     benchmark::DoNotOptimize(skarn::TierPrices::CalcTimePrice(1)); // warms the decode cache
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 1; i <= ROUNDS; ++i)
             sum += skarn::TierPrices::Walk(world.resource.timeprices(), i);
-        bare += Seconds(t0);
+        const double bare = Seconds(t0);
         t0 = std::chrono::steady_clock::now();
         for (int i = 1; i <= ROUNDS; ++i)
             sum -= skarn::TierPrices::CalcTimePrice(i);
-        priced += Seconds(t0);
+        const double pass = Seconds(t0);
+        priced += pass;
+        ratios.push_back(bare > 0 ? pass / bare : 0);
     }
+    std::sort(ratios.begin(), ratios.end());
     benchmark::DoNotOptimize(sum);
-    orn_bench::AtMost(state, "time_price_ratio", priced / bare, 8);
+    orn_bench::AtMost(state, "time_price_ratio", ratios.empty() ? 0 : ratios[ratios.size() / 2], 8);
     state.counters["time_price_ns"] = priced / ROUNDS / static_cast<double>(state.iterations()) * 1e9;
     if (sum != 0) orn_bench::Fail(state, "the log-in entry priced differently from its decoded tiers");
 }
-BENCHMARK(BM_TimePrice)->Unit(benchmark::kMillisecond)->Iterations(5);
+// 30 passes: the ratio of 5 passes' sums swung 6.1-9.0 when one was interrupted.
+BENCHMARK(BM_TimePrice)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
