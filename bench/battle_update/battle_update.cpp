@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
@@ -232,7 +233,6 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
         pathNs += passPathNs;
         ratios.push_back(passPathNs > 0 ? passDecodeNs / passPathNs : 0);
     }
-    std::sort(ratios.begin(), ratios.end());
     if (worstExcess > 0)
         orn_bench::Fail(state, "an update allocated more than its decoding, one per queued event and a constant");
     const double updates = static_cast<double>(state.iterations()) * kUpdates;
@@ -241,7 +241,7 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
                       static_cast<double>(decodeOnce + kConstant) + static_cast<double>(events) / updates);
     state.counters["decode_allocs"] = static_cast<double>(decodeOnce);
     state.counters["events_per_update"] = static_cast<double>(events) / updates;
-    orn_bench::AtLeast(state, "throughput_vs_decode", ratios.empty() ? 0 : ratios[ratios.size() / 2], 0.18);
+    orn_bench::AtLeast(state, "throughput_vs_decode", orn_bench::Median(std::move(ratios)), 0.18);
 }
 BENCHMARK(BM_DecodeAndDispatch)->Iterations(15)->Unit(benchmark::kMillisecond);
 

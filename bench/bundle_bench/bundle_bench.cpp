@@ -6,11 +6,10 @@
 // The ratios are reported as counters; failures of the work itself fail the run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
@@ -152,10 +151,7 @@ void BM_IdxMapParse(benchmark::State& state) {
         ratios.push_back(split / parse);
         if (m.size() != 50000) orn_bench::Fail(state, "parse lost entries");
     }
-    std::sort(ratios.begin(), ratios.end());
-    const std::size_t n = ratios.size();
-    orn_bench::AtLeast(state, "parse_vs_split", n == 0 ? 0.0 : (ratios[(n - 1) / 2] + ratios[n / 2]) / 2,
-                       0.3);
+    orn_bench::AtLeast(state, "parse_vs_split", orn_bench::Median(std::move(ratios)), 0.3);
     state.counters["parse_ms"] = parseS * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IdxMapParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

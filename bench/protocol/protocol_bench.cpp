@@ -3,9 +3,9 @@
 // the median of its passes, encode >= 0.3), "allocs" the entry's allocations per operation.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/protocol/BattleUpdateFixture.h"
@@ -60,9 +60,8 @@ void BM_DecodeBattleUpdate(benchmark::State& state) {
         ratios.push_back(entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0);
         ++ops;
     }
-    std::sort(ratios.begin(), ratios.end());
     state.SetBytesProcessed(ops * static_cast<std::int64_t>(bytes.size()));
-    orn_bench::AtLeast(state, "ratio", ratios.empty() ? 0.0 : ratios[ratios.size() / 2], 0.9);
+    orn_bench::AtLeast(state, "ratio", orn_bench::Median(std::move(ratios)), 0.9);
     state.counters["allocs"] = ops > 0 ? static_cast<double>(allocs) / ops : 0.0;
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }

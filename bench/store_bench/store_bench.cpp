@@ -6,11 +6,11 @@
 // once a second: under 0.5 us a second.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
@@ -95,9 +95,8 @@ void BM_TimePrice(benchmark::State& state) {
         priced += pass;
         ratios.push_back(bare > 0 ? pass / bare : 0);
     }
-    std::sort(ratios.begin(), ratios.end());
     benchmark::DoNotOptimize(sum);
-    orn_bench::AtMost(state, "time_price_ratio", ratios.empty() ? 0 : ratios[ratios.size() / 2], 8);
+    orn_bench::AtMost(state, "time_price_ratio", orn_bench::Median(std::move(ratios)), 8);
     state.counters["time_price_ns"] = priced / ROUNDS / static_cast<double>(state.iterations()) * 1e9;
     if (sum != 0) orn_bench::Fail(state, "the log-in entry priced differently from its decoded tiers");
 }

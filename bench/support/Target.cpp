@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace orn_bench {
 
 void AtMost(benchmark::State& state, const std::string& figure, double value, double bound) {
@@ -12,6 +14,13 @@ void AtMost(benchmark::State& state, const std::string& figure, double value, do
 void AtLeast(benchmark::State& state, const std::string& figure, double value, double bound) {
     state.counters[figure] = value;
     state.counters[figure + "_min"] = bound;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return (values[(n - 1) / 2] + values[n / 2]) / 2;
 }
 
 } // namespace orn_bench
