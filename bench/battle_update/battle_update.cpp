@@ -4,8 +4,8 @@
 //   counter, the median over 15 passes, target >= 0.18: the path builds and queues an event object per
 //   item, 23 here, and finds each tank's server-state component by id; about 7 us an update on the release
 //   build, so 10 updates a second cost < 0.01 % of a core). The bare decode between dispatches takes about
-//   1.5 us, a third more than in a loop of decodes alone, which the figure read before (0.12-0.17, 0.05
-//   under load); 0.18 keeps that old target's margin below the 0.215-0.225 measured now;
+//   1.5 us, some 40 % more than in a loop of decodes alone, which the figure read before (0.12-0.17, 0.05
+//   under load); 0.18 keeps that old target's margin below the 0.205-0.23 measured now;
 //   allocations per update, beyond what decoding allocates, at most one per queued event plus a constant;
 // - event release: 200 map events per frame, built once and queued again each frame, released by the
 //   interpolation strategy into BattleActorMgr::OnMapEvent, against the same component operations called
