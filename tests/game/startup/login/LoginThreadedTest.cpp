@@ -214,7 +214,8 @@ TEST_F(LoginThreadedTest, ReadyServiceSendsTheRequestInTheFirstFrameWithTheDevic
     const std::int64_t before = orn::SysTimeUtil::GetCurrentTimestamp();
     StartLogin();
     EXPECT_EQ(j, (Journal{"Start", "OnPreLogin"}));
-    ASSERT_TRUE(Pump([&] { return auth().InitRequests().size() == 1; }));
+    // The server records a request after its route answered it, so both are waited for.
+    ASSERT_TRUE(Pump([&] { return auth().InitRequests().size() == 1 && server().RequestCount() == 1; }));
     const proto::AuthInit req = auth().InitRequests()[0];
     EXPECT_EQ(req.deviceid(), "dev-1");
     EXPECT_EQ(req.platform(), "mac");
