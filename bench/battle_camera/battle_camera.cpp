@@ -2,9 +2,9 @@
 // across the map, against a reference that computes the same four far-plane corners, their ground points,
 // edge midpoints and clamp with plain glm from prebuilt arrays, in the same run. A frame allocates nothing.
 // The figures are medians over stretches of 500 frames, each timed alone, with the camera and with the
-// reference back to back: with whole 10,000-frame loops summed, one loop that another process slowed
-// decided the run, and the smoke run's ratio swung 0.8-8 on a loaded machine (1.8-2.4 on a quiet one) where
-// the median of the stretches stays within 1.7-1.9.
+// reference back to back, so the three see the same load. Summed whole loops let one loop that another
+// process slowed decide the run: on a loaded machine one build's smoke ratio ranged 1.6-3.4 over 8 runs,
+// where the median of the stretches stayed within 0.05 of one of two levels (the run's core decides which).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
