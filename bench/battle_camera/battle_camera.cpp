@@ -4,7 +4,7 @@
 // The figures are medians over stretches of 500 frames, each timed alone, with the camera and with the
 // reference back to back, so the three see the same load. Summed whole loops let one loop that another
 // process slowed decide the run: on a loaded machine one build's smoke ratio ranged 1.6-3.4 over 8 runs,
-// where the median of the stretches stayed within 0.05 of one of two levels (the run's machine state decides which).
+// where the median of the stretches stayed within 0.05 of one of two levels, set by the run's machine state.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
