@@ -1,15 +1,21 @@
 // The main battle camera's frame (follow, map constraint, idle shake) for 10,000 frames over a tank moving
 // across the map, against a reference that computes the same four far-plane corners, their ground points,
 // edge midpoints and clamp with plain glm from prebuilt arrays, in the same run. A frame allocates nothing.
+// The figures are medians over stretches of 500 frames, each timed alone, with the camera and with the
+// reference back to back, so the three see the same load. Summed whole loops let one loop that another
+// process slowed decide the run: on a loaded machine one build's smoke ratio ranged 1.6-3.4 over 8 runs,
+// where the median of the stretches stayed within 0.05 of one of two levels, set by the run's machine state.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -47,6 +53,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 10000;
+constexpr int kChunk = 500;
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
 
 // The configuration curves and the shake presets, answered at once from memory.
 class BenchRes : public orn::IResSlot, public orn::IAssetSource {
@@ -136,7 +150,7 @@ struct Reference {
 };
 
 void BM_BattleCamera(benchmark::State& state) {
-    double cameraNs = 0, refNs = 0;
+    std::vector<double> cameraNs, refNs, ratios; // per stretch
     std::uint64_t allocs = 0, frames = 0, constrained = 0;
     bool ready = false;
     {
@@ -163,11 +177,12 @@ void BM_BattleCamera(benchmark::State& state) {
             const float rh = BattleHelper::GetMapRadiusH(), rv = BattleHelper::GetMapRadiusV();
             Reference ref(gc, main.Offset().y + 20, rh, rv);
 
-            // Whole loops, so the clock is read twice per loop, not per frame: the target's moves alone, the
-            // moves with the camera's frame, and the moves with the reference's.
-            const auto loop = [&](auto&& frame) {
+            // Each stretch of kChunk frames is timed three times back to back, so all three see the same
+            // machine load: the target's moves alone, the moves with the camera's frame, and the moves with
+            // the reference's. The clock is read twice per stretch, not per frame.
+            const auto loop = [&](int first, auto&& frame) {
                 const auto t0 = Clock::now();
-                for (int f = 0; f < kFrames; ++f) {
+                for (int f = first; f < first + kChunk; ++f) {
                     const glm::vec2 p = Path(f, rh, rv);
                     body->SetPosition({p.x, p.y, 0});
                     frame(p);
@@ -175,30 +190,33 @@ void BM_BattleCamera(benchmark::State& state) {
                 return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
             };
             for (auto _ : state) {
-                const double base = loop([](glm::vec2) {});
-                const orn_bench::AllocScope scope;
-                const double withCamera = loop([&](glm::vec2) {
-                    main.Update();
-                    constrained += main.ConstraintOffset().x != 0 || main.ConstraintOffset().y != 0;
-                });
-                allocs += scope.Count();
-                const double withRef = loop([&](glm::vec2 p) {
-                    ref.Frame(p);
-                    benchmark::DoNotOptimize(ref.pos);
-                });
-                cameraNs += std::max(0.0, withCamera - base);
-                refNs += std::max(0.0, withRef - base);
+                for (int first = 0; first < kFrames; first += kChunk) {
+                    const double base = loop(first, [](glm::vec2) {});
+                    const orn_bench::AllocScope scope;
+                    const double withCamera = loop(first, [&](glm::vec2) {
+                        main.Update();
+                        constrained += main.ConstraintOffset().x != 0 || main.ConstraintOffset().y != 0;
+                    });
+                    allocs += scope.Count();
+                    const double withRef = loop(first, [&](glm::vec2 p) {
+                        ref.Frame(p);
+                        benchmark::DoNotOptimize(ref.pos);
+                    });
+                    const double cam = withCamera - base, rf = withRef - base;
+                    cameraNs.push_back(cam / kChunk);
+                    refNs.push_back(rf / kChunk);
+                    ratios.push_back(rf > 0 ? cam / rf : std::numeric_limits<double>::infinity());
+                }
                 frames += kFrames;
             }
             gc.SetCameraAI(nullptr);
             readyStage.Close();
         }
     }
-    const double perFrame = frames > 0 ? cameraNs / static_cast<double>(frames) : 0;
     orn_bench::AtMost(state, "allocs_per_frame", frames > 0 ? static_cast<double>(allocs) / frames : 0, 0);
-    orn_bench::AtMost(state, "ratio_vs_reference", refNs > 0 ? cameraNs / refNs : 0, 2.0);
-    state.counters["camera_ns_per_frame"] = perFrame;
-    state.counters["reference_ns_per_frame"] = frames > 0 ? refNs / static_cast<double>(frames) : 0;
+    orn_bench::AtMost(state, "ratio_vs_reference", Median(ratios), 2.0);
+    state.counters["camera_ns_per_frame"] = Median(cameraNs);
+    state.counters["reference_ns_per_frame"] = Median(refNs);
     state.counters["constrained_frames"] = static_cast<double>(constrained);
     if (!ready) orn_bench::Fail(state, "the stage or the shake presets never got ready");
     if (constrained == 0) orn_bench::Fail(state, "the path never reached the constraint");

@@ -112,7 +112,7 @@ std::shared_ptr<KVConfTable> KVConfTable::FromJsonText(std::string_view text) {
     }
 }
 
-std::shared_ptr<const KVConfTable> KVConfTable::Conf() {
+const std::shared_ptr<const KVConfTable>& KVConfTable::Conf() {
     return Current();
 }
 

@@ -58,7 +58,8 @@ public:
     // A document read from the text; null (with the error line) when the text does not read.
     static std::shared_ptr<KVConfTable> FromJsonText(std::string_view text);
 
-    static std::shared_ptr<const KVConfTable> Conf();
+    // By reference: a read of one value takes no count; a caller that keeps the document copies it.
+    static const std::shared_ptr<const KVConfTable>& Conf();
     static orn::MetadataService* MetadataService();
     static void Init(int period);
     static void Refresh(bool block, orn::Metadata::RefreshCb callback);

@@ -65,11 +65,12 @@ void Transform::SetLocalScale(Vector3 s)
     Invalidate();
 }
 
-// A root's world position is its local one: reading it needs no world matrix.
+// A root's world position and rotation are its local ones: reading them needs no world matrix.
 Vector3 Transform::position() const { return parent_ ? localToWorldMatrix().GetPosition() : localPosition_; }
 
 Quaternion Transform::rotation() const
 {
+    if (!parent_) return localRotation_;
     UpdateWorld();
     return worldRotation_;
 }

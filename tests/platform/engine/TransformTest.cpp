@@ -64,6 +64,39 @@ TEST_F(TransformTest, WorldLocalRoundTripsOverFourLevels)
     ExpectNear(leaf->position(), before + Vector3(10, 0, 0), 1e-4f);
 }
 
+TEST_F(TransformTest, ARootsRotationIsItsLocalOneThroughSetsAndReparenting) {
+    auto* parent = SceneObject::Create("parent")->transform();
+    parent->SetLocalRotation(Quaternion::Euler(0, 90, 0));
+    auto* child = SceneObject::Create("child", parent)->transform();
+    child->SetLocalRotation(Quaternion::Euler(30, 0, 0));
+    const Quaternion underParent = child->rotation();
+    const auto expectLocal = [](const eng::Transform* t) {
+        const Quaternion r = t->rotation(), l = t->localRotation();
+        EXPECT_EQ(r.x, l.x);
+        EXPECT_EQ(r.y, l.y);
+        EXPECT_EQ(r.z, l.z);
+        EXPECT_EQ(r.w, l.w);
+    };
+    child->SetParent(nullptr);
+    expectLocal(child);
+    EXPECT_LT(Quaternion::Angle(child->rotation(), underParent), 1e-2f) << "the world rotation stays";
+    child->SetPosition({1, 2, 3});              // a move leaves the rotation alone
+    child->SetRotation(Quaternion(0, 0, 0, 2)); // not normalised
+    expectLocal(child);
+    EXPECT_LT(Quaternion::Angle(child->rotation(), Quaternion::identity()), 1e-3f);
+    ExpectNear(child->forward(), {0, 0, 1});
+    // Under a parent again the rotation composes, and follows the parent's turn.
+    child->SetParent(parent);
+    EXPECT_LT(Quaternion::Angle(child->rotation(), Quaternion::identity()), 1e-2f);
+    parent->SetLocalRotation(Quaternion::Euler(0, 180, 0));
+    ExpectNear(child->forward(), {1, 0, 0}, 1e-4f);
+    parent->Rotate({0, 90, 0});
+    ExpectNear(child->forward(), {0, 0, -1}, 1e-4f);
+    child->SetParent(nullptr);
+    expectLocal(child);
+    ExpectNear(child->forward(), {0, 0, -1}, 1e-4f);
+}
+
 TEST_F(TransformTest, TranslateRotateInSelfAndWorldSpace)
 {
     auto* so = SceneObject::Create("t");

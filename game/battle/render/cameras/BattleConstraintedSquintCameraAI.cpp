@@ -39,6 +39,12 @@ using GGE = orn::GameGeneralEvents;
 using Self = BattleConstraintedSquintCameraAI;
 using Handler = orn::EventMgr::EventHandler;
 
+// tan(pi/2 - 0.785) and the two headings' sines and cosines, worked out once: a function's own statics
+// would test their guards every frame.
+const float kTan = std::tan(eng::Mathf::PI / 2 - Self::CAM_ROT_RADIUS_X);
+const eng::Vector2 kDir1{std::sin(Self::CAM_ROT_RADIUS_Y), std::cos(Self::CAM_ROT_RADIUS_Y)};
+const eng::Vector2 kDir2{std::sin(3.491f), std::cos(3.491f)};
+
 bool IsZero(eng::Vector2 v) {
     return eng::Mathf::Approximately(v.x, 0.0f) && eng::Mathf::Approximately(v.y, 0.0f);
 }
@@ -88,10 +94,6 @@ const BattleModel* Self::FrameModel() {
 }
 
 eng::Vector2 Self::OffsetVec(float height, std::int32_t camp) const {
-    // tan(pi/2 - 0.785) and the two headings' sines and cosines, worked out once.
-    static const float kTan = std::tan(eng::Mathf::PI / 2 - CAM_ROT_RADIUS_X);
-    static const eng::Vector2 kDir1{std::sin(CAM_ROT_RADIUS_Y), std::cos(CAM_ROT_RADIUS_Y)};
-    static const eng::Vector2 kDir2{std::sin(3.491f), std::cos(3.491f)};
     const eng::Vector2 dir = camp == 1 ? kDir1 : kDir2;
     const float d = (height + change_.offset.y) * kTan;
     return {d * dir.x, d * dir.y};
@@ -169,7 +171,6 @@ void Self::Constraint() {
 }
 
 eng::Vector3 Self::ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, const BattleModel* model) {
-    if (!gc.IsCameraAlive()) return pos;
     const eng::Camera* c = gc.EngineCamera();
     const eng::Quaternion rot = c->transform()->rotation();
     // The corner rays change only with the lens or the rotation, which stay put while the camera follows.
@@ -182,20 +183,26 @@ eng::Vector3 Self::ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, 
             cornerRays_[i] = (rot * frustumCorners_[i]).normalized();
         lensKey_ = key;
     }
+    // Worked in locals and stored once: members written and read back corner by corner stall the frame.
+    std::array<eng::Vector3, 4> ground;
     for (std::size_t i = 0; i < 4; ++i) {
         const eng::Vector3 d = cornerRays_[i];
-        frustumCornersOnGround_[i] = eng::Mathf::Approximately(d.y, 0.0f) ? pos : pos - d * (pos.y / d.y);
+        ground[i] = eng::Mathf::Approximately(d.y, 0.0f) ? pos : pos - d * (pos.y / d.y);
     }
-    xmin_ = zmin_ = std::numeric_limits<float>::max();
-    xmax_ = zmax_ = -std::numeric_limits<float>::max();
+    float xmin = std::numeric_limits<float>::max(), zmin = xmin, xmax = -xmin, zmax = -xmin;
     for (std::size_t i = 0; i < 4; ++i) {
-        const eng::Vector3 m = (frustumCornersOnGround_[i] + frustumCornersOnGround_[(i + 1) % 4]) / 2.0f;
+        const eng::Vector3 m = (ground[i] + ground[(i + 1) % 4]) / 2.0f;
         frustumCornersMiddleOnGround_[i] = m;
-        xmin_ = std::min(xmin_, m.x);
-        xmax_ = std::max(xmax_, m.x);
-        zmin_ = std::min(zmin_, m.z);
-        zmax_ = std::max(zmax_, m.z);
+        xmin = std::min(xmin, m.x);
+        xmax = std::max(xmax, m.x);
+        zmin = std::min(zmin, m.z);
+        zmax = std::max(zmax, m.z);
     }
+    frustumCornersOnGround_ = ground;
+    xmin_ = xmin;
+    xmax_ = xmax;
+    zmin_ = zmin;
+    zmax_ = zmax;
     eng::Vector2 cOff{};
     const BattleMapData* map = model != nullptr ? model->MapData.get() : nullptr;
     const float rh =

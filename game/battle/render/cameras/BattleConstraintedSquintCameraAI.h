@@ -93,7 +93,7 @@ private:
     eng::Vector2 OffsetVec(float height, std::int32_t camp) const;
     const BattleModel* FrameModel();
     // `pos` moved by the map constraint for the camera's rotation and lens; records the extent and
-    // correction.
+    // correction. The callers have checked that the camera is alive.
     eng::Vector3 ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, const BattleModel* model);
 
     eng::Weak<EntityComp> target_;
