@@ -2,14 +2,18 @@
 
 #include <any>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/core/app/App.h"
 #include "framework/core/log/Logger.h"
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpMgr.h"
+#include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/HttpRouter.h"
+#include "framework/net/http/NetErrorCodeUtil.h"
 #include "game/rooms/RoomSeams.h"
+#include "protocol/social.pb.h"
 
 namespace skarn::lobby {
 
@@ -27,7 +31,22 @@ void RequestFriendList(std::function<void(orn::HttpRequest&, orn::HttpResponse&)
     auto userData = std::make_shared<orn::HttpUserData>();
     userData->insert_or_assign(std::string(orn::BlockScreenFilter::USER_DATA_KEY),
                                std::any(orn::BlockScreenFilter::BlockScreenConfig{true, true}));
-    mgr->Router().GetEmpty("/friend/list", std::move(handler), false, FRIEND_LIST_TIMEOUT_MS, std::move(userData));
+    mgr->Router().GetEmpty("/friend/list", std::move(handler), false, FRIEND_LIST_TIMEOUT_MS,
+                           std::move(userData));
+}
+
+bool ReadFriendList(const orn::HttpResponse& rsp, proto::FriendListRes& out) {
+    if (!rsp.OK()) {
+        orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
+        return false;
+    }
+    std::optional<proto::FriendListRes> res = rsp.PbMsg<proto::FriendListRes>();
+    if (!res) {
+        orn::Logger::LogWarning("decode response failed:{0}", "/friend/list");
+        return false;
+    }
+    out = std::move(*res);
+    return true;
 }
 
 } // namespace skarn::lobby

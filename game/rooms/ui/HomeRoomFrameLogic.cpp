@@ -363,17 +363,10 @@ void HomeRoomFrameLogic::RequestFriendList() {
 }
 
 void HomeRoomFrameLogic::OnFriendListGot(orn::HttpRequest&, orn::HttpResponse& rsp) {
-    if (!rsp.OK()) {
-        orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
-        return;
-    }
-    const std::optional<proto::FriendListRes> res = rsp.PbMsg<proto::FriendListRes>();
-    if (!res) {
-        orn::Logger::LogWarning("decode response failed:{0}", "/friend/list");
-        return;
-    }
+    proto::FriendListRes res;
+    if (!lobby::ReadFriendList(rsp, res)) return;
     auto list = std::make_shared<orn::ScrollElementList>();
-    for (const proto::FriendRes& f : res->list()) list->push_back(std::make_shared<FriendData>(f));
+    for (const proto::FriendRes& f : res.list()) list->push_back(std::make_shared<FriendData>(f));
     lastFriends = list;
     if (orn::OrnDynamicScrollView* view = friendScrollView.Get()) view->SetItemData(std::move(list));
 }

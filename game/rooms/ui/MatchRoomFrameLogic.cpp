@@ -375,18 +375,11 @@ void MatchRoomFrameLogic::RequestFriendList() {
 }
 
 void MatchRoomFrameLogic::OnFriendListGot(orn::HttpRequest&, orn::HttpResponse& rsp) {
-    if (!rsp.OK()) {
-        orn::NetErrorCodeUtil::CheckAndHandleErrorCode(rsp.ErrorCode);
-        return;
-    }
-    const std::optional<proto::FriendListRes> res = rsp.PbMsg<proto::FriendListRes>();
-    if (!res) {
-        orn::Logger::LogWarning("decode response failed:{0}", "/friend/list");
-        return;
-    }
+    proto::FriendListRes res;
+    if (!lobby::ReadFriendList(rsp, res)) return;
     auto list = std::make_shared<orn::ScrollElementList>();
     std::vector<std::shared_ptr<const FriendData>> friends;
-    for (const proto::FriendRes& f : res->list()) {
+    for (const proto::FriendRes& f : res.list()) {
         auto d = std::make_shared<FriendData>(f);
         list->push_back(d);
         friends.push_back(std::move(d));
