@@ -27,8 +27,7 @@ IShowroomCar* ShowroomCar() {
     return gm ? gm->SceneMgr().GetMap<IShowroomCar>() : nullptr;
 }
 ITopBar* TopBar() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetView<ITopBar>() : nullptr;
+    return FirstView<ITopBar>();
 }
 std::string LocalUid() {
     ILocalUser* u = LocalUser();

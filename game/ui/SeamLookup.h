@@ -24,6 +24,10 @@ template <class T> T* FirstController() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->GetController<T>() : nullptr;
 }
+template <class T> T* FirstView() {
+    orn::GameMgr* gm = Gm();
+    return gm ? gm->GetView<T>() : nullptr;
+}
 template <class T> T* FirstService() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->GetService<T>() : nullptr;

@@ -59,8 +59,7 @@ void LogFailure(const char* what, const orn::HttpRequest& req, const orn::HttpRe
 
 namespace seams {
 IBadgePopupOpener* BadgePopupOpener() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetView<IBadgePopupOpener>() : nullptr;
+    return FirstView<IBadgePopupOpener>();
 }
 } // namespace seams
 

@@ -6,8 +6,7 @@
 namespace skarn::seams {
 
 IPrivateChat* PrivateChat() {
-    orn::GameMgr* gm = Gm();
-    return gm ? gm->GetView<IPrivateChat>() : nullptr;
+    return FirstView<IPrivateChat>();
 }
 
 void OpenPrivateChat(const std::string& uid) {
