@@ -1,5 +1,7 @@
 #include "platform/engine/app/Prefs.h"
 
+#include "platform/engine/app/SyncedFile.h"
+
 #include "platform/engine/host/HostImpl.h"
 #include <algorithm>
 #include <cmath>
@@ -188,7 +190,8 @@ bool DecodeEntry(const std::string& name, const ojson& fields, Prefs::Entry& e, 
     return true;
 }
 
-// Reads the top object entry by entry, so damage costs the entries it touches and those after it only.
+// Reads the top object entry by entry, so damage costs the entries it touches only. Past the first damage
+// it reads quietly: a resync may start inside an entry, whose fields then look like unreadable entries.
 class EntryReader {
 public:
     using number_integer_t = ojson::number_integer_t;
@@ -200,7 +203,17 @@ public:
     explicit EntryReader(void (*warn)(std::string_view)) : warn_(warn) {}
 
     std::vector<Prefs::Entry> entries;
-    bool damaged = false;
+    // Where the last parse stopped on damage, relative to its start (npos: it read to the end).
+    std::size_t stoppedAt = std::string_view::npos;
+    bool skipped = false;
+
+    // A fresh top level for the next stretch of text.
+    void Restart(bool quiet) {
+        quiet_ = quiet;
+        depth_ = 0;
+        bad_ = false;
+        stoppedAt = std::string_view::npos;
+    }
 
     bool null() { return Scalar(nullptr); }
     bool boolean(bool v) { return Scalar(v); }
@@ -221,9 +234,8 @@ public:
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
-        damaged = true;
-        warn_("prefs file is corrupt at byte " + std::to_string(position) + ", kept the " +
-              std::to_string(entries.size()) + " entries before it");
+        // The parser counts the offending byte itself: one past its index.
+        stoppedAt = position > 0 ? position - 1 : 0;
         return false;
     }
 
@@ -262,19 +274,47 @@ private:
             entries.push_back(std::move(e));
         return true;
     }
-    void Skip(const std::string& why) { warn_("prefs entry " + why + " skipped: " + Shown(name_)); }
+    void Skip(const std::string& why) {
+        skipped = true;
+        if (!quiet_) warn_("prefs entry " + why + " skipped: " + Shown(name_));
+    }
     bool NotAnObject() {
-        damaged = true;
-        warn_("prefs file is corrupt, starting empty");
+        stoppedAt = 0;
         return false;
     }
 
     void (*warn_)(std::string_view);
+    bool quiet_ = false;
     int depth_ = 0;
     bool bad_ = false;
     std::string name_, field_;
     ojson fields_;
 };
+
+// The entries of `text` and where it is first damaged (npos: nowhere). Past damage the reading resumes at
+// each later `,"`, which outside a string only starts a member (a quote inside a string is escaped), so the
+// entries after the damage are kept as well.
+std::vector<Prefs::Entry> ReadEntries(std::string_view text, void (*warn)(std::string_view),
+                                      std::size_t& damageAt, bool& skipped) {
+    EntryReader reader(warn);
+    std::string buf(text);
+    damageAt = std::string_view::npos;
+    std::size_t from = 0;
+    for (;;) {
+        reader.Restart(damageAt != std::string_view::npos);
+        ojson::sax_parse(buf.begin() + static_cast<std::ptrdiff_t>(from), buf.end(), &reader);
+        if (reader.stoppedAt == std::string_view::npos) break;
+        const std::size_t at = from + reader.stoppedAt;
+        if (damageAt == std::string_view::npos) damageAt = at;
+        const std::size_t next = buf.find(",\"", std::max(at, from + 1));
+        if (next == std::string::npos) break;
+        // The comma stands in for the object's opening brace.
+        buf[next] = '{';
+        from = next;
+    }
+    skipped = reader.skipped;
+    return std::move(reader.entries);
+}
 
 void HostWarn(std::string_view text) {
     if (Host* h = Host::CurrentOrNull()) h->log().Warning(text);
@@ -337,6 +377,7 @@ bool Prefs::Put(std::string_view key, Type t, std::int32_t i, float f, std::stri
         e = &entries_[it->second];
     }
     bytes_ = now;
+    changed_ = true;
     e->type = t;
     e->i = i;
     e->f = f;
@@ -356,6 +397,7 @@ void Prefs::Delete(std::string_view key)
     if (it == index_.end())
         return;
     bytes_ -= Cost(key, entries_[it->second].s);
+    changed_ = true;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
     index_.clear();
     for (size_t i = 0; i < entries_.size(); ++i)
@@ -364,6 +406,7 @@ void Prefs::Delete(std::string_view key)
 
 void Prefs::Clear()
 {
+    changed_ = changed_ || !entries_.empty();
     entries_.clear();
     index_.clear();
     bytes_ = 0;
@@ -371,25 +414,59 @@ void Prefs::Clear()
 
 bool Prefs::Parse(std::string_view text, void (*warn)(std::string_view))
 {
+    std::size_t damageAt = 0;
+    const bool whole = ParseText(text, warn, damageAt);
+    if (damageAt != std::string_view::npos)
+        warn("prefs file is damaged at byte " + std::to_string(damageAt) + ", read " +
+             std::to_string(entries_.size()) + " entries");
+    return whole;
+}
+
+bool Prefs::ParseText(std::string_view text, void (*warn)(std::string_view), std::size_t& damageAt)
+{
     Clear();
-    EntryReader reader(warn);
-    ojson::sax_parse(text.begin(), text.end(), &reader);
-    bool whole = !reader.damaged;
-    for (auto& e : reader.entries)
+    bool skipped = false;
+    std::vector<Entry> read = ReadEntries(text, warn, damageAt, skipped);
+    bool whole = damageAt == std::string_view::npos && !skipped;
+    for (auto& e : read)
         whole = Put(e.key, e.type, e.i, e.f, e.s, warn) && whole;
     return whole;
 }
+
+namespace {
+// Keeps the file under the first free "<path>.damaged-<n>" (or finds it kept already): a hard link, so
+// nothing is copied and the save's rename leaves it alone; a copy where links are not allowed. Empty on
+// failure.
+std::string KeepAside(const std::string& path) {
+    namespace fs = std::filesystem;
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string to = path + ".damaged-" + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(to, ec)) {
+            if (fs::equivalent(path, to, ec)) return to;
+            continue;
+        }
+        fs::create_hard_link(path, to, ec);
+        if (ec) fs::copy_file(path, to, fs::copy_options::none, ec);
+        return ec ? std::string() : to;
+    }
+    return {};
+}
+} // namespace
 
 void Prefs::Load(void (*warn)(std::string_view))
 {
     namespace fs = std::filesystem;
     Clear();
+    unkept_ = false;
+    changed_ = true; // until the file is read whole
     std::error_code ec;
     if (!fs::exists(path_, ec))
         return;
     const auto size = fs::file_size(path_, ec);
     if (ec) {
         warn("prefs file unreadable, starting empty");
+        unkept_ = true;
         return;
     }
     // Past the cap the reader sees a cut file: what lies wholly before it is kept.
@@ -400,9 +477,23 @@ void Prefs::Load(void (*warn)(std::string_view))
     std::string text(wanted, '\0');
     if (!in.read(text.data(), static_cast<std::streamsize>(wanted))) {
         warn("prefs file unreadable, starting empty");
+        unkept_ = true;
         return;
     }
-    Parse(text, warn);
+    std::size_t damageAt = 0;
+    if (ParseText(text, warn, damageAt) && size <= PREFS_MAX_READ_BYTES) {
+        changed_ = false; // the file holds the store as it is
+        return;
+    }
+    // The next save would drop what was not read: the file as it is goes aside first.
+    const std::string kept = KeepAside(path_);
+    unkept_ = kept.empty();
+    const std::string where = kept.empty() ? "could not be kept aside" : "kept as " + kept;
+    if (damageAt != std::string_view::npos)
+        warn("prefs file is damaged at byte " + std::to_string(damageAt) + ", " + where + "; read " +
+             std::to_string(entries_.size()) + " entries");
+    else
+        warn("prefs file not read whole, " + where + "; read " + std::to_string(entries_.size()) + " entries");
 }
 
 std::string Prefs::Serialize() const
@@ -438,27 +529,28 @@ std::string Prefs::Serialize() const
     return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool Prefs::SaveToFile() const
+bool Prefs::SaveToFile()
 {
-    namespace fs = std::filesystem;
-    const std::string text = Serialize();
-    const std::string tmp = path_ + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
-            if (Host* h = Host::CurrentOrNull())
-                h->log().Error("prefs save failed: " + tmp);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path_, ec);
-    if (ec) {
+    auto fail = [](const std::string& why) {
         if (Host* h = Host::CurrentOrNull())
-            h->log().Error("prefs save failed: " + ec.message());
-        fs::remove(tmp, ec);
+            h->log().Error("prefs save failed: " + why);
         return false;
+    };
+    // Never over the only copy of what the load could not read.
+    if (unkept_) {
+        std::error_code ec;
+        if (std::filesystem::exists(path_, ec) && KeepAside(path_).empty())
+            return fail("the unread file could not be kept aside: " + path_);
+        unkept_ = false;
     }
+    // An unchanged store is on disk already: no write, and no disk sync at every shutdown.
+    std::error_code ec;
+    if (!changed_ && std::filesystem::is_regular_file(path_, ec))
+        return true;
+    std::string error;
+    if (!ReplaceFileSynced(path_, Serialize(), ".tmp", error))
+        return fail(error);
+    changed_ = false;
     return true;
 }
 

@@ -7,10 +7,13 @@
 //   written as hex, the key under "k" (its JSON name is NUL + the hex), the string under "x".
 // - A key over PREFS_MAX_KEY_BYTES, a string over PREFS_MAX_VALUE_BYTES, or a set that would take the
 //   store over PREFS_MAX_FILE_BYTES is refused with a warning; the store keeps its old value.
-// - Saved on Save() and at host shutdown, through a temporary file renamed over the old one.
+// - Saved on Save() and at host shutdown, through a temporary file synced and renamed over the old one; a
+//   store unchanged since it was read whole or saved leaves its file as it is.
 // - The file is outside input: an entry that cannot be read (wrong shape, over a limit, unknown type) is
 //   skipped with a warning and the others kept; a file that is not valid JSON keeps the entries before
-//   the damage; only the first PREFS_MAX_READ_BYTES are read.
+//   the damage and those after it; only the first PREFS_MAX_READ_BYTES are read.
+// - A file that was not read whole is kept as "<file>.damaged-<n>" before any save replaces it, with one
+//   warning naming the copy and the first damaged byte; a save that cannot keep it aside is refused.
 // - Keys and values are never used as paths.
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +60,7 @@ public:
     // Parses file content into the store (replacing it); false when some of it could not be read.
     bool Parse(std::string_view text, void (*warn)(std::string_view));
     std::string Serialize() const;
-    bool SaveToFile() const; // false (and an error line) when the write failed
+    bool SaveToFile(); // false (and an error line) when the write failed
     const std::vector<Entry>& entries() const { return entries_; }
     const std::string& filePath() const { return path_; }
 
@@ -68,6 +71,8 @@ public:
     void Clear();
 
 private:
+    // Parse's body; `damageAt` is the first damaged byte, npos when the text is valid.
+    bool ParseText(std::string_view text, void (*warn)(std::string_view), std::size_t& damageAt);
     bool Put(std::string_view key, Type t, std::int32_t i, float f, std::string_view s,
              void (*warn)(std::string_view));
 
@@ -75,6 +80,8 @@ private:
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> index_;
     std::size_t bytes_ = 0; // what PREFS_MAX_FILE_BYTES counts
+    bool unkept_ = false;   // the file was not read whole and is not yet kept aside
+    bool changed_ = true;   // since the last whole load or save
 };
 
 } // namespace eng
