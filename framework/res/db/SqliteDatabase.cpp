@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
-#include <unistd.h>
 
 #include "framework/core/log/Logger.h"
+#include "platform/engine/app/SyncedFile.h"
 
 namespace orn {
 
@@ -112,23 +112,11 @@ DbValue ReadColumn(sqlite3_stmt* stmt, int i) {
     }
 }
 
-// Writes `bytes` to `tmp`, flushed to disk, then renames it over `dst`.
+// Writes `bytes` whole through a synced temporary file renamed over `dst`.
 bool WriteWhole(const fs::path& dst, const std::uint8_t* bytes, std::size_t size) {
-    fs::path tmp = dst;
-    tmp += ".part";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = size == 0 || std::fwrite(bytes, 1, size, f) == size;
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok) fs::rename(tmp, dst, ec);
-    if (!ok || ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    std::string error; // the caller's line names the file
+    const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+    return eng::ReplaceFileSynced(dst.string(), text, ".part", error);
 }
 
 bool ReadInBlocks(const std::string& path, std::vector<std::uint8_t>& out) {
@@ -203,6 +191,8 @@ bool SqliteDatabase::Open() {
         if (db) sqlite3_close(db);
         return false;
     }
+    // Another connection's read or write makes a statement wait for it a while instead of failing at once.
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
     handle = db;
     ready.store(true, std::memory_order_release);
     return true;
@@ -294,6 +284,9 @@ DataTable SqliteDatabase::ExecuteQuery(std::string_view sql, const DbArgs& args)
     Lease stmt(*this, sql);
     if (!stmt.get()) return DataTable();
     Bind(stmt.get(), args);
+    int rc = sqlite3_step(stmt.get());
+    // The columns after the first step: SQLite re-prepares a kept statement for a changed schema only inside
+    // the step, so a count or names read before it can be those of the old table.
     const int n = sqlite3_column_count(stmt.get());
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(n));
@@ -302,8 +295,7 @@ DataTable SqliteDatabase::ExecuteQuery(std::string_view sql, const DbArgs& args)
         names.emplace_back(name ? name : "");
     }
     DataTable table(std::move(names));
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt.get())) {
         std::vector<DbValue> row;
         row.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)

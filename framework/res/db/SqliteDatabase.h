@@ -38,6 +38,8 @@ public:
     static constexpr int SQLITE_TEXT = 3;
     static constexpr int SQLITE_BLOB = 4;
     static constexpr int SQLITE_NULL = 5;
+    // How long a statement waits for another connection's lock before it fails with SQLITE_BUSY (5).
+    static constexpr int BUSY_TIMEOUT_MS = 5000;
 
     // Reads a whole "://" source (a package URL). Gives false and an error text on failure.
     using UrlReader =

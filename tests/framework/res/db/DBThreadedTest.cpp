@@ -10,6 +10,11 @@
 #include "tests/framework/res/LogCapture.h"
 #include "tests/support/resdb/FixtureDb.h"
 
+// After DB.h, whose constants share the library's macro names.
+#include <sqlite3.h>
+
+#include <chrono>
+
 namespace {
 
 using orn::DataTable;
@@ -158,6 +163,71 @@ TEST_F(DBThreadedTest, WritesOfOneFrameCommitOrFailTogether) {
     EXPECT_TRUE(c.ok);
     EXPECT_TRUE(c.error.empty());
     EXPECT_EQ(Count("K"), 1);
+}
+
+TEST_F(DBThreadedTest, AKeptReadSeesAScriptsNewColumnsInTheSameFrame) {
+    db->Start();
+    db->ExecScript2("CREATE TABLE C(a, b); INSERT INTO C VALUES(1, 2);", nullptr);
+    std::vector<std::string> columns;
+    auto read = [&] {
+        db->Read2("SELECT * FROM C", [&](const SqliteException* e, const DataTable& t) {
+            columns = e ? std::vector<std::string>{e->what()} : t.Columns();
+        });
+    };
+    read();
+    Frame();
+    EXPECT_EQ(columns, (std::vector<std::string>{"a", "b"}));
+    db->ExecScript2("ALTER TABLE C ADD COLUMN c DEFAULT 3;", nullptr); // runs before the frame's reads
+    read();
+    Frame();
+    EXPECT_EQ(columns, (std::vector<std::string>{"a", "b", "c"}));
+    db->ExecScript2("ALTER TABLE C DROP COLUMN a;", nullptr);
+    read();
+    Frame();
+    EXPECT_EQ(columns, (std::vector<std::string>{"b", "c"}));
+}
+
+TEST_F(DBThreadedTest, AFramesWritesWaitForAnotherConnectionsReadToEnd) {
+    db->Start();
+    db->ExecScript2("CREATE TABLE B(k TEXT);", nullptr);
+    Frame();
+    // Another connection holds a read; a third sees the worker's commit waiting for it.
+    sqlite3* reader = nullptr;
+    sqlite3* probe = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("db/orn.db").c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(dir.File("db/orn.db").c_str(), &probe), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM B;", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool called = false, ok = false;
+    int code = 0;
+    db->Write2(
+        "INSERT INTO B VALUES(?)",
+        [&](const SqliteException* e, bool k) {
+            called = true;
+            ok = k;
+            code = e ? e->errcode : 0;
+        },
+        {"x"});
+    db->Update(); // hands the write to the worker
+    // Waits while the worker is still at it and a new read still gets in; the guard only stops a hang.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool waiting = false;
+    while (!waiting && std::chrono::steady_clock::now() < guard) {
+        db->Update();
+        if (called) break; // it failed at once
+        // A commit that waits for the lock keeps new readers out.
+        waiting = sqlite3_exec(probe, "BEGIN; SELECT count(*) FROM B; COMMIT;", nullptr, nullptr, nullptr) ==
+                  SQLITE_BUSY;
+        sqlite3_exec(probe, "ROLLBACK;", nullptr, nullptr, nullptr);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    sqlite3_close(probe);
+    db->WaitForWorker();
+    db->Update();
+    ASSERT_TRUE(called);
+    EXPECT_TRUE(ok) << "the write failed with " << code;
+    EXPECT_EQ(Count("B"), 1);
 }
 
 TEST_F(DBThreadedTest, WritesOfOneFrameRunTheirOwnTextsInOrderAndAnswerInOrder) {

@@ -199,6 +199,51 @@ TEST_F(SqliteDatabaseTest, KeptStatementsBehaveAsFreshOnes) {
     EXPECT_EQ(db.ExecuteQuery("SELECT k FROM U").RowCount(), 2u);
 }
 
+// A table's columns and rows as text, e.g. "a,b|1,2|".
+std::string Shape(const DataTable& t) {
+    std::string out;
+    for (const std::string& c : t.Columns())
+        out += (out.empty() ? "" : ",") + c;
+    out += "|";
+    for (const auto& row : t.Rows()) {
+        for (std::size_t i = 0; i < row.Count(); ++i) {
+            const auto v = row.At(i).AsInt();
+            out += (i ? "," : "") + (v ? std::to_string(*v) : std::string("?"));
+        }
+        out += "|";
+    }
+    return out;
+}
+
+TEST_F(SqliteDatabaseTest, AKeptSelectAnswersWithTheSchemaItRanOn) {
+    SqliteDatabase db(dbPath, src);
+    ASSERT_TRUE(db.Open());
+    db.ExecuteScript("CREATE TABLE T(a, b); INSERT INTO T VALUES(1, 2); CREATE VIEW W AS SELECT a, b FROM T;");
+    struct Case {
+        const char* change;
+        const char* query; // kept from before the change
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"ALTER TABLE T ADD COLUMN c DEFAULT 3", "SELECT * FROM T WHERE ? > 0", "a,b,c|1,2,3|"},
+        {"DROP VIEW W; CREATE VIEW W AS SELECT c AS x, b AS y, 9 AS z FROM T", "SELECT * FROM W WHERE ? > 0",
+         "x,y,z|3,2,9|"},
+        {"ALTER TABLE T DROP COLUMN a", "SELECT * FROM T WHERE ? > 0", "b,c|2,3|"},
+        {"ALTER TABLE T ADD COLUMN d", "SELECT * FROM T WHERE b = ? + 1", "b,c,d|"}, // no row to step to
+        {"ALTER TABLE T RENAME COLUMN b TO bb", "SELECT * FROM T WHERE ? > 0", "bb,c,d|2,3,?|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        db.ExecuteQuery(c.query, {std::int64_t{5}}); // prepared and kept under the old schema
+        db.ExecuteScript(c.change);
+        const std::string kept = Shape(db.ExecuteQuery(c.query, {std::int64_t{2}}));
+        EXPECT_EQ(kept, c.shape);
+        SqliteDatabase fresh(dbPath, src);
+        ASSERT_TRUE(fresh.Open());
+        EXPECT_EQ(Shape(fresh.ExecuteQuery(c.query, {std::int64_t{2}})), kept);
+    }
+}
+
 TEST_F(SqliteDatabaseTest, ClosedConnectionRefusesEveryStatement) {
     SqliteDatabase db(dbPath, src);
     ASSERT_FALSE(db.Ready());
