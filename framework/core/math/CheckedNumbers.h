@@ -54,16 +54,14 @@ constexpr std::optional<double> InBounds(double v, double lo, double hi) {
     return v;
 }
 
-// The step of a count-up over |total| units that ends within `maxFrames` frames: at least 1.
-constexpr std::int64_t CountUpStep(std::int64_t total, std::int64_t maxFrames) {
+// The step of a count-up over |total| units that ends within `maxFrames` frames: at least 1. Unsigned, as
+// |INT64_MIN| is: its count ends in one frame too.
+constexpr std::uint64_t CountUpStep(std::int64_t total, std::int64_t maxFrames) {
     const std::uint64_t n =
         total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
     const std::uint64_t frames = maxFrames > 0 ? static_cast<std::uint64_t>(maxFrames) : 1;
     const std::uint64_t step = n / frames + (n % frames != 0 ? 1 : 0);
-    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return step > most ? std::numeric_limits<std::int64_t>::max()
-           : step > 1  ? static_cast<std::int64_t>(step)
-                       : 1;
+    return step > 1 ? step : 1;
 }
 
 } // namespace orn

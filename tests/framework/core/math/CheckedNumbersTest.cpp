@@ -57,18 +57,25 @@ class CheckedFieldTest : public testing::CoreFixture {};
 
 TEST_F(CheckedFieldTest, AFieldIsKeptOnlyWithinItsBoundsAndARefusalNamesIt) {
     constexpr double INF = std::numeric_limits<double>::infinity();
+    constexpr double FMAX = std::numeric_limits<float>::max();
     const float denormal = 1e-39f;
     struct Case {
         double v;
         bool kept;
+        double lo = 0, hi = 30;
     };
     for (const Case& c : {Case{0.0, true}, Case{30.0, true}, Case{12.5, true}, Case{denormal, true},
                           Case{-1.0, false}, Case{30.001, false}, Case{INF, false}, Case{-INF, false},
-                          Case{std::numeric_limits<double>::quiet_NaN(), false}, Case{1e39, false}}) {
+                          Case{std::numeric_limits<double>::quiet_NaN(), false}, Case{1e39, false},
+                          // Bounds past the float range: the stored type is the limit.
+                          Case{1e39, false, 0, 1e40}, Case{-1e39, false, -1e40, 0}, Case{FMAX, true, 0, 1e40},
+                          Case{-FMAX, true, -1e300, 0}, Case{FMAX * 1.0000001, false, 0, 1e40},
+                          Case{INF, false, 0, INF}}) {
         SCOPED_TRACE(c.v);
-        EXPECT_EQ(InBounds(c.v, 0, 30).has_value(), c.kept);
+        // InBounds knows no stored type: past the float range it keeps what the field refuses.
+        EXPECT_EQ(InBounds(c.v, c.lo, c.hi).has_value(), c.kept || (c.v >= c.lo && c.v <= c.hi));
         th().ClearLines();
-        const auto f = CheckedField("trap trigger_time", c.v, 0, 30);
+        const auto f = CheckedField("trap trigger_time", c.v, c.lo, c.hi);
         ASSERT_EQ(f.has_value(), c.kept);
         if (c.kept) EXPECT_EQ(*f, static_cast<float>(c.v));
         const auto lines = th().Lines(eng::LogKind::Warning);
@@ -80,15 +87,23 @@ TEST_F(CheckedFieldTest, AFieldIsKeptOnlyWithinItsBoundsAndARefusalNamesIt) {
 TEST(CheckedNumbersTest, ACountUpStepEndsAnyCountWithinItsFrames) {
     using L32 = std::numeric_limits<std::int32_t>;
     using L64 = std::numeric_limits<std::int64_t>;
+    constexpr std::uint64_t HALF = std::uint64_t{1} << 63; // |INT64_MIN|
     struct Case {
-        std::int64_t total, frames, step;
+        std::int64_t total, frames;
+        std::uint64_t step;
     };
     for (const Case& c : {Case{0, 90, 1}, Case{90, 90, 1}, Case{91, 90, 2}, Case{-91, 90, 2},
                           Case{2000, 3000, 1}, Case{L32::max(), 3000, 715828}, Case{L32::min(), 3000, 715828},
-                          Case{5, 0, 5}, Case{L64::min(), 1, L64::max()}}) {
+                          Case{5, 0, 5}, Case{5, -3, 5}, Case{L64::min(), 1, HALF}, Case{L64::max(), 1, HALF - 1},
+                          Case{L64::min(), 2, HALF / 2}, Case{L64::min() + 1, 3, HALF / 3 + 1}}) {
         SCOPED_TRACE(c.total);
-        const std::int64_t step = CountUpStep(c.total, c.frames);
+        const std::uint64_t step = CountUpStep(c.total, c.frames);
         EXPECT_EQ(step, c.step);
+        // Counted up by `step` a frame, |total| is reached within the frames (one when none are given).
+        const std::uint64_t n = c.total < 0 ? 0 - static_cast<std::uint64_t>(c.total)
+                                            : static_cast<std::uint64_t>(c.total);
+        const std::uint64_t frames = c.frames > 0 ? static_cast<std::uint64_t>(c.frames) : 1;
+        EXPECT_LE((n + step - 1) / step, frames);
     }
 }
 
