@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,6 +130,105 @@ TEST_F(HostTest, BehaviourAddedInUpdateStartsNextFrame)
     th.Step();
     EXPECT_EQ(events, (std::vector<std::string>{"late.Start", "late.FixedUpdate", "late.Update", "late.LateUpdate",
                                                 "late.OnGUI"}));
+}
+
+TEST_F(HostTest, BehavioursAddedInStartStartNextFrame)
+{
+    struct Spawner : eng::Behaviour {
+        void Start() override
+        {
+            Rec("spawner.Start");
+            sceneObject()->AddComponent<Recorder>("a");
+            sceneObject()->AddComponent<Recorder>("b");
+        }
+    };
+    eng::TestHost th;
+    eng::SceneObject::Create("s")->AddComponent<Spawner>();
+    th.Step();
+    EXPECT_EQ(events, (std::vector<std::string>{"spawner.Start", "a.OnCreate", "a.OnEnable", "b.OnCreate",
+                                                "b.OnEnable"}));
+    events.clear();
+    th.Step();
+    EXPECT_EQ(events, (std::vector<std::string>{"a.Start", "b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update",
+                                                "b.Update", "a.LateUpdate", "b.LateUpdate", "a.OnGUI", "b.OnGUI"}));
+}
+
+// Stepped through a batch function as the tweeners are: entries by index, so an entry shifted under the walk
+// would be stepped twice.
+struct Batched : eng::Behaviour {
+    Batched() { SetUpdateBatch(&Batched::Batch); }
+    int steps = 0;
+    std::function<void()> onStep;
+    void Update() override
+    {
+        ++steps;
+        if (onStep)
+            onStep();
+    }
+    static inline int calls = 0;
+    static inline int throwsLeft = 0; // a bound, so a host that calls it again and again still ends the frame
+    static std::size_t Batch(const eng::UpdateRun& run)
+    {
+        ++calls;
+        if (throwsLeft > 0) {
+            --throwsLeft;
+            throw std::runtime_error("batch");
+        }
+        std::size_t i = run.begin;
+        for (; i < run.end; ++i) {
+            eng::Behaviour* b = run.at(i);
+            if (!b)
+                continue;
+            if (UpdateBatchOf(b) != &Batched::Batch)
+                break;
+            if (ShouldUpdate(b))
+                static_cast<Batched*>(b)->Update();
+        }
+        return i;
+    }
+};
+
+TEST_F(HostTest, ABatchStepsEachEntryOnceAFrameAndAThrowEndsOnlyItsTurn)
+{
+    eng::TestHost th;
+    Batched::calls = 0;
+    Batched::throwsLeft = 0;
+    auto* early = eng::SceneObject::Create("early")->AddComponent<UpdateOnly>();
+    auto* a = eng::SceneObject::Create("a")->AddComponent<Batched>();
+    auto* b = eng::SceneObject::Create("b")->AddComponent<Batched>();
+    auto* after = eng::SceneObject::Create("after")->AddComponent<UpdateOnly>();
+    th.Step();
+    EXPECT_EQ(Batched::calls, 1);
+    EXPECT_EQ(a->steps, 1);
+    EXPECT_EQ(b->steps, 1);
+
+    // A behaviour ahead of the run joins the list while the batch steps it: nothing shifts under the batch.
+    early->SetEnabled(false);
+    th.Step();
+    bool woken = false;
+    a->onStep = [&] {
+        if (!woken)
+            early->SetEnabled(true);
+        woken = true;
+    };
+    th.Step();
+    EXPECT_EQ(a->steps, 3);
+    EXPECT_EQ(b->steps, 3);
+    th.Step();
+    EXPECT_EQ(a->steps, 4);
+    EXPECT_EQ(early->updates, 2) << "back in the list from the frame after";
+
+    // A batch that throws costs its entry's turn: the host goes on past it (to the next entry, which throws
+    // too) and the frame ends.
+    Batched::calls = 0;
+    Batched::throwsLeft = 100;
+    th.Step();
+    EXPECT_EQ(Batched::calls, 2);
+    EXPECT_EQ(a->steps, 4);
+    EXPECT_EQ(b->steps, 4);
+    EXPECT_EQ(after->updates, 5);
+    EXPECT_EQ(th.Lines(eng::LogKind::Exception).size(), 2u);
+    Batched::throwsLeft = 0;
 }
 
 TEST_F(HostTest, OnlyOverriddenHooksJoinPhaseLists)
