@@ -410,6 +410,28 @@ TEST_F(ChatListsTest, PartnerLookups) {
     EXPECT_FALSE(dropped);
     EXPECT_EQ(c().FindUser("u9"), other);
 
+    // A store's fetch that finds the uid cached by a look-up answered first stores and hands on that user.
+    social->AddPlayer(Profile("u8", "Eighth", "", "", ""));
+    heldProfiles->hold = true;
+    ChatController::UserPtr looked;
+    ChatController::UserPtr kept;
+    bool keptAnswered = false;
+    c().EnsureUserInCache("u8", [&](const ChatController::UserPtr& u) { looked = u; });
+    c().EnsureUserInDB("u8", [&](const ChatController::UserPtr& u) {
+        keptAnswered = true;
+        kept = u;
+    });
+    ASSERT_TRUE(Pump([&] { return heldProfiles->Waiting(0) && heldProfiles->Waiting(1); }));
+    heldProfiles->Release(0);
+    ASSERT_NE(looked, nullptr);
+    heldProfiles->Release(1);
+    heldProfiles->hold = false;
+    ASSERT_TRUE(Pump([&] { return keptAnswered; }));
+    Settle();
+    EXPECT_EQ(kept, looked);
+    EXPECT_EQ(c().FindUser("u8"), looked);
+    EXPECT_EQ(Query("SELECT * FROM User WHERE remoteUid = 'u8'").Rows().size(), 1u);
+
     // A stored new user keeps its existing row.
     StorePartner("u7", 5, "Old");
     social->AddPlayer(Profile("u7", "New", "", "", ""));
