@@ -238,6 +238,34 @@ TEST_F(ChatListsTest, EveryMessageOfTheBoundarysSecondIsPagedOnce) {
     }
 }
 
+// Messages without a server id share the id 0: twins in one second are told apart by their rows, so a page
+// boundary between them skips neither.
+TEST_F(ChatListsTest, MessagesWithoutAnIdInOneSecondArePagedOnce) {
+    StorePartner("u4", 10);
+    for (const char* text : {"d", "a", "b", "c"})
+        StoreMessage(Msg(0, std::string(text) == "d" ? 100 : 101, "u4", "u1", text));
+    auto texts = [&] {
+        std::vector<std::string> v;
+        if (const auto* list = c().Messages("u4"))
+            for (const auto& m : *list)
+                v.push_back(m->content);
+        return v;
+    };
+    view.capacity = 1;
+    c().SetView(&view);
+    ASSERT_TRUE(Init());
+    c().SelectUser("u4", false);
+    Settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"b", "c"}));
+    for (const auto& want : {std::vector<std::string>{"d", "a", "b", "c"}, std::vector<std::string>{"d", "a", "b", "c"}}) {
+        const ChatMessage first = *c().Messages("u4")->front();
+        c().LoadNextList(&first);
+        Settle();
+        EXPECT_EQ(texts(), want);
+    }
+    EXPECT_EQ(view.noOlder, 1);
+}
+
 // A message already listed that an older page holds again (it arrived while shown, with an older key) is
 // not listed twice, and a page of nothing but such messages ends paging.
 TEST_F(ChatListsTest, AnOlderPageAddsOnlyWhatIsNotListed) {
