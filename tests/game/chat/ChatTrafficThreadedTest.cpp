@@ -35,7 +35,7 @@ protected:
         "hello there",        "second try",    "sent offline", "late one",    "third words",
         "secret words",       "more words",    "locked out",   "early words", "first batch words",
         "second batch words", "after closing", "made up",     "new partner one", "new partner two",
-        "batch from one",     "batch from two"};
+        "batch from one",     "batch from two",  "old send",     "new send"};
 
     void On(const orn::Event& e) {
         const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
@@ -207,7 +207,43 @@ TEST_F(ChatTrafficTest, AnAcknowledgementWithoutItsSendIsDropped) {
     Settle();
     EXPECT_EQ(stored(), 1u);
     EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{id - 1}));
+
+    // A send timed out, then another player signs in: the late answer is not the new player's message.
+    c().SendMessage("made up");
+    th().StepFor(3.1);
+    ASSERT_FALSE(c().Sending());
+    user->Uid = "u3";
+    const int warned = CountLines("ack without a send in flight dropped");
+    c().OnReceiveACK("u2", ++id, 1700000000, "pm", "made up");
+    Settle();
+    EXPECT_EQ(CountLines("ack without a send in flight dropped"), warned + 1);
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u3'"), 0u);
+    EXPECT_EQ(c().Messages("u2"), nullptr);
     EXPECT_TRUE(th().Lines(eng::LogKind::Error).empty());
+}
+
+// A send that timed out is stored when its answer comes, but that store's answer belongs to it: a newer send
+// in flight meanwhile goes on until its own acknowledgement.
+TEST_F(ChatTrafficTest, AnOldSendsStoreAnswerLeavesTheNewSendInFlight) {
+    ASSERT_NO_FATAL_FAILURE(OpenConversation("u2"));
+    heldDb().held = true;
+    c().SendMessage("old send");
+    ASSERT_TRUE(Pump([&] { return events.size() == 1; })) << "acknowledged, its store held";
+    th().StepFor(3.1);
+    ASSERT_FALSE(c().Sending());
+    chatWorld->SetAnswer({ChatAnswer::Mode::Drop});
+    c().SendMessage("new send");
+    ASSERT_TRUE(c().Sending());
+    heldDb().held = false;
+    Settle();
+    EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{ChatWorld::FIRST_ID}));
+    EXPECT_TRUE(c().Sending()) << "the old store's answer ended the new send";
+    c().OnReceiveACK("u2", 5001, 1700000001, "pm", "new send");
+    Settle();
+    EXPECT_FALSE(c().Sending());
+    EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{ChatWorld::FIRST_ID, 5001}));
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND sender = 'u1'"), 2u);
+    EXPECT_EQ(Count(hooks.blocker.calls, "block+icon"), Count(hooks.blocker.calls, "unblock+icon"));
 }
 
 // The screen closed while the send was on its way: its acknowledgement still ends it, without the
