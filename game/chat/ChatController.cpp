@@ -496,7 +496,7 @@ void ChatController::EnsureUserInDB(const std::string& uid, UserNext next) {
     waiting->second.push_back(std::move(next));
     if (!first) return;
     if (auto it = userMap_.find(uid); it != userMap_.end()) {
-        StoreInDB(it->second);
+        StoreInDB(uid, it->second);
         return;
     }
     FetchNewUser(uid, [this, uid](const UserPtr& fetched) {
@@ -511,21 +511,22 @@ void ChatController::EnsureUserInDB(const std::string& uid, UserNext next) {
             EndStoring(uid, nullptr, true);
             return;
         }
-        StoreInDB(user);
+        StoreInDB(uid, user);
     });
 }
 
-void ChatController::StoreInDB(const UserPtr& user) {
-    ChatUser::Insert(*user, [this, epoch = epoch_, user](const orn::SqliteException* e, bool ok) {
+void ChatController::StoreInDB(const std::string& uid, const UserPtr& user) {
+    // Ended under the uid asked for: the profile's own uid is the server's word.
+    ChatUser::Insert(*user, [this, epoch = epoch_, uid, user](const orn::SqliteException* e, bool ok) {
         if (!Live(epoch)) return;
         if (Failed(e, ok)) {
             if (e != nullptr) LogStoreError(*e);
-            EndStoring(user->remoteUid, nullptr, false);
+            EndStoring(uid, nullptr, false);
             return;
         }
         UpdateUserCache(user);
         LinkUnread(user->remoteUid);
-        EndStoring(user->remoteUid, user, true);
+        EndStoring(uid, user, true);
     });
 }
 

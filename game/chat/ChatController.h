@@ -132,8 +132,8 @@ private:
     void ReadUsers(Next next);
     // A partner's profile as a new user; null when there is none.
     void FetchNewUser(const std::string& uid, UserNext then);
-    // Stores a new partner, caches it and hands it to those waiting on it.
-    void StoreInDB(const UserPtr& user);
+    // Stores a new partner, caches it and hands it to those waiting on `uid`.
+    void StoreInDB(const std::string& uid, const UserPtr& user);
     // Hands the partner to everything waiting on its fetch-and-store, unless that failed (they are dropped, as
     // their messages are stored and come back with the next read).
     void EndStoring(const std::string& uid, const UserPtr& user, bool stored);

@@ -337,6 +337,24 @@ TEST_F(ChatTrafficTest, PushedMessagesAreAcknowledgedOnlyOnceWritten) {
     EXPECT_EQ(Unread("u3"), 1);
 }
 
+// The profile answer is the server's word: one naming another player still lets the waiting messages go on,
+// and the next message from the sender is not left waiting on it.
+TEST_F(ChatTrafficTest, AProfileAnswerNamingAnotherPlayerLetsTheMessagesGoOn) {
+    proto::GetusersProfileRes other;
+    *other.add_profiles() = Profile("u7", "Seventh", "", "", "");
+    server->Route("POST", UserProfileController::PROFILES_PATH, Reply::Code(0, other.SerializeAsString()));
+    for (std::int64_t id : {61, 62}) {
+        proto::SCChatToUser w;
+        w.set_id(id);
+        w.set_senderuid("u6");
+        w.set_type("pm");
+        c().OnReceiveMessage(w);
+        ASSERT_TRUE(Pump([&] { return MessageIds("u6").size() == static_cast<std::size_t>(id - 60); }))
+            << "message " << id;
+    }
+    EXPECT_EQ(Unread("u6"), 2);
+}
+
 TEST_F(ChatTrafficTest, TheLogInBatchIsStoredCountedAndAcknowledgedOnce) {
     peers = std::make_unique<StreamPeerSet>("tok");
     ASSERT_TRUE(peers->Start());
