@@ -13,6 +13,8 @@
 // - A received message is acknowledged only once its row is written (a re-delivered one already stored
 //   counts as written); an unwritten one comes again from the server. Log lines carry ids and lengths,
 //   never message text.
+// - Messages from a partner not stored yet wait on one fetch-and-store of that partner: each is listed and
+//   counted once (under the chat badge), whatever order the store and profile answers take.
 #include <cstdint>
 #include <functional>
 #include <memory>
