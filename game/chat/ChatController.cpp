@@ -100,6 +100,7 @@ void ChatController::ClearAccount() {
     syncing_ = 0;
     afterSync_.clear();
     timedOutTo_.clear();
+    storing_.clear();
     ++epoch_;
 }
 
@@ -110,6 +111,8 @@ void ChatController::DropRun() {
     sendingTimer_ = {};
     timedOutTo_.clear();
     view_ = nullptr;
+    // The answers these wait for are dropped with the old epoch.
+    storing_.clear();
     ++epoch_;
 }
 
@@ -450,21 +453,27 @@ void ChatController::EnsureUserInCache(const std::string& uid, UserNext next) {
         if (next) next(it->second);
         return;
     }
-    FetchNewUser(uid, [this, next = std::move(next)](const UserPtr& user) {
+    FetchNewUser(uid, [this, uid, next = std::move(next)](const UserPtr& user) {
+        // A uid cached while its profile was on the way keeps the cached user.
+        if (!user || userMap_.count(uid) != 0) return;
         UpdateUserCache(user);
         if (next) next(user);
     });
 }
 
 void ChatController::FetchNewUser(const std::string& uid, UserNext then) {
-    GetUserProfiles({uid}, [this, epoch = epoch_, uid, then = std::move(then)](const UserList& found) {
-        // A uid cached while its profile was on the way keeps the cached user.
-        if (!Live(epoch) || userMap_.count(uid) != 0) return;
-        if (found.empty()) {
-            orn::Logger::LogError("Error GetUserProfiles");
+    FetchProfiles({uid}, [this, epoch = epoch_, then = std::move(then)](const std::optional<UserList>& found) {
+        if (!Live(epoch)) return;
+        if (!found) {
+            then(nullptr);
             return;
         }
-        const UserPtr& user = found.front();
+        if (found->empty()) {
+            orn::Logger::LogError("Error GetUserProfiles");
+            then(nullptr);
+            return;
+        }
+        const UserPtr& user = found->front();
         user->ts = orn::SysTimeUtil::GetCurrentTimestamp();
         user->isNew = true;
         then(user);
@@ -477,35 +486,62 @@ void ChatController::EnsureUserInDB(const std::string& uid, UserNext next) {
         orn::Logger::LogWarning("uid is null");
         return;
     }
-    if (auto it = userMap_.find(uid); it != userMap_.end()) {
-        if (!it->second->isNew) {
-            if (next) next(nullptr);
-            return;
-        }
-        StoreInDB(it->second, std::move(next));
+    if (auto it = userMap_.find(uid); it != userMap_.end() && !it->second->isNew) {
+        if (next) next(nullptr);
         return;
     }
-    FetchNewUser(uid, [this, next = std::move(next)](const UserPtr& user) { StoreInDB(user, next); });
+    // Messages that come together from a new partner wait on one fetch-and-store of it, so each goes on once
+    // whatever order the profile and store answers take.
+    auto [waiting, first] = storing_.try_emplace(uid);
+    waiting->second.push_back(std::move(next));
+    if (!first) return;
+    if (auto it = userMap_.find(uid); it != userMap_.end()) {
+        StoreInDB(uid, it->second);
+        return;
+    }
+    FetchNewUser(uid, [this, uid](const UserPtr& fetched) {
+        if (!fetched) {
+            EndStoring(uid, nullptr, false);
+            return;
+        }
+        // A partner cached while its profile was on the way is the one stored and handed on.
+        const auto cached = userMap_.find(uid);
+        const UserPtr user = cached != userMap_.end() ? cached->second : fetched;
+        if (!user->isNew) {
+            EndStoring(uid, nullptr, true);
+            return;
+        }
+        StoreInDB(uid, user);
+    });
 }
 
-void ChatController::StoreInDB(const UserPtr& user, UserNext next) {
-    ChatUser::Insert(
-        *user, [this, epoch = epoch_, user, next = std::move(next)](const orn::SqliteException* e, bool ok) {
-            if (!Live(epoch)) return;
-            if (Failed(e, ok)) {
-                if (e != nullptr) LogStoreError(*e);
-                return;
-            }
-            UpdateUserCache(user);
-            LinkUnread(user->remoteUid);
-            if (next) next(user);
-        });
+void ChatController::StoreInDB(const std::string& uid, const UserPtr& user) {
+    // Ended under the uid asked for: the profile's own uid is the server's word.
+    ChatUser::Insert(*user, [this, epoch = epoch_, uid, user](const orn::SqliteException* e, bool ok) {
+        if (!Live(epoch)) return;
+        if (Failed(e, ok)) {
+            if (e != nullptr) LogStoreError(*e);
+            EndStoring(uid, nullptr, false);
+            return;
+        }
+        UpdateUserCache(user);
+        LinkUnread(user->remoteUid);
+        EndStoring(uid, user, true);
+    });
+}
+
+void ChatController::EndStoring(const std::string& uid, const UserPtr& user, bool stored) {
+    auto waiting = storing_.extract(uid);
+    if (waiting.empty() || !stored) return;
+    for (UserNext& next : waiting.mapped())
+        if (next) next(user);
 }
 
 void ChatController::FetchProfiles(const std::vector<std::string>& uids, ProfilesNext next) {
     auto* profiles = seams::FirstController<UserProfileController>();
     if (profiles == nullptr) {
         orn::Logger::LogWarning("no profile controller");
+        if (next) next(std::nullopt);
         return;
     }
     // Without a router the request would never answer.
@@ -863,6 +899,8 @@ void ChatController::RaiseUnread(const std::string& sender) {
     if (sender == selectedUid_) return;
     NotificationCountService* n = Counts();
     if (n == nullptr) return;
+    // A partner not listed yet (one of a log-in batch) still counts under the chat badge.
+    LinkUnread(sender);
     const std::string id = UnreadId(sender);
     const std::int32_t count = n->GetNotificationCount(id);
     n->SetNotificationCount(id, count < std::numeric_limits<std::int32_t>::max() ? count + 1 : count);

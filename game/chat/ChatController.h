@@ -13,6 +13,8 @@
 // - A received message is acknowledged only once its row is written (a re-delivered one already stored
 //   counts as written); an unwritten one comes again from the server. Log lines carry ids and lengths,
 //   never message text.
+// - Messages from a partner not stored yet wait on one fetch-and-store of that partner: each is listed and
+//   counted once (under the chat badge), whatever order the store and profile answers take.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -130,9 +132,13 @@ private:
     void RefreshThen(Next done);
     void EndSync(std::uint64_t epoch);
     void ReadUsers(Next next);
-    // A partner's profile as a new user, unless the uid was cached meanwhile.
+    // A partner's profile as a new user; null when there is none.
     void FetchNewUser(const std::string& uid, UserNext then);
-    void StoreInDB(const UserPtr& user, UserNext next);
+    // Stores a new partner, caches it and hands it to those waiting on `uid`.
+    void StoreInDB(const std::string& uid, const UserPtr& user);
+    // Hands the partner to everything waiting on its fetch-and-store, unless that failed (they are dropped, as
+    // their messages are stored and come back with the next read).
+    void EndStoring(const std::string& uid, const UserPtr& user, bool stored);
     void RemoveUser(const std::string& remoteUid);
     void RaiseUnread(const std::string& sender);
     void SetSystemMessages();
@@ -158,6 +164,8 @@ private:
     // Log-in batches still being stored, named and refreshed; listings wait for them.
     int syncing_ = 0;
     std::vector<Next> afterSync_;
+    // New partners being fetched and stored, with what waits on each.
+    std::unordered_map<std::string, std::vector<UserNext>> storing_;
     eng::Weak<IChatView> view_;
 
     std::string ownerUid_;

@@ -162,6 +162,7 @@ ChatMessage ChatMessage::Parse(const orn::DataRow& row) {
         m.redeemers = ParseRedeemers(decodeString(stored));
     m.claimed = ParseClaimed(row["claimed"]);
     m.expiredAt = Int(row, "expiredAt");
+    m.rowKey = Int(row, "rowKey");
     return m;
 }
 
@@ -238,6 +239,7 @@ void ChatMessage::FindAll(const std::string& channelID, const ChatMessage* older
     if (olderThan != nullptr) {
         args.emplace_back(olderThan->ts);
         args.emplace_back(olderThan->id);
+        args.emplace_back(olderThan->rowKey);
     }
     args.emplace_back(limit);
     Read(olderThan != nullptr ? kPageBelow : kPage, std::move(callback), std::move(args));

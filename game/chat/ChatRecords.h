@@ -45,6 +45,8 @@ public:
     std::optional<Redeemers> redeemers;
     bool claimed = false;
     std::int64_t expiredAt = 0;
+    // The row's own key in the store, read with a page (0 for a message not read from one); never stored.
+    std::int64_t rowKey = 0;
     // Display only, never stored.
     std::string pic;
     std::string picFrame;
@@ -72,8 +74,9 @@ public:
     static void FindOne(std::int64_t id, orn::DB::ReadCallback callback);
     static void FindLatestOne(const std::string& channelID, const std::string& ownerUid,
                               orn::DB::ReadCallback callback);
-    // Rows newest first by (ts, id), at most twice `scrollCapacity`: the newest, or those whose (ts, id) is
-    // below `olderThan`'s. An empty channel runs nothing and never answers.
+    // Rows newest first by (ts, id, row key), at most twice `scrollCapacity`: the newest, or those whose key
+    // is below `olderThan`'s (a message not read from the store, row key 0, has only rows of a lower (ts, id)
+    // below it). An empty channel runs nothing and never answers.
     static void FindAll(const std::string& channelID, const ChatMessage* olderThan, int scrollCapacity,
                         orn::DB::ReadCallback callback);
 };

@@ -37,13 +37,15 @@ inline constexpr orn::ConstSql kFindMessage{"SELECT * FROM Message WHERE id = ? 
 // channel, owner
 inline constexpr orn::ConstSql kFindLatestMessage{
     "SELECT * FROM Message WHERE channelID = ? AND uid = ? ORDER BY ts DESC LIMIT 1"};
-// The page queries, newest first by (ts, id) as one key: channel, owner, limit; and below a key: channel,
-// owner, ts, id, limit.
+// The page queries, newest first by (ts, id, rowid) as one key, unique even for messages without a server id
+// (all id 0) in one second; each row carries its rowid as rowKey. Channel, owner, limit; and below a key:
+// channel, owner, ts, id, rowKey, limit.
 inline constexpr orn::ConstSql kPage{
-    "SELECT * FROM Message WHERE channelID = ? AND uid = ? ORDER BY ts DESC, id DESC LIMIT ?"};
+    "SELECT rowid AS rowKey, * FROM Message WHERE channelID = ? AND uid = ? "
+    "ORDER BY ts DESC, id DESC, rowid DESC LIMIT ?"};
 inline constexpr orn::ConstSql kPageBelow{
-    "SELECT * FROM Message WHERE channelID = ? AND uid = ? AND (ts, id) < (?, ?) "
-    "ORDER BY ts DESC, id DESC LIMIT ?"};
+    "SELECT rowid AS rowKey, * FROM Message WHERE channelID = ? AND uid = ? AND (ts, id, rowid) < (?, ?, ?) "
+    "ORDER BY ts DESC, id DESC, rowid DESC LIMIT ?"};
 
 inline constexpr orn::ConstSql kInsertUser{
     "INSERT OR IGNORE INTO User(uid, remoteUid, name, pic, picFrame, flag, ts) VALUES(?, ?, ?, ?, ?, ?, ?)"};

@@ -1,9 +1,11 @@
 #pragma once
 // The chat controller's world: the application with the real database worker over a fixture database, the
 // HTTP manager with the social world's profiles (u2, u3) behind the block-screen filter, the chat peer's
-// world and a chat connection, the red-dot service, the hook doubles and a recording view.
+// world and a chat connection, the red-dot service, the hook doubles and a recording view. The database's
+// answers and the profile answers can be held and let through in an order the test chooses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -47,11 +49,77 @@
 
 namespace skarn::test {
 
+// The real database whose frame step can be held: the worker finishes what it was handed, while the answers
+// and the hand-off of newly queued work wait until a frame runs unheld.
+class HeldDB : public orn::DB {
+public:
+    using orn::DB::DB;
+    bool held = false;
+    void HandleExecResult() override {
+        if (!held) orn::DB::HandleExecResult();
+    }
+    void HandleWriteResult() override {
+        if (!held) orn::DB::HandleWriteResult();
+    }
+    void HandleReadResult() override {
+        if (!held) orn::DB::HandleReadResult();
+    }
+};
+
+// The last filter of the router: while `hold` is set, the answers to one path stop here and go on to their
+// handlers only when released, one by one, numbered by the order of their requests.
+class HeldAnswers : public orn::HttpFilter {
+public:
+    explicit HeldAnswers(std::string uri) : uri_(std::move(uri)) {}
+    bool hold = false;
+    struct Exchange {
+        std::shared_ptr<orn::HttpRequest> req;
+        std::shared_ptr<orn::HttpResponse> rsp; // set once the answer is held
+        bool released = false;
+    };
+    std::vector<Exchange> exchanges; // the requests to the path while held
+
+    void OnRequest(const std::shared_ptr<orn::HttpRequest>& req) override {
+        if (hold && req->Uri == uri_) exchanges.push_back({req, nullptr});
+        NextRequest(req);
+    }
+    void OnResponse(const std::shared_ptr<orn::HttpRequest>& req,
+                    const std::shared_ptr<orn::HttpResponse>& rsp) override {
+        for (Exchange& e : exchanges) {
+            if (e.req != req || e.released) continue;
+            e.rsp = rsp;
+            return;
+        }
+        NextResponse(req, rsp);
+    }
+    bool Waiting(std::size_t i) const {
+        return i < exchanges.size() && exchanges[i].rsp != nullptr && !exchanges[i].released;
+    }
+    // Every request has its answer here (or let through).
+    bool AllAnswered() const {
+        return std::all_of(exchanges.begin(), exchanges.end(),
+                           [](const Exchange& e) { return e.rsp != nullptr || e.released; });
+    }
+    void Release(std::size_t i) {
+        Exchange& e = exchanges.at(i);
+        if (e.rsp == nullptr || e.released) return;
+        e.released = true;
+        NextResponse(e.req, e.rsp);
+    }
+    void Reset() {
+        hold = false;
+        exchanges.clear();
+    }
+
+private:
+    std::string uri_;
+};
+
 class ChatAppFactory : public orn::StreamAppFactory {
 public:
     std::unique_ptr<orn::IManagerSlot> MakeHttpMgr() override { return orn::MakeHttpMgrSlot(); }
     std::unique_ptr<orn::IDBSlot> MakeDB(const std::string& dbPath, const std::string& srcDbPath) override {
-        return orn::MakeDBSlot(dbPath, srcDbPath);
+        return std::make_unique<HeldDB>(dbPath, srcDbPath);
     }
 };
 
@@ -160,7 +228,11 @@ protected:
         profiles = gm().AddController(std::make_unique<UserProfileController>());
         Settle();
     }
-    void InstallRouter() { router = orn::testing::InstallLocalRouter(server->HttpUrl()); }
+    void InstallRouter() {
+        heldProfiles->Reset();
+        router = orn::testing::InstallLocalRouter(
+            server->HttpUrl(), {std::make_shared<orn::BlockScreenFilter>(), heldProfiles});
+    }
     void StopApp() {
         if (orn::App::Instance() == nullptr) return;
         chat = nullptr;
@@ -184,6 +256,7 @@ protected:
 
     orn::GameMgr& gm() { return orn::App::GameMgr(); }
     orn::DB& Db() { return orn::App::DB(); }
+    HeldDB& heldDb() { return dynamic_cast<HeldDB&>(Db()); }
     ChatController& c() { return ChatController::GetInstance(); }
 
     // Application frames until `pred` holds, in real time (the worker and the servers answer on their own
@@ -313,6 +386,8 @@ protected:
     RankBattleModel* rank = nullptr;
     UserProfileController* profiles = nullptr;
     RecordingChatView view;
+    std::shared_ptr<HeldAnswers> heldProfiles =
+        std::make_shared<HeldAnswers>(UserProfileController::PROFILES_PATH);
 };
 
 } // namespace skarn::test

@@ -238,6 +238,34 @@ TEST_F(ChatListsTest, EveryMessageOfTheBoundarysSecondIsPagedOnce) {
     }
 }
 
+// Messages without a server id share the id 0: twins in one second are told apart by their rows, so a page
+// boundary between them skips neither.
+TEST_F(ChatListsTest, MessagesWithoutAnIdInOneSecondArePagedOnce) {
+    StorePartner("u4", 10);
+    for (const char* text : {"d", "a", "b", "c"})
+        StoreMessage(Msg(0, std::string(text) == "d" ? 100 : 101, "u4", "u1", text));
+    auto texts = [&] {
+        std::vector<std::string> v;
+        if (const auto* list = c().Messages("u4"))
+            for (const auto& m : *list)
+                v.push_back(m->content);
+        return v;
+    };
+    view.capacity = 1;
+    c().SetView(&view);
+    ASSERT_TRUE(Init());
+    c().SelectUser("u4", false);
+    Settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"b", "c"}));
+    for (const auto& want : {std::vector<std::string>{"d", "a", "b", "c"}, std::vector<std::string>{"d", "a", "b", "c"}}) {
+        const ChatMessage first = *c().Messages("u4")->front();
+        c().LoadNextList(&first);
+        Settle();
+        EXPECT_EQ(texts(), want);
+    }
+    EXPECT_EQ(view.noOlder, 1);
+}
+
 // A message already listed that an older page holds again (it arrived while shown, with an older key) is
 // not listed twice, and a page of nothing but such messages ends paging.
 TEST_F(ChatListsTest, AnOlderPageAddsOnlyWhatIsNotListed) {
@@ -409,6 +437,28 @@ TEST_F(ChatListsTest, PartnerLookups) {
     Settle();
     EXPECT_FALSE(dropped);
     EXPECT_EQ(c().FindUser("u9"), other);
+
+    // A store's fetch that finds the uid cached by a look-up answered first stores and hands on that user.
+    social->AddPlayer(Profile("u8", "Eighth", "", "", ""));
+    heldProfiles->hold = true;
+    ChatController::UserPtr looked;
+    ChatController::UserPtr kept;
+    bool keptAnswered = false;
+    c().EnsureUserInCache("u8", [&](const ChatController::UserPtr& u) { looked = u; });
+    c().EnsureUserInDB("u8", [&](const ChatController::UserPtr& u) {
+        keptAnswered = true;
+        kept = u;
+    });
+    ASSERT_TRUE(Pump([&] { return heldProfiles->Waiting(0) && heldProfiles->Waiting(1); }));
+    heldProfiles->Release(0);
+    ASSERT_NE(looked, nullptr);
+    heldProfiles->Release(1);
+    heldProfiles->hold = false;
+    ASSERT_TRUE(Pump([&] { return keptAnswered; }));
+    Settle();
+    EXPECT_EQ(kept, looked);
+    EXPECT_EQ(c().FindUser("u8"), looked);
+    EXPECT_EQ(Query("SELECT * FROM User WHERE remoteUid = 'u8'").Rows().size(), 1u);
 
     // A stored new user keeps its existing row.
     StorePartner("u7", 5, "Old");

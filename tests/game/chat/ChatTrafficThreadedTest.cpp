@@ -34,7 +34,8 @@ protected:
     static constexpr const char* kTexts[] = {
         "hello there",        "second try",    "sent offline", "late one",    "third words",
         "secret words",       "more words",    "locked out",   "early words", "first batch words",
-        "second batch words", "after closing", "made up"};
+        "second batch words", "after closing", "made up",     "new partner one", "new partner two",
+        "batch from one",     "batch from two",  "old send",     "new send"};
 
     void On(const orn::Event& e) {
         const auto* g = dynamic_cast<const orn::GeneralEvent*>(&e);
@@ -206,7 +207,43 @@ TEST_F(ChatTrafficTest, AnAcknowledgementWithoutItsSendIsDropped) {
     Settle();
     EXPECT_EQ(stored(), 1u);
     EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{id - 1}));
+
+    // A send timed out, then another player signs in: the late answer is not the new player's message.
+    c().SendMessage("made up");
+    th().StepFor(3.1);
+    ASSERT_FALSE(c().Sending());
+    user->Uid = "u3";
+    const int warned = CountLines("ack without a send in flight dropped");
+    c().OnReceiveACK("u2", ++id, 1700000000, "pm", "made up");
+    Settle();
+    EXPECT_EQ(CountLines("ack without a send in flight dropped"), warned + 1);
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u3'"), 0u);
+    EXPECT_EQ(c().Messages("u2"), nullptr);
     EXPECT_TRUE(th().Lines(eng::LogKind::Error).empty());
+}
+
+// A send that timed out is stored when its answer comes, but that store's answer belongs to it: a newer send
+// in flight meanwhile goes on until its own acknowledgement.
+TEST_F(ChatTrafficTest, AnOldSendsStoreAnswerLeavesTheNewSendInFlight) {
+    ASSERT_NO_FATAL_FAILURE(OpenConversation("u2"));
+    heldDb().held = true;
+    c().SendMessage("old send");
+    ASSERT_TRUE(Pump([&] { return events.size() == 1; })) << "acknowledged, its store held";
+    th().StepFor(3.1);
+    ASSERT_FALSE(c().Sending());
+    chatWorld->SetAnswer({ChatAnswer::Mode::Drop});
+    c().SendMessage("new send");
+    ASSERT_TRUE(c().Sending());
+    heldDb().held = false;
+    Settle();
+    EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{ChatWorld::FIRST_ID}));
+    EXPECT_TRUE(c().Sending()) << "the old store's answer ended the new send";
+    c().OnReceiveACK("u2", 5001, 1700000001, "pm", "new send");
+    Settle();
+    EXPECT_FALSE(c().Sending());
+    EXPECT_EQ(MessageIds("u2"), (std::vector<std::int64_t>{ChatWorld::FIRST_ID, 5001}));
+    EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND sender = 'u1'"), 2u);
+    EXPECT_EQ(Count(hooks.blocker.calls, "block+icon"), Count(hooks.blocker.calls, "unblock+icon"));
 }
 
 // The screen closed while the send was on its way: its acknowledgement still ends it, without the
@@ -298,6 +335,24 @@ TEST_F(ChatTrafficTest, PushedMessagesAreAcknowledgedOnlyOnceWritten) {
     EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND id = ?", {third}), 1u);
     ASSERT_TRUE(Pump([&] { return chatWorld->Outbox("u1").empty(); }));
     EXPECT_EQ(Unread("u3"), 1);
+}
+
+// The profile answer is the server's word: one naming another player still lets the waiting messages go on,
+// and the next message from the sender is not left waiting on it.
+TEST_F(ChatTrafficTest, AProfileAnswerNamingAnotherPlayerLetsTheMessagesGoOn) {
+    proto::GetusersProfileRes other;
+    *other.add_profiles() = Profile("u7", "Seventh", "", "", "");
+    server->Route("POST", UserProfileController::PROFILES_PATH, Reply::Code(0, other.SerializeAsString()));
+    for (std::int64_t id : {61, 62}) {
+        proto::SCChatToUser w;
+        w.set_id(id);
+        w.set_senderuid("u6");
+        w.set_type("pm");
+        c().OnReceiveMessage(w);
+        ASSERT_TRUE(Pump([&] { return MessageIds("u6").size() == static_cast<std::size_t>(id - 60); }))
+            << "message " << id;
+    }
+    EXPECT_EQ(Unread("u6"), 2);
 }
 
 TEST_F(ChatTrafficTest, TheLogInBatchIsStoredCountedAndAcknowledgedOnce) {
@@ -451,6 +506,187 @@ TEST_F(ChatTrafficTest, ABatchBeforeTheProfileControllerIsNamedByTheFirstListing
     EXPECT_EQ(c().FindUser("u2")->name, "Second");
     ASSERT_TRUE(c().FindUser("u2")->latestMsg);
     EXPECT_EQ(c().FindUser("u2")->latestMsg->id, a);
+}
+
+// Every order in which a scenario's answers can come, each played to its end once. A move is 'd' (the database
+// answers all it has finished; what the answers queue goes to the worker), a digit (the held answer of that
+// profile request, counted from 1) or 'm' (the scenario's next delivery reaches the controller).
+class ChatAnswerOrderTest : public ChatTrafficTest {
+protected:
+    using Delivery = std::function<void()>;
+
+    // Runs every order: `start` makes a run's deliveries (each run with partners of its own), `check` judges
+    // the run's end, once everything was let through.
+    void Explore(const std::function<std::vector<Delivery>(int run)>& start,
+                 const std::function<void(int run)>& check) {
+        std::vector<std::string> todo{""};
+        int run = 0;
+        while (!todo.empty()) {
+            const std::string prefix = todo.back();
+            todo.pop_back();
+            ASSERT_LT(++run, 2000) << "orders without end";
+            deliveries_ = start(run);
+            next_ = 0;
+            heldProfiles->Reset();
+            heldProfiles->hold = true;
+            heldDb().held = true;
+            delivered_ = Db().BatchesTaken();
+            std::string order;
+            for (std::string moves = Moves(); !moves.empty(); moves = Moves()) {
+                char move = moves[0];
+                if (order.size() < prefix.size()) {
+                    move = prefix[order.size()];
+                    ASSERT_NE(moves.find(move), std::string::npos) << "order " << prefix << " not replayed";
+                } else {
+                    for (std::size_t i = 1; i < moves.size(); ++i)
+                        todo.push_back(order + moves[i]);
+                }
+                Play(move);
+                order += move;
+                if (HasFatalFailure()) return;
+            }
+            heldDb().held = false;
+            heldProfiles->hold = false;
+            Settle();
+            SCOPED_TRACE("order " + order);
+            check(run);
+            orders.push_back(order);
+        }
+    }
+
+    proto::SCChatToUser Wire(std::int64_t id, std::int64_t ts, const std::string& from, const std::string& text) {
+        proto::SCChatToUser w;
+        w.set_id(id);
+        w.set_ts(ts);
+        w.set_senderuid(from);
+        w.set_type("pm");
+        w.set_content(text);
+        return w;
+    }
+    std::string NewPartner(const std::string& uid) {
+        social->AddPlayer(Profile(uid, "name of " + uid, uid + ".png", "", "SE"));
+        return uid;
+    }
+    std::int32_t ChatBadge() { return counts->GetNotificationCount(GameNotificationIDs::CHAT); }
+    int Requests() { return static_cast<int>(heldProfiles->exchanges.size()); }
+    // The partner's one row, named from its profile, and its one entry in the cache.
+    void ExpectPartnerOnce(const std::string& uid) {
+        const auto rows = Query("SELECT * FROM User WHERE uid = 'u1' AND remoteUid = ?", {uid});
+        ASSERT_EQ(rows.Rows().size(), 1u) << uid;
+        EXPECT_EQ(ChatUser::Parse(rows.Rows()[0]).name, "name of " + uid);
+    }
+    std::vector<std::int64_t> SortedIds(const std::string& remote) {
+        auto ids = MessageIds(remote);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    std::vector<std::string> orders;
+
+private:
+    std::string Moves() {
+        std::string m;
+        if (Db().BatchesTaken() > delivered_) m += 'd';
+        for (std::size_t i = 0; i < heldProfiles->exchanges.size() && i < 9; ++i)
+            if (heldProfiles->Waiting(i)) m += static_cast<char>('1' + i);
+        if (next_ < deliveries_.size()) m += 'm';
+        return m;
+    }
+    void Play(char move) {
+        if (move == 'd') {
+            delivered_ = Db().BatchesTaken();
+            heldDb().held = false;
+            orn::App::Instance()->Update();
+            heldDb().held = true;
+        } else if (move == 'm') {
+            deliveries_[next_++]();
+        } else {
+            heldProfiles->Release(static_cast<std::size_t>(move - '1'));
+        }
+        // Settled: the worker has run what it was handed, every profile request has its answer held.
+        Db().WaitForWorker();
+        ASSERT_TRUE(Pump([&] { return heldProfiles->AllAnswered(); }));
+    }
+
+    std::vector<Delivery> deliveries_;
+    std::size_t next_ = 0;
+    std::uint64_t delivered_ = 0;
+};
+
+// Two first messages from a partner never seen, in one read or in two: each is shown and counted once, the
+// partner fetched and stored once, whatever comes first.
+TEST_F(ChatAnswerOrderTest, TwoFirstMessagesOfANewPartnerInEveryOrder) {
+    for (const bool oneRead : {true, false}) {
+        SCOPED_TRACE(oneRead ? "one read" : "two reads");
+        orders.clear();
+        std::string partner;
+        std::int32_t badge = 0;
+        std::int64_t a = 0;
+        Explore(
+            [&](int run) {
+                partner = NewPartner((oneRead ? "n" : "t") + std::to_string(run));
+                badge = ChatBadge();
+                a = (oneRead ? 10000 : 20000) + 10 * run;
+                const auto one = Wire(a, 1700000000, partner, "new partner one");
+                const auto two = Wire(a + 1, 1700000001, partner, "new partner two");
+                if (oneRead)
+                    return std::vector<Delivery>{[=, this] {
+                        c().OnReceiveMessage(one);
+                        c().OnReceiveMessage(two);
+                    }};
+                return std::vector<Delivery>{[=, this] { c().OnReceiveMessage(one); },
+                                             [=, this] { c().OnReceiveMessage(two); }};
+            },
+            [&](int) {
+                EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND sender = ?", {partner}), 2u);
+                EXPECT_EQ(SortedIds(partner), (std::vector<std::int64_t>{a, a + 1}));
+                EXPECT_GE(Requests(), 1);
+                EXPECT_LE(Requests(), 2);
+                ExpectPartnerOnce(partner);
+                EXPECT_NE(c().FindUser(partner), nullptr);
+                EXPECT_EQ(std::count_if(c().Users().begin(), c().Users().end(),
+                                        [&](const auto& u) { return u->remoteUid == partner; }),
+                          1);
+                EXPECT_EQ(Unread(partner), 2);
+                EXPECT_EQ(ChatBadge() - badge, 2);
+            });
+        // In one read both wait on one request, so one order is all there is; two reads have more.
+        EXPECT_GE(orders.size(), oneRead ? 1u : 2u);
+    }
+    EXPECT_TRUE(th().Lines(eng::LogKind::Error).empty());
+}
+
+// The log-in batch brings two new partners; a push from one of them comes while the batch is being stored.
+TEST_F(ChatAnswerOrderTest, APushDuringALogInBatchOfNewPartnersInEveryOrder) {
+    std::string one;
+    std::string two;
+    std::int32_t badge = 0;
+    std::int64_t a = 0;
+    Explore(
+        [&](int run) {
+            one = NewPartner("b" + std::to_string(run));
+            two = NewPartner("c" + std::to_string(run));
+            badge = ChatBadge();
+            a = 30000 + 10 * run;
+            proto::SCChatNewMessages batch;
+            *batch.add_msgs() = Wire(a, 1700000000, one, "batch from one");
+            *batch.add_msgs() = Wire(a + 1, 1700000001, two, "batch from two");
+            const auto push = Wire(a + 2, 1700000002, one, "new partner two");
+            return std::vector<Delivery>{[=, this] { c().ReceiveNewMessages(batch); },
+                                         [=, this] { c().OnReceiveMessage(push); }};
+        },
+        [&](int) {
+            EXPECT_EQ(Rows("SELECT * FROM Message WHERE uid = 'u1' AND id >= ? AND id <= ?", {a, a + 2}), 3u);
+            EXPECT_EQ(SortedIds(one), (std::vector<std::int64_t>{a, a + 2}));
+            EXPECT_EQ(SortedIds(two), (std::vector<std::int64_t>{a + 1}));
+            ExpectPartnerOnce(one);
+            ExpectPartnerOnce(two);
+            EXPECT_EQ(Unread(one), 2);
+            EXPECT_EQ(Unread(two), 1);
+            EXPECT_EQ(ChatBadge() - badge, 3);
+        });
+    EXPECT_GE(orders.size(), 2u);
+    EXPECT_TRUE(th().Lines(eng::LogKind::Error).empty());
 }
 
 } // namespace

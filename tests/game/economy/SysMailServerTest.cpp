@@ -194,6 +194,14 @@ TEST_F(SysMailServerTest, OneClaimPerMailIsInFlightAndASecondSuccessPresentsNoth
     EXPECT_EQ(answers, (std::vector<std::int32_t>{0}));
     EXPECT_EQ(CountLines("sysmail already claimed:m"), 1);
     EXPECT_EQ(Held("resource_gold"), world->Holding("u1", "resource_gold"));
+
+    // Started again for the next account: its claim of a mail with the same id is its own, and presented.
+    controller->OnStart();
+    mailWorld->SetMails({mail});
+    controller->Claim("m", handler);
+    ASSERT_TRUE(Pump([&] { return !controller->ClaimInFlight("m"); }));
+    EXPECT_EQ(answers, (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(CountLines("sysmail already claimed:m"), 1);
 }
 
 } // namespace
