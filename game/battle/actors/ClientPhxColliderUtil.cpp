@@ -16,8 +16,8 @@ ClientPhxColliderUtil::TileReach ClientPhxColliderUtil::ReachOf(const ClientPhxC
     const eng::Vector3 size = c.GetSize();
     const float rx = std::ceil(size.x / ts);
     const float ry = std::ceil(size.y / ts); // the vertical extent, as the rule has it
-    if (!(rx < 1e9f) || !(ry < 1e9f)) {
-        return r; // no meaningful reach: let the shapes decide
+    if (!(std::fabs(rx) < 1e9f) || !(std::fabs(ry) < 1e9f)) {
+        return r; // no meaningful reach (an inverted shape's is negative): let the shapes decide
     }
     r.tile = TileHelper::EnginePosToTileIndex(c.GetCenter());
     r.reachX = static_cast<int>(rx);

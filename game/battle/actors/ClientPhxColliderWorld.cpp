@@ -17,6 +17,27 @@ bool SameBits(const eng::Vector3& a, const eng::Vector3& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A collider's shape as stored (a box's centre and extents, a sphere's centre and radius): what its cells are
+// taken from. True when it differs from `was`, which then holds it.
+bool Retake(const ClientPhxCollider& c, eng::Vector3 (&was)[2]) {
+    eng::Vector3 now[2];
+    if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
+        const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
+        now[0] = sp.center;
+        now[1] = eng::Vector3(sp.radius, 0, 0);
+    } else {
+        const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+        now[0] = b.center;
+        now[1] = b.extents;
+    }
+    if (SameBits(now[0], was[0]) && SameBits(now[1], was[1])) {
+        return false;
+    }
+    was[0] = now[0];
+    was[1] = now[1];
+    return true;
+}
+
 // The box-sphere rule of ClientPhxColliderUtil over a box's corners.
 bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
     auto axis = [](float v, float lo, float hi) {
@@ -168,7 +189,11 @@ ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxColli
     double lo[2], hi[2];
     if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
         const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
-        const double r = std::fabs(static_cast<double>(sp.radius)); // a negative radius still reaches |r|
+        // A negative radius still reaches |r|. The float pair tests round the distance and the reach, so a
+        // pair whose exact gap is a few float steps past the radii can touch: reach that far (and past
+        // squares small enough to underflow).
+        const double exact = std::fabs(static_cast<double>(sp.radius));
+        const double r = exact + exact * 1e-6 + 1e-18;
         lo[0] = sp.center.x - r, hi[0] = sp.center.x + r;
         lo[1] = sp.center.z - r, hi[1] = sp.center.z + r;
     } else {
@@ -192,6 +217,7 @@ void ClientPhxColliderWorld::RebuildStaticRecs() {
         r.tile = c.IsStaticTile;
         r.area = c.TileArea;
         r.box = c.ColliderShape() == ClientPhxCollider::Shape::AABB;
+        Retake(c, r.shape);
         if (r.box) {
             const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
             r.mn = b.min();
@@ -265,18 +291,16 @@ bool ClientPhxColliderWorld::RefreshStaticRecs() {
         r.mask = s.Mask;
         r.collisionMask = s.CollisionMask;
         r.tile = s.IsStaticTile;
-        r.box = s.ColliderShape() == ClientPhxCollider::Shape::AABB;
         r.marked = !s.checkedFlags_.Empty();
         r.key = s.key_;
         r.area = s.TileArea;
-        if (r.box) {
-            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(s).Bounds;
-            const eng::Vector3 mn = b.min(), mx = b.max();
-            if (!SameBits(mn, r.mn) || !SameBits(mx, r.mx)) {
-                moved = true; // its cells may have changed
+        if (Retake(s, r.shape)) {
+            moved = true; // its cells may have changed
+            if (r.box) {
+                const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(s).Bounds;
+                r.mn = b.min();
+                r.mx = b.max();
             }
-            r.mn = mn;
-            r.mx = mx;
         }
     }
     return moved;

@@ -11,9 +11,11 @@
 //   the static table changes; the result is that of ClientPhxColliderUtil::CheckCollide. That pass visits
 //   each static-dynamic pair once a frame, so it honours pairs marked as tested but marks none itself.
 // - With many dynamic colliders, each one meets only those whose bounding boxes share a grid cell with its
-// own
-//   (and those too large or not finite to place), still in table order: the pairs left out are those whose
-//   shapes cannot touch, so notifications and their order are those of the full loop.
+//   own (and those too large or not finite to place), still in table order: the pairs left out are those whose
+//   shapes cannot touch, so notifications and their order are those of the full loop. A sphere's cells reach a
+//   little past its radius, as the float pair test does.
+// - The cells are taken at the start of the pass: a collider a handler moves during the pass is met where it
+//   was until the next Update.
 // - Removals are applied in one pass per Update, so a frame with many costs one walk of the tables.
 #include <cstdint>
 #include <memory>
@@ -73,7 +75,8 @@ private:
         bool marked; // tested-pair marks were present when the frame's pass began
         int key;
         TileRect area;
-        eng::Vector3 mn, mx;
+        eng::Vector3 mn, mx;     // a box's corners
+        eng::Vector3 shape[2]{}; // the shape as stored, to tell when it changed
     };
     void RunContacts();
     void Purge(const std::vector<int>& keys);

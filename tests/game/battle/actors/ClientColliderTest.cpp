@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <tuple>
 #include <memory>
@@ -313,6 +314,94 @@ TEST_F(ClientColliderTest, ACrowdIsNotifiedAsTheFullPairLoopWouldNotifyIt) {
     EXPECT_GT(notes, 400u); // the crowd touches: the comparison is not of two empty journals
 }
 
+// Colliders that only take up room: with them the world sorts its dynamic colliders into cells.
+void AddFillers(ClientPhxColliderWorld& w, int count) {
+    for (int n = 0; n < count; ++n) {
+        w.AddDynamicCollider("filler" + std::to_string(n),
+                             Sphere("filler" + std::to_string(n), 0, 0, {-28.0f + 0.1f * static_cast<float>(n), 0, 13}, 0.2f));
+    }
+}
+
+// A box edge just below a cell boundary and a sphere reaching the boundary exactly touch by the pair test's
+// float rounding (8.00000012 rounds to the radius): the cells must not keep them apart.
+TEST_F(ClientColliderTest, APairTouchingByRoundingAcrossACellBoundaryIsNotified) {
+    struct Case {
+        const char* what;
+        bool boxIsStatic;
+        int fillers;
+    };
+    const Case cases[] = {
+        {"static box, dynamic sphere", true, 0},
+        {"dynamic box and sphere, few", false, 0},
+        {"dynamic box and sphere, sorted into cells", false, 130},
+    };
+    for (const auto& c : cases) {
+        ClientPhxColliderWorld w;
+        w.OnStart();
+        auto box = std::make_shared<ClientAABBPhxCollider>("box");
+        box->Mask = box->CollisionMask = 1;
+        box->Bounds.SetMinMax({0, 0, 0}, {1.99999988f, 1, 1});
+        ASSERT_LT(box->Bounds.max().x, 2.0f);
+        auto ball = Sphere("ball", 1, 1, {10, 0, 0.5f}, 8);
+        ASSERT_TRUE(ClientPhxColliderUtil::CheckShapes(*box, *ball)) << c.what;
+        Journal j;
+        j.Watch(*box);
+        j.Watch(*ball);
+        if (c.boxIsStatic) {
+            w.AddStaticCollider("box", box);
+        } else {
+            w.AddDynamicCollider("box", box);
+        }
+        AddFillers(w, c.fillers);
+        w.AddDynamicCollider("ball", ball);
+        w.Update();
+        const auto expected = c.boxIsStatic ? std::vector<std::string>{"ball enter box", "box enter ball"}
+                                            : std::vector<std::string>{"box enter ball", "ball enter box"};
+        EXPECT_EQ(j.Take(), expected) << c.what;
+        w.OnDestroy();
+    }
+}
+
+// The static cells are taken again when a static collider's shape changes between frames, whatever changed.
+TEST_F(ClientColliderTest, AStaticColliderChangedAfterItsCellsWereTakenIsMetWhereItIsNow) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<ClientPhxCollider> stat;
+        std::function<void(ClientPhxCollider&)> change;
+    };
+    const eng::Vector3 probeAt{12, 0, 0};
+    const Case cases[] = {
+        {"a box moved", Box("s", 1, 1, {-12, 0, 0}, {2, 1, 2}),
+         [&](ClientPhxCollider& s) { static_cast<ClientAABBPhxCollider&>(s).Bounds.center = probeAt; }},
+        {"a box grown at its max side", Box("s", 1, 1, {-12, 0, 0}, {2, 1, 2}),
+         [&](ClientPhxCollider& s) {
+             auto& b = static_cast<ClientAABBPhxCollider&>(s).Bounds;
+             b.SetMinMax(b.min(), {probeAt.x, 1, 1});
+         }},
+        {"a box grown about its centre", Box("s", 1, 1, {0, 0, 0}, {2, 1, 2}),
+         [&](ClientPhxCollider& s) { static_cast<ClientAABBPhxCollider&>(s).Bounds.extents.x = 12; }},
+        {"a sphere moved", Sphere("s", 1, 1, {-12, 0, 0}, 1),
+         [&](ClientPhxCollider& s) { static_cast<ClientSpherePhxCollider&>(s).Sphere.center = probeAt; }},
+        {"a sphere grown", Sphere("s", 1, 1, {-12, 0, 0}, 1),
+         [&](ClientPhxCollider& s) { static_cast<ClientSpherePhxCollider&>(s).Sphere.radius = 24.5f; }},
+    };
+    for (const auto& c : cases) {
+        ClientPhxColliderWorld w;
+        w.OnStart();
+        auto probe = Sphere("probe", 1, 1, probeAt, 0.5f);
+        Journal j;
+        j.Watch(*probe);
+        w.AddStaticCollider("s", c.stat);
+        w.AddDynamicCollider("probe", probe);
+        w.Update();
+        EXPECT_TRUE(j.Take().empty()) << c.what;
+        c.change(*c.stat);
+        w.Update();
+        EXPECT_EQ(j.Take(), (std::vector<std::string>{"probe enter s"})) << c.what;
+        w.OnDestroy();
+    }
+}
+
 TEST_F(ClientColliderTest, TilePreTestMeasuresFromTheElementsTiles) {
     struct Case {
         const char* what;
@@ -327,6 +416,7 @@ TEST_F(ClientColliderTest, TilePreTestMeasuresFromTheElementsTiles) {
         {"three along x only", {5, 5}, {5, 5}, TileCentre(8, 5), 0.5f, true},
         {"far tile of a six-tile grass", {5, 5}, {10, 5}, TileCentre(10, 6), 0.5f, true},
         {"three past the far tile", {5, 5}, {10, 5}, TileCentre(13, 8), 0.5f, false},
+        {"a reach too large to count, inverted", {5, 5}, {5, 5}, TileCentre(20, 10), -1e30f, true},
     };
     for (const auto& c : cases) {
         ClientPhxColliderWorld w; // assigns the keys
@@ -470,6 +560,10 @@ TEST_F(ClientColliderTest, ReturningCollidersAndReusedIdsAreEnteredAgain) {
     world.Update();
     world.RemoveDynamicCollider("b1");
     world.Update();
+    // The returned tank's contacts are its own again: an unrelated removal leaves them ongoing.
+    const auto during = journal.Take();
+    EXPECT_EQ(std::count(during.begin(), during.end(), "grass enter tank"), 0);
+    EXPECT_EQ(std::count(during.begin(), during.end(), "grass stay tank"), 2);
     auto again = Sphere("b1", M::SKILL_ACTOR_CLIENT_SYN, 125, TileCentre(5, 5), 0.2f);
     journal.Watch(*again);
     journal.Take();
@@ -506,6 +600,35 @@ TEST_F(ClientColliderTest, ExitNeedsASubscriberAndHandlersAreContained) {
     world.Update();
     EXPECT_TRUE(world.DynamicColliders().empty());
     world.Update(); // stopped: nothing runs
+}
+
+// The world may hold a collider's only reference: a handler that ends the world leaves both sides of the
+// pair alive until the pair's notifications are done.
+TEST_F(ClientColliderTest, AHandlerThatEndsTheWorldLetsThePairFinishItsNotification) {
+    for (const bool partnerIsStatic : {true, false}) {
+        ClientPhxColliderWorld w;
+        w.OnStart();
+        std::vector<std::string> seen;
+        auto d = Sphere("d", 1, 1, {}, 1);
+        auto p = Sphere("p", 1, 1, {0.5f, 0, 0}, 1);
+        d->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider& o) {
+            seen.push_back("d enter " + o.ID());
+            w.OnDestroy();
+        });
+        p->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider& o) { seen.push_back("p enter " + o.ID()); });
+        if (partnerIsStatic) {
+            w.AddStaticCollider("p", std::move(p));
+        } else {
+            w.AddDynamicCollider("p", std::move(p));
+        }
+        w.AddDynamicCollider("d", std::move(d));
+        w.Update();
+        const auto expected = partnerIsStatic ? std::vector<std::string>{"d enter p", "p enter d"}
+                                              : std::vector<std::string>{"p enter d", "d enter p"};
+        EXPECT_EQ(seen, expected) << partnerIsStatic;
+        EXPECT_TRUE(w.DynamicColliders().empty());
+        EXPECT_TRUE(w.StaticColliders().empty());
+    }
 }
 
 TEST_F(ClientColliderTest, ComponentsFollowTheirObject) {
