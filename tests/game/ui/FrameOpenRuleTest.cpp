@@ -181,7 +181,8 @@ TEST_F(FrameOpenRuleTest, AGoBackOvertakenByAnotherScreenLeavesAStackThatCloses)
     ASSERT_TRUE(StepTo("s_plain", FS::Ready));
     frames::OpenWhenFree(New("s_anim", "ui_popup", CT::Destroy));
     ASSERT_TRUE(StepTo("s_anim", FS::Ready));
-    // Going back from the animated top; another screen is asked while it closes.
+    th().Step(); // its open leaves the layer's slot
+    // Going back from the animated top; another screen is asked while it closes and comes in first.
     fm().Close("s_anim", nullptr, true);
     auto over = New("s_other", "ui_popup", CT::Destroy);
     frames::OpenWhenFree(over);
