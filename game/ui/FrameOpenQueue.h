@@ -4,8 +4,8 @@
 // show; such an open waits here instead and is carried out once the frame manager can take it:
 // - in the order asked, per layer; an open that can be taken now, with nothing waiting on its layer, is
 //   handed over at once;
-// - once: asking again for an open that is already waiting (the same descriptor) joins it, and its
-//   callback runs with the first one's;
+// - once: asking again for an open that is already waiting (the same descriptor), or accepted by the frame
+//   manager and not yet shown, joins it, and its callback runs with the first one's;
 // - a descriptor waits while its layer's pending slot is filled, while the frame manager has an open of its
 //   id on its way, or while a frame with its id is on show or destroyed and not yet let go (a screen with
 //   another descriptor under that id, e.g. a popup being destroyed, is waited out too);
