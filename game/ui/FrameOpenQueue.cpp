@@ -1,11 +1,11 @@
 #include "game/ui/FrameOpenQueue.h"
 
 #include <deque>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/core/log/Logger.h"
 #include "framework/core/time/CoroutineMgr.h"
@@ -27,8 +27,6 @@ struct Waiting {
 
 struct Queue {
     std::deque<Waiting> items;
-    std::vector<std::weak_ptr<orn::GUIFrameInfo>> handed; // opens given over whose frame is not listed yet
-    std::map<std::string, eng::Weak<const eng::Tracked>> seen; // the last frame seen under each id
     bool pumpScheduled = false;
     eng::Weak<orn::CoroutineMgr> pumpOn; // the routine manager the pump waits on (a restart makes a new one)
 };
@@ -38,46 +36,19 @@ Queue& Q() {
     return q;
 }
 
-// An open handed over whose new frame is not yet in the registry (it is built and listed later): another
-// screen with its id would be refused as a duplicate meanwhile.
-bool FrameOnItsWay(orn::GUIFrameMgr& fm, const std::string& id) {
-    auto& handed = Q().handed;
-    bool onItsWay = false;
-    for (auto it = handed.begin(); it != handed.end();) {
-        const orn::GUIFrameInfoPtr h = it->lock();
-        const orn::GUIFrame* owner = h && h->Logic ? h->Logic->Owner() : nullptr;
-        const bool listed = owner != nullptr && fm.GetFrame(h->ID) == owner;
-        if (!h || listed || (owner != nullptr && owner->State() == FS::Closed)) {
-            it = handed.erase(it);
-            continue;
-        }
-        onItsWay = onItsWay || h->ID == id;
-        ++it;
-    }
-    return onItsWay;
-}
-
-// Whether the frame manager would carry the open out now rather than refuse it.
+// Whether the frame manager would carry the open out now rather than refuse it. What is on its way and
+// what is gone but still held is the frame manager's to say.
 bool CanOpen(orn::GUIFrameMgr& fm, const orn::GUIFrameInfoPtr& info) {
     const orn::GUIFrameLayer* layer = info->Layer;
     if (layer != nullptr && layer->StackControl && fm.HasOpeningFrame(layer)) return false;
-    if (FrameOnItsWay(fm, info->ID)) return false;
+    if (fm.OpenOnItsWay(info->ID) != nullptr) return false;
     const orn::GUIFrame* f = fm.GetFrame(info->ID);
-    auto& seen = Q().seen;
-    if (f == nullptr) {
-        // A frame destroyed under this id stays until the registry lets it go; a new one must not meet it.
-        auto it = seen.find(info->ID);
-        if (it == seen.end()) return true;
-        if (it->second.Get() != nullptr) return false;
-        seen.erase(it);
-        return true;
-    }
-    seen[info->ID] = eng::Weak<const eng::Tracked>(f);
+    // A frame destroyed under this id stays until the registry lets it go; a new one must not meet it.
+    if (f == nullptr) return !fm.HoldsFrame(info->ID);
     return f->State() == FS::Hide || f->State() == FS::Loaded;
 }
 
 void Hand(orn::GUIFrameMgr& fm, Waiting w) {
-    if (fm.GetFrame(w.info->ID) == nullptr) Q().handed.push_back(w.info);
     std::vector<OpenCallback> callbacks = std::move(w.callbacks);
     fm.Open(w.info, [callbacks = std::move(callbacks)] {
         for (const OpenCallback& cb : callbacks)
@@ -153,6 +124,8 @@ void Enqueue(orn::GUIFrameMgr& fm, const orn::GUIFrameInfoPtr& info, OpenCallbac
             w.callbacks.push_back(std::move(cb));
             return;
         }
+    // Accepted and not yet shown (asked before anything waiting here): it joins the frame manager's open.
+    if (fm.JoinOpen(info, cb)) return;
     if (!LayerWaits(info->Layer) && CanOpen(fm, info)) {
         Hand(fm, Waiting{&fm, info, {std::move(cb)}, reopen});
         return;
@@ -189,6 +162,13 @@ bool IsWaiting(const orn::GUIFrameInfoPtr& info) {
     for (const Waiting& w : Q().items)
         if (w.info == info) return true;
     return false;
+}
+
+orn::GUIFrameInfoPtr AskedOpen(std::string_view id) {
+    for (const Waiting& w : Q().items)
+        if (!w.reopen && w.info->ID == id) return w.info;
+    orn::GUIFrameMgr* fm = seams::FrameMgr();
+    return fm ? fm->OpenOnItsWay(id) : nullptr;
 }
 
 } // namespace skarn::frames

@@ -256,6 +256,7 @@ void GUIFrame::ApplyClosedType() {
 void GUIFrame::Destroy() {
     if (state_ == FrameState::Closed) return;
     GUIFrameMgr* mgr = Owner();
+    const bool shown = IsDisplayed();
     if (mgr != nullptr && !orphan_) mgr->PreRemove(*this);
     SetState(FrameState::Closed);
     if (GUIFrameLogic* l = Logic()) Guard("OnDestroy", [l] { l->OnDestroy(); });
@@ -269,7 +270,7 @@ void GUIFrame::Destroy() {
         asset_->Release();
         asset_ = nullptr;
     }
-    if (mgr != nullptr && !orphan_) mgr->OnFrameDestroyed(id_, closingNormally_);
+    if (mgr != nullptr && !orphan_) mgr->OnFrameDestroyed(keep, id_, closingNormally_, shown);
 }
 
 } // namespace orn

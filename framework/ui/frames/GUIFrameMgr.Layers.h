@@ -9,10 +9,23 @@
 
 namespace orn {
 
+// An executed open of a layer without a slot, waiting for the Ready top it closes.
+struct GUIFrameMgr::WaitingShow {
+    std::uint64_t serial = 0;
+    GUIFrameInfoPtr info;
+    bool record = false;
+    Callback done;
+    std::shared_ptr<ShowCallbacks> joined;
+    std::string topId;
+    bool reshow = false; // shows an existing frame again
+    bool again = false; // the top went without its close completing: executed anew at the next Update
+};
+
 struct GUIFrameMgr::LayerEntry {
     std::shared_ptr<GUIFrameLayer> layer;
     Stack<GUIFrameInfoPtr> stack;
     OpenFrameWrap slot;
+    std::vector<WaitingShow> waiting;
     eng::Weak<eng::SceneObject> object;
     eng::Weak<eng::Canvas> canvas;
     eng::Weak<eng::SceneObject> back;

@@ -1,5 +1,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 
+#include <algorithm>
+
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/app/SafeAction.h"
@@ -71,6 +73,8 @@ void GUIFrameMgr::Start() {
 
 void GUIFrameMgr::Update() {
     FreeGraveyard();
+    // Removals first: a slot's open of an id destroyed last frame builds its frame on a free id.
+    ApplyPendingChanges();
     PassPendingOpens();
     ApplyPendingChanges();
     RebuildWalk();
@@ -110,8 +114,10 @@ void GUIFrameMgr::FreeGraveyard() {
 }
 
 void GUIFrameMgr::Shutdown() {
-    for (auto& e : layers_)
+    for (auto& e : layers_) {
         e->stack.Clear();
+        e->waiting.clear();
+    }
     ApplyPendingChanges();
     std::vector<GUIFrame*> live;
     for (auto& [id, f] : frames_)
@@ -175,7 +181,7 @@ GUIFrame* GUIFrameMgr::CreateLoadRegister(const GUIFrameInfoPtr& info, Callback 
     raw->Initialize(std::move(loaded));
     if (raw->State() == FrameState::Closed) {
         // Failed at once (no bundle for the asset): nothing to register; an open waiting for it is released.
-        OnFrameDestroyed(id, false);
+        OnFrameDestroyed(info, id, false, false);
         graveyard_.push_back(std::move(frame));
         return nullptr;
     }
@@ -211,7 +217,12 @@ void GUIFrameMgr::OnOrphanLoaded(GUIFrame& frame) {
             break;
         }
     }
-    OnFrameDestroyed(frame.id_, false);
+    OnFrameDestroyed(frame.FrameInfo(), frame.id_, false, false);
+}
+
+bool GUIFrameMgr::HoldsFrame(std::string_view id) const {
+    if (frames_.contains(id) || toAddFrames_.contains(id)) return true;
+    return std::any_of(orphans_.begin(), orphans_.end(), [id](const auto& f) { return f && f->id_ == id; });
 }
 
 void GUIFrameMgr::PreRemove(GUIFrame& frame) {
@@ -291,12 +302,34 @@ void GUIFrameMgr::GCFrames() {
     }
 }
 
-void GUIFrameMgr::OnFrameDestroyed(const std::string& id, bool byNormalClose) {
-    // An executed open that can no longer reach Ready must not hold its layer.
+void GUIFrameMgr::OnFrameDestroyed(const GUIFrameInfoPtr& info, const std::string& id, bool byNormalClose,
+                                   bool shown) {
+    auto dropped = [&] {
+        // A normal close ends a screen that came in; any other end before its show drops the open.
+        if (!shown && !byNormalClose) Logger::LogWarning("open dropped, its frame destroyed before its show:" + id);
+    };
     for (auto& e : layers_) {
         OpenFrameWrap& slot = e->slot;
-        if (!slot.Valid() || !slot.Executed) continue;
-        if (slot.FrameInfo->ID == id || (!byNormalClose && slot.WaitTopId == id)) slot.Release();
+        if (slot.Valid()) {
+            if (info != nullptr && slot.FrameInfo == info) {
+                // The open's own frame is gone: nothing is left to show.
+                dropped();
+                slot.Release();
+            } else if (slot.Executed && !byNormalClose && slot.WaitTopId == id) {
+                // The top went mid-close, so its completion never comes: the open is carried out anew.
+                slot.Executed = false;
+                slot.WaitTopId.clear();
+            }
+        }
+        for (auto it = e->waiting.begin(); it != e->waiting.end();) {
+            if (info != nullptr && it->info == info) {
+                dropped();
+                it = e->waiting.erase(it);
+                continue;
+            }
+            if (!byNormalClose && it->topId == id) it->again = true;
+            ++it;
+        }
     }
 }
 

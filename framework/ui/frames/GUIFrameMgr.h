@@ -37,6 +37,14 @@ class Transform;
 namespace orn {
 
 class EventMgr;
+
+// The callbacks of one accepted open, run once at its show.
+struct ShowCallbacks {
+    std::vector<std::function<void()>> list;
+    bool ran = false;
+    // A callback that runs them all (once) and marks them spent.
+    static std::function<void()> Runner(const std::shared_ptr<ShowCallbacks>& c);
+};
 class OrnEmptyRaycast;
 
 class GUIFrameMgr : public IGUIFrameMgr, public eng::Tracked {
@@ -54,10 +62,15 @@ public:
         bool Executed = false;
         // The Ready top whose close the executed open waits on ("" when none).
         std::string WaitTopId;
+        // Tells one filling of the slot from the next (a close's completion lets go of its own only).
+        std::uint64_t Serial = 0;
+        // The callbacks run at the open's show; later asks of the same descriptor join them.
+        std::shared_ptr<ShowCallbacks> Joined;
         bool Valid() const { return FrameInfo != nullptr; }
         void Release() {
             FrameInfo = nullptr;
             SafeCallBack = nullptr;
+            Joined = nullptr;
             Executed = false;
             WaitTopId.clear();
         }
@@ -112,6 +125,12 @@ public:
     std::string GetTopLayerName() const;
     // The layer's pending slot, or null for a layer not built here.
     const OpenFrameWrap* GetOpenFrameWrap(const GUIFrameLayer* layer) const;
+    // The descriptor of an accepted open of `id` whose frame GetFrame does not show yet: held in its
+    // layer's slot, or waiting for a Ready top to close. Null when there is none.
+    GUIFrameInfoPtr OpenOnItsWay(std::string_view id) const;
+    // Adds `cb` to the callbacks of an accepted open of `info` not yet shown (a go-back to the previous
+    // screen excepted); false when there is none.
+    bool JoinOpen(const GUIFrameInfoPtr& info, Callback cb);
 
     // --- registry
     GUIFrame* GetFrame(std::string_view id) const;
@@ -119,10 +138,14 @@ public:
     void GCFrames();
     // Registered frames (after the last application of pending changes).
     std::size_t FrameCount() const { return frames_.size(); }
+    // Whether the registry still holds a frame under `id`, shown by GetFrame or not: one destroyed and not
+    // yet let go, or one refused and still loading, blocks a new frame of that id.
+    bool HoldsFrame(std::string_view id) const;
 
     // --- for frames
     void PreRemove(GUIFrame& frame);
-    void OnFrameDestroyed(const std::string& id, bool byNormalClose);
+    // `info` is the destroyed frame's descriptor, `shown` whether it had come in since its last open.
+    void OnFrameDestroyed(const GUIFrameInfoPtr& info, const std::string& id, bool byNormalClose, bool shown);
     void OnOrphanLoaded(GUIFrame& frame);
 
     // Called by the layer's closer button.
@@ -130,6 +153,7 @@ public:
 
 private:
     struct LayerEntry;
+    struct WaitingShow;
     struct Handler {
         HandlerId id;
         GUIFrameStateChangedFn fn;
@@ -149,8 +173,13 @@ private:
     void ShowFrame(GUIFrame* frame, bool record, Callback cb);
     void RecordInfo(const GUIFrameInfoPtr& info);
     void CloseImpl(std::string_view id, bool force, Callback cb, bool openPrevious);
-    void CloseCompletion(const GUIFrameLayer* layer, const std::string& id, const Callback& cb);
+    void CloseCompletion(const GUIFrameLayer* layer, const std::string& id, std::uint64_t ownSlot,
+                         const Callback& cb);
     void PassPendingOpens();
+    // Carries out an executed open once the top it waited on has closed.
+    // `reshow`: the open shows an existing frame again (it is dropped if that frame has gone).
+    void ContinueOpen(const GUIFrameInfoPtr& info, bool record, const Callback& done, bool reshow);
+    std::uint64_t nextSerial_ = 0;
 
     GUIFrame* CreateLoadRegister(const GUIFrameInfoPtr& info, Callback loaded);
     void PreAdd(std::unique_ptr<GUIFrame> frame);

@@ -78,6 +78,13 @@ void OpenChestPopupLogic::Open(const Config& config, CloseCallback onClose) {
             return;
         }
     }
+    // Its first open still waits or is on its way: this chest joins it, as it would join a popup on show.
+    if (orn::GUIFrameInfoPtr asked = frames::AskedOpen(ID)) {
+        if (auto* logic = dynamic_cast<OpenChestPopupLogic*>(asked->Logic.get())) {
+            logic->SetChestData(config, std::move(onClose));
+            return;
+        }
+    }
     auto info = std::make_shared<orn::GUIFrameInfo>();
     info->ID = ID;
     info->Layer = fm->GetGUIFrameLayer(LAYER);

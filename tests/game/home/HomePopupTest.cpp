@@ -85,6 +85,13 @@ TEST_F(HomePopupTest, EachConditionHoldsTheQueueUntilItClears) {
          true},
         {"a dialog shown", [&] { OpenReady("ui_some_dialog", "ui_dialog"); },
          [&] { Close("ui_some_dialog"); }, true},
+        // Gone without a hide: the popup's end is its Closed state.
+        {"a popup destroyed straight from Ready", [&] { OpenReady("ui_some_popup", "ui_popup"); },
+         [&] {
+             fm().Destroy("ui_some_popup");
+             ASSERT_EQ(StateOf("ui_some_popup"), FS::Closed);
+         },
+         true},
         {"a popup opening", [&] { fm().Open(Info("ui_some_popup", "ui_popup")); },
          [&] {
              ASSERT_TRUE(StepUntil([&] { return StateOf("ui_some_popup") == FS::Ready; }));

@@ -20,6 +20,7 @@
 #include "game/store/StoreController.h"
 #include "game/store/ui/OpenChestPopupLogic.h"
 #include "game/store/ui/StoreTemplates.h"
+#include "game/ui/FrameOpenQueue.h"
 #include "game/ui/PriceButton.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
@@ -392,6 +393,33 @@ TEST_F(ChestPopupTest, ATapWhileAnotherPopupOpensWaitsForItThenShows) {
     ASSERT_NE(Logic()->CurChest(), nullptr);
     EXPECT_EQ(Logic()->CurChest()->ChestId, "c1");
     EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "Opening,u should not open another frame."));
+}
+
+TEST_F(ChestPopupTest, TwoTapsWhileAnotherPopupHoldsTheLayerShowOnePopupWithTheLaterChest) {
+    Slots({{"c1", "box_silver", 1, 3, 0, true}, {"c2", "box_gold", 1, 3, 0, true}});
+    th().ClearLines();
+    fm().Open(Info("ui_some_popup", "ui_popup"));
+    auto tap = [](std::int32_t index, OpenChestPopupLogic::CloseCallback cb) {
+        OpenChestPopupLogic::Config c;
+        c.ChestIndex = index;
+        OpenChestPopupLogic::Open(c, std::move(cb));
+    };
+    tap(0, nullptr);
+    bool secondHeard = false;
+    tap(1, [&](const ChestData&) { secondHeard = true; });
+    ASSERT_TRUE(StepUntil([&] { return StateOf("ui_some_popup") == FS::Ready; }));
+    fm().Close("ui_some_popup", nullptr, true);
+    ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Ready; }));
+    ASSERT_NE(Logic()->CurChest(), nullptr);
+    EXPECT_EQ(Logic()->CurChest()->ChestId, "c2") << "the later tap's chest, as on a popup on show";
+    EXPECT_TRUE(Logic()->HasCloseCallback()) << "with the later tap's close callback";
+    // Closed, it does not come back with the first tap's chest.
+    fm().Close(ID, nullptr, true);
+    ASSERT_TRUE(StepUntil([&] { return StateOf(ID) == FS::Hide; }));
+    th().Step(10);
+    EXPECT_EQ(StateOf(ID), FS::Hide);
+    EXPECT_EQ(frames::WaitingOpens(), 0u);
+    EXPECT_FALSE(secondHeard);
 }
 
 TEST_F(ChestPopupTest, TheInstantCostIsComputedAgainAtTheClick) {
