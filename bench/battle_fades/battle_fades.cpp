@@ -2,8 +2,9 @@
 // collection (7 levels), and 6 tanks fade on their own materials (30 levels), for 1,000 frames with the fades
 // restarted every 40 frames. The frames are compared, in the same run, with a reference that writes the same
 // values into prebuilt materials and assigns the same prebuilt arrays. Frames without a restart allocate
-// nothing once every level has been reached; the variant count stays within the distinct keys reached. The
-// frame times compared are each frame's best over the runs.
+// nothing once every level has been reached; the variant count stays within the distinct keys reached. Each
+// run times the fades' frames and then the reference's, back to back, and the ratio is the median of the runs'
+// own ratios: a busy moment of the machine slows one run's pair, not one side of the whole figure.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -132,9 +133,7 @@ double Since(Clock::time_point t0) {
 void BM_Fades(benchmark::State& state) {
     std::uint64_t steadyAllocs = 0, restartAllocs = 0;
     std::size_t variants = 0, distinct = 0;
-    // Each frame's best time over the runs: every run does the same work frame for frame, so the minimum
-    // drops what other load on the machine added to some of them.
-    std::vector<double> fadeBest(kFrames, 1e300), refBest(kFrames, 1e300);
+    orn_bench::Pairs runs; // a run's fade frames, its reference frames
     for (auto _ : state) {
         eng::TestHost host;
         orn::CoroutineMgr::Init();
@@ -143,13 +142,14 @@ void BM_Fades(benchmark::State& state) {
         // Levels are all reached within the first two restarts (a half-show and a show).
         steadyAllocs = restartAllocs = 0;
         std::set<float> keys;
+        double fadeNs = 0, refNs = 0;
         for (int f = 0; f < kFrames; ++f) {
             const auto t0 = Clock::now();
             orn_bench::AllocScope allocs;
             scene->Request(f);
             host.Step();
             const auto n = allocs.Count();
-            fadeBest[f] = std::min(fadeBest[f], Since(t0));
+            fadeNs += Since(t0);
             if (f >= 2 * kRestart) (f % kRestart == 0 ? restartAllocs : steadyAllocs) += n;
             keys.insert(FloatMaterialCollection::Quantize(scene->controls.front()->Transparent()));
         }
@@ -161,26 +161,25 @@ void BM_Fades(benchmark::State& state) {
             const auto t0 = Clock::now();
             ref.Frame(*scene, f);
             host.Step();
-            refBest[f] = std::min(refBest[f], Since(t0));
+            refNs += Since(t0);
         }
+        runs.Add(fadeNs, refNs);
 
         scene.reset();
         orn::CoroutineMgr::DeInit();
     }
-    double fadeNs = 0, refNs = 0;
-    for (int f = 0; f < kFrames; ++f) fadeNs += fadeBest[f], refNs += refBest[f];
     // The allocation and variant figures are the last run's.
     const double steadyFrames = kFrames - 2 * kRestart - (kFrames - 2 * kRestart) / kRestart;
-    state.counters["ns_per_frame"] = fadeNs / kFrames;
+    state.counters["ns_per_frame"] = runs.First() / kFrames;
     // The time is a row of the targets' table (a miss shows there); allocations and variants fail the run.
-    orn_bench::AtMost(state, "ratio_vs_reference", refNs > 0 ? fadeNs / refNs : 0, 2.0);
+    orn_bench::AtMost(state, "ratio_vs_reference", runs.Ratio(), 2.0);
     orn_bench::AtMost(state, "steady_allocs_per_frame", static_cast<double>(steadyAllocs) / steadyFrames, 0);
     state.counters["restart_allocs"] = static_cast<double>(restartAllocs);
     state.counters["variants"] = static_cast<double>(variants);
     state.counters["distinct_keys"] = static_cast<double>(distinct);
     std::printf("battle_fades: ratio %.2f (limit 2.0), %.1f us/frame, steady allocs %llu, restart allocs %llu, "
                 "variants %zu of %zu keys\n",
-                refNs > 0 ? fadeNs / refNs : 0.0, fadeNs / kFrames / 1000.0, static_cast<unsigned long long>(steadyAllocs),
+                runs.Ratio(), runs.First() / kFrames / 1000.0, static_cast<unsigned long long>(steadyAllocs),
                 static_cast<unsigned long long>(restartAllocs), variants, distinct);
     if (steadyAllocs != 0) orn_bench::Fail(state, "a frame without a restart allocated");
     if (variants > distinct) orn_bench::Fail(state, "more variants than distinct quantised keys");
@@ -188,4 +187,4 @@ void BM_Fades(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Fades)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fades)->Iterations(15)->Unit(benchmark::kMillisecond);
