@@ -233,14 +233,18 @@ function(_orn_test_command test label)
   file(GENERATE OUTPUT "${ORN_TEST_COMMANDS_DIR}/${test}.txt" CONTENT "${words}\n")
 endfunction()
 
-# orn_smoke_test(<name> LABEL <area> COMMAND <cmd...>): a plain CTest test, asan mode only; tests-<area>
-# builds the programs its command names.
+# orn_smoke_test(<name> LABEL <area> COMMAND <cmd...> [DEPENDS <targets...>]): a plain CTest test, asan mode
+# only; tests-<area> builds the programs its command names and the DEPENDS targets (those making the files
+# it names by path, such as the package).
 function(orn_smoke_test name)
-  cmake_parse_arguments(A "" "LABEL" "COMMAND" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL" "COMMAND;DEPENDS" ${ARGN})
   if(ORN_MODE STREQUAL "asan")
     add_test(NAME ${name} COMMAND ${A_COMMAND})
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}")
     _orn_test_command(${name} ${A_LABEL} ${A_COMMAND})
+    if(A_DEPENDS)
+      orn_label_depends(${A_LABEL} ${A_DEPENDS})
+    endif()
   endif()
 endfunction()
 

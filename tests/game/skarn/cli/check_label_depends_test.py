@@ -35,6 +35,7 @@ def tests_json(build):
         {"name": "home_run", "properties": [{"name": "LABELS", "value": ["home"]}],
          "recorded": ["/src/check.sh", b("game/skarn/skarn"), b("server/skarn-test-server"),
                       b("package/skarn.pkg")]},
+        {"name": "unlabelled_NOT_BUILT", "properties": []},
         {"name": "scripted", "command": ["/usr/bin/python3", "/src/x.py", build],
          "properties": [{"name": "LABELS", "value": ["core"]}]},
     ]}
