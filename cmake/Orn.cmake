@@ -168,7 +168,8 @@ endif()
 set(ORN_TEST_DISCOVERY DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60)
 
 # orn_label_depends(<label> <targets...>): adds targets to tests-<label>, which builds what `ctest -L <label>`
-# runs (each orn_test program adds itself; a label's runs add the programs they start) and nothing else, so
+# runs (each orn_test program adds itself, each orn_smoke_test the programs its command names; a program that
+# reads another built file at run time depends on it) and nothing else, so
 # an edit relinks only those: `cmake --build build/asan --target tests-battle && ctest -L battle`.
 function(orn_label_depends label)
   if(NOT TARGET tests-${label})
@@ -200,6 +201,7 @@ function(orn_test name)
     target_link_options(${name}_threaded PRIVATE ${ORN_TEST_LINK_OPTIONS})
     gtest_discover_tests(${name}_threaded ${ORN_TEST_DISCOVERY} PROPERTIES LABELS "${A_LABEL}")
     orn_label_depends(${A_LABEL} ${name}_threaded)
+    orn_label_depends(threaded ${name}_threaded)
     # A discovered test takes one label through PROPERTIES; the second is set once discovery has listed them.
     set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_labels.cmake")
     file(WRITE "${labels_file}"
@@ -210,12 +212,39 @@ function(orn_test name)
   endif()
 endfunction()
 
-# orn_smoke_test(<name> LABEL <area> COMMAND <cmd...>): a plain CTest test, asan mode only.
+# _orn_test_command(<test> <label> <cmd...>): tests-<label> builds every target the command names as
+# $<TARGET_FILE:...>, and the command's words are written to test-commands/<test>.txt for
+# tools/check-label-depends (CTest lists no command for a program not built yet).
+set(ORN_TEST_COMMANDS_DIR "${CMAKE_BINARY_DIR}/test-commands")
+function(_orn_test_command test label)
+  set(targets "")
+  foreach(word IN LISTS ARGN)
+    string(REGEX MATCHALL "\\$<TARGET_FILE:[^>]+>" refs "${word}")
+    foreach(ref IN LISTS refs)
+      string(REGEX REPLACE "^\\$<TARGET_FILE:([^>]+)>$" "\\1" target "${ref}")
+      list(APPEND targets ${target})
+    endforeach()
+  endforeach()
+  if(targets)
+    list(REMOVE_DUPLICATES targets)
+    orn_label_depends(${label} ${targets})
+  endif()
+  list(JOIN ARGN "\n" words)
+  file(GENERATE OUTPUT "${ORN_TEST_COMMANDS_DIR}/${test}.txt" CONTENT "${words}\n")
+endfunction()
+
+# orn_smoke_test(<name> LABEL <area> COMMAND <cmd...> [DEPENDS <targets...>]): a plain CTest test, asan mode
+# only; tests-<area> builds the programs its command names and the DEPENDS targets (those making the files
+# it names by path, such as the package).
 function(orn_smoke_test name)
-  cmake_parse_arguments(A "" "LABEL" "COMMAND" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL" "COMMAND;DEPENDS" ${ARGN})
   if(ORN_MODE STREQUAL "asan")
     add_test(NAME ${name} COMMAND ${A_COMMAND})
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}")
+    _orn_test_command(${name} ${A_LABEL} ${A_COMMAND})
+    if(A_DEPENDS)
+      orn_label_depends(${A_LABEL} ${A_DEPENDS})
+    endif()
   endif()
 endfunction()
 
@@ -233,6 +262,7 @@ function(orn_bench name)
   add_test(NAME bench_${name} COMMAND ${name} --benchmark_min_time=0.01
                                       "--orn_targets=${ORN_BENCH_TARGETS_DIR}/${name}.tsv")
   set_tests_properties(bench_${name} PROPERTIES LABELS "bench")
+  _orn_test_command(bench_${name} bench $<TARGET_FILE:${name}>)
 endfunction()
 
 # orn_fuzz(<name> [DEPS <deps...>]): a libFuzzer target run for ORN_FUZZ_SECONDS over its committed corpus.
@@ -251,4 +281,5 @@ function(orn_fuzz name)
            COMMAND ${name} -max_total_time=${ORN_FUZZ_SECONDS} -print_final_stats=1 -rss_limit_mb=4096
                    "${work}" "${CMAKE_CURRENT_SOURCE_DIR}/corpus")
   set_tests_properties(${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
+  _orn_test_command(${name} fuzz $<TARGET_FILE:${name}>)
 endfunction()

@@ -2,8 +2,14 @@
 // collection (7 levels), and 6 tanks fade on their own materials (30 levels), for 1,000 frames with the fades
 // restarted every 40 frames. The frames are compared, in the same run, with a reference that writes the same
 // values into prebuilt materials and assigns the same prebuilt arrays. Frames without a restart allocate
-// nothing once every level has been reached; the variant count stays within the distinct keys reached. The
-// frame times compared are each frame's best over the runs.
+// nothing once every level has been reached; the variant count stays within the distinct keys reached. Each
+// run times the fades' frames and then the reference's (one host steps both, so they cannot take turns frame
+// by frame), and each stretch of one restart's frames is a pair: the ratio is the median of the pairs' own,
+// so a busy moment of the machine slows one stretch, not one side of the whole figure. Measured 2.4-2.9 on a
+// loaded 15-core machine against the 2.0 target (each frame's best over the runs gives the same, 2.86): the
+// controls' own work, not the order of timing, with per renderer and fade step BattleTransparentControl's
+// SetTransparent (14 % of the samples), the by-name float lookups of the materials (string compares, 10 %),
+// SetSharedMaterial (8 %) and GetMatInstance (6 %).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -132,8 +138,9 @@ double Since(Clock::time_point t0) {
 void BM_Fades(benchmark::State& state) {
     std::uint64_t steadyAllocs = 0, restartAllocs = 0;
     std::size_t variants = 0, distinct = 0;
-    // Each frame's best time over the runs: every run does the same work frame for frame, so the minimum
-    // drops what other load on the machine added to some of them.
+    orn_bench::Pairs stretches; // a stretch's fade frames, the same stretch's reference frames
+    std::vector<double> fadeNs(kFrames), refNs(kFrames);
+    // Each frame's best over the runs as well, a second view of the same frames.
     std::vector<double> fadeBest(kFrames, 1e300), refBest(kFrames, 1e300);
     for (auto _ : state) {
         eng::TestHost host;
@@ -149,7 +156,7 @@ void BM_Fades(benchmark::State& state) {
             scene->Request(f);
             host.Step();
             const auto n = allocs.Count();
-            fadeBest[f] = std::min(fadeBest[f], Since(t0));
+            fadeNs[static_cast<std::size_t>(f)] = Since(t0);
             if (f >= 2 * kRestart) (f % kRestart == 0 ? restartAllocs : steadyAllocs) += n;
             keys.insert(FloatMaterialCollection::Quantize(scene->controls.front()->Transparent()));
         }
@@ -161,26 +168,39 @@ void BM_Fades(benchmark::State& state) {
             const auto t0 = Clock::now();
             ref.Frame(*scene, f);
             host.Step();
-            refBest[f] = std::min(refBest[f], Since(t0));
+            refNs[static_cast<std::size_t>(f)] = Since(t0);
+        }
+        for (std::size_t f = 0; f < fadeNs.size(); ++f) {
+            fadeBest[f] = std::min(fadeBest[f], fadeNs[f]);
+            refBest[f] = std::min(refBest[f], refNs[f]);
+        }
+        for (int first = 0; first < kFrames; first += kRestart) {
+            double fade = 0, reference = 0;
+            for (int f = first; f < std::min(first + kRestart, kFrames); ++f) {
+                fade += fadeNs[static_cast<std::size_t>(f)];
+                reference += refNs[static_cast<std::size_t>(f)];
+            }
+            stretches.Add(fade, reference);
         }
 
         scene.reset();
         orn::CoroutineMgr::DeInit();
     }
-    double fadeNs = 0, refNs = 0;
-    for (int f = 0; f < kFrames; ++f) fadeNs += fadeBest[f], refNs += refBest[f];
     // The allocation and variant figures are the last run's.
     const double steadyFrames = kFrames - 2 * kRestart - (kFrames - 2 * kRestart) / kRestart;
-    state.counters["ns_per_frame"] = fadeNs / kFrames;
+    state.counters["ns_per_frame"] = stretches.First() / kRestart;
     // The time is a row of the targets' table (a miss shows there); allocations and variants fail the run.
-    orn_bench::AtMost(state, "ratio_vs_reference", refNs > 0 ? fadeNs / refNs : 0, 2.0);
+    orn_bench::AtMost(state, "ratio_vs_reference", stretches.Ratio(), 2.0);
     orn_bench::AtMost(state, "steady_allocs_per_frame", static_cast<double>(steadyAllocs) / steadyFrames, 0);
+    double fadeBestNs = 0, refBestNs = 0;
+    for (std::size_t f = 0; f < fadeBest.size(); ++f) fadeBestNs += fadeBest[f], refBestNs += refBest[f];
+    state.counters["best_frames_ratio"] = refBestNs > 0 ? fadeBestNs / refBestNs : 0;
     state.counters["restart_allocs"] = static_cast<double>(restartAllocs);
     state.counters["variants"] = static_cast<double>(variants);
     state.counters["distinct_keys"] = static_cast<double>(distinct);
     std::printf("battle_fades: ratio %.2f (limit 2.0), %.1f us/frame, steady allocs %llu, restart allocs %llu, "
                 "variants %zu of %zu keys\n",
-                refNs > 0 ? fadeNs / refNs : 0.0, fadeNs / kFrames / 1000.0, static_cast<unsigned long long>(steadyAllocs),
+                stretches.Ratio(), stretches.First() / kRestart / 1000.0, static_cast<unsigned long long>(steadyAllocs),
                 static_cast<unsigned long long>(restartAllocs), variants, distinct);
     if (steadyAllocs != 0) orn_bench::Fail(state, "a frame without a restart allocated");
     if (variants > distinct) orn_bench::Fail(state, "more variants than distinct quantised keys");
@@ -188,4 +208,4 @@ void BM_Fades(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Fades)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fades)->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -88,7 +88,8 @@ void BM_AddActorsInOneFrame(benchmark::State& state) {
     orn::SceneMgr sm;
     sm.Start();
     constexpr int kAdd = 200;
-    double addNs = 0, plainNs = 0;
+    // Each round's pair, back to back; the ratio is the median of the rounds' own.
+    orn_bench::Pairs rounds; // the scene's add, the plain one
     for (auto _ : state) {
         std::vector<std::unique_ptr<orn::Actor>> batch;
         std::vector<std::unique_ptr<orn::Actor>> plainBatch;
@@ -114,13 +115,12 @@ void BM_AddActorsInOneFrame(benchmark::State& state) {
             plain.push_back(std::move(a));
         }
         const auto t3 = Clock::now();
-        addNs += Ns(t0, t1);
-        plainNs += Ns(t2, t3);
+        rounds.Add(Ns(t0, t1), Ns(t2, t3));
         benchmark::DoNotOptimize(index.size());
         sm.ClearActors();
         sm.Update(); // frees them
     }
-    orn_bench::AtMost(state, "ratio_vs_plain", plainNs > 0 ? addNs / plainNs : 0, 2.0);
+    orn_bench::AtMost(state, "ratio_vs_plain", rounds.Ratio(), 2.0);
     sm.Shutdown();
 }
 BENCHMARK(BM_AddActorsInOneFrame);

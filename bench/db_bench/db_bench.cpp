@@ -7,7 +7,8 @@
 //   table is built on the database thread and freed on the main one, which costs the frees an arena lock,
 //   and the answer waits for two thread wake-ups; some 0.2 ms more for 1,000 rows, read at log-in and when
 //   a screen opens, never per frame).
-// The ratios are reported as counters ("rate_ratio").
+// Each round times both paths one after the other, and the ratios are the medians of the rounds' own ratios
+// ("rate_ratio"): a busy moment of the machine slows one round's pair, not one side of the whole run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -61,7 +62,7 @@ void BM_WriteBatchVsDirect(benchmark::State& state) {
     db.Start();
     orn::SqliteDatabase direct(fx.path, fx.path);
     direct.Open();
-    double dbSeconds = 0, directSeconds = 0;
+    orn_bench::Pairs rounds; // direct seconds, the database's
     for (auto _ : state) {
         // Each path clears the table on its own connection, as a second connection's change would empty the
         // other's page cache.
@@ -83,13 +84,11 @@ void BM_WriteBatchVsDirect(benchmark::State& state) {
             direct.ExecuteNonQuery("INSERT INTO B(id, v) VALUES(?, ?)", {i, "value"});
         direct.Commit();
         auto t3 = Clock::now();
-        dbSeconds += std::chrono::duration<double>(t1 - t0).count();
-        directSeconds += std::chrono::duration<double>(t3 - t2).count();
+        rounds.Add(std::chrono::duration<double>(t3 - t2).count(), std::chrono::duration<double>(t1 - t0).count());
     }
-    const double n = static_cast<double>(state.iterations()) * kInserts;
-    state.counters["db_us_per_write"] = dbSeconds / n * 1e6;
-    state.counters["direct_us_per_write"] = directSeconds / n * 1e6;
-    orn_bench::AtLeast(state, "rate_ratio", dbSeconds > 0 ? directSeconds / dbSeconds : 0, 0.7);
+    state.counters["db_us_per_write"] = rounds.Second() / kInserts * 1e6;
+    state.counters["direct_us_per_write"] = rounds.First() / kInserts * 1e6;
+    orn_bench::AtLeast(state, "rate_ratio", rounds.Ratio(), 0.7);
     state.counters["inserts"] = kInserts;
     db.Shutdown();
 }
@@ -101,7 +100,7 @@ void BM_ReadVsDirect(benchmark::State& state) {
     db.Start();
     orn::SqliteDatabase direct(fx.path, fx.path);
     direct.Open();
-    double dbSeconds = 0, directSeconds = 0;
+    orn_bench::Pairs rounds; // direct seconds, the database's
     std::size_t rows = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -118,11 +117,12 @@ void BM_ReadVsDirect(benchmark::State& state) {
             benchmark::DoNotOptimize(table);
         }
         auto t2 = Clock::now();
-        dbSeconds += std::chrono::duration<double>(t1 - t0).count();
-        directSeconds += std::chrono::duration<double>(t2 - t1).count();
+        rounds.Add(std::chrono::duration<double>(t2 - t1).count(), std::chrono::duration<double>(t1 - t0).count());
     }
     if (rows != static_cast<std::size_t>(kRows)) orn_bench::Fail(state, "read gave the wrong row count");
-    orn_bench::AtLeast(state, "rate_ratio", dbSeconds > 0 ? directSeconds / dbSeconds : 0, 0.6);
+    state.counters["db_us_per_read"] = rounds.Second() * 1e6;
+    state.counters["direct_us_per_read"] = rounds.First() * 1e6;
+    orn_bench::AtLeast(state, "rate_ratio", rounds.Ratio(), 0.6);
     db.Shutdown();
 }
 BENCHMARK(BM_ReadVsDirect)->Unit(benchmark::kMicrosecond);

@@ -16,4 +16,22 @@ void AtLeast(benchmark::State& state, const std::string& figure, double value, d
 // The median of per-pass figures (0 for none): a pass another process slowed down does not decide it.
 double Median(std::vector<double> values);
 
+// Two sides timed alternately, one pair per round: the figure is the median of the rounds' own ratios, so a
+// busy moment of the machine slows one pair, not one side of the whole run.
+class Pairs {
+public:
+    // One round's timings of the two sides; its ratio is first / second.
+    void Add(double first, double second) {
+        first_.push_back(first);
+        second_.push_back(second);
+        ratios_.push_back(second > 0 ? first / second : 0);
+    }
+    double Ratio() const { return Median(ratios_); }
+    double First() const { return Median(first_); }
+    double Second() const { return Median(second_); }
+
+private:
+    std::vector<double> first_, second_, ratios_;
+};
+
 } // namespace orn_bench

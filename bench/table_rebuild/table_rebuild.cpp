@@ -109,7 +109,7 @@ void BM_TankReset(benchmark::State& state) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(blob.data()),
                                               blob.size());
     bool failed = skarn::tank::Reset(bytes) != 0;
-    Clock::duration base{}, reset{};
+    orn_bench::Pairs rounds; // the baseline's time, Reset's
     std::int64_t ops = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -117,24 +117,23 @@ void BM_TankReset(benchmark::State& state) {
         const auto t1 = Clock::now();
         failed = failed || skarn::tank::Reset(bytes) != 0;
         const auto t2 = Clock::now();
-        base += t1 - t0;
-        reset += t2 - t1;
+        rounds.Add(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
         ++ops;
     }
     failed = failed || skarn::tank::dic().size() != kRows;
     state.SetBytesProcessed(ops * static_cast<std::int64_t>(blob.size()));
-    orn_bench::AtLeast(state, "ratio",
-                       reset.count() > 0 ? static_cast<double>(base.count()) / reset.count() : 0.0, 0.07);
+    orn_bench::AtLeast(state, "ratio", rounds.Ratio(), 0.07);
     state.counters["bytes"] = static_cast<double>(blob.size());
     if (failed) orn_bench::Fail(state, "tank blob was not read");
     skarn::tank::ResetForTest();
 }
-BENCHMARK(BM_TankReset)->Unit(benchmark::kMillisecond);
+// Rounds enough for a median even in the smoke run's shortest time.
+BENCHMARK(BM_TankReset)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_KVConfRebuild(benchmark::State& state) {
     orn::Logger::SetLevel(orn::Logger::LogLevel::Error);
     const std::string text = skarn::test::KvconfText();
-    Clock::duration parse{}, rebuild{};
+    orn_bench::Pairs rounds; // the parse's time, the rebuild's
     bool failed = false;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -145,11 +144,9 @@ void BM_KVConfRebuild(benchmark::State& state) {
         benchmark::DoNotOptimize(conf);
         const auto t2 = Clock::now();
         failed = failed || !conf || conf->map_conf.cell_size == 0.0f;
-        parse += t1 - t0;
-        rebuild += t2 - t1;
+        rounds.Add(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
     }
-    orn_bench::AtLeast(state, "ratio",
-                       rebuild.count() > 0 ? static_cast<double>(parse.count()) / rebuild.count() : 0.0, 0.5);
+    orn_bench::AtLeast(state, "ratio", rounds.Ratio(), 0.5);
     if (failed) orn_bench::Fail(state, "kvconf text was not read");
 }
 BENCHMARK(BM_KVConfRebuild)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,8 @@
 // - allocations over 10,000 frames after the first;
 // - a frame against the red-dot lookup it makes, in the same run. Target ratio <= 8: a frame with both
 //   counters running writes both counter texts and reads the red dot and the animator's flag (some 120 ns
-//   against a 20 ns lookup); the bar runs once a frame, so that is under 0.001 % of a 16.7 ms frame.
+//   against a 20 ns lookup); the bar runs once a frame, so that is under 0.001 % of a 16.7 ms frame. The two
+//   are timed alternately in stretches of CHUNK, and the ratio is the median of the stretches' own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr int FRAMES = 10000;
+constexpr int CHUNK = 500;
 constexpr std::int32_t FAR = 2000000000;
 
 class World {
@@ -81,27 +83,29 @@ void BM_TopBarFrame(benchmark::State& state) {
     world.Retarget();
     world.logic.Update(); // the first frame may size what later frames reuse
     std::uint64_t allocs = 0;
-    double frames = 0, lookups = 0;
+    orn_bench::Pairs stretches; // a stretch's frames, its lookups
     std::int64_t sink = 0;
     for (auto _ : state) {
-        orn_bench::AllocScope scope;
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < FRAMES; ++i) {
-            world.Retarget();
-            world.logic.Update();
+        for (int first = 0; first < FRAMES; first += CHUNK) {
+            orn_bench::AllocScope scope;
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < CHUNK; ++i) {
+                world.Retarget();
+                world.logic.Update();
+            }
+            const double frames = Seconds(t0);
+            allocs += scope.Count();
+            t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < CHUNK; ++i) {
+                sink += world.counts->GetNotificationCount(skarn::GameNotificationIDs::CHAT);
+                benchmark::DoNotOptimize(sink);
+            }
+            stretches.Add(frames, Seconds(t0));
         }
-        frames += Seconds(t0);
-        allocs += scope.Count();
-        t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < FRAMES; ++i) {
-            sink += world.counts->GetNotificationCount(skarn::GameNotificationIDs::CHAT);
-            benchmark::DoNotOptimize(sink);
-        }
-        lookups += Seconds(t0);
     }
     orn_bench::AtMost(state, "allocations_after_first_frame", static_cast<double>(allocs), 0);
-    orn_bench::AtMost(state, "frame_to_red_dot_ratio", frames / lookups, 8.0);
-    state.counters["frame_ns"] = frames / FRAMES / static_cast<double>(state.iterations()) * 1e9;
+    orn_bench::AtMost(state, "frame_to_red_dot_ratio", stretches.Ratio(), 8.0);
+    state.counters["frame_ns"] = stretches.First() / CHUNK * 1e9;
     eng::SceneObject* icon =
         world.bar->transform()->Find("container/button_container/chat_btn/Image")->sceneObject();
     if (!icon->GetComponent<eng::Animator>()->GetBool("Shake"))

@@ -35,6 +35,7 @@ bool ActorCompMgr::Admit(ActorComp& comp) {
 void ActorCompMgr::Append(std::unique_ptr<ActorComp> comp) {
     comps_.push_back(std::move(comp));
     dirty_ = true;
+    ++version_;
 }
 
 void ActorCompMgr::RemoveComp(ActorComp* comp) {
@@ -45,6 +46,7 @@ void ActorCompMgr::RemoveComp(ActorComp* comp) {
             std::unique_ptr<ActorComp> gone = std::move(*it);
             comps_.erase(it);
             dirty_ = true;
+            ++version_;
             dead_.Drop(std::move(gone));
             return;
         }
@@ -58,6 +60,7 @@ void ActorCompMgr::ClearComps() {
     std::vector<std::unique_ptr<ActorComp>> gone;
     gone.swap(comps_);
     dirty_ = true;
+    ++version_;
     for (auto& c : gone)
         dead_.Drop(std::move(c));
 }

@@ -7,9 +7,11 @@
 //   next one; one removed during a pass gets OnDestroy at once and still gets that pass's call when it
 //   comes later in the snapshot. The snapshot is rebuilt at most once per pass, so steady passes allocate
 //   nothing.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "framework/core/scene/ActorComp.h"
@@ -45,12 +47,29 @@ public:
 
     ActorComp* GetComp(std::string_view id) const;
     bool ContainsComp(std::string_view id) const { return GetComp(id) != nullptr; }
+    // The first component that is a T. Asked on every dispatch: the answer (none included) is kept per type
+    // until the list changes, so only the first lookup after a change casts.
     template <typename T> T* GetComp() const {
-        for (const auto& c : comps_) {
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (typesVersion_ != version_) {
+            types_.clear();
+            typesVersion_ = version_;
         }
-        return nullptr;
+        const std::type_info* key = &typeid(T);
+        for (const TypeAnswer& a : types_) {
+            if (a.type == key) return static_cast<T*>(a.comp);
+        }
+        T* found = nullptr;
+        for (const auto& c : comps_) {
+            if (auto* t = dynamic_cast<T*>(c.get())) {
+                found = t;
+                break;
+            }
+        }
+        types_.push_back({key, found});
+        return found;
     }
+    // Bumped by every add and removal.
+    std::uint64_t Version() const { return version_; }
     template <typename T> std::vector<T*> GetComps() const {
         std::vector<T*> out;
         for (const auto& c : comps_) {
@@ -102,6 +121,14 @@ private:
     DeferredFree dead_;
     Actor* owner_ = nullptr;
     std::vector<std::unique_ptr<ActorComp>> comps_;
+    // GetComp's answers by the type asked for, each the T* as void*; valid while typesVersion_ is version_.
+    struct TypeAnswer {
+        const std::type_info* type;
+        void* comp;
+    };
+    std::uint64_t version_ = 0;
+    mutable std::uint64_t typesVersion_ = 0;
+    mutable std::vector<TypeAnswer> types_;
 };
 
 } // namespace orn

@@ -7,6 +7,7 @@
 #include "protocol/stream_push_chat.pb.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 #include "server/stream/StreamPeer.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 namespace {
@@ -41,15 +42,10 @@ protected:
         peer->Stop();
         RoomsHttpTest::TearDown();
     }
-    // Host frames (timers, frame transitions) and the sockets, real-time bounded.
+    // Host frames (timers, frame transitions) and the sockets: both clocks past `ms`.
     bool StepPump(const std::function<bool()>& pred, int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            th().Step();
-            std::this_thread::yield();
-        }
-        return true;
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { th().Step(); },
+                                       orn::testing::PumpBound::Both(ms));
     }
     void LoadLobbies() {
         View().LoadFrame(RoomView::HOME_ROOM_FRAME_ID, nullptr);

@@ -54,6 +54,7 @@
 #include "tests/support/uikit/FakeBundleStore.h"
 #include "tests/support/uikit/Tpl.h"
 #include "tests/support/uikit/gui/GuiKit.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 
@@ -211,19 +212,16 @@ protected:
         orn::GUIFrame* f = fm().GetFrame(id);
         return f ? f->State() : FS::Closed;
     }
-    // Steps until the frame is in `state`: `frames` frames, then, when an answer from the server is still on its
-    // way, on for up to 10 s of real time (a loaded machine delays the HTTP worker, not the frame clock).
+    // Steps until the frame is in `state`: at least `frames` frames and 10 s of host time, and, when an answer
+    // from the server is still on its way, on for up to 10 s of real time (a loaded machine delays the HTTP
+    // worker and the frames alike).
     bool StepTo(const std::string& id, FS state, int frames = 60) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int i = 0;; ++i) {
-            if (StateOf(id) == state) return true;
-            if (i >= frames && std::chrono::steady_clock::now() > end) {
-                ADD_FAILURE() << "frame " << id << " did not reach its state";
-                return false;
-            }
-            th().Step();
-            if (i >= frames) std::this_thread::yield();
-        }
+        const std::int64_t hostMs = std::max<std::int64_t>(10000, frames * 1000LL / 60 + 1);
+        if (orn::testing::PumpUntil(th().clock(), [&] { return StateOf(id) == state; }, [this] { th().Step(); },
+                                    {hostMs, 10000}))
+            return true;
+        ADD_FAILURE() << "frame " << id << " did not reach its state";
+        return false;
     }
     // Loads the lobby frame through the view (so it carries its logic) and opens it.
     void OpenLobby(const std::string& id) {

@@ -24,6 +24,7 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/startup/StartupTestSupport.h"
 #include "server/TestServer.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 namespace {
@@ -316,13 +317,8 @@ protected:
         return s;
     }
     bool Pump(const std::function<bool()>& pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            th().Step();
-            std::this_thread::yield();
-        }
-        return true;
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { th().Step(); },
+                                       orn::testing::PumpBound::Both(20000));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "platform/engine/scene/SceneLoad.h"
 #include "tests/game/startup/StartupTestSupport.h"
 #include "server/TestServer.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 namespace {
@@ -250,11 +251,8 @@ protected:
             done = true;
             code = rsp.ErrorCode;
         });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done && std::chrono::steady_clock::now() < end) {
-            th().Step();
-            std::this_thread::yield();
-        }
+        orn::testing::PumpUntil(th().clock(), [&] { return done; }, [this] { th().Step(); },
+                                orn::testing::PumpBound::Both(20000));
         return done ? code : 99;
     }
 };

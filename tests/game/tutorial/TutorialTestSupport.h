@@ -58,6 +58,7 @@
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/FakeBundleStore.h"
 #include "tests/support/uikit/gui/GuiKit.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 
@@ -283,13 +284,8 @@ protected:
 
     // Runs frames (no game time) until `pred` holds; real-time bounded for the server's answers.
     bool Pump(const std::function<bool()>& pred, int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            th().Step();
-            std::this_thread::yield();
-        }
-        return true;
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { th().Step(); },
+                                       orn::testing::PumpBound::Both(ms));
     }
     // Lets requests in flight arrive (a short real-time wait).
     void Settle(int ms = 300) {

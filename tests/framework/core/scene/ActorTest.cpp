@@ -194,6 +194,81 @@ TEST_F(ActorTest, ComponentListRules) {
     EXPECT_EQ(a.CompMgr().GetComps<RecComp>(), (std::vector<RecComp*>{base1, base2}));
 }
 
+class OtherComp : public RecComp {
+public:
+    using RecComp::RecComp;
+};
+
+// What GetComp<T> answers without its cache: the first in the list that is a T.
+template <typename T> T* SearchComp(const ActorCompMgr& m) {
+    for (const auto& c : m.Components()) {
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+// The kept answers by type follow every add and removal, re-adds of a removed type and changes made from a
+// component's own call during a pass: each step asks every type (so a stale answer would be kept) and
+// compares with the search.
+TEST_F(ActorTest, TheLookupByTypeAnswersAsTheSearchThroughEveryChange) {
+    Actor a;
+    a.OnStart();
+    ActorCompMgr& m = a.CompMgr();
+    std::vector<std::string> failures;
+    auto check = [&](const std::string& step) {
+        if (m.GetComp<RecComp>() != SearchComp<RecComp>(m)) failures.push_back(step + ": RecComp");
+        if (m.GetComp<SubComp>() != SearchComp<SubComp>(m)) failures.push_back(step + ": SubComp");
+        if (m.GetComp<OtherComp>() != SearchComp<OtherComp>(m)) failures.push_back(step + ": OtherComp");
+        if (m.GetComp<ActorComp>() != SearchComp<ActorComp>(m)) failures.push_back(step + ": ActorComp");
+        if (m.GetComp<NullActorComp>() != nullptr) failures.push_back(step + ": NullActorComp");
+    };
+    check("empty");
+    auto* sub = m.AddComp(std::make_unique<SubComp>(j, "s"));
+    check("sub added");
+    auto* base = m.AddComp(std::make_unique<RecComp>(j, "b"));
+    check("base added");
+    m.RemoveComp(sub);
+    check("sub removed");
+    EXPECT_EQ(m.GetComp<RecComp>(), base);
+    sub = m.AddComp(std::make_unique<SubComp>(j, "s"));
+    check("sub added again, after the base");
+    EXPECT_EQ(m.GetComp<RecComp>(), base);
+    EXPECT_EQ(m.GetComp<SubComp>(), sub);
+    // A duplicate is refused and changes nothing.
+    auto dup = std::make_unique<OtherComp>(j, "b");
+    EXPECT_EQ(m.AddComp(std::move(dup)), nullptr);
+    check("duplicate refused");
+
+    // During a pass: the base's Update removes the sub and adds another type, asking before and after;
+    // the sub's Update (still in the pass's snapshot) asks again.
+    std::vector<std::string> seen;
+    base->rec.on = [&](const std::string& call) {
+        if (call != "Update") return;
+        check("in the pass, before");
+        m.RemoveComp(m.GetComp<SubComp>());
+        check("in the pass, sub removed");
+        m.AddComp(std::make_unique<OtherComp>(j, "o"));
+        check("in the pass, other added");
+    };
+    sub->rec.on = [&](const std::string& call) {
+        if (call == "Update") check("in the removed sub's own call");
+    };
+    a.Update();
+    base->rec.on = nullptr;
+    check("after the pass");
+    EXPECT_EQ(m.GetComp<SubComp>(), nullptr);
+    ASSERT_NE(m.GetComp<OtherComp>(), nullptr);
+    EXPECT_EQ(m.GetComp<OtherComp>()->ID(), "o");
+    m.RemoveComp(base);
+    check("base removed");
+    EXPECT_EQ(m.GetComp<RecComp>(), m.GetComp<OtherComp>());
+    m.ClearComps();
+    check("cleared");
+    m.AddComp(std::make_unique<SubComp>(j, "s2"));
+    check("sub added after the clear");
+    EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
 TEST_F(ActorTest, ComponentsChangedDuringAPassFollowTheSnapshot) {
     Actor a;
     a.OnStart();

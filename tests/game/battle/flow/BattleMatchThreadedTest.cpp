@@ -19,6 +19,7 @@
 #include "protocol/stage_setup.pb.h"
 #include "tests/game/battle/flow/StageKit.h"
 #include "server/stage/StageMatchPeer.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 namespace {
@@ -72,15 +73,11 @@ protected:
         phx3dGlobal::ResetForTest();
     }
     orn::GameMgr& gm() { return orn::App::GameMgr(); }
-    // Frames of the host until `pred`, within a wall-clock bound (the peer answers from its own threads).
+    // Frames of the host until `pred` (the peer answers from its own threads, the stage's timers run on the
+    // host clock): both clocks past `ms`.
     bool PumpUntil(const std::function<bool()>& pred, int ms = WAIT_MS) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            th().Step();
-            std::this_thread::yield();
-        }
-        return true;
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { th().Step(); },
+                                       orn::testing::PumpBound::Both(ms));
     }
     void AnswerConf() { res->Answer("battle_curves.asset", &confHandle); }
 

@@ -111,7 +111,8 @@ TEST_F(BattleProcessThreadedTest, AnUnansweredStageLogInTimesOutIntoTheStageLoss
     Install([](StageMatchPeerConfig& c) { c.answer_stage_login = false; });
     stage->SetLoginTimeoutMs(StageService::LOGIN_TIMEOUT_MS);
     Announce();
-    ASSERT_TRUE(DialogTitled(kRestart));
+    // Four time-outs of host time, however many frames a loaded machine manages in wall time.
+    ASSERT_TRUE(DialogTitled(kRestart, {4 * StageService::LOGIN_TIMEOUT_MS + 20000, 10000}));
     EXPECT_EQ(LogCount(eng::LogKind::Error, "stage log-in timed out"), 4);
     EXPECT_EQ(bpc->ResumingNum(), 3);
     EXPECT_EQ(Frames(kMatchLogin), 0);
@@ -123,7 +124,7 @@ TEST_F(BattleProcessThreadedTest, AnUnansweredMatchLogInTimesOutIntoTheStageLoss
     Install([](StageMatchPeerConfig& c) { c.answer_match_login = false; });
     bpc->SetMatchLoginTimeoutMs(BattleProcessController::MATCH_LOGIN_TIMEOUT_MS);
     Announce();
-    ASSERT_TRUE(DialogTitled(kRestart));
+    ASSERT_TRUE(DialogTitled(kRestart, {BattleProcessController::MATCH_LOGIN_TIMEOUT_MS + 20000, 10000}));
     EXPECT_EQ(LogCount(eng::LogKind::Error, "match log-in timed out"), 1);
     EXPECT_EQ(battle->starts, 0);
 }

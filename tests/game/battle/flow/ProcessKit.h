@@ -46,6 +46,7 @@
 #include "platform/engine/host/Host.h"
 #include "protocol/match_room.pb.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/framework/core/support/Pump.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "server/TestServer.h"
 #include "server/stage/StageMatchPeer.h"
@@ -224,21 +225,22 @@ protected:
         gm().EventMgr().EmitEvent(orn::GeneralEvent("GameGeneralEvents.MATCH_ACTIVATED"));
     }
 
-    // Frames of the host until `pred`, within a wall-clock bound (peer and server answer from their threads).
+    // Frames of the host until `pred`: the peer and the server answer from their threads in wall time, the
+    // log-in and reconnection timers run on the host clock; the wait ends once both have passed `ms`.
     bool PumpUntil(const std::function<bool()>& pred, int ms = 10000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (realTime) {
-                // One frame per frame delta of wall time, so the match clock keeps the peer's pace.
-                if (paced_ == 0) paceOrigin_ = std::chrono::steady_clock::now();
-                std::this_thread::sleep_until(paceOrigin_ + std::chrono::microseconds(16667) * paced_);
-                ++paced_;
-            }
-            th().Step();
-            std::this_thread::yield();
+        return PumpUntil(pred, orn::testing::PumpBound::Both(ms));
+    }
+    bool PumpUntil(const std::function<bool()>& pred, orn::testing::PumpBound bound) {
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { Frame(); }, bound);
+    }
+    void Frame() {
+        if (realTime) {
+            // One frame per frame delta of wall time, so the match clock keeps the peer's pace.
+            if (paced_ == 0) paceOrigin_ = std::chrono::steady_clock::now();
+            std::this_thread::sleep_until(paceOrigin_ + std::chrono::microseconds(16667) * paced_);
+            ++paced_;
         }
-        return true;
+        th().Step();
     }
     void PumpFor(int ms) {
         PumpUntil([] { return false; }, ms);
@@ -268,12 +270,13 @@ protected:
         if (!logic || f == nullptr || f->State() != orn::GUIFrame::FrameState::Ready) return nullptr;
         return logic->Data();
     }
-    bool DialogTitled(const std::string& title) {
-        const bool ok = PumpUntil([&] {
-            auto d = Dialog();
-            return d != nullptr && d->Title == Text(title);
-        });
-        return ok;
+    bool DialogTitled(const std::string& title, orn::testing::PumpBound bound = orn::testing::PumpBound::Both(10000)) {
+        return PumpUntil(
+            [&] {
+                auto d = Dialog();
+                return d != nullptr && d->Title == Text(title);
+            },
+            bound);
     }
     // The reconnection overlay asked for or on screen.
     bool OverlayShown() {

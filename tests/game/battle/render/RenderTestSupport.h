@@ -33,6 +33,7 @@
 #include "tests/support/uikit/FakeBundleStore.h"
 #include "tests/support/uikit/Tpl.h"
 #include "tests/support/uikit/gui/GuiKit.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 
@@ -103,16 +104,11 @@ protected:
         info->Logic = std::make_shared<orn::NullGUIFrameLogic>();
         return info;
     }
-    // Steps frames until `pred` holds: `frames` frames, then on for up to 10 s of real time while an answer
-    // from the server is on its way.
+    // Steps frames until `pred` holds: at least `frames` frames and 10 s of host time, and on for up to 10 s
+    // of real time while an answer from the server is on its way.
     bool StepUntil(const std::function<bool()>& pred, int frames = 60) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int i = 0;; ++i) {
-            if (pred()) return true;
-            if (i >= frames && std::chrono::steady_clock::now() > end) return false;
-            th().Step();
-            if (i >= frames) std::this_thread::yield();
-        }
+        const std::int64_t hostMs = std::max<std::int64_t>(10000, frames * 1000LL / 60 + 1);
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { th().Step(); }, {hostMs, 10000});
     }
     std::vector<RecordedRequest> Sent(const std::string& path) const {
         std::vector<RecordedRequest> out;

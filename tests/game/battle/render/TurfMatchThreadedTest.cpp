@@ -33,6 +33,7 @@
 #include "tests/game/battle/render/GroundSceneKit.h"
 #include "server/battle/BattleScripts.h"
 #include "server/stage/StageMatchPeer.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 namespace {
@@ -94,13 +95,8 @@ protected:
     }
     orn::GameMgr& gm() { return orn::App::GameMgr(); }
     bool PumpUntil(const std::function<bool()>& pred, int ms = WAIT_MS) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            e.Step();
-            std::this_thread::yield();
-        }
-        return true;
+        return orn::testing::PumpUntil(e.env.Host().clock(), pred, [this] { e.Step(); },
+                                       orn::testing::PumpBound::Both(ms));
     }
     void AnswerConf() { res->Answer("battle_curves.asset", &confHandle); }
 

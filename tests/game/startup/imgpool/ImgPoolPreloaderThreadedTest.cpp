@@ -19,6 +19,7 @@
 #include "tests/game/startup/imgpool/PreloadListSource.h"
 #include "server/TestServer.h"
 #include "server/files/FileRoutes.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn {
 namespace {
@@ -54,12 +55,13 @@ protected:
         server.Stop();
     }
     bool Pump(const std::function<bool()>& pred) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!pred() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            th().Step();
-        }
-        return pred();
+        return orn::testing::PumpUntil(
+            th().clock(), pred,
+            [this] {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                th().Step();
+            },
+            orn::testing::PumpBound::Both(20000));
     }
 
     test::TestServer server;
