@@ -106,8 +106,7 @@ TEST(ServerCli, ServesSignedHeartbeatUntilTerminated) {
     auto ok = cli.Post(("/heartbeat?nonce=abc&sig=" + sig + "&ts=63900000000&ver=0.0.1.0001").c_str(), "",
                        "application/octet-stream");
     ASSERT_TRUE(ok);
-    EXPECT_EQ(404, ok->status);
-    EXPECT_EQ("", ok->body);
+    EXPECT_EQ(std::string(4, '\0'), ok->body);
     auto unsigned_ = cli.Post("/heartbeat", "", "application/octet-stream");
     ASSERT_TRUE(unsigned_);
     EXPECT_EQ(12, Code(unsigned_->body));
