@@ -273,6 +273,8 @@ bool BattleWorld::Start() {
         st->matchId = info.matchid();
         st->matchType = info.matchtype();
     });
+    // The render stage's statistics, posted as the client leaves the match; the capture reads them back.
+    server_.Route("POST", "/performance/stats", Reply::Code(0));
     std::shared_ptr<const BattleScript> script = script_;
     server_.RouteFn("POST", "/match/stat", [st, script](const RecordedRequest&) {
         proto::MatchStatResult r;
