@@ -309,8 +309,12 @@ void TestServer::RouteFn(const std::string& method, const std::string& path, Rep
 }
 
 void TestServer::RoutePrefix(const std::string& method, const std::string& prefix, Reply reply) {
+    RoutePrefixFn(method, prefix, [reply](const RecordedRequest&) { return reply; });
+}
+
+void TestServer::RoutePrefixFn(const std::string& method, const std::string& prefix, ReplyFn fn) {
     std::lock_guard<std::mutex> lock(impl_->mu);
-    impl_->routes.push_back({method, prefix, true, [reply](const RecordedRequest&) { return reply; }});
+    impl_->routes.push_back({method, prefix, true, std::move(fn)});
 }
 
 void TestServer::ClearRoutes() {

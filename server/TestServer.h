@@ -74,6 +74,7 @@ public:
     void Route(const std::string& method, const std::string& path, Reply reply);
     void RouteFn(const std::string& method, const std::string& path, ReplyFn fn);
     void RoutePrefix(const std::string& method, const std::string& prefix, Reply reply);
+    void RoutePrefixFn(const std::string& method, const std::string& prefix, ReplyFn fn);
     void ClearRoutes();
 
     void SetSecret(const std::string& secret);

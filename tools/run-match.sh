@@ -11,7 +11,7 @@
 # <t> s: ..."), the pilot's lines and a "progress at" line every 5 s of regular time; at the end the road,
 # the match's numbers and score, the result screen ("result: ..."), the picture ("picture: <file>
 # (<w>x<h>)"), the client's "check:" facts, the run folder's files and the count of the logs' error and
-# warning lines ("log: client <n> errors, <m> warnings; server <k> errors"). Exits non-zero when the match did
+# warning lines ("log: client <n> errors, <m> warnings; server <k> errors, <u> unrouted"). Exits non-zero when the match did
 # not end and reach home again within 180 s, 130 when stopped by SIGINT or SIGTERM (the client logs out, the server is stopped, the logs stay).
 # A pilot list without a match pilot (RUN_MATCH_PILOT=home-tour) runs until it is done, with no match.
 # RUN_MATCH_CLIENT_ARGS adds client options too (e.g. --match-timeout S, --background-after-resolve).

@@ -8,7 +8,7 @@
 # the server's addresses (world new-account), each road step ("at <t> s: ..."), the pilot's lines; at the end
 # the road, the "/fte/record" step names the server received ("fte: records <names>"), the run folder's
 # files and the count of the logs' error and warning lines ("log: client <n> errors, <m> warnings; server
-# <k> errors"). Exits non-zero when home is not reached within --timeout (default 60 s) or the walkthrough not
+# <k> errors, <u> unrouted"). Exits non-zero when home is not reached within --timeout (default 60 s) or the walkthrough not
 # within --match-timeout (default 90 s) after it, 130 when stopped by SIGINT or SIGTERM. Stops only the server it started, by its PID.
 set -euo pipefail
 client="$1"

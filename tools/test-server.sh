@@ -13,7 +13,8 @@
 #       the client at its next frame (it logs out). Sets client_status (130 when stopped so) and interrupted.
 #   run_files RUN_DIR  prints the line naming the run folder and the files a user looks at
 #   split_run_args [SERVER_ARGS...] [-- CLIENT_ARGS...]  sets the arrays server_args and client_args
-#   log_counts RUN_DIR  prints "log: client <n> errors, <m> warnings; server <k> errors" from the run's logs
+#   log_counts RUN_DIR  prints "log: client <n> errors, <m> warnings; server <k> errors, <u> unrouted" from
+#       the run's logs (<u>: the requests to a path the server does not serve)
 # Every port is ephemeral on 127.0.0.1.
 server_pid=""
 test_server_stop() {
@@ -169,10 +170,11 @@ split_run_args() {
     fi
 }
 
-# A green run's logs hold no error line; the run's last lines say how many they hold.
+# A green run's logs hold no error line and no unrouted request; the run's last lines say how many they hold.
 log_count() { if [ -f "$2" ]; then grep -cE "$1" "$2" || true; else echo 0; fi; }
 log_counts() {
     echo "log: client $(log_count '\[error\]' "$1/client.log") errors," \
         "$(log_count '\[warning\]' "$1/client.log") warnings;" \
-        "server $(log_count '\[error\]|^error|[Ee]rror:' "$1/server.log") errors"
+        "server $(log_count '\[error\]|^error|[Ee]rror:' "$1/server.log") errors," \
+        "$(log_count '^unrouted ' "$1/server.log") unrouted"
 }

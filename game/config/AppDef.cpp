@@ -221,7 +221,8 @@ void AppDef::InitAppConf(const StartConf& startConf) {
     orn::App::AppConfig conf;
     conf.IsDebug = IsDebug;
     conf.Environment = Env;
-    conf.LogLevel = IsDebug ? orn::Logger::LogLevel::Msg : orn::Logger::LogLevel::Error;
+    // Release keeps warnings: the run's log counts them, and a problem short of an error shows only there.
+    conf.LogLevel = IsDebug ? orn::Logger::LogLevel::Msg : orn::Logger::LogLevel::Warning;
     conf.EnableEnet = false;
     conf.EnableLua = false;
     conf.TraceType =

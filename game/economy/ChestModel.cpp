@@ -117,6 +117,8 @@ bool ChestModel::IsAnyChestOpening() const {
 
 std::optional<std::int64_t> ChestModel::EndAt(int i) const {
     if (i < 0 || static_cast<std::size_t>(i) >= chestList_.size() || !chestList_[i]) return std::nullopt;
+    // Only an unlocking chest has an end to wait for: a locked one's is left at 0 by the server.
+    if (chestList_[i]->Status != ChestData::Unlocking) return std::nullopt;
     return chestList_[i]->EndAt;
 }
 

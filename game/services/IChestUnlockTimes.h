@@ -21,7 +21,8 @@ public:
     virtual ~IChestUnlockTimes() = default;
     // Slots in the chest list (may be more or fewer than the four the reminders follow).
     virtual int SlotCount() const = 0;
-    // The Unix second at which the chest in slot `i` finishes unlocking; none for an empty slot.
+    // The Unix second at which the chest in slot `i` finishes unlocking; none for an empty slot or a chest
+    // that is not unlocking.
     virtual std::optional<std::int64_t> EndAt(int i) const = 0;
 };
 

@@ -80,6 +80,8 @@ public:
     void ChangeSetUp(proto::SCBattleMatchLogin& m) const override {
         m.mutable_matchinfo()->set_mapid(BattleTables::TURF_MAP_ID);
     }
+    // Turf is won by tiles: no goal is scored in it.
+    bool ScriptsGoal() const override { return false; }
     void DecorateUpdate(proto::SCBattleUpdate& up, const BattleMatchState& state,
                         const proto::SCBattleMatchLogin& setUp) override {
         if (camps_.empty())

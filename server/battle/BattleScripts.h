@@ -115,6 +115,9 @@ public:
         (void)sleep;
         return std::nullopt;
     }
+    // Whether the world plays its scripted goal (a catch, a throw, the goal and the ball's return): only
+    // where the mode has a ball to score with.
+    virtual bool ScriptsGoal() const { return true; }
     // Whether the stage answers the -10 stage log-in and the 10200 match log-in.
     virtual bool AnswersStageLogin() const { return true; }
     virtual bool AnswersMatchLogin() const { return true; }

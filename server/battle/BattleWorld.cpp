@@ -76,11 +76,11 @@ std::string BotNick(int i) {
 
 } // namespace
 
-// Camp B won 1 to 0 (the scripted goal, by actor 4, the best player, who also took the hurt bot's life). Camp
-// A is the local player (actor 1) and actors 2 and 3, camp B actors 4 to 6, computer players without a user
-// id. The camp with more goals wins (in a turf match, the one with more tiles). A ranked match rewards the
-// local player (its experience, rank points and gold as one trade, and a won chest); the match type is the
-// group's.
+// Camp B won 1 to 0 (the scripted goal, by actor 4, the best player, who also took the hurt bot's life; in a
+// turf match actor 4 scores no goal and the tiles are the score). Camp A is the local player (actor 1) and
+// actors 2 and 3, camp B actors 4 to 6, computer players without a user id. The camp with more goals wins
+// (in a turf match, the one with more tiles). A ranked match rewards the local player (its experience, rank
+// points and gold as one trade, and a won chest); the match type is the group's.
 proto::MatchRtAndRdResult
 BattleWorld::ResultReply(const std::string& uid, const std::string& matchType,
                          const std::optional<std::pair<std::int32_t, std::int32_t>>& turfTiles) {
@@ -92,7 +92,8 @@ BattleWorld::ResultReply(const std::string& uid, const std::string& matchType,
         if (actor == 1) s->set_uid(uid);
         s->set_matchvalid(true);
         if (actor == 4) {
-            s->set_goals(1);
+            // The scripted goal is scored in a ball match only: a turf match has none.
+            if (!turfTiles) s->set_goals(1);
             s->set_kills(1);
             s->add_titles("mvp");
         }
@@ -272,6 +273,8 @@ bool BattleWorld::Start() {
         st->matchId = info.matchid();
         st->matchType = info.matchtype();
     });
+    // The render stage's statistics, posted as the client leaves the match; the capture reads them back.
+    server_.Route("POST", "/performance/stats", Reply::Code(0));
     std::shared_ptr<const BattleScript> script = script_;
     server_.RouteFn("POST", "/match/stat", [st, script](const RecordedRequest&) {
         proto::MatchStatResult r;
@@ -516,31 +519,34 @@ void BattleWorld::Script() {
         }
         script_->DecorateUpdate(up, match, setUp);
         peer_->SendUpdate(t, up, moves);
-        if (n == CATCH_AT_UPDATE) {
-            proto::SCBattleActorCatchBall c;
-            c.set_catcherid(SCORER);
-            peer_->Send(SC_CATCH_BALL, c, t);
-            match.ballHolder = SCORER;
-        } else if (n == CATCH_AT_UPDATE + 2) {
-            proto::SCBattleActorThrowBall th;
-            th.set_casterid(SCORER);
-            th.set_center(ball.center());
-            th.set_forward(ball.forward());
-            peer_->Send(SC_THROW_BALL, th, t);
-            match.ballHolder = 0;
-        } else if (n == CATCH_AT_UPDATE + 4) {
-            proto::SCBattleBallGoal g;
-            g.set_throwerid(SCORER);
-            g.set_goalcamp(2);
-            peer_->Send(SC_BALL_GOAL, g, t);
-            ++match.scoreB;
-            match.ballLive = false;
-        } else if (n == CATCH_AT_UPDATE + 14) {
-            proto::SCBattleBallRespawn r;
-            r.set_center(ball.center());
-            r.set_forward(ball.forward());
-            peer_->Send(SC_BALL_RESPAWN, r, t);
-            match.ballLive = true;
+        // The scripted goal, in a mode with a ball to score with.
+        if (script_->ScriptsGoal()) {
+            if (n == CATCH_AT_UPDATE) {
+                proto::SCBattleActorCatchBall c;
+                c.set_catcherid(SCORER);
+                peer_->Send(SC_CATCH_BALL, c, t);
+                match.ballHolder = SCORER;
+            } else if (n == CATCH_AT_UPDATE + 2) {
+                proto::SCBattleActorThrowBall th;
+                th.set_casterid(SCORER);
+                th.set_center(ball.center());
+                th.set_forward(ball.forward());
+                peer_->Send(SC_THROW_BALL, th, t);
+                match.ballHolder = 0;
+            } else if (n == CATCH_AT_UPDATE + 4) {
+                proto::SCBattleBallGoal g;
+                g.set_throwerid(SCORER);
+                g.set_goalcamp(2);
+                peer_->Send(SC_BALL_GOAL, g, t);
+                ++match.scoreB;
+                match.ballLive = false;
+            } else if (n == CATCH_AT_UPDATE + 14) {
+                proto::SCBattleBallRespawn r;
+                r.set_center(ball.center());
+                r.set_forward(ball.forward());
+                peer_->Send(SC_BALL_RESPAWN, r, t);
+                match.ballLive = true;
+            }
         }
         {
             std::lock_guard<std::mutex> lk(state_->mu);

@@ -69,8 +69,20 @@ const std::vector<std::string>& LoginWorld::MetadataNames() {
 
 LoginWorld::LoginWorld(TestServer& server, LoginWorldPeers peers, LoginWorldTokens tokens)
     : server_(server), peers_(std::move(peers)), tokens_(std::move(tokens)) {
-    // Newest route wins: the catch-all first.
-    server_.RoutePrefix("*", "/", Reply::Code(0));
+    // Newest route wins: the catch-all first. A path no route serves is a request the client should not make
+    // or a route the server lost: answered 404 (unsigned too, so a probe sees it) and logged, the path only,
+    // since a query may carry a token.
+    server_.RoutePrefixFn("*", "/", [unrouted = unrouted_](const RecordedRequest& r) {
+        const std::string line = "unrouted " + r.method + " " + r.path;
+        {
+            std::lock_guard<std::mutex> lock(unrouted->mu);
+            unrouted->lines.push_back(line);
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+        Reply reply = Reply::Raw(404, {});
+        reply.skipSignature = true;
+        return reply;
+    });
     for (const char* path : {"/heartbeat", "/user/servertime/refresh", "/user/logindata", "/report/exception",
                              START_TUTORIAL_PATH})
         server_.Route("*", path, Reply::Code(0));
@@ -84,6 +96,11 @@ LoginWorld::LoginWorld(TestServer& server, LoginWorldPeers peers, LoginWorldToke
 }
 
 LoginWorld::~LoginWorld() = default;
+
+std::vector<std::string> LoginWorld::Unrouted() const {
+    std::lock_guard<std::mutex> lock(unrouted_->mu);
+    return unrouted_->lines;
+}
 
 proto::AuthInitResult LoginWorld::DefaultInitReply() const {
     proto::AuthInitResult r;

@@ -5,10 +5,12 @@
 //   in realm "r1", no messages. "/auth/login/user": the session, push, chat and stage tokens, the peers'
 //   addresses, user "u1", sound and music on, both tutorial steps done, one car, the week start and the 17
 //   metadata blobs (also in the metadata store). "/heartbeat", "/user/servertime/refresh",
-//   "/user/logindata", "/report/exception" and "/fte/start_tutorial" answer 0; every other path too.
+//   "/user/logindata", "/report/exception" and "/fte/start_tutorial" answer 0. A path no route serves
+//   answers HTTP 404 and is logged to stderr as "unrouted <method> <path>" (kept in Unrouted() too).
 // - Every reply is scriptable; build on it for later worlds. Thread-safe like the routes it uses.
 // - The tokens are secrets of the run: never print them.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,16 @@ public:
     proto::AuthUserLoginResult DefaultUserReply() const;
     void SetUserReply(const proto::AuthUserLoginResult& reply);
     void SetStartTutorialReply(Reply reply);
+    // "unrouted <method> <path>" for each request no route served, in arrival order.
+    std::vector<std::string> Unrouted() const;
 
 private:
+    // Shared with the catch-all route, which the server keeps after the world is gone.
+    struct UnroutedLog {
+        std::mutex mu;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<UnroutedLog> unrouted_ = std::make_shared<UnroutedLog>();
     TestServer& server_;
     LoginWorldPeers peers_;
     LoginWorldTokens tokens_;

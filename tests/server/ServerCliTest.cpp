@@ -186,14 +186,16 @@ TEST(ServerCli, DefaultWorldServesItsRoutesAndPeersWithItsOwnTokens) {
     std::ifstream in(dir / "ports.json");
     auto ports = nlohmann::json::parse(in);
     for (const char* name : {"http", "https", "push", "chat", "stage"}) EXPECT_GT(ports.at(name).get<int>(), 0) << name;
-    // Any other path answers code 0; the world's peers want the tokens of its user log-in reply.
+    // A path no route serves answers 404, signed or not; the world's peers want the tokens of its user log-in
+    // reply.
     httplib::Client cli("127.0.0.1", ports.at("http").get<int>());
     std::map<std::string, std::string> q = {{"ts", "63900000000"}, {"nonce", "abc"}, {"ver", "0.0.1.0001"}};
     const std::string sig = skarn::test::ServerSign(secret, "POST", "/some/other/path", q, "");
     auto ok = cli.Post(("/some/other/path?nonce=abc&sig=" + sig + "&ts=63900000000&ver=0.0.1.0001").c_str(), "",
                        "application/octet-stream");
     ASSERT_TRUE(ok);
-    EXPECT_EQ(std::string(4, '\0'), ok->body);
+    EXPECT_EQ(404, ok->status);
+    EXPECT_EQ("", ok->body);
     EXPECT_EQ(PushLogin(ports.at("push").get<int>(), "guessed"), "closed");
     // The tables the client signs in with hold the battle kit's rows of the match result.
     for (const auto& [name, row] : std::vector<std::pair<std::string, std::string>>{

@@ -32,11 +32,47 @@ orn::GameMgr* Gm() {
     return app != nullptr ? app->GetGameMgr() : nullptr;
 }
 
+// The legend row: each shape the map draws, drawn the map's way, with its name, so the picture reads alone.
+void DrawLegend(eng::Raster& out, int top) {
+    using P = BattleMapPicture;
+    const eng::Rgb ink = eng::Rgb::Hex(0xF0F0F0);
+    const float y0 = static_cast<float>(top), y1 = y0 + eng::GLYPH_H, cy = y0 + eng::GLYPH_H * 0.5f;
+    int x = 4;
+    // An icon `w` pixels wide at x, then its name.
+    const auto item = [&](int w, const char* name, const auto& draw) {
+        draw(static_cast<float>(x), static_cast<float>(x + w));
+        x = eng::DrawText(out, x + w + 2, top, name, ink) + 5;
+    };
+    item(10, "you", [&](float a, float) {
+        out.FillDisc(a + 5, cy, 3, P::LOCAL_TANK);
+        out.Ring(a + 5, cy, 5, 1.5f, P::WHITE);
+    });
+    item(eng::GLYPH_H, "your camp", [&](float a, float b) { out.FillRect(a, y0, b, y1, P::LOCAL_CAMP); });
+    item(eng::GLYPH_H, "other camp", [&](float a, float b) { out.FillRect(a, y0, b, y1, P::OTHER_CAMP); });
+    item(eng::GLYPH_H, "view", [&](float a, float b) { out.StrokeRect(a, y0, b, y1, 1, P::CAMERA); });
+    item(eng::GLYPH_H, "ball", [&](float a, float) { out.FillDisc(a + 3.5f, cy, 3, P::BALL); });
+    item(eng::GLYPH_H, "gem", [&](float a, float) { out.FillRect(a + 1.5f, cy - 2, a + 5.5f, cy + 2, P::GEM); });
+    // Goals and bases are one shape: a half-filled square outlined in its camp's colour, on the ground.
+    item(eng::GLYPH_H, "goal/base", [&](float a, float b) {
+        out.FillRect(a, y0, b, y1, P::GROUND);
+        out.FillRect(a, y0, b, y1, P::LOCAL_CAMP, true);
+        out.StrokeRect(a, y0, b, y1, 2, P::LOCAL_CAMP);
+    });
+    item(2 * eng::GLYPH_H + 1, "barriers", [&](float a, float b) {
+        out.FillRect(a, y0, a + eng::GLYPH_H, y1, P::STATIC_BARRIER);
+        out.FillRect(b - eng::GLYPH_H, y0, b, y1, P::DESTRUCTIBLE_BARRIER);
+    });
+    item(eng::GLYPH_H, "grass", [&](float a, float b) {
+        out.FillRect(a, y0, b, y1, P::GROUND);
+        out.FillRect(a, y0, b, y1, P::GRASS, true);
+    });
+}
+
 } // namespace
 
 eng::Raster MatchPicture::WithCaption(const eng::Raster& map, const ModeScore& score, double clockSeconds,
                                       bool localIsA) {
-    eng::Raster out(map.width(), map.height() + CAPTION_HEIGHT, CAPTION_BACKGROUND);
+    eng::Raster out(map.width(), map.height() + CAPTION_HEIGHT + LEGEND_HEIGHT, CAPTION_BACKGROUND);
     for (int y = 0; y < map.height(); ++y)
         for (int x = 0; x < map.width(); ++x)
             if (const auto c = map.At(x, y)) out.Plot(x, y, *c);
@@ -60,6 +96,7 @@ eng::Raster MatchPicture::WithCaption(const eng::Raster& map, const ModeScore& s
     char clock[32];
     std::snprintf(clock, sizeof clock, "time %ld:%02ld", secs / 60, secs % 60);
     eng::DrawText(out, x, top, clock, ink);
+    DrawLegend(out, map.height() + CAPTION_HEIGHT + (LEGEND_HEIGHT - eng::GLYPH_H) / 2);
     return out;
 }
 
@@ -130,9 +167,9 @@ bool MatchPicture::Take() {
     const std::string matchId = model->MatchInfo ? model->MatchInfo->matchid() : std::string();
     const bool localIsA = model->LocalPlayerCamp() == 1;
     const eng::Raster r = WithCaption(map, score, clock, localIsA);
-    const std::string scoreText = score.HasFigures() ? score.label + " camp A " + std::to_string(score.a) +
-                                                           " - camp B " + std::to_string(score.b)
-                                                     : std::string("none");
+    const std::string scoreText = score.HasFigures()
+                                      ? CampFigures(score.label, std::to_string(score.a), std::to_string(score.b))
+                                      : std::string("none");
     const eng::PngText texts[] = {{"mode", score.mode.empty() ? std::string("unknown") : score.mode},
                                   {"score", scoreText},
                                   {"match id", matchId},

@@ -2,8 +2,8 @@
 // Writes the top-down picture of the match once per run: in the frame the battle is left (before the battle
 // stage goes), or `regularSeconds` into regular play. The file is written whole or not at all; a failure
 // logs "snapshot png failed:" with the path and the run goes on. A strip below the map says the mode, each
-// camp's colour and figure and the match clock; tEXt chunks hold the mode, the score, the match id and the
-// client's version.
+// camp's colour and figure and the match clock, and a legend row below it names the map's shapes; tEXt
+// chunks hold the mode, the score, the match id and the client's version.
 // - Main thread only. Tick once per frame; it finds the game's process controller by itself. Once this
 //   object is gone, the controller's call does nothing.
 #include <memory>
@@ -42,7 +42,9 @@ public:
     // The strip under the map: the mode, each camp's colour and figure, the match clock.
     static constexpr int CAPTION_HEIGHT = 16;
     static constexpr eng::Rgb CAPTION_BACKGROUND = eng::Rgb::Hex(0x202020);
-    // The map with the caption strip below it.
+    // The legend row under the caption: each shape of the map with its name.
+    static constexpr int LEGEND_HEIGHT = 16;
+    // The map with the caption strip and the legend row below it.
     static eng::Raster WithCaption(const eng::Raster& map, const ModeScore& score, double clockSeconds,
                                    bool localIsA);
 

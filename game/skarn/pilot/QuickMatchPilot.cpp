@@ -9,6 +9,7 @@
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleProcessController.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
@@ -130,7 +131,8 @@ void QuickMatchPilot::OnGroupCreated(const orn::Event&) {
     auto* rooms = gm != nullptr ? gm->GetController<RoomController>() : nullptr;
     if (rooms == nullptr) return;
     step_ = Step::Matching;
-    print_(std::string("pilot: group created, matching ") + GAME_MODE);
+    // What the pilot asks for; the server's match may be of another mode, named once it is played.
+    print_(std::string("pilot: group created, asking for ") + GAME_MODE);
     rooms->PostStartMatching(GAME_MODE, matchType_);
 }
 
@@ -142,6 +144,8 @@ void QuickMatchPilot::Hold(double now) {
         step_ = Step::Holding;
         holdStart_ = now;
         holdPhase_ = 1;
+        const std::string mode = BattleHelper::GetGameMode();
+        print_("pilot: matched " + (mode.empty() ? std::string("a mode no table names") : mode));
         SetTouch({0, 0}, static_cast<int>(eng::TouchPhase::Began));
         print_("pilot: touch held right");
         return;

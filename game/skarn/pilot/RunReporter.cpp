@@ -445,10 +445,17 @@ std::string RunReporter::ProgressLine() const {
     auto* stage = gm_ != nullptr ? gm_->SceneMgr().GetStage<BattleStage>() : nullptr;
     auto* m = gm_ != nullptr ? model_.Get(*gm_) : nullptr;
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.0f s left, camp A %d - camp B %d",
-                  stage != nullptr ? static_cast<double>(stage->ShowTime()) : 0.0,
-                  m != nullptr ? m->Camp1BallScore : 0, m != nullptr ? m->Camp2BallScore : 0);
+    std::snprintf(buf, sizeof buf, "%.0f s left", stage != nullptr ? static_cast<double>(stage->ShowTime()) : 0.0);
     std::string out = buf;
+    // What the mode counts, live; a mode the client keeps no figures of (the tutorial's) says none.
+    const ModeScore now = m != nullptr ? CurrentModeScore(*m) : ModeScore{};
+    if (now.HasFigures()) {
+        out += ", " + CampFigures(now.unit, std::to_string(now.a), std::to_string(now.b));
+    } else if (now.mode == "game_mode_base") {
+        // Base hit points come by event: none yet is unknown, not zero.
+        const auto hp = [](std::int32_t v) { return v >= 0 ? std::to_string(v) : std::string("?"); };
+        out += ", " + CampFigures("base hit points", hp(baseHpA_), hp(baseHpB_));
+    }
     orn::Actor* a = gm_ != nullptr && localActor_ != 0
                         ? gm_->SceneMgr().GetActor(static_cast<std::int64_t>(localActor_))
                         : nullptr;
@@ -663,7 +670,7 @@ std::string RunReporter::ScoreLine() const {
     // The mode's own figures; the server's result score where the mode has none the client keeps.
     std::string what = "camp A " + std::to_string(scoreA_) + " - camp B " + std::to_string(scoreB_);
     auto figures = [](const std::string& label, std::int32_t a, std::int32_t b) {
-        return label + " camp A " + std::to_string(a) + " - camp B " + std::to_string(b);
+        return CampFigures(label, std::to_string(a), std::to_string(b));
     };
     if (modeScore_.mode == "game_mode_football") {
         what = figures(modeScore_.label, goals1_, goals2_);

@@ -137,7 +137,8 @@ TEST_F(AppDefTest, AppConfInDebugAndReleaseBuilds) {
     };
     const Case cases[] = {
         {true, orn::Logger::LogLevel::Msg, orn::Logger::LogTraceType::Full},
-        {false, orn::Logger::LogLevel::Error, orn::Logger::LogTraceType::ScriptOnly},
+        // Warnings are kept in release too: a run's log must be able to show a problem short of an error.
+        {false, orn::Logger::LogLevel::Warning, orn::Logger::LogTraceType::ScriptOnly},
     };
     auto factory = std::make_shared<StartupAppFactory>();
     for (const auto& c : cases) {

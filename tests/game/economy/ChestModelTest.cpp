@@ -159,14 +159,18 @@ TEST_F(ChestModelTest, UnlockAndDeleteKeepTheOtherSlotsInPlace) {
     EXPECT_EQ(Ids(), (std::vector<std::string>{"-", "b", "c"}));
     EXPECT_EQ(changes->count, 4);
 
-    // What the reminders read: the sent end time, none for an empty slot.
+    // What the reminders read: the sent end time of an unlocking chest; none for an empty slot, nor for a
+    // locked chest, whose end the server leaves at 0 (a reminder would take it for one long past).
     const IChestUnlockTimes* times = gm().GetModel<IChestUnlockTimes>();
     ASSERT_EQ(times, chests);
     EXPECT_EQ(times->SlotCount(), 3);
     EXPECT_EQ(times->EndAt(0), std::nullopt);
     EXPECT_EQ(times->EndAt(1), Now() + 600);
-    EXPECT_EQ(times->EndAt(2), 0);
+    EXPECT_EQ(times->EndAt(2), std::nullopt);
     EXPECT_EQ(times->EndAt(7), std::nullopt);
+    const auto ready = List({{"r", ChestData::ReadyToOpen, Now() - 400 * 86400}});
+    chests->SetUserData(&ready);
+    EXPECT_EQ(times->EndAt(0), std::nullopt) << "unlocked long ago: nothing left to remind of";
 }
 
 TEST_F(ChestModelTest, UnknownStatusIsKeptAndAdCountsAreNotClamped) {

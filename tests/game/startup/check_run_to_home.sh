@@ -25,6 +25,8 @@ run="$4"
 for name in profile prod_info faq chat; do
     grep -qF "refresh metadata with empty data:$name," "$run/client.log" && fail "empty $name block"
 done
+# Every request the client made has a route.
+grep -q '^unrouted ' "$run/server.log" && fail "the server had a request it does not serve: $(grep -m1 '^unrouted ' "$run/server.log")"
 # The run's secrets never reach the client's log.
 secret="$(sed -n 's/^secret=//p' "$run/server.conf")"
 [ -n "$secret" ] && grep -qF "$secret" "$run/client.log" && fail "the secret is in the client's log"

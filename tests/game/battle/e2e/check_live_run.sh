@@ -91,7 +91,7 @@ for sig_name, stop_at, last_step in cases:
         fail("%s: the road arrived only at the end" % sig_name, out)
     if sig_name == "SIGINT":
         progress = [l for l in text if l.startswith("progress at ")]
-        if not progress or not re.match(r"^progress at [0-9]+\.[0-9] s: [0-9]+ s left, camp A [0-9]+ - camp B [0-9]+, "
+        if not progress or not re.match(r"^progress at [0-9]+\.[0-9] s: [0-9]+ s left, goals camp A [0-9]+ - camp B [0-9]+, "
                                         r"local tank [0-9]+ [0-9]+/[0-9]+ hp, (alive|dead(, respawn in [0-9]+ s)?), "
                                         r"cell [0-9]+,[0-9]+$", progress[0]):
             fail("no progress line of the expected form", out)
@@ -109,7 +109,7 @@ for sig_name, stop_at, last_step in cases:
     # Then the count of the logs' error lines: a stop is no fault, so the client logged none.
     if len(text) < 2 or text[-2] != files:
         fail("%s: the run does not end with its folder's files" % sig_name, out)
-    if not re.match(r"^log: client 0 errors, [0-9]+ warnings; server 0 errors$", text[-1]):
+    if not re.match(r"^log: client 0 errors, [0-9]+ warnings; server 0 errors, 0 unrouted$", text[-1]):
         fail("%s: not the log line of a run without errors: %s" % (sig_name, text[-1]), out)
     if any(l.startswith(("match: ", "score: ")) for l in text):
         fail("%s: an interrupted match printed a score" % sig_name, out)

@@ -17,6 +17,10 @@ has "$road" || fail "not the expected match road"
 match_id="$(printf '%s\n' "$out" | sed -nE 's/^road: HomeState > rank match ([A-Za-z0-9_-]+) .*/\1/p')"
 has "^match: [1-9][0-9]* status updates released, rtt $n ms; client cpu $n\.[0-9] s over $n\.[0-9] s of match wall time \($n\.[0-9] %\); peak memory [1-9][0-9]* MB, regular play $n\.[0-9] -> $n\.[0-9] MB$" ||
     fail "no match line"
+# The pilot names the mode it matched; each progress line counts goals.
+has '^pilot: matched game_mode_football$' || fail "the pilot does not name the football mode it matched"
+printf '%s\n' "$out" | grep -E '^progress at ' | grep -Evq '^progress at [0-9]+\.[0-9] s: [0-9]+ s left, goals camp A [0-9]+ - camp B [0-9]+, ' &&
+    fail "a progress line that does not count goals"
 # The world's result: camp B won 1 to 0; the local player is in camp A; the scripted goal is camp B's.
 has '^score: football, goals camp A 0 - camp B 1, winner B, local player lost$' || fail "not the expected score line"
 # The result screen: the local camp A lost (a defeat costs rank points), both teams' three rows, camp B's scorer crowned, the ranked rewards,
@@ -32,7 +36,8 @@ has '^check: end banners between Over and the result state 1; want 1: ok$' || fa
 has '^check: hud view 9 frames \(ui_ball_score_panel\), share 10\.00, playing hud ready, arrow shown$' ||
     fail "the HUD was not the football match's nine frames, whole, open, with the arrow shown in regular play"
 # The kit map is 60 x 28 world units: 8 pixels a unit with one unit around it.
-has '^picture: .*battle-end\.png \(496x256\)$' || fail "no picture line for a 496 x 256 picture (the map and its caption)"
+has '^picture: .*battle-end\.png \(496x272\)$' ||
+    fail "no picture line for a 496 x 272 picture (the map, its caption and its legend)"
 
 # The result screen's reward icons are packaged and the player's rank-point record is in the world.
 grep -E 'no bundle for asset|Fail to get value of redeemer' "$run/client.log" >&2 &&

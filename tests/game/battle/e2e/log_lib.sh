@@ -1,8 +1,8 @@
 # Sourced by the run checks: `fail MESSAGE` (the check's name `check` first), `has REGEX` over the run's
 # output `out`, and check_run_log fails the check (`fail`) on a "check:" line of `out` marked
 # FAILED, on an error line of "$run/client.log" that `expected_errors` (an extended regular expression, unset:
-# none) does not match, and when `out` lacks the run's "log:" line with that many client errors and no
-# server error.
+# none) does not match, and when `out` lacks the run's "log:" line with that many client errors, no
+# server error and no unrouted request.
 fail() {
     echo "$check: $1" >&2
     exit 1
@@ -18,6 +18,9 @@ check_run_log() {
     [ -z "$errors" ] || n="$(wc -l <<<"$errors")"
     unexpected="$(grep -Ev "${expected_errors:-^$}" <<<"$errors" || true)"
     [ -z "$unexpected" ] || fail "the client logged an error: $(head -n1 <<<"$unexpected")"
-    has "^log: client $n errors, [0-9]+ warnings; server 0 errors$" ||
-        fail "no \"log: client $n errors, <m> warnings; server 0 errors\" line"
+    # A request to a path the server does not serve is a client fault or a lost route.
+    [ ! -f "$run/server.log" ] || ! grep -q '^unrouted ' "$run/server.log" ||
+        fail "the server had a request it does not serve: $(grep -m1 '^unrouted ' "$run/server.log")"
+    has "^log: client $n errors, [0-9]+ warnings; server 0 errors, 0 unrouted$" ||
+        fail "no \"log: client $n errors, <m> warnings; server 0 errors, 0 unrouted\" line"
 }

@@ -53,7 +53,7 @@ TEST(BattleWorldResultTest, BothCampsStatisticsTheWinnerByGoalsAndRewardsOnlyFor
     }
 }
 
-// A turf match is won by tiles, whatever the goals: the scores are the tiles and the rewards follow them.
+// A turf match is won by tiles: the scores are the tiles, the rewards follow them and no one scored a goal.
 TEST(BattleWorldResultTest, ATurfMatchIsWonByTiles) {
     const struct {
         std::int32_t a, b;
@@ -69,6 +69,14 @@ TEST(BattleWorldResultTest, ATurfMatchIsWonByTiles) {
         ASSERT_EQ(r.result().traderesults_size(), 1);
         EXPECT_EQ(r.result().traderesults(0).redeemresult(1).id(), "resource_rb_point");
         EXPECT_EQ(r.result().traderesults(0).redeemresult(1).quantity(), c.points) << c.a << ":" << c.b;
+        // No goal is scored in turf; the best player keeps its title.
+        int mvps = 0;
+        for (const auto* camp : {&r.campa(), &r.campb()})
+            for (const proto::BattleStatis& s : camp->statisdatas()) {
+                EXPECT_EQ(s.goals(), 0) << "actor " << s.actorid();
+                mvps += s.titles_size();
+            }
+        EXPECT_EQ(mvps, 1);
     }
 }
 

@@ -1,6 +1,7 @@
 // The run's match picture: the option text, and the file written whole from a loaded match or not at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "game/battle/render/BattleMapPicture.h"
 #include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "game/skarn/pilot/MatchPicture.h"
+#include "game/skarn/pilot/ModeScore.h"
 #include "platform/engine/render/pixels/BitmapFont.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/engine/ui/Texture2D.h"
@@ -98,15 +100,15 @@ TEST_F(MatchPictureTest, TheKitMatchPictureDecodesToItsPixelsAndABadPathIsLogged
     const std::string path = (dir / "end.png").string();
     MatchPicture p(path, {});
     ASSERT_TRUE(p.Take());
-    // The map's 496 x 240 and the caption strip below it.
-    EXPECT_EQ(p.Line(), "picture: " + path + " (496x256)");
+    // The map's 496 x 240, the caption strip and the legend row below it.
+    EXPECT_EQ(p.Line(), "picture: " + path + " (496x272)");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 
     const std::vector<std::uint8_t> bytes = Read(path);
     eng::Texture2D t;
     ASSERT_TRUE(t.LoadImage(bytes));
     ASSERT_EQ(t.width(), 496);
-    ASSERT_EQ(t.height(), 240 + MatchPicture::CAPTION_HEIGHT);
+    ASSERT_EQ(t.height(), 240 + MatchPicture::CAPTION_HEIGHT + MatchPicture::LEGEND_HEIGHT);
     const eng::Raster want = BattleMapPicture(BattleMapPictureSource::Capture()).Draw();
     for (int y = 0; y < want.height(); ++y)
         for (int x = 0; x < want.width(); ++x) {
@@ -160,11 +162,12 @@ TEST_F(MatchPictureTest, TheCaptionSaysTheModeAndCampsAndTheFileCarriesItsTexts)
     EXPECT_EQ(texts[3].first, "client version");
     EXPECT_FALSE(texts[3].second.empty());
 
-    // The strip: both camps' colours as swatches and light glyph pixels on its dark ground.
+    // The strip: both camps' colours as swatches and light glyph pixels on its dark ground. The texture's
+    // rows run bottom to top: the legend row comes first.
     eng::Texture2D t;
     ASSERT_TRUE(t.LoadImage(bytes));
     int local = 0, other = 0, ink = 0;
-    for (int y = 0; y < MatchPicture::CAPTION_HEIGHT; ++y)
+    for (int y = MatchPicture::LEGEND_HEIGHT; y < MatchPicture::LEGEND_HEIGHT + MatchPicture::CAPTION_HEIGHT; ++y)
         for (int x = 0; x < t.width(); ++x) {
             const eng::Color32 c = t.GetPixel32(x, y);
             const eng::Rgb rgb{c.r, c.g, c.b};
@@ -175,6 +178,48 @@ TEST_F(MatchPictureTest, TheCaptionSaysTheModeAndCampsAndTheFileCarriesItsTexts)
     EXPECT_EQ(local, eng::GLYPH_H * eng::GLYPH_H);
     EXPECT_EQ(other, eng::GLYPH_H * eng::GLYPH_H);
     EXPECT_GT(ink, 100) << "the mode, the figures and the clock are written";
+}
+
+// The legend row names every shape the map draws, each in the map's own colours, inside the picture.
+TEST(MatchPictureLegendTest, EveryShapeOfTheMapHasItsSwatchInTheLegendRow) {
+    const eng::Raster map(496, 240, BattleMapPicture::OUTSIDE);
+    ModeScore score;
+    const eng::Raster r = MatchPicture::WithCaption(map, score, 55, true);
+    ASSERT_EQ(r.height(), 240 + MatchPicture::CAPTION_HEIGHT + MatchPicture::LEGEND_HEIGHT);
+    const int top = 240 + MatchPicture::CAPTION_HEIGHT;
+    const auto count = [&](eng::Rgb c) {
+        int n = 0;
+        for (int y = top; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                n += *r.At(x, y) == c;
+        return n;
+    };
+    // A half-filled square on the ground, as the map draws grass and the insides of goals and bases.
+    const auto onGround = [](eng::Rgb c) {
+        eng::Raster one(1, 1, BattleMapPicture::GROUND);
+        one.FillRect(0, 0, 1, 1, c, true);
+        return *one.At(0, 0);
+    };
+    const struct {
+        const char* shape;
+        eng::Rgb colour;
+    } shapes[] = {
+        {"local tank", BattleMapPicture::LOCAL_TANK},   {"local player's ring", BattleMapPicture::WHITE},
+        {"local camp", BattleMapPicture::LOCAL_CAMP},   {"other camp", BattleMapPicture::OTHER_CAMP},
+        {"camera's view", BattleMapPicture::CAMERA},    {"ball", BattleMapPicture::BALL},
+        {"gem", BattleMapPicture::GEM},                 {"barrier", BattleMapPicture::STATIC_BARRIER},
+        {"crate", BattleMapPicture::DESTRUCTIBLE_BARRIER}, {"grass", onGround(BattleMapPicture::GRASS)},
+        {"goal or base", onGround(BattleMapPicture::LOCAL_CAMP)},
+    };
+    for (const auto& s : shapes)
+        EXPECT_GT(count(s.colour), 3) << s.shape;
+    // Nine names, the last one whole inside the picture: the rightmost ink stays off the edge.
+    int right = 0;
+    for (int y = top; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            if (*r.At(x, y) == eng::Rgb::Hex(0xF0F0F0)) right = std::max(right, x);
+    EXPECT_GT(right, r.width() / 2);
+    EXPECT_LT(right, r.width() - 4);
 }
 
 TEST(BitmapFontTest, EveryCharacterTheCaptionUsesHasAGlyphAndOthersAreBlank) {
@@ -226,7 +271,7 @@ TEST_F(MatchPictureTest, IntoRegularPlayThePictureIsWrittenOnceAfterItsSeconds) 
     EXPECT_FALSE(fs::exists(path)) << "1.9 s into regular play";
     p.Tick(12);
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_EQ(p.Line(), "picture: " + path.string() + " (496x256)");
+    EXPECT_EQ(p.Line(), "picture: " + path.string() + " (496x272)");
     fs::remove(path);
     p.Tick(30);
     EXPECT_FALSE(fs::exists(path)) << "once per run";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/battle/flow/BattleMapData.h"
@@ -194,20 +195,33 @@ TEST_F(RunReporterTest, WinnerAndLocalOutcomeByCamp) {
 }
 
 // The score line counts what the mode counts, as the board showed it at the end; the result's own score is
-// the server's (goals in every mode here).
+// the server's (goals in every mode here). The progress line counts the same figure live.
 TEST_F(RunReporterTest, TheScoreLineSpeaksTheMatchsMode) {
     BattleTables tables;
     struct Case {
         const char* map;
         std::int32_t turfA, turfB, goalsA, goalsB;
+        // Gems held by the local player (camp A) and its mate, and by one camp B player.
+        std::int32_t gemsLocal, gemsMate, gemsOther;
+        const char* progress;
         const char* line;
     } cases[] = {
-        {BattleTables::TURF_MAP_ID, 37, 41, 0, 1,
+        {BattleTables::TURF_MAP_ID, 37, 41, 0, 1, 1, 2, 5, "0 s left, tiles camp A 37 - camp B 41, no local tank",
          "score: turf, tiles camp A 37 - camp B 41, winner B, local player lost"},
-        {BattleTables::MAP_ID, 37, 41, 2, 1,
+        {BattleTables::MAP_ID, 37, 41, 2, 1, 1, 2, 5, "0 s left, goals camp A 2 - camp B 1, no local tank",
          "score: football, goals camp A 2 - camp B 1, winner B, local player lost"},
-        // A map no table knows: the server's score.
-        {"map_unknown", 37, 41, 2, 1, "score: camp A 0 - camp B 1, winner B, local player lost"},
+        // Each camp's own players' gems: a swap of the camps shows as 5 to 3.
+        {BattleTables::GEM_MAP_ID, 37, 41, 2, 1, 1, 2, 5, "0 s left, gems camp A 3 - camp B 5, no local tank",
+         "score: gems, held camp A 3 - camp B 5, winner B, local player lost"},
+        {BattleTables::GEM_MAP_ID, 37, 41, 2, 1, 4, 0, 1, "0 s left, gems camp A 4 - camp B 1, no local tank",
+         "score: gems, held camp A 4 - camp B 1, winner B, local player lost"},
+        // No base hit point came yet: unknown, not zero; the end has none either, so the server's score.
+        {BattleTables::BASE_MAP_ID, 37, 41, 2, 1, 1, 2, 5,
+         "0 s left, base hit points camp A ? - camp B ?, no local tank",
+         "score: camp A 0 - camp B 1, winner B, local player lost"},
+        // A map no table knows: no figure live, the server's score at the end.
+        {"map_unknown", 37, 41, 2, 1, 1, 2, 5, "0 s left, no local tank",
+         "score: camp A 0 - camp B 1, winner B, local player lost"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -220,11 +234,23 @@ TEST_F(RunReporterTest, TheScoreLineSpeaksTheMatchsMode) {
         battle->Camp2TurfScore = c.turfB;
         battle->Camp1BallScore = c.goalsA;
         battle->Camp2BallScore = c.goalsB;
+        battle->MapData->playerDatas[0].gemScore = c.gemsLocal;
+        for (const auto& [actor, camp, gems] : {std::tuple{5, 1, c.gemsMate}, std::tuple{7, 2, c.gemsOther}}) {
+            BattlePlayerData p;
+            p.actorId = actor;
+            p.camp = camp;
+            p.gemScore = gems;
+            battle->MapData->playerDatas.push_back(p);
+        }
+        EXPECT_EQ(reporter->ProgressLine(), c.progress);
         Emit(GGE::MATCH_RESOLVED);
         Result(0, false, 1, true);
         EndAndHome();
         // The model's figures are gone once home; the line keeps the match's.
         battle->Camp1TurfScore = battle->Camp2TurfScore = 0;
+        if (battle->MapData)
+            for (auto& p : battle->MapData->playerDatas)
+                p.gemScore = 0;
         EXPECT_EQ(reporter->ScoreLine(), c.line);
     }
 }

@@ -22,6 +22,7 @@
 #include "server/chat/ChatWorld.h"
 #include "server/economy/EconomyWorld.h"
 #include "server/economy/MailWorld.h"
+#include "server/rooms/RankBattleRoutes.h"
 #include "server/social/SocialWorld.h"
 
 namespace skarn::test {
@@ -38,6 +39,8 @@ protected:
         chat_ = std::make_unique<ChatWorld>(world_->Peers().Chat());
         reply = chat_->Install(world_->World(), reply);
         chatRoutes_ = std::make_unique<ChatRoutes>(*server_);
+        // Home asks for the player's ranked standing as it opens.
+        rankBattle_ = std::make_unique<RankBattleRoutes>(*server_);
         economy_ = std::make_unique<EconomyWorld>(*server_, &world_->Peers().Push());
         mail_ = std::make_unique<MailWorld>(*server_, *economy_);
         proto::SysMail welcome = MailWorld::Mail("mail_welcome", true, false);
@@ -64,6 +67,7 @@ protected:
         social_.reset();
         mail_.reset();
         economy_.reset();
+        rankBattle_.reset();
         chatRoutes_.reset();
         chat_.reset();
         RealHostClientTest::TearDown();
@@ -126,6 +130,7 @@ protected:
 
     std::unique_ptr<ChatWorld> chat_;
     std::unique_ptr<ChatRoutes> chatRoutes_;
+    std::unique_ptr<RankBattleRoutes> rankBattle_;
     std::unique_ptr<EconomyWorld> economy_;
     std::unique_ptr<MailWorld> mail_;
     std::unique_ptr<SocialWorld> social_;
