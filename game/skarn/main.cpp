@@ -419,7 +419,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt) {
     }
     int code = 0;
     if (tour && tour->Failed()) {
-        PrintLine("home tour failed; last road step: " + (road.last.empty() ? std::string("none") : road.last));
+        // The tour's own line named the step that failed.
         tour.reset();
         host.Quit();
         return 1;
