@@ -2,6 +2,29 @@
 # The whole suite: set-up, then the asan build with every test, the tsan build with the threaded tests, the
 # fuzz build with each fuzz target for a bounded time, and the release build with each benchmark in smoke mode.
 set -euo pipefail
+
+usage() {
+    cat <<'TEXT'
+usage: ./test.sh [--help]
+
+Installs what the build needs (tools/debian-packages.txt), then builds and runs the whole suite: the asan
+build with every test, the tsan build with the threaded tests, the fuzz build with each fuzz target for a
+bounded time, and the release build with each benchmark in smoke mode. It takes no other argument; for one
+area, build tests-<label> and run ctest -L <label> (the README's Tests section).
+TEXT
+}
+case "${1:-}" in
+"") ;;
+--help | -h)
+    usage
+    exit 0
+    ;;
+*)
+    echo "test.sh: \"$1\" is not an option (./test.sh --help lists them)" >&2
+    exit 2
+    ;;
+esac
+
 source "$(dirname "$0")/tools/setup.sh"
 cd "$ORN_ROOT"
 jobs=$(orn_jobs)

@@ -59,7 +59,9 @@ int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& wor
     cl.Text("--config", "FILE", "key=value lines (\"#\" starts a comment): secret, version, push_token",
             configPath)
         .Text("--ports-out", "FILE",
-              "write {\"http\",\"https\",\"push\",\"chat\",\"stage\"} ports once listening", portsOut);
+              "write {\"http\",\"https\",\"push\",\"chat\",\"stage\"} ports once listening, and the "
+              "world's limits for the client (\"client_match_seconds\": its match time-out)",
+              portsOut);
     if (!worlds.empty())
         cl.Choice("--world", "NAME", "serve a scripted world (see below) with its own stream peers",
                   worldName, worldNames);
@@ -116,6 +118,8 @@ int RunServerCli(int argc, char** argv, const std::vector<ServerWorldEntry>& wor
         }
         for (const auto& [name, port] : world->StreamPorts())
             ports[name] = port;
+        for (const auto& [name, seconds] : world->ClientLimits())
+            ports[name] = seconds;
     } else {
         if (!streams.Start()) {
             std::cerr << "cannot start the stream peers\n";

@@ -24,6 +24,8 @@ public:
     virtual std::map<std::string, int> StreamPorts() = 0;
     // The metadata blobs it serves as (name, bytes); the data checks read them.
     virtual std::vector<std::pair<std::string, std::string>> MetadataBlobs() { return {}; }
+    // Limits the run scripts give the client, worked out from the world's own times (name -> seconds).
+    virtual std::map<std::string, int> ClientLimits() { return {}; }
 };
 
 struct ServerWorldEntry {

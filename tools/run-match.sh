@@ -11,8 +11,10 @@
 # <t> s: ..."), the pilot's lines and a "progress at" line every 5 s of regular time; at the end the road,
 # the match's numbers and score, the result screen ("result: ..."), the picture ("picture: <file>
 # (<w>x<h>)"), the client's "check:" facts, the run folder's files and the count of the logs' error and
-# warning lines ("log: client <n> errors, <m> warnings; server <k> errors, <u> unrouted"). Exits non-zero when the match did
-# not end and reach home again within 180 s, 130 when stopped by SIGINT or SIGTERM (the client logs out, the server is stopped, the logs stay).
+# warning lines ("log: client <n> errors, <m> warnings; server <k> errors, <u> unrouted"). Exits non-zero when
+# the match did not end and reach home again within the client's match time-out, which the server works out
+# from the match's own times (its "client_match_seconds"), 130 when stopped by SIGINT or SIGTERM (the client
+# logs out, the server is stopped, the logs stay).
 # A pilot list without a match pilot (RUN_MATCH_PILOT=home-tour) runs until it is done, with no match.
 # RUN_MATCH_CLIENT_ARGS adds client options too (e.g. --match-timeout S, --background-after-resolve).
 # Stops only the server it started, by its PID.
@@ -38,6 +40,8 @@ case ",$pilot," in
 *,quick-match,* | *,rank-match,*) args+=(--after-match --snapshot-png "$picture") ;;
 esac
 if [ -n "$package" ]; then args+=(--package "$package"); fi
+# The match's own time-out; RUN_MATCH_CLIENT_ARGS and CLIENT_ARGS come after it and may replace it.
+if [ -n "${client_match_seconds:-}" ]; then args+=(--match-timeout "$client_match_seconds"); fi
 # Extra client options, e.g. --background-after-resolve.
 if [ -n "${RUN_MATCH_CLIENT_ARGS:-}" ]; then read -ra extra <<<"$RUN_MATCH_CLIENT_ARGS"; args+=("${extra[@]}"); fi
 lines='^(at [0-9]+\.[0-9] s: |progress at |road: |hud: |home: |mail: |store: |chest: |garage: |tour: |[A-Za-z]+ after [0-9]+ frames|[A-Za-z]+ not reached|pilot: |match: |score: |result: |picture: |check: |match not ended|interrupted by )'
@@ -51,7 +55,8 @@ elif [ "$client_status" -eq 2 ] && grep -q '^skarn: ' "$run/client.log"; then
     grep '^skarn: ' "$run/client.log" | head -n 1 >&2
 elif [ "$client_status" -ne 0 ]; then
     echo "run-match: the client exited with $client_status; its log: $run/client.log" >&2
-    tail -n 20 "$run/client.log" >&2
+    # The log's last lines but those already shown as they came.
+    grep -vE "$lines" "$run/client.log" | tail -n 20 >&2 || true
 fi
 run_files "$run"
 log_counts "$run"

@@ -38,7 +38,8 @@ if [ -n "$interrupted" ]; then
     echo "run-new-account: interrupted; the test server is stopped"
 elif [ "$client_status" -ne 0 ]; then
     echo "run-new-account: the client exited with $client_status; its log: $run/client.log" >&2
-    tail -n 20 "$run/client.log" >&2
+    # The log's last lines but those already shown as they came.
+    grep -vE "$lines" "$run/client.log" | tail -n 20 >&2 || true
 fi
 run_files "$run"
 log_counts "$run"

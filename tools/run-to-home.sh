@@ -16,13 +16,15 @@ test_server_start "$run" "$server_bin"
 test_server_line
 args=(--realtime --until-state HomeState --timeout 60 --root "$run/root")
 if [ -n "$package" ]; then args+=(--package "$package"); fi
-run_client "$run" '^(at [0-9]+\.[0-9] s: |road: |home after |HomeState not reached|interrupted by )' "$client" "${args[@]}"
+lines='^(at [0-9]+\.[0-9] s: |road: |home after |HomeState not reached|interrupted by )'
+run_client "$run" "$lines" "$client" "${args[@]}"
 test_server_stop
 if [ -n "$interrupted" ]; then
     echo "run-to-home: interrupted; the test server is stopped"
 elif [ "$client_status" -ne 0 ]; then
     echo "run-to-home: the client exited with $client_status; its log: $run/client.log" >&2
-    tail -n 20 "$run/client.log" >&2
+    # The log's last lines but those already shown as they came.
+    grep -vE "$lines" "$run/client.log" | tail -n 20 >&2 || true
 fi
 run_files "$run"
 exit "$client_status"

@@ -3,7 +3,8 @@
 
 ORN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-orn_log() { printf '== %s\n' "$*"; }
+# Each line ends with the seconds since the script started, so a slow step shows where it began.
+orn_log() { printf '== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 orn_install_packages() {
     local wanted missing=()
@@ -56,6 +57,14 @@ orn_configure() {
     fi
 }
 
+# orn_build_stopped SIGNAL STATUS: the end of a build stopped by a signal (orn_build's own variables).
+orn_build_stopped() {
+    if [ -n "${pid:-}" ]; then pkill -TERM -P "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; fi
+    echo "build: stopped by $1; build/$preset keeps what was built" >&2
+    rm -f "${log:-}"
+    exit "$2"
+}
+
 # orn_build <preset> [targets...]: on a terminal ninja's own status line shows the progress; otherwise a
 # "build: <done>/<all> (<p> %)" line every ORN_PROGRESS_SECONDS (5). On failure the failing commands' own
 # output (the compiler's errors) is printed and the status is non-zero. ORN_JOBS caps the parallel jobs.
@@ -67,18 +76,23 @@ orn_build() {
     if [ $# -gt 0 ]; then args+=(--target "$@"); fi
     if [ -n "${ORN_JOBS:-}" ]; then args+=(-j "$ORN_JOBS"); fi
     if [ ! -f "$ORN_ROOT/build/$preset/.ninja_log" ]; then
-        orn_log "build: build/$preset, a first build (about 15 min on 8 cores; later builds take seconds)"
+        orn_log "build: build/$preset, a first build (about 4 min on 15 cores; later builds take seconds)"
     else
         orn_log "build: build/$preset"
     fi
+    local log="" status=0 watcher pid=""
+    # Ctrl-C reaches the build too (a background build ignores it: it is stopped here); say so rather than end
+    # without a word.
+    trap 'orn_build_stopped SIGINT 130' INT
+    trap 'orn_build_stopped SIGTERM 143' TERM
     if [ -t 1 ]; then
-        cmake "${args[@]}"
-        return
+        cmake "${args[@]}" || status=$?
+        trap - INT TERM
+        return "$status"
     fi
-    local log status=0 watcher
     log="$(mktemp)"
     NINJA_STATUS="[%f/%t] " cmake "${args[@]}" >"$log" 2>&1 &
-    local pid=$!
+    pid=$!
     (
         local waited=0 last
         while kill -0 "$pid" 2>/dev/null; do
@@ -100,6 +114,7 @@ orn_build() {
     watcher=$!
     wait "$pid" || status=$?
     wait "$watcher" 2>/dev/null || true
+    trap - INT TERM
     if [ "$status" -ne 0 ]; then
         echo "build failed (status $status):" >&2
         # Ninja's failures: the command and its output; the whole log when none is marked.

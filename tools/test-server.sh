@@ -1,7 +1,9 @@
 # Sourced by the run scripts: starts the local test server's default world in a run folder, writes the
 # client's configuration for it and runs the client there. Defines:
 #   test_server_start RUN_DIR SERVER [SERVER_ARGS...]  fresh RUN_DIR (server.conf, ports.json, server.log,
-#       root/data/resources/config.txt); sets server_pid, secret, http, push, chat, stage; exits on failure.
+#       root/data/resources/config.txt); sets server_pid, secret, http, push, chat, stage and
+#       client_match_seconds (the client's match time-out the world works out from its match's times, empty
+#       when it names none); exits on failure.
 #       The signing secret is $SKARN_SIGNING_SECRET when set (48 lower-case hexadecimal characters), else
 #       a fresh one for this run.
 #   test_server_stop  stops only the server started here, by its PID (also run on exit)
@@ -63,6 +65,7 @@ test_server_start() {
     push="$(port push || true)"
     chat="$(port chat || true)"
     stage="$(port stage || true)"
+    client_match_seconds="$(port client_match_seconds || true)"
     if [ -z "$http" ] || [ -z "$push" ] || [ -z "$chat" ]; then
         echo "test server: no ports reported within 10 s" >&2
         exit 1

@@ -19,6 +19,7 @@
 #include "game/startup/login/LoginState.h"
 #include "platform/engine/anim/AnimatorCalls.h"
 #include "platform/engine/host/Host.h"
+#include "platform/engine/log/Log.h"
 #include "platform/engine/scene/SceneLoad.h"
 #include <atomic>
 #include <chrono>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -166,7 +168,55 @@ const char* Status(int code) {
     return code == 1 ? "logged in" : code == 2 ? "logging in" : "logged out";
 }
 
+// The first refusal of the log-in's requests, from the log (written on any thread): a run that ends still
+// logging in names it.
+class LoginFailure {
+public:
+    void See(const eng::LogLine& line) {
+        if (line.kind != eng::LogKind::Error) return;
+        // The logger heads its text with the kind ("error:\n").
+        std::size_t at = line.text.find("auth init failed: ");
+        if (at == std::string::npos) at = line.text.find("account login failed: ");
+        if (at == std::string::npos) return;
+        std::string text = line.text.substr(at);
+        text = text.substr(0, text.find('\n'));
+        std::lock_guard lock(mu_);
+        if (first_.empty()) first_ = text;
+    }
+    std::string First() const {
+        std::lock_guard lock(mu_);
+        return first_;
+    }
+
+private:
+    mutable std::mutex mu_;
+    std::string first_;
+};
+
+LoginFailure& LoginFailures() {
+    static LoginFailure failures;
+    return failures;
+}
+
+// The states the client has, which --until-state takes.
+const std::vector<std::string>& StateIds() {
+    static const std::vector<std::string> ids = {"InitState",  "SetupState",  "LoginState",
+                                                 "HomeState",  "BattleState", "MatchResultState"};
+    return ids;
+}
+constexpr const char* HOME_STATE = "HomeState";
+
+// What --match-timeout may be at most: the run's own cap, above the longest match the test server's options
+// make (3 x 3600 s of start animation, count-down and regular time, with its waits and result).
+constexpr double MATCH_TIMEOUT_CAP = 14400;
+
 } // namespace
+
+// --pilot fte: the first-time experience's pilot; --after-tutorial: on through its match to home.
+struct FteOptions {
+    bool pilot = false;
+    bool afterTutorial = false;
+};
 
 struct RunOptions {
     std::string until;
@@ -180,15 +230,13 @@ struct RunOptions {
     std::string snapshotPng;
     skarn::MatchPicture::When snapshotAt;
     bool homeTour = false;
+    FteOptions fte;
 };
 
 void PrintLine(const std::string& line) {
     Out().Line(line);
 }
 
-// --pilot fte: the first-time experience's pilot; --after-tutorial: on through its match to home.
-static bool g_ftePilot = false;
-static bool g_fteAfterTutorial = false;
 
 const std::vector<std::string>& PilotNames() {
     static const std::vector<std::string> names = {"home-tour", "rank-match", "quick-match", "fte"};
@@ -196,10 +244,12 @@ const std::vector<std::string>& PilotNames() {
 }
 
 // --pilot LIST: "fte" alone, or "home-tour" and at most one match pilot after it, each once. Returns why any
-// other list is refused, "" when it is taken.
-std::string ParsePilots(std::string_view list, std::string& matchPilot, bool& homeTour) {
+// other list is refused, "" when it is taken; a taken list replaces an earlier one whole.
+std::string ParsePilots(std::string_view list, std::string& matchPilot, bool& homeTour, bool& fte) {
     if (list == "fte") {
-        g_ftePilot = true;
+        fte = true;
+        matchPilot.clear();
+        homeTour = false;
         return {};
     }
     std::string match;
@@ -224,6 +274,7 @@ std::string ParsePilots(std::string_view list, std::string& matchPilot, bool& ho
     }
     matchPilot = match;
     homeTour = tour;
+    fte = false;
     return {};
 }
 
@@ -277,7 +328,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt) {
     auto seconds = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::unique_ptr<skarn::RunReporter> reporter;
     std::unique_ptr<skarn::QuickMatchPilot> pilot;
-    if (opt.afterMatch || g_fteAfterTutorial)
+    if (opt.afterMatch || opt.fte.afterTutorial)
         reporter = std::make_unique<skarn::RunReporter>(
             skarn::RunReporter::Live{[](const std::string& step) { Out().Step(step); },
                                      [](const std::string& line) { Out().ProgressAt(line); }});
@@ -288,8 +339,8 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt) {
     if (opt.homeTour) tour = std::make_unique<skarn::HomeTourPilot>(PrintLine);
     auto touring = [&] { return tour && !tour->Finished(); };
     std::unique_ptr<skarn::FtePilot> ftePilot;
-    if (g_ftePilot) ftePilot = std::make_unique<skarn::FtePilot>(PrintLine);
-    if (ftePilot) ftePilot->SetAfterTutorial(g_fteAfterTutorial);
+    if (opt.fte.pilot) ftePilot = std::make_unique<skarn::FtePilot>(PrintLine);
+    if (ftePilot) ftePilot->SetAfterTutorial(opt.fte.afterTutorial);
     if (ftePilot && reporter)
         ftePilot->SetRoadStep([&reporter](const std::string& step) {
             if (reporter) reporter->AddStep(step);
@@ -312,7 +363,7 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt) {
         if (!reached && active() == opt.until) {
             reached = true;
             PrintReached(road, opt, frames, now, reporter != nullptr);
-            if (opt.afterMatch || g_fteAfterTutorial)
+            if (opt.afterMatch || opt.fte.afterTutorial)
                 deadline = Clock::now() + std::chrono::duration<double>(opt.matchTimeout);
             // Each of the tour's steps has its own time-out.
             if (tour) deadline = Clock::time_point::max();
@@ -359,13 +410,16 @@ int RunUntil(eng::Host& host, Road& road, const RunOptions& opt) {
         char buf[64];
         std::snprintf(buf, sizeof buf, " not reached after %ld frames, %.1f s; last state ", frames,
                       seconds());
+        const std::string refused = LoginFailures().First();
         PrintLine(opt.until + buf + (app != nullptr ? active() : std::string("none (not started)")) +
-                  ", sub-state " + (sub.empty() ? std::string("none") : sub));
+                  ", sub-state " + (sub.empty() ? std::string("none") : sub) +
+                  (refused.empty() ? std::string() : "; log-in refused: " + refused));
         host.Quit();
         return 1;
     }
     int code = 0;
     if (tour && tour->Failed()) {
+        // The tour's own line named the step that failed.
         tour.reset();
         host.Quit();
         return 1;
@@ -420,23 +474,24 @@ int main(int argc, char** argv) {
     std::string snapshotPng;
     std::optional<skarn::MatchPicture::When> snapshotAt = skarn::MatchPicture::When{};
     double loginTimeout = skarn::StageService::LOGIN_TIMEOUT_MS / 1000.0;
-    bool fteAfterTutorial = false;
+    FteOptions fte;
     orn::cli::CommandLine cl("skarn", "[options]");
     cl.Whole("--frames", "N", "frames to run without --until-state (default 600; 0 runs until quit)", frames,
              0, 1000000000)
-        .Number("--fps", "F", "target frame rate (default 60)", fps, 0, 10000, true)
+        .Number("--fps", "F", "target frame rate, 1 to 10000 (default 60)", fps, 1, 10000)
         .Flag("--realtime", "pace frames on the system clock instead of fast mode", realtime)
         .Text("--root", "DIR", "data root (default $SKARN_ROOT, else ~/.local/share/skarn)", root)
         .Text("--package", "FILE",
               "the installed package (default: the one built with the client, " SKARN_DEFAULT_PACKAGE ")",
               package)
-        .Text(
+        .Choice(
             "--until-state", "ID",
-            "run until that state is active (instead of --frames), then print the road of states and log-in "
-            "sub-states it took; exit 1 when it is not reached. Each step is printed as it comes (\"at <t> "
-            "s: "
-            "<step>\"); SIGINT or SIGTERM stops the run at the next frame, logged out, with status 130",
-            untilState)
+            "run until that state is active (instead of --frames) and end the run there, then print the road "
+            "of states and log-in sub-states it took; exit 1 when it is not reached (naming a refused log-in). "
+            "The pilots and --after-match run from the home state and need HomeState. Each step is printed as "
+            "it comes (\"at <t> s: <step>\"); SIGINT or SIGTERM stops the run at the next frame, logged out, "
+            "with status 130",
+            untilState, StateIds())
         .Number("--timeout", "S", "seconds of real time allowed for --until-state (default 60)", timeout, 0,
                 86400, true)
         .Flag(
@@ -446,8 +501,9 @@ int main(int argc, char** argv) {
             "time a \"progress at\" line every 5 s",
             afterMatch)
         .Number("--match-timeout", "S",
-                "seconds the match may take with --after-match or --after-tutorial (default 180)",
-                matchTimeout, 0, 180, true)
+                "seconds the match may take with --after-match or --after-tutorial (default 180; at most "
+                "14400, the run's own cap; the run scripts give the match's own times plus its waits)",
+                matchTimeout, 0, MATCH_TIMEOUT_CAP, true)
         .Custom(
             "--pilot", "LIST",
             "scripted users, comma-separated, run in turn from the home state: home-tour, then at most one "
@@ -459,11 +515,11 @@ int main(int argc, char** argv) {
             "user; rank-match: the same with a ranked match, through both halves of its result. fte: a new "
             "account's first steps (the avatar, the first chest, \"try_car\"); the run goes on past "
             "--until-state until the tutorial match is asked for",
-            [&](std::string_view v) { return ParsePilots(v, pilot, homeTour); })
+            [&](std::string_view v) { return ParsePilots(v, pilot, homeTour, fte.pilot); })
         .Flag("--after-tutorial",
               "with --pilot fte: play the tutorial match, leave its result and walk home's walkthrough to "
               "its end (capped by --match-timeout)",
-              fteAfterTutorial)
+              fte.afterTutorial)
         .Flag("--background-after-resolve",
               "with --pilot: go to the background and back once the match is resolved, before the battle is "
               "left",
@@ -496,12 +552,15 @@ int main(int argc, char** argv) {
         return 2;
     };
     if (!parsed.Ok()) return usageError(parsed.error);
-    g_fteAfterTutorial = fteAfterTutorial;
-    if (g_fteAfterTutorial && !g_ftePilot)
-        return usageError(cl.Error("--after-tutorial", "needs --pilot fte"));
-    if ((g_ftePilot || homeTour || !pilot.empty()) && untilState.empty())
-        return usageError(cl.Error("--pilot", "needs --until-state"));
+    if (fte.afterTutorial && !fte.pilot) return usageError(cl.Error("--after-tutorial", "needs --pilot fte"));
+    const bool pilots = fte.pilot || homeTour || !pilot.empty();
+    if (pilots && untilState.empty()) return usageError(cl.Error("--pilot", "needs --until-state"));
     if (afterMatch && untilState.empty()) return usageError(cl.Error("--after-match", "needs --until-state"));
+    // They start from the home state and end there: another state would never end the run.
+    if (pilots && untilState != HOME_STATE)
+        return usageError(cl.Error("--pilot", "runs from the home state and needs --until-state HomeState"));
+    if (afterMatch && untilState != HOME_STATE)
+        return usageError(cl.Error("--after-match", "needs --until-state HomeState"));
     if (!snapshotPng.empty() && untilState.empty())
         return usageError(cl.Error("--snapshot-png", "needs --until-state"));
 
@@ -516,6 +575,7 @@ int main(int argc, char** argv) {
         cfg.fastClock = !realtime;
         cfg.realtime = realtime;
         cfg.echoLog = true;
+        cfg.logSubscriber = [](const eng::LogLine& line) { LoginFailures().See(line); };
         eng::Host host(cfg);
         // A test's probe: over a match the animators' call lists would grow by megabytes a minute.
         eng::SetAnimatorCallRecording(false);
@@ -531,7 +591,7 @@ int main(int argc, char** argv) {
                                        pilot == "rank-match" ? skarn::QuickMatchPilot::RANK_TYPE
                                                              : skarn::QuickMatchPilot::MATCH_TYPE,
                                        matchTimeout, backgroundAfterResolve, snapshotPng, *snapshotAt,
-                                       homeTour});
+                                       homeTour, fte});
         const int ran = host.Run(static_cast<int>(frames));
         std::printf("host: %d frames, %.3f s game time, %lld fixed steps\n", ran,
                     static_cast<double>(host.GameTimeNs()) / 1e9,
@@ -544,8 +604,15 @@ int main(int argc, char** argv) {
             missing += (missing.empty() ? "" : ", ") + name;
         std::printf("start-up factories not installed: %s\n", missing.empty() ? "none" : missing.c_str());
         std::printf("server: %s\n", skarn::AppDef::ServerUrl.c_str());
+        const bool loggingIn = app != nullptr && app->GetGameMgr()->GetActiveState().ID() == "LoginState";
         host.Quit(); // the entry shuts the application down
         std::printf("application: %s\n", orn::App::Instance() == nullptr ? "shut down" : "still running");
+        // A run that ended still logging in after a refusal failed, whatever frames it ran.
+        if (const std::string refused = LoginFailures().First(); loggingIn && !refused.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "skarn: log-in refused: %s\n", refused.c_str());
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "skarn: %s\n", e.what());
         return 1;

@@ -111,7 +111,7 @@ std::string BattleMapConfBlob(const BattleContentTimes& times) {
     proto::MapConfResp r;
     r.ParseFromString(MapConfPayload());
     // The codec's map plays on a shipped scene in the world's tables.
-    BattleTables::TableRows rows = BattleTables::MapConfRows(times.matchSeconds);
+    BattleTables::TableRows rows = BattleTables::MapConfRows(times.regularSeconds);
     HomeTables::SetColumns(rows, "map_list", BattleTables::CODEC_MAP_ID,
                            {{"scene", TableValue(std::in_place_index<3>, BattleTables::SCENE)}});
     const proto::MapConfResp kit = BattleTables::MapConf(rows);

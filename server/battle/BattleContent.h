@@ -20,7 +20,7 @@ class LoginWorld;
 
 // The match times the blobs state; the defaults are the kit's.
 struct BattleContentTimes {
-    float matchSeconds = 180.0f;
+    float regularSeconds = 180.0f; // the maps' "duration"
     float startAnimSeconds = 2.0f;
     float countdownSeconds = 3.0f;
 };

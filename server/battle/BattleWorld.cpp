@@ -218,6 +218,19 @@ struct BattleWorld::State {
     std::thread script;
 };
 
+double BattleWorldConfig::MatchSeconds() const {
+    return static_cast<double>(startAnimSeconds) + static_cast<double>(countdownSeconds) +
+           static_cast<double>(regularSeconds);
+}
+
+double BattleWorldConfig::ClientMatchSeconds() const {
+    return std::ceil(startDelayMs / 1000.0 + loadWaitSeconds + MatchSeconds() + AFTER_MATCH_SECONDS);
+}
+
+int BattleWorldConfig::PeerSeconds() const {
+    return static_cast<int>(std::ceil(BEFORE_MATCH_SECONDS + ClientMatchSeconds()));
+}
+
 BattleWorld::BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig config)
     : server_(server), config_(std::move(config)), state_(std::make_shared<State>()),
       script_(BattleScript::Make(config_.script)) {
@@ -225,7 +238,7 @@ BattleWorld::BattleWorld(TestServer& server, StreamPeer* push, BattleWorldConfig
     StageMatchPeerConfig pc;
     pc.token = config_.stageToken;
     pc.matchLogin = MatchSetUp(config_.uid, *script_);
-    pc.max_seconds = config_.maxSeconds;
+    pc.max_seconds = config_.PeerSeconds();
     pc.answer_stage_login = script_->AnswersStageLogin();
     pc.answer_match_login = script_->AnswersMatchLogin();
     peer_ = std::make_unique<StageMatchPeer>(std::move(pc));

@@ -48,8 +48,20 @@ struct BattleWorldConfig {
     float countdownSeconds = 3; // K
     int startDelayMs = 3000;    // from "/match/start" to 1001
     int loadWaitSeconds = 60;
-    int maxSeconds = 120;
     BattleScriptConfig script; // see BattleScripts.h
+
+    // What a run may spend before the match (home within its 60 s, the home tour's steps within theirs),
+    // and after its end (the end animation, both halves of the result, home again).
+    static constexpr double BEFORE_MATCH_SECONDS = 300;
+    static constexpr double AFTER_MATCH_SECONDS = 60;
+    // The match's own length: start animation, count-down and regular time.
+    double MatchSeconds() const;
+    // The client's match time-out: from the home state through the match to home again, at the match's
+    // own times plus its waits (the start delay, the loading, the result).
+    double ClientMatchSeconds() const;
+    // The stage peer's lifetime from the server's start: the run before the match and the client's match
+    // time-out, whole seconds rounded up.
+    int PeerSeconds() const;
 };
 
 class BattleWorld {

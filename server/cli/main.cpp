@@ -43,13 +43,16 @@ struct MatchOption {
     float skarn::test::BattleWorldConfig::*field;
 };
 
+// Each of the match's times is above 0 and at most this (run.sh checks the same before building).
+[[maybe_unused]] constexpr float MAX_MATCH_SECONDS = 3600;
+
 // Unused where the worlds are built without the command line.
 [[maybe_unused]] const MatchOption kMatchOptions[] = {
-    {"--regular-seconds", "regular time of the scripted match (M), default 60",
+    {"--regular-seconds", "regular time of the scripted match (M), above 0, at most 3600, default 60",
      &skarn::test::BattleWorldConfig::regularSeconds},
-    {"--start-anim-seconds", "start animation (A), default 2",
+    {"--start-anim-seconds", "start animation (A), above 0, at most 3600, default 2",
      &skarn::test::BattleWorldConfig::startAnimSeconds},
-    {"--countdown-seconds", "count-down (K), default 3", &skarn::test::BattleWorldConfig::countdownSeconds},
+    {"--countdown-seconds", "count-down (K), above 0, at most 3600, default 3", &skarn::test::BattleWorldConfig::countdownSeconds},
 };
 
 std::string Sha256Hex(const std::string& text) {
@@ -184,6 +187,9 @@ public:
     }
     std::vector<std::pair<std::string, std::string>> MetadataBlobs() override {
         return host.World().Metadata().Blobs();
+    }
+    std::map<std::string, int> ClientLimits() override {
+        return {{"client_match_seconds", static_cast<int>(config_.ClientMatchSeconds())}};
     }
     std::map<std::string, int> StreamPorts() override {
         auto ports = host.Peers().Ports();
@@ -330,9 +336,10 @@ int main(int argc, char** argv) {
     std::vector<skarn::test::ServerWorldEntry> worlds =
         skarn::test::SkarnServerWorlds(match, capture, chestDuration, giftMail);
     // The match's settings: they are read once the command line is parsed, as the world starts.
-    double seconds[std::size(kMatchOptions)] = {};
+    // Read and checked as the floats the match keeps.
+    float seconds[std::size(kMatchOptions)] = {};
     for (std::size_t i = 0; i < std::size(kMatchOptions); ++i)
-        seconds[i] = static_cast<double>(match.*kMatchOptions[i].field);
+        seconds[i] = match.*kMatchOptions[i].field;
     double startDelay = match.startDelayMs / 1000.0;
     long chestSeconds = static_cast<long>(chestDuration);
     std::vector<std::string> scripts;
@@ -343,7 +350,7 @@ int main(int argc, char** argv) {
     }
     auto options = [&](orn::cli::CommandLine& cl) {
         for (std::size_t i = 0; i < std::size(kMatchOptions); ++i)
-            cl.Number(kMatchOptions[i].name, "S", kMatchOptions[i].help, seconds[i], 0, 3600, true);
+            cl.Number(kMatchOptions[i].name, "S", kMatchOptions[i].help, seconds[i], 0.0f, MAX_MATCH_SECONDS, true);
         cl.Number("--start-delay-seconds", "S", "from \"/match/start\" to the match being found, default 3",
                   startDelay, 0, 60)
             .Choice("--battle-script", "NAME",
@@ -367,7 +374,7 @@ int main(int argc, char** argv) {
     // The worlds read the settings as they start, after the parse.
     auto apply = [&] {
         for (std::size_t i = 0; i < std::size(kMatchOptions); ++i)
-            match.*kMatchOptions[i].field = static_cast<float>(seconds[i]);
+            match.*kMatchOptions[i].field = seconds[i];
         match.startDelayMs = static_cast<int>(std::lround(startDelay * 1000));
         chestDuration = chestSeconds;
     };

@@ -1,5 +1,6 @@
 // Runs the skarn-test-server executable as a new user would.
 #include "server/TestServer.h"
+#include "server/battle/BattleWorld.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -231,6 +232,63 @@ TEST(ServerCli, UnknownOptionFails) {
     ReadLine(c.out, true);
     close(c.out);
     EXPECT_EQ(2, Wait(c.pid));
+}
+
+// Every limit of a run follows the match's own times: the client's match time-out (which the server reports
+// for the run scripts) covers the start delay, the loading, the match and its result, the stage peer lives
+// through the run before the match and that time-out, and both stay under the client's own cap.
+TEST(ServerCli, TheRunsLimitsFollowTheMatchsTimes) {
+    constexpr double CLIENT_MATCH_TIMEOUT_CAP = 14400; // skarn --help: --match-timeout's maximum
+    struct Case {
+        const char* regular;
+        const char* startAnim;
+        const char* countdown;
+        double match; // start animation + count-down + regular time
+    };
+    const Case cases[] = {
+        {"37", "1", "1", 39},
+        {"150", "1", "1", 152},
+        {"150", "2", "3", 155},
+        {"3600", "3600", "3600", 10800},
+    };
+    fs::path dir = fs::temp_directory_path() / ("skarn-cli-limits-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream conf(dir / "server.conf");
+        conf << "secret=" << std::string(48, 'e') << "\n";
+    }
+    for (const Case& c : cases) {
+        fs::remove(dir / "ports.json");
+        Child child = Spawn({SKARN_TEST_SERVER_BIN, "--world", "default", "--config",
+                             (dir / "server.conf").string(), "--ports-out", (dir / "ports.json").string(),
+                             "--regular-seconds", c.regular, "--start-anim-seconds", c.startAnim,
+                             "--countdown-seconds", c.countdown});
+        ASSERT_GT(child.pid, 0);
+        const std::string line = ReadLine(child.out);
+        ASSERT_NE(std::string::npos, line.find("listening")) << line;
+        std::ifstream in(dir / "ports.json");
+        const auto ports = nlohmann::json::parse(in);
+        const int reported = ports.at("client_match_seconds").get<int>();
+        kill(child.pid, SIGTERM);
+        ReadLine(child.out, true);
+        close(child.out);
+        EXPECT_EQ(0, Wait(child.pid));
+
+        skarn::test::BattleWorldConfig config;
+        config.regularSeconds = std::stof(c.regular);
+        config.startAnimSeconds = std::stof(c.startAnim);
+        config.countdownSeconds = std::stof(c.countdown);
+        EXPECT_EQ(config.MatchSeconds(), c.match) << c.regular;
+        EXPECT_EQ(reported, static_cast<int>(config.ClientMatchSeconds())) << c.regular;
+        // The default start delay (3 s) and loading wait, the match, then its end and result.
+        EXPECT_GE(reported, 3 + config.loadWaitSeconds + c.match +
+                                skarn::test::BattleWorldConfig::AFTER_MATCH_SECONDS)
+            << c.regular;
+        EXPECT_LE(reported, CLIENT_MATCH_TIMEOUT_CAP) << c.regular;
+        EXPECT_GE(config.PeerSeconds(), skarn::test::BattleWorldConfig::BEFORE_MATCH_SECONDS + reported)
+            << c.regular;
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

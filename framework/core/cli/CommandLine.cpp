@@ -1,10 +1,12 @@
 #include "framework/core/cli/CommandLine.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace orn::cli {
@@ -13,15 +15,11 @@ namespace {
 constexpr std::size_t kWidth = 100;
 constexpr std::size_t kHelpColumn = 26;
 
-std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
-}
-
-// A number as a user wrote it back: no trailing zeros.
-std::string Shown(double v) {
+// A limit as a user would write it: the shortest text that reads back as the same value of its type.
+template <typename T> std::string Shown(T v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 // Words of `text` wrapped to the help's width, each line indented by `indent` but the first, which continues
@@ -49,7 +47,80 @@ std::string Wrap(std::string_view text, std::size_t indent, std::size_t used) {
     return out;
 }
 
+// The decimal grammar of a number option, which run.sh's check follows too: an optional sign, digits with
+// at most one point and at least one digit, an optional exponent.
+bool IsDecimal(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    auto run = [&] {
+        std::size_t n = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++n;
+        }
+        return n;
+    };
+    digits += run();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        digits += run();
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (run() == 0) return false;
+    }
+    return i == s.size();
+}
+
+// Read in the stored type itself: a double read then narrowed would round twice and could pass a value
+// the float cannot hold. ERANGE is no refusal here: an underflow is the rounded value, an overflow is
+// +-infinity, which the limits then refuse.
+template <typename T> T ReadDecimal(const std::string& s) {
+    if constexpr (std::is_same_v<T, float>) {
+        return std::strtof(s.c_str(), nullptr);
+    } else {
+        return std::strtod(s.c_str(), nullptr);
+    }
+}
+
+template <typename T> CommandLine::Setter NumberSetter(T& out, T min, T max, bool minOpen) {
+    return [&out, min, max, minOpen](std::string_view v) {
+        if (!IsDecimal(v)) return CommandLine::Quoted(v) + " is not a number";
+        const T d = ReadDecimal<T>(std::string(v));
+        if (d > max) return CommandLine::Quoted(v) + " is above the limit of " + Shown(max);
+        if (minOpen && d <= min) return CommandLine::Quoted(v) + " is not above " + Shown(min);
+        if (d < min) return CommandLine::Quoted(v) + " is below the minimum of " + Shown(min);
+        out = d;
+        return std::string();
+    };
+}
+
 } // namespace
+
+std::string CommandLine::Quoted(std::string_view value) {
+    std::string out = "\"";
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (b < 0x20 || b == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", b);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
 
 CommandLine::CommandLine(std::string program, std::string synopsis)
     : program_(std::move(program)), synopsis_(std::move(synopsis)) {}
@@ -80,33 +151,27 @@ CommandLine& CommandLine::Text(std::string name, std::string value, std::string 
 
 CommandLine& CommandLine::Number(std::string name, std::string value, std::string help, double& out,
                                  double min, double max, bool minOpen) {
-    return Custom(
-        std::move(name), std::move(value), std::move(help), [&out, min, max, minOpen](std::string_view v) {
-            const std::string s(v);
-            char* end = nullptr;
-            errno = 0;
-            const double d = std::strtod(s.c_str(), &end);
-            if (s.empty() || end == s.c_str() || *end != '\0' || !std::isfinite(d) || errno == ERANGE)
-                return Quoted(v) + " is not a number";
-            if (d > max) return Shown(d) + " is above the limit of " + Shown(max);
-            if (minOpen && d <= min) return Shown(d) + " is not above " + Shown(min);
-            if (d < min) return Shown(d) + " is below the minimum of " + Shown(min);
-            out = d;
-            return std::string();
-        });
+    return Custom(std::move(name), std::move(value), std::move(help), NumberSetter(out, min, max, minOpen));
+}
+
+CommandLine& CommandLine::Number(std::string name, std::string value, std::string help, float& out, float min,
+                                 float max, bool minOpen) {
+    return Custom(std::move(name), std::move(value), std::move(help), NumberSetter(out, min, max, minOpen));
 }
 
 CommandLine& CommandLine::Whole(std::string name, std::string value, std::string help, long& out, long min,
                                 long max) {
     return Custom(std::move(name), std::move(value), std::move(help), [&out, min, max](std::string_view v) {
-        const std::string s(v);
-        char* end = nullptr;
-        errno = 0;
-        const long n = std::strtol(s.c_str(), &end, 10);
-        if (s.empty() || end == s.c_str() || *end != '\0' || errno == ERANGE)
+        const bool sign = !v.empty() && (v[0] == '+' || v[0] == '-');
+        if (v.size() == (sign ? 1u : 0u) ||
+            v.find_first_not_of("0123456789", sign ? 1 : 0) != std::string_view::npos)
             return Quoted(v) + " is not a whole number";
-        if (n > max) return std::to_string(n) + " is above the limit of " + std::to_string(max);
-        if (n < min) return std::to_string(n) + " is below the minimum of " + std::to_string(min);
+        // strtol saturates on overflow, and the saturated value is past any limit but LONG_MAX's own.
+        errno = 0;
+        const long n = std::strtol(std::string(v).c_str(), nullptr, 10);
+        const bool over = errno == ERANGE;
+        if (n > max || (over && n > 0)) return Quoted(v) + " is above the limit of " + std::to_string(max);
+        if (n < min || (over && n < 0)) return Quoted(v) + " is below the minimum of " + std::to_string(min);
         out = n;
         return std::string();
     });

@@ -1,6 +1,12 @@
 #pragma once
 // One table of a program's options: it parses the command line and writes the help text, so the two never
-// disagree. Every refused value is named with what is allowed, in one line.
+// disagree. Every refused value is named as given (escaped) with what is allowed, in one line.
+// - A number option takes a decimal number only: [+-]digits[.digits][e[+-]digits] (no hexadecimal, no
+//   spaces, no "inf" or "nan"). It is read in the type it is stored in and checked there, so what passes
+//   the check is what the program holds: a value that underflows is its rounded value (0 or a subnormal),
+//   one that overflows is above the limit (or below the minimum).
+// - A repeated option replaces the earlier one, for every option (a flag stays set); a setter given to
+//   Custom must replace, not add to, what an earlier value set.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +27,8 @@ public:
     // A number from min to max (min itself refused when minOpen).
     CommandLine& Number(std::string name, std::string value, std::string help, double& out, double min,
                         double max, bool minOpen = false);
+    CommandLine& Number(std::string name, std::string value, std::string help, float& out, float min,
+                        float max, bool minOpen = false);
     CommandLine& Whole(std::string name, std::string value, std::string help, long& out, long min, long max);
     // One of `allowed`; the help lists them.
     CommandLine& Choice(std::string name, std::string value, std::string help, std::string& out,
@@ -45,6 +53,9 @@ public:
     static std::string Join(const std::vector<std::string>& items);
     // The refusal of `value` for a list of allowed words: "\"foo\" is not one of a, b".
     static std::string NotOneOf(std::string_view value, const std::vector<std::string>& allowed);
+    // A value as a refusal names it: in double quotes, with quotes, backslashes and control bytes escaped
+    // (\n, \t, \xNN), so the refusal stays one line.
+    static std::string Quoted(std::string_view value);
 
 private:
     struct Option {

@@ -587,12 +587,15 @@ std::string RunReporter::MatchLine() const {
     const double secs = (endTime_ >= 0 ? endTime_ : now_) - (startTime_ >= 0 ? startTime_ : now_);
     const ProcessUsage end = endTime_ >= 0 || !usage_ ? usageAtEnd_ : usage_();
     const double cpu = std::max(0.0, end.cpuSeconds - usageAtStart_.cpuSeconds);
-    char buf[192];
+    // The stage reads 0 until a round trip is timed: a figure only once one was.
+    char rtt[48] = "no rtt measured";
+    if (rtt_ >= 0) std::snprintf(rtt, sizeof rtt, "rtt %lld ms", static_cast<long long>(rtt_));
+    char buf[224];
     std::snprintf(
         buf, sizeof buf,
-        "match: %d status updates released, rtt %lld ms; client cpu %.1f s over %.1f s of match wall "
+        "match: %d status updates released, %s; client cpu %.1f s over %.1f s of match wall "
         "time (%.1f %%); peak memory %lld MB",
-        statusUpdates_, static_cast<long long>(rtt_ < 0 ? 0 : rtt_), cpu, secs,
+        statusUpdates_, rtt, cpu, secs,
         secs > 0 ? 100.0 * cpu / secs : 0.0, static_cast<long long>((end.peakKb + 512) / 1024));
     return buf + RegularPlayText();
 }

@@ -18,7 +18,19 @@ namespace eng {
 namespace {
 Host* g_current = nullptr;
 
-std::int64_t SecondsToNs(double s) { return static_cast<std::int64_t>(std::llround(s * 1e9)); }
+// Saturating: a frame time past the int64 range (a tiny fps) is the range's end, never an overflow.
+std::int64_t SecondsToNs(double s)
+{
+    const double ns = s * 1e9;
+    if (std::isnan(ns))
+        return 0;
+    // 2^63 is exact as a double; anything at or past it does not fit.
+    if (ns >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (ns <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<std::int64_t>(std::llround(ns));
+}
 
 void PrefsWarn(std::string_view text) { CurrentImpl().log.Warning(text); }
 

@@ -1,5 +1,7 @@
 #include "platform/engine/time/ManualClock.h"
 
+#include <cstdint>
+
 namespace eng {
 
 ManualClock::ManualClock(std::int64_t utcTicks, std::int64_t monotonicNs) : utc_(utcTicks), mono_(monotonicNs) {}
@@ -24,8 +26,15 @@ void ManualClock::Advance(std::int64_t ns)
         ns = 0; // monotonic never goes back
     // Only the main thread advances (monotonic time has no other writer): a plain update, published by the
     // store. The wall clock may also be jumped from elsewhere, so it is added to atomically.
-    mono_.store(mono_.load(std::memory_order_relaxed) + ns, std::memory_order_release);
-    utc_.fetch_add(ns / 100, std::memory_order_acq_rel);
+    // Both stop at the int64 end: a host stepping a frame of a tiny frame rate must not wrap them.
+    const std::int64_t mono = mono_.load(std::memory_order_relaxed);
+    mono_.store(mono > INT64_MAX - ns ? INT64_MAX : mono + ns, std::memory_order_release);
+    const std::int64_t ticks = ns / 100;
+    std::int64_t utc = utc_.load(std::memory_order_relaxed);
+    while (!utc_.compare_exchange_weak(utc, utc > INT64_MAX - ticks ? INT64_MAX : utc + ticks,
+                                       std::memory_order_acq_rel))
+    {
+    }
 }
 
 void ManualClock::SetUtc(std::int64_t utcTicks) { utc_.store(utcTicks, std::memory_order_release); }

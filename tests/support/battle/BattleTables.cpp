@@ -342,17 +342,17 @@ std::vector<std::pair<std::pair<int, int>, std::string>> BattleTables::TutorialL
     return {{{TUTORIAL_GRASS_X, TUTORIAL_GRASS_Y}, "me_grass"}, {{TUTORIAL_BARRIER_X, TUTORIAL_BARRIER_Y}, "me_box"}};
 }
 
-proto::MapConfResp BattleTables::MapConf(float matchSeconds) {
-    return MapConf(MapConfRows(matchSeconds));
+proto::MapConfResp BattleTables::MapConf(float regularSeconds) {
+    return MapConf(MapConfRows(regularSeconds));
 }
 
-BattleTables::TableRows BattleTables::MapConfRows(float matchSeconds) {
+BattleTables::TableRows BattleTables::MapConfRows(float regularSeconds) {
     TableRows l;
     const auto Add = [&l](std::string_view table, std::vector<Row> rows) {
         l.emplace_back(std::string(table), std::move(rows));
     };
     char duration[32];
-    std::snprintf(duration, sizeof duration, "%g", static_cast<double>(matchSeconds));
+    std::snprintf(duration, sizeof duration, "%g", static_cast<double>(regularSeconds));
     const std::string params = std::string(R"({"duration":)") + duration + R"(,"tank_respawn_cd":[3,5]})";
     Add("game_mode",
         {{{"id", Str("game_mode_football")}, {"name", Str("ID_FOOTBALL")}},

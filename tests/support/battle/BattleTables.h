@@ -81,9 +81,9 @@ public:
     static TableRows GdsRows();
     // The blobs of the rows and the buff re-hash.
     static proto::GdsResp Gds(const TableRows& rows);
-    // `matchSeconds`: the "duration" of every map's game mode parameters.
-    static proto::MapConfResp MapConf(float matchSeconds = MATCH_SECONDS);
-    static TableRows MapConfRows(float matchSeconds = MATCH_SECONDS);
+    // `regularSeconds`: the "duration" of every map's game mode parameters.
+    static proto::MapConfResp MapConf(float regularSeconds = MATCH_SECONDS);
+    static TableRows MapConfRows(float regularSeconds = MATCH_SECONDS);
     // The blobs of the rows and the layout of map_test.
     static proto::MapConfResp MapConf(const TableRows& rows);
     static std::string Kvconf(float cellSize = CELL_SIZE, float startAnimSeconds = START_ANIM_SECONDS,

@@ -15,7 +15,7 @@ has '^pilot: rank match requested \(car [A-Za-z0-9_]+\)$' || fail "no pilot line
 road="^road: HomeState > rank match ([A-Za-z0-9_-]+) \(3 v 3, map [A-Za-z0-9_]+\) > stage 127\.0\.0\.1:$n logged in > match logged in \(local actor $n, camp [12]\) > BattleState \[pools > sounds > stage > ui\] 0\.\.100 % > StartAnimation > StartCountDown > Regular > Over > resolved > result > MatchResultState \[detail > mvp > buttons > continue > rewards \[exp > tier > gold > chest\] > buttons > continue\] > HomeState$"
 has "$road" || fail "not the expected match road"
 match_id="$(printf '%s\n' "$out" | sed -nE 's/^road: HomeState > rank match ([A-Za-z0-9_-]+) .*/\1/p')"
-has "^match: [1-9][0-9]* status updates released, rtt $n ms; client cpu $n\.[0-9] s over $n\.[0-9] s of match wall time \($n\.[0-9] %\); peak memory [1-9][0-9]* MB, regular play $n\.[0-9] -> $n\.[0-9] MB$" ||
+has "^match: [1-9][0-9]* status updates released, (rtt $n ms|no rtt measured); client cpu $n\.[0-9] s over $n\.[0-9] s of match wall time \($n\.[0-9] %\); peak memory [1-9][0-9]* MB, regular play $n\.[0-9] -> $n\.[0-9] MB$" ||
     fail "no match line"
 # The pilot names the mode it matched; each progress line counts goals.
 has '^pilot: matched game_mode_football$' || fail "the pilot does not name the football mode it matched"

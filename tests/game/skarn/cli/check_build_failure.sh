@@ -45,6 +45,37 @@ if [ "$status" -ne 0 ] || [ -s "$tmp/err2" ]; then
     echo "FAIL: the mended build: status $status"
     fail=1
 fi
+# Ctrl-C in a long build: one line saying so, status 130, and the build's commands stopped with it. The
+# shell starts with SIGINT at its default (a background job here would inherit it ignored).
+mkdir -p "$tmp/slow/tools"
+cp "$src/tools/setup.sh" "$tmp/slow/tools/"
+cp "$tmp/CMakePresets.json" "$tmp/slow/"
+cat >"$tmp/slow/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.22)
+project(slow NONE)
+add_custom_target(slow ALL COMMAND sleep 37.5)
+CMAKE
+python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp(sys.argv[1], sys.argv[1:])' \
+    bash -c 'source "$1/tools/setup.sh" && orn_build t' _ "$tmp/slow" >"$tmp/out3" 2>"$tmp/err3" &
+build_pid=$!
+for _ in $(seq 1 100); do
+    pgrep -f 'sleep 37.5' >/dev/null && break
+    sleep 0.1
+done
+kill -INT "$build_pid"
+stopped=0
+wait "$build_pid" || stopped=$?
+sleep 0.5
+if [ "$stopped" -ne 130 ] || [ "$(cat "$tmp/err3")" != "build: stopped by SIGINT; build/t keeps what was built" ]; then
+    echo "FAIL: a build stopped by SIGINT: status $stopped"
+    sed 's/^/  stderr: /' "$tmp/err3"
+    fail=1
+fi
+if pgrep -f 'sleep 37.5' >/dev/null; then
+    echo "FAIL: the stopped build's commands still run"
+    kill $(pgrep -f 'sleep 37.5') 2>/dev/null
+    fail=1
+fi
 if [ "$fail" -ne 0 ]; then
     sed 's/^/  stdout: /' "$tmp/out"
     sed 's/^/  stderr: /' "$tmp/err"

@@ -8,7 +8,7 @@ fail=0
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/copy"
-cp -r "$src/run.sh" "$src/tools" "$tmp/copy/"
+cp -r "$src/run.sh" "$src/test.sh" "$src/tools" "$tmp/copy/"
 
 # expect LINE CMD...: status 2, nothing on stdout, exactly LINE on stderr.
 expect() {
@@ -28,22 +28,64 @@ expect 'run.sh: --pilot: "foo" is not one of rank-match, quick-match (./run.sh -
     "$run" --pilot foo
 expect 'run.sh: --regular-seconds: "abc" is not a number (./run.sh --help lists the options)' \
     "$run" --regular-seconds abc
-expect 'run.sh: --countdown-seconds: 0 is not above 0 (./run.sh --help lists the options)' \
+expect 'run.sh: --countdown-seconds: "0" is not above 0 (./run.sh --help lists the options)' \
     "$run" --countdown-seconds 0
-expect 'run.sh: --start-anim-seconds: 3601 is above the limit of 3600 (./run.sh --help lists the options)' \
+expect 'run.sh: --start-anim-seconds: "3601" is above the limit of 3600 (./run.sh --help lists the options)' \
     "$run" --start-anim-seconds 3601
+# Numbers as the server reads them: a sign is a number's, a 400-digit one is above the limit, one a float
+# holds as 0 is not above 0, and a value is named as given, escaped to one line.
+expect 'run.sh: --regular-seconds: "-5" is not above 0 (./run.sh --help lists the options)' \
+    "$run" --regular-seconds -5
+expect "run.sh: --regular-seconds: \"$(printf '9%.0s' {1..400})\" is above the limit of 3600 (./run.sh --help lists the options)" \
+    "$run" --regular-seconds "$(printf '9%.0s' {1..400})"
+expect 'run.sh: --regular-seconds: "1e-50" is not above 0 (./run.sh --help lists the options)' \
+    "$run" --regular-seconds 1e-50
+expect 'run.sh: --regular-seconds: "5\n6" is not a number (./run.sh --help lists the options)' \
+    "$run" --regular-seconds "5
+6"
+# --name=VALUE as the programs take it.
+expect 'run.sh: --pilot: "foo" is not one of rank-match, quick-match (./run.sh --help lists the options)' \
+    "$run" --pilot=foo
+expect 'run.sh: --new-account: takes no value (./run.sh --help lists the options)' "$run" --new-account=1
+# The new account's run takes none of the match's options, in either order.
+expect 'run.sh: --regular-seconds: does not apply to --new-account (its tutorial match has its own times and pilot) (./run.sh --help lists the options)' \
+    "$run" --new-account --regular-seconds 20
+expect 'run.sh: --pilot: does not apply to --new-account (its tutorial match has its own times and pilot) (./run.sh --help lists the options)' \
+    "$run" --pilot quick-match --new-account
+expect 'run.sh: --until-state: "LoginState" is not one of HomeState (the pilots end at home) (./run.sh --help lists the options)' \
+    "$run" --until-state LoginState
 expect 'run.sh: --battle-script: "turfs" is not one of default, drop, refuse, reentry, silent-login, silent-match, turf, tutorial (./run.sh --help lists the options)' \
     "$run" --pilot quick-match --battle-script turfs
 expect 'run.sh: --until-state: needs a value (ID) (./run.sh --help lists the options)' "$run" --until-state
 expect 'run.sh: "home-tour" is not an option (./run.sh --help lists the options)' "$run" home-tour
+# test.sh reads its arguments before it sets anything up.
+expect 'test.sh: "--bogus" is not an option (./test.sh --help lists them)' "$tmp/copy/test.sh" --bogus
+status=0
+"$tmp/copy/test.sh" --help >"$tmp/out" 2>"$tmp/err" </dev/null || status=$?
+if [ "$status" -ne 0 ] || ! head -n 1 "$tmp/out" | grep -q '^usage: ./test.sh' || [ -s "$tmp/err" ]; then
+    echo "FAIL: test.sh --help: status $status"
+    fail=1
+fi
 # Nothing was built or run in the copy.
 if [ -e "$tmp/copy/build" ]; then
     echo "FAIL: run.sh made build/ before refusing its arguments"
     fail=1
 fi
 
-expect 'skarn: --match-timeout: 200 is above the limit of 180 (skarn --help lists the options)' \
-    "$client" --match-timeout 200
+expect 'skarn: --match-timeout: "14401" is above the limit of 14400 (skarn --help lists the options)' \
+    "$client" --match-timeout 14401
+expect 'skarn: --match-timeout: "180.00000000000003x" is not a number (skarn --help lists the options)' \
+    "$client" --match-timeout 180.00000000000003x
+expect 'skarn: --fps: "2e-10" is below the minimum of 1 (skarn --help lists the options)' "$client" --fps 2e-10
+expect 'skarn: --until-state: "HomeStat" is not one of InitState, SetupState, LoginState, HomeState, BattleState, MatchResultState (skarn --help lists the options)' \
+    "$client" --until-state HomeStat
+expect 'skarn: --pilot: runs from the home state and needs --until-state HomeState (skarn --help lists the options)' \
+    "$client" --pilot rank-match --until-state LoginState
+expect 'skarn: --after-match: needs --until-state HomeState (skarn --help lists the options)' \
+    "$client" --after-match --until-state BattleState
+# A later --pilot replaces an earlier fte: home-tour alone is no fte run.
+expect 'skarn: --after-tutorial: needs --pilot fte (skarn --help lists the options)' \
+    "$client" --pilot fte --pilot home-tour --after-tutorial --until-state HomeState
 expect 'skarn: --pilot: "foo" is not one of home-tour, rank-match, quick-match, fte (skarn --help lists the options)' \
     "$client" --pilot home-tour,foo
 expect 'skarn: --snapshot-at: "later" is not one of exit, regular+S (S in seconds) (skarn --help lists the options)' \
@@ -53,8 +95,13 @@ expect 'skarn-test-server: --regular-seconds: "abc" is not a number (skarn-test-
     "$server" --regular-seconds abc
 expect 'skarn-test-server: --world: "nowhere" is not one of default, new-account (skarn-test-server --help lists the options)' \
     "$server" --world nowhere
-expect 'skarn-test-server: --chest-duration: 0 is below the minimum of 1 (skarn-test-server --help lists the options)' \
+expect 'skarn-test-server: --chest-duration: "0" is below the minimum of 1 (skarn-test-server --help lists the options)' \
     "$server" --chest-duration 0
+# Checked as the float it is kept in: 1e-50 is 0 there.
+expect 'skarn-test-server: --regular-seconds: "1e-50" is not above 0 (skarn-test-server --help lists the options)' \
+    "$server" --regular-seconds 1e-50
+expect 'skarn-test-server: --start-delay-seconds: "60.5" is above the limit of 60 (skarn-test-server --help lists the options)' \
+    "$server" --start-delay-seconds 60.5
 
 # A client refusing its arguments under tools/run-match.sh: the run shows the refusal itself, not the log's
 # tail (the client's help), and ends with the client's status.

@@ -95,7 +95,7 @@ TEST_F(RunReporterTest, TheRoadNamesTheMatchItsLogInLoadingAndEndAndTheScoreCome
     MatchUpTo(2);
     usage = {2.05, 35000};
     EXPECT_EQ(reporter->MatchLine(),
-              "match: 0 status updates released, rtt 0 ms; client cpu 0.8 s over 0.0 s of match "
+              "match: 0 status updates released, no rtt measured; client cpu 0.8 s over 0.0 s of match "
               "wall time (0.0 %); peak memory 34 MB")
         << "before the end, the use so far";
     // The over message's result is not the fetched one.
@@ -117,7 +117,7 @@ TEST_F(RunReporterTest, TheRoadNamesTheMatchItsLogInLoadingAndEndAndTheScoreCome
               "road: HomeState > quick match m7 (3 v 3, map map_x) > match logged in (local actor "
               "4, camp 2) > reconnect 1 > resolved > result > MatchResultState > HomeState");
     EXPECT_EQ(reporter->ScoreLine(), "score: camp A 0 - camp B 1, winner B, local player won");
-    EXPECT_EQ(reporter->MatchLine(), "match: 0 status updates released, rtt 0 ms; client cpu 1.5 s over 15.5 "
+    EXPECT_EQ(reporter->MatchLine(), "match: 0 status updates released, no rtt measured; client cpu 1.5 s over 15.5 "
                                      "s of match wall time (9.7 %); "
                                      "peak memory 40 MB");
     ASSERT_FALSE(reporter->CheckLines().empty());
