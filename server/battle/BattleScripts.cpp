@@ -9,15 +9,14 @@
 #include "protocol/stage_update.pb.h"
 #include "server/battle/TutorialBattleScript.h"
 #include "server/stage/StageMatchPeer.h"
+#include "server/stream/ServerMsgIds.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {
 
-constexpr std::int32_t SC_MATCH_RESUME = 10205;
-constexpr std::int32_t CS_FETCH_INFO = 11084;
-constexpr std::int32_t SC_FETCH_INFO = 11085;
+using namespace msgids;
 // The running skill actor and effect of the snapshot: actor ids the set-up leaves free.
 constexpr std::int32_t SKILL_ACTOR_ID = 300;
 constexpr std::int32_t EFFECT_ID = 7;

@@ -24,25 +24,14 @@
 #include "server/rooms/RoomsWorld.h"
 #include "server/stage/MoveBlockEncoder.h"
 #include "server/stage/StageMatchPeer.h"
+#include "server/stream/ServerMsgIds.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {
 
-constexpr std::int32_t CS_MATCH_LOADING = 10210;
-constexpr std::int32_t CS_FETCH_INFO = 11084;
-constexpr std::int32_t SC_MATCH_START = 10203;
-constexpr std::int32_t SC_MATCH_START_COUNT_DOWN = 10219;
-constexpr std::int32_t SC_MATCH_OVER = 10207;
-constexpr std::int32_t SC_MATCH_RESOLVED = 10221;
-constexpr std::int32_t CS_MOVE = 11000;
-constexpr std::int32_t CS_STOP_MOVE = 11002;
-constexpr std::int32_t CS_END_CAST_SKILL = 11042;
-constexpr std::int32_t SC_CATCH_BALL = 11101;
-constexpr std::int32_t SC_THROW_BALL = 11099;
-constexpr std::int32_t SC_BALL_GOAL = 11105;
-constexpr std::int32_t SC_BALL_RESPAWN = 11113;
+using namespace msgids;
 // The goal: a camp B bot catches the ball, throws it and scores; the ball comes back a second later.
 constexpr int CATCH_AT_UPDATE = 40;
 constexpr std::int32_t SCORER = 4;
@@ -616,7 +605,7 @@ std::string BattleWorld::CaptureJsonLines() const {
             const bool ok = body.is_object() && body.value("token", std::string()) == config_.stageToken;
             j["token"] = ok ? "ok" : "wrong";
             j["roomid"] = body.is_object() ? body.value("roomid", std::string()) : std::string();
-        } else if (f.op == 10200) {
+        } else if (f.op == CS_MATCH_LOGIN) {
             proto::CSBattleMatchLogin l;
             if (l.ParseFromString(f.payload)) {
                 j["token"] = l.token() == config_.stageToken ? "ok" : "wrong";

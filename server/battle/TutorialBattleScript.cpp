@@ -8,18 +8,13 @@
 #include "protocol/stage_update.pb.h"
 #include "server/stage/MoveBlockEncoder.h"
 #include "server/stage/StageMatchPeer.h"
+#include "server/stream/ServerMsgIds.h"
 #include "tests/support/battle/BattleTables.h"
 
 namespace skarn::test {
 namespace {
 
-constexpr std::int32_t SC_MATCH_START = 10203;
-constexpr std::int32_t CS_ENTER_TUTORIAL = 10222;
-constexpr std::int32_t CS_TANK_RESPAWN = 10400;
-constexpr std::int32_t CS_TANK_MOVE = 10404;
-constexpr std::int32_t CS_MOVE = 11000;
-constexpr std::int32_t CS_STOP_MOVE = 11002;
-constexpr std::int32_t CS_END_CAST_SKILL = 11042;
+using namespace msgids;
 constexpr float T0 = 1.0f;
 constexpr float UPDATE_SECONDS = 0.1f;
 constexpr int ENTER_WAIT_SECONDS = 60;
