@@ -21,12 +21,12 @@
 #include "protocol/stage_update.pb.h"
 #include "protocol/user.pb.h"
 #include "server/TestServer.h"
+#include "server/content/BattleKitTables.h"
+#include "server/content/MatchBuilder.h"
 #include "server/rooms/RoomsWorld.h"
 #include "server/stage/MoveBlockEncoder.h"
 #include "server/stage/StageMatchPeer.h"
 #include "server/stream/ServerMsgIds.h"
-#include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {
@@ -107,7 +107,7 @@ BattleWorld::ResultReply(const std::string& uid, const std::string& matchType,
         }
         proto::Chest* chest = rewards->mutable_matchchest();
         chest->set_chestid("match_chest_1");
-        chest->mutable_box()->set_id(BattleTables::CHEST_BOX);
+        chest->mutable_box()->set_id(BattleKitTables::CHEST_BOX);
         chest->set_duration(3600);
     }
     r.set_matchtype(matchType);
@@ -247,15 +247,15 @@ bool BattleWorld::Start() {
         // The feed names the local player too.
         me->set_nickname(LOCAL_NAME);
         me->set_carid("tank_a");
-        me->set_avatar(BattleTables::AVATAR_ID);
+        me->set_avatar(BattleKitTables::AVATAR_ID);
         // Computer players have no user id: the result shows their nick and flag.
         for (int i = 0; i < 5; ++i) {
             auto* bot = i < 2 ? info.add_campa() : info.add_campb();
             bot->set_nickname(BotNick(i));
-            bot->set_flag(BattleTables::PlayerFlags()[static_cast<std::size_t>(i)]);
+            bot->set_flag(BattleKitTables::PlayerFlags()[static_cast<std::size_t>(i)]);
             bot->set_carid(i % 2 ? "tank_a" : "tank_b");
             bot->set_ai(true);
-            bot->set_avatar(BattleTables::AVATAR_ID);
+            bot->set_avatar(BattleKitTables::AVATAR_ID);
         }
         std::lock_guard<std::mutex> lk(st->mu);
         st->matchId = info.matchid();
@@ -283,7 +283,7 @@ bool BattleWorld::Start() {
     proto::UserProfile me;
     me.set_uid(uid);
     me.set_name(LOCAL_NAME);
-    me.set_flag(BattleTables::PlayerFlags().front());
+    me.set_flag(BattleKitTables::PlayerFlags().front());
     rooms_->SetAnswer("/user/profile", 0, me.SerializeAsString());
     state_->script = std::thread([this] { Script(); });
     return true;

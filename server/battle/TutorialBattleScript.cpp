@@ -6,10 +6,10 @@
 
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_update.pb.h"
+#include "server/content/BattleKitTables.h"
 #include "server/stage/MoveBlockEncoder.h"
 #include "server/stage/StageMatchPeer.h"
 #include "server/stream/ServerMsgIds.h"
-#include "tests/support/battle/BattleTables.h"
 
 namespace skarn::test {
 namespace {
@@ -51,7 +51,7 @@ public:
 
     void ChangeSetUp(proto::SCBattleMatchLogin& m) const override {
         auto* info = m.mutable_matchinfo();
-        info->set_mapid(BattleTables::TUTORIAL_MAP_ID);
+        info->set_mapid(BattleKitTables::TUTORIAL_MAP_ID);
         info->clear_ball();
         info->clear_mapactors();
         auto* players = info->mutable_players();

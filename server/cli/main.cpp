@@ -24,6 +24,7 @@
 #include "server/chat/ChatRoutes.h"
 #include "server/chat/ChatWorld.h"
 #include "server/cli/ServerWorlds.h"
+#include "server/content/HomeTables.h"
 #include "server/economy/EconomyWorld.h"
 #include "server/economy/MailWorld.h"
 #include "server/metadata/MetadataRoutes.h"
@@ -33,7 +34,6 @@
 #include "server/stream/StreamPeerSet.h"
 #include "server/tutorial/TutorialWorld.h"
 #include "server/world/LoginWorld.h"
-#include "tests/support/home/HomeTables.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "tests/support/home/HomeTables.h"
+#include "server/content/HomeTables.h"
 
 #include "protocol/item_store.pb.h"
 #include "protocol/metadata_tables.pb.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "protocol/login.pb.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 
 namespace skarn::test {
 

@@ -1,4 +1,4 @@
-#include "tests/support/battle/MatchBuilder.h"
+#include "server/content/MatchBuilder.h"
 
 namespace skarn::test {
 

@@ -1,4 +1,4 @@
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 
 #include <cstring>
 #include <stdexcept>

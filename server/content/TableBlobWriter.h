@@ -1,5 +1,5 @@
 #pragma once
-// Writes table blobs for tests, from the same table list the reader uses. Append-only: flag, then the
+// Writes table blobs for the test server's worlds and the tests, from the same table list the reader uses. Append-only: flag, then the
 // header (columns), then rows by column name in header order; raw* append bytes anywhere to make bad blobs.
 // The row count in the header is the number of rows written unless given.
 #include <cstdint>

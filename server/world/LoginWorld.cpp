@@ -10,9 +10,9 @@
 #include "protocol/metadata_features.pb.h"
 #include "protocol/user.pb.h"
 #include "server/auth/AuthRoutes.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/metadata/MetadataRoutes.h"
 #include "server/stream/StreamPeerSet.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

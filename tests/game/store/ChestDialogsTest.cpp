@@ -19,8 +19,8 @@
 #include "game/ui/UiSeams.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
+#include "server/content/HomeTables.h"
 #include "tests/game/home/HomeTestSupport.h"
-#include "tests/support/home/HomeTables.h"
 
 namespace skarn::test {
 namespace {

@@ -21,10 +21,10 @@
 #include "game/data/Tables.h"
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/LoadedMatch.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -26,10 +26,10 @@
 #include "platform/engine/render/Mesh.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "protocol/stage_snapshot.pb.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/framework/res/bundles/BundleEnv.h"
 #include "tests/game/battle/render/GroundSceneKit.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {

@@ -28,10 +28,10 @@
 #include "platform/engine/ui/input/TouchDriver.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_update.pb.h"
-#include "tests/game/battle/skills/SkillTestKit.h"
+#include "server/content/MatchBuilder.h"
 #include "server/stage/StageMatchPeer.h"
+#include "tests/game/battle/skills/SkillTestKit.h"
 #include "tests/support/battle/EffectPoolKit.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {

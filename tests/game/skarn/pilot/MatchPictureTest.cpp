@@ -24,10 +24,10 @@
 #include "platform/engine/render/pixels/BitmapFont.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/engine/ui/Texture2D.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/LoadedMatch.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {
