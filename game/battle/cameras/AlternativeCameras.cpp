@@ -1,4 +1,4 @@
-#include "game/battle/render/cameras/AlternativeCameras.h"
+#include "game/battle/cameras/AlternativeCameras.h"
 
 #include <algorithm>
 #include <cmath>

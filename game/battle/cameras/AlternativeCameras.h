@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/core/scene/CameraAI.h"
-#include "game/battle/render/cameras/CameraSupport.h"
+#include "game/battle/cameras/CameraSupport.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 

@@ -1,4 +1,4 @@
-#include "game/battle/render/cameras/BattleCameraMgr.h"
+#include "game/battle/cameras/BattleCameraMgr.h"
 
 #include <cmath>
 #include <string>
@@ -8,17 +8,17 @@
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/cameras/AlternativeCameras.h"
+#include "game/battle/cameras/BattleConstraintedSquintCameraAI.h"
+#include "game/battle/cameras/BattleReplayCameraAI.h"
+#include "game/battle/cameras/CameraSupport.h"
+#include "game/battle/cameras/StartCameras.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/IDragableCameraAI.h"
-#include "game/battle/render/cameras/AlternativeCameras.h"
-#include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
-#include "game/battle/render/cameras/BattleReplayCameraAI.h"
-#include "game/battle/render/cameras/CameraSupport.h"
-#include "game/battle/render/cameras/StartCameras.h"
 #include "game/data/Tables.h"
 #include "platform/engine/math/Mathf.h"
 

@@ -1,12 +1,12 @@
-#include "game/battle/render/cameras/BattleCameraShakeMgr.h"
+#include "game/battle/cameras/BattleCameraShakeMgr.h"
 
 #include <cmath>
 
 #include "framework/core/assets/AssetSource.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
+#include "game/battle/cameras/CameraSupport.h"
 #include "game/battle/render/BattleCameraEvents.h"
-#include "game/battle/render/cameras/CameraSupport.h"
 #include "game/data/KVConfTable.h"
 #include "platform/engine/scene/SceneObject.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "game/battle/render/cameras/CameraShake.h"
+#include "game/battle/cameras/CameraShake.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {

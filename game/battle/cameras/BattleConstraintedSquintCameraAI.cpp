@@ -1,4 +1,4 @@
-#include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
+#include "game/battle/cameras/BattleConstraintedSquintCameraAI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +16,8 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/cameras/BattleCameraShakeMgr.h"
+#include "game/battle/cameras/CameraSupport.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"
@@ -23,8 +25,6 @@
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/render/BattleCameraEvents.h"
-#include "game/battle/render/cameras/BattleCameraShakeMgr.h"
-#include "game/battle/render/cameras/CameraSupport.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/scene/SceneObject.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "game/battle/cameras/CameraSupport.h"
 #include "game/battle/render/CenterAudioListenerCameraAI.h"
 #include "game/battle/render/IDragableCameraAI.h"
-#include "game/battle/render/cameras/CameraSupport.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 

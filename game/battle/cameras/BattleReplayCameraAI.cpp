@@ -1,4 +1,4 @@
-#include "game/battle/render/cameras/BattleReplayCameraAI.h"
+#include "game/battle/cameras/BattleReplayCameraAI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/EntityComp.h"
+#include "game/battle/cameras/CameraSupport.h"
 #include "game/battle/flow/BattleMatchModel.h"
 #include "game/battle/render/BattleCameraEvents.h"
-#include "game/battle/render/cameras/CameraSupport.h"
 #include "game/ui/SeamLookup.h"
 #include "platform/engine/math/Mathf.h"
 

@@ -1,4 +1,4 @@
-#include "game/battle/render/cameras/CameraShake.h"
+#include "game/battle/cameras/CameraShake.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "game/battle/render/cameras/CameraSupport.h"
+#include "game/battle/cameras/CameraSupport.h"
 
 #include <algorithm>
 #include <cmath>

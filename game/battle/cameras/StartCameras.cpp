@@ -1,4 +1,4 @@
-#include "game/battle/render/cameras/StartCameras.h"
+#include "game/battle/cameras/StartCameras.h"
 
 #include <cmath>
 
@@ -10,11 +10,11 @@
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
+#include "game/battle/cameras/CameraSupport.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/render/BattleCameraEvents.h"
-#include "game/battle/render/cameras/CameraSupport.h"
 #include "game/config/AppDef.h"
 #include "game/render/GlobalRenderMgr.h"
 #include "platform/engine/math/Quaternion.h"

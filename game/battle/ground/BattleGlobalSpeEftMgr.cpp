@@ -1,10 +1,10 @@
-#include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
+#include "game/battle/ground/BattleGlobalSpeEftMgr.h"
 
 #include <vector>
 
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleSnapshotRecords.h"
-#include "game/battle/render/ground/BattleGroundPaint.h"
+#include "game/battle/ground/BattleGroundPaint.h"
 #include "protocol/stage_snapshot.pb.h"
 
 namespace skarn {

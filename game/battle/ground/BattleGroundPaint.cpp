@@ -1,4 +1,4 @@
-#include "game/battle/render/ground/BattleGroundPaint.h"
+#include "game/battle/ground/BattleGroundPaint.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "game/battle/render/ground/BattleMapPictureSource.h"
+#include "game/battle/ground/BattleMapPictureSource.h"
 
 #include <cmath>
 #include <optional>
@@ -19,10 +19,10 @@
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleStage.h"
+#include "game/battle/ground/BattleGlobalSpeEftMgr.h"
+#include "game/battle/ground/BattleGroundPaint.h"
 #include "game/battle/map/TileHelper.h"
 #include "game/battle/render/OrnGroundPaintMesh.h"
-#include "game/battle/render/ground/BattleGlobalSpeEftMgr.h"
-#include "game/battle/render/ground/BattleGroundPaint.h"
 #include "game/battle/skills/AimShape.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/data/Tables.h"

@@ -1,4 +1,4 @@
-#include "game/battle/render/ground/BattleSplatV2.h"
+#include "game/battle/ground/BattleSplatV2.h"
 
 #include <cmath>
 #include <numbers>

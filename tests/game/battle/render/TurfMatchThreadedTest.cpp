@@ -20,19 +20,19 @@
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/StageService.h"
+#include "game/battle/ground/BattleGroundPaint.h"
+#include "game/battle/ground/BattleMapPictureSource.h"
 #include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/render/BattleGroundControl.h"
 #include "game/battle/render/BattleMapPicture.h"
 #include "game/battle/render/OrnGroundPaintMesh.h"
-#include "game/battle/render/ground/BattleGroundPaint.h"
-#include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "platform/engine/render/Mesh.h"
 #include "protocol/stage_update.pb.h"
+#include "server/battle/BattleScripts.h"
+#include "server/stage/StageMatchPeer.h"
 #include "tests/framework/res/bundles/BundleEnv.h"
 #include "tests/game/battle/flow/StageKit.h"
 #include "tests/game/battle/render/GroundSceneKit.h"
-#include "server/battle/BattleScripts.h"
-#include "server/stage/StageMatchPeer.h"
 
 namespace skarn::test {
 namespace {
