@@ -1,4 +1,4 @@
-#include "game/rooms/LobbyFrames.h"
+#include "game/rooms/LobbySeams.h"
 
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/ui/UiSeams.h"

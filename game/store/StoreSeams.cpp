@@ -1,4 +1,4 @@
-#include "game/store/StoreUi.h"
+#include "game/store/StoreSeams.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "game/tutorial/TutorialScreens.h"
+#include "game/tutorial/TutorialSeams.h"
 
 #include "framework/core/log/Logger.h"
 

@@ -1,8 +1,8 @@
-#include "game/tutorial/ui/TutorialUi.h"
+#include "game/tutorial/ui/TutorialScreens.h"
 
 #include <memory>
 
-#include "game/tutorial/TutorialScreens.h"
+#include "game/tutorial/TutorialSeams.h"
 #include "game/tutorial/ui/BattleTutorialMatchLoadingFrameLogic.h"
 #include "game/tutorial/ui/OpenChestTutorialFrameLogic.h"
 #include "game/tutorial/ui/TutorialChooseAvatarFrameLogic.h"

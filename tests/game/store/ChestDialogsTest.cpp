@@ -9,7 +9,7 @@
 #include "game/economy/UserInventoryModel.h"
 #include "game/store/HonorChestController.h"
 #include "game/store/StoreController.h"
-#include "game/store/StoreUi.h"
+#include "game/store/StoreSeams.h"
 #include "game/store/ui/ChestDialogs.h"
 #include "game/store/ui/StoreLogic.h"
 #include "game/store/ui/StoreScreens.h"

@@ -21,7 +21,7 @@
 #include "game/economy/UserInventoryModel.h"
 #include "game/social/user/UserController.h"
 #include "game/store/StoreController.h"
-#include "game/store/StoreUi.h"
+#include "game/store/StoreSeams.h"
 #include "server/content/HomeTables.h"
 #include "server/content/TableBlobWriter.h"
 #include "tests/game/economy/EconomyServerSupport.h"
