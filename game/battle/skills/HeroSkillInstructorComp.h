@@ -22,6 +22,7 @@
 #include "game/battle/flow/BattleParams.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/skills/AimShape.h"
+#include "game/battle/skills/InstructorPrefab.h"
 #include "game/battle/skills/params/EffectParams.h"
 #include "game/data/Tables.h"
 #include "platform/engine/math/Bounds.h"
@@ -109,7 +110,7 @@ public:
     bool InstructorActive() const { return instructorActive_; }
     std::int32_t CurrentSkillId() const { return currentSkillId_; }
     const std::string& CurrentSkillConfId() const { return currentSkillConfId_; }
-    const orn::IAssetHandle* SkillInstructorRef() const { return skillInstructorRef_; }
+    const orn::IAssetHandle* SkillInstructorRef() const { return prefab_.Handle(); }
     const std::shared_ptr<std::vector<eng::Bounds>>& SectorCheckedBounds() const {
         return sectorCheckedBounds_;
     }
@@ -179,7 +180,7 @@ private:
     // Obstacles: the static boxes of the client collider world.
     template <typename F> void ForEachObstacle(F&& f) const;
 
-    orn::IAssetHandle* skillInstructorRef_ = nullptr;
+    InstructorPrefab prefab_;
     std::array<eng::Weak<eng::SceneObject>, static_cast<std::size_t>(Part::Count)> parts_;
     eng::Weak<SectorMesh> sectorMesh_;
     eng::Weak<eng::Projector> slingProjector_, missileProjector_;

@@ -46,16 +46,12 @@ void Show(eng::SceneObject* o, bool on) {
 
 TankInstructorComp::~TankInstructorComp() {
     Register(false);
-    if (tankInstructorRef_ != nullptr) std::exchange(tankInstructorRef_, nullptr)->Release();
+    prefab_.Release();
 }
 
 void TankInstructorComp::OnStart() {
     destroyed_ = false;
-    orn::IAssetSource::Current().GetAssetAsync(
-        std::string(PREFAB), orn::SafeAction::Wrap<const std::string&, orn::IAssetHandle*, int>(
-                                 this, [this](const std::string& name, orn::IAssetHandle* handle, int err) {
-                                     OnLoadTankInstructorPrefabFinish(name, handle, err);
-                                 }));
+    InstructorPrefab::Request(this, PREFAB, &TankInstructorComp::OnLoadTankInstructorPrefabFinish);
     Register(true);
 }
 
@@ -89,11 +85,8 @@ void TankInstructorComp::OnLoadTankInstructorPrefabFinish(const std::string& nam
     (void)err;
     // Late or repeated answers take nothing.
     if (destroyed_ || assetRef == nullptr || root_.Get() != nullptr) return;
-    auto* tpl = dynamic_cast<eng::SceneObject*>(assetRef->Asset());
-    if (tpl == nullptr) return;
-    tankInstructorRef_ = assetRef;
-    tankInstructorRef_->AddRef();
-    eng::SceneObject* root = eng::Instantiate(tpl);
+    eng::SceneObject* root = prefab_.Instantiate(assetRef);
+    if (root == nullptr) return;
     root_ = eng::Weak<eng::SceneObject>(root);
     PutUnder(Go());
     blue_ = eng::Weak<eng::SceneObject>(DirectChild(root, "blue"));
@@ -169,7 +162,7 @@ void TankInstructorComp::OnDestroy() {
     if (eng::SceneObject* root = root_.Get()) eng::Destroy(root);
     root_ = {};
     blue_ = white_ = red_ = special_ = {};
-    if (tankInstructorRef_ != nullptr) std::exchange(tankInstructorRef_, nullptr)->Release();
+    prefab_.Release();
     Register(false);
 }
 
