@@ -1,6 +1,6 @@
 #include "server/content/BattleKitTables.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "server/content/TableBlobWriter.h"
 
@@ -85,12 +85,16 @@ proto::RedeemerResp BattleKitTables::Redeemers() {
 }
 
 std::string BattleKitTables::Kvconf(float cellSize, float startAnimSeconds, float countdownSeconds) {
-    return R"({"map_conf":{"cell_size":)" + std::to_string(cellSize) +
-           R"(},"camera_conf":{"camera_height_regular_view":20,"camera_height_killer_view":28},)"
-           R"("battle_conf":{"grass_vision":2,"screen_shake_range":10,"screen_shake_ratio_min":0.2,)"
-           R"("start_countdown_duration":)" +
-           std::to_string(countdownSeconds) + R"(,"start_animation_duration":)" +
-           std::to_string(startAnimSeconds) + "}}";
+    using J = nlohmann::ordered_json;
+    return J{{"map_conf", {{"cell_size", cellSize}}},
+             {"camera_conf", {{"camera_height_regular_view", 20}, {"camera_height_killer_view", 28}}},
+             {"battle_conf",
+              {{"grass_vision", 2},
+               {"screen_shake_range", 10},
+               {"screen_shake_ratio_min", 0.2},
+               {"start_countdown_duration", countdownSeconds},
+               {"start_animation_duration", startAnimSeconds}}}}
+        .dump();
 }
 
 proto::GdsResp BattleKitTables::Gds() {
@@ -268,9 +272,8 @@ BattleKitTables::TableRows BattleKitTables::MapConfRows(float matchSeconds) {
     const auto Add = [&l](std::string_view table, std::vector<Row> rows) {
         l.emplace_back(std::string(table), std::move(rows));
     };
-    char duration[32];
-    std::snprintf(duration, sizeof duration, "%g", static_cast<double>(matchSeconds));
-    const std::string params = std::string(R"({"duration":)") + duration + R"(,"tank_respawn_cd":[3,5]})";
+    const std::string params =
+        nlohmann::ordered_json{{"duration", matchSeconds}, {"tank_respawn_cd", {3, 5}}}.dump();
     Add("game_mode",
         {{{"id", Str("game_mode_football")}, {"name", Str("ID_FOOTBALL")}},
          {{"id", Str("game_mode_tutorial")}, {"name", Str("ID_TUTORIAL")}},
@@ -324,7 +327,7 @@ proto::MapConfResp BattleKitTables::MapConf(const TableRows& rows) {
             t->set_ty(conf);
             // A base or goal names its camp; the other tiles carry a marker of their place.
             if (conf == "me_base" || conf == "me_goal")
-                t->set_data(R"({"camp":)" + std::to_string(xy.first < MAP_W / 2 ? 1 : 2) + "}");
+                t->set_data(nlohmann::json{{"camp", xy.first < MAP_W / 2 ? 1 : 2}}.dump());
             else
                 t->set_data("d" + std::to_string(xy.first) + "_" + std::to_string(xy.second));
             t->set_rotate(90 * (rot++ % 4));
