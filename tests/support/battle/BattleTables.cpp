@@ -9,6 +9,7 @@
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
 #include "game/data/Tables.h"
+#include "protocol/login.pb.h"
 
 namespace skarn::test {
 
