@@ -96,7 +96,7 @@ void BM_AimFrames(benchmark::State& state) {
         auto* model = orn::App::GameMgr().AddModel(std::make_unique<BattleModel>());
         model->SubscribeRebuild();
         tables.FillAll();
-        orn_bench::LogInWithAimSkills(*model, GUN, BOUNCE, FAN);
+        BattlePlayerData data = orn_bench::LogInWithAimSkills(*model, GUN, BOUNCE, FAN);
 
         orn_bench::BenchStage battle;
         ClientPhxColliderWorld& colliders = battle.colliders;

@@ -163,9 +163,9 @@ inline void StandardMatch(skarn::BattleModel& model) {
 
 // The aim benchmarks' match: the standard log-in with the local player's skills replaced by three main
 // weapons, a ray gun (`gun`), a bouncing ray (`bounce`) and a 60-degree fan (`fan`), each at level 1, with
-// their "skill_basic" and "skill_level_up" rows and fresh car tables.
-inline void LogInWithAimSkills(skarn::BattleModel& model, std::int32_t gun, std::int32_t bounce,
-                               std::int32_t fan) {
+// their "skill_basic" and "skill_level_up" rows and fresh car tables. Gives the local player's data.
+inline skarn::BattlePlayerData LogInWithAimSkills(skarn::BattleModel& model, std::int32_t gun,
+                                                  std::int32_t bounce, std::int32_t fan) {
     auto basic = skarn::test::TableBlobWriter::fromSchema("skill_basic");
     auto levels = skarn::test::TableBlobWriter::fromSchema("skill_level_up");
     struct S {
@@ -195,6 +195,7 @@ inline void LogInWithAimSkills(skarn::BattleModel& model, std::int32_t gun, std:
     skarn::skill_basic::Reset(basic.bytes());
     skarn::skill_level_up::Reset(levels.bytes());
     model.LocalPlayerData() = data;
+    return data;
 }
 
 // A real battle stage in the scene over a map whose scene loads at once and an actor part ready at once;
