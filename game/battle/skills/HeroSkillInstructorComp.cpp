@@ -115,22 +115,15 @@ void HeroSkillInstructorComp::OnStart() {
 }
 
 void HeroSkillInstructorComp::Register(bool on) {
-    if (registered_ == on) return;
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr) {
-        registered_ = false;
+    if (!on) {
+        handlers_.Unregister();
         return;
     }
-    registered_ = on;
-    auto dir = orn::EventMgr::EventHandler::Bind<&HeroSkillInstructorComp::OnChoosingSkillDir>(this);
-    auto flag = orn::EventMgr::EventHandler::Bind<&HeroSkillInstructorComp::OnCancelFlag>(this);
-    if (on) {
-        gm->EventMgr().RegisterHandler(ChoosingSkillDirEvent::NAME, dir);
-        gm->EventMgr().RegisterHandler(SkillInstructorCancelFlagEvent::NAME, flag);
-    } else {
-        gm->EventMgr().UnRegisterHandler(ChoosingSkillDirEvent::NAME, dir);
-        gm->EventMgr().UnRegisterHandler(SkillInstructorCancelFlagEvent::NAME, flag);
-    }
+    handlers_.Register(
+        {{ChoosingSkillDirEvent::NAME,
+          orn::EventMgr::EventHandler::Bind<&HeroSkillInstructorComp::OnChoosingSkillDir>(this)},
+         {SkillInstructorCancelFlagEvent::NAME,
+          orn::EventMgr::EventHandler::Bind<&HeroSkillInstructorComp::OnCancelFlag>(this)}});
 }
 
 void HeroSkillInstructorComp::OnLoadSkillInstructorPrefabFinish(const std::string& name,

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/ActorComp.h"
 #include "game/battle/flow/BattleParams.h"
 #include "game/battle/render/BattleCameraEvents.h"
@@ -25,6 +26,7 @@
 #include "game/battle/skills/InstructorPrefab.h"
 #include "game/battle/skills/params/EffectParams.h"
 #include "game/data/Tables.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Matrix4x4.h"
@@ -212,7 +214,7 @@ private:
     std::vector<eng::Vector3> meshVerts_;            // reused arrow vertices
     mutable bool warnedGravity_ = false;
     bool warnedRects_ = false;
-    bool registered_ = false;
+    orn::HandlerSet handlers_{&seams::GameBus};
     bool destroyed_ = false;
 };
 

@@ -25,11 +25,6 @@ namespace skarn {
 namespace {
 constexpr float RING_HEIGHT = 0.1f;
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
-
 eng::SceneObject* DirectChild(eng::SceneObject* root, std::string_view name) {
     eng::Transform* t = root->transform();
     for (int i = 0; i < t->childCount(); ++i) {
@@ -56,27 +51,16 @@ void TankInstructorComp::OnStart() {
 }
 
 void TankInstructorComp::Register(bool on) {
-    if (registered_ == on) return;
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr) {
-        registered_ = false;
+    if (!on) {
+        handlers_.Unregister();
         return;
     }
-    registered_ = on;
     auto vis = orn::EventMgr::EventHandler::Bind<&TankInstructorComp::OnVisibilityEvent>(this);
     auto mana = orn::EventMgr::EventHandler::Bind<&TankInstructorComp::OnManaChange>(this);
-    const std::string_view names[] = {StartAnimSwitchCampEvent::NAME, ClientMatchStageStartCountDown::NAME,
-                                      orn::GameGeneralEvents::UPDATE_TANK_INSTRUCTOR_ACTIVE};
-    for (std::string_view n : names) {
-        if (on)
-            gm->EventMgr().RegisterHandler(n, vis);
-        else
-            gm->EventMgr().UnRegisterHandler(n, vis);
-    }
-    if (on)
-        gm->EventMgr().RegisterHandler(SpecialSkillManaChangeEvent::NAME, mana);
-    else
-        gm->EventMgr().UnRegisterHandler(SpecialSkillManaChangeEvent::NAME, mana);
+    handlers_.Register({{StartAnimSwitchCampEvent::NAME, vis},
+                        {ClientMatchStageStartCountDown::NAME, vis},
+                        {orn::GameGeneralEvents::UPDATE_TANK_INSTRUCTOR_ACTIVE, vis},
+                        {SpecialSkillManaChangeEvent::NAME, mana}});
 }
 
 void TankInstructorComp::OnLoadTankInstructorPrefabFinish(const std::string& name,

@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/ActorComp.h"
 #include "game/battle/skills/InstructorPrefab.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/Object.h"
 
 namespace orn {
@@ -57,7 +59,7 @@ private:
 
     InstructorPrefab prefab_;
     eng::Weak<eng::SceneObject> root_, blue_, white_, red_, special_;
-    bool registered_ = false;
+    orn::HandlerSet handlers_{&seams::GameBus};
     bool destroyed_ = false;
 };
 
