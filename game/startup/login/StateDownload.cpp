@@ -8,6 +8,7 @@
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "game/startup/login/LoginFrameLogic.h"
 #include "game/startup/login/LoginStatus.h"
 #include "game/startup/login/LoginSubStateSharedProps.h"
 #include "platform/engine/scene/SceneObject.h"
