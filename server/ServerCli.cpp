@@ -1,6 +1,7 @@
 #include "server/ServerCli.h"
 
 #include "framework/core/cli/CommandLine.h"
+#include "framework/core/log/TextUtil.h"
 #include "server/TestServer.h"
 #include "server/stream/StreamPeerSet.h"
 
@@ -17,10 +18,7 @@ namespace skarn::test {
 namespace {
 
 std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
+    return std::string(orn::Trim(s, " \t\r\n"));
 }
 
 bool ReadConfig(const std::string& path, TestServerConfig& conf, std::string& pushToken) {

@@ -37,8 +37,6 @@
 #include "platform/engine/testing/TestHost.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace {
 
@@ -98,36 +96,7 @@ void BM_AimFrames(benchmark::State& state) {
         auto* model = orn::App::GameMgr().AddModel(std::make_unique<BattleModel>());
         model->SubscribeRebuild();
         tables.FillAll();
-        auto basic = test::TableBlobWriter::fromSchema("skill_basic");
-        auto levels = test::TableBlobWriter::fromSchema("skill_level_up");
-        struct S {
-            std::int32_t id;
-            const char* conf;
-            const char* type;
-            const char* params;
-        };
-        const S skills[] = {{GUN, "b_gun", "machine_gun_common", R"({"range":12})"},
-                            {BOUNCE, "b_bounce", "sniper_bounce", R"({"range":14})"},
-                            {FAN, "b_fan", "machine_gun_common", R"({"range":9,"fan_angle":60})"}};
-        orn_bench::Login(*model, test::MatchBuilder::Standard().Build());
-        BattlePlayerData data = model->LocalPlayerData();
-        data.skills.clear();
-        for (const S& s : skills) {
-            basic.row(
-                {{"id", std::string(s.conf)},
-                 {"category", std::string("main_weapon")},
-                 {"aim_params", std::string(R"({"camera_lift":1,"camera_forward":2,"camera_delay":0.5})")},
-                 {"binding_points", std::vector<std::string>{"Main1", "Main2"}}});
-            levels.row({{"id", std::string(s.conf) + "_lv1"},
-                        {"level", std::int32_t(1)},
-                        {"effect_type", std::string(s.type)},
-                        {"effect_params", std::string(s.params)}});
-            data.skills.push_back({s.id, std::string(s.conf), 1});
-        }
-        orn_bench::ResetTankTables();
-        skill_basic::Reset(basic.bytes());
-        skill_level_up::Reset(levels.bytes());
-        model->LocalPlayerData() = data;
+        BattlePlayerData data = orn_bench::LogInWithAimSkills(*model, GUN, BOUNCE, FAN);
 
         orn_bench::BenchStage battle;
         ClientPhxColliderWorld& colliders = battle.colliders;

@@ -33,10 +33,10 @@
 #include "platform/engine/render/Shader.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/testing/TestHost.h"
+#include "server/content/MatchBuilder.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace {
 

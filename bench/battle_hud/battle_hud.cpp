@@ -30,8 +30,8 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/testing/TestHost.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace {
 

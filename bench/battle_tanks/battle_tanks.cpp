@@ -29,9 +29,9 @@
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/testing/TestHost.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "platform/engine/host/Host.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/stream_push_chat.pb.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "game/services/NotificationModel.h"
 #include "platform/engine/host/Host.h"
 #include "protocol/car_chest.pb.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 
 namespace {
 

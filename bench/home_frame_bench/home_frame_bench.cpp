@@ -36,7 +36,7 @@
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/time/ManualClock.h"
 #include "protocol/car_chest.pb.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "game/social/achievements/AchievementModel.h"
 #include "game/social/friends/FriendModel.h"
 #include "protocol/social.pb.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 
 namespace {
 

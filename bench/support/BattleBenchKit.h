@@ -6,9 +6,11 @@
 // - Header-only: the benchmarks that include it already link the battle library and its test support.
 // - BenchStage::Close clears the actors, takes the stage out of the scene, ends the collider world and the
 //   physics; the benchmark calls it before the objects its actors refer to go (the destructor calls it too).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/AppFactory.h"
@@ -32,10 +34,10 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/testing/TestHost.h"
 #include "protocol/stage_setup.pb.h"
+#include "server/content/MatchBuilder.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/FakeBattleStage.h"
-#include "tests/support/battle/MatchBuilder.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace orn_bench {
 
@@ -157,6 +159,43 @@ inline void StandardMatch(skarn::BattleModel& model) {
     skarn::NetOptimizeHelper::SetGridInfo(skarn::GridInfo(login.matchinfo().grid()));
     model.UpdateMapData(skarn::BattleMapData::Deserialize(login.matchinfo()));
     model.UpdateLocalPlayerId(1);
+}
+
+// The aim benchmarks' match: the standard log-in with the local player's skills replaced by three main
+// weapons, a ray gun (`gun`), a bouncing ray (`bounce`) and a 60-degree fan (`fan`), each at level 1, with
+// their "skill_basic" and "skill_level_up" rows and fresh car tables. Gives the local player's data.
+inline skarn::BattlePlayerData LogInWithAimSkills(skarn::BattleModel& model, std::int32_t gun,
+                                                  std::int32_t bounce, std::int32_t fan) {
+    auto basic = skarn::test::TableBlobWriter::fromSchema("skill_basic");
+    auto levels = skarn::test::TableBlobWriter::fromSchema("skill_level_up");
+    struct S {
+        std::int32_t id;
+        const char* conf;
+        const char* type;
+        const char* params;
+    };
+    const S skills[] = {{gun, "b_gun", "machine_gun_common", R"({"range":12})"},
+                        {bounce, "b_bounce", "sniper_bounce", R"({"range":14})"},
+                        {fan, "b_fan", "machine_gun_common", R"({"range":9,"fan_angle":60})"}};
+    Login(model, skarn::test::MatchBuilder::Standard().Build());
+    skarn::BattlePlayerData data = model.LocalPlayerData();
+    data.skills.clear();
+    for (const S& s : skills) {
+        basic.row({{"id", std::string(s.conf)},
+                   {"category", std::string("main_weapon")},
+                   {"aim_params", std::string(R"({"camera_lift":1,"camera_forward":2,"camera_delay":0.5})")},
+                   {"binding_points", std::vector<std::string>{"Main1", "Main2"}}});
+        levels.row({{"id", std::string(s.conf) + "_lv1"},
+                    {"level", std::int32_t(1)},
+                    {"effect_type", std::string(s.type)},
+                    {"effect_params", std::string(s.params)}});
+        data.skills.push_back({s.id, std::string(s.conf), 1});
+    }
+    ResetTankTables();
+    skarn::skill_basic::Reset(basic.bytes());
+    skarn::skill_level_up::Reset(levels.bytes());
+    model.LocalPlayerData() = data;
+    return data;
 }
 
 // A real battle stage in the scene over a map whose scene loads at once and an actor part ready at once;

@@ -23,7 +23,7 @@
 #include "framework/core/serial/ReadStream.h"
 #include "game/data/KVConfTable.h"
 #include "game/data/Tables.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 
 namespace {
 

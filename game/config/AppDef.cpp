@@ -8,10 +8,12 @@
 
 #include "framework/core/app/AppFactory.h"
 #include "framework/core/assets/BuiltinText.h"
+#include "framework/core/log/TextUtil.h"
 #include "framework/core/serial/ReadStream.h"
 #include "platform/engine/app/Application.h"
 #include "platform/engine/app/Paths.h"
 #include "platform/engine/debug/Debug.h"
+#include "platform/engine/text/Ascii.h"
 
 namespace skarn {
 
@@ -40,12 +42,7 @@ void EnsureDir(const std::string& path) {
 
 constexpr std::string_view kLineTrim = " \n\t\r";
 
-std::string_view Trim(std::string_view s, std::string_view chars) {
-    const std::size_t b = s.find_first_not_of(chars);
-    if (b == std::string_view::npos) return {};
-    const std::size_t e = s.find_last_not_of(chars);
-    return s.substr(b, e - b + 1);
-}
+using orn::Trim;
 
 bool IsUtf8(std::string_view text) {
     std::string clean;
@@ -172,11 +169,9 @@ void AppDef::ParseConfText(std::string_view text, StartConf& startConf) {
         if (line.empty() || line.front() == '#') continue;
         if (std::count(line.begin(), line.end(), '=') != 1) continue;
         const std::size_t eq = line.find('=');
-        std::string key(Trim(line.substr(0, eq), " \t\n\r\v\f"));
+        const std::string key = eng::ToLowerAscii(std::string(orn::TrimSpace(line.substr(0, eq))));
         std::string value(Trim(line.substr(eq + 1), kLineTrim));
         if (key.empty() || value.empty()) continue;
-        std::transform(key.begin(), key.end(), key.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         ApplyKey(key, value, startConf);
     }
 }

@@ -20,7 +20,7 @@
 #include "game/data/KVConfTable.h"
 #include "game/data/TableGroups.h"
 #include "game/rooms/CounterpartTableModel.h"
-#include "game/rooms/LobbyFrames.h"
+#include "game/rooms/LobbySeams.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/services/PushService.h"
 #include "game/ui/UiSeams.h"

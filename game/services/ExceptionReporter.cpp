@@ -9,6 +9,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/Exception.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/log/TextUtil.h"
 #include "framework/core/sys/SysUtil.h"
 #include "framework/core/time/Clock.h"
 #include "framework/core/time/SysTimeUtil.h"
@@ -37,26 +38,11 @@ constexpr const char* ENGINE_VERSION = "headless";
 constexpr const char* TRUNCATED = "[truncated]";
 
 std::string Trim(std::string_view s) {
-    const char* ws = " \t\r\n\f\v";
-    std::size_t b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
+    return std::string(orn::TrimSpace(s));
 }
 
 std::vector<std::string_view> SplitLines(std::string_view s) {
-    const char sep = '\n';
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t p = s.find(sep, start);
-        if (p == std::string_view::npos) {
-            out.push_back(s.substr(start));
-            return out;
-        }
-        out.push_back(s.substr(start, p - start));
-        start = p + 1;
-    }
+    return orn::Split(s, '\n');
 }
 
 // The trimmed text after `key` (which ends in ":") up to the next single ":" of the first line starting with

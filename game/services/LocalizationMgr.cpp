@@ -7,9 +7,11 @@
 #include "framework/core/assets/BuiltinFont.h"
 #include "framework/core/assets/BuiltinText.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/log/TextUtil.h"
 #include "platform/engine/app/Application.h"
 #include "platform/engine/app/Prefs.h"
 #include "platform/engine/assets/Font.h"
+#include "platform/engine/text/Ascii.h"
 
 namespace skarn {
 
@@ -28,25 +30,10 @@ MgrSlot& Slot() {
     return slot;
 }
 
-std::vector<std::string_view> Split(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t p = s.find(sep, start);
-        if (p == std::string_view::npos) {
-            out.push_back(s.substr(start));
-            return out;
-        }
-        out.push_back(s.substr(start, p - start));
-        start = p + 1;
-    }
-}
+using orn::Split;
 
 std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return eng::ToLowerAscii(std::string(s));
 }
 
 } // namespace

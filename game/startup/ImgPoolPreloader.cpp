@@ -8,6 +8,7 @@
 #include "framework/core/assets/AssetSource.h"
 #include "framework/core/assets/BuiltinText.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/log/TextUtil.h"
 #include "framework/ui/images/ImgPool.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
 
@@ -23,17 +24,8 @@ const std::string* TextOf(orn::IAssetHandle* handle) {
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) {
-            out.emplace_back(text.substr(start));
-            return out;
-        }
-        out.emplace_back(text.substr(start, nl - start));
-        start = nl + 1;
-    }
+    const std::vector<std::string_view> lines = orn::Split(text, '\n');
+    return std::vector<std::string>(lines.begin(), lines.end());
 }
 
 } // namespace

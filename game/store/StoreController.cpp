@@ -21,7 +21,7 @@
 #include "game/economy/UserEconomyModel.h"
 #include "game/garage/GarageController.h"
 #include "game/social/user/UserController.h"
-#include "game/store/StoreUi.h"
+#include "game/store/StoreSeams.h"
 #include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/camera/Camera.h"

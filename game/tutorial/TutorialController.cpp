@@ -17,7 +17,7 @@
 #include "game/social/user/UserController.h"
 #include "game/social/user/UserModel.h"
 #include "game/tutorial/TutorialManager.h"
-#include "game/tutorial/TutorialScreens.h"
+#include "game/tutorial/TutorialSeams.h"
 #include "game/ui/SeamLookup.h"
 #include "protocol/user.pb.h"
 

@@ -7,7 +7,7 @@
 #include "framework/core/log/Logger.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialModel.h"
-#include "game/tutorial/TutorialScreens.h"
+#include "game/tutorial/TutorialSeams.h"
 #include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/SceneObject.h"
 

@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "protocol/metadata_tables.pb.h"
+#include "server/content/BattleKitTables.h"
+#include "server/content/HomeTables.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/economy/EconomyWorld.h"
 #include "server/metadata/MetadataRoutes.h"
 #include "server/world/LoginWorld.h"
-#include "tests/support/battle/BattleTables.h"
-#include "tests/support/home/HomeTables.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {
@@ -34,7 +34,7 @@ template <typename List> void MergeTables(List* into, const List& kit) {
 
 // The main weapon flies real bullets in the world's matches: a speed, so each flight ends, and the shipped
 // bullet object to show. Kept out of the shared tables, whose users pool exactly the effects they ship.
-void AddBulletColumns(BattleTables::TableRows& rows) {
+void AddBulletColumns(BattleKitTables::TableRows& rows) {
     auto set = [&rows](const char* table, const char* id, const char* column, const std::string& value) {
         for (auto& [name, list] : rows) {
             if (name != table) continue;
@@ -50,7 +50,7 @@ void AddBulletColumns(BattleTables::TableRows& rows) {
 
 // What the client looks up from the kit's rows and the kit leaves open: each car's rarity and blueprint
 // row, the rarities' colours and card sound, and the avatars' rarity.
-void AddWorldColumns(BattleTables::TableRows& rows) {
+void AddWorldColumns(BattleKitTables::TableRows& rows) {
     const auto str = [](const std::string& v) { return TableValue(std::in_place_index<3>, v); };
     std::vector<std::string> cars;
     for (const auto& [name, list] : rows)
@@ -72,7 +72,7 @@ void AddWorldColumns(BattleTables::TableRows& rows) {
                                 {"card_border_color", str("FFFFFFFF")},
                                 {"card_sfx_color", str("FFFFFFFF")},
                                 {"afx_config", str(std::string(R"({"name":")") + cue + R"("})")}});
-    for (const char* avatar : {BattleTables::AVATAR_ID, "avatar_boy_default", "avatar_girl_default"})
+    for (const char* avatar : {BattleKitTables::AVATAR_ID, "avatar_boy_default", "avatar_girl_default"})
         HomeTables::SetColumns(rows, "avatar", avatar, {{"rarity", str("com")}});
     // Every skill has its first level; the kit's cues name shipped sounds.
     HomeTables::SetColumns(rows, "skill_level_up", "skill_armor_lv1",
@@ -91,16 +91,16 @@ void AddWorldColumns(BattleTables::TableRows& rows) {
 
 } // namespace
 
-std::string BattleGdsBlob(const std::function<void(BattleTables::TableRows&)>& edit) {
+std::string BattleGdsBlob(const std::function<void(BattleKitTables::TableRows&)>& edit) {
     proto::GdsResp r;
     r.ParseFromString(GdsPayload());
     // The garage's columns go onto the kit's own car rows: each car id once, with its shipped model.
-    BattleTables::TableRows rows = BattleTables::GdsRows();
+    BattleKitTables::TableRows rows = BattleKitTables::GdsRows();
     HomeTables::AddGarageRows(rows);
     AddBulletColumns(rows);
     AddWorldColumns(rows);
     if (edit) edit(rows);
-    const proto::GdsResp kit = BattleTables::Gds(rows);
+    const proto::GdsResp kit = BattleKitTables::Gds(rows);
     MergeTables(r.mutable_gdslist(), kit.gdslist());
     for (const auto& h : kit.rehash())
         *r.add_rehash() = h;
@@ -111,10 +111,10 @@ std::string BattleMapConfBlob(const BattleContentTimes& times) {
     proto::MapConfResp r;
     r.ParseFromString(MapConfPayload());
     // The codec's map plays on a shipped scene in the world's tables.
-    BattleTables::TableRows rows = BattleTables::MapConfRows(times.regularSeconds);
-    HomeTables::SetColumns(rows, "map_list", BattleTables::CODEC_MAP_ID,
-                           {{"scene", TableValue(std::in_place_index<3>, BattleTables::SCENE)}});
-    const proto::MapConfResp kit = BattleTables::MapConf(rows);
+    BattleKitTables::TableRows rows = BattleKitTables::MapConfRows(times.regularSeconds);
+    HomeTables::SetColumns(rows, "map_list", BattleKitTables::CODEC_MAP_ID,
+                           {{"scene", TableValue(std::in_place_index<3>, BattleKitTables::SCENE)}});
+    const proto::MapConfResp kit = BattleKitTables::MapConf(rows);
     MergeTables(r.mutable_mapconflist(), kit.mapconflist());
     for (const auto& m : kit.maps())
         *r.add_maps() = m;
@@ -126,7 +126,7 @@ std::string BattleMapConfBlob(const BattleContentTimes& times) {
 std::string BattleKvconfBlob(const BattleContentTimes& times) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::parse(KvconfText());
     const nlohmann::ordered_json kit = nlohmann::ordered_json::parse(
-        BattleTables::Kvconf(BattleTables::CELL_SIZE, times.startAnimSeconds, times.countdownSeconds));
+        BattleKitTables::Kvconf(BattleKitTables::CELL_SIZE, times.startAnimSeconds, times.countdownSeconds));
     for (const auto& part : {kit, nlohmann::ordered_json::parse(HomeTables::TankConf())})
         for (const auto& [section, keys] : part.items()) {
             if (!keys.is_object()) continue;
@@ -139,7 +139,7 @@ std::string BattleKvconfBlob(const BattleContentTimes& times) {
 std::string BattleRedeemerBlob() {
     proto::RedeemerResp r;
     r.ParseFromString(RedeemerPayload());
-    MergeTables(r.mutable_redeemerlist(), BattleTables::Redeemers().redeemerlist());
+    MergeTables(r.mutable_redeemerlist(), BattleKitTables::Redeemers().redeemerlist());
     return r.SerializeAsString();
 }
 

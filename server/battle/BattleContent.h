@@ -12,7 +12,7 @@
 #include <string>
 
 #include "protocol/login.pb.h"
-#include "tests/support/battle/BattleTables.h"
+#include "server/content/BattleKitTables.h"
 
 namespace skarn::test {
 
@@ -26,7 +26,7 @@ struct BattleContentTimes {
 };
 
 // `edit` changes the rows last, once the kit's and the garage's are in (a world's own columns).
-std::string BattleGdsBlob(const std::function<void(BattleTables::TableRows&)>& edit = {});
+std::string BattleGdsBlob(const std::function<void(BattleKitTables::TableRows&)>& edit = {});
 std::string BattleMapConfBlob(const BattleContentTimes& times = {});
 std::string BattleKvconfBlob(const BattleContentTimes& times = {});
 std::string BattleRedeemerBlob();

@@ -8,16 +8,15 @@
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
 #include "server/battle/TutorialBattleScript.h"
+#include "server/content/BattleKitTables.h"
+#include "server/content/MatchBuilder.h"
 #include "server/stage/StageMatchPeer.h"
-#include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
+#include "server/stream/ServerMsgIds.h"
 
 namespace skarn::test {
 namespace {
 
-constexpr std::int32_t SC_MATCH_RESUME = 10205;
-constexpr std::int32_t CS_FETCH_INFO = 11084;
-constexpr std::int32_t SC_FETCH_INFO = 11085;
+using namespace msgids;
 // The running skill actor and effect of the snapshot: actor ids the set-up leaves free.
 constexpr std::int32_t SKILL_ACTOR_ID = 300;
 constexpr std::int32_t EFFECT_ID = 7;
@@ -78,7 +77,7 @@ private:
 class TurfScript : public BattleScript {
 public:
     void ChangeSetUp(proto::SCBattleMatchLogin& m) const override {
-        m.mutable_matchinfo()->set_mapid(BattleTables::TURF_MAP_ID);
+        m.mutable_matchinfo()->set_mapid(BattleKitTables::TURF_MAP_ID);
     }
     // Turf is won by tiles: no goal is scored in it.
     bool ScriptsGoal() const override { return false; }
@@ -97,10 +96,10 @@ public:
             lastCells_[t.id] = cell;
             if (!moved || !t.alive) continue;
             const auto x =
-                static_cast<std::int32_t>(std::floor((t.col + 0.5) * dxy / BattleTables::CELL_SIZE));
+                static_cast<std::int32_t>(std::floor((t.col + 0.5) * dxy / BattleKitTables::CELL_SIZE));
             const auto y =
-                static_cast<std::int32_t>(std::floor((t.row + 0.5) * dxy / BattleTables::CELL_SIZE));
-            if (x < 0 || y < 0 || x >= BattleTables::MAP_W || y >= BattleTables::MAP_H) continue;
+                static_cast<std::int32_t>(std::floor((t.row + 0.5) * dxy / BattleKitTables::CELL_SIZE));
+            if (x < 0 || y < 0 || x >= BattleKitTables::MAP_W || y >= BattleKitTables::MAP_H) continue;
             auto* tile = paint->add_tiles();
             tile->set_x(x);
             tile->set_y(y);
@@ -248,15 +247,15 @@ proto::MatchStatus ReentryMatch(const std::string& matchId, const std::string& s
     auto* me = info->add_campa();
     me->set_memid(uid);
     me->set_carid("tank_a");
-    me->set_avatar(BattleTables::AVATAR_ID);
+    me->set_avatar(BattleKitTables::AVATAR_ID);
     // The running match's other players, as its set-up seats them, each with an avatar the tables hold.
     for (int i = 0; i < 5; ++i) {
         auto* bot = i < 2 ? info->add_campa() : info->add_campb();
         bot->set_nickname("Bot " + std::to_string(i + 1));
-        bot->set_flag(BattleTables::PlayerFlags()[static_cast<std::size_t>(i)]);
+        bot->set_flag(BattleKitTables::PlayerFlags()[static_cast<std::size_t>(i)]);
         bot->set_carid(i % 2 ? "tank_a" : "tank_b");
         bot->set_ai(true);
-        bot->set_avatar(BattleTables::AVATAR_ID);
+        bot->set_avatar(BattleKitTables::AVATAR_ID);
     }
     auto* g = m.mutable_group();
     g->set_gid("g-reentry");

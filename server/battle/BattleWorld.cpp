@@ -21,28 +21,17 @@
 #include "protocol/stage_update.pb.h"
 #include "protocol/user.pb.h"
 #include "server/TestServer.h"
+#include "server/content/BattleKitTables.h"
+#include "server/content/MatchBuilder.h"
 #include "server/rooms/RoomsWorld.h"
 #include "server/stage/MoveBlockEncoder.h"
 #include "server/stage/StageMatchPeer.h"
-#include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
+#include "server/stream/ServerMsgIds.h"
 
 namespace skarn::test {
 namespace {
 
-constexpr std::int32_t CS_MATCH_LOADING = 10210;
-constexpr std::int32_t CS_FETCH_INFO = 11084;
-constexpr std::int32_t SC_MATCH_START = 10203;
-constexpr std::int32_t SC_MATCH_START_COUNT_DOWN = 10219;
-constexpr std::int32_t SC_MATCH_OVER = 10207;
-constexpr std::int32_t SC_MATCH_RESOLVED = 10221;
-constexpr std::int32_t CS_MOVE = 11000;
-constexpr std::int32_t CS_STOP_MOVE = 11002;
-constexpr std::int32_t CS_END_CAST_SKILL = 11042;
-constexpr std::int32_t SC_CATCH_BALL = 11101;
-constexpr std::int32_t SC_THROW_BALL = 11099;
-constexpr std::int32_t SC_BALL_GOAL = 11105;
-constexpr std::int32_t SC_BALL_RESPAWN = 11113;
+using namespace msgids;
 // The goal: a camp B bot catches the ball, throws it and scores; the ball comes back a second later.
 constexpr int CATCH_AT_UPDATE = 40;
 constexpr std::int32_t SCORER = 4;
@@ -119,7 +108,7 @@ BattleWorld::ResultReply(const std::string& uid, const std::string& matchType,
         }
         proto::Chest* chest = rewards->mutable_matchchest();
         chest->set_chestid("match_chest_1");
-        chest->mutable_box()->set_id(BattleTables::CHEST_BOX);
+        chest->mutable_box()->set_id(BattleKitTables::CHEST_BOX);
         chest->set_duration(3600);
     }
     r.set_matchtype(matchType);
@@ -272,15 +261,15 @@ bool BattleWorld::Start() {
         // The feed names the local player too.
         me->set_nickname(LOCAL_NAME);
         me->set_carid("tank_a");
-        me->set_avatar(BattleTables::AVATAR_ID);
+        me->set_avatar(BattleKitTables::AVATAR_ID);
         // Computer players have no user id: the result shows their nick and flag.
         for (int i = 0; i < 5; ++i) {
             auto* bot = i < 2 ? info.add_campa() : info.add_campb();
             bot->set_nickname(BotNick(i));
-            bot->set_flag(BattleTables::PlayerFlags()[static_cast<std::size_t>(i)]);
+            bot->set_flag(BattleKitTables::PlayerFlags()[static_cast<std::size_t>(i)]);
             bot->set_carid(i % 2 ? "tank_a" : "tank_b");
             bot->set_ai(true);
-            bot->set_avatar(BattleTables::AVATAR_ID);
+            bot->set_avatar(BattleKitTables::AVATAR_ID);
         }
         std::lock_guard<std::mutex> lk(st->mu);
         st->matchId = info.matchid();
@@ -310,7 +299,7 @@ bool BattleWorld::Start() {
     proto::UserProfile me;
     me.set_uid(uid);
     me.set_name(LOCAL_NAME);
-    me.set_flag(BattleTables::PlayerFlags().front());
+    me.set_flag(BattleKitTables::PlayerFlags().front());
     rooms_->SetAnswer("/user/profile", 0, me.SerializeAsString());
     state_->script = std::thread([this] { Script(); });
     return true;
@@ -635,7 +624,7 @@ std::string BattleWorld::CaptureJsonLines() const {
             const bool ok = body.is_object() && body.value("token", std::string()) == config_.stageToken;
             j["token"] = ok ? "ok" : "wrong";
             j["roomid"] = body.is_object() ? body.value("roomid", std::string()) : std::string();
-        } else if (f.op == 10200) {
+        } else if (f.op == CS_MATCH_LOGIN) {
             proto::CSBattleMatchLogin l;
             if (l.ParseFromString(f.payload)) {
                 j["token"] = l.token() == config_.stageToken ? "ok" : "wrong";

@@ -4,10 +4,10 @@
 // loopback StageMatchPeer that plays a scripted match, and
 // "/match/stat" and "/match/result" answer from that match.
 // - The match: camp A the signed-in user and two bots, camp B three bots, on the battle kit's standard map.
-//   The bots are computer players (no user id, a nick "Bot <n>" and a flag of BattleTables::PlayerFlags());
+//   The bots are computer players (no user id, a nick "Bot <n>" and a flag of BattleKitTables::PlayerFlags());
 //   "/match/result" gives every player's statistics (kills, deaths, goals; "mvp" in the top scorer's titles;
 //   the camp with more goals wins, or more tiles in a turf match), the group's match type and, for "rank",
-//   the rewards RankRewards() as one trade and a won chest of BattleTables::CHEST_BOX; "/user/profile" the
+//   the rewards RankRewards() as one trade and a won chest of BattleKitTables::CHEST_BOX; "/user/profile" the
 //   user's profile (LOCAL_NAME).
 // - The script: once the client reports 100 % (within LoadWaitSeconds, else the peer closes), 10203 at
 //   t0 = 1.0, 10219 at t0 + A, 11133 every 0.1 s with rising times (bots on looped waypoints: absolute

@@ -10,13 +10,13 @@
 #include "protocol/stream_push_chat.pb.h"
 #include "server/TestServer.h"
 #include "server/battle/BattleContent.h"
+#include "server/content/BattleKitTables.h"
+#include "server/content/HomeTables.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/economy/EconomyWorld.h"
 #include "server/metadata/MetadataRoutes.h"
 #include "server/stream/StreamPeer.h"
 #include "server/world/LoginWorld.h"
-#include "tests/support/battle/BattleTables.h"
-#include "tests/support/home/HomeTables.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 
@@ -103,7 +103,7 @@ std::string WithWeekSchedule(const std::string& payload) {
     proto::MapSchedule* week = r.add_schedulelist();
     week->set_matchmode("game_mode_football"); // map_test's mode
     proto::MapScheduleItem* item = week->add_items();
-    item->set_mapid(BattleTables::MAP_ID);
+    item->set_mapid(BattleKitTables::MAP_ID);
     item->set_start(0);
     item->set_duration(168);
     return r.SerializeAsString();
@@ -154,7 +154,7 @@ proto::AuthUserLoginResult NewAccountWorld::Install(LoginWorld& world, proto::Au
     kv["tutorial_conf"] = nlohmann::json::parse(TutorialConf());
     SetBlob(world, reply, "kvconf", "h3-kvconf", kv.dump());
     // The unlocked car shows its next level in the garage, as every owned car does.
-    SetBlob(world, reply, "gds", "h3-gds-new-account", BattleGdsBlob([](BattleTables::TableRows& rows) {
+    SetBlob(world, reply, "gds", "h3-gds-new-account", BattleGdsBlob([](BattleKitTables::TableRows& rows) {
                 const std::string car = WALKTHROUGH_CAR;
                 HomeTables::SetColumns(rows, "tank", car, {{"unlock_items", Str(WalkthroughCost())}});
                 HomeTables::SetColumns(rows, "tank_level_up", car + "_lv2",
@@ -190,14 +190,14 @@ NewAccountWorld::NewAccountWorld(TestServer& server, StreamPeer& push, std::stri
     // Every player drives with an avatar the tables hold; the computer players carry flags.
     auto* me = info->add_campa();
     me->set_memid(std::move(uid));
-    me->set_avatar(BattleTables::AVATAR_ID);
+    me->set_avatar(BattleKitTables::AVATAR_ID);
     for (int i = 0; i < 3; ++i) {
         auto* bot = info->add_campb();
         bot->set_nickname("Bot " + std::to_string(i + 1));
         bot->set_carid("tank_a");
         bot->set_ai(true);
-        bot->set_avatar(BattleTables::AVATAR_ID);
-        bot->set_flag(BattleTables::PlayerFlags()[static_cast<std::size_t>(i)]);
+        bot->set_avatar(BattleKitTables::AVATAR_ID);
+        bot->set_flag(BattleKitTables::PlayerFlags()[static_cast<std::size_t>(i)]);
     }
     auto st = state_;
     server.RouteFn("*", START_TUTORIAL_PATH, [st](const RecordedRequest&) {

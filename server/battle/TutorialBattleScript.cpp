@@ -6,20 +6,15 @@
 
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_update.pb.h"
+#include "server/content/BattleKitTables.h"
 #include "server/stage/MoveBlockEncoder.h"
 #include "server/stage/StageMatchPeer.h"
-#include "tests/support/battle/BattleTables.h"
+#include "server/stream/ServerMsgIds.h"
 
 namespace skarn::test {
 namespace {
 
-constexpr std::int32_t SC_MATCH_START = 10203;
-constexpr std::int32_t CS_ENTER_TUTORIAL = 10222;
-constexpr std::int32_t CS_TANK_RESPAWN = 10400;
-constexpr std::int32_t CS_TANK_MOVE = 10404;
-constexpr std::int32_t CS_MOVE = 11000;
-constexpr std::int32_t CS_STOP_MOVE = 11002;
-constexpr std::int32_t CS_END_CAST_SKILL = 11042;
+using namespace msgids;
 constexpr float T0 = 1.0f;
 constexpr float UPDATE_SECONDS = 0.1f;
 constexpr int ENTER_WAIT_SECONDS = 60;
@@ -56,7 +51,7 @@ public:
 
     void ChangeSetUp(proto::SCBattleMatchLogin& m) const override {
         auto* info = m.mutable_matchinfo();
-        info->set_mapid(BattleTables::TUTORIAL_MAP_ID);
+        info->set_mapid(BattleKitTables::TUTORIAL_MAP_ID);
         info->clear_ball();
         info->clear_mapactors();
         auto* players = info->mutable_players();

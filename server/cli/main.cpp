@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 
 #include "framework/core/cli/CommandLine.h"
+#include "platform/engine/text/Hex.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/user.pb.h"
@@ -24,6 +25,7 @@
 #include "server/chat/ChatRoutes.h"
 #include "server/chat/ChatWorld.h"
 #include "server/cli/ServerWorlds.h"
+#include "server/content/HomeTables.h"
 #include "server/economy/EconomyWorld.h"
 #include "server/economy/MailWorld.h"
 #include "server/metadata/MetadataRoutes.h"
@@ -33,7 +35,6 @@
 #include "server/stream/StreamPeerSet.h"
 #include "server/tutorial/TutorialWorld.h"
 #include "server/world/LoginWorld.h"
-#include "tests/support/home/HomeTables.h"
 
 namespace {
 
@@ -59,13 +60,7 @@ std::string Sha256Hex(const std::string& text) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     if (EVP_Digest(text.data(), text.size(), md, &n, EVP_sha256(), nullptr) != 1) return {};
-    static const char* const hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < n; ++i) {
-        out += hex[md[i] >> 4];
-        out += hex[md[i] & 15];
-    }
-    return out;
+    return eng::LowerHex(std::span<const std::uint8_t>(md, n));
 }
 
 class DefaultWorld : public skarn::test::ServerWorld {

@@ -16,11 +16,11 @@
 #include "protocol/metadata_features.pb.h"
 #include "protocol/metadata_tables.pb.h"
 #include "protocol/stream_push_chat.pb.h"
+#include "server/content/HomeTables.h"
 #include "server/metadata/MetadataRoutes.h"
 #include "server/stream/StreamPeer.h"
 #include "server/world/LoginWorld.h"
 #include "server/world/PathGate.h"
-#include "tests/support/home/HomeTables.h"
 
 namespace skarn::test {
 

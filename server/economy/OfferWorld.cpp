@@ -8,12 +8,13 @@
 
 #include "protocol/stream_push_chat.pb.h"
 #include "server/economy/EconomyWorld.h"
+#include "server/stream/ServerMsgIds.h"
 #include "server/stream/StreamPeer.h"
 
 namespace skarn::test {
 namespace {
 
-constexpr std::int32_t SC_USER_OFFERS = 20200;
+using namespace msgids;
 constexpr const char* UID = "u1";
 
 std::int32_t Clamp32(std::int64_t v) {

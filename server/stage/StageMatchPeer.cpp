@@ -8,13 +8,12 @@
 
 #include "protocol/stage_update.pb.h"
 #include "server/stage/MoveBlockEncoder.h"
+#include "server/stream/ServerMsgIds.h"
 
 namespace skarn::test {
 
 namespace {
-constexpr std::int32_t CS_MATCH_LOGIN = 10200;
-constexpr std::int32_t SC_MATCH_LOGIN = 10201;
-constexpr std::int32_t SC_SERVER_UPDATE = 11133;
+using namespace msgids;
 
 bool AlwaysAllowed(std::int32_t op) {
     return op == -1 || op == -10 || op == -11 || op == CS_MATCH_LOGIN;
@@ -22,16 +21,16 @@ bool AlwaysAllowed(std::int32_t op) {
 
 bool AllowedAfterLogin(std::int32_t op) {
     switch (op) {
-    case 11000:
-    case 11002:
-    case 11042:
-    case 11044:
-    case 11082:
-    case 11084:
-    case 10210:
-    case 10222:
-    case 10400:
-    case 10404:
+    case CS_MOVE:
+    case CS_STOP_MOVE:
+    case CS_END_CAST_SKILL:
+    case CS_STOP_SKILL:
+    case CS_CHANGE_BARREL:
+    case CS_FETCH_INFO:
+    case CS_MATCH_LOADING:
+    case CS_ENTER_TUTORIAL:
+    case CS_TANK_RESPAWN:
+    case CS_TANK_MOVE:
         return true;
     default:
         return false;

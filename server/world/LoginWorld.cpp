@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/engine/text/Hex.h"
 #include "protocol/car_chest.pb.h"
 #include "protocol/metadata_features.pb.h"
 #include "protocol/user.pb.h"
 #include "server/auth/AuthRoutes.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/metadata/MetadataRoutes.h"
 #include "server/stream/StreamPeerSet.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {
@@ -21,13 +22,7 @@ std::string Hex(int bytes) {
     std::string raw(static_cast<size_t>(bytes), '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes) != 1)
         throw std::runtime_error("no random bytes");
-    std::string out;
-    char buf[3];
-    for (unsigned char c : raw) {
-        std::snprintf(buf, sizeof buf, "%02x", c);
-        out += buf;
-    }
-    return out;
+    return eng::LowerHex(raw);
 }
 
 std::int64_t Now() {

@@ -14,8 +14,8 @@
 
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/skills/EffectBounds.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

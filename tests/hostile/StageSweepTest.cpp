@@ -38,12 +38,12 @@
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
+#include "server/content/MatchBuilder.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/LoadedMatch.h"
-#include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/hostile/MessageMutator.h"
 #include "tests/support/hostile/QuietApp.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

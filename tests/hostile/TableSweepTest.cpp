@@ -39,14 +39,14 @@
 #include "protocol/metadata_tables.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
+#include "server/content/MatchBuilder.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/LoadedMatch.h"
-#include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/hostile/JsonMutator.h"
 #include "tests/support/hostile/MessageMutator.h"
 #include "tests/support/hostile/QuietApp.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "framework/core/assets/BuiltinText.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/log/TextUtil.h"
 #include "platform/engine/host/Host.h"
 
 namespace orn {
@@ -20,19 +21,7 @@ SoundConfState& State() {
     return eng::Host::Current().Extension<SoundConfState>();
 }
 
-std::vector<std::string_view> Split(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = s.find(sep, start);
-        if (end == std::string_view::npos) {
-            out.push_back(s.substr(start));
-            return out;
-        }
-        out.push_back(s.substr(start, end - start));
-        start = end + 1;
-    }
-}
+using orn::Split;
 
 std::string_view StripCR(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -18,6 +18,7 @@
 #include "platform/engine/app/Device.h"
 #include "platform/engine/debug/Debug.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/text/Hex.h"
 #include "platform/engine/time/Clock.h"
 
 namespace orn {
@@ -95,13 +96,7 @@ std::string SysUtil::CreateGUID() {
     }
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    static const char* kHex = "0123456789abcdef";
-    std::string out(32, '0');
-    for (int i = 0; i < 16; ++i) {
-        out[2 * i] = kHex[b[i] >> 4];
-        out[2 * i + 1] = kHex[b[i] & 0xF];
-    }
-    return out;
+    return eng::LowerHex(std::span<const std::uint8_t>(b, sizeof(b)));
 }
 
 std::string SysUtil::GetMD5Str(std::string_view str) {
@@ -112,14 +107,7 @@ std::string SysUtil::GetMD5Str(std::string_view str) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(ascii.data(), ascii.size(), digest, &len, EVP_md5(), nullptr);
-    static const char* kHex = "0123456789abcdef";
-    std::string out;
-    out.reserve(len * 2);
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0xF]);
-    }
-    return out;
+    return eng::LowerHex(std::span<const std::uint8_t>(digest, len));
 }
 
 std::int32_t SysUtil::StringToHash(std::string_view ss) {

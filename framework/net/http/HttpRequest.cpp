@@ -5,17 +5,14 @@
 
 #include <algorithm>
 
+#include "framework/core/log/TextUtil.h"
 #include "framework/core/serial/ProtoBufUtil.h"
 
 namespace orn {
 namespace {
 
 std::string_view TrimSlashes(std::string_view s) {
-    while (!s.empty() && s.front() == '/')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == '/')
-        s.remove_suffix(1);
-    return s;
+    return Trim(s, "/");
 }
 
 bool Unreserved(unsigned char c) {

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/engine/text/Hex.h"
+
 namespace orn {
 
 namespace {
@@ -66,13 +68,7 @@ std::string Md5::HexDigest() {
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), d, &len);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < len; ++i) {
-        out += hex[d[i] >> 4];
-        out += hex[d[i] & 15];
-    }
-    return out;
+    return eng::LowerHex(std::span<const std::uint8_t>(d, len));
 }
 
 std::string Md5Hex(const void* data, std::size_t n) {

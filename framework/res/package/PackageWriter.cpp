@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/engine/text/Hex.h"
+
 namespace orn {
 namespace {
 
@@ -79,13 +81,7 @@ std::string Md5Hex(std::string_view bytes) {
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(bytes.data(), bytes.size(), d, &len, EVP_md5(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < len; ++i) {
-        out += hex[d[i] >> 4];
-        out += hex[d[i] & 15];
-    }
-    return out;
+    return eng::LowerHex(std::span<const std::uint8_t>(d, len));
 }
 
 PackageIndex& PackageIndex::Add(const std::string& name, const std::string& bytes, bool compressed) {

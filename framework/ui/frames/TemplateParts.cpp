@@ -10,23 +10,29 @@ void Root(eng::SceneObject& root) {
     if (dynamic_cast<eng::RectTransform*>(root.transform()) == nullptr) root.AddComponent<eng::RectTransform>();
 }
 
-eng::SceneObject& At(eng::SceneObject& parent, std::string_view path, bool active) {
+eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name, bool active) {
+    eng::SceneObject* o = eng::SceneObject::Create(name, parent.transform());
+    o->AddComponent<eng::RectTransform>();
+    o->SetActive(active);
+    return *o;
+}
+
+eng::SceneObject& Path(eng::SceneObject& parent, std::string_view path) {
     eng::SceneObject* cur = &parent;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
         const std::string_view seg = path.substr(0, slash);
         eng::Transform* t = cur->transform()->Find(seg);
-        if (t == nullptr) {
-            eng::SceneObject* o = eng::SceneObject::Create(seg, cur->transform());
-            o->AddComponent<eng::RectTransform>();
-            cur = o;
-        } else {
-            cur = t->sceneObject();
-        }
+        cur = t ? t->sceneObject() : &Child(*cur, seg);
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
-    cur->SetActive(active);
     return *cur;
+}
+
+eng::SceneObject& At(eng::SceneObject& parent, std::string_view path, bool active) {
+    eng::SceneObject& o = Path(parent, path);
+    o.SetActive(active);
+    return o;
 }
 
 } // namespace orn::tmpl

@@ -12,7 +12,14 @@ namespace orn::tmpl {
 // Gives `root` a rectangle transform unless it has one.
 void Root(eng::SceneObject& root);
 
-// The object at `path` ("A/B/C") under `parent`, creating missing segments; sets it active or not.
+// A new object `name` under `parent`, with a rectangle, active or not (a namesake there is kept beside it).
+eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name, bool active = true);
+
+// The object at `path` ("A/B/C") under `parent`, creating missing segments as active children with a
+// rectangle; an object found is left as it is.
+eng::SceneObject& Path(eng::SceneObject& parent, std::string_view path);
+
+// The object at `path` as Path gives it, set active or not.
 eng::SceneObject& At(eng::SceneObject& parent, std::string_view path, bool active = true);
 
 } // namespace orn::tmpl

@@ -10,6 +10,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/res/files/CacheAssetMgr.h"
 #include "framework/ui/images/ResMgrImgSource.h"
+#include "platform/engine/text/Ascii.h"
 
 namespace orn {
 namespace {
@@ -27,9 +28,7 @@ Overrides& O() {
 }
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+    return eng::ToLowerAscii(std::move(s));
 }
 
 bool IsAlpha(char c) {

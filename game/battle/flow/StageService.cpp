@@ -10,6 +10,7 @@
 #include "framework/core/app/App.h"
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/log/TextUtil.h"
 #include "framework/net/stream/SockConn.h"
 #include "framework/net/stream/SockMgr.h"
 #include "framework/net/stream/StreamMsg.h"
@@ -27,9 +28,7 @@ namespace {
 std::atomic<int> processLoginTimeoutMs{StageService::LOGIN_TIMEOUT_MS};
 
 std::string_view TrimSlashes(std::string_view s) {
-    while (!s.empty() && s.front() == '/') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
-    return s;
+    return orn::Trim(s, "/");
 }
 
 } // namespace

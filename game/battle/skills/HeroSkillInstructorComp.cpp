@@ -105,36 +105,25 @@ HeroSkillInstructorComp::HeroSkillInstructorComp()
 
 HeroSkillInstructorComp::~HeroSkillInstructorComp() {
     Register(false);
-    if (skillInstructorRef_ != nullptr) std::exchange(skillInstructorRef_, nullptr)->Release();
+    prefab_.Release();
 }
 
 void HeroSkillInstructorComp::OnStart() {
     destroyed_ = false;
-    orn::IAssetSource::Current().GetAssetAsync(
-        std::string(PREFAB), orn::SafeAction::Wrap<const std::string&, orn::IAssetHandle*, int>(
-                                 this, [this](const std::string& name, orn::IAssetHandle* handle, int err) {
-                                     OnLoadSkillInstructorPrefabFinish(name, handle, err);
-                                 }));
+    InstructorPrefab::Request(this, PREFAB, &HeroSkillInstructorComp::OnLoadSkillInstructorPrefabFinish);
     Register(true);
 }
 
 void HeroSkillInstructorComp::Register(bool on) {
-    if (registered_ == on) return;
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr) {
-        registered_ = false;
+    if (!on) {
+        handlers_.Unregister();
         return;
     }
-    registered_ = on;
-    auto dir = orn::EventMgr::EventHandler::Bind<&HeroSkillInstructorComp::OnChoosingSkillDir>(this);
-    auto flag = orn::EventMgr::EventHandler::Bind<&HeroSkillInstructorComp::OnCancelFlag>(this);
-    if (on) {
-        gm->EventMgr().RegisterHandler(ChoosingSkillDirEvent::NAME, dir);
-        gm->EventMgr().RegisterHandler(SkillInstructorCancelFlagEvent::NAME, flag);
-    } else {
-        gm->EventMgr().UnRegisterHandler(ChoosingSkillDirEvent::NAME, dir);
-        gm->EventMgr().UnRegisterHandler(SkillInstructorCancelFlagEvent::NAME, flag);
-    }
+    handlers_.Register(
+        {{ChoosingSkillDirEvent::NAME,
+          orn::EventMgr::EventHandler::Bind<&HeroSkillInstructorComp::OnChoosingSkillDir>(this)},
+         {SkillInstructorCancelFlagEvent::NAME,
+          orn::EventMgr::EventHandler::Bind<&HeroSkillInstructorComp::OnCancelFlag>(this)}});
 }
 
 void HeroSkillInstructorComp::OnLoadSkillInstructorPrefabFinish(const std::string& name,
@@ -143,11 +132,9 @@ void HeroSkillInstructorComp::OnLoadSkillInstructorPrefabFinish(const std::strin
     (void)err;
     // Late or repeated answers take nothing.
     if (destroyed_ || assetRef == nullptr || Get(Part::Root) != nullptr) return;
-    auto* tpl = dynamic_cast<eng::SceneObject*>(assetRef->Asset());
-    if (tpl == nullptr) return;
-    skillInstructorRef_ = assetRef;
-    skillInstructorRef_->AddRef();
-    FindParts(eng::Instantiate(tpl));
+    eng::SceneObject* root = prefab_.Instantiate(assetRef);
+    if (root == nullptr) return;
+    FindParts(root);
     PutUnder(Go());
     Show(Get(Part::Instructor), false);
 }
@@ -200,7 +187,7 @@ void HeroSkillInstructorComp::OnDestroy() {
         p = {};
     sectorMesh_ = {};
     slingProjector_ = missileProjector_ = {};
-    if (skillInstructorRef_ != nullptr) std::exchange(skillInstructorRef_, nullptr)->Release();
+    prefab_.Release();
     Register(false);
 }
 

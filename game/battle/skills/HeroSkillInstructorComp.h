@@ -18,12 +18,15 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/ActorComp.h"
 #include "game/battle/flow/BattleParams.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/skills/AimShape.h"
+#include "game/battle/skills/InstructorPrefab.h"
 #include "game/battle/skills/params/EffectParams.h"
 #include "game/data/Tables.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Matrix4x4.h"
@@ -109,7 +112,7 @@ public:
     bool InstructorActive() const { return instructorActive_; }
     std::int32_t CurrentSkillId() const { return currentSkillId_; }
     const std::string& CurrentSkillConfId() const { return currentSkillConfId_; }
-    const orn::IAssetHandle* SkillInstructorRef() const { return skillInstructorRef_; }
+    const orn::IAssetHandle* SkillInstructorRef() const { return prefab_.Handle(); }
     const std::shared_ptr<std::vector<eng::Bounds>>& SectorCheckedBounds() const {
         return sectorCheckedBounds_;
     }
@@ -179,7 +182,7 @@ private:
     // Obstacles: the static boxes of the client collider world.
     template <typename F> void ForEachObstacle(F&& f) const;
 
-    orn::IAssetHandle* skillInstructorRef_ = nullptr;
+    InstructorPrefab prefab_;
     std::array<eng::Weak<eng::SceneObject>, static_cast<std::size_t>(Part::Count)> parts_;
     eng::Weak<SectorMesh> sectorMesh_;
     eng::Weak<eng::Projector> slingProjector_, missileProjector_;
@@ -211,7 +214,7 @@ private:
     std::vector<eng::Vector3> meshVerts_;            // reused arrow vertices
     mutable bool warnedGravity_ = false;
     bool warnedRects_ = false;
-    bool registered_ = false;
+    orn::HandlerSet handlers_{&seams::GameBus};
     bool destroyed_ = false;
 };
 

@@ -25,11 +25,6 @@ namespace skarn {
 namespace {
 constexpr float RING_HEIGHT = 0.1f;
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
-
 eng::SceneObject* DirectChild(eng::SceneObject* root, std::string_view name) {
     eng::Transform* t = root->transform();
     for (int i = 0; i < t->childCount(); ++i) {
@@ -46,41 +41,26 @@ void Show(eng::SceneObject* o, bool on) {
 
 TankInstructorComp::~TankInstructorComp() {
     Register(false);
-    if (tankInstructorRef_ != nullptr) std::exchange(tankInstructorRef_, nullptr)->Release();
+    prefab_.Release();
 }
 
 void TankInstructorComp::OnStart() {
     destroyed_ = false;
-    orn::IAssetSource::Current().GetAssetAsync(
-        std::string(PREFAB), orn::SafeAction::Wrap<const std::string&, orn::IAssetHandle*, int>(
-                                 this, [this](const std::string& name, orn::IAssetHandle* handle, int err) {
-                                     OnLoadTankInstructorPrefabFinish(name, handle, err);
-                                 }));
+    InstructorPrefab::Request(this, PREFAB, &TankInstructorComp::OnLoadTankInstructorPrefabFinish);
     Register(true);
 }
 
 void TankInstructorComp::Register(bool on) {
-    if (registered_ == on) return;
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr) {
-        registered_ = false;
+    if (!on) {
+        handlers_.Unregister();
         return;
     }
-    registered_ = on;
     auto vis = orn::EventMgr::EventHandler::Bind<&TankInstructorComp::OnVisibilityEvent>(this);
     auto mana = orn::EventMgr::EventHandler::Bind<&TankInstructorComp::OnManaChange>(this);
-    const std::string_view names[] = {StartAnimSwitchCampEvent::NAME, ClientMatchStageStartCountDown::NAME,
-                                      orn::GameGeneralEvents::UPDATE_TANK_INSTRUCTOR_ACTIVE};
-    for (std::string_view n : names) {
-        if (on)
-            gm->EventMgr().RegisterHandler(n, vis);
-        else
-            gm->EventMgr().UnRegisterHandler(n, vis);
-    }
-    if (on)
-        gm->EventMgr().RegisterHandler(SpecialSkillManaChangeEvent::NAME, mana);
-    else
-        gm->EventMgr().UnRegisterHandler(SpecialSkillManaChangeEvent::NAME, mana);
+    handlers_.Register({{StartAnimSwitchCampEvent::NAME, vis},
+                        {ClientMatchStageStartCountDown::NAME, vis},
+                        {orn::GameGeneralEvents::UPDATE_TANK_INSTRUCTOR_ACTIVE, vis},
+                        {SpecialSkillManaChangeEvent::NAME, mana}});
 }
 
 void TankInstructorComp::OnLoadTankInstructorPrefabFinish(const std::string& name,
@@ -89,11 +69,8 @@ void TankInstructorComp::OnLoadTankInstructorPrefabFinish(const std::string& nam
     (void)err;
     // Late or repeated answers take nothing.
     if (destroyed_ || assetRef == nullptr || root_.Get() != nullptr) return;
-    auto* tpl = dynamic_cast<eng::SceneObject*>(assetRef->Asset());
-    if (tpl == nullptr) return;
-    tankInstructorRef_ = assetRef;
-    tankInstructorRef_->AddRef();
-    eng::SceneObject* root = eng::Instantiate(tpl);
+    eng::SceneObject* root = prefab_.Instantiate(assetRef);
+    if (root == nullptr) return;
     root_ = eng::Weak<eng::SceneObject>(root);
     PutUnder(Go());
     blue_ = eng::Weak<eng::SceneObject>(DirectChild(root, "blue"));
@@ -169,7 +146,7 @@ void TankInstructorComp::OnDestroy() {
     if (eng::SceneObject* root = root_.Get()) eng::Destroy(root);
     root_ = {};
     blue_ = white_ = red_ = special_ = {};
-    if (tankInstructorRef_ != nullptr) std::exchange(tankInstructorRef_, nullptr)->Release();
+    prefab_.Release();
     Register(false);
 }
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/ActorComp.h"
+#include "game/battle/skills/InstructorPrefab.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/Object.h"
 
 namespace orn {
@@ -45,7 +48,7 @@ public:
     eng::SceneObject* White() const { return white_.Get(); }
     eng::SceneObject* Red() const { return red_.Get(); }
     eng::SceneObject* Special() const { return special_.Get(); }
-    const orn::IAssetHandle* TankInstructorRef() const { return tankInstructorRef_; }
+    const orn::IAssetHandle* TankInstructorRef() const { return prefab_.Handle(); }
 
 private:
     void OnVisibilityEvent(const orn::Event& e);
@@ -54,9 +57,9 @@ private:
     void ApplyColour();
     void PutUnder(eng::SceneObject* go);
 
-    orn::IAssetHandle* tankInstructorRef_ = nullptr;
+    InstructorPrefab prefab_;
     eng::Weak<eng::SceneObject> root_, blue_, white_, red_, special_;
-    bool registered_ = false;
+    orn::HandlerSet handlers_{&seams::GameBus};
     bool destroyed_ = false;
 };
 

@@ -18,7 +18,7 @@
 #include "framework/core/events/HandlerSet.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/rooms/CounterpartTableInfo.h"
-#include "game/rooms/LobbyFrames.h"
+#include "game/rooms/LobbySeams.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {

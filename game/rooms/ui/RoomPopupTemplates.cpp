@@ -15,24 +15,8 @@
 namespace skarn {
 namespace {
 
-eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name, bool active = true) {
-    eng::SceneObject* o = eng::SceneObject::Create(name, parent.transform());
-    o->AddComponent<eng::RectTransform>();
-    o->SetActive(active);
-    return *o;
-}
-
-eng::SceneObject& Path(eng::SceneObject& parent, std::string_view path) {
-    eng::SceneObject* cur = &parent;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view seg = path.substr(0, slash);
-        eng::Transform* t = cur->transform()->Find(seg);
-        cur = t ? t->sceneObject() : &Child(*cur, seg);
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    }
-    return *cur;
-}
+using orn::tmpl::Child;
+using orn::tmpl::Path;
 
 void TextAt(eng::SceneObject& parent, std::string_view path) {
     Path(parent, path).AddComponent<eng::Text>();

@@ -8,7 +8,7 @@
 
 #include "framework/core/app/Modules.h"
 #include "framework/core/time/CoroutineMgr.h"
-#include "game/rooms/LobbyFrames.h"
+#include "game/rooms/LobbySeams.h"
 
 namespace orn {
 class GUIFrame;

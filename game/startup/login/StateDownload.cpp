@@ -10,7 +10,6 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "game/startup/login/LoginFrameLogic.h"
 #include "game/startup/login/LoginStatus.h"
-#include "game/startup/login/LoginSubStateManager.h"
 #include "game/startup/login/LoginSubStateSharedProps.h"
 #include "platform/engine/scene/SceneObject.h"
 
@@ -28,8 +27,7 @@ void StateDownload::Init() {
 
 void StateDownload::Start() {
     LoginSubState::Start();
-    downloadStarted = false;
-    downloadEnded = false;
+    step.Reset();
     orn::GUIMgr* gui = orn::GUIMgr::Instance();
     if (gui == nullptr || loginFrame == nullptr) return;
     gui->GUIFrameMgr().Open(loginFrame, orn::SafeAction::Wrap<>(this, [this] { prepareUI(); }));
@@ -44,47 +42,26 @@ void StateDownload::prepareUI() {
     if (p != nullptr) {
         if (eng::SceneObject* loading = p->Loading.Get()) eng::Destroy(loading);
     }
-    LoginFrameLogic* logic = p ? p->FrameLogic.get() : nullptr;
-    statusText = loginstatus::Loc("ID_LOGIN_STATUS_DOWNLOAD");
-    if (logic != nullptr) {
-        logic->SetStatus(statusText);
-        logic->ShowProgress();
-    }
+    step.Show(p, loginstatus::Loc("ID_LOGIN_STATUS_DOWNLOAD"));
     downloader.Start(p ? p->PreloadImages : std::vector<std::string>{});
-    downloadStarted = true;
+    step.Begin();
 }
 
 void StateDownload::Update() {
-    if (!downloadStarted || downloadEnded) return;
-    downloader.Update();
-    UpdateProgress();
-    UpdateStatus();
-    if (downloader.Status() == AssetPreTracker::ST_FAILED) {
-        downloadEnded = true;
-        loginstatus::OpenFatalDialog(Props());
-    } else if (downloader.Finished()) {
-        downloadEnded = true;
-        if (LoginSubStateManager* m = Manager()) m->NextState();
-    }
+    step.Update(*this, downloader);
 }
 
 void StateDownload::UpdateProgress() {
-    LoginSubStateSharedProps* p = Props();
-    if (LoginFrameLogic* logic = p ? p->FrameLogic.get() : nullptr)
-        logic->UpdateProgress(downloader.Progress());
+    step.UpdateProgress(Props(), downloader);
 }
 
 void StateDownload::UpdateStatus() {
-    LoginSubStateSharedProps* p = Props();
-    loginstatus::SetStatusIfChanged(
-        p ? p->FrameLogic.get() : nullptr,
-        loginstatus::WithByteCounter(statusText, downloader.FinishedLength(), downloader.TotalLength()));
+    step.UpdateStatus(Props(), downloader);
 }
 
 void StateDownload::Stop() {
     LoginSubState::Stop();
-    LoginSubStateSharedProps* p = Props();
-    if (LoginFrameLogic* logic = p ? p->FrameLogic.get() : nullptr) logic->HideProgressStatus();
+    TrackedAssetStep::Hide(Props());
 }
 
 } // namespace skarn

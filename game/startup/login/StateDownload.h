@@ -4,10 +4,10 @@
 // and a byte counter. A failed file opens the fatal dialog (once); all files done hands on.
 // - Main thread only. The screen's open callback is bound weakly to this sub-state.
 #include <memory>
-#include <string>
 
 #include "game/startup/login/AssetPreDownloader.h"
 #include "game/startup/login/LoginSubState.h"
+#include "game/startup/login/TrackedAssetStep.h"
 
 namespace orn {
 class GUIFrameInfo;
@@ -33,17 +33,15 @@ public:
 
     AssetPreDownloader& Downloader() { return downloader; }
     const std::shared_ptr<orn::GUIFrameInfo>& LoginFrame() const { return loginFrame; }
-    bool DownloadStarted() const { return downloadStarted; }
-    bool DownloadEnded() const { return downloadEnded; }
+    bool DownloadStarted() const { return step.Started(); }
+    bool DownloadEnded() const { return step.Ended(); }
 
 private:
     void prepareUI();
 
     std::shared_ptr<orn::GUIFrameInfo> loginFrame;
     AssetPreDownloader downloader;
-    bool downloadStarted = false;
-    bool downloadEnded = false;
-    std::string statusText;
+    TrackedAssetStep step;
 };
 
 } // namespace skarn

@@ -3,10 +3,9 @@
 // a measured bar and a byte counter; otherwise hands on inside Start, showing nothing. A failed file opens
 // the fatal dialog (once).
 // - Main thread only.
-#include <string>
-
 #include "game/startup/login/AssetPreLoader.h"
 #include "game/startup/login/LoginSubState.h"
+#include "game/startup/login/TrackedAssetStep.h"
 
 namespace skarn {
 
@@ -26,14 +25,12 @@ public:
     void UpdateStatus();
 
     AssetPreLoader& Preloader() { return preloader; }
-    bool LoadStarted() const { return loadStarted; }
-    bool LoadEnded() const { return loadEnded; }
+    bool LoadStarted() const { return step.Started(); }
+    bool LoadEnded() const { return step.Ended(); }
 
 private:
     AssetPreLoader preloader;
-    bool loadStarted = false;
-    bool loadEnded = false;
-    std::string statusText;
+    TrackedAssetStep step;
 };
 
 } // namespace skarn

@@ -5,6 +5,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/log/Logger.h"
+#include "framework/core/log/TextUtil.h"
 #include "framework/net/http/HttpMgr.h"
 #include "game/config/AppDef.h"
 #include "game/services/ServiceHelper.h"
@@ -18,13 +19,6 @@ namespace {
 std::string Slashes(std::string s) {
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
-}
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 void RemoveAll(std::string& s, const std::string& what) {
@@ -72,7 +66,7 @@ std::vector<std::string> LuaProxy::GetFileListRecursively(const std::string& dir
         std::string prefix = Slashes(it->path().string());
         RemoveAll(prefix, dir);
         std::replace(prefix.begin(), prefix.end(), '/', '.');
-        prefix = Trim(prefix);
+        prefix = std::string(orn::Trim(prefix, " \t\r\n"));
         for (const auto& name : GetLuaFilesList(it->path().string()))
             out.push_back(prefix + "/" + name);
     }

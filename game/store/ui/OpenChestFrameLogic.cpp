@@ -22,7 +22,7 @@
 #include "game/rooms/RoomSeams.h"
 #include "game/store/HonorChestController.h"
 #include "game/store/StoreController.h"
-#include "game/store/StoreUi.h"
+#include "game/store/StoreSeams.h"
 #include "game/store/ui/OpenChestRedeemerItem.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/ui/FrameOpenQueue.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "framework/ui/frames/GUIFrameMgr.h"
-#include "game/store/StoreUi.h"
+#include "game/store/StoreSeams.h"
 #include "game/store/ui/ChestDialogs.h"
 #include "game/store/ui/OpenChestFrameLogic.h"
 #include "game/store/ui/StoreLogic.h"

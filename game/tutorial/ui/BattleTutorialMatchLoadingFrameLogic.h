@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/ui/frames/GUIFrame.h"
-#include "game/tutorial/TutorialScreens.h"
+#include "game/tutorial/TutorialSeams.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/Component.h"
 

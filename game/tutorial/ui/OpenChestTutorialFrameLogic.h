@@ -12,7 +12,7 @@
 
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/ui/frames/GUIFrame.h"
-#include "game/tutorial/TutorialScreens.h"
+#include "game/tutorial/TutorialSeams.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/ui/frames/GUIFrame.h"
-#include "game/tutorial/TutorialScreens.h"
+#include "game/tutorial/TutorialSeams.h"
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/scene/Object.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "framework/ui/frames/GUIFrame.h"
-#include "game/tutorial/TutorialScreens.h"
+#include "game/tutorial/TutorialSeams.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {

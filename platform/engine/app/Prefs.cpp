@@ -3,6 +3,7 @@
 #include "platform/engine/app/SyncedFile.h"
 
 #include "platform/engine/host/HostImpl.h"
+#include "platform/engine/text/Hex.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -89,18 +90,6 @@ bool IsUtf8(std::string_view s) {
         p += n + 1;
     }
     return true;
-}
-
-std::string ToHex(std::string_view s) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (const char ch : s) {
-        const auto b = static_cast<unsigned char>(ch);
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-    }
-    return out;
 }
 
 bool FromHex(std::string_view hex, std::string& out) {
@@ -503,8 +492,8 @@ std::string Prefs::Serialize() const
         ojson v = ojson::object();
         std::string name = e.key;
         if (KeyNeedsHex(e.key)) {
-            name = std::string(1, '\0') + ToHex(e.key);
-            v["k"] = ToHex(e.key);
+            name = std::string(1, '\0') + LowerHex(e.key);
+            v["k"] = LowerHex(e.key);
         }
         switch (e.type) {
         case Type::Int:
@@ -520,7 +509,7 @@ std::string Prefs::Serialize() const
             if (IsUtf8(e.s))
                 v["v"] = e.s;
             else
-                v["x"] = ToHex(e.s);
+                v["x"] = LowerHex(e.s);
             break;
         }
         doc[name] = std::move(v);

@@ -12,6 +12,7 @@
 #include <thread>
 #include "platform/engine/host/HostImpl.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/text/Hex.h"
 
 namespace eng {
 
@@ -46,10 +47,10 @@ std::string LoadOrMakeDeviceId(const std::string& persistentDir)
             return id;
     }
     std::random_device rd;
-    static const char HEX[] = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 32; ++i)
-        id += HEX[rd() % 16];
+    std::uint8_t bytes[16];
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(rd());
+    const std::string id = LowerHex(bytes);
     std::ofstream out(file, std::ios::trunc);
     out << id << "\n";
     return id;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/engine/host/Host.h"
+#include "platform/engine/text/Ascii.h"
 
 namespace eng {
 namespace {
@@ -24,9 +25,7 @@ bool IsLocal(const std::string& url) {
 }
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+    return ToLowerAscii(std::move(s));
 }
 
 struct Sink {

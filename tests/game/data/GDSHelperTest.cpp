@@ -1,7 +1,7 @@
 #include "game/data/ColorText.h"
 #include "game/data/LevelKeys.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/data/DataTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

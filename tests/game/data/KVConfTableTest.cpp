@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/data/GroupTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

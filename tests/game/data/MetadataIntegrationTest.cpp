@@ -5,19 +5,19 @@
 #include <thread>
 
 #include "framework/core/time/CoroutineMgr.h"
+#include "framework/net/NetHooks.h"
 #include "framework/net/http/BlockScreenFilter.h"
 #include "framework/net/http/HttpMgr.h"
 #include "framework/net/http/HttpRequest.h"
 #include "framework/net/http/HttpResponse.h"
 #include "framework/net/http/HttpRouter.h"
-#include "framework/net/NetHooks.h"
 #include "framework/res/metadata/MetadataService.h"
 #include "protocol/metadata_tables.pb.h"
-#include "tests/game/data/DataTestSupport.h"
 #include "server/TestServer.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/metadata/MetadataRoutes.h"
+#include "tests/game/data/DataTestSupport.h"
 #include "tests/support/localhttp/LocalHttp.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 #include "tests/support/tableblob/server/MetadataFixture.h"
 
 namespace skarn::test {

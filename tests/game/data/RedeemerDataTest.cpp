@@ -6,8 +6,8 @@
 #include "game/data/RedeemerData.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/stream_push_chat.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/data/DataTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

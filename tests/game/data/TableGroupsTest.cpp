@@ -1,7 +1,7 @@
 #include <stdexcept>
 
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/data/GroupTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

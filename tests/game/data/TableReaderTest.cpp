@@ -4,8 +4,8 @@
 
 #include "framework/core/serial/ReadStream.h"
 #include "game/data/TableReader.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/data/DataTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -24,9 +24,9 @@
 #include "game/services/PushNotificationService.h"
 #include "game/social/user/UserController.h"
 #include "protocol/car_chest.pb.h"
+#include "server/content/HomeTables.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/economy/EconomyServerSupport.h"
-#include "tests/support/home/HomeTables.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -18,8 +18,8 @@
 #include "game/data/RedeemerData.h"
 #include "game/data/Tables.h"
 #include "game/economy/UserInventoryModel.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/framework/core/support/CoreFixture.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

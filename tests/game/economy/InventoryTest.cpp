@@ -5,8 +5,8 @@
 #include "game/economy/UserEconomyModel.h"
 #include "game/social/user/UserController.h"
 #include "protocol/item_store.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/economy/EconomyTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

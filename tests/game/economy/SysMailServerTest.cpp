@@ -16,10 +16,10 @@
 #include "game/services/NotificationCountService.h"
 #include "game/services/NotificationModel.h"
 #include "game/social/user/UserController.h"
-#include "tests/game/economy/EconomyServerSupport.h"
+#include "server/content/HomeTables.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/economy/MailWorld.h"
-#include "tests/support/home/HomeTables.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "tests/game/economy/EconomyServerSupport.h"
 
 namespace skarn::test {
 namespace {

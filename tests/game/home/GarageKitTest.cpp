@@ -5,9 +5,9 @@
 
 #include "game/garage/GarageUtil.h"
 #include "game/garage/UserGarageModel.h"
+#include "server/content/HomeTables.h"
 #include "tests/game/home/HomeTestSupport.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/home/HomeTables.h"
 
 namespace skarn::test {
 namespace {

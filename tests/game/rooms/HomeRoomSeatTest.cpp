@@ -15,9 +15,9 @@
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "platform/engine/ui/Texture2D.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/framework/ui/images/ImgFakes.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -17,8 +17,8 @@
 #include "platform/engine/ui/Selectable.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/social.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 #include "tests/support/uikit/skarn/SharedScreens.h"
 
 namespace skarn::test {

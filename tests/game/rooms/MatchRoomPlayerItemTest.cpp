@@ -11,8 +11,8 @@
 #include "game/data/Tables.h"
 #include "game/rooms/ui/MatchRoomAnimEvtHook.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/rooms/MatchRoomTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

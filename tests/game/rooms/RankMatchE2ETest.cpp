@@ -56,10 +56,10 @@
 #include "protocol/metadata_features.pb.h"
 #include "protocol/metadata_tables.pb.h"
 #include "server/TestServer.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/metadata/MetadataRoutes.h"
 #include "server/rooms/RoomsWorld.h"
 #include "server/world/LoginWorld.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 #include "tests/support/uikit/Tpl.h"
 
 namespace skarn::test {

@@ -19,8 +19,8 @@
 #include "platform/engine/time/Clock.h"
 #include "protocol/login.pb.h"
 #include "protocol/metadata_tables.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

@@ -9,7 +9,7 @@
 #include "game/economy/UserInventoryModel.h"
 #include "game/store/HonorChestController.h"
 #include "game/store/StoreController.h"
-#include "game/store/StoreUi.h"
+#include "game/store/StoreSeams.h"
 #include "game/store/ui/ChestDialogs.h"
 #include "game/store/ui/StoreLogic.h"
 #include "game/store/ui/StoreScreens.h"
@@ -19,8 +19,8 @@
 #include "game/ui/UiSeams.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
+#include "server/content/HomeTables.h"
 #include "tests/game/home/HomeTestSupport.h"
-#include "tests/support/home/HomeTables.h"
 
 namespace skarn::test {
 namespace {

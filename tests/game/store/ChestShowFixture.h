@@ -25,7 +25,7 @@
 #include "game/economy/InventoryController.h"
 #include "game/economy/UserInventoryModel.h"
 #include "game/garage/UserGarageModel.h"
-#include "game/store/StoreUi.h"
+#include "game/store/StoreSeams.h"
 #include "game/store/ui/OpenChestFrameLogic.h"
 #include "game/store/ui/OpenChestRedeemerItem.h"
 #include "game/store/ui/StoreScreens.h"

@@ -34,9 +34,9 @@
 #include "platform/engine/assets/TemplateCatalog.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Selectable.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/framework/res/bundles/BundleEnv.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 #include "tests/support/uikit/gui/GuiKit.h"
 
 namespace skarn::test {

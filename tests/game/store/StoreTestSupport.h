@@ -21,10 +21,10 @@
 #include "game/economy/UserInventoryModel.h"
 #include "game/social/user/UserController.h"
 #include "game/store/StoreController.h"
-#include "game/store/StoreUi.h"
+#include "game/store/StoreSeams.h"
+#include "server/content/HomeTables.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/economy/EconomyServerSupport.h"
-#include "tests/support/home/HomeTables.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

@@ -1,7 +1,7 @@
 // The first-time experience: the log-in flags, the records, the avatar choice with the first chest, the skip
 // and the walkthrough's finish, against the test server's tutorial world.
 #include "framework/net/http/NetErrorCodeUtil.h"
-#include "game/tutorial/TutorialScreens.h"
+#include "game/tutorial/TutorialSeams.h"
 #include "tests/game/tutorial/TutorialTestSupport.h"
 
 namespace skarn::test {

@@ -25,9 +25,9 @@
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/Canvas.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/game/tutorial/TutorialTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "game/data/RedeemerData.h"
 #include "game/data/Tables.h"
 #include "game/ui/UiSeams.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/support/ui/GuiFixture.h"
 
 namespace skarn::test {

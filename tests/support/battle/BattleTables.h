@@ -1,9 +1,8 @@
 #pragma once
-// The battle's data tables filled by their real readers: writer-built blobs delivered to a metadata service
-// without database or server, through the "gds", "mapconf" and "kvconf" groups.
+// The battle's data tables filled by their real readers: the battle kit's blobs (server/content/BattleKitTables.h)
+// delivered to a metadata service without database or server, through the "gds", "mapconf" and "kvconf" groups.
 // - Map "map_test": 30 x 14 tiles, scene "battle_test", "game_mode_football", 180 s; "map_tut" the same
-//   size in "game_mode_tutorial", "map_test_turf", "map_test_gem" and "map_test_base" in "game_mode_turf",
-//   "game_mode_gem" and "game_mode_base" on the same scene (no layout);
+//   size in "game_mode_tutorial", "map_test_turf" in "game_mode_turf" on the same scene (no layout);
 //   cell_size 2, grass_vision 2; a "mapconf" layout of map_test with the
 //   tiles of LayoutTiles() (the data of bases and goals names their camp: 1 left, 2 right) and one of
 //   map_tut with the tutorial's grass and barrier (TutorialLayoutTiles()); buff re-hash
@@ -28,14 +27,11 @@
 //   (type "box"), each with icons "<id>_small" and "<id>_large".
 // - Construct inside a test host; the destructor puts every table, group and holder back.
 // - Main thread only.
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "protocol/metadata_tables.pb.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/BattleKitTables.h"
 
 namespace orn {
 class MetadataService;
@@ -43,24 +39,8 @@ class MetadataService;
 
 namespace skarn::test {
 
-class BattleTables {
+class BattleTables : public BattleKitTables {
 public:
-    static constexpr const char* MAP_ID = "map_test";
-    static constexpr const char* TUTORIAL_MAP_ID = "map_tut";
-    static constexpr const char* SCENE = "battle_test";
-    static constexpr const char* TURF_MAP_ID = "map_test_turf"; // the kit map in turf mode
-    static constexpr const char* GEM_MAP_ID = "map_test_gem";   // the kit map in gem mode
-    static constexpr const char* BASE_MAP_ID = "map_test_base"; // the kit map in base mode
-    static constexpr const char* CODEC_MAP_ID = "map_codec"; // 10 x 10 tiles
-    static constexpr const char* AVATAR_ID = "avatar_a";
-    static constexpr int MAP_W = 30;
-    static constexpr int MAP_H = 14;
-    static constexpr float CELL_SIZE = 2.0f;
-    static constexpr float MATCH_SECONDS = 180.0f;
-    static constexpr float START_ANIM_SECONDS = 2.0f;
-    static constexpr float COUNTDOWN_SECONDS = 3.0f;
-    static constexpr const char* CHEST_BOX = "box_wood";
-
     // Fills every table unless `fill` is false.
     explicit BattleTables(bool fill = true);
     ~BattleTables();
@@ -73,34 +53,6 @@ public:
     void DeliverMapConf(const proto::MapConfResp& resp);
     void DeliverKvconf(const std::string& json);
     void DeliverRedeemer(const proto::RedeemerResp& resp);
-
-    // The rows of each table of a group, in delivery order.
-    using TableRows = std::vector<std::pair<std::string, std::vector<TableBlobWriter::Row>>>;
-
-    static proto::GdsResp Gds();
-    static TableRows GdsRows();
-    // The blobs of the rows and the buff re-hash.
-    static proto::GdsResp Gds(const TableRows& rows);
-    // `regularSeconds`: the "duration" of every map's game mode parameters.
-    static proto::MapConfResp MapConf(float regularSeconds = MATCH_SECONDS);
-    static TableRows MapConfRows(float regularSeconds = MATCH_SECONDS);
-    // The blobs of the rows and the layout of map_test.
-    static proto::MapConfResp MapConf(const TableRows& rows);
-    static std::string Kvconf(float cellSize = CELL_SIZE, float startAnimSeconds = START_ANIM_SECONDS,
-                              float countdownSeconds = COUNTDOWN_SECONDS);
-    static proto::RedeemerResp Redeemers();
-    // total_exp of levels 1, 2, ...; the last is the top level.
-    static const std::vector<std::int32_t>& LevelStarts();
-    // The flags of the world's players, one per computer player of the standard match.
-    static const std::vector<std::string>& PlayerFlags();
-    // (effect type, effect_trigger) of the "effect_types" rows after "machine_gun_common".
-    static const std::vector<std::pair<std::string, std::string>>& EffectTriggers();
-    // (x, y, tile conf id) of the layout tiles of map_test.
-    static std::vector<std::pair<std::pair<int, int>, std::string>> LayoutTiles();
-    // Those of map_tut: the grass enemy 1 drives into and the barrier before enemy 2's respawn tile.
-    static constexpr int TUTORIAL_GRASS_X = 5, TUTORIAL_GRASS_Y = 3;
-    static constexpr int TUTORIAL_BARRIER_X = 24, TUTORIAL_BARRIER_Y = 7;
-    static std::vector<std::pair<std::pair<int, int>, std::string>> TutorialLayoutTiles();
 
     // Statics of the data tables and of the battle's holders back at their start state.
     static void ResetStatics();

@@ -25,10 +25,10 @@
 #include "game/data/Tables.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "protocol/stage_setup.pb.h"
+#include "server/content/MatchBuilder.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/FakeBattleStage.h"
-#include "tests/support/battle/MatchBuilder.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

@@ -15,12 +15,7 @@
 namespace skarn {
 namespace {
 
-eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name) {
-    eng::SceneObject* o = eng::SceneObject::Create(name, parent.transform());
-    o->AddComponent<eng::RectTransform>();
-    return *o;
-}
-
+using orn::tmpl::Child;
 using orn::tmpl::Root;
 
 } // namespace

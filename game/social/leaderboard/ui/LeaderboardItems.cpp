@@ -1,6 +1,8 @@
 #include "game/social/leaderboard/ui/LeaderboardItems.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "framework/core/log/Logger.h"
 #include "framework/ui/images/OrnImage.h"
@@ -47,6 +49,29 @@ auto RowOf(const orn::ScrollElement* element, std::shared_ptr<const Board>& keep
     return &row->board->list(row->index);
 }
 
+// The own row keeps the answer only while it shows a row of it.
+template <class Board, class Item>
+void KeepSelf(std::shared_ptr<const Board>& keep, const Item*& shown, std::shared_ptr<const Board> board,
+              const Item* data) {
+    keep = data ? std::move(board) : nullptr;
+    shown = data;
+}
+
+// The rank cell of both rows. "No rank" hides a list row: false, the row shows nothing more. A rank shows it.
+bool ShowRank(eng::SceneObject* row, bool floating, const eng::Weak<eng::Text>& rank, std::int32_t value) {
+    if (value == NO_RANK) {
+        SetText(rank, orn::Localization::GetLocString("ID_LEADERBOARD_NO_RANK"));
+        if (!floating) {
+            row->SetActive(false);
+            return false;
+        }
+    } else {
+        SetText(rank, std::to_string(value));
+        if (!floating) row->SetActive(true);
+    }
+    return true;
+}
+
 } // namespace
 
 LeaderboardUserItem::~LeaderboardUserItem() = default;
@@ -91,29 +116,19 @@ void LeaderboardUserItem::SetData(const orn::ScrollElement* element) {
 void LeaderboardUserItem::SetSelf(std::shared_ptr<const proto::LeaderboardUser> board,
                                   const proto::LeaderboardUserItem* data) {
     Find();
-    board_ = data ? std::move(board) : nullptr;
-    userData_ = data;
+    KeepSelf(board_, userData_, std::move(board), data);
     Fill();
 }
 
 void LeaderboardUserItem::Fill() {
     const proto::LeaderboardUserItem* d = userData_;
     if (d != nullptr) {
-        if (d->rank() == NO_RANK) {
-            SetText(rank, orn::Localization::GetLocString("ID_LEADERBOARD_NO_RANK"));
-            if (!Floating) {
-                sceneObject()->SetActive(false);
-                return;
-            }
-        } else {
-            SetText(rank, std::to_string(d->rank()));
-            if (!Floating) {
-                sceneObject()->SetActive(true);
-                for (int i = 0; i < 3; ++i)
-                    ui::SetActive(rankBg[i].Get(), d->rank() == i + 1);
-                eng::Animator* a = animator.Get();
-                if (a != nullptr && a->sceneObject()->activeInHierarchy()) a->SetBool("IsSelf", d->uid() == OwnUid());
-            }
+        if (!ShowRank(sceneObject(), Floating, rank, d->rank())) return;
+        if (!Floating && d->rank() != NO_RANK) {
+            for (int i = 0; i < 3; ++i)
+                ui::SetActive(rankBg[i].Get(), d->rank() == i + 1);
+            eng::Animator* a = animator.Get();
+            if (a != nullptr && a->sceneObject()->activeInHierarchy()) a->SetBool("IsSelf", d->uid() == OwnUid());
         }
         if (PlayerPortrait* p = portrait.Get()) p->SetPortrait(d->pic(), d->picframe());
         country_code::Ptr c = d->locale().empty() ? nullptr : country_code::GetById(d->locale());
@@ -166,24 +181,14 @@ void LeaderboardAllianceItem::SetData(const orn::ScrollElement* element) {
 void LeaderboardAllianceItem::SetSelf(std::shared_ptr<const proto::LeaderboardAlliance> board,
                                       const proto::LeaderboardAllianceItem* data) {
     Find();
-    board_ = data ? std::move(board) : nullptr;
-    allianceData_ = data;
+    KeepSelf(board_, allianceData_, std::move(board), data);
     Fill();
 }
 
 void LeaderboardAllianceItem::Fill() {
     const proto::LeaderboardAllianceItem* d = allianceData_;
     if (d != nullptr) {
-        if (d->rank() == NO_RANK) {
-            SetText(rank, orn::Localization::GetLocString("ID_LEADERBOARD_NO_RANK"));
-            if (!Floating) {
-                sceneObject()->SetActive(false);
-                return;
-            }
-        } else {
-            SetText(rank, std::to_string(d->rank()));
-            if (!Floating) sceneObject()->SetActive(true);
-        }
+        if (!ShowRank(sceneObject(), Floating, rank, d->rank())) return;
         if (orn::OrnImage* b = badge.Get(); b && !d->badge().empty()) b->SetAssetName(d->badge());
         SetText(name, OrText(d->name(), "ID_LEADERBOARD_NO_ALLIANCE"));
         SetText(score, std::to_string(d->score()));

@@ -52,8 +52,6 @@ TEST(JsonVectorTest, ReadingTakesOnlyPresentMembers) {
 TEST(JsonVectorTest, WrittenAsObjects) {
     const nlohmann::json j = JsonV3{1, 2, 3};
     EXPECT_EQ(j.dump(), R"({"x":1.0,"y":2.0,"z":3.0})");
-    EXPECT_EQ(orn::SimpleJsonSerializer::Stringify(JsonV3{1, 2.5f, 3}), R"({"x":1,"y":2.5,"z":3})");
-    EXPECT_EQ(orn::SimpleJsonSerializer::Stringify(std::vector<JsonV2>{{1, 2}}), R"([{"x":1,"y":2}])");
 }
 
 } // namespace

@@ -24,9 +24,9 @@
 #include "game/data/Tables.h"
 #include "platform/engine/scene/Layers.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
 #include "tests/support/battle/FakeBattleStage.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

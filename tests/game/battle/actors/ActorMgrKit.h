@@ -23,10 +23,10 @@
 #include "game/battle/physics/phxWorld.h"
 #include "game/data/Tables.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
 #include "tests/support/battle/FakeBattleStage.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

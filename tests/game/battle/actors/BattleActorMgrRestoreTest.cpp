@@ -19,8 +19,8 @@
 #include "game/battle/skills/EntityBezierTweenerComp.h"
 #include "game/battle/skills/SkillSummonComp.h"
 #include "protocol/stage_snapshot.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

@@ -13,8 +13,8 @@
 #include "game/battle/skills/PlayerBuffAfxComp.h"
 #include "game/battle/skills/PlayerBuffSfxComp.h"
 #include "game/data/Tables.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

@@ -34,12 +34,12 @@
 #include "game/battle/render/BattleRenderMgr.h"
 #include "game/data/GDSHelper.h"
 #include "platform/engine/audio/AudioRecorder.h"
+#include "server/content/MatchBuilder.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/game/battle/actors/ElementKit.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/FakeBattleStage.h"
-#include "tests/support/battle/MatchBuilder.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 #include "tests/support/ui/GuiFixture.h"
 
 namespace skarn::test {

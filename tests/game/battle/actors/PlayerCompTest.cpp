@@ -662,8 +662,8 @@ TEST_F(PlayerCompTest, ModelSetUpOnTheKitCar) {
 #include "game/battle/skills/PlayerBuffAfxComp.h"
 #include "game/data/Tables.h"
 #include "platform/engine/audio/AudioRecorder.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

@@ -39,10 +39,10 @@
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
 #include "tests/support/battle/FakeBattleStage.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

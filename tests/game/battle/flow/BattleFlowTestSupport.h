@@ -15,9 +15,9 @@
 #include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/map/TileHelper.h"
 #include "protocol/stage_setup.pb.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 

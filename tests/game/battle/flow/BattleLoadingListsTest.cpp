@@ -9,8 +9,8 @@
 #include "game/battle/flow/BattleLoadingLists.h"
 #include "game/data/LevelKeys.h"
 #include "game/data/Tables.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/flow/StageKit.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -15,9 +15,9 @@
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/framework/res/bundles/BundleEnv.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {

@@ -18,14 +18,14 @@
 #include "game/economy/InventoryController.h"
 #include "game/economy/UserEconomyModel.h"
 #include "game/economy/UserInventoryModel.h"
-#include "game/tutorial/TutorialModel.h"
 #include "game/rooms/RankBattleModel.h"
+#include "game/tutorial/TutorialModel.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_snapshot.pb.h"
 #include "protocol/stage_update.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

@@ -27,9 +27,9 @@
 #include "platform/engine/ui/Texture2D.h"
 #include "protocol/login.pb.h"
 #include "protocol/match_room.pb.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/home/RecordingHome.h"
 
 namespace skarn::test {

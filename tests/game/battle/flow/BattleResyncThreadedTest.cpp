@@ -30,12 +30,12 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "protocol/match_room.pb.h"
 #include "protocol/stage_snapshot.pb.h"
-#include "tests/game/battle/flow/ProcessKit.h"
-#include "tests/game/battle/flow/StageKit.h"
 #include "server/battle/BattleScripts.h"
 #include "server/battle/BattleWorld.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/rooms/RoomsWorld.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "tests/game/battle/flow/ProcessKit.h"
+#include "tests/game/battle/flow/StageKit.h"
 
 namespace skarn::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
-#include "game/battle/render/cameras/BattleCameraMgr.h"
+#include "game/battle/cameras/BattleCameraMgr.h"
 #include "tests/game/battle/flow/StageKit.h"
 
 namespace skarn::test {

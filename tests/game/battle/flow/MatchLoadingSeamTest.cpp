@@ -11,11 +11,11 @@
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "protocol/match_room.pb.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/framework/ui/images/ImgFakes.h"
 #include "tests/game/ui/UiTestSupport.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/uikit/skarn/SharedScreens.h"
 
 namespace skarn::test {

@@ -32,9 +32,9 @@
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"
 #include "platform/engine/host/Host.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 

@@ -16,15 +16,15 @@
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
+#include "game/battle/ground/BattleMapPictureSource.h"
 #include "game/battle/render/BattleMapPicture.h"
-#include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "game/data/Tables.h"
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/LoadedMatch.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/flow/SkillMapEvents.h"
+#include "game/battle/ground/BattleSplatV2.h"
 #include "game/battle/render/Splat.h"
-#include "game/battle/render/ground/BattleSplatV2.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
 namespace skarn::test {

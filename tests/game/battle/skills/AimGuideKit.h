@@ -15,8 +15,8 @@
 #include "game/battle/skills/SkillEvents.h"
 #include "platform/engine/render/Mesh.h"
 #include "platform/engine/render/Renderer.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/core/math/MathUtil.h"
+#include "game/battle/ground/BattleMapPictureSource.h"
 #include "game/battle/render/BattleMapPicture.h"
-#include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "tests/game/battle/skills/AimGuideKit.h"
 
 namespace skarn::test {

@@ -17,8 +17,8 @@
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/skills/HoldTriggerSkillEnergyComp.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

@@ -22,8 +22,8 @@
 #include "game/battle/skills/HoldTriggerSkillEnergyComp.h"
 #include "game/battle/skills/MachineGunSummonComp.h"
 #include "game/battle/skills/SkillActorComps.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

@@ -49,12 +49,12 @@
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/audio/AudioRecorder.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/EffectPoolKit.h"
 #include "tests/support/battle/FakeBattleStage.h"
-#include "tests/support/battle/MatchBuilder.h"
 #include "tests/support/ui/GuiFixture.h"
 
 namespace skarn::test {

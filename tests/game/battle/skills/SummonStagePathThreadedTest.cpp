@@ -27,10 +27,10 @@
 #include "game/battle/skills/MachineGunSummonComp.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_update.pb.h"
-#include "tests/game/battle/skills/SkillTestKit.h"
+#include "server/content/MatchBuilder.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/stage/StageMatchPeer.h"
-#include "tests/support/battle/MatchBuilder.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "tests/game/battle/skills/SkillTestKit.h"
 
 namespace skarn::test {
 namespace {

@@ -25,8 +25,8 @@
 #include "game/render/PerformanceMgr.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/ui/BattleHudKit.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -15,11 +15,11 @@
 #include "framework/core/input/InputAction.h"
 #include "framework/net/stream/StreamAppFactory.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
+#include "game/battle/cameras/BattleConstraintedSquintCameraAI.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleInputStrategies.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/StageService.h"
-#include "game/battle/render/cameras/BattleConstraintedSquintCameraAI.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/skills/SkillEvents.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
@@ -28,10 +28,10 @@
 #include "platform/engine/ui/input/TouchDriver.h"
 #include "protocol/stage_setup.pb.h"
 #include "protocol/stage_update.pb.h"
-#include "tests/game/battle/skills/SkillTestKit.h"
+#include "server/content/MatchBuilder.h"
 #include "server/stage/StageMatchPeer.h"
+#include "tests/game/battle/skills/SkillTestKit.h"
 #include "tests/support/battle/EffectPoolKit.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {

@@ -16,9 +16,9 @@
 #include "game/battle/ui/BattleInputTemplate.h"
 #include "platform/engine/ui/Graphic.h"
 #include "protocol/stage_setup.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/framework/ui/input/InputRec.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>

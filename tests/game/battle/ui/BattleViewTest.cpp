@@ -23,10 +23,10 @@
 #include "game/battle/ui/BattleTxtFrameLogic.h"
 #include "game/battle/ui/BattleView.h"
 #include "game/data/Tables.h"
-#include "protocol/stage_snapshot.pb.h"
 #include "platform/engine/ui/Graphic.h"
+#include "protocol/stage_snapshot.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/battle/ui/BattleHudKit.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

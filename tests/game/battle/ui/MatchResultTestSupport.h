@@ -34,12 +34,12 @@
 #include "protocol/car_chest.pb.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/login.pb.h"
+#include "server/content/TableBlobWriter.h"
+#include "server/stream/StreamPeer.h"
 #include "tests/framework/core/support/FakeAssetSource.h"
 #include "tests/game/rooms/RoomsTestSupport.h"
 #include "tests/game/rooms/ShowroomDoubles.h"
-#include "server/stream/StreamPeer.h"
 #include "tests/support/home/RecordingHome.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

@@ -22,7 +22,7 @@
 #include "protocol/metadata_tables.pb.h"
 #include "server/TestServer.h"
 #include "server/cli/ServerWorlds.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
+#include "server/content/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -7,7 +7,8 @@ import sys
 import tempfile
 
 script = os.path.join(sys.argv[1], "tools", "check-floors")
-FLOORS = "eng\norn_core\nskarn_a\nskarn_b\n"
+FLOORS = ("eng\norn_core\nskarn_a\nskarn_b\n"
+          "beside server: protocol/ framework/ server/ game/a/Schema.def\nbeside tests: framework/ game/ server/ tests/\n")
 CLEAN = {
     "tools/floors.txt": FLOORS,
     "platform/engine/CMakeLists.txt": "orn_library(eng)\n",
@@ -20,6 +21,11 @@ CLEAN = {
     "game/a/inner/In.h": "#pragma once\n",
     "game/b/CMakeLists.txt": "# a comment naming skarn_c\norn_library(skarn_b DEPS skarn_a)\n",
     "game/b/B.cpp": '#include "game/a/A.h"\n',
+    "game/a/Schema.def": "",
+    "server/w/World.cpp": '#include "server/w/World.h"\n#include "framework/core/C.h"\n#include "game/a/Schema.def"\n',
+    "server/w/World.h": '#include "protocol/x.pb.h"\n',
+    "tests/support/Kit.h": '#include "server/w/World.h"\n',
+    "tests/a/ATest.cpp": '#include "game/a/A.h"\n#include "tests/support/Kit.h"\n',
 }
 CASES = [
     ("an include up a floor", {"game/a/A2.cpp": '#include "game/b/B.h"\n', "game/b/B.h": ""},
@@ -35,6 +41,14 @@ CASES = [
                                        "game/b/part/P.cpp": '#include "game/a/A.h"\n',
                                        "game/a/A3.cpp": '#include "game/b/part/P.h"\n', "game/b/part/P.h": ""},
      ["game/a/A3.cpp:1: skarn_a (floor 3) includes game/b/part/P.h of skarn_b (floor 4)"]),
+    ("the server on the tests", {"server/w/World.cpp": '#include "server/w/World.h"\n#include "tests/support/Kit.h"\n'},
+     ["server/w/World.cpp:2: server/ includes tests/support/Kit.h, outside its line"]),
+    ("the server on a game library", {"server/w/World.h": '#include "game/a/A.h"\n'},
+     ["server/w/World.h:1: server/ includes game/a/A.h, outside its line"]),
+    ("the house on the tests", {"game/b/B.cpp": '#include "game/a/A.h"\n#include "tests/support/Kit.h"\n'},
+     ["game/b/B.cpp:2: the house includes tests/support/Kit.h of tests/"]),
+    ("a test on a benchmark", {"tests/a/ATest.cpp": '#include "bench/B.h"\n', "bench/B.h": ""},
+     ["tests/a/ATest.cpp:1: tests/ includes bench/B.h, outside its line"]),
 ]
 
 

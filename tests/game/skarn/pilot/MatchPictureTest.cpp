@@ -18,18 +18,18 @@
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleStage.h"
 #include "game/battle/flow/StageActorMgr.h"
+#include "game/battle/ground/BattleMapPictureSource.h"
 #include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/render/BattleMapPicture.h"
-#include "game/battle/render/ground/BattleMapPictureSource.h"
 #include "game/skarn/pilot/MatchPicture.h"
 #include "game/skarn/pilot/ModeScore.h"
 #include "platform/engine/render/pixels/BitmapFont.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/engine/ui/Texture2D.h"
+#include "server/content/MatchBuilder.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"
 #include "tests/support/battle/LoadedMatch.h"
-#include "tests/support/battle/MatchBuilder.h"
 
 namespace skarn::test {
 namespace {

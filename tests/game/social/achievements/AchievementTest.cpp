@@ -13,9 +13,9 @@
 #include "game/social/achievements/AchievementModel.h"
 #include "protocol/login.pb.h"
 #include "protocol/social.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/social/support/CapturedHttp.h"
 #include "tests/game/social/support/GlobalSoundClips.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -24,13 +24,13 @@
 #include "framework/res/metadata/MetadataService.h"
 #include "game/data/RedeemerData.h"
 #include "game/data/Tables.h"
-#include "tests/framework/core/support/CoreFixture.h"
-#include "tests/framework/net/http/HttpTestSupport.h"
 #include "server/TestServer.h"
+#include "server/content/TableBlobWriter.h"
 #include "server/metadata/MetadataRoutes.h"
 #include "server/social/SocialWorld.h"
+#include "tests/framework/core/support/CoreFixture.h"
+#include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/support/localhttp/LocalHttp.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

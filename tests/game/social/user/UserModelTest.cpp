@@ -12,9 +12,9 @@
 #include "framework/core/events/EventMgr.h"
 #include "game/data/Tables.h"
 #include "game/social/user/UserModel.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn {
 namespace {

@@ -1,7 +1,7 @@
 #include "tests/support/tableblob/server/MetadataFixture.h"
 
+#include "server/content/TableBlobWriter.h"
 #include "server/metadata/MetadataRoutes.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

@@ -17,8 +17,8 @@
 #include "game/ui/UiSeams.h"
 #include "platform/engine/anim/Animator.h"
 #include "protocol/social.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/chat/ui/ChatFrameFixture.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

@@ -24,8 +24,8 @@
 #include "game/social/user/UserProfileController.h"
 #include "protocol/social.pb.h"
 #include "protocol/user.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/chat/ui/ChatFrameFixture.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 

@@ -14,13 +14,13 @@
 #include "game/social/leaderboard/ui/LeaderboardFrameLogic.h"
 #include "game/social/leaderboard/ui/LeaderboardItems.h"
 #include "game/social/leaderboard/ui/LeaderboardTemplates.h"
+#include "game/social/user/UserProfileController.h"
 #include "platform/engine/anim/Animator.h"
 #include "protocol/metadata_features.pb.h"
-#include "game/social/user/UserProfileController.h"
 #include "protocol/social.pb.h"
 #include "protocol/user.pb.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/chat/ui/ChatFrameFixture.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

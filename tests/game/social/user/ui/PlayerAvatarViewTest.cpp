@@ -12,8 +12,8 @@
 #include "game/data/Tables.h"
 #include "game/social/user/UserModel.h"
 #include "game/social/user/ui/PlayerAvatarView.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/social/user/ui/PlayerDetailFixture.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {

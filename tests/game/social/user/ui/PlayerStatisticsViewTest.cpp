@@ -7,8 +7,8 @@
 #include "game/data/Tables.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/social/user/ui/PlayerStatisticsView.h"
+#include "server/content/TableBlobWriter.h"
 #include "tests/game/social/user/ui/PlayerDetailFixture.h"
-#include "tests/support/tableblob/TableBlobWriter.h"
 
 namespace skarn::test {
 namespace {
