@@ -311,8 +311,9 @@ void GUIFrameMgr::OnFrameDestroyed(const GUIFrameInfoPtr& info, const std::strin
     for (auto& e : layers_) {
         OpenFrameWrap& slot = e->slot;
         if (slot.Valid()) {
-            if (info != nullptr && slot.FrameInfo == info) {
-                // The open's own frame is gone: nothing is left to show.
+            if (slot.Executed && info != nullptr && slot.FrameInfo == info) {
+                // The open's own frame is gone: nothing is left to show. One not yet carried out builds a
+                // new frame of its descriptor when it runs.
                 dropped();
                 slot.Release();
             } else if (slot.Executed && !byNormalClose && slot.WaitTopId == id) {

@@ -215,7 +215,8 @@ TEST_F(GUIFrameMgrStackTest, SlotOfAnOpenThatCannotReachReadyIsReleased) {
     EXPECT_FALSE(fm().HasOpeningFrame(Layer("stack")));
     store().SetLatency(1);
 
-    // The top it waits on is destroyed before its out-transition ends.
+    // The top it waits on is destroyed before its out-transition ends: the open is carried out anew, and
+    // the slot empties once it is Ready.
     fm().Open(Info("ui_slow", "stack"));
     ASSERT_TRUE(StepTo("ui_slow", FS::Ready));
     th().Step(); // Ready at the end of a frame: the slot empties in the next pass
@@ -223,7 +224,12 @@ TEST_F(GUIFrameMgrStackTest, SlotOfAnOpenThatCannotReachReadyIsReleased) {
     ASSERT_TRUE(StepTo("ui_slow", FS::TransitionOut));
     ASSERT_TRUE(fm().HasOpeningFrame(Layer("stack")));
     fm().GCFrames();
+    EXPECT_FALSE(fm().GetOpenFrameWrap(Layer("stack"))->Executed);
+    EXPECT_TRUE(StepTo("ui_c", FS::Ready));
+    th().Step();
     EXPECT_FALSE(fm().HasOpeningFrame(Layer("stack")));
+    fm().GCFrames();
+    th().Step(2);
 
     // The layer is free again.
     fm().Open(Info("ui_a", "stack"));
