@@ -55,6 +55,8 @@ void GUIFrameMgr::PassPendingOpens() {
             ExecuteOpen(again.info, again.record, std::move(again.done), nullptr);
         }
         if (!e.slot.Valid()) continue;
+        // A frame of its id destroyed this frame is let go at the end of this pass: the open waits for it.
+        if (!e.slot.Executed && toRmFrames_.contains(e.slot.FrameInfo->ID)) continue;
         if (!e.slot.Executed) {
             e.slot.Executed = true;
             GUIFrameInfoPtr info = e.slot.FrameInfo;
