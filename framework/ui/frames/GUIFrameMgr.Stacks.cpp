@@ -55,6 +55,8 @@ void GUIFrameMgr::PassPendingOpens() {
             ExecuteOpen(again.info, again.record, std::move(again.done), nullptr);
         }
         if (!e.slot.Valid()) continue;
+        // A frame of its id destroyed this frame is let go at the end of this pass: the open waits for it.
+        if (!e.slot.Executed && toRmFrames_.contains(e.slot.FrameInfo->ID)) continue;
         if (!e.slot.Executed) {
             e.slot.Executed = true;
             GUIFrameInfoPtr info = e.slot.FrameInfo;
@@ -198,9 +200,9 @@ void GUIFrameMgr::CloseImpl(std::string_view idView, bool force, Callback cb, bo
     if (frame == nullptr) return;
     const std::string id(idView);
     const GUIFrameLayer* layer = frame->FrameInfo()->Layer;
-    // The slot's executed open of this screen, if any, ends with this close; one asked later does not.
+    // The slot's open of this screen, if any, ends with this close; one asked as it closes does not.
     std::uint64_t ownSlot = 0;
-    if (LayerEntry* le = Entry(layer); le && le->slot.Valid() && le->slot.Executed && le->slot.FrameInfo->ID == id)
+    if (LayerEntry* le = Entry(layer); le && le->slot.Valid() && le->slot.FrameInfo->ID == id)
         ownSlot = le->slot.Serial;
     Callback completion = SafeAction::Wrap<>(
         this, [this, layer, id, ownSlot, cb = std::move(cb)] { CloseCompletion(layer, id, ownSlot, cb); });

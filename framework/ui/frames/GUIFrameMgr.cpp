@@ -73,8 +73,6 @@ void GUIFrameMgr::Start() {
 
 void GUIFrameMgr::Update() {
     FreeGraveyard();
-    // Removals first: a slot's open of an id destroyed last frame builds its frame on a free id.
-    ApplyPendingChanges();
     PassPendingOpens();
     ApplyPendingChanges();
     RebuildWalk();
@@ -312,7 +310,7 @@ void GUIFrameMgr::OnFrameDestroyed(const GUIFrameInfoPtr& info, const std::strin
         OpenFrameWrap& slot = e->slot;
         if (slot.Valid()) {
             if (info != nullptr && slot.FrameInfo == info) {
-                // The open's own frame is gone: nothing is left to show.
+                // The open's own frame is gone before its show: nothing is left to show.
                 dropped();
                 slot.Release();
             } else if (slot.Executed && !byNormalClose && slot.WaitTopId == id) {

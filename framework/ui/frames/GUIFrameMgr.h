@@ -11,6 +11,10 @@
 // - Failures are warnings or errors through the logger; nothing throws out of the manager. Logic calls and
 //   state-changed handlers are guarded one by one.
 // - Completions that capture the manager are bound weakly to it (SafeAction).
+// - An accepted open is shown once, with its own descriptor: one waiting on a Ready top that is destroyed
+//   mid-close is carried out anew; one whose own frame is destroyed before its show is dropped with a
+//   warning; an open of a new descriptor replaces another descriptor's hidden frame of its id. A go-back to
+//   the previous screen gives way to an open asked meanwhile, and to a stack that has moved on.
 // - A steady Update / OnGUI allocates nothing.
 #include <cstdint>
 #include <functional>

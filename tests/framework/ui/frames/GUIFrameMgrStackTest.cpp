@@ -215,7 +215,8 @@ TEST_F(GUIFrameMgrStackTest, SlotOfAnOpenThatCannotReachReadyIsReleased) {
     EXPECT_FALSE(fm().HasOpeningFrame(Layer("stack")));
     store().SetLatency(1);
 
-    // The top it waits on is destroyed before its out-transition ends.
+    // The top it waits on is destroyed before its out-transition ends: the open is carried out anew, and
+    // the slot empties once it is Ready.
     fm().Open(Info("ui_slow", "stack"));
     ASSERT_TRUE(StepTo("ui_slow", FS::Ready));
     th().Step(); // Ready at the end of a frame: the slot empties in the next pass
@@ -223,14 +224,19 @@ TEST_F(GUIFrameMgrStackTest, SlotOfAnOpenThatCannotReachReadyIsReleased) {
     ASSERT_TRUE(StepTo("ui_slow", FS::TransitionOut));
     ASSERT_TRUE(fm().HasOpeningFrame(Layer("stack")));
     fm().GCFrames();
+    EXPECT_FALSE(fm().GetOpenFrameWrap(Layer("stack"))->Executed);
+    EXPECT_TRUE(StepTo("ui_c", FS::Ready));
+    th().Step();
     EXPECT_FALSE(fm().HasOpeningFrame(Layer("stack")));
+    fm().GCFrames();
+    th().Step(2);
 
     // The layer is free again.
     fm().Open(Info("ui_a", "stack"));
     EXPECT_TRUE(StepTo("ui_a", FS::Ready));
 }
 
-TEST_F(GUIFrameMgrStackTest, UnexecutedSlotIsKeptWhenAFrameOfItsIdIsDestroyed) {
+TEST_F(GUIFrameMgrStackTest, AQueuedOpenWhoseFrameIsDestroyedBeforeItRunsIsDroppedWithAWarning) {
     auto info = OpenReady("ui_a", "stack");
     fm().Close("ui_a", nullptr, false);
     ASSERT_TRUE(StepTo("ui_a", FS::Hide));
@@ -238,20 +244,15 @@ TEST_F(GUIFrameMgrStackTest, UnexecutedSlotIsKeptWhenAFrameOfItsIdIsDestroyed) {
     eng::Weak<GUIFrame> old(fm().GetFrame("ui_a"));
     bool shown = false;
     fm().Open(info, [&] { shown = true; }); // queued in the slot, not run yet
-    fm().Destroy("ui_a");                   // the frame of its id goes before the open runs,
-    fm().GCFrames();                        // and the registry lets it go
-    const GUIFrameMgr::OpenFrameWrap* slot = fm().GetOpenFrameWrap(Layer("stack"));
-    ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(slot->FrameInfo, info) << "the queued open is kept";
-    EXPECT_FALSE(slot->Executed);
-    fm().Open(Info("ui_b", "stack"));
-    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "Opening,u should not open another frame."))
-        << "the kept slot still holds the layer";
-    ASSERT_TRUE(StepTo("ui_a", FS::Ready)) << "then it runs: a new frame of the id is built and shown";
-    EXPECT_TRUE(shown);
+    fm().Destroy("ui_a");                   // its own frame goes before the open runs
+    EXPECT_TRUE(th().HasLine(eng::LogKind::Warning, "open dropped, its frame destroyed before its show:ui_a"));
+    EXPECT_FALSE(fm().HasOpeningFrame(Layer("stack"))) << "the layer is free for the next open";
+    th().Step(3);
+    EXPECT_FALSE(shown);
     EXPECT_EQ(old.Get(), nullptr) << "the old frame is gone";
-    EXPECT_EQ(fm().GetFrame("ui_a")->FrameInfo(), info);
-    EXPECT_EQ(fm().GetFrame("ui_b"), nullptr);
+    EXPECT_EQ(fm().GetFrame("ui_a"), nullptr) << "no frame of the stale descriptor is built";
+    fm().Open(Info("ui_b", "stack"));
+    EXPECT_TRUE(StepTo("ui_b", FS::Ready));
 }
 
 } // namespace
