@@ -127,6 +127,9 @@ protected:
         InstallBattleContent(world_->World(), {bc.regularSeconds, bc.startAnimSeconds, bc.countdownSeconds});
         battle_ = std::make_unique<BattleWorld>(*server_, &world_->Peers().Push(), bc);
         ASSERT_TRUE(battle_->Start());
+        // Home's other asks, whose answers this test does not look at: empty, as no world of theirs is here.
+        for (const char* path : {"/rank_battle/userdata", "/chest/userdata", "/achievement/count", "/sysmail/list"})
+            server_->Route("GET", path, Reply::Code(0));
         std::ofstream(root_ / "data/resources/config.txt")
             << "http_server=" << server_->HttpUrl() << "\nsecret=" << kSecret
             << "\nenvironment=production\nauthenticator=device\nota=false\nhttps_certs_pro=false\n";
