@@ -3,7 +3,8 @@
 // "redeemer" groups built from them, and the kit's ids. The test server's worlds serve them; the tests deliver
 // the same blobs to the client's readers (tests/support/battle/BattleTables.h).
 // - Map "map_test": 30 x 14 tiles, scene "battle_test", "game_mode_football", 180 s; "map_tut" the same
-//   size in "game_mode_tutorial", "map_test_turf" in "game_mode_turf" on the same scene (no layout);
+//   size in "game_mode_tutorial", "map_test_turf", "map_test_gem" and "map_test_base" in "game_mode_turf",
+//   "game_mode_gem" and "game_mode_base" on the same scene (no layout);
 //   cell_size 2, grass_vision 2; a "mapconf" layout of map_test with the
 //   tiles of LayoutTiles() (the data of bases and goals names their camp: 1 left, 2 right) and one of
 //   map_tut with the tutorial's grass and barrier (TutorialLayoutTiles()); buff re-hash
@@ -42,6 +43,8 @@ public:
     static constexpr const char* TUTORIAL_MAP_ID = "map_tut";
     static constexpr const char* SCENE = "battle_test";
     static constexpr const char* TURF_MAP_ID = "map_test_turf"; // the kit map in turf mode
+    static constexpr const char* GEM_MAP_ID = "map_test_gem";   // the kit map in gem mode
+    static constexpr const char* BASE_MAP_ID = "map_test_base"; // the kit map in base mode
     static constexpr const char* CODEC_MAP_ID = "map_codec"; // 10 x 10 tiles
     static constexpr const char* AVATAR_ID = "avatar_a";
     static constexpr int MAP_W = 30;

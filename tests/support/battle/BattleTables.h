@@ -2,7 +2,8 @@
 // The battle's data tables filled by their real readers: the battle kit's blobs (server/content/BattleKitTables.h)
 // delivered to a metadata service without database or server, through the "gds", "mapconf" and "kvconf" groups.
 // - Map "map_test": 30 x 14 tiles, scene "battle_test", "game_mode_football", 180 s; "map_tut" the same
-//   size in "game_mode_tutorial", "map_test_turf" in "game_mode_turf" on the same scene (no layout);
+//   size in "game_mode_tutorial", "map_test_turf", "map_test_gem" and "map_test_base" in "game_mode_turf",
+//   "game_mode_gem" and "game_mode_base" on the same scene (no layout);
 //   cell_size 2, grass_vision 2; a "mapconf" layout of map_test with the
 //   tiles of LayoutTiles() (the data of bases and goals names their camp: 1 left, 2 right) and one of
 //   map_tut with the tutorial's grass and barrier (TutorialLayoutTiles()); buff re-hash
