@@ -70,10 +70,15 @@ class LoginToHomeE2ETest : public RealHostClientTest {
 protected:
     // Frames paced at 30 a second until the home state, for at most 60 s.
     void RunToHome(eng::Host& host) {
+        RunWhile(host, [this] { return Active() != "HomeState"; });
+    }
+    // Frames at 30 per second while `busy` holds, for at most 60 s: what it waits for comes from the real
+    // server's threads.
+    template <class Busy>
+    void RunWhile(eng::Host& host, Busy busy) {
         const auto start = std::chrono::steady_clock::now();
         long frames = 0;
-        while (Active() != "HomeState" &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        while (busy() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(frames * 1000000 / 30));
             host.Run(1);
             ++frames;
@@ -369,8 +374,8 @@ TEST_F(LoginToHomeE2ETest, TheOwnPlayerDetailOpensFromThePackagedBundle) {
     StartupFactories::Reset();
 }
 
-// A message waiting in the chat world's outbox is stored and acknowledged by the log-in batch before home; the
-// first listing names its sender from the social world.
+// A message waiting in the chat world's outbox is stored and acknowledged by the chat log-in's batch; the first
+// listing names its sender from the social world.
 TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
     ChatWorld chat(world_->Peers().Chat());
     proto::AuthUserLoginResult reply = chat.Install(world_->World(), world_->World().DefaultUserReply());
@@ -385,6 +390,11 @@ TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
     const std::uint32_t scene = StartClient();
     RunToHome(host);
     ASSERT_EQ(Active(), "HomeState");
+    // The chat log-in's batch runs beside the road, not before it.
+    RunWhile(host, [&] {
+        return !chat.Outbox("u1").empty() ||
+               world_->Peers().Chat().CountReceived(ChatService::MSG_NEW_MSGS_ACK_CS) == 0;
+    });
     EXPECT_TRUE(chat.Outbox("u1").empty());
     std::vector<std::int64_t> acked;
     for (const auto& f : world_->Peers().Chat().Received()) {
