@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -349,47 +350,59 @@ TEST_F(SockConnTest, CloseDoesNotWaitForAPeerThatStopsReading) {
 
 TEST_F(SockConnTest, MessagesQueuedWhileTheSendThreadIsHeldLeaveInOneSend) {
     MakePeer();
-    std::mutex m;
-    std::condition_variable cv;
-    bool hold = false, waiting = false;
-    std::vector<std::size_t> sends;
-    SockConnHooks hooks;
-    hooks.beforeSendStep = [&] {
-        std::unique_lock lk(m);
-        waiting = true;
-        cv.notify_all();
-        cv.wait(lk, [&] { return !hold; });
-        waiting = false;
+    // The hooks outlive this body (the fixture closes the connection), so what they touch is shared, and
+    // the hold is let go however the body ends.
+    struct Sync {
+        std::mutex m;
+        std::condition_variable cv;
+        bool hold = false, waiting = false;
+        std::vector<std::size_t> sends;
+        void Release() {
+            {
+                std::lock_guard g(m);
+                hold = false;
+            }
+            cv.notify_all();
+        }
     };
-    hooks.onSendCall = [&](std::size_t n) {
-        std::lock_guard g(m);
-        sends.push_back(n);
+    const auto sync = std::make_shared<Sync>();
+    struct ReleaseAtEnd {
+        std::shared_ptr<Sync> s;
+        ~ReleaseAtEnd() { s->Release(); }
+    } releaseAtEnd{sync};
+    SockConnHooks hooks;
+    hooks.beforeSendStep = [sync] {
+        std::unique_lock lk(sync->m);
+        sync->waiting = true;
+        sync->cv.notify_all();
+        sync->cv.wait(lk, [&] { return !sync->hold; });
+        sync->waiting = false;
+    };
+    hooks.onSendCall = [sync](std::size_t n) {
+        std::lock_guard g(sync->m);
+        sync->sends.push_back(n);
     };
     conn = SockConn::Create("127.0.0.1", peer->Port(), router.get(), &mgr);
     conn->SetTestHooks(hooks);
     {
-        std::lock_guard g(m);
-        hold = true;
+        std::lock_guard g(sync->m);
+        sync->hold = true;
     }
     conn->Connect();
     ASSERT_TRUE(PumpUntil([&] { return Has("connect true"); }));
     {
-        std::unique_lock lk(m);
-        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(5), [&] { return waiting; }));
+        std::unique_lock lk(sync->m);
+        ASSERT_TRUE(sync->cv.wait_for(lk, std::chrono::seconds(5), [&] { return sync->waiting; }));
     }
     router->SendMsg(StreamMsg(1, Bytes{1}));
     router->SendMsg(StreamMsg(2, Bytes{2, 2}));
     router->SendMsg(StreamMsg(3));
-    {
-        std::lock_guard g(m);
-        hold = false;
-    }
-    cv.notify_all();
+    sync->Release();
     ASSERT_TRUE(peer->Expect(1, 5000));
     ASSERT_TRUE(peer->Expect(2, 5000));
     ASSERT_TRUE(peer->Expect(3, 5000));
-    std::lock_guard g(m);
-    EXPECT_EQ(sends, std::vector<std::size_t>{9u + 10u + 8u});
+    std::lock_guard g(sync->m);
+    EXPECT_EQ(sync->sends, std::vector<std::size_t>{9u + 10u + 8u});
 }
 
 TEST_F(SockConnTest, SendWhileConnectingIsDropped) {
