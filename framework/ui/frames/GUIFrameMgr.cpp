@@ -66,6 +66,7 @@ void GUIFrameMgr::RaiseStateChanged(const GUIFrameInfoPtr& info, FrameState stat
 // ---------------------------------------------------------------- life-cycle
 
 void GUIFrameMgr::Start() {
+    shuttingDown_ = false;
     eventMgr_->Start();
     CreateRootCanvases();
     CreateEventSystem();
@@ -112,6 +113,7 @@ void GUIFrameMgr::FreeGraveyard() {
 }
 
 void GUIFrameMgr::Shutdown() {
+    shuttingDown_ = true;
     for (auto& e : layers_) {
         e->stack.Clear();
         e->waiting.clear();
@@ -304,7 +306,8 @@ void GUIFrameMgr::OnFrameDestroyed(const GUIFrameInfoPtr& info, const std::strin
                                    bool shown) {
     auto dropped = [&] {
         // A normal close ends a screen that came in; any other end before its show drops the open.
-        if (!shown && !byNormalClose) Logger::LogWarning("open dropped, its frame destroyed before its show:" + id);
+        if (!shown && !byNormalClose && !shuttingDown_)
+            Logger::LogWarning("open dropped, its frame destroyed before its show:" + id);
     };
     for (auto& e : layers_) {
         OpenFrameWrap& slot = e->slot;

@@ -207,6 +207,7 @@ private:
     std::vector<std::unique_ptr<GUIFrame>> graveyard_; // removed, freed at the next Update
     std::vector<GUIFrame*> walk_;                      // snapshot of frames_, rebuilt on change
     bool walkDirty_ = true;
+    bool shuttingDown_ = false; // every frame goes: no open is dropped by anyone's fault
     int walkDepth_ = 0;
 
     std::shared_ptr<const std::vector<Handler>> handlers_;

@@ -265,6 +265,22 @@ TEST_F(GUIFrameMgrRegistryTest, NothingArrivesWhileTheResourceManagerIsNotReady)
     EXPECT_EQ(res().RequestCount("ui_a.prefab"), 0);
 }
 
+TEST_F(GUIFrameMgrRegistryTest, OpensStillLoadingWhenTheApplicationShutsDownGoWithoutAWarning) {
+    // A run that ends right after asking for a screen: the shutdown takes every frame, and no open is lost
+    // by anyone's fault. A destroy before the show outside a shutdown still says so.
+    res().SetReady(false);
+    fm().Open(Info("ui_b", "stack"));
+    th().Step(5);
+    fm().Destroy("ui_b");
+    th().Step(2);
+    EXPECT_TRUE(Warned("open dropped, its frame destroyed before its show:ui_b"));
+    fm().Open(Info("ui_a", "stack"));
+    th().Step(5);
+    ASSERT_EQ(fm().GetFrame("ui_a")->State(), FS::Loading);
+    App::Destroy();
+    EXPECT_FALSE(Warned("open dropped, its frame destroyed before its show:ui_a"));
+}
+
 TEST_F(GUIFrameMgrRegistryTest, PreloadRegistersWithoutShowing) {
     bool loaded = false;
     fm().Load(Info("ui_a", "stack"), [&] { loaded = true; });
