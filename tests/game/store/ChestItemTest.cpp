@@ -234,6 +234,23 @@ TEST_F(ChestItemTest, TheUnlockingPriceFollowsTheServerClockOnceASecondAndIsZero
     EXPECT_FALSE(Shown(0, "StatusBG"));
 }
 
+// The slot's count-down and the model's time-out watch the same end on a clock of whole seconds; the
+// time-out, armed in milliseconds from a truncated now, fires up to a second later. The slot's end shows the
+// chest ready at once instead of counting down again to the end it has reached.
+TEST_F(ChestItemTest, TheSlotsCountDownEndShowsTheChestReadyBeforeTheModelsTimeOut) {
+    SetSlots({{"c1", "box_silver", ChestData::Unlocking, 3600, NOW + 3}});
+    LoadIcons();
+    ASSERT_TRUE(Shown(0, "CountDown"));
+    now = NOW + 3;
+    th().Step();
+    EXPECT_EQ(model->ChestList().at(0)->Status, ChestData::ReadyToOpen);
+    EXPECT_TRUE(Shown(0, "ReadyBG"));
+    EXPECT_EQ(TextOf(0, "StatusBG/Status"), "claim");
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "timer restarted"));
+    th().StepFor(3.5);
+    EXPECT_EQ(model->ChestList().at(0)->Status, ChestData::ReadyToOpen);
+}
+
 TEST_F(ChestItemTest, ThePriceRefreshStartsAgainForTheNextUnlockingChestAndStopsAtDestroy) {
     SetSlots({{"c1", "box_silver", ChestData::Unlocking, 3600, NOW + 600}});
     LoadIcons();
