@@ -220,18 +220,19 @@ TEST_F(ChestItemTest, TheDurationTextShowsAtMostTwoUnitsAndLeavesAZeroPartOut) {
         EXPECT_EQ(ChestItem::FormatTime(c.seconds), c.text) << c.seconds;
 }
 
-TEST_F(ChestItemTest, TheUnlockingPriceFollowsTheServerClockOnceASecondAndIsZeroPastTheEnd) {
+TEST_F(ChestItemTest, TheUnlockingPriceFollowsTheServerClockOnceASecondAndGoesAtTheEnd) {
     SetSlots({{"c1", "box_silver", ChestData::Unlocking, 3600, NOW + 1201}});
     LoadIcons();
     EXPECT_EQ(TextOf(0, "Price/PriceNum"), "3");
     now += 2;
     th().StepFor(1.05);
     EXPECT_EQ(TextOf(0, "Price/PriceNum"), "2") << "1199 s left";
-    // Past its end the chest is priced as 0 seconds.
+    // Past its end the slot's count-down has ended and shows the chest ready: no price any more.
     now = NOW + 5000;
     th().StepFor(1.05);
-    EXPECT_EQ(TextOf(0, "Price/PriceNum"), "0");
-    EXPECT_FALSE(Shown(0, "StatusBG"));
+    EXPECT_FALSE(Shown(0, "Price"));
+    EXPECT_FALSE(items[0]->PriceRefreshRunning());
+    EXPECT_EQ(TextOf(0, "StatusBG/Status"), "claim");
 }
 
 // The slot's count-down and the model's time-out watch the same end on a clock of whole seconds; the
