@@ -154,8 +154,8 @@ TEST_F(CountdownFrameTest, TheForcedDeactivationAfterTheCompletionClosesTheFrame
         float duration;
         bool clipPlays;
     };
-    for (const Case& c : {Case{"clip ends", 3.0f, true}, Case{"clip stalled", 1.0f, false},
-                          Case{"at once", 0.0f, true}}) {
+    for (const Case& c :
+         {Case{"clip ends", 3.0f, true}, Case{"clip stalled", 1.0f, false}, Case{"at once", 0.0f, true}}) {
         SCOPED_TRACE(c.name);
         th().ClearLines();
         int calls = 0;
