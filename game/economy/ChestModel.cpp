@@ -143,6 +143,8 @@ void ChestModel::SetTimeToUpdateChest() {
 }
 
 void ChestModel::UpdateChestStatus() {
+    // A slot's count-down may ask before the armed time-out fires.
+    orn::CoroutineMgr::ClearTimeout(timer_);
     timer_ = {};
     const std::int64_t now = Now();
     bool changed = false;

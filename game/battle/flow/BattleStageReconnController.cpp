@@ -13,6 +13,7 @@
 #include "framework/ui/frames/GUIMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/config/AppDef.h"
+#include "game/ui/FrameClose.h"
 #include "game/ui/LoadingFrameLogic.h"
 #include "platform/engine/time/Time.h"
 
@@ -65,7 +66,8 @@ void BattleStageReconnController::Hide() {
     show = false;
     showTimer = 0;
     Emit(orn::GameGeneralEvents::HIDE_DARK_CORNER);
-    if (orn::GUIFrameMgr* f = Frames()) f->Close(RES_ID, nullptr, true);
+    // Every match log-in hides it, the first one included, when it was never shown.
+    frames::CloseIfShown(RES_ID);
 }
 
 void BattleStageReconnController::CheckShowTimer() {

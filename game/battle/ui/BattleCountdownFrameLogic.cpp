@@ -18,6 +18,7 @@
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/ui/BattleAnimationHooks.h"
+#include "game/ui/FrameClose.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -134,9 +135,10 @@ void BattleCountdownFrameLogic::OpenFrame(bool checkReady) {
 
 void BattleCountdownFrameLogic::CloseFrame() {
     orn::GUIFrame* f = Owner();
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (f == nullptr || fm == nullptr || !f->FrameInfo()) return;
-    fm->Close(f->FrameInfo()->ID, nullptr, true);
+    if (f == nullptr || !f->FrameInfo()) return;
+    // The start's completion enters regular play, whose forced deactivation closes the frame before the
+    // clip's end does; regular play after a count-down that never opened it closes it too.
+    frames::CloseIfShown(f->FrameInfo()->ID);
 }
 
 bool BattleCountdownFrameLogic::Shown(eng::Transform* group) const {

@@ -12,6 +12,7 @@
 #include "game/battle/ui/MatchResultState.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/social/user/UserModel.h"
+#include "game/ui/FrameClose.h"
 #include "game/ui/UiSeams.h"
 
 namespace skarn {
@@ -82,10 +83,9 @@ void MatchResultView::OpenMatchResultFrame() {
 }
 
 void MatchResultView::CloseFrames() {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm == nullptr) return;
+    // The chest dialog is loaded with the screen and shown only when the chest slots are full.
     for (const char* id : FRAME_ID_LIST)
-        fm->Close(id, nullptr, true);
+        frames::CloseIfShown(id);
 }
 
 void MatchResultView::OnMatchResultReady() {

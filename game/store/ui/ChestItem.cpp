@@ -161,6 +161,17 @@ void ChestItem::OnDroped() {
     if (CurChest() != nullptr) SetUI();
 }
 
+void ChestItem::OnCountDownEnd() {
+    // The model's own time-out for this end is armed in milliseconds from a now of whole seconds, so it comes
+    // up to a second after the count-down's: the model looks now, on the same clock, and its change redraws
+    // the slot. Redrawn from a chest still unlocking, the slot would count down again to the end it reached.
+    if (ChestModel* m = seams::FirstModel<ChestModel>()) {
+        m->UpdateChestStatus();
+        return;
+    }
+    UpdateUI();
+}
+
 void ChestItem::UpdateUI() {
     if (!cached) return;
     ChestData* chest = CurChest();
@@ -234,7 +245,7 @@ void ChestItem::SetUI() {
         if (anim != nullptr) anim->SetFloat("Blend", 0.0f);
         if (Timer* t = countDown.Get()) {
             const std::int64_t endAt = chest->EndAt;
-            t->SetCountDownEndCallback(orn::SafeAction::Wrap<>(this, [this] { UpdateUI(); }));
+            t->SetCountDownEndCallback(orn::SafeAction::Wrap<>(this, [this] { OnCountDownEnd(); }));
             t->SetCountDownAndStart(endAt, "");
         }
         break;

@@ -50,6 +50,8 @@ public:
     void OnHomeTransitionInEnd();
     void Destroy();
     void UpdateUI();
+    // The unlocking count-down has reached the chest's end.
+    void OnCountDownEnd();
     void OnDroped();
 
     // Days, hours, minutes and seconds of the span, at most the two largest, a zero part left out after the

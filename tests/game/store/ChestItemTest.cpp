@@ -220,18 +220,36 @@ TEST_F(ChestItemTest, TheDurationTextShowsAtMostTwoUnitsAndLeavesAZeroPartOut) {
         EXPECT_EQ(ChestItem::FormatTime(c.seconds), c.text) << c.seconds;
 }
 
-TEST_F(ChestItemTest, TheUnlockingPriceFollowsTheServerClockOnceASecondAndIsZeroPastTheEnd) {
+TEST_F(ChestItemTest, TheUnlockingPriceFollowsTheServerClockOnceASecondAndGoesAtTheEnd) {
     SetSlots({{"c1", "box_silver", ChestData::Unlocking, 3600, NOW + 1201}});
     LoadIcons();
     EXPECT_EQ(TextOf(0, "Price/PriceNum"), "3");
     now += 2;
     th().StepFor(1.05);
     EXPECT_EQ(TextOf(0, "Price/PriceNum"), "2") << "1199 s left";
-    // Past its end the chest is priced as 0 seconds.
+    // Past its end the slot's count-down has ended and shows the chest ready: no price any more.
     now = NOW + 5000;
     th().StepFor(1.05);
-    EXPECT_EQ(TextOf(0, "Price/PriceNum"), "0");
-    EXPECT_FALSE(Shown(0, "StatusBG"));
+    EXPECT_FALSE(Shown(0, "Price"));
+    EXPECT_FALSE(items[0]->PriceRefreshRunning());
+    EXPECT_EQ(TextOf(0, "StatusBG/Status"), "claim");
+}
+
+// The slot's count-down and the model's time-out watch the same end on a clock of whole seconds; the
+// time-out, armed in milliseconds from a truncated now, fires up to a second later. The slot's end shows the
+// chest ready at once instead of counting down again to the end it has reached.
+TEST_F(ChestItemTest, TheSlotsCountDownEndShowsTheChestReadyBeforeTheModelsTimeOut) {
+    SetSlots({{"c1", "box_silver", ChestData::Unlocking, 3600, NOW + 3}});
+    LoadIcons();
+    ASSERT_TRUE(Shown(0, "CountDown"));
+    now = NOW + 3;
+    th().Step();
+    EXPECT_EQ(model->ChestList().at(0)->Status, ChestData::ReadyToOpen);
+    EXPECT_TRUE(Shown(0, "ReadyBG"));
+    EXPECT_EQ(TextOf(0, "StatusBG/Status"), "claim");
+    EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "timer restarted"));
+    th().StepFor(3.5);
+    EXPECT_EQ(model->ChestList().at(0)->Status, ChestData::ReadyToOpen);
 }
 
 TEST_F(ChestItemTest, ThePriceRefreshStartsAgainForTheNextUnlockingChestAndStopsAtDestroy) {

@@ -73,6 +73,8 @@ TEST_F(BattleProcessThreadedTest, TwoAnnouncementsLogInOnceWithTheStageTokenAndS
     EXPECT_EQ(bpc->ResumingNum(), 0);
     for (const auto& l : th().Lines(eng::LogKind::Info))
         EXPECT_EQ(l.find(kStageToken), std::string::npos) << l;
+    // The first match log-in hides an overlay that was never shown: there is nothing to close.
+    EXPECT_EQ(LogCount(eng::LogKind::Warning, "u should not close"), 0);
 }
 
 TEST_F(BattleProcessThreadedTest, AStageThatCannotBeOpenedInTheLobbyIsTriedThreeMoreTimesThenRestarts) {
@@ -166,6 +168,7 @@ TEST_F(BattleProcessThreadedTest, AReconnectionThatLogsInAgainFetchesTheSnapshot
     EXPECT_EQ(bpc->ResumingNum(), 0);
     EXPECT_TRUE(PumpUntil([&] { return !OverlayShown(); }));
     EXPECT_EQ(battle->starts, 1);
+    EXPECT_EQ(LogCount(eng::LogKind::Warning, "u should not close"), 0);
 }
 
 TEST_F(BattleProcessThreadedTest, AFailingMatchStatOpensTheRestartDialog) {

@@ -145,6 +145,34 @@ TEST_F(CountdownFrameTest, WithoutItsClipTheCompletionRunsEveryFrameUntilTheForc
     EXPECT_FALSE(Ready(kId));
 }
 
+// The stage's completion enters regular play, whose forced deactivation closes the frame; the clip's end
+// then finds it closed. A count-down that completes at once never opens it, and regular play still forces
+// the deactivation. Neither asks a close of a frame that is not on show.
+TEST_F(CountdownFrameTest, TheForcedDeactivationAfterTheCompletionClosesTheFrameOnlyIfItIsOnShow) {
+    struct Case {
+        const char* name;
+        float duration;
+        bool clipPlays;
+    };
+    for (const Case& c :
+         {Case{"clip ends", 3.0f, true}, Case{"clip stalled", 1.0f, false}, Case{"at once", 0.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        th().ClearLines();
+        int calls = 0;
+        Emit(BattleStartCountDownTxtEvent(c.duration, [&] {
+            ++calls;
+            EmitGeneral(orn::GameGeneralEvents::FORCE_DEACTIVE_COUNT_DOWN);
+        }));
+        if (!c.clipPlays) Anim("start")->speed = 0;
+        th().StepFor(c.duration + 1.0);
+        if (c.duration == 0.0f) EmitGeneral(orn::GameGeneralEvents::FORCE_DEACTIVE_COUNT_DOWN);
+        Settle();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(Ready(kId));
+        EXPECT_FALSE(th().HasLine(eng::LogKind::Warning, "u should not close"));
+    }
+}
+
 TEST_F(CountdownFrameTest, RespawnAndTimeOutGroupsGiveWayAsTheirEventsSay) {
     Emit(BattleTimeOutBlinkEvent("9", "0xF6872599"));
     Settle();

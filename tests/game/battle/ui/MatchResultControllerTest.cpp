@@ -54,6 +54,11 @@ TEST_F(MatchResultTest, StartCollectsBeforeOpeningAndEndClosesBeforeCollecting) 
     EXPECT_EQ(gc->journal[1], "gc:none") << "closed and destroyed before the collection";
     th().Step(30);
     EXPECT_EQ(fm().GetFrame(MatchResultView::RESULT_FRAME), nullptr);
+    // The chest dialog, loaded with the screen and never shown: leaving and the view's end close nothing.
+    EXPECT_EQ(StateOf(MatchResultView::DIALOG_FRAME), FS::Loaded);
+    gm().RemoveView("MatchResultView");
+    th().Step();
+    EXPECT_EQ(CountLines("u should not close"), 0);
 }
 
 TEST_F(MatchResultTest, ReadyShowsTheIndicatorPreloadsHomeAndFadesTheButtonsInAtTheEndOfTheFrame) {
