@@ -104,7 +104,9 @@ void BM_DeepPageVsNewest(benchmark::State& state) {
     std::size_t newestRows = 0, deepRows = 0;
     for (auto _ : state) {
         newest += TimedPage(db, store::kPage, {kChannel, "u1", std::int64_t{2 * kCapacity}}, newestRows);
-        deep += TimedPage(db, store::kPageBelow, {kChannel, "u1", boundTs, boundId, std::int64_t{2 * kCapacity}},
+        // Row key 0: strictly below the bound's (ts, id), as a message not read from the store pages.
+        deep += TimedPage(db, store::kPageBelow,
+                          {kChannel, "u1", boundTs, boundId, std::int64_t{0}, std::int64_t{2 * kCapacity}},
                           deepRows);
     }
     if (newestRows != 2 * kCapacity || deepRows != 2 * kCapacity)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "framework/core/app/AppFactory.h"
+#include "framework/core/app/AppLife.h"
 #include "framework/core/app/DeferredFree.h"
 #include "framework/core/app/AppSlots.h"
 #include "framework/core/time/Clock.h"
@@ -89,6 +90,10 @@ void App::Start(AppConfig conf) {
     }
     InstanceRef() = std::make_unique<App>(std::move(conf));
     InstanceRef()->Start();
+}
+
+bool AppDestroying() {
+    return gDestroying;
 }
 
 void App::Destroy() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/core/app/AppLife.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/app/SafeAction.h"
@@ -306,7 +307,7 @@ void GUIFrameMgr::OnFrameDestroyed(const GUIFrameInfoPtr& info, const std::strin
                                    bool shown) {
     auto dropped = [&] {
         // A normal close ends a screen that came in; any other end before its show drops the open.
-        if (!shown && !byNormalClose && !shuttingDown_)
+        if (!shown && !byNormalClose && !shuttingDown_ && !AppDestroying())
             Logger::LogWarning("open dropped, its frame destroyed before its show:" + id);
     };
     for (auto& e : layers_) {
