@@ -25,7 +25,7 @@
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/render/BattleTransparentControl.h"
 #include "game/battle/skills/CommonSfx.h"
-#include "game/battle/skills/PlayerBuffSfxComp.h"
+#include "game/battle/actors/PlayerBuffSfxComp.h"
 #include "game/data/Tables.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/render/Material.h"

@@ -37,7 +37,7 @@
 #include "game/battle/cameras/CameraShake.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/battle/flow/BattleStage.h"
+#include "game/battle/stage/BattleStage.h"
 #include "game/battle/physics/phxBody.h"
 #include "game/battle/physics/phxFactory.h"
 #include "platform/engine/anim/AnimationCurve.h"

@@ -12,9 +12,9 @@
 
 #include "bench/support/AllocCounter.h"
 #include "bench/support/Target.h"
-#include "game/battle/actors/ClientPhxColliderUtil.h"
-#include "game/battle/actors/ClientPhxColliderWorld.h"
-#include "game/battle/actors/ClientPhxCollisionMask.h"
+#include "game/battle/collision/ClientPhxColliderUtil.h"
+#include "game/battle/collision/ClientPhxColliderWorld.h"
+#include "game/battle/collision/ClientPhxCollisionMask.h"
 #include "game/battle/map/TileHelper.h"
 #include "platform/engine/testing/TestHost.h"
 #include "tests/support/battle/BattleTables.h"

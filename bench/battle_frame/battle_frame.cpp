@@ -24,7 +24,7 @@
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
-#include "game/battle/flow/BattleStage.h"
+#include "game/battle/stage/BattleStage.h"
 #include "game/battle/flow/MapEvents.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/assets/bundle/BundleAssets.h"

@@ -18,7 +18,7 @@
 #include "framework/core/scene/AnimationEventDispatcher.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/collision/ClientPhxColliderWorld.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleModel.h"

@@ -11,7 +11,7 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/tween/TweenBezierPosition.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/BattleCues.h"
+#include "game/battle/scene/BattleCues.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/actors/PlayerComp.h"

@@ -13,7 +13,7 @@
 #include "game/battle/actors/BuffComp.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/PlayerComp.h"
-#include "game/battle/actors/SingleGoLoader.h"
+#include "game/battle/scene/SingleGoLoader.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMapData.h"
@@ -21,7 +21,7 @@
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/flow/SkillMapEvents.h"
-#include "game/battle/skills/MachineGunSummonComp.h"
+#include "game/battle/actors/MachineGunSummonComp.h"
 #include "platform/engine/scene/SceneObject.h"
 
 namespace skarn {

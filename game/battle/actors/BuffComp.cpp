@@ -12,8 +12,8 @@
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleSnapshotRecords.h"
-#include "game/battle/skills/PlayerBuffAfxComp.h"
-#include "game/battle/skills/PlayerBuffSfxComp.h"
+#include "game/battle/actors/PlayerBuffAfxComp.h"
+#include "game/battle/actors/PlayerBuffSfxComp.h"
 #include "game/data/Tables.h"
 
 namespace skarn {

@@ -1,4 +1,4 @@
-#include "game/battle/actors/CasterPlayer.h"
+#include "game/battle/flow/CasterPlayer.h"
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"

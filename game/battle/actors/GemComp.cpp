@@ -9,7 +9,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/tween/TweenBezierPosition.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/BattleCues.h"
+#include "game/battle/scene/BattleCues.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/flow/BattleHelper.h"

@@ -2,7 +2,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
-#include "game/battle/actors/BattleCues.h"
+#include "game/battle/scene/BattleCues.h"
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/render/BattleMaterialFieldControl.h"

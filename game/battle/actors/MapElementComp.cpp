@@ -4,8 +4,8 @@
 
 #include "framework/core/scene/Actor.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/ClientPhxColliderComp.h"
-#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/collision/ClientPhxColliderComp.h"
+#include "game/battle/collision/ClientPhxColliderWorld.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/IBattleStage.h"

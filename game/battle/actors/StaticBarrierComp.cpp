@@ -1,6 +1,6 @@
 #include "game/battle/actors/StaticBarrierComp.h"
 
-#include "game/battle/actors/ClientPhxColliderComp.h"
+#include "game/battle/collision/ClientPhxColliderComp.h"
 
 namespace skarn {
 

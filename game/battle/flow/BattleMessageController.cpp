@@ -6,7 +6,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/SceneMgr.h"
-#include "game/battle/actors/ServerStateComp.h"
+#include "game/battle/flow/ServerStateComp.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/SkillMapEvents.h"

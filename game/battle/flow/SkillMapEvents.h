@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/core/events/EventMgr.h"
-#include "game/battle/actors/CasterPlayer.h"
+#include "game/battle/flow/CasterPlayer.h"
 #include "game/battle/flow/BattleActorMoveStatus.h"
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/MapEvents.h"

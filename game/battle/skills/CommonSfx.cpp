@@ -12,7 +12,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/actors/ParticleSystemHelper.h"
-#include "game/battle/actors/ObjectPoolLoader.h"
+#include "game/battle/scene/ObjectPoolLoader.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/IBattleStage.h"

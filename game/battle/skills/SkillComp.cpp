@@ -8,7 +8,7 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/actors/ParticleSystemHelper.h"
-#include "game/battle/actors/BattleCues.h"
+#include "game/battle/scene/BattleCues.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleMap.h"

@@ -19,7 +19,7 @@
 #include "game/battle/flow/SkillMapEvents.h"
 #include "game/battle/skills/SkillEvents.h"
 #include "game/battle/skills/SkillSummonComp.h"
-#include "game/battle/skills/SpecialSkillManaComp.h"
+#include "game/battle/actors/SpecialSkillManaComp.h"
 #include "game/battle/ui/BattlePopInfoTxtItem.h"
 #include "game/battle/ui/HudNumbers.h"
 #include "game/data/Tables.h"

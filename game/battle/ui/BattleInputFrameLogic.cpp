@@ -17,7 +17,7 @@
 #include "game/battle/flow/BattleSnapshotRecords.h"
 #include "game/battle/flow/IBattleStage.h"
 #include "game/battle/flow/MatchClock.h"
-#include "game/battle/skills/HeroSkillInstructorComp.h"
+#include "game/battle/actors/HeroSkillInstructorComp.h"
 #include "game/battle/ui/BattleInputFrameSkillItem.h"
 #include "game/data/GDSHelper.h"
 #include "platform/engine/anim/Animator.h"

@@ -21,7 +21,7 @@
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/skills/HoldTriggerSkillEnergyComp.h"
 #include "game/battle/skills/SkillEvents.h"
-#include "game/battle/skills/SpecialSkillManaComp.h"
+#include "game/battle/actors/SpecialSkillManaComp.h"
 #include "game/data/GDSHelper.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/host/Routine.h"

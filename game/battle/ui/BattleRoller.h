@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "game/battle/flow/BattleContext.h"
-#include "game/battle/flow/BattleOpMgr.h"
+#include "game/battle/stage/BattleOpMgr.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 

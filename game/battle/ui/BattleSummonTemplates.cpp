@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/battle/skills/MachineGunSummonParts.h"
+#include "game/battle/actors/MachineGunSummonParts.h"
 #include "game/battle/skills/TrapLogicHangingPoint.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "platform/engine/anim/Animator.h"

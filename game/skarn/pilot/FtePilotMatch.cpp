@@ -9,7 +9,7 @@
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/battle/flow/BattleStage.h"
+#include "game/battle/stage/BattleStage.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
 #include "game/battle/ui/BattleInputFrameSkillItem.h"
 #include "game/battle/ui/MatchResultFrameLogic.h"

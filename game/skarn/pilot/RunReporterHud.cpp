@@ -13,7 +13,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/text/TextHelpers.h"
-#include "game/battle/flow/BattleStage.h"
+#include "game/battle/stage/BattleStage.h"
 #include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/skills/SkillActorComps.h"
 #include "game/battle/ui/BattleAnimationHooks.h"

@@ -20,7 +20,7 @@
 #include "framework/res/metadata/Metadata.h"
 #include "framework/res/metadata/MetadataService.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/battle/flow/BattleProcessController.h"
+#include "game/battle/stage/BattleProcessController.h"
 #include "game/chat/ChatModel.h"
 #include "game/chat/ChatService.h"
 #include "game/config/LoginEvents.h"

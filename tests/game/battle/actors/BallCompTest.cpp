@@ -7,7 +7,7 @@
 #include "game/battle/actors/BallComp.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/MapElementArt.h"
-#include "game/battle/actors/ObjectPoolLoader.h"
+#include "game/battle/scene/ObjectPoolLoader.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/render/ArtScripts.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/battle/actors/ActorTypeDef.h"
-#include "game/battle/actors/CasterPlayer.h"
+#include "game/battle/flow/CasterPlayer.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/skills/SkillSummonComp.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "framework/core/scene/Actor.h"
-#include "game/battle/actors/ClientPhxColliderComp.h"
-#include "game/battle/actors/ClientPhxColliderUtil.h"
-#include "game/battle/actors/ClientPhxColliderWorld.h"
-#include "game/battle/actors/ClientPhxCollisionMask.h"
-#include "game/battle/actors/ColliderEvent.h"
+#include "game/battle/collision/ClientPhxColliderComp.h"
+#include "game/battle/collision/ClientPhxColliderUtil.h"
+#include "game/battle/collision/ClientPhxColliderWorld.h"
+#include "game/battle/collision/ClientPhxCollisionMask.h"
+#include "game/battle/collision/ColliderEvent.h"
 #include "game/battle/map/TileHelper.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/framework/core/support/CoreFixture.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "game/battle/actors/ColliderCellGrid.h"
+#include "game/battle/collision/ColliderCellGrid.h"
 
 namespace skarn {
 namespace {

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/battle/actors/ClientPhxColliderUtil.h"
-#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/collision/ClientPhxColliderUtil.h"
+#include "game/battle/collision/ClientPhxColliderWorld.h"
 #include "game/battle/map/TileHelper.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/support/battle/BattleTables.h"

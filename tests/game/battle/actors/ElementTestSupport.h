@@ -20,7 +20,7 @@
 #include "framework/core/sound/SoundMgr.h"
 #include "framework/core/sound/SoundPlayerHelper.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/ClientPhxColliderWorld.h"
+#include "game/battle/collision/ClientPhxColliderWorld.h"
 #include "game/battle/actors/GrassComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleMap.h"

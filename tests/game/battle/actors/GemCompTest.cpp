@@ -2,7 +2,7 @@
 // snapshots.
 #include <gtest/gtest.h>
 
-#include "game/battle/actors/ObjectPoolLoader.h"
+#include "game/battle/scene/ObjectPoolLoader.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/actors/TankLogicHangingPoint.h"
 #include "game/battle/skills/CommonSfx.h"

@@ -11,7 +11,7 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/flow/SkillMapEvents.h"
-#include "game/battle/skills/MachineGunSummonComp.h"
+#include "game/battle/actors/MachineGunSummonComp.h"
 #include "protocol/stage_update.pb.h"
 #include "tests/game/battle/actors/ActorMgrKit.h"
 

@@ -6,11 +6,11 @@
 
 #include "game/battle/actors/BallComp.h"
 #include "game/battle/actors/BaseComp.h"
-#include "game/battle/actors/ClientPhxColliderComp.h"
+#include "game/battle/collision/ClientPhxColliderComp.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/GemComp.h"
 #include "game/battle/actors/GoalComp.h"
-#include "game/battle/actors/SingleGoLoader.h"
+#include "game/battle/scene/SingleGoLoader.h"
 #include "game/battle/flow/BattleSnapshotRecords.h"
 #include "game/battle/physics/phxBody.h"
 #include "game/battle/physics/phxCollider.h"

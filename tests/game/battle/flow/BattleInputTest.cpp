@@ -11,7 +11,7 @@
 #include "framework/ui/input/TouchStrategy.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/flow/BattleInputStrategies.h"
-#include "game/battle/flow/BattleOpMgr.h"
+#include "game/battle/stage/BattleOpMgr.h"
 #include "tests/framework/ui/input/InputRec.h"
 
 namespace skarn {

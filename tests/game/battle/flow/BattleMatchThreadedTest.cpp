@@ -12,7 +12,7 @@
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/flow/BattleNetworkController.h"
-#include "game/battle/flow/BattleOpMgr.h"
+#include "game/battle/stage/BattleOpMgr.h"
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/flow/StageService.h"
 #include "platform/engine/ui/input/InputSnapshot.h"

@@ -11,7 +11,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
-#include "game/battle/flow/BattleProcessController.h"
+#include "game/battle/stage/BattleProcessController.h"
 #include "game/battle/flow/StageService.h"
 #include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/render/BlurEffect.h"

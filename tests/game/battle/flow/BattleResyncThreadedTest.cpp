@@ -19,7 +19,7 @@
 #include "framework/net/codes/Opcode.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleMessageController.h"
-#include "game/battle/flow/BattleStage.h"
+#include "game/battle/stage/BattleStage.h"
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "game/battle/physics/phx3dGlobal.h"

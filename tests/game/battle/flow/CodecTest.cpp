@@ -6,7 +6,7 @@
 
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
-#include "game/battle/actors/ServerStateComp.h"
+#include "game/battle/flow/ServerStateComp.h"
 #include "game/battle/flow/BattleContext.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "tests/game/battle/flow/BattleFlowTestSupport.h"

@@ -8,7 +8,7 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sys/SysUtil.h"
-#include "game/battle/actors/ServerStateComp.h"
+#include "game/battle/flow/ServerStateComp.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/map/GroundGeometry.h"
 #include "platform/engine/debug/Debug.h"

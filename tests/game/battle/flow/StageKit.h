@@ -23,7 +23,7 @@
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/battle/flow/BattleStage.h"
+#include "game/battle/stage/BattleStage.h"
 #include "game/battle/flow/ClientMatchStageStartCountDown.h"
 #include "game/battle/flow/StageActorMgr.h"
 #include "game/battle/map/NetOptimizeHelper.h"

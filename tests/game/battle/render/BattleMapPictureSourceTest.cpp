@@ -16,7 +16,7 @@
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
-#include "game/battle/ground/BattleMapPictureSource.h"
+#include "game/battle/stage/BattleMapPictureSource.h"
 #include "game/battle/render/BattleMapPicture.h"
 #include "game/data/Tables.h"
 #include "platform/engine/math/Quaternion.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "game/battle/actors/ClientPhxCollider.h"
-#include "game/battle/actors/ClientPhxCollisionMask.h"
+#include "game/battle/collision/ClientPhxCollider.h"
+#include "game/battle/collision/ClientPhxCollisionMask.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/render/SectorMesh.h"
-#include "game/battle/skills/HeroSkillInstructorComp.h"
+#include "game/battle/actors/HeroSkillInstructorComp.h"
 #include "game/battle/skills/SkillEvents.h"
 #include "platform/engine/render/Mesh.h"
 #include "platform/engine/render/Renderer.h"

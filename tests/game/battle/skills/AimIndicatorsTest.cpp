@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/core/math/MathUtil.h"
-#include "game/battle/ground/BattleMapPictureSource.h"
+#include "game/battle/stage/BattleMapPictureSource.h"
 #include "game/battle/render/BattleMapPicture.h"
 #include "tests/game/battle/skills/AimGuideKit.h"
 

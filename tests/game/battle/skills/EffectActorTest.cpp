@@ -11,7 +11,7 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/ObjectPoolLoader.h"
+#include "game/battle/scene/ObjectPoolLoader.h"
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/skills/CommonSfx.h"
 #include "game/battle/skills/GetItemEffect.h"

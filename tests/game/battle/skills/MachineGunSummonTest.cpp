@@ -12,14 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/ClientPhxCollider.h"
-#include "game/battle/actors/ClientPhxColliderComp.h"
+#include "game/battle/collision/ClientPhxCollider.h"
+#include "game/battle/collision/ClientPhxColliderComp.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/render/BattleBarrelControl.h"
 #include "game/battle/render/BattleFresnelControl.h"
 #include "game/battle/render/BattleTransparentControl.h"
-#include "game/battle/skills/MachineGunSummonComp.h"
-#include "game/battle/skills/MachineGunSummonParts.h"
+#include "game/battle/actors/MachineGunSummonComp.h"
+#include "game/battle/actors/MachineGunSummonParts.h"
 #include "game/battle/skills/SkillActorComps.h"
 #include "game/data/KVConfTable.h"
 #include "platform/engine/render/Renderer.h"

@@ -9,7 +9,7 @@
 
 #include "game/battle/actors/ActorFactory.h"
 #include "game/battle/actors/EntityComp.h"
-#include "game/battle/actors/ObjectPoolLoader.h"
+#include "game/battle/scene/ObjectPoolLoader.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/physics/phxBody.h"

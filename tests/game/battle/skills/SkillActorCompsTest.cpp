@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game/battle/actors/ClientPhxCollider.h"
-#include "game/battle/actors/ClientPhxColliderComp.h"
+#include "game/battle/collision/ClientPhxCollider.h"
+#include "game/battle/collision/ClientPhxColliderComp.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/render/BattleTransparentControl.h"
 #include "framework/ui/tween/TweenBezierPosition.h"

@@ -10,7 +10,7 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/skills/HoldTriggerSkillEnergyComp.h"
 #include "game/battle/skills/SkillEvents.h"
-#include "game/battle/skills/SpecialSkillManaComp.h"
+#include "game/battle/actors/SpecialSkillManaComp.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
 
 namespace skarn::test {

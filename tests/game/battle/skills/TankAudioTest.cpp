@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "game/battle/skills/AudioComp.h"
+#include "game/battle/actors/AudioComp.h"
 #include "platform/engine/audio/AudioClip.h"
 #include "platform/engine/audio/AudioSource.h"
 #include "tests/game/battle/skills/SkillTestKit.h"

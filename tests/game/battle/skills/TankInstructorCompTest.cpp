@@ -12,8 +12,8 @@
 #include "game/battle/flow/ClientMatchStageStartCountDown.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/battle/skills/SkillEvents.h"
-#include "game/battle/skills/SpecialSkillManaComp.h"
-#include "game/battle/skills/TankInstructorComp.h"
+#include "game/battle/actors/SpecialSkillManaComp.h"
+#include "game/battle/actors/TankInstructorComp.h"
 #include "tests/game/battle/skills/SkillTestKit.h"
 
 namespace skarn::test {

@@ -20,7 +20,7 @@
 #include "game/battle/flow/BattleInputStrategies.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/flow/StageService.h"
-#include "game/battle/skills/HeroSkillInstructorComp.h"
+#include "game/battle/actors/HeroSkillInstructorComp.h"
 #include "game/battle/skills/SkillEvents.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
 #include "game/battle/ui/BattleInputFrameSkillItem.h"

@@ -11,7 +11,7 @@
 #include "framework/ui/screens/GameGeneralEvents.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/battle/flow/BattleInputActions.h"
-#include "game/battle/skills/HeroSkillInstructorComp.h"
+#include "game/battle/actors/HeroSkillInstructorComp.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "protocol/stage_snapshot.pb.h"

@@ -11,7 +11,7 @@
 #include "game/battle/flow/BattleSnapshotRecords.h"
 #include "game/battle/skills/HoldTriggerSkillEnergyComp.h"
 #include "game/battle/skills/SkillEvents.h"
-#include "game/battle/skills/SpecialSkillManaComp.h"
+#include "game/battle/actors/SpecialSkillManaComp.h"
 #include "game/battle/ui/BattleInputFrameSkillItem.h"
 #include "game/battle/ui/BattleInputTemplate.h"
 #include "platform/engine/ui/Graphic.h"

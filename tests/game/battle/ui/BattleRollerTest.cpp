@@ -11,7 +11,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/flow/BattleInputActions.h"
-#include "game/battle/flow/BattleOpMgr.h"
+#include "game/battle/stage/BattleOpMgr.h"
 #include "game/battle/ui/BattleRoller.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/scene/SceneObject.h"

@@ -1,0 +1,121 @@
+#pragma once
+// Client-side colliders: boxes and spheres in the scene frame (y up) with masks, a tile, and enter, stay and
+// exit notifications per partner. Made with std::make_shared; the collider world holds them while they are
+// live and tests and notifies them (ClientPhxColliderWorld).
+// - Main thread only.
+// - Contacts are kept by the partner's key: its id interned by the world when it was queued (-1 before).
+// - A notification handler is called contained (an exception is logged and the others still run); it may
+//   subscribe or unsubscribe during the call (a new one runs from the next notification).
+// - Remembered partners are held weakly: a partner that is gone is never reached.
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "framework/core/math/Int2.h"
+#include "game/battle/collision/ColliderKeySet.h"
+#include "game/battle/map/TileRect.h"
+#include "platform/engine/math/Bounds.h"
+#include "platform/engine/math/Vector.h"
+
+namespace skarn {
+
+class ClientPhxColliderWorld;
+
+class ClientPhxCollider : public std::enable_shared_from_this<ClientPhxCollider> {
+public:
+    enum class Shape : int { AABB = 0, Sphere = 1 };
+    using Handler = std::function<void(ClientPhxCollider& other)>;
+
+    // A notification with several subscribers.
+    class Notice {
+    public:
+        int Subscribe(Handler h);
+        void Unsubscribe(int id);
+        bool HasSubscribers() const { return live_ > 0; }
+        void Raise(ClientPhxCollider& other);
+
+    private:
+        std::vector<std::pair<int, Handler>> handlers_;
+        int nextId_ = 1;
+        int live_ = 0;
+        int depth_ = 0;
+        bool tombstones_ = false;
+    };
+
+    ClientPhxCollider(const ClientPhxCollider&) = delete;
+    ClientPhxCollider& operator=(const ClientPhxCollider&) = delete;
+    virtual ~ClientPhxCollider() = default;
+
+    const std::string& ID() const { return id_; }
+    int Key() const { return key_; }
+    Shape ColliderShape() const { return shape_; }
+
+    bool IsStaticTile = false;
+    orn::Int2 Tile{};
+    int Mask = 0;
+    int CollisionMask = 0;
+    // The element's tiles; the tile pre-test measures from this rectangle. SetTile sets a one-tile rectangle.
+    TileRect TileArea{};
+    void SetTile(orn::Int2 t) {
+        Tile = t;
+        TileArea = TileRect(t, t);
+    }
+    void SetTileRect(const TileRect& r) {
+        Tile = r.LB;
+        TileArea = r;
+    }
+
+    Notice OnCollideEnterEvent;
+    Notice OnCollideStayEvent;
+    Notice OnCollideExitEvent;
+
+    eng::Vector3 GetSize() const;
+    eng::Vector3 GetCenter() const;
+
+    // The world's contact bookkeeping.
+    void OnCollide(ClientPhxCollider& other);
+    void Update();
+    void AddChecked(int key) { checkedFlags_.Insert(key); }
+    bool ContainsChecked(int key) const { return checkedFlags_.Contains(key); }
+    bool CheckCollide(const std::vector<std::shared_ptr<ClientPhxCollider>>& others);
+
+    bool Remembers(int key) const { return flags_.Contains(key); }
+    std::size_t RememberedCount() const { return flags_.Size(); }
+    // Forgets a partner that left the world.
+    void Forget(int key);
+
+protected:
+    ClientPhxCollider(std::string id, Shape shape) : id_(std::move(id)), shape_(shape) {}
+
+private:
+    friend class ClientPhxColliderWorld;
+    std::string id_;
+    int key_ = -1;
+    Shape shape_;
+    ColliderKeySet flags_;
+    std::unordered_map<int, std::weak_ptr<ClientPhxCollider>> flagColliders_;
+    std::vector<int> toRm_;
+    ColliderKeySet tempFlags_;
+    ColliderKeySet checkedFlags_;
+};
+
+class ClientAABBPhxCollider : public ClientPhxCollider {
+public:
+    explicit ClientAABBPhxCollider(std::string id) : ClientPhxCollider(std::move(id), Shape::AABB) {}
+    eng::Bounds Bounds;
+};
+
+class ClientSpherePhxCollider : public ClientPhxCollider {
+public:
+    struct SphereShape {
+        eng::Vector3 center;
+        float radius = 0;
+    };
+    explicit ClientSpherePhxCollider(std::string id) : ClientPhxCollider(std::move(id), Shape::Sphere) {}
+    SphereShape Sphere;
+};
+
+} // namespace skarn

@@ -1,0 +1,421 @@
+#include "game/battle/collision/ClientPhxColliderWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "framework/core/log/Logger.h"
+#include "game/battle/collision/ClientPhxColliderUtil.h"
+#include "game/battle/map/TileHelper.h"
+
+namespace skarn {
+
+namespace {
+// Below this many dynamic colliders the plain loop over every pair costs less than building the grid.
+constexpr std::size_t kDynamicGridFrom = 128;
+bool SameBits(const eng::Vector3& a, const eng::Vector3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A collider's shape as stored (a box's centre and extents, a sphere's centre and radius): what its cells are
+// taken from. True when it differs from `was`, which then holds it.
+bool Retake(const ClientPhxCollider& c, eng::Vector3 (&was)[2]) {
+    eng::Vector3 now[2];
+    if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
+        const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
+        now[0] = sp.center;
+        now[1] = eng::Vector3(sp.radius, 0, 0);
+    } else {
+        const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+        now[0] = b.center;
+        now[1] = b.extents;
+    }
+    if (SameBits(now[0], was[0]) && SameBits(now[1], was[1])) {
+        return false;
+    }
+    was[0] = now[0];
+    was[1] = now[1];
+    return true;
+}
+
+// The box-sphere rule of ClientPhxColliderUtil over a box's corners.
+bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
+    auto axis = [](float v, float lo, float hi) {
+        const float d = v < lo ? lo - v : (v > hi ? v - hi : 0.0f);
+        return d * d;
+    };
+    return axis(c.x, mn.x, mx.x) + axis(c.y, mn.y, mx.y) + axis(c.z, mn.z, mx.z) <= r * r;
+}
+} // namespace
+
+bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& ids, std::vector<int>& purged) {
+    std::size_t first = items.size();
+    for (const auto& id : ids) {
+        auto it = index.find(id);
+        if (it == index.end()) {
+            continue;
+        }
+        Ptr& slot = items[it->second].second;
+        purged.push_back(slot->Key());
+        slot.reset();
+        first = std::min(first, it->second);
+        index.erase(it);
+    }
+    if (first == items.size()) {
+        return false;
+    }
+    items.erase(std::remove_if(items.begin() + static_cast<std::ptrdiff_t>(first), items.end(),
+                               [](const auto& item) { return item.second == nullptr; }),
+                items.end());
+    for (std::size_t i = first; i < items.size(); ++i) {
+        index[items[i].first] = i;
+    }
+    return true;
+}
+
+void ClientPhxColliderWorld::Table::Add(const std::string& id, Ptr c) {
+    index.emplace(id, items.size());
+    items.emplace_back(id, std::move(c));
+}
+
+void ClientPhxColliderWorld::OnStart() {
+    static_.Clear();
+    dynamic_.Clear();
+    staticDirty_ = true;
+    started_ = true;
+}
+
+void ClientPhxColliderWorld::OnDestroy() {
+    started_ = false;
+    if (inUpdate_) {
+        destroyPending_ = true;
+        return;
+    }
+    static_.Clear();
+    dynamic_.Clear();
+    staticRecs_.clear();
+    retired_.clear();
+    started_ = false;
+}
+
+int ClientPhxColliderWorld::KeyOf(const std::string& id) {
+    auto [it, added] = keys_.try_emplace(id, static_cast<int>(keys_.size()));
+    return it->second;
+}
+
+void ClientPhxColliderWorld::AddStaticCollider(const std::string& id, Ptr collider) {
+    if (!collider) {
+        return;
+    }
+    collider->key_ = KeyOf(id);
+    toAddStatic_.emplace_back(id, std::move(collider));
+}
+
+void ClientPhxColliderWorld::AddDynamicCollider(const std::string& id, Ptr collider) {
+    if (!collider) {
+        return;
+    }
+    collider->key_ = KeyOf(id);
+    for (auto& [qid, qc] : toAddDynamic_) {
+        if (qid == id) {
+            orn::Logger::LogError("add duplicate dynamic collider:{0}", id);
+            qc = std::move(collider);
+            return;
+        }
+    }
+    toAddDynamic_.emplace_back(id, std::move(collider));
+}
+
+void ClientPhxColliderWorld::RemoveStaticCollider(const std::string& id) {
+    toRmStatic_.push_back(id);
+}
+void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id) {
+    toRmDynamic_.push_back(id);
+}
+
+void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id, const ClientPhxCollider* own) {
+    const auto waiting = std::find_if(toAddDynamic_.begin(), toAddDynamic_.end(),
+                                      [&](const auto& e) { return e.first == id && e.second.get() == own; });
+    if (waiting == toAddDynamic_.end()) {
+        toRmDynamic_.push_back(id);
+        return;
+    }
+    // Kept until the next Update: the caller may be inside one of the collider's own notifications.
+    retired_.push_back(std::move(waiting->second));
+    toAddDynamic_.erase(waiting);
+}
+
+ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) const {
+    if (auto it = static_.index.find(id); it != static_.index.end()) {
+        return static_.items[it->second].second.get();
+    }
+    if (auto it = dynamic_.index.find(id); it != dynamic_.index.end()) {
+        return dynamic_.items[it->second].second.get();
+    }
+    return nullptr;
+}
+
+void ClientPhxColliderWorld::Purge(const std::vector<int>& keys) {
+    if (keys.empty()) {
+        return;
+    }
+    // A mark per interned key, so each live collider is walked once over the few partners it remembers.
+    if (purgeMarks_.size() < keys_.size()) {
+        purgeMarks_.resize(keys_.size(), 0);
+    }
+    for (int k : keys) {
+        purgeMarks_[static_cast<std::size_t>(k)] = 1;
+    }
+    for (auto* t : {&static_, &dynamic_}) {
+        for (auto& [id, c] : t->items) {
+            forget_.clear();
+            for (int k : c->flags_.Items()) {
+                if (k >= 0 && static_cast<std::size_t>(k) < purgeMarks_.size() &&
+                    purgeMarks_[static_cast<std::size_t>(k)] != 0) {
+                    forget_.push_back(k);
+                }
+            }
+            for (int k : forget_) {
+                c->Forget(k);
+            }
+        }
+    }
+    for (int k : keys) {
+        purgeMarks_[static_cast<std::size_t>(k)] = 0;
+    }
+}
+
+ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxCollider& c) const {
+    double lo[2], hi[2];
+    if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
+        const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
+        // A negative radius still reaches |r|. The float pair tests round the distance and the reach, so a
+        // pair whose exact gap is a few float steps past the radii can touch: reach that far (and past
+        // squares small enough to underflow).
+        const double exact = std::fabs(static_cast<double>(sp.radius));
+        const double r = exact + exact * 1e-6 + 1e-18;
+        lo[0] = sp.center.x - r, hi[0] = sp.center.x + r;
+        lo[1] = sp.center.z - r, hi[1] = sp.center.z + r;
+    } else {
+        const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+        const eng::Vector3 mn = b.min(), mx = b.max();
+        lo[0] = std::min(mn.x, mx.x), hi[0] = std::max(mn.x, mx.x);
+        lo[1] = std::min(mn.z, mx.z), hi[1] = std::max(mn.z, mx.z);
+    }
+    return ColliderCellGrid::AreaOf(lo[0], hi[0], lo[1], hi[1], cellSize_);
+}
+
+void ClientPhxColliderWorld::RebuildStaticRecs() {
+    staticRecs_.clear();
+    staticRecs_.resize(static_.items.size());
+    staticGrid_.Clear();
+    staticCandidates_.reserve(static_.items.size());
+    staticCellSize_ = cellSize_;
+    for (std::uint32_t i = 0; i < static_.items.size(); ++i) {
+        const ClientPhxCollider& c = *static_.items[i].second;
+        StaticRec& r = staticRecs_[i];
+        r.tile = c.IsStaticTile;
+        r.area = c.TileArea;
+        r.box = c.ColliderShape() == ClientPhxCollider::Shape::AABB;
+        Retake(c, r.shape);
+        if (r.box) {
+            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+            r.mn = b.min();
+            r.mx = b.max();
+        }
+        staticGrid_.Place(AreaOf(c), i);
+    }
+    staticGrid_.Build();
+    staticDirty_ = false;
+}
+
+void ClientPhxColliderWorld::Update() {
+    if (!started_) {
+        return;
+    }
+    retired_.clear();
+    // 1. Removals; each removed key leaves every live collider's contacts.
+    if (!toRmStatic_.empty() || !toRmDynamic_.empty()) {
+        purged_.clear();
+        if (static_.RemoveAll(toRmStatic_, purged_)) {
+            staticDirty_ = true;
+        }
+        toRmStatic_.clear();
+        dynamic_.RemoveAll(toRmDynamic_, purged_);
+        toRmDynamic_.clear();
+        Purge(purged_);
+    }
+    // 2. Additions; a live id keeps its collider.
+    if (!toAddStatic_.empty()) {
+        for (auto& [id, c] : toAddStatic_) {
+            if (!static_.Has(id)) {
+                static_.Add(id, std::move(c));
+                staticDirty_ = true;
+            }
+        }
+        toAddStatic_.clear();
+    }
+    if (!toAddDynamic_.empty()) {
+        for (auto& [id, c] : toAddDynamic_) {
+            if (!dynamic_.Has(id)) {
+                dynamic_.Add(id, std::move(c));
+            }
+        }
+        toAddDynamic_.clear();
+    }
+    // Masks, shapes and tile rectangles may change after a collider was queued: the flat copy is refreshed
+    // every frame (cheap next to the tests), and the cells rebuilt when a box or a tile rectangle moved.
+    const float ts = TileHelper::tileSize();
+    cellSize_ = ts > 0.0f && std::isfinite(ts) ? ts : 1.0;
+    if (staticDirty_ || RefreshStaticRecs()) {
+        RebuildStaticRecs();
+        RefreshStaticRecs();
+    }
+    inUpdate_ = true;
+    RunContacts();
+    inUpdate_ = false;
+    if (destroyPending_) {
+        destroyPending_ = false;
+        OnDestroy();
+    }
+}
+
+bool ClientPhxColliderWorld::RefreshStaticRecs() {
+    bool moved = staticCellSize_ != cellSize_;
+    for (std::size_t i = 0; i < static_.items.size(); ++i) {
+        const ClientPhxCollider& s = *static_.items[i].second;
+        StaticRec& r = staticRecs_[i];
+        if (r.tile != s.IsStaticTile || !(r.area.LB == s.TileArea.LB) || !(r.area.RT == s.TileArea.RT)) {
+            moved = true;
+        }
+        r.mask = s.Mask;
+        r.collisionMask = s.CollisionMask;
+        r.tile = s.IsStaticTile;
+        r.marked = !s.checkedFlags_.Empty();
+        r.key = s.key_;
+        r.area = s.TileArea;
+        if (Retake(s, r.shape)) {
+            moved = true; // its cells may have changed
+            if (r.box) {
+                const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(s).Bounds;
+                r.mn = b.min();
+                r.mx = b.max();
+            }
+        }
+    }
+    return moved;
+}
+
+void ClientPhxColliderWorld::BuildDynamicAreas() {
+    const std::size_t nd = dynamic_.items.size();
+    dynAreas_.resize(nd);
+    dynGridBuilt_ = nd >= kDynamicGridFrom;
+    dynGrid_.Clear();
+    for (std::uint32_t i = 0; i < nd; ++i) {
+        const ClientPhxCollider& c = *dynamic_.items[i].second;
+        Area& a = dynAreas_[i];
+        a = AreaOf(c);
+        // Two static-tile colliders meet by their tiles, not their shapes.
+        a.wide = a.wide || c.IsStaticTile;
+        if (dynGridBuilt_) {
+            dynGrid_.Place(a, i);
+        }
+    }
+    if (dynGridBuilt_) {
+        dynGrid_.Build();
+    }
+}
+
+void ClientPhxColliderWorld::RunContacts() {
+    // 3. Contact tests. The tables do not change during this step: additions and removals are queued.
+    const std::size_t nd = dynamic_.items.size();
+    const std::size_t ns = static_.items.size();
+    BuildDynamicAreas();
+    for (std::size_t di = 0; di < nd; ++di) {
+        ClientPhxCollider& d = *dynamic_.items[di].second;
+        const int dMask = d.Mask;
+        const int dCollide = d.CollisionMask;
+        const auto* dSphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere
+                                  ? static_cast<const ClientSpherePhxCollider*>(&d)
+                                  : nullptr;
+        const ClientPhxColliderUtil::TileReach dReach = ClientPhxColliderUtil::ReachOf(d);
+        // The static colliders whose cells d's box shares, and those without a place; every one for a
+        // collider that has none itself.
+        const Area& dArea = dynAreas_[di];
+        if (!dArea.wide) {
+            staticGrid_.Gather(dArea, staticCandidates_);
+        }
+        const std::size_t nc = dArea.wide ? ns : staticCandidates_.size();
+        for (std::size_t ci = 0; ci < nc; ++ci) {
+            const std::size_t si = dArea.wide ? ci : staticCandidates_[ci];
+            const StaticRec& r = staticRecs_[si];
+            // CheckCollide(S, D): masks, then tiles, then the once-per-frame step and the shapes.
+            if ((r.collisionMask & dMask) == 0 || (r.mask & dCollide) == 0) {
+                continue;
+            }
+            if (r.key == d.key_) {
+                continue;
+            }
+            if (r.tile && d.IsStaticTile) {
+                if (!ClientPhxColliderUtil::CheckCollide(*static_.items[si].second, d)) {
+                    continue;
+                }
+            } else {
+                if (r.tile) {
+                    if (!ClientPhxColliderUtil::TileNear(r.area, dReach)) {
+                        continue;
+                    }
+                } else if (d.IsStaticTile &&
+                           !ClientPhxColliderUtil::CheckTiles(*static_.items[si].second, d)) {
+                    continue;
+                }
+                // Marks made by other callers this frame are honoured; this pass makes none, since it visits
+                // each static-dynamic pair once a frame anyway.
+                if ((r.marked && static_.items[si].second->ContainsChecked(d.key_)) ||
+                    d.ContainsChecked(r.key)) {
+                    continue;
+                }
+                const bool touches =
+                    r.box && dSphere != nullptr
+                        ? BoxSphere(r.mn, r.mx, dSphere->Sphere.center, dSphere->Sphere.radius)
+                        : ClientPhxColliderUtil::CheckShapes(*static_.items[si].second, d);
+                if (!touches) {
+                    continue;
+                }
+            }
+            ClientPhxCollider& s = *static_.items[si].second;
+            d.OnCollide(s);
+            s.OnCollide(d);
+            if (!started_) {
+                return;
+            }
+        }
+        const bool gathered = dynGridBuilt_ && !dArea.wide;
+        if (gathered) {
+            dynGrid_.Gather(dArea, dynCandidates_);
+        }
+        const std::size_t ne = gathered ? dynCandidates_.size() : nd;
+        for (std::size_t n = 0; n < ne; ++n) {
+            ClientPhxCollider& e = *dynamic_.items[gathered ? dynCandidates_[n] : n].second;
+            if (e.key_ == d.key_) {
+                continue;
+            }
+            if (ClientPhxColliderUtil::CheckCollide(e, d)) {
+                d.OnCollide(e);
+                e.OnCollide(d);
+                if (!started_) {
+                    return;
+                }
+            }
+        }
+    }
+    // 4. End of frame.
+    for (std::size_t i = 0; i < dynamic_.items.size() && started_; ++i) {
+        dynamic_.items[i].second->Update();
+    }
+    for (std::size_t i = 0; i < static_.items.size() && started_; ++i) {
+        static_.items[i].second->Update();
+    }
+}
+
+} // namespace skarn

@@ -1,0 +1,118 @@
+#pragma once
+// The match's client collider world: static and dynamic tables in insertion order, pending additions and
+// removals applied at the start of each Update, contact tests of each dynamic collider against the static
+// ones and then the other dynamic ones (D's notification first), and the colliders' end-of-frame step.
+// - Main thread only. Handlers run inside Update and may queue additions and removals (next Update); one
+//   that calls OnDestroy ends the update after its notification.
+// - Ids are interned to keys when queued; the same id always gets the same key in one world.
+// - When a removal takes effect, the removed key is purged from every live collider's contacts, so a collider
+//   that returns (or a new one under a reused id) is entered again. The removed collider keeps its own.
+// - Static-tile colliders are pre-tested from a flat copy of their masks and tile rectangles, rebuilt when
+//   the static table changes; the result is that of ClientPhxColliderUtil::CheckCollide. That pass visits
+//   each static-dynamic pair once a frame, so it honours pairs marked as tested but marks none itself.
+// - With many dynamic colliders, each one meets only those whose bounding boxes share a grid cell with its
+//   own (and those too large or not finite to place), still in table order: the pairs left out are those whose
+//   shapes cannot touch, so notifications and their order are those of the full loop. A sphere's cells reach a
+//   little past its radius, as the float pair test does.
+// - The cells are taken at the start of the pass: a collider a handler moves during the pass is met where it
+//   was until the next Update.
+// - Removals are applied in one pass per Update, so a frame with many costs one walk of the tables.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "game/battle/collision/ClientPhxCollider.h"
+#include "game/battle/collision/ColliderCellGrid.h"
+
+namespace skarn {
+
+class ClientPhxColliderWorld {
+public:
+    using Ptr = std::shared_ptr<ClientPhxCollider>;
+
+    void OnStart();
+    void OnDestroy();
+
+    void AddStaticCollider(const std::string& id, Ptr collider);
+    void AddDynamicCollider(const std::string& id, Ptr collider);
+    void RemoveStaticCollider(const std::string& id);
+    void RemoveDynamicCollider(const std::string& id);
+    // The owner's removal of its own collider: when `own` still waits to be added under `id` (its actor ends
+    // before the next Update), the addition is taken back, else `id` is removed as above. Removals go before
+    // additions, so the waiting collider would otherwise stay for good.
+    void RemoveDynamicCollider(const std::string& id, const ClientPhxCollider* own);
+    ClientPhxCollider* GetCollider(const std::string& id) const;
+
+    void Update();
+
+    // Live tables, in insertion order.
+    const std::vector<std::pair<std::string, Ptr>>& StaticColliders() const { return static_.items; }
+    const std::vector<std::pair<std::string, Ptr>>& DynamicColliders() const { return dynamic_.items; }
+    int KeyOf(const std::string& id);
+
+private:
+    struct Table {
+        std::vector<std::pair<std::string, Ptr>> items;
+        std::unordered_map<std::string, std::size_t> index;
+        bool Has(const std::string& id) const { return index.count(id) != 0; }
+        // Removes the listed ids (absent ones are skipped) in one pass, keeping the order of the rest; the
+        // keys of those removed are appended to purged.
+        bool RemoveAll(const std::vector<std::string>& ids, std::vector<int>& purged);
+        void Add(const std::string& id, Ptr c);
+        void Clear() {
+            items.clear();
+            index.clear();
+        }
+    };
+    struct StaticRec {
+        int mask;
+        int collisionMask;
+        bool tile;
+        bool box;
+        bool marked; // tested-pair marks were present when the frame's pass began
+        int key;
+        TileRect area;
+        eng::Vector3 mn, mx;     // a box's corners
+        eng::Vector3 shape[2]{}; // the shape as stored, to tell when it changed
+    };
+    void RunContacts();
+    void Purge(const std::vector<int>& keys);
+    void RebuildStaticRecs();
+    bool RefreshStaticRecs(); // true when a box, a tile rectangle or the cell size changed
+
+    Table static_;
+    Table dynamic_;
+    std::vector<std::pair<std::string, Ptr>> toAddStatic_;
+    std::vector<std::pair<std::string, Ptr>> toAddDynamic_;
+    std::vector<std::string> toRmStatic_;
+    std::vector<std::string> toRmDynamic_;
+    std::vector<Ptr> retired_; // waiting additions taken back, freed at the next Update
+    std::unordered_map<std::string, int> keys_;
+    std::vector<StaticRec> staticRecs_;
+    // Colliders by the cells of the map's tile size their boxes cover. The static grid is rebuilt when the
+    // static table, a box or a tile area changes; the dynamic one every frame, once there are enough dynamic
+    // colliders to pay for it.
+    using Area = ColliderCellGrid::Area;
+    Area AreaOf(const ClientPhxCollider& c) const;
+    void BuildDynamicAreas();
+    double cellSize_ = 1.0;
+    double staticCellSize_ = 0.0;
+    ColliderCellGrid staticGrid_;
+    ColliderCellGrid dynGrid_;
+    std::vector<std::uint32_t> staticCandidates_;
+    bool dynGridBuilt_ = false;
+    std::vector<Area> dynAreas_;
+    std::vector<std::uint32_t> dynCandidates_;
+    std::vector<std::uint8_t> purgeMarks_;
+    std::vector<int> forget_;
+    std::vector<int> purged_;
+    bool staticDirty_ = true;
+    bool started_ = false;
+    bool inUpdate_ = false;
+    bool destroyPending_ = false; // OnDestroy from a handler: the tables are emptied once Update ends
+};
+
+} // namespace skarn

@@ -1,0 +1,94 @@
+#include "game/battle/collision/ColliderCellGrid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace skarn {
+
+namespace {
+// An area spanning more cells than this along an axis is not placed: it is met by every query.
+constexpr double kWideCells = 16;
+
+std::uint64_t CellKey(int x, int z) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
+}
+} // namespace
+
+ColliderCellGrid::Area ColliderCellGrid::AreaOf(double loX, double hiX, double loZ, double hiZ,
+                                                double cellSize) {
+    Area a;
+    const double x0 = std::floor(loX / cellSize), x1 = std::floor(hiX / cellSize);
+    const double z0 = std::floor(loZ / cellSize), z1 = std::floor(hiZ / cellSize);
+    a.wide = !(x1 - x0 <= kWideCells) || !(z1 - z0 <= kWideCells) || !(std::fabs(x0) < 1e9) ||
+             !(std::fabs(x1) < 1e9) || !(std::fabs(z0) < 1e9) || !(std::fabs(z1) < 1e9);
+    if (!a.wide) {
+        a.x0 = static_cast<int>(x0), a.x1 = static_cast<int>(x1);
+        a.z0 = static_cast<int>(z0), a.z1 = static_cast<int>(z1);
+    }
+    return a;
+}
+
+void ColliderCellGrid::Clear() {
+    placed_.clear();
+    wide_.clear();
+}
+
+void ColliderCellGrid::Place(const Area& a, std::uint32_t index) {
+    if (a.wide) {
+        wide_.push_back(index);
+        return;
+    }
+    for (int x = a.x0; x <= a.x1; ++x) {
+        for (int z = a.z0; z <= a.z1; ++z) {
+            placed_.push_back({CellKey(x, z), index});
+        }
+    }
+}
+
+void ColliderCellGrid::Build() {
+    // Twice as many buckets as entries (a power of two), filled by counting: each bucket keeps its entries in
+    // placing order, so a query of one cell reads its indices ascending when they were placed so.
+    const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(placed_.size() * 2, 16));
+    shift_ = 64 - std::countr_zero(buckets);
+    start_.assign(buckets + 1, 0);
+    for (const Entry& e : placed_) {
+        ++start_[Bucket(e.cell) + 1];
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        start_[b + 1] += start_[b];
+    }
+    sorted_.resize(placed_.size());
+    for (const Entry& e : placed_) {
+        sorted_[start_[Bucket(e.cell)]++] = e;
+    }
+    // The fill moved each start to its bucket's end: shift them back.
+    for (std::size_t b = buckets; b > 0; --b) {
+        start_[b] = start_[b - 1];
+    }
+    start_[0] = 0;
+}
+
+void ColliderCellGrid::Gather(const Area& a, std::vector<std::uint32_t>& out) const {
+    out.assign(wide_.begin(), wide_.end());
+    if (start_.empty()) {
+        return;
+    }
+    for (int x = a.x0; x <= a.x1; ++x) {
+        for (int z = a.z0; z <= a.z1; ++z) {
+            const std::uint64_t key = CellKey(x, z);
+            const std::uint32_t b = Bucket(key);
+            for (std::uint32_t i = start_[b]; i < start_[b + 1]; ++i) {
+                if (sorted_[i].cell == key) {
+                    out.push_back(sorted_[i].index);
+                }
+            }
+        }
+    }
+    if (!wide_.empty() || a.x0 != a.x1 || a.z0 != a.z1) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+}
+
+} // namespace skarn
