@@ -4,6 +4,7 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/SceneMgr.h"
+#include "game/battle/actors/ActorTypeDef.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleActorMoveStatus.h"
 #include "game/battle/flow/BattleModel.h"
@@ -120,6 +121,42 @@ void CasterPlayer::Resolve(std::string_view kind, std::int32_t second, bool tele
     Pick(comp->SkillSFXParams(), SkillId, CasterSkillSFXParam);
     Pick(comp->SkillAFXParams(), SkillId, CasterSkillAFXParam);
     Pick(comp->SkillCamSkaleParams(), SkillId, CasterSkillCamShakeParam);
+}
+
+// A projectile's caster is a tank, or a summon whose tank casts.
+SkillActorRespawnData::SkillActorRespawnData(const SkillActorSpawn& data) : Data(data) {
+    orn::Actor* caster = FindActor(data.CasterId);
+    if (caster == nullptr) {
+        Valid = false;
+        orn::Logger::LogError("no caster{0} to cast skill actor{1}", data.CasterId, data.ActorId);
+        return;
+    }
+    const std::string_view type = caster->Type() ? std::string_view(*caster->Type()) : std::string_view();
+    if (type == ActorTypeDef::TANK) {
+        CasterPlayer.emplace(data);
+        Valid = CasterPlayer->Valid;
+        return;
+    }
+    if (type == ActorTypeDef::SKILL_SUMMON) {
+        auto* summon = caster->CompMgr().GetComp<SkillSummonComp>();
+        CasterSkillActor.emplace(caster, summon);
+        if (summon == nullptr) {
+            Valid = false;
+            orn::Logger::LogError("no skill summon comp{0} to cast skill actor{1}", data.CasterId, data.ActorId);
+            return;
+        }
+        // The tank that summoned it casts, with the projectile's skill.
+        const std::int32_t owner = summon->RespawnData ? summon->RespawnData->Data.CasterId : 0;
+        CasterPlayer.emplace(owner, data.SkillId);
+        Valid = CasterPlayer->Valid;
+        return;
+    }
+    Valid = false;
+}
+
+bool SkillActorRespawnData::IsUsable() const {
+    if (!Valid || !CasterPlayer || !CasterPlayer->IsUsable()) return false;
+    return !CasterSkillActor || CasterSkillActor->SkillSummonComp() != nullptr;
 }
 
 CasterSkillSummon::CasterSkillSummon(orn::Actor* summon, skarn::SkillSummonComp* comp)

@@ -7,6 +7,8 @@
 // - The actor and the component are held weakly: once the caster is gone they read null and IsUsable is
 //   false, so a consumer skips the record as for Valid false.
 // - The parameter records are shared with the caster component's tables, never copied.
+// - Declared here, for the map events that carry it; resolved in actors/CasterPlayer.cpp, beside the player
+//   component it reads.
 #include <cstdint>
 #include <memory>
 #include <string_view>

@@ -1,12 +1,6 @@
 #include "game/battle/flow/SkillMapEvents.h"
 
-#include "framework/core/app/App.h"
-#include "framework/core/app/GameMgr.h"
-#include "framework/core/log/Logger.h"
-#include "framework/core/scene/SceneMgr.h"
-#include "game/battle/actors/ActorTypeDef.h"
 #include "game/battle/map/NetOptimizeHelper.h"
-#include "game/battle/skills/SkillSummonComp.h"
 #include "protocol/stage_update.pb.h"
 
 namespace skarn {
@@ -59,43 +53,6 @@ SkillSummonDismiss::SkillSummonDismiss(const proto::SkillSummonDismiss& m)
 
 SkillSummonDestroy::SkillSummonDestroy(const proto::SkillSummonDestroy& m)
     : ActorId(m.actorid()), ServerPosition(Pos(m.center())) {}
-
-SkillActorRespawnData::SkillActorRespawnData(const SkillActorSpawn& data) : Data(data) {
-    orn::App* app = orn::App::Instance();
-    orn::GameMgr* gm = app != nullptr ? app->GetGameMgr() : nullptr;
-    orn::Actor* caster = gm != nullptr ? gm->SceneMgr().GetActor(static_cast<std::int64_t>(data.CasterId)) : nullptr;
-    if (caster == nullptr) {
-        Valid = false;
-        orn::Logger::LogError("no caster{0} to cast skill actor{1}", data.CasterId, data.ActorId);
-        return;
-    }
-    const std::string_view type = caster->Type() ? std::string_view(*caster->Type()) : std::string_view();
-    if (type == ActorTypeDef::TANK) {
-        CasterPlayer.emplace(data);
-        Valid = CasterPlayer->Valid;
-        return;
-    }
-    if (type == ActorTypeDef::SKILL_SUMMON) {
-        auto* summon = caster->CompMgr().GetComp<SkillSummonComp>();
-        CasterSkillActor.emplace(caster, summon);
-        if (summon == nullptr) {
-            Valid = false;
-            orn::Logger::LogError("no skill summon comp{0} to cast skill actor{1}", data.CasterId, data.ActorId);
-            return;
-        }
-        // The tank that summoned it casts, with the projectile's skill.
-        const std::int32_t owner = summon->RespawnData ? summon->RespawnData->Data.CasterId : 0;
-        CasterPlayer.emplace(owner, data.SkillId);
-        Valid = CasterPlayer->Valid;
-        return;
-    }
-    Valid = false;
-}
-
-bool SkillActorRespawnData::IsUsable() const {
-    if (!Valid || !CasterPlayer || !CasterPlayer->IsUsable()) return false;
-    return !CasterSkillActor || CasterSkillActor->SkillSummonComp() != nullptr;
-}
 
 SkillActorRespawnEvent::SkillActorRespawnEvent(std::span<const SkillActorSpawn> spawns, float t)
     : MapPreStatusEvent(ID, t), RespawnDatas(Wrap<SkillActorRespawnData>(spawns)) {}

@@ -124,7 +124,8 @@ public:
 };
 
 // The caster is a tank, or a summon firing its own projectiles (then CasterSkillActor holds the summon and
-// CasterPlayer the tank that summoned it). Valid false: no usable caster, logged.
+// CasterPlayer the tank that summoned it). Valid false: no usable caster, logged. Resolved with the other
+// casters, in actors/CasterPlayer.cpp.
 class SkillActorRespawnData {
 public:
     explicit SkillActorRespawnData(const SkillActorSpawn& data);
