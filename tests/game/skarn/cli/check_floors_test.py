@@ -47,6 +47,9 @@ CASES = [
      ["server/w/World.h:1: server/ includes game/a/A.h, outside its line"]),
     ("the house on the tests", {"game/b/B.cpp": '#include "game/a/A.h"\n#include "tests/support/Kit.h"\n'},
      ["game/b/B.cpp:2: the house includes tests/support/Kit.h of tests/"]),
+    ("two folders of the battle include each other",
+     {"game/battle/x/X.h": '#include "game/battle/y/Y.h"\n', "game/battle/y/Y.h": '#include "game/battle/x/X.h"\n'},
+     ["game/battle/x and game/battle/y include each other (1 and 1 lines)"]),
     ("a test on a benchmark", {"tests/a/ATest.cpp": '#include "bench/B.h"\n', "bench/B.h": ""},
      ["tests/a/ATest.cpp:1: tests/ includes bench/B.h, outside its line"]),
 ]
