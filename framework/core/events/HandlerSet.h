@@ -40,7 +40,8 @@ public:
         if (registered_) return false;
         std::vector<Entry> entries;
         entries.reserve(std::size(table));
-        for (const auto& [name, method] : table) entries.push_back({name, EventMgr::EventHandler(owner, method)});
+        for (const auto& [name, method] : table)
+            entries.push_back({name, EventMgr::EventHandler(owner, method)});
         return Register(entries);
     }
     // Unregisters what Register registered, on the bus there is now (none: the handlers went with it).

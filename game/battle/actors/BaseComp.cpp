@@ -61,8 +61,9 @@ void BaseComp::OnStart() {
     dispatcher.Register(orn::AnimationEvents::BASE_EXPLODE_END, baseExplodeEndListener);
     dispatcher.Register(orn::AnimationEvents::BASE_EXPLODE_BURST, baseExplodeBurstListener);
     if (!started_)
-        handlers_.Register({{BattleCamMoveToBaseFinishEvent::NAME,
-                             orn::EventMgr::EventHandler::Bind<&BaseComp::OnBattleCamMoveToBaseFinish>(this)}});
+        handlers_.Register(
+            {{BattleCamMoveToBaseFinishEvent::NAME,
+              orn::EventMgr::EventHandler::Bind<&BaseComp::OnBattleCamMoveToBaseFinish>(this)}});
     started_ = true;
     HP = data.HP;
 }

@@ -32,7 +32,8 @@ void GoalComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int e
     auto* hp = go->GetComponentInChildren<GoalHangingLogic>(true);
     hangingPoints = hp;
     if (hp == nullptr) return;
-    handlers_.Register({{BallGoalEvent::NAME, orn::EventMgr::EventHandler::Bind<&GoalComp::OnBallGoalEvent>(this)}});
+    handlers_.Register(
+        {{BallGoalEvent::NAME, orn::EventMgr::EventHandler::Bind<&GoalComp::OnBallGoalEvent>(this)}});
     MatFieldControlConfig conf;
     conf.min = 2.08f;
     conf.max = 10.0f;

@@ -268,9 +268,10 @@ void PlayerComp::PlayCue(std::string_view key, bool onObject) {
 void PlayerComp::OnStart() {
     if (started_) return;
     using H = orn::EventMgr::EventHandler;
-    handlers_.Register({{ChoosingSkillDirEvent::NAME, H::Bind<&PlayerComp::OnChoosingSkillDir>(this)},
-                        {orn::GameGeneralEvents::ACTIVE_TANK_SMOKE, H::Bind<&PlayerComp::OnActiveTankSmoke>(this)},
-                        {BaseDestroyEvent::NAME, H::Bind<&PlayerComp::OnBaseDestroy>(this)}});
+    handlers_.Register(
+        {{ChoosingSkillDirEvent::NAME, H::Bind<&PlayerComp::OnChoosingSkillDir>(this)},
+         {orn::GameGeneralEvents::ACTIVE_TANK_SMOKE, H::Bind<&PlayerComp::OnActiveTankSmoke>(this)},
+         {BaseDestroyEvent::NAME, H::Bind<&PlayerComp::OnBaseDestroy>(this)}});
     auto& dispatcher = orn::AnimationEventDispatcher::Instance();
     if (!deadTriggerGFXListener_) {
         deadTriggerGFXListener_ = std::make_shared<orn::AnimationEventListener>(this, "OnTankDeadAnimationCenter");

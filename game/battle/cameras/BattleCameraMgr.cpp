@@ -51,7 +51,8 @@ BattleCameraMgr::BattleCameraMgr() : handlers_(&cam::Bus) {
     startAniCam_ = std::make_unique<BattleTwoSideFixedAngleStartAnimCameraAI>(ReadStartCamConfig());
     cameraAIs_.push_back(std::make_unique<BattleTopCameraAI>(target));
     cameraAIs_.push_back(std::make_unique<BattleSimpleBehindCameraAI>(target));
-    handlers_.Register({{CamDragableEvent::NAME, Handler::Bind<&BattleCameraMgr::OnChangeCamDragable>(this)}});
+    handlers_.Register(
+        {{CamDragableEvent::NAME, Handler::Bind<&BattleCameraMgr::OnChangeCamDragable>(this)}});
     ready_ = true;
 }
 

@@ -65,7 +65,8 @@ void BattleCameraShakeMgr::OnLoadDataBaseFinish(const std::string& name, orn::IA
     dataBaseAsset_ = db;
     for (const CameraShakeData& d : db->List)
         dic_.emplace(d.Key, d); // a repeated key keeps its first preset
-    handlers_.Register({{BattleCameraShakeEvent::NAME, Handler::Bind<&BattleCameraShakeMgr::OnCameraShake>(this)}});
+    handlers_.Register(
+        {{BattleCameraShakeEvent::NAME, Handler::Bind<&BattleCameraShakeMgr::OnCameraShake>(this)}});
 }
 
 const CameraShakeData* BattleCameraShakeMgr::Find(const std::string& key) const {

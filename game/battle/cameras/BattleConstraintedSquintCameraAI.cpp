@@ -106,7 +106,8 @@ void Self::Subscribe(bool on) {
     }
     if (handlers_) return;
     std::array<orn::HandlerSet::Entry, std::size(kHandlers)> entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = {kHandlers[i].name, kHandlers[i].bind(this)};
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {kHandlers[i].name, kHandlers[i].bind(this)};
     handlers_.Register(entries);
 }
 

@@ -74,7 +74,8 @@ StartCam::~BattleTwoSideFixedAngleStartAnimCameraAI() {
 
 void StartCam::Subscribe(bool on) {
     if (on)
-        handlers_.Register({{StartAnimSwitchCampEvent::NAME, Handler::Bind<&StartCam::OnStartAnimSwitchCamp>(this)}});
+        handlers_.Register(
+            {{StartAnimSwitchCampEvent::NAME, Handler::Bind<&StartCam::OnStartAnimSwitchCamp>(this)}});
     else
         handlers_.Unregister();
 }

@@ -130,9 +130,10 @@ BattleInputFrameSkillItem::BattleInputFrameSkillItem(eng::SceneObject* r) : root
         });
     }
     using H = orn::EventMgr::EventHandler;
-    handlers_.Register({{HoldTriggerSkillEnergyChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnEnergyChange)},
-                        {HoldTriggerSkillOverHeatEvent::NAME, H(this, &BattleInputFrameSkillItem::OnOverHeat)},
-                        {SpecialSkillManaChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnManaChange)}});
+    handlers_.Register(
+        {{HoldTriggerSkillEnergyChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnEnergyChange)},
+         {HoldTriggerSkillOverHeatEvent::NAME, H(this, &BattleInputFrameSkillItem::OnOverHeat)},
+         {SpecialSkillManaChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnManaChange)}});
 }
 
 BattleInputFrameSkillItem::~BattleInputFrameSkillItem() {

@@ -121,9 +121,8 @@ TEST_F(HandlerSetTest, DestructionUnregistersOnTheBusThereIsThen) {
 
 TEST_F(HandlerSetTest, AKeptTableOrAPartOfItRegistersLikeAList) {
     Listener l(&log);
-    const HandlerSet::Entry table[] = {{"y", {&l, &Listener::Second}},
-                                       {"x", {&l, &Listener::First}},
-                                       {"x", {&l, &Listener::Second}}};
+    const HandlerSet::Entry table[] = {
+        {"y", {&l, &Listener::Second}}, {"x", {&l, &Listener::First}}, {"x", {&l, &Listener::Second}}};
     struct Case {
         std::size_t skip;
         std::vector<std::string> heard; // for "x" then "y"
@@ -154,7 +153,8 @@ TEST_F(HandlerSetTest, AMethodTableBindsEachRowToItsOwner) {
         std::string_view name;
         Method method;
     };
-    static constexpr Row rows[] = {{"x", &Listener::Second}, {"y", &Listener::First}, {"x", &Listener::First}};
+    static constexpr Row rows[] = {
+        {"x", &Listener::Second}, {"y", &Listener::First}, {"x", &Listener::First}};
     const std::vector<std::pair<std::string_view, Method>> pairs = {{"y", &Listener::Second}};
 
     Listener a(&log);

@@ -41,11 +41,13 @@ class BattleBusHandlersTest : public CameraKit {
 protected:
     std::vector<std::size_t> Counts(const std::vector<std::string_view>& names) {
         std::vector<std::size_t> out;
-        for (std::string_view n : names) out.push_back(gm().EventMgr().HandlerCount(n));
+        for (std::string_view n : names)
+            out.push_back(gm().EventMgr().HandlerCount(n));
         return out;
     }
     static std::vector<std::size_t> Plus(std::vector<std::size_t> v, std::size_t n) {
-        for (std::size_t& x : v) x += n;
+        for (std::size_t& x : v)
+            x += n;
         return v;
     }
 };
@@ -76,8 +78,8 @@ TEST_F(BattleBusHandlersTest, EachPartHearsItsEventsOnceWhileStartedAndNoneOnceS
                  std::make_shared<BattleTwoSideFixedAngleStartAnimCameraAI>(StartCamConfig::DefaultValue()));
          }},
         {"process controller",
-         {GGE::MATCH_ACTIVATED, GGE::MATCH_LOGIN, GGE::MATCH_RESOLVED, GGE::MATCH_STAT_RT, GGE::MATCH_RT_AND_RD,
-          MatchInfoFetchedEvent::NAME, GGE::MATCH_LOADING_PERCENT, GGE::ENTER_TUTORIAL},
+         {GGE::MATCH_ACTIVATED, GGE::MATCH_LOGIN, GGE::MATCH_RESOLVED, GGE::MATCH_STAT_RT,
+          GGE::MATCH_RT_AND_RD, MatchInfoFetchedEvent::NAME, GGE::MATCH_LOADING_PERCENT, GGE::ENTER_TUTORIAL},
          [] { return Started(std::make_shared<BattleProcessController>()); }},
     };
     for (const Case& c : cases) {
