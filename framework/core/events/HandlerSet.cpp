@@ -3,6 +3,10 @@
 namespace orn {
 
 bool HandlerSet::Register(std::initializer_list<Entry> entries) {
+    return Register(std::span<const Entry>(entries.begin(), entries.size()));
+}
+
+bool HandlerSet::Register(std::span<const Entry> entries) {
     if (registered_) return false;
     EventMgr* bus = bus_ ? bus_() : nullptr;
     if (bus == nullptr) return false;

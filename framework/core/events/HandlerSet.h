@@ -5,6 +5,8 @@
 // - Main thread only, like the buses. Unregistering from inside one of the handlers is fine: the bus walks
 //   the list it had when the emission began.
 #include <initializer_list>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +33,17 @@ public:
     // Registers the entries in their order; false, and nothing registered, when already registered or when
     // there is no bus.
     bool Register(std::initializer_list<Entry> entries);
+    // The same for a list the owner keeps or picks a part of (a table of its own, a role's subset).
+    bool Register(std::span<const Entry> entries);
+    // The same for an owner's table of (event name, member function) rows, each bound to `owner`.
+    template <class T, class Table> bool RegisterMethods(T* owner, const Table& table) {
+        if (registered_) return false;
+        std::vector<Entry> entries;
+        entries.reserve(std::size(table));
+        for (const auto& [name, method] : table)
+            entries.push_back({name, EventMgr::EventHandler(owner, method)});
+        return Register(entries);
+    }
     // Unregisters what Register registered, on the bus there is now (none: the handlers went with it).
     void Unregister();
     bool Registered() const { return registered_; }

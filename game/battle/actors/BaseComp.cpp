@@ -47,7 +47,8 @@ std::int32_t LocalCamp() {
 }
 } // namespace
 
-BaseComp::BaseComp(BattleMapElementData d, me_base_params params) : MapElementComp(std::move(d)), baseParams(params) {}
+BaseComp::BaseComp(BattleMapElementData d, me_base_params params)
+    : MapElementComp(std::move(d)), baseParams(params), handlers_(&Bus) {}
 BaseComp::~BaseComp() = default;
 
 void BaseComp::OnStart() {
@@ -59,20 +60,17 @@ void BaseComp::OnStart() {
     auto& dispatcher = orn::AnimationEventDispatcher::Instance();
     dispatcher.Register(orn::AnimationEvents::BASE_EXPLODE_END, baseExplodeEndListener);
     dispatcher.Register(orn::AnimationEvents::BASE_EXPLODE_BURST, baseExplodeBurstListener);
-    if (orn::EventMgr* bus = Bus(); bus != nullptr && !started_) {
-        bus->RegisterHandler(BattleCamMoveToBaseFinishEvent::NAME,
-                             orn::EventMgr::EventHandler::Bind<&BaseComp::OnBattleCamMoveToBaseFinish>(this));
-    }
+    if (!started_)
+        handlers_.Register(
+            {{BattleCamMoveToBaseFinishEvent::NAME,
+              orn::EventMgr::EventHandler::Bind<&BaseComp::OnBattleCamMoveToBaseFinish>(this)}});
     started_ = true;
     HP = data.HP;
 }
 
 void BaseComp::OnDestroy() {
     if (started_) {
-        if (orn::EventMgr* bus = Bus()) {
-            bus->UnRegisterHandler(BattleCamMoveToBaseFinishEvent::NAME,
-                                   orn::EventMgr::EventHandler::Bind<&BaseComp::OnBattleCamMoveToBaseFinish>(this));
-        }
+        handlers_.Unregister();
         auto& dispatcher = orn::AnimationEventDispatcher::Instance();
         dispatcher.UnRegister(orn::AnimationEvents::BASE_EXPLODE_END, baseExplodeEndListener);
         dispatcher.UnRegister(orn::AnimationEvents::BASE_EXPLODE_BURST, baseExplodeBurstListener);

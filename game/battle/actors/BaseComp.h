@@ -9,6 +9,7 @@
 // - The trail is cleared and hidden on load and shown again on the next frame, if the base still lives.
 #include <memory>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "game/battle/actors/MapElementComp.h"
 #include "game/battle/actors/MapElementParams.h"
@@ -55,6 +56,7 @@ private:
     std::shared_ptr<orn::AnimationEventListener> baseExplodeEndListener;
     std::shared_ptr<orn::AnimationEventListener> baseExplodeBurstListener;
     bool started_ = false;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

@@ -106,6 +106,13 @@ bool HasSettled(const orn::Actor& actor) {
 using actors_detail::FindActor;
 using actors_detail::Gm;
 
+namespace {
+orn::EventMgr* Bus() {
+    orn::GameMgr* gm = Gm();
+    return gm != nullptr ? &gm->EventMgr() : nullptr;
+}
+} // namespace
+
 const std::array<std::string_view, BattleActorMgr::MAP_EVENT_COUNT>& BattleActorMgr::MapEventIdsInOrder() {
     return MAP_EVENT_IDS;
 }
@@ -135,16 +142,12 @@ void BattleActorMgr::ResetForTest() {
     RoutingTable().reset();
 }
 
-BattleActorMgr::BattleActorMgr() {
-    for (const SubscribedHandler& h : SUBSCRIBED)
-        handlers_.insert_or_assign(std::string(h.name), orn::EventMgr::EventHandler(this, h.handler));
+BattleActorMgr::BattleActorMgr() : handlers_(&Bus) {
     StartLoad();
 }
 
-BattleActorMgr::~BattleActorMgr() {
-    // A manager dropped without Destroy must not leave handlers bound to it on the bus.
-    if (!destroyed_) UnregiserEventHandler();
-}
+// A manager dropped without Destroy leaves no handler bound to it: the set takes them with it.
+BattleActorMgr::~BattleActorMgr() = default;
 
 void BattleActorMgr::StartLoad() {
     BattleModel* model = BattleHelper::Model();
@@ -242,17 +245,11 @@ bool BattleActorMgr::MapElementsAreReady() const {
 }
 
 void BattleActorMgr::RegisterEventHandler() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr) return;
-    for (const auto& [name, handler] : handlers_)
-        gm->EventMgr().RegisterHandler(name, handler);
+    handlers_.RegisterMethods(this, SUBSCRIBED);
 }
 
 void BattleActorMgr::UnregiserEventHandler() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr) return;
-    for (const auto& [name, handler] : handlers_)
-        gm->EventMgr().UnRegisterHandler(name, handler);
+    handlers_.Unregister();
 }
 
 void BattleActorMgr::Destroy() {

@@ -20,6 +20,7 @@
 
 #include "framework/core/containers/OrderedMap.h"
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/events/HandlerSet.h"
 #include "game/battle/flow/BattleTeam.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
@@ -171,8 +172,7 @@ private:
     bool registered = false;
     orn::OrderedMap<std::int32_t, orn::OrderedMap<std::string, eng::Weak<orn::Actor>>> skillEffectActors;
     std::optional<std::string> tutorialCircleID;
-    // Event name -> handler, in subscription order.
-    orn::OrderedMap<std::string, orn::EventMgr::EventHandler> handlers_;
+    orn::HandlerSet handlers_;
     std::vector<LerpCommand> lerpScratch_; // reused: a frame's statuses allocate nothing once warm
     bool destroyed_ = false;
 };

@@ -21,7 +21,8 @@ orn::EventMgr* Bus() {
 }
 } // namespace
 
-GoalComp::GoalComp(BattleMapElementData d, me_goal_params p) : MapElementComp(std::move(d)), param(p) {}
+GoalComp::GoalComp(BattleMapElementData d, me_goal_params p)
+    : MapElementComp(std::move(d)), param(p), handlers_(&Bus) {}
 GoalComp::~GoalComp() = default;
 
 void GoalComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) {
@@ -31,10 +32,8 @@ void GoalComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int e
     auto* hp = go->GetComponentInChildren<GoalHangingLogic>(true);
     hangingPoints = hp;
     if (hp == nullptr) return;
-    if (orn::EventMgr* bus = Bus()) {
-        bus->RegisterHandler(BallGoalEvent::NAME, orn::EventMgr::EventHandler::Bind<&GoalComp::OnBallGoalEvent>(this));
-        registered_ = true;
-    }
+    handlers_.Register(
+        {{BallGoalEvent::NAME, orn::EventMgr::EventHandler::Bind<&GoalComp::OnBallGoalEvent>(this)}});
     MatFieldControlConfig conf;
     conf.min = 2.08f;
     conf.max = 10.0f;
@@ -52,12 +51,7 @@ void GoalComp::OnBallGoalEvent(const orn::Event& e) {
 }
 
 void GoalComp::Release() {
-    if (registered_) {
-        if (orn::EventMgr* bus = Bus())
-            bus->UnRegisterHandler(BallGoalEvent::NAME,
-                                   orn::EventMgr::EventHandler::Bind<&GoalComp::OnBallGoalEvent>(this));
-        registered_ = false;
-    }
+    handlers_.Unregister();
     if (fieldControl) fieldControl->Destroy();
     fieldControl.reset();
 }

@@ -4,6 +4,7 @@
 // - Main thread only. A model without GoalHangingLogic never registers for goals.
 #include <memory>
 
+#include "framework/core/events/HandlerSet.h"
 #include "game/battle/actors/MapElementComp.h"
 #include "game/battle/actors/MapElementParams.h"
 #include "platform/engine/scene/Object.h"
@@ -35,7 +36,7 @@ private:
     me_goal_params param;
     eng::Weak<GoalHangingLogic> hangingPoints;
     std::unique_ptr<BattleMaterialFieldControl> fieldControl;
-    bool registered_ = false;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

@@ -69,6 +69,10 @@ orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app ? app->GetGameMgr() : nullptr;
 }
+orn::EventMgr* Bus() {
+    orn::GameMgr* gm = Gm();
+    return gm ? &gm->EventMgr() : nullptr;
+}
 void EmitOnBus(const orn::Event& e) {
     if (orn::GameMgr* gm = Gm()) gm->EventMgr().EmitEvent(e);
 }
@@ -102,7 +106,7 @@ float GrassHiddenDuration() {
 constexpr int GRASS_MASK = 16;
 } // namespace
 
-PlayerComp::PlayerComp(BattlePlayerData data) : playerData_(std::move(data)) {
+PlayerComp::PlayerComp(BattlePlayerData data) : playerData_(std::move(data)), handlers_(&Bus) {
     conf_ = tank::GetById(playerData_.carId);
     BuildTables();
     maxHp_ = static_cast<float>(playerData_.maxHp);
@@ -263,14 +267,11 @@ void PlayerComp::PlayCue(std::string_view key, bool onObject) {
 
 void PlayerComp::OnStart() {
     if (started_) return;
-    if (orn::GameMgr* gm = Gm()) {
-        gm->EventMgr().RegisterHandler(ChoosingSkillDirEvent::NAME,
-                                       orn::EventMgr::EventHandler::Bind<&PlayerComp::OnChoosingSkillDir>(this));
-        gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::ACTIVE_TANK_SMOKE,
-                                       orn::EventMgr::EventHandler::Bind<&PlayerComp::OnActiveTankSmoke>(this));
-        gm->EventMgr().RegisterHandler(BaseDestroyEvent::NAME,
-                                       orn::EventMgr::EventHandler::Bind<&PlayerComp::OnBaseDestroy>(this));
-    }
+    using H = orn::EventMgr::EventHandler;
+    handlers_.Register(
+        {{ChoosingSkillDirEvent::NAME, H::Bind<&PlayerComp::OnChoosingSkillDir>(this)},
+         {orn::GameGeneralEvents::ACTIVE_TANK_SMOKE, H::Bind<&PlayerComp::OnActiveTankSmoke>(this)},
+         {BaseDestroyEvent::NAME, H::Bind<&PlayerComp::OnBaseDestroy>(this)}});
     auto& dispatcher = orn::AnimationEventDispatcher::Instance();
     if (!deadTriggerGFXListener_) {
         deadTriggerGFXListener_ = std::make_shared<orn::AnimationEventListener>(this, "OnTankDeadAnimationCenter");
@@ -325,14 +326,7 @@ void PlayerComp::OnDestroy() {
     buffAFXParams_.clear();
     if (!started_) return;
     started_ = false;
-    if (orn::GameMgr* gm = Gm()) {
-        gm->EventMgr().UnRegisterHandler(ChoosingSkillDirEvent::NAME,
-                                         orn::EventMgr::EventHandler::Bind<&PlayerComp::OnChoosingSkillDir>(this));
-        gm->EventMgr().UnRegisterHandler(BaseDestroyEvent::NAME,
-                                         orn::EventMgr::EventHandler::Bind<&PlayerComp::OnBaseDestroy>(this));
-        gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::ACTIVE_TANK_SMOKE,
-                                         orn::EventMgr::EventHandler::Bind<&PlayerComp::OnActiveTankSmoke>(this));
-    }
+    handlers_.Unregister();
     auto& dispatcher = orn::AnimationEventDispatcher::Instance();
     dispatcher.UnRegister(orn::AnimationEvents::TANK_DEAD_TRIGGER_GFX, deadTriggerGFXListener_);
     dispatcher.UnRegister(orn::AnimationEvents::TANK_DEAD_END, deadEndListener_);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/core/containers/OrderedMap.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/ActorComp.h"
 #include "framework/core/scene/AnimationEventListener.h"
@@ -310,6 +311,7 @@ private:
     orn::CoroutineMgr::TimeoutHandle inputTimer_;
     orn::CoroutineMgr::TimeoutHandle avatarTimer_;
     orn::CoroutineMgr::TimeoutHandle killerViewTimer_;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

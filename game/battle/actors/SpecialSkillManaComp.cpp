@@ -14,26 +14,23 @@ orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app ? app->GetGameMgr() : nullptr;
 }
+orn::EventMgr* Bus() {
+    orn::GameMgr* gm = Gm();
+    return gm ? &gm->EventMgr() : nullptr;
+}
 } // namespace
+
+SpecialSkillManaComp::SpecialSkillManaComp(std::int32_t skillId, BattleSpecialSkillParams params)
+    : SpecialParams(params), skillId_(skillId), handlers_(&Bus) {}
 
 void SpecialSkillManaComp::OnStart() {
     mana_ = 0;
-    if (registered_) return;
-    if (orn::GameMgr* gm = Gm()) {
-        gm->EventMgr().RegisterHandler(SCSpecialSkillManaUpdateEvent::NAME,
-                                       orn::EventMgr::EventHandler::Bind<&SpecialSkillManaComp::OnManaUpdate>(this));
-        registered_ = true;
-    }
+    handlers_.Register({{SCSpecialSkillManaUpdateEvent::NAME,
+                         orn::EventMgr::EventHandler::Bind<&SpecialSkillManaComp::OnManaUpdate>(this)}});
 }
 
 void SpecialSkillManaComp::OnDestroy() {
-    if (!registered_) return;
-    registered_ = false;
-    if (orn::GameMgr* gm = Gm()) {
-        gm->EventMgr().UnRegisterHandler(
-            SCSpecialSkillManaUpdateEvent::NAME,
-            orn::EventMgr::EventHandler::Bind<&SpecialSkillManaComp::OnManaUpdate>(this));
-    }
+    handlers_.Unregister();
 }
 
 void SpecialSkillManaComp::OnManaUpdate(const orn::Event& e) {

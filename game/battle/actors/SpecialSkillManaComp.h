@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/ActorComp.h"
 #include "game/battle/flow/BattleParams.h"
 
@@ -14,8 +15,7 @@ namespace skarn {
 
 class SpecialSkillManaComp : public orn::ActorComp {
 public:
-    SpecialSkillManaComp(std::int32_t skillId, BattleSpecialSkillParams params)
-        : SpecialParams(params), skillId_(skillId) {}
+    SpecialSkillManaComp(std::int32_t skillId, BattleSpecialSkillParams params);
     std::string ID() const override { return "SpecialSkillManaComp"; }
     void OnStart() override;
     void OnDestroy() override;
@@ -29,7 +29,7 @@ public:
 private:
     std::int32_t skillId_ = 0;
     std::int32_t mana_ = 0;
-    bool registered_ = false;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

@@ -50,8 +50,13 @@ orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app ? app->GetGameMgr() : nullptr;
 }
+orn::EventMgr* Bus() {
+    orn::GameMgr* gm = Gm();
+    return gm ? &gm->EventMgr() : nullptr;
+}
 } // namespace
 
+TankAnimatorComp::TankAnimatorComp() : handlers_(&Bus) {}
 TankAnimatorComp::~TankAnimatorComp() = default;
 
 bool TankAnimatorComp::HasParameter(const eng::Animator* a, std::string_view name) {
@@ -99,10 +104,8 @@ void TankAnimatorComp::OnStart() {
     auto& d = orn::AnimationEventDispatcher::Instance();
     d.Register(orn::AnimationEvents::TANK_ATK_END, tankAtkEndListener_);
     d.Register(orn::AnimationEvents::AVATAR_ATK_END, avatarAtkEndListener_);
-    if (orn::GameMgr* gm = Gm()) {
-        gm->EventMgr().RegisterHandler(StartAnimSwitchCampEvent::NAME,
-                                       orn::EventMgr::EventHandler::Bind<&TankAnimatorComp::OnStartAnimSwitchCamp>(this));
-    }
+    handlers_.Register({{StartAnimSwitchCampEvent::NAME,
+                         orn::EventMgr::EventHandler::Bind<&TankAnimatorComp::OnStartAnimSwitchCamp>(this)}});
 }
 
 void TankAnimatorComp::OnDestroy() {
@@ -111,11 +114,7 @@ void TankAnimatorComp::OnDestroy() {
     started_ = false;
     auto& d = orn::AnimationEventDispatcher::Instance();
     d.UnRegister(orn::AnimationEvents::TANK_ATK_END, tankAtkEndListener_);
-    if (orn::GameMgr* gm = Gm()) {
-        gm->EventMgr().UnRegisterHandler(
-            StartAnimSwitchCampEvent::NAME,
-            orn::EventMgr::EventHandler::Bind<&TankAnimatorComp::OnStartAnimSwitchCamp>(this));
-    }
+    handlers_.Unregister();
     d.UnRegister(orn::AnimationEvents::AVATAR_ATK_END, avatarAtkEndListener_);
 }
 

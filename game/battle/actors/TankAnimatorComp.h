@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/ActorComp.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "platform/engine/scene/Object.h"
@@ -36,6 +37,7 @@ public:
     static constexpr float SLING_ATK_ANIM_TIME = 0.5f;
     static constexpr float OFFSET_TIME = 0.08f;
 
+    TankAnimatorComp();
     ~TankAnimatorComp() override;
     std::string ID() const override { return "TankAnimatorComp"; }
     void OnStart() override;
@@ -86,6 +88,7 @@ private:
     bool started_ = false;
     std::shared_ptr<orn::AnimationEventListener> tankAtkEndListener_;
     std::shared_ptr<orn::AnimationEventListener> avatarAtkEndListener_;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

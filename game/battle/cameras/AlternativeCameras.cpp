@@ -111,25 +111,18 @@ BattleSquintCameraAI::~BattleSquintCameraAI() {
 }
 
 void Squint::Subscribe(bool on) {
-    if (on == subscribed_) return;
-    orn::EventMgr* bus = cam::Bus();
-    subscribed_ = on && bus != nullptr;
-    if (bus == nullptr) return;
+    if (!on) {
+        handlers_.Unregister();
+        return;
+    }
     using Handler = orn::EventMgr::EventHandler;
     using GGE = orn::GameGeneralEvents;
-    const std::pair<std::string_view, Handler> handlers[] = {
+    handlers_.Register({
         {SquintCamChangeTargetEvent::NAME, Handler::Bind<&Squint::OnChangeFollowActor>(this)},
         {SquintCamChangeOffsetEvent::NAME, Handler::Bind<&Squint::OnChangeOffset>(this)},
         {GGE::BATTLE_NORMAL_VIEW, Handler::Bind<&Squint::OnBattleNormalView>(this)},
         {GGE::BATTLE_KILLER_VIEW, Handler::Bind<&Squint::OnBattleKillerView>(this)},
-    };
-    for (const auto& [name, h] : handlers) {
-        if (on) {
-            bus->RegisterHandler(name, h);
-        } else {
-            bus->UnRegisterHandler(name, h);
-        }
-    }
+    });
 }
 
 void Squint::OnStart() {

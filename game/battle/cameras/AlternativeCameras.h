@@ -4,6 +4,7 @@
 // - Main thread only. Owned by the camera manager and installed by reference.
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/CameraAI.h"
 #include "game/battle/cameras/CameraSupport.h"
 #include "platform/engine/math/Vector.h"
@@ -109,7 +110,7 @@ private:
     void Subscribe(bool on);
     eng::Weak<EntityComp> target_;
     cam::OffsetChange change_;
-    bool subscribed_ = false;
+    orn::HandlerSet handlers_{&cam::Bus};
 };
 
 // Keeps two actors in view: the centre one followed, the camera raised (18 to 25) until the other fits.

@@ -44,18 +44,15 @@ IDragableCameraAI* InstalledDragable() {
 
 } // namespace
 
-BattleCameraMgr::BattleCameraMgr() {
+BattleCameraMgr::BattleCameraMgr() : handlers_(&cam::Bus) {
     EntityComp* target = BattleHelper::LocalPlayerEntityComp();
     cameraAIs_.push_back(std::make_unique<BattleConstraintedSquintCameraAI>(target));
     replayCam_ = std::make_unique<BattleReplayCameraAI>();
     startAniCam_ = std::make_unique<BattleTwoSideFixedAngleStartAnimCameraAI>(ReadStartCamConfig());
     cameraAIs_.push_back(std::make_unique<BattleTopCameraAI>(target));
     cameraAIs_.push_back(std::make_unique<BattleSimpleBehindCameraAI>(target));
-    if (orn::EventMgr* bus = cam::Bus()) {
-        bus->RegisterHandler(CamDragableEvent::NAME,
-                             Handler::Bind<&BattleCameraMgr::OnChangeCamDragable>(this));
-        subscribed_ = true;
-    }
+    handlers_.Register(
+        {{CamDragableEvent::NAME, Handler::Bind<&BattleCameraMgr::OnChangeCamDragable>(this)}});
     ready_ = true;
 }
 
@@ -148,12 +145,7 @@ void BattleCameraMgr::CaptureInputAction(const std::shared_ptr<orn::InputAction>
 }
 
 void BattleCameraMgr::Destroy() {
-    if (subscribed_) {
-        if (orn::EventMgr* bus = cam::Bus())
-            bus->UnRegisterHandler(CamDragableEvent::NAME,
-                                   Handler::Bind<&BattleCameraMgr::OnChangeCamDragable>(this));
-        subscribed_ = false;
-    }
+    handlers_.Unregister();
     if (ready_)
         if (orn::GameCamera* gc = SceneCamera()) gc->SetCameraAI(nullptr);
     ready_ = false;

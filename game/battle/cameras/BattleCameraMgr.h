@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
@@ -75,7 +76,7 @@ private:
     std::vector<std::unique_ptr<BattleFixedPosAndRotCameraAI>> fixedCams_;
     bool ready_ = false;
     bool firstDrag_ = false;
-    bool subscribed_ = false;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

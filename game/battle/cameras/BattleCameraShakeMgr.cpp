@@ -28,7 +28,7 @@ void ReadRange(CameraShake& s) {
 
 } // namespace
 
-BattleCameraShakeMgr::BattleCameraShakeMgr(eng::Transform* camTrans) {
+BattleCameraShakeMgr::BattleCameraShakeMgr(eng::Transform* camTrans) : handlers_(&cam::Bus) {
     Init(camTrans);
 }
 
@@ -56,7 +56,7 @@ void BattleCameraShakeMgr::OnLoadDataBaseFinish(const std::string& name, orn::IA
                                                 int error) {
     auto* db =
         assetRef != nullptr && error == 0 ? dynamic_cast<CameraShakeDataBase*>(assetRef->Asset()) : nullptr;
-    if (db == nullptr || subscribed_) {
+    if (db == nullptr || handlers_) {
         if (db == nullptr) orn::Logger::LogError("load asset failed: {0}", name);
         return;
     }
@@ -65,11 +65,8 @@ void BattleCameraShakeMgr::OnLoadDataBaseFinish(const std::string& name, orn::IA
     dataBaseAsset_ = db;
     for (const CameraShakeData& d : db->List)
         dic_.emplace(d.Key, d); // a repeated key keeps its first preset
-    if (orn::EventMgr* bus = cam::Bus()) {
-        bus->RegisterHandler(BattleCameraShakeEvent::NAME,
-                             Handler::Bind<&BattleCameraShakeMgr::OnCameraShake>(this));
-        subscribed_ = true;
-    }
+    handlers_.Register(
+        {{BattleCameraShakeEvent::NAME, Handler::Bind<&BattleCameraShakeMgr::OnCameraShake>(this)}});
 }
 
 const CameraShakeData* BattleCameraShakeMgr::Find(const std::string& key) const {
@@ -94,12 +91,7 @@ void BattleCameraShakeMgr::Destroy() {
         assetRef_->Release();
         assetRef_ = nullptr;
     }
-    if (subscribed_) {
-        if (orn::EventMgr* bus = cam::Bus())
-            bus->UnRegisterHandler(BattleCameraShakeEvent::NAME,
-                                   Handler::Bind<&BattleCameraShakeMgr::OnCameraShake>(this));
-        subscribed_ = false;
-    }
+    handlers_.Unregister();
     if (CameraShake* s = shake_.Get())
         if (eng::SceneObject* go = s->sceneObject()) eng::Destroy(go);
     shake_.Reset();

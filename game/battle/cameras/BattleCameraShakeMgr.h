@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "framework/core/events/HandlerSet.h"
 #include "game/battle/cameras/CameraShake.h"
 #include "platform/engine/scene/Object.h"
 
@@ -38,7 +39,7 @@ public:
     void Destroy();
 
     // The presets are known and requests heard.
-    bool IsReady() const { return subscribed_; }
+    bool IsReady() const { return handlers_.Registered(); }
     CameraShake* Shake() const { return shake_.Get(); }
     const CameraShakeData* Find(const std::string& key) const;
 
@@ -47,7 +48,7 @@ private:
     eng::Weak<CameraShakeDataBase> dataBaseAsset_;
     eng::Weak<CameraShake> shake_;
     orn::IAssetHandle* assetRef_ = nullptr;
-    bool subscribed_ = false;
+    orn::HandlerSet handlers_;
     bool destroyed_ = false;
 };
 

@@ -100,17 +100,15 @@ eng::Vector2 Self::OffsetVec(float height, std::int32_t camp) const {
 }
 
 void Self::Subscribe(bool on) {
-    if (on == subscribed_) return;
-    orn::EventMgr* bus = cam::Bus();
-    subscribed_ = on && bus != nullptr;
-    if (bus == nullptr) return;
-    for (const Subscription& s : kHandlers) {
-        if (on) {
-            bus->RegisterHandler(s.name, s.bind(this));
-        } else {
-            bus->UnRegisterHandler(s.name, s.bind(this));
-        }
+    if (!on) {
+        handlers_.Unregister();
+        return;
     }
+    if (handlers_) return;
+    std::array<orn::HandlerSet::Entry, std::size(kHandlers)> entries;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {kHandlers[i].name, kHandlers[i].bind(this)};
+    handlers_.Register(entries);
 }
 
 void Self::OnStart() {

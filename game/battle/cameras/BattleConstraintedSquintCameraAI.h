@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "game/battle/cameras/CameraSupport.h"
 #include "game/battle/render/CenterAudioListenerCameraAI.h"
 #include "game/battle/render/IDragableCameraAI.h"
@@ -101,7 +102,7 @@ private:
     eng::Vector2 dragOffset_{};
     bool enable_ = false;
     bool constraintable_ = false;
-    bool subscribed_ = false;
+    orn::HandlerSet handlers_{&cam::Bus};
     struct LensKey {
         float fov = 0, aspect = 0, far = 0, size = 0, qx = 0, qy = 0, qz = 0, qw = 0;
         bool orthographic = false;

@@ -73,29 +73,22 @@ ReplayCamCurve ReplayCamCurve::LoadBuiltin() {
     return c;
 }
 
-Self::BattleReplayCameraAI() : curveData_(ReplayCamCurve::LoadBuiltin()) {}
+Self::BattleReplayCameraAI() : curveData_(ReplayCamCurve::LoadBuiltin()), handlers_(&cam::Bus) {}
 
 Self::~BattleReplayCameraAI() {
     Subscribe(false);
 }
 
 void Self::Subscribe(bool on) {
-    if (on == subscribed_) return;
-    orn::EventMgr* bus = cam::Bus();
-    subscribed_ = on && bus != nullptr;
-    if (bus == nullptr) return;
-    const std::pair<std::string_view, Handler> handlers[] = {
+    if (!on) {
+        handlers_.Unregister();
+        return;
+    }
+    handlers_.Register({
         {ReplayFocusActorEvent::NAME, Handler::Bind<&Self::OnReplayFocusKickerEvent>(this)},
         {ReplayCamGoalViewEvent::NAME, Handler::Bind<&Self::OnReplayCamGoalViewEvent>(this)},
         {ReplayCamChangeNearFocusEvent::NAME, Handler::Bind<&Self::OnReplayCamChangeNearFocusEvent>(this)},
-    };
-    for (const auto& [name, h] : handlers) {
-        if (on) {
-            bus->RegisterHandler(name, h);
-        } else {
-            bus->UnRegisterHandler(name, h);
-        }
-    }
+    });
 }
 
 void Self::OnStart() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/CameraAI.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/math/Vector.h"
@@ -84,7 +85,7 @@ private:
     bool canChangeFOV_ = true;
     ReplayCamCurve curveData_;
     Dir curDir_ = Dir::Left;
-    bool subscribed_ = false;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

@@ -65,23 +65,19 @@ bool StartCamConfig::IsValid(const std::optional<StartCamConfig>& c, bool tutori
     return tutorialMap || (c->c2_p && c->c2_o);
 }
 
-StartCam::BattleTwoSideFixedAngleStartAnimCameraAI(StartCamConfig config) : config_(std::move(config)) {}
+StartCam::BattleTwoSideFixedAngleStartAnimCameraAI(StartCamConfig config)
+    : config_(std::move(config)), handlers_(&cam::Bus) {}
 
 StartCam::~BattleTwoSideFixedAngleStartAnimCameraAI() {
     Subscribe(false);
 }
 
 void StartCam::Subscribe(bool on) {
-    if (on == subscribed_) return;
-    orn::EventMgr* bus = cam::Bus();
-    subscribed_ = on && bus != nullptr;
-    if (bus == nullptr) return;
-    const Handler h = Handler::Bind<&StartCam::OnStartAnimSwitchCamp>(this);
-    if (on) {
-        bus->RegisterHandler(StartAnimSwitchCampEvent::NAME, h);
-    } else {
-        bus->UnRegisterHandler(StartAnimSwitchCampEvent::NAME, h);
-    }
+    if (on)
+        handlers_.Register(
+            {{StartAnimSwitchCampEvent::NAME, Handler::Bind<&StartCam::OnStartAnimSwitchCamp>(this)}});
+    else
+        handlers_.Unregister();
 }
 
 void StartCam::OnStart() {

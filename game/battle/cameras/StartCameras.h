@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/events/HandlerSet.h"
 #include "game/battle/render/CenterAudioListenerCameraAI.h"
 #include "platform/engine/math/Vector.h"
 
@@ -42,7 +43,7 @@ public:
 private:
     void Subscribe(bool on);
     StartCamConfig config_;
-    bool subscribed_ = false;
+    orn::HandlerSet handlers_;
 };
 
 // One pose for the fixed camera; the tween flags say which parts glide there over `duration`.

@@ -25,11 +25,8 @@ constexpr float kSeparateGoalGap = 0.4f;
 
 } // namespace
 
-BattleReplayer::BattleReplayer() {
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(MapEvent::NAME, {this, &BattleReplayer::OnMapEvent});
-        subscribed_ = true;
-    }
+BattleReplayer::BattleReplayer() : handlers_(&seams::GameBus) {
+    handlers_.Register({{MapEvent::NAME, {this, &BattleReplayer::OnMapEvent}}});
 }
 
 BattleReplayer::~BattleReplayer() {
@@ -37,10 +34,7 @@ BattleReplayer::~BattleReplayer() {
 }
 
 void BattleReplayer::Destroy() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(MapEvent::NAME, {this, &BattleReplayer::OnMapEvent});
+    handlers_.Unregister();
 }
 
 MatchClock* BattleReplayer::Clock() {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
+
 namespace orn {
 class Event;
 }
@@ -80,7 +82,7 @@ private:
     bool hasNotifyToSetNearFocusTrue = false;
     bool hasNotifyToSetNearFocusFalse = false;
     KickerLookup kickerLookup_;
-    bool subscribed_ = false;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

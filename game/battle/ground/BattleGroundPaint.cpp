@@ -29,11 +29,16 @@ orn::GameMgr* Gm() {
     return app != nullptr ? app->GetGameMgr() : nullptr;
 }
 
+orn::EventMgr* Bus() {
+    orn::GameMgr* gm = Gm();
+    return gm != nullptr ? &gm->EventMgr() : nullptr;
+}
+
 using Handler = orn::EventMgr::EventHandler;
 
 } // namespace
 
-BattleGroundPaint::BattleGroundPaint() {
+BattleGroundPaint::BattleGroundPaint() : handlers_(&Bus) {
     orn::GameMgr* gm = Gm();
     BattleMap* map = gm != nullptr ? gm->SceneMgr().GetMap<BattleMap>() : nullptr;
     OrnGroundPaintMesh* mesh = map != nullptr ? map->PaintMesh() : nullptr;
@@ -160,18 +165,11 @@ void BattleGroundPaint::OnPaintTileEvent(const orn::Event& e) {
 }
 
 void BattleGroundPaint::RegisterEventHandler() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || bus_ != nullptr) return;
-    bus_ = &gm->EventMgr();
-    bus_->RegisterHandler(MapEvent::NAME, Handler(this, &BattleGroundPaint::OnMapEvent));
+    handlers_.Register({{MapEvent::NAME, Handler(this, &BattleGroundPaint::OnMapEvent)}});
 }
 
 void BattleGroundPaint::UnRegisterEventHandler() {
-    if (bus_ == nullptr) return;
-    // The bus may have gone with its application.
-    if (orn::GameMgr* gm = Gm(); gm != nullptr && &gm->EventMgr() == bus_)
-        bus_->UnRegisterHandler(MapEvent::NAME, Handler(this, &BattleGroundPaint::OnMapEvent));
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
 
 } // namespace skarn

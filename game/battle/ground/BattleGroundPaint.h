@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "game/battle/render/OrnGroundPaintMesh.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
@@ -70,7 +71,7 @@ private:
     std::vector<std::size_t> dirtyCells_;
     eng::Weak<OrnGroundPaintMesh> paintMesh_;
     std::vector<OrnGroundPaintMesh::OrnGroundPaintMeshColorWrap> handleList_;
-    orn::EventMgr* bus_ = nullptr;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

@@ -61,6 +61,11 @@ orn::GameMgr* Gm() {
     return app != nullptr ? app->GetGameMgr() : nullptr;
 }
 
+orn::EventMgr* Bus() {
+    orn::GameMgr* gm = Gm();
+    return gm != nullptr ? &gm->EventMgr() : nullptr;
+}
+
 bool FinishedIn(const proto::AuthUserLoginResult& data, const std::string& key) {
     for (const auto& e : data.tutorial())
         if (e.key() == key) return e.value();
@@ -88,7 +93,7 @@ void OpenOneButtonDialog(const char* title, const char* body, const char* button
 
 } // namespace
 
-BattleProcessController::BattleProcessController() = default;
+BattleProcessController::BattleProcessController() : handlers_(&Bus) {}
 
 BattleProcessController::~BattleProcessController() {
     UnregisterHandlers();
@@ -111,60 +116,30 @@ void BattleProcessController::OnDestroy() {
 }
 
 void BattleProcessController::RegisterHandlers() {
-    if (handlersRegistered_) return;
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr) return;
-    handlersRegistered_ = true;
+    if (handlers_ || Bus() == nullptr) return;
     if (!battleEndTxtAnimListener)
         battleEndTxtAnimListener =
             std::make_shared<orn::AnimationEventListener>(this, "OnBattleEndTxtAnimEnd");
     orn::AnimationEventDispatcher::Instance().Register(orn::AnimationEvents::BATTLE_END_ANIM_END,
                                                        battleEndTxtAnimListener);
-    orn::EventMgr& ev = gm->EventMgr();
-    ev.RegisterHandler(GGE::MATCH_ACTIVATED,
-                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchActivated));
-    ev.RegisterHandler(GGE::MATCH_LOGIN,
-                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchLogin));
-    ev.RegisterHandler(GGE::MATCH_RESOLVED,
-                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchResolved));
-    ev.RegisterHandler(GGE::MATCH_STAT_RT,
-                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchStatRt));
-    ev.RegisterHandler(GGE::MATCH_RT_AND_RD,
-                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchRtAndRd));
-    ev.RegisterHandler(MatchInfoFetchedEvent::NAME,
-                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchInfoFetchedEvent));
-    ev.RegisterHandler(GGE::MATCH_LOADING_PERCENT,
-                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchLoadingPercent));
-    ev.RegisterHandler(GGE::ENTER_TUTORIAL,
-                       orn::EventMgr::EventHandler(this, &BattleProcessController::OnClickToEnterTutorial));
+    using H = orn::EventMgr::EventHandler;
+    using Self = BattleProcessController;
+    handlers_.Register({{GGE::MATCH_ACTIVATED, H(this, &Self::OnMatchActivated)},
+                        {GGE::MATCH_LOGIN, H(this, &Self::OnMatchLogin)},
+                        {GGE::MATCH_RESOLVED, H(this, &Self::OnMatchResolved)},
+                        {GGE::MATCH_STAT_RT, H(this, &Self::OnMatchStatRt)},
+                        {GGE::MATCH_RT_AND_RD, H(this, &Self::OnMatchRtAndRd)},
+                        {MatchInfoFetchedEvent::NAME, H(this, &Self::OnMatchInfoFetchedEvent)},
+                        {GGE::MATCH_LOADING_PERCENT, H(this, &Self::OnMatchLoadingPercent)},
+                        {GGE::ENTER_TUTORIAL, H(this, &Self::OnClickToEnterTutorial)}});
 }
 
 void BattleProcessController::UnregisterHandlers() {
-    if (!handlersRegistered_) return;
-    handlersRegistered_ = false;
+    if (!handlers_) return;
     if (battleEndTxtAnimListener)
         orn::AnimationEventDispatcher::Instance().UnRegister(orn::AnimationEvents::BATTLE_END_ANIM_END,
                                                              battleEndTxtAnimListener);
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr) return;
-    orn::EventMgr& ev = gm->EventMgr();
-    ev.UnRegisterHandler(GGE::MATCH_ACTIVATED,
-                         orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchActivated));
-    ev.UnRegisterHandler(GGE::MATCH_LOGIN,
-                         orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchLogin));
-    ev.UnRegisterHandler(GGE::MATCH_RESOLVED,
-                         orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchResolved));
-    ev.UnRegisterHandler(GGE::MATCH_STAT_RT,
-                         orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchStatRt));
-    ev.UnRegisterHandler(GGE::MATCH_RT_AND_RD,
-                         orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchRtAndRd));
-    ev.UnRegisterHandler(
-        MatchInfoFetchedEvent::NAME,
-        orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchInfoFetchedEvent));
-    ev.UnRegisterHandler(GGE::MATCH_LOADING_PERCENT,
-                         orn::EventMgr::EventHandler(this, &BattleProcessController::OnMatchLoadingPercent));
-    ev.UnRegisterHandler(GGE::ENTER_TUTORIAL,
-                         orn::EventMgr::EventHandler(this, &BattleProcessController::OnClickToEnterTutorial));
+    handlers_.Unregister();
 }
 
 // ---- look-ups ----

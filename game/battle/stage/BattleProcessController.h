@@ -16,6 +16,7 @@
 
 #include "framework/core/app/Modules.h"
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/battle/flow/StageService.h"
@@ -144,7 +145,7 @@ private:
     bool Reconnected_ = false;
     int ResumingNum_ = 0;
 
-    bool handlersRegistered_ = false;
+    orn::HandlerSet handlers_;
     StageService::ListenerId loginId_ = 0;
     StageService::ListenerId logoutId_ = 0;
     eng::Weak<StageService> listenedStage_;

@@ -45,6 +45,11 @@ orn::GameMgr* Gm() {
     return app != nullptr ? app->GetGameMgr() : nullptr;
 }
 
+orn::EventMgr* Bus() {
+    orn::GameMgr* gm = Gm();
+    return gm != nullptr ? &gm->EventMgr() : nullptr;
+}
+
 std::shared_ptr<ClientAABBPhxCollider> Wall(const char* name, eng::Vector3 centre, eng::Vector3 size) {
     auto c = std::make_shared<ClientAABBPhxCollider>(name);
     c->Bounds = eng::Bounds(centre, size);
@@ -120,7 +125,7 @@ std::function<std::unique_ptr<BattleMap>()>& BattleStage::MapFactory() {
     return factory;
 }
 
-BattleStage::BattleStage() {
+BattleStage::BattleStage() : handlers_(&Bus) {
     tutorialCirclePos_ = {0, 0};
     orn::App* app = orn::App::Instance();
     if (app != nullptr && app->GetClock() != nullptr) clock = std::make_unique<MatchClock>(*app->GetClock());
@@ -160,34 +165,20 @@ void BattleStage::OnStart() {
 }
 
 void BattleStage::Register(bool on) {
-    using H = orn::EventMgr::EventHandler;
-    struct Entry {
-        std::string_view name;
-        void (BattleStage::*fn)(const orn::Event&);
-    };
-    const Entry entries[] = {
-        {orn::GameGeneralEvents::MATCH_START, &BattleStage::OnMatchStart},
-        {orn::GameGeneralEvents::MATCH_LATE_START, &BattleStage::OnMatchLateStart},
-        {orn::GameGeneralEvents::MATCH_OVER, &BattleStage::OnMatchOver},
-        {ServerStartCountdownEvent::NAME, &BattleStage::OnServerStartCountdown},
-        {MapEvent::NAME, &BattleStage::OnMapEvent},
-        {BattleEndTxtBeginEvent::NAME, &BattleStage::OnBattleEndTxtBegin},
-        {BaseDestroyEvent::NAME, &BattleStage::OnBaseDestroy},
-    };
-    if (on) {
-        orn::GameMgr* gm = Gm();
-        if (gm == nullptr || bus_ != nullptr) return;
-        bus_ = &gm->EventMgr();
-        for (const Entry& e : entries)
-            bus_->RegisterHandler(e.name, H(this, e.fn));
+    if (!on) {
+        handlers_.Unregister();
         return;
     }
-    if (bus_ == nullptr) return;
-    // The bus may have gone with its application.
-    if (Gm() != nullptr && &Gm()->EventMgr() == bus_)
-        for (const Entry& e : entries)
-            bus_->UnRegisterHandler(e.name, H(this, e.fn));
-    bus_ = nullptr;
+    using H = orn::EventMgr::EventHandler;
+    handlers_.Register({
+        {orn::GameGeneralEvents::MATCH_START, H(this, &BattleStage::OnMatchStart)},
+        {orn::GameGeneralEvents::MATCH_LATE_START, H(this, &BattleStage::OnMatchLateStart)},
+        {orn::GameGeneralEvents::MATCH_OVER, H(this, &BattleStage::OnMatchOver)},
+        {ServerStartCountdownEvent::NAME, H(this, &BattleStage::OnServerStartCountdown)},
+        {MapEvent::NAME, H(this, &BattleStage::OnMapEvent)},
+        {BattleEndTxtBeginEvent::NAME, H(this, &BattleStage::OnBattleEndTxtBegin)},
+        {BaseDestroyEvent::NAME, H(this, &BattleStage::OnBaseDestroy)},
+    });
 }
 
 void BattleStage::OnDestroy() {

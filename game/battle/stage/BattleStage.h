@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/events/ObserverList.h"
 #include "framework/core/scene/Stage.h"
 #include "game/battle/flow/IBattleStage.h"
@@ -228,7 +229,7 @@ private:
     eng::Vector2 tutorialCirclePos_{};
     eng::Rect tutorialGrassRect_{};
     eng::Vector2 step7CamOriginPos_{};
-    orn::EventMgr* bus_ = nullptr; // the game bus the handlers were registered on
+    orn::HandlerSet handlers_;
     bool physicsInit_ = false;
 };
 

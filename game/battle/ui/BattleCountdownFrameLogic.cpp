@@ -59,22 +59,11 @@ void Tint(eng::Transform* t, eng::Color c) {
 
 } // namespace
 
-BattleCountdownFrameLogic::BattleCountdownFrameLogic() = default;
+BattleCountdownFrameLogic::BattleCountdownFrameLogic() : handlers_(&Bus) {}
 
 BattleCountdownFrameLogic::~BattleCountdownFrameLogic() {
     Unregister();
 }
-
-// The game-bus handlers, in registration order.
-#define SKARN_COUNTDOWN_HANDLERS(X)                                                                          \
-    X(BaseDestroyEvent::NAME, OnBaseDestroy)                                                                 \
-    X(BattleEndTxtBeginEvent::NAME, OnEndTxtBegin)                                                           \
-    X(BattleEndTxtOverEvent::NAME, OnEndTxtOver)                                                             \
-    X(orn::GameGeneralEvents::FORCE_DEACTIVE_COUNT_DOWN, OnForceDeactive)                                    \
-    X(BattleStartCountDownTxtEvent::NAME, OnStartCountDownTxt)                                               \
-    X(BattleRespawnTxtBlinkEvent::NAME, OnRespawnTxtBlink)                                                   \
-    X(BattleRespawnTxtHideEvent::NAME, OnRespawnTxtHide)                                                     \
-    X(BattleTimeOutBlinkEvent::NAME, OnTimeOutBlink)
 
 void BattleCountdownFrameLogic::OnInitialize() {
     Unregister();
@@ -85,12 +74,16 @@ void BattleCountdownFrameLogic::OnInitialize() {
     auto& d = orn::AnimationEventDispatcher::Instance();
     d.Register(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_END, startAnimEndListener);
     d.Register(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, startAnimBlinkListener);
-    bus_ = Bus();
-    if (bus_ == nullptr) return;
     using H = orn::EventMgr::EventHandler;
-#define X(name, fn) bus_->RegisterHandler(name, H(this, &BattleCountdownFrameLogic::fn));
-    SKARN_COUNTDOWN_HANDLERS(X)
-#undef X
+    using Self = BattleCountdownFrameLogic;
+    handlers_.Register({{BaseDestroyEvent::NAME, H(this, &Self::OnBaseDestroy)},
+                        {BattleEndTxtBeginEvent::NAME, H(this, &Self::OnEndTxtBegin)},
+                        {BattleEndTxtOverEvent::NAME, H(this, &Self::OnEndTxtOver)},
+                        {orn::GameGeneralEvents::FORCE_DEACTIVE_COUNT_DOWN, H(this, &Self::OnForceDeactive)},
+                        {BattleStartCountDownTxtEvent::NAME, H(this, &Self::OnStartCountDownTxt)},
+                        {BattleRespawnTxtBlinkEvent::NAME, H(this, &Self::OnRespawnTxtBlink)},
+                        {BattleRespawnTxtHideEvent::NAME, H(this, &Self::OnRespawnTxtHide)},
+                        {BattleTimeOutBlinkEvent::NAME, H(this, &Self::OnTimeOutBlink)}});
 }
 
 void BattleCountdownFrameLogic::Unregister() {
@@ -99,15 +92,8 @@ void BattleCountdownFrameLogic::Unregister() {
         d.UnRegister(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_END, startAnimEndListener);
     if (startAnimBlinkListener)
         d.UnRegister(orn::AnimationEvents::BATTLE_START_COUNTDOWN_ANIM_BLINK, startAnimBlinkListener);
-    if (bus_ != nullptr && bus_ == Bus()) {
-        using H = orn::EventMgr::EventHandler;
-#define X(name, fn) bus_->UnRegisterHandler(name, H(this, &BattleCountdownFrameLogic::fn));
-        SKARN_COUNTDOWN_HANDLERS(X)
-#undef X
-    }
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
-#undef SKARN_COUNTDOWN_HANDLERS
 
 void BattleCountdownFrameLogic::OnRootLoaded(const std::string&, std::int32_t) {
     orn::GUIFrame* f = Owner();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "platform/engine/scene/Object.h"
@@ -78,7 +79,7 @@ private:
     std::function<void()> callback;
     bool serverOver = false;
     std::shared_ptr<orn::AnimationEventListener> startAnimEndListener, startAnimBlinkListener;
-    orn::EventMgr* bus_ = nullptr;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

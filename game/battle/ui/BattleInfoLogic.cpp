@@ -105,19 +105,12 @@ template <class Item> void SortByDepth(std::vector<std::unique_ptr<Item>>& items
     }
 }
 
-void On(orn::EventMgr* bus, std::string_view name, const orn::EventMgr::EventHandler& h) {
-    if (bus != nullptr) bus->RegisterHandler(name, h);
-}
-
-void Off(orn::EventMgr*& bus, std::string_view name, const orn::EventMgr::EventHandler& h) {
-    if (bus != nullptr && bus == Bus()) bus->UnRegisterHandler(name, h);
-}
-
 } // namespace
 
 // --- PlayerCompInfoItem
 
-PlayerCompInfoItem::PlayerCompInfoItem(eng::SceneObject* r, std::int32_t i) : index(i), root(r) {
+PlayerCompInfoItem::PlayerCompInfoItem(eng::SceneObject* r, std::int32_t i)
+    : index(i), root(r), handlers_(&Bus) {
     eng::Transform* rt = RootT(root);
     other = FindT(rt, "other");
     scaleRoot = FindT(other.Get(), "scale_root");
@@ -159,16 +152,17 @@ PlayerCompInfoItem::PlayerCompInfoItem(eng::SceneObject* r, std::int32_t i) : in
         if (const auto* info = m->GetMatchUserInfo(data->camp, data->campIndex))
             if (eng::Text* t = txtName.Get()) t->SetText(info->Nick);
 
-    bus_ = Bus();
     using H = orn::EventMgr::EventHandler;
-    if (local_) {
-        On(bus_, FocusSkillEvent::NAME, H(this, &PlayerCompInfoItem::OnFocusSkill));
-        On(bus_, SkillCoolDownEvent::NAME, H(this, &PlayerCompInfoItem::OnSkillCoolDown));
-    }
-    On(bus_, ActorPickGemEvent::NAME, H(this, &PlayerCompInfoItem::OnGemChange));
-    On(bus_, ActorDropGemEvent::NAME, H(this, &PlayerCompInfoItem::OnGemChange));
-    On(bus_, ActorInfoEvent::NAME, H(this, &PlayerCompInfoItem::OnActorInfo));
-    On(bus_, ActorHPChangeEvent::NAME, H(this, &PlayerCompInfoItem::OnHPChange));
+    // The first two are the local tank's alone.
+    const orn::HandlerSet::Entry handlers[] = {
+        {FocusSkillEvent::NAME, H(this, &PlayerCompInfoItem::OnFocusSkill)},
+        {SkillCoolDownEvent::NAME, H(this, &PlayerCompInfoItem::OnSkillCoolDown)},
+        {ActorPickGemEvent::NAME, H(this, &PlayerCompInfoItem::OnGemChange)},
+        {ActorDropGemEvent::NAME, H(this, &PlayerCompInfoItem::OnGemChange)},
+        {ActorInfoEvent::NAME, H(this, &PlayerCompInfoItem::OnActorInfo)},
+        {ActorHPChangeEvent::NAME, H(this, &PlayerCompInfoItem::OnHPChange)},
+    };
+    handlers_.Register(std::span(handlers).subspan(local_ ? 0 : 2));
     SetActive(cdRoot.Get(), false);
 }
 
@@ -177,16 +171,7 @@ PlayerCompInfoItem::~PlayerCompInfoItem() {
 }
 
 void PlayerCompInfoItem::Unregister() {
-    using H = orn::EventMgr::EventHandler;
-    if (local_) {
-        Off(bus_, FocusSkillEvent::NAME, H(this, &PlayerCompInfoItem::OnFocusSkill));
-        Off(bus_, SkillCoolDownEvent::NAME, H(this, &PlayerCompInfoItem::OnSkillCoolDown));
-    }
-    Off(bus_, ActorPickGemEvent::NAME, H(this, &PlayerCompInfoItem::OnGemChange));
-    Off(bus_, ActorDropGemEvent::NAME, H(this, &PlayerCompInfoItem::OnGemChange));
-    Off(bus_, ActorInfoEvent::NAME, H(this, &PlayerCompInfoItem::OnActorInfo));
-    Off(bus_, ActorHPChangeEvent::NAME, H(this, &PlayerCompInfoItem::OnHPChange));
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
 
 const BattlePlayerData* PlayerCompInfoItem::PlayerData() const {
@@ -333,7 +318,7 @@ SkillSummonComp* SummonOf(std::int32_t id, orn::Actor** actor = nullptr) {
 } // namespace
 
 BattleSkillSummonInfoItem::BattleSkillSummonInfoItem(eng::SceneObject* r, std::int32_t summonId)
-    : id(summonId), root(r) {
+    : id(summonId), root(r), handlers_(&Bus) {
     eng::Transform* rt = RootT(root);
     popItem = MakePop(rt, rt);
     using C = BattleSceneHPItem::Category;
@@ -352,10 +337,9 @@ BattleSkillSummonInfoItem::BattleSkillSummonInfoItem(eng::SceneObject* r, std::i
     hpItem = std::make_unique<BattleSceneHPItem>(scaleRoot.Get(), category);
     hpItem->SetHpTxt(std::to_string(hud::RoundHalfEven(s != nullptr ? s->HP() : 0.0f)));
     hpItem->SetHpProRatio(1, false);
-    bus_ = Bus();
     using H = orn::EventMgr::EventHandler;
-    On(bus_, ActorHPChangeEvent::NAME, H(this, &BattleSkillSummonInfoItem::OnHPChange));
-    On(bus_, ActorInfoEvent::NAME, H(this, &BattleSkillSummonInfoItem::OnActorInfo));
+    handlers_.Register({{ActorHPChangeEvent::NAME, H(this, &BattleSkillSummonInfoItem::OnHPChange)},
+                        {ActorInfoEvent::NAME, H(this, &BattleSkillSummonInfoItem::OnActorInfo)}});
 }
 
 BattleSkillSummonInfoItem::~BattleSkillSummonInfoItem() {
@@ -363,10 +347,7 @@ BattleSkillSummonInfoItem::~BattleSkillSummonInfoItem() {
 }
 
 void BattleSkillSummonInfoItem::Unregister() {
-    using H = orn::EventMgr::EventHandler;
-    Off(bus_, ActorHPChangeEvent::NAME, H(this, &BattleSkillSummonInfoItem::OnHPChange));
-    Off(bus_, ActorInfoEvent::NAME, H(this, &BattleSkillSummonInfoItem::OnActorInfo));
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
 
 void BattleSkillSummonInfoItem::OnHPChange(const orn::Event& e) {
@@ -425,7 +406,7 @@ void BattleSkillSummonInfoItem::Release() {
 
 // --- BaseCompInfoItem
 
-BaseCompInfoItem::BaseCompInfoItem(eng::SceneObject* r, std::int32_t i) : index(i), root(r) {
+BaseCompInfoItem::BaseCompInfoItem(eng::SceneObject* r, std::int32_t i) : index(i), root(r), handlers_(&Bus) {
     BattleModel* m = Model();
     const BattleMapElementData* data = nullptr;
     if (m != nullptr && m->MapData && i >= 0 &&
@@ -443,10 +424,9 @@ BaseCompInfoItem::BaseCompInfoItem(eng::SceneObject* r, std::int32_t i) : index(
     hpItem =
         std::make_unique<BattleSceneHPItem>(scaleRoot.Get(), camp_ == LocalCamp() ? C::Alliance : C::Enemy);
     hpItem->SetHpTxt(std::to_string(hud::RoundHalfEven(data != nullptr ? data->HP : 0.0f)));
-    bus_ = Bus();
     using H = orn::EventMgr::EventHandler;
-    On(bus_, BaseHPChangeEvent::NAME, H(this, &BaseCompInfoItem::OnBaseHPChange));
-    On(bus_, ActorInfoEvent::NAME, H(this, &BaseCompInfoItem::OnActorInfo));
+    handlers_.Register({{BaseHPChangeEvent::NAME, H(this, &BaseCompInfoItem::OnBaseHPChange)},
+                        {ActorInfoEvent::NAME, H(this, &BaseCompInfoItem::OnActorInfo)}});
     hpItem->SetHpProRatio(1, false);
 }
 
@@ -455,10 +435,7 @@ BaseCompInfoItem::~BaseCompInfoItem() {
 }
 
 void BaseCompInfoItem::Unregister() {
-    using H = orn::EventMgr::EventHandler;
-    Off(bus_, BaseHPChangeEvent::NAME, H(this, &BaseCompInfoItem::OnBaseHPChange));
-    Off(bus_, ActorInfoEvent::NAME, H(this, &BaseCompInfoItem::OnActorInfo));
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
 
 void BaseCompInfoItem::OnBaseHPChange(const orn::Event& e) {
@@ -543,7 +520,7 @@ void BattleMiniPlayerItem::Release() {
 
 // --- BattleInfoLogic
 
-BattleInfoLogic::BattleInfoLogic() = default;
+BattleInfoLogic::BattleInfoLogic() : handlers_(&Bus) {}
 
 BattleInfoLogic::~BattleInfoLogic() {
     ReleaseAll();
@@ -571,19 +548,14 @@ void BattleInfoLogic::BindRoot(eng::SceneObject* r) {
     conBaseInfo = rt->Find("con_base_info");
     conSkillSummonInfo = rt->Find("con_skill_summon_info");
     Unregister();
-    bus_ = Bus();
     using H = orn::EventMgr::EventHandler;
-    On(bus_, AddSkillSummonInfoEvent::NAME, H(this, &BattleInfoLogic::OnAddSummon));
-    On(bus_, RemoveSkillSummonInfoEvent::NAME, H(this, &BattleInfoLogic::OnRemoveSummon));
-    On(bus_, BattleInfoEvent::NAME, H(this, &BattleInfoLogic::OnBattleInfo));
+    handlers_.Register({{AddSkillSummonInfoEvent::NAME, H(this, &BattleInfoLogic::OnAddSummon)},
+                        {RemoveSkillSummonInfoEvent::NAME, H(this, &BattleInfoLogic::OnRemoveSummon)},
+                        {BattleInfoEvent::NAME, H(this, &BattleInfoLogic::OnBattleInfo)}});
 }
 
 void BattleInfoLogic::Unregister() {
-    using H = orn::EventMgr::EventHandler;
-    Off(bus_, AddSkillSummonInfoEvent::NAME, H(this, &BattleInfoLogic::OnAddSummon));
-    Off(bus_, RemoveSkillSummonInfoEvent::NAME, H(this, &BattleInfoLogic::OnRemoveSummon));
-    Off(bus_, BattleInfoEvent::NAME, H(this, &BattleInfoLogic::OnBattleInfo));
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
 
 void BattleInfoLogic::OnTransitionInBegin() {

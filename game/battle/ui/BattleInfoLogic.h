@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/battle/ui/BattleSceneHPItem.h"
 #include "platform/engine/math/Vector.h"
@@ -106,7 +107,7 @@ private:
     eng::Weak<eng::Transform> scaleRoot;
     std::unique_ptr<BattleSceneHPItem> hpItem;
     std::int32_t _cdFocusId = 0;
-    orn::EventMgr* bus_ = nullptr;
+    orn::HandlerSet handlers_;
     bool local_ = false;
     bool gemMode_ = false;
 };
@@ -144,7 +145,7 @@ private:
     eng::Weak<eng::Transform> scaleRoot;
     std::unique_ptr<BattlePopInfoTxtItem> popItem;
     std::unique_ptr<BattleSceneHPItem> hpItem;
-    orn::EventMgr* bus_ = nullptr;
+    orn::HandlerSet handlers_;
     bool missingLogged_ = false;
 };
 
@@ -182,7 +183,7 @@ private:
     eng::Weak<eng::Transform> scaleRoot;
     std::unique_ptr<BattlePopInfoTxtItem> popItem;
     std::unique_ptr<BattleSceneHPItem> hpItem;
-    orn::EventMgr* bus_ = nullptr;
+    orn::HandlerSet handlers_;
     bool missingLogged_ = false;
 };
 
@@ -240,7 +241,7 @@ private:
     std::vector<std::unique_ptr<BaseCompInfoItem>> baseInfoItems;
     std::vector<std::unique_ptr<BattleSkillSummonInfoItem>> skillSummonInfoItems;
     std::map<std::string, BattleSkillSummonInfoItem*, std::less<>> skillSummonInfoDic;
-    orn::EventMgr* bus_ = nullptr;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

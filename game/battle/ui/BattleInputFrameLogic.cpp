@@ -100,7 +100,7 @@ BattleInputFrameLogic::Handlers() {
     return h;
 }
 
-BattleInputFrameLogic::BattleInputFrameLogic() {
+BattleInputFrameLogic::BattleInputFrameLogic() : handlers_(&Bus) {
     eng::Weak<BattleInputFrameLogic> self(this);
     skillMove_ = [self](const BattleContext::InputActionParam& p) {
         if (BattleInputFrameLogic* f = self.Get()) f->OnSkillRolerMoveSucc(p);
@@ -142,13 +142,7 @@ void BattleInputFrameLogic::BindRoot(eng::SceneObject* root) {
     skillItems.clear();
 
     Unregister();
-    bus_ = Bus();
-    if (bus_ != nullptr) {
-        for (const auto& [name, fn] : Handlers()) {
-            bus_->RegisterHandler(name, orn::EventMgr::EventHandler(this, fn));
-            registered_.push_back(name);
-        }
-    }
+    handlers_.RegisterMethods(this, Handlers());
     if (!showEndListener)
         showEndListener = std::make_shared<orn::AnimationEventListener>(this, "OnConRightAtkSkillShowEnd");
     if (!hideEndListener)
@@ -159,12 +153,7 @@ void BattleInputFrameLogic::BindRoot(eng::SceneObject* root) {
 }
 
 void BattleInputFrameLogic::Unregister() {
-    if (bus_ != nullptr && bus_ == Bus()) {
-        for (const auto& [name, fn] : Handlers())
-            bus_->UnRegisterHandler(name, orn::EventMgr::EventHandler(this, fn));
-    }
-    registered_.clear();
-    bus_ = nullptr;
+    handlers_.Unregister();
     auto& d = orn::AnimationEventDispatcher::Instance();
     if (showEndListener)
         d.UnRegister(orn::AnimationEvents::BATTLE_INPUT_CON_RIGHT_ATK_SKILL_SHOW_END, showEndListener);

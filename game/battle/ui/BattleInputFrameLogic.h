@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/battle/flow/BattleContext.h"
@@ -86,7 +87,7 @@ public:
     std::int32_t CurrentSkillId() const { return currentSkillId; }
     bool JustRoll() const { return justRoll; }
     const std::string& HideFlag() const { return hideFlag; }
-    std::size_t HandlerCount() const { return registered_.size(); }
+    std::size_t HandlerCount() const { return handlers_ ? Handlers().size() : 0; }
 
 private:
     using Handler = void (BattleInputFrameLogic::*)(const orn::Event&);
@@ -123,8 +124,7 @@ private:
     std::map<std::int32_t, CheckSkillRollerRCData> checkSkillRollerRCDatas;
     bool justRoll = false;
     MoveParamFn skillMove_;
-    orn::EventMgr* bus_ = nullptr;
-    std::vector<std::string_view> registered_;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

@@ -111,7 +111,7 @@ struct BattleInputFrameSkillItem::SkillRows {
     effect_types::Ptr type;
 };
 
-BattleInputFrameSkillItem::BattleInputFrameSkillItem(eng::SceneObject* r) : root(r) {
+BattleInputFrameSkillItem::BattleInputFrameSkillItem(eng::SceneObject* r) : root(r), handlers_(&Bus) {
     disable = Part<eng::SceneObject>(r, "img_skill/disable");
     img_energy = r != nullptr ? r->GetComponent<eng::Image>() : nullptr;
     btn_skill = Part<orn::OrnPressButton>(r, "btn_skill");
@@ -129,16 +129,11 @@ BattleInputFrameSkillItem::BattleInputFrameSkillItem(eng::SceneObject* r) : root
             if (BattleInputFrameSkillItem* s = self.Get()) s->OnPressUp(&e);
         });
     }
-    bus_ = Bus();
-    if (bus_ != nullptr) {
-        using H = orn::EventMgr::EventHandler;
-        bus_->RegisterHandler(HoldTriggerSkillEnergyChangeEvent::NAME,
-                              H(this, &BattleInputFrameSkillItem::OnEnergyChange));
-        bus_->RegisterHandler(HoldTriggerSkillOverHeatEvent::NAME,
-                              H(this, &BattleInputFrameSkillItem::OnOverHeat));
-        bus_->RegisterHandler(SpecialSkillManaChangeEvent::NAME,
-                              H(this, &BattleInputFrameSkillItem::OnManaChange));
-    }
+    using H = orn::EventMgr::EventHandler;
+    handlers_.Register(
+        {{HoldTriggerSkillEnergyChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnEnergyChange)},
+         {HoldTriggerSkillOverHeatEvent::NAME, H(this, &BattleInputFrameSkillItem::OnOverHeat)},
+         {SpecialSkillManaChangeEvent::NAME, H(this, &BattleInputFrameSkillItem::OnManaChange)}});
 }
 
 BattleInputFrameSkillItem::~BattleInputFrameSkillItem() {
@@ -146,16 +141,7 @@ BattleInputFrameSkillItem::~BattleInputFrameSkillItem() {
 }
 
 void BattleInputFrameSkillItem::Unregister() {
-    if (bus_ != nullptr && bus_ == Bus()) {
-        using H = orn::EventMgr::EventHandler;
-        bus_->UnRegisterHandler(HoldTriggerSkillEnergyChangeEvent::NAME,
-                                H(this, &BattleInputFrameSkillItem::OnEnergyChange));
-        bus_->UnRegisterHandler(HoldTriggerSkillOverHeatEvent::NAME,
-                                H(this, &BattleInputFrameSkillItem::OnOverHeat));
-        bus_->UnRegisterHandler(SpecialSkillManaChangeEvent::NAME,
-                                H(this, &BattleInputFrameSkillItem::OnManaChange));
-    }
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
 
 void BattleInputFrameSkillItem::Release() {
@@ -658,7 +644,8 @@ void BattleInputFrameSkillItem::OnManaChange(const orn::Event& e) {
     ApplyInteractable();
 }
 
-BattleInputFrameSpecialSkillManaItem::BattleInputFrameSpecialSkillManaItem(eng::SceneObject* r) : root(r) {
+BattleInputFrameSpecialSkillManaItem::BattleInputFrameSpecialSkillManaItem(eng::SceneObject* r)
+    : root(r), handlers_(&Bus) {
     activatePower = Part<eng::Image>(r, "activate_power");
     activatePowerBg = Part<eng::Image>(r, "activate_power_bg");
     full = Part<eng::SceneObject>(r, "full");
@@ -671,20 +658,13 @@ BattleInputFrameSpecialSkillManaItem::~BattleInputFrameSpecialSkillManaItem() {
 }
 
 void BattleInputFrameSpecialSkillManaItem::RegisterEventHandlers() {
-    if (bus_ != nullptr) return;
-    bus_ = Bus();
-    if (bus_ != nullptr)
-        bus_->RegisterHandler(
-            SpecialSkillManaChangeEvent::NAME,
-            orn::EventMgr::EventHandler(this, &BattleInputFrameSpecialSkillManaItem::OnManaChange));
+    handlers_.Register(
+        {{SpecialSkillManaChangeEvent::NAME,
+          orn::EventMgr::EventHandler(this, &BattleInputFrameSpecialSkillManaItem::OnManaChange)}});
 }
 
 void BattleInputFrameSpecialSkillManaItem::UnregisterEventHandlers() {
-    if (bus_ != nullptr && bus_ == Bus())
-        bus_->UnRegisterHandler(
-            SpecialSkillManaChangeEvent::NAME,
-            orn::EventMgr::EventHandler(this, &BattleInputFrameSpecialSkillManaItem::OnManaChange));
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
 
 void BattleInputFrameSpecialSkillManaItem::Release() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/core/assets/AssetSource.h"
+#include "framework/core/events/HandlerSet.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 #include "platform/engine/ui/event/Multicast.h"
@@ -132,7 +133,7 @@ private:
     bool iconFailLogged = false;
     eng::ListenerId downId_ = 0;
     eng::ListenerId upId_ = 0;
-    orn::EventMgr* bus_ = nullptr;
+    orn::HandlerSet handlers_;
 };
 
 class BattleInputFrameSpecialSkillManaItem : public eng::Tracked {
@@ -157,7 +158,7 @@ private:
     eng::Weak<eng::Image> activatePower;
     eng::Weak<eng::Image> activatePowerBg;
     eng::Weak<eng::SceneObject> full;
-    orn::EventMgr* bus_ = nullptr;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

@@ -197,7 +197,7 @@ BattleTxtFrameLogic::Handlers() {
     return h;
 }
 
-BattleTxtFrameLogic::BattleTxtFrameLogic() = default;
+BattleTxtFrameLogic::BattleTxtFrameLogic() : handlers_(&Bus) {}
 
 BattleTxtFrameLogic::~BattleTxtFrameLogic() {
     Unregister();
@@ -256,17 +256,11 @@ void BattleTxtFrameLogic::OnDestroy() {
 
 void BattleTxtFrameLogic::Register() {
     Unregister();
-    bus_ = Bus();
-    if (bus_ == nullptr) return;
-    for (const auto& [name, fn] : Handlers())
-        bus_->RegisterHandler(name, orn::EventMgr::EventHandler(this, fn));
+    handlers_.RegisterMethods(this, Handlers());
 }
 
 void BattleTxtFrameLogic::Unregister() {
-    if (bus_ != nullptr && bus_ == Bus())
-        for (const auto& [name, fn] : Handlers())
-            bus_->UnRegisterHandler(name, orn::EventMgr::EventHandler(this, fn));
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
 
 void BattleTxtFrameLogic::ReleaseImg() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/battle/flow/BattleModel.h"
@@ -144,7 +145,7 @@ private:
     orn::IAssetHandle* imgGameModeRef = nullptr;
     std::deque<std::unique_ptr<BattleTxtInfoItem>> txtInfoQueue;
     std::vector<std::unique_ptr<BattleTxtInfoItem>> unUsedItems;
-    orn::EventMgr* bus_ = nullptr;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

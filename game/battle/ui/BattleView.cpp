@@ -138,7 +138,7 @@ const std::vector<std::pair<std::string_view, BattleView::Handler>>& BattleView:
     return h;
 }
 
-BattleView::BattleView() = default;
+BattleView::BattleView() : handlers_(&Bus) {}
 
 BattleView::~BattleView() {
     Unregister();
@@ -152,11 +152,7 @@ void BattleView::OnStart() {
     isReady = false;
     RegisterTemplates();
     Unregister();
-    if (orn::EventMgr* bus = Bus()) {
-        for (const auto& [name, fn] : Handlers())
-            bus->RegisterHandler(name, orn::EventMgr::EventHandler(this, fn));
-        registered_ = Handlers().size();
-    }
+    handlers_.RegisterMethods(this, Handlers());
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
     for (const std::string& id : FrameList()) {
@@ -175,11 +171,7 @@ void BattleView::OnStart() {
 }
 
 void BattleView::Unregister() {
-    if (registered_ == 0) return;
-    if (orn::EventMgr* bus = Bus())
-        for (const auto& [name, fn] : Handlers())
-            bus->UnRegisterHandler(name, orn::EventMgr::EventHandler(this, fn));
-    registered_ = 0;
+    handlers_.Unregister();
 }
 
 void BattleView::OnDestroy() {

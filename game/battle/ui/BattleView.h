@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "game/battle/flow/BattleScreenSeams.h"
 
 namespace orn {
@@ -68,7 +69,7 @@ public:
     void CloseBattleFrameLogics();
     // The input frame's movement joystick, or null before its root loads.
     BattleRoller* MoveRoller() const;
-    std::size_t HandlerCount() const { return registered_; }
+    std::size_t HandlerCount() const { return handlers_ ? Handlers().size() : 0; }
 
     // The live frame of each id, or null.
     orn::GUIFrame* InputFrame() const;
@@ -132,7 +133,7 @@ private:
     void ShowArrow(const char* id, const orn::Event& e);
 
     bool isReady = false;
-    std::size_t registered_ = 0;
+    orn::HandlerSet handlers_;
 };
 
 } // namespace skarn

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,62 @@ TEST_F(HandlerSetTest, DestructionUnregistersOnTheBusThereIsThen) {
     gBus = bus.get();
     EXPECT_TRUE(late.Open());
     EXPECT_EQ(Count(), 3u);
+}
+
+TEST_F(HandlerSetTest, AKeptTableOrAPartOfItRegistersLikeAList) {
+    Listener l(&log);
+    const HandlerSet::Entry table[] = {
+        {"y", {&l, &Listener::Second}}, {"x", {&l, &Listener::First}}, {"x", {&l, &Listener::Second}}};
+    struct Case {
+        std::size_t skip;
+        std::vector<std::string> heard; // for "x" then "y"
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {0, {"first:x", "second:x", "second:y"}, 3},
+        {1, {"first:x", "second:x"}, 2},
+        {3, {}, 0},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        const std::span<const HandlerSet::Entry> part = std::span(table).subspan(c.skip);
+        EXPECT_TRUE(l.handlers.Register(part)) << c.skip;
+        EXPECT_FALSE(l.handlers.Register(part)) << c.skip; // a second register while registered
+        EXPECT_EQ(Count(), c.count) << c.skip;
+        bus->EmitEvent(Event("x"));
+        bus->EmitEvent(Event("y"));
+        EXPECT_EQ(log, c.heard) << c.skip;
+        l.handlers.Unregister();
+        EXPECT_EQ(Count(), 0u) << c.skip;
+    }
+}
+
+TEST_F(HandlerSetTest, AMethodTableBindsEachRowToItsOwner) {
+    using Method = void (Listener::*)(const Event&);
+    struct Row {
+        std::string_view name;
+        Method method;
+    };
+    static constexpr Row rows[] = {
+        {"x", &Listener::Second}, {"y", &Listener::First}, {"x", &Listener::First}};
+    const std::vector<std::pair<std::string_view, Method>> pairs = {{"y", &Listener::Second}};
+
+    Listener a(&log);
+    Listener b(&log);
+    EXPECT_TRUE(a.handlers.RegisterMethods(&a, rows));
+    EXPECT_FALSE(a.handlers.RegisterMethods(&a, rows)); // a second register while registered
+    EXPECT_TRUE(b.handlers.RegisterMethods(&b, pairs));
+    EXPECT_EQ(Count(), 4u);
+    bus->EmitEvent(Event("x"));
+    bus->EmitEvent(Event("y"));
+    EXPECT_EQ(log, (std::vector<std::string>{"second:x", "first:x", "first:y", "second:y"}));
+
+    // Each owner takes only its own rows away.
+    a.handlers.Unregister();
+    EXPECT_EQ(Count(), 1u);
+    log.clear();
+    bus->EmitEvent(Event("y"));
+    EXPECT_EQ(log, (std::vector<std::string>{"second:y"}));
 }
 
 } // namespace
