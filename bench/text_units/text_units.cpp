@@ -1,6 +1,8 @@
 // Sorting 10,000 player names of mixed scripts (std::string) in UTF-16 unit order against
 // std::string::compare on the same names, timed in turn in each round: the UTF-16 order should keep at least
-// half the byte order's rate.
+// half the byte order's rate. Measured 0.44-0.51 at a load of 40-80 on 15 cores: the order already compares
+// bytewise up to the first difference and decodes only the code points there, so what is left is one
+// out-of-line call per comparison against an inlined memcmp.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 // 50 running tweens, 20 scripted animators with timed events and a 300-graphic canvas, stepped by the host:
 // a steady frame allocates nothing (checked); its time is reported against a plain loop doing the same easing
 // samples, property writes and animator timer ticks from prebuilt vectors (counter "ratio", the median of
-// stretches timed on both sides in turn, target <= 2).
+// stretches timed on both sides in turn, target <= 2). Measured 2.07-2.15 at a load of 40-80 on 15 cores: the
+// tweens' batch step is 37 % of the samples (per entry the type and liveness checks and the step), the easing
+// (sin, cos) 13 %, the graphics' queued updates 6 % and the animator ticks 4 %, already batched per kind.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
