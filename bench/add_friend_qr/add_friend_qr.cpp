@@ -92,21 +92,22 @@ void BM_UpdateQRCode(benchmark::State& state) {
     World world;
     const std::string text = AID;
     std::vector<std::uint32_t> px(static_cast<std::size_t>(SIZE) * SIZE);
-    double ours = 0, base = 0;
+    // Both sides in turn each round, one pair: a busy moment of the machine slows one pair, not one side.
+    orn_bench::Pairs rounds;
     for (auto _ : state) {
-        ours += Nanos([&] {
+        const double ours = Nanos([&] {
             world.View().UpdateQRCode();
             benchmark::DoNotOptimize(world.Image().texture.get());
         });
-        base += Nanos([&] {
+        rounds.Add(Nanos([&] {
             EncodeAndFill(text, px);
             benchmark::DoNotOptimize(px.data());
-        });
+        }), ours);
     }
     if (!world.Image().texture || world.Image().texture->width() != SIZE)
         orn_bench::Fail(state, "the tab made no 256 x 256 image");
-    state.counters["us_per_update"] = ours / static_cast<double>(state.iterations()) / 1e3;
-    orn_bench::AtLeast(state, "rate_vs_encode_and_fill", ours > 0 ? base / ours : 0, 0.5);
+    state.counters["us_per_update"] = rounds.Second() / 1e3;
+    orn_bench::AtLeast(state, "rate_vs_encode_and_fill", rounds.Ratio(), 0.5);
 }
 BENCHMARK(BM_UpdateQRCode)->Unit(benchmark::kMicrosecond);
 

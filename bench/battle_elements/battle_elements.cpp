@@ -1,6 +1,7 @@
 // 40 grass components with 3 living allies on the map: 1,000 frames of GrassComp::Update once their fades
 // have settled (some half transparent, most shown). Steady frames allocate nothing; the time is compared with
-// a flat loop doing the same tile-distance tests over plain arrays of the allies' transforms and hit points.
+// a flat loop doing the same tile-distance tests over plain arrays of the allies' transforms and hit points,
+// stretch by stretch in turn.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,46 +96,50 @@ void BM_GrassFrame(benchmark::State& state) {
         int half = 0;
         for (auto* g : grass) half += g->AlphaControl()->Transparent() < 1.0f ? 1 : 0;
 
-        double compNs = 0;
-        std::uint64_t allocs = 0;
-        for (auto _ : state) {
-            orn_bench::AllocScope scope;
-            const auto t0 = Clock::now();
-            for (int fr = 0; fr < kFrames; ++fr)
-                for (auto* g : grass) g->Update();
-            compNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-            allocs += scope.Count();
-        }
-        if (allocs != 0) orn_bench::Fail(state, "a steady grass frame allocated");
-        if (half == 0 || half == kGrass) orn_bench::Fail(state, "the scene should mix shown and half-transparent grass");
-
         // The flat loop: the same tests over arrays.
         std::vector<orn::Int2> grassTiles;
         for (auto* g : grass) grassTiles.push_back(g->Data().TileRect.LB);
         std::vector<float> hps(allyTrans.size(), 1000.0f);
         std::vector<unsigned char> nearFlags(grass.size());
-        double flatNs = 0;
-        for (std::int64_t it = 0; it < state.iterations(); ++it) {
-            const auto t0 = Clock::now();
-            for (int fr = 0; fr < kFrames; ++fr) {
-                const int vision = KVConfTable::Conf()->battle_conf.grass_vision;
-                for (std::size_t g = 0; g < grassTiles.size(); ++g) {
-                    bool near = false;
-                    for (std::size_t k = 0; k < allyTrans.size() && !near; ++k) {
-                        if (hps[k] <= 0) continue;
-                        const orn::Int2 t = TileHelper::EnginePosToTileIndex(allyTrans[k]->position());
-                        near = std::abs(t.x - grassTiles[g].x) <= vision && std::abs(t.y - grassTiles[g].y) <= vision;
-                    }
-                    nearFlags[g] = near ? 1 : 0;
+        auto flatFrame = [&] {
+            const int vision = KVConfTable::Conf()->battle_conf.grass_vision;
+            for (std::size_t g = 0; g < grassTiles.size(); ++g) {
+                bool near = false;
+                for (std::size_t k = 0; k < allyTrans.size() && !near; ++k) {
+                    if (hps[k] <= 0) continue;
+                    const orn::Int2 t = TileHelper::EnginePosToTileIndex(allyTrans[k]->position());
+                    near = std::abs(t.x - grassTiles[g].x) <= vision && std::abs(t.y - grassTiles[g].y) <= vision;
                 }
-                benchmark::DoNotOptimize(nearFlags.data());
+                nearFlags[g] = near ? 1 : 0;
             }
-            flatNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+            benchmark::DoNotOptimize(nearFlags.data());
+        };
+
+        // Each stretch of frames is timed on both sides in turn, one pair: a busy moment of the machine slows
+        // one pair, not one side of the whole run.
+        constexpr int kStretch = 50;
+        orn_bench::Pairs stretches;
+        std::uint64_t allocs = 0;
+        for (auto _ : state) {
+            for (int first = 0; first < kFrames; first += kStretch) {
+                orn_bench::AllocScope scope;
+                const auto t0 = Clock::now();
+                for (int fr = 0; fr < kStretch; ++fr)
+                    for (auto* g : grass) g->Update();
+                const auto t1 = Clock::now();
+                allocs += scope.Count();
+                for (int fr = 0; fr < kStretch; ++fr) flatFrame();
+                const auto t2 = Clock::now();
+                stretches.Add(std::chrono::duration<double, std::nano>(t1 - t0).count(),
+                              std::chrono::duration<double, std::nano>(t2 - t1).count());
+            }
         }
+        if (allocs != 0) orn_bench::Fail(state, "a steady grass frame allocated");
+        if (half == 0 || half == kGrass) orn_bench::Fail(state, "the scene should mix shown and half-transparent grass");
         const double frames = static_cast<double>(state.iterations()) * kFrames;
         orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / frames, 0);
-        state.counters["ns_per_frame"] = compNs / frames;
-        orn_bench::AtMost(state, "ratio_vs_flat", flatNs > 0 ? compNs / flatNs : 0, 2.0);
+        state.counters["ns_per_frame"] = stretches.First() / kStretch;
+        orn_bench::AtMost(state, "ratio_vs_flat", stretches.Ratio(), 2.0);
         state.counters["half_transparent"] = half;
         for (auto& a : grassActors) a->OnDestroy();
         orn::App::GameMgr().SceneMgr().ClearActors();

@@ -96,6 +96,10 @@ void BM_TurfFrame(benchmark::State& state) {
         OrnGroundPaintMesh* mesh = scene.GetMap<BattleMap>()->PaintMesh();
         paint.Update(); // the first write sizes the scratch copy
 
+        // Stretches of frames timed on both sides in turn, one pair each: a busy moment of the machine slows
+        // one pair, not one side of the run.
+        constexpr int kStretch = 10;
+        orn_bench::Pairs stretches;
         double mineNs = 0, flatNs = 0;
         std::uint64_t allocs = 0;
         std::uint64_t written = 0;
@@ -125,6 +129,10 @@ void BM_TurfFrame(benchmark::State& state) {
                 }
                 benchmark::DoNotOptimize(colours.data());
                 flatNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                if ((f + 1) % kStretch == 0) {
+                    stretches.Add(mineNs, flatNs);
+                    mineNs = flatNs = 0;
+                }
             }
         }
         // The workload reaches the mesh: the last list's first tile shows its camp.
@@ -137,10 +145,10 @@ void BM_TurfFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(written);
         const double frames = static_cast<double>(state.iterations()) * kFrames;
         orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / frames, 0);
-        orn_bench::AtMost(state, "update_ratio_vs_flat", flatNs > 0 ? mineNs / flatNs : 0,
+        orn_bench::AtMost(state, "update_ratio_vs_flat", stretches.Ratio(),
                           flipping < 0 ? 2.5 : 1.5);
-        state.counters["update_ns"] = mineNs / frames;
-        state.counters["flat_ns"] = flatNs / frames;
+        state.counters["update_ns"] = stretches.First() / kStretch;
+        state.counters["flat_ns"] = stretches.Second() / kStretch;
         if (allocs != 0) orn_bench::Fail(state, "a turf frame allocated");
         paint.Destroy();
         scene.SetMap(nullptr);

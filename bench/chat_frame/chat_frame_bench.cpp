@@ -1,6 +1,6 @@
 // The chat frame's message list on the shipped layout with 500 messages shown: adding an older page of 16 at
 // the head (instantiation, time labels, layout and ScrollToIndex) against a full rebuild of the same 516
-// messages, measured in the same run (target: the head insertion takes at most 0.2x the rebuild's time).
+// messages, timed in turn in each round (target: the head insertion takes at most 0.2x the rebuild's time).
 // The ratio is reported as the counter "head_vs_rebuild".
 #include <benchmark/benchmark.h>
 
@@ -56,8 +56,9 @@ void BM_HeadPageVsRebuild(benchmark::State& state) {
     const skarn::IChatView::MessageList shown(all.begin() + kPage, all.end());
     // Another conversation's list: its first message goes the other way, so showing it rebuilds.
     const skarn::IChatView::MessageList other = Messages(10001, 1);
-    double headSeconds = 0;
-    double rebuildSeconds = 0;
+    // Each round times both sides in turn, one pair: the ratio is the pairs' median, so a busy moment of the
+    // machine slows one pair, not one side of the run.
+    orn_bench::Pairs rounds;
     for (auto _ : state) {
         state.PauseTiming();
         logic.SetMessages(other);
@@ -69,7 +70,7 @@ void BM_HeadPageVsRebuild(benchmark::State& state) {
         logic.SetMessages(all); // an older page at the head
         logic.LayoutMessages();
         logic.ScrollToIndex(kPage - 1);
-        headSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        const double head = std::chrono::duration<double>(Clock::now() - t0).count();
 
         state.PauseTiming();
         logic.SetMessages(other);
@@ -78,13 +79,11 @@ void BM_HeadPageVsRebuild(benchmark::State& state) {
         logic.SetMessages(all); // another conversation: everything again
         logic.LayoutMessages();
         logic.ScrollToBottom();
-        rebuildSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        rounds.Add(head, std::chrono::duration<double>(Clock::now() - t0).count());
     }
-    state.counters["head_ms"] = headSeconds * 1000 / static_cast<double>(state.iterations());
-    state.counters["rebuild_ms"] = rebuildSeconds * 1000 / static_cast<double>(state.iterations());
-    const double ratio = rebuildSeconds > 0 ? headSeconds / rebuildSeconds : 0;
-    state.counters["head_vs_rebuild"] = ratio;
-    orn_bench::AtMost(state, "head_vs_rebuild", ratio, 0.2);
+    state.counters["head_ms"] = rounds.First() * 1000;
+    state.counters["rebuild_ms"] = rounds.Second() * 1000;
+    orn_bench::AtMost(state, "head_vs_rebuild", rounds.Ratio(), 0.2);
     eng::DestroyImmediate(root);
     skarn::ChatController::ResetForTest();
     orn::App::Destroy();

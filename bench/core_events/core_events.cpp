@@ -32,28 +32,35 @@ void BM_EmitEvent(benchmark::State& state) {
     orn::GeneralEvent e("battle_tick");
     bus.EmitEvent(e); // warm
 
-    std::int64_t emissions = 0;
-    orn_bench::AllocScope allocs;
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        bus.EmitEvent(e);
-        ++emissions;
-    }
-    auto emitNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    const std::uint64_t count = allocs.Count(); // before the counters map allocates
-    if (count != 0) orn_bench::Fail(state, "EmitEvent allocated");
-
-    // The same work as plain calls, timed over the same number of rounds.
     Handler* hs[kHandlers];
     for (int i = 0; i < kHandlers; ++i) hs[i] = &handlers[i];
     benchmark::DoNotOptimize(hs);
-    auto t1 = std::chrono::steady_clock::now();
-    for (std::int64_t n = 0; n < emissions; ++n) {
-        for (Handler* h : hs) h->On(e);
+
+    // Each round times a batch of emissions, then the same handlers called directly as many times: a busy
+    // moment of the machine slows one round, not one side.
+    constexpr int kBatch = 256;
+    using Clock = std::chrono::steady_clock;
+    orn_bench::Pairs rounds;
+    std::uint64_t count = 0;
+    std::int64_t emissions = 0;
+    for (auto _ : state) {
+        const orn_bench::AllocScope allocs;
+        const auto t0 = Clock::now();
+        for (int n = 0; n < kBatch; ++n) bus.EmitEvent(e);
+        const auto t1 = Clock::now();
+        count += allocs.Count(); // the pair's list grows outside the scope
+        for (int n = 0; n < kBatch; ++n) {
+            for (Handler* h : hs) h->On(e);
+        }
+        const auto t2 = Clock::now();
+        emissions += kBatch;
+        rounds.Add(std::chrono::duration<double, std::nano>(t1 - t0).count(),
+                   std::chrono::duration<double, std::nano>(t2 - t1).count());
     }
-    auto directNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t1).count();
+    if (count != 0) orn_bench::Fail(state, "EmitEvent allocated");
+    state.counters["ns_per_emit"] = rounds.First() / kBatch;
     orn_bench::AtMost(state, "allocs_per_emit", emissions ? static_cast<double>(count) / emissions : 0, 0);
-    orn_bench::AtMost(state, "ratio_vs_direct", directNs > 0 ? emitNs / directNs : 0, 2.5);
+    orn_bench::AtMost(state, "ratio_vs_direct", rounds.Ratio(), 2.5);
 }
 BENCHMARK(BM_EmitEvent);
 

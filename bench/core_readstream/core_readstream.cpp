@@ -1,5 +1,5 @@
 // Decoding a little-endian table blob with ReadStream against a memcpy plus a byte-sum scan of the same
-// bytes, both timed in the same run. Counters: "ratio" is the reader's throughput over the copy-and-scan
+// bytes, timed in turn each round. Counters: "ratio" is the reader's throughput over the copy-and-scan
 // (target >= 0.3, reported only), "allocs" the reader's allocations per decode (target 0, checked: the
 // 8-byte strings fit in the small-string buffer).
 #include <benchmark/benchmark.h>
@@ -93,7 +93,7 @@ std::uint64_t CopyAndScan(const std::vector<std::uint8_t>& blob, std::vector<std
 void BM_ReadStreamTable(benchmark::State& state) {
     const std::vector<std::uint8_t> blob = MakeBlob();
     std::vector<std::uint8_t> scratch(blob.size());
-    Clock::duration raw{}, reader{};
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::uint64_t allocs = 0;
     std::int64_t ops = 0;
     bool failed = false;
@@ -107,18 +107,18 @@ void BM_ReadStreamTable(benchmark::State& state) {
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(check);
         failed = failed || check < 0;
-        raw += t1 - t0;
-        reader += t2 - t1;
+        rounds.Add(static_cast<double>((t1 - t0).count()), static_cast<double>((t2 - t1).count()));
         ++ops;
     }
     state.SetBytesProcessed(ops * static_cast<std::int64_t>(blob.size()));
     orn_bench::AtLeast(state, "ratio",
-                       reader.count() > 0 ? static_cast<double>(raw.count()) / reader.count() : 0.0, 0.3);
+                       rounds.Ratio(), 0.3);
     orn_bench::AtMost(state, "allocs", ops > 0 ? static_cast<double>(allocs) / ops : 0.0, 0);
     state.counters["bytes"] = static_cast<double>(blob.size());
     if (failed) orn_bench::Fail(state, "decode failed");
     if (allocs != 0) orn_bench::Fail(state, "ReadStream allocated while decoding");
 }
-BENCHMARK(BM_ReadStreamTable)->Unit(benchmark::kMicrosecond);
+// A fixed 15 rounds: the smoke run's two made the median of pairs swing 0.2-0.6 on a busy machine.
+BENCHMARK(BM_ReadStreamTable)->Unit(benchmark::kMicrosecond)->Iterations(15);
 
 } // namespace

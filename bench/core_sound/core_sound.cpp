@@ -79,31 +79,35 @@ void BM_SoundMgrUpdate(benchmark::State& state) {
     eng::Host::Current().Step();
     mgr.Update(); // warm
 
+    benchmark::DoNotOptimize(sources.data());
+
+    // Each round a batch of updates, then the same checks made directly as many times: a busy moment of the
+    // machine slows one round, not one side.
+    constexpr int kBatch = 16;
+    orn_bench::Pairs rounds;
     std::int64_t frames = 0;
-    orn_bench::AllocScope allocs;
-    auto t0 = Clock::now();
+    std::uint64_t count = 0;
+    int playing = 0;
     for (auto _ : state) {
-        mgr.Update();
-        ++frames;
+        const orn_bench::AllocScope allocs;
+        const auto t0 = Clock::now();
+        for (int n = 0; n < kBatch; ++n) mgr.Update();
+        const auto t1 = Clock::now();
+        count += allocs.Count();
+        for (int n = 0; n < kBatch; ++n) {
+            for (eng::AudioSource* s : sources)
+                playing += s->isPlaying() ? 1 : 0;
+            benchmark::DoNotOptimize(playing);
+        }
+        rounds.Add(Ns(t0, t1), Ns(t1, Clock::now()));
+        frames += kBatch;
     }
-    const double updateNs = Ns(t0, Clock::now());
-    const std::uint64_t count = allocs.Count();
     if (count != 0) orn_bench::Fail(state, "SoundMgr.Update allocated on a frame where no sound ended");
     if (sources.size() != static_cast<std::size_t>(kPlayers * kSounds) || !keep.back()->IsPlaying())
         orn_bench::Fail(state, "sounds are not playing");
-
-    benchmark::DoNotOptimize(sources.data());
-    auto t1 = Clock::now();
-    int playing = 0;
-    for (std::int64_t n = 0; n < frames; ++n) {
-        for (eng::AudioSource* s : sources)
-            playing += s->isPlaying() ? 1 : 0;
-        benchmark::DoNotOptimize(playing);
-    }
-    const double directNs = Ns(t1, Clock::now());
     state.counters["allocs_per_update"] =
         frames ? static_cast<double>(count) / static_cast<double>(frames) : 0;
-    orn_bench::AtMost(state, "ratio_vs_direct", directNs > 0 ? updateNs / directNs : 0, 3.0);
+    orn_bench::AtMost(state, "ratio_vs_direct", rounds.Ratio(), 3.0);
     mgr.Clear();
 }
 BENCHMARK(BM_SoundMgrUpdate);

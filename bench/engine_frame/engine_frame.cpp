@@ -139,7 +139,9 @@ double BestFrameNs(eng::ManualClock& clock, eng::Host& host) {
 void BM_EngineFrameInactive(benchmark::State& state) {
     const std::string root = MakeRoot();
     std::uint64_t counter = 0;
-    double withoutNs = 0, withNs = 0;
+    // Each round times the frames without the inactive behaviours, then with them: one pair, so a busy moment
+    // of the machine slows one pair, not one side.
+    orn_bench::Pairs rounds;
     {
         eng::ManualClock clock;
         eng::HostConfig cfg;
@@ -163,13 +165,11 @@ void BM_EngineFrameInactive(benchmark::State& state) {
         }
         for (auto _ : state) {
             const double without = BestFrameNs(clock, host);
-            withoutNs = withoutNs == 0 ? without : std::min(withoutNs, without);
             // Behaviours join the hidden objects (once), which then stay inactive.
             for (eng::SceneObject* so : hidden)
                 while (so->GetComponents<Counted>().size() < PER_OBJECT)
                     so->AddComponent<Counted>()->counter = &counter;
-            const double with = BestFrameNs(clock, host);
-            withNs = withNs == 0 ? with : std::min(withNs, with);
+            rounds.Add(BestFrameNs(clock, host), without);
             for (eng::SceneObject* so : hidden)
                 for (Counted* c : so->GetComponents<Counted>())
                     eng::Destroy(c);
@@ -179,9 +179,9 @@ void BM_EngineFrameInactive(benchmark::State& state) {
         }
     }
     std::filesystem::remove_all(root);
-    state.counters["without_ns_per_frame"] = withoutNs;
-    state.counters["with_ns_per_frame"] = withNs;
-    orn_bench::AtMost(state, "inactive_3000_ratio", withoutNs > 0 ? withNs / withoutNs : 0, 1.2);
+    state.counters["without_ns_per_frame"] = rounds.Second();
+    state.counters["with_ns_per_frame"] = rounds.First();
+    orn_bench::AtMost(state, "inactive_3000_ratio", rounds.Ratio(), 1.2);
 }
 
 BENCHMARK(BM_EngineFrameInactive)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -77,7 +77,7 @@ void BM_EncodeMoveOperation(benchmark::State& state) {
     proto::CSBattleActorMoveOperation op = stripped;
     orn::ProtoBufUtil::Bytes out;
     out.reserve(64);
-    Clock::duration raw{}, entry{};
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::uint64_t allocs = 0;
     std::int64_t ops = 0;
     float x = 0.0f;
@@ -103,12 +103,11 @@ void BM_EncodeMoveOperation(benchmark::State& state) {
         }
         allocs += orn_bench::Allocations() - a0;
         const auto t2 = Clock::now();
-        raw += t1 - t0;
-        entry += t2 - t1;
+        rounds.Add(static_cast<double>((t1 - t0).count()), static_cast<double>((t2 - t1).count()));
         ops += kBatch;
     }
     orn_bench::AtLeast(state, "ratio",
-                       entry.count() > 0 ? static_cast<double>(raw.count()) / entry.count() : 0.0, 0.3);
+                       rounds.Ratio(), 0.3);
     state.counters["allocs"] = ops > 0 ? static_cast<double>(allocs) / ops : 0.0;
     if (allocs > 0) orn_bench::Fail(state, "encoding into a reused buffer allocated");
 }

@@ -1,5 +1,5 @@
 // The script host's per-frame and per-event costs and pb.decode, each against the raw Lua or protobuf call on
-// the same function or bytes, timed in the same run. Counters: "ratio" is the host's throughput over the raw
+// the same function or bytes, timed in turn in each round. Counters: "ratio" is the host's throughput over the raw
 // call's (targets: Update >= 0.8, EmitEvent >= 0.3, pb.decode >= 0.08). pb.decode builds a Lua table per
 // message and pushes a key per set field on top of protobuf's parse: some 100 us for a 2 KB battle update.
 // No shipped script decodes one; one that decoded every update (10 a second) would spend 0.1 % of a core.
@@ -44,15 +44,16 @@ struct Host {
     }
 };
 
-void Report(benchmark::State& state, Clock::duration raw, Clock::duration host, double target) {
-    orn_bench::AtLeast(state, "ratio",
-                       host.count() > 0 ? static_cast<double>(raw.count()) / host.count() : 0.0, target);
+// Each round times the raw call, then the host's: one pair (raw / host), so a busy moment of the machine slows
+// one pair, not one side.
+void Add(orn_bench::Pairs& rounds, Clock::time_point t0, Clock::time_point t1, Clock::time_point t2) {
+    rounds.Add(static_cast<double>((t1 - t0).count()), static_cast<double>((t2 - t1).count()));
 }
 
 void BM_Update(benchmark::State& state) {
     Host h("function update() end");
     lua_State* L = h.mgr.VM()->State();
-    Clock::duration raw{}, host{};
+    orn_bench::Pairs rounds;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < 64; ++i) {
@@ -63,17 +64,16 @@ void BM_Update(benchmark::State& state) {
         for (int i = 0; i < 64; ++i)
             h.mgr.Update();
         const auto t2 = Clock::now();
-        raw += t1 - t0;
-        host += t2 - t1;
+        Add(rounds, t0, t1, t2);
     }
-    Report(state, raw, host, 0.8);
+    orn_bench::AtLeast(state, "ratio", rounds.Ratio(), 0.8);
 }
 BENCHMARK(BM_Update);
 
 void BM_EmitEvent(benchmark::State& state) {
     Host h("events = { broadcast = function(name, args) end }");
     lua_State* L = h.mgr.VM()->State();
-    Clock::duration raw{}, host{};
+    orn_bench::Pairs rounds;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < 64; ++i) {
@@ -92,10 +92,9 @@ void BM_EmitEvent(benchmark::State& state) {
         for (int i = 0; i < 64; ++i)
             h.mgr.EmitEvent("battle_start", {i, std::string("two")});
         const auto t2 = Clock::now();
-        raw += t1 - t0;
-        host += t2 - t1;
+        Add(rounds, t0, t1, t2);
     }
-    Report(state, raw, host, 0.3);
+    orn_bench::AtLeast(state, "ratio", rounds.Ratio(), 0.3);
 }
 BENCHMARK(BM_EmitEvent);
 
@@ -103,7 +102,7 @@ void BM_PbDecode(benchmark::State& state) {
     const auto bytes = orn::ProtoBufUtil::Serialize(orn_bench::MakeUpdate());
     Host h("function decode(b) return pb.decode('proto.SCBattleUpdate', b) end");
     lua_State* L = h.mgr.VM()->State();
-    Clock::duration raw{}, host{};
+    orn_bench::Pairs rounds;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         {
@@ -119,10 +118,9 @@ void BM_PbDecode(benchmark::State& state) {
         benchmark::DoNotOptimize(lua_istable(L, -1));
         lua_pop(L, 1);
         const auto t2 = Clock::now();
-        raw += t1 - t0;
-        host += t2 - t1;
+        Add(rounds, t0, t1, t2);
     }
-    Report(state, raw, host, 0.08);
+    orn_bench::AtLeast(state, "ratio", rounds.Ratio(), 0.08);
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_PbDecode);

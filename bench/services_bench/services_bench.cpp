@@ -94,7 +94,7 @@ struct World {
 void BM_TableParse(benchmark::State& state) {
     const std::string table = MakeTable();
     eng::TestHost host;
-    double parseSeconds = 0, splitSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::size_t cells = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -122,11 +122,10 @@ void BM_TableParse(benchmark::State& state) {
         }
         auto t3 = Clock::now();
         state.ResumeTiming();
-        parseSeconds += Seconds(t0, t1);
-        splitSeconds += Seconds(t2, t3);
+        rounds.Add(Seconds(t2, t3), Seconds(t0, t1));
     }
     benchmark::DoNotOptimize(cells);
-    orn_bench::AtLeast(state, "throughput_ratio", parseSeconds > 0 ? splitSeconds / parseSeconds : 0, 0.25);
+    orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.25);
 }
 BENCHMARK(BM_TableParse);
 
@@ -147,7 +146,7 @@ void BM_GetLocStringHits(benchmark::State& state) {
         orn_bench::Fail(state, "the table did not load");
         return;
     }
-    double svcSeconds = 0, plainSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::size_t sum = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -162,11 +161,10 @@ void BM_GetLocStringHits(benchmark::State& state) {
         }
         auto t3 = Clock::now();
         state.ResumeTiming();
-        svcSeconds += Seconds(t0, t1);
-        plainSeconds += Seconds(t2, t3);
+        rounds.Add(Seconds(t2, t3), Seconds(t0, t1));
     }
     benchmark::DoNotOptimize(sum);
-    orn_bench::AtLeast(state, "throughput_ratio", svcSeconds > 0 ? plainSeconds / svcSeconds : 0, 0.2);
+    orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.2);
 }
 BENCHMARK(BM_GetLocStringHits);
 
@@ -183,7 +181,7 @@ void BM_ChatCounterPerFrame(benchmark::State& state) {
     }
     std::unordered_map<std::string, int> plain{{chat, 1000}};
     constexpr int FRAMES = 1000;
-    double svcSeconds = 0, plainSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::int64_t sum = 0;
     int turn = 0;
     for (auto _ : state) {
@@ -202,11 +200,10 @@ void BM_ChatCounterPerFrame(benchmark::State& state) {
         }
         auto t3 = Clock::now();
         state.ResumeTiming();
-        svcSeconds += Seconds(t0, t1);
-        plainSeconds += Seconds(t2, t3);
+        rounds.Add(Seconds(t2, t3), Seconds(t0, t1));
     }
     benchmark::DoNotOptimize(sum);
-    orn_bench::AtLeast(state, "throughput_ratio", svcSeconds > 0 ? plainSeconds / svcSeconds : 0, 0.15);
+    orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.15);
 }
 BENCHMARK(BM_ChatCounterPerFrame);
 
@@ -233,7 +230,7 @@ void BM_PoolGetPut(benchmark::State& state) {
     }
     const std::string name = "fx.prefab";
     std::vector<eng::SceneObject*> taken(CLONES);
-    double svcSeconds = 0, plainSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         auto t0 = Clock::now();
         for (int i = 0; i < CLONES; ++i)
@@ -251,11 +248,10 @@ void BM_PoolGetPut(benchmark::State& state) {
         }
         auto t3 = Clock::now();
         state.ResumeTiming();
-        svcSeconds += Seconds(t0, t1);
-        plainSeconds += Seconds(t2, t3);
+        rounds.Add(Seconds(t2, t3), Seconds(t0, t1));
     }
     if (pool->UnusedCount() != static_cast<std::size_t>(CLONES)) orn_bench::Fail(state, "clones went missing");
-    orn_bench::AtLeast(state, "throughput_ratio", svcSeconds > 0 ? plainSeconds / svcSeconds : 0, 0.35);
+    orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.35);
 }
 BENCHMARK(BM_PoolGetPut);
 

@@ -65,19 +65,19 @@ void BM_GetUserTasks(benchmark::State& state) {
         return a->display_order != b->display_order ? a->display_order < b->display_order : a->target < b->target;
     });
     benchmark::DoNotOptimize(model.GetUserTasks().size()); // builds the cached order
-    double ours = 0, base = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
-        ours += Nanos([&] { benchmark::DoNotOptimize(model.GetUserTasks().size()); });
-        base += Nanos([&] {
+        const double ours = Nanos([&] { benchmark::DoNotOptimize(model.GetUserTasks().size()); });
+        rounds.Add(Nanos([&] {
             std::unordered_map<std::string_view, const skarn::task*> current;
             for (const skarn::task::Ptr& row : sorted) {
                 auto [it, fresh] = current.try_emplace(row->task_type, row.get());
                 if (!fresh && model.UserClaimed.count(it->second->id) != 0) it->second = row.get();
             }
             benchmark::DoNotOptimize(current.size());
-        });
+        }), ours);
     }
-    orn_bench::AtLeast(state, "rate_vs_presorted_walk", ours > 0 ? base / ours : 0, 0.5);
+    orn_bench::AtLeast(state, "rate_vs_presorted_walk", rounds.Ratio(), 0.5);
     skarn::task::ResetForTest();
 }
 BENCHMARK(BM_GetUserTasks)->Unit(benchmark::kMicrosecond);
@@ -104,17 +104,17 @@ void BM_SortFriendList(benchmark::State& state) {
         keyed.emplace_back((e->isnew() ? 0 : 1LL << 40) + (static_cast<std::int64_t>(model.StatusRank(e->status())) << 32) +
                                (static_cast<std::int64_t>(100 - e->level()) << 16) + e->time(),
                            e);
-    double ours = 0, base = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         model.MyFriendInfoList = entries;
-        ours += Nanos([&] { model.SortFriendList(); });
+        const double ours = Nanos([&] { model.SortFriendList(); });
         auto copy = keyed;
-        base += Nanos([&] {
+        rounds.Add(Nanos([&] {
             std::stable_sort(copy.begin(), copy.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        });
+        }), ours);
         benchmark::DoNotOptimize(copy.data());
     }
-    orn_bench::AtLeast(state, "rate_vs_integer_key_sort", ours > 0 ? base / ours : 0, 0.5);
+    orn_bench::AtLeast(state, "rate_vs_integer_key_sort", rounds.Ratio(), 0.5);
 }
 BENCHMARK(BM_SortFriendList)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,8 @@
 // Sorting 10,000 player names of mixed scripts (std::string) in UTF-16 unit order against
-// std::string::compare on the same names, timed in the same run: the UTF-16 order should keep at least half
-// the byte order's rate.
+// std::string::compare on the same names, timed in turn in each round: the UTF-16 order should keep at least
+// half the byte order's rate. Measured 0.44-0.51 at a load of 40-80 on 15 cores: the order already compares
+// bytewise up to the first difference and decodes only the code points there, so what is left is one
+// out-of-line call per comparison against an inlined memcmp.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,13 +58,13 @@ void BM_SortNamesOrdinalUtf16(benchmark::State& state) {
         return orn::TextUnits::CompareOrdinalUtf16(a, b) < 0;
     };
     auto bytes = [](const std::string& a, const std::string& b) { return a.compare(b) < 0; };
-    double ours = 0, plain = 0;
+    // Rate ratio: the byte sort's time over ours, the median of each round's own pair.
+    orn_bench::Pairs rounds;
     for (auto _ : state) {
-        ours += SortNanos(names, utf16);
-        plain += SortNanos(names, bytes);
+        const double ours = SortNanos(names, utf16);
+        rounds.Add(SortNanos(names, bytes), ours);
     }
-    // Rate ratio: the byte sort's time over ours.
-    orn_bench::AtLeast(state, "rate_vs_byte_sort", ours > 0 ? plain / ours : 0, 0.5);
+    orn_bench::AtLeast(state, "rate_vs_byte_sort", rounds.Ratio(), 0.5);
 }
 BENCHMARK(BM_SortNamesOrdinalUtf16)->Unit(benchmark::kMillisecond);
 

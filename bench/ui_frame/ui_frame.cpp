@@ -1,12 +1,13 @@
 // 50 running tweens, 20 scripted animators with timed events and a 300-graphic canvas, stepped by the host:
 // a steady frame allocates nothing (checked); its time is reported against a plain loop doing the same easing
-// samples, property writes and animator timer ticks from prebuilt vectors (counter "ratio" of the best
-// rounds, target <= 2).
+// samples, property writes and animator timer ticks from prebuilt vectors (counter "ratio", the median of
+// stretches timed on both sides in turn, target <= 2). Measured 2.07-2.15 at a load of 40-80 on 15 cores: the
+// tweens' batch step is 37 % of the samples (per entry the type and liveness checks and the step), the easing
+// (sin, cos) 13 %, the graphics' queued updates 6 % and the animator ticks 4 %, already batched per kind.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -175,35 +176,34 @@ struct Plain {
 void BM_UiFrame(benchmark::State& state) {
     World world;
     Plain plain(world.tweens, world.beats);
-    double uiNs = 0, plainNs = 0;
-    // The ratio is of each side's best round: a busy machine slows one round or the other, not the code.
-    double uiBest = 0, plainBest = 0;
+    // Each stretch of frames is timed on both sides in turn, one pair; the ratio is the pairs' median, so a
+    // busy moment of the machine slows one pair, not one side of the run.
+    constexpr int kStretch = 100;
+    orn_bench::Pairs stretches;
     std::uint64_t frames = 0, allocs = 0;
     for (auto _ : state) {
-        orn_bench::AllocScope scope;
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kFrames; ++i) {
-            world.Frame();
+        for (int first = 0; first < kFrames; first += kStretch) {
+            orn_bench::AllocScope scope;
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kStretch; ++i) {
+                world.Frame();
+            }
+            auto t1 = std::chrono::steady_clock::now();
+            allocs += scope.Count();
+            for (int i = 0; i < kStretch; ++i) {
+                plain.Frame();
+            }
+            auto t2 = std::chrono::steady_clock::now();
+            stretches.Add(std::chrono::duration<double, std::nano>(t1 - t0).count(),
+                          std::chrono::duration<double, std::nano>(t2 - t1).count());
         }
-        auto t1 = std::chrono::steady_clock::now();
-        allocs += scope.Count();
-        for (int i = 0; i < kFrames; ++i) {
-            plain.Frame();
-        }
-        auto t2 = std::chrono::steady_clock::now();
-        const double ui = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        const double pl = std::chrono::duration<double, std::nano>(t2 - t1).count();
-        uiNs += ui;
-        plainNs += pl;
-        uiBest = frames == 0 ? ui : std::min(uiBest, ui);
-        plainBest = frames == 0 ? pl : std::min(plainBest, pl);
         frames += kFrames;
     }
     orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / static_cast<double>(frames),
                       0);
-    state.counters["ui_ns_per_frame"] = uiNs / static_cast<double>(frames);
-    state.counters["plain_ns_per_frame"] = plainNs / static_cast<double>(frames);
-    orn_bench::AtMost(state, "ratio", plainBest > 0 ? uiBest / plainBest : 0.0, 2);
+    state.counters["ui_ns_per_frame"] = stretches.First() / kStretch;
+    state.counters["plain_ns_per_frame"] = stretches.Second() / kStretch;
+    orn_bench::AtMost(state, "ratio", stretches.Ratio(), 2);
     if (allocs != 0) {
         orn_bench::Fail(state, "steady ui frames allocate");
     }
