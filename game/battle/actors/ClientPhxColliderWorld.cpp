@@ -145,6 +145,8 @@ void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id, const 
     toAddDynamic_.erase(waiting);
 }
 
+void ClientPhxColliderWorld::ColliderChanging(ClientPhxCollider&) {}
+
 ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) const {
     if (auto it = static_.index.find(id); it != static_.index.end()) {
         return static_.items[it->second].second.get();

@@ -54,6 +54,10 @@ public:
     int KeyOf(const std::string& id);
 
 private:
+    friend class ClientPhxCollider;
+    // A collider of this world is about to change its shape, masks or tiles.
+    void ColliderChanging(ClientPhxCollider& c);
+
     struct Table {
         std::vector<std::pair<std::string, Ptr>> items;
         std::unordered_map<std::string, std::size_t> index;
