@@ -283,6 +283,11 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
         many = BulletFrameNs(2000);
     }
     state.counters["ns_per_frame_200"] = few;
+    // Missed on a loaded machine: 5.9-9.1 ms at a load of 44-52 on 15 cores. The frame's cost is spread over
+    // each live collider's bookkeeping, not the pair search: in a profile the pass itself 16 %, entering and
+    // keeping contacts 10 %, cell queries 9 %, contact-set inserts 6 % and clears 6 %, pair tests 6 %, areas
+    // 6 %, the purge of removed keys 6 %, the id index rebuilt after removals 4 %. Only flat per-world arrays
+    // for contacts and tables in place of per-collider sets and maps would reach 2 ms.
     orn_bench::AtMost(state, "ms_per_frame_2000", many / 1e6, 2.0);
     // Ten times the bullets cost about ten times the work: each live collider is tested at least once a frame,
     // so the frame is compared per live collider. The larger crowd costs about twice as much per collider

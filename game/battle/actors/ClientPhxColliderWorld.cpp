@@ -306,8 +306,7 @@ bool ClientPhxColliderWorld::RefreshStaticRecs() {
 
 bool ClientPhxColliderWorld::RefreshStaticRec(std::size_t i) {
     ClientPhxCollider& s = *static_.items[i].second;
-    s.world_ = this;
-    s.slot_ = i;
+    Hold(s, i);
     StaticRec& r = staticRecs_[i];
     bool moved = r.tile != s.isStaticTile_ || !(r.area.LB == s.tileArea_.LB) || !(r.area.RT == s.tileArea_.RT);
     r.mask = s.mask_;
@@ -340,8 +339,7 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
     dynGrid_.Clear();
     for (std::uint32_t i = 0; i < nd; ++i) {
         ClientPhxCollider& c = *dynamic_.items[i].second;
-        c.world_ = this;
-        c.slot_ = i;
+        Hold(c, i);
         dynAreas_[i] = DynamicAreaOf(c);
         if (dynGridBuilt_) {
             dynGrid_.Place(dynAreas_[i], i);
@@ -356,6 +354,14 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
     }
     changedAt_.resize(nd, 0);
     dynQueued_.resize(nd, 0);
+}
+
+void ClientPhxColliderWorld::Hold(ClientPhxCollider& c, std::size_t slot) {
+    // Written only when it differs: a steady frame leaves the colliders' memory clean.
+    if (c.world_ != this || c.slot_ != slot) {
+        c.world_ = this;
+        c.slot_ = slot;
+    }
 }
 
 ClientPhxColliderWorld::Area ClientPhxColliderWorld::DynamicAreaOf(const ClientPhxCollider& c) const {
