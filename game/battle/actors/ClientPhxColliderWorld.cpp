@@ -38,6 +38,36 @@ bool Retake(const ClientPhxCollider& c, eng::Vector3 (&was)[2]) {
     return true;
 }
 
+// A turn's partners in table order: every index below `count`, or those listed (ascending), from `next` on.
+// Listing again (after a change) goes on past the partners already met.
+struct Partners {
+    const std::vector<std::uint32_t>* list = nullptr;
+    std::size_t count = 0;
+    std::size_t next = 0;
+    std::size_t at = 0;
+    bool Next(std::size_t& i) {
+        if (list == nullptr) {
+            if (next >= count) {
+                return false;
+            }
+            i = next;
+        } else {
+            if (at >= list->size()) {
+                return false;
+            }
+            i = (*list)[at++];
+        }
+        next = i + 1;
+        return true;
+    }
+    void Relist(const std::vector<std::uint32_t>* l) {
+        list = l;
+        if (l != nullptr) {
+            at = static_cast<std::size_t>(std::lower_bound(l->begin(), l->end(), next) - l->begin());
+        }
+    }
+};
+
 // The box-sphere rule of ClientPhxColliderUtil over a box's corners.
 bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
     auto axis = [](float v, float lo, float hi) {
@@ -463,25 +493,15 @@ void ClientPhxColliderWorld::RunContacts() {
         passed_ = di * nd;
         Outer o = OuterOf(di);
         // The static colliders whose cells d's box shares, and those without a place; every one for a
-        // collider that has none itself. `next` is the first table index not yet met.
-        std::size_t next = 0, at = 0;
-        if (!o.area.wide) {
-            staticGrid_.Gather(o.area, staticCandidates_);
-        }
-        for (;;) {
-            std::size_t si;
-            if (o.area.wide) {
-                if (next >= ns) {
-                    break;
-                }
-                si = next;
-            } else {
-                if (at >= staticCandidates_.size()) {
-                    break;
-                }
-                si = staticCandidates_[at++];
+        // collider that has none itself.
+        auto listStatics = [&] {
+            if (!o.area.wide) {
+                staticGrid_.Gather(o.area, staticCandidates_);
             }
-            next = si + 1;
+            return o.area.wide ? nullptr : &staticCandidates_;
+        };
+        Partners statics{listStatics(), ns};
+        for (std::size_t si = 0; statics.Next(si);) {
             const StaticRec& r = staticRecs_[si];
             // CheckCollide(S, D): masks, then tiles, then the once-per-frame step and the shapes.
             if ((r.collisionMask & o.mask) == 0 || (r.mask & o.collide) == 0) {
@@ -525,33 +545,18 @@ void ClientPhxColliderWorld::RunContacts() {
             }
             if (TakeChanges()) {
                 o = OuterOf(di);
-                if (!o.area.wide) {
-                    staticGrid_.Gather(o.area, staticCandidates_);
-                    at = static_cast<std::size_t>(
-                        std::lower_bound(staticCandidates_.begin(), staticCandidates_.end(), next) -
-                        staticCandidates_.begin());
-                }
+                statics.Relist(listStatics());
             }
         }
-        bool gathered = dynGridBuilt_ && !o.area.wide;
-        if (gathered) {
-            dynGrid_.Gather(o.area, dynCandidates_);
-        }
-        next = 0, at = 0;
-        for (;;) {
-            std::size_t ei;
-            if (!gathered) {
-                if (next >= nd) {
-                    break;
-                }
-                ei = next;
-            } else {
-                if (at >= dynCandidates_.size()) {
-                    break;
-                }
-                ei = dynCandidates_[at++];
+        auto listDynamics = [&] {
+            const bool gathered = dynGridBuilt_ && !o.area.wide;
+            if (gathered) {
+                dynGrid_.Gather(o.area, dynCandidates_);
             }
-            next = ei + 1;
+            return gathered ? &dynCandidates_ : nullptr;
+        };
+        Partners dynamics{listDynamics(), nd};
+        for (std::size_t ei = 0; dynamics.Next(ei);) {
             ClientPhxCollider& e = *dynamic_.items[ei].second;
             if (e.key_ == d.key_) {
                 continue;
@@ -567,12 +572,7 @@ void ClientPhxColliderWorld::RunContacts() {
             }
             if (TakeChanges()) {
                 o = OuterOf(di);
-                gathered = dynGridBuilt_ && !o.area.wide;
-                if (gathered) {
-                    dynGrid_.Gather(o.area, dynCandidates_);
-                    at = static_cast<std::size_t>(
-                        std::lower_bound(dynCandidates_.begin(), dynCandidates_.end(), next) - dynCandidates_.begin());
-                }
+                dynamics.Relist(listDynamics());
             }
         }
     }
