@@ -479,6 +479,12 @@ ClientPhxColliderWorld::Outer ClientPhxColliderWorld::OuterOf(std::size_t di) co
     return o;
 }
 
+bool ClientPhxColliderWorld::Meet(ClientPhxCollider& d, ClientPhxCollider& other) {
+    d.OnCollide(other);
+    other.OnCollide(d);
+    return started_;
+}
+
 void ClientPhxColliderWorld::RunContacts() {
     // 3. Contact tests. The tables do not change during this step: additions and removals are queued. Each
     // dynamic collider's partners are listed when its turn comes, and what follows of the list is listed again
@@ -537,10 +543,7 @@ void ClientPhxColliderWorld::RunContacts() {
                     continue;
                 }
             }
-            ClientPhxCollider& s = *static_.items[si].second;
-            d.OnCollide(s);
-            s.OnCollide(d);
-            if (!started_) {
+            if (!Meet(d, *static_.items[si].second)) {
                 return;
             }
             if (TakeChanges()) {
@@ -565,9 +568,7 @@ void ClientPhxColliderWorld::RunContacts() {
             if (!ClientPhxColliderUtil::CheckCollide(e, d)) {
                 continue;
             }
-            d.OnCollide(e);
-            e.OnCollide(d);
-            if (!started_) {
+            if (!Meet(d, e)) {
                 return;
             }
             if (TakeChanges()) {

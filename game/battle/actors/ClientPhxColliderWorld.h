@@ -104,6 +104,8 @@ private:
         eng::Vector3 shape[2]{}; // the shape as stored, to tell when it changed
     };
     void RunContacts();
+    // Notifies the pair, d first; false when a handler ended the world.
+    bool Meet(ClientPhxCollider& d, ClientPhxCollider& other);
     // Tells the collider it is held here, at this place of its table.
     void Hold(ClientPhxCollider& c, std::size_t slot);
     // Lets go of every collider of the table: their changes no longer reach this world.
