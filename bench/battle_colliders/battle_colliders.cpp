@@ -283,7 +283,7 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
         many = BulletFrameNs(2000);
     }
     state.counters["ns_per_frame_200"] = few;
-    // Missed on a loaded machine: 4.6-9.1 ms at a load of 44-67 on 15 cores. The frame's cost is spread over
+    // Missed on a loaded machine: 3.4-9.1 ms at a load of 26-67 on 15 cores. The frame's cost is spread over
     // each live collider's bookkeeping, not the pair search: in a profile the pass itself 16 %, entering and
     // keeping contacts 10 %, cell queries 9 %, contact-set inserts 6 % and clears 6 %, pair tests 6 %, areas
     // 6 %, the purge of removed keys 6 %, the id index rebuilt after removals 4 %. Only flat per-world arrays
