@@ -106,8 +106,8 @@ void BM_AimFrames(benchmark::State& state) {
         Flat flat;
         auto add = [&](const std::string& id, int mask, eng::Vector3 centre, eng::Vector3 size) {
             auto c = std::make_shared<ClientAABBPhxCollider>(id);
-            c->Mask = mask;
-            c->Bounds = eng::Bounds(centre, size);
+            c->SetMask(mask);
+            c->SetBounds(eng::Bounds(centre, size));
             colliders.AddStaticCollider(id, c);
             flat.boxes.push_back(c->Bounds);
             flat.walls.push_back(mask == M::STATIC_WALL);

@@ -42,10 +42,10 @@ struct Scene {
         for (int j = 0; j < 20; ++j) {
             for (int i = 0; i < 30; ++i) {
                 auto b = std::make_shared<ClientAABBPhxCollider>("barrier" + std::to_string(j * 30 + i));
-                b->Mask = (i + j) % 3 == 0 ? M::DESTRUCTIBLE_BARRIER : M::STATIC_BARRIER;
-                b->CollisionMask = M::SKILL_ACTOR_CLIENT_SYN;
-                b->Bounds = eng::Bounds(TileCentre(static_cast<float>(i), static_cast<float>(j)), {t, 1, t});
-                b->IsStaticTile = true;
+                b->SetMask((i + j) % 3 == 0 ? M::DESTRUCTIBLE_BARRIER : M::STATIC_BARRIER);
+                b->SetCollisionMask(M::SKILL_ACTOR_CLIENT_SYN);
+                b->SetBounds(eng::Bounds(TileCentre(static_cast<float>(i), static_cast<float>(j)), {t, 1, t}));
+                b->SetStaticTile(true);
                 b->SetTile({i, j});
                 statics.push_back(b);
             }
@@ -53,13 +53,13 @@ struct Scene {
         for (int j = 0; j < 20; ++j) {
             for (int k = 0; k < 2; ++k) {
                 auto g = std::make_shared<ClientAABBPhxCollider>("grass" + std::to_string(j * 2 + k));
-                g->Mask = M::GRASS;
-                g->CollisionMask = 451;
+                g->SetMask(M::GRASS);
+                g->SetCollisionMask(451);
                 const int x0 = k * 12;
                 const eng::Vector3 a = TileCentre(static_cast<float>(x0), static_cast<float>(20 + j));
                 const eng::Vector3 b = TileCentre(static_cast<float>(x0 + 5), static_cast<float>(20 + j));
-                g->Bounds = eng::Bounds((a + b) * 0.5f, {6 * t, 1, t});
-                g->IsStaticTile = true;
+                g->SetBounds(eng::Bounds((a + b) * 0.5f, {6 * t, 1, t}));
+                g->SetStaticTile(true);
                 g->SetTileRect(TileRect({x0, 20 + j}, {x0 + 5, 20 + j}));
                 statics.push_back(g);
             }
@@ -70,9 +70,9 @@ struct Scene {
         for (int n = 0; n < 66; ++n) {
             const bool tank = n < 6;
             auto s = std::make_shared<ClientSpherePhxCollider>((tank ? "tank" : "bullet") + std::to_string(n));
-            s->Mask = tank ? M::TANK : M::SKILL_ACTOR_CLIENT_SYN;
-            s->CollisionMask = tank ? 18 : 125;
-            s->Sphere.radius = tank ? 1.0f : 0.2f;
+            s->SetMask(tank ? M::TANK : M::SKILL_ACTOR_CLIENT_SYN);
+            s->SetCollisionMask(tank ? 18 : 125);
+            s->SetRadius(tank ? 1.0f : 0.2f);
             anchors.push_back(TileCentre(static_cast<float>((n * 7) % 30), static_cast<float>((n * 11) % 40)));
             movers.push_back(s);
             world.AddDynamicCollider(s->ID(), s);
@@ -82,7 +82,7 @@ struct Scene {
     void Move(int frame) {
         for (std::size_t n = 0; n < movers.size(); ++n) {
             const float a = 0.1f * static_cast<float>(frame) + static_cast<float>(n);
-            movers[n]->Sphere.center = anchors[n] + eng::Vector3(std::cos(a), 0, std::sin(a)) * 1.5f;
+            movers[n]->SetCenter(anchors[n] + eng::Vector3(std::cos(a), 0, std::sin(a)) * 1.5f);
         }
     }
 };
@@ -226,12 +226,12 @@ double BulletFrameNs(int bullets) {
     const float w = TileHelper::halfMapWidth() * 2, h = TileHelper::halfMapHeight() * 2;
     auto spawn = [&](int frame) {
         auto b = std::make_shared<ClientSpherePhxCollider>("shot" + std::to_string(serial++));
-        b->Mask = M::SKILL_ACTOR_CLIENT_SYN;
-        b->CollisionMask = 125;
-        b->Sphere.radius = 0.2f;
+        b->SetMask(M::SKILL_ACTOR_CLIENT_SYN);
+        b->SetCollisionMask(125);
+        b->SetRadius(0.2f);
         const float a = static_cast<float>(serial) * 2.399963f;
-        b->Sphere.center = {-w / 2 + w * static_cast<float>((serial * 37) % 101) / 101.0f, 0.5f,
-                            -h / 2 + h * static_cast<float>((serial * 53) % 103) / 103.0f};
+        b->SetCenter({-w / 2 + w * static_cast<float>((serial * 37) % 101) / 101.0f, 0.5f,
+                      -h / 2 + h * static_cast<float>((serial * 53) % 103) / 103.0f});
         world.AddDynamicCollider(b->ID(), b);
         flying.push_back({b, eng::Vector3(std::cos(a), 0, std::sin(a)) * (10.0f / 60.0f), frame - serial % 60});
     };
@@ -245,7 +245,7 @@ double BulletFrameNs(int bullets) {
                 world.RemoveDynamicCollider(f.c->ID());
                 f.c.reset();
             } else {
-                f.c->Sphere.center += f.v;
+                f.c->SetCenter(f.c->Sphere.center + f.v);
             }
         }
         const std::size_t live = flying.size();
@@ -283,6 +283,11 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
         many = BulletFrameNs(2000);
     }
     state.counters["ns_per_frame_200"] = few;
+    // Missed on a loaded machine: 3.4-9.1 ms at a load of 26-67 on 15 cores. The frame's cost is spread over
+    // each live collider's bookkeeping, not the pair search: in a profile the pass itself 16 %, entering and
+    // keeping contacts 10 %, cell queries 9 %, contact-set inserts 6 % and clears 6 %, pair tests 6 %, areas
+    // 6 %, the purge of removed keys 6 %, the id index rebuilt after removals 4 %. Only flat per-world arrays
+    // for contacts and tables in place of per-collider sets and maps would reach 2 ms.
     orn_bench::AtMost(state, "ms_per_frame_2000", many / 1e6, 2.0);
     // Ten times the bullets cost about ten times the work: each live collider is tested at least once a frame,
     // so the frame is compared per live collider. The larger crowd costs about twice as much per collider

@@ -68,8 +68,8 @@ void BM_HeldAimFrames(benchmark::State& state) {
         // 500 one-tile barriers on a 2-unit grid around a clearing at the origin, and the four walls.
         auto add = [&](const std::string& id, int mask, eng::Vector3 centre, eng::Vector3 size) {
             auto c = std::make_shared<ClientAABBPhxCollider>(id);
-            c->Mask = mask;
-            c->Bounds = eng::Bounds(centre, size);
+            c->SetMask(mask);
+            c->SetBounds(eng::Bounds(centre, size));
             colliders.AddStaticCollider(id, c);
         };
         int placed = 0;

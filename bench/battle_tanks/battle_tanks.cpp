@@ -69,11 +69,11 @@ void BM_TankFrames(benchmark::State& state) {
         for (int j = 0; j < 4; ++j) {
             for (int i = 0; i < 10; ++i) {
                 auto g = std::make_shared<ClientAABBPhxCollider>("grass" + std::to_string(j * 10 + i));
-                g->Mask = 16;
-                g->CollisionMask = 451; // tanks, bullets and skill actors meet grass
-                g->IsStaticTile = true;
+                g->SetMask(16);
+                g->SetCollisionMask(451); // tanks, bullets and skill actors meet grass
+                g->SetStaticTile(true);
                 g->SetTile({i, j});
-                g->Bounds = eng::Bounds(Tile(i, j), {TileHelper::tileSize(), 2, TileHelper::tileSize()});
+                g->SetBounds(eng::Bounds(Tile(i, j), {TileHelper::tileSize(), 2, TileHelper::tileSize()}));
                 colliders.AddStaticCollider(g->ID(), g);
             }
         }

@@ -113,10 +113,10 @@ void ActorFactory::AddGeneralCompForCar(orn::Actor& actor, const BattlePlayerDat
 
     auto car = tank::GetById(playerData.carId);
     auto collider = std::make_shared<ClientSpherePhxCollider>(std::to_string(playerData.actorId));
-    collider->Sphere.center = orn::Vector3Extension::SwapYZ(playerData.spawnPostion);
-    collider->Sphere.radius = car ? car->radius : 0.0f;
-    collider->Mask = ClientPhxCollisionMask::TANK;
-    collider->CollisionMask = ClientPhxCollisionMask::SKILL_ACTOR_CLIENT_SYN | ClientPhxCollisionMask::GRASS;
+    collider->SetCenter(orn::Vector3Extension::SwapYZ(playerData.spawnPostion));
+    collider->SetRadius(car ? car->radius : 0.0f);
+    collider->SetMask(ClientPhxCollisionMask::TANK);
+    collider->SetCollisionMask(ClientPhxCollisionMask::SKILL_ACTOR_CLIENT_SYN | ClientPhxCollisionMask::GRASS);
     auto colliderComp = std::make_unique<ClientSpherePhxColliderComp>(collider);
     colliderComp->Static = false;
     colliderComp->EntityCenter = eng::Vector3(0, -0.5f, 0);

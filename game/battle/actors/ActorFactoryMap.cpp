@@ -99,13 +99,13 @@ std::unique_ptr<orn::Actor> NewElementActor(const BattleMapElementData& data) {
 void AddBoxCollider(orn::Actor& actor, const BattleMapElementData& data, int mask, int collisionMask, float centreY,
                     float height) {
     auto collider = std::make_shared<ClientAABBPhxCollider>(data.ActorId);
-    collider->IsStaticTile = true;
+    collider->SetStaticTile(true);
     collider->SetTileRect(data.TileRect);
-    collider->Mask = mask;
-    collider->CollisionMask = collisionMask;
+    collider->SetMask(mask);
+    collider->SetCollisionMask(collisionMask);
     const eng::Rect r = TileHelper::TileRectToRect(data.TileRect);
     const eng::Vector2 c = r.center();
-    collider->Bounds = eng::Bounds(eng::Vector3(c.x, centreY, c.y), eng::Vector3(r.width, height, r.height));
+    collider->SetBounds(eng::Bounds(eng::Vector3(c.x, centreY, c.y), eng::Vector3(r.width, height, r.height)));
     auto comp = std::make_unique<ClientAABBPhxColliderComp>(collider);
     comp->Static = true;
     actor.CompMgr().AddComp(std::move(comp));

@@ -142,10 +142,10 @@ void SetBodyTransform(const std::shared_ptr<phxBody>& body, eng::Vector3 pos, en
 void AddSphereCollider(orn::Actor& actor, std::int32_t actorId, eng::Vector3 center, float radius, int mask,
                        int collisionMask) {
     auto collider = std::make_shared<ClientSpherePhxCollider>(std::to_string(actorId));
-    collider->Sphere.center = center;
-    collider->Sphere.radius = radius;
-    collider->Mask = mask;
-    collider->CollisionMask = collisionMask;
+    collider->SetCenter(center);
+    collider->SetRadius(radius);
+    collider->SetMask(mask);
+    collider->SetCollisionMask(collisionMask);
     auto comp = std::make_unique<ClientSpherePhxColliderComp>(collider);
     comp->Static = false;
     actor.CompMgr().AddComp(std::move(comp));
@@ -476,10 +476,10 @@ std::unique_ptr<orn::Actor> ActorFactory::CreateSkillSummon(const SummonPtr& dat
             body ? eng::Vector3(body->Position().x, body->Position().y, body->Position().z)
                  : d.ServerPosition;
         auto box = std::make_shared<ClientAABBPhxCollider>(std::to_string(d.ActorId));
-        box->Bounds = eng::Bounds(V3::SwapYZ(bodyPos),
-                                  eng::Vector3(2 * gun->gun_radius, gun->gun_height, 2 * gun->gun_radius));
-        box->Mask = ClientPhxCollisionMask::SKILL_SUMMON;
-        box->CollisionMask = ClientPhxCollisionMask::SKILL_ACTOR_CLIENT_SYN | ClientPhxCollisionMask::GRASS;
+        box->SetBounds(eng::Bounds(V3::SwapYZ(bodyPos),
+                                   eng::Vector3(2 * gun->gun_radius, gun->gun_height, 2 * gun->gun_radius)));
+        box->SetMask(ClientPhxCollisionMask::SKILL_SUMMON);
+        box->SetCollisionMask(ClientPhxCollisionMask::SKILL_ACTOR_CLIENT_SYN | ClientPhxCollisionMask::GRASS);
         auto boxComp = std::make_unique<ClientAABBPhxColliderComp>(box);
         boxComp->Static = false;
         boxComp->EntityCenter = eng::Vector3(0, -0.5f, 0);

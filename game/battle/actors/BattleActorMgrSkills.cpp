@@ -332,10 +332,10 @@ void BattleActorMgr::AddSkillExplodeClientCollider(float radius, eng::Vector3 po
     if (world == nullptr) return;
     const std::string id = orn::SysUtil::CreateGUID();
     auto collider = std::make_shared<ClientSpherePhxCollider>(id);
-    collider->Sphere.center = position;
-    collider->Sphere.radius = radius;
-    collider->Mask = ClientPhxCollisionMask::SKILL_EXPLODE;
-    collider->CollisionMask = ClientPhxCollisionMask::GRASS;
+    collider->SetCenter(position);
+    collider->SetRadius(radius);
+    collider->SetMask(ClientPhxCollisionMask::SKILL_EXPLODE);
+    collider->SetCollisionMask(ClientPhxCollisionMask::GRASS);
     world->AddDynamicCollider(id, std::move(collider));
     orn::CoroutineMgr::NextFrame([id] { DoRmSkillExplodeClientCollider(id); });
 }

@@ -4,6 +4,7 @@
 
 #include "framework/core/log/Logger.h"
 #include "game/battle/collision/ClientPhxColliderUtil.h"
+#include "game/battle/collision/ClientPhxColliderWorld.h"
 
 namespace skarn {
 
@@ -52,6 +53,21 @@ void ClientPhxCollider::Notice::Raise(ClientPhxCollider& other) {
         handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [](const auto& p) { return !p.second; }),
                         handlers_.end());
         tombstones_ = false;
+    }
+}
+
+void ClientPhxCollider::Changing() {
+    if (world_ != nullptr) {
+        world_->ColliderChanging(*this);
+    }
+}
+
+void ClientPhxCollider::SetCenter(eng::Vector3 c) {
+    Changing();
+    if (shape_ == Shape::AABB) {
+        static_cast<ClientAABBPhxCollider*>(this)->bounds_.center = c;
+    } else {
+        static_cast<ClientSpherePhxCollider*>(this)->sphere_.center = c;
     }
 }
 

@@ -7,6 +7,8 @@
 // - A notification handler is called contained (an exception is logged and the others still run); it may
 //   subscribe or unsubscribe during the call (a new one runs from the next notification).
 // - Remembered partners are held weakly: a partner that is gone is never reached.
+// - Shape, masks and tiles read as fields and change only through the setters, so the world that holds the
+//   collider hears of a change made during its pass (ClientPhxColliderWorld).
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,20 +55,32 @@ public:
     int Key() const { return key_; }
     Shape ColliderShape() const { return shape_; }
 
-    bool IsStaticTile = false;
-    orn::Int2 Tile{};
-    int Mask = 0;
-    int CollisionMask = 0;
+    const bool& IsStaticTile = isStaticTile_;
+    const orn::Int2& Tile = tile_;
+    const int& Mask = mask_;
+    const int& CollisionMask = collisionMask_;
     // The element's tiles; the tile pre-test measures from this rectangle. SetTile sets a one-tile rectangle.
-    TileRect TileArea{};
-    void SetTile(orn::Int2 t) {
-        Tile = t;
-        TileArea = TileRect(t, t);
+    const TileRect& TileArea = tileArea_;
+    void SetStaticTile(bool on) {
+        Changing();
+        isStaticTile_ = on;
     }
+    void SetMask(int mask) {
+        Changing();
+        mask_ = mask;
+    }
+    void SetCollisionMask(int mask) {
+        Changing();
+        collisionMask_ = mask;
+    }
+    void SetTile(orn::Int2 t) { SetTileRect(TileRect(t, t)); }
     void SetTileRect(const TileRect& r) {
-        Tile = r.LB;
-        TileArea = r;
+        Changing();
+        tile_ = r.LB;
+        tileArea_ = r;
     }
+    // A box's or a sphere's centre; the size stays.
+    void SetCenter(eng::Vector3 c);
 
     Notice OnCollideEnterEvent;
     Notice OnCollideStayEvent;
@@ -89,9 +103,19 @@ public:
 
 protected:
     ClientPhxCollider(std::string id, Shape shape) : id_(std::move(id)), shape_(shape) {}
+    // Called before any change of shape, masks or tiles.
+    void Changing();
 
 private:
     friend class ClientPhxColliderWorld;
+    bool isStaticTile_ = false;
+    orn::Int2 tile_{};
+    int mask_ = 0;
+    int collisionMask_ = 0;
+    TileRect tileArea_{};
+    // The world whose table held the collider at its last pass, and the collider's place there.
+    ClientPhxColliderWorld* world_ = nullptr;
+    std::size_t slot_ = 0;
     std::string id_;
     int key_ = -1;
     Shape shape_;
@@ -105,7 +129,15 @@ private:
 class ClientAABBPhxCollider : public ClientPhxCollider {
 public:
     explicit ClientAABBPhxCollider(std::string id) : ClientPhxCollider(std::move(id), Shape::AABB) {}
-    eng::Bounds Bounds;
+    const eng::Bounds& Bounds = bounds_;
+    void SetBounds(const eng::Bounds& b) {
+        Changing();
+        bounds_ = b;
+    }
+
+private:
+    friend class ClientPhxCollider;
+    eng::Bounds bounds_;
 };
 
 class ClientSpherePhxCollider : public ClientPhxCollider {
@@ -115,7 +147,19 @@ public:
         float radius = 0;
     };
     explicit ClientSpherePhxCollider(std::string id) : ClientPhxCollider(std::move(id), Shape::Sphere) {}
-    SphereShape Sphere;
+    const SphereShape& Sphere = sphere_;
+    void SetSphere(const SphereShape& s) {
+        Changing();
+        sphere_ = s;
+    }
+    void SetRadius(float r) {
+        Changing();
+        sphere_.radius = r;
+    }
+
+private:
+    friend class ClientPhxCollider;
+    SphereShape sphere_;
 };
 
 } // namespace skarn

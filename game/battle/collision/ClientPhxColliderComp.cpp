@@ -34,14 +34,14 @@ ClientSpherePhxCollider* ClientSpherePhxColliderComp::SphereCollider() const {
 void ClientAABBPhxColliderComp::Update() {
     eng::Vector3 c;
     if (auto* box = AABBCollider(); box != nullptr && NextCenter(c)) {
-        box->Bounds.center = c; // the size stays
+        box->SetCenter(c); // the size stays
     }
 }
 
 void ClientSpherePhxColliderComp::Update() {
     eng::Vector3 c;
     if (auto* sphere = SphereCollider(); sphere != nullptr && NextCenter(c)) {
-        sphere->Sphere.center = c; // the radius stays
+        sphere->SetCenter(c); // the radius stays
     }
 }
 

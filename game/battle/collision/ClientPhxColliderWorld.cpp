@@ -38,6 +38,36 @@ bool Retake(const ClientPhxCollider& c, eng::Vector3 (&was)[2]) {
     return true;
 }
 
+// A turn's partners in table order: every index below `count`, or those listed (ascending), from `next` on.
+// Listing again (after a change) goes on past the partners already met.
+struct Partners {
+    const std::vector<std::uint32_t>* list = nullptr;
+    std::size_t count = 0;
+    std::size_t next = 0;
+    std::size_t at = 0;
+    bool Next(std::size_t& i) {
+        if (list == nullptr) {
+            if (next >= count) {
+                return false;
+            }
+            i = next;
+        } else {
+            if (at >= list->size()) {
+                return false;
+            }
+            i = (*list)[at++];
+        }
+        next = i + 1;
+        return true;
+    }
+    void Relist(const std::vector<std::uint32_t>* l) {
+        list = l;
+        if (l != nullptr) {
+            at = static_cast<std::size_t>(std::lower_bound(l->begin(), l->end(), next) - l->begin());
+        }
+    }
+};
+
 // The box-sphere rule of ClientPhxColliderUtil over a box's corners.
 bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
     auto axis = [](float v, float lo, float hi) {
@@ -57,6 +87,7 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
         }
         Ptr& slot = items[it->second].second;
         purged.push_back(slot->Key());
+        slot->world_ = nullptr;
         slot.reset();
         first = std::min(first, it->second);
         index.erase(it);
@@ -78,9 +109,23 @@ void ClientPhxColliderWorld::Table::Add(const std::string& id, Ptr c) {
     items.emplace_back(id, std::move(c));
 }
 
+ClientPhxColliderWorld::~ClientPhxColliderWorld() {
+    Release(static_);
+    Release(dynamic_);
+}
+
+void ClientPhxColliderWorld::Release(Table& t) {
+    for (auto& [id, c] : t.items) {
+        if (c->world_ == this) {
+            c->world_ = nullptr;
+        }
+    }
+    t.Clear();
+}
+
 void ClientPhxColliderWorld::OnStart() {
-    static_.Clear();
-    dynamic_.Clear();
+    Release(static_);
+    Release(dynamic_);
     staticDirty_ = true;
     started_ = true;
 }
@@ -91,8 +136,8 @@ void ClientPhxColliderWorld::OnDestroy() {
         destroyPending_ = true;
         return;
     }
-    static_.Clear();
-    dynamic_.Clear();
+    Release(static_);
+    Release(dynamic_);
     staticRecs_.clear();
     retired_.clear();
     started_ = false;
@@ -273,6 +318,7 @@ void ClientPhxColliderWorld::Update() {
     }
     inUpdate_ = true;
     RunContacts();
+    inContacts_ = false;
     inUpdate_ = false;
     if (destroyPending_) {
         destroyPending_ = false;
@@ -283,24 +329,28 @@ void ClientPhxColliderWorld::Update() {
 bool ClientPhxColliderWorld::RefreshStaticRecs() {
     bool moved = staticCellSize_ != cellSize_;
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
-        const ClientPhxCollider& s = *static_.items[i].second;
-        StaticRec& r = staticRecs_[i];
-        if (r.tile != s.IsStaticTile || !(r.area.LB == s.TileArea.LB) || !(r.area.RT == s.TileArea.RT)) {
-            moved = true;
-        }
-        r.mask = s.Mask;
-        r.collisionMask = s.CollisionMask;
-        r.tile = s.IsStaticTile;
-        r.marked = !s.checkedFlags_.Empty();
-        r.key = s.key_;
-        r.area = s.TileArea;
-        if (Retake(s, r.shape)) {
-            moved = true; // its cells may have changed
-            if (r.box) {
-                const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(s).Bounds;
-                r.mn = b.min();
-                r.mx = b.max();
-            }
+        moved = RefreshStaticRec(i) || moved;
+    }
+    return moved;
+}
+
+bool ClientPhxColliderWorld::RefreshStaticRec(std::size_t i) {
+    ClientPhxCollider& s = *static_.items[i].second;
+    Hold(s, i);
+    StaticRec& r = staticRecs_[i];
+    bool moved = r.tile != s.isStaticTile_ || !(r.area.LB == s.tileArea_.LB) || !(r.area.RT == s.tileArea_.RT);
+    r.mask = s.mask_;
+    r.collisionMask = s.collisionMask_;
+    r.tile = s.isStaticTile_;
+    r.marked = !s.checkedFlags_.Empty();
+    r.key = s.key_;
+    r.area = s.tileArea_;
+    if (Retake(s, r.shape)) {
+        moved = true; // its cells may have changed
+        if (r.box) {
+            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(s).Bounds;
+            r.mn = b.min();
+            r.mx = b.max();
         }
     }
     return moved;
@@ -308,49 +358,159 @@ bool ClientPhxColliderWorld::RefreshStaticRecs() {
 
 void ClientPhxColliderWorld::BuildDynamicAreas() {
     const std::size_t nd = dynamic_.items.size();
+    // Changes left untaken by a pass that ended early.
+    for (std::uint32_t i : changedDyn_) {
+        dynQueued_[i] = 0;
+    }
+    changedDyn_.clear();
+    changedStatic_.clear();
     dynAreas_.resize(nd);
     dynGridBuilt_ = nd >= kDynamicGridFrom;
     dynGrid_.Clear();
     for (std::uint32_t i = 0; i < nd; ++i) {
-        const ClientPhxCollider& c = *dynamic_.items[i].second;
-        Area& a = dynAreas_[i];
-        a = AreaOf(c);
-        // Two static-tile colliders meet by their tiles, not their shapes.
-        a.wide = a.wide || c.IsStaticTile;
+        ClientPhxCollider& c = *dynamic_.items[i].second;
+        Hold(c, i);
+        dynAreas_[i] = DynamicAreaOf(c);
         if (dynGridBuilt_) {
-            dynGrid_.Place(a, i);
+            dynGrid_.Place(dynAreas_[i], i);
         }
     }
     if (dynGridBuilt_) {
         dynGrid_.Build();
     }
+    if (changeSeen_) {
+        changeSeen_ = false;
+        std::fill(changedAt_.begin(), changedAt_.end(), 0);
+    }
+    changedAt_.resize(nd, 0);
+    dynQueued_.resize(nd, 0);
+}
+
+void ClientPhxColliderWorld::Hold(ClientPhxCollider& c, std::size_t slot) {
+    // Written only when it differs: a steady frame leaves the colliders' memory clean.
+    if (c.world_ != this || c.slot_ != slot) {
+        c.world_ = this;
+        c.slot_ = slot;
+    }
+}
+
+ClientPhxColliderWorld::Area ClientPhxColliderWorld::DynamicAreaOf(const ClientPhxCollider& c) const {
+    Area a = AreaOf(c);
+    // Two static-tile colliders meet by their tiles, not their shapes.
+    a.wide = a.wide || c.IsStaticTile;
+    return a;
+}
+
+void ClientPhxColliderWorld::ColliderChanging(ClientPhxCollider& c) {
+    if (!inContacts_) {
+        return; // the next pass takes every collider as it is then
+    }
+    const std::size_t i = c.slot_;
+    if (i < dynamic_.items.size() && dynamic_.items[i].second.get() == &c) {
+        if (dynGridBuilt_) {
+            KeepSkippedMarks(i);
+        }
+        changedAt_[i] = passed_;
+        changeSeen_ = true;
+        if (dynQueued_[i] == 0) {
+            dynQueued_[i] = 1;
+            changedDyn_.push_back(static_cast<std::uint32_t>(i));
+        }
+    } else if (i < static_.items.size() && static_.items[i].second.get() == &c) {
+        if (std::find(changedStatic_.begin(), changedStatic_.end(), i) == changedStatic_.end()) {
+            changedStatic_.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+}
+
+void ClientPhxColliderWorld::KeepSkippedMarks(std::size_t c) {
+    // The loop over every pair visits a dynamic pair twice a frame, first from its earlier collider; the first
+    // visit marks it as tested when the masks and tiles pass, so the second tests nothing. The cells leave out
+    // pairs that cannot touch, marks and all: that is the same until one side changes between the two visits,
+    // so before it does, the pairs between their visits get the mark the first one would have left, from the
+    // state that visit saw (unchanged since, or marked at that change already).
+    const std::size_t nd = dynamic_.items.size();
+    ClientPhxCollider& a = *dynamic_.items[c].second;
+    for (std::size_t o = 0; o < nd; ++o) {
+        const std::size_t lo = std::min(c, o), hi = std::max(c, o);
+        const std::uint64_t first = lo * nd + hi, second = hi * nd + lo;
+        if (o == c || first >= passed_ || second < passed_ || changedAt_[lo] > first || changedAt_[hi] > first) {
+            continue;
+        }
+        ClientPhxCollider& b = *dynamic_.items[o].second;
+        if (ClientPhxColliderUtil::CheckCollisionMask(a, b) && !(a.IsStaticTile && b.IsStaticTile) &&
+            ClientPhxColliderUtil::CheckTiles(a, b)) {
+            a.AddChecked(b.key_);
+            b.AddChecked(a.key_);
+        }
+    }
+}
+
+bool ClientPhxColliderWorld::TakeChanges() {
+    if (changedDyn_.empty() && changedStatic_.empty()) {
+        return false;
+    }
+    for (std::uint32_t i : changedDyn_) {
+        dynQueued_[i] = 0;
+        dynAreas_[i] = DynamicAreaOf(*dynamic_.items[i].second);
+        if (dynGridBuilt_) {
+            dynGrid_.Move(i, dynAreas_[i]);
+        }
+    }
+    changedDyn_.clear();
+    for (std::uint32_t i : changedStatic_) {
+        RefreshStaticRec(i);
+        staticGrid_.Move(i, AreaOf(*static_.items[i].second));
+        staticDirty_ = true; // the next Update places every static collider afresh
+    }
+    changedStatic_.clear();
+    return true;
+}
+
+ClientPhxColliderWorld::Outer ClientPhxColliderWorld::OuterOf(std::size_t di) const {
+    const ClientPhxCollider& d = *dynamic_.items[di].second;
+    Outer o;
+    o.mask = d.mask_;
+    o.collide = d.collisionMask_;
+    o.sphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere ? static_cast<const ClientSpherePhxCollider*>(&d)
+                                                                     : nullptr;
+    o.reach = ClientPhxColliderUtil::ReachOf(d);
+    o.area = dynAreas_[di];
+    return o;
+}
+
+bool ClientPhxColliderWorld::Meet(ClientPhxCollider& d, ClientPhxCollider& other) {
+    d.OnCollide(other);
+    other.OnCollide(d);
+    return started_;
 }
 
 void ClientPhxColliderWorld::RunContacts() {
-    // 3. Contact tests. The tables do not change during this step: additions and removals are queued.
+    // 3. Contact tests. The tables do not change during this step: additions and removals are queued. Each
+    // dynamic collider's partners are listed when its turn comes, and what follows of the list is listed again
+    // when a handler changed a collider, so each pair is met where its colliders are when the loop over every
+    // pair would reach it.
     const std::size_t nd = dynamic_.items.size();
     const std::size_t ns = static_.items.size();
     BuildDynamicAreas();
+    inContacts_ = true;
     for (std::size_t di = 0; di < nd; ++di) {
         ClientPhxCollider& d = *dynamic_.items[di].second;
-        const int dMask = d.Mask;
-        const int dCollide = d.CollisionMask;
-        const auto* dSphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere
-                                  ? static_cast<const ClientSpherePhxCollider*>(&d)
-                                  : nullptr;
-        const ClientPhxColliderUtil::TileReach dReach = ClientPhxColliderUtil::ReachOf(d);
+        passed_ = di * nd;
+        Outer o = OuterOf(di);
         // The static colliders whose cells d's box shares, and those without a place; every one for a
         // collider that has none itself.
-        const Area& dArea = dynAreas_[di];
-        if (!dArea.wide) {
-            staticGrid_.Gather(dArea, staticCandidates_);
-        }
-        const std::size_t nc = dArea.wide ? ns : staticCandidates_.size();
-        for (std::size_t ci = 0; ci < nc; ++ci) {
-            const std::size_t si = dArea.wide ? ci : staticCandidates_[ci];
+        auto listStatics = [&] {
+            if (!o.area.wide) {
+                staticGrid_.Gather(o.area, staticCandidates_);
+            }
+            return o.area.wide ? nullptr : &staticCandidates_;
+        };
+        Partners statics{listStatics(), ns};
+        for (std::size_t si = 0; statics.Next(si);) {
             const StaticRec& r = staticRecs_[si];
             // CheckCollide(S, D): masks, then tiles, then the once-per-frame step and the shapes.
-            if ((r.collisionMask & dMask) == 0 || (r.mask & dCollide) == 0) {
+            if ((r.collisionMask & o.mask) == 0 || (r.mask & o.collide) == 0) {
                 continue;
             }
             if (r.key == d.key_) {
@@ -362,7 +522,7 @@ void ClientPhxColliderWorld::RunContacts() {
                 }
             } else {
                 if (r.tile) {
-                    if (!ClientPhxColliderUtil::TileNear(r.area, dReach)) {
+                    if (!ClientPhxColliderUtil::TileNear(r.area, o.reach)) {
                         continue;
                     }
                 } else if (d.IsStaticTile &&
@@ -376,39 +536,48 @@ void ClientPhxColliderWorld::RunContacts() {
                     continue;
                 }
                 const bool touches =
-                    r.box && dSphere != nullptr
-                        ? BoxSphere(r.mn, r.mx, dSphere->Sphere.center, dSphere->Sphere.radius)
+                    r.box && o.sphere != nullptr
+                        ? BoxSphere(r.mn, r.mx, o.sphere->Sphere.center, o.sphere->Sphere.radius)
                         : ClientPhxColliderUtil::CheckShapes(*static_.items[si].second, d);
                 if (!touches) {
                     continue;
                 }
             }
-            ClientPhxCollider& s = *static_.items[si].second;
-            d.OnCollide(s);
-            s.OnCollide(d);
-            if (!started_) {
+            if (!Meet(d, *static_.items[si].second)) {
                 return;
             }
+            if (TakeChanges()) {
+                o = OuterOf(di);
+                statics.Relist(listStatics());
+            }
         }
-        const bool gathered = dynGridBuilt_ && !dArea.wide;
-        if (gathered) {
-            dynGrid_.Gather(dArea, dynCandidates_);
-        }
-        const std::size_t ne = gathered ? dynCandidates_.size() : nd;
-        for (std::size_t n = 0; n < ne; ++n) {
-            ClientPhxCollider& e = *dynamic_.items[gathered ? dynCandidates_[n] : n].second;
+        auto listDynamics = [&] {
+            const bool gathered = dynGridBuilt_ && !o.area.wide;
+            if (gathered) {
+                dynGrid_.Gather(o.area, dynCandidates_);
+            }
+            return gathered ? &dynCandidates_ : nullptr;
+        };
+        Partners dynamics{listDynamics(), nd};
+        for (std::size_t ei = 0; dynamics.Next(ei);) {
+            ClientPhxCollider& e = *dynamic_.items[ei].second;
             if (e.key_ == d.key_) {
                 continue;
             }
-            if (ClientPhxColliderUtil::CheckCollide(e, d)) {
-                d.OnCollide(e);
-                e.OnCollide(d);
-                if (!started_) {
-                    return;
-                }
+            passed_ = di * nd + ei + 1;
+            if (!ClientPhxColliderUtil::CheckCollide(e, d)) {
+                continue;
+            }
+            if (!Meet(d, e)) {
+                return;
+            }
+            if (TakeChanges()) {
+                o = OuterOf(di);
+                dynamics.Relist(listDynamics());
             }
         }
     }
+    inContacts_ = false; // exit handlers' changes are taken at the next pass
     // 4. End of frame.
     for (std::size_t i = 0; i < dynamic_.items.size() && started_; ++i) {
         dynamic_.items[i].second->Update();

@@ -12,10 +12,12 @@
 //   each static-dynamic pair once a frame, so it honours pairs marked as tested but marks none itself.
 // - With many dynamic colliders, each one meets only those whose bounding boxes share a grid cell with its
 //   own (and those too large or not finite to place), still in table order: the pairs left out are those whose
-//   shapes cannot touch, so notifications and their order are those of the full loop. A sphere's cells reach a
-//   little past its radius, as the float pair test does.
-// - The cells are taken at the start of the pass: a collider a handler moves during the pass is met where it
-//   was until the next Update.
+//   shapes cannot touch, so notifications, their order and partners are those of the full loop. A sphere's
+//   cells reach a little past its radius, as the float pair test does.
+// - That holds also when handlers change colliders during the pass (their setters tell the world): a changed
+//   collider is placed again at once, and the partners still to come are listed again, so each pair is met as
+//   it is when the full loop reaches it; a pair that loop already tested apart is not met again that frame.
+//   A pass in which nothing changes costs nothing more.
 // - Removals are applied in one pass per Update, so a frame with many costs one walk of the tables.
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "game/battle/collision/ClientPhxCollider.h"
+#include "game/battle/collision/ClientPhxColliderUtil.h"
 #include "game/battle/collision/ColliderCellGrid.h"
 
 namespace skarn {
@@ -32,6 +35,11 @@ namespace skarn {
 class ClientPhxColliderWorld {
 public:
     using Ptr = std::shared_ptr<ClientPhxCollider>;
+
+    ClientPhxColliderWorld() = default;
+    ClientPhxColliderWorld(const ClientPhxColliderWorld&) = delete;
+    ClientPhxColliderWorld& operator=(const ClientPhxColliderWorld&) = delete;
+    ~ClientPhxColliderWorld();
 
     void OnStart();
     void OnDestroy();
@@ -54,6 +62,23 @@ public:
     int KeyOf(const std::string& id);
 
 private:
+    friend class ClientPhxCollider;
+    // A collider of this world is about to change its shape, masks or tiles.
+    void ColliderChanging(ClientPhxCollider& c);
+    // Gives the pairs between their two visits the mark the first visit would have left (see the .cpp).
+    void KeepSkippedMarks(std::size_t dynamicIndex);
+    // Places the colliders changed since the last call again; true when there were any.
+    bool TakeChanges();
+    // The turn's dynamic collider as the static pass reads it.
+    struct Outer {
+        int mask = 0;
+        int collide = 0;
+        const ClientSpherePhxCollider* sphere = nullptr;
+        ClientPhxColliderUtil::TileReach reach;
+        ColliderCellGrid::Area area;
+    };
+    Outer OuterOf(std::size_t dynamicIndex) const;
+
     struct Table {
         std::vector<std::pair<std::string, Ptr>> items;
         std::unordered_map<std::string, std::size_t> index;
@@ -79,9 +104,16 @@ private:
         eng::Vector3 shape[2]{}; // the shape as stored, to tell when it changed
     };
     void RunContacts();
+    // Notifies the pair, d first; false when a handler ended the world.
+    bool Meet(ClientPhxCollider& d, ClientPhxCollider& other);
+    // Tells the collider it is held here, at this place of its table.
+    void Hold(ClientPhxCollider& c, std::size_t slot);
+    // Lets go of every collider of the table: their changes no longer reach this world.
+    void Release(Table& t);
     void Purge(const std::vector<int>& keys);
     void RebuildStaticRecs();
     bool RefreshStaticRecs(); // true when a box, a tile rectangle or the cell size changed
+    bool RefreshStaticRec(std::size_t i);
 
     Table static_;
     Table dynamic_;
@@ -97,6 +129,7 @@ private:
     // colliders to pay for it.
     using Area = ColliderCellGrid::Area;
     Area AreaOf(const ClientPhxCollider& c) const;
+    Area DynamicAreaOf(const ClientPhxCollider& c) const;
     void BuildDynamicAreas();
     double cellSize_ = 1.0;
     double staticCellSize_ = 0.0;
@@ -106,6 +139,15 @@ private:
     bool dynGridBuilt_ = false;
     std::vector<Area> dynAreas_;
     std::vector<std::uint32_t> dynCandidates_;
+    // Changes during the pass: the dynamic pair visits passed so far (the visit of d's partner e counts as
+    // d * n + e), the count at each dynamic collider's last change, and the colliders to place again.
+    std::uint64_t passed_ = 0;
+    std::vector<std::uint64_t> changedAt_;
+    bool changeSeen_ = false;
+    std::vector<std::uint8_t> dynQueued_;
+    std::vector<std::uint32_t> changedDyn_;
+    std::vector<std::uint32_t> changedStatic_;
+    bool inContacts_ = false;
     std::vector<std::uint8_t> purgeMarks_;
     std::vector<int> forget_;
     std::vector<int> purged_;

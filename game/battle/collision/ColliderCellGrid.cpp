@@ -32,6 +32,24 @@ ColliderCellGrid::Area ColliderCellGrid::AreaOf(double loX, double hiX, double l
 void ColliderCellGrid::Clear() {
     placed_.clear();
     wide_.clear();
+    if (!moved_.empty()) {
+        moved_.clear();
+        std::fill(gone_.begin(), gone_.end(), 0);
+    }
+}
+
+void ColliderCellGrid::Move(std::uint32_t index, const Area& a) {
+    if (gone_.size() <= index) {
+        gone_.resize(static_cast<std::size_t>(index) + 1, 0);
+    }
+    gone_[index] = 1;
+    for (auto& m : moved_) {
+        if (m.first == index) {
+            m.second = a;
+            return;
+        }
+    }
+    moved_.emplace_back(index, a);
 }
 
 void ColliderCellGrid::Place(const Area& a, std::uint32_t index) {
@@ -70,6 +88,10 @@ void ColliderCellGrid::Build() {
 }
 
 void ColliderCellGrid::Gather(const Area& a, std::vector<std::uint32_t>& out) const {
+    if (!moved_.empty()) {
+        GatherAfterMoves(a, out);
+        return;
+    }
     out.assign(wide_.begin(), wide_.end());
     if (start_.empty()) {
         return;
@@ -89,6 +111,36 @@ void ColliderCellGrid::Gather(const Area& a, std::vector<std::uint32_t>& out) co
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
     }
+}
+
+void ColliderCellGrid::GatherAfterMoves(const Area& a, std::vector<std::uint32_t>& out) const {
+    auto live = [this](std::uint32_t i) { return i >= gone_.size() || gone_[i] == 0; };
+    out.clear();
+    for (std::uint32_t i : wide_) {
+        if (live(i)) {
+            out.push_back(i);
+        }
+    }
+    if (!start_.empty()) {
+        for (int x = a.x0; x <= a.x1; ++x) {
+            for (int z = a.z0; z <= a.z1; ++z) {
+                const std::uint64_t key = CellKey(x, z);
+                const std::uint32_t b = Bucket(key);
+                for (std::uint32_t i = start_[b]; i < start_[b + 1]; ++i) {
+                    if (sorted_[i].cell == key && live(sorted_[i].index)) {
+                        out.push_back(sorted_[i].index);
+                    }
+                }
+            }
+        }
+    }
+    for (const auto& [i, m] : moved_) {
+        if (m.wide || (m.x0 <= a.x1 && a.x0 <= m.x1 && m.z0 <= a.z1 && a.z0 <= m.z1)) {
+            out.push_back(i);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 } // namespace skarn

@@ -2,8 +2,10 @@
 // Collider indices by the grid cells their boxes cover (x and z), for the collider world's pair search: a
 // pair whose boxes share no cell cannot touch.
 // - Place every index (a wide area is met by every query), then Build; Gather lists an area's indices.
+// - Move re-places one index until the next Clear: a collider that changed between queries is met where it is.
 // - Once its vectors have grown, refilling it at the same size allocates nothing.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace skarn {
@@ -22,8 +24,11 @@ public:
     void Build();
     // The indices placed in a's cells and the wide ones, ascending and each once, into out.
     void Gather(const Area& a, std::vector<std::uint32_t>& out) const;
+    // The placed index's entries no longer count; it is met where `a` is instead.
+    void Move(std::uint32_t index, const Area& a);
 
 private:
+    void GatherAfterMoves(const Area& a, std::vector<std::uint32_t>& out) const;
     struct Entry {
         std::uint64_t cell;
         std::uint32_t index;
@@ -35,6 +40,9 @@ private:
     std::vector<Entry> sorted_;        // by bucket, each bucket's entries in placing order
     std::vector<std::uint32_t> start_; // bucket b holds sorted_[start_[b], start_[b + 1])
     std::vector<std::uint32_t> wide_;
+    // Moved indices: their placed entries are skipped, their new areas read one by one (moves are rare).
+    std::vector<std::uint8_t> gone_;
+    std::vector<std::pair<std::uint32_t, Area>> moved_;
     int shift_ = 63;
 };
 

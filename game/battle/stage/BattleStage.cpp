@@ -52,9 +52,9 @@ orn::EventMgr* Bus() {
 
 std::shared_ptr<ClientAABBPhxCollider> Wall(const char* name, eng::Vector3 centre, eng::Vector3 size) {
     auto c = std::make_shared<ClientAABBPhxCollider>(name);
-    c->Bounds = eng::Bounds(centre, size);
-    c->Mask = 512;
-    c->CollisionMask = 0;
+    c->SetBounds(eng::Bounds(centre, size));
+    c->SetMask(512);
+    c->SetCollisionMask(0);
     return c;
 }
 

@@ -32,19 +32,19 @@ eng::Vector3 TileCentre(float i, float j) { return {-30.0f + 2 * i + 1, 0, -14.0
 std::shared_ptr<ClientSpherePhxCollider> Sphere(const std::string& id, int mask, int cmask, eng::Vector3 c,
                                                 float r) {
     auto s = std::make_shared<ClientSpherePhxCollider>(id);
-    s->Mask = mask;
-    s->CollisionMask = cmask;
-    s->Sphere.center = c;
-    s->Sphere.radius = r;
+    s->SetMask(mask);
+    s->SetCollisionMask(cmask);
+    s->SetCenter(c);
+    s->SetRadius(r);
     return s;
 }
 
 std::shared_ptr<ClientAABBPhxCollider> Box(const std::string& id, int mask, int cmask, eng::Vector3 c,
                                            eng::Vector3 size) {
     auto b = std::make_shared<ClientAABBPhxCollider>(id);
-    b->Mask = mask;
-    b->CollisionMask = cmask;
-    b->Bounds = eng::Bounds(c, size);
+    b->SetMask(mask);
+    b->SetCollisionMask(cmask);
+    b->SetBounds(eng::Bounds(c, size));
     return b;
 }
 
@@ -55,7 +55,7 @@ std::shared_ptr<ClientAABBPhxCollider> Element(const std::string& id, int mask, 
     const eng::Vector3 b = TileCentre(static_cast<float>(rt.x), static_cast<float>(rt.y));
     auto box = Box(id, mask, cmask, (a + b) * 0.5f,
                    eng::Vector3(b.x - a.x + 2, 1, b.z - a.z + 2));
-    box->IsStaticTile = true;
+    box->SetStaticTile(true);
     box->SetTileRect(TileRect(lb, rt));
     return box;
 }
@@ -161,10 +161,10 @@ TEST_F(ClientColliderTest, BulletInGrassEntersThenStaysAlsoAfterLeaving) {
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"bullet enter grass", "grass enter bullet"}));
     world.Update();
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"bullet stay grass", "grass stay bullet"}));
-    bullet->Sphere.center = TileCentre(9, 9);
+    bullet->SetCenter(TileCentre(9, 9));
     world.Update();
     EXPECT_TRUE(journal.Take().empty());
-    bullet->Sphere.center = TileCentre(5, 5);
+    bullet->SetCenter(TileCentre(5, 5));
     world.Update();
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"bullet stay grass", "grass stay bullet"}));
 }
@@ -214,7 +214,7 @@ TEST_F(ClientColliderTest, ACrowdIsNotifiedAsTheFullPairLoopWouldNotifyIt) {
         case 12: col = Box(id, mask, cmask, c, {40, 1, 0.5f}); break;
         case 13: {
             auto b = Box(id, mask, cmask, c, {1, 1, 1});
-            b->IsStaticTile = true;
+            b->SetStaticTile(true);
             b->SetTile({n % 30, n % 14});
             col = b;
             break;
@@ -301,8 +301,9 @@ TEST_F(ClientColliderTest, ACrowdIsNotifiedAsTheFullPairLoopWouldNotifyIt) {
         for (std::size_t i = 0; i < live.size(); ++i) {
             if (!live[i]) continue;
             if (auto* s = dynamic_cast<ClientSpherePhxCollider*>(live[i].get())) {
-                s->Sphere.center.x += 0.7f * (next() - 0.5f);
-                s->Sphere.center.z += 0.7f * (next() - 0.5f);
+                const float dx = 0.7f * (next() - 0.5f);
+                const float dz = 0.7f * (next() - 0.5f);
+                s->SetCenter(s->Sphere.center + eng::Vector3(dx, 0, dz));
             }
             if (i % 17 == static_cast<std::size_t>(frame)) {
                 world.RemoveDynamicCollider(live[i]->ID());
@@ -339,8 +340,11 @@ TEST_F(ClientColliderTest, APairTouchingByRoundingAcrossACellBoundaryIsNotified)
         ClientPhxColliderWorld w;
         w.OnStart();
         auto box = std::make_shared<ClientAABBPhxCollider>("box");
-        box->Mask = box->CollisionMask = 1;
-        box->Bounds.SetMinMax({0, 0, 0}, {1.99999988f, 1, 1});
+        box->SetMask(1);
+        box->SetCollisionMask(1);
+        eng::Bounds edge;
+        edge.SetMinMax({0, 0, 0}, {1.99999988f, 1, 1});
+        box->SetBounds(edge);
         ASSERT_LT(box->Bounds.max().x, 2.0f);
         auto ball = Sphere("ball", 1, 1, {10, 0, 0.5f}, 8);
         ASSERT_TRUE(ClientPhxColliderUtil::CheckShapes(*box, *ball)) << c.what;
@@ -372,18 +376,25 @@ TEST_F(ClientColliderTest, AStaticColliderChangedAfterItsCellsWereTakenIsMetWher
     const eng::Vector3 probeAt{12, 0, 0};
     const Case cases[] = {
         {"a box moved", Box("s", 1, 1, {-12, 0, 0}, {2, 1, 2}),
-         [&](ClientPhxCollider& s) { static_cast<ClientAABBPhxCollider&>(s).Bounds.center = probeAt; }},
+         [&](ClientPhxCollider& s) { static_cast<ClientAABBPhxCollider&>(s).SetCenter(probeAt); }},
         {"a box grown at its max side", Box("s", 1, 1, {-12, 0, 0}, {2, 1, 2}),
          [&](ClientPhxCollider& s) {
-             auto& b = static_cast<ClientAABBPhxCollider&>(s).Bounds;
+             auto& box = static_cast<ClientAABBPhxCollider&>(s);
+             eng::Bounds b = box.Bounds;
              b.SetMinMax(b.min(), {probeAt.x, 1, 1});
+             box.SetBounds(b);
          }},
         {"a box grown about its centre", Box("s", 1, 1, {0, 0, 0}, {2, 1, 2}),
-         [&](ClientPhxCollider& s) { static_cast<ClientAABBPhxCollider&>(s).Bounds.extents.x = 12; }},
+         [&](ClientPhxCollider& s) {
+             auto& box = static_cast<ClientAABBPhxCollider&>(s);
+             eng::Bounds b = box.Bounds;
+             b.extents.x = 12;
+             box.SetBounds(b);
+         }},
         {"a sphere moved", Sphere("s", 1, 1, {-12, 0, 0}, 1),
-         [&](ClientPhxCollider& s) { static_cast<ClientSpherePhxCollider&>(s).Sphere.center = probeAt; }},
+         [&](ClientPhxCollider& s) { static_cast<ClientSpherePhxCollider&>(s).SetCenter(probeAt); }},
         {"a sphere grown", Sphere("s", 1, 1, {-12, 0, 0}, 1),
-         [&](ClientPhxCollider& s) { static_cast<ClientSpherePhxCollider&>(s).Sphere.radius = 24.5f; }},
+         [&](ClientPhxCollider& s) { static_cast<ClientSpherePhxCollider&>(s).SetRadius(24.5f); }},
     };
     for (const auto& c : cases) {
         ClientPhxColliderWorld w;
@@ -399,6 +410,70 @@ TEST_F(ClientColliderTest, AStaticColliderChangedAfterItsCellsWereTakenIsMetWher
         w.Update();
         EXPECT_EQ(j.Take(), (std::vector<std::string>{"probe enter s"})) << c.what;
         w.OnDestroy();
+    }
+}
+
+// A handler that changes a collider during the pass: the pairs still to come meet it as it is now, and a pair
+// the loop over every pair already passed (tested far apart) is not met again in that frame. The same with
+// and without the dynamic colliders sorted into cells.
+TEST_F(ClientColliderTest, AColliderChangedByAHandlerIsMetAsItIsNow) {
+    struct Scene {
+        std::shared_ptr<ClientSpherePhxCollider> a, b, c, d;
+        std::shared_ptr<ClientAABBPhxCollider> w;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> onAEntersB; // a's handler; a and b touch
+        std::function<void(Scene&)> onBEntersW; // b's handler; b and the wall touch when it is near b
+        eng::Vector3 wallAt;
+        std::vector<std::string> expected;
+    };
+    // Dynamic colliders in table order: a and b touching, c and d far from them and from each other.
+    const eng::Vector3 cAt{20, 0, 0}, dAt{20, 0, 10}, away{-20, 0, 0};
+    const Case cases[] = {
+        {"a dynamic collider moved next to a later one", [](Scene& s) { s.c->SetCenter({20, 0, 10.5f}); },
+         nullptr, away, {"a enter b", "b enter a", "c enter d", "d enter c"}},
+        {"a dynamic collider grown to a later one", [](Scene& s) { s.c->SetRadius(10); }, nullptr, away,
+         {"a enter b", "b enter a", "c enter d", "d enter c"}},
+        {"a static collider moved next to a later dynamic one", [&](Scene& s) { s.w->SetCenter(dAt); }, nullptr,
+         away, {"a enter b", "b enter a", "d enter w"}},
+        {"a static collider re-masked before a later dynamic one meets it",
+         [](Scene& s) { s.w->SetCollisionMask(0); }, nullptr, dAt, {"a enter b", "b enter a"}},
+        {"a later dynamic collider re-masked before it meets a static one", [](Scene& s) { s.d->SetMask(0); },
+         nullptr, dAt, {"a enter b", "b enter a"}},
+        {"a pair passed far apart, then moved together", nullptr,
+         [](Scene& s) { s.c->SetCenter({0, 0, 0.5f}); }, {2, 0, 0}, {"a enter b", "b enter a", "b enter w"}},
+    };
+    for (int fillers : {0, 130}) {
+        for (const auto& c : cases) {
+            ClientPhxColliderWorld w;
+            w.OnStart();
+            Scene s{Sphere("a", 1, 1, {0, 0, 0}, 1), Sphere("b", 1, 1, {1.5f, 0, 0}, 1),
+                    Sphere("c", 1, 1, cAt, 0.5f), Sphere("d", 1, 1, dAt, 0.5f),
+                    Box("w", 1, 1, c.wallAt, {1, 1, 1})};
+            Journal j;
+            for (auto* x : {s.a.get(), s.b.get(), s.c.get(), s.d.get()}) {
+                j.Watch(*x);
+            }
+            s.a->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider& o) {
+                if (&o == s.b.get() && c.onAEntersB) {
+                    c.onAEntersB(s);
+                }
+            });
+            s.b->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider& o) {
+                if (&o == s.w.get() && c.onBEntersW) {
+                    c.onBEntersW(s);
+                }
+            });
+            w.AddStaticCollider("w", s.w);
+            AddFillers(w, fillers);
+            for (auto* x : {&s.a, &s.b, &s.c, &s.d}) {
+                w.AddDynamicCollider((*x)->ID(), *x);
+            }
+            w.Update();
+            EXPECT_EQ(j.Take(), c.expected) << c.what << ", " << fillers << " fillers";
+            w.OnDestroy();
+        }
     }
 }
 
@@ -465,8 +540,8 @@ TEST_F(ClientColliderTest, StaticPartnersAreMetInTableOrderWhateverTheirTiles) {
     world.Update();
     journal.Take();
     const eng::Vector3 far = TileCentre(12, 12);
-    bullet->Sphere.center = far;
-    grass->Bounds.center = far;
+    bullet->SetCenter(far);
+    grass->SetCenter(far);
     grass->SetTile({12, 12});
     world.Update();
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"bullet enter grass"}));
@@ -586,7 +661,7 @@ TEST_F(ClientColliderTest, ExitNeedsASubscriberAndHandlersAreContained) {
     world.AddDynamicCollider("bullet", bullet);
     world.Update();
     EXPECT_TRUE(th().HasLine(eng::LogKind::Exception, "handler fault"));
-    bullet->Sphere.center = TileCentre(20, 10);
+    bullet->SetCenter(TileCentre(20, 10));
     world.Update();
     EXPECT_EQ(exits, (std::vector<std::string>{"grass"}));
     EXPECT_FALSE(bullet->Remembers(grass->Key()));

@@ -54,38 +54,60 @@ TEST(ColliderCellGridTest, EveryCellOfALayoutIsFoundByItsOwnQuery) {
     }
 }
 
-// Random areas, some spanning several cells, some wide, against the plain overlap of their rectangles.
+// Random areas, some spanning several cells, some wide, against the plain overlap of their rectangles; then
+// with some indices moved (a few twice, to and from wide), and after a refill that forgets the moves.
 TEST(ColliderCellGridTest, AQueryListsTheOverlappingAndWideIndicesAscendingOnce) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 rng(seed);
         auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        auto area = [&] {
+            if (pick(0, 15) == 0) {
+                return Area{}; // wide
+            }
+            const int x = pick(-12, 12), z = pick(-12, 12);
+            return Cells(x, z, x + pick(0, 3), z + pick(0, 3));
+        };
         ColliderCellGrid grid;
         std::vector<Area> placed(static_cast<std::size_t>(pick(0, 300)));
-        for (std::uint32_t i = 0; i < placed.size(); ++i) {
-            Area& a = placed[i];
-            if (pick(0, 15) == 0) {
-                a = Area{}; // wide
-            } else {
-                const int x = pick(-12, 12), z = pick(-12, 12);
-                a = Cells(x, z, x + pick(0, 3), z + pick(0, 3));
-            }
-            grid.Place(a, i);
-        }
-        grid.Build();
-        std::vector<std::uint32_t> out;
-        for (int q = 0; q < 200; ++q) {
-            const int x = pick(-14, 14), z = pick(-14, 14);
-            const Area query = Cells(x, z, x + pick(0, 2), z + pick(0, 2));
-            std::vector<std::uint32_t> expected;
+        auto fill = [&] {
+            grid.Clear();
             for (std::uint32_t i = 0; i < placed.size(); ++i) {
-                const Area& a = placed[i];
-                if (a.wide || (a.x0 <= query.x1 && query.x0 <= a.x1 && a.z0 <= query.z1 && query.z0 <= a.z1)) {
-                    expected.push_back(i);
-                }
+                grid.Place(placed[i], i);
             }
-            grid.Gather(query, out);
-            ASSERT_EQ(out, expected) << "seed " << seed << ", query at (" << x << ", " << z << ")";
+            grid.Build();
+        };
+        std::vector<std::uint32_t> out;
+        auto check = [&](const char* phase) {
+            for (int q = 0; q < 200; ++q) {
+                const int x = pick(-14, 14), z = pick(-14, 14);
+                const Area query = Cells(x, z, x + pick(0, 2), z + pick(0, 2));
+                std::vector<std::uint32_t> expected;
+                for (std::uint32_t i = 0; i < placed.size(); ++i) {
+                    const Area& a = placed[i];
+                    if (a.wide || (a.x0 <= query.x1 && query.x0 <= a.x1 && a.z0 <= query.z1 && query.z0 <= a.z1)) {
+                        expected.push_back(i);
+                    }
+                }
+                grid.Gather(query, out);
+                ASSERT_EQ(out, expected) << phase << ", seed " << seed << ", query at (" << x << ", " << z << ")";
+            }
+        };
+        for (auto& a : placed) {
+            a = area();
         }
+        fill();
+        check("placed");
+        for (int m = 0; m < 30 && !placed.empty(); ++m) {
+            const auto i = static_cast<std::uint32_t>(pick(0, static_cast<int>(placed.size()) - 1));
+            placed[i] = area();
+            grid.Move(i, placed[i]);
+        }
+        check("moved");
+        for (auto& a : placed) {
+            a = area();
+        }
+        fill();
+        check("refilled");
     }
 }
 

@@ -1,7 +1,7 @@
 // The collider world against a plain loop over every pair, on twin random crowds: the same colliders, the
-// same changes between frames and the same handlers (some move, grow, re-mask or remove colliders; what they
-// do takes effect once the pass is over, as the world takes its cells at the pass's start).
-// Each frame's notifications, their order and every collider's remembered partners must be equal. The
+// same changes between frames and the same handlers (some move, grow or re-mask colliders at once, during the
+// pass, or remove them). Each frame's notifications, their order and every collider's remembered partners
+// must be those of the loop, the reference. The
 // crowds cross the size where the world starts sorting its dynamic colliders into cells, and their
 // coordinates favour cell boundaries and float steps beside them.
 #include <gtest/gtest.h>
@@ -182,27 +182,17 @@ struct Twin {
 
     void Shift(ClientPhxCollider& c, eng::Vector3 by, float grow) {
         if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
-            auto& sp = static_cast<ClientSpherePhxCollider&>(c).Sphere;
-            sp.center += by;
-            sp.radius += grow;
+            auto& sp = static_cast<ClientSpherePhxCollider&>(c);
+            sp.SetSphere({sp.Sphere.center + by, sp.Sphere.radius + grow});
         } else {
-            auto& b = static_cast<ClientAABBPhxCollider&>(c).Bounds;
+            auto& box = static_cast<ClientAABBPhxCollider&>(c);
+            eng::Bounds b = box.Bounds;
             b.SetMinMax(b.min() + by, b.max() + by + eng::Vector3(grow, 0, grow));
+            box.SetBounds(b);
         }
     }
 
-    // What movers' handlers asked for during the pass, done after it.
-    std::vector<std::function<void()>> after;
-    void Settle() {
-        for (auto& f : std::exchange(after, {})) {
-            f();
-        }
-    }
-
-    // What a mover's handler does when it hears of `other`.
-    void Act(int mover, ClientPhxCollider& me, ClientPhxCollider& other) {
-        after.push_back([this, mover, &me, &other, n = moves++] { Act(mover, me, other, n); });
-    }
+    // What a mover's handler does when it hears of `other`; the n-th such act of the twin.
     void Act(int mover, ClientPhxCollider& me, ClientPhxCollider& other, std::uint32_t n) {
         const std::size_t target = (n * 2654435761u + static_cast<std::uint32_t>(me.Key()) * 40503u) % slots.size();
         ClientPhxCollider& t = *slots[target];
@@ -215,7 +205,7 @@ struct Twin {
             if (n % 4 == 0) {
                 remove(target);
             } else {
-                t.Mask = static_cast<int>(n % 8);
+                t.SetMask(static_cast<int>(n % 8));
             }
             break;
         default: break;
@@ -227,18 +217,18 @@ struct Twin {
         const std::string id = Id(slots.size());
         if (s.sphere) {
             auto sp = std::make_shared<ClientSpherePhxCollider>(id);
-            sp->Sphere.center = s.centre;
-            sp->Sphere.radius = s.size.x;
+            sp->SetCenter(s.centre);
+            sp->SetRadius(s.size.x);
             c = sp;
         } else {
             auto b = std::make_shared<ClientAABBPhxCollider>(id);
-            b->Bounds = eng::Bounds(s.centre, s.size);
+            b->SetBounds(eng::Bounds(s.centre, s.size));
             c = b;
         }
-        c->Mask = s.mask;
-        c->CollisionMask = s.collide;
+        c->SetMask(s.mask);
+        c->SetCollisionMask(s.collide);
         if (s.tile) {
-            c->IsStaticTile = true;
+            c->SetStaticTile(true);
             c->SetTileRect(s.tiles);
         }
         for (auto* notice : {&c->OnCollideEnterEvent, &c->OnCollideStayEvent}) {
@@ -247,7 +237,7 @@ struct Twin {
             notice->Subscribe([this, me, kind, mover = s.mover](ClientPhxCollider& o) {
                 journal.push_back(me->ID() + kind + o.ID());
                 if (mover != 0) {
-                    Act(mover, *me, o);
+                    Act(mover, *me, o, moves++);
                 }
             });
         }
@@ -360,8 +350,6 @@ TEST_F(ColliderPairLoopTest, TheWorldNotifiesAsThePlainPairLoop) {
             }
             world.Update();
             loop.Update();
-            tw.Settle();
-            tl.Settle();
             const bool sorted = world.DynamicColliders().size() >= 128;
             crossings += sorted != above ? 1 : 0;
             above = sorted;

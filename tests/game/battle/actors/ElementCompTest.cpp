@@ -33,7 +33,7 @@ protected:
     }
     static std::shared_ptr<ClientSpherePhxCollider> Other(int mask) {
         auto c = std::make_shared<ClientSpherePhxCollider>("other");
-        c->Mask = mask;
+        c->SetMask(mask);
         return c;
     }
 };
@@ -89,9 +89,9 @@ TEST_F(ElementCompTest, BulletsBlinkADestructibleBarrierTanksDoNot) {
     // Through the collider world: a bullet entering the box.
     Seconds(0.5f);
     auto moving = std::make_shared<ClientSpherePhxCollider>("bullet");
-    moving->Mask = 2;
-    moving->CollisionMask = 8;
-    moving->Sphere = {eng::Vector3(-17, 0.5f, -1), 0.2f};
+    moving->SetMask(2);
+    moving->SetCollisionMask(8);
+    moving->SetSphere({eng::Vector3(-17, 0.5f, -1), 0.2f});
     colliders.AddDynamicCollider("bullet", moving);
     colliders.Update();
     EXPECT_TRUE(blinking());
@@ -169,7 +169,7 @@ TEST_F(ElementCompTest, GrassTurnsHalfTransparentNearALivingAlly) {
 
     // Half transparent: a bullet does not blink it.
     auto bullet = std::make_shared<ClientSpherePhxCollider>("b");
-    bullet->Mask = 2;
+    bullet->SetMask(2);
     grass->OnCollideEnter(*bullet);
     EXPECT_FALSE(grass->FieldControl()->Blinking());
 
@@ -179,7 +179,7 @@ TEST_F(ElementCompTest, GrassTurnsHalfTransparentNearALivingAlly) {
     EXPECT_FALSE(grass->Dbm()->UsingCopies());
     for (int mask : {1, 2, 128, 256}) {
         auto other = std::make_shared<ClientSpherePhxCollider>("o");
-        other->Mask = mask;
+        other->SetMask(mask);
         grass->OnCollideEnter(*other);
         EXPECT_EQ(grass->FieldControl()->Blinking(), mask != 1) << mask;
         Seconds(0.2f);

@@ -128,7 +128,7 @@ TEST_F(ElementLifetimeTest, GoalAndGrassRemovedMidBlink) {
     Scene().RemoveActor("g1");
     orn::Actor* grass = AddElement(Element("gr", "me_grass", 4, 4, 4, 4));
     auto bullet = std::make_shared<ClientSpherePhxCollider>("b");
-    bullet->Mask = 2;
+    bullet->SetMask(2);
     grass->CompMgr().GetComp<GrassComp>()->OnCollideEnter(*bullet);
     Frames(1);
     Scene().RemoveActor("gr");

@@ -510,8 +510,8 @@ TEST_F(PlayerCompTest, StaysOnAColliderThatOutlivesItsTankReachNothing) {
         tanks.back().actor->CompMgr().GetComp<ClientPhxColliderComp>()->Collider;
     ASSERT_NE(collider, nullptr);
     ClientAABBPhxCollider grass("grass");
-    grass.Mask = 16;
-    grass.Bounds = eng::Bounds(tanks.back().go->transform()->position(), {2, 2, 2});
+    grass.SetMask(16);
+    grass.SetBounds(eng::Bounds(tanks.back().go->transform()->position(), {2, 2, 2}));
     auto touch = [&] { collider->OnCollideStayEvent.Raise(grass); };
     touch();
     EXPECT_TRUE(p.stayingGrass);

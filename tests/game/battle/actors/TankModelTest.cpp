@@ -217,8 +217,8 @@ protected:
     // One stay contact with a grass box around the tank (or beside it).
     static void InGrass(const Tank& t, eng::Vector3 offset = {}) {
         ClientAABBPhxCollider grass("grass");
-        grass.Mask = 16;
-        grass.Bounds = eng::Bounds(t.go->transform()->position() + offset, {2, 2, 2});
+        grass.SetMask(16);
+        grass.SetBounds(eng::Bounds(t.go->transform()->position() + offset, {2, 2, 2}));
         t.comp->OnCollideStay(grass);
     }
 

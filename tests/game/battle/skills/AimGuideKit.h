@@ -142,8 +142,8 @@ protected:
     // collider update.
     void Box(const std::string& id, int mask, eng::Vector3 centre, eng::Vector3 size) {
         auto c = std::make_shared<ClientAABBPhxCollider>(id);
-        c->Mask = mask;
-        c->Bounds = eng::Bounds(centre, size);
+        c->SetMask(mask);
+        c->SetBounds(eng::Bounds(centre, size));
         colliders.AddStaticCollider(id, c);
         colliders.Update();
     }

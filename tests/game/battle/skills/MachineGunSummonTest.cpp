@@ -113,9 +113,9 @@ protected:
         actor->SetID(std::to_string(id));
         actor->SetType(std::string("skill_summon"));
         auto box = std::make_shared<ClientAABBPhxCollider>(std::to_string(id));
-        box->Bounds = eng::Bounds(pos, eng::Vector3(1, 1, 1));
-        box->Mask = 64;
-        box->CollisionMask = 18;
+        box->SetBounds(eng::Bounds(pos, eng::Vector3(1, 1, 1)));
+        box->SetMask(64);
+        box->SetCollisionMask(18);
         actor->CompMgr().AddComp(std::make_unique<ClientAABBPhxColliderComp>(box));
         Built b;
         b.anim = actor->CompMgr().AddComp(std::make_unique<MachineGunSummonAnimatorComp>());
@@ -129,8 +129,8 @@ protected:
     // Grass covering `at`.
     static std::shared_ptr<ClientAABBPhxCollider> Grass(eng::Vector3 at) {
         auto g = std::make_shared<ClientAABBPhxCollider>("grass");
-        g->Bounds = eng::Bounds(at, eng::Vector3(4, 4, 4));
-        g->Mask = 16;
+        g->SetBounds(eng::Bounds(at, eng::Vector3(4, 4, 4)));
+        g->SetMask(16);
         return g;
     }
     std::vector<std::string> Calls(const Built& b) { return b.animator()->calls(); }

@@ -114,9 +114,9 @@ const SkillRow SNIPER{
 TEST_F(SkillEventsTest, ASniperExplosionFormatsItsEffectsShakesLaterAndFeelsTheGrassForOneFrame) {
     Use(SNIPER);
     auto grass = std::make_shared<ClientAABBPhxCollider>("grass");
-    grass->Mask = 16;
-    grass->CollisionMask = 256;
-    grass->Bounds = eng::Bounds({3, 0, 4}, {2, 2, 2});
+    grass->SetMask(16);
+    grass->SetCollisionMask(256);
+    grass->SetBounds(eng::Bounds({3, 0, 4}, {2, 2, 2}));
     int enters = 0;
     grass->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider& o) { enters += o.Mask == 256 ? 1 : 0; });
     colliders.AddStaticCollider("grass", grass);
@@ -214,7 +214,7 @@ TEST_F(SkillEventsTest, AMachineGunBulletShowsItsHitOrDismissEffectAndAddsNoColl
     orn::Actor* b = Find(321);
     ASSERT_TRUE(Arrived(b));
     auto wall = std::make_shared<ClientAABBPhxCollider>("w");
-    wall->Mask = 4;
+    wall->SetMask(4);
     b->CompMgr().GetComp<ClientSpherePhxColliderComp>()->Collider->OnCollideEnterEvent.Raise(*wall);
     EXPECT_EQ(Find(321), nullptr);
     EXPECT_TRUE(HasEffect("fx_mg_hit_red.prefab"));
@@ -275,9 +275,9 @@ TEST_F(SkillEventsTest, BulletsWhoseObjectCannotBeMadeEndThroughTheirDestroyEven
 TEST_F(SkillEventsTest, ABulletRemovedByTheManagerInsideTheColliderWorldsPassLeavesTheWorldSound) {
     Use(GUN);
     auto wall = std::make_shared<ClientAABBPhxCollider>("wall");
-    wall->Mask = 4;
-    wall->CollisionMask = 2;
-    wall->Bounds = eng::Bounds({3, 0, 0}, {1, 2, 4});
+    wall->SetMask(4);
+    wall->SetCollisionMask(2);
+    wall->SetBounds(eng::Bounds({3, 0, 0}, {1, 2, 4}));
     colliders.AddStaticCollider("wall", wall);
     Spawn(4, 322, 41, {0, 0, 0}, 6);
     ASSERT_TRUE(Arrived(Find(322)));

@@ -263,7 +263,7 @@ TEST_F(SkillFactoryTest, TheMachineGunBulletFliesItsLengthAtItsSpeedAndEndsItsel
     EXPECT_FALSE(a->CompMgr().GetComp<MachineGunBulletComp>()->Hit);
     // A hit after the end changes nothing.
     auto tank = std::make_shared<ClientSpherePhxCollider>("4");
-    tank->Mask = 1;
+    tank->SetMask(1);
     cc->Collider->OnCollideEnterEvent.Raise(*tank);
     EXPECT_EQ(destroys.got.size(), 1u);
     EXPECT_FALSE(a->CompMgr().GetComp<MachineGunBulletComp>()->Hit);
@@ -287,7 +287,7 @@ TEST_F(SkillFactoryTest, HitsStopAtTanksTurretsBarriersAndBasesButPenetrationPas
             orn::Actor* a = scene().AddActor(ActorFactory::CreateSkillActor(Spawn(rec, Gun(pen))));
             ASSERT_TRUE(Arrived(a));
             auto other = std::make_shared<ClientSpherePhxCollider>("77");
-            other->Mask = c.mask;
+            other->SetMask(c.mask);
             a->CompMgr().GetComp<ClientSpherePhxColliderComp>()->Collider->OnCollideEnterEvent.Raise(*other);
             const bool want = pen ? c.stopsPenetrating : c.stops;
             EXPECT_EQ(destroys.got.size(), want ? 1u : 0u) << c.mask << (pen ? " penetrating" : "");
@@ -295,7 +295,7 @@ TEST_F(SkillFactoryTest, HitsStopAtTanksTurretsBarriersAndBasesButPenetrationPas
             EXPECT_EQ(a->Go()->activeSelf(), !want) << c.mask;
             // The caster's own collider never counts.
             auto own = std::make_shared<ClientSpherePhxCollider>("1");
-            own->Mask = 4;
+            own->SetMask(4);
             destroys.got.clear();
             if (!want) {
                 a->CompMgr().GetComp<ClientSpherePhxColliderComp>()->Collider->OnCollideEnterEvent.Raise(
@@ -309,9 +309,9 @@ TEST_F(SkillFactoryTest, HitsStopAtTanksTurretsBarriersAndBasesButPenetrationPas
 
 TEST_F(SkillFactoryTest, ABulletThroughTheColliderWorldStopsAtABarrier) {
     auto wall = std::make_shared<ClientAABBPhxCollider>("wall");
-    wall->Mask = 4;
-    wall->CollisionMask = 2;
-    wall->Bounds = eng::Bounds({6, 0, 3}, {1, 2, 4});
+    wall->SetMask(4);
+    wall->SetCollisionMask(2);
+    wall->SetBounds(eng::Bounds({6, 0, 3}, {1, 2, 4}));
     colliders.AddStaticCollider("wall", wall);
     orn::Actor* a = FlyingBullet(Gun());
     for (int i = 0; i < 60 && destroys.got.empty(); ++i) {
