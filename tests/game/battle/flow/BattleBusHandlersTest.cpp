@@ -16,8 +16,8 @@
 #include "game/battle/cameras/BattleReplayCameraAI.h"
 #include "game/battle/cameras/StartCameras.h"
 #include "game/battle/flow/BattleEvents.h"
-#include "game/battle/stage/BattleProcessController.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/battle/stage/BattleProcessController.h"
 #include "tests/game/battle/flow/CameraKit.h"
 
 namespace skarn::test {
