@@ -3,7 +3,7 @@
 // stand-in stage over a crowded map, the local tank over the car kit and its skill guide over the shipped
 // template. Built after orn::App::Start; `error` says what is missing when the tank or the guide is not there.
 // - Header-only, like BattleBenchKit.h: its includers link the battle screens and the actor test kit.
-// - The members go in the reverse of their order, the guide's template before the car kit and the stage.
+// - Members go in reverse order: the guide's template, then the car kit, then the stage and the tables.
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -17,11 +17,15 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
+#include "game/battle/actors/ClientPhxCollider.h"
 #include "game/battle/actors/ClientPhxColliderWorld.h"
 #include "game/battle/actors/ClientPhxCollisionMask.h"
+#include "game/battle/flow/BattleMapData.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/skills/HeroSkillInstructorComp.h"
 #include "game/battle/ui/BattleTemplates.h"
+#include "platform/engine/math/Bounds.h"
+#include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "tests/game/battle/actors/ActorKit.h"
 #include "tests/support/battle/BattleTables.h"
