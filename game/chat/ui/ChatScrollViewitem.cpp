@@ -316,7 +316,7 @@ void ChatScrollViewitem::PresentRewards(const void* basePtr) {
     const proto::BaseUserProperty& base = basePtr != nullptr ? *static_cast<const proto::BaseUserProperty*>(basePtr)
                                                               : proto::BaseUserProperty::default_instance();
     p->OnPlayerGetNewRedeemers(RedeemerDataHelper::ParseRedeemerDataList(&list), base, "",
-                               glm::vec3(point.x, point.y, point.z));
+                               point);
 }
 
 void ChatScrollViewitem::OnMailClaimed(orn::HttpRequest& req, orn::HttpResponse& rsp) {

@@ -294,7 +294,7 @@ void OfferLogic::OnBuyAnswer(const std::string& setId, orn::HttpRequest& req, or
         return;
     }
     presenter->OnPlayerGetNewRedeemers(RedeemerDataHelper::ParseRedeemerDataList(&removed->content()),
-                                       res->base(), "", glm::vec3(originX_, originY_, 0.0f));
+                                       res->base(), "", eng::Vector3(originX_, originY_, 0.0f));
 }
 
 } // namespace skarn
