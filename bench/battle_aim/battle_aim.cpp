@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/AllocCounter.h"
 #include "bench/support/AimRig.h"
+#include "bench/support/AllocCounter.h"
 #include "bench/support/BattleBenchKit.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The aim benchmarks' rig: the battle tables, the log-in with three aim skills (LogInWithAimSkills), a playing
-// stand-in stage over a crowded map, the local tank over the car kit and its skill guide over the shipped
-// template. Built after orn::App::Start; `error` says what is missing when the tank or the guide is not there.
+// The aim benchmarks' rig: the battle tables, the log-in with three aim skills (LogInWithAimSkills), a
+// playing stand-in stage over a crowded map, the local tank over the car kit and its skill guide over the
+// shipped template. Built after orn::App::Start; `error` says what is missing when the tank or the guide is
+// not there.
 // - Header-only, like BattleBenchKit.h: its includers link the battle screens and the actor test kit.
 // - Members go in reverse order: the guide's template, then the car kit, then the stage and the tables.
 #include <cstdint>
@@ -55,7 +56,8 @@ public:
         handle.tpl = eng::SceneObject::Create("skill_instructor_tpl");
         skarn::BattleTemplates::SkillInstructor()(*handle.tpl);
         guide->OnLoadSkillInstructorPrefabFinish(handle.name, &handle, 0);
-        if (guide->Get(skarn::HeroSkillInstructorComp::Part::Root) == nullptr) error = "the guide has no indicator";
+        if (guide->Get(skarn::HeroSkillInstructorComp::Part::Root) == nullptr)
+            error = "the guide has no indicator";
     }
     AimRig(const AimRig&) = delete;
     AimRig& operator=(const AimRig&) = delete;

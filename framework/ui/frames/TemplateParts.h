@@ -1,7 +1,7 @@
 #pragma once
-// Building blocks for code-built templates: a rectangle root, and an object at a slash path under a parent, made
-// (each with a rectangle) where missing; plain objects for the parts of models and effects; the parameters of
-// a scripted animator. Main thread only.
+// Building blocks for code-built templates: a rectangle root, and an object at a slash path under a parent,
+// made (each with a rectangle) where missing; plain objects for the parts of models and effects; the
+// parameters of a scripted animator. Main thread only.
 #include <cstdint>
 #include <string_view>
 

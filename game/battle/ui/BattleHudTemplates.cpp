@@ -24,8 +24,8 @@ namespace {
 
 using P = eng::AnimatorControllerParameterType;
 using E = eng::AnimatorScript::Event;
-using orn::tmpl::Param;
 using orn::tmpl::At;
+using orn::tmpl::Param;
 
 std::string Asset(const char* id) {
     return std::string(id) + ".prefab";
