@@ -10,40 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/AimRig.h"
 #include "bench/support/AllocCounter.h"
 #include "bench/support/BattleBenchKit.h"
 #include "bench/support/Target.h"
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/math/MathUtil.h"
-#include "framework/core/scene/Actor.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
-#include "framework/core/scene/SceneMgr.h"
-#include "game/battle/actors/ActorFactory.h"
-#include "game/battle/collision/ClientPhxColliderWorld.h"
-#include "game/battle/collision/ClientPhxCollisionMask.h"
+#include "game/battle/actors/HeroSkillInstructorComp.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleInputActions.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/render/SectorMesh.h"
-#include "game/battle/actors/HeroSkillInstructorComp.h"
 #include "game/battle/ui/BattleInputFrameLogic.h"
 #include "game/battle/ui/BattleInputTemplate.h"
-#include "game/battle/ui/BattleTemplates.h"
 #include "game/data/Tables.h"
 #include "platform/engine/render/Mesh.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/testing/TestHost.h"
 #include "platform/engine/ui/EventSystem.h"
-#include "tests/game/battle/actors/ActorKit.h"
-#include "tests/support/battle/BattleTables.h"
 
 namespace {
 
 using namespace skarn;
-using M = ClientPhxCollisionMask;
 using Clock = std::chrono::steady_clock;
 using Part = HeroSkillInstructorComp::Part;
 constexpr int kFrames = 1000;
@@ -55,59 +47,13 @@ void BM_HeldAimFrames(benchmark::State& state) {
     orn::App::AppConfig conf;
     orn::App::Start(conf);
     {
-        test::BattleTables tables(false);
-        auto* model = orn::App::GameMgr().AddModel(std::make_unique<BattleModel>());
-        model->SubscribeRebuild();
-        tables.FillAll();
-        BattlePlayerData data = orn_bench::LogInWithAimSkills(*model, GUN, BOUNCE, FAN);
-
-        orn_bench::BenchStage battle;
-        ClientPhxColliderWorld& colliders = battle.colliders;
-        auto& scene = orn::App::GameMgr().SceneMgr();
-
-        // 500 one-tile barriers on a 2-unit grid around a clearing at the origin, and the four walls.
-        auto add = [&](const std::string& id, int mask, eng::Vector3 centre, eng::Vector3 size) {
-            auto c = std::make_shared<ClientAABBPhxCollider>(id);
-            c->SetMask(mask);
-            c->SetBounds(eng::Bounds(centre, size));
-            colliders.AddStaticCollider(id, c);
-        };
-        int placed = 0;
-        for (int j = -14; j < 14 && placed < 500; ++j) {
-            for (int i = -14; i < 14 && placed < 500; ++i) {
-                if (std::abs(i) < 2 && std::abs(j) < 2) continue;
-                add("b" + std::to_string(placed++),
-                    (i + j) % 3 == 0 ? M::DESTRUCTIBLE_BARRIER : M::STATIC_BARRIER,
-                    {2.0f * static_cast<float>(i) + 1, 1, 2.0f * static_cast<float>(j) + 1}, {2, 2, 2});
-            }
-        }
-        add("wall_w", M::STATIC_WALL, {-31, 1, 0}, {2, 2, 64});
-        add("wall_e", M::STATIC_WALL, {31, 1, 0}, {2, 2, 64});
-        add("wall_s", M::STATIC_WALL, {0, 1, -31}, {64, 2, 2});
-        add("wall_n", M::STATIC_WALL, {0, 1, 31}, {64, 2, 2});
-        colliders.Update();
-
-        test::CarKit kit;
-        data.carId = "tank_a";
-        data.skin.Skin.clear();
-        auto actor = ActorFactory::CreateLocalPlayer(data);
-        if (!actor) {
-            orn_bench::Fail(state, "no local tank");
+        orn_bench::AimRig rig(GUN, BOUNCE, FAN);
+        if (rig.error != nullptr) {
+            orn_bench::Fail(state, rig.error);
             return;
         }
-        auto* go = eng::SceneObject::Create("car");
-        kit.Build(*go);
-        actor->OnResLoaded(go, 0);
-        orn::Actor* tank = scene.AddActor(std::move(actor));
-        auto* guide = tank->CompMgr().GetComp<HeroSkillInstructorComp>();
-        orn_bench::TemplateHandle handle("skill_instructor.prefab");
-        handle.tpl = eng::SceneObject::Create("skill_instructor_tpl");
-        BattleTemplates::SkillInstructor()(*handle.tpl);
-        guide->OnLoadSkillInstructorPrefabFinish(handle.name, &handle, 0);
-        if (guide->Get(Part::Root) == nullptr) {
-            orn_bench::Fail(state, "the guide has no indicator");
-            return;
-        }
+        BattleModel* model = rig.model;
+        HeroSkillInstructorComp* guide = rig.guide;
 
         // The input frame over the shipped template, and the skill joystick started on the gun's button.
         eng::SceneObject* frameRoot = eng::SceneObject::Create("ui_battle_input");
@@ -185,7 +131,7 @@ void BM_HeldAimFrames(benchmark::State& state) {
         for (Counter& c : counters)
             bus.UnRegisterHandler(ChoosingSkillDirEvent::NAME, orn::EventMgr::EventHandler(&c, &Counter::On));
         logic->OnDestroy();
-        battle.Close();
+        rig.battle.Close();
     }
     orn::AnimationEventDispatcher::Instance().Clear();
     orn::App::Destroy();

@@ -4,8 +4,6 @@
 #include <functional>
 #include <string>
 
-#include <glm/vec3.hpp>
-
 #include "game/data/RedeemerData.h"
 #include "platform/engine/math/Vector.h"
 
@@ -45,7 +43,7 @@ public:
     virtual ~IRewardPresenter() = default;
     virtual void OnPlayerGetNewRedeemers(const RedeemerDataList& obtained,
                                          const proto::BaseUserProperty& base, const std::string& itemId,
-                                         glm::vec3 screenPoint) = 0;
+                                         eng::Vector3 screenPoint) = 0;
 };
 
 // The showroom's new-car reveal. None: the reveal is skipped with a log line.

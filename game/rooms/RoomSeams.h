@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <glm/vec2.hpp>
+#include "platform/engine/math/Vector.h"
 
 namespace proto {
 class MatchInfo;
@@ -187,7 +187,7 @@ public:
     virtual void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style, const std::string& title) = 0;
     virtual void OpenFrame() = 0;
     // The screen point of the counter "resource_gold" or "resource_diamond"; (0, 0) unless the bar is Ready.
-    virtual glm::vec2 GetResourceScreenPoint(const std::string& resourceId) = 0;
+    virtual eng::Vector2 GetResourceScreenPoint(const std::string& resourceId) = 0;
     // The counter's glow and sound; nothing unless the bar is Ready.
     virtual void PlayResourceGlowAnim(const std::string& resourceId) = 0;
     virtual void UpdateOfferBtn() = 0;

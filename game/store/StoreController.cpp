@@ -35,6 +35,11 @@ constexpr const char* DIAMOND = "resource_diamond";
 
 using Button = CommonDialogData::ButtonData;
 
+// Callers pass the exact origin when they have no point; eng::Vector3's `==` would take points near it too.
+bool NoScreenPoint(eng::Vector3 p) {
+    return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f;
+}
+
 std::shared_ptr<Button> MakeButton(const char* textId, std::function<void()> cb,
                                    RedeemerDataPtr price = nullptr) {
     return std::make_shared<Button>(seams::LocString(textId), std::move(cb), true, std::move(price));
@@ -261,14 +266,14 @@ void StoreController::BuyResponseHandler(const orn::HttpRequest& req, const orn:
     const std::string itemId = item->id();
     const RedeemerDataList obtained = RedeemerDataHelper::ParseRedeemerDataList(&goods->redeemers());
     store->UpdateUserLogs(res->userlog());
-    glm::vec3 point(0.0f);
+    eng::Vector3 point;
     if (auto m = ui.find("mask"); m != ui.end())
         if (eng::SceneObject* mask = m->second.Get()) {
             orn::GameMgr* gm = seams::Gm();
             const eng::Camera* cam = gm ? gm->SceneMgr().Camera().EngineCamera() : nullptr;
             if (cam != nullptr) {
                 const eng::Vector3 p = cam->WorldToScreenPoint(mask->transform()->position());
-                point = glm::vec3(p.x, p.y, 0.0f);
+                point = eng::Vector3(p.x, p.y, 0.0f);
             }
         }
     OnPlayerGetNewRedeemers(obtained, res->base(), itemId, point);
@@ -347,7 +352,7 @@ bool StoreController::IsGetGemAndGoldOnly(const ProtoTradeList& trades) {
 
 void StoreController::OnPlayerGetNewRedeemers(const RedeemerDataList& obtained,
                                               const proto::BaseUserProperty& base, const std::string& itemId,
-                                              glm::vec3 screenPoint) {
+                                              eng::Vector3 screenPoint) {
     UpdateSpends(base.trades());
     RedeemerDataPtr box, car;
     for (const auto& r : obtained) {
@@ -393,7 +398,7 @@ void StoreController::OnPlayerGetNewRedeemers(const RedeemerDataList& obtained,
     }
     if (IsGetGemAndGoldOnly(base.trades())) {
         IRedeemerFlight* flight = seams::RedeemerFlight();
-        if (screenPoint == glm::vec3(0.0f) || display.empty() || flight == nullptr) {
+        if (NoScreenPoint(screenPoint) || display.empty() || flight == nullptr) {
             Resync();
             return;
         }

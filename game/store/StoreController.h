@@ -14,13 +14,12 @@
 #include <set>
 #include <string>
 
-#include <glm/vec3.hpp>
-
 #include "framework/core/app/Modules.h"
 #include "framework/net/http/HttpRouter.h"
 #include "game/data/HomeStoreSeams.h"
 #include "game/data/RedeemerData.h"
 #include "game/store/StorePurchase.h"
+#include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "protocol/item_store.pb.h"
 #include "protocol/metadata_features.pb.h"
@@ -57,7 +56,7 @@ public:
     bool InFlight(const std::string& itemId) const { return inFlight_.count(itemId) != 0; }
 
     void OnPlayerGetNewRedeemers(const RedeemerDataList& obtained, const proto::BaseUserProperty& base,
-                                 const std::string& itemId, glm::vec3 screenPoint) override;
+                                 const std::string& itemId, eng::Vector3 screenPoint) override;
     bool CheckCurrency(const RedeemerData& spend, std::function<void()> success,
                        std::function<void()> cancel) override {
         return CheckSpend(spend, std::move(success), std::move(cancel));

@@ -6,8 +6,6 @@
 #include <map>
 #include <string>
 
-#include <glm/vec3.hpp>
-
 #include "game/data/RedeemerData.h"
 #include "platform/engine/scene/SceneObject.h"
 

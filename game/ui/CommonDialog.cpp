@@ -20,7 +20,7 @@ void Fly(const RedeemerData& r, eng::SceneObject* from, std::function<void()> do
         return;
     }
     const eng::Vector3 p = from ? from->transform()->position() : eng::Vector3();
-    flight->PlayRedeemerSeqAnim(r, glm::vec3(p.x, p.y, 0.0f), std::move(done));
+    flight->PlayRedeemerSeqAnim(r, eng::Vector3(p.x, p.y, 0.0f), std::move(done));
 }
 
 } // namespace

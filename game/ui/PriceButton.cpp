@@ -2,10 +2,10 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/events/EventMgr.h"
-#include "framework/core/log/Format.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/ToText.h"
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
 
@@ -19,7 +19,7 @@ orn::EventMgr* GameBus() {
 } // namespace
 
 std::string PriceButton::ChangeEventName() {
-    return orn::Format("GameGeneralEvents.REDEEMER_DICT_CHANGED_TYPE_FORMAT_{0}", RESOURCE_TYPE);
+    return orn::GameGeneralEvents::RedeemerDictChanged(RESOURCE_TYPE);
 }
 
 void PriceButton::SetData(const std::string& content, RedeemerDataPtr price) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <glm/vec3.hpp>
+#include "platform/engine/math/Vector.h"
 
 namespace eng {
 class SceneObject;
@@ -29,7 +29,7 @@ class RedeemerData;
 class IRedeemerFlight {
 public:
     virtual ~IRedeemerFlight() = default;
-    virtual void PlayRedeemerSeqAnim(const RedeemerData& redeemer, glm::vec3 screenPoint,
+    virtual void PlayRedeemerSeqAnim(const RedeemerData& redeemer, eng::Vector3 screenPoint,
                                      std::function<void()> done) = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "framework/ui/frames/TemplateParts.h"
 
+#include <string>
+
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -15,6 +18,10 @@ eng::SceneObject& Child(eng::SceneObject& parent, std::string_view name, bool ac
     o->AddComponent<eng::RectTransform>();
     o->SetActive(active);
     return *o;
+}
+
+eng::SceneObject& Node(eng::SceneObject& parent, std::string_view name) {
+    return *eng::SceneObject::Create(name, parent.transform());
 }
 
 eng::SceneObject& Path(eng::SceneObject& parent, std::string_view path) {
@@ -33,6 +40,14 @@ eng::SceneObject& At(eng::SceneObject& parent, std::string_view path, bool activ
     eng::SceneObject& o = Path(parent, path);
     o.SetActive(active);
     return o;
+}
+
+void Param(eng::AnimatorScript& script, std::string_view name, eng::AnimatorControllerParameterType type) {
+    eng::AnimatorControllerParameter p;
+    p.name = std::string(name);
+    p.nameHash = eng::Animator::StringToHash(name);
+    p.type = type;
+    script.parameters.push_back(p);
 }
 
 } // namespace orn::tmpl

@@ -25,14 +25,7 @@ namespace {
 using P = eng::AnimatorControllerParameterType;
 using E = eng::AnimatorScript::Event;
 using orn::tmpl::At;
-
-void Param(eng::AnimatorScript& s, const char* name, P type) {
-    eng::AnimatorControllerParameter p;
-    p.name = name;
-    p.nameHash = eng::Animator::StringToHash(name);
-    p.type = type;
-    s.parameters.push_back(p);
-}
+using orn::tmpl::Param;
 
 std::string Asset(const char* id) {
     return std::string(id) + ".prefab";

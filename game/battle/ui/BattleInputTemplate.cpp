@@ -1,5 +1,6 @@
 #include "game/battle/ui/BattleInputTemplate.h"
 
+#include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/widget/OrnButtons.h"
 #include "game/battle/ui/BattleAnimationHooks.h"
 #include "platform/engine/anim/Animator.h"
@@ -13,6 +14,7 @@ namespace {
 
 using P = eng::AnimatorControllerParameterType;
 using E = eng::AnimatorScript::Event;
+using orn::tmpl::Param;
 
 eng::RectTransform* Rect(eng::SceneObject& o) {
     auto* rt = dynamic_cast<eng::RectTransform*>(o.transform());
@@ -37,14 +39,6 @@ eng::SceneObject* Stretch(eng::SceneObject& parent, const char* name, eng::Vecto
     rt->SetSizeDelta({0, 0});
     rt->SetAnchoredPosition({0, 0});
     return o;
-}
-
-void Param(eng::AnimatorScript& s, const char* name, P type) {
-    eng::AnimatorControllerParameter p;
-    p.name = name;
-    p.nameHash = eng::Animator::StringToHash(name);
-    p.type = type;
-    s.parameters.push_back(p);
 }
 
 std::shared_ptr<eng::AnimatorScript> BlinkScript() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/frames/TemplateParts.h"
 #include "game/battle/actors/MachineGunSummonParts.h"
 #include "game/battle/skills/TrapLogicHangingPoint.h"
 #include "game/battle/ui/BattleTemplates.h"
@@ -18,32 +19,22 @@
 namespace skarn {
 namespace {
 
+using orn::tmpl::Node;
 using P = eng::AnimatorControllerParameterType;
 using E = eng::AnimatorScript::Event;
-
-eng::SceneObject* Child(eng::SceneObject& parent, const char* name) {
-    return eng::SceneObject::Create(name, parent.transform());
-}
-
-void Param(eng::AnimatorScript& s, const char* name, P type) {
-    eng::AnimatorControllerParameter p;
-    p.name = name;
-    p.nameHash = eng::Animator::StringToHash(name);
-    p.type = type;
-    s.parameters.push_back(p);
-}
+using orn::tmpl::Param;
 
 // A skinned body whose own material fades ("_alpha") and flashes ("_fresnelColor", "_fre").
 eng::SceneObject* Body(eng::SceneObject& root) {
     static const auto shader = eng::Shader::Create("summon", {{"_alpha", eng::ShaderPropertyType::Float},
                                                               {"_fresnelColor", eng::ShaderPropertyType::Color},
                                                               {"_fre", eng::ShaderPropertyType::Float}});
-    eng::SceneObject* body = Child(root, "body");
+    eng::SceneObject* body = &Node(root, "body");
     body->AddComponent<eng::SkinnedMeshRenderer>()->SetSharedMaterial(std::make_shared<eng::Material>(shader));
     return body;
 }
 
-void Particles(eng::SceneObject& root) { Child(root, "ps")->AddComponent<eng::ParticleSystem>(); }
+void Particles(eng::SceneObject& root) { Node(root, "ps").AddComponent<eng::ParticleSystem>(); }
 
 } // namespace
 
@@ -71,9 +62,9 @@ eng::TemplateBuilder BattleTemplates::Turret() {
         root.AddComponent<MachineGunSummonAnimatorCompHook>();
         auto* hp = root.AddComponent<MachineGunSummonLogicHangingPoint>();
         hp->RendererBody = Body(root)->transform();
-        eng::SceneObject* up = Child(root, "move_up");
-        eng::SceneObject* m1 = Child(*up, "main1");
-        eng::SceneObject* m2 = Child(*up, "main2");
+        eng::SceneObject* up = &Node(root, "move_up");
+        eng::SceneObject* m1 = &Node(*up, "main1");
+        eng::SceneObject* m2 = &Node(*up, "main2");
         m1->transform()->SetLocalPosition({0.25f, 0.8f, 0.6f});
         m2->transform()->SetLocalPosition({-0.25f, 0.8f, 0.6f});
         hp->MoveUp = up->transform();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/ui/frames/TemplateParts.h"
 #include "framework/ui/images/OrnImage.h"
 #include "framework/ui/widget/OrnProgressBars.h"
 #include "game/battle/actors/AnimatorCompHooks.h"
@@ -38,23 +39,13 @@
 namespace skarn {
 namespace {
 
+using orn::tmpl::Node;
 using P = eng::AnimatorControllerParameterType;
 using E = eng::AnimatorScript::Event;
+using orn::tmpl::Param;
 
 constexpr const char* kCars[] = {"tank_skin_a.prefab", "tank_skin_b.prefab"};
 constexpr const char* kDriver = "avatar_a_battle.prefab";
-
-eng::SceneObject* Child(eng::SceneObject& parent, const char* name) {
-    return eng::SceneObject::Create(name, parent.transform());
-}
-
-void Param(eng::AnimatorScript& s, const char* name, P type) {
-    eng::AnimatorControllerParameter p;
-    p.name = name;
-    p.nameHash = eng::Animator::StringToHash(name);
-    p.type = type;
-    s.parameters.push_back(p);
-}
 
 // The car clips: death with its effect moment and end, birth with its landing, a short hurt; every attack
 // trigger the car answers plays a short clip that ends with OnAtkEnd.
@@ -118,18 +109,18 @@ void BuildCar(eng::SceneObject& root) {
     const auto shader = CarShader();
     const auto body = std::make_shared<eng::Material>(shader);
     const auto track = std::make_shared<eng::Material>(shader);
-    eng::SceneObject* tankRoot = Child(root, "tank_root");
-    eng::SceneObject* moveDown = Child(*tankRoot, "move_down");
-    eng::SceneObject* moveUp = Child(*moveDown, "move_up");
-    eng::SceneObject* bodyObj = Child(*moveUp, "body");
+    eng::SceneObject* tankRoot = &Node(root, "tank_root");
+    eng::SceneObject* moveDown = &Node(*tankRoot, "move_down");
+    eng::SceneObject* moveUp = &Node(*moveDown, "move_up");
+    eng::SceneObject* bodyObj = &Node(*moveUp, "body");
     bodyObj->AddComponent<eng::SkinnedMeshRenderer>()->SetSharedMaterial(body);
-    Child(*bodyObj, "lid")->AddComponent<eng::SkinnedMeshRenderer>()->SetSharedMaterial(body);
-    eng::SceneObject* trackObj = Child(*tankRoot, "track");
+    Node(*bodyObj, "lid").AddComponent<eng::SkinnedMeshRenderer>()->SetSharedMaterial(body);
+    eng::SceneObject* trackObj = &Node(*tankRoot, "track");
     trackObj->AddComponent<eng::SkinnedMeshRenderer>()->SetSharedMaterial(track);
-    eng::SceneObject* seat = Child(*moveUp, "seat");
-    eng::SceneObject* smoke = Child(*tankRoot, "smoke");
+    eng::SceneObject* seat = &Node(*moveUp, "seat");
+    eng::SceneObject* smoke = &Node(*tankRoot, "smoke");
     auto point = [&](eng::SceneObject& parent, const char* name, eng::Vector3 at) {
-        eng::SceneObject* p = Child(parent, name);
+        eng::SceneObject* p = &Node(parent, name);
         p->transform()->SetLocalPosition(at);
         return p->transform();
     };
@@ -151,7 +142,7 @@ void BuildCar(eng::SceneObject& root) {
 }
 
 void BuildDriver(eng::SceneObject& root) {
-    eng::SceneObject* hand = Child(root, "hand_r");
+    eng::SceneObject* hand = &Node(root, "hand_r");
     root.AddComponent<AvatarLogicHangingPoint>()->RightHand = hand->transform();
     root.AddComponent<eng::Animator>()->SetScript(DriverScript());
     root.AddComponent<AvatarAnimatorCompHook>();
@@ -221,7 +212,7 @@ eng::TemplateBuilder BattleTemplates::BuffEffect(bool loop, float seconds, int r
         ps->main.startLifetime = 0;
         for (int i = 0; i < renderers; ++i) {
             const std::string name = "r" + std::to_string(i);
-            auto* r = Child(root, name.c_str())->AddComponent<eng::ParticleSystemRenderer>();
+            auto* r = Node(root, name.c_str()).AddComponent<eng::ParticleSystemRenderer>();
             auto m = std::make_shared<eng::Material>(shader);
             m->SetFloat("_alpha", 1);
             r->SetSharedMaterial(std::move(m));
@@ -238,7 +229,7 @@ eng::TemplateBuilder BattleTemplates::Effect(const std::string& name, float seco
         ps->main.startLifetime = 0;
         if (jet) {
             // The visible jet: its length is its lifetime at a constant forward speed.
-            eng::SceneObject* flame = Child(root, "flame");
+            eng::SceneObject* flame = &Node(root, "flame");
             auto* body = flame->AddComponent<eng::ParticleSystem>();
             body->main.startLifetime = 0.5f;
             body->velocityOverLifetime.enabled = true;
@@ -260,14 +251,14 @@ eng::TemplateBuilder BattleTemplates::Wall(std::shared_ptr<eng::Material> materi
     return [material = std::move(material), withBreak](eng::SceneObject& root) {
         auto* hp = root.AddComponent<DestructibleBarrierHangingPoint>();
         if (withBreak) {
-            eng::SceneObject* br = Child(root, "break");
+            eng::SceneObject* br = &Node(root, "break");
             br->SetActive(false);
             hp->breakEft = br->transform();
         }
-        eng::SceneObject* body = Child(root, "body");
+        eng::SceneObject* body = &Node(root, "body");
         hp->normalBody = body->transform();
         for (const char* n : {"mesh_a", "mesh_b"}) {
-            eng::SceneObject* mesh = Child(*body, n);
+            eng::SceneObject* mesh = &Node(*body, n);
             mesh->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(material);
             auto* a = mesh->AddComponent<MatFieldAnimator>();
             a->Field = "_blink";
@@ -287,7 +278,7 @@ eng::TemplateBuilder BattleTemplates::Grass(std::shared_ptr<eng::Material> mater
 
 eng::TemplateBuilder BattleTemplates::Goal(std::shared_ptr<eng::Material> material) {
     return [material = std::move(material)](eng::SceneObject& root) {
-        eng::SceneObject* glow = Child(root, "glow");
+        eng::SceneObject* glow = &Node(root, "glow");
         glow->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(material);
         root.AddComponent<GoalHangingLogic>()->Eft = glow->transform();
     };
@@ -311,25 +302,25 @@ std::shared_ptr<eng::AnimatorScript> BattleTemplates::BaseScript() {
 
 eng::TemplateBuilder BattleTemplates::Base(std::shared_ptr<eng::AnimatorScript> script) {
     return [script = std::move(script)](eng::SceneObject& root) {
-        eng::SceneObject* model = Child(root, "model");
+        eng::SceneObject* model = &Node(root, "model");
         model->AddComponent<eng::Animator>()->SetScript(script);
         model->AddComponent<BaseAnimatorCompHook>();
-        Child(root, "trail")->AddComponent<eng::TrailRenderer>();
+        Node(root, "trail").AddComponent<eng::TrailRenderer>();
     };
 }
 
 eng::TemplateBuilder BattleTemplates::Respawner() {
     return [](eng::SceneObject& root) {
-        root.AddComponent<GemRespawnerHangingLogic>()->burst = Child(root, "burst")->transform();
+        root.AddComponent<GemRespawnerHangingLogic>()->burst = Node(root, "burst").transform();
     };
 }
 
 eng::TemplateBuilder BattleTemplates::Ball() {
     return [](eng::SceneObject& root) {
         // The visible ball rolls; the root keeps its heading for the carried effect.
-        root.AddComponent<SpeedRotate>()->rotateT = Child(root, "model")->transform();
-        eng::SceneObject* eft = Child(root, "eft");
-        Child(*eft, "ps")->AddComponent<eng::ParticleSystem>();
+        root.AddComponent<SpeedRotate>()->rotateT = Node(root, "model").transform();
+        eng::SceneObject* eft = &Node(root, "eft");
+        Node(*eft, "ps").AddComponent<eng::ParticleSystem>();
         root.AddComponent<BallHangingPoint>()->Eft = eft->transform();
     };
 }
@@ -337,7 +328,7 @@ eng::TemplateBuilder BattleTemplates::Ball() {
 eng::TemplateBuilder BattleTemplates::TankInstructor() {
     return [](eng::SceneObject& root) {
         for (const char* ring : {"blue", "white", "red", "special"})
-            Child(root, ring);
+            Node(root, ring);
     };
 }
 
@@ -374,7 +365,7 @@ std::shared_ptr<eng::Material> AimMaterial(const char* prop, eng::Color tint) {
 
 eng::SceneObject* AimPiece(eng::SceneObject& parent, const char* name, const char* prop, eng::Color tint,
                            std::shared_ptr<eng::Mesh> mesh = nullptr) {
-    eng::SceneObject* o = Child(parent, name);
+    eng::SceneObject* o = &Node(parent, name);
     if (mesh) o->AddComponent<eng::MeshFilter>()->SetSharedMesh(std::move(mesh));
     o->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(AimMaterial(prop, tint));
     o->GetComponent<eng::MeshRenderer>()->shadowCastingMode = eng::ShadowCastingMode::Off;
@@ -382,20 +373,20 @@ eng::SceneObject* AimPiece(eng::SceneObject& parent, const char* name, const cha
 }
 
 void AimProjector(eng::SceneObject& parent, const char* name, eng::Color tint, float size) {
-    auto* p = Child(parent, name)->AddComponent<eng::Projector>();
+    auto* p = Node(parent, name).AddComponent<eng::Projector>();
     p->orthographicSize = size;
     p->material = AimMaterial("_TintColor", tint);
 }
 
 void BuildSkillInstructor(eng::SceneObject& root) {
     const eng::Color rayMain(0.35f, 0.99f, 1, 0.8f), rayEnd(1, 1, 1, 0.8f);
-    eng::SceneObject* instructor = Child(root, "instructor");
+    eng::SceneObject* instructor = &Node(root, "instructor");
     for (const char* ray : {"general_ray", "general_bounce_ray"}) {
-        eng::SceneObject* r = Child(*instructor, ray);
+        eng::SceneObject* r = &Node(*instructor, ray);
         AimPiece(*r, "fx_msh_arrowcone", "_TintColor", rayMain, StripMesh(BattleTemplates::AIM_ARROW_ROW));
         AimPiece(*r, "fx_msh_arrow", "_TintColor", rayEnd);
     }
-    eng::SceneObject* flame = Child(*instructor, "flame_ray");
+    eng::SceneObject* flame = &Node(*instructor, "flame_ray");
     AimPiece(*flame, "fx_msh_flame_start", "_TintColor", eng::Color(1, 0.6f, 0.2f, 0.8f));
     AimPiece(*flame, "fx_msh_flame_main", "_TintColor", eng::Color(1, 0.4f, 0.1f, 0.6f),
              StripMesh(BattleTemplates::AIM_ARROW_ROW));

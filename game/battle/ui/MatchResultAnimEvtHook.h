@@ -9,47 +9,44 @@
 
 namespace skarn {
 
+// The clip events, one constant each: those the player-detail half listens to, then those of the reward
+// half. X(name, value)
+#define SKARN_MATCH_RESULT_DETAIL_EVENTS(X)                                                                  \
+    X(EFFECT_1, "match_result_battle_result_start_effect1")                                                  \
+    X(EFFECT_2, "match_result_battle_result_start_effect2")                                                  \
+    X(BATTLE_RESULT_READY, "match_result_battle_result_ready")                                               \
+    X(MY_TEAM_BG_IN, "match_result_my_team_bg_in")                                                           \
+    X(MY_TEAM_PLAYER_IN_0, "match_result_my_team_player_in_0")                                               \
+    X(MY_TEAM_PLAYER_IN_1, "match_result_my_team_player_in_1")                                               \
+    X(MY_TEAM_PLAYER_IN_2, "match_result_my_team_player_in_2")                                               \
+    X(OPPO_TEAM_BG_IN, "match_result_oppo_team_bg_in")                                                       \
+    X(OPPO_TEAM_PLAYER_IN_0, "match_result_oppo_team_player_in_0")                                           \
+    X(OPPO_TEAM_PLAYER_IN_1, "match_result_oppo_team_player_in_1")                                           \
+    X(OPPO_TEAM_PLAYER_IN_2, "match_result_oppo_team_player_in_2")                                           \
+    X(MVP_READY, "match_result_mvp_ready")
+
+#define SKARN_MATCH_RESULT_REWARD_EVENTS(X)                                                                  \
+    X(EXP_CONTAINER_IN_READY, "match_result_exp_container_in_ready")                                         \
+    X(PROGRESS_BAR_IN, "match_result_progress_bar_fadein_ready")                                             \
+    X(LEVEL_UP_READY, "match_result_level_up_ready")                                                         \
+    X(LEVEL_CHANGE, "match_result_level_change")                                                             \
+    X(TIER_CONTAINER_IN_READY, "match_result_tier_container_in_ready")                                       \
+    X(TIER_UPGRADE_READY, "match_result_tier_upgrade_ready")                                                 \
+    X(TIER_CHANGE, "match_result_tier_change")                                                               \
+    X(RESOURCE_CONTAINER_IN_READY, "match_result_resource_container_in_ready")                               \
+    X(RESOURCE_ITEM_IN_READY, "match_result_resource_item_in_ready")
+
 class MatchResultAnimEvtHook : public eng::Behaviour {
 public:
-    static constexpr const char* BATTLE_RESULT_READY = "match_result_battle_result_ready";
-    static constexpr const char* MY_TEAM_BG_IN = "match_result_my_team_bg_in";
-    static constexpr const char* MY_TEAM_PLAYER_IN_0 = "match_result_my_team_player_in_0";
-    static constexpr const char* MY_TEAM_PLAYER_IN_1 = "match_result_my_team_player_in_1";
-    static constexpr const char* MY_TEAM_PLAYER_IN_2 = "match_result_my_team_player_in_2";
-    static constexpr const char* OPPO_TEAM_BG_IN = "match_result_oppo_team_bg_in";
-    static constexpr const char* OPPO_TEAM_PLAYER_IN_0 = "match_result_oppo_team_player_in_0";
-    static constexpr const char* OPPO_TEAM_PLAYER_IN_1 = "match_result_oppo_team_player_in_1";
-    static constexpr const char* OPPO_TEAM_PLAYER_IN_2 = "match_result_oppo_team_player_in_2";
-    static constexpr const char* MVP_READY = "match_result_mvp_ready";
-    static constexpr const char* EFFECT_1 = "match_result_battle_result_start_effect1";
-    static constexpr const char* EFFECT_2 = "match_result_battle_result_start_effect2";
-    static constexpr const char* EXP_CONTAINER_IN_READY = "match_result_exp_container_in_ready";
-    static constexpr const char* LEVEL_UP_READY = "match_result_level_up_ready";
-    static constexpr const char* LEVEL_CHANGE = "match_result_level_change";
-    static constexpr const char* TIER_CONTAINER_IN_READY = "match_result_tier_container_in_ready";
-    static constexpr const char* TIER_UPGRADE_READY = "match_result_tier_upgrade_ready";
-    static constexpr const char* TIER_CHANGE = "match_result_tier_change";
-    static constexpr const char* RESOURCE_CONTAINER_IN_READY = "match_result_resource_container_in_ready";
-    static constexpr const char* RESOURCE_ITEM_IN_READY = "match_result_resource_item_in_ready";
-    static constexpr const char* PROGRESS_BAR_IN = "match_result_progress_bar_fadein_ready";
+#define SKARN_MRA_CONST(name, value) static constexpr const char* name = value;
+    SKARN_MATCH_RESULT_DETAIL_EVENTS(SKARN_MRA_CONST)
+    SKARN_MATCH_RESULT_REWARD_EVENTS(SKARN_MRA_CONST)
+#undef SKARN_MRA_CONST
 
-    // The events the player-detail half listens to, then those of the reward half.
-    static constexpr std::array<const char*, 12> DETAIL_EVENTS = {EFFECT_1,
-                                                                  EFFECT_2,
-                                                                  BATTLE_RESULT_READY,
-                                                                  MY_TEAM_BG_IN,
-                                                                  MY_TEAM_PLAYER_IN_0,
-                                                                  MY_TEAM_PLAYER_IN_1,
-                                                                  MY_TEAM_PLAYER_IN_2,
-                                                                  OPPO_TEAM_BG_IN,
-                                                                  OPPO_TEAM_PLAYER_IN_0,
-                                                                  OPPO_TEAM_PLAYER_IN_1,
-                                                                  OPPO_TEAM_PLAYER_IN_2,
-                                                                  MVP_READY};
-    static constexpr std::array<const char*, 9> REWARD_EVENTS = {
-        EXP_CONTAINER_IN_READY,  PROGRESS_BAR_IN,    LEVEL_UP_READY, LEVEL_CHANGE,
-        TIER_CONTAINER_IN_READY, TIER_UPGRADE_READY, TIER_CHANGE,    RESOURCE_CONTAINER_IN_READY,
-        RESOURCE_ITEM_IN_READY};
+#define SKARN_MRA_NAME(name, value) name,
+    static constexpr std::array DETAIL_EVENTS = {SKARN_MATCH_RESULT_DETAIL_EVENTS(SKARN_MRA_NAME)};
+    static constexpr std::array REWARD_EVENTS = {SKARN_MATCH_RESULT_REWARD_EVENTS(SKARN_MRA_NAME)};
+#undef SKARN_MRA_NAME
 
     MatchResultAnimEvtHook();
     MatchResultAnimEvtHook(const MatchResultAnimEvtHook& o);

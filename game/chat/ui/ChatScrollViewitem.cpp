@@ -315,8 +315,7 @@ void ChatScrollViewitem::PresentRewards(const void* basePtr) {
     // An answer without a base applies nothing.
     const proto::BaseUserProperty& base = basePtr != nullptr ? *static_cast<const proto::BaseUserProperty*>(basePtr)
                                                               : proto::BaseUserProperty::default_instance();
-    p->OnPlayerGetNewRedeemers(RedeemerDataHelper::ParseRedeemerDataList(&list), base, "",
-                               glm::vec3(point.x, point.y, point.z));
+    p->OnPlayerGetNewRedeemers(RedeemerDataHelper::ParseRedeemerDataList(&list), base, "", point);
 }
 
 void ChatScrollViewitem::OnMailClaimed(orn::HttpRequest& req, orn::HttpResponse& rsp) {

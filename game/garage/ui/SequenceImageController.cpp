@@ -34,7 +34,7 @@ SequenceImageController::NewInfo(orn::GUIFrameMgr& fm, std::shared_ptr<SequenceI
     return info;
 }
 
-void SequenceImageController::PlayRedeemerSeqAnim(const RedeemerData& redeemer, glm::vec3 screenPoint,
+void SequenceImageController::PlayRedeemerSeqAnim(const RedeemerData& redeemer, eng::Vector3 screenPoint,
                                                   std::function<void()> done) {
     const bool gold = redeemer.ID == GOLD_ID;
     orn::GUIFrameMgr* fm = seams::FrameMgr();
@@ -43,11 +43,11 @@ void SequenceImageController::PlayRedeemerSeqAnim(const RedeemerData& redeemer, 
         return;
     }
     ITopBar* bar = seams::TopBar();
-    const glm::vec2 end = bar ? bar->GetResourceScreenPoint(redeemer.ID) : glm::vec2(0.0f, 0.0f);
+    const eng::Vector2 end = bar ? bar->GetResourceScreenPoint(redeemer.ID) : eng::Vector2::zero();
 
     SeqImgItem::SeqImgData data;
-    data.From = eng::Vector3(screenPoint.x, screenPoint.y, screenPoint.z);
-    data.To = eng::Vector3(end.x, end.y, 0.0f);
+    data.From = screenPoint;
+    data.To = end;
     data.Duration = FLY_DURATION;
     data.Delay = 0.0f;
     data.SeqImgPrefix = gold ? GOLD_SEQ_IMG_PREFIX : DIAMOND_SEQ_IMG_PREFIX;

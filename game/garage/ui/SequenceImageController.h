@@ -40,7 +40,7 @@ public:
     std::string ID() const override { return "SequenceImageController"; }
     void OnStart() override { isPreloadFinished = false; }
 
-    void PlayRedeemerSeqAnim(const RedeemerData& redeemer, glm::vec3 screenPoint,
+    void PlayRedeemerSeqAnim(const RedeemerData& redeemer, eng::Vector3 screenPoint,
                              std::function<void()> done) override;
     void Preload();
     void AnimFinishCallback(SeqImgItem* flier);

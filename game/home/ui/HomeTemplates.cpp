@@ -35,14 +35,7 @@ namespace {
 
 using P = eng::AnimatorControllerParameterType;
 using E = eng::AnimatorScript::Event;
-
-void Param(eng::AnimatorScript& s, const char* name, P type) {
-    eng::AnimatorControllerParameter p;
-    p.name = name;
-    p.nameHash = eng::Animator::StringToHash(name);
-    p.type = type;
-    s.parameters.push_back(p);
-}
+using orn::tmpl::Param;
 
 constexpr const char* kAvatarTriggers[] = {"fail",     "victory",      "idle",   "idle_01", "idle_02",
                                            "level_up", "select_roles", "rankup", "rankdown"};

@@ -530,7 +530,7 @@ void TopBarFrameLogic::PlayResourceGlow(const std::string& resourceId) {
     orn::GlobalSoundService::PlaySound(gold ? GOLD_SOUND : DIAMOND_SOUND, orn::PlayMode::PlayAdditively);
 }
 
-glm::vec2 TopBarFrameLogic::GetResourceScreenPoint(const std::string& resourceId) const {
+eng::Vector2 TopBarFrameLogic::GetResourceScreenPoint(const std::string& resourceId) const {
     const eng::RectTransform* rt = resourceId == GOLD_ID      ? goldRT.Get()
                                    : resourceId == DIAMOND_ID ? diamondRT.Get()
                                                               : nullptr;

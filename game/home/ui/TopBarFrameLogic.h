@@ -10,11 +10,10 @@
 #include <memory>
 #include <string>
 
-#include <glm/vec2.hpp>
-
 #include "framework/core/events/EventMgr.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/rooms/RoomSeams.h"
+#include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 #include "platform/engine/ui/event/Multicast.h"
 
@@ -96,7 +95,7 @@ public:
     void UpdateView();
     void UpdateOfferBtn();
     void PlayResourceGlow(const std::string& resourceId);
-    glm::vec2 GetResourceScreenPoint(const std::string& resourceId) const;
+    eng::Vector2 GetResourceScreenPoint(const std::string& resourceId) const;
     void SetResourceUpdateEnable(bool enable);
     void UpdateResourceNumManually(const RedeemerData* redeemer);
     void AddResourceNumManually(const RedeemerData* redeemer);

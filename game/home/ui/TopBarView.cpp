@@ -52,9 +52,9 @@ void TopBarView::OpenFrame() {
     fm->Open(info);
 }
 
-glm::vec2 TopBarView::GetResourceScreenPoint(const std::string& resourceId) {
+eng::Vector2 TopBarView::GetResourceScreenPoint(const std::string& resourceId) {
     TopBarFrameLogic* logic = Logic(true);
-    return logic ? logic->GetResourceScreenPoint(resourceId) : glm::vec2(0.0f, 0.0f);
+    return logic ? logic->GetResourceScreenPoint(resourceId) : eng::Vector2::zero();
 }
 
 void TopBarView::PlayResourceGlowAnim(const std::string& resourceId) {

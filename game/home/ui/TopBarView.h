@@ -26,7 +26,7 @@ public:
     void RegisterTopBarStyle(const std::string& frameId, TopBarStyle style,
                              const std::string& title) override;
     void OpenFrame() override;
-    glm::vec2 GetResourceScreenPoint(const std::string& resourceId) override;
+    eng::Vector2 GetResourceScreenPoint(const std::string& resourceId) override;
     void PlayResourceGlowAnim(const std::string& resourceId) override;
     void UpdateOfferBtn() override;
 

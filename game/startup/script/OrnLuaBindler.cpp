@@ -779,26 +779,6 @@ int DropListeners(lua_State* L) {
     return 0;
 }
 
-using E = Cs2LuaEvent;
-constexpr std::pair<const char*, const char*> kEventNames[] = {
-    {"SYS_PUSHERROR", E::SYS_PUSHERROR},
-    {"SYS_CHATERROR", E::SYS_CHATERROR},
-    {"SYS_APPERROR", E::SYS_APPERROR},
-    {"SYS_GAMELAUNCH", E::SYS_GAMELAUNCH},
-    {"GAME_BATTLE_START", E::GAME_BATTLE_START},
-    {"GAME_BATTLE_QUIT", E::GAME_BATTLE_QUIT},
-    {"GUIFRAME_UPDATE", E::GUIFRAME_UPDATE},
-    {"GUIFRAME_ONGUI", E::GUIFRAME_ONGUI},
-    {"GUIFRAME_ONROOTLOADED", E::GUIFRAME_ONROOTLOADED},
-    {"GUIFRAME_INITIALIZE", E::GUIFRAME_INITIALIZE},
-    {"GUIFRAME_TRANSITION_IN_BEGIN", E::GUIFRAME_TRANSITION_IN_BEGIN},
-    {"GUIFRAME_TRANSITION_IN_END", E::GUIFRAME_TRANSITION_IN_END},
-    {"GUIFRAME_READY", E::GUIFRAME_READY},
-    {"GUIFRAME_TRANSITION_OUT_BEGIN", E::GUIFRAME_TRANSITION_OUT_BEGIN},
-    {"GUIFRAME_TRANSITION_OUT_END", E::GUIFRAME_TRANSITION_OUT_END},
-    {"GUIFRAME_CLOSE_COMPLETE", E::GUIFRAME_CLOSE_COMPLETE},
-};
-
 // ---- Orn.Game.AppDef (read-only, but the interface layout prefab; the signing secret is not exposed)
 
 template <auto Ptr> int DefString(lua_State* L) {
@@ -1125,9 +1105,9 @@ void OrnLuaBindler::Bind(lua_State* L) const {
     for (const auto& type : OrnLuaDelegateCreator::Types())
         RegisterFunction(L, type.c_str(), &MakeDelegate, type.c_str());
     PushModule(L, "Orn.Game.Cs2LuaEvent");
-    for (const auto& [constant, name] : kEventNames) {
-        lua_pushstring(L, name);
-        lua_setfield(L, -2, constant);
+    for (const Cs2LuaEvent::Entry& e : Cs2LuaEvent::ALL) {
+        lua_pushstring(L, e.value);
+        lua_setfield(L, -2, e.name);
     }
     lua_pop(L, 1);
 }

@@ -36,7 +36,6 @@
 namespace skarn {
 namespace {
 
-using cells::Child;
 using cells::Show;
 
 OfferModel* Offers() {
@@ -89,8 +88,8 @@ void OfferLogic::OpenOfferPopup() {
 
 void OfferLogic::OnRootLoaded(const std::string&, std::int32_t) {
     eng::SceneObject* root = Owner() ? Owner()->Root() : nullptr;
-    content_ = Child(root, "Content");
-    left_ = Child(content_.Get(), "Left");
+    content_ = ui::FindObj(root, "Content");
+    left_ = ui::FindObj(content_.Get(), "Left");
     for (int i = 0; i < TAB_COUNT; ++i)
         if (auto* b = ui::FindComp<eng::Button>(left_.Get(), TabName(i)))
             b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this, i] { Select(i); }));
@@ -167,8 +166,8 @@ void OfferLogic::Redraw() {
     selectedIndex_ = std::clamp(selectedIndex_, 0, static_cast<int>(offers.size()) - 1);
     const proto::UserOffer& offer = offers[static_cast<std::size_t>(selectedIndex_)];
 
-    eng::SceneObject* mask = Child(content, "Body/Mask");
-    eng::SceneObject* timerObj = Child(content, "timer");
+    eng::SceneObject* mask = ui::FindObj(content, "Body/Mask");
+    eng::SceneObject* timerObj = ui::FindObj(content, "timer");
     if (offer.validduration() != 0) {
         Show(timerObj, true);
         if (auto* timer = timerObj ? timerObj->GetComponent<Timer>() : nullptr) {
@@ -179,12 +178,12 @@ void OfferLogic::Redraw() {
     } else {
         Show(timerObj, false);
     }
-    eng::SceneObject* label = Child(content, "Body/Label");
+    eng::SceneObject* label = ui::FindObj(content, "Body/Label");
     if (offer.label().empty()) {
         Show(label, false);
     } else {
         Show(label, true);
-        cells::SetText(Child(label, "Text"), offer.label());
+        cells::SetText(ui::FindObj(label, "Text"), offer.label());
         eng::Weak<eng::SceneObject> weakLabel(label);
         orn::CoroutineMgr::EndOfFrame([weakLabel] {
             if (auto* rt = weakLabel.Get() ? dynamic_cast<eng::RectTransform*>(weakLabel.Get()->transform())
@@ -192,11 +191,11 @@ void OfferLogic::Redraw() {
                 eng::RebuildNow(rt);
         });
     }
-    cells::SetText(Child(content, "Title/Text"), offer.title());
+    cells::SetText(ui::FindObj(content, "Title/Text"), offer.title());
     if (!offer.content().empty())
         cells::FillSlots(content, "Body/Bg/Slot", cells::PackContents(offer.content()), offer.hidequantity());
 
-    eng::SceneObject* button = Child(content, "Body/ButtonBuy");
+    eng::SceneObject* button = ui::FindObj(content, "Body/ButtonBuy");
     SetPrice(button, offer);
     if (auto* b = button ? button->GetComponent<eng::Button>() : nullptr) {
         b->onClick.RemoveAllListeners();
@@ -206,31 +205,31 @@ void OfferLogic::Redraw() {
     Show(mask, false);
 
     for (int i = 0; i < TAB_COUNT; ++i) {
-        eng::SceneObject* tab = Child(left_.Get(), TabName(i));
+        eng::SceneObject* tab = ui::FindObj(left_.Get(), TabName(i));
         const bool shown = i < static_cast<int>(offers.size());
         Show(tab, shown);
-        if (shown) cells::SetImage(Child(tab, "Icon"), offers[static_cast<std::size_t>(i)].icon());
-        Show(Child(tab, "Selected"), i == selectedIndex_);
+        if (shown) cells::SetImage(ui::FindObj(tab, "Icon"), offers[static_cast<std::size_t>(i)].icon());
+        Show(ui::FindObj(tab, "Selected"), i == selectedIndex_);
     }
 }
 
 void OfferLogic::SetPrice(eng::SceneObject* button, const proto::UserOffer& offer) {
     for (const char* n : {"Price", "Prices", "Prices2", "Free"})
-        Show(Child(button, n), false);
+        Show(ui::FindObj(button, n), false);
     if (offer.pricetype() == "free") {
-        Show(Child(button, "Free"), true);
+        Show(ui::FindObj(button, "Free"), true);
         return;
     }
     const std::optional<PricePair> regular = PriceOf(offer, false);
     const std::optional<PricePair> sale = PriceOf(offer, true);
     if (sale) {
-        eng::SceneObject* prices = Child(button, "Prices");
+        eng::SceneObject* prices = ui::FindObj(button, "Prices");
         Show(prices, true);
-        cells::SetPriceTextIcon(Child(prices, "Raw"), regular ? regular->text : std::string(),
+        cells::SetPriceTextIcon(ui::FindObj(prices, "Raw"), regular ? regular->text : std::string(),
                                 regular ? regular->icon : std::string());
-        cells::SetPriceTextIcon(Child(prices, "Sale"), sale->text, sale->icon);
+        cells::SetPriceTextIcon(ui::FindObj(prices, "Sale"), sale->text, sale->icon);
     } else if (regular) {
-        eng::SceneObject* price = Child(button, "Price");
+        eng::SceneObject* price = ui::FindObj(button, "Price");
         Show(price, true);
         cells::SetPriceTextIcon(price, regular->text, regular->icon);
     }
@@ -250,7 +249,7 @@ void OfferLogic::Buy(const std::string& setId, const std::string& priceType) {
         return;
     }
     originX_ = originY_ = 0.0f;
-    if (eng::SceneObject* b = Child(content_.Get(), "Body/ButtonBuy")) {
+    if (eng::SceneObject* b = ui::FindObj(content_.Get(), "Body/ButtonBuy")) {
         const eng::Vector3 p = b->transform()->position();
         originX_ = p.x;
         originY_ = p.y;
@@ -295,7 +294,7 @@ void OfferLogic::OnBuyAnswer(const std::string& setId, orn::HttpRequest& req, or
         return;
     }
     presenter->OnPlayerGetNewRedeemers(RedeemerDataHelper::ParseRedeemerDataList(&removed->content()),
-                                       res->base(), "", glm::vec3(originX_, originY_, 0.0f));
+                                       res->base(), "", eng::Vector3(originX_, originY_, 0.0f));
 }
 
 } // namespace skarn

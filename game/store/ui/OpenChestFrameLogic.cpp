@@ -570,7 +570,7 @@ void OpenChestFrameLogic::PlayAddRedeemerAnim() {
             if (flight != nullptr) {
                 eng::Vector3 p{0.0f, 0.0f, 0.0f};
                 if (cam != nullptr) p = cam->WorldToScreenPoint(card->transform()->position());
-                flight->PlayRedeemerSeqAnim(*reward, glm::vec3(p.x, p.y, 0.0f), [] {});
+                flight->PlayRedeemerSeqAnim(*reward, eng::Vector3(p.x, p.y, 0.0f), [] {});
             }
         }
         card->PlayCardOutAnim(orn::SafeAction::Wrap<>(this, [this] {

@@ -9,10 +9,6 @@
 
 namespace skarn::cells {
 
-eng::SceneObject* Child(eng::SceneObject* root, std::string_view path) {
-    return root != nullptr ? ui::FindObj(root, path) : nullptr;
-}
-
 void Show(eng::SceneObject* o, bool on) {
     ui::SetActive(o, on);
 }
@@ -29,8 +25,8 @@ void SetImage(eng::SceneObject* o, const std::string& name) {
 }
 
 void SetPriceTextIcon(eng::SceneObject* node, const std::string& text, const std::string& icon) {
-    SetText(Child(node, "Wrapper/Text"), text);
-    eng::SceneObject* iconObj = Child(node, "Wrapper/Icon");
+    SetText(ui::FindObj(node, "Wrapper/Text"), text);
+    eng::SceneObject* iconObj = ui::FindObj(node, "Wrapper/Icon");
     Show(iconObj, !icon.empty());
     if (!icon.empty()) SetImage(iconObj, icon);
 }
@@ -45,16 +41,16 @@ RedeemerDataList PackContents(const ProtoRedeemerList& list) {
 void FillSlots(eng::SceneObject* root, const std::string& prefix, const RedeemerDataList& contents,
                bool hideQuantity) {
     for (std::size_t i = 0; i < 3; ++i) {
-        eng::SceneObject* slot = Child(root, prefix + std::to_string(i));
-        eng::SceneObject* icon = Child(slot, "Icon");
-        eng::SceneObject* quantity = Child(slot, "Quantity");
+        eng::SceneObject* slot = ui::FindObj(root, prefix + std::to_string(i));
+        eng::SceneObject* icon = ui::FindObj(slot, "Icon");
+        eng::SceneObject* quantity = ui::FindObj(slot, "Quantity");
         if (i < contents.size() && contents[i]) {
             const RedeemerData& c = *contents[i];
             const redeemers::Ptr row = c.Config();
             SetImage(icon, row ? row->icon_large : std::string());
             Show(icon, true);
-            SetImage(Child(slot, "Quantity/Image"), row ? row->icon_small : std::string());
-            SetText(Child(slot, "Quantity/Text"), std::to_string(c.Quantity));
+            SetImage(ui::FindObj(slot, "Quantity/Image"), row ? row->icon_small : std::string());
+            SetText(ui::FindObj(slot, "Quantity/Text"), std::to_string(c.Quantity));
             Show(quantity, !hideQuantity);
         } else {
             Show(icon, false);

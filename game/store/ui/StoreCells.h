@@ -1,7 +1,6 @@
 #pragma once
 // Filling helpers the store pages and the offers frame share. Null objects are skipped. Main thread only.
 #include <string>
-#include <string_view>
 
 #include "game/data/RedeemerData.h"
 
@@ -11,7 +10,6 @@ class SceneObject;
 
 namespace skarn::cells {
 
-eng::SceneObject* Child(eng::SceneObject* root, std::string_view path);
 void Show(eng::SceneObject* o, bool on);
 // The text of `o` itself, else of its child "Text".
 void SetText(eng::SceneObject* o, const std::string& text);

@@ -43,7 +43,6 @@ namespace {
 
 using orn::CoroutineMgr;
 
-using cells::Child;
 using cells::SetImage;
 using cells::Show;
 
@@ -102,7 +101,7 @@ void StoreLogic::OnRootLoaded(const std::string&, std::int32_t) {
 void StoreLogic::CacheReferences() {
     eng::SceneObject* root = Owner() ? Owner()->Root() : nullptr;
     if (root == nullptr) return;
-    eng::SceneObject* content = Child(root, "Content");
+    eng::SceneObject* content = ui::FindObj(root, "Content");
     rt_ = content ? dynamic_cast<eng::RectTransform*>(content->transform()) : nullptr;
     if (content != nullptr) {
         auto* tw = content->GetComponent<eng::TweenPosition>();
@@ -111,14 +110,14 @@ void StoreLogic::CacheReferences() {
         tw->duration = TWEEN_SECONDS;
         tween_ = tw;
     }
-    pageBundle_ = Child(root, "page_bundle");
-    pageRegular_ = Child(root, "page_regular");
-    pageSingle_ = Child(root, "page_single");
-    bottom_ = Child(root, "Bottom");
+    pageBundle_ = ui::FindObj(root, "page_bundle");
+    pageRegular_ = ui::FindObj(root, "page_regular");
+    pageSingle_ = ui::FindObj(root, "page_single");
+    bottom_ = ui::FindObj(root, "Bottom");
     bottomAnim_ = bottom_.Get() ? bottom_.Get()->GetComponent<eng::Animator>() : nullptr;
-    bottomBtn_ = Child(root, "BottomBtn");
-    loading_ = Child(root, "Loading");
-    loadMetadataErrText_ = Child(root, "LoadMetadataErrText");
+    bottomBtn_ = ui::FindObj(root, "BottomBtn");
+    loading_ = ui::FindObj(root, "Loading");
+    loadMetadataErrText_ = ui::FindObj(root, "LoadMetadataErrText");
 }
 
 void StoreLogic::OnTransitionInBegin() {
@@ -297,7 +296,7 @@ void StoreLogic::BuildBottom(const proto::StoreConfPage& page, int index) {
     if (tab == nullptr) return;
     if (auto* b = tab->GetComponent<eng::Button>())
         b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this, index] { Select(index); }));
-    SetTextOn(Child(tab, "IconText/Text"), page.name());
+    SetTextOn(ui::FindObj(tab, "IconText/Text"), page.name());
     if (eng::SceneObject* row = bottom_.Get()) tab->transform()->SetParent(row->transform(), false);
     tab->SetActive(true);
     tab->transform()->SetLocalScale({1, 1, 1});
@@ -331,8 +330,8 @@ void StoreLogic::UpdateBottom() {
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         eng::SceneObject* tab = tabs_[i].Get();
         const bool on = static_cast<int>(i) == selectedIndex_;
-        Show(Child(tab, "ActiveBG"), on);
-        Show(Child(tab, "DeactiveBG"), !on);
+        Show(ui::FindObj(tab, "ActiveBG"), on);
+        Show(ui::FindObj(tab, "DeactiveBG"), !on);
     }
 }
 
@@ -417,9 +416,9 @@ const proto::StoreGoods* StoreLogic::LeadGood(const proto::StoreConfPage& page) 
 void StoreLogic::CommonCell(eng::SceneObject* contentRoot, eng::SceneObject* button,
                             eng::SceneObject* priceRoot, const proto::StoreConfItem& item,
                             const proto::StoreGoods& good, Buy buy) {
-    eng::SceneObject* label = Child(contentRoot, "Content/Label");
-    eng::SceneObject* mask = Child(contentRoot, "Content/Mask");
-    eng::SceneObject* timerObj = Child(contentRoot, buy == Buy::Confirmed ? "Content/timer" : "timer");
+    eng::SceneObject* label = ui::FindObj(contentRoot, "Content/Label");
+    eng::SceneObject* mask = ui::FindObj(contentRoot, "Content/Mask");
+    eng::SceneObject* timerObj = ui::FindObj(contentRoot, buy == Buy::Confirmed ? "Content/timer" : "timer");
     Timer* timer = timerObj ? timerObj->GetComponent<Timer>() : nullptr;
     // Countdown and label.
     std::int64_t end = 0;
@@ -447,17 +446,17 @@ void StoreLogic::CommonCell(eng::SceneObject* contentRoot, eng::SceneObject* but
     }
     // Title plate.
     const bool limited = item.amountlimit() >= 1;
-    eng::SceneObject* blue = Child(contentRoot, "TitleBlue");
-    eng::SceneObject* red = Child(contentRoot, "TitleRed");
+    eng::SceneObject* blue = ui::FindObj(contentRoot, "TitleBlue");
+    eng::SceneObject* red = ui::FindObj(contentRoot, "TitleRed");
     Show(blue, !limited);
     Show(red, limited);
-    SetTextOn(Child(limited ? red : blue, "Text"), good.title());
+    SetTextOn(ui::FindObj(limited ? red : blue, "Text"), good.title());
     // Price and click.
     SetPrice(priceRoot, item);
     if (auto* b = button ? button->GetComponent<eng::Button>() : nullptr) {
         b->onClick.RemoveAllListeners();
         eng::Weak<eng::SceneObject> weakMask(mask);
-        eng::Weak<eng::SceneObject> weakAmount(Child(priceRoot, "Prices2/Count/Text"));
+        eng::Weak<eng::SceneObject> weakAmount(ui::FindObj(priceRoot, "Prices2/Count/Text"));
         const std::string itemId = item.id();
         b->onClick.AddListener([weakMask, weakAmount, itemId, buy] {
             StoreModel* store = Store();
@@ -490,9 +489,9 @@ eng::SceneObject* StoreLogic::BuildLargePage(const proto::StoreConfPage& page,
     items = nullptr;
     if (good == nullptr) return nullptr;
     eng::SceneObject* p = CopyTemplate(tpl);
-    items = Child(p, "Items");
+    items = ui::FindObj(p, "Items");
     if (items == nullptr) return p;
-    eng::SceneObject* buy = Child(items, "Content/ButtonBuy");
+    eng::SceneObject* buy = ui::FindObj(items, "Content/ButtonBuy");
     CommonCell(items, buy, buy, page.items(0), *good, Buy::Direct);
     return p;
 }
@@ -503,11 +502,11 @@ eng::SceneObject* StoreLogic::BuildBundlePage(const proto::StoreConfPage& page) 
     eng::SceneObject* p = BuildLargePage(page, pageBundle_, good, items);
     if (items == nullptr) return p;
     const proto::StoreConfItem& item = page.items(0);
-    eng::SceneObject* label = Child(items, "Content/Label");
+    eng::SceneObject* label = ui::FindObj(items, "Content/Label");
     if (item.label().empty())
         Show(label, false);
     else
-        SetTextOn(Child(label, "Text"), item.label());
+        SetTextOn(ui::FindObj(label, "Text"), item.label());
     if (good->redeemers_size() > 0) {
         cells::FillSlots(items, "Content/Bg/Slot", cells::PackContents(good->redeemers()),
                          item.hidequantity());
@@ -520,7 +519,7 @@ eng::SceneObject* StoreLogic::BuildSinglePage(const proto::StoreConfPage& page) 
     eng::SceneObject* items = nullptr;
     eng::SceneObject* p = BuildLargePage(page, pageSingle_, good, items);
     if (items == nullptr) return p;
-    eng::SceneObject* icon = Child(items, "Content/Icon");
+    eng::SceneObject* icon = ui::FindObj(items, "Content/Icon");
     if (!good->icon().empty()) {
         SetImage(icon, good->icon());
     } else if (good->redeemers_size() > 0) {
@@ -535,7 +534,7 @@ eng::SceneObject* StoreLogic::BuildRegularPage(const proto::StoreConfPage& page)
     StoreModel* store = Store();
     if (goods == nullptr || store == nullptr) return nullptr;
     eng::SceneObject* p = CopyTemplate(pageRegular_);
-    eng::SceneObject* items = Child(p, "Items");
+    eng::SceneObject* items = ui::FindObj(p, "Items");
     int placed = 0;
     for (const proto::StoreConfItem& item : page.items()) {
         const proto::StoreGoods* good = goods->GetItem(item.goodsid());
@@ -543,39 +542,39 @@ eng::SceneObject* StoreLogic::BuildRegularPage(const proto::StoreConfPage& page)
         if (placed == MAX_REGULAR_ITEMS) break;
         if (!store->IsItemAvailable(&item) || (store->IsItemSoldOut(&item) && !item.visibleifoutofstock()))
             continue;
-        eng::SceneObject* cell = Child(items, RegularCellName(placed));
+        eng::SceneObject* cell = ui::FindObj(items, RegularCellName(placed));
         if (cell == nullptr) continue;
-        eng::SceneObject* icon = Child(cell, "Content/Icon");
-        eng::SceneObject* icon2 = Child(cell, "Content/Icon2");
+        eng::SceneObject* icon = ui::FindObj(cell, "Content/Icon");
+        eng::SceneObject* icon2 = ui::FindObj(cell, "Content/Icon2");
         eng::SceneObject* picture = item.specialstyle() ? icon2 : icon;
         Show(icon, !item.specialstyle());
         Show(icon2, item.specialstyle());
         Show(cell, true);
-        CommonCell(cell, cell, Child(cell, "Content"), item, *good, Buy::Confirmed);
+        CommonCell(cell, cell, ui::FindObj(cell, "Content"), item, *good, Buy::Confirmed);
         if (good->redeemers_size() > 0) {
             const proto::Redeemer& r = good->redeemers(0);
             const redeemers::Ptr row = redeemers::GetById(r.id());
             if (!row) orn::Logger::LogError("redeemer not found.{0}", r.id());
             SetImage(picture, !good->icon().empty() ? good->icon() : (row ? row->icon_large : std::string()));
             eng::SceneObject* title =
-                Child(cell, item.amountlimit() >= 1 ? "TitleRed/Text" : "TitleBlue/Text");
+                ui::FindObj(cell, item.amountlimit() >= 1 ? "TitleRed/Text" : "TitleBlue/Text");
             if (auto* t = title ? title->GetComponent<eng::Text>() : nullptr;
                 t != nullptr && t->text().empty())
                 t->SetText(row ? row->title : std::string());
-            SetTextOn(Child(cell, "Content/Quantity/Text"), std::to_string(r.quantity()));
-            SetImage(Child(cell, "Content/Quantity/Image"), row ? row->icon_small : std::string());
-            Show(Child(cell, "Content/Quantity"), !item.specialstyle() && !item.hidequantity());
-            eng::SceneObject* desc = Child(cell, "Content/Desc");
+            SetTextOn(ui::FindObj(cell, "Content/Quantity/Text"), std::to_string(r.quantity()));
+            SetImage(ui::FindObj(cell, "Content/Quantity/Image"), row ? row->icon_small : std::string());
+            Show(ui::FindObj(cell, "Content/Quantity"), !item.specialstyle() && !item.hidequantity());
+            eng::SceneObject* desc = ui::FindObj(cell, "Content/Desc");
             SetTextOn(desc, !good->desc().empty() ? good->desc() : (row ? row->long_desc : std::string()));
             Show(desc, !item.specialstyle() && item.hidequantity() && item.showdesc());
             if (item.specialstyle()) {
                 const RedeemerData box(r.id(), r.quantity());
                 if (std::optional<BoxItem> gold = StoreModel::GetGoldInBox(&box)) {
-                    SetTextOn(Child(cell, "Content/Quantity2/Text"),
+                    SetTextOn(ui::FindObj(cell, "Content/Quantity2/Text"),
                               gold->min == gold->max
                                   ? std::to_string(gold->min)
                                   : std::to_string(gold->min) + "-" + std::to_string(gold->max));
-                    Show(Child(cell, "Content/Quantity2"), true);
+                    Show(ui::FindObj(cell, "Content/Quantity2"), true);
                 }
             }
         }
@@ -586,7 +585,7 @@ eng::SceneObject* StoreLogic::BuildRegularPage(const proto::StoreConfPage& page)
         return nullptr;
     }
     for (int i = placed; i < MAX_REGULAR_ITEMS; ++i)
-        Show(Child(items, RegularCellName(i)), false);
+        Show(ui::FindObj(items, RegularCellName(i)), false);
     return p;
 }
 
@@ -597,9 +596,9 @@ void StoreLogic::SetPriceButtonTextIcon(eng::SceneObject* node, const std::strin
 
 void StoreLogic::SetPrice(eng::SceneObject* priceRoot, const proto::StoreConfItem& item) {
     for (const char* n : {"Price", "Prices", "Prices2", "Free"})
-        Show(Child(priceRoot, n), false);
+        Show(ui::FindObj(priceRoot, n), false);
     if (item.pricetype() == "free") {
-        Show(Child(priceRoot, "Free"), true);
+        Show(ui::FindObj(priceRoot, "Free"), true);
         return;
     }
     StoreModel* store = Store();
@@ -609,19 +608,19 @@ void StoreLogic::SetPrice(eng::SceneObject* priceRoot, const proto::StoreConfIte
     const std::optional<StorePrice>& shown = sale ? sale : normal;
     if (!shown) return;
     if (item.amountlimit() >= 1) {
-        eng::SceneObject* p2 = Child(priceRoot, "Prices2");
+        eng::SceneObject* p2 = ui::FindObj(priceRoot, "Prices2");
         Show(p2, true);
-        SetTextOn(Child(p2, "Count/Text"), store->GetPriceButtonAmount(&item));
-        SetPriceButtonTextIcon(Child(p2, "Sale"), shown->text, shown->icon);
+        SetTextOn(ui::FindObj(p2, "Count/Text"), store->GetPriceButtonAmount(&item));
+        SetPriceButtonTextIcon(ui::FindObj(p2, "Sale"), shown->text, shown->icon);
     } else if (sale) {
-        eng::SceneObject* ps = Child(priceRoot, "Prices");
+        eng::SceneObject* ps = ui::FindObj(priceRoot, "Prices");
         Show(ps, true);
         // A sale without a normal price leaves "Raw" empty.
-        SetPriceButtonTextIcon(Child(ps, "Raw"), normal ? normal->text : std::string(),
+        SetPriceButtonTextIcon(ui::FindObj(ps, "Raw"), normal ? normal->text : std::string(),
                                normal ? normal->icon : std::string());
-        SetPriceButtonTextIcon(Child(ps, "Sale"), sale->text, sale->icon);
+        SetPriceButtonTextIcon(ui::FindObj(ps, "Sale"), sale->text, sale->icon);
     } else {
-        eng::SceneObject* p1 = Child(priceRoot, "Price");
+        eng::SceneObject* p1 = ui::FindObj(priceRoot, "Price");
         Show(p1, true);
         SetPriceButtonTextIcon(p1, normal->text, normal->icon);
     }

@@ -179,10 +179,10 @@ void SysMailPopupFrameLogic::ClaimMail() {
                      if (mail.attachment_size() == 0) return;
                      const std::optional<proto::SysMails> res = rsp.PbMsg<proto::SysMails>();
                      const proto::BaseUserProperty base = res ? res->base() : proto::BaseUserProperty();
-                     glm::vec3 point(0.0f);
+                     eng::Vector3 point;
                      if (b != nullptr) {
                          const eng::Vector3 p = b->sceneObject()->transform()->position();
-                         point = glm::vec3(p.x, p.y, 0.0f);
+                         point = eng::Vector3(p.x, p.y, 0.0f);
                      }
                      IRewardPresenter* presenter = seams::RewardPresenter();
                      if (presenter == nullptr) {

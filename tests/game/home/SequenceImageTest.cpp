@@ -33,13 +33,13 @@ public:
     std::string ID() const override { return "TopBarView"; }
     void RegisterTopBarStyle(const std::string&, TopBarStyle, const std::string&) override {}
     void OpenFrame() override {}
-    glm::vec2 GetResourceScreenPoint(const std::string& id) override {
+    eng::Vector2 GetResourceScreenPoint(const std::string& id) override {
         auto it = points.find(id);
-        return it == points.end() ? glm::vec2(0.0f, 0.0f) : it->second;
+        return it == points.end() ? eng::Vector2::zero() : it->second;
     }
     void PlayResourceGlowAnim(const std::string& id) override { journal->push_back("glow " + id); }
     void UpdateOfferBtn() override {}
-    std::map<std::string, glm::vec2> points;
+    std::map<std::string, eng::Vector2> points;
     std::vector<std::string>* journal = nullptr;
 };
 
@@ -77,7 +77,7 @@ protected:
     }
     bool Ready() { return StateOf(FLY) == FS::Ready && Logic() != nullptr && Logic()->PoolsReady(); }
     // A request whose answers go to the journal as "done <tag>".
-    void Fly(const std::string& id, int q, glm::vec3 from, const std::string& tag) {
+    void Fly(const std::string& id, int q, eng::Vector3 from, const std::string& tag) {
         // Flights dropped when the application goes answer after the fixture.
         ctl->PlayRedeemerSeqAnim(RedeemerData(id, q), from, [this, tag, alive = alive] {
             if (*alive) journal.push_back("done " + tag);

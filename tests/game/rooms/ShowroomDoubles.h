@@ -61,7 +61,7 @@ public:
         styles.push_back(frameId + ":" + std::to_string(static_cast<int>(style)) + ":" + title);
     }
     void OpenFrame() override { ++opens; }
-    glm::vec2 GetResourceScreenPoint(const std::string&) override { return {}; }
+    eng::Vector2 GetResourceScreenPoint(const std::string&) override { return {}; }
     void PlayResourceGlowAnim(const std::string&) override {}
     void UpdateOfferBtn() override {}
     std::vector<std::string> styles;

@@ -81,7 +81,7 @@ public:
 class HeldFlights : public orn::Controller, public IRedeemerFlight {
 public:
     std::string ID() const override { return "HeldFlights"; }
-    void PlayRedeemerSeqAnim(const RedeemerData& r, glm::vec3, std::function<void()> done) override {
+    void PlayRedeemerSeqAnim(const RedeemerData& r, eng::Vector3, std::function<void()> done) override {
         flights.emplace_back(r.ID, std::move(done));
     }
     // Lands every flight not yet landed.

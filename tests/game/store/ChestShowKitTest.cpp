@@ -59,7 +59,7 @@ private:
 class LandingFlights : public orn::Controller, public IRedeemerFlight {
 public:
     std::string ID() const override { return "LandingFlights"; }
-    void PlayRedeemerSeqAnim(const RedeemerData& r, glm::vec3, std::function<void()> done) override {
+    void PlayRedeemerSeqAnim(const RedeemerData& r, eng::Vector3, std::function<void()> done) override {
         landed.push_back(r.ID);
         if (done) done();
     }

@@ -176,16 +176,21 @@ TEST_F(StorePresentationTest, GoldAndDiamondsFlyFromTheCellOrJustResync) {
     r->set_quantity(100);
     const RedeemerDataList got{std::make_shared<RedeemerData>("resource_gold", 100)};
 
-    controller->OnPlayerGetNewRedeemers(got, base, "item_daily", glm::vec3(40, 30, 0));
+    controller->OnPlayerGetNewRedeemers(got, base, "item_daily", eng::Vector3(40, 30, 0));
     EXPECT_EQ(journal, (Journal{"flight:resource_gold", "resync"}));
     ASSERT_EQ(flight->points.size(), 1u);
-    EXPECT_EQ(flight->points[0], glm::vec3(40, 30, 0));
+    EXPECT_EQ(flight->points[0], eng::Vector3(40, 30, 0));
 
     // No point, or nothing to display: the balances are resynchronised all the same.
     journal.clear();
-    controller->OnPlayerGetNewRedeemers(got, base, "item_daily", glm::vec3(0));
-    controller->OnPlayerGetNewRedeemers(got, proto::BaseUserProperty{}, "", glm::vec3(1, 1, 0));
+    controller->OnPlayerGetNewRedeemers(got, base, "item_daily", eng::Vector3::zero());
+    controller->OnPlayerGetNewRedeemers(got, proto::BaseUserProperty{}, "", eng::Vector3(1, 1, 0));
     EXPECT_EQ(journal, (Journal{"resync", "resync"}));
+
+    // Only the exact origin means "no point": one a hair from it still flies.
+    journal.clear();
+    controller->OnPlayerGetNewRedeemers(got, base, "item_daily", eng::Vector3(1e-6f, 0, 0));
+    EXPECT_EQ(journal, (Journal{"flight:resource_gold", "resync"}));
 }
 
 TEST_F(StorePresentationTest, TheRevealNeedsACarItsSkinAndItsPaint) {

@@ -50,7 +50,7 @@ public:
         lastUi = ui;
     }
     void OnPlayerGetNewRedeemers(const RedeemerDataList& redeemers, const proto::BaseUserProperty& base,
-                                 const std::string& itemId, glm::vec3 screenPoint) override {
+                                 const std::string& itemId, eng::Vector3 screenPoint) override {
         std::string line = "Rewards:";
         for (const auto& r : redeemers)
             line += r->ID + "x" + std::to_string(r->Quantity) + ",";
@@ -60,7 +60,7 @@ public:
     }
     std::vector<std::string> calls;
     StoreCellUi lastUi;
-    glm::vec3 lastPoint{};
+    eng::Vector3 lastPoint{};
 };
 
 class StoreScreenTest : public HomeTest {

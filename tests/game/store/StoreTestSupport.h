@@ -96,7 +96,7 @@ class RecordingFlight : public orn::Controller,
 public:
     explicit RecordingFlight(Journal& j) : journal(j) {}
     std::string ID() const override { return "RecordingFlight"; }
-    void PlayRedeemerSeqAnim(const RedeemerData& redeemer, glm::vec3 point,
+    void PlayRedeemerSeqAnim(const RedeemerData& redeemer, eng::Vector3 point,
                              std::function<void()> done) override {
         journal.push_back("flight:" + redeemer.ID);
         points.push_back(point);
@@ -112,7 +112,7 @@ public:
         blueprintCancel = std::move(cancel);
     }
     Journal& journal;
-    std::vector<glm::vec3> points;
+    std::vector<eng::Vector3> points;
     std::function<void()> blueprintConfirm, blueprintCancel;
 };
 

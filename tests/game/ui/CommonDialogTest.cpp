@@ -208,7 +208,7 @@ TEST_F(CommonDialogTest, PlayAnimFliesTheShownRedeemersAndCompletesOnce) {
     logic->PlayAnim([&] { ++completions; });
     ASSERT_EQ(fl.flights.size(), 1u);
     EXPECT_EQ(fl.flights[0].id, "resource_gold");
-    EXPECT_EQ(fl.flights[0].point, glm::vec3(12.0f, 34.0f, 0.0f));
+    EXPECT_EQ(fl.flights[0].point, eng::Vector3(12.0f, 34.0f, 0.0f));
     fl.flights[0].done();
     EXPECT_EQ(completions, 1);
     CloseToHide();

@@ -45,14 +45,14 @@ public:
 
 struct Flight {
     std::string id;
-    glm::vec3 point;
+    eng::Vector3 point;
     std::function<void()> done;
 };
 
 class FakeFlight : public orn::Controller, public IRedeemerFlight {
 public:
     std::string ID() const override { return "SequenceImageController"; }
-    void PlayRedeemerSeqAnim(const RedeemerData& r, glm::vec3 p, std::function<void()> done) override {
+    void PlayRedeemerSeqAnim(const RedeemerData& r, eng::Vector3 p, std::function<void()> done) override {
         flights.push_back({r.ID, p, std::move(done)});
     }
     std::vector<Flight> flights;

@@ -161,7 +161,7 @@ void AchievementItem::OnClaimed(bool ok) {
     IRedeemerFlight* flight = seams::RedeemerFlight();
     if (flight == nullptr) return;
     for (const auto& r : userTask->Rewards())
-        if (r) flight->PlayRedeemerSeqAnim(*r, glm::vec3(point.x, point.y, point.z), nullptr);
+        if (r) flight->PlayRedeemerSeqAnim(*r, point, nullptr);
 }
 
 void AchievementItem::OnFadeoutEnd() {

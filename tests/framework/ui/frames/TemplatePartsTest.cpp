@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 #include "platform/engine/testing/TestHost.h"
@@ -12,6 +13,8 @@ namespace {
 
 using orn::tmpl::At;
 using orn::tmpl::Child;
+using orn::tmpl::Node;
+using orn::tmpl::Param;
 using orn::tmpl::Path;
 
 class TemplatePartsTest : public ::testing::Test {
@@ -34,6 +37,17 @@ TEST_F(TemplatePartsTest, ChildIsNewEachTimeWithARectangle) {
     EXPECT_EQ(2, root->transform()->childCount());
 }
 
+TEST_F(TemplatePartsTest, NodeIsNewEachTimeWithAPlainTransformUnderItsParent) {
+    eng::SceneObject& model = Node(*root, "model");
+    eng::SceneObject& again = Node(*root, "model");
+    EXPECT_NE(&model, &again);
+    EXPECT_FALSE(HasRect(model));
+    EXPECT_TRUE(model.activeSelf());
+    EXPECT_EQ(root->transform(), model.transform()->parent());
+    EXPECT_EQ(&model, root->transform()->Find("model")->sceneObject());
+    EXPECT_EQ(2, root->transform()->childCount());
+}
+
 TEST_F(TemplatePartsTest, PathMakesMissingSegmentsAndLeavesFoundOnesAsTheyAre) {
     eng::SceneObject& hidden = Child(*root, "panel", false);
     eng::SceneObject& text = Path(*root, "panel/body/text");
@@ -51,6 +65,19 @@ TEST_F(TemplatePartsTest, AtSetsTheObjectOfThePathActiveOrNot) {
     EXPECT_EQ(&hidden, &At(*root, "panel"));
     EXPECT_TRUE(hidden.activeSelf());
     EXPECT_FALSE(At(*root, "panel/new", false).activeSelf());
+}
+
+TEST_F(TemplatePartsTest, ParamAddsANamedHashedParameterOfItsType) {
+    using P = eng::AnimatorControllerParameterType;
+    eng::AnimatorScript script;
+    Param(script, "die", P::Trigger);
+    Param(script, "speed", P::Float);
+    ASSERT_EQ(2u, script.parameters.size());
+    EXPECT_EQ("die", script.parameters[0].name);
+    EXPECT_EQ(eng::Animator::StringToHash("die"), script.parameters[0].nameHash);
+    EXPECT_EQ(P::Trigger, script.parameters[0].type);
+    EXPECT_EQ(P::Float, script.parameters[1].type);
+    EXPECT_EQ(0.0f, script.parameters[1].defaultFloat);
 }
 
 } // namespace

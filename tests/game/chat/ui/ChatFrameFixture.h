@@ -69,7 +69,7 @@ class RecordingPresenter : public orn::Controller, public IRewardPresenter {
 public:
     std::string ID() const override { return "StoreController"; }
     void OnPlayerGetNewRedeemers(const RedeemerDataList& rewards, const proto::BaseUserProperty& base,
-                                 const std::string& itemId, glm::vec3 screenPoint) override {
+                                 const std::string& itemId, eng::Vector3 screenPoint) override {
         PresentedRewards p;
         for (const auto& r : rewards)
             p.ids.push_back(r ? r->ID : "");

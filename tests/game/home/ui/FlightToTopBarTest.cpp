@@ -47,12 +47,11 @@ protected:
         SequenceImageFrameLogic* l = Fly();
         return l && l->GoldPool() ? l->GoldPool()->UsedCount() : 0;
     }
-    eng::Vector2 Local(glm::vec2 screen) {
+    eng::Vector2 Local(eng::Vector2 screen) {
         auto* rt =
             ui::FindComp<eng::RectTransform>(fm().GetFrame(FLY)->Root(), SequenceImageFrameLogic::CONTAINER);
         eng::Vector2 out;
-        eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {screen.x, screen.y}, nullptr,
-                                                                      out);
+        eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, screen, nullptr, out);
         return out;
     }
     // The end point of every gold flier in the air.
@@ -76,8 +75,8 @@ TEST_F(FlightToTopBarTest, FliersAimAtAReadyBarsCounterAndEachArrivalGlowsWithIt
                              [&](std::function<bool()> done) { return th().StepUntil(done, 10); }));
     OpenBar();
     Obj(std::string(GOLD) + "/image")->transform()->SetPosition({3.0f, 1.0f, 0.0f});
-    const glm::vec2 aim = view->GetResourceScreenPoint("resource_gold");
-    ASSERT_NE(aim, glm::vec2(0.0f, 0.0f));
+    const eng::Vector2 aim = view->GetResourceScreenPoint("resource_gold");
+    ASSERT_NE(aim, eng::Vector2::zero());
     eng::Animator* glow = Anim(GOLD);
     glow->ClearCalls();
     int answers = 0;

@@ -543,7 +543,7 @@ TEST_F(TopBarTest, GlowsAndAimPointsNeedAReadyBar) {
     cam->transform()->SetPosition({0.0f, 0.0f, -10.0f});
 
     view->PlayResourceGlowAnim("resource_gold");
-    EXPECT_EQ(view->GetResourceScreenPoint("resource_gold"), glm::vec2(0.0f, 0.0f)) << "no bar";
+    EXPECT_EQ(view->GetResourceScreenPoint("resource_gold"), eng::Vector2::zero()) << "no bar";
     EXPECT_EQ(GlobalSoundClips::Plays("afx_ui_get_gold.ogg"), 0u);
     OpenBar();
     Obj(std::string(GOLD) + "/image")->transform()->SetPosition({1.0f, 2.0f, 0.0f});
@@ -552,7 +552,7 @@ TEST_F(TopBarTest, GlowsAndAimPointsNeedAReadyBar) {
         const bool gold = std::string(id) == "resource_gold";
         const eng::Vector3 want = cam->WorldToScreenPoint(
             Obj(std::string(gold ? GOLD : DIAMOND) + "/image")->transform()->position());
-        EXPECT_EQ(view->GetResourceScreenPoint(id), glm::vec2(want.x, want.y));
+        EXPECT_EQ(view->GetResourceScreenPoint(id), eng::Vector2(want.x, want.y));
         eng::Animator* a = Anim(gold ? GOLD : DIAMOND);
         a->ClearCalls();
         view->PlayResourceGlowAnim(id);
@@ -564,10 +564,10 @@ TEST_F(TopBarTest, GlowsAndAimPointsNeedAReadyBar) {
     Anim(GOLD)->ClearCalls();
     view->PlayResourceGlowAnim("resource_xp");
     EXPECT_TRUE(Anim(GOLD)->calls().empty());
-    EXPECT_EQ(view->GetResourceScreenPoint("resource_xp"), glm::vec2(0.0f, 0.0f));
+    EXPECT_EQ(view->GetResourceScreenPoint("resource_xp"), eng::Vector2::zero());
     fm().Close(BAR);
     ASSERT_TRUE(StepUntil([&] { return StateOf(BAR) != FS::Ready; }));
-    EXPECT_EQ(view->GetResourceScreenPoint("resource_gold"), glm::vec2(0.0f, 0.0f));
+    EXPECT_EQ(view->GetResourceScreenPoint("resource_gold"), eng::Vector2::zero());
 }
 
 TEST_F(TopBarTest, ADestroyedBarReachesNothingAnyMore) {

@@ -31,7 +31,7 @@ TableValue N(std::int64_t n) { return TableValue(std::in_place_index<1>, n); }
 class RecordingFlight : public orn::Controller, public IRedeemerFlight {
 public:
     std::string ID() const override { return "SequenceImageController"; }
-    void PlayRedeemerSeqAnim(const RedeemerData& r, glm::vec3, std::function<void()>) override {
+    void PlayRedeemerSeqAnim(const RedeemerData& r, eng::Vector3, std::function<void()>) override {
         flown.push_back(r.ID + ":" + std::to_string(r.Quantity));
     }
     std::vector<std::string> flown;
