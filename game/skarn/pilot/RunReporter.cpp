@@ -54,11 +54,6 @@ orn::GameMgr* RunningGm() {
     return app != nullptr ? app->GetGameMgr() : nullptr;
 }
 
-orn::EventMgr* GameBus() {
-    orn::GameMgr* gm = RunningGm();
-    return gm != nullptr ? &gm->EventMgr() : nullptr;
-}
-
 const char* SubStateWord(BattleState::SubState s) {
     switch (s) {
     case BattleState::SubState::WaitObjPoolMgrReady:
@@ -116,8 +111,7 @@ private:
 };
 
 RunReporter::RunReporter(Live live, UsageSource usage)
-    : self_(std::make_shared<RunReporter*>(this)), live_(std::move(live)), usage_(std::move(usage)),
-      busHooks_(&GameBus) {}
+    : self_(std::make_shared<RunReporter*>(this)), live_(std::move(live)), usage_(std::move(usage)) {}
 
 ProcessUsage RunReporter::SelfUsage() {
     rusage u{};

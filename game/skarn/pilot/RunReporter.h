@@ -29,6 +29,7 @@
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/events/HandlerSet.h"
 #include "game/skarn/pilot/ModeScore.h"
+#include "game/ui/SeamLookup.h"
 
 namespace orn {
 class GameMgr;
@@ -138,7 +139,7 @@ private:
     int resultRows_[2] = {0, 0};
 
     orn::GameMgr* gm_ = nullptr;
-    orn::HandlerSet busHooks_; // on the running game manager's bus while attached
+    orn::HandlerSet busHooks_{&seams::GameBus}; // on the running game manager's bus while attached
     // Looked up every frame: held (see HeldModule).
     mutable orn::HeldModule<BattleModel> model_;
     mutable orn::HeldModule<StageService> stage_;
