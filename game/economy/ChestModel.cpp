@@ -27,20 +27,11 @@ std::int64_t Now() {
 
 void ChestModel::OnStart() {
     chestList_.clear();
-    orn::GameMgr* gm = seams::Gm();
-    if (gm == nullptr || subscribed_) return;
-    gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::CHEST_DATA_CHANGED,
-                                   orn::EventMgr::EventHandler(this, &ChestModel::SetTimeToUpdateChest));
-    subscribed_ = true;
+    handlers_.Register({{orn::GameGeneralEvents::CHEST_DATA_CHANGED, {this, &ChestModel::SetTimeToUpdateChest}}});
 }
 
 void ChestModel::OnDestroy() {
-    if (subscribed_)
-        if (orn::GameMgr* gm = seams::Gm())
-            gm->EventMgr().UnRegisterHandler(
-                orn::GameGeneralEvents::CHEST_DATA_CHANGED,
-                orn::EventMgr::EventHandler(this, &ChestModel::SetTimeToUpdateChest));
-    subscribed_ = false;
+    handlers_.Unregister();
     orn::CoroutineMgr::ClearTimeout(timer_);
     timer_ = {};
     orn::Model::OnDestroy();

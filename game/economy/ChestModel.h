@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "framework/core/app/Modules.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/economy/ChestData.h"
 #include "game/rooms/RoomSeams.h"
 #include "game/services/IChestUnlockTimes.h"
+#include "game/ui/SeamLookup.h"
 
 namespace orn {
 class Event;
@@ -73,7 +75,7 @@ private:
     std::int32_t watchAdLimit_ = 0;
     std::int32_t secPerHC_ = 0;
     bool inited_ = false;
-    bool subscribed_ = false;
+    orn::HandlerSet handlers_{&seams::GameBus};
     orn::CoroutineMgr::TimeoutHandle timer_;
     std::int32_t timerDelayMs_ = 0;
 };

@@ -31,20 +31,12 @@ void EconomyController::OnStart() {
     push_.Register(
         orn::Opcode::SCUserLevelUp, this, [this](const orn::StreamMsg& m) { OnSCUserLevelUp(m); },
         "the economy");
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(RESOURCE_TYPE),
-                                       Handler(this));
-        listening_ = true;
-    }
+    listening_.Register({{orn::GameGeneralEvents::RedeemerDictChanged(RESOURCE_TYPE), Handler(this)}});
 }
 
 void EconomyController::OnDestroy() {
     push_.Reset();
-    if (!listening_) return;
-    listening_ = false;
-    if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::RedeemerDictChanged(RESOURCE_TYPE),
-                                         Handler(this));
+    listening_.Unregister();
 }
 
 void EconomyController::OnUserLevelUp(const ProtoLevelUpList& levelUps) {

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "framework/core/app/Modules.h"
+#include "framework/core/events/HandlerSet.h"
 #include "game/economy/PushHook.h"
 #include "game/social/user/UserSeams.h"
+#include "game/ui/SeamLookup.h"
 
 namespace orn {
 class Event;
@@ -36,7 +38,7 @@ public:
 
 private:
     PushHook push_;
-    bool listening_ = false;
+    orn::HandlerSet listening_{&seams::GameBus};
 };
 
 } // namespace skarn

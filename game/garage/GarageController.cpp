@@ -45,37 +45,17 @@ float Finite(float v) {
 } // namespace
 
 void GarageController::OnStart() {
-    if (orn::GameMgr* gm = seams::Gm()) {
-        orn::EventMgr& bus = gm->EventMgr();
-        bus.RegisterHandler(GGE::GARAGE_MY_GARAGE_LIST_CHANGED,
-                            orn::EventMgr::EventHandler(this, &GarageController::OnMyCarListChanged));
-        bus.RegisterHandler(GGE::RedeemerDictChanged(TANK_BLUEPRINT),
-                            orn::EventMgr::EventHandler(this, &GarageController::OnInventoryChanged));
-        bus.RegisterHandler(GGE::RedeemerDictChanged(RESOURCE),
-                            orn::EventMgr::EventHandler(this, &GarageController::OnInventoryChanged));
-        bus.RegisterHandler(GGE::RedeemerDictChanged(TANK_TYPE),
-                            orn::EventMgr::EventHandler(this, &GarageController::OnRedeemerTankChanged));
-        listening_ = true;
-    }
+    listening_.Register({{GGE::GARAGE_MY_GARAGE_LIST_CHANGED, {this, &GarageController::OnMyCarListChanged}},
+                         {GGE::RedeemerDictChanged(TANK_BLUEPRINT), {this, &GarageController::OnInventoryChanged}},
+                         {GGE::RedeemerDictChanged(RESOURCE), {this, &GarageController::OnInventoryChanged}},
+                         {GGE::RedeemerDictChanged(TANK_TYPE), {this, &GarageController::OnRedeemerTankChanged}}});
     UpdateParentLinks();
     UpdateUpgradeCounts();
     UpdateUnlockCounts();
 }
 
 void GarageController::OnDestroy() {
-    if (!listening_) return;
-    listening_ = false;
-    orn::GameMgr* gm = seams::Gm();
-    if (gm == nullptr) return;
-    orn::EventMgr& bus = gm->EventMgr();
-    bus.UnRegisterHandler(GGE::GARAGE_MY_GARAGE_LIST_CHANGED,
-                          orn::EventMgr::EventHandler(this, &GarageController::OnMyCarListChanged));
-    bus.UnRegisterHandler(GGE::RedeemerDictChanged(TANK_BLUEPRINT),
-                          orn::EventMgr::EventHandler(this, &GarageController::OnInventoryChanged));
-    bus.UnRegisterHandler(GGE::RedeemerDictChanged(RESOURCE),
-                          orn::EventMgr::EventHandler(this, &GarageController::OnInventoryChanged));
-    bus.UnRegisterHandler(GGE::RedeemerDictChanged(TANK_TYPE),
-                          orn::EventMgr::EventHandler(this, &GarageController::OnRedeemerTankChanged));
+    listening_.Unregister();
 }
 
 // ---- requests ----

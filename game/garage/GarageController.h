@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "framework/core/app/Modules.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/net/http/HttpRequest.h"
 #include "game/garage/RequestGuard.h"
 #include "game/rooms/RoomSeams.h"
+#include "game/ui/SeamLookup.h"
 
 namespace orn {
 class Event;
@@ -78,7 +80,7 @@ private:
               orn::HttpHandler handler);
 
     RequestGuard unlocks_;
-    bool listening_ = false;
+    orn::HandlerSet listening_{&seams::GameBus};
     std::string selectWhenOwned_;
 };
 

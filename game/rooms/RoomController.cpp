@@ -732,36 +732,17 @@ void RoomController::DoInvite() {
 
 // ---- lobby events ----
 
-namespace {
-constexpr std::string_view kLobbyEvents[] = {GGE::ROOM_DESTROY, GGE::ROOM_KICKED, GGE::ROOM_CREATE_SUCCESS,
-                                             GGE::ROOM_ACCEPT_SUCCESS, GGE::MATCH_GROUP_CREATE_SUCCESS};
-}
-
 void RoomController::RegisterEventHandler() {
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || eventsRegistered) return;
-    eventsRegistered = true;
-    orn::EventMgr& ev = gm->EventMgr();
-    ev.RegisterHandler(kLobbyEvents[0], orn::EventMgr::EventHandler(this, &RoomController::OnRoomDestroy));
-    ev.RegisterHandler(kLobbyEvents[1], orn::EventMgr::EventHandler(this, &RoomController::OnRoomKicked));
-    ev.RegisterHandler(kLobbyEvents[2], orn::EventMgr::EventHandler(this, &RoomController::OnRoomCreated));
-    ev.RegisterHandler(kLobbyEvents[3], orn::EventMgr::EventHandler(this, &RoomController::OnRoomAcceptSuccess));
-    ev.RegisterHandler(kLobbyEvents[4], orn::EventMgr::EventHandler(this, &RoomController::OnMatchGroupCreated));
+    eventsRegistered.Register({{GGE::ROOM_DESTROY, {this, &RoomController::OnRoomDestroy}},
+                               {GGE::ROOM_KICKED, {this, &RoomController::OnRoomKicked}},
+                               {GGE::ROOM_CREATE_SUCCESS, {this, &RoomController::OnRoomCreated}},
+                               {GGE::ROOM_ACCEPT_SUCCESS, {this, &RoomController::OnRoomAcceptSuccess}},
+                               {GGE::MATCH_GROUP_CREATE_SUCCESS, {this, &RoomController::OnMatchGroupCreated}}});
 }
 
 void RoomController::UnregisterEventHandler() {
     StopWaits();
-    orn::GameMgr* gm = Gm();
-    if (gm == nullptr || !eventsRegistered) return;
-    eventsRegistered = false;
-    orn::EventMgr& ev = gm->EventMgr();
-    ev.UnRegisterHandler(kLobbyEvents[0], orn::EventMgr::EventHandler(this, &RoomController::OnRoomDestroy));
-    ev.UnRegisterHandler(kLobbyEvents[1], orn::EventMgr::EventHandler(this, &RoomController::OnRoomKicked));
-    ev.UnRegisterHandler(kLobbyEvents[2], orn::EventMgr::EventHandler(this, &RoomController::OnRoomCreated));
-    ev.UnRegisterHandler(kLobbyEvents[3],
-                         orn::EventMgr::EventHandler(this, &RoomController::OnRoomAcceptSuccess));
-    ev.UnRegisterHandler(kLobbyEvents[4],
-                         orn::EventMgr::EventHandler(this, &RoomController::OnMatchGroupCreated));
+    eventsRegistered.Unregister();
 }
 
 void RoomController::BackToHomeFrame() {

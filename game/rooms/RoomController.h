@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "framework/core/app/Modules.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/net/http/HttpRequest.h"
 #include "game/rooms/InviteInfo.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/Object.h"
 
 namespace google::protobuf {
@@ -157,7 +159,7 @@ private:
     eng::Weak<PushService> push;
     std::uint64_t loggedInId = 0;
     std::uint64_t loggedOutId = 0;
-    bool eventsRegistered = false;
+    orn::HandlerSet eventsRegistered{&seams::GameBus};
     std::vector<orn::CoroutineMgr::TimeoutHandle> waits;
 };
 

@@ -80,16 +80,11 @@ void PushNotificationEvents::OnChestDataChanged(const orn::Event&) {
 }
 
 void PushNotificationEvents::Subscribe(bool on) {
-    if (on == subscribed_) return;
-    orn::GameMgr* gm = Gm();
-    subscribed_ = on && gm != nullptr;
-    if (gm == nullptr) return;
-    const orn::EventMgr::EventHandler h(this, &PushNotificationEvents::OnChestDataChanged);
-    if (on) {
-        gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::CHEST_DATA_CHANGED, h);
-    } else {
-        gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::CHEST_DATA_CHANGED, h);
-    }
+    if (on)
+        subscribed_.Register(
+            {{orn::GameGeneralEvents::CHEST_DATA_CHANGED, {this, &PushNotificationEvents::OnChestDataChanged}}});
+    else
+        subscribed_.Unregister();
 }
 
 void PushNotificationEvents::AddOpenChestNotifications() {

@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "game/ui/SeamLookup.h"
 
 namespace orn {
 class Event;
@@ -46,7 +48,7 @@ public:
 
     // The removal timer armed for a chest slot, in ms in all; none when it is not running.
     std::optional<std::int64_t> ArmedRemovalMs(int slot) const;
-    bool FollowsChestChanges() const { return subscribed_; }
+    bool FollowsChestChanges() const { return subscribed_.Registered(); }
 
     static std::string ChestId(int slot) { return CHEST_ID_PREFIX + std::to_string(slot); }
 
@@ -65,7 +67,7 @@ private:
     void Subscribe(bool on);
 
     std::array<SlotTimer, CHEST_SLOTS> timers_;
-    bool subscribed_ = false;
+    orn::HandlerSet subscribed_{&seams::GameBus};
     // The timers' actions test it: one already due when this object goes does nothing.
     std::shared_ptr<bool> alive_;
 };

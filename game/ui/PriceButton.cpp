@@ -10,14 +10,6 @@
 #include "platform/engine/scene/SceneObject.h"
 
 namespace skarn {
-namespace {
-orn::EventMgr* GameBus() {
-    orn::App* app = orn::App::Instance();
-    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    return gm ? &gm->EventMgr() : nullptr;
-}
-} // namespace
-
 std::string PriceButton::ChangeEventName() {
     return orn::GameGeneralEvents::RedeemerDictChanged(RESOURCE_TYPE);
 }
@@ -54,19 +46,11 @@ void PriceButton::OnEnable() {
         hookedButton_ = btnPrice.Get();
         clickId_ = btnPrice->onClick.AddListener([this] { OnClick(); });
     }
-    if (orn::EventMgr* bus = GameBus(); bus != nullptr && !listening_) {
-        bus->RegisterHandler(ChangeEventName(),
-                             orn::EventMgr::EventHandler(this, &PriceButton::OnResourceChanged));
-        listening_ = true;
-    }
+    listening_.Register({{ChangeEventName(), {this, &PriceButton::OnResourceChanged}}});
 }
 
 void PriceButton::OnDisable() {
-    if (!listening_) return;
-    listening_ = false;
-    if (orn::EventMgr* bus = GameBus())
-        bus->UnRegisterHandler(ChangeEventName(),
-                               orn::EventMgr::EventHandler(this, &PriceButton::OnResourceChanged));
+    listening_.Unregister();
 }
 
 void PriceButton::OnDestroy() {

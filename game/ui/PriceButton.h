@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "game/data/RedeemerData.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
@@ -55,8 +57,14 @@ private:
     void OnResourceChanged(const orn::Event& e);
     void OnClick();
 
+    // Copied by Instantiate: a copy starts with nothing registered.
+    struct Listening : orn::HandlerSet {
+        Listening() : orn::HandlerSet(&seams::GameBus) {}
+        Listening(const Listening&) : Listening() {}
+    };
+
     RedeemerDataPtr price_;
-    bool listening_ = false;
+    Listening listening_;
     bool clickHooked_ = false;
     eng::ListenerId clickId_{};
     eng::Weak<eng::Button> hookedButton_;

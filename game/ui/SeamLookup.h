@@ -20,6 +20,11 @@ template <class T> T* FirstModel() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->GetModel<T>() : nullptr;
 }
+// The first model's own bus, or null: the bus of a HandlerSet on that model.
+template <class T> orn::EventMgr* ModelBus() {
+    T* m = FirstModel<T>();
+    return m ? &m->EventMgr() : nullptr;
+}
 template <class T> T* FirstController() {
     orn::GameMgr* gm = Gm();
     return gm ? gm->GetController<T>() : nullptr;

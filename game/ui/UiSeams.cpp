@@ -28,6 +28,10 @@ orn::GUIFrameMgr* FrameMgr() {
     orn::GUIMgr* gui = orn::GUIMgr::Instance();
     return gui ? &gui->GUIFrameMgr() : nullptr;
 }
+orn::EventMgr* FrameBus() {
+    orn::GUIFrameMgr* fm = FrameMgr();
+    return fm ? &fm->EventMgr() : nullptr;
+}
 std::shared_ptr<orn::GUIFrameInfo> DeactiveFrameInfo(std::string id, std::string_view layer,
                                                      std::shared_ptr<orn::GUIFrameLogic> logic) {
     auto info = std::make_shared<orn::GUIFrameInfo>();

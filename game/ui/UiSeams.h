@@ -15,6 +15,7 @@ namespace eng {
 class SceneObject;
 } // namespace eng
 namespace orn {
+class EventMgr;
 class GUIFrameInfo;
 class GUIFrameLogic;
 class GUIFrameMgr;
@@ -107,6 +108,8 @@ ITutorialBridge* TutorialBridge();
 ITutorialTargets* TutorialTargets();
 // The frame manager of the GUI root, or null before it exists.
 orn::GUIFrameMgr* FrameMgr();
+// The frame manager's bus, or null before it exists.
+orn::EventMgr* FrameBus();
 // The descriptor of a screen kept (deactivated) when it closes, not persistent, on the named layer of the
 // frame manager (none before it exists).
 std::shared_ptr<orn::GUIFrameInfo> DeactiveFrameInfo(std::string id, std::string_view layer,

@@ -22,9 +22,14 @@ GameMgr* Game() {
     return app != nullptr ? app->GetGameMgr() : nullptr;
 }
 
+EventMgr* FrameBus() {
+    GameMgr* g = Game();
+    return g != nullptr ? &g->GUIMgr().GUIFrameMgr().EventMgr() : nullptr;
+}
+
 } // namespace
 
-GlobalSoundService::GlobalSoundService() {
+GlobalSoundService::GlobalSoundService() : handlers_(&FrameBus) {
     id = ID_NAME;
 }
 GlobalSoundService::~GlobalSoundService() = default;
@@ -54,11 +59,8 @@ void GlobalSoundService::OnStart() {
             });
         }
     }
-    bus_ = &g->GUIMgr().GUIFrameMgr().EventMgr();
-    bus_->RegisterHandler(BUTTON_CLICK_EVENT,
-                          EventMgr::EventHandler(this, &GlobalSoundService::OnButtonClick));
-    bus_->RegisterHandler(BLOCKER_CLICK_EVENT,
-                          EventMgr::EventHandler(this, &GlobalSoundService::OnBlockerClick));
+    handlers_.Register({{BUTTON_CLICK_EVENT, {this, &GlobalSoundService::OnButtonClick}},
+                        {BLOCKER_CLICK_EVENT, {this, &GlobalSoundService::OnBlockerClick}}});
     tankLand_ = std::make_shared<AnimationEventListener>(this, "OnTankBirthLand");
     AnimationEventDispatcher::Instance().Register(AnimationEvents::TANK_BIRTH_LAND, tankLand_);
 }
@@ -68,14 +70,7 @@ void GlobalSoundService::OnDestroy() {
         AnimationEventDispatcher::Instance().UnRegister(AnimationEvents::TANK_BIRTH_LAND, tankLand_);
         tankLand_.reset();
     }
-    GameMgr* g = Game();
-    if (bus_ != nullptr && g != nullptr && &g->GUIMgr().GUIFrameMgr().EventMgr() == bus_) {
-        bus_->UnRegisterHandler(BUTTON_CLICK_EVENT,
-                                EventMgr::EventHandler(this, &GlobalSoundService::OnButtonClick));
-        bus_->UnRegisterHandler(BLOCKER_CLICK_EVENT,
-                                EventMgr::EventHandler(this, &GlobalSoundService::OnBlockerClick));
-    }
-    bus_ = nullptr;
+    handlers_.Unregister();
 }
 
 void GlobalSoundService::OnButtonClick(const Event&) {

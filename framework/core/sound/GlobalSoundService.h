@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/core/app/Modules.h"
 #include "framework/core/sound/SingleSoundPlayer.h"
@@ -48,7 +49,7 @@ private:
     void OnButtonClick(const Event& e);
     void OnBlockerClick(const Event& e);
 
-    EventMgr* bus_ = nullptr;
+    HandlerSet handlers_; // on the frame manager's bus
     std::shared_ptr<AnimationEventListener> tankLand_;
 };
 

@@ -25,6 +25,7 @@
 #include "game/rooms/RoomSeams.h"
 #include "game/social/settings/UserSettingModel.h"
 #include "game/ui/CommonDialog.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -67,7 +68,7 @@ bool Live(const eng::SceneObject* o) {
 
 } // namespace
 
-ChatFrameLogic::ChatFrameLogic() = default;
+ChatFrameLogic::ChatFrameLogic() : modelHandlers(&seams::ModelBus<ChatModel>) {}
 
 ChatFrameLogic::~ChatFrameLogic() {
     ClearJobs();
@@ -150,10 +151,8 @@ void ChatFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
             if (eng::ScrollArea* a = weak.Get()) a->onValueChanged.RemoveListener(id);
         };
     }
+    modelHandlers.Register({{ChatController::EVENT_ACK_MESSAGE, {this, &ChatFrameLogic::OnAckMessage}}});
     if (orn::GameMgr* gm = Gm()) {
-        if (ChatModel* m = gm->GetModel<ChatModel>())
-            m->EventMgr().RegisterHandler(ChatController::EVENT_ACK_MESSAGE,
-                                          orn::EventMgr::EventHandler(this, &ChatFrameLogic::OnAckMessage));
         if (ChatService* svc = gm->GetService<ChatService>()) {
             const auto id = svc->AddLoggedOutListener(
                 orn::SafeAction::Wrap<ChatService&>(this, [this](ChatService&) { OnLoggedOut(); }));
@@ -219,10 +218,7 @@ void ChatFrameLogic::Unsubscribe() {
     if (eng::Button* b = btnSend.Get()) b->onClick.RemoveAllListeners();
     if (auto fn = std::exchange(unsubscribeScroll, nullptr)) fn();
     if (auto fn = std::exchange(unsubscribeLoggedOut, nullptr)) fn();
-    if (orn::GameMgr* gm = Gm())
-        if (ChatModel* m = gm->GetModel<ChatModel>())
-            m->EventMgr().UnRegisterHandler(ChatController::EVENT_ACK_MESSAGE,
-                                            orn::EventMgr::EventHandler(this, &ChatFrameLogic::OnAckMessage));
+    modelHandlers.Unregister();
 }
 
 void ChatFrameLogic::ClearJobs() {

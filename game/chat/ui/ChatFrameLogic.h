@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/chat/IChatView.h"
@@ -142,6 +143,7 @@ private:
     bool subscribed = false;
     std::function<void()> unsubscribeScroll;
     std::function<void()> unsubscribeLoggedOut;
+    orn::HandlerSet modelHandlers; // on the chat model's bus
     orn::CoroutineMgr::TimeoutHandle scrollJob;
     orn::CoroutineMgr::TimeoutHandle enableJob;
     orn::CoroutineMgr::TimeoutHandle selectJob;

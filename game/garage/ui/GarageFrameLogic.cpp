@@ -48,7 +48,6 @@ namespace skarn {
 namespace {
 
 using GGE = orn::GameGeneralEvents;
-using Handler = orn::EventMgr::EventHandler;
 using garage::Find;
 using garage::HeldQuantity;
 using garage::Show;
@@ -68,11 +67,6 @@ std::int32_t Interpolate(std::int32_t from, std::int32_t to, float t) {
 
 using seams::GameBus;
 
-orn::EventMgr* GuiBus() {
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    return fm ? &fm->EventMgr() : nullptr;
-}
-
 GlobalRenderMgr* RenderMgr() {
     orn::GameMgr* gm = seams::Gm();
     return gm ? gm->SceneMgr().GetRenderMgr<GlobalRenderMgr>() : nullptr;
@@ -83,7 +77,7 @@ GlobalRenderMgr* RenderMgr() {
 GarageFrameLogic::GarageFrameLogic()
     : propertyIds{"max_hp", "base_dmg", "fire_rate", "range", "speed"},
       carItemDataList(std::make_shared<orn::ScrollElementList>()), isHandlerRegistered(&seams::GameBus),
-      listListening(&seams::GameBus) {}
+      listListening(&seams::GameBus), guiWired(&seams::FrameBus), gameWired(&seams::GameBus) {}
 
 GarageFrameLogic::~GarageFrameLogic() {
     orn::CoroutineMgr::ClearTimeout(upgradeEndTimer);
@@ -212,17 +206,9 @@ void GarageFrameLogic::WireWidgets(bool on) {
             (i % 2 == 0 ? rotate->onPressDown : rotate->onPressUp).Remove(rotateTokens[i]);
     }
     rotateTokens.clear();
-    orn::EventMgr* gui = GuiBus();
-    orn::EventMgr* game = GameBus();
-    const Handler back(this, &GarageFrameLogic::OnTopBarBack);
-    const Handler upgraded(this, &GarageFrameLogic::OnUpgradeSucceeded);
-    const Handler clicked(this, &GarageFrameLogic::OnCarItemClicked);
     if (!on) {
-        if (gui) {
-            gui->UnRegisterHandler(GGE::TOP_BAR_BACK_CLICK_EVENT, back);
-            gui->UnRegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED, upgraded);
-        }
-        if (game) game->UnRegisterHandler(GGE::GARAGE_CAR_ITEM_CLICKED, clicked);
+        guiWired.Unregister();
+        gameWired.Unregister();
         return;
     }
     if (eng::Button* b = btnOK.Get())
@@ -239,11 +225,9 @@ void GarageFrameLogic::WireWidgets(bool on) {
             if (GarageFrameLogic* s = self.Get()) s->startDetectTouchPos = false;
         }));
     }
-    if (gui) {
-        gui->RegisterHandler(GGE::TOP_BAR_BACK_CLICK_EVENT, back);
-        gui->RegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED, upgraded);
-    }
-    if (game) game->RegisterHandler(GGE::GARAGE_CAR_ITEM_CLICKED, clicked);
+    guiWired.Register({{GGE::TOP_BAR_BACK_CLICK_EVENT, {this, &GarageFrameLogic::OnTopBarBack}},
+                       {GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED, {this, &GarageFrameLogic::OnUpgradeSucceeded}}});
+    gameWired.Register({{GGE::GARAGE_CAR_ITEM_CLICKED, {this, &GarageFrameLogic::OnCarItemClicked}}});
 }
 
 void GarageFrameLogic::RegisterListHandlers(bool on) {

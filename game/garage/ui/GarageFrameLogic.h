@@ -128,6 +128,8 @@ private:
     bool frameInited = false;
     orn::HandlerSet isHandlerRegistered;
     orn::HandlerSet listListening;
+    orn::HandlerSet guiWired;  // with the widgets, on the frame manager's bus
+    orn::HandlerSet gameWired; // with the widgets, on the game manager's bus
     bool widgetsWired = false;
     bool startDetectTouchPos = false;
     eng::Weak<eng::Transform> carRotateTransform;

@@ -61,12 +61,7 @@ void RoomSelectCarCarItem::Cache() {
         clickId = b->onClick.AddListener([self] {
             if (RoomSelectCarCarItem* s = self.Get()) s->OnClick();
         });
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(
-            GGE::GARAGE_CAR_ITEM_CLICKED,
-            orn::EventMgr::EventHandler(this, &RoomSelectCarCarItem::OnCarItemClicked));
-        listening = true;
-    }
+    listening.Register({{GGE::GARAGE_CAR_ITEM_CLICKED, {this, &RoomSelectCarCarItem::OnCarItemClicked}}});
     if (curSelectCarID.empty()) {
         const UserGarageModel* garage = seams::FirstModel<UserGarageModel>();
         if (garage && garage->CurCarInfo()) curSelectCarID = garage->CurCarInfo()->ID;
@@ -184,13 +179,7 @@ void RoomSelectCarCarItem::OnCarItemClicked(const orn::Event& e) {
 
 void RoomSelectCarCarItem::OnDestroy() {
     if (eng::Button* b = button.Get()) b->onClick.RemoveListener(clickId);
-    if (listening) {
-        listening = false;
-        if (orn::GameMgr* gm = seams::Gm())
-            gm->EventMgr().UnRegisterHandler(
-                GGE::GARAGE_CAR_ITEM_CLICKED,
-                orn::EventMgr::EventHandler(this, &RoomSelectCarCarItem::OnCarItemClicked));
-    }
+    listening.Unregister();
     orn::OrnDynamicScrollViewItem::OnDestroy();
 }
 

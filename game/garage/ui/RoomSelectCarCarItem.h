@@ -12,7 +12,9 @@
 #include <string>
 
 #include "framework/ui/widget/OrnDynamicScrollView.h"
+#include "framework/core/events/HandlerSet.h"
 #include "game/garage/CarInfo.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/ui/event/Multicast.h"
 
 namespace eng {
@@ -90,7 +92,7 @@ private:
     bool locked = false;
     Status curStatus = Status::Normal;
     bool cached = false;
-    bool listening = false;
+    orn::HandlerSet listening{&seams::GameBus};
     const eng::Material* drawnMaterial = nullptr;
     eng::ListenerId clickId = 0;
     eng::Weak<eng::Button> button;

@@ -42,12 +42,7 @@ TankSkillInfoItem::TankSkillInfoItem(eng::SceneObject* obj, bool) : root(obj) {
             if (TankSkillInfoItem* s = self.Get()) s->OnPressUp();
         });
     }
-    if (orn::GUIFrameMgr* fm = seams::FrameMgr()) {
-        fm->EventMgr().RegisterHandler(
-            GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
-            orn::EventMgr::EventHandler(this, &TankSkillInfoItem::OnUpgradeSucceeded));
-        listening = true;
-    }
+    listening.Register({{GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED, {this, &TankSkillInfoItem::OnUpgradeSucceeded}}});
 }
 
 TankSkillInfoItem::~TankSkillInfoItem() {
@@ -60,12 +55,7 @@ void TankSkillInfoItem::Unregister() {
         b->onPressUp.Remove(upId);
     }
     btnSkill = nullptr;
-    if (!listening) return;
-    listening = false;
-    if (orn::GUIFrameMgr* fm = seams::FrameMgr())
-        fm->EventMgr().UnRegisterHandler(
-            GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
-            orn::EventMgr::EventHandler(this, &TankSkillInfoItem::OnUpgradeSucceeded));
+    listening.Unregister();
 }
 
 void TankSkillInfoItem::SetData(const CarSkillSlot* slot) {

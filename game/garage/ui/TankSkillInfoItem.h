@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "game/garage/CarInfo.h"
+#include "game/ui/UiSeams.h"
 #include "platform/engine/scene/Object.h"
 #include "platform/engine/ui/event/Multicast.h"
 
@@ -56,7 +58,7 @@ private:
     eng::Weak<eng::Animator> animator;
     std::optional<CarSkillSlot> skillData;
     eng::ListenerId downId = 0, upId = 0;
-    bool listening = false;
+    orn::HandlerSet listening{&seams::FrameBus};
 };
 
 } // namespace skarn

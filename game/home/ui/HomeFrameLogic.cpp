@@ -120,7 +120,7 @@ std::int32_t HonorChestNeed(const proto::HonorChestTradeItem* item) {
 
 } // namespace
 
-HomeFrameLogic::HomeFrameLogic() = default;
+HomeFrameLogic::HomeFrameLogic() : scheduleHandlers(&seams::ModelBus<MapScheduleModel>) {}
 
 HomeFrameLogic::~HomeFrameLogic() {
     for (auto& [id, call] : serverCallDict)
@@ -509,10 +509,8 @@ void HomeFrameLogic::RegisterHandlers() {
                 me->CaptureInputAction(a);
         });
     }
-    if (auto* schedule = ModelOf<MapScheduleModel>())
-        schedule->EventMgr().RegisterHandler(
-            GGE::MAP_SCHEDULE_DATA_CHANGED,
-            orn::EventMgr::EventHandler(this, &HomeFrameLogic::OnMapScheduleDataChanged));
+    scheduleHandlers.Register(
+        {{GGE::MAP_SCHEDULE_DATA_CHANGED, {this, &HomeFrameLogic::OnMapScheduleDataChanged}}});
 }
 
 void HomeFrameLogic::UnregisterHandlers() {
@@ -520,10 +518,7 @@ void HomeFrameLogic::UnregisterHandlers() {
     isHandlerRegistered = false;
     if (HomeOpMgr* input = HomeInput()) input->UnsubscribeCaptureInput(inputToken_);
     inputToken_ = 0;
-    if (auto* schedule = ModelOf<MapScheduleModel>())
-        schedule->EventMgr().UnRegisterHandler(
-            GGE::MAP_SCHEDULE_DATA_CHANGED,
-            orn::EventMgr::EventHandler(this, &HomeFrameLogic::OnMapScheduleDataChanged));
+    scheduleHandlers.Unregister();
 }
 
 void HomeFrameLogic::CaptureInputAction(const std::shared_ptr<orn::InputAction>& action) {

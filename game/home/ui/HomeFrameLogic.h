@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/core/containers/OrderedMap.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "platform/engine/math/Vector.h"
@@ -119,6 +120,7 @@ private:
     bool startDetectTouchPos = false;
     std::vector<std::unique_ptr<ChestItem>> chestItemList;
     bool isHandlerRegistered = false;
+    orn::HandlerSet scheduleHandlers; // on the map schedule model's bus
     std::uint64_t inputToken_ = 0;
     std::vector<std::uint64_t> carAreaTokens_;
     orn::OrderedMap<std::string, ServerCall> serverCallDict;

@@ -151,7 +151,9 @@ void TopBarFrameLogic::ResourceDisplayItem::ShowCount() {
 
 // ---- frame logic
 
-TopBarFrameLogic::TopBarFrameLogic() = default;
+TopBarFrameLogic::TopBarFrameLogic()
+    : gameHandlers_(&seams::GameBus), userHandlers_(&seams::ModelBus<UserModel>),
+      economyHandlers_(&seams::ModelBus<UserEconomyModel>) {}
 
 TopBarFrameLogic::~TopBarFrameLogic() {
     UnbindHandlers();
@@ -211,22 +213,6 @@ void TopBarFrameLogic::FindWidgets(eng::SceneObject& rootObj) {
                           static_cast<orn::OrnProgressBar*>(nullptr));
 }
 
-template <typename F> void TopBarFrameLogic::ForEachBusHandler(F&& f) {
-    using H = orn::EventMgr::EventHandler;
-    orn::GameMgr* gm = seams::Gm();
-    orn::EventMgr* game = gm ? &gm->EventMgr() : nullptr;
-    orn::Model* user = userBus_.Get();
-    orn::Model* eco = economyBus_.Get();
-    f(game, GGE::USER_PROFILE_NICKNAME_CHANGED, H(this, &TopBarFrameLogic::OnProfileChanged));
-    f(game, GGE::USER_PROFILE_FLAG_CHANGED, H(this, &TopBarFrameLogic::OnProfileChanged));
-    f(user ? &user->EventMgr() : nullptr, GGE::USER_PROFILE_PORTRAIT_CHANGED,
-      H(this, &TopBarFrameLogic::OnProfileChanged));
-    orn::EventMgr* ecoBus = eco ? &eco->EventMgr() : nullptr;
-    f(ecoBus, GGE::ECONOMY_PLAYER_EXP_CHANGED, H(this, &TopBarFrameLogic::OnExpChanged));
-    f(ecoBus, GGE::ECONOMY_GOLD_CHANGED, H(this, &TopBarFrameLogic::OnGoldChanged));
-    f(ecoBus, GGE::ECONOMY_HARD_CURRENCY_CHANGED, H(this, &TopBarFrameLogic::OnHardCurrencyChanged));
-}
-
 void TopBarFrameLogic::BindHandlers() {
     if (bound_) return;
     bound_ = true;
@@ -234,11 +220,13 @@ void TopBarFrameLogic::BindHandlers() {
         stateHandler_ = fm->AddStateChangedHandler(orn::SafeAction::Wrap<const orn::GUIFrameInfoPtr&, FS>(
             this, [this](const orn::GUIFrameInfoPtr& info, FS s) { OnPanelFrameStackChanged(info, s); }));
     }
-    userBus_ = eng::Weak<orn::Model>(seams::FirstModel<UserModel>());
-    economyBus_ = eng::Weak<orn::Model>(seams::FirstModel<UserEconomyModel>());
-    ForEachBusHandler([](orn::EventMgr* bus, std::string_view name, const orn::EventMgr::EventHandler& h) {
-        if (bus) bus->RegisterHandler(name, h);
-    });
+    gameHandlers_.Register({{GGE::USER_PROFILE_NICKNAME_CHANGED, {this, &TopBarFrameLogic::OnProfileChanged}},
+                            {GGE::USER_PROFILE_FLAG_CHANGED, {this, &TopBarFrameLogic::OnProfileChanged}}});
+    userHandlers_.Register({{GGE::USER_PROFILE_PORTRAIT_CHANGED, {this, &TopBarFrameLogic::OnProfileChanged}}});
+    economyHandlers_.Register(
+        {{GGE::ECONOMY_PLAYER_EXP_CHANGED, {this, &TopBarFrameLogic::OnExpChanged}},
+         {GGE::ECONOMY_GOLD_CHANGED, {this, &TopBarFrameLogic::OnGoldChanged}},
+         {GGE::ECONOMY_HARD_CURRENCY_CHANGED, {this, &TopBarFrameLogic::OnHardCurrencyChanged}}});
     const std::pair<eng::Weak<eng::Button>, void (TopBarFrameLogic::*)()> buttons[] = {
         {userProfileBtn, &TopBarFrameLogic::OnUserProfileClicked},
         {backButton, &TopBarFrameLogic::OnBackClicked},
@@ -260,9 +248,9 @@ void TopBarFrameLogic::UnbindHandlers() {
     if (orn::GUIFrameMgr* fm = seams::FrameMgr(); fm != nullptr && stateHandler_ != 0)
         fm->RemoveStateChangedHandler(stateHandler_);
     stateHandler_ = 0;
-    ForEachBusHandler([](orn::EventMgr* bus, std::string_view name, const orn::EventMgr::EventHandler& h) {
-        if (bus) bus->UnRegisterHandler(name, h);
-    });
+    gameHandlers_.Unregister();
+    userHandlers_.Unregister();
+    economyHandlers_.Unregister();
     for (Click& c : clicks_) {
         if (eng::Button* b = c.button.Get(); b != nullptr && c.id != 0) b->onClick.RemoveListener(c.id);
         c = Click{};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "game/rooms/RoomSeams.h"
 #include "platform/engine/math/Vector.h"
@@ -110,7 +111,6 @@ private:
     void FindWidgets(eng::SceneObject& root);
     void BindHandlers();
     void UnbindHandlers();
-    template <typename F> void ForEachBusHandler(F&& f);
     void OnPanelFrameStackChanged(const orn::GUIFrameInfoPtr& info, orn::GUIFrame::FrameState state);
     void PlayTransition(bool in);
     void ApplyStyle(TopBarStyle style, const std::string& title);
@@ -161,8 +161,9 @@ private:
     TopBarStyle appliedStyle_ = TopBarStyle::ResourceWithBackButton;
     bool bound_ = false;
     std::uint64_t stateHandler_ = 0;
-    eng::Weak<orn::Model> userBus_;
-    eng::Weak<orn::Model> economyBus_;
+    orn::HandlerSet gameHandlers_;    // on the game manager's bus
+    orn::HandlerSet userHandlers_;    // on the user model's bus
+    orn::HandlerSet economyHandlers_; // on the economy model's bus
     struct Click {
         eng::Weak<eng::Button> button;
         eng::ListenerId id = 0;

@@ -16,6 +16,7 @@
 #include "game/rooms/RoomSeams.h"
 #include "game/services/Timer.h"
 #include "game/ui/UiFind.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Canvas.h"
@@ -58,7 +59,8 @@ void ClearAllianceAndEnemy() {
 } // namespace
 
 GameModePopupFrameLogic::GameModePopupFrameLogic(std::int32_t slot, eng::Vector2 point)
-    : slotNum(slot), screenPoint(point), garageController(seams::GarageOpener()) {
+    : slotNum(slot), screenPoint(point), garageController(seams::GarageOpener()),
+      scheduleHandlers(&seams::ModelBus<MapScheduleModel>) {
     garageAlive = dynamic_cast<const eng::Tracked*>(garageController);
 }
 
@@ -110,22 +112,15 @@ void GameModePopupFrameLogic::OnRootLoaded(const std::string&, std::int32_t err)
         b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnPracticeBtnClicked(); }));
     }
     UnregisterSchedule();
-    if (MapScheduleModel* model = Schedule()) {
-        onMapDataChanged =
-            std::make_unique<std::function<void()>>(orn::SafeAction::Wrap<>(this, [this] { UpdateUI(); }));
-        model->EventMgr().RegisterHandler(orn::GameGeneralEvents::MAP_SCHEDULE_DATA_CHANGED,
-                                          orn::EventMgr::EventHandler(onMapDataChanged.get(), &CallContext));
-        scheduleModel = model;
-    }
+    onMapDataChanged =
+        std::make_unique<std::function<void()>>(orn::SafeAction::Wrap<>(this, [this] { UpdateUI(); }));
+    if (!scheduleHandlers.Register({{orn::GameGeneralEvents::MAP_SCHEDULE_DATA_CHANGED,
+                                     {onMapDataChanged.get(), &CallContext}}}))
+        onMapDataChanged.reset();
 }
 
 void GameModePopupFrameLogic::UnregisterSchedule() {
-    if (MapScheduleModel* model = scheduleModel.Get(); model != nullptr && onMapDataChanged) {
-        model->EventMgr().UnRegisterHandler(
-            orn::GameGeneralEvents::MAP_SCHEDULE_DATA_CHANGED,
-            orn::EventMgr::EventHandler(onMapDataChanged.get(), &CallContext));
-    }
-    scheduleModel = nullptr;
+    scheduleHandlers.Unregister();
     onMapDataChanged.reset();
 }
 

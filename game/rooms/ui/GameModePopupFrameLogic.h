@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/ui/frames/GUIFrame.h"
+#include "framework/core/events/HandlerSet.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
@@ -76,7 +77,7 @@ private:
 
     // The schedule handler's context: a weak call into this logic, unregistered with it.
     std::unique_ptr<std::function<void()>> onMapDataChanged;
-    eng::Weak<MapScheduleModel> scheduleModel;
+    orn::HandlerSet scheduleHandlers; // on the map schedule model's bus
 };
 
 } // namespace skarn

@@ -59,19 +59,11 @@ FtePilot::FtePilot(Print print) : print_(std::move(print)) {}
 FtePilot::~FtePilot() {
     StopObserving();
     ReleaseAll();
-    orn::GameMgr* gm = enterListening_ ? seams::Gm() : nullptr;
-    if (gm != nullptr)
-        gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::ENTER_TUTORIAL,
-                                         orn::EventMgr::EventHandler(this, &FtePilot::OnEnterTutorial));
+    enterListening_.Unregister();
 }
 
 void FtePilot::ListenForEnterTutorial() {
-    if (enterListening_) return;
-    orn::GameMgr* gm = seams::Gm();
-    if (gm == nullptr) return;
-    gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::ENTER_TUTORIAL,
-                                   orn::EventMgr::EventHandler(this, &FtePilot::OnEnterTutorial));
-    enterListening_ = true;
+    enterListening_.Register({{orn::GameGeneralEvents::ENTER_TUTORIAL, {this, &FtePilot::OnEnterTutorial}}});
 }
 
 void FtePilot::OnEnterTutorial(const orn::Event&) {

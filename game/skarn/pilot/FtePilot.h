@@ -29,7 +29,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
 #include "platform/engine/math/Vector.h"
+#include "game/ui/SeamLookup.h"
 
 namespace orn {
 class Event;
@@ -115,7 +117,7 @@ private:
     void ListenForEnterTutorial();
     static int RecordsSent();
     void OnEnterTutorial(const orn::Event& e);
-    bool enterListening_ = false;
+    orn::HandlerSet enterListening_{&seams::GameBus};
     bool enterHeard_ = false;
 
     Print print_;

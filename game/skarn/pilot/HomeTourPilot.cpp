@@ -384,13 +384,7 @@ void HomeTourPilot::OnUpgraded(const orn::Event&) {
 }
 
 void HomeTourPilot::Unsubscribe() {
-    if (subscribed_ == nullptr) return;
-    // The frame manager may be gone at shut-down: only a live bus is touched.
-    orn::GUIFrameMgr* fm = seams::FrameMgr();
-    if (fm != nullptr && &fm->EventMgr() == subscribed_)
-        subscribed_->UnRegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
-                                       orn::EventMgr::EventHandler(this, &HomeTourPilot::OnUpgraded));
-    subscribed_ = nullptr;
+    subscribed_.Unregister();
 }
 
 bool HomeTourPilot::GarageStep(double now) {
@@ -429,9 +423,7 @@ bool HomeTourPilot::GarageStep(double now) {
                      std::to_string(materials[0]->Quantity) + " " + materials[0]->ID;
         upgraded_ = false;
         Unsubscribe();
-        subscribed_ = &fm->EventMgr();
-        subscribed_->RegisterHandler(GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED,
-                                     orn::EventMgr::EventHandler(this, &HomeTourPilot::OnUpgraded));
+        subscribed_.Register({{GGE::GARAGE_TANK_UPGRAGE_SUCCEEDED, {this, &HomeTourPilot::OnUpgraded}}});
         if (!Tap(TankUpgradeFrameLogic::RES_ID, UPGRADE_PRICE)) {
             Unsubscribe();
             return false;

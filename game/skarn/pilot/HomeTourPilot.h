@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/events/HandlerSet.h"
+#include "game/ui/UiSeams.h"
 
 namespace skarn {
 
@@ -109,7 +111,7 @@ private:
     std::string opened_;          // the frames the mail step saw open, in order
     void* recordingOn_ = nullptr; // the frame manager the recorder is on
     std::uint64_t recorder_ = 0;
-    orn::EventMgr* subscribed_ = nullptr;
+    orn::HandlerSet subscribed_{&seams::FrameBus}; // on the frame manager's bus
     bool upgraded_ = false;
 };
 

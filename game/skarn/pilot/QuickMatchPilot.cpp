@@ -115,9 +115,7 @@ void QuickMatchPilot::RequestMatch() {
         step_ = Step::Failed;
         return;
     }
-    subscribed_ = &gm->EventMgr();
-    subscribed_->RegisterHandler(GGE::MATCH_GROUP_CREATE_SUCCESS,
-                                 orn::EventMgr::EventHandler(this, &QuickMatchPilot::OnGroupCreated));
+    subscribed_.Register({{GGE::MATCH_GROUP_CREATE_SUCCESS, {this, &QuickMatchPilot::OnGroupCreated}}});
     step_ = Step::GroupRequested;
     // The mode choice a player makes on the home screen: the result screen leaves this group afterwards.
     if (auto* table = gm->GetModel<CounterpartTableModel>()) table->SetMatchType(matchType_);
@@ -292,13 +290,7 @@ void QuickMatchPilot::ClearTouch() {
 }
 
 void QuickMatchPilot::Unsubscribe() {
-    if (subscribed_ == nullptr) return;
-    // The game manager may be gone at shut-down: only a live bus is touched.
-    orn::GameMgr* gm = Gm();
-    if (gm != nullptr && &gm->EventMgr() == subscribed_)
-        subscribed_->UnRegisterHandler(GGE::MATCH_GROUP_CREATE_SUCCESS,
-                                       orn::EventMgr::EventHandler(this, &QuickMatchPilot::OnGroupCreated));
-    subscribed_ = nullptr;
+    subscribed_.Unregister();
 }
 
 } // namespace skarn

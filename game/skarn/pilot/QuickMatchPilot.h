@@ -18,6 +18,8 @@
 #include <string>
 
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/events/HandlerSet.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/math/Vector.h"
 
 namespace eng {
@@ -94,7 +96,7 @@ private:
     bool continueDown_ = false;
     Step step_ = Step::WaitHome;
     std::string carId_;
-    orn::EventMgr* subscribed_ = nullptr;
+    orn::HandlerSet subscribed_{&seams::GameBus};
     double holdStart_ = -1;
     int holdPhase_ = 0; // 0 none, then 1 + the leg of the route (right, up, left, down)
     bool touchDown_ = false;

@@ -193,21 +193,6 @@ void RunReporter::Tick(double now) {
     respawned_.clear();
 }
 
-// The bus events the reporter hears while attached, registered and unregistered from this one list.
-const RunReporter::BusHook RunReporter::kBusHooks[] = {
-    {GGE::MATCH_ACTIVATED, &RunReporter::OnMatchActivated},
-    {GGE::MATCH_LOGIN, &RunReporter::OnMatchLogin},
-    {BaseHPChangeEvent::NAME, &RunReporter::OnBaseHp},
-    {GGE::MATCH_LOADING_PERCENT, &RunReporter::OnLoadingPercent},
-    {GGE::MATCH_RESOLVED, &RunReporter::OnMatchResolved},
-    {GGE::MATCH_RT_AND_RD, &RunReporter::OnMatchResultPosted},
-    {GGE::HIDE_DARK_CORNER, &RunReporter::OnEndAnimDone}, // raised once the end text's animation is over
-    {MapEvent::NAME, &RunReporter::OnMapEvent},
-    {BattleEndTxtBeginEvent::NAME, &RunReporter::OnEndBanner},
-    {BattleTxtKillInfoEvent::NAME, &RunReporter::OnFeedKill},
-    {BattleTxtGoalInfoEvent::NAME, &RunReporter::OnFeedGoal},
-};
-
 void RunReporter::Attach(orn::GameMgr& gm) {
     gm_ = &gm;
     // A new game manager may stand where an earlier one did, at the same modules' version: look again.
@@ -225,8 +210,19 @@ void RunReporter::Attach(orn::GameMgr& gm) {
     stateListener_ = gm.AddActiveStateChanged([weak](orn::State& s) {
         if (auto self = weak.lock()) (*self)->OnActiveState(s);
     });
-    for (const auto& h : kBusHooks)
-        gm.EventMgr().RegisterHandler(h.name, orn::EventMgr::EventHandler(this, h.fn));
+    // The bus events the reporter hears while attached.
+    busHooks_.Register({{GGE::MATCH_ACTIVATED, {this, &RunReporter::OnMatchActivated}},
+                        {GGE::MATCH_LOGIN, {this, &RunReporter::OnMatchLogin}},
+                        {BaseHPChangeEvent::NAME, {this, &RunReporter::OnBaseHp}},
+                        {GGE::MATCH_LOADING_PERCENT, {this, &RunReporter::OnLoadingPercent}},
+                        {GGE::MATCH_RESOLVED, {this, &RunReporter::OnMatchResolved}},
+                        {GGE::MATCH_RT_AND_RD, {this, &RunReporter::OnMatchResultPosted}},
+                        // raised once the end text's animation is over
+                        {GGE::HIDE_DARK_CORNER, {this, &RunReporter::OnEndAnimDone}},
+                        {MapEvent::NAME, {this, &RunReporter::OnMapEvent}},
+                        {BattleEndTxtBeginEvent::NAME, {this, &RunReporter::OnEndBanner}},
+                        {BattleTxtKillInfoEvent::NAME, {this, &RunReporter::OnFeedKill}},
+                        {BattleTxtGoalInfoEvent::NAME, {this, &RunReporter::OnFeedGoal}}});
     if (!deathWatch_) {
         deathWatch_ = std::make_shared<DeathAnimWatch>(*this);
         deathWatch_->gfx = std::make_shared<orn::AnimationEventListener>(deathWatch_.get(), "OnDeadEvent");
@@ -252,11 +248,11 @@ void RunReporter::Detach() {
     if (gm_ == nullptr) return;
     if (resultSinkSet_) MatchResultFrameLogic::SetStepSink({});
     resultSinkSet_ = false;
+    // On the running bus: an earlier game manager's bus went with it.
+    busHooks_.Unregister();
     orn::GameMgr* gm = RunningGm();
     if (gm == gm_) {
         gm->RemoveActiveStateChanged(stateListener_);
-        for (const auto& h : kBusHooks)
-            gm->EventMgr().UnRegisterHandler(h.name, orn::EventMgr::EventHandler(this, h.fn));
         if (auto* stage = stage_.Get(*gm); stage != nullptr && stageListener_ != 0)
             stage->RemoveListener(stageListener_);
         if (auto* battle = dynamic_cast<BattleState*>(gm->GetState("BattleState"));

@@ -27,7 +27,9 @@
 
 #include "framework/core/app/HeldModule.h"
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/events/HandlerSet.h"
 #include "game/skarn/pilot/ModeScore.h"
+#include "game/ui/SeamLookup.h"
 
 namespace orn {
 class GameMgr;
@@ -90,11 +92,6 @@ public:
     std::string ResultLine() const;
 
 private:
-    struct BusHook {
-        std::string_view name;
-        void (RunReporter::*fn)(const orn::Event&);
-    };
-    static const BusHook kBusHooks[];
     struct Step {
         enum Kind : std::uint8_t { Text, Match, Battle, Result } kind = Text;
         std::string text;
@@ -142,6 +139,7 @@ private:
     int resultRows_[2] = {0, 0};
 
     orn::GameMgr* gm_ = nullptr;
+    orn::HandlerSet busHooks_{&seams::GameBus}; // on the running game manager's bus while attached
     // Looked up every frame: held (see HeldModule).
     mutable orn::HeldModule<BattleModel> model_;
     mutable orn::HeldModule<StageService> stage_;

@@ -37,10 +37,6 @@ orn::GameMgr* Game() {
     return app ? app->GetGameMgr() : nullptr;
 }
 
-orn::EventMgr::EventHandler PostLoginHandler(StateUserLogin* self, void (StateUserLogin::*m)(const orn::Event&)) {
-    return orn::EventMgr::EventHandler(self, m);
-}
-
 orn::StreamMsgRouter* PushRouter() {
     orn::GameMgr* gm = Game();
     auto* push = gm ? dynamic_cast<PushService*>(gm->GetService("PushService")) : nullptr;
@@ -51,18 +47,12 @@ orn::StreamMsgRouter* PushRouter() {
 
 StateUserLogin::StateUserLogin() : LoginSubState(NAME) {
     prepareUI();
-    if (orn::GameMgr* gm = Game()) {
-        gm->EventMgr().RegisterHandler(PostLoginEvt::EVT_POST_LOGIN, PostLoginHandler(this, &StateUserLogin::OnPostLogin));
-        postLoginRegistered_ = true;
-    }
+    postLoginRegistered_.Register({{PostLoginEvt::EVT_POST_LOGIN, {this, &StateUserLogin::OnPostLogin}}});
 }
 
 StateUserLogin::~StateUserLogin() {
     orn::CoroutineMgr::ClearTimeout(waitHandle_);
-    if (postLoginRegistered_) {
-        if (orn::GameMgr* gm = Game())
-            gm->EventMgr().UnRegisterHandler(PostLoginEvt::EVT_POST_LOGIN, PostLoginHandler(this, &StateUserLogin::OnPostLogin));
-    }
+    postLoginRegistered_.Unregister();
     UnregisterPush();
 }
 

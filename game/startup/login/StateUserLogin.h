@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/time/CoroutineMgr.h"
 #include "game/startup/login/LoginSubState.h"
+#include "game/ui/SeamLookup.h"
 #include "protocol/login.pb.h"
 
 namespace orn {
@@ -59,7 +61,7 @@ private:
     orn::CoroutineMgr::TimeoutHandle waitHandle_{};
     bool bannedRegistered_ = false;
     bool kickedRegistered_ = false;
-    bool postLoginRegistered_ = false;
+    orn::HandlerSet postLoginRegistered_{&seams::GameBus};
 };
 
 } // namespace skarn

@@ -109,9 +109,7 @@ void ChestItem::RegisterHandlers() {
     registered_ = true;
     if (eng::Button* b = chestButton.Get())
         clickListener_ = b->onClick.AddListener(orn::SafeAction::Wrap<>(this, [this] { OnChestClicked(); }));
-    if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().RegisterHandler(GGE::CHEST_DATA_CHANGED,
-                                       orn::EventMgr::EventHandler(this, &ChestItem::OnChestDataChanged));
+    gameHandlers_.Register({{GGE::CHEST_DATA_CHANGED, {this, &ChestItem::OnChestDataChanged}}});
     orn::AnimationEventDispatcher::Instance().Register(DROP_END_EVENT, dropEventListener);
 }
 
@@ -119,9 +117,7 @@ void ChestItem::UnregisterHandlers() {
     if (!registered_) return;
     registered_ = false;
     orn::AnimationEventDispatcher::Instance().UnRegister(DROP_END_EVENT, dropEventListener);
-    if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(GGE::CHEST_DATA_CHANGED,
-                                         orn::EventMgr::EventHandler(this, &ChestItem::OnChestDataChanged));
+    gameHandlers_.Unregister();
     if (eng::Button* b = chestButton.Get()) b->onClick.RemoveListener(clickListener_);
     clickListener_ = 0;
 }

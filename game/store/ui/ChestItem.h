@@ -12,8 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/core/scene/AnimationEventListener.h"
 #include "framework/core/time/CoroutineMgr.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -100,6 +102,7 @@ private:
     bool cached = false;
     bool homeTransitionInEnded = false;
     bool registered_ = false;
+    orn::HandlerSet gameHandlers_{&seams::GameBus};
     std::string loadedIconName;
     // The icon asset last asked for; its load callback records it as loaded.
     std::string requestedIconName_;

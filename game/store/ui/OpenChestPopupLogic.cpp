@@ -181,18 +181,12 @@ void OpenChestPopupLogic::OnDestroy() {
 }
 
 void OpenChestPopupLogic::Subscribe() {
-    orn::GameMgr* gm = seams::Gm();
-    if (subscribed_ || gm == nullptr) return;
-    changedHandler_ = orn::EventMgr::EventHandler(this, &OpenChestPopupLogic::OnChestDataChanged);
-    gm->EventMgr().RegisterHandler(orn::GameGeneralEvents::CHEST_DATA_CHANGED, changedHandler_);
-    subscribed_ = true;
+    subscribed_.Register(
+        {{orn::GameGeneralEvents::CHEST_DATA_CHANGED, {this, &OpenChestPopupLogic::OnChestDataChanged}}});
 }
 
 void OpenChestPopupLogic::Unsubscribe() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(orn::GameGeneralEvents::CHEST_DATA_CHANGED, changedHandler_);
+    subscribed_.Unregister();
 }
 
 void OpenChestPopupLogic::OnChestDataChanged(const orn::Event&) {

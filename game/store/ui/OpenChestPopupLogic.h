@@ -13,8 +13,10 @@
 #include <memory>
 
 #include "framework/core/events/EventMgr.h"
+#include "framework/core/events/HandlerSet.h"
 #include "framework/net/http/HttpRequest.h"
 #include "framework/ui/frames/GUIFrame.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/math/Vector.h"
 #include "platform/engine/scene/Object.h"
 
@@ -99,8 +101,7 @@ private:
     CloseCallback closeCallback_;
     bool cached_ = false;
     bool inFlight_ = false;
-    bool subscribed_ = false;
-    orn::EventMgr::EventHandler changedHandler_;
+    orn::HandlerSet subscribed_{&seams::GameBus};
 
     eng::Weak<eng::Text> title_, shortDesc_, descText_, adText_;
     eng::Weak<eng::SceneObject> status_, contains_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/net/http/ServerTimeService.h"
 #include "framework/ui/images/OrnImage.h"
+#include "framework/ui/screens/GameGeneralEvents.h"
 #include "game/economy/ChestController.h"
 #include "game/economy/ChestModel.h"
 #include "game/economy/ResourceModel.h"
@@ -383,6 +385,49 @@ TEST_F(ChestItemTest, AReportAfterTheSlotIsGoneDoesNothing) {
     SetSlots({});
     orn::AnimationEventDispatcher::Instance().Emit(ChestItem::DROP_END_EVENT);
     EXPECT_EQ(orn::AnimationEventDispatcher::Instance().ListenerCount(ChestItem::DROP_END_EVENT), 3u);
+}
+
+TEST_F(ChestItemTest, EachChestListenerHearsOnceAndGoesWithItsOwner) {
+    SetSlots({{"c1", "box_silver", ChestData::ReadyToOpen, 60}, {"c2", "box_gold", ChestData::Locked, 60}});
+    LoadIcons();
+    const auto listeners = [&] {
+        return gm().EventMgr().HandlerCount(orn::GameGeneralEvents::CHEST_DATA_CHANGED);
+    };
+    const std::size_t base = listeners(); // the four slots and the model
+    const auto openPopup = [&] {
+        Tap(1);
+        ASSERT_TRUE(StepUntil([&] { return StateOf(OpenChestPopupLogic::ID) == FS::Ready; }));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::size_t listeners;
+    };
+    const Step steps[] = {
+        {"the popup shown", openPopup, base + 1},
+        {"the popup shown again", openPopup, base + 1},
+        {"the popup closed and shown again",
+         [&] {
+             fm().Close(OpenChestPopupLogic::ID);
+             ASSERT_TRUE(StepUntil([&] { return StateOf(OpenChestPopupLogic::ID) != FS::Ready; }));
+             th().Step(3);
+             openPopup();
+         },
+         base + 1},
+        {"the popup destroyed",
+         [&] {
+             fm().Destroy(OpenChestPopupLogic::ID);
+             th().Step(2);
+         },
+         base},
+        {"a slot destroyed", [&] { items[0]->Destroy(); }, base - 1},
+        {"the slot destroyed again", [&] { items[0]->Destroy(); }, base - 1},
+        {"the slot freed", [&] { items[0].reset(); }, base - 1},
+    };
+    for (const Step& s : steps) {
+        s.run();
+        EXPECT_EQ(listeners(), s.listeners) << s.what;
+    }
 }
 
 // ---- the chest model's clip hook

@@ -1,7 +1,9 @@
 // The price button's refresh rules and inventory-change listening, and the single-cost inventory check.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "framework/core/events/EventMgr.h"
 #include "framework/ui/images/OrnImage.h"
@@ -63,6 +65,40 @@ TEST_F(PriceButtonTest, RefreshesItselfOnResourceChanges) {
     pb->SetEnabled(true);
     Emit("resource");
     EXPECT_EQ(Price(pb), "short 100");
+}
+
+// Each enabled button, a copy of a listening one included, hears a change once; a disabled or destroyed one
+// not at all.
+TEST_F(PriceButtonTest, EachEnabledButtonListensOnceAndACopyOnItsOwn) {
+    const std::string name = PriceButton::ChangeEventName();
+    const auto listeners = [&] { return gm().EventMgr().HandlerCount(name); };
+    PriceButton* pb = Make();
+    pb->SetData("Buy", R("resource_gold", 100));
+    PriceButton* copy = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::size_t listeners;
+    };
+    const Step steps[] = {
+        {"enabled", [] {}, 1},
+        {"disabled", [&] { pb->SetEnabled(false); }, 0},
+        {"disabled again", [&] { pb->SetEnabled(false); }, 0},
+        {"enabled again", [&] { pb->SetEnabled(true); }, 1},
+        {"enabled twice", [&] { pb->SetEnabled(true); }, 1},
+        {"copied",
+         [&] {
+             eng::SceneObject* o = eng::Instantiate(pb->sceneObject());
+             copy = o->GetComponent<PriceButton>();
+         },
+         2},
+        {"the copy destroyed", [&] { eng::DestroyImmediate(copy->sceneObject()); }, 1},
+        {"the object deactivated", [&] { pb->sceneObject()->SetActive(false); }, 0},
+    };
+    for (const Step& s : steps) {
+        s.run();
+        EXPECT_EQ(listeners(), s.listeners) << s.what;
+    }
 }
 
 TEST_F(PriceButtonTest, OtherTypesDoNotRefreshIt) {

@@ -67,11 +67,8 @@ void FriendFrameLogic::OnRootLoaded(const std::string&, std::int32_t err) {
         for (std::size_t i = 0; i < p->datas.size() && i < std::size(steps); ++i)
             p->datas[i].onContentShow = orn::SafeAction::Wrap<>(this, [this, fn = steps[i]] { (this->*fn)(); });
     }
-    if (orn::GameMgr* gm = seams::Gm(); gm && !_listening) {
-        gm->EventMgr().RegisterHandler(GGE::FRIEND_SYSTEM_NEW_FRI_REQ_COUNT_CHANGED,
-                                       orn::EventMgr::EventHandler(this, &FriendFrameLogic::OnReqCountChanged));
-        _listening = true;
-    }
+    _listening.Register(
+        {{GGE::FRIEND_SYSTEM_NEW_FRI_REQ_COUNT_CHANGED, {this, &FriendFrameLogic::OnReqCountChanged}}});
 }
 
 void FriendFrameLogic::OnTransitionInBegin() {
@@ -151,12 +148,7 @@ void FriendFrameLogic::OnBlockViewShow() {
 }
 
 void FriendFrameLogic::Unregister() {
-    if (_listening) {
-        if (orn::GameMgr* gm = seams::Gm())
-            gm->EventMgr().UnRegisterHandler(GGE::FRIEND_SYSTEM_NEW_FRI_REQ_COUNT_CHANGED,
-                                             orn::EventMgr::EventHandler(this, &FriendFrameLogic::OnReqCountChanged));
-        _listening = false;
-    }
+    _listening.Unregister();
     for (FriendListView* v : {_friendListView.get(), _friendReqView.get(), _blockView.get()})
         if (v) v->UnregisterHandlers();
 }

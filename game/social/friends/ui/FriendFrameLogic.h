@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/events/HandlerSet.h"
 #include "framework/ui/frames/GUIFrame.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/Object.h"
 
 namespace orn {
@@ -72,7 +74,7 @@ private:
     std::unique_ptr<FriendListView> _friendReqView;
     std::unique_ptr<AddFriendView> _addFriendView;
     std::unique_ptr<FriendListView> _blockView;
-    bool _listening = false;
+    orn::HandlerSet _listening{&seams::GameBus};
     int _shownTab = -1;
 };
 

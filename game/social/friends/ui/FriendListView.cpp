@@ -36,17 +36,14 @@ FriendListView::FriendListView(eng::SceneObject* root, ViewType type) : _root(ro
         _scrollView = ui::FindComp<orn::OrnDynamicScrollView>(root, "Bottom/ScrollView");
         _loading = ui::FindObj(root, "Bottom/Loading");
     }
+    std::string_view event;
     switch (type) {
-    case ViewType::eFriendList: _event = GGE::FRIEND_SYSTEM_FRIEND_LIST_CHANGED.data(); break;
-    case ViewType::eFriendReqList: _event = GGE::FRIEND_SYSTEM_FRIEND_REQ_LIST_CHANGED.data(); break;
-    case ViewType::eBlackList: _event = GGE::FRIEND_SYSTEM_BLACK_LIST_CHANGED.data(); break;
+    case ViewType::eFriendList: event = GGE::FRIEND_SYSTEM_FRIEND_LIST_CHANGED; break;
+    case ViewType::eFriendReqList: event = GGE::FRIEND_SYSTEM_FRIEND_REQ_LIST_CHANGED; break;
+    case ViewType::eBlackList: event = GGE::FRIEND_SYSTEM_BLACK_LIST_CHANGED; break;
     case ViewType::eNearbyList: break;
     }
-    orn::GameMgr* gm = seams::Gm();
-    if (_event != nullptr && gm != nullptr)
-        gm->EventMgr().RegisterHandler(_event, orn::EventMgr::EventHandler(this, &FriendListView::OnDataChanged));
-    else
-        _event = nullptr;
+    if (!event.empty()) _handlers.Register({{event, {this, &FriendListView::OnDataChanged}}});
 }
 
 FriendListView::~FriendListView() {
@@ -54,10 +51,7 @@ FriendListView::~FriendListView() {
 }
 
 void FriendListView::UnregisterHandlers() {
-    if (_event == nullptr) return;
-    if (orn::GameMgr* gm = seams::Gm())
-        gm->EventMgr().UnRegisterHandler(_event, orn::EventMgr::EventHandler(this, &FriendListView::OnDataChanged));
-    _event = nullptr;
+    _handlers.Unregister();
 }
 
 void FriendListView::OnDataChanged(const orn::Event&) {

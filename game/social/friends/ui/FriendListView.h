@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/core/events/HandlerSet.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/Object.h"
 
 namespace eng {
@@ -48,7 +50,7 @@ private:
     eng::Weak<orn::OrnDynamicScrollView> _scrollView;
     eng::Weak<eng::SceneObject> _loading;
     ViewType _viewType;
-    const char* _event = nullptr;
+    orn::HandlerSet _handlers{&seams::GameBus};
 };
 
 } // namespace skarn

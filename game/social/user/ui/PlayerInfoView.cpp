@@ -186,12 +186,8 @@ void PlayerInfoView::RegisterHandlers() {
             if (IShowroom* s = seams::Showroom()) s->OnAvatarAreaPressUp();
         });
     }
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().RegisterHandler(GGE::USER_PROFILE_FLAG_CHANGED,
-                                       orn::EventMgr::EventHandler(this, &PlayerInfoView::OnCountryChanged));
-        gm->EventMgr().RegisterHandler(GGE::USER_PROFILE_NICKNAME_CHANGED,
-                                       orn::EventMgr::EventHandler(this, &PlayerInfoView::OnNickNameChanged));
-    }
+    gameHandlers.Register({{GGE::USER_PROFILE_FLAG_CHANGED, {this, &PlayerInfoView::OnCountryChanged}},
+                           {GGE::USER_PROFILE_NICKNAME_CHANGED, {this, &PlayerInfoView::OnNickNameChanged}}});
 }
 
 void PlayerInfoView::Destroy() {
@@ -205,15 +201,7 @@ void PlayerInfoView::Destroy() {
         area->onPressDown.Clear();
         area->onPressUp.Clear();
     }
-    // The bus goes with the application; only a live one is told.
-    if (orn::GameMgr* gm = seams::Gm()) {
-        gm->EventMgr().UnRegisterHandler(
-            GGE::USER_PROFILE_FLAG_CHANGED,
-            orn::EventMgr::EventHandler(this, &PlayerInfoView::OnCountryChanged));
-        gm->EventMgr().UnRegisterHandler(
-            GGE::USER_PROFILE_NICKNAME_CHANGED,
-            orn::EventMgr::EventHandler(this, &PlayerInfoView::OnNickNameChanged));
-    }
+    gameHandlers.Unregister();
 }
 
 void PlayerInfoView::SetUserProfile(const proto::UserProfile& profile) {

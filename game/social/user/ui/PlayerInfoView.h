@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/events/HandlerSet.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/Component.h"
 #include "platform/engine/scene/Object.h"
 #include "protocol/user.pb.h"
@@ -134,6 +136,7 @@ private:
     bool hasProfile = false;
     bool isInited = false;
     bool handlersOn = false;
+    orn::HandlerSet gameHandlers{&seams::GameBus};
 };
 
 } // namespace skarn

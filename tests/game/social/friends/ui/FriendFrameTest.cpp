@@ -2,6 +2,7 @@
 
 #include <any>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/scene/SceneMgr.h"
@@ -81,6 +82,36 @@ TEST_F(FriendFrameTest, AnOpeningAsksItsTabsListOnce) {
         fm().Close(FriendFrameLogic::ID);
         ASSERT_TRUE(StepUntil([&] { return StateOf(FriendFrameLogic::ID) != FS::Ready; }));
     }
+}
+
+// The frame and its list tabs listen from the root's load to the frame's destruction, each event once.
+TEST_F(FriendFrameTest, TheFrameAndItsListsListenOnceUntilTheFrameIsDestroyed) {
+    const std::string_view names[] = {GGE::FRIEND_SYSTEM_NEW_FRI_REQ_COUNT_CHANGED,
+                                      GGE::FRIEND_SYSTEM_FRIEND_LIST_CHANGED,
+                                      GGE::FRIEND_SYSTEM_FRIEND_REQ_LIST_CHANGED, GGE::FRIEND_SYSTEM_BLACK_LIST_CHANGED};
+    const auto counts = [&] {
+        std::vector<std::size_t> n;
+        for (std::string_view name : names)
+            n.push_back(gm().EventMgr().HandlerCount(name));
+        return n;
+    };
+    const std::vector<std::size_t> base = counts();
+    std::vector<std::size_t> once = base;
+    for (std::size_t& n : once)
+        ++n;
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        OpenFriends();
+        EXPECT_EQ(counts(), once);
+        fm().Close(FriendFrameLogic::ID);
+        ASSERT_TRUE(StepUntil([&] { return StateOf(FriendFrameLogic::ID) != FS::Ready; }));
+        th().Step(3);
+        EXPECT_EQ(counts(), once) << "a hidden frame still follows its lists";
+    }
+    fm().Destroy(FriendFrameLogic::ID);
+    th().Step(3);
+    ASSERT_EQ(fm().GetFrame(FriendFrameLogic::ID), nullptr);
+    EXPECT_EQ(counts(), base);
 }
 
 TEST_F(FriendFrameTest, AFriendListSuccessClearsTheNewFriendDotAndAFailureKeepsIt) {
