@@ -50,6 +50,19 @@ inline bool PumpUntil(const eng::ManualClock& clock, const std::function<bool()>
     return true;
 }
 
+// As PumpUntil, with `gap` of wall time before each frame, so the host does not race past answers that
+// other threads are about to give.
+inline bool PumpPacedUntil(const eng::ManualClock& clock, const std::function<bool()>& pred,
+                           const std::function<void()>& frame, std::chrono::microseconds gap, PumpBound bound) {
+    return PumpUntil(
+        clock, pred,
+        [&] {
+            std::this_thread::sleep_for(gap);
+            frame();
+        },
+        bound);
+}
+
 // Waits on real I/O alone (sockets, servers, the database worker) whose frames move no host time: a wall
 // bound, set for a machine ten times slower than a quiet one, where an answer takes well under a second.
 inline constexpr std::int64_t WALL_WAIT_MS = 30'000;

@@ -100,13 +100,9 @@ protected:
     }
     // Frames until pred holds: the services' timers run on the host clock, the peers answer in wall time.
     bool Pump(const std::function<bool()>& pred, int maxFrames = 3000) {
-        return orn::testing::PumpUntil(
-            th().clock(), pred,
-            [this] {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                th().Step();
-            },
-            orn::testing::PumpBound::AtLeastFrames(maxFrames, 20000));
+        return orn::testing::PumpPacedUntil(th().clock(), pred, [this] { th().Step(); },
+                                            std::chrono::microseconds(200),
+                                            orn::testing::PumpBound::AtLeastFrames(maxFrames, 20000));
     }
     LoginState& st() { return *gm().GetState<LoginState>(); }
     LoginSubStateManager& mgr() { return *st().StateManager(); }

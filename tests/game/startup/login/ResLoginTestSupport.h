@@ -244,13 +244,9 @@ protected:
     // Steps frames, with a little real time for the workers before each, until pred holds: the log-in's
     // timers run on the host clock, the server answers in wall time; the wait ends once both have passed.
     bool Pump(const std::function<bool()>& pred, int maxFrames = 5000) {
-        return orn::testing::PumpUntil(
-            th().clock(), pred,
-            [this] {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                th().Step();
-            },
-            orn::testing::PumpBound::AtLeastFrames(maxFrames, 20000));
+        return orn::testing::PumpPacedUntil(th().clock(), pred, [this] { th().Step(); },
+                                            std::chrono::microseconds(200),
+                                            orn::testing::PumpBound::AtLeastFrames(maxFrames, 20000));
     }
 
     orn::GameMgr& gm() { return orn::App::GameMgr(); }

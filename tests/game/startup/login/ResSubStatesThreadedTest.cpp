@@ -337,15 +337,14 @@ protected:
             status = st.status;
             done = true;
         });
-        orn::testing::PumpUntil(
+        orn::testing::PumpPacedUntil(
             th().clock(), [&] { return done; },
             [&] {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
                 dl.Update();
                 cache.Update();
                 th().Step();
             },
-            orn::testing::PumpBound::Both(20000));
+            std::chrono::microseconds(200), orn::testing::PumpBound::Both(20000));
         dl.Shutdown();
         return done ? status : 99;
     }
