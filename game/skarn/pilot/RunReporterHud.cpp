@@ -13,6 +13,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/text/TextHelpers.h"
+#include "game/battle/flow/MatchClock.h"
 #include "game/battle/stage/BattleStage.h"
 #include "game/battle/map/NetOptimizeHelper.h"
 #include "game/battle/skills/SkillActorComps.h"
@@ -27,6 +28,7 @@
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Graphic.h"
 
 namespace skarn {
@@ -52,9 +54,10 @@ public:
     std::shared_ptr<orn::AnimationEventListener> endAnim;
     bool endAnimEnded = false;
     bool endAnimNoted = false;
-    // The cast button's cool-down: when it started, its frames and those with the local ring shown.
+    // The cast button's cool-down: the match time it ran (the clock it counts on, not the wall's), its
+    // longest frame, its frames and those with the local ring shown.
     bool inCd = false, cdNoted = false, ringHiddenAfter = true;
-    double cdStart = -1, cdSeconds = 0;
+    double cdSeconds = 0, cdLongestFrame = 0;
     int cdFrames = 0, ringFrames = 0;
     // Bullets as (id, still in the scene).
     std::vector<std::pair<std::int32_t, bool>> bullets;
@@ -128,23 +131,31 @@ void RunReporter::PollHudChecks(orn::GameMgr& gm) {
     const eng::Transform* ring = local != nullptr ? local->CdRoot() : nullptr;
     const bool ringShown = ring != nullptr && ring->sceneObject()->activeInHierarchy();
     if (item != nullptr && !h.cdNoted) {
+        // The frame's delta on the match clock, as the button counts its cool-down; a loaded machine
+        // stretches the wall time the same frames take.
+        const MatchClock* clock = stage->Clock();
+        const double delta = clock != nullptr ? clock->DeltaTime() : eng::Time::deltaTime();
+        if (item->Incd() || h.inCd) h.cdLongestFrame = std::max(h.cdLongestFrame, delta);
         if (item->Incd()) {
-            if (!h.inCd) h.cdStart = now_;
+            if (h.inCd) h.cdSeconds += delta;
             h.inCd = true;
             ++h.cdFrames;
             h.ringFrames += ringShown;
         } else if (h.inCd) {
             h.inCd = false;
             h.cdNoted = true;
-            h.cdSeconds = now_ - h.cdStart;
+            h.cdSeconds += delta;
             h.ringHiddenAfter = !ringShown;
-            char buf[160];
+            char buf[192];
             std::snprintf(buf, sizeof buf,
-                          "skill %d cool-down ran %.1f s of %.1f s, overhead ring %d of %d frames, %s after",
-                          hudSkill_, h.cdSeconds, static_cast<double>(item->CoolDown()), h.ringFrames,
-                          h.cdFrames, h.ringHiddenAfter ? "hidden" : "shown");
-            // Frames are whole, so the run's length is within a frame or two of the stated cool-down.
-            const bool ran = std::fabs(h.cdSeconds - static_cast<double>(item->CoolDown())) <= 0.15;
+                          "skill %d cool-down ran %.2f s of %.1f s in frames of at most %.2f s, overhead ring %d "
+                          "of %d frames, %s after",
+                          hudSkill_, h.cdSeconds, static_cast<double>(item->CoolDown()), h.cdLongestFrame,
+                          h.ringFrames, h.cdFrames, h.ringHiddenAfter ? "hidden" : "shown");
+            // Frames are whole: the count passes the cool-down within one frame of it, either side as the cast
+            // came before or after the button's update in its frame.
+            const bool ran =
+                std::fabs(h.cdSeconds - static_cast<double>(item->CoolDown())) <= h.cdLongestFrame + 1e-3;
             Verdict(buf, ran && h.cdFrames > 0 && h.ringFrames == h.cdFrames && h.ringHiddenAfter,
                     "the whole cool-down, the ring every frame, hidden after");
         }

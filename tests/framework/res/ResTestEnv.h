@@ -18,6 +18,7 @@
 #include "server/TestServer.h"
 #include "server/files/FileRoutes.h"
 #include "tests/support/resfixtures/ResFixtures.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace orn_test {
 
@@ -70,17 +71,14 @@ struct ResEnv {
     eng::TestHost& Host() { return log.Host(); }
     void Step(int n = 1) { Host().Step(n); }
     bool Until(const std::function<bool()>& pred) { return Host().StepUntil(pred, 5'000'000); }
-    // Frames until `pred` holds or `bound` of real time has passed (for waits on the transfer's own timers).
+    // Frames until `pred` holds, or until both clocks have passed `bound`: the transfer's low-speed limit
+    // runs in wall time on its thread, the manager's own steps on the host clock.
     bool UntilFor(const std::function<bool()>& pred, std::chrono::seconds bound) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "condition still false after " << bound.count() << " s";
-                return false;
-            }
-            Step();
-        }
-        return true;
+        const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(bound).count();
+        if (orn::testing::PumpUntil(Host().clock(), pred, [this] { Step(); }, orn::testing::PumpBound::Both(ms)))
+            return true;
+        ADD_FAILURE() << "condition still false after " << bound.count() << " s";
+        return false;
     }
     std::string Ota(const std::string& name) const { return files.OtaBase() + "/" + name; }
     static std::string Package() { return eng::Paths::packageArchivePath(); }

@@ -38,6 +38,7 @@
 #include "protocol/stream_push_chat.pb.h"
 #include "protocol/user.pb.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/framework/core/support/Pump.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "server/TestServer.h"
 #include "server/chat/ChatWorld.h"
@@ -261,14 +262,8 @@ protected:
 
     // Application frames until `pred` holds, in real time (the worker and the servers answer on their own
     // threads); no game time passes.
-    bool Pump(const std::function<bool()>& pred, int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            orn::App::Instance()->Update();
-            std::this_thread::yield();
-        }
-        return true;
+    bool Pump(const std::function<bool()>& pred) {
+        return orn::testing::PumpWallUntil(pred, [] { orn::App::Instance()->Update(); });
     }
     // Frames until the database has answered everything queued, including what the answers queue.
     void Settle(int rounds = 6) {
@@ -326,7 +321,7 @@ protected:
     bool Init() {
         bool done = false;
         c().InitUsers([&] { done = true; });
-        Pump([&] { return done; }, 5000);
+        Pump([&] { return done; });
         return done;
     }
     std::vector<std::string> Uids() {

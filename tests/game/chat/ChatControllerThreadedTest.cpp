@@ -404,7 +404,7 @@ TEST_F(ChatListsTest, PartnerLookups) {
             c().EnsureUserInDB(k.uid, next);
         else
             c().EnsureUserInCache(k.uid, next);
-        Pump([&] { return answered || (k.wantLog && CountLines(k.wantLog) > before); }, 5000);
+        Pump([&] { return answered || (k.wantLog && CountLines(k.wantLog) > before); });
         Settle();
         EXPECT_EQ(answered, k.wantAnswer);
         if (k.wantLog) EXPECT_EQ(CountLines(k.wantLog), before + 1);

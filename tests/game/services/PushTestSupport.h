@@ -14,6 +14,7 @@
 #include "framework/net/stream/StreamAppFactory.h"
 #include "game/services/PushService.h"
 #include "platform/engine/testing/TestHost.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 
@@ -59,14 +60,8 @@ public:
     void Update() { orn::App::Instance()->Update(); }
 
     // Real-time bounded: the connection's own threads move the bytes.
-    bool PumpUntil(const std::function<bool()>& pred, int ms = 10000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Update();
-            std::this_thread::yield();
-        }
-        return true;
+    bool PumpUntil(const std::function<bool()>& pred, std::int64_t ms = orn::testing::WALL_WAIT_MS) {
+        return orn::testing::PumpWallUntil(pred, [this] { Update(); }, ms);
     }
 
     std::vector<std::string> Lines(eng::LogKind kind) const { return host.Lines(kind); }

@@ -54,6 +54,7 @@
 #include "protocol/login.pb.h"
 #include "protocol/metadata_features.pb.h"
 #include "protocol/stream_push_chat.pb.h"
+#include "tests/framework/core/support/Pump.h"
 #include "tests/game/startup/RealHostClientFixture.h"
 #include "server/TestServer.h"
 #include "server/auth/AuthRoutes.h"
@@ -198,10 +199,7 @@ TEST_F(LoginToHomeE2ETest, TheClientReachesHomeWithEveryWaveAndNoSecretInTheLog)
         const auto p = Paths();
         return std::find(p.begin(), p.end(), "/heartbeat") != p.end();
     };
-    for (int i = 0; i < 300 && !beaten(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        host.Run(1);
-    }
+    orn::testing::PumpWallUntil(beaten, [&] { host.Run(1); });
     bool signedLater = false;
     for (const auto& r : server_->Requests())
         if (r.path != "/auth/init" && r.query.count("stk") && r.query.at("stk") == world_->Tokens().stoken)
@@ -418,9 +416,9 @@ TEST_F(LoginToHomeE2ETest, AWaitingChatMessageIsStoredAndAcknowledgedAtLogIn) {
         {std::string("u1"), waiting});
     bool listed = false;
     ChatController::GetInstance().InitUsers([&] { listed = true; });
-    for (int i = 0; i < 300 && !(read && listed); ++i)
-        host.Run(1);
-    ASSERT_TRUE(read && listed);
+    // The database worker and the social server answer on their threads: a frame count would run out first
+    // on a loaded machine.
+    ASSERT_TRUE(orn::testing::PumpWallUntil([&] { return read && listed; }, [&] { host.Run(1); }));
     EXPECT_EQ(stored, 1u);
     const auto u2 = ChatController::GetInstance().FindUser("u2");
     ASSERT_NE(u2, nullptr);

@@ -20,6 +20,10 @@ struct PumpBound {
     std::int64_t wallMs;
     // One bound for both clocks.
     static PumpBound Both(std::int64_t ms) { return {ms, ms}; }
+    // Both clocks past `ms`, and at least `frames` frames of 1/60 s of host time.
+    static PumpBound AtLeastFrames(std::int64_t frames, std::int64_t ms) {
+        return {std::max(ms, frames * 1000 / 60), ms};
+    }
 };
 
 // The guard against a stalled wait: this many times the larger bound, and never under a minute.
@@ -40,6 +44,35 @@ inline bool PumpUntil(const eng::ManualClock& clock, const std::function<bool()>
             std::chrono::duration_cast<std::chrono::milliseconds>(Wall::now() - wallStart).count();
         const std::int64_t hostMs = (clock.MonotonicNs() - hostStart) / 1'000'000;
         if ((hostMs > bound.hostMs && wallMs > bound.wallMs) || wallMs > guardMs) return false;
+        frame();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// As PumpUntil, with `gap` of wall time before each frame, so the host does not race past answers that
+// other threads are about to give.
+inline bool PumpPacedUntil(const eng::ManualClock& clock, const std::function<bool()>& pred,
+                           const std::function<void()>& frame, std::chrono::microseconds gap, PumpBound bound) {
+    return PumpUntil(
+        clock, pred,
+        [&] {
+            std::this_thread::sleep_for(gap);
+            frame();
+        },
+        bound);
+}
+
+// Waits on real I/O alone (sockets, servers, the database worker) whose frames move no host time: a wall
+// bound, set for a machine ten times slower than a quiet one, where an answer takes well under a second.
+inline constexpr std::int64_t WALL_WAIT_MS = 30'000;
+
+// Runs `frame` until pred() holds: true then, false once `ms` of wall time have passed.
+inline bool PumpWallUntil(const std::function<bool()>& pred, const std::function<void()>& frame,
+                          std::int64_t ms = WALL_WAIT_MS) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
         frame();
         std::this_thread::yield();
     }

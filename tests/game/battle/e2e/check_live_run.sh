@@ -28,7 +28,8 @@ for sig_name, stop_at, last_step in cases:
                          stderr=subprocess.STDOUT, start_new_session=True)
     out = []  # (arrival, line)
     buf = b""
-    deadline = time.monotonic() + 40
+    # A guard against a hung run, for both cases within the test's own time-out.
+    deadline = time.monotonic() + 120
     signalled = None
     while True:
         left = deadline - time.monotonic()

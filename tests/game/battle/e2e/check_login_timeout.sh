@@ -21,7 +21,7 @@ source "$(dirname "$0")/log_lib.sh"
 # The one error line the unanswered log-in makes the client log, LINE (a stage that never answers is the
 # server's doing; the client reports it and takes the stage-loss path).
 expected_errors="$line"
-out="$(RUN_MATCH_CLIENT_ARGS="--match-timeout $seconds --login-timeout $wait" timeout 90 "$@" 2>&1)"
+out="$(RUN_MATCH_CLIENT_ARGS="--match-timeout $seconds --login-timeout $wait" timeout "${RUN_LIB_CAP:-90}" "$@" 2>&1)"
 printf '%s\n' "$out"
 log="$run/client.log"
 [ -s "$log" ] || fail "no client log"

@@ -217,12 +217,14 @@ if any(len(a["bullets"]) != 3 or a["length"] != 8 for a in answers):
     fail("a world's answer is not three bullets of length 8: %s" % answers)
 ids = ",".join(str(b) for b in bullets)
 check_line(r"bullets flown %s, ended %s" % (ids, ids), "the client did not fly and end the bullets %s" % ids)
-cd = check_line(r"skill %d cool-down ran ([0-9.]+) s of 1\.5 s, overhead ring (\d+) of (\d+) frames, hidden after" % answers[0]["skill"],
+# In match time, which the button counts by whole frames: within its longest frame of 1.5 s (and the
+# figures' rounding), however long the frames took on the wall.
+cd = check_line(r"skill %d cool-down ran ([0-9.]+) s of 1\.5 s in frames of at most ([0-9.]+) s, overhead ring (\d+) of (\d+) frames, hidden after" % answers[0]["skill"],
                 "the cast button's cool-down did not run and end")
-if abs(float(cd.group(1)) - 1.5) > 0.15:
-    fail("the cool-down ran %s s, not 1.5 s" % cd.group(1))
-if int(cd.group(3)) == 0 or cd.group(2) != cd.group(3):
-    fail("the local overhead ring did not show throughout the cool-down: %s of %s frames" % (cd.group(2), cd.group(3)))
+if abs(float(cd.group(1)) - 1.5) > float(cd.group(2)) + 0.01:
+    fail("the cool-down ran %s s, not 1.5 s within a frame of %s s" % (cd.group(1), cd.group(2)))
+if int(cd.group(4)) == 0 or cd.group(3) != cd.group(4):
+    fail("the local overhead ring did not show throughout the cool-down: %s of %s frames" % (cd.group(3), cd.group(4)))
 # The scripted kill (the local player's, of the hurt bot) and goal (camp B's scorer's).
 check_line(r"actor %d hp bar while dead 0\.00" % actor, "the dead tank's HP bar did not fall to 0")
 kills = [c for c in checks if c.startswith("kill notice ")]

@@ -31,6 +31,7 @@
 #include "platform/engine/ui/Selectable.h"
 #include "protocol/item_store.pb.h"
 #include "tests/game/chat/ChatControllerFixture.h"
+#include "tests/framework/core/support/Pump.h"
 #include "server/chat/ChatRoutes.h"
 #include "tests/game/rooms/ShowroomDoubles.h"
 #include "tests/support/ui/FakeResMgr.h"
@@ -139,16 +140,11 @@ protected:
         orn::GUIFrame* f = fm().GetFrame(id);
         return f ? f->State() : FS::Closed;
     }
-    // Host frames until `pred` holds: at least `frames`, then on for up to 10 s of real time while an answer
-    // is on its way.
+    // Host frames until `pred` holds: at least `frames`, then on while an answer is on its way, until both
+    // clocks have passed 10 s (the chat's own timers run on the host's).
     bool StepUntil(const std::function<bool()>& pred, int frames = 60) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int i = 0;; ++i) {
-            if (pred()) return true;
-            if (i >= frames && std::chrono::steady_clock::now() > end) return false;
-            th().Step();
-            if (i >= frames) std::this_thread::yield();
-        }
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { th().Step(); },
+                                       orn::testing::PumpBound::AtLeastFrames(frames, 10000));
     }
     // Frames with a little real time between them, for answers that must not come.
     void Quiet(int n = 20) {

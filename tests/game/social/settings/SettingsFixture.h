@@ -34,6 +34,7 @@
 #include "platform/engine/ui/Selectable.h"
 #include "platform/sdk/MarloSDKFake.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/framework/core/support/Pump.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "server/TestServer.h"
 #include "server/social/SocialWorld.h"
@@ -126,18 +127,14 @@ protected:
         orn::GUIFrame* f = fm().GetFrame(id);
         return f ? f->State() : FS::Closed;
     }
-    // Steps until the frame is in `state`; on for up to 10 s of real time while an answer is on its way.
+    // Steps until the frame is in `state`: `frames` at least, then on while an answer is on its way, until
+    // both clocks have passed 10 s.
     bool StepTo(const std::string& id, FS state, int frames = 60) {
         return StepUntil([&] { return StateOf(id) == state; }, frames);
     }
     bool StepUntil(const std::function<bool()>& pred, int frames = 60) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int i = 0;; ++i) {
-            if (pred()) return true;
-            if (i >= frames && std::chrono::steady_clock::now() > end) return false;
-            th().Step();
-            if (i >= frames) std::this_thread::yield();
-        }
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { th().Step(); },
+                                       orn::testing::PumpBound::AtLeastFrames(frames, 10000));
     }
     eng::SceneObject* Root(const std::string& id) {
         orn::GUIFrame* f = fm().GetFrame(id);

@@ -29,6 +29,7 @@
 #include "server/metadata/MetadataRoutes.h"
 #include "server/social/SocialWorld.h"
 #include "tests/framework/core/support/CoreFixture.h"
+#include "tests/framework/core/support/Pump.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/support/localhttp/LocalHttp.h"
 
@@ -93,14 +94,8 @@ protected:
     }
 
     // Application updates until `pred` holds; bounded in real time (the server answers on its threads).
-    bool Pump(const std::function<bool()>& pred, int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            orn::App::Instance()->Update();
-            std::this_thread::yield();
-        }
-        return true;
+    bool Pump(const std::function<bool()>& pred) {
+        return orn::testing::PumpWallUntil(pred, [] { orn::App::Instance()->Update(); });
     }
     // Refreshes a registered block from the metadata routes and waits for its answer.
     bool LoadBlock(const std::string& name) {

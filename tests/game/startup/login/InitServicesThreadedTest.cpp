@@ -26,6 +26,7 @@
 #include "game/startup/login/StateInitServices.h"
 #include "game/startup/login/StateLoadingNextState.h"
 #include "tests/game/startup/login/LoginTestSupport.h"
+#include "tests/framework/core/support/Pump.h"
 #include "server/stream/StreamPeer.h"
 
 namespace skarn::test {
@@ -97,14 +98,11 @@ protected:
         mgr().ChangeState(StateInitServices::NAME);
         return *st;
     }
+    // Frames until pred holds: the services' timers run on the host clock, the peers answer in wall time.
     bool Pump(const std::function<bool()>& pred, int maxFrames = 3000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (pred()) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            th().Step();
-        }
-        return pred();
+        return orn::testing::PumpPacedUntil(th().clock(), pred, [this] { th().Step(); },
+                                            std::chrono::microseconds(200),
+                                            orn::testing::PumpBound::AtLeastFrames(maxFrames, 20000));
     }
     LoginState& st() { return *gm().GetState<LoginState>(); }
     LoginSubStateManager& mgr() { return *st().StateManager(); }

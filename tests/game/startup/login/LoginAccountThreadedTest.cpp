@@ -49,6 +49,7 @@
 #include "platform/sdk/MarloSDKFake.h"
 #include "tests/game/startup/login/LoginTestSupport.h"
 #include "server/stream/StreamPeer.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 namespace {
@@ -147,15 +148,16 @@ protected:
         st().Restart(LoginServer(), LoginUser());
         th().Step(2);
     }
+    // Frames until pred holds: the log-in's timers run on the host clock, the servers answer in wall time; the
+    // wait ends once both have passed.
     bool Pump(const std::function<bool()>& pred, int maxFrames = 1200) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (pred()) return true;
-            // A frame cap counts game time; the sleep keeps enough real time under it for a loaded machine.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            th().Step();
-        }
-        return pred();
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { Frame(); },
+                                       orn::testing::PumpBound::AtLeastFrames(maxFrames, 20000));
+    }
+    // One frame after a little real time for the workers, so the host does not race past their answers.
+    void Frame() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        th().Step();
     }
     LoginState& st() { return *gm().GetState<LoginState>(); }
     LoginSubStateManager& mgr() { return *st().StateManager(); }
@@ -661,7 +663,8 @@ protected:
     }
     // Frames with real time for the HTTP worker between them.
     void Frames(int n) {
-        Pump([] { return false; }, n);
+        for (int i = 0; i < n; ++i)
+            Frame();
     }
 
     std::unique_ptr<orn::DB> held;

@@ -36,6 +36,7 @@
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "tests/game/startup/login/LoginTestSupport.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 namespace {
@@ -101,15 +102,12 @@ protected:
         gm().SetActiveState(LoginState::kID);
         return *st;
     }
-    // Steps frames, yielding to the HTTP worker, until pred holds (bounded in real time).
+    // Steps frames, with a little real time for the HTTP worker before each, until pred holds: the log-in's
+    // time-outs run on the host clock, the server answers in wall time; the wait ends once both have passed.
     bool Pump(const std::function<bool()>& pred, int maxFrames = 3000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (pred()) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            th().Step();
-        }
-        return pred();
+        return orn::testing::PumpPacedUntil(th().clock(), pred, [this] { th().Step(); },
+                                            std::chrono::microseconds(200),
+                                            orn::testing::PumpBound::AtLeastFrames(maxFrames, 20000));
     }
     LoginState& st() { return *gm().GetState<LoginState>(); }
     StateAuthInit* AuthInit() {

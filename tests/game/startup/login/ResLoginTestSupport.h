@@ -43,6 +43,7 @@
 #include "tests/support/resfixtures/ResFixtures.h"
 #include "tests/support/ui/FakeResMgr.h"
 #include "tests/support/uikit/gui/GuiKit.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 
@@ -240,15 +241,12 @@ protected:
         gm().SetActiveState(LoginState::kID);
     }
 
-    // Steps frames, yielding to the workers, until pred holds (bounded in real time).
+    // Steps frames, with a little real time for the workers before each, until pred holds: the log-in's
+    // timers run on the host clock, the server answers in wall time; the wait ends once both have passed.
     bool Pump(const std::function<bool()>& pred, int maxFrames = 5000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (pred()) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            th().Step();
-        }
-        return pred();
+        return orn::testing::PumpPacedUntil(th().clock(), pred, [this] { th().Step(); },
+                                            std::chrono::microseconds(200),
+                                            orn::testing::PumpBound::AtLeastFrames(maxFrames, 20000));
     }
 
     orn::GameMgr& gm() { return orn::App::GameMgr(); }

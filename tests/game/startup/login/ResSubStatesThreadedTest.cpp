@@ -25,6 +25,7 @@
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 #include "tests/game/startup/login/ResLoginTestSupport.h"
+#include "tests/framework/core/support/Pump.h"
 
 namespace skarn::test {
 namespace {
@@ -336,13 +337,14 @@ protected:
             status = st.status;
             done = true;
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            dl.Update();
-            cache.Update();
-            th().Step();
-        }
+        orn::testing::PumpPacedUntil(
+            th().clock(), [&] { return done; },
+            [&] {
+                dl.Update();
+                cache.Update();
+                th().Step();
+            },
+            std::chrono::microseconds(200), orn::testing::PumpBound::Both(20000));
         dl.Shutdown();
         return done ? status : 99;
     }

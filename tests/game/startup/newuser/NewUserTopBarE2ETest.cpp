@@ -2,7 +2,7 @@
 // player detail after the showroom's camera, and the settings panel with its graphics popup.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "framework/core/scene/SceneMgr.h"
@@ -14,6 +14,7 @@
 #include "game/social/user/ui/PlayerInfoView.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/anim/Animator.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Graphic.h"
 #include "protocol/user.pb.h"
 #include "tests/game/startup/newuser/ClientAtHomeFixture.h"
@@ -58,12 +59,13 @@ TEST_F(NewUserTopBarTest, ThePortraitShowsTheOwnDetailOnceTheShowroomCameraHasTu
         cameraTimeAtShow = anim ? anim->GetCurrentAnimatorStateInfo().normalizedTime : 0.0f;
         shownBeforeCamera = anim != nullptr && anim->IsTriggerSet(HomeMap::TO_AVATAR);
     });
-    const auto start = std::chrono::steady_clock::now();
+    // In game time, as the frame's wait for the camera runs: a loaded machine's long frames stretch the wall.
+    const std::int64_t start = eng::Time::timeNs();
     Tap("ui_top_bar", "container/user_profile_container/player_portrait");
     ASSERT_TRUE(RunUntil([&] { return Ready(PlayerDetailFrameLogic::RES_ID); }));
     Fm().RemoveStateChangedHandler(handler);
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(PlayerDetailFrameLogic::kShowroomWaitSeconds));
+    EXPECT_LT(eng::Time::timeNs() - start,
+              std::int64_t{PlayerDetailFrameLogic::kShowroomWaitSeconds} * 1'000'000'000);
     EXPECT_EQ(Logged("showroom camera did not answer"), 0);
     EXPECT_FALSE(shownBeforeCamera) << "the frame waits for the camera's turn to the avatar";
     // At the end of its move to the avatar, or already resting there.

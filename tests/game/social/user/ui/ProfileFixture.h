@@ -45,6 +45,7 @@
 #include "server/TestServer.h"
 #include "server/content/TableBlobWriter.h"
 #include "server/social/SocialWorld.h"
+#include "tests/framework/core/support/Pump.h"
 #include "tests/framework/core/support/CoreFixture.h"
 #include "tests/framework/net/http/HttpTestSupport.h"
 #include "tests/game/social/user/SocialHttpFixture.h"
@@ -159,15 +160,10 @@ protected:
     bool StepTo(const std::string& id, FS state, int frames = 60) {
         return StepUntil([&] { return StateOf(id) == state; }, frames);
     }
-    // Steps `frames` at least; on for up to 10 s of real time while an answer is on its way.
+    // Steps `frames` at least; on while an answer is on its way, until both clocks have passed 10 s.
     bool StepUntil(const std::function<bool()>& pred, int frames = 60) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int i = 0;; ++i) {
-            if (pred()) return true;
-            if (i >= frames && std::chrono::steady_clock::now() > end) return false;
-            th().Step();
-            if (i >= frames) std::this_thread::yield();
-        }
+        return orn::testing::PumpUntil(th().clock(), pred, [this] { th().Step(); },
+                                       orn::testing::PumpBound::AtLeastFrames(frames, 10000));
     }
     // Steps until every request sent has been answered and handled.
     bool Settle() {
