@@ -41,10 +41,9 @@ void PriceButton::UpdateView() {
 }
 
 void PriceButton::OnEnable() {
-    if (!clickHooked_ && btnPrice) {
-        clickHooked_ = true;
-        hookedButton_ = btnPrice.Get();
-        clickId_ = btnPrice->onClick.AddListener([this] { OnClick(); });
+    if (btnPrice && click_.button.Get() == nullptr) {
+        click_.button = btnPrice.Get();
+        click_.id = btnPrice->onClick.AddListener([this] { OnClick(); });
     }
     listening_.Register({{ChangeEventName(), {this, &PriceButton::OnResourceChanged}}});
 }
@@ -54,8 +53,9 @@ void PriceButton::OnDisable() {
 }
 
 void PriceButton::OnDestroy() {
-    if (eng::Button* b = hookedButton_.Get()) b->onClick.RemoveListener(clickId_);
-    clickHooked_ = false;
+    if (eng::Button* b = click_.button.Get()) b->onClick.RemoveListener(click_.id);
+    click_.button = nullptr;
+    click_.id = {};
 }
 
 void PriceButton::OnResourceChanged(const orn::Event&) {

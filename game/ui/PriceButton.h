@@ -63,11 +63,19 @@ private:
         Listening(const Listening&) : Listening() {}
     };
 
+    // The click listener this button added, on its own button; a copy has added none yet (the original's
+    // button and listener stay the original's).
+    struct ClickHook {
+        eng::Weak<eng::Button> button;
+        eng::ListenerId id{};
+        ClickHook() = default;
+        ClickHook(const ClickHook&) {}
+        ClickHook& operator=(const ClickHook&) { return *this; }
+    };
+
     RedeemerDataPtr price_;
     Listening listening_;
-    bool clickHooked_ = false;
-    eng::ListenerId clickId_{};
-    eng::Weak<eng::Button> hookedButton_;
+    ClickHook click_;
 };
 
 } // namespace skarn

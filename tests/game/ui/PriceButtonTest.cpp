@@ -126,6 +126,28 @@ TEST_F(PriceButtonTest, ClickRunsTheCallbackWhateverIsHeld) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A copy made of an enabled button (a list cell cloned from a template) clicks on its own: its button runs
+// its callback, once, and the original's runs the original's.
+TEST_F(PriceButtonTest, ACopyOfAnEnabledButtonClicksOnItsOwn) {
+    PriceButton* pb = Make();
+    pb->SetData("Buy", R("resource_gold", 1));
+    PriceButton* copy = eng::Instantiate(pb->sceneObject())->GetComponent<PriceButton>();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->btnPrice.Get(), pb->btnPrice.Get());
+    int original = 0, copied = 0;
+    pb->SetClickCallback([&] { ++original; });
+    copy->SetClickCallback([&] { ++copied; });
+    copy->btnPrice->onClick.Invoke();
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(original, 0);
+    pb->btnPrice->onClick.Invoke();
+    EXPECT_EQ(original, 1);
+    EXPECT_EQ(copied, 1);
+    eng::DestroyImmediate(copy->sceneObject());
+    pb->btnPrice->onClick.Invoke();
+    EXPECT_EQ(original, 2);
+}
+
 TEST_F(PriceButtonTest, PartsMissingOrUnknownIdStillShowAPrice) {
     holdings().held[{"resource", "resource_diamond"}] = 10;
     PriceButton* bare = Make(false);
