@@ -19,6 +19,7 @@
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/render/BattleCameraEvents.h"
 #include "game/data/GDSHelper.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -31,12 +32,6 @@ constexpr const char* SHAKE_KEY = "fx_p_FireballExplosion";
 constexpr float SHAKE_MAGNITUDE = 3.0f;
 constexpr std::int32_t ENDING_TEXT_SIZE = 80;
 
-orn::EventMgr* Bus() {
-    orn::App* app = orn::App::Instance();
-    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    return gm ? &gm->EventMgr() : nullptr;
-}
-
 std::shared_ptr<const BaseAFX> BaseCues() {
     return std::dynamic_pointer_cast<const BaseAFX>(GDSHelper::GetMapElementAFXParam(BASE_ELEMENT_ID));
 }
@@ -48,7 +43,7 @@ std::int32_t LocalCamp() {
 } // namespace
 
 BaseComp::BaseComp(BattleMapElementData d, me_base_params params)
-    : MapElementComp(std::move(d)), baseParams(params), handlers_(&Bus) {}
+    : MapElementComp(std::move(d)), baseParams(params), handlers_(&seams::GameBus) {}
 BaseComp::~BaseComp() = default;
 
 void BaseComp::OnStart() {

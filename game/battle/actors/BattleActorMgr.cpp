@@ -22,6 +22,7 @@
 #include "game/battle/flow/MapEvents.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "game/battle/actors/MachineGunSummonComp.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/SceneObject.h"
 
 namespace skarn {
@@ -106,13 +107,6 @@ bool HasSettled(const orn::Actor& actor) {
 using actors_detail::FindActor;
 using actors_detail::Gm;
 
-namespace {
-orn::EventMgr* Bus() {
-    orn::GameMgr* gm = Gm();
-    return gm != nullptr ? &gm->EventMgr() : nullptr;
-}
-} // namespace
-
 const std::array<std::string_view, BattleActorMgr::MAP_EVENT_COUNT>& BattleActorMgr::MapEventIdsInOrder() {
     return MAP_EVENT_IDS;
 }
@@ -142,7 +136,7 @@ void BattleActorMgr::ResetForTest() {
     RoutingTable().reset();
 }
 
-BattleActorMgr::BattleActorMgr() : handlers_(&Bus) {
+BattleActorMgr::BattleActorMgr() : handlers_(&seams::GameBus) {
     StartLoad();
 }
 

@@ -6,6 +6,7 @@
 #include "game/battle/actors/MapElementArt.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/render/BattleMaterialFieldControl.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/SceneObject.h"
 
@@ -14,15 +15,10 @@ namespace skarn {
 namespace {
 constexpr float BLINK_SECONDS = 0.3f;
 
-orn::EventMgr* Bus() {
-    orn::App* app = orn::App::Instance();
-    orn::GameMgr* gm = app ? app->GetGameMgr() : nullptr;
-    return gm ? &gm->EventMgr() : nullptr;
-}
 } // namespace
 
 GoalComp::GoalComp(BattleMapElementData d, me_goal_params p)
-    : MapElementComp(std::move(d)), param(p), handlers_(&Bus) {}
+    : MapElementComp(std::move(d)), param(p), handlers_(&seams::GameBus) {}
 GoalComp::~GoalComp() = default;
 
 void GoalComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObject* go, int err) {

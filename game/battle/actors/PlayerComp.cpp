@@ -54,6 +54,7 @@
 #include "game/data/params/JsonFields.h"
 #include "game/render/GlobalRenderMgr.h"
 #include "game/render/PostFxScripts.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/anim/AnimationCurve.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/Layers.h"
@@ -68,10 +69,6 @@ constexpr std::string_view TUTORIAL_MODE = "game_mode_tutorial";
 orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app ? app->GetGameMgr() : nullptr;
-}
-orn::EventMgr* Bus() {
-    orn::GameMgr* gm = Gm();
-    return gm ? &gm->EventMgr() : nullptr;
 }
 void EmitOnBus(const orn::Event& e) {
     if (orn::GameMgr* gm = Gm()) gm->EventMgr().EmitEvent(e);
@@ -106,7 +103,7 @@ float GrassHiddenDuration() {
 constexpr int GRASS_MASK = 16;
 } // namespace
 
-PlayerComp::PlayerComp(BattlePlayerData data) : playerData_(std::move(data)), handlers_(&Bus) {
+PlayerComp::PlayerComp(BattlePlayerData data) : playerData_(std::move(data)), handlers_(&seams::GameBus) {
     conf_ = tank::GetById(playerData_.carId);
     BuildTables();
     maxHp_ = static_cast<float>(playerData_.maxHp);

@@ -6,6 +6,7 @@
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/skills/SkillEvents.h"
+#include "game/ui/SeamLookup.h"
 
 namespace skarn {
 
@@ -14,14 +15,10 @@ orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app ? app->GetGameMgr() : nullptr;
 }
-orn::EventMgr* Bus() {
-    orn::GameMgr* gm = Gm();
-    return gm ? &gm->EventMgr() : nullptr;
-}
 } // namespace
 
 SpecialSkillManaComp::SpecialSkillManaComp(std::int32_t skillId, BattleSpecialSkillParams params)
-    : SpecialParams(params), skillId_(skillId), handlers_(&Bus) {}
+    : SpecialParams(params), skillId_(skillId), handlers_(&seams::GameBus) {}
 
 void SpecialSkillManaComp::OnStart() {
     mana_ = 0;

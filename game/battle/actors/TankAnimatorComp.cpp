@@ -16,6 +16,7 @@
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/render/BattleCameraEvents.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -46,17 +47,9 @@ constexpr float MG_THRESHOLD = TankAnimatorComp::MACHINE_GUN_ATK_ANIM_TIME + Tan
 constexpr float SNIPER_THRESHOLD = TankAnimatorComp::SNIPER_ATK_ANIM_TIME + TankAnimatorComp::OFFSET_TIME;
 constexpr float SLING_THRESHOLD = TankAnimatorComp::SLING_ATK_ANIM_TIME + TankAnimatorComp::OFFSET_TIME;
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
-orn::EventMgr* Bus() {
-    orn::GameMgr* gm = Gm();
-    return gm ? &gm->EventMgr() : nullptr;
-}
 } // namespace
 
-TankAnimatorComp::TankAnimatorComp() : handlers_(&Bus) {}
+TankAnimatorComp::TankAnimatorComp() : handlers_(&seams::GameBus) {}
 TankAnimatorComp::~TankAnimatorComp() = default;
 
 bool TankAnimatorComp::HasParameter(const eng::Animator* a, std::string_view name) {

@@ -17,6 +17,7 @@
 #include "game/battle/flow/BattleMap.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/MapEvents.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/time/Time.h"
 
@@ -29,16 +30,11 @@ orn::GameMgr* Gm() {
     return app != nullptr ? app->GetGameMgr() : nullptr;
 }
 
-orn::EventMgr* Bus() {
-    orn::GameMgr* gm = Gm();
-    return gm != nullptr ? &gm->EventMgr() : nullptr;
-}
-
 using Handler = orn::EventMgr::EventHandler;
 
 } // namespace
 
-BattleGroundPaint::BattleGroundPaint() : handlers_(&Bus) {
+BattleGroundPaint::BattleGroundPaint() : handlers_(&seams::GameBus) {
     orn::GameMgr* gm = Gm();
     BattleMap* map = gm != nullptr ? gm->SceneMgr().GetMap<BattleMap>() : nullptr;
     OrnGroundPaintMesh* mesh = map != nullptr ? map->PaintMesh() : nullptr;

@@ -34,6 +34,7 @@
 #include "game/social/user/UserModel.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/ui/CommonDialog.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/camera/Camera.h"
 #include "platform/engine/render/RenderTexture.h"
@@ -59,11 +60,6 @@ constexpr float PERCENT_EPS = 0.001f;
 orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app != nullptr ? app->GetGameMgr() : nullptr;
-}
-
-orn::EventMgr* Bus() {
-    orn::GameMgr* gm = Gm();
-    return gm != nullptr ? &gm->EventMgr() : nullptr;
 }
 
 bool FinishedIn(const proto::AuthUserLoginResult& data, const std::string& key) {
@@ -93,7 +89,7 @@ void OpenOneButtonDialog(const char* title, const char* body, const char* button
 
 } // namespace
 
-BattleProcessController::BattleProcessController() : handlers_(&Bus) {}
+BattleProcessController::BattleProcessController() : handlers_(&seams::GameBus) {}
 
 BattleProcessController::~BattleProcessController() {
     UnregisterHandlers();
@@ -116,7 +112,7 @@ void BattleProcessController::OnDestroy() {
 }
 
 void BattleProcessController::RegisterHandlers() {
-    if (handlers_ || Bus() == nullptr) return;
+    if (handlers_ || seams::GameBus() == nullptr) return;
     if (!battleEndTxtAnimListener)
         battleEndTxtAnimListener =
             std::make_shared<orn::AnimationEventListener>(this, "OnBattleEndTxtAnimEnd");

@@ -33,6 +33,7 @@
 #include "game/battle/render/BattleRenderMgr.h"
 #include "game/data/KVConfTable.h"
 #include "game/render/GlobalRenderMgr.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
 
@@ -43,11 +44,6 @@ namespace {
 orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app != nullptr ? app->GetGameMgr() : nullptr;
-}
-
-orn::EventMgr* Bus() {
-    orn::GameMgr* gm = Gm();
-    return gm != nullptr ? &gm->EventMgr() : nullptr;
 }
 
 std::shared_ptr<ClientAABBPhxCollider> Wall(const char* name, eng::Vector3 centre, eng::Vector3 size) {
@@ -125,7 +121,7 @@ std::function<std::unique_ptr<BattleMap>()>& BattleStage::MapFactory() {
     return factory;
 }
 
-BattleStage::BattleStage() : handlers_(&Bus) {
+BattleStage::BattleStage() : handlers_(&seams::GameBus) {
     tutorialCirclePos_ = {0, 0};
     orn::App* app = orn::App::Instance();
     if (app != nullptr && app->GetClock() != nullptr) clock = std::make_unique<MatchClock>(*app->GetClock());

@@ -19,6 +19,7 @@
 #include "game/battle/flow/MatchClock.h"
 #include "game/battle/ui/BattleAnimationHooks.h"
 #include "game/ui/FrameClose.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -30,11 +31,6 @@ namespace skarn {
 namespace {
 
 using Handler = void (BattleCountdownFrameLogic::*)(const orn::Event&);
-
-orn::EventMgr* Bus() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr && app->GetGameMgr() != nullptr ? &app->GetGameMgr()->EventMgr() : nullptr;
-}
 
 float MatchDelta() {
     IBattleStage* stage = BattleHelper::Stage();
@@ -59,7 +55,7 @@ void Tint(eng::Transform* t, eng::Color c) {
 
 } // namespace
 
-BattleCountdownFrameLogic::BattleCountdownFrameLogic() : handlers_(&Bus) {}
+BattleCountdownFrameLogic::BattleCountdownFrameLogic() : handlers_(&seams::GameBus) {}
 
 BattleCountdownFrameLogic::~BattleCountdownFrameLogic() {
     Unregister();

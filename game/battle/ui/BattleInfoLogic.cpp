@@ -23,6 +23,7 @@
 #include "game/battle/ui/BattlePopInfoTxtItem.h"
 #include "game/battle/ui/HudNumbers.h"
 #include "game/data/Tables.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -38,11 +39,6 @@ constexpr const char* kGemMode = "game_mode_gem";
 orn::GameMgr* Gm() {
     orn::App* app = orn::App::Instance();
     return app != nullptr ? app->GetGameMgr() : nullptr;
-}
-
-orn::EventMgr* Bus() {
-    orn::GameMgr* gm = Gm();
-    return gm != nullptr ? &gm->EventMgr() : nullptr;
 }
 
 orn::GameCamera* Camera() {
@@ -110,7 +106,7 @@ template <class Item> void SortByDepth(std::vector<std::unique_ptr<Item>>& items
 // --- PlayerCompInfoItem
 
 PlayerCompInfoItem::PlayerCompInfoItem(eng::SceneObject* r, std::int32_t i)
-    : index(i), root(r), handlers_(&Bus) {
+    : index(i), root(r), handlers_(&seams::GameBus) {
     eng::Transform* rt = RootT(root);
     other = FindT(rt, "other");
     scaleRoot = FindT(other.Get(), "scale_root");
@@ -318,7 +314,7 @@ SkillSummonComp* SummonOf(std::int32_t id, orn::Actor** actor = nullptr) {
 } // namespace
 
 BattleSkillSummonInfoItem::BattleSkillSummonInfoItem(eng::SceneObject* r, std::int32_t summonId)
-    : id(summonId), root(r), handlers_(&Bus) {
+    : id(summonId), root(r), handlers_(&seams::GameBus) {
     eng::Transform* rt = RootT(root);
     popItem = MakePop(rt, rt);
     using C = BattleSceneHPItem::Category;
@@ -406,7 +402,7 @@ void BattleSkillSummonInfoItem::Release() {
 
 // --- BaseCompInfoItem
 
-BaseCompInfoItem::BaseCompInfoItem(eng::SceneObject* r, std::int32_t i) : index(i), root(r), handlers_(&Bus) {
+BaseCompInfoItem::BaseCompInfoItem(eng::SceneObject* r, std::int32_t i) : index(i), root(r), handlers_(&seams::GameBus) {
     BattleModel* m = Model();
     const BattleMapElementData* data = nullptr;
     if (m != nullptr && m->MapData && i >= 0 &&
@@ -520,7 +516,7 @@ void BattleMiniPlayerItem::Release() {
 
 // --- BattleInfoLogic
 
-BattleInfoLogic::BattleInfoLogic() : handlers_(&Bus) {}
+BattleInfoLogic::BattleInfoLogic() : handlers_(&seams::GameBus) {}
 
 BattleInfoLogic::~BattleInfoLogic() {
     ReleaseAll();

@@ -20,6 +20,7 @@
 #include "game/battle/actors/HeroSkillInstructorComp.h"
 #include "game/battle/ui/BattleInputFrameSkillItem.h"
 #include "game/data/GDSHelper.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/host/Routine.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -34,11 +35,6 @@ namespace skarn {
 namespace {
 
 constexpr float kEps = 1e-5f;
-
-orn::EventMgr* Bus() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr && app->GetGameMgr() != nullptr ? &app->GetGameMgr()->EventMgr() : nullptr;
-}
 
 eng::Transform* FindT(eng::Transform* t, const char* path) {
     return t != nullptr ? t->Find(path) : nullptr;
@@ -100,7 +96,7 @@ BattleInputFrameLogic::Handlers() {
     return h;
 }
 
-BattleInputFrameLogic::BattleInputFrameLogic() : handlers_(&Bus) {
+BattleInputFrameLogic::BattleInputFrameLogic() : handlers_(&seams::GameBus) {
     eng::Weak<BattleInputFrameLogic> self(this);
     skillMove_ = [self](const BattleContext::InputActionParam& p) {
         if (BattleInputFrameLogic* f = self.Get()) f->OnSkillRolerMoveSucc(p);
@@ -268,7 +264,7 @@ void BattleInputFrameLogic::CaptureInputAction(const std::shared_ptr<orn::InputA
 void BattleInputFrameLogic::OnSkillRolerMoveSucc(const BattleContext::InputActionParam& p) {
     if (justRoll) return;
     BattleModel* model = BattleHelper::Model();
-    if (orn::EventMgr* b = Bus())
+    if (orn::EventMgr* b = seams::GameBus())
         b->EmitEvent(ChoosingSkillDirEvent({p.arg0, p.arg1}, model != nullptr ? model->LocalPlayerId : 0));
     HeroSkillInstructorComp* guide = BattleHelper::SkillInstructor();
     const eng::Vector2 out = guide != nullptr ? guide->OutputDirParam() : eng::Vector2{};

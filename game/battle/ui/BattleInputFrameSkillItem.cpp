@@ -23,6 +23,7 @@
 #include "game/battle/skills/SkillEvents.h"
 #include "game/battle/actors/SpecialSkillManaComp.h"
 #include "game/data/GDSHelper.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/host/Routine.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -42,13 +43,8 @@ bool Approx0(float v) {
     return std::fabs(v) < kEps;
 }
 
-orn::EventMgr* Bus() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr && app->GetGameMgr() != nullptr ? &app->GetGameMgr()->EventMgr() : nullptr;
-}
-
 void Emit(const orn::Event& e) {
-    if (orn::EventMgr* b = Bus()) b->EmitEvent(e);
+    if (orn::EventMgr* b = seams::GameBus()) b->EmitEvent(e);
 }
 
 BattleNetworkController* Net() {
@@ -111,7 +107,7 @@ struct BattleInputFrameSkillItem::SkillRows {
     effect_types::Ptr type;
 };
 
-BattleInputFrameSkillItem::BattleInputFrameSkillItem(eng::SceneObject* r) : root(r), handlers_(&Bus) {
+BattleInputFrameSkillItem::BattleInputFrameSkillItem(eng::SceneObject* r) : root(r), handlers_(&seams::GameBus) {
     disable = Part<eng::SceneObject>(r, "img_skill/disable");
     img_energy = r != nullptr ? r->GetComponent<eng::Image>() : nullptr;
     btn_skill = Part<orn::OrnPressButton>(r, "btn_skill");
@@ -645,7 +641,7 @@ void BattleInputFrameSkillItem::OnManaChange(const orn::Event& e) {
 }
 
 BattleInputFrameSpecialSkillManaItem::BattleInputFrameSpecialSkillManaItem(eng::SceneObject* r)
-    : root(r), handlers_(&Bus) {
+    : root(r), handlers_(&seams::GameBus) {
     activatePower = Part<eng::Image>(r, "activate_power");
     activatePowerBg = Part<eng::Image>(r, "activate_power_bg");
     full = Part<eng::SceneObject>(r, "full");

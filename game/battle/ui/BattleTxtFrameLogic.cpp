@@ -15,6 +15,7 @@
 #include "game/battle/flow/BattleEvents.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/ui/PlayerPortrait.h"
+#include "game/ui/SeamLookup.h"
 #include "platform/engine/anim/Animator.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -26,11 +27,6 @@
 namespace skarn {
 
 namespace {
-
-orn::EventMgr* Bus() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr && app->GetGameMgr() != nullptr ? &app->GetGameMgr()->EventMgr() : nullptr;
-}
 
 eng::Transform* FindT(eng::Transform* t, const char* path) {
     return t != nullptr ? t->Find(path) : nullptr;
@@ -197,7 +193,7 @@ BattleTxtFrameLogic::Handlers() {
     return h;
 }
 
-BattleTxtFrameLogic::BattleTxtFrameLogic() : handlers_(&Bus) {}
+BattleTxtFrameLogic::BattleTxtFrameLogic() : handlers_(&seams::GameBus) {}
 
 BattleTxtFrameLogic::~BattleTxtFrameLogic() {
     Unregister();

@@ -21,6 +21,7 @@
 #include "game/battle/ui/BattleScoreBoardLogics.h"
 #include "game/battle/ui/BattleTemplates.h"
 #include "game/battle/ui/BattleTxtFrameLogic.h"
+#include "game/ui/SeamLookup.h"
 #include "game/ui/UiSeams.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -28,11 +29,6 @@
 namespace skarn {
 
 namespace {
-
-orn::EventMgr* Bus() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr && app->GetGameMgr() != nullptr ? &app->GetGameMgr()->EventMgr() : nullptr;
-}
 
 struct FrameSpec {
     const char* id;
@@ -138,7 +134,7 @@ const std::vector<std::pair<std::string_view, BattleView::Handler>>& BattleView:
     return h;
 }
 
-BattleView::BattleView() : handlers_(&Bus) {}
+BattleView::BattleView() : handlers_(&seams::GameBus) {}
 
 BattleView::~BattleView() {
     Unregister();
@@ -228,7 +224,7 @@ void BattleView::WatchFirstMove(std::function<void()> fn) {
 }
 
 void BattleView::CloseBattleFrameLogics() {
-    if (orn::EventMgr* bus = Bus())
+    if (orn::EventMgr* bus = seams::GameBus())
         bus->EmitEvent(orn::GeneralEvent(std::string(orn::GameGeneralEvents::SHOW_DARK_CORNER), false));
     orn::GUIFrameMgr* fm = seams::FrameMgr();
     if (fm == nullptr) return;
