@@ -14,7 +14,7 @@
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/net/stream/StreamMsg.h"
 #include "framework/net/stream/StreamMsgRouter.h"
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/actors/BuffComp.h"
 #include "game/battle/actors/EntityComp.h"

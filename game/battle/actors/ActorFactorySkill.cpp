@@ -18,7 +18,7 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/core/sys/SysUtil.h"
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/flow/CasterPlayer.h"
 #include "game/battle/collision/ClientPhxCollider.h"
 #include "game/battle/collision/ClientPhxColliderComp.h"

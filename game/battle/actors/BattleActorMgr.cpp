@@ -8,7 +8,7 @@
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/actors/BattleActorMgrLookups.h"
 #include "game/battle/actors/BuffComp.h"
 #include "game/battle/actors/EntityComp.h"

@@ -10,7 +10,7 @@
 #include "framework/core/scene/Actor.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/actors/BallComp.h"
 #include "game/battle/actors/BattleActorMgr.h"
 #include "game/battle/actors/BattleActorMgrLookups.h"

@@ -7,8 +7,8 @@
 // - The actor and the component are held weakly: once the caster is gone they read null and IsUsable is
 //   false, so a consumer skips the record as for Valid false.
 // - The parameter records are shared with the caster component's tables, never copied.
-// - Declared here, for the map events that carry it; resolved in actors/CasterPlayer.cpp, beside the player
-//   component it reads.
+// - The tank's and the summon's components are reached through BattleCasterSeams.h, which the actors
+//   install; without it a caster resolves as one without a player component.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -80,7 +80,7 @@ private:
 // The summon that fired a projectile, and its summon component.
 class CasterSkillSummon {
 public:
-    CasterSkillSummon(orn::Actor* summon, skarn::SkillSummonComp* comp);
+    CasterSkillSummon(orn::Actor* summon, eng::Weak<skarn::SkillSummonComp> comp);
     orn::Actor* SkillSummon() const { return summon_.Get(); }
     skarn::SkillSummonComp* SkillSummonComp() const { return comp_.Get(); }
 

@@ -10,7 +10,7 @@
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/actors/ActorFactory.h"
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/MapElementParams.h"
 #include "game/battle/actors/PlayerComp.h"

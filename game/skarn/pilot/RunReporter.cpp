@@ -19,7 +19,7 @@
 #include "framework/ui/frames/GUIFrame.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/actors/EntityComp.h"
 #include "game/battle/actors/GoalComp.h"
 #include "game/battle/actors/PlayerComp.h"

@@ -24,6 +24,7 @@
 #include "framework/ui/images/ImgPool.h"
 #include "framework/ui/screens/BlockScreen.h"
 #include "framework/ui/text/Localization.h"
+#include "game/battle/actors/BattleCasters.h"
 #include "game/battle/flow/BattleMessageController.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
@@ -420,6 +421,7 @@ void LoginDelegate::OnPostLogin() {
     AddView<AchievementBadgeView>();
     AddView<PrivateChatView>();
     AddState<HomeState>();
+    InstallBattleCasters();
     InstallBattleScreens();
     if (orn::GameMgr* gm = Gm()) Register(MakeBattleState(), [gm](auto m) { gm->AddState(std::move(m)); });
     AddState<MatchResultState>();

@@ -1,15 +1,18 @@
 #pragma once
 // A stage standing in for the battle stage: an orn::Stage and IBattleStage whose parts the test sets.
-// Install with SceneMgr::SetStage. Main thread only.
+// Install with SceneMgr::SetStage. Making one installs the caster look-ups the composition root installs
+// for a real match (InstallBattleCasters). Main thread only.
 #include <string>
 
 #include "framework/core/scene/Stage.h"
+#include "game/battle/actors/BattleCasters.h"
 #include "game/battle/flow/IBattleStage.h"
 
 namespace skarn::test {
 
 class FakeBattleStage : public orn::Stage, public IBattleStage {
 public:
+    FakeBattleStage() { InstallBattleCasters(); }
     std::string ID() const override { return "FakeBattleStage"; }
 
     MatchClock* Clock() override { return clock; }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/core/scene/ActorComp.h"
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/actors/PlayerComp.h"
 #include "game/battle/flow/BattleEvents.h"
 #include "protocol/stage_snapshot.pb.h"

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/actors/BattleCasters.h"
+#include "game/battle/flow/ActorTypeDef.h"
+#include "game/battle/flow/BattleCasterSeams.h"
 #include "game/battle/flow/CasterPlayer.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "game/battle/map/NetOptimizeHelper.h"
@@ -238,6 +240,85 @@ TEST_F(CasterPlayerTest, SkillActorCastersByActorType) {
             EXPECT_EQ(errors[0], "error:\n" + c.error) << c.caster;
         }
     }
+}
+
+TEST_F(CasterPlayerTest, WithoutTheActorsLookupsACasterInTheSceneResolvesAsOneWithoutAPlayerComponent) {
+    orn::Actor* summon = AddPlain(20001, std::string(ActorTypeDef::SKILL_SUMMON));
+    SkillSummonRespawn own;
+    own.CasterId = 3;
+    own.ActorId = 20001;
+    summon->CompMgr().AddComp(std::make_unique<SkillSummonComp>(std::make_shared<const SkillSummonRespawnData>(own)));
+    const auto spawn = [](std::int32_t caster) {
+        SkillActorSpawn s;
+        s.CasterId = caster;
+        s.ActorId = 16400;
+        s.SkillId = 31;
+        return s;
+    };
+    struct Outcome {
+        bool valid = true;
+        bool usable = true;
+        bool resolved = true; // any component, actor or record reached
+    };
+    const auto ofCaster = [](const CasterPlayer& c) {
+        return Outcome{c.Valid, c.IsUsable(),
+                       c.CasterPlayerComp() != nullptr || c.CasterPlayerAct() != nullptr || c.CasterPlayerData != nullptr};
+    };
+    const auto ofSpawn = [&](const SkillActorRespawnData& d) {
+        return Outcome{d.Valid, d.IsUsable(),
+                       (d.CasterPlayer && ofCaster(*d.CasterPlayer).resolved) ||
+                           (d.CasterSkillActor && d.CasterSkillActor->SkillSummonComp() != nullptr)};
+    };
+    struct Case {
+        const char* what;
+        std::function<Outcome()> resolve;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"tank", [&] { return ofCaster(CasterPlayer(2, 21)); }, "skill21 has no playercomp2 to wrap caster player"},
+        {"teleport",
+         [&] {
+             BattleActorMoveStatus s;
+             s.ActorId = 2;
+             return ofCaster(CasterPlayer(21, s));
+         },
+         "no player comp:2"},
+        {"missing", [&] { return ofCaster(CasterPlayer(77, 21)); }, "skill21 has no caster77 to wrap caster player"},
+        {"tank's projectile", [&] { return ofSpawn(SkillActorRespawnData(spawn(2))); },
+         "skill actor16400 has no playercomp2 to wrap caster player"},
+        {"summon's projectile", [&] { return ofSpawn(SkillActorRespawnData(spawn(20001))); },
+         "no skill summon comp20001 to cast skill actor16400"},
+    };
+
+    // Cleared for this test alone; a failed assertion still puts the actors' lookups back.
+    struct Reinstall {
+        ~Reinstall() { InstallBattleCasters(); }
+    } reinstall;
+    seams::BattleCasters() = {};
+    for (const Case& c : cases) {
+        th().ClearLines();
+        const Outcome o = c.resolve();
+        EXPECT_FALSE(o.valid) << c.what;
+        EXPECT_FALSE(o.usable) << c.what;
+        EXPECT_FALSE(o.resolved) << c.what;
+        const auto& errors = th().Lines(eng::LogKind::Error);
+        ASSERT_EQ(errors.size(), 1u) << c.what;
+        EXPECT_EQ(errors[0], "error:\n" + c.error) << c.what;
+        EXPECT_TRUE(th().Lines(eng::LogKind::Warning).empty()) << c.what;
+    }
+
+    InstallBattleCasters();
+    th().ClearLines();
+    const CasterPlayer tank(2, 21);
+    EXPECT_TRUE(tank.IsUsable());
+    EXPECT_EQ(tank.CasterPlayerComp(), Tank(2));
+    EXPECT_EQ(tank.CasterSkillEffectParam, Tank(2)->SkillEffectParams().find(21)->second);
+    const SkillActorRespawnData bySummon(spawn(20001));
+    EXPECT_TRUE(bySummon.IsUsable());
+    ASSERT_TRUE(bySummon.CasterSkillActor.has_value());
+    EXPECT_EQ(bySummon.CasterSkillActor->SkillSummonComp(), summon->CompMgr().GetComp<SkillSummonComp>());
+    EXPECT_EQ(bySummon.CasterPlayer->CasterPlayerComp(), Tank(3));
+    EXPECT_TRUE(th().Lines(eng::LogKind::Error).empty());
 }
 
 TEST_F(CasterPlayerTest, RecordsDecodeTheirPackedPositionsAndDirections) {

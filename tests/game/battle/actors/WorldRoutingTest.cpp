@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/actors/GemComp.h"
 #include "game/battle/actors/GemRespawnerComp.h"
 #include "game/battle/actors/MapElementComp.h"

@@ -27,6 +27,7 @@
 #include "framework/ui/frames/GUIAppFactory.h"
 #include "framework/ui/frames/GUIFrameMgr.h"
 #include "framework/ui/frames/GUIMgr.h"
+#include "game/battle/actors/BattleCasters.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/BattleNetworkController.h"
 #include "game/battle/stage/BattleProcessController.h"
@@ -197,6 +198,7 @@ protected:
         stage->SetLoginTimeoutMs(ANSWER_WAIT_MS);
         bpc->SetMatchLoginTimeoutMs(ANSWER_WAIT_MS);
         home = gm().AddState(std::make_unique<RecordingHome>());
+        InstallBattleCasters();
         if (realBattle) {
             InstallBattleScreens();
             battleState = gm().AddState(std::make_unique<BattleState>());

@@ -29,7 +29,7 @@
 #include "framework/core/scene/GameCamera.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "framework/ui/screens/GameGeneralEvents.h"
-#include "game/battle/actors/ActorTypeDef.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/actors/GoalComp.h"
 #include "game/battle/actors/GrassComp.h"
 #include "game/battle/actors/PlayerComp.h"

@@ -4,13 +4,12 @@
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/SceneMgr.h"
-#include "game/battle/actors/ActorTypeDef.h"
-#include "game/battle/actors/PlayerComp.h"
+#include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/flow/BattleActorMoveStatus.h"
+#include "game/battle/flow/BattleCasterSeams.h"
 #include "game/battle/flow/BattleModel.h"
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/SkillMapEvents.h"
-#include "game/battle/skills/SkillSummonComp.h"
 #include "game/data/GDSHelper.h"
 
 namespace skarn {
@@ -35,9 +34,15 @@ std::shared_ptr<const BattlePlayerData> PlayerRecord(std::int32_t actorId) {
     return {std::shared_ptr<const void>(), &EMPTY};
 }
 
-template <typename Table, typename Out> void Pick(const Table& table, std::int32_t skillId, Out& out) {
-    auto it = table.find(skillId);
-    if (it != table.end()) out = it->second;
+// Without the actors' lookups every caster reads as an actor without a player component.
+CasterTank FindTank(orn::Actor& actor, std::int32_t skillId) {
+    const auto& find = seams::BattleCasters().FindTank;
+    return find ? find(actor, skillId) : CasterTank{};
+}
+
+CasterSummon FindSummon(orn::Actor& actor) {
+    const auto& find = seams::BattleCasters().FindSummon;
+    return find ? find(actor) : CasterSummon{};
 }
 
 } // namespace
@@ -102,8 +107,8 @@ void CasterPlayer::Resolve(std::string_view kind, std::int32_t second, bool tele
             orn::Logger::LogError("{0}{1} has no caster{2} to wrap caster player", kind, second, CasterId);
         return;
     }
-    auto* comp = actor->CompMgr().GetComp<skarn::PlayerComp>();
-    if (comp == nullptr) {
+    CasterTank tank = FindTank(*actor, SkillId);
+    if (tank.Comp.Get() == nullptr) {
         Valid = false;
         if (teleport)
             orn::Logger::LogError("no player comp:{0}", CasterId);
@@ -112,15 +117,15 @@ void CasterPlayer::Resolve(std::string_view kind, std::int32_t second, bool tele
         return;
     }
     act_ = eng::Weak<orn::Actor>(actor);
-    comp_ = eng::Weak<skarn::PlayerComp>(comp);
+    comp_ = std::move(tank.Comp);
     CasterPlayerData = PlayerRecord(CasterId);
     CasterSkill = CasterPlayerData->GetSkillData(SkillId);
     if (CasterSkill.SkillConfId) CasterSKillLevelUp = GDSHelper::GetSkillLevelUp(*CasterSkill.SkillConfId, CasterSkill.SkillLevel);
     // The component's own records: every caster of this skill shares them.
-    Pick(comp->SkillEffectParams(), SkillId, CasterSkillEffectParam);
-    Pick(comp->SkillSFXParams(), SkillId, CasterSkillSFXParam);
-    Pick(comp->SkillAFXParams(), SkillId, CasterSkillAFXParam);
-    Pick(comp->SkillCamSkaleParams(), SkillId, CasterSkillCamShakeParam);
+    CasterSkillEffectParam = std::move(tank.Effect);
+    CasterSkillSFXParam = std::move(tank.SFX);
+    CasterSkillAFXParam = std::move(tank.AFX);
+    CasterSkillCamShakeParam = std::move(tank.CamShake);
 }
 
 // A projectile's caster is a tank, or a summon whose tank casts.
@@ -138,16 +143,16 @@ SkillActorRespawnData::SkillActorRespawnData(const SkillActorSpawn& data) : Data
         return;
     }
     if (type == ActorTypeDef::SKILL_SUMMON) {
-        auto* summon = caster->CompMgr().GetComp<SkillSummonComp>();
-        CasterSkillActor.emplace(caster, summon);
-        if (summon == nullptr) {
+        CasterSummon summon = FindSummon(*caster);
+        const bool found = summon.Comp.Get() != nullptr;
+        CasterSkillActor.emplace(caster, std::move(summon.Comp));
+        if (!found) {
             Valid = false;
             orn::Logger::LogError("no skill summon comp{0} to cast skill actor{1}", data.CasterId, data.ActorId);
             return;
         }
         // The tank that summoned it casts, with the projectile's skill.
-        const std::int32_t owner = summon->RespawnData ? summon->RespawnData->Data.CasterId : 0;
-        CasterPlayer.emplace(owner, data.SkillId);
+        CasterPlayer.emplace(summon.OwnerId, data.SkillId);
         Valid = CasterPlayer->Valid;
         return;
     }
@@ -159,7 +164,7 @@ bool SkillActorRespawnData::IsUsable() const {
     return !CasterSkillActor || CasterSkillActor->SkillSummonComp() != nullptr;
 }
 
-CasterSkillSummon::CasterSkillSummon(orn::Actor* summon, skarn::SkillSummonComp* comp)
-    : summon_(summon), comp_(comp) {}
+CasterSkillSummon::CasterSkillSummon(orn::Actor* summon, eng::Weak<skarn::SkillSummonComp> comp)
+    : summon_(summon), comp_(std::move(comp)) {}
 
 } // namespace skarn
