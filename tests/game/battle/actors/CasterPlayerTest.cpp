@@ -35,6 +35,24 @@ protected:
         a->SetType(std::move(type));
         return orn::App::GameMgr().SceneMgr().AddActor(std::move(a));
     }
+    // A summon with its component, summoned by tank `owner`.
+    static orn::Actor* AddSummon(std::int32_t id, std::int32_t owner) {
+        orn::Actor* summon = AddPlain(id, std::string(ActorTypeDef::SKILL_SUMMON));
+        SkillSummonRespawn own;
+        own.CasterId = owner;
+        own.ActorId = id;
+        summon->CompMgr().AddComp(
+            std::make_unique<SkillSummonComp>(std::make_shared<const SkillSummonRespawnData>(own)));
+        return summon;
+    }
+    // Projectile 16400 of skill 31.
+    static SkillActorSpawn Spawn(std::int32_t caster) {
+        SkillActorSpawn spawn;
+        spawn.CasterId = caster;
+        spawn.ActorId = 16400;
+        spawn.SkillId = 31;
+        return spawn;
+    }
 };
 
 struct Form {
@@ -194,11 +212,7 @@ TEST_F(CasterPlayerTest, ARecordOutlivesItsCasterWithoutDanglingAndTheSetUpStays
 }
 
 TEST_F(CasterPlayerTest, SkillActorCastersByActorType) {
-    orn::Actor* summon = AddPlain(20001, std::string(ActorTypeDef::SKILL_SUMMON));
-    SkillSummonRespawn own;
-    own.CasterId = 3; // the tank that summoned it
-    own.ActorId = 20001;
-    summon->CompMgr().AddComp(std::make_unique<SkillSummonComp>(std::make_shared<const SkillSummonRespawnData>(own)));
+    AddSummon(20001, 3);
     AddPlain(20002, std::string(ActorTypeDef::SKILL_SUMMON));
     AddPlain(60, std::string(ActorTypeDef::GEM));
     struct Case {
@@ -217,11 +231,7 @@ TEST_F(CasterPlayerTest, SkillActorCastersByActorType) {
     };
     for (const Case& c : cases) {
         th().ClearLines();
-        SkillActorSpawn spawn;
-        spawn.CasterId = c.caster;
-        spawn.ActorId = 16400;
-        spawn.SkillId = 31;
-        const SkillActorRespawnData d(spawn);
+        const SkillActorRespawnData d(Spawn(c.caster));
         EXPECT_EQ(d.Valid, c.valid) << c.caster;
         EXPECT_EQ(d.IsUsable(), c.valid) << c.caster;
         EXPECT_EQ(d.CasterSkillActor.has_value(), c.summonRecord) << c.caster;
@@ -243,18 +253,7 @@ TEST_F(CasterPlayerTest, SkillActorCastersByActorType) {
 }
 
 TEST_F(CasterPlayerTest, WithoutTheActorsLookupsACasterInTheSceneResolvesAsOneWithoutAPlayerComponent) {
-    orn::Actor* summon = AddPlain(20001, std::string(ActorTypeDef::SKILL_SUMMON));
-    SkillSummonRespawn own;
-    own.CasterId = 3;
-    own.ActorId = 20001;
-    summon->CompMgr().AddComp(std::make_unique<SkillSummonComp>(std::make_shared<const SkillSummonRespawnData>(own)));
-    const auto spawn = [](std::int32_t caster) {
-        SkillActorSpawn s;
-        s.CasterId = caster;
-        s.ActorId = 16400;
-        s.SkillId = 31;
-        return s;
-    };
+    orn::Actor* summon = AddSummon(20001, 3);
     struct Outcome {
         bool valid = true;
         bool usable = true;
@@ -284,9 +283,9 @@ TEST_F(CasterPlayerTest, WithoutTheActorsLookupsACasterInTheSceneResolvesAsOneWi
          },
          "no player comp:2"},
         {"missing", [&] { return ofCaster(CasterPlayer(77, 21)); }, "skill21 has no caster77 to wrap caster player"},
-        {"tank's projectile", [&] { return ofSpawn(SkillActorRespawnData(spawn(2))); },
+        {"tank's projectile", [&] { return ofSpawn(SkillActorRespawnData(Spawn(2))); },
          "skill actor16400 has no playercomp2 to wrap caster player"},
-        {"summon's projectile", [&] { return ofSpawn(SkillActorRespawnData(spawn(20001))); },
+        {"summon's projectile", [&] { return ofSpawn(SkillActorRespawnData(Spawn(20001))); },
          "no skill summon comp20001 to cast skill actor16400"},
     };
 
@@ -313,7 +312,7 @@ TEST_F(CasterPlayerTest, WithoutTheActorsLookupsACasterInTheSceneResolvesAsOneWi
     EXPECT_TRUE(tank.IsUsable());
     EXPECT_EQ(tank.CasterPlayerComp(), Tank(2));
     EXPECT_EQ(tank.CasterSkillEffectParam, Tank(2)->SkillEffectParams().find(21)->second);
-    const SkillActorRespawnData bySummon(spawn(20001));
+    const SkillActorRespawnData bySummon(Spawn(20001));
     EXPECT_TRUE(bySummon.IsUsable());
     ASSERT_TRUE(bySummon.CasterSkillActor.has_value());
     EXPECT_EQ(bySummon.CasterSkillActor->SkillSummonComp(), summon->CompMgr().GetComp<SkillSummonComp>());
