@@ -87,6 +87,8 @@ TEST_F(FriendModelTest, DefaultOrderIsNewThenStatusThenLevelThenTimeThenName) {
         {"in battle before online", F("a", "inbattle"), F("b", "online", 50)},
         {"online before offline", F("a", "online"), F("b", "offline", 50)},
         {"unknown status after offline", F("a", "offline"), F("b", "away", 50)},
+        {"a known status's prefix is unknown", F("a", "offline"), F("b", "onlin", 50)},
+        {"a known status with more is unknown", F("a", "offline"), F("b", "inbattle2", 50)},
         {"higher level", F("a", "online", 9, 50), F("b", "online", 8, 0)},
         {"earlier time", F("a", "online", 5, 10, false, "z"), F("b", "online", 5, 20, false, "a")},
         {"name by code units", F("a", "online", 5, 10, false, "\xF0\x9F\x98\x80"),
@@ -99,6 +101,22 @@ TEST_F(FriendModelTest, DefaultOrderIsNewThenStatusThenLevelThenTimeThenName) {
         model->UpdateFriendList(L({c.y, c.x}));
         EXPECT_EQ(Uids(model->MyFriendInfoList), (std::vector<std::string>{"a", "b"})) << c.why;
     }
+}
+
+// Enough friends equal in every term that the sort partitions them, between others that are not.
+TEST_F(FriendModelTest, FriendsEqualInEveryTermKeepTheirLoadOrder) {
+    std::vector<proto::FriendRes> load;
+    std::vector<std::string> want;
+    for (int i = 0; i < 60; ++i) {
+        const std::string uid = "u" + std::to_string((i * 37) % 60);
+        load.push_back(F(uid, "online", 5, 10, false, "Sam"));
+        want.push_back(uid);
+        if (i % 7 == 0) load.push_back(F("z" + std::to_string(i), "offline", 5, 10, false, "Sam"));
+    }
+    for (int i = 0; i < 60; i += 7)
+        want.push_back("z" + std::to_string(i));
+    model->UpdateFriendList(L(load));
+    EXPECT_EQ(Uids(model->MyFriendInfoList), want);
 }
 
 TEST_F(FriendModelTest, RequestOrderFallsBackToTimeLikeThenStatusReversed) {
