@@ -54,12 +54,27 @@ bool Upsert(FriendModel::List& list, const proto::FriendRes& res) {
 
 // Upsert over the whole answer, keyed through an index: a later entry of a uid replaces the earlier in place.
 void Refill(FriendModel::List& list, const proto::FriendListRes& res) {
-    list.clear();
+    // An old entry that only this list holds takes a new row's data in place: no one else can see it, and a
+    // reload of a long list then frees and allocates next to nothing. An entry held elsewhere stays as it
+    // was.
+    FriendModel::List old;
+    old.swap(list);
+    std::size_t spare = 0;
+    auto make = [&](const proto::FriendRes& r) {
+        while (spare < old.size()) {
+            FriendModel::Entry& e = old[spare++];
+            if (e.use_count() == 1) {
+                *e = r;
+                return std::move(e);
+            }
+        }
+        return std::make_shared<proto::FriendRes>(r);
+    };
     list.reserve(static_cast<std::size_t>(res.list_size()));
     orn::OrderedMap<std::string_view, std::size_t> at;
     at.reserve(static_cast<std::size_t>(res.list_size()));
     for (const proto::FriendRes& r : res.list()) {
-        auto entry = std::make_shared<proto::FriendRes>(r);
+        FriendModel::Entry entry = make(r);
         const auto [it, fresh] = at.try_emplace(r.uid(), list.size());
         if (fresh)
             list.push_back(std::move(entry));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,6 +288,40 @@ TEST_F(FriendModelTest, AHeldEntryOutlivesAReload) {
     EXPECT_EQ(held->uid(), "a");
     for (const auto& e : model->MyFriendInfoList)
         EXPECT_FALSE(e->issendgifttoday()) << e->uid();
+}
+
+// After each reload, shorter or longer, every entry reads exactly as its row of the answer (nothing left of
+// the entry it may reuse), and an entry held outside the list keeps the data it had.
+TEST_F(FriendModelTest, AReloadGivesTheAnswersRowsAndLeavesHeldEntriesAlone) {
+    auto rich = [](const std::string& uid, const std::string& name) {
+        proto::FriendRes r = F(uid, "inbattle", 7, 3, true, name, 9);
+        r.set_issendgifttoday(true);
+        return r;
+    };
+    auto expectRows = [&](const proto::FriendListRes& answer) {
+        ASSERT_EQ(model->MyFriendInfoList.size(), static_cast<std::size_t>(answer.list_size()));
+        for (const proto::FriendRes& row : answer.list()) {
+            const auto it = std::find_if(model->MyFriendInfoList.begin(), model->MyFriendInfoList.end(),
+                                         [&](const FriendModel::Entry& e) { return e->uid() == row.uid(); });
+            ASSERT_NE(it, model->MyFriendInfoList.end()) << row.uid();
+            EXPECT_EQ((*it)->SerializeAsString(), row.SerializeAsString()) << row.uid();
+        }
+    };
+    model->UpdateFriendList(L({rich("a", "Ann"), rich("b", "Bob"), rich("c", "Cat")}));
+    FriendModel::Entry held;
+    for (const auto& e : model->MyFriendInfoList)
+        if (e->uid() == "b") held = e;
+    const std::string heldBytes = held->SerializeAsString();
+
+    for (const proto::FriendListRes& answer :
+         {L({F("b", "online", 1, 0, false, "Bill"), F("d")}),
+          L({F("e"), F("f"), F("g", "offline"), F("h"), F("i")}), L({rich("j", "Jo")}), L({})}) {
+        model->UpdateFriendList(answer);
+        expectRows(answer);
+        EXPECT_EQ(held->SerializeAsString(), heldBytes);
+        for (const auto& e : model->MyFriendInfoList)
+            EXPECT_NE(e, held);
+    }
 }
 
 // Names are no key: two players may share one, and a renamed player stays one entry.
