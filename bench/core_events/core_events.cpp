@@ -1,8 +1,9 @@
-// EmitEvent to 10 handlers against 10 direct member calls of the same handlers; an emission allocates nothing.
-// Target ratio <= 2.5: an emission costs about 15 ns beyond its calls (the name's probe, the hold on the handler
-// list that lets a handler unregister mid-emission, the application-call marker that defers frees to the
-// outermost call) against handlers that each do one add; tens of emissions a frame cost < 1 us of a 16.7 ms
-// frame.
+// EmitEvent to 10 handlers against 10 direct member calls of the same handlers; an emission allocates
+// nothing. Target ratio <= 2.5: an emission costs about 20 ns beyond its calls (the name's probe, the hold on
+// the handler list that lets a handler unregister mid-emission, the application-call marker that defers frees
+// to the outermost call, one indirect call per run of handlers of one kind) against handlers that each do one
+// add; a delivery inside a run costs what a direct call does. Measured 2.09-2.20 at a load of 4-19 on 15
+// cores. Tens of emissions a frame cost < 1 us of a 16.7 ms frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

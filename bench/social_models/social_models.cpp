@@ -134,14 +134,13 @@ void BM_LoadLongFriendList(benchmark::State& state) {
     }
     skarn::FriendModel model;
     model.OnStart();
-    double total = 0;
+    std::vector<double> ms; // per load: a load another process slowed down does not decide the figure
     for (auto _ : state) {
-        total += Nanos([&] { model.UpdateFriendList(res); });
+        ms.push_back(Nanos([&] { model.UpdateFriendList(res); }) / 1e6);
         benchmark::DoNotOptimize(model.MyFriendInfoList.data());
     }
-    const double ms = state.iterations() > 0 ? total / 1e6 / static_cast<double>(state.iterations()) : 0;
     // A frame's share of the main thread: the tab may take at most a few frames to fill.
-    orn_bench::AtMost(state, "ms_per_10000_friend_load", ms, 20.0);
+    orn_bench::AtMost(state, "ms_per_10000_friend_load", orn_bench::Median(std::move(ms)), 20.0);
 }
 BENCHMARK(BM_LoadLongFriendList)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,8 @@
 // Sorting 10,000 player names of mixed scripts (std::string) in UTF-16 unit order against
 // std::string::compare on the same names, timed in turn in each round: the UTF-16 order should keep at least
-// half the byte order's rate. Measured 0.44-0.51 at a load of 40-80 on 15 cores: the order already compares
-// bytewise up to the first difference and decodes only the code points there, so what is left is one
-// out-of-line call per comparison against an inlined memcmp.
+// half the byte order's rate. The sort reads each name into its units once and then compares bytes; sorting
+// with CompareOrdinalUtf16 as the comparison measured 0.44-0.52 here, its decoding near the first difference
+// costing more per comparison than memcmp.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,10 +43,10 @@ std::vector<std::string> MixedNames(std::size_t n) {
 }
 
 // Sorts a fresh copy of the names (the copy is not timed).
-template <typename Less> double SortNanos(const std::vector<std::string>& names, Less less) {
+template <typename Sort> double SortNanos(const std::vector<std::string>& names, Sort sort) {
     std::vector<std::string> v = names;
     auto t0 = std::chrono::steady_clock::now();
-    std::sort(v.begin(), v.end(), less);
+    sort(v);
     double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(v.data());
     return ns;
@@ -54,10 +54,11 @@ template <typename Less> double SortNanos(const std::vector<std::string>& names,
 
 void BM_SortNamesOrdinalUtf16(benchmark::State& state) {
     const std::vector<std::string> names = MixedNames(10000);
-    auto utf16 = [](const std::string& a, const std::string& b) {
-        return orn::TextUnits::CompareOrdinalUtf16(a, b) < 0;
+    auto utf16 = [](std::vector<std::string>& v) { orn::TextUnits::SortOrdinalUtf16(v); };
+    auto bytes = [](std::vector<std::string>& v) {
+        std::sort(v.begin(), v.end(),
+                  [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
     };
-    auto bytes = [](const std::string& a, const std::string& b) { return a.compare(b) < 0; };
     // Rate ratio: the byte sort's time over ours, the median of each round's own pair.
     orn_bench::Pairs rounds;
     for (auto _ : state) {

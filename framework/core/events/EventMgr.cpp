@@ -71,6 +71,26 @@ void EventMgr::Release(HandlerList* list) {
     if (--list->refs == 0) delete list;
 }
 
+void EventMgr::HandlerList::Add(const EventHandler& h) {
+    handlers.push_back(h);
+    const auto n = static_cast<std::uint32_t>(handlers.size());
+    if (n > 1 && EventHandler::SameRun(handlers[n - 2], h)) {
+        runEnds.back() = n;
+    } else {
+        runEnds.push_back(n);
+    }
+}
+
+void EventMgr::HandlerList::RemoveAt(std::size_t i) {
+    handlers.erase(handlers.begin() + static_cast<std::ptrdiff_t>(i));
+    // The runs on either side of the gap may now join: count them afresh.
+    runEnds.clear();
+    for (std::size_t k = 1; k <= handlers.size(); ++k) {
+        if (k == handlers.size() || !EventHandler::SameRun(handlers[k - 1], handlers[k]))
+            runEnds.push_back(static_cast<std::uint32_t>(k));
+    }
+}
+
 void EventMgr::Shutdown() {
     auto slots = std::move(slots_);
     slots_.clear();
@@ -111,7 +131,7 @@ EventMgr::Slot& EventMgr::Insert(std::string_view name, std::uint64_t hash) {
     Slot& s = slots_[i];
     s.hash = hash;
     s.name.assign(name);
-    s.list = new HandlerList{1, {}};
+    s.list = new HandlerList{1, {}, {}};
     ++used_;
     return s;
 }
@@ -138,7 +158,7 @@ void EventMgr::Writable(Slot& slot) {
     HandlerList* list = slot.list;
     if (list->refs > 1) {
         // An emission is walking this list: give the bus its own copy.
-        slot.list = new HandlerList{1, list->handlers};
+        slot.list = new HandlerList{1, list->handlers, list->runEnds};
         Release(list);
     }
 }
@@ -156,7 +176,7 @@ void EventMgr::RegisterHandler(std::string_view name, const EventHandler& handle
     Slot* slot = Find(name, hash);
     if (slot == nullptr) slot = &Insert(name, hash);
     Writable(*slot);
-    slot->list->handlers.push_back(handler);
+    slot->list->Add(handler);
 }
 
 void EventMgr::UnRegisterHandler(std::string_view name, const EventHandler& handler) {
@@ -175,7 +195,7 @@ void EventMgr::UnRegisterHandler(std::string_view name, const EventHandler& hand
         if (current[i] == handler) {
             Writable(*slot);
             HandlerList* list = slot->list;
-            list->handlers.erase(list->handlers.begin() + static_cast<std::ptrdiff_t>(i));
+            list->RemoveAt(i);
             if (list->handlers.empty()) {
                 Release(list);
                 Erase(*slot);
@@ -196,19 +216,24 @@ void EventMgr::EmitEvent(const Event& e) {
         ~Hold() { EventMgr::Release(l); }
     } hold{list};
     AppCallScope call; // what a handler removes is freed once the outermost call returns
-    const std::size_t n = list->handlers.size();
     const EventHandler* hs = list->handlers.data();
-    std::size_t i = 0;
-    // One guard around the loop; a failing handler is logged and delivery resumes after it.
-    while (i < n) {
+    const std::uint32_t* ends = list->runEnds.data();
+    const std::size_t runs = list->runEnds.size();
+    std::size_t i = 0, r = 0;
+    // One guard around the loop; a failing handler is logged and delivery resumes after it, in its run.
+    auto skip = [&] {
+        if (++i == ends[r]) ++r;
+    };
+    while (r < runs) {
         try {
-            while (i < n) EventHandler::Run(hs, n, i, e);
+            for (; r < runs; ++r)
+                EventHandler::Run(hs, i, ends[r], e);
         } catch (const std::exception& ex) {
             Logger::LogException(ex, "event handler failed: {0}", e.Name());
-            ++i;
+            skip();
         } catch (...) {
             Logger::LogError("event handler failed: {0}", e.Name());
-            ++i;
+            skip();
         }
     }
 }

@@ -86,15 +86,17 @@ public:
         }
         void* Target() const { return target_; }
 
-        // Delivers `e` to hs[i] and the handlers after it that share its run function, advancing `i`
-        // past each one delivered; on a throw `i` is the handler that threw.
-        static void Run(const EventHandler* hs, std::size_t n, std::size_t& i, const Event& e) {
-            hs[i].run_(hs, n, i, e);
+        // Whether one Run may deliver to both: they share a run function.
+        static bool SameRun(const EventHandler& a, const EventHandler& b) { return a.run_ == b.run_; }
+        // Delivers `e` to hs[i..end), which must all share hs[i]'s run function, leaving `i` at `end`; on a
+        // throw `i` is the handler that threw.
+        static void Run(const EventHandler* hs, std::size_t& i, std::size_t end, const Event& e) {
+            hs[i].run_(hs, i, end, e);
         }
 
     private:
         using Invoke = void (*)(void*, const unsigned char*, const Event&);
-        using RunFn = void (*)(const EventHandler*, std::size_t, std::size_t&, const Event&);
+        using RunFn = void (*)(const EventHandler*, std::size_t&, std::size_t, const Event&);
 
         template <typename T>
         static void InvokeMember(void* t, const unsigned char* m, const Event& e) {
@@ -113,31 +115,29 @@ public:
         }
         // The position lives in a register while handlers run; it is written back once, or at a throw.
         template <typename Deliver>
-        static void RunSame(const EventHandler* hs, std::size_t n, std::size_t& i, RunFn self, Deliver deliver) {
+        static void RunSame(const EventHandler* hs, std::size_t& i, std::size_t end, Deliver deliver) {
             const EventHandler* p = hs + i;
-            const EventHandler* const end = hs + n;
+            const EventHandler* const last = hs + end;
             try {
                 do {
                     deliver(*p);
-                } while (++p != end && p->run_ == self);
+                } while (++p != last);
             } catch (...) {
                 i = static_cast<std::size_t>(p - hs);
                 throw;
             }
-            i = static_cast<std::size_t>(p - hs);
+            i = end;
         }
         template <typename T>
-        static void RunMember(const EventHandler* hs, std::size_t n, std::size_t& i, const Event& e) {
-            RunSame(hs, n, i, &RunMember<T>,
-                    [&e](const EventHandler& h) { InvokeMember<T>(h.target_, h.method_, e); });
+        static void RunMember(const EventHandler* hs, std::size_t& i, std::size_t end, const Event& e) {
+            RunSame(hs, i, end, [&e](const EventHandler& h) { InvokeMember<T>(h.target_, h.method_, e); });
         }
         template <auto Method, typename T>
-        static void RunBound(const EventHandler* hs, std::size_t n, std::size_t& i, const Event& e) {
-            RunSame(hs, n, i, &RunBound<Method, T>,
-                    [&e](const EventHandler& h) { (static_cast<T*>(h.target_)->*Method)(e); });
+        static void RunBound(const EventHandler* hs, std::size_t& i, std::size_t end, const Event& e) {
+            RunSame(hs, i, end, [&e](const EventHandler& h) { (static_cast<T*>(h.target_)->*Method)(e); });
         }
-        static void RunPlain(const EventHandler* hs, std::size_t n, std::size_t& i, const Event& e) {
-            RunSame(hs, n, i, &RunPlain, [&e](const EventHandler& h) { InvokePlain(h.target_, h.method_, e); });
+        static void RunPlain(const EventHandler* hs, std::size_t& i, std::size_t end, const Event& e) {
+            RunSame(hs, i, end, [&e](const EventHandler& h) { InvokePlain(h.target_, h.method_, e); });
         }
 
         void* target_ = nullptr;
@@ -172,6 +172,11 @@ private:
     struct HandlerList {
         int refs = 0;
         std::vector<EventHandler> handlers;
+        // Where each run of neighbours sharing a run function ends, ascending; kept with every change so
+        // that an emission never compares neighbours.
+        std::vector<std::uint32_t> runEnds;
+        void Add(const EventHandler& h);
+        void RemoveAt(std::size_t i);
     };
 
     // Names are kept in an open-addressing table (linear probing, power-of-two size): an emission is one

@@ -65,10 +65,12 @@ constexpr std::array<std::uint16_t, 256> kOrderKey = [] {
     return t;
 }();
 
-// The byte length of the well-formed sequence at s[i] as the decoder reads it, 0 for one it reads as a bad
-// byte.
-std::size_t WellFormedLength(std::string_view s, std::size_t i) {
-    const Utf8::Step st = Step(s, i);
+// The byte length of the shortest-form, non-surrogate sequence at s[i], 0 for any other: only such code
+// points order like their bytes (an overlong form or an encoded surrogate half reads as units its bytes do
+// not order by).
+std::size_t StrictLength(std::string_view s, std::size_t i) {
+    const Utf8::Step st =
+        Utf8::Decode<Utf8::Form::Strict>(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i);
     return st.ok ? st.len : 0;
 }
 
@@ -175,7 +177,7 @@ int CompareOrdinalUtf16(std::string_view a, std::string_view b) {
     if (from == b.size()) return 1;
     // Two well-formed code points that differ order by their bytes, except a U+E000..U+FFFF one against a
     // supplementary one, whose first unit is a surrogate.
-    const std::size_t la = WellFormedLength(a, from), lb = WellFormedLength(b, from);
+    const std::size_t la = StrictLength(a, from), lb = StrictLength(b, from);
     if (la != 0 && lb != 0 && m < from + la && m < from + lb) {
         // Inside one sequence both bytes are continuation bytes, which the key leaves in byte order.
         return kOrderKey[x] < kOrderKey[y] ? -1 : 1;
@@ -187,6 +189,34 @@ int CompareOrdinalUtf16(std::string_view a, std::string_view b) {
     }
     if (ca.Done() && cb.Done()) return 0;
     return ca.Done() ? -1 : 1;
+}
+
+void SortOrdinalUtf16(std::vector<std::string>& names) {
+    // Every name's units go big-endian into one buffer, so bytewise order is unit order.
+    struct Key {
+        std::size_t at, len, index;
+    };
+    std::string units;
+    std::vector<Key> keys;
+    keys.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t at = units.size();
+        ForEachUtf16Unit(names[i], [&](std::uint16_t u) {
+            units.push_back(static_cast<char>(u >> 8));
+            units.push_back(static_cast<char>(u & 0xFF));
+        });
+        keys.push_back({at, units.size() - at, i});
+    }
+    const char* base = units.data();
+    std::sort(keys.begin(), keys.end(), [base](const Key& x, const Key& y) {
+        if (const int c = std::memcmp(base + x.at, base + y.at, std::min(x.len, y.len)); c != 0) return c < 0;
+        return x.len != y.len ? x.len < y.len : x.index < y.index;
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(names[k.index]));
+    names.swap(sorted);
 }
 
 int CompareText(std::string_view a, std::string_view b) {

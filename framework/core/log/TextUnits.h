@@ -3,7 +3,9 @@
 // - A byte that does not start a well-formed sequence reads as one U+FFFD. Pure; any thread.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orn::TextUnits {
 
@@ -38,6 +40,9 @@ std::string_view TrimWhiteSpace(std::string_view s);
 // The order of the texts' UTF-16 unit sequences (supplementary characters sort before U+E000..U+FFFF).
 // Negative, zero or positive.
 int CompareOrdinalUtf16(std::string_view a, std::string_view b);
+// Sorts names into CompareOrdinalUtf16's order; names it holds equal keep their order. Each name is read into
+// its UTF-16 units once, so the sort itself compares plain bytes.
+void SortOrdinalUtf16(std::vector<std::string>& names);
 // The fixed culture order: ASCII letters folded to one case, then code points; ties broken ordinally.
 int CompareText(std::string_view a, std::string_view b);
 

@@ -4,12 +4,12 @@
 #include <any>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/containers/OrderedMap.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/log/TextUnits.h"
@@ -54,12 +54,27 @@ bool Upsert(FriendModel::List& list, const proto::FriendRes& res) {
 
 // Upsert over the whole answer, keyed through an index: a later entry of a uid replaces the earlier in place.
 void Refill(FriendModel::List& list, const proto::FriendListRes& res) {
-    list.clear();
+    // An old entry that only this list holds takes a new row's data in place: no one else can see it, and a
+    // reload of a long list then frees and allocates next to nothing. An entry held elsewhere stays as it
+    // was.
+    FriendModel::List old;
+    old.swap(list);
+    std::size_t spare = 0;
+    auto make = [&](const proto::FriendRes& r) {
+        while (spare < old.size()) {
+            FriendModel::Entry& e = old[spare++];
+            if (e.use_count() == 1) {
+                *e = r;
+                return std::move(e);
+            }
+        }
+        return std::make_shared<proto::FriendRes>(r);
+    };
     list.reserve(static_cast<std::size_t>(res.list_size()));
-    std::unordered_map<std::string_view, std::size_t> at;
+    orn::OrderedMap<std::string_view, std::size_t> at;
     at.reserve(static_cast<std::size_t>(res.list_size()));
     for (const proto::FriendRes& r : res.list()) {
-        auto entry = std::make_shared<proto::FriendRes>(r);
+        FriendModel::Entry entry = make(r);
         const auto [it, fresh] = at.try_emplace(r.uid(), list.size());
         if (fresh)
             list.push_back(std::move(entry));
@@ -166,10 +181,12 @@ void FriendModel::RemoveFromBlackList(const proto::FriendRemoveRes& res) {
 }
 
 int FriendModel::StatusRank(const std::string& status) const {
-    // The three known statuses without a map walk: the friend order asks once per entry and sort.
-    if (status == PLAYER_STATUS_INBATTLE) return 0;
-    if (status == PLAYER_STATUS_ONLINE) return 1;
-    if (status == PLAYER_STATUS_OFFLINE) return 2;
+    // The three known statuses without a map walk: the friend order asks once per entry and sort. As views,
+    // the lengths are compared first and the bytes without a library call.
+    const std::string_view s = status;
+    if (s == std::string_view(PLAYER_STATUS_INBATTLE)) return 0;
+    if (s == std::string_view(PLAYER_STATUS_ONLINE)) return 1;
+    if (s == std::string_view(PLAYER_STATUS_OFFLINE)) return 2;
     auto it = sortOrder.find(status);
     return it == sortOrder.end() ? UNKNOWN_STATUS_RANK : it->second;
 }
@@ -216,6 +233,7 @@ int FriendModel::CompareDefault(const proto::FriendRes& x, const proto::FriendRe
 
 void FriendModel::SortFriendList() {
     // The terms are read once per entry, and the sort moves small trivially copied items, not entries.
+    // Entries equal in every term keep their places through the index, as a stable sort would.
     struct Item {
         OrderKey key;
         std::uint32_t index;
@@ -225,10 +243,11 @@ void FriendModel::SortFriendList() {
     for (std::size_t i = 0; i < MyFriendInfoList.size(); ++i)
         items.push_back({KeyOf(*this, *MyFriendInfoList[i]), static_cast<std::uint32_t>(i)});
     const List& list = MyFriendInfoList;
-    std::stable_sort(items.begin(), items.end(), [&list](const Item& a, const Item& b) {
+    std::sort(items.begin(), items.end(), [&list](const Item& a, const Item& b) {
         if (a.key.major != b.key.major) return a.key.major < b.key.major;
         if (a.key.time != b.key.time) return a.key.time < b.key.time;
-        return orn::TextUnits::CompareOrdinalUtf16(list[a.index]->name(), list[b.index]->name()) < 0;
+        const int c = orn::TextUnits::CompareOrdinalUtf16(list[a.index]->name(), list[b.index]->name());
+        return c != 0 ? c < 0 : a.index < b.index;
     });
     List sorted;
     sorted.reserve(items.size());

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
 #include "framework/core/events/EventMgr.h"
 #include "tests/framework/core/support/CoreFixture.h"
 
@@ -164,6 +170,83 @@ TEST_F(EventMgrTest, MixedHandlerKindsKeepOrderAndResumeAfterAThrow) {
     c3.fail = true;
     bus.EmitEvent(Event("m"));
     EXPECT_EQ(log, (std::vector<std::string>{"c1", "c2", "c3", "a:m", "fn", "fn", "c1"}));
+}
+
+// Handlers of three kinds (bound, member, plain function) under one name, where one handler changes the bus
+// once while it runs. An emission delivers kinds in runs, so each case breaks, joins, ends or re-enters a
+// run; the first emission must still walk the list as it began and the second the list as it was left.
+TEST_F(EventMgrTest, ChangesMadeByAHandlerFollowTheListInEveryRunLayout) {
+    struct Tagged {
+        std::string id;
+        std::vector<std::string>* log;
+        std::function<void()> act; // once, at this handler's first delivery
+        void On(const Event&) {
+            log->push_back(id);
+            if (auto f = std::exchange(act, nullptr)) f();
+        }
+    };
+    struct World {
+        std::vector<std::string> log;
+        EventMgr bus;
+        std::map<std::string, Tagged> tagged;
+        // "b1" a bound handler, "m1" a member one, "p1" a plain function; each id is its own target.
+        EventMgr::EventHandler H(const std::string& id) {
+            Tagged& t = tagged.try_emplace(id, Tagged{id, &log, nullptr}).first->second;
+            if (id[0] == 'b') return EventMgr::EventHandler::Bind<&Tagged::On>(&t);
+            if (id[0] == 'm') return {&t, &Tagged::On};
+            return {&t, +[](void* ctx, const Event& e) { static_cast<Tagged*>(ctx)->On(e); }};
+        }
+        // Steps: "+b1" registers, "-b1" unregisters, "emit", "shutdown", "throw".
+        void Do(const std::string& steps) {
+            std::istringstream in(steps);
+            for (std::string step; in >> step;) {
+                if (step[0] == '+') bus.RegisterHandler("x", H(step.substr(1)));
+                if (step[0] == '-') bus.UnRegisterHandler("x", H(step.substr(1)));
+                if (step == "emit") bus.EmitEvent(Event("x"));
+                if (step == "shutdown") bus.Shutdown();
+                if (step == "throw") throw std::runtime_error("tagged broke");
+            }
+        }
+        std::string Emit() {
+            log.clear();
+            bus.EmitEvent(Event("x"));
+            std::string out;
+            for (const std::string& id : log)
+                out += (out.empty() ? "" : " ") + id;
+            return out;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::string layout, actor, steps, first, second;
+    };
+    const std::vector<Case> cases = {
+        {"removes itself, first of a run", "+b1 +b2 +b3", "b1", "-b1", "b1 b2 b3", "b2 b3"},
+        {"removes a later one of its run", "+b1 +b2 +b3", "b1", "-b3", "b1 b2 b3", "b1 b2"},
+        {"removes an earlier run", "+b1 +b2 +m3", "m3", "-b1 -b2", "b1 b2 m3", "m3"},
+        {"removal joins two runs", "+b1 +m2 +b3 +p4", "m2", "-m2", "b1 m2 b3 p4", "b1 b3 p4"},
+        {"removes the most recent of two", "+b1 +m2 +b1", "m2", "-b1", "b1 m2 b1", "b1 m2"},
+        {"removes every handler", "+b1 +m2", "b1", "-m2 -b1", "b1 m2", ""},
+        {"registers one of the last run's kind", "+m1 +b2", "m1", "+b3", "m1 b2", "m1 b2 b3"},
+        {"registers one of another kind", "+b1 +b2", "b2", "+p3", "b1 b2", "b1 b2 p3"},
+        {"registers itself again at the end", "+b1 +m2 +b3", "b1", "-b1 +b1", "b1 m2 b3", "m2 b3 b1"},
+        {"emits again from inside a run", "+b1 +b2 +m3", "b2", "emit", "b1 b2 b1 b2 m3 m3", "b1 b2 m3"},
+        {"emits again after removing itself", "+b1 +b2 +m3", "b1", "-b1 emit", "b1 b2 m3 b2 m3", "b2 m3"},
+        {"shuts the bus down", "+b1 +b2 +m3", "b1", "shutdown", "b1 b2 m3", ""},
+        {"throws inside a run", "+b1 +b2 +b3 +m4", "b2", "throw", "b1 b2 b3 m4", "b1 b2 b3 m4"},
+        {"throws at the end of a run", "+b1 +b2 +m3 +m4", "b2", "throw", "b1 b2 m3 m4", "b1 b2 m3 m4"},
+        {"throws last", "+m1 +b2", "b2", "throw", "m1 b2", "m1 b2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.Do(c.layout);
+        w.tagged.at(c.actor).act = [&w, &c] { w.Do(c.steps); };
+        EXPECT_EQ(w.Emit(), c.first);
+        EXPECT_EQ(w.Emit(), c.second);
+        EXPECT_EQ(w.bus.HandlerCount("x"), w.log.size());
+    }
+    EXPECT_EQ(th().CountLines(eng::LogKind::Exception), 3);
 }
 
 } // namespace

@@ -153,20 +153,13 @@ TEST(TextUnitsTest, OrdinalOrderFollowsUtf16UnitsNotCodePoints) {
 // The shortcuts near the first differing byte agree with comparing the whole unit sequences, malformed
 // bytes included.
 TEST(TextUnitsTest, OrdinalOrderAgreesWithTheFullUnitSequencesOnRandomBytes) {
-    const std::vector<std::string> pieces = {"a",
-                                             "Z",
-                                             "\xC3\xA9",
-                                             "\xC3",
-                                             "\xA9",
-                                             "\xE4\xB8\x89",
-                                             "\xEF\xBC\xA1",
-                                             "\xEE\x80\x80",
-                                             "\xF0\x9F\x98\x80",
-                                             "\xF0\x9F",
-                                             "\xF4\x90\x80\x80",
-                                             "\xFF",
-                                             "\xED\xA0\x80",
-                                             "\x80\x80\x80"};
+    // Encoded surrogate halves that spell the emoji's units, and an overlong NUL: different bytes, same
+    // units.
+    const std::vector<std::string> pieces = {
+        "a", "Z", "\xC3\xA9", "\xC3", "\xA9", "\xE4\xB8\x89", "\xEF\xBC\xA1", "\xEE\x80\x80",
+        "\xF0\x9F\x98\x80", "\xF0\x9F", "\xF4\x90\x80\x80", "\xFF", "\xED\xA0\x80", "\x80\x80\x80",
+        // Surrogate halves spelling the emoji's units, an overlong NUL.
+        "\xED\xA0\xBD", "\xED\xB8\x80", "\xC0\x80", std::string(1, '\0')};
     auto units = [](std::string_view s) {
         std::vector<std::uint16_t> u;
         ForEachUtf16Unit(s, [&](std::uint16_t x) { u.push_back(x); });
@@ -191,6 +184,53 @@ TEST(TextUnitsTest, OrdinalOrderAgreesWithTheFullUnitSequencesOnRandomBytes) {
         ASSERT_EQ((got > 0) - (got < 0), want)
             << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
     }
+}
+
+// The keyed sort gives exactly a stable sort by the comparison: supplementary characters before
+// U+E000..U+FFFF (unlike byte order), and names read as the same units (bad bytes, U+FFFD) in input order.
+TEST(TextUnitsTest, SortOrdinalUtf16IsAStableSortByTheOrdinalOrder) {
+    auto stableByCompare = [](std::vector<std::string> v) {
+        std::stable_sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) {
+            return CompareOrdinalUtf16(a, b) < 0;
+        });
+        return v;
+    };
+    const std::string emoji = "\xF0\x9F\x98\x80", privateUse = "\xEE\x80\x80", fullA = "\xEF\xBC\xA1";
+    std::vector<std::string> names = {fullA, "\xFF",         privateUse, "z", emoji,
+                                      "",    "\xEF\xBF\xBD", "\xFE",     "zz"};
+    SortOrdinalUtf16(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"", "z", "zz", emoji, privateUse, fullA, "\xFF",
+                                               "\xEF\xBF\xBD", "\xFE"}));
+
+    std::vector<std::string> none;
+    SortOrdinalUtf16(none);
+    EXPECT_TRUE(none.empty());
+
+    // Encoded surrogate halves that spell the emoji's units, and an overlong NUL: different bytes, same
+    // units.
+    const std::vector<std::string> pieces = {"a",
+                                             "Z",
+                                             "\xC3\xA9",
+                                             "\xC3",
+                                             "\xE4\xB8\x89",
+                                             "\xEF\xBC\xA1",
+                                             "\xEE\x80\x80",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xF0\x9F",
+                                             "\xFF",
+                                             "\xED\xA0\xBD",
+                                             "\xED\xB8\x80",
+                                             "\xC0\x80",
+                                             std::string(1, '\0')};
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1), len(0, 3);
+    std::vector<std::string> mixed(3000);
+    for (std::string& s : mixed)
+        for (std::size_t k = len(rng); k > 0; --k)
+            s += pieces[pick(rng)];
+    const std::vector<std::string> want = stableByCompare(mixed);
+    SortOrdinalUtf16(mixed);
+    EXPECT_EQ(mixed, want);
 }
 
 TEST(TextUnitsTest, CompareTextFoldsAsciiCaseThenBreaksTiesOrdinally) {

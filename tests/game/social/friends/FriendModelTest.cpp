@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,8 @@ TEST_F(FriendModelTest, DefaultOrderIsNewThenStatusThenLevelThenTimeThenName) {
         {"in battle before online", F("a", "inbattle"), F("b", "online", 50)},
         {"online before offline", F("a", "online"), F("b", "offline", 50)},
         {"unknown status after offline", F("a", "offline"), F("b", "away", 50)},
+        {"a known status's prefix is unknown", F("a", "offline"), F("b", "onlin", 50)},
+        {"a known status with more is unknown", F("a", "offline"), F("b", "inbattle2", 50)},
         {"higher level", F("a", "online", 9, 50), F("b", "online", 8, 0)},
         {"earlier time", F("a", "online", 5, 10, false, "z"), F("b", "online", 5, 20, false, "a")},
         {"name by code units", F("a", "online", 5, 10, false, "\xF0\x9F\x98\x80"),
@@ -99,6 +102,22 @@ TEST_F(FriendModelTest, DefaultOrderIsNewThenStatusThenLevelThenTimeThenName) {
         model->UpdateFriendList(L({c.y, c.x}));
         EXPECT_EQ(Uids(model->MyFriendInfoList), (std::vector<std::string>{"a", "b"})) << c.why;
     }
+}
+
+// Enough friends equal in every term that the sort partitions them, between others that are not.
+TEST_F(FriendModelTest, FriendsEqualInEveryTermKeepTheirLoadOrder) {
+    std::vector<proto::FriendRes> load;
+    std::vector<std::string> want;
+    for (int i = 0; i < 60; ++i) {
+        const std::string uid = "u" + std::to_string((i * 37) % 60);
+        load.push_back(F(uid, "online", 5, 10, false, "Sam"));
+        want.push_back(uid);
+        if (i % 7 == 0) load.push_back(F("z" + std::to_string(i), "offline", 5, 10, false, "Sam"));
+    }
+    for (int i = 0; i < 60; i += 7)
+        want.push_back("z" + std::to_string(i));
+    model->UpdateFriendList(L(load));
+    EXPECT_EQ(Uids(model->MyFriendInfoList), want);
 }
 
 TEST_F(FriendModelTest, RequestOrderFallsBackToTimeLikeThenStatusReversed) {
@@ -269,6 +288,40 @@ TEST_F(FriendModelTest, AHeldEntryOutlivesAReload) {
     EXPECT_EQ(held->uid(), "a");
     for (const auto& e : model->MyFriendInfoList)
         EXPECT_FALSE(e->issendgifttoday()) << e->uid();
+}
+
+// After each reload, shorter or longer, every entry reads exactly as its row of the answer (nothing left of
+// the entry it may reuse), and an entry held outside the list keeps the data it had.
+TEST_F(FriendModelTest, AReloadGivesTheAnswersRowsAndLeavesHeldEntriesAlone) {
+    auto rich = [](const std::string& uid, const std::string& name) {
+        proto::FriendRes r = F(uid, "inbattle", 7, 3, true, name, 9);
+        r.set_issendgifttoday(true);
+        return r;
+    };
+    auto expectRows = [&](const proto::FriendListRes& answer) {
+        ASSERT_EQ(model->MyFriendInfoList.size(), static_cast<std::size_t>(answer.list_size()));
+        for (const proto::FriendRes& row : answer.list()) {
+            const auto it = std::find_if(model->MyFriendInfoList.begin(), model->MyFriendInfoList.end(),
+                                         [&](const FriendModel::Entry& e) { return e->uid() == row.uid(); });
+            ASSERT_NE(it, model->MyFriendInfoList.end()) << row.uid();
+            EXPECT_EQ((*it)->SerializeAsString(), row.SerializeAsString()) << row.uid();
+        }
+    };
+    model->UpdateFriendList(L({rich("a", "Ann"), rich("b", "Bob"), rich("c", "Cat")}));
+    FriendModel::Entry held;
+    for (const auto& e : model->MyFriendInfoList)
+        if (e->uid() == "b") held = e;
+    const std::string heldBytes = held->SerializeAsString();
+
+    for (const proto::FriendListRes& answer :
+         {L({F("b", "online", 1, 0, false, "Bill"), F("d")}),
+          L({F("e"), F("f"), F("g", "offline"), F("h"), F("i")}), L({rich("j", "Jo")}), L({})}) {
+        model->UpdateFriendList(answer);
+        expectRows(answer);
+        EXPECT_EQ(held->SerializeAsString(), heldBytes);
+        for (const auto& e : model->MyFriendInfoList)
+            EXPECT_NE(e, held);
+    }
 }
 
 // Names are no key: two players may share one, and a renamed player stays one entry.
