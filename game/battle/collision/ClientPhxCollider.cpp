@@ -96,7 +96,7 @@ void ClientPhxCollider::OnCollide(ClientPhxCollider& other) {
         OnCollideStayEvent.Raise(other);
     } else {
         flags_.Insert(k);
-        flagColliders_.try_emplace(k, other.weak_from_this());
+        partners_.push_back(other.weak_from_this());
         OnCollideEnterEvent.Raise(other);
     }
 }
@@ -109,8 +109,9 @@ void ClientPhxCollider::Update() {
             }
         }
         for (int k : toRm_) {
-            auto it = flagColliders_.find(k);
-            auto other = it == flagColliders_.end() ? nullptr : it->second.lock();
+            // Looked up at its turn: an earlier exit handler may have changed the contacts.
+            const int at = flags_.IndexOf(k);
+            auto other = at < 0 ? nullptr : partners_[static_cast<std::size_t>(at)].lock();
             if (other) {
                 OnCollideExitEvent.Raise(*other);
             }
@@ -125,8 +126,10 @@ void ClientPhxCollider::Update() {
 }
 
 void ClientPhxCollider::Forget(int key) {
-    flags_.Erase(key);
-    flagColliders_.erase(key);
+    const int at = flags_.Erase(key);
+    if (at >= 0) {
+        partners_.erase(partners_.begin() + at);
+    }
 }
 
 bool ClientPhxCollider::CheckCollide(const std::vector<std::shared_ptr<ClientPhxCollider>>& others) {

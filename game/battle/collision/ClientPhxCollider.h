@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -120,7 +119,7 @@ private:
     int key_ = -1;
     Shape shape_;
     ColliderKeySet flags_;
-    std::unordered_map<int, std::weak_ptr<ClientPhxCollider>> flagColliders_;
+    std::vector<std::weak_ptr<ClientPhxCollider>> partners_; // of each key of flags_, in its order
     std::vector<int> toRm_;
     ColliderKeySet tempFlags_;
     ColliderKeySet checkedFlags_;

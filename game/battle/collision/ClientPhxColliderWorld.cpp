@@ -95,17 +95,23 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
     if (first == items.size()) {
         return false;
     }
-    items.erase(std::remove_if(items.begin() + static_cast<std::ptrdiff_t>(first), items.end(),
-                               [](const auto& item) { return item.second == nullptr; }),
-                items.end());
+    std::size_t kept = first;
     for (std::size_t i = first; i < items.size(); ++i) {
-        index[items[i].first] = i;
+        if (items[i].second != nullptr) {
+            items[kept] = std::move(items[i]);
+            at[kept] = at[i];
+            *at[kept] = kept;
+            ++kept;
+        }
     }
+    items.resize(kept);
+    at.resize(kept);
     return true;
 }
 
 void ClientPhxColliderWorld::Table::Add(const std::string& id, Ptr c) {
-    index.emplace(id, items.size());
+    auto [it, added] = index.emplace(id, items.size());
+    at.push_back(&it->second);
     items.emplace_back(id, std::move(c));
 }
 
@@ -365,12 +371,14 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
     changedDyn_.clear();
     changedStatic_.clear();
     dynAreas_.resize(nd);
+    dynMasks_.resize(nd);
     dynGridBuilt_ = nd >= kDynamicGridFrom;
     dynGrid_.Clear();
     for (std::uint32_t i = 0; i < nd; ++i) {
         ClientPhxCollider& c = *dynamic_.items[i].second;
         Hold(c, i);
         dynAreas_[i] = DynamicAreaOf(c);
+        dynMasks_[i] = {c.mask_, c.collisionMask_};
         if (dynGridBuilt_) {
             dynGrid_.Place(dynAreas_[i], i);
         }
@@ -452,7 +460,9 @@ bool ClientPhxColliderWorld::TakeChanges() {
     }
     for (std::uint32_t i : changedDyn_) {
         dynQueued_[i] = 0;
-        dynAreas_[i] = DynamicAreaOf(*dynamic_.items[i].second);
+        const ClientPhxCollider& c = *dynamic_.items[i].second;
+        dynAreas_[i] = DynamicAreaOf(c);
+        dynMasks_[i] = {c.mask_, c.collisionMask_};
         if (dynGridBuilt_) {
             dynGrid_.Move(i, dynAreas_[i]);
         }
@@ -560,6 +570,10 @@ void ClientPhxColliderWorld::RunContacts() {
         };
         Partners dynamics{listDynamics(), nd};
         for (std::size_t ei = 0; dynamics.Next(ei);) {
+            // CheckCollide(E, D) begins with the masks, and a pair they rule out has no other effect.
+            if ((dynMasks_[ei].collide & o.mask) == 0 || (dynMasks_[ei].mask & o.collide) == 0) {
+                continue;
+            }
             ClientPhxCollider& e = *dynamic_.items[ei].second;
             if (e.key_ == d.key_) {
                 continue;

@@ -82,6 +82,8 @@ private:
     struct Table {
         std::vector<std::pair<std::string, Ptr>> items;
         std::unordered_map<std::string, std::size_t> index;
+        // Each item's place in index: the items that a removal moves are re-indexed without hashing.
+        std::vector<std::size_t*> at;
         bool Has(const std::string& id) const { return index.count(id) != 0; }
         // Removes the listed ids (absent ones are skipped) in one pass, keeping the order of the rest; the
         // keys of those removed are appended to purged.
@@ -90,6 +92,7 @@ private:
         void Clear() {
             items.clear();
             index.clear();
+            at.clear();
         }
     };
     struct StaticRec {
@@ -138,6 +141,12 @@ private:
     std::vector<std::uint32_t> staticCandidates_;
     bool dynGridBuilt_ = false;
     std::vector<Area> dynAreas_;
+    // The dynamic colliders' masks, so that the pairs the masks rule out cost no look at the partner.
+    struct Masks {
+        int mask;
+        int collide;
+    };
+    std::vector<Masks> dynMasks_;
     std::vector<std::uint32_t> dynCandidates_;
     // Changes during the pass: the dynamic pair visits passed so far (the visit of d's partner e counts as
     // d * n + e), the count at each dynamic collider's last change, and the colliders to place again.
