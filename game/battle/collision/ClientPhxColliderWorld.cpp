@@ -380,7 +380,7 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
         dynAreas_[i] = DynamicAreaOf(c);
         dynMasks_[i] = {c.mask_, c.collisionMask_};
         if (dynGridBuilt_) {
-            dynGrid_.Place(dynAreas_[i], i);
+            dynGrid_.Place(dynAreas_[i], i, dynMasks_[i]);
         }
     }
     if (dynGridBuilt_) {
@@ -405,7 +405,7 @@ void ClientPhxColliderWorld::Hold(ClientPhxCollider& c, std::size_t slot) {
 ClientPhxColliderWorld::Area ClientPhxColliderWorld::DynamicAreaOf(const ClientPhxCollider& c) const {
     Area a = AreaOf(c);
     // Two static-tile colliders meet by their tiles, not their shapes.
-    a.wide = a.wide || c.IsStaticTile;
+    a.wide = a.wide || c.isStaticTile_;
     return a;
 }
 
@@ -464,7 +464,7 @@ bool ClientPhxColliderWorld::TakeChanges() {
         dynAreas_[i] = DynamicAreaOf(c);
         dynMasks_[i] = {c.mask_, c.collisionMask_};
         if (dynGridBuilt_) {
-            dynGrid_.Move(i, dynAreas_[i]);
+            dynGrid_.Move(i, dynAreas_[i], dynMasks_[i]);
         }
     }
     changedDyn_.clear();
@@ -526,7 +526,7 @@ void ClientPhxColliderWorld::RunContacts() {
             if (r.key == d.key_) {
                 continue;
             }
-            if (r.tile && d.IsStaticTile) {
+            if (r.tile && d.isStaticTile_) {
                 if (!ClientPhxColliderUtil::CheckCollide(*static_.items[si].second, d)) {
                     continue;
                 }
@@ -535,7 +535,7 @@ void ClientPhxColliderWorld::RunContacts() {
                     if (!ClientPhxColliderUtil::TileNear(r.area, o.reach)) {
                         continue;
                     }
-                } else if (d.IsStaticTile &&
+                } else if (d.isStaticTile_ &&
                            !ClientPhxColliderUtil::CheckTiles(*static_.items[si].second, d)) {
                     continue;
                 }
@@ -564,14 +564,14 @@ void ClientPhxColliderWorld::RunContacts() {
         auto listDynamics = [&] {
             const bool gathered = dynGridBuilt_ && !o.area.wide;
             if (gathered) {
-                dynGrid_.Gather(o.area, dynCandidates_);
+                dynGrid_.Gather(o.area, dynCandidates_, {o.mask, o.collide});
             }
             return gathered ? &dynCandidates_ : nullptr;
         };
         Partners dynamics{listDynamics(), nd};
         for (std::size_t ei = 0; dynamics.Next(ei);) {
             // CheckCollide(E, D) begins with the masks, and a pair they rule out has no other effect.
-            if ((dynMasks_[ei].collide & o.mask) == 0 || (dynMasks_[ei].mask & o.collide) == 0) {
+            if (!dynMasks_[ei].Meet({o.mask, o.collide})) {
                 continue;
             }
             ClientPhxCollider& e = *dynamic_.items[ei].second;

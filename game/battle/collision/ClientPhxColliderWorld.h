@@ -142,11 +142,7 @@ private:
     bool dynGridBuilt_ = false;
     std::vector<Area> dynAreas_;
     // The dynamic colliders' masks, so that the pairs the masks rule out cost no look at the partner.
-    struct Masks {
-        int mask;
-        int collide;
-    };
-    std::vector<Masks> dynMasks_;
+    std::vector<ColliderCellGrid::Masks> dynMasks_;
     std::vector<std::uint32_t> dynCandidates_;
     // Changes during the pass: the dynamic pair visits passed so far (the visit of d's partner e counts as
     // d * n + e), the count at each dynamic collider's last change, and the colliders to place again.

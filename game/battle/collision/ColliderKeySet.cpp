@@ -5,24 +5,25 @@
 namespace skarn {
 
 void ColliderKeySet::Rebuild() {
-    std::fill(slots_.begin(), slots_.end(), -1);
-    pos_.clear();
-    for (int k : items_) {
+    Spilled& s = *spill_;
+    std::fill(s.slots.begin(), s.slots.end(), -1);
+    s.pos.clear();
+    for (int k : s.items) {
         const std::size_t i = Find(k);
-        slots_[i] = k;
-        pos_.push_back(i);
+        s.slots[i] = k;
+        s.pos.push_back(i);
     }
 }
 
 void ColliderKeySet::Spill() {
-    items_.assign(inline_, inline_ + size_);
-    slots_.assign(kInline * 4, -1);
-    spilled_ = true;
+    spill_ = std::make_unique<Spilled>();
+    spill_->items.assign(inline_, inline_ + size_);
+    spill_->slots.assign(kInline * 4, -1);
     Rebuild();
 }
 
 bool ColliderKeySet::Insert(int key) {
-    if (!spilled_) {
+    if (!spill_) {
         if (Contains(key)) {
             return false;
         }
@@ -32,17 +33,18 @@ bool ColliderKeySet::Insert(int key) {
         }
         Spill();
     }
-    if ((static_cast<std::size_t>(size_) + 1) * 2 > slots_.size()) {
-        slots_.resize(slots_.size() * 2);
+    Spilled& s = *spill_;
+    if ((static_cast<std::size_t>(size_) + 1) * 2 > s.slots.size()) {
+        s.slots.resize(s.slots.size() * 2);
         Rebuild();
     }
     const std::size_t i = Find(key);
-    if (slots_[i] == key) {
+    if (s.slots[i] == key) {
         return false;
     }
-    slots_[i] = key;
-    items_.push_back(key);
-    pos_.push_back(i);
+    s.slots[i] = key;
+    s.items.push_back(key);
+    s.pos.push_back(i);
     ++size_;
     return true;
 }
@@ -60,12 +62,12 @@ int ColliderKeySet::Erase(int key) {
     if (at < 0) {
         return -1;
     }
-    if (!spilled_) {
+    if (!spill_) {
         std::copy(inline_ + at + 1, inline_ + size_, inline_ + at);
         --size_;
         return at;
     }
-    items_.erase(items_.begin() + at);
+    spill_->items.erase(spill_->items.begin() + at);
     --size_;
     Rebuild(); // erasing is rare (removals and exits only)
     return at;
@@ -75,12 +77,12 @@ void ColliderKeySet::Clear() {
     if (size_ == 0) {
         return;
     }
-    if (spilled_) {
-        for (std::size_t i : pos_) {
-            slots_[i] = -1;
+    if (spill_) {
+        for (std::size_t i : spill_->pos) {
+            spill_->slots[i] = -1;
         }
-        items_.clear();
-        pos_.clear();
+        spill_->items.clear();
+        spill_->pos.clear();
     }
     size_ = 0;
 }

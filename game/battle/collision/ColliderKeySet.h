@@ -5,6 +5,7 @@
 // - Past that the keys move to open addressing over a power-of-two table and stay there; clearing and
 //   refilling the set at the same size allocates nothing.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -14,8 +15,12 @@ class ColliderKeySet {
 public:
     static constexpr std::size_t kInline = 8;
 
+    ColliderKeySet() = default;
+    ColliderKeySet(const ColliderKeySet&) = delete;
+    ColliderKeySet& operator=(const ColliderKeySet&) = delete;
+
     bool Contains(int key) const {
-        if (!spilled_) {
+        if (!spill_) {
             for (std::uint32_t i = 0; i < size_; ++i) {
                 if (inline_[i] == key) {
                     return true;
@@ -23,7 +28,7 @@ public:
             }
             return false;
         }
-        return size_ != 0 && slots_[Find(key)] == key;
+        return size_ != 0 && spill_->slots[Find(key)] == key;
     }
     // True when added (false: already there).
     bool Insert(int key);
@@ -32,29 +37,31 @@ public:
     void Clear();
     bool Empty() const { return size_ == 0; }
     std::size_t Size() const { return size_; }
-    std::span<const int> Items() const { return {spilled_ ? items_.data() : inline_, size_}; }
+    std::span<const int> Items() const { return {spill_ ? spill_->items.data() : inline_, size_}; }
     // The key's place in Items(), or -1.
     int IndexOf(int key) const;
 
 private:
     // The slot of key, or of the empty slot where it would go.
     std::size_t Find(int key) const {
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = spill_->slots.size() - 1;
         std::size_t i = (static_cast<std::uint32_t>(key) * 2654435761u) & mask;
-        while (slots_[i] != -1 && slots_[i] != key) {
+        while (spill_->slots[i] != -1 && spill_->slots[i] != key) {
             i = (i + 1) & mask;
         }
         return i;
     }
     void Spill();
     void Rebuild();
+    // Past kInline: the keys in order, the table (-1 empty) and the slot of each key.
+    struct Spilled {
+        std::vector<int> items;
+        std::vector<int> slots;
+        std::vector<std::size_t> pos;
+    };
     std::uint32_t size_ = 0;
-    bool spilled_ = false;
     int inline_[kInline]{};
-    // Once spilled: the keys in order, the table (-1 empty) and the slot of each key.
-    std::vector<int> items_;
-    std::vector<int> slots_;
-    std::vector<std::size_t> pos_;
+    std::unique_ptr<Spilled> spill_;
 };
 
 } // namespace skarn
