@@ -88,16 +88,14 @@ eng::Vector3 ClientPhxCollider::GetCenter() const {
 
 void ClientPhxCollider::OnCollide(ClientPhxCollider& other) {
     const int k = other.key_;
-    if (tempFlags_.Contains(k)) {
+    if (!tempFlags_.Insert(k)) { // before the handlers, so a re-entrant notice of the pair stays single
         return;
     }
-    tempFlags_.Insert(k); // before the handlers, so a re-entrant notice of the pair stays single
-    if (flags_.Contains(k)) {
-        OnCollideStayEvent.Raise(other);
-    } else {
-        flags_.Insert(k);
+    if (flags_.Insert(k)) {
         partners_.push_back(other.weak_from_this());
         OnCollideEnterEvent.Raise(other);
+    } else {
+        OnCollideStayEvent.Raise(other);
     }
 }
 

@@ -4,26 +4,34 @@
 
 namespace skarn {
 
+void ColliderKeySet::Place(int key) {
+    const std::size_t i = Find(key);
+    slots_[i] = key;
+    spill_->pos.push_back(i);
+}
+
 void ColliderKeySet::Rebuild() {
-    Spilled& s = *spill_;
-    std::fill(s.slots.begin(), s.slots.end(), -1);
-    s.pos.clear();
-    for (int k : s.items) {
-        const std::size_t i = Find(k);
-        s.slots[i] = k;
-        s.pos.push_back(i);
+    std::fill(slots_.begin(), slots_.end(), -1);
+    spill_->pos.clear();
+    for (int k : spill_->items) {
+        Place(k);
     }
 }
 
 void ColliderKeySet::Spill() {
-    spill_ = std::make_unique<Spilled>();
+    if (!spill_) {
+        spill_ = std::make_unique<Spilled>();
+        slots_.assign(kInline * 4, -1);
+    }
     spill_->items.assign(inline_, inline_ + size_);
-    spill_->slots.assign(kInline * 4, -1);
-    Rebuild();
+    for (int k : spill_->items) {
+        Place(k);
+    }
+    spilled_ = true;
 }
 
 bool ColliderKeySet::Insert(int key) {
-    if (!spill_) {
+    if (!spilled_) {
         if (Contains(key)) {
             return false;
         }
@@ -33,18 +41,17 @@ bool ColliderKeySet::Insert(int key) {
         }
         Spill();
     }
-    Spilled& s = *spill_;
-    if ((static_cast<std::size_t>(size_) + 1) * 2 > s.slots.size()) {
-        s.slots.resize(s.slots.size() * 2);
+    if ((static_cast<std::size_t>(size_) + 1) * 2 > slots_.size()) {
+        slots_.resize(slots_.size() * 2);
         Rebuild();
     }
     const std::size_t i = Find(key);
-    if (s.slots[i] == key) {
+    if (slots_[i] == key) {
         return false;
     }
-    s.slots[i] = key;
-    s.items.push_back(key);
-    s.pos.push_back(i);
+    slots_[i] = key;
+    spill_->items.push_back(key);
+    spill_->pos.push_back(i);
     ++size_;
     return true;
 }
@@ -62,27 +69,24 @@ int ColliderKeySet::Erase(int key) {
     if (at < 0) {
         return -1;
     }
-    if (!spill_) {
-        std::copy(inline_ + at + 1, inline_ + size_, inline_ + at);
-        --size_;
+    --size_;
+    if (!spilled_) {
+        std::copy(inline_ + at + 1, inline_ + size_ + 1, inline_ + at);
         return at;
     }
     spill_->items.erase(spill_->items.begin() + at);
-    --size_;
     Rebuild(); // erasing is rare (removals and exits only)
     return at;
 }
 
 void ColliderKeySet::Clear() {
-    if (size_ == 0) {
-        return;
-    }
-    if (spill_) {
+    if (spilled_) {
         for (std::size_t i : spill_->pos) {
-            spill_->slots[i] = -1;
+            slots_[i] = -1;
         }
         spill_->items.clear();
         spill_->pos.clear();
+        spilled_ = false;
     }
     size_ = 0;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A small set of interned collider keys (non-negative ints). Iteration is in insertion order.
 // - Up to kInline keys live in the set itself and are searched in order: most colliders meet a handful of
-//   partners, and the world's frame touches every collider's sets, so they cost no memory of their own.
-// - Past that the keys move to open addressing over a power-of-two table and stay there; clearing and
-//   refilling the set at the same size allocates nothing.
+//   partners a frame, and the world's frame touches every collider's sets, so they cost no memory of their own.
+// - A fill past kInline moves the keys to open addressing over a power-of-two table until the next Clear; the
+//   table is kept, so clearing and refilling the set at the same size allocates nothing.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,7 +20,7 @@ public:
     ColliderKeySet& operator=(const ColliderKeySet&) = delete;
 
     bool Contains(int key) const {
-        if (!spill_) {
+        if (!spilled_) {
             for (std::uint32_t i = 0; i < size_; ++i) {
                 if (inline_[i] == key) {
                     return true;
@@ -28,7 +28,7 @@ public:
             }
             return false;
         }
-        return size_ != 0 && spill_->slots[Find(key)] == key;
+        return slots_[Find(key)] == key;
     }
     // True when added (false: already there).
     bool Insert(int key);
@@ -37,30 +37,32 @@ public:
     void Clear();
     bool Empty() const { return size_ == 0; }
     std::size_t Size() const { return size_; }
-    std::span<const int> Items() const { return {spill_ ? spill_->items.data() : inline_, size_}; }
+    std::span<const int> Items() const { return {spilled_ ? spill_->items.data() : inline_, size_}; }
     // The key's place in Items(), or -1.
     int IndexOf(int key) const;
 
 private:
     // The slot of key, or of the empty slot where it would go.
     std::size_t Find(int key) const {
-        const std::size_t mask = spill_->slots.size() - 1;
+        const std::size_t mask = slots_.size() - 1;
         std::size_t i = (static_cast<std::uint32_t>(key) * 2654435761u) & mask;
-        while (spill_->slots[i] != -1 && spill_->slots[i] != key) {
+        while (slots_[i] != -1 && slots_[i] != key) {
             i = (i + 1) & mask;
         }
         return i;
     }
     void Spill();
+    void Place(int key); // into the table, where it is not yet
     void Rebuild();
-    // Past kInline: the keys in order, the table (-1 empty) and the slot of each key.
+    std::uint32_t size_ = 0;
+    bool spilled_ = false;
+    int inline_[kInline]{};
+    // The table (-1 empty; all empty while not spilled), and while spilled the keys in order and their slots.
+    std::vector<int> slots_;
     struct Spilled {
         std::vector<int> items;
-        std::vector<int> slots;
         std::vector<std::size_t> pos;
     };
-    std::uint32_t size_ = 0;
-    int inline_[kInline]{};
     std::unique_ptr<Spilled> spill_;
 };
 
