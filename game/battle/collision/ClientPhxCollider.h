@@ -56,9 +56,9 @@ private:
     // The world whose table held the collider at its last pass, and the collider's place there.
     ClientPhxColliderWorld* world_ = nullptr;
     std::size_t slot_ = 0;
-    ColliderKeySet tempFlags_;
+    ColliderKeySet flags_; // beside the above: the walk that places a collider also purges its contacts
     ColliderKeySet checkedFlags_;
-    ColliderKeySet flags_;
+    ColliderKeySet tempFlags_;
 
 public:
     Notice OnCollideEnterEvent;

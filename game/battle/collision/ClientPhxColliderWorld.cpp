@@ -207,32 +207,28 @@ ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) co
 }
 
 void ClientPhxColliderWorld::Purge(const std::vector<int>& keys) {
-    if (keys.empty()) {
-        return;
-    }
-    // A mark per interned key, so each live collider is walked once over the few partners it remembers.
+    // A mark per interned key, so each live collider is walked once over the few partners it remembers; the
+    // walks are those of the static records and the dynamic areas, which every Update makes anyway.
     if (purgeMarks_.size() < keys_.size()) {
         purgeMarks_.resize(keys_.size(), 0);
     }
     for (int k : keys) {
         purgeMarks_[static_cast<std::size_t>(k)] = 1;
     }
-    for (auto* t : {&static_, &dynamic_}) {
-        for (auto& [id, c] : t->items) {
-            forget_.clear();
-            for (int k : c->flags_.Items()) {
-                if (k >= 0 && static_cast<std::size_t>(k) < purgeMarks_.size() &&
-                    purgeMarks_[static_cast<std::size_t>(k)] != 0) {
-                    forget_.push_back(k);
-                }
-            }
-            for (int k : forget_) {
-                c->Forget(k);
-            }
+    purgeStatics_ = static_.items.size();
+    purgeDynamics_ = dynamic_.items.size();
+}
+
+void ClientPhxColliderWorld::ForgetPurged(ClientPhxCollider& c) {
+    forget_.clear();
+    for (int k : c.flags_.Items()) {
+        if (k >= 0 && static_cast<std::size_t>(k) < purgeMarks_.size() &&
+            purgeMarks_[static_cast<std::size_t>(k)] != 0) {
+            forget_.push_back(k);
         }
     }
-    for (int k : keys) {
-        purgeMarks_[static_cast<std::size_t>(k)] = 0;
+    for (int k : forget_) {
+        c.Forget(k);
     }
 }
 
@@ -294,7 +290,9 @@ void ClientPhxColliderWorld::Update() {
         toRmStatic_.clear();
         dynamic_.RemoveAll(toRmDynamic_, purged_);
         toRmDynamic_.clear();
-        Purge(purged_);
+        if (!purged_.empty()) {
+            Purge(purged_);
+        }
     }
     // 2. Additions; a live id keeps its collider.
     if (!toAddStatic_.empty()) {
@@ -335,8 +333,12 @@ void ClientPhxColliderWorld::Update() {
 bool ClientPhxColliderWorld::RefreshStaticRecs() {
     bool moved = staticCellSize_ != cellSize_;
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
+        if (i < purgeStatics_) {
+            ForgetPurged(*static_.items[i].second);
+        }
         moved = RefreshStaticRec(i) || moved;
     }
+    purgeStatics_ = 0;
     return moved;
 }
 
@@ -374,14 +376,26 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
     dynMasks_.resize(nd);
     dynGridBuilt_ = nd >= kDynamicGridFrom;
     dynGrid_.Clear();
+    dynOuters_.resize(nd);
     for (std::uint32_t i = 0; i < nd; ++i) {
         ClientPhxCollider& c = *dynamic_.items[i].second;
+        if (i < purgeDynamics_) {
+            ForgetPurged(c);
+        }
         Hold(c, i);
         dynAreas_[i] = DynamicAreaOf(c);
         dynMasks_[i] = {c.mask_, c.collisionMask_};
+        dynOuters_[i] = OuterOf(i);
         if (dynGridBuilt_) {
             dynGrid_.Place(dynAreas_[i], i, dynMasks_[i]);
         }
+    }
+    if (purgeDynamics_ != 0 || !purged_.empty()) {
+        for (int k : purged_) {
+            purgeMarks_[static_cast<std::size_t>(k)] = 0;
+        }
+        purged_.clear();
+        purgeDynamics_ = 0;
     }
     if (dynGridBuilt_) {
         dynGrid_.Build();
@@ -463,6 +477,7 @@ bool ClientPhxColliderWorld::TakeChanges() {
         const ClientPhxCollider& c = *dynamic_.items[i].second;
         dynAreas_[i] = DynamicAreaOf(c);
         dynMasks_[i] = {c.mask_, c.collisionMask_};
+        dynOuters_[i] = OuterOf(i);
         if (dynGridBuilt_) {
             dynGrid_.Move(i, dynAreas_[i], dynMasks_[i]);
         }
@@ -482,8 +497,11 @@ ClientPhxColliderWorld::Outer ClientPhxColliderWorld::OuterOf(std::size_t di) co
     Outer o;
     o.mask = d.mask_;
     o.collide = d.collisionMask_;
-    o.sphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere ? static_cast<const ClientSpherePhxCollider*>(&d)
-                                                                     : nullptr;
+    o.sphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere;
+    if (o.sphere) {
+        o.centre = static_cast<const ClientSpherePhxCollider&>(d).Sphere.center;
+        o.radius = static_cast<const ClientSpherePhxCollider&>(d).Sphere.radius;
+    }
     o.reach = ClientPhxColliderUtil::ReachOf(d);
     o.area = dynAreas_[di];
     return o;
@@ -507,7 +525,7 @@ void ClientPhxColliderWorld::RunContacts() {
     for (std::size_t di = 0; di < nd; ++di) {
         ClientPhxCollider& d = *dynamic_.items[di].second;
         passed_ = di * nd;
-        Outer o = OuterOf(di);
+        Outer o = dynOuters_[di];
         // The static colliders whose cells d's box shares, and those without a place; every one for a
         // collider that has none itself.
         auto listStatics = [&] {
@@ -546,8 +564,8 @@ void ClientPhxColliderWorld::RunContacts() {
                     continue;
                 }
                 const bool touches =
-                    r.box && o.sphere != nullptr
-                        ? BoxSphere(r.mn, r.mx, o.sphere->Sphere.center, o.sphere->Sphere.radius)
+                    r.box && o.sphere
+                        ? BoxSphere(r.mn, r.mx, o.centre, o.radius)
                         : ClientPhxColliderUtil::CheckShapes(*static_.items[si].second, d);
                 if (!touches) {
                     continue;
@@ -557,7 +575,7 @@ void ClientPhxColliderWorld::RunContacts() {
                 return;
             }
             if (TakeChanges()) {
-                o = OuterOf(di);
+                o = dynOuters_[di];
                 statics.Relist(listStatics());
             }
         }
@@ -586,7 +604,7 @@ void ClientPhxColliderWorld::RunContacts() {
                 return;
             }
             if (TakeChanges()) {
-                o = OuterOf(di);
+                o = dynOuters_[di];
                 dynamics.Relist(listDynamics());
             }
         }
