@@ -84,5 +84,43 @@ TEST_F(ColliderWorldTablesTest, IdsFindTheirCollidersAfterRemovalsMoveTheTable) 
     }
 }
 
+TEST_F(ColliderWorldTablesTest, AColliderRemovedAndAddedBackInOneFrameKeepsItsContactsAndIsEnteredAgain) {
+    // The removal goes first: its partners forget it, it keeps its own, and it comes back at the end.
+    for (bool isStatic : {false, true}) {
+        ClientPhxColliderWorld world;
+        world.OnStart();
+        auto sphere = [](const std::string& id, int mask, int collide) {
+            auto s = std::make_shared<ClientSpherePhxCollider>(id);
+            s->SetMask(mask);
+            s->SetCollisionMask(collide);
+            s->SetRadius(1);
+            return s;
+        };
+        auto d = sphere("d", 1, 2);
+        auto x = sphere("x", 2, 1);
+        auto e = sphere("e", 1, 2);
+        std::vector<std::string> lines;
+        for (auto* c : {d.get(), x.get(), e.get()}) {
+            c->OnCollideEnterEvent.Subscribe(
+                [&, c](ClientPhxCollider& o) { lines.push_back(c->ID() + " enter " + o.ID()); });
+            c->OnCollideStayEvent.Subscribe(
+                [&, c](ClientPhxCollider& o) { lines.push_back(c->ID() + " stay " + o.ID()); });
+        }
+        world.AddDynamicCollider("d", d);
+        isStatic ? world.AddStaticCollider("x", x) : world.AddDynamicCollider("x", x);
+        world.AddDynamicCollider("e", e);
+        world.Update();
+        lines.clear();
+        isStatic ? world.RemoveStaticCollider("x") : world.RemoveDynamicCollider("x");
+        isStatic ? world.AddStaticCollider("x", x) : world.AddDynamicCollider("x", x);
+        world.Update();
+        EXPECT_EQ(lines, (std::vector<std::string>{"d enter x", "x stay d", "e enter x", "x stay e"}))
+            << (isStatic ? "static" : "dynamic");
+        EXPECT_TRUE(d->Remembers(x->Key()));
+        EXPECT_TRUE(x->Remembers(d->Key()));
+        world.OnDestroy();
+    }
+}
+
 } // namespace
 } // namespace skarn
