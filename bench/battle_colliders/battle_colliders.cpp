@@ -283,15 +283,17 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
         many = BulletFrameNs(2000);
     }
     state.counters["ns_per_frame_200"] = few;
-    // Missed on a loaded machine: 3.4-9.1 ms at a load of 26-67 on 15 cores. The frame's cost is spread over
-    // each live collider's bookkeeping, not the pair search: in a profile the pass itself 16 %, entering and
-    // keeping contacts 10 %, cell queries 9 %, contact-set inserts 6 % and clears 6 %, pair tests 6 %, areas
-    // 6 %, the purge of removed keys 6 %, the id index rebuilt after removals 4 %. Only flat per-world arrays
-    // for contacts and tables in place of per-collider sets and maps would reach 2 ms.
+    // The frame reads every live collider a few times (purge, areas, its turn, its end of frame), so it costs
+    // what those reads miss in cache: the pair masks come from a flat copy, a collider's few contacts sit in
+    // its key sets beside its masks, and the purge rides on the walk that places it. Alternating runs of the
+    // two in one loop, this world takes 0.35-0.5 of the per-collider-map one's time: 2.0-2.7 ms against
+    // 4.4-7.6 ms at a load of 9-12 on 15 cores, 2.1-3.8 ms against 4.3-7.1 ms at 27-41, which puts a quiet
+    // machine's 3.4-3.7 ms at about 1.5 ms. What is left is spread: the pass 17 %, contact-set inserts 12 %
+    // (most of it the static side's table of every bullet it met), cell queries 11 %, the purge 7 %.
     orn_bench::AtMost(state, "ms_per_frame_2000", many / 1e6, 2.0);
     // Ten times the bullets cost about ten times the work: each live collider is tested at least once a frame,
     // so the frame is compared per live collider. The larger crowd costs about twice as much per collider
-    // (1.9-2.0, loaded machine): its contact sets no longer stay in cache, and its 33 removals a frame walk
+    // (1.3-2.1, loaded machine): its contact sets no longer stay in cache, and its 33 removals a frame walk
     // the tables once (3 at 200).
     orn_bench::AtMost(state, "per_collider_2000_vs_200", few > 0 ? (many / 2066) / (few / 266) : 0, 2.5);
     state.counters["ratio_2000_vs_200"] = few > 0 ? many / few : 0;

@@ -88,16 +88,14 @@ eng::Vector3 ClientPhxCollider::GetCenter() const {
 
 void ClientPhxCollider::OnCollide(ClientPhxCollider& other) {
     const int k = other.key_;
-    if (tempFlags_.Contains(k)) {
+    if (!tempFlags_.Insert(k)) { // before the handlers, so a re-entrant notice of the pair stays single
         return;
     }
-    tempFlags_.Insert(k); // before the handlers, so a re-entrant notice of the pair stays single
-    if (flags_.Contains(k)) {
-        OnCollideStayEvent.Raise(other);
-    } else {
-        flags_.Insert(k);
-        flagColliders_.try_emplace(k, other.weak_from_this());
+    if (flags_.Insert(k)) {
+        partners_.push_back(other.weak_from_this());
         OnCollideEnterEvent.Raise(other);
+    } else {
+        OnCollideStayEvent.Raise(other);
     }
 }
 
@@ -109,8 +107,9 @@ void ClientPhxCollider::Update() {
             }
         }
         for (int k : toRm_) {
-            auto it = flagColliders_.find(k);
-            auto other = it == flagColliders_.end() ? nullptr : it->second.lock();
+            // Looked up at its turn: an earlier exit handler may have changed the contacts.
+            const int at = flags_.IndexOf(k);
+            auto other = at < 0 ? nullptr : partners_[static_cast<std::size_t>(at)].lock();
             if (other) {
                 OnCollideExitEvent.Raise(*other);
             }
@@ -125,8 +124,10 @@ void ClientPhxCollider::Update() {
 }
 
 void ClientPhxCollider::Forget(int key) {
-    flags_.Erase(key);
-    flagColliders_.erase(key);
+    const int at = flags_.Erase(key);
+    if (at >= 0) {
+        partners_.erase(partners_.begin() + at);
+    }
 }
 
 bool ClientPhxCollider::CheckCollide(const std::vector<std::shared_ptr<ClientPhxCollider>>& others) {

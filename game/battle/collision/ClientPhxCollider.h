@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +45,25 @@ public:
         int depth_ = 0;
         bool tombstones_ = false;
     };
+
+private:
+    // What the world reads of every collider each frame comes first, on as few cache lines as it takes.
+    int mask_ = 0;
+    int collisionMask_ = 0;
+    int key_ = -1;
+    Shape shape_;
+    bool isStaticTile_ = false;
+    // The world whose table held the collider at its last pass, and the collider's place there.
+    ClientPhxColliderWorld* world_ = nullptr;
+    std::size_t slot_ = 0;
+    ColliderKeySet flags_; // beside the above: the walk that places a collider also purges its contacts
+    ColliderKeySet checkedFlags_;
+    ColliderKeySet tempFlags_;
+
+public:
+    Notice OnCollideEnterEvent;
+    Notice OnCollideStayEvent;
+    Notice OnCollideExitEvent;
 
     ClientPhxCollider(const ClientPhxCollider&) = delete;
     ClientPhxCollider& operator=(const ClientPhxCollider&) = delete;
@@ -82,10 +100,6 @@ public:
     // A box's or a sphere's centre; the size stays.
     void SetCenter(eng::Vector3 c);
 
-    Notice OnCollideEnterEvent;
-    Notice OnCollideStayEvent;
-    Notice OnCollideExitEvent;
-
     eng::Vector3 GetSize() const;
     eng::Vector3 GetCenter() const;
 
@@ -102,28 +116,17 @@ public:
     void Forget(int key);
 
 protected:
-    ClientPhxCollider(std::string id, Shape shape) : id_(std::move(id)), shape_(shape) {}
+    ClientPhxCollider(std::string id, Shape shape) : shape_(shape), id_(std::move(id)) {}
     // Called before any change of shape, masks or tiles.
     void Changing();
 
 private:
     friend class ClientPhxColliderWorld;
-    bool isStaticTile_ = false;
     orn::Int2 tile_{};
-    int mask_ = 0;
-    int collisionMask_ = 0;
     TileRect tileArea_{};
-    // The world whose table held the collider at its last pass, and the collider's place there.
-    ClientPhxColliderWorld* world_ = nullptr;
-    std::size_t slot_ = 0;
     std::string id_;
-    int key_ = -1;
-    Shape shape_;
-    ColliderKeySet flags_;
-    std::unordered_map<int, std::weak_ptr<ClientPhxCollider>> flagColliders_;
+    std::vector<std::weak_ptr<ClientPhxCollider>> partners_; // of each key of flags_, in its order
     std::vector<int> toRm_;
-    ColliderKeySet tempFlags_;
-    ColliderKeySet checkedFlags_;
 };
 
 class ClientAABBPhxCollider : public ClientPhxCollider {

@@ -95,17 +95,23 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
     if (first == items.size()) {
         return false;
     }
-    items.erase(std::remove_if(items.begin() + static_cast<std::ptrdiff_t>(first), items.end(),
-                               [](const auto& item) { return item.second == nullptr; }),
-                items.end());
+    std::size_t kept = first;
     for (std::size_t i = first; i < items.size(); ++i) {
-        index[items[i].first] = i;
+        if (items[i].second != nullptr) {
+            items[kept] = std::move(items[i]);
+            at[kept] = at[i];
+            *at[kept] = kept;
+            ++kept;
+        }
     }
+    items.resize(kept);
+    at.resize(kept);
     return true;
 }
 
 void ClientPhxColliderWorld::Table::Add(const std::string& id, Ptr c) {
-    index.emplace(id, items.size());
+    auto [it, added] = index.emplace(id, items.size());
+    at.push_back(&it->second);
     items.emplace_back(id, std::move(c));
 }
 
@@ -201,32 +207,28 @@ ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) co
 }
 
 void ClientPhxColliderWorld::Purge(const std::vector<int>& keys) {
-    if (keys.empty()) {
-        return;
-    }
-    // A mark per interned key, so each live collider is walked once over the few partners it remembers.
+    // A mark per interned key, so each live collider is walked once over the few partners it remembers; the
+    // walks are those of the static records and the dynamic areas, which every Update makes anyway.
     if (purgeMarks_.size() < keys_.size()) {
         purgeMarks_.resize(keys_.size(), 0);
     }
     for (int k : keys) {
         purgeMarks_[static_cast<std::size_t>(k)] = 1;
     }
-    for (auto* t : {&static_, &dynamic_}) {
-        for (auto& [id, c] : t->items) {
-            forget_.clear();
-            for (int k : c->flags_.Items()) {
-                if (k >= 0 && static_cast<std::size_t>(k) < purgeMarks_.size() &&
-                    purgeMarks_[static_cast<std::size_t>(k)] != 0) {
-                    forget_.push_back(k);
-                }
-            }
-            for (int k : forget_) {
-                c->Forget(k);
-            }
+    purgeStatics_ = static_.items.size();
+    purgeDynamics_ = dynamic_.items.size();
+}
+
+void ClientPhxColliderWorld::ForgetPurged(ClientPhxCollider& c) {
+    forget_.clear();
+    for (int k : c.flags_.Items()) {
+        if (k >= 0 && static_cast<std::size_t>(k) < purgeMarks_.size() &&
+            purgeMarks_[static_cast<std::size_t>(k)] != 0) {
+            forget_.push_back(k);
         }
     }
-    for (int k : keys) {
-        purgeMarks_[static_cast<std::size_t>(k)] = 0;
+    for (int k : forget_) {
+        c.Forget(k);
     }
 }
 
@@ -288,7 +290,9 @@ void ClientPhxColliderWorld::Update() {
         toRmStatic_.clear();
         dynamic_.RemoveAll(toRmDynamic_, purged_);
         toRmDynamic_.clear();
-        Purge(purged_);
+        if (!purged_.empty()) {
+            Purge(purged_);
+        }
     }
     // 2. Additions; a live id keeps its collider.
     if (!toAddStatic_.empty()) {
@@ -329,8 +333,12 @@ void ClientPhxColliderWorld::Update() {
 bool ClientPhxColliderWorld::RefreshStaticRecs() {
     bool moved = staticCellSize_ != cellSize_;
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
+        if (i < purgeStatics_) {
+            ForgetPurged(*static_.items[i].second);
+        }
         moved = RefreshStaticRec(i) || moved;
     }
+    purgeStatics_ = 0;
     return moved;
 }
 
@@ -365,15 +373,29 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
     changedDyn_.clear();
     changedStatic_.clear();
     dynAreas_.resize(nd);
+    dynMasks_.resize(nd);
     dynGridBuilt_ = nd >= kDynamicGridFrom;
     dynGrid_.Clear();
+    dynOuters_.resize(nd);
     for (std::uint32_t i = 0; i < nd; ++i) {
         ClientPhxCollider& c = *dynamic_.items[i].second;
+        if (i < purgeDynamics_) {
+            ForgetPurged(c);
+        }
         Hold(c, i);
         dynAreas_[i] = DynamicAreaOf(c);
+        dynMasks_[i] = {c.mask_, c.collisionMask_};
+        dynOuters_[i] = OuterOf(i);
         if (dynGridBuilt_) {
-            dynGrid_.Place(dynAreas_[i], i);
+            dynGrid_.Place(dynAreas_[i], i, dynMasks_[i]);
         }
+    }
+    if (purgeDynamics_ != 0 || !purged_.empty()) {
+        for (int k : purged_) {
+            purgeMarks_[static_cast<std::size_t>(k)] = 0;
+        }
+        purged_.clear();
+        purgeDynamics_ = 0;
     }
     if (dynGridBuilt_) {
         dynGrid_.Build();
@@ -397,7 +419,7 @@ void ClientPhxColliderWorld::Hold(ClientPhxCollider& c, std::size_t slot) {
 ClientPhxColliderWorld::Area ClientPhxColliderWorld::DynamicAreaOf(const ClientPhxCollider& c) const {
     Area a = AreaOf(c);
     // Two static-tile colliders meet by their tiles, not their shapes.
-    a.wide = a.wide || c.IsStaticTile;
+    a.wide = a.wide || c.isStaticTile_;
     return a;
 }
 
@@ -452,9 +474,12 @@ bool ClientPhxColliderWorld::TakeChanges() {
     }
     for (std::uint32_t i : changedDyn_) {
         dynQueued_[i] = 0;
-        dynAreas_[i] = DynamicAreaOf(*dynamic_.items[i].second);
+        const ClientPhxCollider& c = *dynamic_.items[i].second;
+        dynAreas_[i] = DynamicAreaOf(c);
+        dynMasks_[i] = {c.mask_, c.collisionMask_};
+        dynOuters_[i] = OuterOf(i);
         if (dynGridBuilt_) {
-            dynGrid_.Move(i, dynAreas_[i]);
+            dynGrid_.Move(i, dynAreas_[i], dynMasks_[i]);
         }
     }
     changedDyn_.clear();
@@ -472,8 +497,11 @@ ClientPhxColliderWorld::Outer ClientPhxColliderWorld::OuterOf(std::size_t di) co
     Outer o;
     o.mask = d.mask_;
     o.collide = d.collisionMask_;
-    o.sphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere ? static_cast<const ClientSpherePhxCollider*>(&d)
-                                                                     : nullptr;
+    o.sphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere;
+    if (o.sphere) {
+        o.centre = static_cast<const ClientSpherePhxCollider&>(d).Sphere.center;
+        o.radius = static_cast<const ClientSpherePhxCollider&>(d).Sphere.radius;
+    }
     o.reach = ClientPhxColliderUtil::ReachOf(d);
     o.area = dynAreas_[di];
     return o;
@@ -497,7 +525,7 @@ void ClientPhxColliderWorld::RunContacts() {
     for (std::size_t di = 0; di < nd; ++di) {
         ClientPhxCollider& d = *dynamic_.items[di].second;
         passed_ = di * nd;
-        Outer o = OuterOf(di);
+        Outer o = dynOuters_[di];
         // The static colliders whose cells d's box shares, and those without a place; every one for a
         // collider that has none itself.
         auto listStatics = [&] {
@@ -516,7 +544,7 @@ void ClientPhxColliderWorld::RunContacts() {
             if (r.key == d.key_) {
                 continue;
             }
-            if (r.tile && d.IsStaticTile) {
+            if (r.tile && d.isStaticTile_) {
                 if (!ClientPhxColliderUtil::CheckCollide(*static_.items[si].second, d)) {
                     continue;
                 }
@@ -525,7 +553,7 @@ void ClientPhxColliderWorld::RunContacts() {
                     if (!ClientPhxColliderUtil::TileNear(r.area, o.reach)) {
                         continue;
                     }
-                } else if (d.IsStaticTile &&
+                } else if (d.isStaticTile_ &&
                            !ClientPhxColliderUtil::CheckTiles(*static_.items[si].second, d)) {
                     continue;
                 }
@@ -536,8 +564,8 @@ void ClientPhxColliderWorld::RunContacts() {
                     continue;
                 }
                 const bool touches =
-                    r.box && o.sphere != nullptr
-                        ? BoxSphere(r.mn, r.mx, o.sphere->Sphere.center, o.sphere->Sphere.radius)
+                    r.box && o.sphere
+                        ? BoxSphere(r.mn, r.mx, o.centre, o.radius)
                         : ClientPhxColliderUtil::CheckShapes(*static_.items[si].second, d);
                 if (!touches) {
                     continue;
@@ -547,19 +575,23 @@ void ClientPhxColliderWorld::RunContacts() {
                 return;
             }
             if (TakeChanges()) {
-                o = OuterOf(di);
+                o = dynOuters_[di];
                 statics.Relist(listStatics());
             }
         }
         auto listDynamics = [&] {
             const bool gathered = dynGridBuilt_ && !o.area.wide;
             if (gathered) {
-                dynGrid_.Gather(o.area, dynCandidates_);
+                dynGrid_.Gather(o.area, dynCandidates_, {o.mask, o.collide});
             }
             return gathered ? &dynCandidates_ : nullptr;
         };
         Partners dynamics{listDynamics(), nd};
         for (std::size_t ei = 0; dynamics.Next(ei);) {
+            // CheckCollide(E, D) begins with the masks, and a pair they rule out has no other effect.
+            if (!dynMasks_[ei].Meet({o.mask, o.collide})) {
+                continue;
+            }
             ClientPhxCollider& e = *dynamic_.items[ei].second;
             if (e.key_ == d.key_) {
                 continue;
@@ -572,7 +604,7 @@ void ClientPhxColliderWorld::RunContacts() {
                 return;
             }
             if (TakeChanges()) {
-                o = OuterOf(di);
+                o = dynOuters_[di];
                 dynamics.Relist(listDynamics());
             }
         }

@@ -73,7 +73,9 @@ private:
     struct Outer {
         int mask = 0;
         int collide = 0;
-        const ClientSpherePhxCollider* sphere = nullptr;
+        bool sphere = false;
+        eng::Vector3 centre; // a sphere's
+        float radius = 0;
         ClientPhxColliderUtil::TileReach reach;
         ColliderCellGrid::Area area;
     };
@@ -82,6 +84,8 @@ private:
     struct Table {
         std::vector<std::pair<std::string, Ptr>> items;
         std::unordered_map<std::string, std::size_t> index;
+        // Each item's place in index: the items that a removal moves are re-indexed without hashing.
+        std::vector<std::size_t*> at;
         bool Has(const std::string& id) const { return index.count(id) != 0; }
         // Removes the listed ids (absent ones are skipped) in one pass, keeping the order of the rest; the
         // keys of those removed are appended to purged.
@@ -90,6 +94,7 @@ private:
         void Clear() {
             items.clear();
             index.clear();
+            at.clear();
         }
     };
     struct StaticRec {
@@ -110,7 +115,9 @@ private:
     void Hold(ClientPhxCollider& c, std::size_t slot);
     // Lets go of every collider of the table: their changes no longer reach this world.
     void Release(Table& t);
+    // Marks the removed keys; each live collider forgets them when the frame's walk of its table reaches it.
     void Purge(const std::vector<int>& keys);
+    void ForgetPurged(ClientPhxCollider& c);
     void RebuildStaticRecs();
     bool RefreshStaticRecs(); // true when a box, a tile rectangle or the cell size changed
     bool RefreshStaticRec(std::size_t i);
@@ -138,6 +145,9 @@ private:
     std::vector<std::uint32_t> staticCandidates_;
     bool dynGridBuilt_ = false;
     std::vector<Area> dynAreas_;
+    // The dynamic colliders' masks, so that the pairs the masks rule out cost no look at the partner.
+    std::vector<ColliderCellGrid::Masks> dynMasks_;
+    std::vector<Outer> dynOuters_; // each dynamic collider's turn record
     std::vector<std::uint32_t> dynCandidates_;
     // Changes during the pass: the dynamic pair visits passed so far (the visit of d's partner e counts as
     // d * n + e), the count at each dynamic collider's last change, and the colliders to place again.
@@ -149,6 +159,9 @@ private:
     std::vector<std::uint32_t> changedStatic_;
     bool inContacts_ = false;
     std::vector<std::uint8_t> purgeMarks_;
+    // The colliders live when the marks were made: those added after them keep their contacts.
+    std::size_t purgeStatics_ = 0;
+    std::size_t purgeDynamics_ = 0;
     std::vector<int> forget_;
     std::vector<int> purged_;
     bool staticDirty_ = true;

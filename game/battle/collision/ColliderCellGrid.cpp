@@ -38,11 +38,15 @@ void ColliderCellGrid::Clear() {
     }
 }
 
-void ColliderCellGrid::Move(std::uint32_t index, const Area& a) {
+void ColliderCellGrid::Move(std::uint32_t index, const Area& a, Masks m) {
     if (gone_.size() <= index) {
         gone_.resize(static_cast<std::size_t>(index) + 1, 0);
     }
     gone_[index] = 1;
+    if (masks_.size() <= index) {
+        masks_.resize(static_cast<std::size_t>(index) + 1);
+    }
+    masks_[index] = m;
     for (auto& m : moved_) {
         if (m.first == index) {
             m.second = a;
@@ -52,7 +56,11 @@ void ColliderCellGrid::Move(std::uint32_t index, const Area& a) {
     moved_.emplace_back(index, a);
 }
 
-void ColliderCellGrid::Place(const Area& a, std::uint32_t index) {
+void ColliderCellGrid::Place(const Area& a, std::uint32_t index, Masks m) {
+    if (masks_.size() <= index) {
+        masks_.resize(static_cast<std::size_t>(index) + 1);
+    }
+    masks_[index] = m;
     if (a.wide) {
         wide_.push_back(index);
         return;
@@ -87,12 +95,18 @@ void ColliderCellGrid::Build() {
     start_[0] = 0;
 }
 
-void ColliderCellGrid::Gather(const Area& a, std::vector<std::uint32_t>& out) const {
+void ColliderCellGrid::Gather(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
     if (!moved_.empty()) {
-        GatherAfterMoves(a, out);
+        GatherAfterMoves(a, out, m);
         return;
     }
-    out.assign(wide_.begin(), wide_.end());
+    out.clear();
+    for (std::uint32_t i : wide_) {
+        if (Meets(i, m)) {
+            out.push_back(i);
+        }
+    }
+    const bool wides = !out.empty();
     if (start_.empty()) {
         return;
     }
@@ -101,20 +115,20 @@ void ColliderCellGrid::Gather(const Area& a, std::vector<std::uint32_t>& out) co
             const std::uint64_t key = CellKey(x, z);
             const std::uint32_t b = Bucket(key);
             for (std::uint32_t i = start_[b]; i < start_[b + 1]; ++i) {
-                if (sorted_[i].cell == key) {
+                if (sorted_[i].cell == key && Meets(sorted_[i].index, m)) {
                     out.push_back(sorted_[i].index);
                 }
             }
         }
     }
-    if (!wide_.empty() || a.x0 != a.x1 || a.z0 != a.z1) {
+    if (out.size() > 1 && (wides || a.x0 != a.x1 || a.z0 != a.z1)) {
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
     }
 }
 
-void ColliderCellGrid::GatherAfterMoves(const Area& a, std::vector<std::uint32_t>& out) const {
-    auto live = [this](std::uint32_t i) { return i >= gone_.size() || gone_[i] == 0; };
+void ColliderCellGrid::GatherAfterMoves(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
+    auto live = [&](std::uint32_t i) { return (i >= gone_.size() || gone_[i] == 0) && Meets(i, m); };
     out.clear();
     for (std::uint32_t i : wide_) {
         if (live(i)) {
@@ -134,8 +148,9 @@ void ColliderCellGrid::GatherAfterMoves(const Area& a, std::vector<std::uint32_t
             }
         }
     }
-    for (const auto& [i, m] : moved_) {
-        if (m.wide || (m.x0 <= a.x1 && a.x0 <= m.x1 && m.z0 <= a.z1 && a.z0 <= m.z1)) {
+    for (const auto& [i, area] : moved_) {
+        if ((area.wide || (area.x0 <= a.x1 && a.x0 <= area.x1 && area.z0 <= a.z1 && a.z0 <= area.z1)) &&
+            Meets(i, m)) {
             out.push_back(i);
         }
     }

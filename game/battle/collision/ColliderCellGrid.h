@@ -2,6 +2,8 @@
 // Collider indices by the grid cells their boxes cover (x and z), for the collider world's pair search: a
 // pair whose boxes share no cell cannot touch.
 // - Place every index (a wide area is met by every query), then Build; Gather lists an area's indices.
+// - An index may be placed with its collider's masks; a query with masks then leaves out the indices whose
+//   masks rule the pair out both ways (a mask of every bit, the default, rules nothing out).
 // - Move re-places one index until the next Clear: a collider that changed between queries is met where it is.
 // - Once its vectors have grown, refilling it at the same size allocates nothing.
 #include <cstdint>
@@ -10,25 +12,34 @@
 
 namespace skarn {
 
+// What a collider is and what it reacts to; two meet when each one's collide has a bit of the other's mask.
+struct ColliderMasks {
+    int mask = -1;
+    int collide = -1;
+    bool Meet(const ColliderMasks& o) const { return (collide & o.mask) != 0 && (mask & o.collide) != 0; }
+};
+
 class ColliderCellGrid {
 public:
     struct Area {
         int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
         bool wide = true; // no place: met by every query
     };
+    using Masks = ColliderMasks;
     // The cells of the box [lo, hi] (x, z) in cells of the given size; wide when not finite or too large.
     static Area AreaOf(double loX, double hiX, double loZ, double hiZ, double cellSize);
 
     void Clear();
-    void Place(const Area& a, std::uint32_t index);
+    void Place(const Area& a, std::uint32_t index, Masks m = {});
     void Build();
-    // The indices placed in a's cells and the wide ones, ascending and each once, into out.
-    void Gather(const Area& a, std::vector<std::uint32_t>& out) const;
-    // The placed index's entries no longer count; it is met where `a` is instead.
-    void Move(std::uint32_t index, const Area& a);
+    // The indices placed in a's cells and the wide ones whose masks meet m, ascending and each once, into out.
+    void Gather(const Area& a, std::vector<std::uint32_t>& out, Masks m = {}) const;
+    // The placed index's entries no longer count; it is met where `a` is, with these masks, instead.
+    void Move(std::uint32_t index, const Area& a, Masks m = {});
 
 private:
-    void GatherAfterMoves(const Area& a, std::vector<std::uint32_t>& out) const;
+    void GatherAfterMoves(const Area& a, std::vector<std::uint32_t>& out, Masks m) const;
+    bool Meets(std::uint32_t index, const Masks& m) const { return masks_[index].Meet(m); }
     struct Entry {
         std::uint64_t cell;
         std::uint32_t index;
@@ -40,6 +51,7 @@ private:
     std::vector<Entry> sorted_;        // by bucket, each bucket's entries in placing order
     std::vector<std::uint32_t> start_; // bucket b holds sorted_[start_[b], start_[b + 1])
     std::vector<std::uint32_t> wide_;
+    std::vector<Masks> masks_; // by index
     // Moved indices: their placed entries are skipped, their new areas read one by one (moves are rare).
     std::vector<std::uint8_t> gone_;
     std::vector<std::pair<std::uint32_t, Area>> moved_;

@@ -4,50 +4,91 @@
 
 namespace skarn {
 
+void ColliderKeySet::Place(int key) {
+    const std::size_t i = Find(key);
+    slots_[i] = key;
+    spill_->pos.push_back(i);
+}
+
 void ColliderKeySet::Rebuild() {
     std::fill(slots_.begin(), slots_.end(), -1);
-    pos_.clear();
-    for (int k : items_) {
-        const std::size_t i = Find(k);
-        slots_[i] = k;
-        pos_.push_back(i);
+    spill_->pos.clear();
+    for (int k : spill_->items) {
+        Place(k);
     }
 }
 
-void ColliderKeySet::Grow() {
-    slots_.resize(slots_.empty() ? 16 : slots_.size() * 2);
-    Rebuild();
+void ColliderKeySet::Spill() {
+    if (!spill_) {
+        spill_ = std::make_unique<Spilled>();
+        slots_.assign(kInline * 4, -1);
+    }
+    spill_->items.assign(inline_, inline_ + size_);
+    for (int k : spill_->items) {
+        Place(k);
+    }
+    spilled_ = true;
 }
 
 bool ColliderKeySet::Insert(int key) {
-    if ((items_.size() + 1) * 2 > slots_.size()) {
-        Grow();
+    if (!spilled_) {
+        if (Contains(key)) {
+            return false;
+        }
+        if (size_ < kInline) {
+            inline_[size_++] = key;
+            return true;
+        }
+        Spill();
+    }
+    if ((static_cast<std::size_t>(size_) + 1) * 2 > slots_.size()) {
+        slots_.resize(slots_.size() * 2);
+        Rebuild();
     }
     const std::size_t i = Find(key);
     if (slots_[i] == key) {
         return false;
     }
     slots_[i] = key;
-    items_.push_back(key);
-    pos_.push_back(i);
+    spill_->items.push_back(key);
+    spill_->pos.push_back(i);
+    ++size_;
     return true;
 }
 
-bool ColliderKeySet::Erase(int key) {
+int ColliderKeySet::IndexOf(int key) const {
     if (!Contains(key)) {
-        return false;
+        return -1;
     }
-    items_.erase(std::find(items_.begin(), items_.end(), key));
+    const std::span<const int> items = Items();
+    return static_cast<int>(std::find(items.begin(), items.end(), key) - items.begin());
+}
+
+int ColliderKeySet::Erase(int key) {
+    const int at = IndexOf(key);
+    if (at < 0) {
+        return -1;
+    }
+    --size_;
+    if (!spilled_) {
+        std::copy(inline_ + at + 1, inline_ + size_ + 1, inline_ + at);
+        return at;
+    }
+    spill_->items.erase(spill_->items.begin() + at);
     Rebuild(); // erasing is rare (removals and exits only)
-    return true;
+    return at;
 }
 
 void ColliderKeySet::Clear() {
-    for (std::size_t i : pos_) {
-        slots_[i] = -1;
+    if (spilled_) {
+        for (std::size_t i : spill_->pos) {
+            slots_[i] = -1;
+        }
+        spill_->items.clear();
+        spill_->pos.clear();
+        spilled_ = false;
     }
-    items_.clear();
-    pos_.clear();
+    size_ = 0;
 }
 
 } // namespace skarn

@@ -1,26 +1,45 @@
 #pragma once
-// A small set of interned collider keys (non-negative ints): open addressing over a power-of-two table, so
-// clearing and refilling it at the same size allocates nothing. Iteration is in insertion order.
+// A small set of interned collider keys (non-negative ints). Iteration is in insertion order.
+// - Up to kInline keys live in the set itself and are searched in order: most colliders meet a handful of
+//   partners a frame, and the world's frame touches every collider's sets, so they cost no memory of their own.
+// - A fill past kInline moves the keys to open addressing over a power-of-two table until the next Clear; the
+//   table is kept, so clearing and refilling the set at the same size allocates nothing.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace skarn {
 
 class ColliderKeySet {
 public:
+    static constexpr std::size_t kInline = 8;
+
+    ColliderKeySet() = default;
+    ColliderKeySet(const ColliderKeySet&) = delete;
+    ColliderKeySet& operator=(const ColliderKeySet&) = delete;
+
     bool Contains(int key) const {
-        if (items_.empty()) {
+        if (!spilled_) {
+            for (std::uint32_t i = 0; i < size_; ++i) {
+                if (inline_[i] == key) {
+                    return true;
+                }
+            }
             return false;
         }
         return slots_[Find(key)] == key;
     }
     // True when added (false: already there).
     bool Insert(int key);
-    bool Erase(int key);
+    // The erased key's place in Items(), or -1 when it was not there; the order of the rest stays.
+    int Erase(int key);
     void Clear();
-    bool Empty() const { return items_.empty(); }
-    std::size_t Size() const { return items_.size(); }
-    const std::vector<int>& Items() const { return items_; }
+    bool Empty() const { return size_ == 0; }
+    std::size_t Size() const { return size_; }
+    std::span<const int> Items() const { return {spilled_ ? spill_->items.data() : inline_, size_}; }
+    // The key's place in Items(), or -1.
+    int IndexOf(int key) const;
 
 private:
     // The slot of key, or of the empty slot where it would go.
@@ -32,11 +51,19 @@ private:
         }
         return i;
     }
-    void Grow();
-    std::vector<int> slots_; // -1 empty
-    std::vector<int> items_;
-    std::vector<std::size_t> pos_; // slot of each item
+    void Spill();
+    void Place(int key); // into the table, where it is not yet
     void Rebuild();
+    std::uint32_t size_ = 0;
+    bool spilled_ = false;
+    int inline_[kInline]{};
+    // The table (-1 empty; all empty while not spilled), and while spilled the keys in order and their slots.
+    std::vector<int> slots_;
+    struct Spilled {
+        std::vector<int> items;
+        std::vector<std::size_t> pos;
+    };
+    std::unique_ptr<Spilled> spill_;
 };
 
 } // namespace skarn
