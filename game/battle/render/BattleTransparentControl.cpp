@@ -63,6 +63,7 @@ void BattleTransparentControl::Destroy() {
     if (dbm_) dbm_->Destroy();
     dbm_.reset();
     slots_.clear();
+    own_.clear();
     Stop(show_);
     Stop(semishow_);
     Stop(hide_);
@@ -103,40 +104,40 @@ std::size_t BattleTransparentControl::MaterialCount(std::size_t slot, eng::Rende
 }
 
 const std::shared_ptr<eng::Material>& BattleTransparentControl::GetMatInstance(std::size_t slot, eng::Renderer& r,
-                                                                               std::size_t index, float value) {
+                                                                               std::size_t index) {
     switch (config_.batchingStrt) {
     case BatchingStrategy::General: {
         const auto& copies = CopiesAt(slot);
         return index < copies.size() ? copies[index] : kNoMaterial;
     }
-    case BatchingStrategy::MaterialMgr:
-        if (config_.MaterialMgr != nullptr) {
-            const auto& src = SharedAt(slot)[index];
-            if (src && src.get() == memoSrc_) return *memoVariant_;
-            const auto& m = config_.MaterialMgr->GetFloatMaterial(src, config_.transparentField, value);
-            // A source without the property keeps its own material for the slot.
-            if (!m) return src;
-            // A shared variant keeps its state between requests: only a changed one needs the full write,
-            // and controls asking for it in a row (actors fading together) check it once.
-            const bool transparent = !eng::Mathf::Approximately(value, 1.0f);
-            const std::int64_t note = transparent ? (std::int64_t{1} << 32) + config_.transparentQueueOffset : 0;
-            std::int64_t& checked = config_.MaterialMgr->LastVariantNote();
-            if (checked != note) {
-                if (m->renderQueue() != (transparent ? 3000 + config_.transparentQueueOffset : 2000) ||
-                    m->GetTag("RenderType") != (transparent ? "Transparent" : "Opaque"))
-                    SetMaterialRenderState(*m, transparent, config_.transparentQueueOffset);
-                checked = note;
-            }
-            memoSrc_ = src.get();
-            memoVariant_ = &m;
-            return m;
-        }
-        break;
+    case BatchingStrategy::MaterialMgr: // its writes and render state go through the collection
     case BatchingStrategy::None:
         break;
     }
     const auto& own = r.materials();
     return index < own.size() ? own[index] : kNoMaterial;
+}
+
+const std::shared_ptr<eng::Material>& BattleTransparentControl::VariantFor(const std::shared_ptr<eng::Material>& src,
+                                                                           float value) {
+    if (src && src.get() == memoSrc_) return *memoVariant_;
+    const auto& m = config_.MaterialMgr->GetFloatMaterial(src, config_.transparentField, value);
+    // A source without the property keeps its own material for the slot.
+    if (!m) return src;
+    // A shared variant keeps its state between requests: only a changed one needs the full write, and
+    // controls asking for it in a row (actors fading together) check it once.
+    const bool transparent = !eng::Mathf::Approximately(value, 1.0f);
+    const std::int64_t note = transparent ? (std::int64_t{1} << 32) + config_.transparentQueueOffset : 0;
+    std::int64_t& checked = config_.MaterialMgr->LastVariantNote();
+    if (checked != note) {
+        if (m->renderQueue() != (transparent ? 3000 + config_.transparentQueueOffset : 2000) ||
+            m->GetTag("RenderType") != (transparent ? "Transparent" : "Opaque"))
+            SetMaterialRenderState(*m, transparent, config_.transparentQueueOffset);
+        checked = note;
+    }
+    memoSrc_ = src.get();
+    memoVariant_ = &m;
+    return m;
 }
 
 void BattleTransparentControl::SetTransparentTag(bool on) {
@@ -145,7 +146,7 @@ void BattleTransparentControl::SetTransparentTag(bool on) {
         eng::Renderer* r = RendererAt(s);
         if (r == nullptr) continue;
         for (std::size_t i = 0, n = MaterialCount(s, *r); i < n; ++i) {
-            if (const auto& m = GetMatInstance(s, *r, i, transparent_))
+            if (const auto& m = GetMatInstance(s, *r, i))
                 SetMaterialRenderState(*m, on, config_.transparentQueueOffset);
         }
     }
@@ -163,45 +164,110 @@ void BattleTransparentControl::SetTransparent(float value) {
     if (destroyed_) return;
     // NaN counts as 0, so no variant is keyed by garbage.
     transparent_ = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    switch (config_.batchingStrt) {
+    case BatchingStrategy::None:
+        WriteOwn();
+        return;
+    case BatchingStrategy::MaterialMgr:
+        WriteVariants();
+        return;
+    case BatchingStrategy::General:
+        break;
+    }
     const bool opaque = eng::Mathf::Approximately(transparent_, 1.0f);
-    const std::string& field = config_.transparentField;
-    // Within this call every slot of one source has the same variant, and a material written once has
-    // its value: slots sharing them cost a pointer compare.
-    memoSrc_ = nullptr;
-    memoVariant_ = nullptr;
     const eng::Material* written = nullptr;
     for (std::size_t s = 0; s < SlotCount(); ++s) {
         eng::Renderer* r = RendererAt(s);
         if (r == nullptr) continue;
-        const std::size_t n = MaterialCount(s, *r);
-        const bool collect = config_.batchingStrt == BatchingStrategy::MaterialMgr;
-        // Whether the renderer already shows the slots' materials: then no array is built.
-        bool same = collect && r->sharedMaterials().size() == n;
-        if (collect && !same) scratch_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto& m = GetMatInstance(s, *r, i, transparent_);
-            if (m && m.get() != written && ((memoVariant_ != nullptr && m == *memoVariant_) || m->HasProperty(field))) {
-                m->SetFloat(field, transparent_);
+        for (std::size_t i = 0, n = MaterialCount(s, *r); i < n; ++i) {
+            const auto& m = GetMatInstance(s, *r, i);
+            if (m && m.get() != written && m->HasProperty(config_.transparentField)) {
+                m->SetFloat(config_.transparentField, transparent_);
                 written = m.get();
             }
-            if (!collect) continue;
+        }
+        Assign(*r, opaque ? SharedAt(s) : CopiesAt(s));
+    }
+}
+
+void BattleTransparentControl::WriteOwn() {
+    const std::string& field = config_.transparentField;
+    if (field != ownField_) {
+        own_.clear();
+        ownField_ = field;
+    }
+    own_.resize(config_.renderers.size());
+    const eng::Material* written = nullptr;
+    for (std::size_t s = 0; s < config_.renderers.size(); ++s) {
+        eng::Renderer* r = config_.renderers[s].Get();
+        if (r == nullptr) continue;
+        OwnSlot& slot = own_[s];
+        if (slot.renderer != r->GetInstanceID() || slot.version != r->materialsVersion()) {
+            slot.materials.clear();
+            for (const auto& m : r->materials())
+                if (m) slot.materials.push_back({m.get(), nullptr, false});
+            slot.renderer = r->GetInstanceID();
+            slot.version = r->materialsVersion();
+        }
+        for (OwnMaterial& m : slot.materials) {
+            if (m.shader != m.material->shader().get()) {
+                m.shader = m.material->shader().get();
+                m.hasField = m.material->HasProperty(field);
+            }
+            if (m.hasField && m.material != written) {
+                m.material->SetFloat(field, transparent_);
+                written = m.material;
+            }
+        }
+    }
+}
+
+// Every slot of one source shares its variant within the call, and a material written once has its value:
+// slots sharing them cost a pointer compare. Without a collection the renderers' own copies take the value.
+void BattleTransparentControl::WriteVariants() {
+    const std::string& field = config_.transparentField;
+    BattleMaterialCollectionMgr* const mgr = config_.MaterialMgr;
+    memoSrc_ = nullptr;
+    memoVariant_ = nullptr;
+    const eng::Material* written = nullptr;
+    for (Slot& slot : slots_) {
+        eng::Renderer* r = slot.renderer.Get();
+        if (r == nullptr) continue;
+        const std::size_t n = slot.shared.size();
+        const auto& have = r->sharedMaterials();
+        // Whether the renderer already shows the slots' materials: then no array is built.
+        bool same = have.size() == n;
+        if (!same) scratch_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& src = slot.shared[i];
+            const auto& own = mgr != nullptr ? kNone : r->materials();
+            const auto& m = mgr != nullptr ? VariantFor(src, transparent_) : i < own.size() ? own[i] : kNoMaterial;
+            if (m && m.get() != written) {
+                if (mgr == nullptr) {
+                    if (m->HasProperty(field)) m->SetFloat(field, transparent_);
+                } else if (m != src) {
+                    // A variant has the field (a source kept in its place has not); actors fading together
+                    // write one value into it, once.
+                    float& had = mgr->LastVariantValue();
+                    if (had != transparent_) {
+                        m->SetFloat(field, transparent_);
+                        had = transparent_;
+                    }
+                }
+                written = m.get();
+            }
             if (n == 1 && same) {
                 // One slot: replaced in place, no array.
-                if (r->sharedMaterials()[0] != m) r->SetSharedMaterial(m);
+                if (have[0] != m) r->SetSharedMaterial(m);
                 continue;
             }
-            if (same && r->sharedMaterials()[i] != m) {
+            if (same && have[i] != m) {
                 same = false;
-                scratch_.assign(r->sharedMaterials().begin(), r->sharedMaterials().end());
-                scratch_.resize(n);
+                scratch_.assign(have.begin(), have.end());
             }
             if (!same) scratch_[i] = m;
         }
-        if (collect) {
-            if (!same) Assign(*r, scratch_);
-        } else if (config_.batchingStrt == BatchingStrategy::General) {
-            Assign(*r, opaque ? SharedAt(s) : CopiesAt(s));
-        }
+        if (!same) Assign(*r, scratch_);
     }
 }
 

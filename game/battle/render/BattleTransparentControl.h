@@ -89,8 +89,11 @@ private:
     const std::vector<std::shared_ptr<eng::Material>>& SharedAt(std::size_t i) const;
     const std::vector<std::shared_ptr<eng::Material>>& CopiesAt(std::size_t i) const;
     std::size_t MaterialCount(std::size_t slot, eng::Renderer& r) const;
-    const std::shared_ptr<eng::Material>& GetMatInstance(std::size_t slot, eng::Renderer& r, std::size_t index,
-                                                  float value);
+    const std::shared_ptr<eng::Material>& GetMatInstance(std::size_t slot, eng::Renderer& r, std::size_t index);
+    // The collection's variant for `src` at `value` (render state made sure of), or `src` when it has none.
+    const std::shared_ptr<eng::Material>& VariantFor(const std::shared_ptr<eng::Material>& src, float value);
+    void WriteOwn();
+    void WriteVariants();
     void SetTransparentTag(bool on);
     void SetShadow(bool on);
     void ActivateTarget();
@@ -107,6 +110,20 @@ private:
     bool dohide_ = false, doshow_ = false, dosemishow_ = false, docheckhide_ = false;
     std::shared_ptr<DynamicBatchMaterialControl> dbm_;
     std::vector<Slot> slots_; // the own maps (General without a shared control, MaterialMgr)
+    // None: per renderer, its own materials and whether each has the field, kept while the renderer (by
+    // instance id), its material array (by version), each material's shader and the field are the same.
+    struct OwnMaterial {
+        eng::Material* material;
+        const void* shader;
+        bool hasField;
+    };
+    struct OwnSlot {
+        int renderer = 0;
+        std::uint64_t version = 0;
+        std::vector<OwnMaterial> materials;
+    };
+    std::vector<OwnSlot> own_;
+    std::string ownField_;
     std::vector<std::shared_ptr<eng::Material>> scratch_;
     // The variant found last in the running SetTransparent, by its source (which has the field); it points
     // into the collection, which nothing changes during the call.
