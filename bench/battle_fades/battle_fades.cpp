@@ -5,15 +5,15 @@
 // nothing once every level has been reached; the variant count stays within the distinct keys reached. Each
 // run times the fades' frames and then the reference's (one host steps both, so they cannot take turns frame
 // by frame), and each stretch of one restart's frames is a pair: the ratio is the median of the pairs' own,
-// so a busy moment of the machine slows one stretch, not one side of the whole figure. Measured 2.35 with the
-// machine nearly idle and 2.7-3.0 at a load of 40-80, against the 2.0 target: the controls' own work, not the
-// order of timing. A profile gives SetTransparent 32 % of the samples, its own lines 14 % (stalls on each
-// renderer's weak handle and material array, which the reference holds as raw pointers), the routine steps
-// and their resume 10 %, the variant lookup 10 %, against the reference's 13 %; the by-name writes are fewer on
-// the controls' side (one per shared variant and call, the reference one per renderer), so resolving names
-// to ids would gain the reference more. Taking a control's later slots' variant without the lookup call
-// measured no change: what is left is one routine and a few indirections per control and step, which only a
-// fade driven for many controls at once would remove.
+// so a busy moment of the machine slows one stretch, not one side of the whole figure. Target 2.0: measured
+// 1.76-2.10 at a load of 30 on 15 cores (each frame's best over the runs gives 1.9). What is left is the
+// controls' own machinery, not their writes: per stretch of 40 frames the fades spend about
+// 160 us to the reference's 86, of which the 1,100 routine resumes (one routine per control and step, about
+// 40 ns each, most of it the first touch of each routine's state), the 106 starts and ends (two allocations
+// each, about 150 and 75 ns) and the per-step weak handles of control, target and renderers make up some
+// 65 us; a grass step costs 126 ns per control of three renderers against the reference's 96. Only a fade
+// driven for many controls at once, outside the routine host, would remove that, at the price of the
+// controls' contract (one routine per fade, stopped through its handle).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
