@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,43 @@ TEST_F(TransparencyTest, SharedVariantsFollowEachCallersStateAndSlots) {
     EXPECT_EQ(rm.MaterialMgr().LastVariantNote(), -1);
 }
 
+TEST_F(TransparencyTest, FadesSteppedTogetherOutliveCallbacksThatRestartFreeOrThrow) {
+    // Three controls fading in one frame: the first restarts itself and frees the third from its callback,
+    // the second's callback throws. Each other fade still steps on its frames and finishes once.
+    AddRenderer(std::make_shared<eng::Material>(full));
+    std::unique_ptr<BattleTransparentControl> a, b, c;
+    auto ca = Config(1);
+    ca.SemiShowCb = [&] {
+        calls.push_back("a semi");
+        c.reset();
+        a->Show(true);
+    };
+    ca.ShowCb = [&] { calls.push_back("a show"); };
+    auto cb = Config(1);
+    cb.SemiShowCb = [&] {
+        calls.push_back("b semi");
+        throw std::runtime_error("listener failed");
+    };
+    auto cc = Config(1);
+    cc.SemiShowCb = [&] { calls.push_back("c semi"); };
+    a = std::make_unique<BattleTransparentControl>(std::move(ca));
+    b = std::make_unique<BattleTransparentControl>(std::move(cb));
+    c = std::make_unique<BattleTransparentControl>(std::move(cc));
+    a->SemiTransparentShow();
+    b->SemiTransparentShow();
+    c->SemiTransparentShow();
+    ExpectNear(Trace(*a, 2), {0.5f, 1.0f}); // the last step, then the finish and at once the show's first
+    EXPECT_EQ(calls, (std::vector<std::string>{"a semi", "b semi"}));
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(th().CountLines(eng::LogKind::Exception), 1);
+    EXPECT_FALSE(b->Busy());
+    EXPECT_NEAR(b->Transparent(), 0.5f, 1e-6);
+    EXPECT_TRUE(a->Busy());
+    ExpectNear(Trace(*a, 3), {1, 1, 1});
+    EXPECT_EQ(calls, (std::vector<std::string>{"a semi", "b semi", "a show"}));
+    EXPECT_FALSE(a->Busy());
+}
+
 TEST_F(TransparencyTest, OwnCopiesFollowEveryChangeOfTheRenderersMaterials) {
     // After each change, the control writes the renderer's own copies that have the field, and only them:
     // what a fresh control over the same renderer finds to write.
@@ -346,7 +384,8 @@ TEST_F(TransparencyTest, OwnCopiesFollowEveryChangeOfTheRenderersMaterials) {
     BattleTransparentControl tc(Config(4));
     const auto values = [&] {
         std::vector<float> out;
-        for (const auto& m : r->sharedMaterials()) out.push_back(m ? m->GetFloat("_alpha") : -1.0f);
+        for (const auto& m : r->sharedMaterials())
+            out.push_back(m ? m->GetFloat("_alpha") : -1.0f);
         return out;
     };
     const auto noField = eng::Shader::Create("plain", {});
@@ -430,21 +469,27 @@ TEST_F(TransparencyTest, EachVariantTakesTheValueOnceThroughOtherVariantsAndANew
     const auto value = [&](std::size_t i) { return renderers[i]->sharedMaterials()[0]->GetFloat("_alpha"); };
     for (const float v : {0.49f, 0.48f, 0.49f, 0.7f}) {
         SCOPED_TRACE(v);
-        for (auto& tc : tcs) tc->SetTransparent(v);
-        for (std::size_t i = 0; i < renderers.size(); ++i) EXPECT_FLOAT_EQ(value(i), v) << i;
+        for (auto& tc : tcs)
+            tc->SetTransparent(v);
+        for (std::size_t i = 0; i < renderers.size(); ++i)
+            EXPECT_FLOAT_EQ(value(i), v) << i;
         EXPECT_EQ(renderers[0]->sharedMaterials()[0], renderers[2]->sharedMaterials()[0]);
     }
     // The same value again after the collection is gone: the new variants have it too.
-    for (auto& tc : tcs) tc->Destroy();
+    for (auto& tc : tcs)
+        tc->Destroy();
     rm.Destroy();
     tcs.clear();
     for (auto* r : renderers) {
         c.renderers = {eng::Weak<eng::Renderer>(r)};
         tcs.push_back(std::make_unique<BattleTransparentControl>(c));
     }
-    for (auto& tc : tcs) tc->SetTransparent(0.7f);
-    for (std::size_t i = 0; i < renderers.size(); ++i) EXPECT_FLOAT_EQ(value(i), 0.7f) << i;
-    for (auto& tc : tcs) tc->Destroy();
+    for (auto& tc : tcs)
+        tc->SetTransparent(0.7f);
+    for (std::size_t i = 0; i < renderers.size(); ++i)
+        EXPECT_FLOAT_EQ(value(i), 0.7f) << i;
+    for (auto& tc : tcs)
+        tc->Destroy();
 }
 
 TEST_F(TransparencyTest, SourceWithoutThePropertyKeepsItsMaterialAndRetries) {
