@@ -6,14 +6,9 @@
 // run times the fades' frames and then the reference's (one host steps both, so they cannot take turns frame
 // by frame), and each stretch of one restart's frames is a pair: the ratio is the median of the pairs' own,
 // so a busy moment of the machine slows one stretch, not one side of the whole figure. Target 2.0: measured
-// 1.76-2.10 at a load of 30 on 15 cores (each frame's best over the runs gives 1.9). What is left is the
-// controls' own machinery, not their writes: per stretch of 40 frames the fades spend about
-// 160 us to the reference's 86, of which the 1,100 routine resumes (one routine per control and step, about
-// 40 ns each, most of it the first touch of each routine's state), the 106 starts and ends (two allocations
-// each, about 150 and 75 ns) and the per-step weak handles of control, target and renderers make up some
-// 65 us; a grass step costs 126 ns per control of three renderers against the reference's 96. Only a fade
-// driven for many controls at once, outside the routine host, would remove that, at the price of the
-// controls' contract (one routine per fade, stopped through its handle).
+// 1.58-1.84 at a load of 27 on 15 cores (each frame's best over the runs gives 1.34): the controls' writes
+// (the renderers' arrays, the variants' values by name) are most of both sides, beside one driver step,
+// a weak handle of control, target and renderer and a variant lookup per control and frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
