@@ -5,15 +5,10 @@
 // nothing once every level has been reached; the variant count stays within the distinct keys reached. Each
 // run times the fades' frames and then the reference's (one host steps both, so they cannot take turns frame
 // by frame), and each stretch of one restart's frames is a pair: the ratio is the median of the pairs' own,
-// so a busy moment of the machine slows one stretch, not one side of the whole figure. Measured 2.35 with the
-// machine nearly idle and 2.7-3.0 at a load of 40-80, against the 2.0 target: the controls' own work, not the
-// order of timing. A profile gives SetTransparent 32 % of the samples, its own lines 14 % (stalls on each
-// renderer's weak handle and material array, which the reference holds as raw pointers), the routine steps
-// and their resume 10 %, the variant lookup 10 %, against the reference's 13 %; the by-name writes are fewer on
-// the controls' side (one per shared variant and call, the reference one per renderer), so resolving names
-// to ids would gain the reference more. Taking a control's later slots' variant without the lookup call
-// measured no change: what is left is one routine and a few indirections per control and step, which only a
-// fade driven for many controls at once would remove.
+// so a busy moment of the machine slows one stretch, not one side of the whole figure. Target 2.0: measured
+// 1.58-1.84 at a load of 27 on 15 cores (each frame's best over the runs gives 1.34): the controls' writes
+// (the renderers' arrays, the variants' values by name) are most of both sides, beside one driver step,
+// a weak handle of control, target and renderer and a variant lookup per control and frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,9 +1,13 @@
 // 50 running tweens, 20 scripted animators with timed events and a 300-graphic canvas, stepped by the host:
 // a steady frame allocates nothing (checked); its time is reported against a plain loop doing the same easing
 // samples, property writes and animator timer ticks from prebuilt vectors (counter "ratio", the median of
-// stretches timed on both sides in turn, target <= 2). Measured 2.07-2.15 at a load of 40-80 on 15 cores: the
-// tweens' batch step is 37 % of the samples (per entry the type and liveness checks and the step), the easing
-// (sin, cos) 13 %, the graphics' queued updates 6 % and the animator ticks 4 %, already batched per kind.
+// stretches timed on both sides in turn, target <= 2). Measured 2.12-2.21 at loads from 7 to 31 on 15 cores
+// (the figure hardly moves with load: it is the work, not the timing): the tweens' batch step is 33 % of the
+// samples (per entry the first touch of the tween, its transform or graphic handle and the target, where the
+// plain loop reads one contiguous vector), the easing (sin, cos) 14 % on both sides, the graphics' queued
+// updates 6 % and the animator ticks 5 %, already batched per kind; a host frame with nothing running but the
+// canvas costs about 230 ns, 0.4 of the ratio on its own. Only tween state kept apart from the behaviours, in
+// one array the host steps in update order, would close the rest.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -68,7 +68,10 @@ BattleMaterialCollectionMgr::GetFloatMaterial(const std::shared_ptr<eng::Materia
     if (!c) c = std::make_unique<FloatMaterialCollection>(src);
     const auto& m = c->Get(property, value);
     if (m) {
-        if (last_.variant == nullptr || last_.variant->get() != m.get()) last_.note = -1;
+        if (last_.variant == nullptr || last_.variant->get() != m.get()) {
+            last_.note = -1;
+            last_.value_written = std::numeric_limits<float>::quiet_NaN();
+        }
         last_.src = src.get();
         last_.property.assign(property);
         last_.value = value;

@@ -6,6 +6,7 @@
 //   property gives no variant (logged) and nothing is stored, so a later request tries again.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,9 @@ public:
     // fading controls: its render state), so that callers asking for it in a row check it once. Cleared
     // when another variant is found; -1 then.
     std::int64_t& LastVariantNote() { return last_.note; }
+    // The same for the value the caller last wrote into that variant's property; NaN when cleared. Both
+    // notes hold only while every writer of a found variant goes through its callers' notes.
+    float& LastVariantValue() { return last_.value_written; }
     void Update() {}
     bool IsReady() const { return true; }
     void Destroy();
@@ -69,6 +73,7 @@ private:
         float value = 0;
         const std::shared_ptr<eng::Material>* variant = nullptr; // in its collection
         std::int64_t note = -1;
+        float value_written = std::numeric_limits<float>::quiet_NaN();
     } last_;
 };
 

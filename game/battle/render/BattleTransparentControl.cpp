@@ -7,10 +7,13 @@
 #include "game/battle/render/BattleMaterialCollectionMgr.h"
 #include "game/battle/render/DynamicBatchMaterialControl.h"
 #include "game/battle/render/MaterialRenderState.h"
+#include "platform/engine/host/Host.h"
+#include "platform/engine/log/Log.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Renderer.h"
 #include "platform/engine/scene/SceneObject.h"
+#include "platform/engine/time/Time.h"
 
 namespace skarn {
 
@@ -31,6 +34,93 @@ void Assign(eng::Renderer& r, const std::vector<std::shared_ptr<eng::Material>>&
 }
 
 } // namespace
+
+// Steps every running fade of one routine host from a single routine on the host's object, in the order the
+// fades started: a routine per fade would cost a resume, a start and an end apiece.
+class TransparentFadeDriver : public eng::Behaviour {
+public:
+    // The driver of the current routine host (made on first need); null without one, as a routine would never
+    // start then.
+    static TransparentFadeDriver* Get() {
+        orn::CoroutineMgr* mgr = orn::CoroutineMgr::Instance();
+        if (mgr == nullptr) return nullptr;
+        eng::SceneObject* host = mgr->sceneObject();
+        TransparentFadeDriver* d = host->GetComponent<TransparentFadeDriver>();
+        return d != nullptr ? d : host->AddComponent<TransparentFadeDriver>();
+    }
+    // Steps `c` from the next frame on, after every fade already listed.
+    void Add(BattleTransparentControl* c) {
+        entries_.push_back({eng::Weak<BattleTransparentControl>(c), c->fade_.serial});
+        if (!running_) {
+            running_ = true;
+            if (!StartRoutine(Loop(eng::Weak<TransparentFadeDriver>(this)))) running_ = false;
+        }
+    }
+
+private:
+    struct Entry {
+        eng::Weak<BattleTransparentControl> control;
+        std::uint32_t serial;
+    };
+    // Whether the entry's fade is still the one its control runs.
+    static BattleTransparentControl* Live(const Entry& e) {
+        BattleTransparentControl* c = e.control.Get();
+        return c != nullptr && c->fade_.stepping && c->fade_.serial == e.serial ? c : nullptr;
+    }
+    // Clears the running flag however the loop ends (the host's object deactivated or destroyed included).
+    struct Running {
+        eng::Weak<TransparentFadeDriver> d;
+        ~Running() {
+            if (TransparentFadeDriver* p = d.Get()) p->running_ = false;
+        }
+    };
+    static eng::Routine Loop(eng::Weak<TransparentFadeDriver> self);
+    void StepAll() {
+        const eng::Weak<TransparentFadeDriver> self(this);
+        const std::int64_t frame = eng::Time::frameCount();
+        const std::int64_t now = eng::Time::timeNs();
+        // Fades started during the walk (by a finish callback) are appended past `n`: their next step is in a
+        // later frame anyway. Entries are read by index, as a start may move the storage.
+        const std::size_t n = entries_.size();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            BattleTransparentControl* c = Live(entries_[i]);
+            if (c == nullptr) continue;
+            const BattleTransparentControl::Fade& f = c->fade_;
+            if (f.frame < frame &&
+                (f.stage != BattleTransparentControl::Fade::Stage::Delay || now >= f.deadlineNs)) {
+                try {
+                    c->Advance();
+                } catch (...) {
+                    // As the host ends a routine that threw; the fade stays set.
+                    eng::Host::Current().log().CurrentException();
+                    if ((c = entries_[i].control.Get()) != nullptr) c->fade_.stepping = false;
+                }
+                if (self.Get() == nullptr) return; // a callback took the routine host down
+                if (Live(entries_[i]) == nullptr) continue;
+            }
+            if (kept != i) entries_[kept] = std::move(entries_[i]);
+            ++kept;
+        }
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept),
+                       entries_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+
+    std::vector<Entry> entries_;
+    bool running_ = false;
+};
+
+// Defined out of the class: an inline coroutine trips the compiler's debug-info emission.
+eng::Routine TransparentFadeDriver::Loop(eng::Weak<TransparentFadeDriver> self) {
+    const Running running{self};
+    for (;;) {
+        co_await eng::NextFrame();
+        TransparentFadeDriver* d = self.Get();
+        if (d == nullptr) co_return;
+        d->StepAll();
+        if ((d = self.Get()) == nullptr || d->entries_.empty()) co_return;
+    }
+}
 
 BattleTransparentControl::BattleTransparentControl(TransparentControlConfig config,
                                                    std::shared_ptr<DynamicBatchMaterialControl> dbm)
@@ -63,9 +153,8 @@ void BattleTransparentControl::Destroy() {
     if (dbm_) dbm_->Destroy();
     dbm_.reset();
     slots_.clear();
-    Stop(show_);
-    Stop(semishow_);
-    Stop(hide_);
+    own_.clear();
+    fade_.set = fade_.stepping = false;
     Stop(checkHide_);
     config_ = TransparentControlConfig();
 }
@@ -102,41 +191,41 @@ std::size_t BattleTransparentControl::MaterialCount(std::size_t slot, eng::Rende
     return SharedAt(slot).size();
 }
 
-const std::shared_ptr<eng::Material>& BattleTransparentControl::GetMatInstance(std::size_t slot, eng::Renderer& r,
-                                                                               std::size_t index, float value) {
+const std::shared_ptr<eng::Material>&
+BattleTransparentControl::GetMatInstance(std::size_t slot, eng::Renderer& r, std::size_t index) {
     switch (config_.batchingStrt) {
     case BatchingStrategy::General: {
         const auto& copies = CopiesAt(slot);
         return index < copies.size() ? copies[index] : kNoMaterial;
     }
-    case BatchingStrategy::MaterialMgr:
-        if (config_.MaterialMgr != nullptr) {
-            const auto& src = SharedAt(slot)[index];
-            if (src && src.get() == memoSrc_) return *memoVariant_;
-            const auto& m = config_.MaterialMgr->GetFloatMaterial(src, config_.transparentField, value);
-            // A source without the property keeps its own material for the slot.
-            if (!m) return src;
-            // A shared variant keeps its state between requests: only a changed one needs the full write,
-            // and controls asking for it in a row (actors fading together) check it once.
-            const bool transparent = !eng::Mathf::Approximately(value, 1.0f);
-            const std::int64_t note = transparent ? (std::int64_t{1} << 32) + config_.transparentQueueOffset : 0;
-            std::int64_t& checked = config_.MaterialMgr->LastVariantNote();
-            if (checked != note) {
-                if (m->renderQueue() != (transparent ? 3000 + config_.transparentQueueOffset : 2000) ||
-                    m->GetTag("RenderType") != (transparent ? "Transparent" : "Opaque"))
-                    SetMaterialRenderState(*m, transparent, config_.transparentQueueOffset);
-                checked = note;
-            }
-            memoSrc_ = src.get();
-            memoVariant_ = &m;
-            return m;
-        }
-        break;
+    case BatchingStrategy::MaterialMgr: // its writes and render state go through the collection
     case BatchingStrategy::None:
         break;
     }
     const auto& own = r.materials();
     return index < own.size() ? own[index] : kNoMaterial;
+}
+
+const std::shared_ptr<eng::Material>&
+BattleTransparentControl::VariantFor(const std::shared_ptr<eng::Material>& src, float value) {
+    if (src && src.get() == memoSrc_) return *memoVariant_;
+    const auto& m = config_.MaterialMgr->GetFloatMaterial(src, config_.transparentField, value);
+    // A source without the property keeps its own material for the slot.
+    if (!m) return src;
+    // A shared variant keeps its state between requests: only a changed one needs the full write, and
+    // controls asking for it in a row (actors fading together) check it once.
+    const bool transparent = !eng::Mathf::Approximately(value, 1.0f);
+    const std::int64_t note = transparent ? (std::int64_t{1} << 32) + config_.transparentQueueOffset : 0;
+    std::int64_t& checked = config_.MaterialMgr->LastVariantNote();
+    if (checked != note) {
+        if (m->renderQueue() != (transparent ? 3000 + config_.transparentQueueOffset : 2000) ||
+            m->GetTag("RenderType") != (transparent ? "Transparent" : "Opaque"))
+            SetMaterialRenderState(*m, transparent, config_.transparentQueueOffset);
+        checked = note;
+    }
+    memoSrc_ = src.get();
+    memoVariant_ = &m;
+    return m;
 }
 
 void BattleTransparentControl::SetTransparentTag(bool on) {
@@ -145,7 +234,7 @@ void BattleTransparentControl::SetTransparentTag(bool on) {
         eng::Renderer* r = RendererAt(s);
         if (r == nullptr) continue;
         for (std::size_t i = 0, n = MaterialCount(s, *r); i < n; ++i) {
-            if (const auto& m = GetMatInstance(s, *r, i, transparent_))
+            if (const auto& m = GetMatInstance(s, *r, i))
                 SetMaterialRenderState(*m, on, config_.transparentQueueOffset);
         }
     }
@@ -163,45 +252,112 @@ void BattleTransparentControl::SetTransparent(float value) {
     if (destroyed_) return;
     // NaN counts as 0, so no variant is keyed by garbage.
     transparent_ = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    switch (config_.batchingStrt) {
+    case BatchingStrategy::None:
+        WriteOwn();
+        return;
+    case BatchingStrategy::MaterialMgr:
+        WriteVariants();
+        return;
+    case BatchingStrategy::General:
+        break;
+    }
     const bool opaque = eng::Mathf::Approximately(transparent_, 1.0f);
-    const std::string& field = config_.transparentField;
-    // Within this call every slot of one source has the same variant, and a material written once has
-    // its value: slots sharing them cost a pointer compare.
-    memoSrc_ = nullptr;
-    memoVariant_ = nullptr;
     const eng::Material* written = nullptr;
     for (std::size_t s = 0; s < SlotCount(); ++s) {
         eng::Renderer* r = RendererAt(s);
         if (r == nullptr) continue;
-        const std::size_t n = MaterialCount(s, *r);
-        const bool collect = config_.batchingStrt == BatchingStrategy::MaterialMgr;
-        // Whether the renderer already shows the slots' materials: then no array is built.
-        bool same = collect && r->sharedMaterials().size() == n;
-        if (collect && !same) scratch_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto& m = GetMatInstance(s, *r, i, transparent_);
-            if (m && m.get() != written && ((memoVariant_ != nullptr && m == *memoVariant_) || m->HasProperty(field))) {
-                m->SetFloat(field, transparent_);
+        for (std::size_t i = 0, n = MaterialCount(s, *r); i < n; ++i) {
+            const auto& m = GetMatInstance(s, *r, i);
+            if (m && m.get() != written && m->HasProperty(config_.transparentField)) {
+                m->SetFloat(config_.transparentField, transparent_);
                 written = m.get();
             }
-            if (!collect) continue;
+        }
+        Assign(*r, opaque ? SharedAt(s) : CopiesAt(s));
+    }
+}
+
+void BattleTransparentControl::WriteOwn() {
+    const std::string& field = config_.transparentField;
+    if (field != ownField_) {
+        own_.clear();
+        ownField_ = field;
+    }
+    own_.resize(config_.renderers.size());
+    const eng::Material* written = nullptr;
+    for (std::size_t s = 0; s < config_.renderers.size(); ++s) {
+        eng::Renderer* r = config_.renderers[s].Get();
+        if (r == nullptr) continue;
+        OwnSlot& slot = own_[s];
+        if (slot.renderer != r->GetInstanceID() || slot.version != r->materialsVersion()) {
+            slot.materials.clear();
+            for (const auto& m : r->materials())
+                if (m) slot.materials.push_back({m.get(), nullptr, false});
+            slot.renderer = r->GetInstanceID();
+            slot.version = r->materialsVersion();
+        }
+        for (OwnMaterial& m : slot.materials) {
+            if (m.shader != m.material->shader().get()) {
+                m.shader = m.material->shader().get();
+                m.hasField = m.material->HasProperty(field);
+            }
+            if (m.hasField && m.material != written) {
+                m.material->SetFloat(field, transparent_);
+                written = m.material;
+            }
+        }
+    }
+}
+
+// Every slot of one source shares its variant within the call, and a material written once has its value:
+// slots sharing them cost a pointer compare. Without a collection the renderers' own copies take the value.
+void BattleTransparentControl::WriteVariants() {
+    const std::string& field = config_.transparentField;
+    BattleMaterialCollectionMgr* const mgr = config_.MaterialMgr;
+    memoSrc_ = nullptr;
+    memoVariant_ = nullptr;
+    const eng::Material* written = nullptr;
+    for (Slot& slot : slots_) {
+        eng::Renderer* r = slot.renderer.Get();
+        if (r == nullptr) continue;
+        const std::size_t n = slot.shared.size();
+        const auto& have = r->sharedMaterials();
+        // Whether the renderer already shows the slots' materials: then no array is built.
+        bool same = have.size() == n;
+        if (!same) scratch_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& src = slot.shared[i];
+            const auto& own = mgr != nullptr ? kNone : r->materials();
+            const auto& m = mgr != nullptr   ? VariantFor(src, transparent_)
+                            : i < own.size() ? own[i]
+                                             : kNoMaterial;
+            if (m && m.get() != written) {
+                if (mgr == nullptr) {
+                    if (m->HasProperty(field)) m->SetFloat(field, transparent_);
+                } else if (m != src) {
+                    // A variant has the field (a source kept in its place has not); actors fading together
+                    // write one value into it, once.
+                    float& had = mgr->LastVariantValue();
+                    if (had != transparent_) {
+                        m->SetFloat(field, transparent_);
+                        had = transparent_;
+                    }
+                }
+                written = m.get();
+            }
             if (n == 1 && same) {
                 // One slot: replaced in place, no array.
-                if (r->sharedMaterials()[0] != m) r->SetSharedMaterial(m);
+                if (have[0] != m) r->SetSharedMaterial(m);
                 continue;
             }
-            if (same && r->sharedMaterials()[i] != m) {
+            if (same && have[i] != m) {
                 same = false;
-                scratch_.assign(r->sharedMaterials().begin(), r->sharedMaterials().end());
-                scratch_.resize(n);
+                scratch_.assign(have.begin(), have.end());
             }
             if (!same) scratch_[i] = m;
         }
-        if (collect) {
-            if (!same) Assign(*r, scratch_);
-        } else if (config_.batchingStrt == BatchingStrategy::General) {
-            Assign(*r, opaque ? SharedAt(s) : CopiesAt(s));
-        }
+        if (!same) Assign(*r, scratch_);
     }
 }
 
@@ -221,16 +377,15 @@ void BattleTransparentControl::Show(bool animated) {
     if (doshow_) return;
     doshow_ = true;
     Stop(checkHide_);
-    Stop(hide_);
-    Stop(semishow_);
+    StopFade(FadeKind::Hide);
+    StopFade(FadeKind::SemiShow);
     if (!animated) {
         SetTransparent(1.0f);
         SetTransparentTag(false);
         SetShadow(true);
         return;
     }
-    Stop(show_);
-    show_ = orn::CoroutineMgr::RunCo(FadeRoutine(eng::Weak<BattleTransparentControl>(this), FadeKind::Show));
+    StartFade(FadeKind::Show);
 }
 
 void BattleTransparentControl::SemiTransparentShow() {
@@ -241,12 +396,11 @@ void BattleTransparentControl::SemiTransparentShow() {
     if (dosemishow_) return;
     dosemishow_ = true;
     Stop(checkHide_);
-    Stop(hide_);
-    Stop(show_);
+    StopFade(FadeKind::Hide);
+    StopFade(FadeKind::Show);
     SetTransparentTag(true);
     SetShadow(false);
-    Stop(semishow_);
-    semishow_ = orn::CoroutineMgr::RunCo(FadeRoutine(eng::Weak<BattleTransparentControl>(this), FadeKind::SemiShow));
+    StartFade(FadeKind::SemiShow);
 }
 
 void BattleTransparentControl::Hide() {
@@ -258,54 +412,81 @@ void BattleTransparentControl::Hide() {
     checkHide_ = orn::CoroutineMgr::RunCo(HideCheck(eng::Weak<BattleTransparentControl>(this)));
 }
 
-// One routine per fade (no nested one): the wait, the render state, the L + 1 steps, the finish.
-eng::Routine BattleTransparentControl::FadeRoutine(eng::Weak<BattleTransparentControl> self, FadeKind kind) {
-    BattleTransparentControl* c = self.Get();
-    if (c == nullptr) co_return;
-    const float delay = kind == FadeKind::SemiShow ? c->config_.delaySemishowDuration
-                        : kind == FadeKind::Hide   ? c->config_.delayHideDuration
-                                                   : 0.0f;
-    if (delay > 0) {
-        co_await eng::WaitSeconds(delay);
-        if ((c = self.Get()) == nullptr) co_return;
+void BattleTransparentControl::StopFade(FadeKind kind) {
+    if (fade_.set && fade_.kind == kind) fade_.set = fade_.stepping = false;
+}
+
+void BattleTransparentControl::StartFade(FadeKind kind) {
+    fade_.set = fade_.stepping = false;
+    TransparentFadeDriver* driver = TransparentFadeDriver::Get();
+    if (driver == nullptr) return;
+    fade_ = Fade{};
+    fade_.kind = kind;
+    fade_.set = fade_.stepping = true;
+    fade_.serial = ++fadeSerial_;
+    const eng::Weak<BattleTransparentControl> self(this);
+    Advance(); // the first step at once, as a routine's
+    if (self.Get() != nullptr && fade_.stepping) driver->Add(this);
+}
+
+void BattleTransparentControl::Advance() {
+    Fade& f = fade_;
+    f.frame = eng::Time::frameCount();
+    if (f.stage == Fade::Stage::Begin) {
+        const float delay = f.kind == FadeKind::SemiShow ? config_.delaySemishowDuration
+                            : f.kind == FadeKind::Hide   ? config_.delayHideDuration
+                                                         : 0.0f;
+        f.stage = Fade::Stage::Delay;
+        if (delay > 0) {
+            // Game time, ending in the first frame at or after the deadline, as the host's timed wait.
+            f.deadlineNs = eng::Time::timeNs() +
+                           static_cast<std::int64_t>(std::llround(static_cast<double>(delay) * 1e9));
+            return;
+        }
     }
-    if (kind != FadeKind::SemiShow) {
-        c->SetTransparentTag(true);
-        c->SetShadow(false);
+    if (f.stage == Fade::Stage::Delay) {
+        f.stage = Fade::Stage::Steps;
+        if (f.kind != FadeKind::SemiShow) {
+            SetTransparentTag(true);
+            SetShadow(false);
+        }
+        f.target = f.kind == FadeKind::Show       ? 1.0f
+                   : f.kind == FadeKind::SemiShow ? config_.semiTransparentValue
+                                                  : 0.0f;
+        f.from = transparent_;
+        f.levels = std::max<std::int32_t>(config_.gradientLevels, 0);
+        f.k = 1;
     }
-    const float target = kind == FadeKind::Show       ? 1.0f
-                         : kind == FadeKind::SemiShow ? c->config_.semiTransparentValue
-                                                      : 0.0f;
-    const float from = c->transparent_;
-    const std::int32_t levels = std::max<std::int32_t>(c->config_.gradientLevels, 0);
-    for (std::int32_t k = 1; k <= levels + 1; ++k) {
-        c = self.Get();
-        if (c == nullptr || c->TargetGone()) co_return;
-        const float f =
-            levels == 0 ? 1.0f : std::min(static_cast<float>(k) / static_cast<float>(levels), 1.0f);
-        c->SetTransparent(from + (target - from) * f);
-        co_await eng::NextFrame();
+    if (TargetGone()) {
+        f.stepping = false;
+        return;
     }
-    c = self.Get();
-    if (c == nullptr || c->TargetGone()) co_return;
-    c->SetTransparent(target);
-    switch (kind) {
+    if (f.k <= f.levels + 1) {
+        const float x =
+            f.levels == 0 ? 1.0f : std::min(static_cast<float>(f.k) / static_cast<float>(f.levels), 1.0f);
+        SetTransparent(f.from + (f.target - f.from) * x);
+        ++f.k;
+        return;
+    }
+    SetTransparent(f.target);
+    // Done before each callback, the last thing: one may free this control.
+    switch (f.kind) {
     case FadeKind::Show:
-        c->SetTransparentTag(false);
-        c->SetShadow(true);
-        c->show_ = {};
-        if (c->config_.ShowCb) c->config_.ShowCb();
+        SetTransparentTag(false);
+        SetShadow(true);
+        f.set = f.stepping = false;
+        if (config_.ShowCb) config_.ShowCb();
         break;
     case FadeKind::SemiShow:
-        c->semishow_ = {};
-        if (c->config_.SemiShowCb) c->config_.SemiShowCb();
+        f.set = f.stepping = false;
+        if (config_.SemiShowCb) config_.SemiShowCb();
         break;
     case FadeKind::Hide:
-        c->SetTransparentTag(false);
-        c->SetShadow(true);
-        if (eng::SceneObject* t = c->config_.target.Get(); t != nullptr && t->activeSelf()) t->SetActive(false);
-        c->hide_ = {};
-        if (c->config_.HideCb) c->config_.HideCb();
+        SetTransparentTag(false);
+        SetShadow(true);
+        if (eng::SceneObject* t = config_.target.Get(); t != nullptr && t->activeSelf()) t->SetActive(false);
+        f.set = f.stepping = false;
+        if (config_.HideCb) config_.HideCb();
         break;
     }
 }
@@ -321,10 +502,7 @@ eng::Routine BattleTransparentControl::HideCheck(eng::Weak<BattleTransparentCont
     if ((c = self.Get()) == nullptr) co_return;
     if (!c->dohide_) {
         c->dohide_ = true;
-        Stop(c->show_);
-        Stop(c->semishow_);
-        Stop(c->hide_);
-        c->hide_ = orn::CoroutineMgr::RunCo(FadeRoutine(self, FadeKind::Hide));
+        c->StartFade(FadeKind::Hide);
     }
     if ((c = self.Get()) != nullptr) c->checkHide_ = {};
 }

@@ -2,8 +2,10 @@
 // Fades an actor's renderers between opaque (1) and invisible (0) through a float material property over
 // gradientLevels frames, switching the materials' render state and (with setShadow) shadow casting, and
 // deactivating the target at the end of a hide.
-// - Main thread only. Fades are routines on the shared routine host holding the control weakly: they end
-//   when the control or its target is gone, and Destroy stops them.
+// - Main thread only. Fades step in the routine phase of the shared routine host, once per frame and in the
+//   order they started, as one routine per fade would (the first step at once); one routine of the host steps
+//   them all, holding the controls weakly: a fade ends when its control or target is gone, and Destroy stops
+//   it.
 // - Show / SemiTransparentShow / Hide: a request repeated while its flag is set is ignored; a different one
 //   cancels the running fade and starts its own from the current value. A hide acts one frame after it is
 //   asked for, and only if checkHide still allows it then.
@@ -29,6 +31,7 @@ namespace skarn {
 
 class BattleMaterialCollectionMgr;
 class DynamicBatchMaterialControl;
+class TransparentFadeDriver;
 
 enum class BatchingStrategy : std::uint8_t { None = 0, General = 1, MaterialMgr = 2 };
 
@@ -71,7 +74,7 @@ public:
     TransparentControlConfig& Config() { return config_; }
     const TransparentControlConfig& Config() const { return config_; }
     // Whether a fade or hide check is running.
-    bool Busy() const { return show_ || semishow_ || hide_ || checkHide_; }
+    bool Busy() const { return fade_.set || checkHide_; }
     Request LastRequest() const {
         if (dohide_ || docheckhide_) return Request::Hide;
         if (dosemishow_) return Request::SemiShow;
@@ -89,24 +92,64 @@ private:
     const std::vector<std::shared_ptr<eng::Material>>& SharedAt(std::size_t i) const;
     const std::vector<std::shared_ptr<eng::Material>>& CopiesAt(std::size_t i) const;
     std::size_t MaterialCount(std::size_t slot, eng::Renderer& r) const;
-    const std::shared_ptr<eng::Material>& GetMatInstance(std::size_t slot, eng::Renderer& r, std::size_t index,
-                                                  float value);
+    const std::shared_ptr<eng::Material>& GetMatInstance(std::size_t slot, eng::Renderer& r,
+                                                         std::size_t index);
+    // The collection's variant for `src` at `value` (render state made sure of), or `src` when it has none.
+    const std::shared_ptr<eng::Material>& VariantFor(const std::shared_ptr<eng::Material>& src, float value);
+    void WriteOwn();
+    void WriteVariants();
     void SetTransparentTag(bool on);
     void SetShadow(bool on);
     void ActivateTarget();
     bool TargetGone() const;
     static void Stop(eng::RoutineHandle& h);
 
+    friend class TransparentFadeDriver;
     enum class FadeKind : std::uint8_t { Show, SemiShow, Hide };
-    static eng::Routine FadeRoutine(eng::Weak<BattleTransparentControl> self, FadeKind kind);
+    // The one fade a control runs at a time, stepped by the driver: what its routine would keep between
+    // waits.
+    struct Fade {
+        FadeKind kind = FadeKind::Show;
+        // Started and neither finished nor stopped (one that ended on a gone target stays set, as its
+        // routine's handle did).
+        bool set = false;
+        bool stepping = false; // the driver still steps it
+        enum class Stage : std::uint8_t { Begin, Delay, Steps };
+        Stage stage = Stage::Begin; // Delay: until deadlineNs
+        std::int32_t k = 0, levels = 0;
+        float from = 0, target = 0;
+        std::int64_t deadlineNs = 0;
+        std::int64_t frame = 0;   // the frame of its last step: the next comes in a later one
+        std::uint32_t serial = 0; // tells a restarted fade from the driver's entry of an earlier one
+    };
+    void StartFade(FadeKind kind);
+    void StopFade(FadeKind kind);
+    // One step of the fade: the delay, the render state, the L + 1 steps, the finish.
+    void Advance();
     static eng::Routine HideCheck(eng::Weak<BattleTransparentControl> self);
 
     float transparent_ = 1.0f;
     TransparentControlConfig config_;
-    eng::RoutineHandle hide_, show_, semishow_, checkHide_;
+    Fade fade_;
+    std::uint32_t fadeSerial_ = 0;
+    eng::RoutineHandle checkHide_;
     bool dohide_ = false, doshow_ = false, dosemishow_ = false, docheckhide_ = false;
     std::shared_ptr<DynamicBatchMaterialControl> dbm_;
     std::vector<Slot> slots_; // the own maps (General without a shared control, MaterialMgr)
+    // None: per renderer, its own materials and whether each has the field, kept while the renderer (by
+    // instance id), its material array (by version), each material's shader and the field are the same.
+    struct OwnMaterial {
+        eng::Material* material;
+        const void* shader;
+        bool hasField;
+    };
+    struct OwnSlot {
+        int renderer = 0;
+        std::uint64_t version = 0;
+        std::vector<OwnMaterial> materials;
+    };
+    std::vector<OwnSlot> own_;
+    std::string ownField_;
     std::vector<std::shared_ptr<eng::Material>> scratch_;
     // The variant found last in the running SetTransparent, by its source (which has the field); it points
     // into the collection, which nothing changes during the call.

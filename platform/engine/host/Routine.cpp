@@ -55,12 +55,13 @@ void WaitAwaiter::await_suspend(Routine::Handle h)
     s->current = h;
     s->wait = kind;
     s->waitFrame = I.frameCount;
-    const auto ns = static_cast<std::int64_t>(std::llround(seconds * 1e9));
-    if (kind == WaitKind::Seconds)
-        s->deadlineNs = I.timeNs + ns;
-    else if (kind == WaitKind::Realtime)
-        s->deadlineNs = I.unscaledTimeNs + ns;
-    s->pred = std::move(pred);
+    // A frame wait (the common one) has no deadline and no condition to hand over.
+    if (kind == WaitKind::Seconds || kind == WaitKind::Realtime) {
+        const auto ns = static_cast<std::int64_t>(std::llround(seconds * 1e9));
+        s->deadlineNs = (kind == WaitKind::Seconds ? I.timeNs : I.unscaledTimeNs) + ns;
+    }
+    if (pred)
+        s->pred = std::move(pred);
 }
 
 // ---------------------------------------------------------------- scheduler
@@ -98,7 +99,8 @@ void HostImpl::RunStep(RoutineState* s)
 {
     ++s->running;
     s->wait = WaitKind::None;
-    s->pred = nullptr;
+    if (s->pred)
+        s->pred = nullptr;
     try {
         s->current.resume();
     } catch (...) {

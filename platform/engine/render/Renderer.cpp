@@ -12,6 +12,7 @@ std::shared_ptr<Material> Renderer::sharedMaterial() const {
 }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
+    ++materialsVersion_;
     if (materials_.empty()) {
         materials_.push_back(std::move(m));
         owned_.push_back(false);
@@ -22,6 +23,7 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
 }
 
 void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> ms) {
+    ++materialsVersion_;
     materials_ = std::move(ms);
     owned_.assign(materials_.size(), false);
 }
@@ -34,6 +36,7 @@ void Renderer::MakeCopies() {
             materials_[i] = std::move(copy);
             owned_[i] = true;
             ++copies_;
+            ++materialsVersion_;
         }
     }
 }

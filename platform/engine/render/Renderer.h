@@ -6,6 +6,9 @@
 //   in place of the shared one; the shared material is never changed by that. Later accesses give the copy.
 // - Setting shared materials drops the copies (a new shared material is shared again).
 // - A clone shares the materials its original had (as shared materials).
+// - materialsVersion() changes whenever the material array or one of its entries is replaced (a setter, a
+//   first-access copy), so a caller may keep what it derived from the array until it changes.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -37,6 +40,7 @@ public:
     const std::vector<std::shared_ptr<Material>>& materials();
     // How many material copies this renderer has made.
     int materialCopies() const { return copies_; }
+    std::uint64_t materialsVersion() const { return materialsVersion_; }
 
     ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
     bool receiveShadows = true;
@@ -50,6 +54,7 @@ private:
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<bool> owned_; // per slot: this renderer's copy
     int copies_ = 0;
+    std::uint64_t materialsVersion_ = 0;
 };
 
 class MeshRenderer : public Renderer {};

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -336,6 +338,158 @@ TEST_F(TransparencyTest, SharedVariantsFollowEachCallersStateAndSlots) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(rm.MaterialMgr().VariantCount(), 1u);
     EXPECT_EQ(rm.MaterialMgr().LastVariantNote(), -1);
+}
+
+TEST_F(TransparencyTest, FadesSteppedTogetherOutliveCallbacksThatRestartFreeOrThrow) {
+    // Three controls fading in one frame: the first restarts itself and frees the third from its callback,
+    // the second's callback throws. Each other fade still steps on its frames and finishes once.
+    AddRenderer(std::make_shared<eng::Material>(full));
+    std::unique_ptr<BattleTransparentControl> a, b, c;
+    auto ca = Config(1);
+    ca.SemiShowCb = [&] {
+        calls.push_back("a semi");
+        c.reset();
+        a->Show(true);
+    };
+    ca.ShowCb = [&] { calls.push_back("a show"); };
+    auto cb = Config(1);
+    cb.SemiShowCb = [&] {
+        calls.push_back("b semi");
+        throw std::runtime_error("listener failed");
+    };
+    auto cc = Config(1);
+    cc.SemiShowCb = [&] { calls.push_back("c semi"); };
+    a = std::make_unique<BattleTransparentControl>(std::move(ca));
+    b = std::make_unique<BattleTransparentControl>(std::move(cb));
+    c = std::make_unique<BattleTransparentControl>(std::move(cc));
+    a->SemiTransparentShow();
+    b->SemiTransparentShow();
+    c->SemiTransparentShow();
+    ExpectNear(Trace(*a, 2), {0.5f, 1.0f}); // the last step, then the finish and at once the show's first
+    EXPECT_EQ(calls, (std::vector<std::string>{"a semi", "b semi"}));
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(th().CountLines(eng::LogKind::Exception), 1);
+    EXPECT_FALSE(b->Busy());
+    EXPECT_NEAR(b->Transparent(), 0.5f, 1e-6);
+    EXPECT_TRUE(a->Busy());
+    ExpectNear(Trace(*a, 3), {1, 1, 1});
+    EXPECT_EQ(calls, (std::vector<std::string>{"a semi", "b semi", "a show"}));
+    EXPECT_FALSE(a->Busy());
+}
+
+TEST_F(TransparencyTest, OwnCopiesFollowEveryChangeOfTheRenderersMaterials) {
+    // After each change, the control writes the renderer's own copies that have the field, and only them:
+    // what a fresh control over the same renderer finds to write.
+    auto* r = AddRenderer(std::make_shared<eng::Material>(full));
+    BattleTransparentControl tc(Config(4));
+    const auto values = [&] {
+        std::vector<float> out;
+        for (const auto& m : r->sharedMaterials())
+            out.push_back(m ? m->GetFloat("_alpha") : -1.0f);
+        return out;
+    };
+    const auto noField = eng::Shader::Create("plain", {});
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"first write", [] {}},
+        {"a new shared material", [&] { r->SetSharedMaterial(std::make_shared<eng::Material>(bare)); }},
+        {"more slots, one empty",
+         [&] {
+             r->SetSharedMaterials(
+                 {std::make_shared<eng::Material>(full), nullptr, std::make_shared<eng::Material>(bare)});
+         }},
+        {"a copy's shader without the field", [&] { r->materials()[0]->SetShader(noField); }},
+        {"the field back on that copy", [&] { r->materials()[0]->SetShader(full); }},
+    };
+    std::vector<Mats> kept; // the replaced copies stay alive, so a write into one shows as a wrong value
+    float v = 0.9f;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        kept.push_back(r->sharedMaterials());
+        step.apply();
+        const auto before = values();
+        v -= 0.1f;
+        tc.SetTransparent(v);
+        const auto got = values();
+        ASSERT_EQ(got.size(), before.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const auto& m = r->sharedMaterials()[i];
+            EXPECT_FLOAT_EQ(got[i], m && m->HasProperty("_alpha") ? v : before[i]) << i;
+        }
+        BattleTransparentControl fresh(Config(4));
+        fresh.SetTransparent(v);
+        EXPECT_EQ(values(), got);
+        fresh.Destroy();
+    }
+
+    // Another field: a material without it is not written.
+    r->SetSharedMaterial(std::make_shared<eng::Material>(bare));
+    tc.SetTransparent(0.3f);
+    tc.Config().transparentField = "_ZWrite";
+    tc.SetTransparent(0.2f);
+    EXPECT_FLOAT_EQ(r->sharedMaterials()[0]->GetFloat("_alpha"), 0.3f);
+    EXPECT_FLOAT_EQ(r->sharedMaterials()[0]->GetFloat("_ZWrite"), 0.0f);
+    tc.Destroy();
+
+    // Another renderer in the same place, its material array as often changed: it is written, the first no
+    // longer.
+    auto* a = AddRenderer(std::make_shared<eng::Material>(full));
+    auto* b = AddRenderer(std::make_shared<eng::Material>(full));
+    auto c = Config(4);
+    c.renderers = {eng::Weak<eng::Renderer>(a)};
+    BattleTransparentControl swapped(std::move(c));
+    swapped.SetTransparent(0.4f);
+    b->materials();
+    ASSERT_EQ(a->materialsVersion(), b->materialsVersion());
+    swapped.Config().renderers = {eng::Weak<eng::Renderer>(b)};
+    swapped.SetTransparent(0.1f);
+    EXPECT_FLOAT_EQ(b->sharedMaterials()[0]->GetFloat("_alpha"), 0.1f);
+    EXPECT_FLOAT_EQ(a->sharedMaterials()[0]->GetFloat("_alpha"), 0.4f);
+}
+
+TEST_F(TransparencyTest, EachVariantTakesTheValueOnceThroughOtherVariantsAndANewCollection) {
+    // Controls asking in a row write a shared variant once; any other variant found in between, or a new
+    // collection, makes the next write happen again.
+    auto srcA = std::make_shared<eng::Material>(full);
+    auto srcB = std::make_shared<eng::Material>(bare);
+    AddRenderer(srcA);
+    AddRenderer(srcB);
+    AddRenderer(srcA);
+    BattleRenderMgr rm;
+    auto c = Config(7, BatchingStrategy::MaterialMgr);
+    c.MaterialMgr = &rm.MaterialMgr();
+    std::vector<std::unique_ptr<BattleTransparentControl>> tcs;
+    for (auto* r : renderers) {
+        c.renderers = {eng::Weak<eng::Renderer>(r)};
+        tcs.push_back(std::make_unique<BattleTransparentControl>(c));
+    }
+    const auto value = [&](std::size_t i) { return renderers[i]->sharedMaterials()[0]->GetFloat("_alpha"); };
+    for (const float v : {0.49f, 0.48f, 0.49f, 0.7f}) {
+        SCOPED_TRACE(v);
+        for (auto& tc : tcs)
+            tc->SetTransparent(v);
+        for (std::size_t i = 0; i < renderers.size(); ++i)
+            EXPECT_FLOAT_EQ(value(i), v) << i;
+        EXPECT_EQ(renderers[0]->sharedMaterials()[0], renderers[2]->sharedMaterials()[0]);
+    }
+    // The same value again after the collection is gone: the new variants have it too.
+    for (auto& tc : tcs)
+        tc->Destroy();
+    rm.Destroy();
+    tcs.clear();
+    for (auto* r : renderers) {
+        c.renderers = {eng::Weak<eng::Renderer>(r)};
+        tcs.push_back(std::make_unique<BattleTransparentControl>(c));
+    }
+    for (auto& tc : tcs)
+        tc->SetTransparent(0.7f);
+    for (std::size_t i = 0; i < renderers.size(); ++i)
+        EXPECT_FLOAT_EQ(value(i), 0.7f) << i;
+    for (auto& tc : tcs)
+        tc->Destroy();
 }
 
 TEST_F(TransparencyTest, SourceWithoutThePropertyKeepsItsMaterialAndRetries) {
