@@ -130,8 +130,7 @@ void BM_GUIFrameLoop(benchmark::State& state) {
     orn::GUIFrameMgr& mgr = world.Mgr();
     std::uint64_t steps = 0;
     std::uint64_t allocations = 0;
-    double mgrSeconds = 0;
-    double plainSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         orn_bench::AllocScope allocs;
         auto t0 = std::chrono::steady_clock::now();
@@ -144,13 +143,12 @@ void BM_GUIFrameLoop(benchmark::State& state) {
         PlainLoop(world.logics());
         auto t3 = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        mgrSeconds += std::chrono::duration<double>(t1 - t0).count();
-        plainSeconds += std::chrono::duration<double>(t3 - t2).count();
+        rounds.Add(std::chrono::duration<double>(t3 - t2).count(), std::chrono::duration<double>(t1 - t0).count());
         ++steps;
     }
     state.counters["allocs_per_step"] =
         steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
-    orn_bench::AtLeast(state, "throughput_ratio", mgrSeconds > 0 ? plainSeconds / mgrSeconds : 0, 0.5);
+    orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.5);
     if (allocations != 0) orn_bench::Fail(state, "a steady step allocated");
 }
 BENCHMARK(BM_GUIFrameLoop);
