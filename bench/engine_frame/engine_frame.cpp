@@ -43,6 +43,20 @@ std::string MakeRoot()
     return tmpl;
 }
 
+// A host on a manual clock, its files under `root`.
+struct ClockedHost {
+    eng::ManualClock clock;
+    eng::Host host;
+    explicit ClockedHost(const std::string& root) : host(Config(root, clock)) {}
+    static eng::HostConfig Config(const std::string& root, eng::ManualClock& c)
+    {
+        eng::HostConfig cfg;
+        cfg.rootDir = root;
+        cfg.clock = &c;
+        return cfg;
+    }
+};
+
 void BM_EngineFrame(benchmark::State& state)
 {
     const std::string root = MakeRoot();
@@ -50,11 +64,9 @@ void BM_EngineFrame(benchmark::State& state)
     double hostNs = 0, plainNs = 0;
     std::uint64_t allocs = 0, frames = 0;
     {
-        eng::ManualClock clock;
-        eng::HostConfig cfg;
-        cfg.rootDir = root;
-        cfg.clock = &clock;
-        eng::Host host(cfg);
+        ClockedHost clocked(root);
+        eng::ManualClock& clock = clocked.clock;
+        eng::Host& host = clocked.host;
         std::vector<eng::Behaviour*> fixed, update;
         for (int o = 0; o < OBJECTS; ++o) {
             auto* so = eng::SceneObject::Create("o" + std::to_string(o));
@@ -144,11 +156,9 @@ void BM_EngineFrameInactive(benchmark::State& state) {
     // of the machine slows one pair, not one side.
     orn_bench::Pairs rounds;
     {
-        eng::ManualClock clock;
-        eng::HostConfig cfg;
-        cfg.rootDir = root;
-        cfg.clock = &clock;
-        eng::Host host(cfg);
+        ClockedHost clocked(root);
+        eng::ManualClock& clock = clocked.clock;
+        eng::Host& host = clocked.host;
         for (int o = 0; o < OBJECTS; ++o) {
             auto* so = eng::SceneObject::Create("o" + std::to_string(o));
             for (int b = 0; b < PER_OBJECT; ++b)
@@ -205,11 +215,9 @@ void BM_DestroyBesideRoutines(benchmark::State& state)
     std::uint64_t destroyed = 0;
     double ns = 0;
     {
-        eng::ManualClock clock;
-        eng::HostConfig cfg;
-        cfg.rootDir = root;
-        cfg.clock = &clock;
-        eng::Host host(cfg);
+        ClockedHost clocked(root);
+        eng::ManualClock& clock = clocked.clock;
+        eng::Host& host = clocked.host;
         for (int o = 0; o < OWNERS; ++o) {
             auto* c = eng::SceneObject::Create("r" + std::to_string(o))->AddComponent<Counted>();
             c->counter = &counter;
