@@ -1,7 +1,11 @@
 // The frame manager's per-frame walk: 200 registered Ready screens with trivial logics plus an idle common
 // toast screen, GUIFrameMgr::Update plus OnGUI per step, against a plain loop calling the same trivial logics
 // through a vector of pointers.
-// A steady step allocates nothing; the throughput ratio is reported as a counter (target >= 0.5).
+// A steady step allocates nothing; the throughput ratio is reported as a counter (target >= 0.5), the median
+// of per-step pairs. Measured 0.60-0.65 on a quiet machine and 0.42-0.61 at a load of 8-25 on 15 cores: per
+// screen the walk loads the frame's state and then its logic, two dependent loads where the plain loop has
+// one (in the walk's samples the state load is 20 %, the logic call 38 %, the loop the rest), and a busy
+// machine's cache serves both cold; fetching the states a few screens ahead did not move the figure.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
