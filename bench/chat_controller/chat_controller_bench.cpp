@@ -71,7 +71,8 @@ void BM_UpdateUIVsSortAndCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(w.data());
         benchmark::DoNotOptimize(copy.data());
         const auto t2 = Clock::now();
-        rounds.Add(std::chrono::duration<double>(t2 - t1).count(), std::chrono::duration<double>(t1 - t0).count());
+        rounds.Add(std::chrono::duration<double>(t2 - t1).count(),
+                   std::chrono::duration<double>(t1 - t0).count());
     }
     orn_bench::AtLeast(state, "rate_ratio", rounds.Ratio(), 0.5);
     c.SetView(nullptr);

@@ -104,11 +104,12 @@ void BM_DeepPageVsNewest(benchmark::State& state) {
     orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::size_t newestRows = 0, deepRows = 0;
     for (auto _ : state) {
-        const double newest = TimedPage(db, store::kPage, {kChannel, "u1", std::int64_t{2 * kCapacity}}, newestRows);
+        const double newest =
+            TimedPage(db, store::kPage, {kChannel, "u1", std::int64_t{2 * kCapacity}}, newestRows);
         // Row key 0: strictly below the bound's (ts, id), as a message not read from the store pages.
-        const double deep = TimedPage(db, store::kPageBelow,
-                                      {kChannel, "u1", boundTs, boundId, std::int64_t{0}, std::int64_t{2 * kCapacity}},
-                                      deepRows);
+        const double deep = TimedPage(
+            db, store::kPageBelow,
+            {kChannel, "u1", boundTs, boundId, std::int64_t{0}, std::int64_t{2 * kCapacity}}, deepRows);
         rounds.Add(newest, deep);
     }
     if (newestRows != 2 * kCapacity || deepRows != 2 * kCapacity)
@@ -142,7 +143,8 @@ void BM_LoginBatchVsDirect(benchmark::State& state) {
             direct.ExecuteNonQuery(insert, MessageArgs(base + i, kChannel));
         direct.Commit();
         const auto t3 = Clock::now();
-        rounds.Add(std::chrono::duration<double>(t3 - t2).count(), std::chrono::duration<double>(t1 - t0).count());
+        rounds.Add(std::chrono::duration<double>(t3 - t2).count(),
+                   std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["db_us_per_write"] = rounds.Second() / kBatch * 1e6;
     state.counters["direct_us_per_write"] = rounds.First() / kBatch * 1e6;
@@ -188,7 +190,8 @@ void BM_LoginMessagesVsPlainTable(benchmark::State& state) {
                       MessageArgs(base + i, "u1-o" + std::to_string(i % 50)));
         Pump(db, answered, kLogin);
         const auto t1 = Clock::now();
-        rounds.Add(std::chrono::duration<double>(t1 - t0).count(), DirectInserts(direct, plain, base, kLogin));
+        rounds.Add(std::chrono::duration<double>(t1 - t0).count(),
+                   DirectInserts(direct, plain, base, kLogin));
         direct.ExecuteNonQuery("DELETE FROM Message WHERE id >= ?", {base});
         directSeconds.push_back(DirectInserts(direct, insert, base, kLogin));
     }

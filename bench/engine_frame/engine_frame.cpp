@@ -197,7 +197,6 @@ void BM_EngineFrameInactive(benchmark::State& state) {
 
 BENCHMARK(BM_EngineFrameInactive)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-
 // Destroying behaviours that own no routine while 2,000 routines wait on 200 others (timers of a busy
 // screen): the figure is the cost of one such behaviour's destroy, which must not grow with the others'
 // routines.

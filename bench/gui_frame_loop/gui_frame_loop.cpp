@@ -147,7 +147,8 @@ void BM_GUIFrameLoop(benchmark::State& state) {
         PlainLoop(world.logics());
         auto t3 = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        rounds.Add(std::chrono::duration<double>(t3 - t2).count(), std::chrono::duration<double>(t1 - t0).count());
+        rounds.Add(std::chrono::duration<double>(t3 - t2).count(),
+                   std::chrono::duration<double>(t1 - t0).count());
         ++steps;
     }
     state.counters["allocs_per_step"] =

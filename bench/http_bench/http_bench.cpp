@@ -42,7 +42,6 @@ skarn::test::TestServer& Server() {
     return *server;
 }
 
-
 // The URL of a POST of `body` to "/bench" as the signing filter writes it, so the server does the same work.
 std::string SignedUrl(const std::string& base, const orn::HttpBytes& body) {
     orn::DefaultHttpRouter router;
@@ -119,7 +118,8 @@ void BM_FullStack(benchmark::State& state) {
             mgr.Update(); // one frame
             std::this_thread::yield();
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         rounds.Add(DirectPosts(direct, directUrl, body, directFailures), seconds);
         state.ResumeTiming();

@@ -102,7 +102,8 @@ void BM_ScrollViewStep(benchmark::State& state) {
             allocs += orn_bench::Allocations() - a0;
             binds += large.view->bindCount() - b0;
             frames += STRETCH;
-            fine.Add(fineLarge, Seconds(s, STRETCH, [&](int f) { small.Scroll(static_cast<float>(f % 200)); }));
+            fine.Add(fineLarge,
+                     Seconds(s, STRETCH, [&](int f) { small.Scroll(static_cast<float>(f % 200)); }));
         }
         for (int s = 0; s < FRAMES; s += STRETCH) {
             const std::int64_t a1 = orn_bench::Allocations();

@@ -61,7 +61,8 @@ void BM_ImgPoolHits(benchmark::State& state) {
         }
         auto t3 = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        rounds.Add(std::chrono::duration<double>(t3 - t2).count(), std::chrono::duration<double>(t1 - t0).count());
+        rounds.Add(std::chrono::duration<double>(t3 - t2).count(),
+                   std::chrono::duration<double>(t1 - t0).count());
     }
     benchmark::DoNotOptimize(hits);
     orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.5);
@@ -101,7 +102,8 @@ void BM_GUIActorMgrUpdate(benchmark::State& state) {
             a->Update();
         auto t3 = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        rounds.Add(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t3 - t2).count());
+        rounds.Add(std::chrono::duration<double>(t1 - t0).count(),
+                   std::chrono::duration<double>(t3 - t2).count());
         ++updates;
     }
     state.counters["allocs_per_update"] =

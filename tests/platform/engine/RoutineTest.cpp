@@ -322,7 +322,6 @@ TEST(RoutineTest, ResumesKeepWaitingOrder)
     EXPECT_EQ(order, "babab");
 }
 
-
 // However its routines ended before (stopped from another routine, from inside their own step, by their owner
 // ending during the step, by an exception, in their first step), a behaviour's routines still end with it:
 // a routine that outlived its owner would step on a freed object.
