@@ -112,7 +112,8 @@ void BM_AimFrames(benchmark::State& state) {
             bus.EmitEvent(move);
             guide->Update();
         };
-        double rayNs = 0, rayFlatNs = 0, sectorNs = 0, sectorFlatNs = 0;
+        // Each skill's culling and its flat form in turn: a busy moment slows one pair, not one side.
+        orn_bench::Pairs rays, sectors;
         std::uint64_t allocs = 0;
         int hits = 0;
         for (auto _ : state) {
@@ -152,18 +153,17 @@ void BM_AimFrames(benchmark::State& state) {
                                          : flat.Ray(c, {d.x, 0, d.y});
                 }
                 const double theirs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-                (skill == FAN ? sectorNs : rayNs) += mine;
-                (skill == FAN ? sectorFlatNs : rayFlatNs) += theirs;
+                (skill == FAN ? sectors : rays).Add(mine, theirs);
                 guide->DeactiveInstructor();
             }
         }
         benchmark::DoNotOptimize(hits);
         const double frames = static_cast<double>(state.iterations()) * kFrames * 3;
         orn_bench::AtMost(state, "allocs_per_aim_frame", static_cast<double>(allocs) / frames, 0);
-        orn_bench::AtMost(state, "ray_ratio_vs_flat", rayFlatNs > 0 ? rayNs / rayFlatNs : 0, 1.5);
-        orn_bench::AtMost(state, "sector_ratio_vs_flat", sectorFlatNs > 0 ? sectorNs / sectorFlatNs : 0, 1.5);
-        state.counters["ray_ns"] = rayNs / (static_cast<double>(state.iterations()) * kFrames * 2);
-        state.counters["sector_ns"] = sectorNs / (static_cast<double>(state.iterations()) * kFrames);
+        orn_bench::AtMost(state, "ray_ratio_vs_flat", rays.Ratio(), 1.5);
+        orn_bench::AtMost(state, "sector_ratio_vs_flat", sectors.Ratio(), 1.5);
+        state.counters["ray_ns"] = rays.First() / kFrames;
+        state.counters["sector_ns"] = sectors.First() / kFrames;
         if (allocs != 0) orn_bench::Fail(state, "an aim frame allocated");
 
         rig.battle.Close();

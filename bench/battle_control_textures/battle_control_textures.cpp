@@ -54,7 +54,7 @@ void BM_ControlTextureUpdate(benchmark::State& state) {
     std::vector<PaintAnim> flat(anims.size());
     std::vector<eng::Color32> pixels(anims.size());
 
-    double mineNs = 0, flatNs = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::uint64_t allocs = 0;
     for (auto _ : state) {
         Arm(anims);
@@ -64,7 +64,7 @@ void BM_ControlTextureUpdate(benchmark::State& state) {
         auto t0 = Clock::now();
         for (int f = 0; f < kFrames; ++f)
             ctl->Update();
-        mineNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        const double mineNs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
         allocs += scope.Count();
         t0 = Clock::now();
         for (int f = 0; f < kFrames; ++f) {
@@ -79,7 +79,7 @@ void BM_ControlTextureUpdate(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(pixels.data());
         }
-        flatNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        rounds.Add(mineNs, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
     }
     // The workload ran: every texel is still running after the measured frames.
     for (const PaintAnim& a : anims)
@@ -89,9 +89,9 @@ void BM_ControlTextureUpdate(benchmark::State& state) {
         }
     const double frames = static_cast<double>(state.iterations()) * kFrames;
     orn_bench::AtMost(state, "allocs_per_update", static_cast<double>(allocs) / frames, 0);
-    orn_bench::AtMost(state, "update_ratio_vs_flat", flatNs > 0 ? mineNs / flatNs : 0, 1.5);
-    state.counters["update_us"] = mineNs / frames / 1000;
-    state.counters["flat_us"] = flatNs / frames / 1000;
+    orn_bench::AtMost(state, "update_ratio_vs_flat", rounds.Ratio(), 1.5);
+    state.counters["update_us"] = rounds.First() / kFrames / 1000;
+    state.counters["flat_us"] = rounds.Second() / kFrames / 1000;
     if (allocs != 0) orn_bench::Fail(state, "an update allocated");
 }
 BENCHMARK(BM_ControlTextureUpdate)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -151,9 +151,10 @@ void BM_InfoFrameUpdate(benchmark::State& state) {
             std::stable_sort(summons.begin(), summons.end(), byZ);
         };
 
-        double infoNs = 0, refNs = 0;
+        orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
         std::uint64_t allocs = 0;
         for (auto _ : state) {
+            double infoNs = 0, refNs = 0;
             for (int f = 0; f < 3; ++f) {
                 move(f);
                 logic->Update();
@@ -172,12 +173,13 @@ void BM_InfoFrameUpdate(benchmark::State& state) {
                 reference(f);
                 refNs += std::chrono::duration<double, std::nano>(Clock::now() - t1).count();
             }
+            rounds.Add(infoNs, refNs);
         }
         benchmark::DoNotOptimize(sink);
         const double frames = static_cast<double>(state.iterations()) * kFrames;
         orn_bench::AtMost(state, "allocs_per_info_frame", static_cast<double>(allocs) / frames, 0);
-        orn_bench::AtMost(state, "info_frame_ratio_vs_reference", refNs > 0 ? infoNs / refNs : 0, 2.0);
-        state.counters["info_frame_ns"] = infoNs / frames;
+        orn_bench::AtMost(state, "info_frame_ratio_vs_reference", rounds.Ratio(), 2.0);
+        state.counters["info_frame_ns"] = rounds.First() / kFrames;
         if (allocs > 0) orn_bench::Fail(state, "the info frame allocates with its pop queues empty");
 
         logic->OnDestroy();

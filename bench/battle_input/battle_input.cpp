@@ -102,9 +102,10 @@ void BM_HeldAimFrames(benchmark::State& state) {
             bus.EmitEvent(direct);
             guide->Update();
         };
-        double viaNs = 0, directNs = 0;
+        orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
         std::uint64_t allocs = 0;
         for (auto _ : state) {
+            double viaNs = 0;
             for (int f = 0; f < 3; ++f)
                 frameViaInput(f); // the guide shows and copies its materials once
             {
@@ -112,20 +113,20 @@ void BM_HeldAimFrames(benchmark::State& state) {
                 const auto t0 = Clock::now();
                 for (int f = 0; f < kFrames; ++f)
                     frameViaInput(f);
-                viaNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                viaNs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
                 allocs += scope.Count();
             }
             const auto t1 = Clock::now();
             for (int f = 0; f < kFrames; ++f)
                 frameDirect(f);
-            directNs += std::chrono::duration<double, std::nano>(Clock::now() - t1).count();
+            rounds.Add(viaNs, std::chrono::duration<double, std::nano>(Clock::now() - t1).count());
         }
         benchmark::DoNotOptimize(heard);
         const double frames = static_cast<double>(state.iterations()) * kFrames;
         // A frame builds one event object, the direction event.
         orn_bench::AtMost(state, "allocs_per_held_aim_frame", static_cast<double>(allocs) / frames, 1);
-        orn_bench::AtMost(state, "held_aim_ratio_vs_direct", directNs > 0 ? viaNs / directNs : 0, 2.0);
-        state.counters["held_aim_frame_ns"] = viaNs / frames;
+        orn_bench::AtMost(state, "held_aim_ratio_vs_direct", rounds.Ratio(), 2.0);
+        state.counters["held_aim_frame_ns"] = rounds.First() / kFrames;
         if (heard < kFrames * kHandlers) orn_bench::Fail(state, "the handlers were not reached");
 
         for (Counter& c : counters)

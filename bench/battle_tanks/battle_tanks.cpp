@@ -116,28 +116,29 @@ void BM_TankFrames(benchmark::State& state) {
         }
         if (hidden != 3 || half != 3) orn_bench::Fail(state, "three enemies should be hidden, three half-shown");
 
-        double realNs = 0, constNs = 0;
+        orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
         std::uint64_t allocs = 0;
         for (auto _ : state) {
+            double realNs = 0;
             {
                 orn_bench::AllocScope scope;
                 const auto t0 = Clock::now();
                 for (int f = 0; f < kFrames; ++f) frame();
-                realNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                realNs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
                 allocs += scope.Count();
             }
             PlayerComp::SetConstantVisibilityForBench(true);
             const auto t1 = Clock::now();
             for (int f = 0; f < kFrames; ++f) frame();
-            constNs += std::chrono::duration<double, std::nano>(Clock::now() - t1).count();
+            rounds.Add(realNs, std::chrono::duration<double, std::nano>(Clock::now() - t1).count());
             PlayerComp::SetConstantVisibilityForBench(false);
         }
         const double frames = static_cast<double>(state.iterations()) * kFrames;
         orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / frames, 0);
-        state.counters["ns_per_frame"] = realNs / frames;
-        orn_bench::AtMost(state, "ratio_vs_constant", constNs > 0 ? realNs / constNs : 0, 2.0);
+        state.counters["ns_per_frame"] = rounds.First() / kFrames;
+        orn_bench::AtMost(state, "ratio_vs_constant", rounds.Ratio(), 2.0);
         if (allocs != 0) orn_bench::Fail(state, "a steady tank frame allocated");
-        if (constNs > 0 && realNs / constNs > 2.0) orn_bench::Fail(state, "the visibility decision costs too much");
+        if (rounds.Ratio() > 2.0) orn_bench::Fail(state, "the visibility decision costs too much");
 
         battle.Close();
     }

@@ -94,23 +94,22 @@ void BM_AssetMgrUpdate(benchmark::State& state) {
         return;
     }
     constexpr int kUpdates = 20000;
-    double smallS = 0, bigS = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         auto t = Clock::now();
         for (int i = 0; i < kUpdates; ++i)
             small.res->GetAssetBundleMgr().Update();
-        smallS += Seconds(t);
+        const double smallS = Seconds(t);
         t = Clock::now();
         for (int i = 0; i < kUpdates; ++i)
             big.res->GetAssetBundleMgr().Update();
-        bigS += Seconds(t);
+        rounds.Add(smallS, Seconds(t));
     }
     if (big.res->GetAssetBundleMgr().liveAssetCount() != 5000)
         orn_bench::Fail(state, "held handles were dropped");
-    orn_bench::AtLeast(state, "big_vs_small", smallS / bigS, 0.25);
-    state.counters["small_ns_per_update"] =
-        smallS * 1e9 / (kUpdates * static_cast<double>(state.iterations()));
-    state.counters["big_ns_per_update"] = bigS * 1e9 / (kUpdates * static_cast<double>(state.iterations()));
+    orn_bench::AtLeast(state, "big_vs_small", rounds.Ratio(), 0.25);
+    state.counters["small_ns_per_update"] = rounds.First() * 1e9 / kUpdates;
+    state.counters["big_ns_per_update"] = rounds.Second() * 1e9 / kUpdates;
     small.res->Shutdown();
     big.res->Shutdown();
 }

@@ -60,7 +60,7 @@ void BM_UpdateUIVsSortAndCopy(benchmark::State& state) {
     }
     c.SelectUser("p0", false);
     std::vector<const void*> pointers(kMessages, &view);
-    double ui = 0, baseline = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         const auto t0 = Clock::now();
         c.UpdateUI(true);
@@ -71,10 +71,10 @@ void BM_UpdateUIVsSortAndCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(w.data());
         benchmark::DoNotOptimize(copy.data());
         const auto t2 = Clock::now();
-        ui += std::chrono::duration<double>(t1 - t0).count();
-        baseline += std::chrono::duration<double>(t2 - t1).count();
+        rounds.Add(std::chrono::duration<double>(t2 - t1).count(),
+                   std::chrono::duration<double>(t1 - t0).count());
     }
-    orn_bench::AtLeast(state, "rate_ratio", ui > 0 ? baseline / ui : 0, 0.5);
+    orn_bench::AtLeast(state, "rate_ratio", rounds.Ratio(), 0.5);
     c.SetView(nullptr);
     skarn::ChatController::ResetForTest();
     orn::App::Destroy();

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/support/Target.h"
 #include "framework/res/db/DB.h"
@@ -100,18 +101,20 @@ void BM_DeepPageVsNewest(benchmark::State& state) {
     // The 90,000th newest message of the channel.
     const std::int64_t boundId = kPerChannel - kDeep + 1;
     const std::int64_t boundTs = 1600000000 + boundId;
-    double newest = 0, deep = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::size_t newestRows = 0, deepRows = 0;
     for (auto _ : state) {
-        newest += TimedPage(db, store::kPage, {kChannel, "u1", std::int64_t{2 * kCapacity}}, newestRows);
+        const double newest =
+            TimedPage(db, store::kPage, {kChannel, "u1", std::int64_t{2 * kCapacity}}, newestRows);
         // Row key 0: strictly below the bound's (ts, id), as a message not read from the store pages.
-        deep += TimedPage(db, store::kPageBelow,
-                          {kChannel, "u1", boundTs, boundId, std::int64_t{0}, std::int64_t{2 * kCapacity}},
-                          deepRows);
+        const double deep = TimedPage(
+            db, store::kPageBelow,
+            {kChannel, "u1", boundTs, boundId, std::int64_t{0}, std::int64_t{2 * kCapacity}}, deepRows);
+        rounds.Add(newest, deep);
     }
     if (newestRows != 2 * kCapacity || deepRows != 2 * kCapacity)
         state.SkipWithError("a page gave the wrong row count");
-    orn_bench::AtLeast(state, "rate_ratio", deep > 0 ? newest / deep : 0, 0.5);
+    orn_bench::AtLeast(state, "rate_ratio", rounds.Ratio(), 0.5);
     db.Shutdown();
 }
 BENCHMARK(BM_DeepPageVsNewest)->Unit(benchmark::kMicrosecond);
@@ -124,7 +127,7 @@ void BM_LoginBatchVsDirect(benchmark::State& state) {
     direct.Open();
     const std::string insert(store::kInsertMessage.Text());
     const std::int64_t base = kPerChannel + kOthers + 1;
-    double dbSeconds = 0, directSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         Clear(db, "DELETE FROM Message WHERE id >= ?", {base});
         const auto t0 = Clock::now();
@@ -140,13 +143,12 @@ void BM_LoginBatchVsDirect(benchmark::State& state) {
             direct.ExecuteNonQuery(insert, MessageArgs(base + i, kChannel));
         direct.Commit();
         const auto t3 = Clock::now();
-        dbSeconds += std::chrono::duration<double>(t1 - t0).count();
-        directSeconds += std::chrono::duration<double>(t3 - t2).count();
+        rounds.Add(std::chrono::duration<double>(t3 - t2).count(),
+                   std::chrono::duration<double>(t1 - t0).count());
     }
-    const double n = static_cast<double>(state.iterations()) * kBatch;
-    state.counters["db_us_per_write"] = dbSeconds / n * 1e6;
-    state.counters["direct_us_per_write"] = directSeconds / n * 1e6;
-    orn_bench::AtLeast(state, "rate_ratio", dbSeconds > 0 ? directSeconds / dbSeconds : 0, 0.7);
+    state.counters["db_us_per_write"] = rounds.Second() / kBatch * 1e6;
+    state.counters["direct_us_per_write"] = rounds.First() / kBatch * 1e6;
+    orn_bench::AtLeast(state, "rate_ratio", rounds.Ratio(), 0.7);
     state.counters["inserts"] = kBatch;
     db.Shutdown();
 }
@@ -176,7 +178,8 @@ void BM_LoginMessagesVsPlainTable(benchmark::State& state) {
     const std::string plain("INSERT INTO Plain(id, uid, tmpID, channelID, sender, receiver, type, content, ts, "
                             "redeemers, claimed, expiredAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const std::int64_t base = kPerChannel + kOthers + 1;
-    double chatSeconds = 0, directSeconds = 0, plainSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
+    std::vector<double> directSeconds;
     for (auto _ : state) {
         Clear(db, "DELETE FROM Message WHERE id >= ?", {base});
         direct.ExecuteNonQuery("DELETE FROM Plain");
@@ -187,16 +190,15 @@ void BM_LoginMessagesVsPlainTable(benchmark::State& state) {
                       MessageArgs(base + i, "u1-o" + std::to_string(i % 50)));
         Pump(db, answered, kLogin);
         const auto t1 = Clock::now();
-        plainSeconds += DirectInserts(direct, plain, base, kLogin);
+        rounds.Add(std::chrono::duration<double>(t1 - t0).count(),
+                   DirectInserts(direct, plain, base, kLogin));
         direct.ExecuteNonQuery("DELETE FROM Message WHERE id >= ?", {base});
-        directSeconds += DirectInserts(direct, insert, base, kLogin);
-        chatSeconds += std::chrono::duration<double>(t1 - t0).count();
+        directSeconds.push_back(DirectInserts(direct, insert, base, kLogin));
     }
-    const double n = static_cast<double>(state.iterations()) * kLogin;
-    state.counters["chat_us_per_message"] = chatSeconds / n * 1e6;
-    state.counters["direct_us_per_message"] = directSeconds / n * 1e6;
-    state.counters["plain_us_per_message"] = plainSeconds / n * 1e6;
-    orn_bench::AtMost(state, "time_vs_plain", plainSeconds > 0 ? chatSeconds / plainSeconds : 0, 3.5);
+    state.counters["chat_us_per_message"] = rounds.First() / kLogin * 1e6;
+    state.counters["direct_us_per_message"] = orn_bench::Median(directSeconds) / kLogin * 1e6;
+    state.counters["plain_us_per_message"] = rounds.Second() / kLogin * 1e6;
+    orn_bench::AtMost(state, "time_vs_plain", rounds.Ratio(), 3.5);
     db.Shutdown();
 }
 BENCHMARK(BM_LoginMessagesVsPlainTable)->Unit(benchmark::kMillisecond)->Iterations(3);

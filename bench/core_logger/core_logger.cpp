@@ -33,12 +33,16 @@ void BM_FilteredLogMsg(benchmark::State& state) {
     for (auto _ : state) orn::Logger::LogMsg("frame {0} took {1} ms", ++i, 16.5);
     if (allocs.Count() != 0) orn_bench::Fail(state, "a filtered-out line allocated");
 
-    // The ratio against written lines, measured here in the same run.
-    constexpr int kN = 2000;
-    double filtered = TimeLines(kN, 0);
-    orn::Logger::SetLevel(orn::Logger::LogLevel::Msg);
-    double written = TimeLines(kN, 1);
-    orn_bench::AtMost(state, "ratio_filtered_vs_written", written > 0 ? filtered / written : 0, 1.0 / 20.0);
+    // The ratio against written lines, measured here in the same run: both in turn, a pair per round.
+    constexpr int kN = 2000, kRounds = 9;
+    orn_bench::Pairs rounds;
+    for (int r = 0; r < kRounds; ++r) {
+        orn::Logger::SetLevel(orn::Logger::LogLevel::Error);
+        const double filtered = TimeLines(kN, 2 * r);
+        orn::Logger::SetLevel(orn::Logger::LogLevel::Msg);
+        rounds.Add(filtered, TimeLines(kN, 2 * r + 1));
+    }
+    orn_bench::AtMost(state, "ratio_filtered_vs_written", rounds.Ratio(), 1.0 / 20.0);
     orn::Logger::Reset();
 }
 BENCHMARK(BM_FilteredLogMsg);

@@ -132,28 +132,33 @@ void BM_IsAABBVisibleOutside(benchmark::State& state) {
     gc.SetEulerAngles({15, 10, 0});
     const eng::Bounds box({-500, 0, 30}, {4, 4, 4}); // wholly left of the view: all eight corners tested
     const eng::Camera& cam = *gc.EngineCamera();
-    std::int64_t n = 0;
     bool visible = false;
-    const auto t0 = Clock::now();
-    for (auto _ : state) {
+    for (auto _ : state)
         visible |= gc.IsAABBVisible(box);
-        ++n;
-    }
-    const double testNs = Ns(t0, Clock::now());
-    if (visible) orn_bench::Fail(state, "the box should be outside");
     const eng::Vector3 mn = box.min(), mx = box.max();
     const eng::Vector3 corners[8] = {{mn.x, mn.y, mn.z}, {mn.x, mn.y, mx.z}, {mn.x, mx.y, mx.z},
                                      {mn.x, mx.y, mn.z}, {mx.x, mx.y, mn.z}, {mx.x, mx.y, mx.z},
                                      {mx.x, mn.y, mx.z}, {mx.x, mn.y, mn.z}};
+    // The ratio: both in turn, a stretch of each per round, so a busy moment slows one pair, not one side.
+    constexpr int kRounds = 101, kStretch = 1000;
+    orn_bench::Pairs rounds;
     float sink = 0;
-    const auto t1 = Clock::now();
-    for (std::int64_t i = 0; i < n; ++i) {
-        for (const auto& c : corners)
-            sink += cam.WorldToViewportPoint(c).x;
-        benchmark::DoNotOptimize(sink);
+    for (int r = 0; r < kRounds; ++r) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kStretch; ++i) {
+            visible |= gc.IsAABBVisible(box);
+            benchmark::DoNotOptimize(visible);
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kStretch; ++i) {
+            for (const auto& c : corners)
+                sink += cam.WorldToViewportPoint(c).x;
+            benchmark::DoNotOptimize(sink);
+        }
+        rounds.Add(Ns(t0, t1), Ns(t1, Clock::now()));
     }
-    const double convNs = Ns(t1, Clock::now());
-    orn_bench::AtMost(state, "ratio_vs_8_conversions", convNs > 0 ? testNs / convNs : 0, 1.2);
+    if (visible) orn_bench::Fail(state, "the box should be outside");
+    orn_bench::AtMost(state, "ratio_vs_8_conversions", rounds.Ratio(), 1.2);
     gc.OnDestroy();
 }
 BENCHMARK(BM_IsAABBVisibleOutside);

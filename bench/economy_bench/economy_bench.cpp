@@ -119,17 +119,17 @@ private:
 
 void BM_PushBroadcast(benchmark::State& state) {
     World world;
-    double bare = 0, broadcast = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::uint64_t allocs = 0, bodyAllocs = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < ROUNDS; ++i)
             world.model->OnRedeemerUpdate(world.list);
-        bare += Seconds(t0);
+        const double bare = Seconds(t0);
         t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < ROUNDS; ++i)
             world.ctl->Broadcast(world.list);
-        broadcast += Seconds(t0);
+        rounds.Add(Seconds(t0), bare);
         // What the three bodies alone cost, against one whole broadcast.
         {
             orn_bench::AllocScope s;
@@ -141,10 +141,10 @@ void BM_PushBroadcast(benchmark::State& state) {
         world.ctl->Broadcast(world.list);
         allocs = s.Count();
     }
-    orn_bench::AtMost(state, "broadcast_ratio", broadcast / bare, 2.0);
+    orn_bench::AtMost(state, "broadcast_ratio", rounds.Ratio(), 2.0);
     orn_bench::AtMost(state, "extra_allocs", static_cast<double>(allocs) - static_cast<double>(bodyAllocs),
                       0);
-    state.counters["broadcast_us"] = broadcast / ROUNDS / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["broadcast_us"] = rounds.First() / ROUNDS * 1e6;
     state.counters["body_allocs"] = static_cast<double>(bodyAllocs);
     if (world.recorders[0].seen == 0) orn_bench::Fail(state, "the listeners heard nothing");
     if (allocs > bodyAllocs) orn_bench::Fail(state, "the broadcast allocated more than its bodies");
@@ -163,7 +163,7 @@ void BM_MergeAfterChange(benchmark::State& state) {
             r->set_quantity(t * 20 + e);
         }
     }
-    double merge = 0, copy = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::size_t merged = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -175,16 +175,16 @@ void BM_MergeAfterChange(benchmark::State& state) {
                     out.push_back(r);
             benchmark::DoNotOptimize(out.data());
         }
-        copy += Seconds(t0);
+        const double copy = Seconds(t0);
         t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < 100; ++i) {
             auto out = skarn::RedeemerDataHelper::MergeAfterChangeRedeemers(&trades);
             merged = static_cast<std::size_t>(out->size());
             benchmark::DoNotOptimize(out.get());
         }
-        merge += Seconds(t0);
+        rounds.Add(Seconds(t0), copy);
     }
-    orn_bench::AtMost(state, "merge_ratio", merge / copy, 2.0);
+    orn_bench::AtMost(state, "merge_ratio", rounds.Ratio(), 2.0);
     if (merged != 60) orn_bench::Fail(state, "the merge lost or invented ids");
 }
 BENCHMARK(BM_MergeAfterChange)->Unit(benchmark::kMillisecond)->Iterations(3);

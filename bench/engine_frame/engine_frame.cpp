@@ -5,6 +5,7 @@
 #include "bench/support/AllocCounter.h"
 #include "bench/support/Target.h"
 #include "platform/engine/host/Host.h"
+#include "platform/engine/host/Routine.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/time/ManualClock.h"
 #include <algorithm>
@@ -42,6 +43,20 @@ std::string MakeRoot()
     return tmpl;
 }
 
+// A host on a manual clock, its files under `root`.
+struct ClockedHost {
+    eng::ManualClock clock;
+    eng::Host host;
+    explicit ClockedHost(const std::string& root) : host(Config(root, clock)) {}
+    static eng::HostConfig Config(const std::string& root, eng::ManualClock& c)
+    {
+        eng::HostConfig cfg;
+        cfg.rootDir = root;
+        cfg.clock = &c;
+        return cfg;
+    }
+};
+
 void BM_EngineFrame(benchmark::State& state)
 {
     const std::string root = MakeRoot();
@@ -49,11 +64,9 @@ void BM_EngineFrame(benchmark::State& state)
     double hostNs = 0, plainNs = 0;
     std::uint64_t allocs = 0, frames = 0;
     {
-        eng::ManualClock clock;
-        eng::HostConfig cfg;
-        cfg.rootDir = root;
-        cfg.clock = &clock;
-        eng::Host host(cfg);
+        ClockedHost clocked(root);
+        eng::ManualClock& clock = clocked.clock;
+        eng::Host& host = clocked.host;
         std::vector<eng::Behaviour*> fixed, update;
         for (int o = 0; o < OBJECTS; ++o) {
             auto* so = eng::SceneObject::Create("o" + std::to_string(o));
@@ -143,11 +156,9 @@ void BM_EngineFrameInactive(benchmark::State& state) {
     // of the machine slows one pair, not one side.
     orn_bench::Pairs rounds;
     {
-        eng::ManualClock clock;
-        eng::HostConfig cfg;
-        cfg.rootDir = root;
-        cfg.clock = &clock;
-        eng::Host host(cfg);
+        ClockedHost clocked(root);
+        eng::ManualClock& clock = clocked.clock;
+        eng::Host& host = clocked.host;
         for (int o = 0; o < OBJECTS; ++o) {
             auto* so = eng::SceneObject::Create("o" + std::to_string(o));
             for (int b = 0; b < PER_OBJECT; ++b)
@@ -185,5 +196,60 @@ void BM_EngineFrameInactive(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineFrameInactive)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Destroying behaviours that own no routine while 2,000 routines wait on 200 others (timers of a busy
+// screen): the figure is the cost of one such behaviour's destroy, which must not grow with the others'
+// routines.
+eng::Routine Waiting()
+{
+    for (;;)
+        co_await eng::NextFrame();
+}
+
+void BM_DestroyBesideRoutines(benchmark::State& state)
+{
+    constexpr int OWNERS = 200, ROUTINES_EACH = 10, DESTROYED = 200;
+    const std::string root = MakeRoot();
+    std::uint64_t counter = 0;
+    std::uint64_t destroyed = 0;
+    double ns = 0;
+    {
+        ClockedHost clocked(root);
+        eng::ManualClock& clock = clocked.clock;
+        eng::Host& host = clocked.host;
+        for (int o = 0; o < OWNERS; ++o) {
+            auto* c = eng::SceneObject::Create("r" + std::to_string(o))->AddComponent<Counted>();
+            c->counter = &counter;
+            for (int r = 0; r < ROUTINES_EACH; ++r)
+                c->StartRoutine(Waiting());
+        }
+        clock.Advance(FRAME_NS);
+        host.Step();
+        std::vector<eng::SceneObject*> doomed;
+        for (auto _ : state) {
+            state.PauseTiming();
+            doomed.clear();
+            for (int i = 0; i < DESTROYED; ++i) {
+                auto* so = eng::SceneObject::Create("d");
+                so->AddComponent<Counted>()->counter = &counter;
+                doomed.push_back(so);
+            }
+            state.ResumeTiming();
+            const auto t0 = std::chrono::steady_clock::now();
+            for (eng::SceneObject* so : doomed)
+                eng::DestroyImmediate(so);
+            ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+            destroyed += DESTROYED;
+            state.PauseTiming();
+            clock.Advance(FRAME_NS);
+            host.Step(); // frees the buried objects
+            state.ResumeTiming();
+        }
+    }
+    std::filesystem::remove_all(root);
+    state.counters["ns_per_destroy"] = destroyed > 0 ? ns / static_cast<double>(destroyed) : 0;
+}
+
+BENCHMARK(BM_DestroyBesideRoutines);
 
 } // namespace

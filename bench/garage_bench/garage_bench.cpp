@@ -141,20 +141,20 @@ private:
 void BM_CarInfosAnswer(benchmark::State& state) {
     World world(ANSWER);
     world.garage->AddCarsToGarage(world.res.cars());
-    double apply = 0, rebuild = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < ROUNDS; ++i)
             world.garage->AddCarsToGarage(world.res.cars());
-        apply += Seconds(t0);
+        const double apply = Seconds(t0);
         t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < ROUNDS; ++i)
             world.garage->UpdateGarageList();
-        rebuild += Seconds(t0);
+        rounds.Add(apply, Seconds(t0));
     }
-    orn_bench::AtMost(state, "answer_to_rebuild_ratio", apply / rebuild, 2.0);
-    state.counters["answer_us"] = apply / ROUNDS / static_cast<double>(state.iterations()) * 1e6;
-    state.counters["rebuild_us"] = rebuild / ROUNDS / static_cast<double>(state.iterations()) * 1e6;
+    orn_bench::AtMost(state, "answer_to_rebuild_ratio", rounds.Ratio(), 2.0);
+    state.counters["answer_us"] = rounds.First() / ROUNDS * 1e6;
+    state.counters["rebuild_us"] = rounds.Second() / ROUNDS * 1e6;
     if (world.garage->CarCount() != ANSWER) orn_bench::Fail(state, "the garage does not hold the answer");
 }
 BENCHMARK(BM_CarInfosAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -178,25 +178,25 @@ void BM_RedDotsAfterBlueprints(benchmark::State& state) {
     const skarn::RedeemerDataList change{std::make_shared<skarn::RedeemerData>("car_0_bp", 25)};
     world.inventory->UpdateInventory(change); // warms the cache
     const std::size_t warm = skarn::GarageUtil::ParseCount();
-    double pass = 0, bare = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < ROUNDS; ++i) {
             world.ctl->UpdateUpgradeCounts();
             world.ctl->UpdateUnlockCounts();
         }
-        pass += Seconds(t0);
+        const double pass = Seconds(t0);
         t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < ROUNDS; ++i)
             for (const auto& [id, costs] : parsed)
                 world.counts->SetNotificationCount(
                     id, skarn::UserInventoryHelper::CheckIsRedeemerEnough(costs) ? 1 : 0);
-        bare += Seconds(t0);
+        rounds.Add(pass, Seconds(t0));
     }
     world.inventory->UpdateInventory(change);
     orn_bench::AtMost(state, "parses_when_warm", static_cast<double>(skarn::GarageUtil::ParseCount() - warm),
                       0);
-    orn_bench::AtMost(state, "red_dot_ratio", pass / bare, 3.0);
+    orn_bench::AtMost(state, "red_dot_ratio", rounds.Ratio(), 3.0);
     if (skarn::GarageUtil::ParseCount() != warm) orn_bench::Fail(state, "the warm pass parsed cost texts");
 }
 BENCHMARK(BM_RedDotsAfterBlueprints)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,7 +1,11 @@
 // The frame manager's per-frame walk: 200 registered Ready screens with trivial logics plus an idle common
 // toast screen, GUIFrameMgr::Update plus OnGUI per step, against a plain loop calling the same trivial logics
 // through a vector of pointers.
-// A steady step allocates nothing; the throughput ratio is reported as a counter (target >= 0.5).
+// A steady step allocates nothing; the throughput ratio is reported as a counter (target >= 0.5), the median
+// of per-step pairs. Measured 0.60-0.65 on a quiet machine and 0.42-0.61 at a load of 8-25 on 15 cores: per
+// screen the walk loads the frame's state and then its logic, two dependent loads where the plain loop has
+// one (in the walk's samples the state load is 20 %, the logic call 38 %, the loop the rest), and a busy
+// machine's cache serves both cold; fetching the states a few screens ahead did not move the figure.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -130,8 +134,7 @@ void BM_GUIFrameLoop(benchmark::State& state) {
     orn::GUIFrameMgr& mgr = world.Mgr();
     std::uint64_t steps = 0;
     std::uint64_t allocations = 0;
-    double mgrSeconds = 0;
-    double plainSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         orn_bench::AllocScope allocs;
         auto t0 = std::chrono::steady_clock::now();
@@ -144,13 +147,13 @@ void BM_GUIFrameLoop(benchmark::State& state) {
         PlainLoop(world.logics());
         auto t3 = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        mgrSeconds += std::chrono::duration<double>(t1 - t0).count();
-        plainSeconds += std::chrono::duration<double>(t3 - t2).count();
+        rounds.Add(std::chrono::duration<double>(t3 - t2).count(),
+                   std::chrono::duration<double>(t1 - t0).count());
         ++steps;
     }
     state.counters["allocs_per_step"] =
         steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
-    orn_bench::AtLeast(state, "throughput_ratio", mgrSeconds > 0 ? plainSeconds / mgrSeconds : 0, 0.5);
+    orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.5);
     if (allocations != 0) orn_bench::Fail(state, "a steady step allocated");
 }
 BENCHMARK(BM_GUIFrameLoop);

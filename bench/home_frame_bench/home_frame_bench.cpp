@@ -205,11 +205,14 @@ void BM_HomeFrame(benchmark::State& state) {
     for (int i = 0; i < 2 * FPS; ++i)
         world.Step();
     Phase shown, hidden;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
+        const double shownBefore = shown.seconds, hiddenBefore = hidden.seconds;
         world.home->SetActive(true);
         Run(world, shown);
         world.home->SetActive(false);
         Run(world, hidden);
+        rounds.Add(shown.seconds - shownBefore, hidden.seconds - hiddenBefore);
     }
     world.home->SetActive(true);
     const double frames = static_cast<double>(FRAMES) * static_cast<double>(state.iterations());
@@ -219,7 +222,7 @@ void BM_HomeFrame(benchmark::State& state) {
     state.counters["text_changes"] = shown.textChanges;
     state.counters["idle_variations"] = shown.idleVariations;
     orn_bench::AtMost(state, "allocs_per_steady_frame", static_cast<double>(shown.allocs) / steady, 0);
-    orn_bench::AtMost(state, "shown_to_hidden", shown.seconds / hidden.seconds, 2.0);
+    orn_bench::AtMost(state, "shown_to_hidden", rounds.Ratio(), 2.0);
     if (!world.items[0]->PriceRefreshRunning()) orn_bench::Fail(state, "the unlocking slot's price stopped");
     if (shown.allocs != 0) orn_bench::Fail(state, "a steady home frame allocated");
 }

@@ -42,8 +42,6 @@ skarn::test::TestServer& Server() {
     return *server;
 }
 
-double g_directSeconds = 0;
-
 // The URL of a POST of `body` to "/bench" as the signing filter writes it, so the server does the same work.
 std::string SignedUrl(const std::string& base, const orn::HttpBytes& body) {
     orn::DefaultHttpRouter router;
@@ -60,22 +58,27 @@ std::string SignedUrl(const std::string& base, const orn::HttpBytes& body) {
     return keep->url;
 }
 
+// The kPosts POSTs made directly on this thread: the seconds taken.
+double DirectPosts(eng::HttpsConn& conn, const std::string& url, const std::vector<std::uint8_t>& body,
+                   int& failures) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPosts; ++i) {
+        auto r = conn.Request(url, "POST", std::string("application/octet-stream"), body, true, 5000, false);
+        if (r.statusCode != 0 || !r.body || r.body->size() != 4 || (*r.body)[3] != 0) ++failures;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_DirectHttpsConn(benchmark::State& state) {
     auto& server = Server();
     eng::HttpsConn conn;
     const std::vector<std::uint8_t> body(32, 0x2a);
     const std::string url = SignedUrl(server.HttpUrl(), body);
     int failures = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPosts; ++i) {
-            auto r =
-                conn.Request(url, "POST", std::string("application/octet-stream"), body, true, 5000, false);
-            if (r.statusCode != 0 || !r.body || r.body->size() != 4 || (*r.body)[3] != 0) ++failures;
-        }
-        g_directSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.counters["posts_per_s"] = kPosts / g_directSeconds;
+    double seconds = 0;
+    for (auto _ : state)
+        seconds = DirectPosts(conn, url, body, failures);
+    state.counters["posts_per_s"] = kPosts / seconds;
     if (failures > 0) orn_bench::Fail(state, "direct requests failed");
 }
 BENCHMARK(BM_DirectHttpsConn)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -97,8 +100,11 @@ void BM_FullStack(benchmark::State& state) {
     mgr.SetRouter(router);
     mgr.Start();
     const orn::HttpBytes body(32, 0x2a);
-    double seconds = 0;
-    int failures = 0;
+    // The direct exchange in turn with each batch: a busy moment slows one pair, not one side.
+    eng::HttpsConn direct;
+    const std::string directUrl = SignedUrl(server.HttpUrl(), body);
+    orn_bench::Pairs rounds;
+    int failures = 0, directFailures = 0;
     for (auto _ : state) {
         int handled = 0;
         auto start = std::chrono::steady_clock::now();
@@ -112,12 +118,17 @@ void BM_FullStack(benchmark::State& state) {
             mgr.Update(); // one frame
             std::this_thread::yield();
         }
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        rounds.Add(DirectPosts(direct, directUrl, body, directFailures), seconds);
+        state.ResumeTiming();
     }
     mgr.Shutdown();
     orn::NetHooks::Reset();
-    state.counters["posts_per_s"] = kPosts / seconds;
-    if (g_directSeconds > 0) orn_bench::AtLeast(state, "rate_vs_direct", g_directSeconds / seconds, 0.7);
+    state.counters["posts_per_s"] = kPosts / rounds.Second();
+    orn_bench::AtLeast(state, "rate_vs_direct", rounds.Ratio(), 0.7);
+    if (directFailures > 0) orn_bench::Fail(state, "direct requests failed");
     if (failures > 0) orn_bench::Fail(state, "requests failed (signature or transport)");
     if (blocker.blocks != 0) orn_bench::Fail(state, "blocking screen left unbalanced");
 }

@@ -108,7 +108,7 @@ void BM_InputDispatch(benchmark::State& state) {
         input.Update();
     }
 
-    double mgrNs = 0, baseNs = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::uint64_t frames = 0, allocs = 0;
     for (auto _ : state) {
         orn_bench::AllocScope scope;
@@ -124,17 +124,17 @@ void BM_InputDispatch(benchmark::State& state) {
             Baseline(direct);
         }
         auto t2 = std::chrono::steady_clock::now();
-        mgrNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        baseNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        rounds.Add(std::chrono::duration<double, std::nano>(t2 - t1).count(),
+                   std::chrono::duration<double, std::nano>(t1 - t0).count());
         frames += kFrames;
     }
     benchmark::DoNotOptimize(mgrSink.sum);
     benchmark::DoNotOptimize(baseSink.sum);
     orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / static_cast<double>(frames),
                       0);
-    state.counters["mgr_ns_per_frame"] = mgrNs / static_cast<double>(frames);
-    state.counters["base_ns_per_frame"] = baseNs / static_cast<double>(frames);
-    orn_bench::AtLeast(state, "ratio", mgrNs > 0 ? baseNs / mgrNs : 0.0, 0.5);
+    state.counters["mgr_ns_per_frame"] = rounds.Second() / kFrames;
+    state.counters["base_ns_per_frame"] = rounds.First() / kFrames;
+    orn_bench::AtLeast(state, "ratio", rounds.Ratio(), 0.5);
     if (mgrSink.records != baseSink.records + 200) {
         orn_bench::Fail(state, "manager and baseline saw different records");
     }

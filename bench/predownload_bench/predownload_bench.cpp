@@ -66,7 +66,7 @@ void BM_PreDownloadUpdate(benchmark::State& state) {
         return;
     }
     const std::vector<skarn::AssetPreStatus>& recs = d.PreDownloadStatusList();
-    double loopS = 0, updateS = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::uint64_t allocs = 0, updates = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -74,16 +74,17 @@ void BM_PreDownloadUpdate(benchmark::State& state) {
         for (std::size_t i = 0; i < names.size(); ++i)
             sum += static_cast<double>(recs[i].length) * res.Loader().GetLoadProgress(names[i]);
         benchmark::DoNotOptimize(sum);
-        loopS += std::chrono::duration<double>(Clock::now() - t0).count();
+        const double loopS = std::chrono::duration<double>(Clock::now() - t0).count();
         orn_bench::AllocScope scope;
         t0 = Clock::now();
         d.Update();
-        updateS += std::chrono::duration<double>(Clock::now() - t0).count();
-        allocs += scope.Count();
+        const double updateS = std::chrono::duration<double>(Clock::now() - t0).count();
+        allocs += scope.Count(); // before the pair is stored: its vectors grow
+        rounds.Add(loopS, updateS);
         ++updates;
         benchmark::DoNotOptimize(d.Progress());
     }
-    orn_bench::AtLeast(state, "throughput_ratio", updateS > 0 ? loopS / updateS : 0, 0.8);
+    orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.8);
     state.counters["allocs_per_update"] =
         updates ? static_cast<double>(allocs) / static_cast<double>(updates) : 0;
     if (allocs != 0) state.SkipWithError("Update allocated");

@@ -82,11 +82,11 @@ void BM_IndexMerge(benchmark::State& state) {
     const std::string cache = IndexText(50000, 'c');
     const std::string pkg = IndexText(50000, 'p');
     const std::string server = IndexText(50000, 's');
-    double splitS = 0, mergeS = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(SplitOnly(server));
-        splitS += Seconds(t0);
+        const double splitS = Seconds(t0);
         state.PauseTiming();
         auto table = std::make_unique<orn::FileStatusMgr>();
         table->LoadFromCache(cache);
@@ -94,16 +94,15 @@ void BM_IndexMerge(benchmark::State& state) {
         state.ResumeTiming();
         auto t1 = Clock::now();
         table->LoadFromServer(server);
-        mergeS += Seconds(t1);
+        rounds.Add(splitS, Seconds(t1));
         if (table->ServerFiles().size() != 50000) orn_bench::Fail(state, "merge lost entries");
         state.PauseTiming();
         table.reset();
         state.ResumeTiming();
     }
-    orn_bench::AtLeast(state, "merge_vs_split", splitS / mergeS, 0.25);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["merge_ms"] = mergeS / n * 1000;
-    state.counters["split_ms"] = splitS / n * 1000;
+    orn_bench::AtLeast(state, "merge_vs_split", rounds.Ratio(), 0.25);
+    state.counters["merge_ms"] = rounds.Second() * 1000;
+    state.counters["split_ms"] = rounds.First() * 1000;
 }
 BENCHMARK(BM_IndexMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -149,21 +148,21 @@ void BM_PackageInflate(benchmark::State& state) {
     const std::string url = "jar:file://" + zipPath + "!/assets/res/big.bin";
     const std::string out = (dir.p / "big.bin").string();
     std::vector<unsigned char> mem(data.size());
-    double zlibS = 0, loaderS = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         auto t0 = Clock::now();
         uLongf len = static_cast<uLongf>(mem.size());
         const int zr = uncompress(mem.data(), &len, reinterpret_cast<const Bytef*>(compressed.data()),
                                   static_cast<uLong>(compressed.size()));
-        zlibS = Seconds(t0);
+        const double zlibS = Seconds(t0);
         if (zr != Z_OK || len != data.size()) orn_bench::Fail(state, "zlib inflate failed");
         auto t1 = Clock::now();
         const int rc = loader.ExtractEntry(url, out, true, static_cast<std::int64_t>(data.size()));
-        loaderS = Seconds(t1);
+        rounds.Add(zlibS, Seconds(t1));
         if (rc != 0 || std::filesystem::file_size(out) != data.size())
             orn_bench::Fail(state, "extraction failed");
     }
-    orn_bench::AtLeast(state, "extract_vs_zlib", zlibS / loaderS, 0.5);
+    orn_bench::AtLeast(state, "extract_vs_zlib", rounds.Ratio(), 0.5);
 }
 BENCHMARK(BM_PackageInflate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -200,14 +199,14 @@ void BM_DownloadVerify(benchmark::State& state) {
         if (status != 0) orn_bench::Fail(state, "download failed");
         return s;
     };
-    double plainS = 0, checkedS = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
-        plainS = fetch("");
-        checkedS = fetch(md5);
+        const double plainS = fetch("");
+        rounds.Add(plainS, fetch(md5));
     }
     dl.Shutdown();
     server.Stop();
-    orn_bench::AtLeast(state, "verified_vs_plain", plainS / checkedS, 0.8);
+    orn_bench::AtLeast(state, "verified_vs_plain", rounds.Ratio(), 0.8);
 }
 BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -315,6 +314,7 @@ void BM_FirstStartCacheIndex(benchmark::State& state) {
     }
     const std::string base = server ? routes.OtaBase() : std::string();
     FirstStart once, framed, perFile;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     int run = 0;
     for (auto _ : state) {
         const std::string tag = std::to_string(run++);
@@ -322,9 +322,10 @@ void BM_FirstStartCacheIndex(benchmark::State& state) {
         framed = CacheFiles(th, base, (dir.p / ("frame" + tag)).string(), kFiles, IndexWrites::PerFrame);
         perFile = CacheFiles(th, base, (dir.p / ("file" + tag)).string(), kFiles, IndexWrites::PerFile);
         if (!once.ok || !framed.ok || !perFile.ok) orn_bench::Fail(state, "caching failed");
+        rounds.Add(framed.seconds, once.seconds);
     }
     srv.Stop();
-    orn_bench::AtMost(state, "per_frame_vs_once", framed.seconds / once.seconds, 2.0);
+    orn_bench::AtMost(state, "per_frame_vs_once", rounds.Ratio(), 2.0);
     state.counters["per_file_vs_once"] = perFile.seconds / once.seconds; // for reference, no target
     state.counters["once_ms"] = once.seconds * 1000;
     state.counters["per_frame_ms"] = framed.seconds * 1000;

@@ -70,9 +70,9 @@ struct View {
     }
 };
 
-template <class F> double Seconds(int frames, F&& step) {
+template <class F> double Seconds(int first, int frames, F&& step) {
     const auto t0 = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f)
+    for (int f = first; f < first + frames; ++f)
         step(f);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -89,29 +89,37 @@ void BM_ScrollViewStep(benchmark::State& state) {
     th.Step(); // start: pools made, first binds
     constexpr int FRAMES = 10000;
 
-    double fineLarge = 0, fineSmall = 0, jumpLarge = 0, rebindSmall = 0;
+    // Stretches of the two sides of a ratio in turn: a busy moment slows one pair, not one side. The large
+    // view's fine scroll runs whole before its jumps, which would break its 1 px steps.
+    constexpr int STRETCH = 500;
+    orn_bench::Pairs fine, screen;
     std::int64_t allocs = 0, frames = 0, binds = 0;
     for (auto _ : state) {
-        const std::int64_t b0 = large.view->bindCount();
-        const std::int64_t a0 = orn_bench::Allocations();
-        fineLarge += Seconds(FRAMES, [&](int f) { large.Scroll(static_cast<float>(f)); });
-        allocs += orn_bench::Allocations() - a0;
-        binds += large.view->bindCount() - b0;
-        frames += FRAMES;
-        fineSmall += Seconds(FRAMES, [&](int f) { small.Scroll(static_cast<float>(f % 200)); });
-        const std::int64_t a1 = orn_bench::Allocations();
-        jumpLarge += Seconds(FRAMES, [&](int f) {
-            large.Scroll(static_cast<float>((static_cast<std::int64_t>(f) * 600) % 999000));
-        });
-        allocs += orn_bench::Allocations() - a1;
-        frames += FRAMES;
-        rebindSmall += Seconds(FRAMES, [&](int) {
-            small.view->ForceUpdateScrollView();
-            small.Scroll(0);
-        });
+        for (int s = 0; s < FRAMES; s += STRETCH) {
+            const std::int64_t b0 = large.view->bindCount();
+            const std::int64_t a0 = orn_bench::Allocations();
+            const double fineLarge = Seconds(s, STRETCH, [&](int f) { large.Scroll(static_cast<float>(f)); });
+            allocs += orn_bench::Allocations() - a0;
+            binds += large.view->bindCount() - b0;
+            frames += STRETCH;
+            fine.Add(fineLarge,
+                     Seconds(s, STRETCH, [&](int f) { small.Scroll(static_cast<float>(f % 200)); }));
+        }
+        for (int s = 0; s < FRAMES; s += STRETCH) {
+            const std::int64_t a1 = orn_bench::Allocations();
+            const double jumpLarge = Seconds(s, STRETCH, [&](int f) {
+                large.Scroll(static_cast<float>((static_cast<std::int64_t>(f) * 600) % 999000));
+            });
+            allocs += orn_bench::Allocations() - a1;
+            frames += STRETCH;
+            screen.Add(jumpLarge, Seconds(s, STRETCH, [&](int) {
+                           small.view->ForceUpdateScrollView();
+                           small.Scroll(0);
+                       }));
+        }
     }
-    orn_bench::AtMost(state, "ratio_1px", fineLarge / fineSmall, 1.5);
-    orn_bench::AtMost(state, "ratio_screen", jumpLarge / rebindSmall, 1.5);
+    orn_bench::AtMost(state, "ratio_1px", fine.Ratio(), 1.5);
+    orn_bench::AtMost(state, "ratio_screen", screen.Ratio(), 1.5);
     state.counters["binds_per_frame_1px"] = static_cast<double>(binds) / (frames / 2.0);
     orn_bench::AtMost(state, "allocs_per_frame", static_cast<double>(allocs) / static_cast<double>(frames),
                       0);

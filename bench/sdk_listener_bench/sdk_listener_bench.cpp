@@ -59,7 +59,7 @@ void BM_ListenerUpdate(benchmark::State& state) {
     };
     std::function<void(std::int64_t, const std::string&, skarn::MarloLoginType)> baselineFn = baselineHandler;
 
-    double listenerNs = 0, baselineNs = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < kCallbacks; ++i)
@@ -68,7 +68,8 @@ void BM_ListenerUpdate(benchmark::State& state) {
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
         listener->Update();
-        listenerNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        const double listenerNs =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
 
         state.PauseTiming();
         std::thread producer([&] {
@@ -87,12 +88,13 @@ void BM_ListenerUpdate(benchmark::State& state) {
             }
             for (const Rec& r : batch) baselineFn(r.uid, r.token, r.type);
         } // the records are freed too, as the listener frees its own
-        baselineNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t1).count();
+        rounds.Add(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t1).count(),
+                   listenerNs);
         state.ResumeTiming();
     }
-    state.counters["listener_ns_per_1000"] = listenerNs / static_cast<double>(state.iterations());
-    state.counters["baseline_ns_per_1000"] = baselineNs / static_cast<double>(state.iterations());
-    orn_bench::AtLeast(state, "ratio_vs_baseline", listenerNs > 0 ? baselineNs / listenerNs : 0, 0.25);
+    state.counters["listener_ns_per_1000"] = rounds.Second();
+    state.counters["baseline_ns_per_1000"] = rounds.First();
+    orn_bench::AtLeast(state, "ratio_vs_baseline", rounds.Ratio(), 0.25);
     eng::JavaBridge::Reset();
 }
 BENCHMARK(BM_ListenerUpdate)->Iterations(200);

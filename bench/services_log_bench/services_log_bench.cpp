@@ -65,15 +65,14 @@ double Subscribed(eng::TestHost& host, int lines) {
 void BM_LogWithRingAndReporter(benchmark::State& state) {
     eng::TestHost host;
     const int lines = static_cast<int>(state.range(0));
-    double plain = 0;
-    double subscribed = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
-        plain += Plain(lines);
-        subscribed += Subscribed(host, lines);
+        const double plain = Plain(lines);
+        rounds.Add(plain, Subscribed(host, lines));
     }
-    state.counters["plain_s"] = plain / static_cast<double>(state.iterations());
-    state.counters["subscribed_s"] = subscribed / static_cast<double>(state.iterations());
-    orn_bench::AtLeast(state, "throughput_ratio", subscribed > 0 ? plain / subscribed : 0, 0.5);
+    state.counters["plain_s"] = rounds.First();
+    state.counters["subscribed_s"] = rounds.Second();
+    orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.5);
 }
 BENCHMARK(BM_LogWithRingAndReporter)->Arg(kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 

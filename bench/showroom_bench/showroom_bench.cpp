@@ -79,6 +79,10 @@ void BM_ShowroomFrame(benchmark::State& state) {
     }
     std::uint64_t allocs = 0;
     int steady = 0;
+    // Frames and queries summed over stretches of frames, one pair per stretch: a busy moment slows one
+    // pair, not one side.
+    constexpr int STRETCH = 100;
+    orn_bench::Pairs stretches;
     double frameSeconds = 0, querySeconds = 0;
     int idles = 0;
     for (auto _ : state) {
@@ -99,6 +103,10 @@ void BM_ShowroomFrame(benchmark::State& state) {
             benchmark::DoNotOptimize(both);
             frameSeconds += std::chrono::duration<double>(t1 - t0).count();
             querySeconds += std::chrono::duration<double>(t2 - t1).count();
+            if ((f + 1) % STRETCH == 0) {
+                stretches.Add(frameSeconds, querySeconds);
+                frameSeconds = querySeconds = 0;
+            }
             if (varied) {
                 ++idles;
             } else if (f > 0) { // the first measured frame warms the counting scope up
@@ -107,10 +115,10 @@ void BM_ShowroomFrame(benchmark::State& state) {
             }
         }
     }
-    state.counters["ns_per_frame"] = frameSeconds / steady * 1e9;
+    state.counters["ns_per_frame"] = stretches.First() / STRETCH * 1e9;
     state.counters["idle_variations"] = idles;
     orn_bench::AtMost(state, "allocs_per_steady_frame", static_cast<double>(allocs) / steady, 0);
-    orn_bench::AtMost(state, "frame_per_queries", frameSeconds / querySeconds, 3);
+    orn_bench::AtMost(state, "frame_per_queries", stretches.Ratio(), 3);
     if (allocs != 0) orn_bench::Fail(state, "a steady showroom frame allocated");
     if (idles == 0) orn_bench::Fail(state, "the avatars never varied their idle");
 }

@@ -51,7 +51,7 @@ void BM_CutterSmallFrames(benchmark::State& state) {
     orn::StreamFrameCutter cutter;
     std::size_t sink = 0;
     auto onBody = [&sink](std::span<const std::uint8_t> b) { sink += b.size(); };
-    double oneBuffer = 0, perRead = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         auto t0 = Clock::now();
         cutter.Feed(all, onBody);
@@ -60,14 +60,12 @@ void BM_CutterSmallFrames(benchmark::State& state) {
             cutter.Feed(std::span<const std::uint8_t>(all.data() + static_cast<std::size_t>(i) * kLen, kLen),
                         onBody);
         auto t2 = Clock::now();
-        oneBuffer += Seconds(t1 - t0);
-        perRead += Seconds(t2 - t1);
+        rounds.Add(Seconds(t2 - t1), Seconds(t1 - t0));
     }
     benchmark::DoNotOptimize(sink);
-    const double n = static_cast<double>(state.iterations()) * kFrames;
-    state.counters["frames_per_s_one_buffer"] = n / oneBuffer;
-    state.counters["frames_per_s_per_read"] = n / perRead;
-    orn_bench::AtLeast(state, "ratio", perRead / oneBuffer, 0.8);
+    state.counters["frames_per_s_one_buffer"] = kFrames / rounds.Second();
+    state.counters["frames_per_s_per_read"] = kFrames / rounds.First();
+    orn_bench::AtLeast(state, "ratio", rounds.Ratio(), 0.8);
 }
 BENCHMARK(BM_CutterSmallFrames);
 
@@ -79,7 +77,7 @@ void BM_CutterLargeFrames(benchmark::State& state) {
     orn::StreamFrameCutter cutter;
     std::size_t sink = 0;
     auto onBody = [&sink](std::span<const std::uint8_t> b) { sink += b[b.size() / 2]; };
-    double cut = 0, mem = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         auto t0 = Clock::now();
         cutter.Feed(all, onBody);
@@ -87,14 +85,13 @@ void BM_CutterLargeFrames(benchmark::State& state) {
         std::memcpy(copy.data(), all.data(), all.size());
         benchmark::ClobberMemory();
         auto t2 = Clock::now();
-        cut += Seconds(t1 - t0);
-        mem += Seconds(t2 - t1);
+        rounds.Add(Seconds(t2 - t1), Seconds(t1 - t0));
     }
     benchmark::DoNotOptimize(sink);
-    const double mb = static_cast<double>(state.iterations()) * static_cast<double>(all.size()) / 1e6;
-    state.counters["cutter_MB_per_s"] = mb / cut;
-    state.counters["memcpy_MB_per_s"] = mb / mem;
-    orn_bench::AtLeast(state, "ratio", mem / cut, 0.5);
+    const double mb = static_cast<double>(all.size()) / 1e6;
+    state.counters["cutter_MB_per_s"] = mb / rounds.Second();
+    state.counters["memcpy_MB_per_s"] = mb / rounds.First();
+    orn_bench::AtLeast(state, "ratio", rounds.Ratio(), 0.5);
 }
 BENCHMARK(BM_CutterLargeFrames);
 

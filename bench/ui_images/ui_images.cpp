@@ -43,8 +43,7 @@ void BM_ImgPoolHits(benchmark::State& state) {
         return;
     }
     std::int64_t hits = 0;
-    double poolSeconds = 0;
-    double plainSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     auto direct = [&hits](const std::string&, eng::Texture2D* t, int c) { hits += (t != nullptr) + c; };
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -62,11 +61,11 @@ void BM_ImgPoolHits(benchmark::State& state) {
         }
         auto t3 = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        poolSeconds += std::chrono::duration<double>(t1 - t0).count();
-        plainSeconds += std::chrono::duration<double>(t3 - t2).count();
+        rounds.Add(std::chrono::duration<double>(t3 - t2).count(),
+                   std::chrono::duration<double>(t1 - t0).count());
     }
     benchmark::DoNotOptimize(hits);
-    orn_bench::AtLeast(state, "throughput_ratio", poolSeconds > 0 ? plainSeconds / poolSeconds : 0, 0.5);
+    orn_bench::AtLeast(state, "throughput_ratio", rounds.Ratio(), 0.5);
 }
 BENCHMARK(BM_ImgPoolHits);
 
@@ -90,8 +89,7 @@ void BM_GUIActorMgrUpdate(benchmark::State& state) {
     mgr.Update();
     std::uint64_t updates = 0;
     std::uint64_t allocations = 0;
-    double mgrSeconds = 0;
-    double plainSeconds = 0;
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     for (auto _ : state) {
         orn_bench::AllocScope allocs;
         auto t0 = std::chrono::steady_clock::now();
@@ -104,13 +102,13 @@ void BM_GUIActorMgrUpdate(benchmark::State& state) {
             a->Update();
         auto t3 = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        mgrSeconds += std::chrono::duration<double>(t1 - t0).count();
-        plainSeconds += std::chrono::duration<double>(t3 - t2).count();
+        rounds.Add(std::chrono::duration<double>(t1 - t0).count(),
+                   std::chrono::duration<double>(t3 - t2).count());
         ++updates;
     }
     state.counters["allocs_per_update"] =
         updates ? static_cast<double>(allocations) / static_cast<double>(updates) : 0;
-    orn_bench::AtMost(state, "time_ratio", plainSeconds > 0 ? mgrSeconds / plainSeconds : 0, 1.5);
+    orn_bench::AtMost(state, "time_ratio", rounds.Ratio(), 1.5);
     if (allocations != 0) orn_bench::Fail(state, "a steady update allocated");
 }
 BENCHMARK(BM_GUIActorMgrUpdate);

@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/core/log/Logger.h"
 #include "game/services/LangDef.h"
 
@@ -59,6 +63,47 @@ std::size_t CountLineFeeds(std::string_view text) {
         i += block;
     }
     return n;
+}
+
+// The first line feed, bar or backslash in [p, end), or end.
+const char* NextSpecial(const char* p, const char* const end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), bar = _mm_set1_epi8('|'), bs = _mm_set1_epi8('\\');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, bar)), _mm_cmpeq_epi8(v, bs));
+        if (const int bits = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(bits));
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\n' || *p == '|' || *p == '\\') return p;
+    return end;
+}
+
+struct Cell {
+    std::string_view text;
+    bool escaped; // holds a backslash
+};
+
+// The cells of the row starting at `p` (one empty cell for an empty row); returns the start of the next row.
+const char* ScanRow(const char* p, const char* const end, std::vector<Cell>& cells) {
+    cells.clear();
+    const char* cell = p;
+    bool escaped = false;
+    for (;;) {
+        const char* q = NextSpecial(p, end);
+        if (q != end && *q == '\\') {
+            escaped = true;
+            p = q + 1;
+            continue;
+        }
+        cells.push_back({{cell, static_cast<std::size_t>(q - cell)}, escaped});
+        if (q == end) return end;
+        if (*q == '\n') return q + 1;
+        cell = p = q + 1;
+        escaped = false;
+    }
 }
 
 struct LangColumn {
@@ -161,25 +206,29 @@ bool LocTextTable::Parse(std::string_view text, HeaderRule rule, LocLangDic& dic
     auto table = std::make_shared<std::string>(text.substr(pos < text.size() ? pos : text.size()));
     char* const base = table->data();
     const std::string_view body(*table);
-    pos = 0;
-    for (std::size_t line = 1; pos <= body.size(); ++line) {
-        std::string_view row = NextRow(body, pos);
-        if (row.empty()) continue;
-        SplitCells(row, cells);
-        if (cells.size() <= keyCol) {
+    // One scan per row finds its line feed, its bars and its backslashes: only cells holding a backslash are
+    // searched again, for their backslash-n.
+    std::vector<Cell> row;
+    const char* p = body.data();
+    const char* const end = p + body.size();
+    for (std::size_t line = 1; p < end; ++line) {
+        p = ScanRow(p, end, row);
+        if (row.size() == 1 && row[0].text.empty()) continue;
+        if (row.size() <= keyCol) {
             Logger::LogWarning("text row without its key cell skipped, row {0}", line);
             continue;
         }
-        std::string_view key = cells[keyCol];
+        std::string_view key = row[keyCol].text;
         if (key.empty()) continue;
         for (Target& t : targets) {
-            if (t.cell >= cells.size()) continue;
+            if (t.cell >= row.size()) continue;
             auto [it, added] = t.texts->texts_.try_emplace(key);
             if (!added) {
                 Logger::LogError("duplicate key:{0}", key);
                 continue;
             }
-            it->second = UnescapeInPlace(base, cells[t.cell]);
+            const Cell& c = row[t.cell];
+            it->second = c.escaped ? UnescapeInPlace(base, c.text) : c.text;
             t.used = true;
         }
     }

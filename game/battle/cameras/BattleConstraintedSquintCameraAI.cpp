@@ -175,32 +175,35 @@ eng::Vector3 Self::ConstrainedFrom(const orn::GameCamera& gc, eng::Vector3 pos, 
     const LensKey key{c->fieldOfView, c->aspect(), c->farClipPlane, c->orthographicSize, rot.x,
                       rot.y,          rot.z,       rot.w,           c->orthographic};
     if (!(key == lensKey_)) {
+        std::array<eng::Vector3, 4> corners;
         c->CalculateFrustumCorners(eng::Rect(0, 0, 1, 1), c->farClipPlane, eng::MonoOrStereoscopicEye::Mono,
-                                   frustumCorners_.data());
-        for (std::size_t i = 0; i < 4; ++i)
-            cornerRays_[i] = (rot * frustumCorners_[i]).normalized();
+                                   corners.data());
+        // A corner meets the ground at pos - ray * pos.y with the ray scaled to unit height (a level ray
+        // stays at pos), so the edge midpoints are pos - mid * pos.y and their extent is fixed per lens.
+        std::array<eng::Vector3, 4> unit;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const eng::Vector3 d = (rot * corners[i]).normalized();
+            unit[i] = eng::Mathf::Approximately(d.y, 0.0f) ? eng::Vector3() : d / d.y;
+        }
+        midExtent_ = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                      std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const eng::Vector3 m = (unit[i] + unit[(i + 1) % 4]) / 2.0f;
+            midExtent_[0] = std::min(midExtent_[0], m.x);
+            midExtent_[1] = std::max(midExtent_[1], m.x);
+            midExtent_[2] = std::min(midExtent_[2], m.z);
+            midExtent_[3] = std::max(midExtent_[3], m.z);
+        }
         lensKey_ = key;
     }
-    // Worked in locals and stored once: members written and read back corner by corner stall the frame.
-    std::array<eng::Vector3, 4> ground;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const eng::Vector3 d = cornerRays_[i];
-        ground[i] = eng::Mathf::Approximately(d.y, 0.0f) ? pos : pos - d * (pos.y / d.y);
-    }
-    float xmin = std::numeric_limits<float>::max(), zmin = xmin, xmax = -xmin, zmax = -xmin;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const eng::Vector3 m = (ground[i] + ground[(i + 1) % 4]) / 2.0f;
-        frustumCornersMiddleOnGround_[i] = m;
-        xmin = std::min(xmin, m.x);
-        xmax = std::max(xmax, m.x);
-        zmin = std::min(zmin, m.z);
-        zmax = std::max(zmax, m.z);
-    }
-    frustumCornersOnGround_ = ground;
-    xmin_ = xmin;
-    xmax_ = xmax;
-    zmin_ = zmin;
-    zmax_ = zmax;
+    // x = pos.x - mid.x * pos.y: the smallest x comes from the largest mid.x above the ground, the smallest
+    // below it.
+    const float h = pos.y;
+    const bool above = h >= 0;
+    xmin_ = pos.x - h * midExtent_[above ? 1 : 0];
+    xmax_ = pos.x - h * midExtent_[above ? 0 : 1];
+    zmin_ = pos.z - h * midExtent_[above ? 3 : 2];
+    zmax_ = pos.z - h * midExtent_[above ? 2 : 3];
     eng::Vector2 cOff{};
     const BattleMapData* map = model != nullptr ? model->MapData.get() : nullptr;
     const float rh =

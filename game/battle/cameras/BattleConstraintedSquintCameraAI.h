@@ -110,10 +110,9 @@ private:
         bool operator==(const LensKey&) const = default;
     };
     LensKey lensKey_{0, 0, 0, 0, 0, 0, 0, 0, false, false}; // matches no lens
-    std::array<eng::Vector3, 4> cornerRays_{};              // world directions of the corners, for lensKey_
-    std::array<eng::Vector3, 4> frustumCorners_{};
-    std::array<eng::Vector3, 4> frustumCornersOnGround_{};
-    std::array<eng::Vector3, 4> frustumCornersMiddleOnGround_{};
+    // For lensKey_: the x and z extent (min x, max x, min z, max z) of the ground edge midpoints' rays,
+    // scaled to unit height.
+    std::array<float, 4> midExtent_{};
     float xmin_ = 0, xmax_ = 0, zmin_ = 0, zmax_ = 0;
     eng::Vector2 constraintOffset_{};
     std::unique_ptr<BattleCameraShakeMgr> camShakeMgr_;

@@ -78,6 +78,7 @@ RoutineHandle HostImpl::StartRoutine(Behaviour* owner, Routine r)
     auto* s = new RoutineState();
     s->id = nextRoutineId++;
     s->owner = owner;
+    ++owner->routines_;
     s->top = std::move(r);
     s->top.handle().promise().state = s;
     s->current = s->top.handle();
@@ -151,6 +152,8 @@ void HostImpl::EndRoutine(RoutineState* s)
             L->Remove(s);
         s->queued = false;
     }
+    if (s->owner)
+        --s->owner->routines_;
     std::erase(routines, s);
     delete s; // destroys the coroutine frames (never a running one: running == 0 here)
 }
@@ -163,6 +166,9 @@ void HostImpl::StopRoutine(std::uint64_t id)
 
 void HostImpl::StopRoutinesOf(Behaviour* owner)
 {
+    // Most destroyed behaviours never started a routine: they cost no scan.
+    if (owner->routines_ == 0)
+        return;
     // One pass over each list, not one erase per routine: an owner may hold thousands of timers.
     std::vector<RoutineState*> ended;
     std::erase_if(routines, [&](RoutineState* s) {
@@ -170,10 +176,12 @@ void HostImpl::StopRoutinesOf(Behaviour* owner)
             return false;
         if (s->running > 0) {
             s->stopRequested = true;
-            s->owner = nullptr;
+            s->owner = nullptr; // no longer counted: it ends once its step returns
+            --owner->routines_;
             return false;
         }
         ended.push_back(s);
+        --owner->routines_;
         return true;
     });
     if (ended.empty())

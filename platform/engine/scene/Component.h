@@ -126,6 +126,7 @@ private:
     bool removed_ = false; // being freed: phase lists drop it
     std::uint8_t inRunLists_ = 0; // which of the host's run lists hold it (bits of HostImpl::SyncRunLists)
     std::uint64_t seq_ = 0;       // registration number: the order of the run lists
+    std::uint32_t routines_ = 0;  // the host's routines owned by it: destroying one without any is O(1)
 };
 
 // Which hooks T overrides, at compile time.

@@ -322,4 +322,105 @@ TEST(RoutineTest, ResumesKeepWaitingOrder)
     EXPECT_EQ(order, "babab");
 }
 
+// However its routines ended before (stopped from another routine, from inside their own step, by their owner
+// ending during the step, by an exception, in their first step), a behaviour's routines still end with it:
+// a routine that outlived its owner would step on a freed object.
+TEST(RoutineTest, RoutinesEndWithTheirOwnerWhateverEndedTheEarlierOnes)
+{
+    struct B : eng::Behaviour {
+        eng::RoutineHandle self;
+    };
+    struct World {
+        eng::SceneObject* aObj;
+        B* a;
+        B* b;
+    };
+    struct Case {
+        const char* name;
+        // Runs against a fresh world (a and b on objects of their own), stepping as it needs.
+        void (*before)(World& w, eng::TestHost& th);
+    };
+    static const Case cases[] = {
+        {"none", [](World&, eng::TestHost&) {}},
+        {"b's routine stops a's waiting routines",
+         [](World& w, eng::TestHost& th) {
+             w.a->StartRoutine([]() -> Routine {
+                 for (;;)
+                     co_await eng::NextFrame();
+             }());
+             w.b->StartRoutine([](B* other) -> Routine {
+                 co_await eng::NextFrame();
+                 other->StopAllRoutines();
+             }(w.a));
+             th.Step(2);
+         }},
+        {"a's routine stops all of a's routines from inside its step",
+         [](World& w, eng::TestHost& th) {
+             w.a->StartRoutine([]() -> Routine {
+                 for (;;)
+                     co_await eng::NextFrame();
+             }());
+             w.a->StartRoutine([](B* self) -> Routine {
+                 co_await eng::NextFrame();
+                 self->StopAllRoutines();
+                 co_await eng::NextFrame();
+                 ADD_FAILURE() << "resumed after it was stopped";
+             }(w.a));
+             th.Step(3);
+         }},
+        {"a's routine stops itself by its handle",
+         [](World& w, eng::TestHost& th) {
+             w.a->self = w.a->StartRoutine([](B* self) -> Routine {
+                 co_await eng::NextFrame();
+                 self->StopRoutine(self->self);
+                 co_await eng::NextFrame();
+             }(w.a));
+             th.Step(3);
+         }},
+        {"a's routine deactivates a's object during its step, which comes back",
+         [](World& w, eng::TestHost& th) {
+             w.a->StartRoutine([](eng::SceneObject* so) -> Routine {
+                 co_await eng::NextFrame();
+                 so->SetActive(false);
+                 co_await eng::NextFrame();
+                 ADD_FAILURE() << "resumed after its owner was deactivated";
+             }(w.aObj));
+             th.Step(2);
+             w.aObj->SetActive(true);
+             th.Step();
+         }},
+        {"a's routine throws",
+         [](World& w, eng::TestHost& th) {
+             w.a->StartRoutine([]() -> Routine {
+                 co_await eng::NextFrame();
+                 throw std::runtime_error("step failed");
+             }());
+             th.Step(2);
+         }},
+        {"a's routine ends in its first step",
+         [](World& w, eng::TestHost&) {
+             w.a->StartRoutine([]() -> Routine { co_return; }());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::TestHost th;
+        World w{};
+        w.aObj = eng::SceneObject::Create("a");
+        w.a = w.aObj->AddComponent<B>();
+        w.b = eng::SceneObject::Create("b")->AddComponent<B>();
+        c.before(w, th);
+        // Then a guarded routine on a, and a destroys with its object.
+        bool destroyed = false;
+        int steps = 0;
+        ASSERT_TRUE(w.a->StartRoutine(Guarded(&destroyed, &steps)));
+        th.Step(2);
+        EXPECT_EQ(steps, 3);
+        eng::DestroyImmediate(w.aObj);
+        EXPECT_TRUE(destroyed) << "a routine outlived its behaviour";
+        th.Step(2);
+        EXPECT_EQ(steps, 3);
+    }
+}
+
 } // namespace
