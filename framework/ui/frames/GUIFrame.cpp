@@ -84,6 +84,7 @@ void GUIFrame::SetOwner(GUIFrameMgr* mgr) {
 
 void GUIFrame::SetState(FrameState s) {
     state_ = s;
+    ++changes_;
     if (orphan_) return;
     GUIMgr* gui = GUIMgr::Instance();
     if (gui == nullptr) {
@@ -263,6 +264,7 @@ void GUIFrame::Destroy() {
     GUIFrameInfoPtr keep = std::move(info_);
     info_ = nullptr;
     logic_ = nullptr;
+    ++changes_;
     if (eng::SceneObject* r = root_.Get()) eng::Destroy(r);
     root_ = nullptr;
     transition_ = nullptr;

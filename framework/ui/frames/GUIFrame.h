@@ -141,6 +141,9 @@ public:
     void Destroy();
 
     static const char* StateName(FrameState s);
+    // Counts every frame's state and logic changes (main thread): a walk that sees it unchanged may call the
+    // logics it found Ready without reading each frame again.
+    static std::uint64_t Changes() { return changes_; }
 
 private:
     friend class GUIFrameMgr;
@@ -167,6 +170,7 @@ private:
     bool closingNormally_ = false;
     // Refused by the registry: the manager holds it only until its load result; it raises nothing more.
     bool orphan_ = false;
+    static inline std::uint64_t changes_ = 0;
 };
 
 } // namespace orn

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "framework/core/app/AppLife.h"
+#include "framework/core/app/SafeAction.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"
-#include "framework/core/app/SafeAction.h"
 #include "framework/ui/frames/GUIFrameMgr.Layers.h"
 
 namespace orn {
@@ -78,31 +78,49 @@ void GUIFrameMgr::Update() {
     PassPendingOpens();
     ApplyPendingChanges();
     RebuildWalk();
-    ++walkDepth_;
-    for (std::size_t i = 0; i < walk_.size(); ++i) {
-        GUIFrame* f = walk_[i];
-        if (f->State() != FrameState::Closed) f->Update();
-    }
-    --walkDepth_;
+    Walk([](GUIFrame& f) { f.Update(); }, [](GUIFrameLogic& l) { l.Update(); }, "Update");
 }
 
 void GUIFrameMgr::OnGUI() {
     RebuildWalk();
+    Walk([](GUIFrame& f) { f.OnGUI(); }, [](GUIFrameLogic& l) { l.OnGUI(); }, "OnGUI");
+}
+
+template <typename FrameStep, typename LogicStep>
+void GUIFrameMgr::Walk(FrameStep frameStep, LogicStep logicStep, const char* what) {
     ++walkDepth_;
     for (std::size_t i = 0; i < walk_.size(); ++i) {
-        GUIFrame* f = walk_[i];
-        if (f->State() != FrameState::Closed) f->OnGUI();
+        const WalkEntry e = walk_[i];
+        if (GUIFrame::Changes() == walkChanges_) {
+            // Nothing changed since the snapshot: a Ready frame's logic, as GUIFrame's own step would call
+            // it.
+            if (e.ready == nullptr) continue;
+            try {
+                logicStep(*e.ready);
+            } catch (...) {
+                e.frame->ReportLogicFailure(what);
+            }
+        } else if (e.frame->State() != FrameState::Closed) {
+            frameStep(*e.frame);
+        }
     }
     --walkDepth_;
 }
 
 void GUIFrameMgr::RebuildWalk() {
     // Inside a walk the snapshot stays as it began.
-    if (!walkDirty_ || walkDepth_ > 0) return;
-    walk_.clear();
-    for (auto& [id, f] : frames_)
-        walk_.push_back(f.get());
-    walkDirty_ = false;
+    if (walkDepth_ > 0) return;
+    if (walkDirty_) {
+        walk_.clear();
+        for (auto& [id, f] : frames_)
+            walk_.push_back({f.get(), nullptr});
+        walkDirty_ = false;
+    } else if (walkChanges_ == GUIFrame::Changes()) {
+        return;
+    }
+    walkChanges_ = GUIFrame::Changes();
+    for (WalkEntry& e : walk_)
+        e.ready = e.frame->State() == FrameState::Ready ? e.frame->Logic() : nullptr;
 }
 
 void GUIFrameMgr::FreeGraveyard() {

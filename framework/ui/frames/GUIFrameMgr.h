@@ -189,6 +189,10 @@ private:
     void PreAdd(std::unique_ptr<GUIFrame> frame);
     void ApplyPendingChanges();
     void RebuildWalk();
+    // One walk over the snapshot: `logicStep` for the ready logics while no frame changes, else
+    // `frameStep` for every frame not Closed.
+    template <typename FrameStep, typename LogicStep>
+    void Walk(FrameStep frameStep, LogicStep logicStep, const char* what);
     void FreeGraveyard();
 
     // layers
@@ -205,7 +209,14 @@ private:
     OrderedMap<std::string, GUIFrame*> toRmFrames_;
     std::vector<std::unique_ptr<GUIFrame>> orphans_;   // refused by pre-add, held until their load result
     std::vector<std::unique_ptr<GUIFrame>> graveyard_; // removed, freed at the next Update
-    std::vector<GUIFrame*> walk_;                      // snapshot of frames_, rebuilt on change
+    // Snapshot of frames_, rebuilt on change, with each frame's logic while it is Ready: a walk during which
+    // no frame changes (GUIFrame::Changes) calls those directly, the plain loop's one load per screen.
+    struct WalkEntry {
+        GUIFrame* frame;
+        GUIFrameLogic* ready;
+    };
+    std::vector<WalkEntry> walk_;
+    std::uint64_t walkChanges_ = 0; // GUIFrame::Changes() when the ready logics were read
     bool walkDirty_ = true;
     bool shuttingDown_ = false; // every frame goes: no open is dropped by anyone's fault
     int walkDepth_ = 0;

@@ -165,6 +165,79 @@ TEST_F(GUIFrameMgrRegistryTest, AFrameDestroyedDuringTheUpdateWalkIsSkipped) {
     EXPECT_EQ(fm().GetFrame("ui_b"), nullptr);
 }
 
+// Each walk calls the logics of the frames Ready when it reaches them: a change made before the walk or by an
+// earlier logic during it (also inside a nested walk) holds for every frame after it.
+TEST_F(GUIFrameMgrRegistryTest, EachWalkCallsTheLogicsOfTheFramesReadyWhenItReachesThem) {
+    struct Case {
+        const char* name;
+        // Run once, before the measured step (`between`) or inside a's next update.
+        std::function<void(GUIFrameMgr&)> between, inA;
+        int aUpdates, bUpdates, cUpdates, cGuis;
+    };
+    const std::vector<Case> cases = {
+        {"steady", nullptr, nullptr, 1, 1, 1, 1},
+        {"c closed before the step", [](GUIFrameMgr& m) { m.Close("ui_c"); }, nullptr, 1, 1, 0, 0},
+        {"c closed by a", nullptr, [](GUIFrameMgr& m) { m.Close("ui_c"); }, 1, 1, 0, 0},
+        {"c closed by a, then a nested walk", nullptr,
+         [](GUIFrameMgr& m) {
+             m.Close("ui_c");
+             m.OnGUI();
+         },
+         1, 1, 0, 0},
+        {"a nested walk with nothing changed", nullptr, [](GUIFrameMgr& m) { m.OnGUI(); }, 1, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = std::make_shared<RecLogic>(j, "a");
+        auto b = std::make_shared<RecLogic>(j, "b");
+        auto cl = std::make_shared<RecLogic>(j, "c");
+        fm().Open(Info("ui_a", "multi", a));
+        fm().Open(Info("ui_b", "multi", b));
+        fm().Open(Info("ui_c", "multi", cl));
+        ASSERT_TRUE(StepTo("ui_c", FS::Ready));
+        th().Step();
+        th().Step();
+        ASSERT_EQ(fm().GetFrame("ui_c")->State(), FS::Ready);
+        const int a0 = a->updates, b0 = b->updates, c0 = cl->updates, g0 = cl->guis;
+        if (c.between) c.between(fm());
+        if (c.inA) {
+            a->onUpdate = [&] {
+                c.inA(fm());
+                a->onUpdate = nullptr; // last: it frees this closure
+            };
+        }
+        fm().Update();
+        fm().OnGUI();
+        EXPECT_EQ(a->updates - a0, c.aUpdates);
+        EXPECT_EQ(b->updates - b0, c.bUpdates);
+        EXPECT_EQ(cl->updates - c0, c.cUpdates);
+        EXPECT_EQ(cl->guis - g0, c.cGuis);
+        for (const char* id : {"ui_a", "ui_b", "ui_c"})
+            fm().Destroy(id);
+        th().Step();
+        th().Step();
+    }
+}
+
+// A frame held before its show sits registered and not Ready through many walks; once shown it is walked.
+TEST_F(GUIFrameMgrRegistryTest, AFrameThatTurnsReadyWhileRegisteredIsWalkedFromThen) {
+    auto a = std::make_shared<RecLogic>(j, "a");
+    auto held = std::make_shared<RecLogic>(j, "held");
+    held->holdPreShow = true;
+    fm().Open(Info("ui_a", "multi", a));
+    fm().Open(Info("ui_b", "multi", held));
+    ASSERT_TRUE(th().StepUntil([&] { return held->held != nullptr; }, 20));
+    for (int i = 0; i < 3; ++i)
+        th().Step();
+    EXPECT_EQ(held->updates, 0);
+    auto show = std::move(held->held);
+    show();
+    ASSERT_TRUE(StepTo("ui_b", FS::Ready));
+    const int before = held->updates;
+    fm().Update();
+    EXPECT_EQ(held->updates, before + 1);
+}
+
 TEST_F(GUIFrameMgrRegistryTest, GCFramesDestroysNonPersistentScreensAtOnce) {
     auto shown = std::make_shared<RecLogic>(j, "shown");
     auto kept = std::make_shared<RecLogic>(j, "kept");
