@@ -2,10 +2,9 @@
 // toast screen, GUIFrameMgr::Update plus OnGUI per step, against a plain loop calling the same trivial logics
 // through a vector of pointers.
 // A steady step allocates nothing; the throughput ratio is reported as a counter (target >= 0.5), the median
-// of per-step pairs. Measured 0.60-0.65 on a quiet machine and 0.42-0.61 at a load of 8-25 on 15 cores: per
-// screen the walk loads the frame's state and then its logic, two dependent loads where the plain loop has
-// one (in the walk's samples the state load is 20 %, the logic call 38 %, the loop the rest), and a busy
-// machine's cache serves both cold; fetching the states a few screens ahead did not move the figure.
+// of per-step pairs. While no screen changes, the walk calls the Ready logics from its own snapshot, one load
+// per screen as in the plain loop: 0.65-0.74 at a load of 7-9 on 15 cores (0.44 when each screen's state was
+// read on the way).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
