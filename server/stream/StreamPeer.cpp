@@ -56,6 +56,10 @@ struct StreamPeer::Impl {
     mutable std::mutex lock;
     std::condition_variable changed;
     int client = -1;
+    // A client whose stream this peer ended on purpose: what it still sends is read and dropped until it
+    // closes (or lingerUntil), so no reset overtakes the end of stream it was sent.
+    int lingering = -1;
+    Clock::time_point lingerUntil;
     int accepted = 0;
     int refuse = 0;
     bool reading = true;
@@ -97,6 +101,41 @@ struct StreamPeer::Impl {
         Bytes frame;
         orn::wire::AppendFrame(frame, body);
         return frame;
+    }
+
+    // Ends the client's stream as a server that closes on purpose: the end of stream follows the writes
+    // already sent; closing with the client's data unread would send a reset instead, which a client that
+    // writes meanwhile meets as a failed send rather than the end of the stream.
+    void EndClientLocked() {
+        if (client >= 0) {
+            DropLingeringLocked();
+            ::shutdown(client, SHUT_WR);
+            lingering = client;
+            lingerUntil = Clock::now() + std::chrono::seconds(2);
+            client = -1;
+        }
+        CloseClientLocked();
+    }
+
+    void DropLingeringLocked() {
+        if (lingering >= 0) {
+            ::close(lingering);
+            lingering = -1;
+        }
+    }
+
+    void DrainLingering() {
+        std::lock_guard g(lock);
+        if (lingering < 0) return;
+        std::uint8_t buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(lingering, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+            DropLingeringLocked(); // the client closed (or failed): nothing is left to drain
+            return;
+        }
+        if (Clock::now() >= lingerUntil) DropLingeringLocked();
     }
 
     void CloseClientLocked() {
@@ -206,7 +245,7 @@ struct StreamPeer::Impl {
                     client = -1;
                 }
                 jobs.pop_front();
-                CloseClientLocked();
+                EndClientLocked();
                 return 50;
             }
             const int fd = client;
@@ -241,15 +280,24 @@ struct StreamPeer::Impl {
     void Loop() {
         while (running.load()) {
             const int timeout = RunJobs();
-            pollfd fds[3];
+            pollfd fds[4];
             int count = 0;
             fds[count++] = {wakeFd, POLLIN, 0};
             fds[count++] = {listenFd, POLLIN, 0};
+            int clientAt = -1, lingeringAt = -1;
             {
                 std::lock_guard g(lock);
-                if (client >= 0 && reading) fds[count++] = {client, POLLIN, 0};
+                if (client >= 0 && reading) {
+                    clientAt = count;
+                    fds[count++] = {client, POLLIN, 0};
+                }
+                if (lingering >= 0) {
+                    lingeringAt = count;
+                    fds[count++] = {lingering, POLLIN, 0};
+                }
             }
-            const int rc = ::poll(fds, static_cast<nfds_t>(count), timeout);
+            const int rc = ::poll(fds, static_cast<nfds_t>(count), lingeringAt >= 0 ? std::min(timeout, 50) : timeout);
+            if (lingeringAt >= 0) DrainLingering();
             if (rc <= 0) continue;
             if (fds[0].revents & POLLIN) {
                 std::uint64_t v;
@@ -281,7 +329,7 @@ struct StreamPeer::Impl {
                     changed.notify_all();
                 }
             }
-            if (count > 2 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) ReadClient();
+            if (clientAt >= 0 && (fds[clientAt].revents & (POLLIN | POLLHUP | POLLERR))) ReadClient();
         }
     }
 };
@@ -329,6 +377,7 @@ void StreamPeer::Stop() {
     {
         std::lock_guard g(m.lock);
         m.CloseClientLocked();
+        m.DropLingeringLocked();
     }
     ::close(m.listenFd);
     ::close(m.wakeFd);

@@ -95,7 +95,8 @@ public:
     // The hook for frames of `op` (a null hook removes it); it replaces the previous one.
     void SetAnswerHook(std::int32_t op, PeerAnswerHook hook);
 
-    // Closes the current client after the writes queued before it.
+    // Ends the current client's stream after the writes queued before it; what the client still sends is
+    // read and dropped until it closes (at most 2 s), so it meets the end of the stream, never a reset.
     void CloseClient();
     // The same, but aborts the connection (a reset), so the client's read fails instead of ending.
     void ResetClient();

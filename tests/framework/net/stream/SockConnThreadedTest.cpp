@@ -292,6 +292,27 @@ TEST_F(SockConnTest, PeerClosingMidFrameOnlyDisconnects) {
     EXPECT_TRUE(host.HasLine(eng::LogKind::Info, "remote close connection"));
 }
 
+// A peer that ends the stream on purpose while the client's last bytes sit unread, and the client writing on
+// meanwhile: the client meets the end of the stream, not a reset or a failed send.
+TEST_F(SockConnTest, APeerEndingTheStreamWithTheClientsBytesUnreadIsARemoteClose) {
+    MakePeer();
+    Connect();
+    peer->SetReading(false);
+    conn->Send(Bytes(4096, 7));
+    EXPECT_TRUE(StaysFalse([&] { return !conn->Connected(); }, 100));
+    peer->CloseClient();
+    ASSERT_TRUE(peer->WaitClientClosed(5000));
+    // Before the manager hears of the end, the send thread writes on: into a reset connection that fails.
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        conn->Send(Bytes(64, 1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(PumpUntil([&] { return !conn->Connected(); }));
+    EXPECT_TRUE(host.HasLine(eng::LogKind::Info, "remote close connection"));
+    EXPECT_EQ(host.Lines(eng::LogKind::Error), std::vector<std::string>{});
+}
+
 TEST_F(SockConnTest, ShortBodiesAreDroppedAndTheirNeighboursDelivered) {
     struct Case {
         StreamLayout layout;
