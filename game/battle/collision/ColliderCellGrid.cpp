@@ -95,18 +95,23 @@ void ColliderCellGrid::Build() {
     start_[0] = 0;
 }
 
-void ColliderCellGrid::Gather(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
+void ColliderCellGrid::SortFrom(std::vector<std::uint32_t>& out, std::size_t from) {
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+    out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(from), out.end()), out.end());
+}
+
+void ColliderCellGrid::GatherMore(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
     if (!moved_.empty()) {
         GatherAfterMoves(a, out, m);
         return;
     }
-    out.clear();
+    const std::size_t from = out.size();
     for (std::uint32_t i : wide_) {
         if (Meets(i, m)) {
             out.push_back(i);
         }
     }
-    const bool wides = !out.empty();
+    const bool wides = out.size() > from;
     if (start_.empty()) {
         return;
     }
@@ -121,15 +126,14 @@ void ColliderCellGrid::Gather(const Area& a, std::vector<std::uint32_t>& out, Ma
             }
         }
     }
-    if (out.size() > 1 && (wides || a.x0 != a.x1 || a.z0 != a.z1)) {
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+    if (out.size() > from + 1 && (wides || a.x0 != a.x1 || a.z0 != a.z1)) {
+        SortFrom(out, from);
     }
 }
 
 void ColliderCellGrid::GatherAfterMoves(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
     auto live = [&](std::uint32_t i) { return (i >= gone_.size() || gone_[i] == 0) && Meets(i, m); };
-    out.clear();
+    const std::size_t from = out.size();
     for (std::uint32_t i : wide_) {
         if (live(i)) {
             out.push_back(i);
@@ -154,8 +158,84 @@ void ColliderCellGrid::GatherAfterMoves(const Area& a, std::vector<std::uint32_t
             out.push_back(i);
         }
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    SortFrom(out, from);
+}
+
+void ColliderClassGrid::Clear() {
+    for (Class& c : classes_) {
+        if (c.used) {
+            c.grid.Clear();
+            c.used = false;
+        }
+    }
+    built_ = false;
+}
+
+std::uint8_t ColliderClassGrid::ClassOf(Masks m) {
+    std::uint8_t k = 0;
+    for (; k < kClasses && classes_[k].used; ++k) {
+        if (classes_[k].masks.mask == m.mask && classes_[k].masks.collide == m.collide) {
+            return k;
+        }
+    }
+    Class& c = classes_[k]; // a free class, or the mixed one
+    if (!c.used) {
+        c.used = true;
+        c.masks = m;
+        c.grid.Clear();
+        if (built_) {
+            c.grid.Build(); // opened by a move: no entries of an earlier fill are read
+        }
+    }
+    return k;
+}
+
+void ColliderClassGrid::Place(const Area& a, std::uint32_t index, Masks m) {
+    if (classOf_.size() <= index) {
+        classOf_.resize(static_cast<std::size_t>(index) + 1);
+    }
+    const std::uint8_t k = ClassOf(m);
+    classOf_[index] = k;
+    classes_[k].grid.Place(a, index, m);
+}
+
+void ColliderClassGrid::Build() {
+    for (Class& c : classes_) {
+        if (c.used) {
+            c.grid.Build();
+        }
+    }
+    built_ = true;
+}
+
+void ColliderClassGrid::Gather(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
+    out.clear();
+    int filled = 0;
+    for (std::size_t k = 0; k <= kClasses; ++k) {
+        const Class& c = classes_[k];
+        if (!c.used || (k < kClasses && !c.masks.Meet(m))) {
+            continue;
+        }
+        const std::size_t before = out.size();
+        c.grid.GatherMore(a, out, m);
+        filled += out.size() > before ? 1 : 0;
+    }
+    if (filled > 1) {
+        std::sort(out.begin(), out.end());
+    }
+}
+
+void ColliderClassGrid::Move(std::uint32_t index, const Area& a, Masks m) {
+    const std::uint8_t k = ClassOf(m);
+    if (index < classOf_.size() && classOf_[index] != k) {
+        // Left behind where it was: masks that meet nothing keep it out of that grid's answers.
+        classes_[classOf_[index]].grid.Move(index, a, Masks{0, 0});
+    }
+    if (classOf_.size() <= index) {
+        classOf_.resize(static_cast<std::size_t>(index) + 1);
+    }
+    classOf_[index] = k;
+    classes_[k].grid.Move(index, a, m);
 }
 
 } // namespace skarn

@@ -6,6 +6,7 @@
 //   masks rule the pair out both ways (a mask of every bit, the default, rules nothing out).
 // - Move re-places one index until the next Clear: a collider that changed between queries is met where it is.
 // - Once its vectors have grown, refilling it at the same size allocates nothing.
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -33,12 +34,18 @@ public:
     void Place(const Area& a, std::uint32_t index, Masks m = {});
     void Build();
     // The indices placed in a's cells and the wide ones whose masks meet m, ascending and each once, into out.
-    void Gather(const Area& a, std::vector<std::uint32_t>& out, Masks m = {}) const;
+    void Gather(const Area& a, std::vector<std::uint32_t>& out, Masks m = {}) const {
+        out.clear();
+        GatherMore(a, out, m);
+    }
+    // The same, appended to out (what it held is left as it is).
+    void GatherMore(const Area& a, std::vector<std::uint32_t>& out, Masks m = {}) const;
     // The placed index's entries no longer count; it is met where `a` is, with these masks, instead.
     void Move(std::uint32_t index, const Area& a, Masks m = {});
 
 private:
     void GatherAfterMoves(const Area& a, std::vector<std::uint32_t>& out, Masks m) const;
+    static void SortFrom(std::vector<std::uint32_t>& out, std::size_t from);
     bool Meets(std::uint32_t index, const Masks& m) const { return masks_[index].Meet(m); }
     struct Entry {
         std::uint64_t cell;
@@ -56,6 +63,33 @@ private:
     std::vector<std::uint8_t> gone_;
     std::vector<std::pair<std::uint32_t, Area>> moved_;
     int shift_ = 63;
+};
+
+// Indices in one cell grid per masks pair (the first kClasses pairs placed; the rest share one more grid,
+// each with its own masks), so that a query passes over the grids whose masks rule the pair out without
+// reading their cells: a bullet's query reads no bullet. Same calls and answers as ColliderCellGrid.
+class ColliderClassGrid {
+public:
+    using Area = ColliderCellGrid::Area;
+    using Masks = ColliderMasks;
+    static constexpr std::size_t kClasses = 4;
+
+    void Clear();
+    void Place(const Area& a, std::uint32_t index, Masks m = {});
+    void Build();
+    void Gather(const Area& a, std::vector<std::uint32_t>& out, Masks m = {}) const;
+    void Move(std::uint32_t index, const Area& a, Masks m = {});
+
+private:
+    struct Class {
+        Masks masks;
+        bool used = false;
+        ColliderCellGrid grid;
+    };
+    std::uint8_t ClassOf(Masks m); // opens one when none has these masks
+    std::array<Class, kClasses + 1> classes_; // the last one: the mixed rest
+    std::vector<std::uint8_t> classOf_;       // by index
+    bool built_ = false;
 };
 
 } // namespace skarn
