@@ -90,13 +90,14 @@ bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
 }
 } // namespace
 
-std::size_t ClientPhxColliderWorld::Table::SlotOf(const ClientPhxCollider* c) const {
-    if (c->slot_ < items.size() && items[c->slot_].second.get() == c) {
+std::size_t ClientPhxColliderWorld::Table::SlotOf(const std::string& id, const ClientPhxCollider* c) const {
+    if (c->slot_ < items.size() && items[c->slot_].second.get() == c && items[c->slot_].first == id) {
         return c->slot_;
     }
-    // Its place was last told for the other table (one collider held by both).
+    // Its slot tells another place: the collider is held under another id too, or by the other table.
     return static_cast<std::size_t>(
-        std::find_if(items.begin(), items.end(), [c](const auto& e) { return e.second.get() == c; }) -
+        std::find_if(items.begin(), items.end(),
+                     [&](const auto& e) { return e.second.get() == c && e.first == id; }) -
         items.begin());
 }
 
@@ -107,7 +108,7 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
         if (it == index.end()) {
             continue;
         }
-        const std::size_t at = SlotOf(it->second);
+        const std::size_t at = SlotOf(id, it->second);
         Ptr& slot = items[at].second;
         purged.push_back(slot->Key());
         slot->world_ = nullptr;
@@ -354,6 +355,7 @@ void ClientPhxColliderWorld::Update() {
 bool ClientPhxColliderWorld::RefreshStaticRecs() {
     bool moved = staticCellSize_ != cellSize_;
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
+        Prefetch(static_.items, i + kAhead);
         if (i < purgeStatics_) {
             ForgetPurged(*static_.items[i].second);
         }
@@ -639,6 +641,7 @@ void ClientPhxColliderWorld::RunContacts() {
         dynamic_.items[i].second->Update();
     }
     for (std::size_t i = 0; i < static_.items.size() && started_; ++i) {
+        Prefetch(static_.items, i + kAhead);
         static_.items[i].second->Update();
     }
 }

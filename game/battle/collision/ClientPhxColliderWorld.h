@@ -85,7 +85,7 @@ private:
         std::vector<std::pair<std::string, Ptr>> items;
         // Its place in items is the collider's slot: a removal that moves the items writes no hash node.
         std::unordered_map<std::string, ClientPhxCollider*> index;
-        std::size_t SlotOf(const ClientPhxCollider* c) const;
+        std::size_t SlotOf(const std::string& id, const ClientPhxCollider* c) const;
         bool Has(const std::string& id) const { return index.count(id) != 0; }
         // Removes the listed ids (absent ones are skipped) in one pass, keeping the order of the rest; the
         // keys of those removed are appended to purged.

@@ -9,10 +9,6 @@ namespace skarn {
 namespace {
 // An area spanning more cells than this along an axis is not placed: it is met by every query.
 constexpr double kWideCells = 16;
-
-std::uint64_t CellKey(int x, int z) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
-}
 } // namespace
 
 ColliderCellGrid::Area ColliderCellGrid::AreaOf(double loX, double hiX, double loZ, double hiZ,
@@ -73,23 +69,42 @@ void ColliderCellGrid::Place(const Area& a, std::uint32_t index, Masks m) {
 }
 
 void ColliderCellGrid::Build() {
-    // Twice as many buckets as entries (a power of two), filled by counting: each bucket keeps its entries in
-    // placing order, so a query of one cell reads its indices ascending when they were placed so.
-    const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(placed_.size() * 2, 16));
-    shift_ = 64 - std::countr_zero(buckets);
-    start_.assign(buckets + 1, 0);
-    for (const Entry& e : placed_) {
-        ++start_[Bucket(e.cell) + 1];
+    // Entries by cell, each cell's in placing order, so a query of one cell reads its indices ascending when
+    // they were placed so. Cells over a range not much larger than the entries get a slot each (no hashing, no
+    // foreign entries to pass over); otherwise twice as many buckets as entries (a power of two).
+    dense_ = false;
+    std::size_t slots = 16;
+    if (!placed_.empty()) {
+        std::int64_t x0 = CellX(placed_[0].cell), x1 = x0, z0 = CellZ(placed_[0].cell), z1 = z0;
+        for (const Entry& e : placed_) {
+            x0 = std::min(x0, CellX(e.cell)), x1 = std::max(x1, CellX(e.cell));
+            z0 = std::min(z0, CellZ(e.cell)), z1 = std::max(z1, CellZ(e.cell));
+        }
+        const std::int64_t cells = (x1 - x0 + 1) * (z1 - z0 + 1);
+        if (cells <= static_cast<std::int64_t>(std::max<std::size_t>(placed_.size() * 4, 64))) {
+            dense_ = true;
+            minX_ = x0, maxX_ = x1, minZ_ = z0, maxZ_ = z1;
+            slots = static_cast<std::size_t>(cells);
+        } else {
+            slots = std::bit_ceil(std::max<std::size_t>(placed_.size() * 2, 16));
+        }
     }
-    for (std::size_t b = 0; b < buckets; ++b) {
+    if (!dense_) {
+        shift_ = 64 - std::countr_zero(slots);
+    }
+    start_.assign(slots + 1, 0);
+    for (const Entry& e : placed_) {
+        ++start_[SlotOf(e.cell) + 1];
+    }
+    for (std::size_t b = 0; b < slots; ++b) {
         start_[b + 1] += start_[b];
     }
     sorted_.resize(placed_.size());
     for (const Entry& e : placed_) {
-        sorted_[start_[Bucket(e.cell)]++] = e;
+        sorted_[start_[SlotOf(e.cell)]++] = e;
     }
-    // The fill moved each start to its bucket's end: shift them back.
-    for (std::size_t b = buckets; b > 0; --b) {
+    // The fill moved each start to its slot's end: shift them back.
+    for (std::size_t b = slots; b > 0; --b) {
         start_[b] = start_[b - 1];
     }
     start_[0] = 0;
@@ -115,17 +130,11 @@ void ColliderCellGrid::GatherMore(const Area& a, std::vector<std::uint32_t>& out
     if (start_.empty()) {
         return;
     }
-    for (int x = a.x0; x <= a.x1; ++x) {
-        for (int z = a.z0; z <= a.z1; ++z) {
-            const std::uint64_t key = CellKey(x, z);
-            const std::uint32_t b = Bucket(key);
-            for (std::uint32_t i = start_[b]; i < start_[b + 1]; ++i) {
-                if (sorted_[i].cell == key && Meets(sorted_[i].index, m)) {
-                    out.push_back(sorted_[i].index);
-                }
-            }
+    ForCells(a, [&](std::uint32_t i) {
+        if (Meets(i, m)) {
+            out.push_back(i);
         }
-    }
+    });
     if (out.size() > from + 1 && (wides || a.x0 != a.x1 || a.z0 != a.z1)) {
         SortFrom(out, from);
     }
@@ -140,17 +149,11 @@ void ColliderCellGrid::GatherAfterMoves(const Area& a, std::vector<std::uint32_t
         }
     }
     if (!start_.empty()) {
-        for (int x = a.x0; x <= a.x1; ++x) {
-            for (int z = a.z0; z <= a.z1; ++z) {
-                const std::uint64_t key = CellKey(x, z);
-                const std::uint32_t b = Bucket(key);
-                for (std::uint32_t i = start_[b]; i < start_[b + 1]; ++i) {
-                    if (sorted_[i].cell == key && live(sorted_[i].index)) {
-                        out.push_back(sorted_[i].index);
-                    }
-                }
+        ForCells(a, [&](std::uint32_t i) {
+            if (live(i)) {
+                out.push_back(i);
             }
-        }
+        });
     }
     for (const auto& [i, area] : moved_) {
         if ((area.wide || (area.x0 <= a.x1 && a.x0 <= area.x1 && area.z0 <= a.z1 && a.z0 <= area.z1)) &&

@@ -6,6 +6,7 @@
 //   masks rule the pair out both ways (a mask of every bit, the default, rules nothing out).
 // - Move re-places one index until the next Clear: a collider that changed between queries is met where it is.
 // - Once its vectors have grown, refilling it at the same size allocates nothing.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -51,8 +52,36 @@ private:
         std::uint64_t cell;
         std::uint32_t index;
     };
-    std::uint32_t Bucket(std::uint64_t cell) const {
-        return static_cast<std::uint32_t>((cell * 0x9E3779B97F4A7C15ull) >> shift_);
+    static std::int64_t CellX(std::uint64_t cell) { return static_cast<std::int32_t>(cell >> 32); }
+    static std::int64_t CellZ(std::uint64_t cell) { return static_cast<std::int32_t>(cell & 0xFFFFFFFFu); }
+    // The cell's slot of start_ (a dense grid's cell is within its range).
+    std::size_t SlotOf(std::uint64_t cell) const {
+        if (dense_) {
+            return static_cast<std::size_t>((CellX(cell) - minX_) * (maxZ_ - minZ_ + 1) + (CellZ(cell) - minZ_));
+        }
+        return static_cast<std::size_t>((cell * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    // Calls f with the index of each entry in a's cells, cell by cell.
+    template <class F>
+    void ForCells(const Area& a, F&& f) const {
+        const std::int64_t x0 = dense_ ? std::max<std::int64_t>(a.x0, minX_) : a.x0;
+        const std::int64_t x1 = dense_ ? std::min<std::int64_t>(a.x1, maxX_) : a.x1;
+        const std::int64_t z0 = dense_ ? std::max<std::int64_t>(a.z0, minZ_) : a.z0;
+        const std::int64_t z1 = dense_ ? std::min<std::int64_t>(a.z1, maxZ_) : a.z1;
+        for (std::int64_t x = x0; x <= x1; ++x) {
+            for (std::int64_t z = z0; z <= z1; ++z) {
+                const std::uint64_t key = CellKey(static_cast<int>(x), static_cast<int>(z));
+                const std::size_t b = SlotOf(key);
+                for (std::uint32_t i = start_[b]; i < start_[b + 1]; ++i) {
+                    if (sorted_[i].cell == key) {
+                        f(sorted_[i].index);
+                    }
+                }
+            }
+        }
+    }
+    static std::uint64_t CellKey(int x, int z) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
     }
     std::vector<Entry> placed_;
     std::vector<Entry> sorted_;        // by bucket, each bucket's entries in placing order
@@ -63,6 +92,8 @@ private:
     std::vector<std::uint8_t> gone_;
     std::vector<std::pair<std::uint32_t, Area>> moved_;
     int shift_ = 63;
+    bool dense_ = false;
+    std::int64_t minX_ = 0, maxX_ = 0, minZ_ = 0, maxZ_ = 0;
 };
 
 // Indices in one cell grid per masks pair (the first kClasses pairs placed; the rest share one more grid,
