@@ -284,12 +284,15 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
     }
     state.counters["ns_per_frame_200"] = few;
     // The frame reads every live collider a few times (purge, areas, its turn, its end of frame), so it costs
-    // what those reads miss in cache: the pair masks come from a flat copy, a collider's few contacts sit in
-    // its key sets beside its masks, and the purge rides on the walk that places it. Alternating runs of the
-    // two in one loop, this world takes 0.35-0.5 of the per-collider-map one's time: 2.0-2.7 ms against
-    // 4.4-7.6 ms at a load of 9-12 on 15 cores, 2.1-3.8 ms against 4.3-7.1 ms at 27-41, which puts a quiet
-    // machine's 3.4-3.7 ms at about 1.5 ms. What is left is spread: the pass 17 %, contact-set inserts 12 %
-    // (most of it the static side's table of every bullet it met), cell queries 11 %, the purge 7 %.
+    // what those reads miss in cache, and most of it moves with what else the machine runs. The pair masks and
+    // a turn's record come from flat copies, a bullet's query reads only the cell grids of masks it can meet
+    // (no bullet meets a bullet), the static cells are found by slot, and the walks ask for the colliders a few
+    // turns ahead. A barrier keeps every live bullet it has met (a collider without exit listeners answers a
+    // renewed touch with stay, so that memory is the behaviour; removals purge it): about 7,600 keys over 640
+    // statics, at most 28 in one. Alternating runs against the previous world: 1.57-1.77 ms against
+    // 1.76-2.44 ms at a load of 3-11 on 15 cores, 2.2-3.1 ms against 2.1-3.8 ms at 11-17 (pairs 0.72-1.14,
+    // median 0.86). What is left: the pass 21 %, contact-set inserts 13 % (misses on the barriers' tables),
+    // static cell queries 8 %, placing the dynamic cells 5 %, the purge 5 %.
     orn_bench::AtMost(state, "ms_per_frame_2000", many / 1e6, 2.0);
     // Ten times the bullets cost about ten times the work: each live collider is tested at least once a frame,
     // so the frame is compared per live collider. The larger crowd costs about twice as much per collider

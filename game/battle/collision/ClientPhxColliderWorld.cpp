@@ -68,6 +68,18 @@ struct Partners {
     }
 };
 
+// The frame's walks of the tables are bound by the wait for each collider's memory: the colliders a few turns
+// ahead are asked for early.
+constexpr std::size_t kAhead = 4;
+void Prefetch(const std::vector<std::pair<std::string, ClientPhxColliderWorld::Ptr>>& items, std::size_t i) {
+    if (i < items.size()) {
+        const char* p = reinterpret_cast<const char*>(items[i].second.get());
+        for (std::size_t off = 0; off < sizeof(ClientSpherePhxCollider); off += 64) {
+            __builtin_prefetch(p + off);
+        }
+    }
+}
+
 // The box-sphere rule of ClientPhxColliderUtil over a box's corners.
 bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
     auto axis = [](float v, float lo, float hi) {
@@ -78,6 +90,17 @@ bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
 }
 } // namespace
 
+std::size_t ClientPhxColliderWorld::Table::SlotOf(const std::string& id, const ClientPhxCollider* c) const {
+    if (c->slot_ < items.size() && items[c->slot_].second.get() == c && items[c->slot_].first == id) {
+        return c->slot_;
+    }
+    // Its slot tells another place: the collider is held under another id too, or by the other table.
+    return static_cast<std::size_t>(
+        std::find_if(items.begin(), items.end(),
+                     [&](const auto& e) { return e.second.get() == c && e.first == id; }) -
+        items.begin());
+}
+
 bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& ids, std::vector<int>& purged) {
     std::size_t first = items.size();
     for (const auto& id : ids) {
@@ -85,11 +108,12 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
         if (it == index.end()) {
             continue;
         }
-        Ptr& slot = items[it->second].second;
+        const std::size_t at = SlotOf(id, it->second);
+        Ptr& slot = items[at].second;
         purged.push_back(slot->Key());
         slot->world_ = nullptr;
         slot.reset();
-        first = std::min(first, it->second);
+        first = std::min(first, at);
         index.erase(it);
     }
     if (first == items.size()) {
@@ -99,19 +123,17 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
     for (std::size_t i = first; i < items.size(); ++i) {
         if (items[i].second != nullptr) {
             items[kept] = std::move(items[i]);
-            at[kept] = at[i];
-            *at[kept] = kept;
+            items[kept].second->slot_ = kept;
             ++kept;
         }
     }
     items.resize(kept);
-    at.resize(kept);
     return true;
 }
 
 void ClientPhxColliderWorld::Table::Add(const std::string& id, Ptr c) {
-    auto [it, added] = index.emplace(id, items.size());
-    at.push_back(&it->second);
+    c->slot_ = items.size();
+    index.emplace(id, c.get());
     items.emplace_back(id, std::move(c));
 }
 
@@ -198,10 +220,10 @@ void ClientPhxColliderWorld::RemoveDynamicCollider(const std::string& id, const 
 
 ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) const {
     if (auto it = static_.index.find(id); it != static_.index.end()) {
-        return static_.items[it->second].second.get();
+        return it->second;
     }
     if (auto it = dynamic_.index.find(id); it != dynamic_.index.end()) {
-        return dynamic_.items[it->second].second.get();
+        return it->second;
     }
     return nullptr;
 }
@@ -333,6 +355,7 @@ void ClientPhxColliderWorld::Update() {
 bool ClientPhxColliderWorld::RefreshStaticRecs() {
     bool moved = staticCellSize_ != cellSize_;
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
+        Prefetch(static_.items, i + kAhead);
         if (i < purgeStatics_) {
             ForgetPurged(*static_.items[i].second);
         }
@@ -378,6 +401,7 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
     dynGrid_.Clear();
     dynOuters_.resize(nd);
     for (std::uint32_t i = 0; i < nd; ++i) {
+        Prefetch(dynamic_.items, i + kAhead);
         ClientPhxCollider& c = *dynamic_.items[i].second;
         if (i < purgeDynamics_) {
             ForgetPurged(c);
@@ -523,6 +547,7 @@ void ClientPhxColliderWorld::RunContacts() {
     BuildDynamicAreas();
     inContacts_ = true;
     for (std::size_t di = 0; di < nd; ++di) {
+        Prefetch(dynamic_.items, di + kAhead);
         ClientPhxCollider& d = *dynamic_.items[di].second;
         passed_ = di * nd;
         Outer o = dynOuters_[di];
@@ -612,9 +637,11 @@ void ClientPhxColliderWorld::RunContacts() {
     inContacts_ = false; // exit handlers' changes are taken at the next pass
     // 4. End of frame.
     for (std::size_t i = 0; i < dynamic_.items.size() && started_; ++i) {
+        Prefetch(dynamic_.items, i + kAhead);
         dynamic_.items[i].second->Update();
     }
     for (std::size_t i = 0; i < static_.items.size() && started_; ++i) {
+        Prefetch(static_.items, i + kAhead);
         static_.items[i].second->Update();
     }
 }

@@ -83,9 +83,9 @@ private:
 
     struct Table {
         std::vector<std::pair<std::string, Ptr>> items;
-        std::unordered_map<std::string, std::size_t> index;
-        // Each item's place in index: the items that a removal moves are re-indexed without hashing.
-        std::vector<std::size_t*> at;
+        // Its place in items is the collider's slot: a removal that moves the items writes no hash node.
+        std::unordered_map<std::string, ClientPhxCollider*> index;
+        std::size_t SlotOf(const std::string& id, const ClientPhxCollider* c) const;
         bool Has(const std::string& id) const { return index.count(id) != 0; }
         // Removes the listed ids (absent ones are skipped) in one pass, keeping the order of the rest; the
         // keys of those removed are appended to purged.
@@ -94,7 +94,6 @@ private:
         void Clear() {
             items.clear();
             index.clear();
-            at.clear();
         }
     };
     struct StaticRec {
@@ -141,7 +140,7 @@ private:
     double cellSize_ = 1.0;
     double staticCellSize_ = 0.0;
     ColliderCellGrid staticGrid_;
-    ColliderCellGrid dynGrid_;
+    ColliderClassGrid dynGrid_;
     std::vector<std::uint32_t> staticCandidates_;
     bool dynGridBuilt_ = false;
     std::vector<Area> dynAreas_;

@@ -9,10 +9,6 @@ namespace skarn {
 namespace {
 // An area spanning more cells than this along an axis is not placed: it is met by every query.
 constexpr double kWideCells = 16;
-
-std::uint64_t CellKey(int x, int z) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
-}
 } // namespace
 
 ColliderCellGrid::Area ColliderCellGrid::AreaOf(double loX, double hiX, double loZ, double hiZ,
@@ -73,80 +69,91 @@ void ColliderCellGrid::Place(const Area& a, std::uint32_t index, Masks m) {
 }
 
 void ColliderCellGrid::Build() {
-    // Twice as many buckets as entries (a power of two), filled by counting: each bucket keeps its entries in
-    // placing order, so a query of one cell reads its indices ascending when they were placed so.
-    const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(placed_.size() * 2, 16));
-    shift_ = 64 - std::countr_zero(buckets);
-    start_.assign(buckets + 1, 0);
-    for (const Entry& e : placed_) {
-        ++start_[Bucket(e.cell) + 1];
+    // Entries by cell, each cell's in placing order, so a query of one cell reads its indices ascending when
+    // they were placed so. Cells over a range not much larger than the entries get a slot each (no hashing, no
+    // foreign entries to pass over); otherwise twice as many buckets as entries (a power of two).
+    dense_ = false;
+    std::size_t slots = 16;
+    if (!placed_.empty()) {
+        std::int64_t x0 = CellX(placed_[0].cell), x1 = x0, z0 = CellZ(placed_[0].cell), z1 = z0;
+        for (const Entry& e : placed_) {
+            x0 = std::min(x0, CellX(e.cell)), x1 = std::max(x1, CellX(e.cell));
+            z0 = std::min(z0, CellZ(e.cell)), z1 = std::max(z1, CellZ(e.cell));
+        }
+        const std::int64_t cells = (x1 - x0 + 1) * (z1 - z0 + 1);
+        if (cells <= static_cast<std::int64_t>(std::max<std::size_t>(placed_.size() * 4, 64))) {
+            dense_ = true;
+            minX_ = x0, maxX_ = x1, minZ_ = z0, maxZ_ = z1;
+            slots = static_cast<std::size_t>(cells);
+        } else {
+            slots = std::bit_ceil(std::max<std::size_t>(placed_.size() * 2, 16));
+        }
     }
-    for (std::size_t b = 0; b < buckets; ++b) {
+    if (!dense_) {
+        shift_ = 64 - std::countr_zero(slots);
+    }
+    start_.assign(slots + 1, 0);
+    for (const Entry& e : placed_) {
+        ++start_[SlotOf(e.cell) + 1];
+    }
+    for (std::size_t b = 0; b < slots; ++b) {
         start_[b + 1] += start_[b];
     }
     sorted_.resize(placed_.size());
     for (const Entry& e : placed_) {
-        sorted_[start_[Bucket(e.cell)]++] = e;
+        sorted_[start_[SlotOf(e.cell)]++] = e;
     }
-    // The fill moved each start to its bucket's end: shift them back.
-    for (std::size_t b = buckets; b > 0; --b) {
+    // The fill moved each start to its slot's end: shift them back.
+    for (std::size_t b = slots; b > 0; --b) {
         start_[b] = start_[b - 1];
     }
     start_[0] = 0;
 }
 
-void ColliderCellGrid::Gather(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
+void ColliderCellGrid::SortFrom(std::vector<std::uint32_t>& out, std::size_t from) {
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+    out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(from), out.end()), out.end());
+}
+
+void ColliderCellGrid::GatherMore(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
     if (!moved_.empty()) {
         GatherAfterMoves(a, out, m);
         return;
     }
-    out.clear();
+    const std::size_t from = out.size();
     for (std::uint32_t i : wide_) {
         if (Meets(i, m)) {
             out.push_back(i);
         }
     }
-    const bool wides = !out.empty();
+    const bool wides = out.size() > from;
     if (start_.empty()) {
         return;
     }
-    for (int x = a.x0; x <= a.x1; ++x) {
-        for (int z = a.z0; z <= a.z1; ++z) {
-            const std::uint64_t key = CellKey(x, z);
-            const std::uint32_t b = Bucket(key);
-            for (std::uint32_t i = start_[b]; i < start_[b + 1]; ++i) {
-                if (sorted_[i].cell == key && Meets(sorted_[i].index, m)) {
-                    out.push_back(sorted_[i].index);
-                }
-            }
+    ForCells(a, [&](std::uint32_t i) {
+        if (Meets(i, m)) {
+            out.push_back(i);
         }
-    }
-    if (out.size() > 1 && (wides || a.x0 != a.x1 || a.z0 != a.z1)) {
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+    });
+    if (out.size() > from + 1 && (wides || a.x0 != a.x1 || a.z0 != a.z1)) {
+        SortFrom(out, from);
     }
 }
 
 void ColliderCellGrid::GatherAfterMoves(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
     auto live = [&](std::uint32_t i) { return (i >= gone_.size() || gone_[i] == 0) && Meets(i, m); };
-    out.clear();
+    const std::size_t from = out.size();
     for (std::uint32_t i : wide_) {
         if (live(i)) {
             out.push_back(i);
         }
     }
     if (!start_.empty()) {
-        for (int x = a.x0; x <= a.x1; ++x) {
-            for (int z = a.z0; z <= a.z1; ++z) {
-                const std::uint64_t key = CellKey(x, z);
-                const std::uint32_t b = Bucket(key);
-                for (std::uint32_t i = start_[b]; i < start_[b + 1]; ++i) {
-                    if (sorted_[i].cell == key && live(sorted_[i].index)) {
-                        out.push_back(sorted_[i].index);
-                    }
-                }
+        ForCells(a, [&](std::uint32_t i) {
+            if (live(i)) {
+                out.push_back(i);
             }
-        }
+        });
     }
     for (const auto& [i, area] : moved_) {
         if ((area.wide || (area.x0 <= a.x1 && a.x0 <= area.x1 && area.z0 <= a.z1 && a.z0 <= area.z1)) &&
@@ -154,8 +161,84 @@ void ColliderCellGrid::GatherAfterMoves(const Area& a, std::vector<std::uint32_t
             out.push_back(i);
         }
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    SortFrom(out, from);
+}
+
+void ColliderClassGrid::Clear() {
+    for (Class& c : classes_) {
+        if (c.used) {
+            c.grid.Clear();
+            c.used = false;
+        }
+    }
+    built_ = false;
+}
+
+std::uint8_t ColliderClassGrid::ClassOf(Masks m) {
+    std::uint8_t k = 0;
+    for (; k < kClasses && classes_[k].used; ++k) {
+        if (classes_[k].masks.mask == m.mask && classes_[k].masks.collide == m.collide) {
+            return k;
+        }
+    }
+    Class& c = classes_[k]; // a free class, or the mixed one
+    if (!c.used) {
+        c.used = true;
+        c.masks = m;
+        c.grid.Clear();
+        if (built_) {
+            c.grid.Build(); // opened by a move: no entries of an earlier fill are read
+        }
+    }
+    return k;
+}
+
+void ColliderClassGrid::Place(const Area& a, std::uint32_t index, Masks m) {
+    if (classOf_.size() <= index) {
+        classOf_.resize(static_cast<std::size_t>(index) + 1);
+    }
+    const std::uint8_t k = ClassOf(m);
+    classOf_[index] = k;
+    classes_[k].grid.Place(a, index, m);
+}
+
+void ColliderClassGrid::Build() {
+    for (Class& c : classes_) {
+        if (c.used) {
+            c.grid.Build();
+        }
+    }
+    built_ = true;
+}
+
+void ColliderClassGrid::Gather(const Area& a, std::vector<std::uint32_t>& out, Masks m) const {
+    out.clear();
+    int filled = 0;
+    for (std::size_t k = 0; k <= kClasses; ++k) {
+        const Class& c = classes_[k];
+        if (!c.used || (k < kClasses && !c.masks.Meet(m))) {
+            continue;
+        }
+        const std::size_t before = out.size();
+        c.grid.GatherMore(a, out, m);
+        filled += out.size() > before ? 1 : 0;
+    }
+    if (filled > 1) {
+        std::sort(out.begin(), out.end());
+    }
+}
+
+void ColliderClassGrid::Move(std::uint32_t index, const Area& a, Masks m) {
+    const std::uint8_t k = ClassOf(m);
+    if (index < classOf_.size() && classOf_[index] != k) {
+        // Left behind where it was: masks that meet nothing keep it out of that grid's answers.
+        classes_[classOf_[index]].grid.Move(index, a, Masks{0, 0});
+    }
+    if (classOf_.size() <= index) {
+        classOf_.resize(static_cast<std::size_t>(index) + 1);
+    }
+    classOf_[index] = k;
+    classes_[k].grid.Move(index, a, m);
 }
 
 } // namespace skarn

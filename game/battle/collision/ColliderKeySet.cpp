@@ -7,12 +7,25 @@ namespace skarn {
 void ColliderKeySet::Place(int key) {
     const std::size_t i = Find(key);
     slots_[i] = key;
-    spill_->pos.push_back(i);
+}
+
+void ColliderKeySet::Unplace(std::size_t hole) {
+    // Linear probing's deletion: the keys after the hole in its run move back into it when their home slot
+    // does not lie between the hole and their own, so every key stays reachable from its home.
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t j = (hole + 1) & mask; slots_[j] != -1; j = (j + 1) & mask) {
+        const std::size_t home = Home(slots_[j]);
+        const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (!stays) {
+            slots_[hole] = slots_[j];
+            hole = j;
+        }
+    }
+    slots_[hole] = -1;
 }
 
 void ColliderKeySet::Rebuild() {
     std::fill(slots_.begin(), slots_.end(), -1);
-    spill_->pos.clear();
     for (int k : spill_->items) {
         Place(k);
     }
@@ -51,7 +64,6 @@ bool ColliderKeySet::Insert(int key) {
     }
     slots_[i] = key;
     spill_->items.push_back(key);
-    spill_->pos.push_back(i);
     ++size_;
     return true;
 }
@@ -75,17 +87,21 @@ int ColliderKeySet::Erase(int key) {
         return at;
     }
     spill_->items.erase(spill_->items.begin() + at);
-    Rebuild(); // erasing is rare (removals and exits only)
+    Unplace(Find(key));
     return at;
 }
 
 void ColliderKeySet::Clear() {
     if (spilled_) {
-        for (std::size_t i : spill_->pos) {
-            slots_[i] = -1;
+        // Every key's slot is found before any is emptied, so no search crosses a slot emptied already.
+        std::vector<int>& items = spill_->items;
+        for (int& k : items) {
+            k = static_cast<int>(Find(k));
         }
-        spill_->items.clear();
-        spill_->pos.clear();
+        for (int slot : items) {
+            slots_[static_cast<std::size_t>(slot)] = -1;
+        }
+        items.clear();
         spilled_ = false;
     }
     size_ = 0;

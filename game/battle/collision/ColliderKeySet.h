@@ -42,10 +42,11 @@ public:
     int IndexOf(int key) const;
 
 private:
+    std::size_t Home(int key) const { return (static_cast<std::uint32_t>(key) * 2654435761u) & (slots_.size() - 1); }
     // The slot of key, or of the empty slot where it would go.
     std::size_t Find(int key) const {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t i = (static_cast<std::uint32_t>(key) * 2654435761u) & mask;
+        std::size_t i = Home(key);
         while (slots_[i] != -1 && slots_[i] != key) {
             i = (i + 1) & mask;
         }
@@ -53,15 +54,15 @@ private:
     }
     void Spill();
     void Place(int key); // into the table, where it is not yet
+    void Unplace(std::size_t slot);
     void Rebuild();
     std::uint32_t size_ = 0;
     bool spilled_ = false;
     int inline_[kInline]{};
-    // The table (-1 empty; all empty while not spilled), and while spilled the keys in order and their slots.
+    // The table (-1 empty; all empty while not spilled), and while spilled the keys in order.
     std::vector<int> slots_;
     struct Spilled {
         std::vector<int> items;
-        std::vector<std::size_t> pos;
     };
     std::unique_ptr<Spilled> spill_;
 };

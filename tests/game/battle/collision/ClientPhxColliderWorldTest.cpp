@@ -1,4 +1,5 @@
-// The collider world's tables through removals that move the colliders after them, and returns under old ids.
+// The collider world's tables through removals that move the colliders after them, returns under old ids, and
+// a collider held under two ids.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +82,47 @@ TEST_F(ColliderWorldTablesTest, IdsFindTheirCollidersAfterRemovalsMoveTheTable) 
             }
             world.OnDestroy();
         }
+    }
+}
+
+TEST_F(ColliderWorldTablesTest, OneColliderHeldUnderTwoIdsOrByBothTablesLeavesOnlyWhereItIsRemoved) {
+    struct Case {
+        const char* what;
+        bool secondStatic; // the second id's table (the first is dynamic)
+    };
+    for (const Case& c : {Case{"one table, two ids", false}, Case{"both tables", true}}) {
+        ClientPhxColliderWorld world;
+        world.OnStart();
+        auto a = std::make_shared<ClientSpherePhxCollider>("a");
+        auto b = std::make_shared<ClientSpherePhxCollider>("b");
+        auto shared = std::make_shared<ClientSpherePhxCollider>("x");
+        auto s0 = std::make_shared<ClientSpherePhxCollider>("s0");
+        world.AddStaticCollider("s0", s0); // so the shared collider's places in the two tables differ
+        world.AddDynamicCollider("a", a);
+        world.AddDynamicCollider("x1", shared);
+        world.AddDynamicCollider("b", b);
+        c.secondStatic ? world.AddStaticCollider("x2", shared) : world.AddDynamicCollider("x2", shared);
+        world.Update();
+        // Removing "a" moves both of the shared collider's entries; each id still finds its own.
+        world.RemoveDynamicCollider("a");
+        world.Update();
+        world.RemoveDynamicCollider("x1");
+        world.Update();
+        EXPECT_EQ(world.GetCollider("x1"), nullptr) << c.what;
+        EXPECT_EQ(world.GetCollider("x2"), shared.get()) << c.what;
+        EXPECT_EQ(world.GetCollider("b"), b.get()) << c.what;
+        std::vector<std::string> dynamicIds;
+        for (const auto& [id, p] : world.DynamicColliders()) {
+            dynamicIds.push_back(id);
+        }
+        const std::vector<std::string> expected =
+            c.secondStatic ? std::vector<std::string>{"b"} : std::vector<std::string>{"b", "x2"};
+        EXPECT_EQ(dynamicIds, expected) << c.what;
+        c.secondStatic ? world.RemoveStaticCollider("x2") : world.RemoveDynamicCollider("x2");
+        world.Update();
+        EXPECT_EQ(world.GetCollider("x2"), nullptr) << c.what;
+        EXPECT_EQ(world.GetCollider("b"), b.get()) << c.what;
+        world.OnDestroy();
     }
 }
 

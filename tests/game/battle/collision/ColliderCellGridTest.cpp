@@ -1,5 +1,5 @@
-// The cell grid's masked queries: what the plain query lists, less the indices whose masks rule the pair out,
-// also after moves that change an index's masks.
+// The cell grids' queries against a scan of every placed index: the cells met, less the indices whose masks
+// rule the pair out, also after moves that change an index's masks and after a refill.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,54 +14,108 @@ namespace {
 using Area = ColliderCellGrid::Area;
 using Masks = ColliderCellGrid::Masks;
 
-TEST(ColliderCellGridMaskTest, AMaskedQueryListsThePlainOnesThatMeetItsMasks) {
-    for (unsigned seed = 1; seed <= 20; ++seed) {
+// An index is listed when its area (or its wide flag) meets the query's cells and the masks meet.
+bool Listed(const Area& placed, const Area& query, const Masks& m, const Masks& qm) {
+    const bool cells = placed.wide || (placed.x0 <= query.x1 && query.x0 <= placed.x1 && placed.z0 <= query.z1 &&
+                                       query.z0 <= placed.z1);
+    return cells && m.Meet(qm);
+}
+
+TEST(ColliderCellGridMaskTest, AMaskedQueryListsThePlacedOnesInItsCellsThatMeetItsMasks) {
+    // Few indices over many cells take the hashed cells, many over few the cells by slot; a few masks pairs
+    // give the class grid one grid each, many also its mixed rest.
+    for (unsigned seed = 1; seed <= 24; ++seed) {
         std::mt19937 rng(seed);
         auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const int span = seed % 3 == 0 ? 400 : 6;
         auto area = [&] {
             if (pick(0, 15) == 0) {
                 return Area{}; // wide
             }
-            const int x = pick(-6, 6), z = pick(-6, 6);
+            const int x = pick(-span, span), z = pick(-span, span);
             return Area{x, z, x + pick(0, 2), z + pick(0, 2), false};
         };
-        auto masks = [&] { return Masks{pick(0, 7), pick(0, 7)}; };
+        const Masks kinds[3] = {{1, 2}, {2, 5}, {4, 1}};
+        const bool few = seed % 2 == 0;
+        auto masks = [&] { return few ? kinds[pick(0, 2)] : Masks{pick(0, 7), pick(0, 7)}; };
         const auto n = static_cast<std::uint32_t>(pick(1, 200));
         std::vector<Masks> m(n);
+        std::vector<Area> at(n);
         ColliderCellGrid plain, masked;
+        ColliderClassGrid classed;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const Area a = area();
+            at[i] = area();
             m[i] = masks();
-            plain.Place(a, i);
-            masked.Place(a, i, m[i]);
+            plain.Place(at[i], i);
+            masked.Place(at[i], i, m[i]);
+            classed.Place(at[i], i, m[i]);
         }
         plain.Build();
         masked.Build();
-        std::vector<std::uint32_t> all, got;
+        classed.Build();
+        std::vector<std::uint32_t> got;
         auto check = [&](const char* phase) {
             for (int q = 0; q < 100; ++q) {
                 const Area query = area();
                 const Masks qm = masks();
-                plain.Gather(query, all);
-                std::vector<std::uint32_t> expected;
-                for (std::uint32_t i : all) {
-                    if (m[i].Meet(qm)) {
+                std::vector<std::uint32_t> cells, expected;
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    if (Listed(at[i], query, Masks{}, Masks{})) {
+                        cells.push_back(i);
+                    }
+                    if (Listed(at[i], query, m[i], qm)) {
                         expected.push_back(i);
                     }
                 }
+                plain.Gather(query, got);
+                ASSERT_EQ(got, cells) << phase << ", seed " << seed << ", query " << q;
                 masked.Gather(query, got, qm);
                 ASSERT_EQ(got, expected) << phase << ", seed " << seed << ", query " << q;
+                classed.Gather(query, got, qm);
+                ASSERT_EQ(got, expected) << "by class, " << phase << ", seed " << seed << ", query " << q;
             }
         };
         check("placed");
         for (int k = 0; k < 20; ++k) {
             const auto i = static_cast<std::uint32_t>(pick(0, static_cast<int>(n) - 1));
-            const Area a = area();
-            m[i] = masks();
-            plain.Move(i, a);
-            masked.Move(i, a, m[i]);
+            at[i] = area();
+            // Outside the placed masks too: a move may open a class after the build.
+            m[i] = k % 5 == 4 ? Masks{8 + k, 8 + k} : masks();
+            plain.Move(i, at[i]);
+            masked.Move(i, at[i], m[i]);
+            classed.Move(i, at[i], m[i]);
         }
         check("moved");
+        // Cleared and filled again (fewer classes than before): nothing of the last fill is listed.
+        plain.Clear();
+        masked.Clear();
+        classed.Clear();
+        for (std::uint32_t i = 0; i < n; i += 2) {
+            m[i] = kinds[i % 2];
+            plain.Place(at[i], i);
+            masked.Place(at[i], i, m[i]);
+            classed.Place(at[i], i, m[i]);
+        }
+        for (std::uint32_t i = 1; i < n; i += 2) {
+            m[i] = Masks{0, 0}; // not placed: meets nothing in the reference
+        }
+        plain.Build();
+        masked.Build();
+        classed.Build();
+        for (int q = 0; q < 50; ++q) {
+            const Area query = area();
+            const Masks qm = masks();
+            std::vector<std::uint32_t> expected;
+            for (std::uint32_t i = 0; i < n; i += 2) {
+                if (Listed(at[i], query, m[i], qm)) {
+                    expected.push_back(i);
+                }
+            }
+            masked.Gather(query, got, qm);
+            ASSERT_EQ(got, expected) << "refilled, seed " << seed << ", query " << q;
+            classed.Gather(query, got, qm);
+            ASSERT_EQ(got, expected) << "refilled by class, seed " << seed << ", query " << q;
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // The colliders' key sets against a plain ordered list: inserts, erases and clears that cross the size where a
-// set moves to its table, and fills after a clear that stay below it.
+// set moves to its table, fills after a clear that stay below it, and erases within runs of colliding keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +75,46 @@ TEST(ColliderKeySetTest, AClearedSetRefilledPastItsRoomFindsOnlyTheNewKeys) {
     EXPECT_FALSE(set.Insert(100));
     EXPECT_EQ(set.Size(), ColliderKeySet::kInline + 3);
     EXPECT_EQ(set.Items().front(), 100);
+}
+
+TEST(ColliderKeySetTest, ErasesInsideRunsOfCollidingKeysLeaveTheOthersFound) {
+    // Keys whose home slots of the first table (kInline * 4 slots) sit at its end and start, so their runs
+    // wrap around it; each erase order must leave every other key reachable.
+    const std::size_t slots = ColliderKeySet::kInline * 4;
+    std::vector<int> keys;
+    for (int k = 0; keys.size() < 12; ++k) {
+        const std::size_t home = (static_cast<std::uint32_t>(k) * 2654435761u) & (slots - 1);
+        if (home >= slots - 2 || home <= 1) {
+            keys.push_back(k);
+        }
+    }
+    std::mt19937 rng(7);
+    for (int round = 0; round < 30; ++round) {
+        ColliderKeySet set;
+        for (int k : keys) {
+            ASSERT_TRUE(set.Insert(k));
+        }
+        std::vector<int> order = keys;
+        std::shuffle(order.begin(), order.end(), rng);
+        std::vector<int> left = keys;
+        for (int k : order) {
+            const int at = static_cast<int>(std::find(left.begin(), left.end(), k) - left.begin());
+            ASSERT_EQ(set.Erase(k), at) << "round " << round << ", key " << k;
+            left.erase(left.begin() + at);
+            for (int o : keys) {
+                const bool in = std::find(left.begin(), left.end(), o) != left.end();
+                ASSERT_EQ(set.Contains(o), in) << "round " << round << ", after " << k << ", key " << o;
+            }
+            if (!left.empty()) {
+                ASSERT_FALSE(set.Insert(left.front())) << "round " << round << ", after " << k;
+            }
+        }
+        EXPECT_TRUE(set.Empty());
+        set.Clear();
+        for (int k : keys) {
+            EXPECT_FALSE(set.Contains(k));
+        }
+    }
 }
 
 } // namespace
