@@ -87,8 +87,7 @@ std::unique_ptr<orn::OrderedMap<std::string, int>>& RoutingTable() {
 namespace actors_detail {
 
 orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr ? app->GetGameMgr() : nullptr;
+    return seams::Gm();
 }
 
 orn::Actor* FindActor(std::int64_t id) {

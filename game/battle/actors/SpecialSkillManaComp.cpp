@@ -11,10 +11,7 @@
 namespace skarn {
 
 namespace {
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 } // namespace
 
 SpecialSkillManaComp::SpecialSkillManaComp(std::int32_t skillId, BattleSpecialSkillParams params)

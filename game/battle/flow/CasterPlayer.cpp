@@ -1,9 +1,6 @@
 #include "game/battle/flow/CasterPlayer.h"
 
-#include "framework/core/app/App.h"
-#include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
-#include "framework/core/scene/SceneMgr.h"
 #include "game/battle/flow/ActorTypeDef.h"
 #include "game/battle/flow/BattleActorMoveStatus.h"
 #include "game/battle/flow/BattleCasterSeams.h"
@@ -11,23 +8,21 @@
 #include "game/battle/flow/MapEventRecords.h"
 #include "game/battle/flow/SkillMapEvents.h"
 #include "game/data/GDSHelper.h"
+#include "game/ui/SeamLookup.h"
 
 namespace skarn {
 
 namespace {
 
 orn::Actor* FindActor(std::int32_t id) {
-    orn::App* app = orn::App::Instance();
-    orn::GameMgr* gm = app != nullptr ? app->GetGameMgr() : nullptr;
+    orn::GameMgr* gm = seams::Gm();
     return gm != nullptr ? gm->SceneMgr().GetActor(static_cast<std::int64_t>(id)) : nullptr;
 }
 
 // The model's record of the caster, sharing the set-up; an empty record when the set-up does not hold it.
 std::shared_ptr<const BattlePlayerData> PlayerRecord(std::int32_t actorId) {
     static const BattlePlayerData EMPTY;
-    orn::App* app = orn::App::Instance();
-    BattleModel* model = app != nullptr && app->GetGameMgr() != nullptr ? app->GetGameMgr()->GetModel<BattleModel>()
-                                                                        : nullptr;
+    BattleModel* model = seams::FirstModel<BattleModel>();
     if (model != nullptr && model->MapData)
         for (const BattlePlayerData& p : model->MapData->playerDatas)
             if (p.actorId == actorId) return {model->MapData, &p};

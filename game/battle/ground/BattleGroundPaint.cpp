@@ -25,10 +25,7 @@ namespace skarn {
 
 namespace {
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 
 using Handler = orn::EventMgr::EventHandler;
 

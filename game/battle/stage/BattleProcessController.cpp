@@ -57,10 +57,7 @@ constexpr const char* BATTLE_STAGE = "battle";
 constexpr const char* MATCH_RESULT_STATE = "MatchResultState";
 constexpr float PERCENT_EPS = 0.001f;
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 
 bool FinishedIn(const proto::AuthUserLoginResult& data, const std::string& key) {
     for (const auto& e : data.tutorial())

@@ -41,10 +41,7 @@ namespace skarn {
 
 namespace {
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 
 std::shared_ptr<ClientAABBPhxCollider> Wall(const char* name, eng::Vector3 centre, eng::Vector3 size) {
     auto c = std::make_shared<ClientAABBPhxCollider>(name);

@@ -50,10 +50,7 @@ namespace skarn {
 
 namespace {
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 
 void GC() {
     if (IGarbageCollector* gc = seams::GarbageCollector()) gc->GC();

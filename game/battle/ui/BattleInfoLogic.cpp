@@ -36,10 +36,7 @@ namespace {
 
 constexpr const char* kGemMode = "game_mode_gem";
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app != nullptr ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 
 orn::GameCamera* Camera() {
     orn::GameMgr* gm = Gm();

@@ -28,10 +28,7 @@ namespace skarn {
 
 namespace {
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 
 MapScheduleModel* Schedule() {
     orn::GameMgr* gm = Gm();

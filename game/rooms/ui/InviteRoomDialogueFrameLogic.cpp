@@ -30,10 +30,7 @@ namespace skarn {
 
 namespace {
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 
 RoomController* Controller() {
     orn::GameMgr* gm = Gm();
