@@ -185,6 +185,8 @@ TEST_F(GUIFrameMgrRegistryTest, EachWalkCallsTheLogicsOfTheFramesReadyWhenItReac
          },
          1, 1, 0, 0},
         {"a nested walk with nothing changed", nullptr, [](GUIFrameMgr& m) { m.OnGUI(); }, 1, 1, 1, 2},
+        {"a destroys its own frame", nullptr, [](GUIFrameMgr& m) { m.Destroy("ui_a"); }, 1, 1, 1, 1},
+        {"a throws", nullptr, [](GUIFrameMgr&) { throw std::runtime_error("a broke"); }, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,8 +204,10 @@ TEST_F(GUIFrameMgrRegistryTest, EachWalkCallsTheLogicsOfTheFramesReadyWhenItReac
         if (c.between) c.between(fm());
         if (c.inA) {
             a->onUpdate = [&] {
-                c.inA(fm());
-                a->onUpdate = nullptr; // last: it frees this closure
+                // Taken first: the step may throw, and clearing frees this closure.
+                auto step = c.inA;
+                a->onUpdate = nullptr;
+                step(fm());
             };
         }
         fm().Update();
@@ -212,6 +216,9 @@ TEST_F(GUIFrameMgrRegistryTest, EachWalkCallsTheLogicsOfTheFramesReadyWhenItReac
         EXPECT_EQ(b->updates - b0, c.bUpdates);
         EXPECT_EQ(cl->updates - c0, c.cUpdates);
         EXPECT_EQ(cl->guis - g0, c.cGuis);
+        EXPECT_EQ(th().HasLine(eng::LogKind::Exception, "gui frame logic failed: [id]ui_a, [call]Update"),
+                  std::string(c.name) == "a throws");
+        th().ClearLines();
         for (const char* id : {"ui_a", "ui_b", "ui_c"})
             fm().Destroy(id);
         th().Step();
