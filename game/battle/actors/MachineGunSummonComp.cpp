@@ -48,14 +48,6 @@ ClientPhxColliderWorld* World() {
     IBattleStage* s = BattleHelper::Stage();
     return s ? s->ColliderWorld() : nullptr;
 }
-float GrassHiddenStart() {
-    auto c = KVConfTable::Conf();
-    return c ? c->battle_conf.grass_hidden_start_time : 0.0f;
-}
-float GrassHiddenDuration() {
-    auto c = KVConfTable::Conf();
-    return c ? c->battle_conf.grass_hidden_duration : 0.0f;
-}
 const machine_gun_summon* GunOf(const CasterPlayer* c) {
     return c ? dynamic_cast<const machine_gun_summon*>(c->CasterSkillEffectParam.get()) : nullptr;
 }
@@ -172,7 +164,7 @@ void MachineGunSummonComp::OnResLoaded(orn::ActorLoader& loader, eng::SceneObjec
     eng::SkinnedMeshRenderer* renderer = body ? body->sceneObject()->GetComponent<eng::SkinnedMeshRenderer>() : nullptr;
 
     TransparentControlConfig alpha;
-    alpha.gradientLevels = static_cast<std::int32_t>(std::floor(GrassHiddenDuration() / 0.033f));
+    alpha.gradientLevels = BattleHelper::GrassFadeLevels();
     alpha.transparentField = "_alpha";
     eng::Weak<MachineGunSummonComp> self(this);
     alpha.checkHide = [self] { return self.Get() && self.Get()->HP() > 0; };
@@ -269,7 +261,7 @@ void MachineGunSummonComp::Update() {
     } else if (IsLocalPlayerEnemy()) {
         if (Damaging || Atking() || Dieing() || VisibleToLocalPlayerAlliances()) {
             if (anim) anim->Open(true);
-            cfg.delayHideDuration = Damaging || Atking() ? GrassHiddenStart() : 0.0f;
+            cfg.delayHideDuration = Damaging || Atking() ? BattleHelper::GrassHiddenStart() : 0.0f;
             alphaControl_->Show(true);
         } else {
             alphaControl_->Hide();
@@ -278,7 +270,7 @@ void MachineGunSummonComp::Update() {
         if (!Damaging && !Atking() && !Dieing()) {
             alphaControl_->SemiTransparentShow();
         } else if (Damaging || Atking()) {
-            cfg.delaySemishowDuration = GrassHiddenStart();
+            cfg.delaySemishowDuration = BattleHelper::GrassHiddenStart();
             alphaControl_->Show(true);
         } else {
             cfg.delaySemishowDuration = 0;

@@ -66,10 +66,7 @@ namespace skarn {
 namespace {
 constexpr std::string_view TUTORIAL_MODE = "game_mode_tutorial";
 
-orn::GameMgr* Gm() {
-    orn::App* app = orn::App::Instance();
-    return app ? app->GetGameMgr() : nullptr;
-}
+using seams::Gm;
 void EmitOnBus(const orn::Event& e) {
     if (orn::GameMgr* gm = Gm()) gm->EventMgr().EmitEvent(e);
 }
@@ -88,17 +85,9 @@ ClientPhxColliderWorld* ColliderWorld() {
     return s ? s->ColliderWorld() : nullptr;
 }
 PostFxMgr* PostFx() {
-    orn::App* app = orn::App::Instance();
-    auto* rm = app ? app->GetGameMgr()->SceneMgr().GetRenderMgr<GlobalRenderMgr>() : nullptr;
+    orn::GameMgr* gm = Gm();
+    auto* rm = gm ? gm->SceneMgr().GetRenderMgr<GlobalRenderMgr>() : nullptr;
     return rm ? rm->PostFx() : nullptr;
-}
-float GrassHiddenStart() {
-    auto c = KVConfTable::Conf();
-    return c ? c->battle_conf.grass_hidden_start_time : 0.0f;
-}
-float GrassHiddenDuration() {
-    auto c = KVConfTable::Conf();
-    return c ? c->battle_conf.grass_hidden_duration : 0.0f;
 }
 constexpr int GRASS_MASK = 16;
 } // namespace
@@ -425,7 +414,7 @@ float PlayerComp::Transparent() const { return transparentControl_ ? transparent
 
 void PlayerComp::Show(bool delayHideOrSemishow) {
     if (!transparentControl_) return;
-    const float d = delayHideOrSemishow ? GrassHiddenStart() : 0.0f;
+    const float d = delayHideOrSemishow ? BattleHelper::GrassHiddenStart() : 0.0f;
     auto& cfg = transparentControl_->Config();
     cfg.delayHideDuration = d;
     cfg.delaySemishowDuration = d;
@@ -436,7 +425,7 @@ void PlayerComp::UpdateVisibility() {
     BattleTransparentControl* tc = transparentControl_.get();
     if (tc == nullptr || constantVisibility_) return;
     auto& cfg = tc->Config();
-    const float start = GrassHiddenStart();
+    const float start = BattleHelper::GrassHiddenStart();
     if (!InGrass()) {
         cfg.delayHideDuration = 0;
         cfg.delaySemishowDuration = 0;
@@ -576,7 +565,7 @@ void PlayerComp::SetUpAvatar(eng::SceneObject& avatarGo) {
         return t ? t->sceneObject()->GetComponent<eng::SkinnedMeshRenderer>() : nullptr;
     };
     TransparentControlConfig tcfg;
-    tcfg.gradientLevels = orn::SaturateCast<std::int32_t>(std::floor(GrassHiddenDuration() / 0.033f));
+    tcfg.gradientLevels = BattleHelper::GrassFadeLevels();
     tcfg.transparentField = "_alpha";
     tcfg.transparentQueueOffset = -2;
     tcfg.checkHide = [this] { return hp_ > 0; };

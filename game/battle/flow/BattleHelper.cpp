@@ -5,6 +5,7 @@
 
 #include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
+#include "framework/core/math/CheckedNumbers.h"
 #include "framework/core/math/ValueExtension.h"
 #include "framework/core/scene/SceneMgr.h"
 #include "game/battle/flow/BattleModel.h"
@@ -176,6 +177,20 @@ orn::Int2 BattleHelper::LocalPlayerTileIndex() {
 
 float BattleHelper::GrassVis() {
     return static_cast<float>(KVConfTable::Conf()->battle_conf.grass_vision);
+}
+
+float BattleHelper::GrassHiddenStart() {
+    auto c = KVConfTable::Conf();
+    return c ? c->battle_conf.grass_hidden_start_time : 0.0f;
+}
+
+float BattleHelper::GrassHiddenDuration() {
+    auto c = KVConfTable::Conf();
+    return c ? c->battle_conf.grass_hidden_duration : 0.0f;
+}
+
+std::int32_t BattleHelper::GrassFadeLevels() {
+    return orn::SaturateCast<std::int32_t>(std::floor(GrassHiddenDuration() / 0.033f));
 }
 
 bool BattleHelper::VisToTile(std::int32_t sx, std::int32_t sy, std::int32_t tx, std::int32_t ty) {

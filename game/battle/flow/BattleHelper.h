@@ -81,6 +81,11 @@ public:
     static orn::Int2 GetPlayerTileIndex(std::int32_t playerId);
     static orn::Int2 LocalPlayerTileIndex();
     static float GrassVis();
+    // How long a tank or turret that hit or attacked stays shown in grass, and how long it fades (the battle
+    // config's, 0 without one); the fade in whole 33 ms steps, saturated.
+    static float GrassHiddenStart();
+    static float GrassHiddenDuration();
+    static std::int32_t GrassFadeLevels();
     static bool VisToTile(std::int32_t sx, std::int32_t sy, std::int32_t tx, std::int32_t ty);
     static bool VisToTile(const eng::Transform& source, const eng::Transform& target);
     static bool VisToTile(const eng::Transform& source, std::int32_t tx, std::int32_t ty);

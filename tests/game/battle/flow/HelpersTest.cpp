@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numbers>
 
 #include "framework/core/scene/Actor.h"
@@ -11,6 +13,7 @@
 #include "game/battle/flow/ServerStateComp.h"
 #include "game/battle/flow/BattleHelper.h"
 #include "game/battle/map/GroundGeometry.h"
+#include "game/data/KVConfTable.h"
 #include "platform/engine/debug/Debug.h"
 #include "platform/engine/scene/SceneObject.h"
 #include "platform/engine/scene/Transform.h"
@@ -66,6 +69,32 @@ TEST_F(HelpersTest, ColourAreasAndGrassVision) {
     EXPECT_FALSE(BattleHelper::VisToTile(5, 5, 8, 5));
     EXPECT_TRUE(BattleHelper::VisToTile(INT32_MIN, 0, INT32_MIN, 2));
     EXPECT_FALSE(BattleHelper::VisToTile(INT32_MIN, 0, INT32_MAX, 0)) << "no overflow";
+}
+
+// The grass fade in 33 ms steps from the table's duration: a hostile one saturates, never a bare cast.
+TEST_F(HelpersTest, GrassFadeLevelsSaturateTheTablesDuration) {
+    const auto keep = KVConfTable::Conf();
+    const struct {
+        float duration;
+        std::int32_t levels;
+    } cases[] = {
+        {0.1f, 3},
+        {0.0f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), INT32_MAX},
+        {1e30f, INT32_MAX},
+        {-std::numeric_limits<float>::infinity(), INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration);
+        auto conf = std::make_shared<KVConfTable>(*keep);
+        conf->battle_conf.grass_hidden_duration = c.duration;
+        conf->battle_conf.grass_hidden_start_time = 0.5f;
+        KVConfTable::SetForTest(conf);
+        EXPECT_EQ(BattleHelper::GrassFadeLevels(), c.levels);
+        EXPECT_EQ(BattleHelper::GrassHiddenStart(), 0.5f);
+    }
+    KVConfTable::SetForTest(keep);
 }
 
 TEST_F(HelpersTest, DirectionsAndVectors) {
