@@ -45,14 +45,12 @@ void AppendUtf8Sanitized(std::string& out, std::string_view bytes) {
     out.append(bytes.data() + runStart, n - runStart);
 }
 
-void ReadStream::Fail() {
-    failed = true;
+bool ReadStream::ReportFailure() {
     // The assert line of SysUtil.Assert, once per stream and without its debugger pause: a corrupt blob
     // should not stop a debug session at every field.
-    if (!reported && SysUtil::IsDebug()) {
-        reported = true;
-        eng::Debug::LogAssertion("assert failed:\nstream read out of bound");
-    }
+    if (!SysUtil::IsDebug()) return false;
+    eng::Debug::LogAssertion("assert failed:\nstream read out of bound");
+    return true;
 }
 
 bool ReadStream::ReadBytes(std::span<std::uint8_t> dest) {
@@ -89,12 +87,6 @@ void ReadStream::ReadString(std::string& out) {
     if (!Take(n)) return;
     AppendUtf8Sanitized(out, std::string_view(reinterpret_cast<const char*>(buffer.data() + pos), n));
     pos += n;
-}
-
-std::string ReadStream::ReadString() {
-    std::string s;
-    ReadString(s);
-    return s;
 }
 
 eng::Vector3 ReadStream::ReadVector3() {

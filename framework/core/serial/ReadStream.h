@@ -52,7 +52,7 @@ public:
     float ReadFloat() { return ReadNumber<float>(); }
     double ReadDouble() { return ReadNumber<double>(); }
 
-    std::string ReadString();
+    inline std::string ReadString();
     // Same as ReadString but reuses out's storage (out is cleared on failure).
     void ReadString(std::string& out);
 
@@ -66,11 +66,16 @@ private:
         if (!Take(sizeof(T))) return T{};
         using U = std::conditional_t<sizeof(T) == 2, std::uint16_t,
                                      std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
-        U u;
-        std::memcpy(&u, buffer.data() + pos, sizeof(T));
-        if (netOrder != (std::endian::native == std::endian::big)) u = ByteSwap(u);
+        const U u = ReadAt<U>(pos);
         pos += sizeof(T);
         return std::bit_cast<T>(u);
+    }
+    // The unsigned number at `at` in the stream's byte order; the caller checked the bounds.
+    template <typename U> U ReadAt(std::size_t at) const {
+        U u;
+        std::memcpy(&u, buffer.data() + at, sizeof(U));
+        if (netOrder != (std::endian::native == std::endian::big)) u = ByteSwap(u);
+        return u;
     }
     static std::uint16_t ByteSwap(std::uint16_t v) { return __builtin_bswap16(v); }
     static std::uint32_t ByteSwap(std::uint32_t v) { return __builtin_bswap32(v); }
@@ -81,7 +86,51 @@ private:
         Fail();
         return false;
     }
-    void Fail();
+    // Inline and through a static log call, so a reader that only reads numbers and short strings never has
+    // its address taken and the compiler keeps its position in a register.
+    void Fail() {
+        failed = true;
+        if (!reported) reported = ReportFailure();
+    }
+    // Logs the bound assert line while SysUtil::IsDebug(); true when it did.
+    static bool ReportFailure();
+
+    // The common table string: at most kWindow ASCII bytes, with the window's bytes all inside the buffer.
+    // Those bytes need no sanitizing, so the two words that test them are also the text's copy.
+    static constexpr std::size_t kWindow = 15;
+    bool TakeShortAscii(std::size_t& n, std::uint64_t& lo, std::uint64_t& hi) {
+        if (failed || buffer.size() - pos < 2 + kWindow) return false;
+        const std::uint16_t len = ReadAt<std::uint16_t>(pos);
+        if (len > kWindow) return false;
+        std::memcpy(&lo, buffer.data() + pos + 2, 8);
+        std::memcpy(&hi, buffer.data() + pos + 2 + kWindow - 8, 8);
+        if (HighBits(lo, len) | HighBits(hi, len > kWindow - 8 ? len - (kWindow - 8) : 0)) return false;
+        n = len;
+        pos += 2 + n;
+        return true;
+    }
+    // Bit 7 of the first k (<= 8) bytes of the word, in memory order.
+    static std::uint64_t HighBits(std::uint64_t word, std::size_t k) {
+        if constexpr (std::endian::native == std::endian::big) word = ByteSwap(word);
+        const std::uint64_t low = k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+        return word & low & 0x8080808080808080ULL;
+    }
+    // Fills the small-string buffer in two fixed-size stores, then cuts to length: no copy call.
+    static std::string ShortString(std::uint64_t lo, std::uint64_t hi, std::size_t n) {
+        std::string s(kWindow, '\0');
+        std::memcpy(s.data(), &lo, 8);
+        std::memcpy(s.data() + kWindow - 8, &hi, 8);
+        s.erase(n);
+        return s;
+    }
+    // Every other string field. Works on a copy of the reader so that this one's address stays untaken.
+    std::string ReadStringByCopy() {
+        ReadStream at = *this;
+        std::string s;
+        at.ReadString(s);
+        *this = at;
+        return s;
+    }
 
     std::span<const std::uint8_t> buffer;
     std::size_t pos = 0;
@@ -93,5 +142,11 @@ private:
 // Appends the UTF-8 bytes to out with every malformed sequence replaced by U+FFFD (one per maximal invalid
 // subpart).
 void AppendUtf8Sanitized(std::string& out, std::string_view bytes);
+
+inline std::string ReadStream::ReadString() {
+    std::size_t n;
+    std::uint64_t lo, hi;
+    return TakeShortAscii(n, lo, hi) ? ShortString(lo, hi, n) : ReadStringByCopy();
+}
 
 } // namespace orn

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "framework/core/log/Utf8.h"
 #include "framework/core/sys/SysUtil.h"
 #include "platform/engine/debug/Debug.h"
 #include "platform/engine/log/Log.h"
@@ -267,6 +270,111 @@ TEST(ReadStreamTest, HostileUtf8GoldenOutput) {
     };
     for (const Utf8Case& c : cases)
         ExpectStringField(c);
+}
+
+// Short ASCII bodies with the buffer ending at every point of the 15 bytes after the length: whatever lies past
+// the body (here bytes that are not ASCII) is neither read into the text nor consumed.
+TEST(ReadStreamTest, ShortAsciiFieldsWhateverFollowsThem) {
+    for (std::size_t len : {0u, 1u, 3u, 4u, 7u, 8u, 9u, 14u, 15u, 16u, 17u}) {
+        for (std::size_t tail = 0; tail <= 17; ++tail) {
+            for (bool net : {false, true}) {
+                SCOPED_TRACE("length " + std::to_string(len) + ", tail " + std::to_string(tail) +
+                             (net ? ", net order" : ""));
+                std::string body;
+                for (std::size_t i = 0; i < len; ++i)
+                    body += static_cast<char>('a' + i);
+                Bytes b = {static_cast<std::uint8_t>(net ? 0 : len), static_cast<std::uint8_t>(net ? len : 0)};
+                b.insert(b.end(), body.begin(), body.end());
+                b.insert(b.end(), tail, 0xC3);
+                orn::ReadStream s(b, net);
+                EXPECT_EQ(s.ReadString(), body);
+                EXPECT_EQ(s.Pos(), static_cast<int>(2 + len));
+                orn::ReadStream reused(b, net);
+                std::string out = "earlier text";
+                reused.ReadString(out);
+                EXPECT_EQ(out, body);
+                EXPECT_EQ(reused.Pos(), static_cast<int>(2 + len));
+                for (std::size_t i = 0; i < tail; ++i)
+                    EXPECT_EQ(s.ReadByte(), 0xC3);
+                EXPECT_FALSE(s.Failed());
+                EXPECT_EQ(s.Remaining(), 0);
+            }
+        }
+    }
+}
+
+// The sanitizing as plainly as it can be written: one decoder step at a time.
+std::string PlainSanitized(std::string_view in) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    for (std::size_t i = 0; i < in.size();) {
+        const orn::Utf8::Step step = orn::Utf8::Decode<orn::Utf8::Form::Strict>(p + i, in.size() - i);
+        out += step.ok ? std::string(in.substr(i, step.len)) : std::string("\xEF\xBF\xBD");
+        i += step.len;
+    }
+    return out;
+}
+
+// Random string fields read by both string readers in both byte orders, against the format's rules and the
+// plain sanitizer: bodies of every short length, mostly ASCII with lead, continuation and invalid bytes mixed
+// in, a few negative lengths, and the buffer cut anywhere (inside a length or a body included). Each reader
+// reads until a read fails.
+TEST(ReadStreamTest, RandomFieldsReadAsThePlainRulesSay) {
+    std::mt19937 rng(29);
+    auto byte = [&]() -> std::uint8_t {
+        const unsigned r = rng() % 100;
+        if (r < 70) return static_cast<std::uint8_t>(0x20 + rng() % 0x5F);
+        if (r < 80) return static_cast<std::uint8_t>(0xC2 + rng() % 0x33); // leads
+        if (r < 95) return static_cast<std::uint8_t>(0x80 + rng() % 0x40); // continuations
+        return static_cast<std::uint8_t>(rng() % 256);
+    };
+    for (int round = 0; round < 500; ++round) {
+        for (bool net : {false, true}) {
+            SCOPED_TRACE("round " + std::to_string(round) + (net ? ", net order" : ""));
+            Bytes b;
+            for (int f = 0, fields = 1 + static_cast<int>(rng() % 12); f < fields; ++f) {
+                const bool ascii = rng() % 2 == 0;
+                int len = static_cast<int>(rng() % 24);
+                if (rng() % 40 == 0) len = -1 - static_cast<int>(rng() % 100);
+                const auto u = static_cast<std::uint16_t>(len);
+                b.push_back(static_cast<std::uint8_t>(net ? u >> 8 : u));
+                b.push_back(static_cast<std::uint8_t>(net ? u : u >> 8));
+                for (int i = 0; i < std::max(len, 0); ++i)
+                    b.push_back(ascii && rng() % 16 != 0 ? static_cast<std::uint8_t>('a' + rng() % 26) : byte());
+            }
+            b.resize(rng() % 4 == 0 ? rng() % (b.size() + 1) : b.size());
+
+            orn::ReadStream byValue(b, net);
+            orn::ReadStream reused(b, net);
+            std::string out = "earlier text";
+            std::size_t pos = 0;
+            bool failed = false;
+            while (!failed) {
+                std::string want;
+                if (b.size() - pos < 2) {
+                    failed = true;
+                } else {
+                    const auto len = static_cast<std::int16_t>(net ? b[pos] << 8 | b[pos + 1]
+                                                                   : b[pos + 1] << 8 | b[pos]);
+                    if (len < 0 || static_cast<std::size_t>(len) > b.size() - pos - 2) {
+                        pos += 2; // the length was read on its own before the body failed
+                        failed = true;
+                    } else {
+                        want = PlainSanitized(std::string_view(reinterpret_cast<const char*>(b.data() + pos + 2),
+                                                               static_cast<std::size_t>(len)));
+                        pos += 2 + static_cast<std::size_t>(len);
+                    }
+                }
+                EXPECT_EQ(byValue.ReadString(), want);
+                reused.ReadString(out);
+                EXPECT_EQ(out, want);
+                for (const orn::ReadStream* s : {&byValue, &reused}) {
+                    ASSERT_EQ(s->Pos(), static_cast<int>(pos));
+                    ASSERT_EQ(s->Failed(), failed);
+                }
+            }
+        }
+    }
 }
 
 TEST(ReadStreamTest, DebugModeLogsTheBoundAssertOncePerStream) {
