@@ -52,6 +52,7 @@ public:
     float ReadFloat() { return ReadNumber<float>(); }
     double ReadDouble() { return ReadNumber<double>(); }
 
+    // Declared inline on purpose: the hint is what lets a decode loop take the short-ASCII path without a call.
     inline std::string ReadString();
     // Same as ReadString but reuses out's storage (out is cleared on failure).
     void ReadString(std::string& out);
@@ -96,7 +97,8 @@ private:
     static bool ReportFailure();
 
     // The common table string: at most kWindow ASCII bytes, with the window's bytes all inside the buffer.
-    // Those bytes need no sanitizing, so the two words that test them are also the text's copy.
+    // Those bytes need no sanitizing, so the two words that test them are also the text's copy. False, with
+    // nothing consumed, for any other field.
     static constexpr std::size_t kWindow = 15;
     bool TakeShortAscii(std::size_t& n, std::uint64_t& lo, std::uint64_t& hi) {
         if (failed || buffer.size() - pos < 2 + kWindow) return false;
@@ -104,16 +106,16 @@ private:
         if (len > kWindow) return false;
         std::memcpy(&lo, buffer.data() + pos + 2, 8);
         std::memcpy(&hi, buffer.data() + pos + 2 + kWindow - 8, 8);
-        if (HighBits(lo, len) | HighBits(hi, len > kWindow - 8 ? len - (kWindow - 8) : 0)) return false;
+        if ((HighBitsOf(lo) | HighBitsOf(hi) << (kWindow - 8)) & ((1U << len) - 1)) return false;
         n = len;
         pos += 2 + n;
         return true;
     }
-    // Bit 7 of the first k (<= 8) bytes of the word, in memory order.
-    static std::uint64_t HighBits(std::uint64_t word, std::size_t k) {
+    // Bit i set when byte i of the word (in memory order) has bit 7 set: the multiply gathers the eight
+    // bits into the top byte without carries.
+    static std::uint32_t HighBitsOf(std::uint64_t word) {
         if constexpr (std::endian::native == std::endian::big) word = ByteSwap(word);
-        const std::uint64_t low = k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
-        return word & low & 0x8080808080808080ULL;
+        return static_cast<std::uint32_t>(((word & 0x8080808080808080ULL) * 0x0002040810204081ULL) >> 56);
     }
     // Fills the small-string buffer in two fixed-size stores, then cuts to length: no copy call.
     static std::string ShortString(std::uint64_t lo, std::uint64_t hi, std::size_t n) {
