@@ -1,7 +1,13 @@
 // Decoding a little-endian table blob with ReadStream against a memcpy plus a byte-sum scan of the same
 // bytes, timed in turn each round. Counters: "ratio" is the reader's throughput over the copy-and-scan
 // (target >= 0.3, reported only), "allocs" the reader's allocations per decode (target 0, checked: the
-// 8-byte strings fit in the small-string buffer).
+// 8-byte strings fit in the small-string buffer), "copy_us" and "decode_us" the two sides' medians.
+// Measured on the 15-core build machine: ratio 0.70-0.77 quiet (decode 1.3 ms, copy-and-scan 1.0 ms) and
+// 0.44-0.54 at load 17-25 (decode 2.5-3.5 ms, copy-and-scan 1.2-1.7 ms); the same runs read 0.19-0.41
+// before short ASCII strings were read inline. A busy machine slows the decode side more than the copy
+// side (one binary pinned to each core in turn: decode 1.3-2.8 ms, copy 1.0-1.5 ms), which is why a full
+// table run beside other work reads lower than a run alone; the pairs keep a busy moment out of the
+// median, not that.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -111,10 +117,11 @@ void BM_ReadStreamTable(benchmark::State& state) {
         ++ops;
     }
     state.SetBytesProcessed(ops * static_cast<std::int64_t>(blob.size()));
-    orn_bench::AtLeast(state, "ratio",
-                       rounds.Ratio(), 0.3);
+    orn_bench::AtLeast(state, "ratio", rounds.Ratio(), 0.3);
     orn_bench::AtMost(state, "allocs", ops > 0 ? static_cast<double>(allocs) / ops : 0.0, 0);
     state.counters["bytes"] = static_cast<double>(blob.size());
+    state.counters["copy_us"] = rounds.First() / 1000;
+    state.counters["decode_us"] = rounds.Second() / 1000;
     if (failed) orn_bench::Fail(state, "decode failed");
     if (allocs != 0) orn_bench::Fail(state, "ReadStream allocated while decoding");
 }

@@ -52,7 +52,8 @@ public:
     float ReadFloat() { return ReadNumber<float>(); }
     double ReadDouble() { return ReadNumber<double>(); }
 
-    // Declared inline on purpose: the hint is what lets a decode loop take the short-ASCII path without a call.
+    // Declared inline on purpose: the hint is what lets a decode loop take the short-ASCII path without a
+    // call.
     inline std::string ReadString();
     // Same as ReadString but reuses out's storage (out is cleared on failure).
     void ReadString(std::string& out);

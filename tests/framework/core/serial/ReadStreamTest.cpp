@@ -272,8 +272,8 @@ TEST(ReadStreamTest, HostileUtf8GoldenOutput) {
         ExpectStringField(c);
 }
 
-// Short ASCII bodies with the buffer ending at every point of the 15 bytes after the length: whatever lies past
-// the body (here bytes that are not ASCII) is neither read into the text nor consumed.
+// Short ASCII bodies with the buffer ending at every point of the 15 bytes after the length: whatever lies
+// past the body (here bytes that are not ASCII) is neither read into the text nor consumed.
 TEST(ReadStreamTest, ShortAsciiFieldsWhateverFollowsThem) {
     for (std::size_t len : {0u, 1u, 3u, 4u, 7u, 8u, 9u, 14u, 15u, 16u, 17u}) {
         for (std::size_t tail = 0; tail <= 17; ++tail) {
@@ -283,7 +283,8 @@ TEST(ReadStreamTest, ShortAsciiFieldsWhateverFollowsThem) {
                 std::string body;
                 for (std::size_t i = 0; i < len; ++i)
                     body += static_cast<char>('a' + i);
-                Bytes b = {static_cast<std::uint8_t>(net ? 0 : len), static_cast<std::uint8_t>(net ? len : 0)};
+                Bytes b = {static_cast<std::uint8_t>(net ? 0 : len),
+                           static_cast<std::uint8_t>(net ? len : 0)};
                 b.insert(b.end(), body.begin(), body.end());
                 b.insert(b.end(), tail, 0xC3);
                 orn::ReadStream s(b, net);
@@ -340,7 +341,8 @@ TEST(ReadStreamTest, RandomFieldsReadAsThePlainRulesSay) {
                 b.push_back(static_cast<std::uint8_t>(net ? u >> 8 : u));
                 b.push_back(static_cast<std::uint8_t>(net ? u : u >> 8));
                 for (int i = 0; i < std::max(len, 0); ++i)
-                    b.push_back(ascii && rng() % 16 != 0 ? static_cast<std::uint8_t>('a' + rng() % 26) : byte());
+                    b.push_back(ascii && rng() % 16 != 0 ? static_cast<std::uint8_t>('a' + rng() % 26)
+                                                         : byte());
             }
             b.resize(rng() % 4 == 0 ? rng() % (b.size() + 1) : b.size());
 
@@ -354,14 +356,15 @@ TEST(ReadStreamTest, RandomFieldsReadAsThePlainRulesSay) {
                 if (b.size() - pos < 2) {
                     failed = true;
                 } else {
-                    const auto len = static_cast<std::int16_t>(net ? b[pos] << 8 | b[pos + 1]
-                                                                   : b[pos + 1] << 8 | b[pos]);
+                    const auto len =
+                        static_cast<std::int16_t>(net ? b[pos] << 8 | b[pos + 1] : b[pos + 1] << 8 | b[pos]);
                     if (len < 0 || static_cast<std::size_t>(len) > b.size() - pos - 2) {
                         pos += 2; // the length was read on its own before the body failed
                         failed = true;
                     } else {
-                        want = PlainSanitized(std::string_view(reinterpret_cast<const char*>(b.data() + pos + 2),
-                                                               static_cast<std::size_t>(len)));
+                        want =
+                            PlainSanitized(std::string_view(reinterpret_cast<const char*>(b.data() + pos + 2),
+                                                            static_cast<std::size_t>(len)));
                         pos += 2 + static_cast<std::size_t>(len);
                     }
                 }
