@@ -1,15 +1,21 @@
 // The server update path of a six-tank match on the battle fixture's tables:
 // - decode and dispatch: a typical update through the gate and OnSCServerUpdate into a context drained after
 //   each pass, against ProtoBufUtil::Deserialize alone on the same bytes right after each dispatch (ratio
-//   counter, the median over 15 passes, target >= 0.18: the path builds and queues an event object per
+//   counter, the median of the updates' pairs, target >= 0.18: the path builds and queues an event object per
 //   item, 23 here, and finds each tank's server-state component by id; about 7 us an update on the release
 //   build, so 10 updates a second cost < 0.01 % of a core). The bare decode between dispatches takes about
 //   1.5 us, some 40 % more than in a loop of decodes alone, which the figure read before (0.12-0.17, 0.05
-//   under load); 0.18 keeps that old target's margin below the 0.205-0.23 measured now;
+//   under load); 0.18 keeps that old target's margin below the 0.205-0.23 measured now. The median of 15
+//   passes' ratios read 0.07-0.32 over 114 runs (load 3-28, half beside 12 busy loops; 26 missed), the
+//   updates' median 0.25-0.27 over 16 runs of the same mix;
 //   allocations per update, beyond what decoding allocates, at most one per queued event plus a constant;
 // - event release: 200 map events per frame, built once and queued again each frame, released by the
 //   interpolation strategy into BattleActorMgr::OnMapEvent, against the same component operations called
-//   from a prebuilt list (ratio counter, target <= 2.0); the routing adds no allocation.
+//   from a prebuilt list (ratio counter, target <= 2.0); the routing adds no allocation. The two sides are
+//   timed in turn per stretch of 25 frames and the figure is the stretches' median: whole runs of each side,
+//   one after the other, read 0.56-2.35 (70 runs, load 3-28, half beside 12 busy loops; 6 missed), the
+//   stretches' median 1.18-1.71 over 60 runs of the same mix (some 170-350 us a routed frame of 200 events
+//   against 110-240 direct).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -203,11 +209,11 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
     std::uint64_t worstExcess = 0;
     std::uint64_t allocs = 0;
     std::uint64_t events = 0;
-    // Each update's dispatch is followed by a bare decode of the same bytes, so both see the same machine
-    // load; the median of the passes' ratios keeps a pass another process slowed down from deciding it.
-    std::vector<double> ratios;
+    // Each update's dispatch is followed by a bare decode of the same bytes, one pair, and the figure is the
+    // pairs' median: a pass of 200 updates lasts about one scheduler slice, so on a loaded machine most
+    // passes lost a 4 ms slice to another process, more often on the path's side, its longer one.
+    orn_bench::Pairs pairs; // decode, path
     for (auto _ : state) {
-        double passPathNs = 0, passDecodeNs = 0;
         for (int i = 0; i < kUpdates; ++i) {
             m.mc->Reset();
             for (const PlayerComp* p : m.mgr->Players())
@@ -221,8 +227,9 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
                 auto decoded = orn::ProtoBufUtil::Deserialize<proto::SCBattleUpdate>(raw);
                 benchmark::DoNotOptimize(decoded);
             }
-            passDecodeNs += std::chrono::duration<double, std::nano>(Clock::now() - t1).count();
-            passPathNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+            const double updateNs = std::chrono::duration<double, std::nano>(t1 - t0).count();
+            pairs.Add(std::chrono::duration<double, std::nano>(Clock::now() - t1).count(), updateNs);
+            pathNs += updateNs;
             const std::uint64_t queued = Queued(ctx);
             allocs += n;
             events += queued;
@@ -230,8 +237,6 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
             if (own > queued + kConstant) worstExcess = std::max(worstExcess, own - queued - kConstant);
             ctx.Reset();
         }
-        pathNs += passPathNs;
-        ratios.push_back(passPathNs > 0 ? passDecodeNs / passPathNs : 0);
     }
     if (worstExcess > 0)
         orn_bench::Fail(state, "an update allocated more than its decoding, one per queued event and a constant");
@@ -241,7 +246,7 @@ void BM_DecodeAndDispatch(benchmark::State& state) {
                       static_cast<double>(decodeOnce + kConstant) + static_cast<double>(events) / updates);
     state.counters["decode_allocs"] = static_cast<double>(decodeOnce);
     state.counters["events_per_update"] = static_cast<double>(events) / updates;
-    orn_bench::AtLeast(state, "throughput_vs_decode", orn_bench::Median(std::move(ratios)), 0.18);
+    orn_bench::AtLeast(state, "throughput_vs_decode", pairs.Ratio(), 0.18);
 }
 BENCHMARK(BM_DecodeAndDispatch)->Iterations(15)->Unit(benchmark::kMillisecond);
 
@@ -284,8 +289,10 @@ void BM_EventRelease(benchmark::State& state) {
     queue(0);
     strategy.OnMapUpdated();
 
-    // The same operations called directly, first: each hurt leaves a 0.3 s timer that frames would end, so
-    // the timer list grows here and is warm for the routed pass.
+    // The same operations called directly. Both sides act on the same six tanks, and a frame of either leaves
+    // them as it found them (each buff added is removed, each status replaces the target of its time, each
+    // hurt sets the same hp), so they are timed in turn per stretch of frames. Each hurt leaves a 0.3 s timer
+    // that frames would end: the timer list grows by the same on both sides.
     std::vector<EntityComp*> entities;
     std::vector<PlayerComp*> players;
     std::vector<BuffComp*> buffComps;
@@ -294,44 +301,49 @@ void BM_EventRelease(benchmark::State& state) {
         players.push_back(p);
         buffComps.push_back(p->Owner()->CompMgr().GetComp<BuffComp>());
     }
-    double directNs = 0;
-    std::uint64_t directAllocs = 0;
     const std::string slow = "buff_slow";
-    for (std::int64_t it = 0; it < state.max_iterations; ++it) {
-        for (int f = 0; f < kFrames; ++f) {
-            const auto t0 = Clock::now();
-            orn_bench::AllocScope scope;
-            for (int i = 0; i < 99; ++i) {
-                const std::size_t k = static_cast<std::size_t>(i % 2 == 0 ? i % 6 : (i - 1) % 6);
-                if (i % 2 == 0)
-                    buffComps[k]->AddBuff(500 + i / 2, slow, static_cast<std::int32_t>(k + 1), 2, 5.0f);
-                else
-                    buffComps[k]->RemoveBuff(500 + i / 2, static_cast<std::int32_t>(k + 1));
-            }
-            const auto& st = *statuses[static_cast<std::size_t>(f % 2)];
-            for (std::size_t k = 0; k < entities.size(); ++k) {
-                LerpCommand c;
-                c.Status = st.ActorEntityStatus.find(static_cast<std::int32_t>(k + 1))->second;
-                c.StartTime = st.lerpStartTime;
-                c.EndTime = st.lerpEndTime;
-                entities[k]->LerpTo(c);
-            }
-            for (int i = 0; i < 100; ++i) players[static_cast<std::size_t>(i % 6)]->OnDamage(900.0f, 2);
-            directAllocs += scope.Count();
-            directNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    const auto direct = [&](int f) {
+        for (int i = 0; i < 99; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i % 2 == 0 ? i % 6 : (i - 1) % 6);
+            if (i % 2 == 0)
+                buffComps[k]->AddBuff(500 + i / 2, slow, static_cast<std::int32_t>(k + 1), 2, 5.0f);
+            else
+                buffComps[k]->RemoveBuff(500 + i / 2, static_cast<std::int32_t>(k + 1));
         }
-    }
-    double routedNs = 0;
-    std::uint64_t routedAllocs = 0;
+        const auto& st = *statuses[static_cast<std::size_t>(f % 2)];
+        for (std::size_t k = 0; k < entities.size(); ++k) {
+            LerpCommand c;
+            c.Status = st.ActorEntityStatus.find(static_cast<std::int32_t>(k + 1))->second;
+            c.StartTime = st.lerpStartTime;
+            c.EndTime = st.lerpEndTime;
+            entities[k]->LerpTo(c);
+        }
+        for (int i = 0; i < 100; ++i)
+            players[static_cast<std::size_t>(i % 6)]->OnDamage(900.0f, 2);
+    };
+    // Each frame's queueing of the routed side stays outside its timing, as the direct side has none.
+    constexpr int kStretch = 25;
+    orn_bench::Pairs stretches; // routed, direct
+    std::uint64_t directAllocs = 0, routedAllocs = 0;
     for (auto _ : state) {
-        for (int f = 0; f < kFrames; ++f) {
-            queue(f + 1);
-            const auto t0 = Clock::now();
-            orn_bench::AllocScope scope;
-            strategy.OnMapUpdated();
-            const std::uint64_t n = scope.Count();
-            routedAllocs += n;
-            routedNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        for (int first = 0; first < kFrames; first += kStretch) {
+            double directNs = 0, routedNs = 0;
+            for (int f = first; f < first + kStretch; ++f) {
+                const auto t0 = Clock::now();
+                orn_bench::AllocScope scope;
+                direct(f);
+                directAllocs += scope.Count();
+                directNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+            }
+            for (int f = first; f < first + kStretch; ++f) {
+                queue(f + 1);
+                const auto t0 = Clock::now();
+                orn_bench::AllocScope scope;
+                strategy.OnMapUpdated();
+                routedAllocs += scope.Count();
+                routedNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+            }
+            stretches.Add(routedNs, directNs);
         }
     }
     if (!ctx.mapPreStatusEventQueue.empty() || !ctx.mapStatusEventQueue.empty() || !ctx.mapPostStatusEventQueue.empty())
@@ -341,10 +353,11 @@ void BM_EventRelease(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations()) * kFrames;
     if (static_cast<double>(routedAllocs) > static_cast<double>(directAllocs) + frames / 100)
         orn_bench::Fail(state, "the routing allocated beyond the component operations");
-    state.counters["ns_per_frame"] = routedNs / frames;
+    state.counters["ns_per_frame"] = stretches.First() / kStretch;
+    state.counters["direct_ns_per_frame"] = stretches.Second() / kStretch;
     state.counters["allocs_per_frame"] = static_cast<double>(routedAllocs) / frames;
     state.counters["direct_allocs_per_frame"] = static_cast<double>(directAllocs) / frames;
-    orn_bench::AtMost(state, "ratio_vs_direct", directNs > 0 ? routedNs / directNs : 0, 2.0);
+    orn_bench::AtMost(state, "ratio_vs_direct", stretches.Ratio(), 2.0);
     strategy.Release();
 }
 BENCHMARK(BM_EventRelease)->Iterations(3)->Unit(benchmark::kMillisecond);

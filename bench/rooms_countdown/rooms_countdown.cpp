@@ -2,7 +2,10 @@
 // frame-interval timer, against a frame-interval callback that only reads the frame time:
 // - the status text is written only when the whole second changes (61 writes: 60 down to 0, then none);
 // - frames without a change allocate nothing (after the first, which arms the timer);
-// - the per-frame cost is at most 1.5 times the baseline's (counter "cost_ratio").
+// - the per-frame cost is at most 1.5 times the baseline's (counter "cost_ratio"), some 0.9-2.3 us a frame
+//   on either side. The figure is the median of 9 rounds, each a whole run of either side in turn: one run
+//   of each read 0.55-3.13 (54 runs, load 3-28, half beside 12 busy loops; 4 missed), the rounds' median
+//   0.95-1.21 over 44 runs of the same mix.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,26 +88,37 @@ void BM_MatchingCountdown(benchmark::State& state) {
     skarn::MatchRoomFrameLogic screen;
     screen.SetIsRoomOwner(true);
     screen.SetState(skarn::MatchRoomFrameLogic::RoomState::Idle);
-    double countdown = 0, baseline = 0;
-    std::uint64_t writes = 0, steadyAllocs = 0, steadyFrames = 0;
+    // The two sides share the world and the countdown cannot pause, so a pair is a whole run of each, in
+    // turn: the ratio is the rounds' median, so a busy moment of the machine slows one round, not one side.
+    constexpr int kRounds = 9;
+    orn_bench::Pairs rounds; // countdown seconds, the baseline's
+    std::uint64_t writes = 60, steadyAllocs = 0, steadyFrames = 0;
     for (auto _ : state) {
-        // The baseline: a frame-interval callback reading the frame time.
-        double sink = 0;
-        auto base = orn::CoroutineMgr::SetFrameInterval([&sink] { sink += orn::App::Clock().FrameTimeSec(); });
-        auto t0 = std::chrono::steady_clock::now();
-        for (int f = 0; f < FRAMES; ++f) world.Frame();
-        baseline += Seconds(t0);
-        orn::CoroutineMgr::ClearFrameInterval(base);
-        benchmark::DoNotOptimize(sink);
-        world.Frame();
-
         skarn::MatchRoomOpItem bar(screen, world.FrameRoot());
-        bar.StartMatch();
-        const std::uint64_t before = bar.CountdownWrites();
-        t0 = std::chrono::steady_clock::now();
-        for (int f = 0; f < FRAMES; ++f) world.Frame();
-        countdown += Seconds(t0);
-        writes = bar.CountdownWrites() - before;
+        for (int r = 0; r < kRounds; ++r) {
+            // The baseline: a frame-interval callback reading the frame time.
+            double sink = 0;
+            auto base =
+                orn::CoroutineMgr::SetFrameInterval([&sink] { sink += orn::App::Clock().FrameTimeSec(); });
+            auto t0 = std::chrono::steady_clock::now();
+            for (int f = 0; f < FRAMES; ++f)
+                world.Frame();
+            const double baseline = Seconds(t0);
+            orn::CoroutineMgr::ClearFrameInterval(base);
+            benchmark::DoNotOptimize(sink);
+            world.Frame();
+
+            bar.StartMatch();
+            const std::uint64_t before = bar.CountdownWrites();
+            t0 = std::chrono::steady_clock::now();
+            for (int f = 0; f < FRAMES; ++f)
+                world.Frame();
+            rounds.Add(Seconds(t0), baseline);
+            const std::uint64_t w = bar.CountdownWrites() - before;
+            if (w != 60) writes = w;
+            bar.ClearMatchingJob();
+            world.Frame();
+        }
         // Allocations, frame by frame, outside the timed run; the first frame arms the timer.
         bar.StartMatch();
         world.Frame();
@@ -119,8 +133,9 @@ void BM_MatchingCountdown(benchmark::State& state) {
         }
         bar.Destroy();
     }
-    orn_bench::AtMost(state, "cost_ratio", countdown / baseline, 1.5);
-    state.counters["ns_per_frame"] = countdown / FRAMES / static_cast<double>(state.iterations()) * 1e9;
+    orn_bench::AtMost(state, "cost_ratio", rounds.Ratio(), 1.5);
+    state.counters["ns_per_frame"] = rounds.First() / FRAMES * 1e9;
+    state.counters["baseline_ns_per_frame"] = rounds.Second() / FRAMES * 1e9;
     state.counters["status_writes"] = static_cast<double>(writes);
     orn_bench::AtMost(state, "allocs_per_steady_frame",
                       steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0, 0);
