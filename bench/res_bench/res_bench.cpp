@@ -7,9 +7,15 @@
 //   25 % to the record; 0.27-0.41 over 13 runs, 4.2-5.0 against 1.4-1.5 ms on a loaded machine);
 // - extracting and inflating a 16 MiB compressed package entry into the cache, against zlib's in-memory
 //   inflate of the same bytes (target >= 0.5x);
-// - a 16 MiB loopback download with MD5 verification, against the same download without it (target >= 0.8x);
+// - a 16 MiB loopback download with MD5 verification, against the same download without it, median of nine
+//   pairs (target >= 0.8x): the plain download takes no digest, the verified one hashes on the sink's own
+//   thread beside the receive, so what is left is the hash's lag behind the body (MD5 runs at about 400 MB/s
+//   on one core, the body arrives about as fast; the server's first byte, some 70 ms of each download, is
+//   common to both); 0.80-0.92 over 8 runs, median 0.88, plain 113-143 ms, verified 127-166 ms, at load
+//   19-23;
 // - a first start caching 2,000 files through the loader, its index written by the loader's frame update,
-//   against the same caching with one index write at the end (target <= 2x), for package files and for server files.
+//   against the same caching with one index write at the end (target <= 2x), for package files and for server
+//   files.
 // The ratios are reported as counters; failures of the work itself fail the run.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -180,10 +186,15 @@ void BM_DownloadVerify(benchmark::State& state) {
     const std::string data = Payload(16u << 20);
     files.SetFile("big.bin", data);
     const std::string md5 = orn_test::Md5Of(data);
+    const std::filesystem::path target = dir.p / "big.bin";
     orn::DownloadMgr dl;
     orn::DownloadMgrConfig c;
     dl.Prepare(&c);
     auto fetch = [&](const std::string& sum) {
+        // Untimed: a rename over an older file makes the file system write the new one back and drop the
+        // old one inside the timed part, tens of milliseconds that vary more than the checksum costs.
+        std::error_code ec;
+        std::filesystem::remove(target, ec);
         int status = 1;
         auto t0 = Clock::now();
         dl.Download(dir.p.string(), files.OtaBase() + "/big.bin",
@@ -191,12 +202,14 @@ void BM_DownloadVerify(benchmark::State& state) {
                     orn::DownloadType::Stream, false, {0, sum});
         while (status == 1) {
             dl.Update();
-            std::this_thread::yield();
+            // A frame's pause rather than a spin: a spinning main thread takes a core from the transfer.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         const double s = Seconds(t0);
         dl.Update(); // frees the slot
         dl.Update();
-        if (status != 0) orn_bench::Fail(state, "download failed");
+        if (status != 0 || std::filesystem::file_size(target, ec) != data.size())
+            orn_bench::Fail(state, "download failed");
         return s;
     };
     orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
@@ -207,8 +220,11 @@ void BM_DownloadVerify(benchmark::State& state) {
     dl.Shutdown();
     server.Stop();
     orn_bench::AtLeast(state, "verified_vs_plain", rounds.Ratio(), 0.8);
+    state.counters["plain_ms"] = rounds.First() * 1000;
+    state.counters["verified_ms"] = rounds.Second() * 1000;
 }
-BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Nine pairs, an odd count, so the median is one round's own ratio.
+BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // A first start caching 2,000 files: all requested in one frame (as the pre-download and pre-load do), then
 // frames run until every file is cached. Package files are extracted inside their request; server files come

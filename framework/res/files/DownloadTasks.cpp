@@ -162,7 +162,7 @@ void WWWDownloadTask::Poll() {
         if (IsCompressed) Logger::LogMsg("Create Decompressed stream: {0}", target);
         FileSink sink;
         const auto& body = req->downloadedBytes();
-        FileSink::Result r = sink.Open(target, IsCompressed, Options.maxBytes);
+        FileSink::Result r = sink.Open(target, IsCompressed, Options.maxBytes, IsMd5Hex(Options.md5));
         if (r == FileSink::OK) r = sink.Write(body.data(), body.size());
         if (r == FileSink::OK) r = sink.Finish(Options.md5);
         if (r != FileSink::OK) {
@@ -339,6 +339,7 @@ void HttpDownloadTask::Start() {
         } else {
             const std::string target = JoinPath(folder, seg);
             const std::int64_t memCap = opts.maxBytes > 0 ? opts.maxBytes : MAX_MEMORY_BYTES;
+            const bool digest = IsMd5Hex(opts.md5); // a file nobody checks is not hashed
             for (int attempt = 0;; ++attempt) {
                 std::string error;
                 std::vector<std::uint8_t> body;
@@ -358,7 +359,7 @@ void HttpDownloadTask::Start() {
                         opened = true;
                         Logger::LogMsg("OnOpenReadCompleted:{0},{1}", target, url);
                         if (compressed) Logger::LogMsg("Create Decompressed stream: {0}", target);
-                        sinkRc = sink.Open(target, compressed, opts.maxBytes);
+                        sinkRc = sink.Open(target, compressed, opts.maxBytes, digest);
                         if (sinkRc != FileSink::OK) return false;
                     }
                     sinkRc = sink.Write(p, n);
@@ -367,7 +368,8 @@ void HttpDownloadTask::Start() {
                 Shared::Rc rc = sh->Get(url, onData, trusted.get(), connectSeconds, lowSpeedSeconds, error);
                 if (rc == Shared::Rc::Ok) {
                     if (stream) {
-                        if (!opened) sinkRc = sink.Open(target, compressed, opts.maxBytes); // empty body
+                        if (!opened)
+                            sinkRc = sink.Open(target, compressed, opts.maxBytes, digest); // empty body
                         if (sinkRc == FileSink::OK) sinkRc = sink.Finish(opts.md5);
                         if (sinkRc != FileSink::OK)
                             fail(FileSink::Describe(sinkRc), "Http Download Task Exceptioin");

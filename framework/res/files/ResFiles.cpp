@@ -3,11 +3,16 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/text/Hex.h"
@@ -103,6 +108,105 @@ void RemoveFile(const std::string& path) {
 namespace {
 constexpr std::size_t kChunk = 1u << 16;
 std::atomic<std::uint64_t> g_partSerial{0}; // numbers the partial files of this process
+
+// Hashes a sink's bytes in order on a thread of its own, a block at a time, so the writing thread pays a copy
+// and the hash of one block runs while the next is received and written. A file shorter than a block is
+// hashed on the writing thread and never starts one.
+class BlockHasher {
+public:
+    static constexpr std::size_t BLOCK = std::size_t{1} << 18;
+    // 4 MiB of slack: a hasher or a writer that a busy machine holds up for a while does not stall the other.
+    static constexpr std::size_t MAX_BLOCKS = 16;
+
+    BlockHasher() { spare_.reserve(MAX_BLOCKS); } // the thread's returns never allocate
+    ~BlockHasher() { Stop(); }
+    BlockHasher(const BlockHasher&) = delete;
+    BlockHasher& operator=(const BlockHasher&) = delete;
+
+    void Add(const unsigned char* p, std::size_t n) {
+        while (n > 0) {
+            const std::size_t take = std::min(n, BLOCK - cur_.size());
+            cur_.insert(cur_.end(), p, p + take);
+            p += take;
+            n -= take;
+            if (cur_.size() == BLOCK) Hand();
+        }
+    }
+    // Waits for the blocks handed over; ends the hash.
+    std::string HexDigest() {
+        Join(false);
+        md5_.Update(cur_.data(), cur_.size());
+        cur_.clear();
+        return md5_.HexDigest();
+    }
+    // Drops what still waits; returns once the thread is gone.
+    void Stop() { Join(true); }
+
+private:
+    void Hand() {
+        if (!thread_.joinable() && !alone_) {
+            try {
+                thread_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                alone_ = true; // no thread to be had: hash here
+            }
+        }
+        if (alone_) {
+            md5_.Update(cur_.data(), cur_.size());
+            cur_.clear();
+            return;
+        }
+        std::unique_lock<std::mutex> lk(mu_);
+        full_.push_back(std::move(cur_));
+        cv_.notify_all();
+        cv_.wait(lk, [this] { return !spare_.empty() || made_ < MAX_BLOCKS; });
+        if (!spare_.empty()) {
+            cur_ = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            ++made_;
+            cur_ = {};
+            lk.unlock();
+            cur_.reserve(BLOCK);
+        }
+    }
+    void Run() {
+        std::unique_lock<std::mutex> lk(mu_);
+        for (;;) {
+            cv_.wait(lk, [this] { return stop_ || closing_ || !full_.empty(); });
+            if (stop_ || full_.empty()) return;
+            std::vector<unsigned char> b = std::move(full_.front());
+            full_.pop_front();
+            lk.unlock();
+            md5_.Update(b.data(), b.size());
+            b.clear();
+            lk.lock();
+            spare_.push_back(std::move(b));
+            cv_.notify_all();
+        }
+    }
+    void Join(bool drop) {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lk(mu_);
+            (drop ? stop_ : closing_) = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+    Md5 md5_; // the thread's while it runs
+    std::vector<unsigned char> cur_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::vector<unsigned char>> full_;
+    std::vector<std::vector<unsigned char>> spare_;
+    std::size_t made_ = 1;
+    bool closing_ = false;
+    bool stop_ = false;
+    bool alone_ = false;
+    std::thread thread_;
+};
 } // namespace
 
 struct FileSink::Impl {
@@ -110,16 +214,16 @@ struct FileSink::Impl {
     std::string part;
     std::FILE* f = nullptr;
     bool inflate = false;
-    bool digest = true;
     bool streamEnd = false;
     z_stream zs{};
     bool zInit = false;
     std::int64_t cap = 0;
-    Md5 md5;
+    std::unique_ptr<BlockHasher> md5; // only when a digest is taken
     std::vector<unsigned char> out;
 
     ~Impl() { Close(); }
     void Close() {
+        if (md5) md5->Stop();
         if (zInit) inflateEnd(&zs);
         zInit = false;
         if (f != nullptr) std::fclose(f);
@@ -155,7 +259,7 @@ FileSink::Result FileSink::Open(const std::string& target, bool inflate, std::in
     md5_.clear();
     impl_->target = target;
     impl_->inflate = inflate;
-    impl_->digest = digest;
+    if (digest) impl_->md5 = std::make_unique<BlockHasher>();
     impl_->cap = cap > 0 ? cap : MAX_FILE_BYTES;
     std::error_code ec;
     auto parent = std::filesystem::path(target).parent_path();
@@ -184,11 +288,17 @@ FileSink::Result FileSink::Open(const std::string& target, bool inflate, std::in
 
 FileSink::Result FileSink::Write(const void* data, std::size_t n) {
     if (!impl_ || impl_->f == nullptr) return WRITE_ERROR;
-    auto put = [this](const void* p, std::size_t len) -> Result {
+    auto put = [this](const void* bytes, std::size_t len) -> Result {
         if (written_ + static_cast<std::int64_t>(len) > impl_->cap) return TOO_LARGE;
-        if (len > 0 && std::fwrite(p, 1, len, impl_->f) != len) return WRITE_ERROR;
-        if (impl_->digest) impl_->md5.Update(p, len);
-        written_ += static_cast<std::int64_t>(len);
+        // A block at a time, so a whole body written at once is hashed while its rest is written.
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        for (std::size_t at = 0; at < len;) {
+            const std::size_t piece = std::min(len - at, BlockHasher::BLOCK);
+            if (std::fwrite(p + at, 1, piece, impl_->f) != piece) return WRITE_ERROR;
+            if (impl_->md5) impl_->md5->Add(p + at, piece);
+            at += piece;
+            written_ += static_cast<std::int64_t>(piece);
+        }
         return OK;
     };
     if (!impl_->inflate) return put(data, n);
@@ -216,7 +326,7 @@ FileSink::Result FileSink::Finish(std::string_view expectedMd5) {
     Result r = OK;
     if (impl_->inflate && !impl_->streamEnd) r = INFLATE_ERROR; // truncated stream
     if (r == OK && std::fflush(impl_->f) != 0) r = WRITE_ERROR;
-    if (impl_->digest) md5_ = impl_->md5.HexDigest();
+    if (impl_->md5) md5_ = impl_->md5->HexDigest();
     if (r == OK && IsMd5Hex(expectedMd5)) {
         std::string want(expectedMd5);
         for (char& c : want)

@@ -3,6 +3,8 @@
 // path and URL pieces, MD5 and a checked file writer (optional zlib inflation, size cap, MD5, a partial file
 // "<path>.<n>.part" of its own per writer, renamed into place only once complete and verified).
 // - Stateless functions are safe on any thread; one FileSink is used by one thread at a time.
+// - A sink's MD5 of a long file is taken on a thread the sink owns, beside the writes; Finish waits for it,
+//   Abort and the destructor stop it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -218,6 +218,45 @@ TEST(DownloadTransfer, FailedChecksCapsAndNamesLeaveNoFile) {
     }
 }
 
+// A body of many hash blocks whose expected MD5 differs only in the last byte fails as any mismatch does and
+// keeps the older file; the right MD5 then replaces it. Without an MD5 the body is taken as it is.
+TEST(DownloadTransfer, ALongBodyWrongInItsLastByteKeepsTheOlderFile) {
+    for (bool www : {true, false}) {
+        SCOPED_TRACE(www ? "engine web request" : "http client");
+        orn_test::ResEnv env(www);
+        std::string body((std::size_t{2} << 20) + 777, 'q');
+        for (std::size_t i = 0; i < body.size(); i += 4099)
+            body[i] = static_cast<char>('a' + i % 26);
+        std::string lastOff = body;
+        lastOff.back() = 'r';
+        env.files.SetFile("long.bin", body);
+        const std::string folder = env.Host().root() + "/dl";
+        orn_test::WriteFile(folder + "/long.bin", "old");
+        auto fetch = [&](const std::string& md5) {
+            std::optional<DownloadStatus> got;
+            env.dl.Download(folder, env.Ota("long.bin"),
+                            [&](const std::string&, const DownloadStatus& st) { got = st; },
+                            DownloadType::Stream, false, {0, md5});
+            EXPECT_TRUE(env.Until([&] { return got.has_value(); }));
+            env.Step(2); // frees the slot for the next request of this URL
+            return got.value_or(DownloadStatus{});
+        };
+        const DownloadStatus bad = fetch(orn_test::Md5Of(lastOff));
+        EXPECT_EQ(bad.status, DownloadStatus::ST_ERROR);
+        ASSERT_TRUE(bad.error.has_value());
+        EXPECT_NE(bad.error->FullText().find("checksum mismatch"), std::string::npos)
+            << bad.error->FullText();
+        EXPECT_EQ(orn_test::ReadFile(folder + "/long.bin"), "old");
+        EXPECT_TRUE(orn_test::PartialFiles(folder).empty());
+        for (const std::string& md5 : {orn_test::Md5Of(body), std::string()}) {
+            orn_test::WriteFile(folder + "/long.bin", "old");
+            EXPECT_EQ(fetch(md5).status, DownloadStatus::ST_OK) << md5;
+            EXPECT_TRUE(orn_test::ReadFile(folder + "/long.bin") == body) << md5;
+            EXPECT_TRUE(orn_test::PartialFiles(folder).empty());
+        }
+    }
+}
+
 TEST(DownloadTransfer, EngineRequestErrorIsImmediateWithItsTextAndNeverRetried) {
     orn_test::ResEnv env(true);
     env.files.SetFile("x", "bytes");
