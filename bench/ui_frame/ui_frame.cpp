@@ -1,13 +1,17 @@
-// 50 running tweens, 20 scripted animators with timed events and a 300-graphic canvas, stepped by the host:
-// a steady frame allocates nothing (checked); its time is reported against a plain loop doing the same easing
+// 50 running tweens, 20 scripted animators with timed events and a 300-graphic canvas, stepped by the host: a
+// steady frame allocates nothing (checked); its time is reported against a plain loop doing the same easing
 // samples, property writes and animator timer ticks from prebuilt vectors (counter "ratio", the median of
-// stretches timed on both sides in turn, target <= 2). Measured 2.12-2.21 at loads from 7 to 31 on 15 cores
-// (the figure hardly moves with load: it is the work, not the timing): the tweens' batch step is 33 % of the
-// samples (per entry the first touch of the tween, its transform or graphic handle and the target, where the
-// plain loop reads one contiguous vector), the easing (sin, cos) 14 % on both sides, the graphics' queued
-// updates 6 % and the animator ticks 5 %, already batched per kind; a host frame with nothing running but the
-// canvas costs about 230 ns, 0.4 of the ratio on its own. Only tween state kept apart from the behaviours, in
-// one array the host steps in update order, would close the rest.
+// stretches timed on both sides in turn, target <= 2). Measured 2.01-2.08 at loads from 18 to 24 on 15 cores.
+// The figure moves by about 0.15 with where the batch step's code lands (the same source with the step
+// aligned to 64 bytes reads 2.20; built with branches kept inside 32-byte windows, 2.10), so it is the work
+// and the code placement, not the timing. The tweens' batch step is a third of the samples, the easing (sin,
+// cos) 16 % on both sides, the render-phase recolour of the alpha-tweened graphics 7 % (0.11 of the ratio),
+// the animator ticks 6 %, and a host frame with nothing running but the canvas costs about 200 ns (0.15). The
+// step is bound by its per-entry work, not by memory: a second pass over the same, now warm, entries in one
+// frame costs 90 % of the first, and a step from one contiguous array of prebuilt records, with none of the
+// per-entry checks the contract needs (enabled, delay, a duration changed since the last frame, the end
+// within 1 us, a replaced or freed target), measured 1.99-2.02. Keeping tween state apart from the behaviours
+// would therefore not bring the figure under the target with margin.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -348,7 +348,7 @@ void HostImpl::RunFrame()
             ++L.cursor;
         }
         --L.iterating;
-        L.Compact();
+        L.CompactIfDirty();
     }
     RunHooks(Phase::Update);
 

@@ -110,7 +110,13 @@ struct RunList {
             if (Behaviour* p = items[cursor]; p && seqs[cursor] < seqLimit) f(p);
         cursor = saved;
         --iterating;
-        Compact();
+        CompactIfDirty();
+    }
+    // Most passes remove nothing: the check stays inline, the compaction out of line.
+    void CompactIfDirty()
+    {
+        if (dirty)
+            Compact();
     }
 };
 

@@ -40,7 +40,7 @@ Tweener::Tweener() {
 
 Tweener::Tweener(const Tweener& o)
     : Behaviour(o), method(o.method), duration(o.duration), delay(o.delay), ignoreTimeScale(o.ignoreTimeScale),
-      factor_(o.factor_), invFor_(o.invFor_), elapsed_(o.elapsed_), inv_(o.inv_), durationD_(o.durationD_),
+      factor_(o.factor_), elapsed_(o.elapsed_), inv_(o.inv_), durationD_(o.durationD_), invFor_(o.invFor_),
       onFinished_(o.onFinished_) {
     SetUpdateBatch(&Tweener::UpdateBatch);
 }
@@ -58,38 +58,45 @@ std::size_t Tweener::UpdateBatch(const UpdateRun& run) {
     const std::vector<Behaviour*>& items = *run.items;
     const std::size_t end = run.end;
     std::size_t i = run.begin;
-    for (; i < end; ++i) {
-        Behaviour* b = items[i]; // by index: a step's callbacks may add entries (and move the storage)
-        if (b == nullptr) {
-            continue;
-        }
-        if (UpdateBatchOf(b) != &Tweener::UpdateBatch) {
-            break;
-        }
-        if (!ShouldUpdate(b)) {
-            continue;
-        }
-        auto* t = static_cast<Tweener*>(b);
-        const double delta = t->ignoreTimeScale ? real : game;
+    // One handler for the whole run, entered again after an entry's step throws: the steps in between need
+    // no per-entry landing pad, and the next entry still steps.
+    while (i < end) {
         try {
-            // The built-in tweeners with their own updates bound here; anything derived through Update().
-            switch (t->kind_) {
-            case 1:
-                t->StepWith(delta, [t](float e) { static_cast<TweenAlpha*>(t)->TweenAlpha::OnUpdate(e, false); });
-                break;
-            case 2:
-                t->StepWith(delta,
-                            [t](float e) { static_cast<TweenPosition*>(t)->TweenPosition::OnUpdate(e, false); });
-                break;
-            case 3:
-                t->StepWith(delta, [t](float e) { static_cast<TweenScale*>(t)->TweenScale::OnUpdate(e, false); });
-                break;
-            default:
-                t->StepDerived(delta);
-                break;
+            for (; i < end; ++i) {
+                Behaviour* b = items[i]; // by index: a step's callbacks may add entries (and move the storage)
+                if (b == nullptr) {
+                    continue;
+                }
+                if (UpdateBatchOf(b) != &Tweener::UpdateBatch) {
+                    return i;
+                }
+                if (!ShouldUpdate(b)) {
+                    continue;
+                }
+                auto* t = static_cast<Tweener*>(b);
+                const double delta = t->ignoreTimeScale ? real : game;
+                // The built-in tweeners with their own updates bound here; anything derived through Update().
+                switch (t->kind_) {
+                case 1:
+                    t->StepWith(delta,
+                                [t](float e) { static_cast<TweenAlpha*>(t)->TweenAlpha::OnUpdate(e, false); });
+                    break;
+                case 2:
+                    t->StepWith(
+                        delta, [t](float e) { static_cast<TweenPosition*>(t)->TweenPosition::OnUpdate(e, false); });
+                    break;
+                case 3:
+                    t->StepWith(delta,
+                                [t](float e) { static_cast<TweenScale*>(t)->TweenScale::OnUpdate(e, false); });
+                    break;
+                default:
+                    t->StepDerived(delta);
+                    break;
+                }
             }
         } catch (...) {
             Host::Current().log().CurrentException();
+            ++i;
         }
     }
     return i;

@@ -18,7 +18,9 @@ namespace eng {
 class CanvasGroup;
 class Graphic;
 
-class Tweener : public Behaviour {
+// Line-aligned: what a frame's step reads and writes (the behaviour's run flags, the settings, the step
+// state) then lies in the object's second and third cache lines, with a derived tweener's values next.
+class alignas(64) Tweener : public Behaviour {
 public:
     Tweener();
     Tweener(const Tweener& o);
@@ -94,15 +96,15 @@ private:
     [[gnu::noinline]] Transform* RefreshTarget();
 
     // The per-frame state first, beside the public settings; the callbacks (rarely touched) last.
+    // Which built-in tweener this is exactly (its update is then called directly): -1 not known yet.
+    signed char kind_ = -1;
     float factor_ = 0.0f;
-    // The duration inv_ and durationD_ were computed for: only ever a positive duration (or NaN), so a
-    // duration equal to it needs no other check.
-    float invFor_ = std::numeric_limits<float>::quiet_NaN();
     double elapsed_ = 0.0; // seconds since the play began, delay included
     double inv_ = 0.0;
     double durationD_ = 0.0;
-    // Which built-in tweener this is exactly (its update is then called directly): -1 not known yet.
-    signed char kind_ = -1;
+    // The duration inv_ and durationD_ were computed for: only ever a positive duration (or NaN), so a
+    // duration equal to it needs no other check.
+    float invFor_ = std::numeric_limits<float>::quiet_NaN();
     Transform* target_ = nullptr;
     Multicast<> onFinished_;
 };

@@ -268,4 +268,38 @@ TEST_F(TweenTest, TweensStepInCreationOrderAmongOtherBehaviours) {
     EXPECT_GT(added->tweenFactor(), 0.0f);
 }
 
+TEST_F(TweenTest, AClonedRunningTweenGoesOnFromItsPlaceOnItsOwnObject) {
+    eng::SceneObject* src = eng::SceneObject::Create("Src");
+    auto* srcGroup = src->AddComponent<eng::CanvasGroup>();
+    auto* move = eng::TweenPosition::Begin(src, 1.0f, {100, 0, 0});
+    auto* fade = eng::TweenAlpha::Begin(src, 1.0f, 0.0f);
+    move->delay = 0.1f;
+    move->method = TweenMethod::EaseIn;
+    for (int i = 0; i < 15; ++i) {
+        th.Step();
+    }
+    eng::SceneObject* copy = eng::Instantiate(src);
+    auto* cmove = copy->GetComponent<eng::TweenPosition>();
+    auto* cfade = copy->GetComponent<eng::TweenAlpha>();
+    ASSERT_NE(cmove, nullptr);
+    ASSERT_NE(cfade, nullptr);
+    EXPECT_EQ(cmove->delay, 0.1f);
+    EXPECT_EQ(cmove->method, TweenMethod::EaseIn);
+    EXPECT_EQ(cmove->tweenFactor(), move->tweenFactor());
+    const eng::Vector3 srcAt = src->transform()->localPosition();
+    auto* copyGroup = copy->GetComponent<eng::CanvasGroup>();
+    ASSERT_NE(copyGroup, nullptr);
+    copy->transform()->SetLocalPosition({-5, -5, -5});
+    copyGroup->alpha = 0.5f;
+    th.Step();
+    // Both stepped the same frame from the same state; each wrote its own object.
+    EXPECT_EQ(cmove->tweenFactor(), move->tweenFactor());
+    EXPECT_GT(move->tweenFactor(), 0.0f);
+    EXPECT_EQ(copy->transform()->localPosition().x, src->transform()->localPosition().x);
+    EXPECT_GT(src->transform()->localPosition().x, srcAt.x);
+    EXPECT_EQ(cfade->tweenFactor(), fade->tweenFactor());
+    EXPECT_EQ(copyGroup->alpha, srcGroup->alpha);
+    EXPECT_LT(srcGroup->alpha, 1.0f);
+}
+
 } // namespace
