@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/core_scene/DirectLoop.h"
 #include "bench/support/AllocCounter.h"
 #include "bench/support/Target.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
@@ -62,9 +63,7 @@ void BM_SceneUpdate(benchmark::State& state) {
             const auto t0 = Clock::now();
             sm.Update();
             const auto t1 = Clock::now();
-            benchmark::DoNotOptimize(direct.data());
-            for (orn::ActorComp* c : direct)
-                c->Update();
+            orn_bench::RunDirect(direct);
             const double directNs = Ns(t1, Clock::now());
             if (ratios.size() < ratios.capacity() && directNs > 0) ratios.push_back(Ns(t0, t1) / directNs);
             ++frames;

@@ -94,7 +94,7 @@ void SceneMgr::Update() {
     opMgr_->Update();
     stage_->Update();
     map_->Update();
-    WalkActors([](Actor& a) { a.Update(); });
+    WalkActors([](Actor& a) { a.UpdateInCall(); });
     cam_->Update();
     renderMgr_->Update();
 }
