@@ -72,10 +72,10 @@ void BM_SceneUpdate(benchmark::State& state) {
         if (count != 0) orn_bench::Fail(state, "a steady scene frame allocated");
         orn_bench::AtMost(state, "allocs_per_frame", frames ? static_cast<double>(count) / frames : 0, 0);
         // 1.2 quiet, 1.3 with a release build beside (the walk before its snapshot moved into the actor:
-        // 1.55-1.65). A frame takes about 10 us, so the clock reads decide nothing. Code placement did: a loop
-        // branch across a 32-byte boundary runs from the slow decoder on this CPU and moved either side by a
-        // quarter between builds, hence the baseline built apart (DirectLoop.cpp) and the scene's actor walk
-        // on a line of its own. A snapshot rebuilt or an index searched per frame would read 3 and more.
+        // 1.55-1.65). A frame takes about 10 us, so the clock reads decide nothing. Code placement did: a
+        // loop branch across a 32-byte boundary runs from the slow decoder on this CPU and moved either side
+        // by a quarter between builds, hence the baseline built apart (DirectLoop.cpp) and the scene's actor
+        // walk on a line of its own. A snapshot rebuilt or an index searched per frame would read 3 and more.
         orn_bench::AtMost(state, "ratio_vs_direct", ratios.empty() ? 0 : orn_bench::Median(std::move(ratios)),
                           1.75);
         sm.Shutdown();
