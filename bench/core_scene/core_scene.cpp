@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/core_scene/DirectLoop.h"
 #include "bench/support/AllocCounter.h"
 #include "bench/support/Target.h"
 #include "framework/core/scene/AnimationEventDispatcher.h"
@@ -62,9 +63,7 @@ void BM_SceneUpdate(benchmark::State& state) {
             const auto t0 = Clock::now();
             sm.Update();
             const auto t1 = Clock::now();
-            benchmark::DoNotOptimize(direct.data());
-            for (orn::ActorComp* c : direct)
-                c->Update();
+            orn_bench::RunDirect(direct);
             const double directNs = Ns(t1, Clock::now());
             if (ratios.size() < ratios.capacity() && directNs > 0) ratios.push_back(Ns(t0, t1) / directNs);
             ++frames;
@@ -72,9 +71,11 @@ void BM_SceneUpdate(benchmark::State& state) {
         const std::uint64_t count = allocs.Count(); // before the counters map allocates
         if (count != 0) orn_bench::Fail(state, "a steady scene frame allocated");
         orn_bench::AtMost(state, "allocs_per_frame", frames ? static_cast<double>(count) / frames : 0, 0);
-        // 1.2 on most runs, 1.45-1.53 on some: the level is the process's (not the address layout's: the same
-        // with randomisation off), and it moves the pointer walk more than the flat loop. A snapshot rebuilt
-        // or an index searched per frame would read 3 and more.
+        // 1.2 quiet, 1.3 with a release build beside (the walk before its snapshot moved into the actor:
+        // 1.55-1.65). A frame takes about 10 us, so the clock reads decide nothing. Code placement did: a
+        // loop branch across a 32-byte boundary runs from the slow decoder on this CPU and moved either side
+        // by a quarter between builds, hence the baseline built apart (DirectLoop.cpp) and the scene's actor
+        // walk on a line of its own. A snapshot rebuilt or an index searched per frame would read 3 and more.
         orn_bench::AtMost(state, "ratio_vs_direct", ratios.empty() ? 0 : orn_bench::Median(std::move(ratios)),
                           1.75);
         sm.Shutdown();

@@ -78,19 +78,19 @@ void Actor::UpdateLoader() {
 
 void Actor::LateUpdate() {
     AppCallScope call;
-    if (active_) compMgr_.LateUpdate();
+    if (active_) compMgr_.Walk<&ActorComp::LateUpdate>();
     if (active_) stateMgr_.LateUpdate();
 }
 
 void Actor::FixedUpdate() {
     AppCallScope call;
-    if (active_) compMgr_.FixedUpdate();
+    if (active_) compMgr_.Walk<&ActorComp::FixedUpdate>();
     if (active_) stateMgr_.FixedUpdate();
 }
 
 void Actor::OnGUI() {
     AppCallScope call;
-    if (active_) compMgr_.OnGUI();
+    if (active_) compMgr_.Walk<&ActorComp::OnGUI>();
     if (active_) stateMgr_.OnGUI();
 }
 

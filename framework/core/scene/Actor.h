@@ -61,9 +61,7 @@ public:
     // The loader's Update always; components and state only while active.
     void Update() {
         AppCallScope call; // a component removing this actor must not free it before the state's turn
-        if (!nullLoader_) UpdateLoader();
-        if (active_) compMgr_.Update();
-        if (active_) stateMgr_.Update();
+        UpdateInCall();
     }
     void LateUpdate();
     void FixedUpdate();
@@ -73,11 +71,21 @@ public:
     void OnResLoaded(eng::SceneObject* obj, int err);
 
 private:
+    // The scene manager's pass is an application call already: it walks its actors with this, inlined (a
+    // call per actor was a third of what the scene's update costs beyond its components' own calls).
+    friend class SceneMgr;
+    [[gnu::always_inline]] void UpdateInCall() {
+        if (!nullLoader_) UpdateLoader();
+        if (active_) compMgr_.Walk<&ActorComp::Update>();
+        if (active_) stateMgr_.Update();
+    }
     void UpdateLoader();
     void RunPendingHandovers();
 
-    // Hot fields of the frame passes first, so a pass touches few cache lines per actor.
-    bool active_ = false;
+    // What a frame pass reads lies together on a cache-line boundary, so a pass touches two lines per actor
+    // (besides the state's flag): the actor's flags, then the component manager's walk fields, which come
+    // first in it, with the snapshot of up to eight components.
+    alignas(64) bool active_ = false;
     bool nullLoader_ = true; // exactly a NullActorLoader: its Update is skipped
     ActorCompMgr compMgr_;
     ActorStateMgr stateMgr_;

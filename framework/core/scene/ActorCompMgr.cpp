@@ -81,18 +81,32 @@ std::vector<ActorComp*> ActorCompMgr::Snapshot() const {
 }
 
 bool ActorCompMgr::TakeSnapshot() {
-    if (dead_.InPassNested()) return false;
-    iteratorList_.clear();
-    for (const auto& c : comps_)
-        iteratorList_.push_back(c.get());
+    if (walks_ > 1) return false;
+    walkSpill_.clear();
+    if (comps_.size() > kInlineComps) {
+        for (const auto& c : comps_)
+            walkSpill_.push_back(c.get());
+    } else {
+        for (std::size_t i = 0; i < comps_.size(); ++i)
+            walkInline_[i] = comps_[i].get();
+    }
+    walkSize_ = comps_.size();
     dirty_ = false;
     return true;
 }
 
+void ActorCompMgr::WalkCopy(Hook hook) {
+    for (ActorComp* c : Snapshot())
+        (c->*hook)();
+}
+
 void ActorCompMgr::OnResLoaded(int err) {
     if (owner_ == nullptr) return;
+    // The list as it stands now, as a pass walks it, on a copy: a call may change the list.
+    AppCallScope app;
     Actor* owner = owner_;
-    Walk([owner, err](ActorComp& c) { c.OnResLoaded(owner->Loader(), owner->Go(), err); });
+    for (ActorComp* c : Snapshot())
+        c->OnResLoaded(owner->Loader(), owner->Go(), err);
 }
 
 } // namespace orn

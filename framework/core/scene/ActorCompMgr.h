@@ -7,6 +7,7 @@
 //   next one; one removed during a pass gets OnDestroy at once and still gets that pass's call when it
 //   comes later in the snapshot. The snapshot is rebuilt at most once per pass, so steady passes allocate
 //   nothing.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -81,46 +82,67 @@ public:
 
     void Start() {}
     void Shutdown() { ClearComps(); }
-    // Inline: every actor's components are walked in every frame phase.
-    void Update() {
-        Walk([](ActorComp& c) { c.Update(); });
-    }
-    void LateUpdate() {
-        Walk([](ActorComp& c) { c.LateUpdate(); });
-    }
-    void FixedUpdate() {
-        Walk([](ActorComp& c) { c.FixedUpdate(); });
-    }
-    void OnGUI() {
-        Walk([](ActorComp& c) { c.OnGUI(); });
-    }
+    // The frame passes, each an application call.
+    void Update() { Pass<&ActorComp::Update>(); }
+    void LateUpdate() { Pass<&ActorComp::LateUpdate>(); }
+    void FixedUpdate() { Pass<&ActorComp::FixedUpdate>(); }
+    void OnGUI() { Pass<&ActorComp::OnGUI>(); }
     void OnResLoaded(int err);
 
 private:
     bool Admit(ActorComp& comp);
     void Append(std::unique_ptr<ActorComp> comp);
-    template <typename Fn> void Walk(Fn fn) {
-        PassScope pass(dead_);
-        if (dirty_ && !TakeSnapshot()) {
+    using Hook = void (ActorComp::*)();
+    template <Hook hook> void Pass() {
+        AppCallScope app;
+        Walk<hook>();
+    }
+    // The actor runs its passes inside its own application call, so they walk without entering another.
+    friend class Actor;
+    // Every actor's components are walked in every frame phase: inline, a steady walk costs a counter and
+    // the loop. The caller holds an application call.
+    template <Hook hook> void Walk() {
+        WalkCount walk(walks_);
+        if (dirty_ && !TakeSnapshot()) [[unlikely]] {
             // An outer pass is walking the shared snapshot: this one walks its own copy.
-            const std::vector<ActorComp*> local = Snapshot();
-            for (ActorComp* c : local)
-                fn(*c);
+            WalkCopy(hook);
             return;
         }
-        for (ActorComp* c : iteratorList_)
-            fn(*c);
+        // Read once: a call may change the list, never the snapshot an outer pass walks.
+        const std::size_t n = walkSize_;
+        ActorComp* const* list = n <= kInlineComps ? walkInline_ : walkSpill_.data();
+        for (std::size_t i = 0; i < n; ++i)
+            (list[i]->*hook)();
     }
+    void WalkCopy(Hook hook);
+    // This manager's running walks (an exception leaving one included).
+    class WalkCount {
+    public:
+        explicit WalkCount(int& walks) : count_(walks) { ++count_; }
+        ~WalkCount() { --count_; }
+        WalkCount(const WalkCount&) = delete;
+        WalkCount& operator=(const WalkCount&) = delete;
+
+    private:
+        int& count_;
+    };
     // Rebuilds the shared snapshot, unless a pass is walking it (then false).
     bool TakeSnapshot();
     std::vector<ActorComp*> Snapshot() const;
 
-    // What a steady pass reads, together.
+    // What a steady walk reads, first and together (the actor keeps its own flags just before them). Most
+    // actors (bullets, effects, pickups) have a few components: their snapshot lies here rather than behind
+    // another pointer; a longer one spills to walkSpill_.
+    static constexpr std::size_t kInlineComps = 8;
+    ActorComp* walkInline_[kInlineComps] = {};
+    std::size_t walkSize_ = 0;
+    int walks_ = 0;
     bool dirty_ = false;
-    std::vector<ActorComp*> iteratorList_;
-    DeferredFree dead_;
+
     Actor* owner_ = nullptr;
     std::vector<std::unique_ptr<ActorComp>> comps_;
+    DeferredFree dead_;
+    std::vector<ActorComp*> walkSpill_; // the snapshot when it holds more than kInlineComps
     // GetComp's answers by the type asked for, each the T* as void*; valid while typesVersion_ is version_.
     struct TypeAnswer {
         const std::type_info* type;

@@ -94,9 +94,15 @@ void SceneMgr::Update() {
     opMgr_->Update();
     stage_->Update();
     map_->Update();
-    WalkActors([](Actor& a) { a.Update(); });
+    UpdateActors();
     cam_->Update();
     renderMgr_->Update();
+}
+
+// Apart and on a cache line of its own: on the CPUs this runs on, a loop branch across a 32-byte boundary
+// makes the walk about a quarter slower, and where the loop falls then moves only with this code.
+[[gnu::noinline, gnu::aligned(64)]] void SceneMgr::UpdateActors() {
+    WalkActors([](Actor& a) { a.UpdateInCall(); });
 }
 
 void SceneMgr::LateUpdate() {

@@ -107,6 +107,7 @@ private:
     // one.
     const std::vector<Actor*>& PassSnapshot(std::vector<Actor*>& scratch);
     template <typename Fn> void WalkActors(Fn fn);
+    void UpdateActors();
 
     std::unique_ptr<orn::OperationMgr> opMgr_;
     std::unique_ptr<orn::EventMgr> eventMgr_;

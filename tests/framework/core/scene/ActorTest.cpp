@@ -315,6 +315,70 @@ TEST_F(ActorTest, APassInsideAPassAfterAChangeWalksTheNewListAndTheOuterOneKeeps
     EXPECT_EQ(j.entries, (Entries{"comp:a.Update", "comp:b.Update", "comp:n.Update"}));
 }
 
+// Up to eight components the snapshot lies in the actor, past that in a list of its own: a list that
+// crosses that size during a pass, either way and with a pass nested inside, keeps every pass to the list
+// as it began.
+TEST_F(ActorTest, AListCrossingTheInlineSnapshotSizeKeepsEachPassToItsSnapshot) {
+    Actor a;
+    a.OnStart();
+    std::vector<RecComp*> c;
+    for (int i = 0; i < 8; ++i)
+        c.push_back(a.CompMgr().AddComp(std::make_unique<RecComp>(j, "c" + std::to_string(i))));
+    // "comp:c<first>.<call>" .. "comp:c<last>.<call>", then `more`.
+    auto calls = [](int first, int last, const std::string& call, Entries more = {}) {
+        Entries out;
+        for (int i = first; i <= last; ++i)
+            out.push_back("comp:c" + std::to_string(i) + "." + call);
+        out.insert(out.end(), more.begin(), more.end());
+        return out;
+    };
+    auto join = [](std::initializer_list<Entries> parts) {
+        Entries out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    a.Update();
+
+    // Eight to ten, one of the eight removed later in the pass, and a nested pass over the new list.
+    std::vector<RecComp*> added;
+    bool grow = true;
+    c[0]->rec.on = [&](const std::string& call) {
+        if (call != "Update" || !grow) return;
+        grow = false;
+        added.push_back(a.CompMgr().AddComp(std::make_unique<RecComp>(j, "n8")));
+        added.push_back(a.CompMgr().AddComp(std::make_unique<RecComp>(j, "n9")));
+        a.CompMgr().RemoveComp(c[7]);
+        a.CompMgr().LateUpdate();
+    };
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, join({{"comp:c0.Update", "comp:n8.OnStart", "comp:n9.OnStart", "comp:c7.OnDestroy"},
+                               calls(0, 6, "LateUpdate", {"comp:n8.LateUpdate", "comp:n9.LateUpdate"}),
+                               calls(1, 7, "Update")}));
+
+    const Entries nine = calls(0, 6, "Update", {"comp:n8.Update", "comp:n9.Update"});
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, nine);
+
+    // Nine back to seven during a pass over the spilled list.
+    bool shrink = true;
+    c[1]->rec.on = [&](const std::string& call) {
+        if (call != "Update" || !shrink) return;
+        shrink = false;
+        a.CompMgr().RemoveComp(added[0]);
+        a.CompMgr().RemoveComp(added[1]);
+    };
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, join({calls(0, 1, "Update", {"comp:n8.OnDestroy", "comp:n9.OnDestroy"}),
+                               calls(2, 6, "Update", {"comp:n8.Update", "comp:n9.Update"})}));
+    j.Clear();
+    a.Update();
+    EXPECT_EQ(j.entries, calls(0, 6, "Update"));
+}
+
 TEST_F(ActorTest, DestroyTearsEverythingDown) {
     Actor a;
     a.SetLoader(std::make_unique<RecLoader>(j, "l"));
