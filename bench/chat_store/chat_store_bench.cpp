@@ -1,8 +1,10 @@
 // The chat store's statements on one fixture file with 100,000 messages in one channel and 100,000 in others:
 // - a deep page (bounds at the 90,000th newest message of the channel) through DB::Read to its callback
 //   against the newest page (target >= 0.5x its rate: the page index serves both);
-// - ten 500-message log-in batches, each queued in one frame through DB::Write, against the same bound
-//   inserts run directly in one transaction (target >= 0.7x the rate);
+// - 31 500-message log-in batches after one warm-up, each queued in one frame through DB::Write, against the
+//   same bound inserts run directly in one transaction (target >= 0.7x the rate; the median of the batches'
+//   own ratios). Both connections skip the commit's flush to disk, whose time is the disk's and drawn anew
+//   for every commit: with it, ten batches read 0.67 once in a full table beside a release build;
 // - 10,000 log-in messages queued in one frame through DB::Write into the indexed chat table against the same
 //   inserts into a plain table of the same columns without indexes, run directly in one transaction with one
 //   prepared statement (target: at most 3.5x its time). The chat table needs its two indexes, one for the
@@ -20,8 +22,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "bench/support/DbRounds.h"
 #include "bench/support/Target.h"
 #include "framework/res/db/DB.h"
 #include "framework/res/db/SqliteDatabase.h"
@@ -29,6 +33,9 @@
 #include "tests/support/resdb/FixtureDb.h"
 
 namespace {
+
+using orn_bench::NoFlush;
+using orn_bench::Pump;
 
 using Clock = std::chrono::steady_clock;
 namespace store = skarn::chat_store;
@@ -41,7 +48,17 @@ constexpr int kCapacity = 10;
 const std::string kChannel = "u1-u2";
 
 orn::DbArgs MessageArgs(std::int64_t id, const std::string& channel) {
-    return {id, "u1", "", channel, "u2", "u1", "pm", "aGVsbG8gd29ybGQ=", 1600000000 + id, "bnVsbA==", "False",
+    return {id,
+            "u1",
+            "",
+            channel,
+            "u2",
+            "u1",
+            "pm",
+            "aGVsbG8gd29ybGQ=",
+            1600000000 + id,
+            "bnVsbA==",
+            "False",
             std::int64_t{0}};
 }
 
@@ -63,14 +80,6 @@ struct Fixture {
         db.Commit();
     }
 };
-
-void Pump(orn::DB& db, const int& answered, int expected) {
-    while (answered < expected) {
-        db.Update();
-        db.WaitForWorker();
-    }
-    db.Update();
-}
 
 // Runs one statement through the worker and waits for its answer.
 void Clear(orn::DB& db, std::string_view sql, orn::DbArgs args) {
@@ -125,15 +134,18 @@ void BM_LoginBatchVsDirect(benchmark::State& state) {
     db.Start();
     orn::SqliteDatabase direct(fx.path, fx.path);
     direct.Open();
+    if (!NoFlush(db, direct)) orn_bench::Fail(state, "a connection still flushes its commits");
     const std::string insert(store::kInsertMessage.Text());
     const std::int64_t base = kPerChannel + kOthers + 1;
-    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
-    for (auto _ : state) {
+    // One batch through the worker, then the same inserts directly; the seconds of each, direct first.
+    auto round = [&] {
         Clear(db, "DELETE FROM Message WHERE id >= ?", {base});
         const auto t0 = Clock::now();
         int answered = 0;
         for (int i = 0; i < kBatch; ++i)
-            db.Write2(insert, [&](const orn::SqliteException*, bool) { ++answered; }, MessageArgs(base + i, kChannel));
+            db.Write2(
+                insert, [&](const orn::SqliteException*, bool) { ++answered; },
+                MessageArgs(base + i, kChannel));
         Pump(db, answered, kBatch);
         const auto t1 = Clock::now();
         direct.ExecuteNonQuery("DELETE FROM Message WHERE id >= ?", {base});
@@ -143,8 +155,14 @@ void BM_LoginBatchVsDirect(benchmark::State& state) {
             direct.ExecuteNonQuery(insert, MessageArgs(base + i, kChannel));
         direct.Commit();
         const auto t3 = Clock::now();
-        rounds.Add(std::chrono::duration<double>(t3 - t2).count(),
-                   std::chrono::duration<double>(t1 - t0).count());
+        return std::pair{std::chrono::duration<double>(t3 - t2).count(),
+                         std::chrono::duration<double>(t1 - t0).count()};
+    };
+    round();                 // warm-up: both connections' first statements and pages are cold
+    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
+    for (auto _ : state) {
+        const auto [directSec, dbSec] = round();
+        rounds.Add(directSec, dbSec);
     }
     state.counters["db_us_per_write"] = rounds.Second() / kBatch * 1e6;
     state.counters["direct_us_per_write"] = rounds.First() / kBatch * 1e6;
@@ -152,7 +170,7 @@ void BM_LoginBatchVsDirect(benchmark::State& state) {
     state.counters["inserts"] = kBatch;
     db.Shutdown();
 }
-BENCHMARK(BM_LoginBatchVsDirect)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoginBatchVsDirect)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 // The log-in messages inserted in one transaction through `direct`: the seconds taken.
 double DirectInserts(orn::SqliteDatabase& direct, const std::string& sql, std::int64_t base, int count) {
@@ -175,8 +193,9 @@ void BM_LoginMessagesVsPlainTable(benchmark::State& state) {
                          "sender TEXT, receiver TEXT, type TEXT, content TEXT, ts INTEGER, redeemers TEXT, "
                          "claimed TEXT, expiredAt INTEGER);");
     const std::string insert(store::kInsertMessage.Text());
-    const std::string plain("INSERT INTO Plain(id, uid, tmpID, channelID, sender, receiver, type, content, ts, "
-                            "redeemers, claimed, expiredAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const std::string plain(
+        "INSERT INTO Plain(id, uid, tmpID, channelID, sender, receiver, type, content, ts, "
+        "redeemers, claimed, expiredAt) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const std::int64_t base = kPerChannel + kOthers + 1;
     orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
     std::vector<double> directSeconds;
@@ -186,8 +205,9 @@ void BM_LoginMessagesVsPlainTable(benchmark::State& state) {
         const auto t0 = Clock::now();
         int answered = 0;
         for (int i = 0; i < kLogin; ++i)
-            db.Write2(insert, [&](const orn::SqliteException*, bool) { ++answered; },
-                      MessageArgs(base + i, "u1-o" + std::to_string(i % 50)));
+            db.Write2(
+                insert, [&](const orn::SqliteException*, bool) { ++answered; },
+                MessageArgs(base + i, "u1-o" + std::to_string(i % 50)));
         Pump(db, answered, kLogin);
         const auto t1 = Clock::now();
         rounds.Add(std::chrono::duration<double>(t1 - t0).count(),

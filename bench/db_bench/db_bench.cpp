@@ -28,12 +28,16 @@
 #include <utility>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/DbRounds.h"
 #include "bench/support/Target.h"
 #include "framework/res/db/DB.h"
 #include "framework/res/db/SqliteDatabase.h"
 #include "tests/support/resdb/FixtureDb.h"
 
 namespace {
+
+using orn_bench::NoFlush;
+using orn_bench::Pump;
 
 using Clock = std::chrono::steady_clock;
 
@@ -59,34 +63,6 @@ struct Fixture {
         db.Commit();
     }
 };
-
-void Pump(orn::DB& db, const int& answered, int expected) {
-    while (answered < expected) {
-        db.Update();
-        db.WaitForWorker();
-    }
-    db.Update();
-}
-
-bool Unflushed(const orn::DataTable& t) {
-    return t.RowCount() == 1 && t.Rows()[0].GetInt("synchronous") == 0;
-}
-
-// Both connections leave out the commit's flush to disk: its time is the disk's, drawn anew for every commit
-// and shared by neither side of a pair, so it decided the ratio in place of the two paths' own costs.
-bool NoFlush(orn::DB& db, orn::SqliteDatabase& direct) {
-    direct.ExecuteScript("PRAGMA synchronous=OFF");
-    int done = 0;
-    db.ExecScript2("PRAGMA synchronous=OFF", [&](const orn::SqliteException*, bool) { ++done; });
-    Pump(db, done, 1);
-    bool dbUnflushed = false;
-    db.Read2("PRAGMA synchronous", [&](const orn::SqliteException*, const orn::DataTable& t) {
-        dbUnflushed = Unflushed(t);
-        ++done;
-    });
-    Pump(db, done, 2);
-    return dbUnflushed && Unflushed(direct.ExecuteQuery("PRAGMA synchronous"));
-}
 
 // One round: the inserts queued in one frame through the database, then the same inserts directly, each path
 // clearing the table on its own connection; gives the seconds of each, direct first.
