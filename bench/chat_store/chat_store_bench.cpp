@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/AllocCounter.h"
 #include "bench/support/DbRounds.h"
 #include "bench/support/Target.h"
 #include "framework/res/db/DB.h"
