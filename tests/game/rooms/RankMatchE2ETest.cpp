@@ -219,6 +219,17 @@ protected:
         ASSERT_NE(l, nullptr);
         eng::Canvas* c = eng::Canvas::Of(l->LayerTransform->sceneObject())->rootCanvas();
         const eng::Vector3 s = c->worldCamera()->WorldToScreenPoint(o->transform()->position());
+        // What the tap reaches, for the message of a check that the tap took effect.
+        lastTap_ = "the tap on " + o->name() + " reached ";
+        eng::EventSystem* es = eng::EventSystem::current();
+        const eng::SceneObject* hit = es ? es->RaycastTop({s.x, s.y}).gameObject : nullptr;
+        for (const eng::SceneObject* h = hit; h != nullptr;) {
+            lastTap_ += h->name();
+            const eng::Transform* up = h->transform()->parent();
+            h = up ? up->sceneObject() : nullptr;
+            if (h) lastTap_ += " < ";
+        }
+        if (hit == nullptr) lastTap_ += "nothing";
         pointer_.Click({s.x, s.y});
     }
     std::vector<std::string> RoomPaths() const {
@@ -261,7 +272,7 @@ protected:
             << "popup";
         Tap(ui::FindObj(Fm().GetFrame(GameModePopupFrameLogic::ID)->Root(), "Buttons/Battle"), "ui_popup");
         auto* model = Gm().GetModel<CounterpartTableModel>();
-        ASSERT_EQ(model->MatchType(), "rank");
+        ASSERT_EQ(model->MatchType(), "rank") << lastTap_;
         ASSERT_FALSE(model->MatchMode.empty());
 
         // The garage, opened to pick the car for the battle: OK creates the group of the current car.
@@ -350,6 +361,7 @@ protected:
     eng::Button* match_ = nullptr;
     std::string gid_;
     Heard heard_;
+    std::string lastTap_;
     eng::PointerSim pointer_;
     orn::Logger::ListenerId logId_ = 0;
     std::mutex logMutex_;
