@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 
-#include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/log/Logger.h"
 #include "framework/core/scene/SceneMgr.h"

@@ -1,6 +1,5 @@
 #include "game/battle/actors/SpecialSkillManaComp.h"
 
-#include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/scene/Actor.h"
 #include "game/battle/actors/PlayerComp.h"

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/events/EventMgr.h"
 #include "framework/core/log/Logger.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/events/EventMgr.h"

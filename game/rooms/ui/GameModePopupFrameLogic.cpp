@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/events/EventMgr.h"

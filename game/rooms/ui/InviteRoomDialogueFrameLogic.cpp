@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/app/App.h"
 #include "framework/core/app/GameMgr.h"
 #include "framework/core/app/SafeAction.h"
 #include "framework/core/events/EventMgr.h"
