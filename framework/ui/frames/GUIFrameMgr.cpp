@@ -89,20 +89,28 @@ void GUIFrameMgr::OnGUI() {
 template <typename FrameStep, typename LogicStep>
 void GUIFrameMgr::Walk(FrameStep frameStep, LogicStep logicStep, const char* what) {
     ++walkDepth_;
-    for (std::size_t i = 0; i < walk_.size(); ++i) {
-        const WalkEntry e = walk_[i];
-        if (GUIFrame::Changes() == walkChanges_) {
-            // Nothing changed since the snapshot: a Ready frame's logic, as GUIFrame's own step would call
-            // it.
+    std::size_t i = 0;
+    const std::uint64_t seen = walkChanges_;
+    if (GUIFrame::Changes() == seen) {
+        // Nothing changed since the snapshot: a Ready frame's logic, as GUIFrame's own step would call it.
+        // Inside a walk the snapshot is only cleared (by a shutdown, which counts as a change), never moved,
+        // so its bounds stay in registers until the first change.
+        const WalkEntry* entries = walk_.data();
+        const std::size_t n = walk_.size();
+        while (i < n) {
+            const WalkEntry& e = entries[i++];
             if (e.ready == nullptr) continue;
             try {
                 logicStep(*e.ready);
             } catch (...) {
                 e.frame->ReportLogicFailure(what);
             }
-        } else if (e.frame->State() != FrameState::Closed) {
-            frameStep(*e.frame);
+            if (GUIFrame::Changes() != seen) break;
         }
+    }
+    for (; i < walk_.size(); ++i) {
+        GUIFrame* f = walk_[i].frame;
+        if (f->State() != FrameState::Closed) frameStep(*f);
     }
     --walkDepth_;
 }
@@ -157,6 +165,7 @@ void GUIFrameMgr::Shutdown() {
     orphans_.clear();
     walk_.clear();
     walkDirty_ = true;
+    ++GUIFrame::changes_; // a walk in progress stops reading the snapshot it just lost
     TearDownLayers();
     if (eng::SceneObject* es = eventSystem_.Get()) eng::Destroy(es);
     eventSystem_ = nullptr;

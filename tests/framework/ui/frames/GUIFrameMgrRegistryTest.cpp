@@ -226,6 +226,26 @@ TEST_F(GUIFrameMgrRegistryTest, EachWalkCallsTheLogicsOfTheFramesReadyWhenItReac
     }
 }
 
+// A logic that shuts the manager down ends both walks there: the frames after it are freed, never called.
+TEST_F(GUIFrameMgrRegistryTest, ALogicThatShutsTheManagerDownEndsTheWalk) {
+    auto a = std::make_shared<RecLogic>(j, "a");
+    auto b = std::make_shared<RecLogic>(j, "b");
+    fm().Open(Info("ui_a", "multi", a));
+    fm().Open(Info("ui_b", "multi", b));
+    ASSERT_TRUE(StepTo("ui_b", FS::Ready));
+    th().Step();
+    const int bUpdates = b->updates, bGuis = b->guis;
+    a->onUpdate = [&] {
+        a->onUpdate = nullptr;
+        fm().Shutdown();
+    };
+    fm().Update();
+    fm().OnGUI();
+    EXPECT_EQ(b->updates, bUpdates);
+    EXPECT_EQ(b->guis, bGuis);
+    EXPECT_EQ(fm().FrameCount(), 0u);
+}
+
 // A frame held before its show sits registered and not Ready through many walks; once shown it is walked.
 TEST_F(GUIFrameMgrRegistryTest, AFrameThatTurnsReadyWhileRegisteredIsWalkedFromThen) {
     auto a = std::make_shared<RecLogic>(j, "a");
