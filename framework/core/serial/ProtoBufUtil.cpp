@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <mutex>
@@ -98,6 +99,9 @@ struct ProtoBufUtil::StripPlan {
     };
     const Reflection* reflection = nullptr;
     std::vector<Entry> entries;
+    // Every entry fills a required value: a message of this type that is initialized has nothing to strip,
+    // which the generated check answers from its presence bits without reflection.
+    bool requiredOnly = false;
 };
 
 namespace {
@@ -134,6 +138,8 @@ const ProtoBufUtil::StripPlan* BuildPlan(PlanRegistry& reg, const Descriptor* d)
             plan->entries.push_back({f, f->is_required() ? StripKind::Required : StripKind::Scalar, nullptr});
         }
     }
+    plan->requiredOnly = std::all_of(plan->entries.begin(), plan->entries.end(),
+                                     [](const auto& e) { return e.kind == StripKind::Required; });
     return plan;
 }
 
@@ -148,7 +154,9 @@ void StripWith(const ProtoBufUtil::StripPlan& plan, Message& msg) {
             break;
         }
         case StripKind::Message:
-            if (r->HasField(msg, e.field)) StripWith(*e.child, *r->MutableMessage(&msg, e.field));
+            if (!r->HasField(msg, e.field)) break;
+            if (e.child->requiredOnly && r->GetMessage(msg, e.field).IsInitialized()) break;
+            StripWith(*e.child, *r->MutableMessage(&msg, e.field));
             break;
         case StripKind::Required:
             // Required values always travel, 0 included.
