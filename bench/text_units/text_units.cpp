@@ -1,6 +1,6 @@
 // Sorting 10,000 player names of mixed scripts (std::string) in UTF-16 unit order against
 // std::string::compare on the same names, timed in turn in each round: the UTF-16 order should keep at least
-// half the byte order's rate. The sort reads each name into its units once and then compares bytes; sorting
+// half the byte order's rate (0.67-0.75 here, quiet or beside busy loops). The sort reads each name into its units once and then compares bytes; sorting
 // with CompareOrdinalUtf16 as the comparison measured 0.44-0.52 here, its decoding near the first difference
 // costing more per comparison than memcmp.
 #include <benchmark/benchmark.h>
@@ -59,14 +59,25 @@ void BM_SortNamesOrdinalUtf16(benchmark::State& state) {
         std::sort(v.begin(), v.end(),
                   [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
     };
-    // Rate ratio: the byte sort's time over ours, the median of each round's own pair.
+    // Rate ratio: the byte sort's time over ours, the median of each round's own pair; which side goes first
+    // alternates, so neither always meets the caches the other left.
     orn_bench::Pairs rounds;
+    bool oursFirst = true;
     for (auto _ : state) {
-        const double ours = SortNanos(names, utf16);
-        rounds.Add(SortNanos(names, bytes), ours);
+        double ours = 0, theirs = 0;
+        if (oursFirst) {
+            ours = SortNanos(names, utf16);
+            theirs = SortNanos(names, bytes);
+        } else {
+            theirs = SortNanos(names, bytes);
+            ours = SortNanos(names, utf16);
+        }
+        oursFirst = !oursFirst;
+        rounds.Add(theirs, ours);
     }
     orn_bench::AtLeast(state, "rate_vs_byte_sort", rounds.Ratio(), 0.5);
 }
-BENCHMARK(BM_SortNamesOrdinalUtf16)->Unit(benchmark::kMillisecond);
+// A fixed 20 rounds: the smoke run's time bound gave one round, the first and coldest, which read 0.42.
+BENCHMARK(BM_SortNamesOrdinalUtf16)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
