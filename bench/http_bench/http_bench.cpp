@@ -1,6 +1,6 @@
-// 100 small POSTs through the whole client stack (router, the four filters, the worker, the HTTPS
-// connection) against the loopback test server, compared with the same 100 POSTs made directly on one
-// thread with the HTTPS connection. Target: the stack reaches at least 0.7x the direct exchange rate.
+// Small POSTs through the whole client stack (router, the four filters, the worker, the HTTPS connection)
+// against the loopback test server, compared with the same POSTs made directly on one thread with the HTTPS
+// connection, 800 of each in batches of 10. Target: the stack reaches at least 0.7x the direct exchange rate.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -58,11 +58,11 @@ std::string SignedUrl(const std::string& base, const orn::HttpBytes& body) {
     return keep->url;
 }
 
-// The kPosts POSTs made directly on this thread: the seconds taken.
+// `count` POSTs made directly on this thread: the seconds taken.
 double DirectPosts(eng::HttpsConn& conn, const std::string& url, const std::vector<std::uint8_t>& body,
-                   int& failures) {
+                   int& failures, int count = kPosts) {
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kPosts; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto r = conn.Request(url, "POST", std::string("application/octet-stream"), body, true, 5000, false);
         if (r.statusCode != 0 || !r.body || r.body->size() != 4 || (*r.body)[3] != 0) ++failures;
     }
@@ -100,39 +100,57 @@ void BM_FullStack(benchmark::State& state) {
     mgr.SetRouter(router);
     mgr.Start();
     const orn::HttpBytes body(32, 0x2a);
-    // The direct exchange in turn with each batch: a busy moment slows one pair, not one side.
+    // The direct exchange in turn with each batch of 10, which goes first alternating: a busy moment slows one
+    // pair, not one side. A pair of whole 100-post runs read 0.48-1.9 on a shared machine, so a run of ten
+    // such pairs fell anywhere from 0.64 to 1.3; the median of 80 batch pairs holds.
+    // Between frames the main thread sleeps 50 us, as a frame loop gives the processor away: pumping with
+    // yield kept a processor busy beside the worker, and the same direct exchange made on a second thread
+    // beside that pump cost 5.0-5.5 ms a batch against 3.5-4.5 ms alone, which read 0.61-0.83 (0.87-1.04 with
+    // the sleep, quiet or beside 12 busy loops). The sleep adds at most one wake-up to a batch's last answer.
+    constexpr int kBatch = 10;
     eng::HttpsConn direct;
     const std::string directUrl = SignedUrl(server.HttpUrl(), body);
     orn_bench::Pairs rounds;
     int failures = 0, directFailures = 0;
-    for (auto _ : state) {
+    const auto stackPosts = [&] {
         int handled = 0;
         auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPosts; ++i) {
+        for (int i = 0; i < kBatch; ++i) {
             router->PostBinary("/bench", body, [&](orn::HttpRequest&, orn::HttpResponse& rsp) {
                 ++handled;
                 if (!rsp.OK()) ++failures;
             });
         }
-        while (handled < kPosts) {
+        while (handled < kBatch) {
             mgr.Update(); // one frame
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        rounds.Add(DirectPosts(direct, directUrl, body, directFailures), seconds);
-        state.ResumeTiming();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    bool stackFirst = true;
+    for (auto _ : state) {
+        for (int b = 0; b < kPosts / kBatch; ++b) {
+            double stack = 0, plain = 0;
+            if (stackFirst) {
+                stack = stackPosts();
+                plain = DirectPosts(direct, directUrl, body, directFailures, kBatch);
+            } else {
+                plain = DirectPosts(direct, directUrl, body, directFailures, kBatch);
+                stack = stackPosts();
+            }
+            stackFirst = !stackFirst;
+            rounds.Add(plain, stack);
+        }
     }
     mgr.Shutdown();
     orn::NetHooks::Reset();
-    state.counters["posts_per_s"] = kPosts / rounds.Second();
+    state.counters["posts_per_s"] = kBatch / rounds.Second();
     orn_bench::AtLeast(state, "rate_vs_direct", rounds.Ratio(), 0.7);
     if (directFailures > 0) orn_bench::Fail(state, "direct requests failed");
     if (failures > 0) orn_bench::Fail(state, "requests failed (signature or transport)");
     if (blocker.blocks != 0) orn_bench::Fail(state, "blocking screen left unbalanced");
 }
-BENCHMARK(BM_FullStack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullStack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 // The idle worker: started, nothing asked, it must sleep until work comes (a time-out wakes a thread for
 // nothing). Counts the context switches of the threads the start made, from the kernel's task files.
