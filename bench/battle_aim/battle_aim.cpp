@@ -39,6 +39,7 @@ using M = ClientPhxCollisionMask;
 using Clock = std::chrono::steady_clock;
 using Part = HeroSkillInstructorComp::Part;
 constexpr int kFrames = 1000;
+constexpr int kChunk = 100;
 constexpr int kSlices = 30;
 constexpr std::int32_t GUN = 901, BOUNCE = 902, FAN = 903;
 
@@ -130,30 +131,46 @@ void BM_AimFrames(benchmark::State& state) {
                     orn_bench::Fail(state, "a ray met nothing");
                 if (skill == FAN && guide->SectorCheckedBounds()->empty())
                     orn_bench::Fail(state, "the fan met nothing");
-                // The culling alone against its flat form, over the same directions.
+                // The culling alone against its flat form, over the same directions, in pairs of 100 frames
+                // whose first side alternates: three whole-run pairs a skill let one busy moment of the machine
+                // decide the figure (a sector ratio read 0.85-1.29 beside busy loops, and missed once).
                 const eng::Vector3 c = guide->CastPos();
-                auto t0 = Clock::now();
-                for (int f = 0; f < kFrames; ++f) {
-                    const eng::Vector2 d = dir(f);
-                    if (skill == FAN)
-                        guide->CheckSectorCullByMesh();
-                    else
-                        guide->CheckRayCull({d.x, 0, d.y}, true);
-                }
-                const double mine = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
                 std::array<eng::Vector3, 3> corners{};
                 guide->Get(Part::Sector)->GetComponent<SectorMesh>()->GetWorldETTriangle(corners);
                 const orn::Triangle tri({corners[0].x, corners[0].z}, {corners[1].x, corners[1].z},
                                         {corners[2].x, corners[2].z});
                 const eng::Vector3 origin = sector->transform()->position();
-                t0 = Clock::now();
-                for (int f = 0; f < kFrames; ++f) {
-                    const eng::Vector2 d = dir(f);
-                    hits += skill == FAN ? flat.Sector(c, guide->skillRange(), tri, origin, 60)
-                                         : flat.Ray(c, {d.x, 0, d.y});
+                const auto timeMine = [&](int from) {
+                    const auto t0 = Clock::now();
+                    for (int f = from; f < from + kChunk; ++f) {
+                        const eng::Vector2 d = dir(f);
+                        if (skill == FAN)
+                            guide->CheckSectorCullByMesh();
+                        else
+                            guide->CheckRayCull({d.x, 0, d.y}, true);
+                    }
+                    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                };
+                const auto timeFlat = [&](int from) {
+                    const auto t0 = Clock::now();
+                    for (int f = from; f < from + kChunk; ++f) {
+                        const eng::Vector2 d = dir(f);
+                        hits += skill == FAN ? flat.Sector(c, guide->skillRange(), tri, origin, 60)
+                                             : flat.Ray(c, {d.x, 0, d.y});
+                    }
+                    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                };
+                for (int from = 0; from < kFrames; from += kChunk) {
+                    double mine = 0, theirs = 0;
+                    if ((from / kChunk) % 2 == 0) {
+                        mine = timeMine(from);
+                        theirs = timeFlat(from);
+                    } else {
+                        theirs = timeFlat(from);
+                        mine = timeMine(from);
+                    }
+                    (skill == FAN ? sectors : rays).Add(mine, theirs);
                 }
-                const double theirs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-                (skill == FAN ? sectors : rays).Add(mine, theirs);
                 guide->DeactiveInstructor();
             }
         }
@@ -162,8 +179,8 @@ void BM_AimFrames(benchmark::State& state) {
         orn_bench::AtMost(state, "allocs_per_aim_frame", static_cast<double>(allocs) / frames, 0);
         orn_bench::AtMost(state, "ray_ratio_vs_flat", rays.Ratio(), 1.5);
         orn_bench::AtMost(state, "sector_ratio_vs_flat", sectors.Ratio(), 1.5);
-        state.counters["ray_ns"] = rays.First() / kFrames;
-        state.counters["sector_ns"] = sectors.First() / kFrames;
+        state.counters["ray_ns"] = rays.First() / kChunk;
+        state.counters["sector_ns"] = sectors.First() / kChunk;
         if (allocs != 0) orn_bench::Fail(state, "an aim frame allocated");
 
         rig.battle.Close();
