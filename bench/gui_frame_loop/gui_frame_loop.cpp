@@ -4,7 +4,9 @@
 // A steady step allocates nothing; the throughput ratio is reported as a counter (target >= 0.5), the median
 // of per-step pairs. While no screen changes, the walk calls the Ready logics from its own snapshot, one load
 // per screen as in the plain loop: 0.65-0.74 at a load of 7-9 on 15 cores (0.44 when each screen's state was
-// read on the way).
+// read on the way). Reloading the snapshot's bounds and the step's own change count after every logic
+// brought that to 0.48-0.52, quiet or loaded; with them held in registers and only the global change count
+// read, 0.62-0.67 beside 12 busy loops and 0.64-0.67 quiet.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

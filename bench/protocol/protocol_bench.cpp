@@ -1,6 +1,9 @@
 // Decode and encode costs of the wire entry against the raw library calls on the same bytes, each pair timed
 // in the same run. Counters: "ratio" is the entry's throughput over the raw call's (targets: decode >= 0.9,
-// the median of its passes, encode >= 0.3), "allocs" the entry's allocations per operation.
+// the median of its passes, encode >= 0.3), "allocs" the entry's allocations per operation. The encode's
+// strip pass read the direction's presence through reflection three times and marked it mutable (0.29-0.32);
+// a direction whose required values are all set is now passed by the generated check: 0.42-0.46 quiet or
+// beside 12 busy loops.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
