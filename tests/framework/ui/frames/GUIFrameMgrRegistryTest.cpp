@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/engine/assets/Assets.h"
 #include "platform/engine/scene/SceneObject.h"
@@ -24,6 +25,17 @@ protected:
     }
     bool StepTo(const std::string& id, FS state) {
         return th().StepUntil([&] { return fm().GetFrame(id) && fm().GetFrame(id)->State() == state; }, 20);
+    }
+    // Screens a and b on the multi layer, in that order, both Ready and walked once; none when they did not
+    // get there.
+    std::pair<std::shared_ptr<RecLogic>, std::shared_ptr<RecLogic>> TwoReady() {
+        auto a = std::make_shared<RecLogic>(j, "a");
+        auto b = std::make_shared<RecLogic>(j, "b");
+        fm().Open(Info("ui_a", "multi", a));
+        fm().Open(Info("ui_b", "multi", b));
+        if (!StepTo("ui_b", FS::Ready)) return {};
+        th().Step();
+        return {a, b};
     }
     bool Warned(const std::string& line) const {
         auto w = Warnings();
@@ -149,12 +161,9 @@ TEST_F(GUIFrameMgrRegistryTest, LookupSeesQueuedFramesAndIgnoresClosedOrLeavingO
 }
 
 TEST_F(GUIFrameMgrRegistryTest, AFrameDestroyedDuringTheUpdateWalkIsSkipped) {
-    auto a = std::make_shared<RecLogic>(j, "a");
-    auto b = std::make_shared<RecLogic>(j, "b");
-    fm().Open(Info("ui_a", "multi", a));
-    fm().Open(Info("ui_b", "multi", b));
-    ASSERT_TRUE(StepTo("ui_b", FS::Ready));
-    th().Step();
+    std::shared_ptr<RecLogic> a, b;
+    std::tie(a, b) = TwoReady();
+    ASSERT_TRUE(a && b);
     const int bUpdates = b->updates;
     a->onUpdate = [&] {
         fm().Destroy("ui_b");
@@ -228,12 +237,9 @@ TEST_F(GUIFrameMgrRegistryTest, EachWalkCallsTheLogicsOfTheFramesReadyWhenItReac
 
 // A logic that shuts the manager down ends both walks there: the frames after it are freed, never called.
 TEST_F(GUIFrameMgrRegistryTest, ALogicThatShutsTheManagerDownEndsTheWalk) {
-    auto a = std::make_shared<RecLogic>(j, "a");
-    auto b = std::make_shared<RecLogic>(j, "b");
-    fm().Open(Info("ui_a", "multi", a));
-    fm().Open(Info("ui_b", "multi", b));
-    ASSERT_TRUE(StepTo("ui_b", FS::Ready));
-    th().Step();
+    std::shared_ptr<RecLogic> a, b;
+    std::tie(a, b) = TwoReady();
+    ASSERT_TRUE(a && b);
     const int bUpdates = b->updates, bGuis = b->guis;
     a->onUpdate = [&] {
         a->onUpdate = nullptr;
