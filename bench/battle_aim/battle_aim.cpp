@@ -1,13 +1,17 @@
 // The aiming guide over a crowded map: 500 one-tile barriers and the four walls, an aim held for 1,000
 // frames each with a machine-gun ray, a bouncing sniper ray and a 60 degree sector of 30 slices. Aim frames
 // allocate nothing; ray culling is compared, in the same run, with a flat loop making the same 504 box-ray
-// tests over an array, and sector culling and cutting with the same rectangle-triangle tests and
-// (s + 1) x 5 box-ray tests over arrays.
+// tests over an array (for the bouncing ray also a second pass from its first hit over the walls and the
+// boxes within the rest of its range, as the culling's own), and sector culling and cutting with the same
+// rectangle-triangle tests and (s + 1) x 5 box-ray tests over arrays. With one flat pass for the bouncing ray
+// too, its pairs read 1.47-1.72 and the machine gun's 0.63-0.73, and the ray median fell anywhere between
+// (0.65-1.56 from run to run).
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,12 +52,38 @@ struct Flat {
     std::vector<eng::Bounds> boxes;
     std::vector<bool> walls;
 
-    int Ray(eng::Vector3 c, eng::Vector3 d) const {
+    // With `bounce`, a second pass from the nearest hit within `range`, turned back across the face it met,
+    // over the walls and the boxes within the rest of the range, as the bouncing sniper ray's culling makes.
+    int Ray(eng::Vector3 c, eng::Vector3 d, bool bounce, float range) const {
         const eng::Ray ray(c, d);
         int hits = 0;
+        float nearest = std::numeric_limits<float>::infinity();
+        const eng::Bounds* hit = nullptr;
         for (const eng::Bounds& b : boxes) {
             float dist = 0;
-            hits += b.IntersectRay(ray, dist) ? 1 : 0;
+            if (!b.IntersectRay(ray, dist)) continue;
+            ++hits;
+            if (dist < nearest) {
+                nearest = dist;
+                hit = &b;
+            }
+        }
+        if (!bounce || hit == nullptr || !(nearest < range)) return hits;
+        const float rest = range - nearest;
+        const eng::Vector3 p = ray.GetPoint(nearest);
+        const eng::Vector3 q = p - hit->center;
+        eng::Vector3 back = ray.direction;
+        if (std::fabs(q.x) * hit->extents.z >= std::fabs(q.z) * hit->extents.x)
+            back.x = -back.x;
+        else
+            back.z = -back.z;
+        const eng::Ray bounced(p, back);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const eng::Bounds& b = boxes[i];
+            const float dx = b.center.x - c.x, dz = b.center.z - c.z;
+            if (&b == hit || (!walls[i] && dx * dx + dz * dz > rest * rest)) continue;
+            float dist = 0;
+            hits += b.IntersectRay(bounced, dist) ? 1 : 0;
         }
         return hits;
     }
@@ -156,7 +186,7 @@ void BM_AimFrames(benchmark::State& state) {
                     for (int f = from; f < from + kChunk; ++f) {
                         const eng::Vector2 d = dir(f);
                         hits += skill == FAN ? flat.Sector(c, guide->skillRange(), tri, origin, 60)
-                                             : flat.Ray(c, {d.x, 0, d.y});
+                                             : flat.Ray(c, {d.x, 0, d.y}, skill == BOUNCE, guide->skillRange());
                     }
                     return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
                 };
