@@ -78,13 +78,16 @@ Graphic::~Graphic() {
 }
 
 void Graphic::SetColor(Color c) {
-    if (colorStamp_ != 0) {
-        if (colorStamp_ == registry_->renders) {
-            color_ = c;
-            return;
-        }
-        Settle();
+    // Written again before the render its change waits for: only the value moves.
+    if (colorStamp_ != 0 && colorStamp_ == registry_->renders) {
+        color_ = c;
+        return;
     }
+    ChangeColor(c);
+}
+
+void Graphic::ChangeColor(Color c) {
+    Settle();
     if (CanStampColor()) {
         UIRegistry& r = *registry_;
         r.stamped.push_back(this);

@@ -131,6 +131,7 @@ private:
     void Settle() const;      // counts a stamped change that a render has committed since
     void Materialize() const; // the vertex colours of a committed change
     void DropStamp();         // a pending stamped change goes back to waiting as an ordinary colour change
+    [[gnu::noinline]] void ChangeColor(Color c); // SetColor past a write already waiting for its render
     // Settle and stamp again for the render count `now`, for a graphic whose committed stamp still holds.
     void Restamp(UIRegistry& r, std::uint64_t now);
     // What a colour write reads and writes, together.

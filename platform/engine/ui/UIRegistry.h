@@ -122,7 +122,7 @@ inline void Graphic::WriteAlpha(float a) {
     }
     Color c = color_;
     c.a = a;
-    SetColor(c);
+    ChangeColor(c);
 }
 
 } // namespace eng
