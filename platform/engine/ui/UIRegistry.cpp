@@ -44,11 +44,21 @@ UIRegistry::UIRegistry(Host& host) {
     dirty.reserve(256);
     stamped.reserve(256);
     fading.reserve(64);
-    host.AddPhaseHook(Phase::Update, [this] { TickFades(); });
+    // Most frames have no fade, no element callback and no queued rebuild: the checks stay in the hooks.
+    host.AddPhaseHook(Phase::Update, [this] {
+        if (!fading.empty()) {
+            TickFades();
+        }
+    });
     elements.reserve(16);
     host.AddPhaseHook(Phase::Render, [this] {
-        RunCanvasElements();
-        RebuildDirty();
+        if (!elements.empty()) {
+            RunCanvasElements();
+        }
+        if (!dirty.empty()) {
+            RebuildDirty();
+        }
+        CommitStamped();
     });
 }
 
@@ -160,10 +170,10 @@ void UIRegistry::UpdateRootCanvases() {
 }
 
 void UIRegistry::RebuildDirty() {
+    // Mesh hooks may stamp colour changes here: the render commits them after this walk.
     rebuilding = true;
     Graphic::UpdateQueued(dirty);
     dirty.clear();
-    CommitStamped(); // last: mesh hooks above may stamp more
     rebuilding = false;
 }
 

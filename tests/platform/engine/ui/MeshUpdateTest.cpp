@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/math/Color.h"
+#include "platform/engine/ui/CanvasElement.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/tween/Tweener.h"
 #include "tests/platform/engine/ui/UiFixture.h"
@@ -293,6 +294,44 @@ TEST_F(MeshUpdateTest, AMeshHookRecolouringAnotherGraphicLandsInTheSameRender) {
     // A change left waiting when the host goes is dropped with it.
     painter->target = nullptr;
     img->SetColor({0, 1, 0, 1});
+}
+
+TEST_F(MeshUpdateTest, AGraphicDirtiedByACanvasElementCallbackIsRebuiltInTheSameRender) {
+    // Nothing is queued when the render begins; the element's layout pass dirties one graphic and recolours
+    // another.
+    struct Element : eng::ICanvasElement {
+        eng::Graphic* dirty = nullptr;
+        eng::Graphic* recolour = nullptr;
+        void Rebuild(eng::CanvasUpdate executing) override {
+            if (executing == eng::CanvasUpdate::Layout) {
+                dirty->SetVerticesDirty();
+                recolour->SetColor({0, 0, 1, 1});
+            }
+        }
+        void LayoutComplete() override {}
+        void GraphicUpdateComplete() override {}
+        bool IsDestroyed() const override { return false; }
+    };
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    auto* a = Box("A", canvas->sceneObject(), {0, 0}, {40, 30})->AddComponent<eng::Image>();
+    auto* b = Box("B", canvas->sceneObject(), {50, 0}, {40, 30})->AddComponent<eng::Image>();
+    th.Step();
+    for (int i = 0; i < 2; ++i) { // b's colour changes skip the queue from here on
+        b->SetColor({1, 1, 1, 0.5f * static_cast<float>(i)});
+        th.Step();
+    }
+    const int countA = a->rebuildCount();
+    const int countB = b->rebuildCount();
+    Element e;
+    e.dirty = a;
+    e.recolour = b;
+    eng::CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(&e);
+    th.Step();
+    EXPECT_EQ(a->rebuildCount(), countA + 1);
+    EXPECT_FALSE(a->verticesDirty());
+    EXPECT_EQ(b->rebuildCount(), countB + 1);
+    EXPECT_TRUE(b->mesh().vertices()[0].color == eng::Color32(eng::Color(0, 0, 1, 1)));
+    eng::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(&e);
 }
 
 TEST_F(MeshUpdateTest, AnAlphaTweenOverABoxResizedLaterInTheFramePlacesEachNewRectangle) {
