@@ -3,8 +3,8 @@
 // samples, property writes and animator timer ticks from prebuilt vectors (counter "ratio", the median of
 // stretches timed on both sides in turn, target <= 2). Measured 1.80-1.85 (medians of ten runs 1.82-1.83) at
 // loads from 11 to 15 on 15 cores. The figure moves by up to about 0.1 with where the batch step's code lands
-// (an unrelated header change that shifts it reads 0.06 higher; the step aligned to 64 bytes read 0.15
-// higher, built with branches kept inside 32-byte windows 0.05 higher), so it is the work and the code
+// (a change elsewhere that moves its address alone raises its share by 1.5 points; the step aligned to 64
+// bytes read 0.15 higher, built with branches kept inside 32-byte windows 0.05 higher), so it is the work and the code
 // placement, not the timing. The tweens' batch step, with the alpha writes inline, is 38 % of the samples, the
 // easing (sin, cos) 17 % on both sides, the animator ticks and their events 8 %, and the host's phases, hooks
 // and canvas placement 5 %; an alpha-tweened graphic's colour change is committed by the render's count, with
