@@ -105,7 +105,7 @@ struct RunList {
     // Calls f on each entry registered before `seqLimit`, cursor-driven (see above).
     template <class F> void ForEach(std::uint64_t seqLimit, F&& f) {
         if (items.empty()) {
-            return; // most phases' lists are: one branch
+            return; // most phases' lists are empty: one branch
         }
         ++iterating;
         const std::size_t saved = cursor;

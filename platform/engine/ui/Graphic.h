@@ -4,7 +4,8 @@
 // - Cross-fades tint the graphic over time (game or unscaled) toward a target; the tint is read through
 //   canvasRendererColor(). A fade reaches its target exactly at its duration.
 // - OnPopulateMesh(vh) is the mesh hook: SetVerticesDirty() asks for a rebuild in the render phase (or call
-//   Rebuild()); vh arrives cleared.
+//   Rebuild()); vh arrives cleared. mesh() and rebuildCount() show what the last render left: a colour
+//   change reaches the mesh in the render after it.
 // - raycastTarget off takes the graphic out of hit tests; a transparent one still catches.
 #include "platform/engine/math/Color.h"
 #include "platform/engine/scene/Component.h"
