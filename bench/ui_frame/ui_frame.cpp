@@ -1,17 +1,17 @@
 // 50 running tweens, 20 scripted animators with timed events and a 300-graphic canvas, stepped by the host: a
 // steady frame allocates nothing (checked); its time is reported against a plain loop doing the same easing
 // samples, property writes and animator timer ticks from prebuilt vectors (counter "ratio", the median of
-// stretches timed on both sides in turn, target <= 2). Measured 2.01-2.08 at loads from 18 to 24 on 15 cores.
-// The figure moves by about 0.15 with where the batch step's code lands (the same source with the step
-// aligned to 64 bytes reads 2.20; built with branches kept inside 32-byte windows, 2.10), so it is the work
-// and the code placement, not the timing. The tweens' batch step is a third of the samples, the easing (sin,
-// cos) 16 % on both sides, the render-phase recolour of the alpha-tweened graphics 7 % (0.11 of the ratio),
-// the animator ticks 6 %, and a host frame with nothing running but the canvas costs about 200 ns (0.15). The
-// step is bound by its per-entry work, not by memory: a second pass over the same, now warm, entries in one
-// frame costs 90 % of the first, and a step from one contiguous array of prebuilt records, with none of the
-// per-entry checks the contract needs (enabled, delay, a duration changed since the last frame, the end
-// within 1 us, a replaced or freed target), measured 1.99-2.02. Keeping tween state apart from the behaviours
-// would therefore not bring the figure under the target with margin.
+// stretches timed on both sides in turn, target <= 2). Measured 1.80-1.85 (medians of ten runs 1.82-1.83) at
+// loads from 11 to 15 on 15 cores. The figure moves by up to about 0.1 with where the batch step's code lands
+// (a change elsewhere that moves its address alone raises its share by 1.5 points; the step aligned to 64
+// bytes read 0.15 higher, built with branches kept inside 32-byte windows 0.05 higher), so it is the work and the code
+// placement, not the timing. The tweens' batch step, with the alpha writes inline, is 38 % of the samples, the
+// easing (sin, cos) 17 % on both sides, the animator ticks and their events 8 %, and the host's phases, hooks
+// and canvas placement 5 %; an alpha-tweened graphic's colour change is committed by the render's count, with
+// no render-phase walk. The step is bound by its per-entry work, not by memory: a second pass over the same,
+// now warm, entries in one frame costs 90 % of the first, and a step from one contiguous array of prebuilt
+// records, with none of the per-entry checks the contract needs (enabled, delay, a duration changed since the
+// last frame, the end within 1 us, a replaced or freed target), measured within the placement's spread of it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -104,6 +104,9 @@ struct RunList {
     void Compact();
     // Calls f on each entry registered before `seqLimit`, cursor-driven (see above).
     template <class F> void ForEach(std::uint64_t seqLimit, F&& f) {
+        if (items.empty()) {
+            return; // most phases' lists are empty: one branch
+        }
         ++iterating;
         const std::size_t saved = cursor;
         for (cursor = 0; cursor < items.size(); ++cursor)

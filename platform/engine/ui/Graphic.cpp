@@ -78,9 +78,70 @@ Graphic::~Graphic() {
 }
 
 void Graphic::SetColor(Color c) {
+    // Written again before the render its change waits for: only the value moves.
+    if (colorStamp_ != 0 && colorStamp_ == registry_->renders) {
+        color_ = c;
+        return;
+    }
+    ChangeColor(c);
+}
+
+void Graphic::ChangeColor(Color c) {
+    Settle();
+    if (CanStampColor()) {
+        UIRegistry& r = *registry_;
+        r.stamped.push_back(this);
+        colorStamp_ = r.renders;
+        shown_ = color_;
+        color_ = c;
+        colorDirty_ = true;
+        return;
+    }
     color_ = c;
     colorDirty_ = true;
     QueueDirty();
+}
+
+bool Graphic::CanStampColor() const {
+    // The mesh shows color_ now (nothing waits), and the render would recolour it without a rebuild.
+    return registered_ && !queuedDirty_ && !dirty_ && !colorDirty_ && ownType_ > 0 && rectMesh_ &&
+           meshShape_ == Transform::ShapeVersion();
+}
+
+void Graphic::Settle() const {
+    if (colorStamp_ != 0 && colorStamp_ != registry_->renders) {
+        // Committed by a render since: the colour then is the colour now (any later write settles first).
+        colorStamp_ = 0;
+        shown_ = color_;
+        stale_ = true;
+        colorDirty_ = false;
+        ++rebuildCount_;
+    }
+}
+
+void Graphic::DropStamp() {
+    Settle();
+    if (colorStamp_ != 0) {
+        colorStamp_ = 0;
+        registry_->stamped.Remove(this, true);
+    }
+}
+
+void Graphic::Materialize() const {
+    if (!stale_) {
+        return;
+    }
+    stale_ = false;
+    const Color32 c = ToColor32(shown_);
+    for (UIVertex& v : mesh_.verts_) {
+        v.color = c;
+    }
+}
+
+const VertexHelper& Graphic::mesh() const {
+    Settle();
+    Materialize();
+    return mesh_;
 }
 
 Color Graphic::canvasRendererColor() const {
@@ -172,6 +233,7 @@ bool Graphic::Raycast(Vector2, const Camera*) const {
 }
 
 void Graphic::SetVerticesDirty() {
+    DropStamp(); // the rebuild takes the colour too
     dirty_ = true;
     QueueDirty();
 }
@@ -182,8 +244,10 @@ void Graphic::Enqueue() {
 }
 
 void Graphic::Rebuild() {
+    DropStamp();
     dirty_ = false;
     colorDirty_ = false;
+    stale_ = false;
     rectMesh_ = false;
     mesh_.Clear();
     OnPopulateMesh(mesh_);
@@ -231,6 +295,7 @@ void Graphic::UpdateMesh() {
 [[gnu::always_inline]] inline void Graphic::Recolor() {
     // Exactly what a rebuild would make: the same quad in the new colour.
     colorDirty_ = false;
+    stale_ = false;
     const Color32 c = ToColor32(color_);
     UIVertex* v = mesh_.verts_.data();
     const std::size_t n = mesh_.verts_.size();
@@ -262,7 +327,8 @@ void Graphic::UpdateQueued(GraphicQueue& queue) {
                 continue;
             }
             g->queuedDirty_ = false;
-            if (!g->verticesDirty()) {
+            // A queued graphic carries no stamp (queueing drops it), so the flags are current.
+            if (!g->dirty_ && !g->colorDirty_) {
                 continue;
             }
             // The common case inline: a rectangle mesh of an own type whose shape inputs did not move.

@@ -4,7 +4,8 @@
 // - Cross-fades tint the graphic over time (game or unscaled) toward a target; the tint is read through
 //   canvasRendererColor(). A fade reaches its target exactly at its duration.
 // - OnPopulateMesh(vh) is the mesh hook: SetVerticesDirty() asks for a rebuild in the render phase (or call
-//   Rebuild()); vh arrives cleared.
+//   Rebuild()); vh arrives cleared. mesh() and rebuildCount() show what the last render left: a colour
+//   change reaches the mesh in the render after it.
 // - raycastTarget off takes the graphic out of hit tests; a transparent one still catches.
 #include "platform/engine/math/Color.h"
 #include "platform/engine/scene/Component.h"
@@ -83,11 +84,17 @@ public:
     virtual bool Raycast(Vector2 screenPoint, const Camera* eventCamera) const;
 
     void SetVerticesDirty();
-    bool verticesDirty() const { return dirty_ || colorDirty_; }
+    bool verticesDirty() const {
+        Settle();
+        return dirty_ || colorDirty_;
+    }
     // Rebuilds the mesh now.
     void Rebuild();
-    const VertexHelper& mesh() const { return mesh_; }
-    int rebuildCount() const { return rebuildCount_; }
+    const VertexHelper& mesh() const;
+    int rebuildCount() const {
+        Settle();
+        return rebuildCount_;
+    }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -117,7 +124,34 @@ private:
     void Recolor();
     bool CanRecolor();
     [[gnu::noinline]] bool SameMeshRect(); // the rectangle recomputed through the parent chain
+    // A colour-only change of a mesh that a recolour would update (an own type's rectangle over unmoved
+    // shapes) joins no render walk: it is stamped with the registry's render count, and the render that
+    // moves the count on commits it. The update count and the vertex colours catch up when next read or
+    // changed, so what a caller sees is what a recolour in the render phase would have left.
+    bool CanStampColor() const;
+    void Settle() const;      // counts a stamped change that a render has committed since
+    void Materialize() const; // the vertex colours of a committed change
+    void DropStamp();         // a pending stamped change goes back to waiting as an ordinary colour change
+    [[gnu::noinline]] void ChangeColor(Color c); // SetColor past a write already waiting for its render
+    // Settle and stamp again for the render count `now`, for a graphic whose committed stamp still holds.
+    void Restamp(UIRegistry& r, std::uint64_t now);
+    // What a colour write reads and writes, together.
     Color color_ = Color::white();
+    // The render count a stamped colour change waits for (0: none) and the colour the mesh shows meanwhile.
+    mutable std::uint64_t colorStamp_ = 0;
+    UIRegistry* registry_ = nullptr;
+    std::uint64_t meshShape_ = 0; // Transform::ShapeVersion() at which meshRect_ was last known current
+    mutable Color shown_ = Color::white();
+    mutable int rebuildCount_ = 0;
+    bool dirty_ = true;
+    mutable bool colorDirty_ = false;
+    mutable bool stale_ = false; // the vertices do not show shown_ yet
+    bool rectMesh_ = false; // the mesh came from the base builder over meshRect_
+    // 1: a toolkit type that builds with the base builder, 0: another type, -1: not known yet.
+    mutable signed char ownType_ = -1;
+    bool registered_ = false; // in registry_'s lists (a registry that goes first clears this)
+    bool queuedDirty_ = false;
+    bool queuedFade_ = false;
     Color tint_ = Color::white();
     Color fadeFrom_ = Color::white();
     Color fadeTo_ = Color::white();
@@ -127,19 +161,8 @@ private:
     bool fadeAlpha_ = false;
     bool fadeRgb_ = false;
     bool fading_ = false;
-    bool dirty_ = true;
-    bool colorDirty_ = false;
-    bool rectMesh_ = false; // the mesh came from the base builder over meshRect_
-    // 1: a toolkit type that builds with the base builder, 0: another type, -1: not known yet.
-    mutable signed char ownType_ = -1;
-    bool registered_ = false; // in registry_'s lists (a registry that goes first clears this)
-    bool queuedDirty_ = false;
-    bool queuedFade_ = false;
-    int rebuildCount_ = 0;
-    VertexHelper mesh_;
+    mutable VertexHelper mesh_;
     Rect meshRect_;
-    std::uint64_t meshShape_ = 0; // Transform::ShapeVersion() at which meshRect_ was last known current
-    UIRegistry* registry_ = nullptr;
     mutable const Transform* rtKey_ = nullptr;
     mutable RectTransform* rt_ = nullptr;
 };

@@ -42,12 +42,23 @@ UIRegistry::UIRegistry(Host& host) {
     canvases.reserve(16);
     graphics.reserve(256);
     dirty.reserve(256);
+    stamped.reserve(256);
     fading.reserve(64);
-    host.AddPhaseHook(Phase::Update, [this] { TickFades(); });
+    // Most frames have no fade, no element callback and no queued rebuild: the checks stay in the hooks.
+    host.AddPhaseHook(Phase::Update, [this] {
+        if (!fading.empty()) {
+            TickFades();
+        }
+    });
     elements.reserve(16);
     host.AddPhaseHook(Phase::Render, [this] {
-        RunCanvasElements();
-        RebuildDirty();
+        if (!elements.empty()) {
+            RunCanvasElements();
+        }
+        if (!dirty.empty()) {
+            RebuildDirty();
+        }
+        CommitStamped();
     });
 }
 
@@ -61,6 +72,8 @@ UIRegistry* g_lastRegistry = nullptr;
 UIRegistry::~UIRegistry() {
     // Graphics still listed (made during host teardown) no longer point here.
     for (Graphic* g : graphics) {
+        g->Settle();
+        g->colorStamp_ = 0;
         g->registered_ = false;
         g->registry_ = nullptr;
         g->queuedDirty_ = false;
@@ -120,6 +133,12 @@ void UIRegistry::RemoveGraphic(Graphic* g) {
     if (it != graphics.end()) {
         graphics.erase(it);
     }
+    // A committed change counts; a pending one is not rendered (as a queued one would not be).
+    g->Settle();
+    if (g->colorStamp_ != 0) {
+        stamped.Remove(g, true);
+        g->colorStamp_ = 0;
+    }
     if (g->queuedDirty_) {
         // During the rebuild walk a slot is cleared instead, so no queued graphic is skipped.
         dirty.Remove(g, rebuilding);
@@ -151,10 +170,33 @@ void UIRegistry::UpdateRootCanvases() {
 }
 
 void UIRegistry::RebuildDirty() {
+    // Mesh hooks may stamp colour changes here: the render commits them after this walk.
     rebuilding = true;
     Graphic::UpdateQueued(dirty);
     dirty.clear();
     rebuilding = false;
+}
+
+void UIRegistry::CommitStamped() {
+    // Every stamp was made over the shapes as they were then; when they moved since the last render ended,
+    // each stamped change is updated as a queued one would be (the rectangle checked, recoloured or rebuilt).
+    if (!stamped.empty() && Transform::ShapeVersion() != stampedShape) {
+        for (std::size_t i = 0; i < stamped.size(); ++i) {
+            Graphic* g = stamped[i];
+            if (g == nullptr || g->colorStamp_ != renders) {
+                continue;
+            }
+            g->colorStamp_ = 0;
+            try {
+                g->UpdateMesh();
+            } catch (...) {
+                Host::Current().log().CurrentException();
+            }
+        }
+    }
+    stamped.clear();
+    stampedShape = Transform::ShapeVersion();
+    ++renders;
 }
 
 void UIRegistry::RunCanvasElements() {

@@ -50,6 +50,10 @@ struct UIRegistry : HostExtensionBase {
     std::vector<Canvas*> canvases;
     std::vector<Graphic*> graphics;
     GraphicQueue dirty;           // queued for a mesh rebuild
+    // Render phases run so far, plus one: a stamped colour change waits for the render that moves it on.
+    std::uint64_t renders = 1;
+    GraphicQueue stamped;        // graphics stamped with `renders`, walked only when shapes moved since
+    std::uint64_t stampedShape = 0; // Transform::ShapeVersion() when the last render ended
     std::vector<Graphic*> fading; // running cross-fades
     std::vector<std::string> sortingLayers{"Default"};
     bool rebuilding = false;
@@ -62,6 +66,7 @@ struct UIRegistry : HostExtensionBase {
     void RemoveCanvas(Canvas* c);
     void UpdateRootCanvases();
     void RebuildDirty();
+    void CommitStamped();
     void TickFades();
     void RunCanvasElements();
     // Time::deltaTime() (or unscaledDeltaTime()) as it is now, widened exactly to double. Inline: every
@@ -91,13 +96,33 @@ private:
     static inline double s_deltas[2] = {};
 };
 
+inline void Graphic::Restamp(UIRegistry& r, std::uint64_t now) {
+    ++rebuildCount_;
+    shown_ = color_;
+    stale_ = true;
+    colorStamp_ = now;
+    r.stamped.push_back(this);
+}
+
 inline void Graphic::WriteAlpha(float a) {
-    color_.a = a;
-    colorDirty_ = true;
-    if (!queuedDirty_ && registered_) {
-        queuedDirty_ = true;
-        registry_->dirty.push_back(this);
+    // The steady case inline: a stamped change that its render committed, over shapes that did not move,
+    // is counted and stamped again (what SetColor does, without asking what a stamp already proves).
+    if (colorStamp_ != 0) {
+        UIRegistry& r = *registry_;
+        const std::uint64_t now = r.renders;
+        if (colorStamp_ == now) {
+            color_.a = a;
+            return;
+        }
+        if (meshShape_ == Transform::ShapeVersion()) {
+            Restamp(r, now);
+            color_.a = a;
+            return;
+        }
     }
+    Color c = color_;
+    c.a = a;
+    ChangeColor(c);
 }
 
 } // namespace eng

@@ -269,6 +269,40 @@ TEST_F(HostTest, UpdateRunsInCreationOrderAndSkipsDisabled)
     EXPECT_EQ(events, (std::vector<std::string>{"2"}));
 }
 
+// A phase whose list is empty when the frame begins still runs what joins the list before the phase: here
+// enabled from an earlier phase's behaviour, and from a hook that runs after the late list's turn.
+TEST_F(HostTest, APhaseEmptyAtTheFrameStartRunsWhatJoinsBeforeIt)
+{
+    struct Enabler : eng::Behaviour {
+        eng::Behaviour* target = nullptr;
+        void Update() override
+        {
+            if (target != nullptr)
+                target->SetEnabled(true);
+            target = nullptr;
+        }
+    };
+    eng::TestHost th;
+    auto* r = eng::SceneObject::Create("r")->AddComponent<Recorder>("r");
+    auto* q = eng::SceneObject::Create("q")->AddComponent<Recorder>("q");
+    auto* e = eng::SceneObject::Create("e")->AddComponent<Enabler>();
+    th.Step();
+    r->SetEnabled(false);
+    q->SetEnabled(false);
+    bool armed = false;
+    th.host().AddPhaseHook(Phase::LateUpdate, [&] {
+        if (armed)
+            q->SetEnabled(true);
+        armed = false;
+    });
+    th.Step(); // every list but the update list is empty now
+    events.clear();
+    e->target = r;
+    armed = true;
+    th.Step();
+    EXPECT_EQ(events, (std::vector<std::string>{"r.OnEnable", "r.LateUpdate", "q.OnEnable", "r.OnGUI", "q.OnGUI"}));
+}
+
 // Behaviours whose objects were inactive run in their creation order, whatever order the objects
 // activated in; one activated during a phase by an earlier one still gets that phase if its turn is to come.
 TEST_F(HostTest, ActivationOrderNeverChangesTheCallOrder) {

@@ -226,7 +226,7 @@ void TweenAlpha::SetValue(float a) {
     }
 }
 
-void TweenAlpha::OnUpdate(float f, bool) {
+[[gnu::always_inline]] inline void TweenAlpha::OnUpdate(float f, bool) {
     const float a = from + (to - from) * f;
     // The common case first: no group on the object and its graphic alive.
     if (group_.Raw() == nullptr && graphic_.Get() != nullptr) {

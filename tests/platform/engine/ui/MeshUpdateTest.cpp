@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/math/Color.h"
+#include "platform/engine/ui/CanvasElement.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/tween/Tweener.h"
 #include "tests/platform/engine/ui/UiFixture.h"
@@ -31,6 +32,12 @@ bool SameVerts(const std::vector<eng::UIVertex>& a, const std::vector<eng::UIVer
         }
     }
     return true;
+}
+
+// The mesh as it is now against a fresh build of the graphic (copied first: the build replaces it).
+bool MatchesFreshBuild(eng::Graphic* g) {
+    const std::vector<eng::UIVertex> now = g->mesh().vertices();
+    return SameVerts(now, FreshMesh(g));
 }
 
 class MeshUpdateTest : public UiTest {};
@@ -138,6 +145,221 @@ TEST_F(MeshUpdateTest, AnAlphaTweenOnAGraphicRecoloursItsMeshEachFrame) {
         EXPECT_LT(c.a, 1.0f);
         EXPECT_NEAR(c.a, 1.0f - t->tweenFactor(), 1e-6f);
         EXPECT_TRUE(SameVerts(img->mesh().vertices(), FreshMesh(img)));
+    }
+}
+
+TEST_F(MeshUpdateTest, AColourChangeReachesTheMeshInTheRenderAfterIt) {
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    auto* img = Box("Img", canvas->sceneObject(), {0, 0}, {40, 30})->AddComponent<eng::Image>();
+    th.Step();
+    const eng::Color32 start = eng::Color::white();
+    // Steady changes, one per frame and then two in one frame: until the render the mesh, its count and
+    // its dirty flag are as they were; after it, one update with the last colour.
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        const eng::Color32 before = img->mesh().vertices()[0].color;
+        const int count = img->rebuildCount();
+        const eng::Color c(0.1f * static_cast<float>(frame), 0.5f, 0.5f, 1.0f);
+        if (frame == 3) {
+            img->SetColor({0.9f, 0.9f, 0.9f, 0.9f});
+        }
+        img->SetColor(c);
+        EXPECT_TRUE(img->verticesDirty());
+        EXPECT_EQ(img->rebuildCount(), count);
+        EXPECT_TRUE(img->mesh().vertices()[3].color == before);
+        th.Step();
+        EXPECT_FALSE(img->verticesDirty());
+        EXPECT_EQ(img->rebuildCount(), count + 1);
+        EXPECT_TRUE(img->mesh().vertices()[3].color == eng::Color32(c));
+        EXPECT_TRUE(MatchesFreshBuild(img));
+    }
+    EXPECT_FALSE(start == img->mesh().vertices()[0].color);
+}
+
+// What may happen to a graphic between its colour change and the render, and what the render must give.
+TEST_F(MeshUpdateTest, WhatHappensBeforeTheRenderDecidesTheUpdate) {
+    enum class Then { Resize, Dirty, RebuildNow, Disable, DestroyOther, ResizeAndDisable, Reparent };
+    struct Case {
+        const char* name;
+        Then then;
+        int updates; // of the changed graphic, counted after the render
+        bool showsNew;
+    };
+    const Case cases[] = {
+        {"resized", Then::Resize, 1, true},
+        {"dirtied", Then::Dirty, 1, true},
+        {"rebuilt at once", Then::RebuildNow, 1, true},
+        {"disabled", Then::Disable, 0, false},
+        {"sibling destroyed", Then::DestroyOther, 1, true},
+        {"resized and disabled", Then::ResizeAndDisable, 0, false},
+        {"reparented", Then::Reparent, 1, true},
+    };
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        eng::SceneObject* box = Box("Img", canvas->sceneObject(), {0, 0}, {40, 30});
+        eng::SceneObject* wide = Box("Wide", canvas->sceneObject(), {0, 0}, {200, 100});
+        auto* img = box->AddComponent<eng::Image>();
+        auto* other = Box("Other", canvas->sceneObject(), {5, 5}, {10, 10})->AddComponent<eng::Text>();
+        for (int i = 0; i < 3; ++i) { // steady colour changes first, so the next one skips the queue
+            img->SetColor({1, 1, 1, 0.5f + 0.1f * static_cast<float>(i)});
+            other->SetColor({1, 1, 1, 0.5f + 0.1f * static_cast<float>(i)});
+            th.Step();
+        }
+        const eng::Color32 old = img->mesh().vertices()[0].color;
+        const int count = img->rebuildCount();
+        const eng::Color c(0.25f, 0.5f, 0.75f, 1.0f);
+        img->SetColor(c);
+        other->SetColor(c);
+        switch (k.then) {
+        case Then::Resize:
+            Rt(box)->SetSizeDelta({100, 50});
+            break;
+        case Then::Dirty:
+            img->SetVerticesDirty();
+            break;
+        case Then::RebuildNow:
+            img->Rebuild();
+            EXPECT_EQ(img->rebuildCount(), count + 1);
+            break;
+        case Then::Disable:
+            img->SetEnabled(false);
+            break;
+        case Then::DestroyOther:
+            eng::DestroyImmediate(other->sceneObject());
+            other = nullptr;
+            break;
+        case Then::ResizeAndDisable:
+            img->SetEnabled(false);
+            Rt(box)->SetSizeDelta({100, 50});
+            break;
+        case Then::Reparent:
+            Rt(box)->SetAnchors({0, 0}, {1, 1});
+            Rt(box)->SetSizeDelta({0, 0});
+            Rt(box)->SetParent(Rt(wide), false);
+            break;
+        }
+        th.Step();
+        EXPECT_EQ(img->rebuildCount(), count + k.updates);
+        EXPECT_EQ(img->mesh().vertices()[0].color == eng::Color32(c), k.showsNew);
+        if (!k.showsNew) {
+            EXPECT_TRUE(img->mesh().vertices()[0].color == old);
+            img->SetEnabled(true);
+            th.Step();
+            EXPECT_TRUE(img->mesh().vertices()[0].color == eng::Color32(c)) << "enabling again builds it";
+        }
+        EXPECT_TRUE(MatchesFreshBuild(img));
+        if (other != nullptr) {
+            EXPECT_TRUE(other->mesh().vertices()[0].color == eng::Color32(c));
+            EXPECT_TRUE(MatchesFreshBuild(other));
+        }
+        eng::Destroy(box);
+        eng::Destroy(wide);
+        if (other != nullptr) {
+            eng::Destroy(other->sceneObject());
+        }
+        th.Step();
+    }
+}
+
+TEST_F(MeshUpdateTest, AMeshHookRecolouringAnotherGraphicLandsInTheSameRender) {
+    class Painter : public eng::Graphic {
+    public:
+        eng::Graphic* target = nullptr;
+        eng::Color paint;
+
+    protected:
+        void OnPopulateMesh(eng::VertexHelper& vh) override {
+            eng::Graphic::OnPopulateMesh(vh);
+            if (target != nullptr) {
+                target->SetColor(paint);
+            }
+        }
+    };
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    auto* img = Box("Img", canvas->sceneObject(), {0, 0}, {40, 30})->AddComponent<eng::Image>();
+    auto* painter = Box("Painter", canvas->sceneObject(), {0, 0}, {10, 10})->AddComponent<Painter>();
+    th.Step();
+    for (int i = 0; i < 3; ++i) {
+        img->SetColor({1, 1, 1, 0.2f * static_cast<float>(i)});
+        th.Step();
+    }
+    const int count = img->rebuildCount();
+    painter->target = img;
+    painter->paint = eng::Color(1, 0, 0, 1);
+    painter->SetVerticesDirty();
+    th.Step();
+    EXPECT_EQ(img->rebuildCount(), count + 1);
+    EXPECT_TRUE(img->mesh().vertices()[0].color == eng::Color32(painter->paint));
+    // A change left waiting when the host goes is dropped with it.
+    painter->target = nullptr;
+    img->SetColor({0, 1, 0, 1});
+}
+
+TEST_F(MeshUpdateTest, AGraphicDirtiedByACanvasElementCallbackIsRebuiltInTheSameRender) {
+    // Nothing is queued when the render begins; the element's layout pass dirties one graphic and recolours
+    // another.
+    struct Element : eng::ICanvasElement {
+        eng::Graphic* dirty = nullptr;
+        eng::Graphic* recolour = nullptr;
+        void Rebuild(eng::CanvasUpdate executing) override {
+            if (executing == eng::CanvasUpdate::Layout) {
+                dirty->SetVerticesDirty();
+                recolour->SetColor({0, 0, 1, 1});
+            }
+        }
+        void LayoutComplete() override {}
+        void GraphicUpdateComplete() override {}
+        bool IsDestroyed() const override { return false; }
+    };
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    auto* a = Box("A", canvas->sceneObject(), {0, 0}, {40, 30})->AddComponent<eng::Image>();
+    auto* b = Box("B", canvas->sceneObject(), {50, 0}, {40, 30})->AddComponent<eng::Image>();
+    th.Step();
+    for (int i = 0; i < 2; ++i) { // b's colour changes skip the queue from here on
+        b->SetColor({1, 1, 1, 0.5f * static_cast<float>(i)});
+        th.Step();
+    }
+    const int countA = a->rebuildCount();
+    const int countB = b->rebuildCount();
+    Element e;
+    e.dirty = a;
+    e.recolour = b;
+    eng::CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(&e);
+    th.Step();
+    EXPECT_EQ(a->rebuildCount(), countA + 1);
+    EXPECT_FALSE(a->verticesDirty());
+    EXPECT_EQ(b->rebuildCount(), countB + 1);
+    EXPECT_TRUE(b->mesh().vertices()[0].color == eng::Color32(eng::Color(0, 0, 1, 1)));
+    eng::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(&e);
+}
+
+TEST_F(MeshUpdateTest, AnAlphaTweenOverABoxResizedLaterInTheFramePlacesEachNewRectangle) {
+    // Resizes its box in the late phase of every other frame: after the tween's write, before the render.
+    class Resizer : public eng::Behaviour {
+    public:
+        int frames = 0;
+        void LateUpdate() override {
+            if (++frames % 2 == 0) {
+                auto* rt = dynamic_cast<eng::RectTransform*>(transform());
+                rt->SetSizeDelta({rt->sizeDelta().x + 10.0f, 30});
+            }
+        }
+    };
+    eng::Canvas* canvas = MakeCanvas("Canvas");
+    eng::SceneObject* box = Box("Img", canvas->sceneObject(), {0, 0}, {40, 30});
+    auto* img = box->AddComponent<eng::Image>();
+    th.Step();
+    eng::TweenAlpha::Begin(box, 1.0f, 0.0f);
+    th.Step(2);
+    box->AddComponent<Resizer>();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const int before = img->rebuildCount();
+        th.Step();
+        EXPECT_EQ(img->rebuildCount(), before + 1);
+        EXPECT_FLOAT_EQ(img->mesh().vertices()[2].position.x, Rt(box)->rect().width / 2);
+        EXPECT_TRUE(MatchesFreshBuild(img));
     }
 }
 
